@@ -29,9 +29,12 @@ HWND WaitForPanel(ProgramProcess& program, HWND window, int first, int second)
     return panel;
 }
 
-void SetItemText(HWND panel, int id, const std::string& text)
+// As typed over the whole text (a multi-line edit reports no change for WM_SETTEXT).
+void TypeOver(HWND panel, int id, const std::string& text)
 {
-    Ask(GetDlgItem(panel, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    HWND edit = GetDlgItem(panel, id);
+    Ask(edit, EM_SETSEL, 0, -1);
+    Ask(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 }  // namespace
@@ -63,7 +66,7 @@ TEST(SizeTextEndToEnd, SizeTextAndFontChangesReachTheExportedPictures)
     const int shown = std::atoi(ItemText(size, IDC_SIZE_WIDTH).c_str());
     ASSERT_GT(shown, 0);
     const int wanted = shown * 3 / 2;
-    SetItemText(size, IDC_SIZE_WIDTH, std::to_string(wanted));
+    TypeOver(size, IDC_SIZE_WIDTH, std::to_string(wanted));
     PressKey(GetDlgItem(size, IDC_SIZE_WIDTH), VK_RETURN);
     // The full-quality render after the pause shows the bar's new width in the width edit.
     EXPECT_TRUE(WaitUntil(program.Handle(), window, [&] {
@@ -89,7 +92,7 @@ TEST(SizeTextEndToEnd, SizeTextAndFontChangesReachTheExportedPictures)
     PressKey(window, VK_F4);
     HWND text = WaitForPanel(program, window, IDC_TEXT_EDIT, IDC_TEXT_FONT_LIST);
     ASSERT_TRUE(text) << "no text page";
-    SetItemText(text, IDC_TEXT_EDIT, "Our Story Continues Here");
+    TypeOver(text, IDC_TEXT_EDIT, "Our Story Continues Here");
     output.Show();
     ASSERT_EQ("", output.Save("HeadingText"));
     const Size headingText = GifSize(site + "HeadingText.gif");

@@ -64,7 +64,12 @@ protected:
     }
     HWND Item(int id) { return ::GetDlgItem(m_panel->GetSafeHwnd(), id); }
     std::string Text(int id) { return WindowText(Item(id)); }
-    void Type(int id, const char* text) { ::SendMessageA(Item(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)); }
+    // As typed over the whole text: a multi-line edit reports no change for WM_SETTEXT.
+    void Type(int id, const char* text)
+    {
+        ::SendMessageA(Item(id), EM_SETSEL, 0, -1);
+        ::SendMessageA(Item(id), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text));
+    }
     void FireTimer() { m_panel->SendMessage(WM_TIMER, static_cast<WPARAM>(m_panel->GetTextTimer()), 0); }
     bool Visible(int id) { return ::IsWindowVisible(Item(id)) != FALSE; }
     bool Enabled(int id) { return ::IsWindowEnabled(Item(id)) != FALSE; }
