@@ -124,6 +124,17 @@ void CCopyTemplatesDlg::DoDataExchange(CDataExchange* dx)
     DDX_Check(dx, IDC_COPY_TEMPLATES_DONT_ASK, m_dontAskAgain);
 }
 
+BOOL CCopyTemplatesDlg::OnInitDialog()
+{
+    // The question is the template's own text: the data exchange that follows would otherwise
+    // write the still empty string over it and show a blank dialog.
+    if (m_messageText.IsEmpty()) {
+        if (CWnd* text = GetDlgItem(IDC_COPY_TEMPLATES_TEXT))
+            text->GetWindowText(m_messageText);
+    }
+    return CDialog::OnInitDialog();
+}
+
 std::string CCopyTemplatesDlg::MakeShellPathList(const CString& path)
 {
     // The shell reads a list of paths up to an empty one: the path's own NUL and one more. No

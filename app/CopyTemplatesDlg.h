@@ -19,6 +19,7 @@ public:
     void SetPlaces(const CString& mediumPath, const CString& templatesFolder);
 
     void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
 

@@ -4,25 +4,20 @@
 #include "app/StartupServicesResource.h"
 #include "app/UpdateCheck.h"
 #include "util/Registry.h"
-#include "framework/core/CStdioFile.h"
+#include "util/TextFile.h"
+#include "util/UpdateInfo.h"
+#include "framework/core/CException.h"
 #include "framework/core/CStringArray.h"
 #include "framework/win/DC.h"
 
 #include <ctime>
+#include <memory>
 
 BEGIN_MESSAGE_MAP(CUpdateResultDlg, CDialog)
     ON_BN_CLICKED(IDC_UPDATE_BUTTON, OnUpdate)
 END_MESSAGE_MAP()
 
 namespace {
-bool ReadLine(CStdioFile& file, CString& line)
-{
-    if (!file.ReadString(line))
-        return false;
-    line.TrimRight("\r");
-    return true;
-}
-
 void StampNow(const char* name)
 {
     HKEY startup = OpenStartupKey(nullptr);
@@ -43,26 +38,28 @@ bool CUpdateResultDlg::ParseFile(const CString& path, int mode, CString& address
     address.Empty();
     lines.RemoveAll();
     latest = 0;
-    CStdioFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeText))
+    std::unique_ptr<char[]> bytes;
+    DWORD length = 0;
+    try {
+        bytes.reset(ReadTextFileToBuffer(path, &length));
+    } catch (CException* error) {
+        error->Delete();
         return false;
-    CString header, expected;
-    expected.LoadString(mode == CUpdateCheckDlg::kModeSpecials ? IDS_SPECIAL_HEADER : IDS_UPDATE_HEADER);
-    if (!ReadLine(file, header) || expected.IsEmpty() || header != expected)
-        return false;
-    if (!ReadLine(file, address))
-        return false;
-    CString latestWord;
+    }
+    CString header, latestWord;
+    header.LoadString(mode == CUpdateCheckDlg::kModeSpecials ? IDS_SPECIAL_HEADER : IDS_UPDATE_HEADER);
     latestWord.LoadString(IDS_UPDATE_LATEST_WORD);
-    if (!latestWord.IsEmpty() && address == latestWord) {
+    bool isLatest = false;
+    // The buffer ends in a zero byte of its own that the file does not hold.
+    const std::size_t size = length ? length - 1 : 0;
+    if (!ParseUpdateInfo(bytes.get(), bytes ? size : 0, header, latestWord, address, lines, isLatest))
+        return false;
+    if (isLatest) {
         CString line;
         line.LoadString(IDS_UPDATE_LATEST_LINE);
         lines.Add(line);
         latest = 1;
-        return true;
     }
-    for (CString line; ReadLine(file, line);)
-        lines.Add(line);
     return true;
 }
 

@@ -225,8 +225,10 @@ class CNavBar : public CObject {
   void SetMenuItemSpacing(int pixels) { m_menuItemSpacing = pixels; }
   int GetReservedMenuSetting() const { return m_reservedMenuSetting; }
 
-  // State files.
-  int Save(const CString& path, const CTime* fileTime, bool makeThumbnail, bool setFileNames);
+  // State files. 1 when every state file (and the thumbnail, when one is made) was written;
+  // 0 otherwise, with the first file that failed in failedPath when it is given.
+  int Save(const CString& path, const CTime* fileTime, bool makeThumbnail, bool setFileNames,
+           CString* failedPath = nullptr);
   bool SaveStateFile(COptions& record, const CString& html, const CString& path, const CTime* fileTime);
   CNavBarBitmap32* BuildThumbnail();
   int LoadFromTemplate(const CString& html, const CString& stylePath, std::vector<CString>* menuRecords,

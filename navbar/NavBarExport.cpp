@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr unsigned kMsgScriptFailed = 32951;
 constexpr unsigned kMsgImagesFailed = 32952;
 constexpr int kSelected = 3;
 
@@ -168,7 +167,7 @@ std::uint64_t ExportNavBar(CNavBar& bar, CString& scriptPath, const CString& pag
   const bool written = bar.HasMenus() ? WriteMenuScript(bar, scriptPath, baseName, pageFolder)
                                       : WriteNavBarScript(bar, scriptPath, baseName, noLinks, pageFolder);
   if (!written) {
-    GetOptionsServices().InformWarningWithPath(kMsgScriptFailed, scriptPath);
+    GetOptionsServices().InformWarningWithPath(kMsgNavBarScriptFailed, scriptPath);
     return 0;
   }
   const std::uint64_t total = ExportButtonImages(bar, folder, baseName, modifiedTime);

@@ -13,6 +13,9 @@ class CNavBarItem;
 class COptions;
 class CTime;
 
+// "Failed to create the Javascript file\n%s": a script of the bar could not be written.
+constexpr unsigned kMsgNavBarScriptFailed = 32951;
+
 // Writes the script and the images. scriptPath comes back as the path actually written (its
 // name made a script identifier, extension ".js"); pagePath is the page that will include the
 // bar; modifiedTime, when given, becomes every image's modification time; noLinks is set by

@@ -97,7 +97,12 @@ bool CNavBar::SaveStateFile(COptions& record, const CString& html, const CString
   return true;
 }
 
-int CNavBar::Save(const CString& path, const CTime* fileTime, bool makeThumbnail, bool setFileNames) {
+int CNavBar::Save(const CString& path, const CTime* fileTime, bool makeThumbnail, bool setFileNames,
+                  CString* failedPath) {
+  if (failedPath) failedPath->Empty();
+  const auto failed = [failedPath](const CString& file) {
+    if (failedPath && failedPath->IsEmpty()) *failedPath = file;
+  };
   CNavBarServices& services = GetNavBarServices();
   COptions* graphic = services.GetCurrentOptions();
   if (!graphic || !services.HasOperationsManager() || path.IsEmpty()) return 0;
@@ -125,28 +130,41 @@ int CNavBar::Save(const CString& path, const CTime* fileTime, bool makeThumbnail
       m_states[state]->SetQTWFile(statePath);
       m_states[state]->SetModified();
     }
-    if (m_stateEnabled[state] && !SaveStateFile(*m_states[state], html, statePath, fileTime)) written = false;
+    if (m_stateEnabled[state] && !SaveStateFile(*m_states[state], html, statePath, fileTime)) {
+      written = false;
+      failed(statePath);
+    }
   }
   if (HasCaps()) {
     CNavBarCapButton* caps[2] = {m_firstCap, m_secondCap};
     for (int i = 0; i < 2; ++i) {
       const CString capPath = base + capSuffixes[i] + kStyleExtension;
       if (setFileNames) caps[i]->GetRecord().SetQTWFile(capPath);
-      if (!SaveStateFile(caps[i]->GetRecord(), html, capPath, fileTime)) written = false;
+      if (!SaveStateFile(caps[i]->GetRecord(), html, capPath, fileTime)) {
+        written = false;
+        failed(capPath);
+      }
     }
   }
 
   if (makeThumbnail) {
-    // The thumbnail is a convenience: without one the bar is still saved.
+    // A bar with nothing to show has no thumbnail; one that was made must be written, or the
+    // bar is missing from its project's gallery.
     if (CNavBarBitmap32* strip = BuildThumbnail()) {
       Bitmap32* image = RecolourBitmap32(strip, 0xFFFFFF, true);
-      if (image) {
+      if (!image) {
+        written = false;
+        failed(base + kThumbnailSuffix);
+      } else {
         const double scale = graphic->GetScale() > 0 ? graphic->GetScale() : 1.0;
         if (Bitmap32* shrunk = ShrinkBitmapAreaAverage(image, std::min(1.0, 0.8 / scale))) {
           delete image;
           image = shrunk;
         }
-        services.SaveThumbnail(base + kThumbnailSuffix, *image);
+        if (!services.SaveThumbnail(base + kThumbnailSuffix, *image)) {
+          written = false;
+          failed(base + kThumbnailSuffix);
+        }
         delete image;
       }
     }

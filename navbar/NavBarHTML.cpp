@@ -114,14 +114,18 @@ CString MakeNavBarScriptTag(const CString& scriptPath, const CString& pageFolder
   return tag + NoscriptPart(noscriptImage);
 }
 
-CString MakeMenuScriptTag(const CString& scriptPath, const CString& pageFolder, const CString& noscriptImage) {
+CString MakeMenuScriptTag(const CString& scriptPath, const CString& pageFolder, const CString& noscriptImage,
+                          CString* failedCopy) {
   const CString src = ScriptSource(scriptPath, pageFolder);
-  // The runtime goes beside the page, where the tag below looks for it. A failed copy is not
-  // reported: an older copy may still serve.
+  if (failedCopy) failedCopy->Empty();
+  // The runtime goes beside the page, where the tag below looks for it. Without it (or with an
+  // older one that may not know what the script calls) the menus do not work: the caller
+  // hears of a failed copy.
   if (!pageFolder.IsEmpty()) {
     CString runtime = GetNavBarServices().GetRootPath();
     CFileUtils::AddBackslash(runtime);
-    CopyFileOver(runtime + "SysResources\\quormenu.js", CFileUtils::WithBackslash(pageFolder) + "quormenu.js");
+    const CString copy = CFileUtils::WithBackslash(pageFolder) + "quormenu.js";
+    if (!CopyFileOver(runtime + "SysResources\\quormenu.js", copy) && failedCopy) *failedCopy = copy;
   }
 
   CString tag;
@@ -228,10 +232,11 @@ bool InsertSnippetIntoPage(const CString& pagePath, const CString& snippet, Inse
   return true;
 }
 
-bool WriteNavBarIntoPage(CNavBar& bar, const CString& pagePath, const CString& scriptPath) {
+bool WriteNavBarIntoPage(CNavBar& bar, const CString& pagePath, const CString& scriptPath, CString* failedCopy) {
   const CString folder = CFileUtils::GetFolder(pagePath);
-  const CString snippet =
-      bar.HasMenus() ? MakeMenuScriptTag(scriptPath, folder, CString()) : MakeNavBarScriptTag(scriptPath, folder, CString());
+  if (failedCopy) failedCopy->Empty();
+  const CString snippet = bar.HasMenus() ? MakeMenuScriptTag(scriptPath, folder, CString(), failedCopy)
+                                         : MakeNavBarScriptTag(scriptPath, folder, CString());
   COptionsServices& app = GetOptionsServices();
   if (snippet.IsEmpty()) {
     GetNavBarServices().ReportError(kMsgSnippetFailed);

@@ -24,8 +24,10 @@ CString GetCapImageName(const CString& baseName, int cap, bool vertical);
 // when one is given.
 CString MakeNavBarScriptTag(const CString& scriptPath, const CString& pageFolder, const CString& noscriptImage);
 // The same for a menu script, loading the menu runtime first; copies the runtime beside the
-// page.
-CString MakeMenuScriptTag(const CString& scriptPath, const CString& pageFolder, const CString& noscriptImage);
+// page. failedCopy, when given, receives the path of a runtime copy that could not be written
+// (empty when it is in place or there is no page folder).
+CString MakeMenuScriptTag(const CString& scriptPath, const CString& pageFolder, const CString& noscriptImage,
+                          CString* failedCopy = nullptr);
 
 // The page's body tag: the graphic's background colour and background texture.
 CString MakeNavBarBodyTag(const CString& pageFolder);
@@ -56,5 +58,8 @@ struct NavBarPageEntry {
 bool ContainsPagePath(const std::vector<NavBarPageEntry>& list, const CString& path, int count);
 
 // Writes the bar's snippet into an .htm or .html page, a new one or an existing one, and
-// reports a failure to the user; other pages are left alone.
-bool WriteNavBarIntoPage(CNavBar& bar, const CString& pagePath, const CString& scriptPath);
+// reports a failure to the user; other pages are left alone. A menu bar's runtime that could
+// not be copied beside the page is not reported here: its path goes to failedCopy for the
+// caller, whose save is then not complete.
+bool WriteNavBarIntoPage(CNavBar& bar, const CString& pagePath, const CString& scriptPath,
+                         CString* failedCopy = nullptr);

@@ -2,6 +2,7 @@
 
 #include "util/FileUtils.h"
 #include "util/TextFilters.h"
+#include "document/OptionsServices.h"
 #include "navbar/MenuScript.h"
 #include "navbar/NavBar.h"
 #include "navbar/NavBarExport.h"
@@ -122,10 +123,19 @@ std::uint64_t SaveNavBarFiles(CNavBar& bar, const CString& pagePath, const CTime
   }
   const std::uint64_t total = ExportNavBar(bar, script, exportPage, fileTime, false);
   if (total == 0) return 0;
+  CString missingRuntime;
   for (const CString& page : pages) {
     const CString path = CutPageAnchor(page);
     if (path.IsEmpty() || path.Right(1) == "\\" || path.Right(1) == "/") continue;
-    WriteNavBarIntoPage(bar, path, script);  // a page that cannot be written is reported there
+    CString failedCopy;
+    WriteNavBarIntoPage(bar, path, script, &failedCopy);  // a page that cannot be written is reported there
+    if (missingRuntime.IsEmpty()) missingRuntime = failedCopy;
+  }
+  // Every page is still tried; but a page whose menu runtime is missing shows no menus, so the
+  // save is not complete.
+  if (!missingRuntime.IsEmpty()) {
+    GetOptionsServices().InformWarningWithPath(kMsgNavBarScriptFailed, missingRuntime);
+    return 0;
   }
   return total;
 }

@@ -50,7 +50,8 @@ CString GetOwnPagePath(const CNavBar& bar, const CString& folder);
 CString GetGraphicFolder(const CNavBar& bar, const CString& folder);
 
 // Exports the bar for pagePath (folder\name.html) and writes it into every given page; the
-// bytes of images written, 0 when the export failed (then no page is touched). An image folder
-// on another drive than the page is given up.
+// bytes of images written, 0 when the export failed (then no page is touched) or when the menu
+// runtime could not be copied beside a page (reported; the other pages are still written). An
+// image folder on another drive than the page is given up.
 std::uint64_t SaveNavBarFiles(CNavBar& bar, const CString& pagePath, const CTime* fileTime,
                               const std::vector<CString>& pages);

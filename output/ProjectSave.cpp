@@ -135,8 +135,12 @@ bool SaveToProject(COptions& record, CNavBar* bar, ProjectSaveContext& context, 
     record.SetTemplateFlag(0);
     record.SetQTWFile(stylePath);
     bool styleWritten;
+    CString failedFile = stylePath;
     if (navBar) {
-      styleWritten = bar->Save(stylePath, &fileTime, true, true) != 0;
+      // The bar's state files and its thumbnail: the message names the first that failed.
+      CString failed;
+      styleWritten = bar->Save(stylePath, &fileTime, true, true, &failed) != 0;
+      if (!failed.IsEmpty()) failedFile = failed;
     } else {
       styleWritten = record.SaveStyleFile(stylePath, false, false);
       if (styleWritten) CFileUtils::SetModifiedTime(stylePath, fileTime);
@@ -145,7 +149,7 @@ bool SaveToProject(COptions& record, CNavBar* bar, ProjectSaveContext& context, 
     if (!styleWritten) {
       // The image is out, but the work itself is not kept: say so and stop here, so that an
       // editor's save does not close the program as if everything were saved.
-      steps.ReportError(kMsgStyleFileNotSaved, stylePath);
+      steps.ReportError(kMsgStyleFileNotSaved, failedFile);
       return false;
     }
 

@@ -520,6 +520,10 @@ TEST(CopyTemplates, FromTheDiscIntoTheTemplatesFolder)
         CCopyTemplatesDlg dialog;
         dialog.SetPlaces(medium, templates.c_str());
         ASSERT_TRUE(dialog.Create(CCopyTemplatesDlg::IDD, nullptr));
+        // The question keeps the template's text through the data exchange.
+        char question[256] = {};
+        ::GetDlgItemTextA(dialog.GetSafeHwnd(), IDC_COPY_TEMPLATES_TEXT, question, sizeof question);
+        EXPECT_EQ(std::string(question).find("Do you want to copy the templates"), 0u) << question;
         dialog.OnOK();
         dialog.DestroyWindow();
     }
@@ -609,3 +613,4 @@ TEST(CopyTemplates, ShellPathListsOfAnyLength)
         EXPECT_EQ(list[length + 1], '\0');
     }
 }
+

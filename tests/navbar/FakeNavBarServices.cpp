@@ -82,7 +82,7 @@ bool CFakeNavBarServices::SaveThumbnail(const CString& path, const Bitmap32& ima
   thumbnailPath = path;
   thumbnailWidth = image.Width();
   thumbnailHeight = image.Height();
-  return true;
+  return !writeThumbnails || CNavBarServices::SaveThumbnail(path, image);
 }
 
 bool CFakeNavBarServices::Exists(const char* name) const { return DocumentFiles::FileExists(Path(name)); }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bitmap/Bitmap32.h"
@@ -65,6 +66,9 @@ class CFakeNavBarServices : public CNavBarServices, public COptionsServices {
   }
   CString GetTemporaryExportPath() override { return temporaryExport; }
   bool SaveThumbnail(const CString& path, const Bitmap32& image) override;
+  void InformWarningWithPath(unsigned id, const CString& path) override {
+    warnings.emplace_back(id, std::string(path.GetString()));
+  }
 
   // The option record's view of the bar.
   bool HasNavBar() override { return true; }
@@ -108,6 +112,8 @@ class CFakeNavBarServices : public CNavBarServices, public COptionsServices {
   std::vector<std::string> renderedTexts;
   Bitmap32 shown;
   CString thumbnailPath;
+  bool writeThumbnails = false;  // through the program's own writer, to a real file
+  std::vector<std::pair<unsigned, std::string>> warnings;  // id and path of each warning
   CString temporaryExport;
   CString previewImage;
   int previewFlag = -1;

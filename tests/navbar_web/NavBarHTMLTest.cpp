@@ -66,6 +66,21 @@ TEST_F(NavBarHTML, MenuTagLoadsTheRuntimeCopiedBesideThePage) {
                MakeMenuScriptTag(services.Path("site\\nav.js"), services.Path("site\\"), "").GetString());
   EXPECT_EQ("// runtime", Read("site\\quormenu.js"));
 
+  // A copy that cannot be written (a full disk) keeps the earlier one whole and is told to the
+  // caller; a page without a folder needs no copy.
+  services.WriteFile("SysResources\\quormenu.js", "// runtime, a newer one");
+  CString failedCopy;
+  FileSystem::SetWriteLimitForTesting(4);
+  MakeMenuScriptTag(services.Path("site\\nav.js"), services.Path("site\\"), "", &failedCopy);
+  FileSystem::SetWriteLimitForTesting(-1);
+  EXPECT_STREQ(services.Path("site\\quormenu.js").GetString(), failedCopy.GetString());
+  EXPECT_EQ("// runtime", Read("site\\quormenu.js"));
+  MakeMenuScriptTag(services.Path("site\\nav.js"), services.Path("site\\"), "", &failedCopy);
+  EXPECT_TRUE(failedCopy.IsEmpty());
+  EXPECT_EQ("// runtime, a newer one", Read("site\\quormenu.js"));
+  MakeMenuScriptTag(services.Path("site\\nav.js"), "", "", &failedCopy);
+  EXPECT_TRUE(failedCopy.IsEmpty());
+
   // An editor of kind 2 keeps inserted code only when a script writes the script tags.
   services.editorKind = 2;
   EXPECT_STREQ("<script barwright>document.write('<scr'+'ipt src=\"quormenu.js\">'+'</scr'+'ipt>');"

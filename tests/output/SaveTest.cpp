@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "util/AppUtilServices.h"
+#include "util/FileSystem.h"
 #include "util/FileUtils.h"
 #include "util/Registry.h"
 #include "bitmap/BitmapServices.h"
@@ -16,6 +17,8 @@
 #include "document/Options.h"
 #include "document/OptionsExportRecord.h"
 #include "navbar/NavBar.h"
+#include "navbar/NavBarExport.h"
+#include "navbar/NavBarItem.h"
 #include "output/NavBarSave.h"
 #include "output/ProjectSave.h"
 #include "output/ProjectTypeFile.h"
@@ -187,7 +190,10 @@ class RecordingSteps : public CProjectSaveSteps {
   }
   void ShowName(const CString& name) override { shownName = name; }
   void SendCommand(const CString& command) override { commands.push_back(command.GetString()); }
-  void ReportError(unsigned id, const CString& argument) override { errors.push_back(id); }
+  void ReportError(unsigned id, const CString& argument) override {
+    errors.push_back(id);
+    errorArguments.push_back(argument.GetString());
+  }
   void MarkSaved() override { ++saved; }
 
   int answer = 1;
@@ -197,6 +203,7 @@ class RecordingSteps : public CProjectSaveSteps {
   std::vector<CString> asked, exported, thumbnails;
   std::vector<std::string> commands;
   std::vector<unsigned> errors;
+  std::vector<std::string> errorArguments;
   CString shownName;
   int saved = 0;
 };
@@ -351,6 +358,27 @@ class NavBarSave : public ProjectFixture {
     bar.SetStateEnabled(1, 1);
     ASSERT_EQ(1, bar.Render(false, 0));
   }
+  // A save of the bar named Main from the folder Site into the project Menus.
+  ProjectSaveContext Context() const {
+    ProjectSaveContext context;
+    context.name = "Main";
+    context.currentFolder = Path("Site");
+    context.extension = "html";
+    context.projectsFolder = Path("Projects\\");
+    context.project = "Menus (Project)";
+    context.navBar = true;
+    return context;
+  }
+  // The save with the bar's own files written as the save dialog writes them.
+  bool SaveWithPages(RecordingSteps& steps, ProjectSaveOutcome* outcome = nullptr) {
+    CNavBarSaveModel model;
+    model.BuildPageList(bar, Path("Site"), false);
+    steps.exportWriter = [this, model](const CString& pagePath) {
+      return SaveNavBarFiles(bar, pagePath, nullptr, model.CheckedPages()) > 0;
+    };
+    ProjectSaveContext context = Context();
+    return SaveToProject(services.graphic, &bar, context, steps, outcome);
+  }
   CNavBar& bar = services.bar;
 };
 
@@ -388,21 +416,9 @@ TEST_F(NavBarSave, WholeSaveIntoProjectAndPages) {
   GTEST_SKIP();
 #endif
   services.WriteFile("Site\\news.html", "<html>\r\n<body>\r\n<p>News</p>\r\n</body>\r\n</html>\r\n");
-  CNavBarSaveModel model;
-  model.BuildPageList(bar, Path("Site"), false);
   RecordingSteps steps;
-  steps.exportWriter = [&](const CString& pagePath) {
-    return SaveNavBarFiles(bar, pagePath, nullptr, model.CheckedPages()) > 0;
-  };
-  ProjectSaveContext context;
-  context.name = "Main";
-  context.currentFolder = Path("Site");
-  context.extension = "html";
-  context.projectsFolder = Path("Projects\\");
-  context.project = "Menus (Project)";
-  context.navBar = true;
   ProjectSaveOutcome outcome;
-  ASSERT_TRUE(SaveToProject(services.graphic, &bar, context, steps, &outcome));
+  ASSERT_TRUE(SaveWithPages(steps, &outcome));
 
   EXPECT_STREQ(Path("Site\\Main.html").GetString(), outcome.imagePath.GetString());
   for (const char* name : {"Site\\main.js", "Site\\main_b1.gif", "Site\\main_b3_over.gif",
@@ -422,6 +438,57 @@ TEST_F(NavBarSave, WholeSaveIntoProjectAndPages) {
   EXPECT_EQ("$main_off.qtw", lines[1].substr(lines[1].find('$')));
   for (int state = 0; state < 2; ++state)
     EXPECT_STREQ(outcome.imagePath.GetString(), bar.GetStateRecord(state)->GetExportPathNameExt().GetString());
+}
+
+// The bar's thumbnail is a file of the save like its state files: when it cannot be written the
+// save says which file failed and adds no gallery entry.
+TEST_F(NavBarSave, FailedThumbnailFailsTheSave) {
+  services.writeThumbnails = true;
+  services.MakeFolder("Projects\\Menus (Project)\\Main_off.qgt");  // the thumbnail's place is taken
+  RecordingSteps steps;
+  ProjectSaveContext context = Context();
+  EXPECT_FALSE(SaveToProject(services.graphic, &bar, context, steps));
+  EXPECT_EQ(std::vector<unsigned>{kMsgStyleFileNotSaved}, steps.errors);
+  EXPECT_EQ(std::vector<std::string>{Path("Projects\\Menus (Project)\\Main_off.qgt").GetString()}, steps.errorArguments);
+  EXPECT_EQ(0, steps.saved);
+  EXPECT_TRUE(steps.commands.empty());
+  EXPECT_FALSE(services.Exists("Projects\\Menus (Project)\\QTWTypes.twt"));
+
+  ASSERT_TRUE(FileSystem::RemoveFolder(Path("Projects\\Menus (Project)\\Main_off.qgt")));
+  context = Context();
+  EXPECT_TRUE(SaveToProject(services.graphic, &bar, context, steps));
+  EXPECT_EQ(0u, ReadFile(Path("Projects\\Menus (Project)\\Main_off.qgt")).find("GIF8"));
+  EXPECT_EQ(1, steps.saved);
+}
+
+// Pages with drop-down menus need the menu runtime beside them: a runtime that cannot be copied
+// there fails the save (every page is still given the bar), and the user hears which file.
+TEST_F(NavBarSave, RuntimeThatCannotBeCopiedFailsTheSave) {
+#ifndef _WIN32
+  // The image writers take program paths as they are: only Windows reads the backslashes.
+  GTEST_SKIP();
+#endif
+  services.WriteFile("SysResources\\quormenu.js", "// runtime");
+  CNavBarMenuItem* item = bar.GetButton(0)->AppendChild(nullptr);
+  item->SetText("Team");
+  item->SetURL("team.html", false);
+  ASSERT_TRUE(bar.HasMenus());
+  services.MakeFolder("Site\\quormenu.js");  // the copy's place is taken
+
+  RecordingSteps steps;
+  EXPECT_FALSE(SaveWithPages(steps));
+  const std::vector<std::pair<unsigned, std::string>> warned{{kMsgNavBarScriptFailed, Path("Site\\quormenu.js").GetString()}};
+  EXPECT_EQ(warned, services.warnings);
+  EXPECT_EQ(0, steps.saved);
+  EXPECT_FALSE(services.Exists("Projects\\Menus (Project)\\Main_off.qtw"));
+  EXPECT_NE(std::string::npos, ReadFile(Path("Site\\Main.html")).find("quormenu.js"));
+
+  ASSERT_TRUE(FileSystem::RemoveFolder(Path("Site\\quormenu.js")));
+  services.warnings.clear();
+  EXPECT_TRUE(SaveWithPages(steps));
+  EXPECT_TRUE(services.warnings.empty());
+  EXPECT_EQ("// runtime", ReadFile(Path("Site\\quormenu.js")));
+  EXPECT_TRUE(services.Exists("Projects\\Menus (Project)\\Main_off.qtw"));
 }
 
 }  // namespace
