@@ -3,6 +3,8 @@
 #include "app/Errors.h"
 #include "app/Resource.h"
 
+#include <algorithm>
+
 CMessageBoxDlg::Metrics CMessageBoxDlg::s_metrics = {};
 int CMessageBoxDlg::s_nextTitleId = 0;
 
@@ -191,12 +193,25 @@ BOOL CMessageBoxDlg::LayoutText(CDC& dc)
     const int usable = cw - 40;
     if (usable <= 0)
         return FALSE;
+    // Lines by their characters, as if the text ran on in one line (a long word or path only
+    // grows the box this way) ...
     const int overflow = tw - (ch / lh) * usable;
-    if (overflow <= 0)
+    int extra = overflow > 0 ? lh * ((overflow + usable - 1) / usable) + (2 * lh) / 3 : 0;
+    // ... and as the static control breaks it, at its line feeds and between words: a count of
+    // characters misses the line feeds, and the lines after them were cut off.
+    RECT needed = {0, 0, extra > 0 ? usable : cw, 0};
+    ::DrawTextA(dc.GetSafeHdc(), text, text.GetLength(), &needed, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+    if (needed.bottom > ch && extra == 0) {
+        needed = {0, 0, usable, 0};
+        ::DrawTextA(dc.GetSafeHdc(), text, text.GetLength(), &needed, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+    }
+    if (needed.bottom > ch)
+        extra = std::max(extra, (int)needed.bottom - ch + lh / 3);
+    if (extra <= 0)
         return TRUE;
+    const int width = usable;
 
-    const int extra = lh * ((overflow + usable - 1) / usable) + (2 * lh) / 3;
-    ::SetWindowPos(control, nullptr, 0, 0, usable, ch + extra, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(control, nullptr, 0, 0, width, ch + extra, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     m_iconY += extra / 2;
     for (int i = 0; i < 5; ++i) {
         HWND button = ::GetDlgItem(m_hWnd, IDC_MSGBOX_BUTTON1 + i);
@@ -238,19 +253,32 @@ void CMessageBoxDlg::PlaceOnScreen()
 {
     RECT window;
     GetWindowRect(&window);
-    const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
-    const int screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+    // Over the window the user is looking at: centred on the owner when there is one, kept
+    // inside its monitor's work area; else centred on the screen.
+    RECT area = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    RECT centreOn = area;
+    if (m_owner && !::IsIconic(m_owner)) {
+        ::GetWindowRect(m_owner, &centreOn);
+        MONITORINFO monitor = {sizeof monitor};
+        if (::GetMonitorInfoA(::MonitorFromWindow(m_owner, MONITOR_DEFAULTTONEAREST), &monitor))
+            area = monitor.rcWork;
+    }
+    const int areaWidth = area.right - area.left, areaHeight = area.bottom - area.top;
     int width = window.right - window.left;
     int height = window.bottom - window.top;
     if (width <= 0)
-        width = screenWidth / 2;
-    else if (width > screenWidth)
-        width = screenWidth;
+        width = areaWidth / 2;
+    else if (width > areaWidth)
+        width = areaWidth;
     if (height <= 0)
-        height = screenHeight / 2;
-    else if (height > screenHeight)
-        height = screenHeight;
-    SetWindowPos(HWND_TOP, (screenWidth - width) / 2, (screenHeight - height) / 2, width, height, SWP_SHOWWINDOW);
+        height = areaHeight / 2;
+    else if (height > areaHeight)
+        height = areaHeight;
+    int x = (centreOn.left + centreOn.right - width) / 2;
+    int y = (centreOn.top + centreOn.bottom - height) / 2;
+    x = x < area.left ? (int)area.left : (x + width > area.right ? (int)area.right - width : x);
+    y = y < area.top ? (int)area.top : (y + height > area.bottom ? (int)area.bottom - height : y);
+    SetWindowPos(HWND_TOP, x, y, width, height, SWP_SHOWWINDOW);
 }
 
 int CMessageBoxDlg::RunFallback()

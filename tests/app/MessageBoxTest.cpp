@@ -192,6 +192,33 @@ TEST(MessageDialog, LongTextGrowsTheBoxDownwards)
     EXPECT_GE(longBox.firstButton.top, longBox.textRect.bottom);
 }
 
+// Every line of a text with line feeds shows: the text control is as tall as the lines the
+// control breaks the text into, at its width and in its font.
+TEST(MessageDialog, TextWithLineFeedsShowsEveryLine)
+{
+    BoxView view;
+    int needed = 0, shown = 0;
+    WithBox([] { return InformWarning(IDS_CONNECT_PROBLEM); },
+            [&](HWND box) {
+                view = Inspect(box);
+                HWND text = ::GetDlgItem(box, IDC_MSGBOX_TEXT);
+                RECT client;
+                ::GetClientRect(text, &client);
+                shown = client.bottom;
+                HDC dc = ::GetDC(text);
+                HGDIOBJ old = ::SelectObject(dc, (HGDIOBJ)::SendMessageA(text, WM_GETFONT, 0, 0));
+                RECT calc = {0, 0, client.right, 0};
+                ::DrawTextA(dc, view.text.c_str(), -1, &calc, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+                needed = calc.bottom;
+                ::SelectObject(dc, old);
+                ::ReleaseDC(text, dc);
+                Press(box, IDC_MSGBOX_BUTTON1);
+            });
+    EXPECT_NE(view.text.find("\nPress OK to continue."), std::string::npos) << view.text;
+    EXPECT_GE(shown, needed) << "the text's last lines are cut";
+    EXPECT_GE(view.firstButton.top, view.textRect.bottom);
+}
+
 TEST(MessageDialog, WideLabelsWidenTheBox)
 {
     BoxView narrow, wide;

@@ -79,6 +79,24 @@ TEST(UiDocuments, PromptPagesAndBackgroundReadWithUsableLayers)
     }
 }
 
+// A prompt card is fitted, its shape kept, into the strip above the panel (about 660 x 55
+// pixels in the main window's first size): a card of another shape is shrunk until its text
+// cannot be read.
+TEST(UiDocuments, PromptCardsFitTheStripNearTheirOwnSize)
+{
+    const double kStripWidth = 660, kStripHeight = 55;
+    for (const char* file : {"save.web", "saveok.web", "export.web", "import.web", "navbars.web", "loadwork.web",
+                             "font.web", "size.web", "themes.web", "background.web", "colour.web"}) {
+        vector::VectorDocument document;
+        if (!Load(std::string("prompts/") + file, document))
+            continue;
+        const vector::RectF bounds = document.Bounds();
+        const double scale = std::min(kStripWidth / (bounds.right - bounds.left),
+                                      kStripHeight / (bounds.bottom - bounds.top));
+        EXPECT_GE(scale, 0.8) << file << " is drawn at " << scale << " of its size";
+    }
+}
+
 TEST(UiDocuments, GalleryObjectsAreNamedAfterTheirCommands)
 {
     vector::VectorDocument document;
