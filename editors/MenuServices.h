@@ -22,6 +22,8 @@ public:
     virtual CString MakeProjectFolderPath() { return CString(); }
     // Dates a file written for the graphic; a photo's own files keep their dates.
     virtual bool SetFileTimeUnlessThumbnail(const CString& path, const CTime& time) { return false; }
+    // The style file the style-properties menu lists (empty: none chosen yet).
+    virtual CString GetPropertiesStyleFile() { return CString(); }
 };
 
 // The installed services; never null.
