@@ -203,8 +203,10 @@ int CBaseColourDialog::BuildSchemeList()
     std::vector<Scanned> records;
     if (bar) {
         const int currentState = bar->GetCurrentState();
-        // The current state's colours are those of the graphic being edited.
-        records.push_back({current, currentState, bar->IsStateEnabled(currentState) != 0});
+        // The current state's colours are those of the graphic being edited, and they are
+        // listed even when the bar's layout word leaves every state disabled (a bar fresh
+        // from the library): a page without a single colour would refuse to open.
+        records.push_back({current, currentState, true});
         for (int state = 0; state < kStateCount; ++state)
             if (state != currentState)
                 if (const COptions* record = bar->GetStateRecord(state))
@@ -374,7 +376,9 @@ int CBaseColourDialog::BuildSchemeList()
             line += LoadAppString(suffixes[entry->source].id, suffixes[entry->source].text);
         if (m_list.GetSafeHwnd())
             m_list.AddString(line);
-        if (position < 0 && SameText(entry->key, m_selectedKey))
+        // An entry without a key (the page background may have none) is never the one
+        // remembered: nothing was remembered.
+        if (position < 0 && !m_selectedKey.IsEmpty() && SameText(entry->key, m_selectedKey))
             position = (int)i;
         ++i;
     }
