@@ -57,20 +57,20 @@ BEGIN_MESSAGE_MAP(CColourPatch, CStatic)
     ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-BOOL CColourPatch::CreateOver(CWnd* placeholder, UINT id)
+BOOL CreateChildOver(CWnd& child, CWnd* placeholder, UINT id)
 {
     if (!placeholder || !placeholder->GetSafeHwnd())
         return FALSE;
     RECT client;
     placeholder->GetClientRect(&client);
-    return CreateEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom,
-                    placeholder->GetSafeHwnd(), (HMENU)(UINT_PTR)id);
+    return child.CreateEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom,
+                          placeholder->GetSafeHwnd(), (HMENU)(UINT_PTR)id);
 }
 
-void CColourPatch::RedrawNow()
+void RedrawWindowNow(CWnd& window)
 {
-    if (m_hWnd)
-        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    if (window.GetSafeHwnd())
+        ::RedrawWindow(window.GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }
 
 void CColourPatch::OnPaint()
@@ -128,6 +128,19 @@ CNavBar* CBaseColourDialog::EditedNavBar(bool* missing)
     return bar;
 }
 
+bool CBaseColourDialog::GetEditedGraphic(bool needManager, COptions** record, CNavBar** bar)
+{
+    CPanelServices& services = GetPanelServices();
+    *record = services.GetOptions();
+    bool barMissing = false;
+    *bar = EditedNavBar(&barMissing);
+    if (!*record || (needManager && !services.GetOperationsManager()) || barMissing) {
+        InternalError(__LINE__);
+        return false;
+    }
+    return true;
+}
+
 CColourSchemeEntry* CBaseColourDialog::GetSelectedEntry()
 {
     if (!m_list.GetSafeHwnd())
@@ -180,18 +193,10 @@ bool CBaseColourDialog::IsKindListed(int kind)
 
 int CBaseColourDialog::BuildSchemeList()
 {
-    CPanelServices& services = GetPanelServices();
-    COptions* current = services.GetOptions();
-    if (!current || !services.GetOperationsManager()) {
-        InternalError(__LINE__);
+    COptions* current = nullptr;
+    CNavBar* bar = nullptr;
+    if (!GetEditedGraphic(true, &current, &bar))
         return -1;
-    }
-    bool barMissing = false;
-    CNavBar* bar = EditedNavBar(&barMissing);
-    if (barMissing) {
-        InternalError(__LINE__);
-        return -1;
-    }
 
     // The records scanned: the current one alone, or the bar's four states (the current state
     // first), then its end caps.
@@ -413,17 +418,10 @@ int CBaseColourDialog::RefreshScheme()
 
 int CBaseColourDialog::LoadSelectedColour()
 {
-    COptions* current = GetPanelServices().GetOptions();
-    if (!current) {
-        InternalError(__LINE__);
+    COptions* current = nullptr;
+    CNavBar* bar = nullptr;
+    if (!GetEditedGraphic(false, &current, &bar))
         return 0;
-    }
-    bool barMissing = false;
-    CNavBar* bar = EditedNavBar(&barMissing);
-    if (barMissing) {
-        InternalError(__LINE__);
-        return 0;
-    }
     CColourSchemeEntry* entry = GetSelectedEntry();
     if (!entry)
         return 0;
@@ -453,19 +451,11 @@ int CBaseColourDialog::LoadSelectedColour()
 
 int CBaseColourDialog::ApplySchemeColour(COLORREF colour, int final)
 {
-    CPanelServices& services = GetPanelServices();
-    COptions* record = services.GetOptions();
-    COperationsManager* manager = services.GetOperationsManager();
-    if (!record || !manager) {
-        InternalError(__LINE__);
+    COptions* record = nullptr;
+    CNavBar* bar = nullptr;
+    if (!GetEditedGraphic(true, &record, &bar))
         return 0;
-    }
-    bool barMissing = false;
-    CNavBar* bar = EditedNavBar(&barMissing);
-    if (barMissing) {
-        InternalError(__LINE__);
-        return 0;
-    }
+    COperationsManager* manager = GetPanelServices().GetOperationsManager();
     CColourSchemeEntry* entry = GetSelectedEntry();
     if (!entry)
         return 1;

@@ -46,14 +46,18 @@ public:
     CString m_lastDocument;
 };
 
+// A static child window made to fill a placeholder control of a dialog.
+BOOL CreateChildOver(CWnd& child, CWnd* placeholder, UINT id);
+// Invalidated, erased and repainted at once.
+void RedrawWindowNow(CWnd& window);
+
 // A static that shows one colour over its whole client area.
 class CColourPatch : public CStatic {
 public:
     void SetColour(COLORREF colour) { m_colour = colour; }
     COLORREF GetColour() const { return m_colour; }
-    // Created as a child filling a placeholder control.
-    BOOL CreateOver(CWnd* placeholder, UINT id);
-    void RedrawNow();
+    BOOL CreateOver(CWnd* placeholder, UINT id) { return CreateChildOver(*this, placeholder, id); }
+    void RedrawNow() { RedrawWindowNow(*this); }
 
 protected:
     afx_msg void OnPaint();
@@ -112,4 +116,7 @@ private:
     // The navigation bar while one is edited; null otherwise. missing is set when the bar
     // should be there and is not.
     CNavBar* EditedNavBar(bool* missing);
+    // The current graphic and, while a bar is edited, its bar; false (with an internal error)
+    // when one that is needed is missing.
+    bool GetEditedGraphic(bool needManager, COptions** record, CNavBar** bar);
 };

@@ -31,22 +31,6 @@ BEGIN_MESSAGE_MAP(CHSVPane, CStatic)
     ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-BOOL CHSVPane::CreateOver(CWnd* placeholder, UINT id)
-{
-    if (!placeholder || !placeholder->GetSafeHwnd())
-        return FALSE;
-    RECT client;
-    placeholder->GetClientRect(&client);
-    return CreateEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom,
-                    placeholder->GetSafeHwnd(), (HMENU)(UINT_PTR)id);
-}
-
-void CHSVPane::RedrawNow()
-{
-    if (m_hWnd)
-        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-}
-
 void CHSVPane::OnPaint()
 {
     PAINTSTRUCT paint;

@@ -15,8 +15,8 @@
 // A pane painted from a pixel picture of its client size.
 class CHSVPane : public CStatic {
 public:
-    BOOL CreateOver(CWnd* placeholder, UINT id);
-    void RedrawNow();
+    BOOL CreateOver(CWnd* placeholder, UINT id) { return CreateChildOver(*this, placeholder, id); }
+    void RedrawNow() { RedrawWindowNow(*this); }
 
 protected:
     virtual void PaintPicture(std::vector<std::uint32_t>& pixels, int width, int height) = 0;
