@@ -4,6 +4,11 @@
 
 #include "app/AppServices.h"
 #include "app/Errors.h"
+#include "editors/ColourEditorsResource.h"
+#include "editors/HSVColourDlg.h"
+#include "editors/SCEditor.h"
+
+#include <new>
 
 namespace {
 
@@ -23,7 +28,7 @@ CColourManager::~CColourManager()
         g_colourPage = nullptr;
     // The editors are owned here, not through the panel field.
     m_panel = nullptr;
-    for (CWnd* editor : {m_simpleEditor, m_advancedEditor}) {
+    for (CBaseColourDialog* editor : {static_cast<CBaseColourDialog*>(m_simpleEditor), static_cast<CBaseColourDialog*>(m_advancedEditor)}) {
         if (editor && editor->GetSafeHwnd())
             editor->DestroyWindow();
         delete editor;
@@ -43,16 +48,30 @@ int CColourManager::Create(CWnd* parent, CWinManagerBase* owner, double left, do
         BW_INTERNAL_ERROR("colmng");
         return 0;
     }
-    // The colour editors are not part of this program yet: the page shows its prompt over an
-    // empty panel area.
+    if (!parent || !parent->GetSafeHwnd())
+        return 1;  // a page without windows
+    m_simpleEditor = new (std::nothrow) CSCEditor(this);
+    m_advancedEditor = new (std::nothrow) CHSVColourDlg(this);
+    if (!m_simpleEditor || !m_advancedEditor || !m_simpleEditor->Create(IDD_SCEDITOR, parent) ||
+        !m_advancedEditor->Create(IDD_HSVCOLOUR, parent)) {
+        BW_INTERNAL_ERROR("colmng");
+        return 0;
+    }
+    m_simpleEditor->ShowWindow(SW_HIDE);
+    m_advancedEditor->ShowWindow(SW_HIDE);
     m_panel = m_simpleEditor;
+    RecordPanelSize();
     return 1;
 }
 
 void CColourManager::SelectEditor(bool simple)
 {
     m_simpleShown = simple;
-    m_panel = simple ? m_simpleEditor : m_advancedEditor;
+    CWnd* next = simple ? static_cast<CWnd*>(m_simpleEditor) : static_cast<CWnd*>(m_advancedEditor);
+    // The editor being left hides and hands its selection over before the other one shows.
+    if (m_active && m_panel != next)
+        Deactivate();
+    m_panel = next;
     ShowPromptLayers();
     RecordPanelSize();
     Activate(1);

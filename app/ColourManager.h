@@ -1,10 +1,15 @@
 // CColourManager: the colour page, with a simple and an advanced colour editor; one of them is
-// the page's panel at a time. The page registers itself as the application's colour page.
+// the page's panel at a time. The page registers itself as the application's colour page and
+// keeps, for both editors, the scheme entry selected last and the graphic it belonged to.
 #pragma once
 
 #include "app/PromptPageManager.h"
+#include "editors/BaseColourDialog.h"
 
-class CColourManager : public CPromptPageManager {
+class CSCEditor;
+class CHSVColourDlg;
+
+class CColourManager : public CPromptPageManager, public CColourEditorOwner {
 public:
     CColourManager();
     ~CColourManager() override;
@@ -13,12 +18,14 @@ public:
     // Shows the page with the simple or the advanced editor as its panel.
     virtual void SelectEditor(bool simple);
     bool IsSimpleEditorShown() const { return m_simpleShown; }
+    CSCEditor* GetSimpleEditor() const { return m_simpleEditor; }
+    CHSVColourDlg* GetAdvancedEditor() const { return m_advancedEditor; }
 
     // The application's colour page, null when none exists.
     static CColourManager* GetColourPage();
 
 private:
-    CWnd* m_simpleEditor;
-    CWnd* m_advancedEditor;
+    CSCEditor* m_simpleEditor;
+    CHSVColourDlg* m_advancedEditor;
     bool m_simpleShown;
 };

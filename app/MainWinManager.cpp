@@ -410,8 +410,9 @@ int CMainWinManager::ShowSelectedPage()
         break;
     }
     case 4:
+        // The editor the user chose last: ColourModel 1 is the simple one.
         if (!m_currentPage || m_currentPage != m_pages[9])
-            ShowColourPage(true);
+            ShowColourPage(!options || options->GetColourPanelPref(1) == 1);
         break;
     case 5:
         if (CBackgroundManager* texture = dynamic_cast<CBackgroundManager*>(EnterPage(8, nullptr)))

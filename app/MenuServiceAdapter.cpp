@@ -10,6 +10,7 @@
 #include "bitmap/ExportRecord.h"
 #include "document/Options.h"
 #include "editors/MenuServices.h"
+#include "editors/PropertiesMenu.h"
 
 namespace {
 
@@ -47,6 +48,12 @@ public:
     bool SetFileTimeUnlessThumbnail(const CString& path, const CTime& time) override
     {
         return ::SetFileTimeUnlessThumbnail(path, time);
+    }
+
+    CString GetPropertiesStyleFile() override
+    {
+        CPropertiesMenu* menu = GetPropertiesMenu();
+        return menu ? menu->GetStyleFile() : CString();
     }
 };
 

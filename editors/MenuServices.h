@@ -26,6 +26,8 @@ public:
     // The style-properties menu of the editing pages (its style file is what the panels copy
     // from); null without one.
     virtual CPropertiesMenu* GetPropertiesMenu() { return nullptr; }
+    // The style file the style-properties menu lists (empty: none chosen yet).
+    virtual CString GetPropertiesStyleFile() { return CString(); }
 };
 
 // The installed services; never null.

@@ -237,6 +237,9 @@ class CNavBar : public CObject {
   bool GetParseButtons() const { return m_parseButtons != 0; }
   int GetStateTemplateCount() const { return m_stateTemplateCount; }
   bool IsColourSpreadingArmed() const { return m_colourSpreadingArmed != 0; }
+  // A colour edit of one state spreads to the other states' colours of the same name unless
+  // disarmed; the next change notification arms it again.
+  void SetColourSpreadingArmed(bool armed) { m_colourSpreadingArmed = armed ? 1 : 0; }
 
  private:
   friend class CNavBarRenderer;

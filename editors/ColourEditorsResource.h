@@ -1,0 +1,64 @@
+// Resource ids of the colour page's two editors: the scheme editor and the HSV editor.
+#pragma once
+
+#define IDD_SCEDITOR 141
+#define IDD_HSVCOLOUR 140
+
+// Shared by both editors: the hidden combo box kept from the page's template and the colour
+// patch created over its placeholder.
+#define IDC_COLOUR_HIDDEN_COMBO 1864
+#define IDC_COLOUR_PATCH 999
+
+// The scheme editor.
+#define IDC_SC_PATCH_PLACE 1296
+#define IDC_SC_SCHEME_LIST 1297
+#define IDC_SC_PALETTE_MODEL 1557
+#define IDC_SC_ADVANCED 1081
+#define IDC_SC_GRID 996
+#define IDC_SC_GREYS 997
+
+// The HSV editor.
+#define IDC_HSV_SCHEME_LIST 1298
+#define IDC_HSV_FIELD_PLACE 1024
+#define IDC_HSV_PATCH_PLACE 1028
+#define IDC_HSV_STRIP_PLACE 1026
+#define IDC_HSV_FIELD 997
+#define IDC_HSV_STRIP 998
+#define IDC_HSV_RED 1020
+#define IDC_HSV_HUE 1002
+#define IDC_HSV_GREEN 1044
+#define IDC_HSV_SATURATION 1005
+#define IDC_HSV_HEX 1021
+#define IDC_HSV_BLUE 1050
+#define IDC_HSV_VALUE 1007
+#define IDC_HSV_UNIT_0_255 1303
+#define IDC_HSV_UNIT_PERCENT 1304
+#define IDC_HSV_UNIT_HEX 1305
+#define IDC_HSV_MODEL_RGB 1398
+#define IDC_HSV_MODEL_HSV 1400
+#define IDC_HSV_SIMPLE 1084
+#define IDC_HSV_LABEL_1 1030
+#define IDC_HSV_LABEL_2 1032
+#define IDC_HSV_LABEL_3 1036
+#define IDC_HSV_DEGREE 1038
+#define IDC_HSV_PERCENT_2 1041
+#define IDC_HSV_PERCENT_3 1043
+#define IDC_HSV_PERCENT_1 1396
+#define IDC_HSV_HEX_LABEL 1031
+
+// Strings.
+#define IDS_COLOUR_TIP_PERCENT 32833
+#define IDS_COLOUR_TIP_HEX 32834
+#define IDS_COLOUR_TIP_RGB 32835
+#define IDS_PAGE_BACKGROUND 32990
+#define IDS_STATE_OFF 33060
+#define IDS_STATE_OVER 33061
+#define IDS_STATE_CLICKED 33062
+#define IDS_STATE_SELECTED 33063
+#define IDS_NO_COLOURS 33064
+#define IDS_SCHEME_SHADOW 33065
+#define IDS_MENU_COLOUR 33161
+#define IDS_MENU_TEXT_COLOUR 33162
+#define IDS_MENU_OVER_COLOUR 33163
+#define IDS_MENU_TEXT_OVER_COLOUR 33164
+#define IDS_MENU_BORDER_COLOUR 33286
