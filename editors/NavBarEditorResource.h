@@ -101,6 +101,6 @@
 #define IDS_ANIMATION_FIRST 33178
 
 // Labels of the shared message boxes.
-#define IDS_LABEL_OK 10020
-#define IDS_LABEL_CANCEL 10033
-#define IDS_LABEL_DELETE 10037
+#define IDS_NAVBAR_OK 10020
+#define IDS_NAVBAR_CANCEL 10033
+#define IDS_NAVBAR_DELETE_LABEL 10037

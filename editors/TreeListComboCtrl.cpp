@@ -257,7 +257,7 @@ bool CTreeListComboCtrl::DeleteSelectedRow(CTreeListItemData& deleted)
             return false;
         }
     }
-    if (services.AskQuestion(IDS_DELETE_ITEM, IDS_LABEL_DELETE, IDS_LABEL_CANCEL) != IDS_LABEL_DELETE)
+    if (services.AskQuestion(IDS_DELETE_ITEM, IDS_NAVBAR_DELETE_LABEL, IDS_NAVBAR_CANCEL) != IDS_NAVBAR_DELETE_LABEL)
         return false;
     deleted = *record;
     HTREEITEM next = m_tree.GetPrevSiblingItem(selected);

@@ -246,7 +246,7 @@ CTreeListCtrl::CTreeListCtrl()
       m_textEditor(nullptr), m_listEditor(nullptr), m_columnCount(0), m_totalWidth(0), m_rowsCreated(0),
       m_lastClickedRow(nullptr), m_previousClickedRow(nullptr), m_editedRow(nullptr), m_pressed(0),
       m_insertMark(), m_previousInsertMark(), m_dropInto(0), m_draggedRow(nullptr), m_dropTarget(nullptr),
-      m_previousDropHighlight(nullptr), m_dragging(0), m_dragTimerFired(0), m_dragTimer(0)
+      m_previousDropHighlight(nullptr), m_pressedRow(nullptr), m_dragging(0), m_dragTimerFired(0), m_dragTimer(0)
 {
 }
 
@@ -415,7 +415,7 @@ bool CTreeListCtrl::DeleteRow(HTREEITEM row)
     DeleteItem(row);
     if (CTreeListItemData* parentRecord = GetRowData(parent))
         parentRecord->m_hasChildren = GetChildItem(parent) != nullptr;
-    m_lastClickedRow = m_previousClickedRow = nullptr;
+    m_lastClickedRow = m_previousClickedRow = m_pressedRow = nullptr;
     return true;
 }
 
@@ -429,7 +429,7 @@ void CTreeListCtrl::DeleteAllRows()
         ReleaseRecords(row);
     DeleteAllItems();
     SendMessage(WM_SETREDRAW, TRUE);
-    m_lastClickedRow = m_previousClickedRow = m_editedRow = nullptr;
+    m_lastClickedRow = m_previousClickedRow = m_editedRow = m_pressedRow = nullptr;
     m_draggedRow = m_dropTarget = nullptr;
     Invalidate();
     if (m_frame)
@@ -721,7 +721,9 @@ void CTreeListCtrl::EndEdit(bool focus, bool commit)
         if (commit && record) {
             CString value;
             text->GetWindowText(value);
-            if (value.CompareNoCase(AddTextOf(record)) != 0)
+            // An unchanged cell changes nothing in the bar; an add row takes any text but its own.
+            const bool changed = record->IsAddRow() || value != record->GetColumnText(column);
+            if (changed && value.CompareNoCase(AddTextOf(record)) != 0)
                 replaced = record->SetColumnText(column, value);
         }
         text->DestroyWindow();
@@ -731,7 +733,7 @@ void CTreeListCtrl::EndEdit(bool focus, bool commit)
         column = list->m_column;
         if (commit && record) {
             CString value = list->GetEditText();
-            if (ValidateCellText(value, column))
+            if (ValidateCellText(value, column) && value != record->GetColumnText(column))
                 replaced = record->SetColumnText(column, value);
         }
         list->DestroyWindow();
@@ -977,6 +979,7 @@ void CTreeListCtrl::OnLButtonDown(UINT, CPoint point)
     m_pressed = 1;
     UINT where = 0;
     HTREEITEM row = RowAt(*this, point, m_horizontalOffset, &where);
+    m_pressedRow = row;
     if (row && (where & (TVHT_ONITEM | TVHT_ONITEMINDENT | TVHT_ONITEMRIGHT | TVHT_ONITEMBUTTON))) {
         SelectItem(row);
         const bool inColumn0 = m_columnCount == 0 || point.x - m_horizontalOffset < GetColumnWidth(0);
@@ -1043,7 +1046,8 @@ void CTreeListCtrl::BeginDrag(CPoint point)
 {
     if (IsEditing())
         EndEdit(false, true);
-    HTREEITEM row = RowAt(*this, point, m_horizontalOffset, nullptr);
+    // The row pressed is the one dragged, however far the pointer went before the delay passed.
+    HTREEITEM row = m_pressedRow ? m_pressedRow : RowAt(*this, point, m_horizontalOffset, nullptr);
     const CTreeListItemData* record = GetRowData(row);
     if (!record || record->IsAddRow())
         return;
@@ -1214,7 +1218,7 @@ void CTreeListCtrl::DeleteSelectedWithWarnings()
                (CountButtonRows() < 2 ||
                 (GetNavBarServices().GetNavBar() && GetNavBarServices().GetNavBar()->GetButtonCount() < 2))) {
         services.ShowWarning(IDS_ONE_BUTTON_LEFT);
-    } else if (services.AskQuestion(IDS_DELETE_ITEM, IDS_LABEL_DELETE, IDS_LABEL_CANCEL) == IDS_LABEL_DELETE) {
+    } else if (services.AskQuestion(IDS_DELETE_ITEM, IDS_NAVBAR_DELETE_LABEL, IDS_NAVBAR_CANCEL) == IDS_NAVBAR_DELETE_LABEL) {
         NotifyParent(kTreeListRowDeleting, row);
         DeleteRow(row);
         if (m_frame)

@@ -211,6 +211,7 @@ private:
     HTREEITEM m_draggedRow;
     HTREEITEM m_dropTarget;
     HTREEITEM m_previousDropHighlight;
+    HTREEITEM m_pressedRow;
     int m_dragging;
     int m_dragTimerFired;
     UINT_PTR m_dragTimer;

@@ -81,21 +81,21 @@ std::vector<CString> ButtonTexts(const CNavBar& bar)
 
 class NavBarEditor : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_host = CreatePanelTestHost(900, 520); }
+    static void SetUpTestSuite() { g_testHost = CreatePanelTestHost(900, 520); }
     static void TearDownTestSuite()
     {
-        ::DestroyWindow(s_host);
-        s_host = nullptr;
+        ::DestroyWindow(g_testHost);
+        g_testHost = nullptr;
     }
 
     void SetUp() override
     {
         ASSERT_EQ(1, bar.CreateDefaultButtons());
         nav.navBarMode = true;
-        ASSERT_TRUE(dialog.Create(IDD_NAVBAR_EDITOR, CWnd::FromHandle(s_host)));
+        ASSERT_TRUE(dialog.Create(IDD_NAVBAR_EDITOR, CWnd::FromHandle(g_testHost)));
         dialog.SetWindowPos((HWND)nullptr, 0, 0, 860, 420, SWP_NOZORDER | SWP_SHOWWINDOW);
         ASSERT_EQ(1, dialog.OnActivatePanel());
-        ::SetForegroundWindow(s_host);
+        ::SetForegroundWindow(g_testHost);
         Pump();
     }
     void TearDown() override
@@ -154,14 +154,14 @@ protected:
         Pump();
     }
 
-    static HWND s_host;
+    static HWND g_testHost;
     CFakeNavBarServices nav;
     CFakePanelServices panel;
     CNavBar& bar = nav.bar;
     CNavBarDialog dialog;
 };
 
-HWND NavBarEditor::s_host = nullptr;
+HWND NavBarEditor::g_testHost = nullptr;
 
 TEST_F(NavBarEditor, GridShowsTheBarWithItsAddRows)
 {
@@ -290,6 +290,7 @@ TEST_F(NavBarEditor, AddRowsBecomeButtonsAndMenuItems)
     Tree().SelectItem(rows[1]);
     dialog.OnAddSeparator();
     EXPECT_EQ(5, bar.GetButtonCount());
+    ASSERT_FALSE(panel.boxes.empty());
     EXPECT_EQ(IDS_NO_BUTTON_SEPARATORS, panel.boxes.back());
     // Add with a button selected puts the new button right after it.
     dialog.OnAddItem();
@@ -308,12 +309,12 @@ TEST_F(NavBarEditor, DeletionKeepsGridAndBarInStep)
     Key(Tree(), VK_DELETE);
     EXPECT_EQ(IDS_CANNOT_DELETE_ADD, panel.boxes.back());
     Tree().SelectItem(rows[1]);
-    panel.questionAnswer = IDS_LABEL_CANCEL;
+    panel.questionAnswer = IDS_NAVBAR_CANCEL;
     Key(Tree(), VK_DELETE);
     EXPECT_EQ(IDS_DELETE_ITEM, panel.boxes.back());
     EXPECT_EQ(4, bar.GetButtonCount());
 
-    panel.questionAnswer = IDS_LABEL_DELETE;
+    panel.questionAnswer = IDS_NAVBAR_DELETE_LABEL;
     Key(Tree(), VK_DELETE);
     EXPECT_EQ((std::vector<CString>{"Your Button Text", "Downloads", "Home"}), ButtonTexts(bar));
     // The Delete button on a row whose editor is open: the editor goes with the row.
@@ -427,8 +428,9 @@ TEST_F(NavBarEditor, LinkBrowsedThroughTheChooser)
         Pump();
     };
     // Cancelled: the link stays.
+    const CString link = bar.GetButton(1)->GetURL();
     browse();
-    EXPECT_EQ(CString("(Default URL)"), bar.GetButton(1)->GetURL());
+    EXPECT_EQ(link, bar.GetButton(1)->GetURL());
     EXPECT_FALSE(Editor());
     answer = true;
     browse();
@@ -468,15 +470,19 @@ TEST_F(NavBarEditor, PropertyPagesChangeTheBar)
     EXPECT_EQ(2, bar.GetJustification());
 
     // The states: Mouse Off cannot be unchecked; Over can be switched off and on.
+    bar.SetStateEnabled(0, 1);
+    bar.SetStateEnabled(1, 1);
+    ASSERT_EQ(1, dialog.OnActivatePanel());
     buttons->m_states.SetCurSel(0);
     ::SendMessageA(buttons->m_states.GetSafeHwnd(), WM_KEYDOWN, VK_SPACE, 0);
+    ASSERT_FALSE(panel.boxes.empty());
     EXPECT_EQ(IDS_ALWAYS_EXPORT_OFF, panel.boxes.back());
     EXPECT_EQ(1, buttons->IsStateChecked(0));
     EXPECT_EQ(1, bar.IsStateEnabled(0));
     const int over = bar.IsStateEnabled(1);
     buttons->m_states.SetCurSel(1);
     ::SendMessageA(buttons->m_states.GetSafeHwnd(), WM_KEYDOWN, VK_SPACE, 0);
-    EXPECT_EQ(!over, bar.IsStateEnabled(1));
+    EXPECT_EQ(0, over ? bar.IsStateEnabled(1) : 1);
     EXPECT_EQ(1, bar.GetCurrentState());
 
     // The menu page: every control to its setting.
@@ -530,6 +536,7 @@ TEST_F(NavBarEditor, MenusDisableTheSelectedState)
     EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(tab->GetMenuPage()->GetSafeHwnd(), IDC_MENU_DIRECTION)));
     buttons->m_states.SetCurSel(2);
     ::SendMessageA(buttons->m_states.GetSafeHwnd(), WM_KEYDOWN, VK_SPACE, 0);
+    ASSERT_FALSE(panel.boxes.empty());
     EXPECT_EQ(IDS_REMOVE_MENUS_FIRST, panel.boxes.back());
     EXPECT_EQ(0, bar.IsStateEnabled(3));
     EXPECT_EQ(0, buttons->IsStateChecked(3));
