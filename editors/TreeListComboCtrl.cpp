@@ -139,19 +139,8 @@ HTREEITEM CTreeListComboCtrl::InsertRow(int kind, HTREEITEM parent, HTREEITEM af
     if (addRow) {
         after = TVI_LAST;
         colour = kAddRowColour;
-    } else if (!after || after == TVI_LAST) {
-        // The add row stays the last row under its parent.
-        HTREEITEM last = nullptr;
-        for (HTREEITEM child = parent ? m_tree.GetChildItem(parent) : m_tree.GetRootItem(); child;
-             child = m_tree.GetNextSiblingItem(child))
-            last = child;
-        const CTreeListItemData* lastRecord = m_tree.GetRowData(last);
-        if (lastRecord && lastRecord->IsAddRow()) {
-            HTREEITEM before = m_tree.GetPrevSiblingItem(last);
-            after = before ? before : TVI_FIRST;
-        } else {
-            after = TVI_LAST;
-        }
+    } else {
+        after = m_tree.PlaceBeforeAddRow(parent, after);
     }
     HTREEITEM row = m_tree.InsertRow(label, image, image, parent, after);
     CTreeListItemData* record = m_tree.GetRowData(row);

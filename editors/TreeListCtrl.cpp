@@ -168,15 +168,23 @@ BEGIN_MESSAGE_MAP(CTreeListEdit, CEdit)
     ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
 
+namespace {
+
+// Enter commits an editor, Escape drops it. Ending the edit deletes the editor: nothing of it
+// is touched afterwards.
+BOOL EndEditOnKey(CTreeListCtrl* tree, const MSG* msg)
+{
+    if (msg->message != WM_KEYDOWN || (msg->wParam != VK_RETURN && msg->wParam != VK_ESCAPE))
+        return FALSE;
+    tree->EndEdit(true, msg->wParam == VK_RETURN);
+    return TRUE;
+}
+
+}  // namespace
+
 BOOL CTreeListEdit::PreTranslateMessage(MSG* msg)
 {
-    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE)) {
-        // Ending the edit deletes this object: nothing of it is touched afterwards.
-        CTreeListCtrl* tree = m_tree;
-        tree->EndEdit(true, msg->wParam == VK_RETURN);
-        return TRUE;
-    }
-    return FALSE;
+    return EndEditOnKey(m_tree, msg);
 }
 
 void CTreeListEdit::OnKillFocus(CWnd*)
@@ -192,12 +200,7 @@ END_MESSAGE_MAP()
 
 BOOL CTreeListCombo::PreTranslateMessage(MSG* msg)
 {
-    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE)) {
-        CTreeListCtrl* tree = m_tree;
-        tree->EndEdit(true, msg->wParam == VK_RETURN);
-        return TRUE;
-    }
-    return FALSE;
+    return EndEditOnKey(m_tree, msg);
 }
 
 CString CTreeListCombo::GetEditText() const
@@ -455,19 +458,7 @@ HTREEITEM CTreeListCtrl::CopyRow(HTREEITEM row, HTREEITEM parent, HTREEITEM afte
     info.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
     info.hItem = row;
     SendMessage(TVM_GETITEMA, 0, (LPARAM)&info);
-    if (source->IsAddRow()) {
-        after = TVI_LAST;
-    } else if (after == TVI_LAST) {
-        // Rows other than add rows stay before their parent's add row.
-        HTREEITEM last = nullptr;
-        for (HTREEITEM child = parent ? GetChildItem(parent) : GetRootItem(); child; child = GetNextSiblingItem(child))
-            last = child;
-        const CTreeListItemData* lastRecord = GetRowData(last);
-        if (lastRecord && lastRecord->IsAddRow()) {
-            HTREEITEM before = GetPrevSiblingItem(last);
-            after = before ? before : TVI_FIRST;
-        }
-    }
+    after = source->IsAddRow() ? TVI_LAST : PlaceBeforeAddRow(parent, after);
     TVINSERTSTRUCTA insert = {};
     insert.hParent = parent ? parent : TVI_ROOT;
     insert.hInsertAfter = after;
@@ -544,6 +535,20 @@ void CTreeListCtrl::ConvertAddRow(HTREEITEM row)
     if (!GetChildItem(row))
         m_frame->InsertRow(kTreeListAddMenuRow, row, TVI_LAST, CString(), 0);
     Invalidate(FALSE);
+}
+
+HTREEITEM CTreeListCtrl::PlaceBeforeAddRow(HTREEITEM parent, HTREEITEM after) const
+{
+    if (after && after != TVI_LAST)
+        return after;
+    HTREEITEM last = nullptr;
+    for (HTREEITEM child = parent ? GetChildItem(parent) : GetRootItem(); child; child = GetNextSiblingItem(child))
+        last = child;
+    const CTreeListItemData* lastRecord = GetRowData(last);
+    if (!lastRecord || !lastRecord->IsAddRow())
+        return TVI_LAST;
+    HTREEITEM before = GetPrevSiblingItem(last);
+    return before ? before : TVI_FIRST;
 }
 
 int CTreeListCtrl::GetSiblingIndex(HTREEITEM row) const

@@ -140,6 +140,9 @@ public:
     void EnsureAddRows(HTREEITEM row);
     void ConvertAddRow(HTREEITEM row);
     int GetSiblingIndex(HTREEITEM row) const;
+    // Where a row other than an add row goes when asked for after (TVI_LAST or null: the end):
+    // the add row stays the last row under its parent.
+    HTREEITEM PlaceBeforeAddRow(HTREEITEM parent, HTREEITEM after) const;
 
     // Editing.
     void SetEditColumn(int column);

@@ -88,8 +88,7 @@ TEST(NavBarEditorEndToEnd, TextsLinksAndMenusReachTheSavedSite)
     ASSERT_EQ("", own.Ready());
     const std::string root = own.Root();
     const std::string site = own.Site();
-    std::ofstream(site + "news.html", std::ios::binary)
-        << "<html>\r\n<head><title>News</title></head>\r\n<body>\r\n<p>News of the day</p>\r\n</body>\r\n</html>\r\n";
+    e2e::WriteNewsPage(site);
 
     e2e::ProgramProcess program(root);
     ASSERT_TRUE(program.Started());

@@ -9,15 +9,24 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Resource.h"
 #include "output/SaveResource.h"
 #include "tests/e2e/ProgramSession.h"
 
 #include <cctype>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace e2e {
+
+// The site's page that exists before the save and receives the bar.
+inline void WriteNewsPage(const std::string& site)
+{
+    std::ofstream(site + "news.html", std::ios::binary)
+        << "<html>\r\n<head><title>News</title></head>\r\n<body>\r\n<p>News of the day</p>\r\n</body>\r\n</html>\r\n";
+}
 
 // askedFirst: set when the program asked before it overwrote news.html.
 inline void SaveBarIntoSite(ProgramProcess& program, HWND window, const std::string& name, bool* askedFirst)
