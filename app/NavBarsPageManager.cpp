@@ -5,6 +5,8 @@
 #include "app/AppServiceAdapters.h"
 #include "app/AppServices.h"
 #include "document/OperationsManager.h"
+#include "editors/NavBarDialog.h"
+#include "editors/NavBarEditorResource.h"
 #include "navbar/NavBar.h"
 
 #include <new>
@@ -23,9 +25,11 @@ int CNavBarsPageManager::Create(CWnd* parent, CWinManagerBase* owner, double lef
 {
     if (!CPromptPageManager::Create(parent, owner, left, prompt, panel))
         return 0;
-    // The navigation-bar editor is not part of this program yet: the page shows its prompt
-    // over an empty panel area.
+    m_navBarPanel = CreateSavePanel<CNavBarDialog>(IDD_NAVBAR_EDITOR, parent);
+    if (!m_navBarPanel)
+        return 0;
     m_panel = m_navBarPanel;
+    RecordPanelSize();
     return 1;
 }
 

@@ -1,0 +1,545 @@
+// The navigation bar editor under Xvfb: the grid's cells, editors and add rows, deletion with
+// its refusals, drag and drop with the real pointer, link browsing through the chooser seam, and
+// the property pages, each checked against the bar model the panel edits.
+#include "editors/NavBarDialog.h"
+#include "editors/NavBarEditorResource.h"
+#include "editors/TreeListItemData.h"
+#include "navbar/NavBar.h"
+#include "navbar/NavBarButton.h"
+#include "tests/navbar/FakeNavBarServices.h"
+#include "tests/panels/FakePanelServices.h"
+#include "tests/panels/PanelTestHost.h"
+#include "util/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Messages taken as the program's loop takes them: each window from the target up may
+// pre-translate a message before it is dispatched.
+void Pump(int rounds = 3)
+{
+    for (int round = 0; round < rounds; ++round) {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            bool taken = false;
+            for (HWND at = msg.hwnd; at && !taken; at = ::GetParent(at)) {
+                CWnd* window = CWnd::FromHandlePermanent(at);
+                if (window && window->PreTranslateMessage(&msg))
+                    taken = true;
+                if (!(::GetWindowLongA(at, GWL_STYLE) & WS_CHILD))
+                    break;
+            }
+            if (!taken) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageA(&msg);
+            }
+        }
+        ::Sleep(15);
+    }
+}
+
+// The pointer moved to a client point of window as the hardware would (buttons go down or up
+// there).
+void Pointer(HWND window, POINT point, DWORD buttons = 0)
+{
+    ::ClientToScreen(window, &point);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = ::MulDiv(point.x, 65535, ::GetSystemMetrics(SM_CXSCREEN) - 1);
+    input.mi.dy = ::MulDiv(point.y, 65535, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
+    ::SendInput(1, &input, sizeof input);
+    Pump(2);
+}
+
+void ClickAt(HWND window, POINT point)
+{
+    Pointer(window, point);
+    Pointer(window, point, MOUSEEVENTF_LEFTDOWN);
+    Pointer(window, point, MOUSEEVENTF_LEFTUP);
+}
+
+void Key(HWND window, UINT key, bool system = false)
+{
+    ::PostMessageA(window, system ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 1 | (system ? 1u << 29 : 0));
+    Pump();
+}
+
+std::vector<CString> ButtonTexts(const CNavBar& bar)
+{
+    std::vector<CString> texts;
+    for (int i = 0; i < bar.GetButtonCount(); ++i)
+        texts.push_back(bar.GetButtonText(i));
+    return texts;
+}
+
+class NavBarEditor : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { g_testHost = CreatePanelTestHost(900, 520); }
+    static void TearDownTestSuite()
+    {
+        ::DestroyWindow(g_testHost);
+        g_testHost = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(1, bar.CreateDefaultButtons());
+        nav.navBarMode = true;
+        ASSERT_TRUE(dialog.Create(IDD_NAVBAR_EDITOR, CWnd::FromHandle(g_testHost)));
+        dialog.SetWindowPos((HWND)nullptr, 0, 0, 860, 420, SWP_NOZORDER | SWP_SHOWWINDOW);
+        ASSERT_EQ(1, dialog.OnActivatePanel());
+        ::SetForegroundWindow(g_testHost);
+        Pump();
+    }
+    void TearDown() override
+    {
+        CTreeListCtrl::SetLinkChooser(nullptr);
+        dialog.DestroyWindow();
+        Pump(1);
+    }
+
+    CTreeListCtrl& Tree() { return dialog.GetGrid().GetTree(); }
+    // Top-level rows, and the children of a row, in order.
+    std::vector<HTREEITEM> Rows(HTREEITEM parent = nullptr)
+    {
+        std::vector<HTREEITEM> rows;
+        for (HTREEITEM at = parent ? Tree().GetChildItem(parent) : Tree().GetRootItem(); at; at = Tree().GetNextSiblingItem(at))
+            rows.push_back(at);
+        return rows;
+    }
+    CTreeListItemData& Record(HTREEITEM row) { return *Tree().GetRowData(row); }
+    // The middle of a row's cell in the tree's client coordinates.
+    POINT CellPoint(HTREEITEM row, int column)
+    {
+        RECT label;
+        Tree().GetItemRect(row, &label, TRUE);
+        int left = 0;
+        for (int c = 0; c < column; ++c)
+            left += Tree().GetColumnWidth(c);
+        const int x = column == 0 ? label.left + 12 : left + Tree().GetColumnWidth(column) / 2;
+        return POINT{x + Tree().m_horizontalOffset, (label.top + label.bottom) / 2};
+    }
+    // Two clicks on a cell: the first selects the row, the second opens the cell's editor.
+    void OpenCell(HTREEITEM row, int column)
+    {
+        ClickAt(Tree(), CellPoint(row, column));
+        ::Sleep(600);  // slower than a double click
+        ClickAt(Tree(), CellPoint(row, column));
+    }
+    HWND Editor()
+    {
+        if (CWnd* edit = Tree().GetTextEditor())
+            return edit->GetSafeHwnd();
+        if (CWnd* list = Tree().GetListEditor())
+            return list->GetSafeHwnd();
+        return nullptr;
+    }
+    // Types into the open editor and ends it with Enter or Escape.
+    void TypeAndEnd(const char* text, UINT key = VK_RETURN)
+    {
+        HWND editor = Editor();
+        ASSERT_TRUE(editor) << "no cell editor open";
+        ::SetWindowTextA(editor, text);
+        HWND target = editor;
+        if (HWND field = ::GetWindow(editor, GW_CHILD))
+            target = field;  // the list editor's own edit field
+        ::PostMessageA(target, WM_KEYDOWN, key, 1);
+        Pump();
+    }
+
+    static HWND g_testHost;
+    CFakeNavBarServices nav;
+    CFakePanelServices panel;
+    CNavBar& bar = nav.bar;
+    CNavBarDialog dialog;
+};
+
+HWND NavBarEditor::g_testHost = nullptr;
+
+TEST_F(NavBarEditor, GridShowsTheBarWithItsAddRows)
+{
+    const std::vector<HTREEITEM> rows = Rows();
+    ASSERT_EQ(5u, rows.size());
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(kTreeListButtonRow, Record(rows[i]).m_kind);
+        EXPECT_EQ(bar.GetButton(i), Record(rows[i]).m_item);
+        EXPECT_EQ(bar.GetButtonText(i), Record(rows[i]).GetColumnText(0));
+        EXPECT_EQ(bar.GetButtonURL(i, false), Record(rows[i]).GetColumnText(1));
+        const std::vector<HTREEITEM> children = Rows(rows[i]);
+        ASSERT_EQ(1u, children.size());
+        EXPECT_EQ(kTreeListAddMenuRow, Record(children[0]).m_kind);
+    }
+    EXPECT_EQ(kTreeListAddButtonRow, Record(rows[4]).m_kind);
+    EXPECT_EQ(CString("(Double-Click To Add Button)"), Record(rows[4]).GetLabel());
+    EXPECT_EQ(kAddRowColour, Record(rows[4]).GetColour(0));
+    EXPECT_EQ(rows[0], Tree().GetSelectedItem());
+}
+
+TEST_F(NavBarEditor, CellEditsCommitOrCancelIntoTheBar)
+{
+    std::vector<HTREEITEM> rows = Rows();
+    // The first row is selected and clicked already: one click edits it.
+    ClickAt(Tree(), CellPoint(rows[0], 0));
+    ASSERT_TRUE(Tree().GetTextEditor()) << "a click on the selected row opens its editor";
+    TypeAndEnd("Welcome");
+    EXPECT_EQ(CString("Welcome"), bar.GetButtonText(0));
+    EXPECT_EQ(CString("Welcome"), Record(rows[0]).GetLabel());
+    EXPECT_FALSE(Editor());
+
+    OpenCell(rows[1], 0);
+    TypeAndEnd("Never mind", VK_ESCAPE);
+    EXPECT_EQ(CString("Links"), bar.GetButtonText(1));
+    EXPECT_EQ(CString("Links"), Record(rows[1]).GetLabel());
+
+    // The target list: "(none)" preselected; "_blank" stored; "(none)" stores no target.
+    OpenCell(rows[1], 2);
+    ASSERT_TRUE(Tree().GetListEditor());
+    CString first;
+    Tree().GetListEditor()->GetLBText(0, first);
+    EXPECT_EQ(CString("(none)"), first);
+    TypeAndEnd("_blank");
+    EXPECT_EQ(CString("_blank"), bar.GetButton(1)->GetTarget());
+    OpenCell(rows[1], 2);
+    TypeAndEnd("(none)");
+    EXPECT_EQ(CString(""), bar.GetButton(1)->GetTarget());
+
+    // Links are kept as typed (blanks around them trimmed); the page writer escapes them.
+    OpenCell(rows[2], 1);
+    TypeAndEnd("  javascript:alert(\"<hi>\")  ");
+    EXPECT_EQ(CString("javascript:alert(\"<hi>\")"), bar.GetButton(2)->GetURL());
+    OpenCell(rows[2], 1);
+    TypeAndEnd("(Default URL)");
+    EXPECT_EQ(CString("(Default URL)"), bar.GetButton(2)->GetURL());
+    EXPECT_EQ(bar.GetButtonURL(2, true), Record(rows[2]).GetColumnText(1));
+
+    // Alt text; a menu item has none to edit.
+    OpenCell(rows[3], 3);
+    TypeAndEnd("Go home");
+    EXPECT_EQ(CString("Go home"), bar.GetButton(3)->GetAltText(false));
+    // A cell longer than the limit is cut to it.
+    OpenCell(rows[3], 0);
+    ASSERT_TRUE(Editor());
+    ::SendMessageA(Editor(), EM_LIMITTEXT, 0, 0);
+    TypeAndEnd(std::string(400, 'h').c_str());
+    EXPECT_EQ(kMaxCellText, bar.GetButtonText(3).GetLength());
+}
+
+TEST_F(NavBarEditor, AddRowsBecomeButtonsAndMenuItems)
+{
+    std::vector<HTREEITEM> rows = Rows();
+    // The add-button row: typed into, it becomes a button with its own add rows.
+    OpenCell(rows[4], 0);
+    ASSERT_TRUE(Tree().GetTextEditor());
+    CString shown;
+    Tree().GetTextEditor()->GetWindowText(shown);
+    EXPECT_EQ(CString("Button Text"), shown);
+    TypeAndEnd("Contact");
+    ASSERT_EQ(5, bar.GetButtonCount());
+    EXPECT_EQ(CString("Contact"), bar.GetButtonText(4));
+    rows = Rows();
+    ASSERT_EQ(6u, rows.size());
+    EXPECT_EQ(kTreeListButtonRow, Record(rows[4]).m_kind);
+    EXPECT_EQ(bar.GetButton(4), Record(rows[4]).m_item);
+    EXPECT_EQ(kTreeListAddButtonRow, Record(rows[5]).m_kind);
+    ASSERT_EQ(1u, Rows(rows[4]).size());
+
+    // Escape in an add row leaves it as it was.
+    OpenCell(rows[5], 0);
+    TypeAndEnd("Nothing", VK_ESCAPE);
+    EXPECT_EQ(5, bar.GetButtonCount());
+    EXPECT_EQ(kTreeListAddButtonRow, Record(Rows()[5]).m_kind);
+    // Add rows take no link.
+    OpenCell(rows[5], 1);
+    EXPECT_FALSE(Editor());
+
+    // A menu under the first button, then one level deeper.
+    Tree().Expand(rows[0], TVE_EXPAND);
+    Pump();
+    OpenCell(Rows(rows[0])[0], 0);
+    TypeAndEnd("Team");
+    ASSERT_EQ(1, bar.GetButton(0)->GetChildCount());
+    EXPECT_EQ(CString("Team"), bar.GetButton(0)->GetChild(0)->GetText());
+    EXPECT_EQ(0, bar.IsStateEnabled(3)) << "menus and the Selected state exclude each other";
+    HTREEITEM team = Rows(rows[0])[0];
+    EXPECT_EQ(kTreeListMenuRow, Record(team).m_kind);
+    EXPECT_EQ(CString("Unused"), Record(team).GetColumnText(3));
+    Tree().Expand(team, TVE_EXPAND);
+    Pump();
+    OpenCell(Rows(team)[0], 0);
+    TypeAndEnd("People");
+    ASSERT_EQ(1, bar.GetButton(0)->GetChild(0)->GetChildCount());
+    EXPECT_EQ(CString("People"), bar.GetButton(0)->GetChild(0)->GetChild(0)->GetText());
+    // A menu item has no alt text to edit.
+    OpenCell(team, 3);
+    EXPECT_FALSE(Editor());
+
+    // Add and Add Separator next to the menu item: a separator opens no editor.
+    Tree().SelectItem(team);
+    dialog.OnAddSeparator();
+    EXPECT_FALSE(Editor());
+    ASSERT_EQ(2, bar.GetButton(0)->GetChildCount());
+    EXPECT_TRUE(bar.GetButton(0)->GetChild(1)->IsSeparator());
+    // A separator between buttons is refused.
+    Tree().SelectItem(rows[1]);
+    dialog.OnAddSeparator();
+    EXPECT_EQ(5, bar.GetButtonCount());
+    ASSERT_FALSE(panel.boxes.empty());
+    EXPECT_EQ(IDS_NO_BUTTON_SEPARATORS, panel.boxes.back());
+    // Add with a button selected puts the new button right after it.
+    dialog.OnAddItem();
+    ASSERT_TRUE(Tree().GetTextEditor());
+    TypeAndEnd("After Links");
+    EXPECT_EQ((std::vector<CString>{"Your Button Text", "Links", "After Links", "Downloads", "Home", "Contact"}),
+              ButtonTexts(bar));
+}
+
+TEST_F(NavBarEditor, DeletionKeepsGridAndBarInStep)
+{
+    std::vector<HTREEITEM> rows = Rows();
+    // The add rows cannot be deleted.
+    Tree().SelectItem(rows[4]);
+    Tree().SetFocus();
+    Key(Tree(), VK_DELETE);
+    EXPECT_EQ(IDS_CANNOT_DELETE_ADD, panel.boxes.back());
+    Tree().SelectItem(rows[1]);
+    panel.questionAnswer = IDS_NAVBAR_CANCEL;
+    Key(Tree(), VK_DELETE);
+    EXPECT_EQ(IDS_DELETE_ITEM, panel.boxes.back());
+    EXPECT_EQ(4, bar.GetButtonCount());
+
+    panel.questionAnswer = IDS_NAVBAR_DELETE_LABEL;
+    Key(Tree(), VK_DELETE);
+    EXPECT_EQ((std::vector<CString>{"Your Button Text", "Downloads", "Home"}), ButtonTexts(bar));
+    // The Delete button on a row whose editor is open: the editor goes with the row.
+    rows = Rows();
+    OpenCell(rows[1], 0);
+    ASSERT_TRUE(Editor());
+    ::SetWindowTextA(Editor(), "Typed before deleting");
+    dialog.OnDeleteItem();
+    Pump();
+    EXPECT_FALSE(Editor());
+    EXPECT_EQ((std::vector<CString>{"Your Button Text", "Home"}), ButtonTexts(bar));
+    rows = Rows();
+    ASSERT_EQ(3u, rows.size());
+    EXPECT_EQ(bar.GetButton(1), Record(rows[1]).m_item);
+
+    Tree().SelectItem(rows[1]);
+    dialog.OnDeleteItem();
+    ASSERT_EQ(1, bar.GetButtonCount());
+    // The only button stays, by key and by button.
+    Tree().SelectItem(Rows()[0]);
+    Tree().SetFocus();
+    Key(Tree(), VK_DELETE);
+    EXPECT_EQ(IDS_ONE_BUTTON_LEFT, panel.boxes.back());
+    dialog.OnDeleteItem();
+    EXPECT_EQ(IDS_ONE_BUTTON_LEFT, panel.boxes.back());
+    EXPECT_EQ(1, bar.GetButtonCount());
+    EXPECT_EQ(2u, Rows().size());
+}
+
+TEST_F(NavBarEditor, DragReordersButtonsAndNestsMenuItems)
+{
+    // Two menu items under the first button, made through the model and shown again.
+    bar.GetButton(0)->AppendChild(nullptr)->SetText("One");
+    bar.GetButton(0)->AppendChild(nullptr)->SetText("Two");
+    ASSERT_EQ(1, dialog.OnActivatePanel());
+    Pump();
+    std::vector<HTREEITEM> rows = Rows();
+    const auto drag = [&](HTREEITEM from, POINT to) {
+        const POINT start = CellPoint(from, 1);
+        Pointer(Tree(), start);
+        Pointer(Tree(), start, MOUSEEVENTF_LEFTDOWN);
+        ::Sleep(150);
+        Pump();  // the drag-start delay passes
+        for (int step = 1; step <= 4; ++step)
+            Pointer(Tree(), POINT{start.x + (to.x - start.x) * step / 4, start.y + (to.y - start.y) * step / 4});
+        Pointer(Tree(), to, MOUSEEVENTF_LEFTUP);
+        Pump();
+    };
+    const auto upperHalf = [&](HTREEITEM row) {
+        RECT label;
+        Tree().GetItemRect(row, &label, TRUE);
+        return POINT{Tree().GetColumnWidth(0) + 10, label.top + 2};
+    };
+    const auto middle = [&](HTREEITEM row) {
+        RECT label;
+        Tree().GetItemRect(row, &label, TRUE);
+        return POINT{Tree().GetColumnWidth(0) + 10, (label.top + label.bottom) / 2};
+    };
+
+    // The last button onto the upper half of the second: it goes before it, its menus stay.
+    drag(rows[3], upperHalf(rows[1]));
+    EXPECT_EQ((std::vector<CString>{"Your Button Text", "Home", "Links", "Downloads"}), ButtonTexts(bar));
+    // A button onto a menu item moves nothing.
+    rows = Rows();
+    std::vector<HTREEITEM> menus = Rows(rows[0]);
+    ASSERT_EQ(3u, menus.size());
+    drag(rows[2], middle(menus[0]));
+    EXPECT_EQ((std::vector<CString>{"Your Button Text", "Home", "Links", "Downloads"}), ButtonTexts(bar));
+    // A menu item onto the middle of another becomes its first child.
+    rows = Rows();
+    menus = Rows(rows[0]);
+    drag(menus[1], middle(menus[0]));
+    ASSERT_EQ(1, bar.GetButton(0)->GetChildCount());
+    ASSERT_EQ(1, bar.GetButton(0)->GetChild(0)->GetChildCount());
+    EXPECT_EQ(CString("Two"), bar.GetButton(0)->GetChild(0)->GetChild(0)->GetText());
+    // A menu item onto a button row becomes that button's first menu item.
+    rows = Rows();
+    menus = Rows(rows[0]);
+    drag(menus[0], middle(rows[2]));
+    EXPECT_EQ(0, bar.GetButton(0)->GetChildCount());
+    ASSERT_EQ(1, bar.GetButton(2)->GetChildCount());
+    EXPECT_EQ(CString("One"), bar.GetButton(2)->GetChild(0)->GetText());
+    EXPECT_EQ(1, bar.GetButton(2)->GetChild(0)->GetChildCount()) << "a moved item keeps its own menu";
+    // Every row still points at the bar item in its place.
+    rows = Rows();
+    for (int i = 0; i < bar.GetButtonCount(); ++i)
+        EXPECT_EQ(bar.GetButton(i), Record(rows[i]).m_item);
+}
+
+TEST_F(NavBarEditor, LinkBrowsedThroughTheChooser)
+{
+    CString startedIn;
+    bool answer = false;
+    CTreeListCtrl::SetLinkChooser([&](CWnd*, const CString& start, CString& chosen) {
+        startedIn = start;
+        chosen = "C:\\Site\\about.html";
+        return answer;
+    });
+    const std::vector<HTREEITEM> rows = Rows();
+    const auto browse = [&]() {
+        OpenCell(rows[1], 1);
+        CTreeListCombo* list = Tree().GetListEditor();
+        ASSERT_TRUE(list);
+        const int last = list->GetCount() - 1;
+        CString entry;
+        list->GetLBText(last, entry);
+        ASSERT_EQ(CString("(Browse To File)"), entry);
+        list->SetCurSel(last);
+        ::SendMessageA(dialog.GetGrid().GetTree(), WM_COMMAND, MAKEWPARAM(IDC_TREELIST_COMBO, CBN_SELCHANGE),
+                       (LPARAM)list->GetSafeHwnd());
+        Pump();
+    };
+    // Cancelled: the link stays.
+    const CString link = bar.GetButton(1)->GetURL();
+    browse();
+    EXPECT_EQ(link, bar.GetButton(1)->GetURL());
+    EXPECT_FALSE(Editor());
+    answer = true;
+    browse();
+    EXPECT_EQ(CString("C:\\Site\\about.html"), bar.GetButton(1)->GetURL());
+    EXPECT_EQ(CString("C:\\Site\\about.html"), Record(rows[1]).GetColumnText(1));
+    EXPECT_EQ(nav.GetExportFolder(), startedIn);
+}
+
+TEST_F(NavBarEditor, PropertyPagesChangeTheBar)
+{
+    CNavBarButtonTab* tab = dialog.GetTabControl();
+    ASSERT_TRUE(tab);
+    CButtonPropertiesPage* buttons = tab->GetButtonPage();
+    CMenuPropertiesPage* menus = tab->GetMenuPage();
+    ASSERT_TRUE(buttons && menus);
+    // The menu notices stay away: both are ticked off.
+    HKEY key = OpenOptionsKey();
+    ASSERT_TRUE(key);
+    const DWORD before = GetRegDWORD(key, "ShowIEMenuWarning");
+    SetRegDWORD(key, "ShowIEMenuWarning", 3);
+
+    const auto select = [](CWnd* page, int id, int index) {
+        ::SendDlgItemMessageA(page->GetSafeHwnd(), id, CB_SETCURSEL, index, 0);
+        ::SendMessageA(page->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE),
+                       (LPARAM)::GetDlgItem(page->GetSafeHwnd(), id));
+    };
+    const auto type = [](CWnd* page, int id, const char* text) { ::SetDlgItemTextA(page->GetSafeHwnd(), id, text); };
+
+    type(buttons, IDC_BUTTON_SPACING, "12");
+    EXPECT_EQ(12, bar.GetButtonSpacing());
+    type(buttons, IDC_BUTTON_SPACING, "70");  // out of range: nothing
+    EXPECT_EQ(12, bar.GetButtonSpacing());
+    bar.SetVertical(true);
+    bar.SetSizingMode(1);
+    ASSERT_EQ(1, dialog.OnActivatePanel());
+    select(buttons, IDC_BUTTON_JUSTIFY, 2);
+    EXPECT_EQ(2, bar.GetJustification());
+
+    // The states: Mouse Off cannot be unchecked; Over can be switched off and on.
+    bar.SetStateEnabled(0, 1);
+    bar.SetStateEnabled(1, 1);
+    ASSERT_EQ(1, dialog.OnActivatePanel());
+    buttons->m_states.SetCurSel(0);
+    ::SendMessageA(buttons->m_states.GetSafeHwnd(), WM_KEYDOWN, VK_SPACE, 0);
+    ASSERT_FALSE(panel.boxes.empty());
+    EXPECT_EQ(IDS_ALWAYS_EXPORT_OFF, panel.boxes.back());
+    EXPECT_EQ(1, buttons->IsStateChecked(0));
+    EXPECT_EQ(1, bar.IsStateEnabled(0));
+    const int over = bar.IsStateEnabled(1);
+    buttons->m_states.SetCurSel(1);
+    ::SendMessageA(buttons->m_states.GetSafeHwnd(), WM_KEYDOWN, VK_SPACE, 0);
+    EXPECT_EQ(0, over ? bar.IsStateEnabled(1) : 1);
+    EXPECT_EQ(1, bar.GetCurrentState());
+
+    // The menu page: every control to its setting.
+    menus->SetBarOrientation(1);
+    select(menus, IDC_MENU_FONT, 3);
+    EXPECT_EQ(3, bar.GetMenuFontIndex());
+    type(menus, IDC_MENU_SIZE, "14");
+    EXPECT_EQ(14, bar.GetMenuFontSize());
+    ::SendDlgItemMessageA(menus->GetSafeHwnd(), IDC_MENU_BOLD, BM_CLICK, 0, 0);
+    EXPECT_TRUE(bar.IsMenuBold());
+    ::SendDlgItemMessageA(menus->GetSafeHwnd(), IDC_MENU_ITALIC, BM_CLICK, 0, 0);
+    EXPECT_TRUE(bar.IsMenuItalic());
+    select(menus, IDC_MENU_DIRECTION, 1);
+    EXPECT_EQ(2, bar.GetMenuDirection());
+    select(menus, IDC_MENU_ANIMATION, 2);
+    EXPECT_EQ(150, bar.GetMenuAnimation());
+    select(menus, IDC_MENU_ANIMATION, 0);
+    EXPECT_EQ(0, bar.GetMenuAnimation());
+    type(menus, IDC_MENU_SPACING, "70");
+    const int spacing = bar.GetMenuItemSpacing();
+    type(menus, IDC_MENU_SPACING, "40");
+    EXPECT_EQ(40, bar.GetMenuItemSpacing());
+    EXPECT_NE(70, spacing);
+    type(menus, IDC_MENU_BORDER, "3");
+    EXPECT_EQ(3, bar.GetMenuBorderWidth());
+    type(menus, IDC_MENU_TRANSPARENCY, "25");
+    EXPECT_EQ(25, bar.GetMenuTransparency());
+
+    // The page setters hold their ranges.
+    menus->SetFontSize(60);
+    EXPECT_EQ(48, menus->m_fontSize);
+    menus->SetTransparency(150);
+    EXPECT_EQ(0, menus->m_transparency);
+    menus->SetBarOrientation(0);
+    EXPECT_FALSE(menus->SetDirection(2));
+    EXPECT_EQ("NavBarButtonTab.cpp:805", panel.internalErrors.back());
+
+    SetRegDWORD(key, "ShowIEMenuWarning", before);
+    CloseRegKey(key);
+}
+
+TEST_F(NavBarEditor, MenusDisableTheSelectedState)
+{
+    CNavBarButtonTab* tab = dialog.GetTabControl();
+    CButtonPropertiesPage* buttons = tab->GetButtonPage();
+    bar.SetVertical(false);
+    bar.GetButton(1)->AppendChild(nullptr)->SetText("Only");
+    ASSERT_EQ(1, dialog.OnActivatePanel());
+    EXPECT_EQ(0, bar.IsStateEnabled(3));
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(tab->GetMenuPage()->GetSafeHwnd(), IDC_MENU_FONT)));
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(tab->GetMenuPage()->GetSafeHwnd(), IDC_MENU_DIRECTION)));
+    buttons->m_states.SetCurSel(2);
+    ::SendMessageA(buttons->m_states.GetSafeHwnd(), WM_KEYDOWN, VK_SPACE, 0);
+    ASSERT_FALSE(panel.boxes.empty());
+    EXPECT_EQ(IDS_REMOVE_MENUS_FIRST, panel.boxes.back());
+    EXPECT_EQ(0, bar.IsStateEnabled(3));
+    EXPECT_EQ(0, buttons->IsStateChecked(3));
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// The grid's row record: cells split at the separator, joined back as four, cut at the limit.
+#include "editors/TreeListItemData.h"
+
+#include <gtest/gtest.h>
+
+TEST(TreeListItemData, CellsSplitJoinAndCut)
+{
+    CTreeListItemData record;
+    record.m_text = CString("a") + '\xB6' + "b";
+    EXPECT_EQ(CString("b"), record.GetColumnText(1));
+    EXPECT_EQ(CString(""), record.GetColumnText(2));
+    EXPECT_EQ(CString(""), record.GetColumnText(-1));
+    record.m_text = "a";
+    EXPECT_TRUE(record.SetColumnText(3, "alt"));
+    EXPECT_EQ(CString("a") + '\xB6' + '\xB6' + '\xB6' + "alt", record.m_text);
+    EXPECT_FALSE(record.SetColumnText(4, "x"));
+    // A text longer than a cell holds is cut, not overrun.
+    EXPECT_TRUE(record.SetColumnText(1, CString('x', 5000)));
+    EXPECT_EQ(kMaxCellText, record.GetColumnText(1).GetLength());
+    EXPECT_EQ(CString("alt"), record.GetColumnText(3));
+    record.SetColour(0x123456, -1);
+    EXPECT_EQ(0x123456u, record.GetColour(3));
+    EXPECT_EQ(0u, record.GetColour(4));
+}
