@@ -6,13 +6,16 @@
 #include "app/ColourManager.h"
 #include "app/CompactRendererInt.h"
 #include "app/Errors.h"
+#include "app/FontPageManager.h"
 #include "app/NavBarsPageManager.h"
+#include "panels/OptionsDlg.h"
 #include "panels/PanelMessage.h"
 #include "app/OutputPageManager.h"
 #include "app/PromptPageManager.h"
 #include "app/SavePage.h"
 #include "app/SavePromptManager.h"
 #include "app/SheetsManager.h"
+#include "app/SizePageManager.h"
 #include "app/SplashDlg.h"
 #include "app/UIServices.h"
 #include "app/VyButtonWindow.h"
@@ -190,6 +193,10 @@ int CMainWinManager::CreateManager(int type, const CGalleryLocation* location)
             page = new (std::nothrow) CNavBarsPageManager;
         else if (type == 12)
             page = new (std::nothrow) COutputPageManager;
+        else if (type == 10)
+            page = new (std::nothrow) CTemplateSizePageManager;
+        else if (type == 7)
+            page = new (std::nothrow) CFontPageManager;
         else
             page = new (std::nothrow) CPromptPageManager(*traits);
         if (page)
@@ -390,7 +397,9 @@ int CMainWinManager::ShowSelectedPage()
             BW_INTERNAL_ERROR("MainWinManager.cpp");
             return 0;
         }
-        ShowPageOf(10, nullptr);
+        if (CSizePageManager* size = dynamic_cast<CSizePageManager*>(EnterPage(10, nullptr)))
+            size->ShowPanel();
+        ValidateMainDialog();
         break;
     case 3:
         ShowPageOf(7, nullptr);
@@ -607,6 +616,12 @@ void CMainWinManager::Revive(const CString& command)
             navBars->RestoreNavBar();
         backup->CopyTo(*options, 3, (StyleChangeMask)groups);
     }
+    // The page shows the graphic as it is again.
+    if (m_currentPage)
+        if (COptionsDlg* panel = dynamic_cast<COptionsDlg*>(m_currentPage->GetPanel()))
+            if (panel->GetSafeHwnd())
+                panel->OnActivatePanel();
+    COptionsDlg::UpdatePageButtons();
 }
 
 void CMainWinManager::StartGraphic(const CString& command)
@@ -683,8 +698,11 @@ int CMainWinManager::HandleCommand(const CString& command)
         return 0;
     if (command.CompareNoCase("recachesearchgallerylists") == 0 && m_pages[4])
         return m_pages[4]->HandleCommand(command);
-    if (command == "fontchanged")
+    if (command == "fontchanged") {
         BuildFontList(GetApplicationFontList());
+        if (CFontPageManager* font = dynamic_cast<CFontPageManager*>(m_pages[7]))
+            font->RefreshFontLists();
+    }
     if (command == "added BG" && m_pages[8] && m_pages[8] != m_currentPage) {
         delete m_pages[8];
         m_pages[8] = nullptr;

@@ -42,6 +42,7 @@ public:
     }
 
     CString MakeProjectFolderPath() override { return ::MakeProjectFolderPath(); }
+    CPropertiesMenu* GetPropertiesMenu() override { return ::GetPropertiesMenu(); }
 
     bool SetFileTimeUnlessThumbnail(const CString& path, const CTime& time) override
     {

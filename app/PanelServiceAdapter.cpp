@@ -1,6 +1,7 @@
 #include "app/PanelServiceAdapter.h"
 
 #include "app/AppCommandLineInfo.h"
+#include "app/AppServiceAdapters.h"
 #include "app/AppServices.h"
 #include "app/CompactRendererInt.h"
 #include "app/Errors.h"
@@ -112,6 +113,17 @@ public:
         if (CUIServices* cursors = Cursors())
             cursors->ReleaseCaptureCursor(keepWait);
     }
+    bool HasTimerService() override { return Cursors() != nullptr; }
+    UINT AllocTimer(CWnd* window, UINT elapse) override
+    {
+        CUIServices* services = Cursors();
+        return services ? services->AllocTimer(window, elapse) : 0;
+    }
+    void FreeTimer(CWnd* window, UINT id) override
+    {
+        if (CUIServices* services = Cursors())
+            services->FreeTimer(window, id);
+    }
     void BeginWaitCursor() override
     {
         if (CUIServices* cursors = Cursors())
@@ -160,6 +172,7 @@ public:
         COperationsManager* manager = ::GetOperationsManager();
         return manager && manager->IsNavBarMode();
     }
+    CNavBar* GetNavBar() override { return GetManagerNavBar(); }
 
     int ShowMessageBox(CWnd*, UINT textId, UINT captionId, UINT type) override
     {

@@ -256,6 +256,8 @@ class COptions : public CObject {
   void SetPageSize(double width, double height);
   void SetMeasuredSize(int width, int height);
   void SetShadowAllowance(double width, double height);
+  double GetShadowAllowanceWidth() const { return m_shadowAllowanceWidth; }
+  double GetShadowAllowanceHeight() const { return m_shadowAllowanceHeight; }
 
   // Constraints and states.
   int GetHaveGotConstrainedObject() const { return m_haveGotConstrainedObject; }

@@ -7,6 +7,7 @@
 
 #include "framework/core/Afx.h"
 
+class CPropertiesMenu;
 class CTime;
 
 class CMenuServices {
@@ -22,6 +23,9 @@ public:
     virtual CString MakeProjectFolderPath() { return CString(); }
     // Dates a file written for the graphic; a photo's own files keep their dates.
     virtual bool SetFileTimeUnlessThumbnail(const CString& path, const CTime& time) { return false; }
+    // The style-properties menu of the editing pages (its style file is what the panels copy
+    // from); null without one.
+    virtual CPropertiesMenu* GetPropertiesMenu() { return nullptr; }
 };
 
 // The installed services; never null.

@@ -12,6 +12,7 @@
 
 #include <vector>
 
+class CNavBar;
 class COptions;
 class COperationsManager;
 class CPanelMessage;
@@ -45,6 +46,11 @@ public:
     virtual void ReleaseCaptureCursor(int keepWait) {}
     virtual void BeginWaitCursor() {}
     virtual void EndWaitCursor() {}
+    // The main dialog's timer service: a window timer of the window (its lowest free id, so a
+    // second timer never replaces the first); 0 when there is no service or no free timer.
+    virtual bool HasTimerService() { return false; }
+    virtual UINT AllocTimer(CWnd* window, UINT elapse) { return 0; }
+    virtual void FreeTimer(CWnd* window, UINT id) {}
 
     // Folders: the templates folder with the root and without a trailing backslash, a shell
     // folder of a kind (6 the desktop) and the display name of a shell folder (CSIDL).
@@ -68,6 +74,8 @@ public:
     virtual COptions* GetOptions() { return nullptr; }
     virtual COperationsManager* GetOperationsManager() { return nullptr; }
     virtual bool IsNavBarMode() { return false; }
+    // The navigation bar the operations manager owns; null without one.
+    virtual CNavBar* GetNavBar() { return nullptr; }
     virtual bool IsPhotoHandlerActive() { return false; }
 
     // Messages: a message box owned by a window with a string-table text and caption (the

@@ -53,6 +53,14 @@ public:
     void SetCaptureCursor(int cursorId, CWnd*) override { capturedCursor = cursorId; }
     void ReleaseCaptureCursor(int) override { capturedCursor = 0; }
 
+    bool HasTimerService() override { return timerService; }
+    UINT AllocTimer(CWnd*, UINT elapse) override
+    {
+        timerPeriods.push_back(elapse);
+        return nextTimer;
+    }
+    void FreeTimer(CWnd*, UINT id) override { freedTimers.push_back(id); }
+
     CString GetTemplatesFolderPath() override { return templatesFolder; }
     CString GetSpecialFolder(int kind) override { return kind == 6 ? desktopFolder : CString(); }
     CString GetSpecialFolderDisplayName(int) override { return "Desktop"; }
@@ -64,6 +72,7 @@ public:
     COptions* GetOptions() override { return options; }
     COperationsManager* GetOperationsManager() override { return operationsManager; }
     bool IsNavBarMode() override { return navBarMode; }
+    CNavBar* GetNavBar() override { return navBar; }
     bool IsPhotoHandlerActive() override { return photoHandler; }
 
     int ShowMessageBox(CWnd*, UINT textId, UINT, UINT) override
@@ -117,6 +126,11 @@ public:
     CWnd* mainWindow = nullptr;
     bool shiftHeld = false, controlHeld = false;
     bool topLevelManager = true, cursorService = true;
+    // Timers are not set: a test sends the panel its WM_TIMER. nextTimer 0: none is free.
+    bool timerService = false;
+    UINT nextTimer = 7;
+    std::vector<UINT> timerPeriods, freedTimers;
+    CNavBar* navBar = nullptr;
     int capturedCursor = 0;
     CString templatesFolder = "C:\\Root\\TWTemplates", desktopFolder = "C:\\Users\\me\\Desktop", rootPath = "C:\\Root\\";
     bool templatesFromCD = false;

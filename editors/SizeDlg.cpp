@@ -1,0 +1,381 @@
+#include "editors/SizeDlg.h"
+
+#include "document/Options.h"
+#include "editors/MenuServices.h"
+#include "editors/PropertiesMenu.h"
+#include "editors/SizeRules.h"
+#include "editors/SizeTextResource.h"
+#include "navbar/NavBar.h"
+#include "panels/PanelServices.h"
+#include "panels/SquareRootSlider.h"
+#include "util/AppUtilServices.h"
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+IMPLEMENT_DYNAMIC(CSizeDlg, COptionsDlg)
+
+BEGIN_MESSAGE_MAP(CSizeDlg, CTimerBasedDlg)
+    ON_EN_UPDATE(IDC_SIZE_WIDTH, OnUpdateWidthEdit)
+    ON_EN_UPDATE(IDC_SIZE_HEIGHT, OnUpdateHeightEdit)
+    ON_EN_KILLFOCUS(IDC_SIZE_WIDTH, OnKillFocusSizeEdit)
+    ON_EN_KILLFOCUS(IDC_SIZE_HEIGHT, OnKillFocusSizeEdit)
+    ON_WM_HSCROLL()
+    ON_WM_TIMER()
+    ON_COMMAND_RANGE(2800, 3000, OnPropertyCommand)
+END_MESSAGE_MAP()
+
+namespace {
+
+const char kSource[] = "SizeDlg";
+
+int RoundAway(double value)
+{
+    return static_cast<int>(value < 0 ? value - 0.5 : value + 0.5);
+}
+
+}  // namespace
+
+CSizeDlg::CSizeDlg(UINT templateId, CObject* pageManager)
+    : CTimerBasedDlg(templateId, nullptr),
+      m_pageManager(pageManager),
+      m_aspectRatio(1.0),
+      m_appliedScale(1.0),
+      m_pendingScale(1.0),
+      m_width(50.0),
+      m_height(50.0),
+      m_roundedHeight(0),
+      m_roundedWidth(0),
+      m_updating(0),
+      m_sizeSlider(nullptr),
+      m_measured(0),
+      m_minimumScale(SizeRules::kDefaultMinimumScale),
+      m_pendingEdit(0)
+{
+}
+
+CSizeDlg::~CSizeDlg()
+{
+    delete m_sizeSlider;
+}
+
+bool CSizeDlg::IsNavBarMode()
+{
+    CPanelServices& services = GetPanelServices();
+    return services.GetOperationsManager() && services.IsNavBarMode();
+}
+
+void CSizeDlg::DoDataExchange(CDataExchange* dx)
+{
+    CTimerBasedDlg::DoDataExchange(dx);
+    DDX_Control(dx, IDC_SIZE_GROUP, m_sizeGroup);
+    DDX_Control(dx, IDC_SIZE_WIDTH, m_widthEdit);
+    DDX_Control(dx, IDC_SIZE_HEIGHT, m_heightEdit);
+}
+
+BOOL CSizeDlg::OnInitDialog()
+{
+    CTimerBasedDlg::OnInitDialog();
+    if (!m_sizeSlider) {
+        m_sizeSlider = new (std::nothrow) CSquareRootSlider;
+        if (m_sizeSlider && !m_sizeSlider->SubclassDlgItem(IDC_SIZE_SLIDER, this)) {
+            delete m_sizeSlider;
+            m_sizeSlider = nullptr;
+        }
+    }
+    return TRUE;
+}
+
+BOOL CSizeDlg::PreTranslateMessage(MSG* msg)
+{
+    if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && m_pendingEdit)
+        OnKillFocusSizeEdit();
+    return CTimerBasedDlg::PreTranslateMessage(msg);
+}
+
+int CSizeDlg::GetInitialFocusId() { return IDC_SIZE_WIDTH; }
+
+bool CSizeDlg::ReadSizeFromStyle()
+{
+    COptions* record = CurrentRecord();
+    if (!record) {
+        GetPanelServices().InternalError(209, kSource);
+        return false;
+    }
+    m_measured = record->GetGraphicType() == kGraphic3DHeading ? 1 : 0;
+    record->SetRenderQuality(0);
+    record->SetModified(true);
+    m_appliedScale = m_pendingScale = record->GetScale();
+    if (m_measured) {
+        m_width = record->GetOutputWidth();
+        m_height = record->GetOutputHeight();
+    } else {
+        m_width = record->GetScaledWidth();
+        m_height = record->GetScaledHeight();
+    }
+    UpdateAspectRatio();
+    m_roundedHeight = RoundAway(m_height);
+    m_roundedWidth = RoundAway(m_width);
+    return true;
+}
+
+void CSizeDlg::UpdateAspectRatio()
+{
+    m_aspectRatio = SizeRules::AspectRatio(m_width, m_height);
+    m_minimumScale = SizeRules::kDefaultMinimumScale;
+    if (COptions* record = CurrentRecord())
+        m_minimumScale = SizeRules::MinimumScale(m_aspectRatio, record->GetWidthWithShadow(1.0),
+                                                 record->GetHeightWithShadow(1.0));
+}
+
+double CSizeDlg::ScaleForExtent(double pixels, bool widths)
+{
+    COptions* record = CurrentRecord();
+    if (!record)
+        return pixels;
+    const double scale = record->GetScale();
+    double base;
+    if (m_measured)
+        base = SizeRules::UnscaledLength(widths ? record->GetOutputWidth() : record->GetOutputHeight(), scale);
+    else
+        base = widths ? record->GetBaseWidth() : record->GetBaseHeight();
+    CNavBar* bar = IsNavBarMode() ? GetPanelServices().GetNavBar() : nullptr;
+    if (IsNavBarMode()) {
+        const double barSize = bar ? (widths ? bar->GetBarWidth() : bar->GetBarHeight()) : 0.0;
+        m_pendingScale = SizeRules::BarScale(pixels, barSize, scale, m_minimumScale);
+    } else {
+        const double limit = widths ? GetCurrentMaxWidth() : GetCurrentMaxHeight();
+        const auto extent = [record, widths](double at) {
+            return widths ? record->GetWidthWithShadow(at) : record->GetHeightWithShadow(at);
+        };
+        m_pendingScale = SizeRules::FindScale(pixels, base, limit, scale, extent).scale;
+    }
+    return base * m_pendingScale;
+}
+
+double CSizeDlg::ScaleForWidth(double pixels) { return ScaleForExtent(pixels, true); }
+
+double CSizeDlg::ScaleForHeight(double pixels) { return ScaleForExtent(pixels, false); }
+
+int CSizeDlg::GetScaledWidthWithShadow()
+{
+    COptions* record = CurrentRecord();
+    return record ? RoundAway(record->GetWidthWithShadow(m_pendingScale)) : 0;
+}
+
+int CSizeDlg::GetScaledHeightWithShadow()
+{
+    COptions* record = CurrentRecord();
+    return record ? RoundAway(record->GetHeightWithShadow(m_pendingScale)) : 0;
+}
+
+int CSizeDlg::ApplySize(int flags)
+{
+    COptions* record = CurrentRecord();
+    if (!record)
+        return 0;
+    // No side of the whole graphic below 2 pixels.
+    const double scale = record->GetScale();
+    if (record->GetShadowAllowanceWidth() * scale + m_width < SizeRules::kMinimumExtent) {
+        m_width = ScaleForWidth(SizeRules::kMinimumExtent);
+        m_height = m_width / m_aspectRatio;
+    }
+    if (record->GetShadowAllowanceHeight() * scale + m_height < SizeRules::kMinimumExtent) {
+        m_height = ScaleForHeight(SizeRules::kMinimumExtent);
+        m_width = m_height * m_aspectRatio;
+    }
+    char text[32];
+    if (flags & kWidthEdit) {
+        std::snprintf(text, sizeof text, "%d", GetGraphicWidth());
+        SetItemText(IDC_SIZE_WIDTH, text);
+    }
+    if (flags & kHeightEdit) {
+        std::snprintf(text, sizeof text, "%d", GetGraphicHeight());
+        SetItemText(IDC_SIZE_HEIGHT, text);
+    }
+    if (flags & kSizeSlider) {
+        InitControls();
+        if (m_sizeSlider && m_sizeSlider->GetSafeHwnd())
+            m_sizeSlider->SetValue(RoundAway(m_width));
+    }
+    return 1;
+}
+
+int CSizeDlg::UpdateControls(int flags)
+{
+    m_updating = 1;
+    const int result = ApplySize(flags);
+    if (m_hWnd)
+        UpdateWindow();
+    m_updating = 0;
+    return result;
+}
+
+int CSizeDlg::UpdateControlStates()
+{
+    COptions* record = CurrentRecord();
+    if (!record) {
+        GetPanelServices().InternalError(256, kSource);
+        return 0;
+    }
+    // A measured graphic's size follows from its text: without a text there is nothing to size.
+    const BOOL enable = !m_measured || !record->GetStoryText(0).IsEmpty();
+    if (m_sizeSlider && m_sizeSlider->GetSafeHwnd())
+        m_sizeSlider->EnableWindow(enable);
+    for (int id : {IDC_SIZE_GROUP, IDC_SIZE_WIDTH_UNIT, IDC_SIZE_HEIGHT_UNIT, IDC_SIZE_WIDTH_LABEL, IDC_SIZE_HEIGHT_LABEL})
+        EnableItem(id, enable);
+    for (int id : {IDC_SIZE_WIDTH, IDC_SIZE_HEIGHT})
+        if (CWnd* edit = GetDlgItem(id))
+            edit->SendMessage(EM_SETREADONLY, m_measured ? TRUE : FALSE);
+    return 1;
+}
+
+int CSizeDlg::OnActivatePanel()
+{
+    CTimerBasedDlg::OnActivatePanel();
+    if (!ReadSizeFromStyle())
+        return 0;
+    InitControls();
+    UpdateControlStates();
+    UpdateControls(kAllControls);
+    SetInitialFocus();
+    return 1;
+}
+
+void CSizeDlg::ApplyToStyle()
+{
+    if (ReadSizeFromStyle())
+        UpdateControls(kAllControls);
+}
+
+void CSizeDlg::OnTypedSize(bool width)
+{
+    if (m_updating)
+        return;
+    const int id = width ? IDC_SIZE_WIDTH : IDC_SIZE_HEIGHT;
+    int value = LeadingInteger(GetItemText(id));
+    if (width) {
+        value = SizeRules::ClampTyped(value, static_cast<int>(GetCurrentMinWidth()), static_cast<int>(GetCurrentMaxWidth()));
+        m_width = ScaleForWidth(value);
+        m_height = m_width / m_aspectRatio;
+    } else {
+        value = SizeRules::ClampTyped(value, static_cast<int>(GetCurrentMinHeight()), static_cast<int>(GetCurrentMaxHeight()));
+        m_height = ScaleForHeight(value);
+        m_width = m_height * m_aspectRatio;
+    }
+    m_pendingEdit = 1;
+    UpdateControls(width ? kHeightEdit : kWidthEdit);
+}
+
+void CSizeDlg::OnUpdateWidthEdit() { OnTypedSize(true); }
+
+void CSizeDlg::OnUpdateHeightEdit() { OnTypedSize(false); }
+
+void CSizeDlg::OnKillFocusSizeEdit()
+{
+    if (!m_pendingEdit)
+        return;
+    m_pendingEdit = 0;
+    StartApplyTimer();
+    ApplyChanges(0, true);
+    UpdateControls(kWidthEdit | kHeightEdit | kManualWidth | kSizeSlider);
+}
+
+void CSizeDlg::OnHScroll(UINT, UINT, CWnd* scrollBar)
+{
+    if (m_sizeSlider && scrollBar && scrollBar->GetSafeHwnd() == m_sizeSlider->GetSafeHwnd() && CurrentRecord() &&
+        !m_updating) {
+        SetWidth(m_sizeSlider->GetValue());
+        UpdateControls(kWidthEdit | kHeightEdit | kManualWidth | kWidthSlider);
+        StartApplyTimer();
+        ApplyChanges(0, true);
+    }
+    Default();
+}
+
+void CSizeDlg::OnTimer(UINT_PTR id)
+{
+    CTimerBasedDlg::OnTimer(id);
+    if (m_measured || IsNavBarMode())
+        UpdateControls(kWidthEdit | kHeightEdit);
+}
+
+bool CSizeDlg::BeforeApply()
+{
+    COptions* record = CurrentRecord();
+    if (!record)
+        return false;
+    // Setting the scale keeps the shadow's blur the same size relative to the graphic.
+    record->SetScale(m_pendingScale);
+    record->SetModified(true);
+    return true;
+}
+
+void CSizeDlg::SetSliderRange(double minimum, double maximum)
+{
+    if (!m_sizeSlider || !m_sizeSlider->GetSafeHwnd())
+        return;
+    m_sizeSlider->SetValueRange(static_cast<int>(std::ceil(minimum)), static_cast<int>(std::ceil(maximum)), FALSE);
+    m_sizeSlider->SetTicsEvery(10);
+    m_sizeSlider->SetLineSize(100);
+    m_sizeSlider->SetPageSize(1500);
+}
+
+void CSizeDlg::ResetToFullSize()
+{
+    COptions* record = CurrentRecord();
+    if (!record)
+        return;
+    m_appliedScale = m_pendingScale = 1.0;
+    m_width = record->GetPageWidth();
+    m_height = record->GetPageHeight();
+}
+
+int CSizeDlg::GetPixelsItem(int id)
+{
+    const int value = CTimerBasedDlg::GetPixelsItem(id);
+    const int limit = static_cast<int>(GetCurrentMaxWidth());
+    return value < limit ? value : limit;
+}
+
+int CSizeDlg::SetPixelsItem(int id, int value)
+{
+    const int limit = static_cast<int>(GetCurrentMaxWidth());
+    if (!CTimerBasedDlg::SetPixelsItem(id, value < limit ? value : limit))
+        return 0;
+    // The caret goes just before the unit word, where the user types the number.
+    const CString unit = LoadAppString(IDS_PIXELS_WORD, "pixels");
+    const int caret = GetItemText(id).GetLength() - unit.GetLength() - 1;
+    if (CWnd* item = GetDlgItem(id))
+        item->SendMessage(EM_SETSEL, caret, caret);
+    return 1;
+}
+
+void CSizeDlg::OnPropertyCommand(UINT id)
+{
+    COptionsDlg::OnPropertyCommand(id);
+    COptions* record = CurrentRecord();
+    if (!record)
+        return;
+    m_pendingEdit = 0;
+    m_updating = 0;
+    CPropertiesMenu* menu = GetMenuServices().GetPropertiesMenu();
+    if (menu && !menu->GetStyleFile().IsEmpty() && id >= 2803 && id <= 3000) {
+        COptions style;
+        record->CopyTo(style, 0, kChangeAll);
+        style.LoadStyleFile(menu->GetStyleFile(), static_cast<StyleChangeMask>(0x60), -1, kLoadTemplateStyle);
+        char text[32] = "";
+        const int kind = menu->GetEntryKind(id);
+        // Writing the edit runs the typing steps: the size is computed as if typed.
+        if (kind == kPropertyWidth) {
+            std::snprintf(text, sizeof text, "%d", style.GetPixelWidth(true));
+            SetItemText(IDC_SIZE_WIDTH, text);
+        } else if (kind == kPropertyHeight) {
+            std::snprintf(text, sizeof text, "%d", style.GetPixelHeight(true));
+            SetItemText(IDC_SIZE_HEIGHT, text);
+        }
+        ApplyChanges(1, true);
+    }
+    m_pendingEdit = 0;
+}

@@ -1,0 +1,134 @@
+// The output page as the end-to-end tests drive it: F12, the GIF estimate, Save Graphic and the
+// save page; and what they read back: the estimate's pixel size and a saved GIF's size.
+#pragma once
+
+#include <windows.h>
+
+#include "app/Resource.h"
+#include "output/OutputBaseDlg.h"
+#include "output/SaveResource.h"
+#include "tests/e2e/ProgramSession.h"
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+namespace e2e {
+
+struct Size {
+    int width = 0, height = 0;
+    bool operator==(const Size& other) const { return width == other.width && height == other.height; }
+};
+
+// The "<w>x<h> pixels" of the output page's estimate; 0x0 when the text has none.
+inline Size EstimatePixels(const std::string& estimate)
+{
+    Size size;
+    const size_t at = estimate.find(" pixels");
+    if (at == std::string::npos)
+        return size;
+    size_t start = estimate.rfind(' ', at - 1);
+    start = start == std::string::npos ? 0 : start + 1;
+    std::sscanf(estimate.c_str() + start, "%dx%d", &size.width, &size.height);
+    return size;
+}
+
+// The logical screen of a GIF file; 0x0 when it is none.
+inline Size GifSize(const std::string& path)
+{
+    const std::string data = ReadText(path);
+    Size size;
+    if (data.size() < 10 || data.compare(0, 3, "GIF") != 0)
+        return size;
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(data[i]); };
+    size.width = byte(6) | byte(7) << 8;
+    size.height = byte(8) | byte(9) << 8;
+    return size;
+}
+
+// The first style file of a library folder.
+inline std::string FirstStyleFile(const std::string& folder)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "*.qtw").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return "";
+    FindClose(search);
+    return folder + found.cFileName;
+}
+
+class OutputPage {
+public:
+    OutputPage(ProgramProcess& program, HWND window) : program_(program), window_(window) {}
+
+    // F12 and the output page with GIF chosen and its estimate made; answers the estimate.
+    std::string Show()
+    {
+        PressKey(window_, VK_F12);
+        const auto find = [&] {
+            panel_ = FindWindowOf(program_.Id(), [](HWND w) {
+                return HasVisibleItem(w, IDC_OUTPUT_SAVE) && HasVisibleItem(w, IDC_OUTPUT_PREVIEW);
+            }, window_);
+            return panel_ != nullptr;
+        };
+        if (!WaitUntil(program_.Handle(), window_, find))
+            return "no output page";
+        const auto gif = [&] { return Ask(GetDlgItem(panel_, IDC_OUTPUT_GIF), BM_GETCHECK) == BST_CHECKED; };
+        if (!gif())
+            Click(panel_, IDC_OUTPUT_GIF);
+        if (!WaitUntil(program_.Handle(), window_, [&] {
+                return gif() && IsWindowEnabled(GetDlgItem(panel_, IDC_OUTPUT_SAVE)) &&
+                       EstimatePixels(ItemText(panel_, IDC_OUTPUT_SIZE)).width > 0;
+            }))
+            return "no estimate: " + ItemText(panel_, IDC_OUTPUT_SIZE);
+        return ItemText(panel_, IDC_OUTPUT_SIZE);
+    }
+
+    // Save Graphic, the name on the save page, Save; answers what went wrong, or "".
+    std::string Save(const std::string& name)
+    {
+        Click(panel_, IDC_OUTPUT_SAVE);
+        HWND save = nullptr;
+        if (!WaitUntil(program_.Handle(), window_, [&] {
+                save = FindWindowOf(program_.Id(), [](HWND w) {
+                    return HasVisibleItem(w, IDC_SAVE_NAME) && HasVisibleItem(w, IDC_SAVE_SAVE) &&
+                           !GetDlgItem(w, IDC_SAVE_PAGE_LIST);
+                }, window_);
+                return save != nullptr;
+            }))
+            return "Save Graphic showed no save page";
+        Ask(GetDlgItem(save, IDC_SAVE_NAME), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+        Click(save, IDC_SAVE_SAVE);
+        std::set<HWND> answered;
+        std::string boxes;
+        HWND notice = nullptr;
+        const bool done = WaitUntil(program_.Handle(), window_, [&] {
+            FindWindowOf(program_.Id(), [&](HWND w) {
+                if ((GetWindowLongA(w, GWL_STYLE) & WS_CHILD) || answered.count(w))
+                    return false;
+                if (GetDlgItem(w, IDC_SAVE_INFO_DONT_SHOW)) {
+                    notice = w;
+                    Click(w, IDOK);
+                } else if (GetDlgItem(w, IDC_MSGBOX_TEXT)) {
+                    boxes += ItemText(w, IDC_MSGBOX_TEXT) + " | ";
+                    PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
+                } else {
+                    return false;
+                }
+                answered.insert(w);
+                return false;
+            });
+            return !boxes.empty() || (notice && !IsWindowVisible(notice));
+        }, 120);
+        if (!boxes.empty())
+            return "message boxes: " + boxes;
+        return done ? "" : "the save did not finish";
+    }
+
+private:
+    ProgramProcess& program_;
+    HWND window_;
+    HWND panel_ = nullptr;
+};
+
+}  // namespace e2e

@@ -1,0 +1,269 @@
+// The template size panel as a real window over a fake application: the sizes it shows, typed
+// sizes held until Enter, the slider, the draft and full-quality passes of the apply timer (and
+// a timer that cannot be had), hiding with a change pending, measured graphics, the width control
+// and a navigation bar. The option record is checked after each step.
+#include "document/OperationsManager.h"
+#include "document/Options.h"
+#include "editors/SizeRules.h"
+#include "editors/SizeTextResource.h"
+#include "editors/TemplateSizeDlg.h"
+#include "navbar/NavBar.h"
+#include "panels/SquareRootSlider.h"
+#include "tests/panels/FakePanelServices.h"
+#include "tests/panels/PanelTestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+class SizePanelTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_hostWindow = CreatePanelTestHost(640, 400); }
+    static void TearDownTestSuite() { ::DestroyWindow(s_hostWindow); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_hostWindow);
+        m_host.Attach(s_hostWindow);
+        // A 200 x 50 button with 10 pixels of shadow allowance each way.
+        m_record.SetGraphicType(kGraphicButton);
+        m_record.SetBaseSize(200, 50, 1.0);
+        m_record.SetPageSize(200, 50);
+        m_record.SetShadowAllowance(10, 10);
+        m_record.SetStoryText("Home", 0);
+        m_services.options = &m_record;
+        m_services.operationsManager = &m_operations;
+        m_services.timerService = true;
+        m_services.mainWindow = &m_host;
+    }
+    void TearDown() override
+    {
+        m_panel.reset();
+        m_host.Detach();
+    }
+    // Makes and shows the panel for the record as it is now.
+    void Show()
+    {
+        m_panel.reset(new CTemplateSizeDlg(nullptr));
+        ASSERT_TRUE(m_panel->Create(IDD_TEMPLATE_SIZE, &m_host));
+        ASSERT_EQ(1, m_panel->OnActivatePanel());
+        m_panel->ShowWindow(SW_SHOW);
+    }
+    HWND Item(int id) { return ::GetDlgItem(m_panel->GetSafeHwnd(), id); }
+    std::string Text(int id) { return WindowText(Item(id)); }
+    void Type(int id, const char* text)
+    {
+        ::SetFocus(Item(id));
+        ::SendMessageA(Item(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    }
+    void PressEnter()
+    {
+        MSG msg = {Item(IDC_SIZE_WIDTH), WM_KEYDOWN, VK_RETURN, 1, 0, {0, 0}};
+        m_panel->PreTranslateMessage(&msg);
+    }
+    void Scroll(CSquareRootSlider* slider, int value)
+    {
+        slider->SetValue(value);
+        m_panel->SendMessage(WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, 0), reinterpret_cast<LPARAM>(slider->GetSafeHwnd()));
+    }
+    bool Enabled(int id) { return ::IsWindowEnabled(Item(id)) != FALSE; }
+    int ComboCount() { return static_cast<int>(::SendMessageA(Item(IDC_SIZE_WIDTH_MODE), CB_GETCOUNT, 0, 0)); }
+    double WholeWidth() { return m_record.GetWidthWithShadow(m_record.GetScale()); }
+
+    static HWND s_hostWindow;
+    CFakePanelServices m_services;
+    COptions m_record;
+    COperationsManager m_operations{nullptr};
+    CWnd m_host;
+    std::unique_ptr<CTemplateSizeDlg> m_panel;
+};
+
+HWND SizePanelTest::s_hostWindow = nullptr;
+
+TEST_F(SizePanelTest, ShowsTheGraphicWithItsShadowAndNoWidthControl)
+{
+    Show();
+    EXPECT_EQ("210", Text(IDC_SIZE_WIDTH));
+    EXPECT_EQ("60", Text(IDC_SIZE_HEIGHT));
+    EXPECT_EQ(200, m_panel->GetSizeSlider()->GetValue());
+    EXPECT_TRUE(Enabled(IDC_SIZE_SLIDER));
+    EXPECT_EQ(::GetFocus(), Item(IDC_SIZE_WIDTH));
+    // No width-controlled object: the whole width control is off and its combo empty.
+    for (int id : {IDC_SIZE_MANUAL_WIDTH, IDC_SIZE_WIDTH_GROUP, IDC_SIZE_MANUAL_LABEL, IDC_SIZE_WIDTH_MODE,
+                   IDC_SIZE_WIDTH_SLIDER})
+        EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_EQ(0, ComboCount());
+    EXPECT_EQ("&Manual width", Text(IDC_SIZE_MANUAL_LABEL));
+    EXPECT_FALSE(::IsWindowVisible(Item(IDC_SIZE_TEXT_WIDTH_CHECK)));
+}
+
+TEST_F(SizePanelTest, TypedSizeWaitsForEnterThenRendersDraftThenFull)
+{
+    Show();
+    Type(IDC_SIZE_WIDTH, "5000");
+    // Computed for the largest width; the typed text stays and nothing is applied yet.
+    EXPECT_EQ("5000", Text(IDC_SIZE_WIDTH));
+    EXPECT_TRUE(m_panel->HasPendingEdit());
+    EXPECT_DOUBLE_EQ(1.0, m_record.GetScale());
+    EXPECT_NEAR(1500, m_panel->GetPendingScale() * 210, SizeRules::kScaleTolerance);
+    EXPECT_EQ(std::to_string(m_panel->GetScaledHeightWithShadow()), Text(IDC_SIZE_HEIGHT));
+
+    m_record.SetModified(false);
+    PressEnter();
+    EXPECT_FALSE(m_panel->HasPendingEdit());
+    EXPECT_NEAR(1500, WholeWidth(), SizeRules::kScaleTolerance);
+    EXPECT_EQ("1500", Text(IDC_SIZE_WIDTH));
+    EXPECT_TRUE(m_record.IsModified());
+    // The timer runs: a draft render, marked as an edit in progress.
+    EXPECT_EQ(7, m_panel->GetApplyTimer());
+    EXPECT_EQ(4, m_record.GetRenderQuality());
+    EXPECT_EQ(1, m_record.GetEditInProgress());
+
+    m_panel->SendMessage(WM_TIMER, 7, 0);
+    EXPECT_EQ(-1, m_panel->GetApplyTimer());
+    EXPECT_EQ(0, m_record.GetRenderQuality());
+    EXPECT_EQ(0, m_record.GetEditInProgress());
+    ASSERT_FALSE(m_services.freedTimers.empty());
+    EXPECT_EQ(7u, m_services.freedTimers.back());
+}
+
+TEST_F(SizePanelTest, LettersSizeTheGraphicToTheMinimum)
+{
+    Show();
+    Type(IDC_SIZE_HEIGHT, "abc");
+    PressEnter();
+    // 2 pixels high in all, shadow included: the width follows the aspect.
+    EXPECT_NEAR(2, m_record.GetHeightWithShadow(m_record.GetScale()), SizeRules::kScaleTolerance);
+    EXPECT_GT(m_record.GetScale(), 0);
+}
+
+TEST_F(SizePanelTest, WithoutAFreeTimerTheChangeIsRenderedInFullAtOnce)
+{
+    m_services.nextTimer = 0;
+    Show();
+    Type(IDC_SIZE_WIDTH, "420");
+    PressEnter();
+    EXPECT_NEAR(420, WholeWidth(), SizeRules::kScaleTolerance);
+    EXPECT_EQ(-1, m_panel->GetApplyTimer());
+    EXPECT_EQ(0, m_record.GetRenderQuality());
+    EXPECT_EQ(0, m_record.GetEditInProgress());
+    EXPECT_TRUE(m_services.internalErrors.empty());
+}
+
+TEST_F(SizePanelTest, HidingWithATimerPendingRendersInFullQuality)
+{
+    Show();
+    Scroll(m_panel->GetSizeSlider(), 400);
+    EXPECT_DOUBLE_EQ(2.0, m_record.GetScale());
+    EXPECT_EQ("420", Text(IDC_SIZE_WIDTH));
+    EXPECT_EQ("120", Text(IDC_SIZE_HEIGHT));
+    EXPECT_EQ(4, m_record.GetRenderQuality());
+    m_panel->ShowWindow(SW_HIDE);
+    m_panel->OnDeactivatePanel();
+    EXPECT_EQ(-1, m_panel->GetApplyTimer());
+    EXPECT_EQ(0, m_record.GetRenderQuality());
+    EXPECT_EQ(0, m_record.GetEditInProgress());
+}
+
+TEST_F(SizePanelTest, AGraphicWithoutSizeNeverHangsNorDividesByZero)
+{
+    // Base size 0, current size 0: typing, Enter and the slider keep every value a number.
+    m_record.SetBaseSize(0, 0, 1.0);
+    m_record.SetShadowAllowance(0, 0);
+    Show();
+    Type(IDC_SIZE_WIDTH, "300");
+    PressEnter();
+    Scroll(m_panel->GetSizeSlider(), 100);
+    EXPECT_TRUE(std::isfinite(m_record.GetScale()));
+    EXPECT_GT(m_record.GetScale(), 0);
+    EXPECT_TRUE(std::isfinite(m_panel->GetWidth()));
+    EXPECT_TRUE(std::isfinite(m_panel->GetHeight()));
+}
+
+TEST_F(SizePanelTest, AMeasuredGraphicWithoutTextCannotBeSized)
+{
+    m_record.SetGraphicType(kGraphic3DHeading);
+    m_record.SetMeasuredSize(120, 40);
+    m_record.SetStoryText("", 0);
+    Show();
+    for (int id : {IDC_SIZE_WIDTH, IDC_SIZE_HEIGHT})
+        EXPECT_TRUE(::GetWindowLongA(Item(id), GWL_STYLE) & ES_READONLY) << id;
+    for (int id : {IDC_SIZE_SLIDER, IDC_SIZE_GROUP, IDC_SIZE_WIDTH_LABEL, IDC_SIZE_HEIGHT_UNIT, IDC_SIZE_FULL})
+        EXPECT_FALSE(Enabled(id)) << id;
+}
+
+TEST_F(SizePanelTest, TheWidthControlKeepsAManualWidth)
+{
+    m_record.SetHaveGotConstrainedObject(1);
+    m_record.SetConstrainedWidth(120, -1);
+    Show();
+    EXPECT_TRUE(m_panel->IsManualWidth());
+    EXPECT_EQ("120", Text(IDC_SIZE_MANUAL_WIDTH));
+    EXPECT_TRUE(Enabled(IDC_SIZE_MANUAL_WIDTH));
+    // A button: its own text or a manual width, not the bar's longest-text row.
+    ASSERT_EQ(2, ComboCount());
+    EXPECT_EQ(2, static_cast<int>(::SendMessageA(Item(IDC_SIZE_WIDTH_MODE), CB_GETITEMDATA,
+                                                 ::SendMessageA(Item(IDC_SIZE_WIDTH_MODE), CB_GETCURSEL, 0, 0), 0)));
+
+    // 0 typed is 1 pixel; Enter writes it to the record.
+    Type(IDC_SIZE_MANUAL_WIDTH, "0");
+    PressEnter();
+    EXPECT_DOUBLE_EQ(1.0, m_record.GetConstrainedWidth(-1));
+
+    // The size slider that would take the manual width past 1500 pixels lowers it to 1500.
+    Type(IDC_SIZE_MANUAL_WIDTH, "1000");
+    PressEnter();
+    Scroll(m_panel->GetSizeSlider(), 400);
+    EXPECT_DOUBLE_EQ(2.0, m_record.GetScale());
+    EXPECT_DOUBLE_EQ(750.0, m_panel->GetConstrainedWidth());
+    EXPECT_DOUBLE_EQ(750.0, m_record.GetConstrainedWidth(-1));
+
+    // 100%: scale 1, the graphic as wide as its manual width.
+    ::SendMessageA(m_panel->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDC_SIZE_FULL, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(Item(IDC_SIZE_FULL)));
+    EXPECT_DOUBLE_EQ(1.0, m_record.GetScale());
+    EXPECT_DOUBLE_EQ(750.0, m_panel->GetWidth());
+    EXPECT_EQ(0, m_record.GetRenderQuality());
+
+    // Choosing the template's own width clears the manual width in the record.
+    HWND combo = Item(IDC_SIZE_WIDTH_MODE);
+    ::SendMessageA(combo, CB_SETCURSEL, 0, 0);
+    ::SendMessageA(m_panel->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDC_SIZE_WIDTH_MODE, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(combo));
+    EXPECT_FALSE(m_panel->IsManualWidth());
+    EXPECT_DOUBLE_EQ(0.0, m_record.GetConstrainedWidth(-1));
+}
+
+TEST_F(SizePanelTest, ANavigationBarScalesItsButtonGapAndShowsItsOwnSize)
+{
+    CNavBar bar;
+    bar.SetBarSize(300, 40);
+    bar.SetButtonSpacing(3);
+    m_services.navBar = &bar;
+    m_services.navBarMode = true;
+    m_record.SetGraphicType(kGraphicNavBar);
+    m_record.SetHaveGotConstrainedObject(1);
+    Show();
+    EXPECT_EQ("&Button width", Text(IDC_SIZE_MANUAL_LABEL));
+    EXPECT_EQ("300", Text(IDC_SIZE_WIDTH));
+    EXPECT_EQ("40", Text(IDC_SIZE_HEIGHT));
+    EXPECT_EQ(3, ComboCount());
+
+    Type(IDC_SIZE_WIDTH, "450");
+    PressEnter();
+    EXPECT_DOUBLE_EQ(1.5, m_record.GetScale());
+    EXPECT_EQ(4, bar.GetButtonSpacing());
+    EXPECT_DOUBLE_EQ(4.5, m_panel->GetButtonSpacing());
+
+    // A bar that was never laid out keeps its scale.
+    bar.SetBarSize(0, 0);
+    Type(IDC_SIZE_WIDTH, "600");
+    PressEnter();
+    EXPECT_DOUBLE_EQ(1.5, m_record.GetScale());
+}
+
+}  // namespace
