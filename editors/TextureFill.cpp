@@ -226,6 +226,23 @@ std::uint32_t PlainFacePixel(COLORREF colour)
     return ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
 }
 
+CString ParentFolder(const CString& given)
+{
+    CString folder = given;
+    const bool networkRoot = folder == "\\\\";
+    if (folder.GetLength() > 3 && folder.Right(1) == "\\")
+        folder = folder.Left(folder.GetLength() - 1);
+    if (folder.GetLength() >= 2 && folder.GetLength() <= 3 && folder[1] == ':')
+        return CString();  // a drive's root: up to the drives
+    const int slash = folder.ReverseFind('\\');
+    folder = slash >= 0 ? folder.Left(slash) : CString();
+    if (folder == "\\")
+        return networkRoot ? CString() : CString("\\\\");
+    if (folder.GetLength() == 2 && folder[1] == ':')
+        folder += "\\";
+    return folder;
+}
+
 bool IsTexturePicture(const char* file)
 {
     if (!file)

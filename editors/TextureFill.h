@@ -74,6 +74,10 @@ FillChoice ChooseFill(const CString& file, bool background, bool contone, bool d
 // (0x00RRGGBB). Every colour keeps its value, white included.
 std::uint32_t PlainFacePixel(COLORREF colour);
 
+// The folder above one, as the Up button goes: a drive's root goes to the drives (empty text), a
+// network machine ("\\name") to the network root ("\\"), the network root to the drives.
+CString ParentFolder(const CString& folder);
+
 // "gif", "jpg" or "png", in any letter case: the pictures the texture gallery lists and the
 // panel accepts as dropped files.
 bool IsTexturePicture(const char* file);

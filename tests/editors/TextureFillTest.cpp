@@ -117,6 +117,26 @@ TEST(TextureFill, FractalNumbersAndFills)
         EXPECT_FALSE(IsTexturePicture(no)) << no;
 }
 
+TEST(TextureFill, UpGoesToTheParentFolder)
+{
+    struct Case {
+        const char* folder;
+        const char* parent;
+    } cases[] = {
+        {"C:\\Bar\\TWTemplates\\Backgrounds", "C:\\Bar\\TWTemplates"},
+        {"C:\\Bar\\TWTemplates\\", "C:\\Bar"},
+        {"C:\\Bar", "C:\\"},
+        {"C:\\", ""},  // the drives
+        {"C:", ""},
+        {"\\\\server\\share", "\\\\server"},
+        {"\\\\server", "\\\\"},  // the network
+        {"\\\\", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(ParentFolder(c.folder), c.parent) << c.folder;
+}
+
 TEST(TextureFill, FractalValuesLines)
 {
     const std::string text = "\n  \t1 0.5 K 255 L 65280\r\n\n\n   2 0.7 K 16777215 L 0\n3 0.9\n" +
