@@ -7,6 +7,7 @@
 #include "editors/TextureFill.h"
 #include "editors/TextureGalleryScroll.h"
 #include "editors/TextureResource.h"
+#include "gallery/PathCombo.h"
 #include "framework/win/DataExchange.h"
 #include "framework/win/ListBox.h"
 #include "panels/AngleDial.h"
@@ -57,7 +58,6 @@ const int kPathComboHeight = 200;
 const int kLabelHeight = 24;
 const int kListWidth = 90;
 const int kListHeight = 56;
-const char kNoGalleryText[] = "Texture gallery: not in this build";
 // The delay timer is the panel's only window timer.
 const UINT_PTR kDelayTimerId = 1;
 // Render words of a background change: the background is drawn without a shadow, and a graphic
@@ -128,7 +128,6 @@ int CTextureDlg::OnCreate(LPCREATESTRUCT cs)
         return -1;
     RECT client;
     GetClientRect(&client);
-#if BW_TEXTURE_GALLERY
     CTextureGalleryScroll* gallery = new (std::nothrow) CTextureGalleryScroll;
     // No gallery fails the panel: the page has nothing to choose from.
     if (!gallery || !gallery->Create(client, this, IDC_TEXTURE_GALLERY, GALLERY_VIEW_TRACK_SELECTION | GALLERY_VIEW_ITEM_MENU)) {
@@ -138,7 +137,6 @@ int CTextureDlg::OnCreate(LPCREATESTRUCT cs)
     m_gallery = gallery;
     ::SetClassLongPtrA(m_gallery->GetSafeHwnd(), GCLP_HCURSOR,
                        (LONG_PTR)::LoadCursorA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kHandCursorId)));
-#endif
     ::DragAcceptFiles(GetSafeHwnd(), TRUE);
     m_fractalLines.clear();
     m_pathCombo.reset(new (std::nothrow) CPathCombo);
@@ -966,8 +964,6 @@ void CTextureDlg::OnLButtonDown(UINT flags, CPoint point)
 void CTextureDlg::OnPaint()
 {
     COptionsDlg::OnPaint();
-    if (!m_gallery)
-        PaintEmptyGalleryHost();
     CWnd* spot = GetDlgItem(IDC_TEXTURE_ANGLE_RESET);
     if (!spot || !m_dial || !m_dial->IsWindowVisible() || ::IsWindowEnabled(spot->GetSafeHwnd()))
         return;
@@ -999,25 +995,6 @@ RECT CTextureDlg::GalleryArea()
     }
     const RECT area = {left + 4, 2 + kLabelHeight + 3, client.right, client.bottom};
     return area;
-}
-
-void CTextureDlg::PaintEmptyGalleryHost()
-{
-    // The gallery's place, marked so that nobody takes the empty space for a list of nothing.
-    RECT area = GalleryArea();
-    if (area.right <= area.left || area.bottom <= area.top)
-        return;
-    HDC dc = ::GetDC(GetSafeHwnd());
-    if (!dc)
-        return;
-    ::FillRect(dc, &area, (HBRUSH)::GetStockObject(WHITE_BRUSH));
-    ::FrameRect(dc, &area, (HBRUSH)::GetStockObject(GRAY_BRUSH));
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, ::GetSysColor(COLOR_GRAYTEXT));
-    HGDIOBJ old = ::SelectObject(dc, (HGDIOBJ)SendMessage(WM_GETFONT));
-    ::DrawTextA(dc, kNoGalleryText, -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(GetSafeHwnd(), dc);
 }
 
 void CTextureDlg::OnDropFiles(HDROP drop)

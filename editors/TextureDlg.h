@@ -5,9 +5,6 @@
 // written into the current graphic's texture and rendered at once; slider and dial moves are
 // rendered after a pause as long as the latest full render. Picture files dropped onto the panel
 // are copied into the gallery's folder and applied.
-//
-// The panel works without its gallery too (the window could not be made): the list, the fill
-// buttons and the scale and angle controls still act on the graphic.
 #pragma once
 
 #include "framework/win/Button.h"
@@ -94,9 +91,8 @@ protected:
 
 private:
     void Layout();
-    // Where the gallery goes; without one it is drawn as an empty, marked area.
+    // Where the gallery goes: right of the controls, below the folder line.
     RECT GalleryArea();
-    void PaintEmptyGalleryHost();
     void UpdateScaleAngleControls();
     void EnableScaleAngle(bool enable);
     void CheckFillButton(int radio);

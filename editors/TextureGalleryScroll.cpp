@@ -1,7 +1,5 @@
 #include "editors/TextureGalleryScroll.h"
 
-#if BW_TEXTURE_GALLERY
-
 #include "bitmap/Bitmap32.h"
 #include "bitmap/ImageImport.h"
 #include "editors/TextureFill.h"
@@ -51,6 +49,17 @@ void BlendOver(Bitmap32& base, const Bitmap32& over)
             to[x] = result;  // opaque
         }
     }
+}
+
+// The system's own words for why a file could not be deleted.
+void ReportDeleteFailure(const CString& path, DWORD error)
+{
+    char reason[512] = {};
+    if (!error || !::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, reason,
+                                    sizeof reason, nullptr))
+        lstrcpynA(reason, "The file could not be deleted.", sizeof reason);
+    const CString text = path + "\n\n" + reason;
+    ::MessageBoxA(::GetActiveWindow(), text, "Quor Bar Wright", MB_OK | MB_ICONSTOP);
 }
 
 }  // namespace
@@ -514,7 +523,7 @@ void CTextureGalleryScroll::OnMenuCommand(UINT id)
     PostNotify(target, GALLERY_ACTION_DELETE);
     // As every gallery does, the picture goes to the recycle bin, where the user can get it back.
     if (!CFileUtils::DeleteToRecycleBin(target->GetPath())) {
-        services.ReportMessage(2, 0, target->GetPath());
+        ReportDeleteFailure(target->GetPath(), ::GetLastError());
         return;
     }
     if (HDC dc = ::GetDC(m_hWnd)) {
@@ -531,5 +540,3 @@ void CTextureGalleryScroll::OnMenuCommand(UINT id)
     m_menuTarget = nullptr;
     Invalidate();
 }
-
-#endif  // BW_TEXTURE_GALLERY

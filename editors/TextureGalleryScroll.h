@@ -6,13 +6,7 @@
 // WM_GALLERY_NOTIFY; a picture is deleted from its item popup.
 #pragma once
 
-#if __has_include("gallery/GalleryScroll.h")
-#define BW_TEXTURE_GALLERY 1
 #include "gallery/GalleryScroll.h"
-#include "gallery/PathCombo.h"
-#else
-#define BW_TEXTURE_GALLERY 0
-#endif
 
 // Item kinds of this gallery besides the common ones.
 enum : int {
@@ -26,11 +20,10 @@ enum : int {
     TEXTURE_SUBKIND_PICTURE = 1024,
 };
 
-#if BW_TEXTURE_GALLERY
 class CTextureGalleryScroll : public CGalleryScroll {
     DECLARE_DYNAMIC(CTextureGalleryScroll)
 public:
-    static const int kThumbnailSide = 80;
+    static constexpr int kThumbnailSide = 80;
 
     CTextureGalleryScroll();
     ~CTextureGalleryScroll() override;
@@ -93,52 +86,3 @@ private:
     std::vector<std::pair<const CGalleryItem*, Bitmap32*>> m_duotone;
 };
 
-#else
-// This build has no gallery window: the panel leaves the gallery's area as an empty host and
-// its controls act on the graphic alone. The stand-ins below answer as a gallery that is not
-// there.
-#include "framework/win/ComboBoxEx.h"
-#include "framework/win/Wnd.h"
-
-#define WM_GALLERY_NOTIFY (WM_USER + 1)
-enum : int { GALLERY_ACTION_CLICK = 1, GALLERY_ACTION_DELETE = 3 };
-enum : DWORD { GALLERY_VIEW_TRACK_SELECTION = 0x10, GALLERY_VIEW_ITEM_MENU = 0x100 };
-enum : int { GALLERY_KIND_FILE = 16 };
-constexpr int kGalleryKindOpensLocation = 0xC;
-
-class CGalleryItem {
-public:
-    virtual ~CGalleryItem() = default;
-    CString m_folder;
-    CString m_fileName;
-    int m_kind = 0;
-};
-
-class CTextureGalleryScroll : public CWnd {
-public:
-    static const int kThumbnailSide = 80;
-    BOOL Create(const RECT&, CWnd*, UINT, DWORD) { return FALSE; }
-    BOOL SetFolder(const CString&) { return FALSE; }
-    void ShowPlainEntry(bool, bool) {}
-    void ShowOriginalEntry(bool) {}
-    CGalleryItem* SelectFixedEntry(int) { return nullptr; }
-    CGalleryItem* SelectFile(const CString&, const CString&) { return nullptr; }
-    void SelectFirstFile() {}
-    void SetPlainColour(COLORREF, bool) {}
-    void SetDuotoneColours(COLORREF, COLORREF) {}
-    int EnterDuotoneMode() { return 0; }
-    int LeaveDuotoneMode() { return 1; }
-    bool IsDuotoneMode() const { return false; }
-};
-
-class CPathCombo {
-public:
-    BOOL Create(CWnd*, UINT, int, int) { return FALSE; }
-    void SetPath(const CString&) {}
-    void GetSelectedPath(CString& path) { path.Empty(); }
-    CComboBoxEx& GetCombo() { return m_combo; }
-
-private:
-    CComboBoxEx m_combo;
-};
-#endif

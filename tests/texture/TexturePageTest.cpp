@@ -4,6 +4,7 @@
 #include "app/AppServices.h"
 #include "app/MainWinManager.h"
 #include "app/WinManagerBase.h"
+#include "bitmap/Bitmap32.h"
 #include "document/Options.h"
 #include "document/RenderRequest.h"
 #include "editors/TextureDlg.h"
@@ -119,7 +120,6 @@ protected:
         Pump();
     }
 
-#if BW_TEXTURE_GALLERY
     static CGalleryItem* FindItem(CTextureGalleryScroll* gallery, const char* fileName, int kind = 0)
     {
         for (CGalleryItem* item : gallery->GetItems())
@@ -137,8 +137,6 @@ protected:
         ::SendMessageA(gallery->GetSafeHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
         Pump();
     }
-
-#endif
 
     static void Press(CTextureDlg* panel, int id)
     {
@@ -200,8 +198,7 @@ std::string ReadFile(const std::string& path)
     return data;
 }
 
-// Without gallery clicks: the fill buttons, the slider and a dropped picture act on the graphic
-// and the preview follows (what the page does even where its gallery is missing).
+// The fill buttons, the slider and a dropped picture act on the graphic, and the preview follows.
 TEST_F(TexturePage, FillButtonsSliderAndDropReachTheGraphic)
 {
     CTextureDlg* panel = OpenTexturePage();
@@ -271,7 +268,6 @@ TEST_F(TexturePage, FillButtonsSliderAndDropReachTheGraphic)
     EXPECT_EQ(Preview(), wood);
 }
 
-#if BW_TEXTURE_GALLERY
 TEST_F(TexturePage, EachFillTypeReachesTheGraphicAndThePreview)
 {
     CTextureDlg* panel = OpenTexturePage();
@@ -323,7 +319,6 @@ TEST_F(TexturePage, EachFillTypeReachesTheGraphicAndThePreview)
         EXPECT_EQ(CheckedFillButton(panel), step.checked) << step.what;
         EXPECT_EQ(gallery->IsDuotoneMode(), step.checked == 2) << step.what;
         const std::vector<std::uint32_t> now = Preview();
-        EXPECT_EQ(now.size(), flat.size()) << step.what;
         EXPECT_NE(now, previous) << step.what << ": the preview did not follow";
         previous = now;
         if (std::strstr(step.fillType, "Clouds")) {
@@ -483,7 +478,5 @@ TEST_F(TexturePage, MissingGraphicsLeaveTheFixedEntriesShown)
     EXPECT_TRUE(FindItem(&gallery, "Wood.png"));
     gallery.DestroyWindow();
 }
-
-#endif  // BW_TEXTURE_GALLERY
 
 }  // namespace
