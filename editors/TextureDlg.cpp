@@ -568,31 +568,9 @@ void CTextureDlg::SelectFillType(const CString& given)
         record->SetTextureFillType(texture, choice.fillType);
     }
 
-    COperationsManager* manager = GetPanelServices().GetOperationsManager();
-    if (manager && record->IsValidTextureIndex(texture)) {
+    if (GetPanelServices().GetOperationsManager() && record->IsValidTextureIndex(texture)) {
         record->SetTextureFileName(texture, file);
-        // The background line of the list (the text may carry more after the name).
-        CString line;
-        if (selection >= 0)
-            list->GetText(selection, line);
-        CString name;
-        name.LoadString(IDS_TEXTURE_BACKGROUND);
-        if (name.IsEmpty())
-            name = kBackgroundName;
-        const bool background = line.Left(name.GetLength()).CompareNoCase(name) == 0;
-        DWORD word = 0;
-        if (background) {
-            word = record->GetGraphicType() == kGraphicTypeBackground ? kBackgroundRenderWord : kBackgroundRenderWordKeep;
-            if (file.IsEmpty())
-                record->SetUserBitmap(0, 0, nullptr);
-        }
-        CPanelServices& services = GetPanelServices();
-        services.BeginWaitCursor();
-        record->SetRenderQuality(0);
-        record->SetModified();
-        manager->NotifyTextureChanged(record, 0, 0);
-        RenderWithFlags(1, word);
-        services.EndWaitCursor();
+        RenderTextureChange(texture, file.IsEmpty());
     }
     UpdateScaleAngleControls();
 }
