@@ -6,6 +6,8 @@
 #include "app/Errors.h"
 #include "panels/PanelMessage.h"
 #include "app/PromptWnd.h"
+#include "editors/TextureDlg.h"
+#include "editors/TextureResource.h"
 
 CBackgroundManager::CBackgroundManager() : CPromptPageManager(*TraitsFor(8)) {}
 
@@ -24,6 +26,8 @@ int CBackgroundManager::Create(CWnd* parent, CWinManagerBase* owner, double left
         window->m_releaseAfterRender = 0;
     }
     m_releaseRendererOnHide = 0;
+    // Without its panel the page still shows its prompt.
+    SetPanel(CreateSavePanel<CTextureDlg>(IDD_TEXTURE_PANEL, parent));
     return 1;
 }
 

@@ -142,7 +142,8 @@ public:
     }
     bool AskMessage(UINT messageId, UINT button1, UINT button2) override
     {
-        return ::InformWarning(messageId, button1, button2, 0, 0, 1, 2) == static_cast<int>(button1);
+        // The box answers the position of the button chosen, not its label.
+        return ::InformWarning(messageId, button1, button2, 0, 0, 1, 2) == 1;
     }
     bool ConfirmDelete(CWnd* owner, int kind) override
     {

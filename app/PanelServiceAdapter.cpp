@@ -200,6 +200,13 @@ public:
         return answer == static_cast<int>(button1) || answer == static_cast<int>(button2) ? static_cast<UINT>(answer) : 0;
     }
     void ShowWarning(UINT messageId) override { ::InformWarning(messageId); }
+    UINT AskQuestionWithPath(UINT messageId, const CString& path, UINT button1, UINT button2) override
+    {
+        // The box answers the position of the button chosen.
+        const int answer = ::InformMessageWithPath(messageId, path, button1, button2);
+        return answer == 1 ? button1 : answer == 2 && button2 ? button2 : 0;
+    }
+    CString GetProductName() override { return ::GetProductName(); }
     void InternalError(int line, const char* source) override
     {
         static char path[MAX_PATH];

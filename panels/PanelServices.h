@@ -85,6 +85,9 @@ public:
     // the chosen button's string id (0 when closed); a warning by id.
     virtual UINT AskQuestion(UINT messageId, UINT button1, UINT button2) { return 0; }
     virtual void ShowWarning(UINT messageId) {}
+    // A question whose text has a "%s" for a path or a name; as AskQuestion otherwise.
+    virtual UINT AskQuestionWithPath(UINT messageId, const CString& path, UINT button1, UINT button2) { return 0; }
+    virtual CString GetProductName() { return CString(); }
     virtual void InternalError(int line, const char* source) {}
     // Opens the help file at a context; the main window manager then leaves out its own help
     // for the key that asked.

@@ -90,7 +90,8 @@ bool DeleteToRecycleBin(const char* path) {
     SHFILEOPSTRUCTA op = {};
     op.wFunc = FO_DELETE;
     op.pFrom = from.c_str();
-    op.fFlags = FOF_ALLOWUNDO;
+    // Every caller has asked the user already: the shell must not ask a second time.
+    op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT;
     int result = SHFileOperationA(&op);
     if (result != 0 || op.fAnyOperationsAborted)
         return false;

@@ -1,4 +1,5 @@
 #include "components/stylekit/StyleDraw.h"
+#include "components/stylekit/StyleClouds.h"
 
 #include <algorithm>
 #include <cctype>
@@ -372,12 +373,42 @@ bool IsAbsolute(const std::string& path)
 
 // Replaces the colour of every covered pixel with the picture (or its contone between two
 // colours), tiled through the fill matrix from page pixels.
+// Where a picture lies on the page: scaled by A across and D down, turned by B degrees, moved by
+// E and F (the texture panel writes its scale into A and D and its angle into B).
+vector::Affine PictureToPage(const FillTypeValue& matrix)
+{
+    return vector::Affine::Translate(matrix.e, matrix.f) * vector::Affine::Rotate(matrix.b) *
+           vector::Affine::Scale(matrix.a, matrix.d);
+}
+
+// Replaces the colour of every covered pixel with the cloud fill between two colours.
+void ApplyClouds(Surface& layer, const CloudParams& clouds, const FillTypeValue& matrix, const Rgba& dark,
+                 const Rgba& light, const vector::Affine& toDevice)
+{
+    vector::Affine deviceToPicture;
+    if (!(toDevice * PictureToPage(matrix)).Invert(&deviceToPicture))
+        return;
+    for (int y = 0; y < layer.height; ++y)
+        for (int x = 0; x < layer.width; ++x) {
+            std::uint32_t& p = layer.pixels[static_cast<size_t>(y) * layer.width + x];
+            if ((p >> 24) == 255)
+                continue;
+            const vector::PointF q = deviceToPicture.Apply(vector::PointF{x + 0.5, y + 0.5});
+            if (!std::isfinite(q.x) || !std::isfinite(q.y))
+                continue;
+            const double t = CloudValue(q.x, q.y, clouds);
+            const unsigned r = static_cast<unsigned>(std::lround(dark.r + (static_cast<double>(light.r) - dark.r) * t));
+            const unsigned g = static_cast<unsigned>(std::lround(dark.g + (static_cast<double>(light.g) - dark.g) * t));
+            const unsigned b = static_cast<unsigned>(std::lround(dark.b + (static_cast<double>(light.b) - dark.b) * t));
+            p = (p & 0xFF000000u) | (r << 16) | (g << 8) | b;
+        }
+}
+
 void ApplyPicture(Surface& layer, const Picture& picture, const FillTypeValue& matrix, bool contone,
                   const Rgba& dark, const Rgba& light, const vector::Affine& toDevice)
 {
-    vector::Affine pictureToPage{matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f};
     vector::Affine deviceToPicture;
-    if (!(toDevice * pictureToPage).Invert(&deviceToPicture))
+    if (!(toDevice * PictureToPage(matrix)).Invert(&deviceToPicture))
         return;
     for (int y = 0; y < layer.height; ++y)
         for (int x = 0; x < layer.width; ++x) {
@@ -415,28 +446,35 @@ void DrawShape(const StyleEngine& engine, const ShapeItem& shape, const std::str
         return;
     ShapeItem::Fill fill = shape.fill;
     FillTypeValue matrix;
+    CloudParams clouds;
+    bool cloudFill = false;
     std::string fillText;
     if (!shape.fillTypeSlot.empty() && SlotText(engine, shape.fillTypeSlot, &fillText) &&
         ParseFillType(fillText, &matrix)) {
         std::string type = matrix.type;
         for (char& c : type)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (type == "bitmap")
+        if (type.find("clouds") != std::string::npos && ParseClouds(matrix.clouds, &clouds) &&
+            matrix.a * matrix.d != 0)
+            cloudFill = true;
+        if (type == "bitmap" || (type.find("clouds") != std::string::npos && type.find("con") == std::string::npos))
             fill = ShapeItem::Fill::kBitmap;
-        else if (type.find("contone") != std::string::npos)
+        else if (type.find("contone") != std::string::npos || type.find("conbmp") != std::string::npos)
             fill = ShapeItem::Fill::kContone;
         else if (type == "flat" && (fill == ShapeItem::Fill::kBitmap || fill == ShapeItem::Fill::kContone))
             fill = ShapeItem::Fill::kFlat;
     }
     Picture picture;
-    if (fill == ShapeItem::Fill::kBitmap || fill == ShapeItem::Fill::kContone) {
+    if (cloudFill) {
+        // Drawn from its parameters: the cloud picture file is only the gallery's thumbnail.
+    } else if (fill == ShapeItem::Fill::kBitmap || fill == ShapeItem::Fill::kContone) {
         std::string file;
         SlotText(engine, shape.textureSlot, &file);
         if (!file.empty() && !IsAbsolute(file))
             file = folder + file;
         // Without a picture the shape keeps its colour, so a template never renders empty.
         // A singular matrix maps the picture onto nothing: treated like a missing picture.
-        if (file.empty() || matrix.a * matrix.d - matrix.b * matrix.c == 0 || !LoadPicture(file, &picture))
+        if (file.empty() || matrix.a * matrix.d == 0 || !LoadPicture(file, &picture))
             fill = shape.fill == ShapeItem::Fill::kBitmap || shape.fill == ShapeItem::Fill::kContone
                        ? ShapeItem::Fill::kFlat
                        : shape.fill;
@@ -471,7 +509,9 @@ void DrawShape(const StyleEngine& engine, const ShapeItem& shape, const std::str
         Surface layer{work.width, work.height, scratch.layer};
         const PixelRect area = FillArea(node->path, toDevice, work.width, work.height);
         DrawNode(std::move(node), layer, toDevice, *scratch.renderer);
-        if (!picture.pixels.empty())
+        if (cloudFill)
+            ApplyClouds(layer, clouds, matrix, Resolve(engine, shape.tone), Resolve(engine, shape.tone2), toDevice);
+        else if (!picture.pixels.empty())
             ApplyPicture(layer, picture, matrix, fill == ShapeItem::Fill::kContone, Resolve(engine, shape.tone),
                          Resolve(engine, shape.tone2), toDevice);
         if (shape.bevel) {

@@ -168,12 +168,16 @@ bool ParseFillType(const std::string& text, FillTypeValue* out)
     }
     if (value.type.empty())
         return false;
-    // Letter-number pairs A..F in any order.
+    // Letter-number pairs A..F in any order, then a cloud fill's parameters.
     while (i < text.size()) {
         while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
             ++i;
         if (i >= text.size())
             break;
+        if (text.size() - i >= 6 && EqualNoCase(text.substr(i, 6), "Clouds")) {
+            value.clouds = text.substr(i);
+            break;
+        }
         const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i++])));
         const char* begin = text.c_str() + i;
         char* end = nullptr;

@@ -51,10 +51,16 @@ struct UnitRect {
 struct TemplateModel;  // the parsed file (StyleTemplate.h)
 struct DrawScratch;    // buffers kept between renders (StyleDraw.h)
 
-// Fill type and bitmap matrix of a FILLTYPE value: "<type>[ ]Matrix A a B b C c D d E e F f".
+// Fill type and picture placement of a FILLTYPE value:
+//   "<type>[ ]Matrix A a B b C c D d E e F f[Clouds <parameters>]"
+// A and D scale the picture across and down, B turns it by that many degrees, E and F move it;
+// C is written as 0. A cloud fill ("CloudsBMP", "CloudsCONBMP") carries its parameters after the
+// matrix, straight after F's number: "Clouds S seed R roughness O octaves Z size K dark L light"
+// (the letters in any order; K and L are the colours the texture panel gives the fill).
 struct FillTypeValue {
     std::string type;  // "Flat", "Bitmap", "ContoneBitmap", ... as written
     double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+    std::string clouds;  // the cloud parameters from their "Clouds" word on; empty for none
 };
 bool ParseFillType(const std::string& text, FillTypeValue* out);
 

@@ -1,10 +1,12 @@
 // The template engine core: slots and their value formats, page sizes, states and drawing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "components/stylekit/StyleClouds.h"
 #include "components/stylekit/StyleDraw.h"
 #include "components/stylekit/StyleEngine.h"
 #include "components/stylekit/StyleTemplate.h"
@@ -113,6 +115,75 @@ TEST(StyleEngineSlots, ParsesFillTypesWithOrWithoutABlankBeforeTheMatrix)
     EXPECT_EQ(value.type, "Flat");
     EXPECT_FALSE(stylekit::ParseFillType("", &value));
 }
+
+TEST(StyleEngineSlots, CloudFillsCarryTheirParametersAfterTheMatrix)
+{
+    // The texture panel appends the fractal line straight after F's number.
+    stylekit::FillTypeValue value;
+    ASSERT_TRUE(stylekit::ParseFillType(
+        "CloudsBMP Matrix A 0.500000 B 30.000000 C 0.0 D 0.500000 E 0 F 0Clouds S 11 R 0.55 O 5 Z 32 K 255 L 65280",
+        &value));
+    EXPECT_EQ(value.type, "CloudsBMP");
+    EXPECT_DOUBLE_EQ(value.a, 0.5);
+    EXPECT_DOUBLE_EQ(value.b, 30.0);
+    EXPECT_DOUBLE_EQ(value.f, 0.0);
+    EXPECT_EQ(value.clouds, "Clouds S 11 R 0.55 O 5 Z 32 K 255 L 65280");
+
+    struct Case {
+        const char* text;
+        bool read;
+        std::uint32_t seed;
+        double roughness;
+        int octaves;
+        double size;
+        bool colours;
+    } cases[] = {
+        {"Clouds S 11 R 0.55 O 5 Z 32 K 255 L 65280", true, 11, 0.55, 5, 32, true},
+        {"clouds Z 0 O 99 R 3", true, 1, 0.95, 8, 1, false},  // brought into range
+        {"Clouds S -7 K 1", true, 7, 0.5, 4, 32, false},
+        {"Clouds Q 1", false, 0, 0, 0, 0, false},
+        {"Clouds S", false, 0, 0, 0, 0, false},
+        {"Cloud S 1", false, 0, 0, 0, 0, false},
+        {"Clouds S nan", false, 0, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        stylekit::CloudParams params;
+        EXPECT_EQ(stylekit::ParseClouds(c.text, &params), c.read) << c.text;
+        if (!c.read)
+            continue;
+        EXPECT_EQ(params.seed, c.seed) << c.text;
+        EXPECT_DOUBLE_EQ(params.roughness, c.roughness) << c.text;
+        EXPECT_EQ(params.octaves, c.octaves) << c.text;
+        EXPECT_DOUBLE_EQ(params.size, c.size) << c.text;
+        EXPECT_EQ(params.haveColours, c.colours) << c.text;
+    }
+    // Any point of the plane, however far, has a value in range.
+    stylekit::CloudParams params;
+    for (double x : {-1e300, -3.5, 0.0, 17.25, 1e18, 1e300, HUGE_VAL, double(NAN)}) {
+        const double v = stylekit::CloudValue(x, -x, params);
+        EXPECT_TRUE(v >= 0 && v <= 1) << x;
+    }
+}
+
+#if !defined(_WIN32) && defined(BW_ROOT_PATH)
+// The gallery's cloud pictures are drawn by the same steps as the fill: what the user picks is
+// what renders.
+TEST(StyleEngineSlots, CloudPicturesShowTheFill)
+{
+    stylekit::Picture picture;
+    ASSERT_TRUE(stylekit::LoadPicture(std::string(BW_ROOT_PATH) + "TWTemplates/Backgrounds/Clouds#Fractal#1.png", &picture));
+    stylekit::CloudParams params;
+    ASSERT_TRUE(stylekit::ParseClouds("Clouds S 11 R 0.55 O 5 Z 32 K 12615680 L 16774640", &params));
+    for (int y : {0, 13, 40, 79})
+        for (int x : {0, 27, 64, 79}) {
+            const double t = stylekit::CloudValue(x + 0.5, y + 0.5, params);
+            const std::uint32_t p = picture.pixels[static_cast<size_t>(y) * picture.width + x];
+            const double red = 0 + (240 - 0) * t, blue = 192 + (255 - 192) * t;
+            EXPECT_NEAR(static_cast<double>((p >> 16) & 0xFF), red, 1.0) << x << "," << y;
+            EXPECT_NEAR(static_cast<double>(p & 0xFF), blue, 1.0) << x << "," << y;
+        }
+}
+#endif
 
 TEST(StyleEngineSize, FollowsTheTextAndTheConstraint)
 {

@@ -1,0 +1,482 @@
+// The texture page in the real main dialog: a library button opened, the texture page shown, and
+// every kind of fill chosen as the user does (gallery clicks, the fill buttons, the slider, a
+// dropped picture); each choice is checked in the graphic's option record and in the preview.
+#include "app/AppServices.h"
+#include "app/MainWinManager.h"
+#include "app/WinManagerBase.h"
+#include "bitmap/Bitmap32.h"
+#include "document/Options.h"
+#include "document/RenderRequest.h"
+#include "editors/TextureDlg.h"
+#include "editors/TextureFill.h"
+#include "editors/TextureGalleryScroll.h"
+#include "editors/TextureResource.h"
+#include "framework/win/ListBox.h"
+#include "panels/PanelMessage.h"
+#include "tests/app/MainDialogFixture.h"
+#include "tests/app/MessageBoxCloser.h"
+#include "util/AppUtilServices.h"
+
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kButton[] = "TWTemplates\\Buttons\\Bevel Slate_button.kiq";
+
+void Pump()
+{
+    MSG msg;
+    for (int round = 0; round < 4; ++round)
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+}
+
+std::string Text(const CString& text) { return std::string((const char*)text); }
+
+// The program root the test runs on: a copy of the source tree's, so that nothing the program
+// writes (thumbnail caches, dropped pictures) lands in the tree.
+std::string& Root()
+{
+    static std::string root;
+    return root;
+}
+
+bool ShellFileOperation(UINT operation, const std::string& from, const std::string& to)
+{
+    std::string source = from, target = to;
+    source.push_back('\0');
+    target.push_back('\0');
+    SHFILEOPSTRUCTA op = {};
+    op.wFunc = operation;
+    op.pFrom = source.c_str();
+    op.pTo = to.empty() ? nullptr : target.c_str();
+    op.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT | FOF_NOCONFIRMMKDIR;
+    return ::SHFileOperationA(&op) == 0;
+}
+
+class TexturePage : public MainDialogFixture {
+protected:
+    TexturePage() : MainDialogFixture({{BW_SERVER_PATH, BW_ENGINE_PATH, BW_IMPORTER_PATH}, BW_ROOT_PATH, 900, 650, true}) {}
+
+    void BeforeCreate() override
+    {
+        char temp[MAX_PATH] = {};
+        ::GetTempPathA(sizeof temp, temp);
+        m_scratch = std::string(temp) + "bwtexture" + std::to_string(::GetCurrentProcessId());
+        ShellFileOperation(FO_DELETE, m_scratch, "");
+        ASSERT_TRUE(::CreateDirectoryA(m_scratch.c_str(), nullptr));
+        std::string source = WinePath(BW_ROOT_PATH);
+        source.pop_back();  // the trailing backslash
+        ASSERT_TRUE(ShellFileOperation(FO_COPY, source, m_scratch + "\\root"));
+        Root() = m_scratch + "\\root\\";
+        app.m_rootPath = Root().c_str();
+    }
+
+    void AfterDestroy() override { ShellFileOperation(FO_DELETE, m_scratch, ""); }
+
+    // The library button opened and the texture page shown with its face texture chosen.
+    CTextureDlg* OpenTexturePage()
+    {
+        top->HandleCommand("type-projects");
+        CMainWinManager* main = top->GetMainManager();
+        if (!main || !dlg->OpenFile(CString(Root().c_str()) + kButton))
+            return nullptr;
+        Pump();
+        CKeyMessage key(VK_F6, 0);
+        top->HandleMessage(&key);
+        Pump();
+        CWinManagerBase* page = CWinManagerBase::CurrentManager();
+        if (!page || page->GetType() != 8)
+            return nullptr;
+        CTextureDlg* panel = dynamic_cast<CTextureDlg*>(page->GetPanel());
+        if (!panel || !panel->IsWindowVisible())
+            return nullptr;
+        return panel;
+    }
+
+    static int TextureNamed(const char* name)
+    {
+        COptions* record = GetOptions();
+        for (unsigned i = 0; record && i < record->GetNumberOfTextures(); ++i)
+            if (record->GetTextureName((int)i).Find(name) >= 0)
+                return (int)i;
+        return -1;
+    }
+
+    static void ChooseTexture(CTextureDlg* panel, int index)
+    {
+        HWND list = ::GetDlgItem(panel->GetSafeHwnd(), IDC_TEXTURE_LIST);
+        ::SendMessageA(list, LB_SETCURSEL, (WPARAM)index, 0);
+        ::SendMessageA(panel->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDC_TEXTURE_LIST, LBN_SELCHANGE), (LPARAM)list);
+        Pump();
+    }
+
+    static CGalleryItem* FindItem(CTextureGalleryScroll* gallery, const char* fileName, int kind = 0)
+    {
+        for (CGalleryItem* item : gallery->GetItems())
+            if ((fileName && item->m_fileName == fileName) || (!fileName && item->m_kind == kind))
+                return item;
+        return nullptr;
+    }
+
+    // A click on an item, as the mouse gives it.
+    static void Click(CTextureGalleryScroll* gallery, const CGalleryItem* item)
+    {
+        const int x = item->m_rect.CenterPoint().x;
+        const int y = item->m_rect.CenterPoint().y - gallery->GetScrollPosition();
+        ::SendMessageA(gallery->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        ::SendMessageA(gallery->GetSafeHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        Pump();
+    }
+
+    static void Press(CTextureDlg* panel, int id)
+    {
+        ::SendMessageA(::GetDlgItem(panel->GetSafeHwnd(), id), BM_CLICK, 0, 0);
+        Pump();
+    }
+
+    static int CheckedFillButton(CTextureDlg* panel)
+    {
+        const int ids[] = {IDC_TEXTURE_PLAIN, IDC_TEXTURE_BITMAP, IDC_TEXTURE_DUOTONE};
+        for (int i = 0; i < 3; ++i)
+            if (::IsDlgButtonChecked(panel->GetSafeHwnd(), ids[i]) == BST_CHECKED)
+                return i;
+        return -1;
+    }
+
+    // The preview as rendered now.
+    static std::vector<std::uint32_t> Preview()
+    {
+        int width = 0, height = 0;
+        GetPreviewSize(&width, &height);
+        const std::uint32_t* pixels = GetPreviewPixels();
+        if (!pixels || width <= 0 || height <= 0)
+            return {};
+        return std::vector<std::uint32_t>(pixels, pixels + (size_t)width * height);
+    }
+
+    std::string m_scratch;
+};
+
+// Builds the HDROP a shell drop hands over.
+HDROP MakeDrop(const std::vector<std::string>& files)
+{
+    size_t size = sizeof(DROPFILES) + 1;
+    for (const std::string& file : files)
+        size += file.size() + 1;
+    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    char* names = reinterpret_cast<char*>(drop + 1);
+    for (const std::string& file : files) {
+        std::memcpy(names, file.c_str(), file.size() + 1);
+        names += file.size() + 1;
+    }
+    ::GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::string data;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            data.append(buffer, got);
+        std::fclose(file);
+    }
+    return data;
+}
+
+// The fill buttons, the slider and a dropped picture act on the graphic, and the preview follows.
+TEST_F(TexturePage, FillButtonsSliderAndDropReachTheGraphic)
+{
+    CTextureDlg* panel = OpenTexturePage();
+    ASSERT_TRUE(panel);
+    COptions* record = GetOptions();
+    const int face = TextureNamed("Texture 1");
+    ASSERT_GT(face, 0);
+    ChooseTexture(panel, face);
+    EXPECT_TRUE(panel->IsScaleAngleEnabled());
+    ASSERT_EQ(Text(record->GetTextureFillType(face)), "Bitmap");
+    EXPECT_EQ(CheckedFillButton(panel), 1);
+    struct Step {
+        int button;
+        const char* fillType;
+        int checked;
+    } steps[] = {
+        {IDC_TEXTURE_PLAIN, "Flat", 0},
+        {IDC_TEXTURE_DUOTONE, "ContoneBitmap", 2},
+        {IDC_TEXTURE_BITMAP, "Bitmap", 1},
+        {IDC_TEXTURE_PLAIN, "Flat", 0},
+        {IDC_TEXTURE_PLAIN, "Flat", 0},  // already plain: nothing changes
+    };
+    for (const Step& step : steps) {
+        Press(panel, step.button);
+        EXPECT_EQ(Text(record->GetTextureFillType(face)), step.fillType) << step.button;
+        EXPECT_EQ(CheckedFillButton(panel), step.checked) << step.button;
+    }
+
+    // A dropped picture is copied into the panel's folder and becomes the texture.
+    const std::string folder = m_scratch + "\\Own";
+    const std::string source = m_scratch + "\\Picked.png";
+    ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+    ASSERT_TRUE(::CopyFileA((Root() + "TWTemplates\\Backgrounds\\Wood.png").c_str(), source.c_str(), FALSE));
+    panel->SetCurrentFolder(folder.c_str());
+    panel->RefreshGallery();
+    const std::vector<std::uint32_t> plain = Preview();
+    {
+        CMessageBoxCloser closer(1);
+        ::SendMessageA(panel->GetSafeHwnd(), WM_DROPFILES, (WPARAM)MakeDrop({source}), 0);
+    }
+    Pump();
+    ASSERT_EQ(CMessageBoxCloser::Texts().size(), 1u);
+    EXPECT_NE(CMessageBoxCloser::Texts()[0].find("textures?"), std::string::npos) << CMessageBoxCloser::Texts()[0];
+    EXPECT_EQ(Text(panel->GetCurrentFolder()), folder);
+    EXPECT_NE(::GetFileAttributesA((folder + "\\Picked.png").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Text(record->GetTextureFillType(face)), "Bitmap");
+    EXPECT_EQ(Text(record->GetTextureFileName(face)), folder + "\\Picked.png");
+    const std::vector<std::uint32_t> wood = Preview();
+    EXPECT_NE(wood, plain) << "the preview did not follow the dropped picture";
+
+    // The slider let go applies at once; a drag waits for the delay timer.
+    HWND slider = ::GetDlgItem(panel->GetSafeHwnd(), IDC_TEXTURE_SCALE_SLIDER);
+    ::SendMessageA(slider, TBM_SETPOS, TRUE, 100);
+    ::SendMessageA(panel->GetSafeHwnd(), WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), (LPARAM)slider);
+    Pump();
+    EXPECT_DOUBLE_EQ(panel->GetScale(), 4.0);
+    EXPECT_EQ(Text(record->GetTextureMatrix(face)), " Matrix A 4.000000 B 0.000000 C 0.0 D 4.000000 E 0 F 0");
+    EXPECT_NE(Preview(), wood);
+    ::SendMessageA(slider, TBM_SETPOS, TRUE, 50);
+    ::SendMessageA(panel->GetSafeHwnd(), WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 50), (LPARAM)slider);
+    EXPECT_EQ(panel->GetDelayKind(), 1);
+    EXPECT_DOUBLE_EQ(panel->GetScale(), 4.0);
+    ::SendMessageA(panel->GetSafeHwnd(), WM_TIMER, 1, 0);
+    EXPECT_DOUBLE_EQ(panel->GetScale(), 1.0);
+    EXPECT_EQ(panel->GetDelayKind(), 0);
+    Pump();
+    EXPECT_EQ(Preview(), wood);
+}
+
+TEST_F(TexturePage, EachFillTypeReachesTheGraphicAndThePreview)
+{
+    CTextureDlg* panel = OpenTexturePage();
+    ASSERT_TRUE(panel);
+    COptions* record = GetOptions();
+    ASSERT_TRUE(record);
+    const int face = TextureNamed("Texture 1");
+    ASSERT_GT(face, 0);
+    ChooseTexture(panel, face);
+    CTextureGalleryScroll* gallery = panel->GetGallery();
+    ASSERT_TRUE(gallery);
+    EXPECT_TRUE(panel->IsScaleAngleEnabled());
+    EXPECT_TRUE(gallery->IsPlainShown());
+    EXPECT_TRUE(gallery->IsOriginalShown());
+    // The template's own texture: a picture fill without a file of its own.
+    EXPECT_EQ(Text(record->GetTextureFillType(face)), "Bitmap");
+    EXPECT_EQ(Text(record->GetTextureFileName(face)), "");
+    EXPECT_EQ(CheckedFillButton(panel), 1);
+    EXPECT_EQ(gallery->GetSelectedItem(), gallery->GetOriginalEntry());
+    const std::vector<std::uint32_t> flat = Preview();
+    ASSERT_FALSE(flat.empty());
+
+    struct Step {
+        const char* what;
+        const char* item;  // a gallery picture to click, or null for the button
+        int button;
+        const char* fillType;
+        const char* file;
+        int checked;
+    } steps[] = {
+        {"picture", "Wood.png", 0, "Bitmap", "TWTemplates\\Backgrounds\\Wood.png", 1},
+        {"duotone", nullptr, IDC_TEXTURE_DUOTONE, "ContoneBitmap", "TWTemplates\\Backgrounds\\Wood.png", 2},
+        {"duotone picture", "Marble.png", 0, "ContoneBitmap", "TWTemplates\\Backgrounds\\Marble.png", 2},
+        {"duotone clouds", "Clouds#Fractal#3.png", 0, "CloudsCONBMP", "TWTemplates\\Backgrounds\\Clouds#Fractal#3.png", 2},
+        {"clouds", nullptr, IDC_TEXTURE_BITMAP, "CloudsBMP", "TWTemplates\\Backgrounds\\Clouds#Fractal#3.png", 1},
+        {"plain", nullptr, IDC_TEXTURE_PLAIN, "Flat", "", 0},
+    };
+    std::vector<std::uint32_t> previous = flat;
+    for (const Step& step : steps) {
+        if (step.item) {
+            CGalleryItem* item = FindItem(gallery, step.item);
+            ASSERT_TRUE(item) << step.what;
+            Click(gallery, item);
+        } else {
+            Press(panel, step.button);
+        }
+        EXPECT_EQ(Text(record->GetTextureFillType(face)), step.fillType) << step.what;
+        EXPECT_EQ(Text(record->GetTextureFileName(face)), step.file) << step.what;
+        EXPECT_EQ(CheckedFillButton(panel), step.checked) << step.what;
+        EXPECT_EQ(gallery->IsDuotoneMode(), step.checked == 2) << step.what;
+        const std::vector<std::uint32_t> now = Preview();
+        EXPECT_NE(now, previous) << step.what << ": the preview did not follow";
+        previous = now;
+        if (std::strstr(step.fillType, "Clouds")) {
+            // The fractal line of fill 3 rides on the matrix for the engine.
+            const CString line = TextureFill::ReadFractalLine(CString(Root().c_str()) + "SysResources\\FractalValues.fws", 3);
+            EXPECT_EQ(Text(record->GetTextureMatrix(face).Right(line.GetLength())), Text(line)) << step.what;
+        }
+    }
+    // Outside duotone mode the cloud fill took its colours from its line; the Plain button kept them.
+    int indexA = -1, indexB = -1;
+    ASSERT_TRUE(record->GetTextureColourIndices(face, &indexA, &indexB));
+    ASSERT_GE(indexA, 0);
+    EXPECT_EQ(record->GetColourPropertyValue(indexA), 1579112u);
+    EXPECT_EQ(record->GetColourPropertyValue(indexB), 3381759u);
+    EXPECT_EQ(gallery->GetSelectedItem(), gallery->GetPlainEntry());
+    // Plain again changes nothing.
+    const std::vector<std::uint32_t> plain = Preview();
+    Click(gallery, gallery->GetPlainEntry());
+    EXPECT_EQ(Text(record->GetTextureFillType(face)), "Flat");
+    EXPECT_EQ(Preview(), plain);
+
+}
+
+TEST_F(TexturePage, BackgroundTextureShowsNoOriginalAndNoDuotone)
+{
+    CTextureDlg* panel = OpenTexturePage();
+    ASSERT_TRUE(panel);
+    const int background = TextureNamed("Background");
+    ASSERT_EQ(background, 0);
+    ChooseTexture(panel, background);
+    CTextureGalleryScroll* gallery = panel->GetGallery();
+    ASSERT_TRUE(gallery);
+    EXPECT_FALSE(gallery->IsOriginalShown());
+    EXPECT_TRUE(gallery->IsPlainShown());
+    EXPECT_FALSE(panel->IsScaleAngleEnabled());
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(panel->GetSafeHwnd(), IDC_TEXTURE_DUOTONE)));
+    // A white plain colour shows white.
+    gallery->SetPlainColour(0xFFFFFF, false);
+    const Bitmap32* thumbnail = gallery->GetPlainEntry()->m_thumbnail;
+    ASSERT_TRUE(thumbnail && thumbnail->Pixels());
+    EXPECT_EQ(thumbnail->Pixels()[40 * thumbnail->Width() + 40] & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST_F(TexturePage, DroppedPictureIsAddedToTheFolderAndApplied)
+{
+    CTextureDlg* panel = OpenTexturePage();
+    ASSERT_TRUE(panel);
+    COptions* record = GetOptions();
+    const int face = TextureNamed("Texture 1");
+    ASSERT_GT(face, 0);
+    ChooseTexture(panel, face);
+    // The user's own folder of textures, and a picture elsewhere.
+    const std::string folder = m_scratch + "\\Mine";
+    const std::string source = m_scratch + "\\Dropped.png";
+    ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+    ASSERT_TRUE(::CopyFileA((Root() + "TWTemplates\\Backgrounds\\Denim.png").c_str(), source.c_str(), FALSE));
+    ASSERT_TRUE(::CopyFileA(source.c_str(), (m_scratch + "\\Dropped.bmp").c_str(), FALSE));
+    panel->SetCurrentFolder(folder.c_str());
+    panel->RefreshGallery();
+    const std::vector<std::uint32_t> before = Preview();
+
+    struct Case {
+        std::vector<std::string> files;
+        int button;  // 1 "&Add", 2 "&Don't add"
+        const char* box;
+        bool copied;
+    } cases[] = {
+        {{m_scratch + "\\Dropped.bmp"}, 1, "Unable to apply this file as a texture.", false},
+        {{source}, 2, nullptr, false},
+        {{source, m_scratch + "\\Dropped.bmp"}, 1, nullptr, true},  // only the first counts
+    };
+    for (const Case& c : cases) {
+        {
+            CMessageBoxCloser closer(c.button);
+            ::SendMessageA(panel->GetSafeHwnd(), WM_DROPFILES, (WPARAM)MakeDrop(c.files), 0);
+            for (int i = 0; i < 20 && CMessageBoxCloser::Texts().empty(); ++i) {
+                ::Sleep(20);
+                Pump();
+            }
+            ASSERT_FALSE(CMessageBoxCloser::Texts().empty());
+            EXPECT_NE(CMessageBoxCloser::Texts().front().find("textures?"), std::string::npos);
+            if (c.box) {
+                ASSERT_EQ(CMessageBoxCloser::Texts().size(), 2u);
+                EXPECT_EQ(CMessageBoxCloser::Texts()[1], c.box);
+            }
+        }
+        EXPECT_EQ(::GetFileAttributesA((folder + "\\Dropped.png").c_str()) != INVALID_FILE_ATTRIBUTES, c.copied);
+        EXPECT_EQ(::GetFileAttributesA((folder + "\\Dropped.bmp").c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+    // The copy in the folder is the texture now, and the preview shows it.
+    EXPECT_EQ(Text(record->GetTextureFillType(face)), "Bitmap");
+    EXPECT_EQ(Text(record->GetTextureFileName(face)), folder + "\\Dropped.png");
+    CTextureGalleryScroll* gallery = panel->GetGallery();
+    ASSERT_TRUE(gallery && gallery->GetSelectedItem());
+    EXPECT_EQ(Text(gallery->GetSelectedItem()->m_fileName), "Dropped.png");
+    EXPECT_NE(Preview(), before);
+
+    // Deleting it from the item popup asks first, then the picture leaves the folder and the
+    // gallery (to the recycle bin, where the user can get it back).
+    CGalleryItem* dropped = gallery->GetSelectedItem();
+    gallery->SetMenuTarget(dropped);
+    {
+        CMessageBoxCloser closer(2);  // "&Cancel"
+        gallery->OnMenuCommand(1026);
+    }
+    EXPECT_NE(::GetFileAttributesA((folder + "\\Dropped.png").c_str()), INVALID_FILE_ATTRIBUTES);
+    gallery->SetMenuTarget(dropped);
+    {
+        CMessageBoxCloser closer(1);  // "&Delete"
+        gallery->OnMenuCommand(1026);
+    }
+    Pump();
+    EXPECT_EQ(::GetFileAttributesA((folder + "\\Dropped.png").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(FindItem(gallery, "Dropped.png"));
+    // The Plain entry has no Delete.
+    gallery->SetMenuTarget(gallery->GetPlainEntry());
+    {
+        CMessageBoxCloser closer(1);
+        gallery->OnMenuCommand(1026);
+        EXPECT_TRUE(CMessageBoxCloser::Texts().empty());
+    }
+    EXPECT_TRUE(gallery->IsPlainShown());
+    ASSERT_TRUE(::CopyFileA(source.c_str(), (folder + "\\Dropped.png").c_str(), FALSE));
+
+    // A picture of that name in the folder already is kept as it is.
+    const std::string kept = ReadFile(folder + "\\Dropped.png");
+    ASSERT_TRUE(::CopyFileA((Root() + "TWTemplates\\Backgrounds\\Wood.png").c_str(), source.c_str(), FALSE));
+    {
+        CMessageBoxCloser closer(1);
+        ::SendMessageA(panel->GetSafeHwnd(), WM_DROPFILES, (WPARAM)MakeDrop({source}), 0);
+    }
+    EXPECT_EQ(ReadFile(folder + "\\Dropped.png"), kept);
+}
+
+TEST_F(TexturePage, MissingGraphicsLeaveTheFixedEntriesShown)
+{
+    const std::string graphics = Root() + "SysResources\\Graphics\\";
+    ASSERT_TRUE(::DeleteFileA((graphics + "Plain.qgt").c_str()));
+    ASSERT_TRUE(::DeleteFileA((graphics + "Original.qgt").c_str()));
+    CTextureGalleryScroll gallery;
+    RECT rect = {0, 0, 300, 200};
+    ASSERT_TRUE(gallery.Create(rect, dlg, 4321, GALLERY_VIEW_ITEM_MENU));
+    ASSERT_TRUE(gallery.GetPlainEntry() && gallery.GetOriginalEntry());
+    EXPECT_TRUE(gallery.IsPlainGraphicMissing());
+    EXPECT_TRUE(gallery.IsOriginalGraphicMissing());
+    EXPECT_EQ(Text(gallery.GetPlainEntry()->m_label), "Plain");
+    EXPECT_EQ(Text(gallery.GetOriginalEntry()->m_label), "Original");
+    gallery.SetPlainColour(0x336699, false);
+    const Bitmap32* face = gallery.GetPlainEntry()->m_thumbnail;
+    ASSERT_TRUE(face && face->Pixels());
+    EXPECT_EQ(face->Pixels()[0] & 0xFFFFFF, 0x996633u);
+    gallery.ShowPlainEntry(true, false);
+    gallery.ShowOriginalEntry(true);
+    gallery.SetFolder(CString((Root() + "TWTemplates\\Backgrounds").c_str()));
+    EXPECT_TRUE(FindItem(&gallery, nullptr, TEXTURE_KIND_PLAIN));
+    EXPECT_TRUE(FindItem(&gallery, nullptr, TEXTURE_KIND_ORIGINAL));
+    EXPECT_TRUE(FindItem(&gallery, "Wood.png"));
+    gallery.DestroyWindow();
+}
+
+}  // namespace
