@@ -125,19 +125,19 @@ void MergeShadow(COptions& member, const COptions& base, const COptions& edited,
             return rule.Takes(m, b, e, equal);
         };
         auto exact = [](auto a, auto b) { return a == b; };
-        auto near = [](double a, double b) { return NearlySame(a, b); };
+        auto roughly = [](double a, double b) { return NearlySame(a, b); };
         if ((forced || baseShown || !rule.matching) &&
             takes(member.GetShadowType(), base.GetShadowType(), edited.GetShadowType(), exact)) {
             member.SetShadowType(edited.GetShadowType());
             changed = true;
         }
         if (takes(double(member.GetShadowDarkness()), double(base.GetShadowDarkness()),
-                  double(edited.GetShadowDarkness()), near)) {
+                  double(edited.GetShadowDarkness()), roughly)) {
             member.SetShadowDarkness(edited.GetShadowDarkness());
             changed = true;
         }
         if (takes(double(RoundedBlur(member.GetShadowBlurriness())), double(RoundedBlur(base.GetShadowBlurriness())),
-                  double(RoundedBlur(edited.GetShadowBlurriness())), near)) {
+                  double(RoundedBlur(edited.GetShadowBlurriness())), roughly)) {
             member.SetShadowBlurriness(edited.GetShadowBlurriness());
             changed = true;
         }
@@ -146,7 +146,7 @@ void MergeShadow(COptions& member, const COptions& base, const COptions& edited,
             changed = true;
         }
         if (takes(double(member.GetShadowScale()), double(base.GetShadowScale()), double(edited.GetShadowScale()),
-                  near)) {
+                  roughly)) {
             member.SetShadowScale(edited.GetShadowScale());
             changed = true;
         }
