@@ -421,6 +421,19 @@ int CMainWinManager::ShowSelectedPage()
     return 1;
 }
 
+void CMainWinManager::GoHome()
+{
+    if (!m_buttonBar)
+        return;
+    if (m_buttonBar->GetSelectedPage() != 2 || m_currentPage != m_pages[4]) {
+        m_buttonBar->ResetHover();
+        m_buttonBar->ActivatePage(2);
+        m_buttonBar->RepaintAll();
+        ShowSelectedPage();
+    }
+    ValidateMainDialog();
+}
+
 int CMainWinManager::SelectPage(int pageId)
 {
     if (!m_buttonBar || pageId == 0 || pageId == m_buttonBar->GetSelectedPage() || m_buttonBar->IsPageDisabled(pageId))

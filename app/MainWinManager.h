@@ -35,6 +35,8 @@ public:
     int SelectPage(int pageId);
     // Selects a button of the bar without showing its page.
     void SelectButton(int pageId);
+    // Back to the page an open graphic starts on, the design page, with its button selected.
+    void GoHome();
 
     // Makes the page of a window type unless it exists; 0 when it cannot be made.
     virtual int CreateManager(int type, const CGalleryLocation* location);

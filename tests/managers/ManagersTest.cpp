@@ -576,3 +576,18 @@ TEST_F(MainDialogPages, PressOnThePreviewDragsTheGraphicOutAsAFile)
 }
 
 }  // namespace
+
+TEST_F(MainDialogPages, GoHomeReturnsToTheDesignPage)
+{
+    CMainWinManager* main = top->GetMainManager();
+    top->HandleCommand("type-projects");
+    ASSERT_TRUE(main->IsActive());
+    Key(VK_F5);
+    ASSERT_EQ(CurrentType(), 9);
+    main->GoHome();
+    EXPECT_EQ(CurrentType(), 4);
+    EXPECT_EQ(main->GetButtonBar()->GetSelectedPage(), 2);
+    // Already there: it stays.
+    main->GoHome();
+    EXPECT_EQ(CurrentType(), 4);
+}
