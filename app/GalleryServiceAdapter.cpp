@@ -2,6 +2,10 @@
 
 #include "app/AppServices.h"
 #include "app/CompactRendererInt.h"
+#include "app/Errors.h"
+#include "app/OnIdleManager.h"
+#include "app/ProjectsFolder.h"
+#include "app/TemplateMedium.h"
 #include "app/TopLevelManager.h"
 #include "app/UIServices.h"
 #include "app/WidgetsDlg.h"
@@ -9,6 +13,8 @@
 #include "app/widgets.h"
 #include "document/OptionsServices.h"
 #include "gallery/GalleryServices.h"
+#include "panels/DeleteWarningDlg.h"
+#include "panels/PanelServices.h"
 
 #include <new>
 
@@ -121,6 +127,69 @@ public:
     COptions* GetCurrentOptions() override { return GetOptions(); }
     // Recorded as the document module's faults are.
     void InternalError(int line, const char* file) override { GetOptionsServices().SetInternalError(line, file); }
+
+    COnIdleManager* GetIdleManager() override
+    {
+        CWidgetsApp* app = dynamic_cast<CWidgetsApp*>(AfxGetApp());
+        return app ? app->GetIdleManager() : nullptr;
+    }
+    void ReportMessage(int kind, UINT messageId, const CString& first, const CString& second, const CString& third) override
+    {
+        if (kind == 1)
+            ::ReportError(messageId, first.GetString(), second.GetString(), third.GetString());
+        else
+            ::ReportWarning(messageId, first.GetString(), second.GetString(), third.GetString());
+    }
+    bool AskMessage(UINT messageId, UINT button1, UINT button2) override
+    {
+        return ::InformWarning(messageId, button1, button2, 0, 0, 1, 2) == static_cast<int>(button1);
+    }
+    bool ConfirmDelete(CWnd* owner, int kind) override
+    {
+        CDeleteWarningDlg dialog(kind, owner);
+        dialog.DoModal();
+        return !dialog.IsCancelled();
+    }
+    bool ShellExecute(const CString& path, const char* verb) override
+    {
+        return reinterpret_cast<INT_PTR>(::ShellExecuteA(nullptr, verb, path, nullptr, nullptr, SW_SHOWNORMAL)) > 32;
+    }
+    int SendManagerMessage(CPanelMessage* message) override { return GetPanelServices().HandleManagerMessage(message); }
+    CString GetSpecialFolder(int kind) override { return ::GetSpecialFolder(kind); }
+    CString GetSpecialFolderDisplayName(int csidl) override { return ::GetSpecialFolderDisplayName(csidl); }
+    CString GetCurrentProject() override
+    {
+        CWidgetsApp* app = dynamic_cast<CWidgetsApp*>(AfxGetApp());
+        return app ? app->GetCurrentProject() : CString();
+    }
+    void SetCurrentProject(const CString& name) override
+    {
+        if (CWidgetsApp* app = dynamic_cast<CWidgetsApp*>(AfxGetApp()))
+            app->SetCurrentProject(name);
+    }
+    bool GetFallbackProjectsFolder(CString& folder) override
+    {
+        CWidgetsApp* app = dynamic_cast<CWidgetsApp*>(AfxGetApp());
+        CProjectsFolder* projects = app ? app->GetProjectsFolder() : nullptr;
+        if (!projects || !projects->IsUsingFallback())
+            return false;
+        folder = projects->GetPath();
+        return !folder.IsEmpty();
+    }
+    CString GetCdPath() override
+    {
+        CWidgetsApp* app = dynamic_cast<CWidgetsApp*>(AfxGetApp());
+        return app ? app->GetCdPath() : CString();
+    }
+    void SetCdPath(const CString& path) override
+    {
+        if (CWidgetsApp* app = dynamic_cast<CWidgetsApp*>(AfxGetApp()))
+            app->SetCdPath(path);
+    }
+    CString FindTemplateMedium() override { return ::FindTemplateMedium(); }
+    void BeginWaitCursor() override { GetPanelServices().BeginWaitCursor(); }
+    void EndWaitCursor() override { GetPanelServices().EndWaitCursor(); }
+    bool IsControlHeld() override { return GetPanelServices().IsControlHeld(); }
 };
 
 CAppGalleryServices g_galleryServices;

@@ -1,6 +1,6 @@
 #include "app/OnIdleManager.h"
 
-#include "app/Errors.h"
+#include "util/AppUtilServices.h"
 
 #include <new>
 
@@ -39,7 +39,7 @@ int COnIdleManager::OnIdle(long count)
 int COnIdleManager::Register(COnIdleConsumer* consumer)
 {
     if (!consumer || Find(consumer) || consumer->m_manager) {
-        BW_INTERNAL_ERROR("OnIdleManager.cpp");
+        AppUtilServices().SetInternalError(__LINE__, "OnIdleManager.cpp");
         return 0;
     }
     try {
@@ -55,7 +55,7 @@ int COnIdleManager::Unregister(COnIdleConsumer* consumer)
 {
     POSITION pos = consumer ? Find(consumer) : nullptr;
     if (!pos) {
-        BW_INTERNAL_ERROR("OnIdleManager.cpp");
+        AppUtilServices().SetInternalError(__LINE__, "OnIdleManager.cpp");
         return 0;
     }
     m_consumers.RemoveAt(pos);

@@ -64,6 +64,7 @@ public:
     CString GetVersionLine() const;
 
     CString GetCdPath() const { return m_templateMedium; }
+    void SetCdPath(const CString& path) { m_templateMedium = path; }
     CProjectsFolder* GetProjectsFolder() const { return m_projectsFolder; }
 
     CAppCommandLineInfo* GetCommandLine() const { return m_commandLine; }

@@ -6,9 +6,12 @@
 
 #include "framework/core/Afx.h"
 #include "framework/core/WinTypes.h"
+#include "framework/core/CString.h"
 
 class CDC;
+class COnIdleManager;
 class COptions;
+class CPanelMessage;
 class CWnd;
 
 // A child window that renders one vector page into a 32-bit buffer: its layers are the page's
@@ -56,6 +59,41 @@ public:
     virtual bool IsMainManagerActive() { return false; }
     virtual COptions* GetCurrentOptions() { return nullptr; }
     virtual void InternalError(int line, const char* file) {}
+
+    // The folder galleries. The application's idle manager (galleries load thumbnails at idle
+    // time; null: nothing loads by itself).
+    virtual COnIdleManager* GetIdleManager() { return nullptr; }
+    // A message of the string table, kind 0 a warning and 1 an error, its %s filled with the
+    // arguments in order.
+    virtual void ReportMessage(int kind, UINT messageId, const CString& first = CString(),
+                               const CString& second = CString(), const CString& third = CString()) {}
+    // A warning with two buttons (string ids); true when the first is chosen. Without a message
+    // box nothing is chosen, so that nothing is deleted unasked.
+    virtual bool AskMessage(UINT messageId, UINT button1, UINT button2) { return false; }
+    // The delete warning of a template (kind 0) or a project (kind 1); true to go ahead.
+    virtual bool ConfirmDelete(CWnd* owner, int kind) { return false; }
+    // A folder or file in the shell with a verb ("open", "explore").
+    virtual bool ShellExecute(const CString& path, const char* verb) { return false; }
+    // A panel message to the main dialog's current window manager; 0 when there is none.
+    virtual int SendManagerMessage(CPanelMessage* message) { return 0; }
+    // Shell folders by kind (2 network, 3 documents, 6 desktop) and display names by CSIDL.
+    virtual CString GetSpecialFolder(int kind) { return CString(); }
+    virtual CString GetSpecialFolderDisplayName(int csidl) { return CString(); }
+    // The current project (its folder's name without " (Project)") and renaming it.
+    virtual CString GetCurrentProject() { return CString(); }
+    virtual void SetCurrentProject(const CString& name) {}
+    // The projects folder (with a trailing backslash) when it is the per-user fallback, not the
+    // templates folder; false otherwise.
+    virtual bool GetFallbackProjectsFolder(CString& folder) { return false; }
+    // The template CD: its product folder (empty while none was found), storing a new one,
+    // and looking for the medium again (empty when not found).
+    virtual CString GetCdPath() { return CString(); }
+    virtual void SetCdPath(const CString& path) {}
+    virtual CString FindTemplateMedium() { return CString(); }
+    virtual void BeginWaitCursor() {}
+    virtual void EndWaitCursor() {}
+    // The main dialog holds the Control key down (Page Up and Down then belong to it).
+    virtual bool IsControlHeld() { return false; }
 };
 
 CGalleryServices& GetGalleryServices();

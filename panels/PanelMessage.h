@@ -5,6 +5,8 @@
 
 #include "framework/core/Afx.h"
 
+class CGalleryItem;
+
 class CPanelMessage : public CObject {
 public:
     CPanelMessage() : m_first(0), m_second(0) {}
@@ -69,12 +71,13 @@ public:
     CString m_file;
 };
 
-// Kind 19: add the listed items to the search gallery (the list belongs to the sender).
-class CAddGalleryItemsMessage : public CPanelMessage {
+// Kind 19: a gallery deleted a template. The item is the gallery's own, valid only during the
+// call; receivers drop whatever they list of it.
+class CGalleryItemDeletedMessage : public CPanelMessage {
 public:
-    explicit CAddGalleryItemsMessage(void* items) : m_items(items) {}
+    explicit CGalleryItemDeletedMessage(CGalleryItem* item) : CPanelMessage(0, 0), m_item(item) {}
     int GetKind() const override { return 19; }
-    void* m_items;
+    CGalleryItem* m_item;
 };
 
 // Kind 22: enable or disable one button of the button bar.

@@ -1,0 +1,289 @@
+#include "gallery/GalleryItem.h"
+
+#include <algorithm>
+#include <new>
+
+#include "bitmap/Bitmap32.h"
+#include "bitmap/ImageImport.h"
+#include "bitmap/MMXResampler.h"
+#include "bitmap/bitmapmanip.h"
+#include "gallery/GalleryBitmapCache.h"
+#include "util/AppUtilServices.h"
+#include "util/FileUtils.h"
+
+namespace {
+
+constexpr std::uint32_t kWhite = 0x00FFFFFF;
+constexpr std::uint32_t kLightGrey = 0x00C0C0C0;
+constexpr int kBrokenIconInset = 3;
+long g_decodeCount = 0;
+
+}  // namespace
+
+CGalleryItem::CGalleryItem()
+{
+    if (!GalleryBitmapCacheOpenFailed() && !GalleryBitmapCache().IsOpen())
+        OpenGalleryBitmapCache();
+}
+
+CGalleryItem::~CGalleryItem() { ReleaseBitmaps(); }
+
+void CGalleryItem::Assign(const CGalleryItem* other, bool copyBitmaps)
+{
+    if (other == this)
+        return;
+    ReleaseBitmaps();
+    if (!other) {
+        m_folder.Empty();
+        m_fileName.Empty();
+        m_rect.SetRectEmpty();
+        m_thumbnailBox.SetRectEmpty();
+        m_thumbnailX = m_thumbnailY = -1;
+        m_labelX = m_labelY = -1000;
+        m_kind = m_subKind = 0;
+        m_label.Empty();
+        m_row = -1;
+        m_sender = nullptr;
+        m_typeFlags = kGalleryDefaultTypeFlags;
+        m_ownsThumbnail = true;
+        m_inSecondaryList = false;
+        m_preferredWidth = -1;
+        m_cdEntry = false;
+        m_placement.SetRectEmpty();
+        m_scale = 1.0;
+        m_fileFound = false;
+        m_pendingPath.Empty();
+        return;
+    }
+    m_folder = other->m_folder;
+    m_fileName = other->m_fileName;
+    m_rect = other->m_rect;
+    m_thumbnailBox = other->m_thumbnailBox;
+    m_thumbnailX = other->m_thumbnailX;
+    m_thumbnailY = other->m_thumbnailY;
+    m_labelX = other->m_labelX;
+    m_labelY = other->m_labelY;
+    m_kind = other->m_kind;
+    m_subKind = other->m_subKind;
+    m_label = other->m_label;
+    m_row = other->m_row;
+    m_typeFlags = other->m_typeFlags;
+    m_inSecondaryList = other->m_inSecondaryList;
+    m_preferredWidth = other->m_preferredWidth;
+    m_cdEntry = other->m_cdEntry;
+    m_placement = other->m_placement;
+    m_scale = other->m_scale;
+    m_fileFound = other->m_fileFound;
+    m_pendingPath = other->m_pendingPath;
+    if (copyBitmaps) {
+        // Two owners of one bitmap would delete it twice: the copy only shows it.
+        m_thumbnail = other->m_thumbnail;
+        m_ownsThumbnail = false;
+        m_sender = other->m_sender;
+    } else {
+        m_ownsThumbnail = true;
+    }
+}
+
+void CGalleryItem::ReleaseBitmaps()
+{
+    if (m_ownsThumbnail)
+        delete m_thumbnail;
+    m_thumbnail = nullptr;
+}
+
+void CGalleryItem::SetThumbnail(Bitmap32* bitmap, bool owns)
+{
+    if (bitmap == m_thumbnail) {
+        m_ownsThumbnail = owns;
+        return;
+    }
+    ReleaseBitmaps();
+    m_thumbnail = bitmap;
+    m_ownsThumbnail = owns;
+}
+
+CString CGalleryItem::GetPath() const { return m_folder + "\\" + m_fileName; }
+
+bool CGalleryItem::IsPicture() const { return m_kind == GALLERY_KIND_FILE && !IsPhoto() && !IsHtmlItem(this); }
+
+void CGalleryItem::SetPendingThumbnail(const CString& path, int width, int height)
+{
+    m_pendingPath = path;
+    MakePlaceholder(width, height);
+}
+
+void CGalleryItem::MakePlaceholder(int width, int height)
+{
+    ReleaseBitmaps();
+    m_ownsThumbnail = true;
+    if (width <= 0 || height <= 0)
+        return;
+    Bitmap32* bitmap = new (std::nothrow) Bitmap32;
+    if (!bitmap)
+        return;
+    if (bitmap->CreateFilled(width, height, kWhite) != 0) {
+        delete bitmap;
+        return;
+    }
+    m_thumbnail = bitmap;
+    ShrinkThumbnail();
+}
+
+bool CGalleryItem::ShrinkThumbnail()
+{
+    if (m_kind != GALLERY_KIND_FILE || !m_thumbnail || !m_thumbnail->Pixels() || IsPhoto() || IsHtmlItem(this))
+        return false;
+    int w = m_thumbnail->Width(), h = m_thumbnail->Height();
+    if (w <= kGalleryThumbnailLimit && h <= kGalleryThumbnailLimit)
+        return false;
+    const int sourceWidth = w, sourceHeight = h;
+    FitSizeWithin(kGalleryThumbnailLimit, kGalleryThumbnailLimit, true, w, h);
+    // A short side keeps six pixels, or every pixel it had: shrinking never enlarges a side.
+    w = std::min(std::max(w, kGalleryMinSide), sourceWidth);
+    h = std::min(std::max(h, kGalleryMinSide), sourceHeight);
+    // The resampling replaces the bitmap it is given: a shown one is copied first.
+    Bitmap32* bitmap = m_thumbnail;
+    if (!m_ownsThumbnail) {
+        bitmap = new (std::nothrow) Bitmap32;
+        if (!bitmap || bitmap->CreateFromPixels(m_thumbnail->Width(), m_thumbnail->Height(), m_thumbnail->Pixels()) != 0) {
+            delete bitmap;
+            return false;
+        }
+    }
+    if (!ResampleNearest(bitmap, w, h)) {
+        if (!m_ownsThumbnail)
+            delete bitmap;
+        return false;
+    }
+    m_thumbnail = bitmap;  // the old one went with the resampling when it was ours
+    m_ownsThumbnail = true;
+    m_thumbnailBox = CRect(0, 0, w, h);
+    return true;
+}
+
+int CGalleryItem::MakeBrokenThumbnail(int width, int height)
+{
+    // Without a computed size the broken picture takes the whole thumbnail square.
+    if (width <= 0 || height <= 0)
+        width = height = kGalleryThumbnailLimit;
+    if (!m_thumbnail || !m_ownsThumbnail) {
+        m_thumbnail = new (std::nothrow) Bitmap32;
+        m_ownsThumbnail = true;
+        if (!m_thumbnail)
+            return 0;
+    }
+    if (m_thumbnail->CreateFilled(width, height, kLightGrey) != 0) {
+        ReleaseBitmaps();
+        return 0;
+    }
+    ShrinkThumbnail();
+    Bitmap32 icon;
+    const CString iconPath = AppUtilServices().GetRootPath() + "SysResources\\Graphics\\broken.qgt";
+    if (LoadImage32(&icon, iconPath) >= 0 && icon.Pixels()) {
+        const int w = m_thumbnail->Width(), h = m_thumbnail->Height();
+        const int destY = h - icon.Height() - kBrokenIconInset;
+        if (destY >= 0 && kBrokenIconInset < w)
+            BlitARGB(icon.Pixels(), 0, 0, icon.Width(), icon.Height(), m_thumbnail->Pixels(), kBrokenIconInset, destY, w,
+                     h, false, false, -1);
+    }
+    return 1;
+}
+
+bool IsHtmlItem(const CGalleryItem* item)
+{
+    if (!item)
+        return false;
+    const CString extension = CFileUtils::GetExtension(item->m_fileName);
+    return extension == "html" || extension == "htm";
+}
+
+bool GetGalleryPreviewSize(const CString& path, bool photo, bool fit, int& width, int& height)
+{
+    if (photo) {
+        width = height = kGalleryPhotoSide;
+        return true;
+    }
+    RECT size = {0, 0, 0, 0};
+    if (!GetImageSize(path, &size) || size.right <= 0 || size.bottom <= 0)
+        return false;
+    width = size.right;
+    height = size.bottom;
+    const int limit = fit ? kGalleryThumbnailLimit : kGalleryMaxPreviewSide;
+    FitSizeWithin(limit, limit, true, width, height);
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    return true;
+}
+
+long GalleryThumbnailDecodeCount() { return g_decodeCount; }
+
+int LoadThumbnailCached(CGalleryItem* item, RECT* rect)
+{
+    if (!item)
+        return 1;
+    if (rect)
+        *rect = item->m_rect;
+    if (!item->HasPendingThumbnail())
+        return 1;
+    const CString path = item->m_pendingPath;
+    const int w = item->m_thumbnail ? item->m_thumbnail->Width() : 0;
+    const int h = item->m_thumbnail ? item->m_thumbnail->Height() : 0;
+
+    BOOL notFound = FALSE;
+    CGalleryBitmapCache& cache = GalleryBitmapCache();
+    if (cache.IsOpen() && item->m_thumbnail && item->m_ownsThumbnail) {
+        Bitmap32* thumbnail = item->m_thumbnail;
+        if (cache.Lookup(path, thumbnail, notFound)) {
+            item->m_thumbnail = thumbnail;  // the placeholder was deleted by the lookup
+            item->m_pendingPath.Empty();
+            return 1;
+        }
+    }
+
+    ++g_decodeCount;
+    Bitmap32* bitmap = new (std::nothrow) Bitmap32;
+    bool made = bitmap && LoadImage32(bitmap, path) >= 0 && bitmap->Pixels() && bitmap->Width() > 0 &&
+                bitmap->Height() > 0;
+    if (made && item->IsPhoto()) {
+        Bitmap32* photo = new (std::nothrow) Bitmap32;
+        made = photo && photo->Create(kGalleryPhotoSide, kGalleryPhotoSide) == 0;
+        if (made)
+            photo->TileFrom(*bitmap);
+        delete bitmap;
+        bitmap = made ? photo : nullptr;
+        if (!made)
+            delete photo;
+    } else if (made) {
+        if (w < bitmap->Width() || bitmap->Height() != h) {
+            if (w > 0 && h > 0) {
+                made = ScaleBitmap32(bitmap, h, w, true) != 0;
+            } else {
+                RECT placement = {0, 0, 0, 0};
+                double scale = 1.0;
+                made = ScaleBitmap32ToThumbnail(bitmap, kGalleryThumbnailLimit, kGalleryThumbnailLimit, placement, scale) != 0;
+                if (made) {
+                    item->m_placement = placement;
+                    item->m_scale = scale;
+                }
+            }
+        }
+        if (made) {
+            CString lower = path;
+            lower.MakeLower();
+            bitmap = RecolourBitmap32(bitmap, RGB(255, 255, 255), lower.Find(".png") >= 0);
+            made = bitmap != nullptr;
+        }
+    }
+    if (!made || !bitmap) {
+        delete bitmap;
+        item->m_pendingPath.Empty();
+        item->MakeBrokenThumbnail(w, h);
+        return 1;
+    }
+    item->SetThumbnail(bitmap);
+    if (notFound && !path.IsEmpty())
+        cache.StoreThumbnail(path, *bitmap);
+    item->m_pendingPath.Empty();
+    return 1;
+}

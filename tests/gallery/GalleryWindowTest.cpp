@@ -1,0 +1,641 @@
+// The folder gallery as a window under Wine, over folder trees made for each test: what a scan
+// lists and in which order, selection, keys, renaming, deleting a template (with its type-file
+// entry), the popups, thumbnails filling in over idle passes and a second visit that decodes
+// nothing; and the folder path combo over fake drives and network places.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/OnIdleManager.h"
+#include "bitmap/Bitmap32.h"
+#include "gallery/GalleryBitmapCache.h"
+#include "gallery/GalleryScroll.h"
+#include "gallery/GalleryServices.h"
+#include "gallery/PathCombo.h"
+#include "panels/PanelMessage.h"
+#include "tests/gallery/PictureFiles.h"
+#include "tests/imgrex/DecoderImporter.h"
+#include "tests/util/TestSupport.h"
+
+namespace {
+
+constexpr std::uint32_t kWhitePixel = 0x00FFFFFF;
+constexpr std::uint32_t kGreyPixel = 0x00C0C0C0;
+
+class FakeGalleryServices : public CGalleryServices {
+public:
+    FakeGalleryServices() { SetGalleryServices(this); }
+    ~FakeGalleryServices() override { SetGalleryServices(nullptr); }
+
+    COnIdleManager* GetIdleManager() override { return &idle; }
+    void ReportMessage(int, UINT id, const CString&, const CString&, const CString&) override { messages.push_back(id); }
+    bool AskMessage(UINT id, UINT, UINT) override
+    {
+        messages.push_back(id);
+        return answer;
+    }
+    bool ConfirmDelete(CWnd*, int kind) override
+    {
+        confirmations.push_back(kind);
+        return answer;
+    }
+    int SendManagerMessage(CPanelMessage* message) override
+    {
+        if (message->GetKind() == 19)
+            deleted.push_back(static_cast<CGalleryItemDeletedMessage*>(message)->m_item->m_fileName);
+        return 1;
+    }
+    CString GetCurrentProject() override { return project; }
+    void SetCurrentProject(const CString& name) override { project = name; }
+    bool IsControlHeld() override { return controlHeld; }
+
+    COnIdleManager idle;
+    std::vector<UINT> messages;
+    std::vector<int> confirmations;
+    std::vector<CString> deleted;
+    CString project;
+    bool answer = true;
+    bool controlHeld = false;
+};
+
+class FakePlaces : public CFolderPlaces {
+public:
+    FakePlaces() { SetFolderPlaces(this); }
+    ~FakePlaces() override { SetFolderPlaces(nullptr); }
+    std::vector<Drive> GetDrives() override
+    {
+        return {{"E:\\", DRIVE_REMOVABLE, ""}, {"C:\\", DRIVE_FIXED, "SYSTEM DISK"}, {"R:\\", DRIVE_RAMDISK, ""}};
+    }
+    std::vector<Connection> GetMappedDrives() override { return {{"Z:", "\\\\SERVER\\public"}}; }
+    std::vector<CString> GetNetworkMachines() override { return {"\\\\alpha", "\\\\BETA"}; }
+    std::vector<CString> GetShares(const CString& machine) override { return {machine + "\\docs", machine + "\\music"}; }
+    bool GetDesktop(CString& path, CString& name) override
+    {
+        path = "C:\\Users\\me\\Desktop";
+        name = "Desktop";
+        return true;
+    }
+    bool GetDocuments(CString& path, CString& name) override
+    {
+        path = "C:\\Users\\me\\Documents";
+        name = "Documents";
+        return true;
+    }
+    bool GetComputerName(CString& name) override
+    {
+        name = "My Computer";
+        return true;
+    }
+    bool GetNetworkName(CString& name) override
+    {
+        name = "Network";
+        return true;
+    }
+};
+
+// A window with the location line of a host dialog; notifications wait in the queue.
+class HostWindow {
+public:
+    HostWindow()
+    {
+        m_window = ::CreateWindowExA(0, "STATIC", "gallery test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 560, 420,
+                                     nullptr, nullptr, ::GetModuleHandleA(nullptr), nullptr);
+        ::CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 380, 400, 20, m_window,
+                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(kGalleryLocationControlId)), nullptr, nullptr);
+        m_wnd.Attach(m_window);
+    }
+    ~HostWindow()
+    {
+        Take();
+        m_wnd.Detach();
+        ::DestroyWindow(m_window);
+    }
+    CWnd* Wnd() { return &m_wnd; }
+    struct Notice {
+        int action;
+        CString folder, file;
+        bool fromGallery;
+    };
+    // The notifications posted so far; the copies are deleted as a receiver would.
+    std::vector<Notice> Take(const CGalleryScroll* gallery = nullptr)
+    {
+        std::vector<Notice> notices;
+        MSG msg;
+        while (::PeekMessageA(&msg, m_window, WM_GALLERY_NOTIFY, WM_GALLERY_NOTIFY, PM_REMOVE)) {
+            CGalleryItem* copy = reinterpret_cast<CGalleryItem*>(msg.wParam);
+            notices.push_back({static_cast<int>(msg.lParam), copy->m_folder, copy->m_fileName,
+                               copy->m_sender == gallery && !copy->m_thumbnail});
+            delete copy;
+        }
+        return notices;
+    }
+    CString Location()
+    {
+        char text[300] = {};
+        ::GetDlgItemTextA(m_window, kGalleryLocationControlId, text, sizeof text);
+        return text;
+    }
+
+private:
+    HWND m_window;
+    CWnd m_wnd;
+};
+
+void WriteBytes(const CString& path, const std::string& bytes)
+{
+    std::FILE* file = FileSystem::OpenStream(path, "wb");
+    ASSERT_TRUE(file);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+// A noisy picture stored without compression: larger than the smallest source the thumbnail
+// cache keeps.
+void WriteNoisePng(const CString& path, int width, int height, unsigned seed)
+{
+    WriteBytes(path, picture_files::NoisePng(width, height, seed));
+}
+
+void WriteGif(const CString& path, int width, int height)
+{
+    WriteBytes(path, picture_files::PlainGif(width, height, 0x33, 0x66, 0x99));
+}
+
+class GalleryWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* source = std::getenv("BW_SOURCE");
+        utilities.root = CString(source ? source : ".") + "\\resources\\root\\";
+        utilities.templates = folder / "TWTemplates\\";
+        FileSystem::CreateFolder(folder / "TWTemplates");
+        previousImporter = SetImageImporterCreator(&DecoderImporter::Create);
+    }
+    void TearDown() override
+    {
+        SetImageImporterCreator(previousImporter);
+        delete gallery;
+        gallery = nullptr;
+    }
+    // A gallery over the host's client area, scanning folders.
+    CGalleryScroll* MakeGallery(DWORD flags, CGalleryScroll* made = nullptr)
+    {
+        gallery = made ? made : new CGalleryScroll;
+        RECT rect = {0, 0, 540, 360};
+        EXPECT_TRUE(gallery->Create(rect, host.Wnd(), 12740, flags));
+        gallery->SetOwnerFilled(false);
+        gallery->ShowWindow(SW_SHOW);
+        return gallery;
+    }
+    CGalleryItem* Find(const char* label) const
+    {
+        for (CGalleryItem* item : gallery->GetItems())
+            if (item->m_label == label || item->m_fileName == label)
+                return item;
+        return nullptr;
+    }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const CGalleryItem* item : gallery->GetItems())
+            names.push_back((item->m_fileName.IsEmpty() ? item->m_label : item->m_fileName).GetString());
+        return names;
+    }
+    void Key(UINT key)
+    {
+        MSG msg = {gallery->GetSafeHwnd(), WM_KEYDOWN, key, 0};
+        gallery->PreTranslateMessage(&msg);
+    }
+    void Click(const CGalleryItem* item, UINT message = WM_LBUTTONUP)
+    {
+        const CPoint centre = item->m_rect.CenterPoint();
+        const LPARAM at = MAKELPARAM(centre.x, centre.y - gallery->GetScrollPosition());
+        if (message == WM_LBUTTONUP)
+            gallery->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+        gallery->SendMessage(message, 0, at);
+    }
+    // Idle passes until the gallery wants no more; the number of passes.
+    int RunIdle()
+    {
+        int passes = 0;
+        while (services.idle.OnIdle(0) && passes < 1000)
+            ++passes;
+        return passes;
+    }
+    static const char* StyleText(int graphicType)
+    {
+        static std::string text;
+        text = "Barwright\nGraphicType : " + std::to_string(graphicType) + "\n";
+        return text.c_str();
+    }
+
+    ScratchFolder folder;
+    FakeServices utilities;
+    FakeGalleryServices services;
+    FakePlaces places;
+    HostWindow host;
+    CGalleryScroll* gallery = nullptr;
+    ImageImporterCreator previousImporter = nullptr;
+};
+
+TEST_F(GalleryWindow, ScanListsWhatTheViewShowsInSortOrder)
+{
+    const CString site = folder / "site";
+    FileSystem::CreateFolder(site);
+    for (const char* sub : {"Beta", "alpha", "Shop (Project)", "Themes"})
+        FileSystem::CreateFolder(site + "\\" + sub);
+    folder.Write("site\\Themes\\QTWTypes.twt", "#1\r\n");
+    folder.Write("site\\a.qtw", StyleText(0));
+    WriteGif(site + "\\a.gif", 120, 40);
+    folder.Write("site\\B.qtw", StyleText(0));
+    WriteGif(site + "\\B.qgt", 60, 30);
+    folder.Write("site\\photo.qtw", StyleText(5));
+    WriteGif(site + "\\photo.qjt", 10, 10);
+    folder.Write("site\\preview.qtw", "Preview\n");
+    WriteGif(site + "\\preview.qgt", 30, 30);
+    folder.Write("site\\junk.qtw", "not a style\n");
+    WriteGif(site + "\\junk.qgt", 30, 30);
+    folder.Write("site\\nothumb.qtw", StyleText(0));
+    WriteGif(site + "\\picture.gif", 200, 100);
+    folder.Write("site\\page.html", "<html></html>");
+
+    MakeGallery(GALLERY_VIEW_TEMPLATES | GALLERY_VIEW_FILE_NAMES);
+    ASSERT_TRUE(gallery->SetFolder(site + "\\"));
+    EXPECT_STREQ(site.GetString(), gallery->GetFolder().GetString());
+    // Project folders, template folders, other folders, templates, then preview descriptions;
+    // a style file without a preview picture and a file that is no style give nothing.
+    EXPECT_EQ((std::vector<std::string>{"Shop (Project)", "Themes", "alpha", "Beta", "a.qtw", "B.qtw", "photo.qtw",
+                                        "preview.qtw"}),
+              Names());
+    EXPECT_EQ(GALLERY_SUBKIND_PROJECT_FOLDER, Find("Shop (Project)")->m_subKind);
+    EXPECT_EQ(GALLERY_SUBKIND_TEMPLATE_FOLDER, Find("Themes")->m_subKind);
+    EXPECT_EQ(GALLERY_SUBKIND_PREVIEW_ENTRY, Find("preview.qtw")->m_subKind);
+    // The thumbnail file of a template is its ".gif" first; a photo's is 80 x 80.
+    EXPECT_STREQ((site + "\\a.gif").GetString(), Find("a.qtw")->m_pendingPath.GetString());
+    EXPECT_EQ(120, Find("a.qtw")->m_thumbnail->Width());
+    EXPECT_EQ(80, Find("photo.qtw")->m_thumbnail->Width());
+    EXPECT_EQ(80, Find("photo.qtw")->m_thumbnail->Height());
+
+    // Folder filter 2 in the templates folder: project folders only, and ".gif" previews do
+    // not count.
+    gallery->SetFolderFilter(2);
+    gallery->Refresh();
+    EXPECT_EQ((std::vector<std::string>{"Shop (Project)", "Themes", "alpha", "Beta", "B.qtw", "photo.qtw", "preview.qtw"}),
+              Names());
+
+    // Pictures and pages: a large picture's placeholder fits the 65-pixel square.
+    gallery->SetFolderFilter(7);
+    ASSERT_TRUE(gallery->SetFolder(site, GALLERY_VIEW_GRAPHICS | GALLERY_VIEW_FILE_NAMES));
+    EXPECT_EQ((std::vector<std::string>{"Shop (Project)", "Themes", "alpha", "Beta", "a.gif", "picture.gif", "page.html"}),
+              Names());
+    EXPECT_EQ(GALLERY_SUBKIND_HTML_PAGE, Find("page.html")->m_subKind);
+    EXPECT_EQ(65, Find("picture.gif")->m_thumbnail->Width());
+    EXPECT_EQ(32, Find("picture.gif")->m_thumbnail->Height());
+
+    // A missing folder climbs to the nearest one that exists.
+    ASSERT_TRUE(gallery->SetFolder(site + "\\gone\\deeper"));
+    EXPECT_STREQ(site.GetString(), gallery->GetFolder().GetString());
+}
+
+TEST_F(GalleryWindow, DrivesAndNetworkViewsComeFromThePlaces)
+{
+    MakeGallery(GALLERY_VIEW_TEMPLATES);
+    ASSERT_TRUE(gallery->SetFolder(""));
+    // The network entry sorts before the drives; the RAM disk is not listed.
+    EXPECT_EQ((std::vector<std::string>{"Network", "System disk (C:)", " (E:)", "Public on 'Server' (Z:)"}), Names());
+    EXPECT_EQ(GALLERY_KIND_SHORTCUT, gallery->GetItems()[0]->m_kind);
+    EXPECT_STREQ("\\\\", gallery->GetItems()[0]->m_folder.GetString());
+    EXPECT_FALSE(gallery->GetItems()[1]->m_ownsThumbnail);
+    ASSERT_TRUE(gallery->SetFolder("\\\\"));
+    EXPECT_EQ((std::vector<std::string>{"Alpha", "Beta"}), Names());
+    EXPECT_EQ(GALLERY_KIND_NETWORK_MACHINE, gallery->GetItems()[0]->m_kind);
+    ASSERT_TRUE(gallery->SetFolder("\\\\alpha"));
+    EXPECT_EQ((std::vector<std::string>{"docs", "music"}), Names());
+    EXPECT_STREQ("\\\\alpha\\docs", gallery->GetItems()[0]->m_folder.GetString());
+}
+
+TEST_F(GalleryWindow, ClicksKeysAndNotifications)
+{
+    const CString site = folder / "site";
+    FileSystem::CreateFolder(site);
+    FileSystem::CreateFolder(site + "\\sub");
+    for (int i = 0; i < 30; ++i) {
+        CString name;
+        name.Format("\\p%02d.gif", i);
+        WriteGif(site + name, 60, 60);
+    }
+    MakeGallery(GALLERY_VIEW_GRAPHICS | GALLERY_VIEW_FILE_NAMES);
+    ASSERT_TRUE(gallery->SetFolder(site));
+    ASSERT_EQ(31u, gallery->GetItems().size());
+    host.Take();
+
+    // A click on a picture selects it and tells the host; a double click tells it too.
+    CGalleryItem* third = Find("p02.gif");
+    Click(third);
+    EXPECT_EQ(third, gallery->GetSelectedItem());
+    EXPECT_EQ(third, gallery->GetFocusItem());
+    std::vector<HostWindow::Notice> notices = host.Take(gallery);
+    ASSERT_EQ(1u, notices.size());
+    EXPECT_EQ(GALLERY_ACTION_CLICK, notices[0].action);
+    EXPECT_STREQ("p02.gif", notices[0].file.GetString());
+    EXPECT_TRUE(notices[0].fromGallery);
+    Click(Find("p03.gif"), WM_LBUTTONDBLCLK);
+    notices = host.Take(gallery);
+    ASSERT_EQ(1u, notices.size());
+    EXPECT_EQ(GALLERY_ACTION_DBLCLK, notices[0].action);
+
+    // A folder click is only told; the host navigates.
+    Click(Find("sub"));
+    notices = host.Take(gallery);
+    ASSERT_EQ(1u, notices.size());
+    EXPECT_STREQ((site + "\\sub").GetString(), notices[0].folder.GetString());
+    EXPECT_STREQ(site.GetString(), gallery->GetFolder().GetString());
+
+    // Arrows move the focus along the row and down the column.
+    gallery->SetFocusItem(Find("p00.gif"), true);
+    const CGalleryItem* start = gallery->GetFocusItem();
+    Key(VK_RIGHT);
+    const CGalleryItem* right = gallery->GetFocusItem();
+    EXPECT_EQ(start->m_row, right->m_row);
+    EXPECT_GT(right->m_rect.left, start->m_rect.left);
+    Key(VK_DOWN);
+    EXPECT_EQ(right->m_row + 1, gallery->GetFocusItem()->m_row);
+    Key(VK_UP);
+    EXPECT_EQ(right, gallery->GetFocusItem());
+    // Space on the focus item selects it and tells the host.
+    Key(VK_SPACE);
+    EXPECT_EQ(right, gallery->GetSelectedItem());
+    notices = host.Take(gallery);
+    ASSERT_EQ(1u, notices.size());
+    EXPECT_EQ(GALLERY_ACTION_CLICK, notices[0].action);
+
+    // The content is taller than the window: Page Down scrolls, unless Control is held.
+    ASSERT_GT(gallery->GetContentHeight(), 360);
+    Key(VK_NEXT);
+    const int scrolled = gallery->GetScrollPosition();
+    EXPECT_GT(scrolled, 0);
+    services.controlHeld = true;
+    Key(VK_PRIOR);
+    EXPECT_EQ(scrolled, gallery->GetScrollPosition());
+    services.controlHeld = false;
+    MSG wheel = {gallery->GetSafeHwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0};
+    gallery->PreTranslateMessage(&wheel);
+    EXPECT_EQ(std::max(0, scrolled - 75), gallery->GetScrollPosition());
+
+    // Enter on a folder tells the host and opens it.
+    gallery->SetFocusItem(Find("sub"), true);
+    Key(VK_RETURN);
+    EXPECT_STREQ((site + "\\sub").GetString(), gallery->GetFolder().GetString());
+    EXPECT_TRUE(gallery->GetItems().empty());
+    notices = host.Take(gallery);
+    ASSERT_EQ(1u, notices.size());
+}
+
+TEST_F(GalleryWindow, RenamingFilesAndProjectFolders)
+{
+    const CString site = folder / "site";
+    FileSystem::CreateFolder(site);
+    FileSystem::CreateFolder(site + "\\Shop (Project)");
+    WriteGif(site + "\\old.gif", 20, 20);
+    services.project = "Shop";
+    MakeGallery(GALLERY_VIEW_GRAPHICS | GALLERY_VIEW_FILE_NAMES | GALLERY_VIEW_EDIT_IN_PLACE);
+    ASSERT_TRUE(gallery->SetFolder(site));
+
+    // Escape leaves the name as it was.
+    ASSERT_TRUE(gallery->StartRename(Find("old.gif")));
+    ASSERT_TRUE(gallery->GetRenameEdit());
+    gallery->GetRenameEdit()->SetWindowText("other");
+    Key(VK_ESCAPE);
+    gallery->EndRename(false);
+    EXPECT_TRUE(CFileUtils::FileExists(site + "\\old.gif"));
+
+    // Typed and committed: a name without extension keeps the old one.
+    ASSERT_TRUE(gallery->StartRename(Find("old.gif")));
+    gallery->GetRenameEdit()->SetWindowText("new");
+    Key('N');
+    gallery->EndRename(true);
+    EXPECT_FALSE(gallery->GetRenameEdit());
+    EXPECT_TRUE(CFileUtils::FileExists(site + "\\new.gif"));
+    EXPECT_STREQ("new.gif", Find("new.gif")->m_label.GetString());
+
+    // A project folder keeps its mark; the current project follows it.
+    ASSERT_TRUE(gallery->StartRename(Find("Shop (Project)")));
+    gallery->GetRenameEdit()->SetWindowText("Store");
+    gallery->EndRename(true);
+    EXPECT_TRUE(CFileUtils::FolderExists(site + "\\Store (Project)"));
+    EXPECT_STREQ("Store", services.project.GetString());
+
+    // A name the file system refuses is reported, and the item keeps its name.
+    ASSERT_TRUE(gallery->StartRename(Find("new.gif")));
+    gallery->GetRenameEdit()->SetWindowText("bad:name?.gif");
+    gallery->EndRename(true);
+    EXPECT_EQ(std::vector<UINT>{32898}, services.messages);
+    EXPECT_TRUE(Find("new.gif"));
+}
+
+TEST_F(GalleryWindow, DeletingATemplateTakesItsTypeFileEntry)
+{
+    const CString site = folder / "site";
+    FileSystem::CreateFolder(site);
+    for (const char* name : {"a", "banana", "kept"}) {
+        folder.Write(("site\\" + std::string(name) + ".qtw").c_str(), StyleText(0));
+        WriteGif(site + "\\" + name + ".qgt", 30, 30);
+    }
+    folder.Write("site\\kept.kiq", "template");
+    folder.Write("site\\QTWTypes.twt", "#1\r\n16777216$A.qtw\r\n\xB6" "1966110\xB6\r\n16777216$Banana.qtw\r\n\xB6" "1966110\xB6\r\n");
+    MakeGallery(GALLERY_VIEW_TEMPLATES | GALLERY_VIEW_FILE_NAMES | GALLERY_VIEW_EDIT_IN_PLACE | GALLERY_VIEW_ITEM_MENU);
+    ASSERT_TRUE(gallery->SetFolder(site));
+    host.Take();
+
+    gallery->SetMenuTarget(Find("a.qtw"));
+    gallery->OnMenuCommand(kGalleryFirstCommand);  // "&Delete"
+    EXPECT_EQ(std::vector<int>{0}, services.confirmations);
+    EXPECT_FALSE(CFileUtils::FileExists(site + "\\a.qtw"));
+    EXPECT_FALSE(CFileUtils::FileExists(site + "\\a.qgt"));
+    // Only the entry of that exact name goes, with its size line; the rest stays as written.
+    EXPECT_EQ("#1\r\n16777216$Banana.qtw\r\n\xB6" "1966110\xB6\r\n", folder.Read("site\\QTWTypes.twt"));
+    EXPECT_EQ(std::vector<CString>{"a.qtw"}, services.deleted);
+    std::vector<HostWindow::Notice> notices = host.Take(gallery);
+    ASSERT_EQ(1u, notices.size());
+    EXPECT_EQ(GALLERY_ACTION_DELETE, notices[0].action);
+    EXPECT_EQ((std::vector<std::string>{"banana.qtw", "kept.qtw"}), Names());
+
+    // A template of the program's own cannot be deleted; a refused warning deletes nothing.
+    gallery->SetMenuTarget(Find("kept.qtw"));
+    gallery->OnMenuCommand(kGalleryFirstCommand);
+    EXPECT_EQ(std::vector<UINT>{32890}, services.messages);
+    services.answer = false;
+    gallery->SetMenuTarget(Find("banana.qtw"));
+    gallery->OnMenuCommand(kGalleryFirstCommand);
+    EXPECT_TRUE(CFileUtils::FileExists(site + "\\kept.qtw"));
+    EXPECT_TRUE(CFileUtils::FileExists(site + "\\banana.qtw"));
+}
+
+TEST_F(GalleryWindow, MenuEntriesAndFolderCommands)
+{
+    const CString site = folder / "site";
+    FileSystem::CreateFolder(site);
+    FileSystem::CreateFolder(site + "\\doomed");
+    FileSystem::CreateFolder(site + "\\doomed\\inner");
+    folder.Write("site\\doomed\\inner\\file.txt", "x");
+    // Codes 1, 2 and 5 to 63 are the gallery's own; 4 is for items only.
+    CGalleryScroll entries;
+    const struct {
+        int code;
+        BOOL item, folder;
+    } cases[] = {{1, FALSE, FALSE}, {2, FALSE, FALSE}, {5, FALSE, FALSE}, {63, FALSE, FALSE},
+                 {4, TRUE, FALSE},  {64, TRUE, TRUE},  {1028, TRUE, TRUE}, {-1, TRUE, TRUE}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.item, entries.AddMenuEntry(c.code, "x")) << c.code;
+        EXPECT_EQ(c.folder, entries.AddFolderMenuEntry(c.code, "x")) << c.code;
+    }
+    EXPECT_EQ(4, entries.GetItemMenu().GetMenuItemCount());
+    EXPECT_EQ(1027u, entries.GetFolderMenu().GetMenuItemID(1));
+
+    MakeGallery(GALLERY_VIEW_GRAPHICS | GALLERY_VIEW_FILE_NAMES | GALLERY_VIEW_FOLDER_COMMANDS | GALLERY_VIEW_FOLDER_MENU);
+    EXPECT_EQ(2, gallery->GetItemMenu().GetMenuItemCount());  // Delete, Rename File
+    // In the drives view there is nothing to delete or rename, and no new folder.
+    ASSERT_TRUE(gallery->SetFolder(""));
+    EXPECT_FALSE(gallery->HasFolderMenuEntry(1028));
+    EXPECT_FALSE(gallery->HasFolderMenuEntry(1030));
+    EXPECT_EQ(static_cast<UINT>(-1), gallery->GetBackgroundMenu().GetMenuState(1029, MF_BYCOMMAND));
+    ASSERT_TRUE(gallery->SetFolder(site));
+    EXPECT_TRUE(gallery->HasFolderMenuEntry(1028));
+    EXPECT_NE(static_cast<UINT>(-1), gallery->GetBackgroundMenu().GetMenuState(1029, MF_BYCOMMAND));
+
+    // New Folder makes "NewFolder" and starts renaming it; Delete Folder takes the tree.
+    gallery->SetMenuTarget(nullptr);
+    gallery->OnMenuCommand(1029);
+    EXPECT_TRUE(CFileUtils::FolderExists(site + "\\NewFolder"));
+    ASSERT_TRUE(gallery->GetRenameEdit());
+    gallery->EndRename(false);
+    ASSERT_TRUE(Find("doomed"));
+    gallery->SetMenuTarget(Find("doomed"));
+    gallery->OnMenuCommand(1028);
+    EXPECT_EQ(std::vector<UINT>{32900}, services.messages);
+    EXPECT_FALSE(CFileUtils::FolderExists(site + "\\doomed"));
+    EXPECT_FALSE(Find("doomed"));
+
+    // Command ids follow positions: without Open, Delete Folder has the second id.
+    ASSERT_TRUE(gallery->RemoveFolderMenuEntry(1027));
+    char text[64] = {};
+    ::GetMenuStringA(gallery->GetFolderMenu(), 1027, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ("&Delete Folder", text);
+}
+
+TEST_F(GalleryWindow, ThumbnailsFillInAtIdleTimeAndComeBackFromTheCache)
+{
+    ASSERT_TRUE(OpenGalleryBitmapCache());
+    const CString site = folder / "pictures";
+    FileSystem::CreateFolder(site);
+    for (unsigned i = 0; i < 6; ++i) {
+        CString name;
+        name.Format("\\noise%u.png", i);
+        WriteNoisePng(site + name, 180, 150, i + 1);
+    }
+    // A picture whose header reads but whose data does not.
+    WriteBytes(site + "\\broken.png", picture_files::PngHeaderOnly(40, 30));
+    MakeGallery(GALLERY_VIEW_GRAPHICS | GALLERY_VIEW_FILE_NAMES);
+
+    // Suspended, nothing loads.
+    gallery->SuspendThumbnailLoading();
+    ASSERT_TRUE(gallery->SetFolder(site));
+    ASSERT_EQ(7u, gallery->GetItems().size());
+    EXPECT_EQ(0, RunIdle());
+    gallery->ResumeThumbnailLoading();
+
+    // A visit shows white placeholders at once; idle passes fill them in.
+    for (const CGalleryItem* item : gallery->GetItems()) {
+        EXPECT_TRUE(item->HasPendingThumbnail());
+        EXPECT_EQ(kWhitePixel, item->m_thumbnail->Pixels()[0]);
+    }
+    const long before = GalleryThumbnailDecodeCount();
+    EXPECT_GE(RunIdle(), 1);
+    EXPECT_EQ(before + 7, GalleryThumbnailDecodeCount());
+    for (const CGalleryItem* item : gallery->GetItems()) {
+        EXPECT_FALSE(item->HasPendingThumbnail());
+        ASSERT_TRUE(item->m_thumbnail);
+        EXPECT_EQ(item->m_fileName == "broken.png" ? 40 : 65, item->m_thumbnail->Width());
+    }
+    // The picture that cannot be read is grey with the broken mark in its corner.
+    const Bitmap32* broken = Find("broken.png")->m_thumbnail;
+    ASSERT_TRUE(broken);
+    EXPECT_EQ(kGreyPixel, broken->Pixels()[0]);
+    EXPECT_NE(kWhitePixel, Find("noise0.png")->m_thumbnail->Pixels()[100]);
+
+    // The second visit takes every large picture from the cache: nothing is decoded but the
+    // broken one, which is too small to be kept.
+    const std::uint32_t pixel = Find("noise3.png")->m_thumbnail->Pixels()[500];
+    ASSERT_TRUE(gallery->SetFolder(site));
+    RunIdle();
+    EXPECT_EQ(before + 8, GalleryThumbnailDecodeCount());
+    EXPECT_EQ(pixel, Find("noise3.png")->m_thumbnail->Pixels()[500]);
+}
+
+TEST(PathCombo, EntriesForPaths)
+{
+    FakePlaces places;
+    CPathComboEntryList list;
+    struct Row {
+        std::string text;
+        int indent;
+    };
+    auto rows = [&list]() {
+        std::vector<std::string> result;
+        for (const CPathComboEntry& entry : list)
+            result.push_back(entry.m_text.GetString() + std::string(entry.m_selected ? "*" : "") + "/" +
+                             std::to_string(entry.m_item.iIndent));
+        return result;
+    };
+    // Two folders deep on C: go under the drive; the drives are in letter order, then the
+    // mapped drive and the network.
+    CPathCombo::BuildEntriesForPath(list, "C:\\web\\\\site\\");
+    EXPECT_EQ((std::vector<std::string>{"Desktop/0", "Documents/1", "My Computer/1", "System disk (C:)/2", "web/3",
+                                        "site*/4", " (E:)/2", "Public on 'Server' (Z:)/2", "Network/1"}),
+              rows());
+    EXPECT_STREQ("C:\\web\\site", list[5].m_path.GetString());
+    // A machine path not listed gets a machine entry after the network.
+    CPathCombo::BuildEntriesForPath(list, "\\\\server\\share\\folder");
+    EXPECT_EQ((std::vector<std::string>{"Desktop/0", "Documents/1", "My Computer/1", "System disk (C:)/2", " (E:)/2",
+                                        "Public on 'Server' (Z:)/2", "Network/1", "Server/2", "share/3", "folder*/4"}),
+              rows());
+    EXPECT_STREQ("\\\\server\\share\\folder", list.back().m_path.GetString());
+    // Empty or a single backslash: My Computer, whose path is empty.
+    for (const char* path : {"", "\\"}) {
+        CPathComboEntry selected;
+        CPathCombo::BuildEntriesForPath(list, path);
+        for (const CPathComboEntry& entry : list)
+            if (entry.m_selected)
+                selected = entry;
+        EXPECT_STREQ("My Computer", selected.m_matchName.GetString());
+        EXPECT_TRUE(selected.m_path.IsEmpty());
+    }
+    // A drive that is not listed: the folders follow the last entry, none above selected.
+    CPathCombo::BuildEntriesForPath(list, "Q:\\x");
+    EXPECT_EQ("x*/2", rows().back());
+}
+
+TEST(PathCombo, WindowSelectsAndAnswersThePath)
+{
+    FakePlaces places;
+    HostWindow host;
+    CPathCombo combo;
+    ASSERT_TRUE(combo.Create(host.Wnd(), 1623, 180, 200));
+    combo.SetPath("C:\\web\\site");
+    EXPECT_EQ(9, combo.GetCombo().GetCount());
+    CString path;
+    combo.GetSelectedPath(path);
+    EXPECT_STREQ("C:\\web\\site", path.GetString());
+    combo.GetCombo().SetCurSel(2);
+    combo.GetSelectedPath(path);
+    EXPECT_TRUE(path.IsEmpty());
+    combo.GetCombo().SetCurSel(1);
+    combo.GetSelectedPath(path);
+    EXPECT_STREQ("C:\\Users\\me\\Documents", path.GetString());
+}
+
+}  // namespace
