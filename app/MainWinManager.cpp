@@ -13,6 +13,7 @@
 #include "app/SavePage.h"
 #include "app/SavePromptManager.h"
 #include "app/SheetsManager.h"
+#include "app/ThemesPageManager.h"
 #include "app/SplashDlg.h"
 #include "app/UIServices.h"
 #include "app/VyButtonWindow.h"
@@ -190,6 +191,8 @@ int CMainWinManager::CreateManager(int type, const CGalleryLocation* location)
             page = new (std::nothrow) CNavBarsPageManager;
         else if (type == 12)
             page = new (std::nothrow) COutputPageManager;
+        else if (type == 5)
+            page = new (std::nothrow) CThemesPageManager;
         else
             page = new (std::nothrow) CPromptPageManager(*traits);
         if (page)
@@ -328,6 +331,11 @@ void CMainWinManager::ValidateMainDialog()
 CSheetsManager* CMainWinManager::GetDesignPage() const
 {
     return dynamic_cast<CSheetsManager*>(m_pages[4]);
+}
+
+CThemesPageManager* CMainWinManager::GetThemesPage(bool create)
+{
+    return dynamic_cast<CThemesPageManager*>(GetPage(5, create));
 }
 
 CNavBarsPageManager* CMainWinManager::GetNavBarsPage() const

@@ -7,6 +7,7 @@
 
 class CNavBarsPageManager;
 class CSheetsManager;
+class CThemesPageManager;
 class VyButtonWindow;
 
 // The starting point handed to pages that need one.
@@ -46,6 +47,8 @@ public:
     CWinManagerBase* GetCurrentPage() const { return m_currentPage; }
     CSheetsManager* GetDesignPage() const;
     CNavBarsPageManager* GetNavBarsPage() const;
+    // The projects page; made on first use when create is set.
+    CThemesPageManager* GetThemesPage(bool create = false);
     VyButtonWindow* GetButtonBar() const { return m_buttonBar; }
     // Takes a bar (owned from now on) whose page buttons are made.
     void AttachButtonBar(VyButtonWindow* bar);

@@ -6,6 +6,7 @@
 #include "app/SheetsPanels.h"
 #include "document/OperationsManager.h"
 #include "document/Options.h"
+#include "gallery/GalleryItem.h"
 #include "panels/PanelMessage.h"
 
 CSheetsManager::CSheetsManager()
@@ -178,5 +179,11 @@ int CSheetsManager::HandleCommand(const CString& command)
 
 int CSheetsManager::HandleMessage(CPanelMessage* message)
 {
+    // A gallery deleted a template: the search list lets go of its entry.
+    if (message && message->GetKind() == 19 && m_searchGallery) {
+        const CGalleryItem* item = static_cast<CGalleryItemDeletedMessage*>(message)->m_item;
+        if (item)
+            m_searchGallery->RemoveDeletedItem(item->m_folder, item->m_fileName);
+    }
     return CPromptPageManager::HandleMessage(message);
 }

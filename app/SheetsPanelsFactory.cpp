@@ -1,12 +1,35 @@
 #include "app/SheetsPanels.h"
 
-// The design page's galleries are not part of this build yet: the page shows its prompt alone.
-CSheetsFolderPanel* CreateSheetsFolderPanel(CSheetsManager*, CWnd*)
+#include <new>
+
+#include "app/DesignPagesResource.h"
+#include "app/GalleryDlg.h"
+#include "app/SearchGalleryDlg.h"
+
+namespace {
+
+// A panel made from its dialog resource, hidden; null when it cannot be made.
+template <class Panel>
+Panel* MakePanel(CSheetsManager* owner, CWnd* parent, UINT templateId)
 {
-    return nullptr;
+    Panel* panel = new (std::nothrow) Panel(owner);
+    if (panel && !panel->Create(templateId, parent)) {
+        delete panel;
+        return nullptr;
+    }
+    if (panel)
+        panel->ShowWindow(SW_HIDE);
+    return panel;
 }
 
-CSheetsSearchPanel* CreateSheetsSearchPanel(CSheetsManager*, CWnd*)
+}  // namespace
+
+CSheetsFolderPanel* CreateSheetsFolderPanel(CSheetsManager* owner, CWnd* parent)
 {
-    return nullptr;
+    return MakePanel<CGalleryDlg>(owner, parent, IDD_GALLERY_DIALOG);
+}
+
+CSheetsSearchPanel* CreateSheetsSearchPanel(CSheetsManager* owner, CWnd* parent)
+{
+    return MakePanel<CSearchGalleryDlg>(owner, parent, IDD_SEARCH_GALLERY);
 }

@@ -9,6 +9,8 @@
 #include "app/SaveProjectMemberDlg.h"
 #include "app/SheetsManager.h"
 #include "app/SheetsPanels.h"
+#include "gallery/GalleryItem.h"
+#include "panels/PanelMessage.h"
 
 namespace {
 
@@ -144,6 +146,23 @@ TEST(DesignPage, SaveProjectMemberAnswersAndTexts)
         EXPECT_EQ(std::string(name), c.name) << c.button;
         EXPECT_EQ(std::string(folder), c.folder) << c.button;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DesignPage, ADeletedTemplateLeavesTheSearchList)
+{
+    PanelLog log;
+    CSheetsManager page;
+    page.AdoptPanels(new FakeFolderPanel(log), new FakeSearchPanel(log));
+    CGalleryItem item;
+    item.m_folder = "C:\\T\\Buttons";
+    item.m_fileName = "Blue.qtw";
+    CGalleryItemDeletedMessage message(&item);
+    page.HandleMessage(&message);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"remove C:\\T\\Buttons|Blue.qtw"}));
 }
 
 }  // namespace
