@@ -48,10 +48,9 @@ int CSheetsManager::Create(CWnd* parent, CWinManagerBase* owner, double left, do
             std::vector<CString> cdFolders;
             m_searchGallery->GetCdFolderPaths(&cdFolders);
             m_folderGallery->AddCdFolderNames(&cdFolders);
-        } else if (m_searchGallery || m_folderGallery) {
-            // Half a page is no page: both galleries or neither.
+        } else {
+            // Half a page is no page: without both galleries the page shows its prompt alone.
             DestroyPanels();
-            return 0;
         }
     }
     m_panel = m_mode == 1 ? static_cast<CWnd*>(m_searchGallery) : static_cast<CWnd*>(m_folderGallery);
