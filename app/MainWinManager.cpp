@@ -16,6 +16,7 @@
 #include "app/SavePromptManager.h"
 #include "app/SheetsManager.h"
 #include "app/SizePageManager.h"
+#include "app/ThemesPageManager.h"
 #include "app/SplashDlg.h"
 #include "app/UIServices.h"
 #include "app/VyButtonWindow.h"
@@ -197,6 +198,8 @@ int CMainWinManager::CreateManager(int type, const CGalleryLocation* location)
             page = new (std::nothrow) CTemplateSizePageManager;
         else if (type == 7)
             page = new (std::nothrow) CFontPageManager;
+        else if (type == 5)
+            page = new (std::nothrow) CThemesPageManager;
         else
             page = new (std::nothrow) CPromptPageManager(*traits);
         if (page)
@@ -337,6 +340,11 @@ CSheetsManager* CMainWinManager::GetDesignPage() const
     return dynamic_cast<CSheetsManager*>(m_pages[4]);
 }
 
+CThemesPageManager* CMainWinManager::GetThemesPage(bool create)
+{
+    return dynamic_cast<CThemesPageManager*>(GetPage(5, create));
+}
+
 CNavBarsPageManager* CMainWinManager::GetNavBarsPage() const
 {
     return dynamic_cast<CNavBarsPageManager*>(m_pages[11]);
@@ -429,6 +437,19 @@ int CMainWinManager::ShowSelectedPage()
         break;
     }
     return 1;
+}
+
+void CMainWinManager::GoHome()
+{
+    if (!m_buttonBar)
+        return;
+    if (m_buttonBar->GetSelectedPage() != 2 || m_currentPage != m_pages[4]) {
+        m_buttonBar->ResetHover();
+        m_buttonBar->ActivatePage(2);
+        m_buttonBar->RepaintAll();
+        ShowSelectedPage();
+    }
+    ValidateMainDialog();
 }
 
 int CMainWinManager::SelectPage(int pageId)

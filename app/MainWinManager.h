@@ -7,6 +7,7 @@
 
 class CNavBarsPageManager;
 class CSheetsManager;
+class CThemesPageManager;
 class VyButtonWindow;
 
 // The starting point handed to pages that need one.
@@ -35,6 +36,8 @@ public:
     int SelectPage(int pageId);
     // Selects a button of the bar without showing its page.
     void SelectButton(int pageId);
+    // Back to the page an open graphic starts on, the design page, with its button selected.
+    void GoHome();
 
     // Makes the page of a window type unless it exists; 0 when it cannot be made.
     virtual int CreateManager(int type, const CGalleryLocation* location);
@@ -44,6 +47,8 @@ public:
     CWinManagerBase* GetCurrentPage() const { return m_currentPage; }
     CSheetsManager* GetDesignPage() const;
     CNavBarsPageManager* GetNavBarsPage() const;
+    // The projects page; made on first use when create is set.
+    CThemesPageManager* GetThemesPage(bool create = false);
     VyButtonWindow* GetButtonBar() const { return m_buttonBar; }
     // Takes a bar (owned from now on) whose page buttons are made.
     void AttachButtonBar(VyButtonWindow* bar);

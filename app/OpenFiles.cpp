@@ -1,5 +1,7 @@
 #include "app/OpenFiles.h"
 
+#include "app/ApplyTemplateFile.h"
+
 #include "app/AppCommandLineInfo.h"
 #include "app/AppServiceAdapters.h"
 #include "panels/PanelMessage.h"
@@ -258,15 +260,7 @@ public:
         CAppCommandLineInfo::StyleFileFinder finder = CAppCommandLineInfo::GetStyleFileFinder();
         return finder ? finder(path) : CString();
     }
-    void ApplyTemplateFile(const CString& path) override
-    {
-        COptions* record = m_dialog.m_options;
-        COperationsManager* manager = m_dialog.GetOperationsManager();
-        if (!record || !record->LoadStyleFile(path, kChangeAll, -1, kLoadTemplateStyle))
-            return;
-        if (manager)
-            manager->NotifyChanged(record, 1, (DWORD)-1);
-    }
+    void ApplyTemplateFile(const CString& path) override { ::ApplyTemplateFile(path, false); }
     void OpenDocument(const CString& path, int flagA, int flagB) override
     {
         if (COperationsManager* manager = m_dialog.GetOperationsManager())

@@ -8,6 +8,8 @@
 #include "app/ExportPaths.h"
 #include "app/MainWinManager.h"
 #include "app/ProjectsFolder.h"
+#include "app/ThemeDlg.h"
+#include "app/ThemesPageManager.h"
 #include "app/TopLevelManager.h"
 #include "app/UIServices.h"
 #include "app/WidgetsDlg.h"
@@ -39,6 +41,15 @@ CWinManagerBase* TopLevelManager()
 {
     CWidgetsDlg* dialog = MainDialog();
     return dialog ? dialog->GetTopLevelManager() : nullptr;
+}
+
+// The projects page's dialog, when the page has been made.
+CThemeDlg* ThemeDialog()
+{
+    CTopLevelManager* top = dynamic_cast<CTopLevelManager*>(TopLevelManager());
+    CMainWinManager* main = top ? top->GetMainManager() : nullptr;
+    CThemesPageManager* page = main ? main->GetThemesPage() : nullptr;
+    return page ? page->GetThemeDialog() : nullptr;
 }
 
 CUIServices* Cursors()
@@ -86,6 +97,17 @@ public:
         return true;
     }
     bool HasTopLevelManager() override { return TopLevelManager() != nullptr; }
+    void GetSelectedProjectGraphics(std::vector<CString>& files) override
+    {
+        files.clear();
+        if (CThemeDlg* dialog = ThemeDialog())
+            files = dialog->GetSelection().GetPaths();
+    }
+    void ApplyChangesToProjectGraphics() override
+    {
+        if (CThemeDlg* dialog = ThemeDialog())
+            dialog->ApplyChanges(true);
+    }
     int HandleManagerMessage(CPanelMessage* message) override
     {
         CWinManagerBase* manager = TopLevelManager();

@@ -3,7 +3,11 @@
 #include "framework/win/Afxwin.h"
 
 #include "app/AppServices.h"
+#include "app/SheetsPanels.h"
+#include "document/OperationsManager.h"
 #include "document/Options.h"
+#include "gallery/GalleryItem.h"
+#include "panels/PanelMessage.h"
 
 CSheetsManager::CSheetsManager()
     : CPromptPageManager(*TraitsFor(4)), m_mode(0), m_searchType(0), m_folderGallery(nullptr),
@@ -13,13 +17,20 @@ CSheetsManager::CSheetsManager()
 
 CSheetsManager::~CSheetsManager()
 {
+    DestroyPanels();
+}
+
+void CSheetsManager::DestroyPanels()
+{
     // The galleries are owned here, not through the panel field.
     m_panel = nullptr;
-    for (CWnd* gallery : {m_folderGallery, m_searchGallery}) {
+    for (COptionsDlg* gallery : {static_cast<COptionsDlg*>(m_folderGallery), static_cast<COptionsDlg*>(m_searchGallery)}) {
         if (gallery && gallery->GetSafeHwnd())
             gallery->DestroyWindow();
         delete gallery;
     }
+    m_folderGallery = nullptr;
+    m_searchGallery = nullptr;
 }
 
 int CSheetsManager::Create(CWnd* parent, CWinManagerBase* owner, double left, double prompt, double panel, int mode)
@@ -28,36 +39,78 @@ int CSheetsManager::Create(CWnd* parent, CWinManagerBase* owner, double left, do
     m_searchType = 0;
     if (!CPromptPageManager::Create(parent, owner, left, prompt, panel))
         return 0;
-    // The galleries are not part of this program yet: the page shows its prompt over an empty
-    // panel area.
-    m_panel = m_mode == 1 ? m_searchGallery : m_folderGallery;
+    if (parent && parent->GetSafeHwnd()) {
+        // The search gallery knows the template folders that exist only on the template medium;
+        // the folder gallery shows them beside the installed ones.
+        m_searchGallery = CreateSheetsSearchPanel(this, parent);
+        m_folderGallery = CreateSheetsFolderPanel(this, parent);
+        if (m_searchGallery && m_folderGallery) {
+            std::vector<CString> cdFolders;
+            m_searchGallery->GetCdFolderPaths(&cdFolders);
+            m_folderGallery->AddCdFolderNames(&cdFolders);
+        } else {
+            // Half a page is no page: without both galleries the page shows its prompt alone.
+            DestroyPanels();
+        }
+    }
+    m_panel = m_mode == 1 ? static_cast<CWnd*>(m_searchGallery) : static_cast<CWnd*>(m_folderGallery);
+    RecordPanelSize();
     return 1;
+}
+
+void CSheetsManager::AdoptPanels(CSheetsFolderPanel* folder, CSheetsSearchPanel* search)
+{
+    DestroyPanels();
+    m_folderGallery = folder;
+    m_searchGallery = search;
+    m_panel = m_mode == 1 ? static_cast<CWnd*>(m_searchGallery) : static_cast<CWnd*>(m_folderGallery);
 }
 
 bool CSheetsManager::SetMode(int mode, int value)
 {
-    if (m_panel && m_panel->GetSafeHwnd())
+    CWnd* next = mode == 1 ? static_cast<CWnd*>(m_searchGallery) : static_cast<CWnd*>(m_folderGallery);
+    if (m_panel && m_panel->GetSafeHwnd()) {
         m_panel->ShowWindow(SW_HIDE);
-    if (mode == 1) {
-        m_panel = m_searchGallery;
-        m_searchType = value;
-    } else {
-        m_panel = m_folderGallery;
+        // A switch while the page is shown: the next activation shows the other panel in full.
+        if (m_active && next != m_panel) {
+            if (COptionsDlg* old = dynamic_cast<COptionsDlg*>(m_panel))
+                old->OnDeactivatePanel();
+            m_active = 0;
+        }
     }
+    if (mode == 1) {
+        m_searchType = value;
+    } else if (m_folderGallery) {
+        m_folderGallery->SetViewMode(value);
+    }
+    m_panel = next;
     m_mode = mode;
+    RecordPanelSize();
     return m_panel != nullptr;
 }
 
-void CSheetsManager::ActivateGallery(bool)
+void CSheetsManager::ActivateGallery(bool first)
 {
+    if (m_panel && m_panel == m_searchGallery) {
+        COptions* options = GetOptions();
+        if (first && options) {
+            COperationsManager* operations = GetOperationsManager();
+            if ((operations && operations->IsNavBarMode()) || options->GetGraphicType() == 7)
+                m_searchGallery->ShowStateVariants();
+            m_searchGallery->SetFileTypeFilter(m_searchType);
+        }
+    } else if (m_panel && m_panel == m_folderGallery && first) {
+        SelectGalleryItem(GetTemplatesFolder(false, true, false));
+    }
     if (m_panel && m_panel->GetSafeHwnd())
         m_panel->SetFocus();
     Activate(1);
 }
 
-void CSheetsManager::SelectGalleryItem(const CString&)
+void CSheetsManager::SelectGalleryItem(const CString& path)
 {
-    // Only the folder gallery navigates, and it is not part of this program yet.
+    if (m_mode == 0 && m_panel && m_folderGallery)
+        m_folderGallery->NavigateTo(path);
 }
 
 void CSheetsManager::SetGalleryLocation(const CSheetsLocation* location)
@@ -84,9 +137,9 @@ CSheetsLocation CSheetsManager::GetGalleryLocation()
     return m_location;
 }
 
-CString CSheetsManager::GetFirstTemplate(unsigned)
+CString CSheetsManager::GetFirstTemplate(unsigned mask)
 {
-    return CString();  // no search gallery to ask
+    return m_searchGallery ? m_searchGallery->GetFirstTemplate(mask) : CString();
 }
 
 CString CSheetsManager::RecacheFolder(const CString& command)
@@ -101,8 +154,35 @@ int CSheetsManager::HandleCommand(const CString& command)
 {
     if (CommandStartsWith(command, "recachesearchgallerylists")) {
         m_searchRootFolder = RecacheFolder(command);
-        if (m_mode == 1)
+        if (m_searchGallery)
+            m_searchGallery->SetRootFolder();
+        if (m_mode == 1) {
             m_searchType = 7;
+            if (m_searchGallery) {
+                m_searchGallery->SetFileTypeFilter(7);
+                m_searchGallery->RefreshPages(true);
+            }
+        }
+    } else if (CommandStartsWith(command, "insertnewitem")) {
+        const int hash = command.Find('#');
+        if (m_searchGallery && hash >= 0)
+            m_searchGallery->InsertItem(command.Mid(hash + 1));
+        if (m_folderGallery)
+            m_folderGallery->Renavigate();
+    } else if (CommandStartsWith(command, "refreshgalleries")) {
+        if (m_folderGallery)
+            m_folderGallery->Renavigate();
     }
     return CPromptPageManager::HandleCommand(command);
+}
+
+int CSheetsManager::HandleMessage(CPanelMessage* message)
+{
+    // A gallery deleted a template: the search list lets go of its entry.
+    if (message && message->GetKind() == 19 && m_searchGallery) {
+        const CGalleryItem* item = static_cast<CGalleryItemDeletedMessage*>(message)->m_item;
+        if (item)
+            m_searchGallery->RemoveDeletedItem(item->m_folder, item->m_fileName);
+    }
+    return CPromptPageManager::HandleMessage(message);
 }

@@ -1,5 +1,7 @@
 #include "document/DocumentFiles.h"
 
+#include "util/FileSystem.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -14,15 +16,7 @@ namespace fs = std::filesystem;
 
 namespace DocumentFiles {
 
-CString NativePath(const CString& path) {
-#ifdef _WIN32
-  return path;
-#else
-  CString native = path;
-  native.Replace('\\', '/');
-  return native;
-#endif
-}
+CString NativePath(const CString& path) { return FileSystem::NativePath(path); }
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "bitmap/bitmapmanip.h"
 #include "gallery/GalleryBitmapCache.h"
 #include "util/AppUtilServices.h"
+#include "util/FileSystem.h"
 #include "util/FileUtils.h"
 
 namespace {
@@ -205,7 +206,7 @@ bool GetGalleryPreviewSize(const CString& path, bool photo, bool fit, int& width
         return true;
     }
     RECT size = {0, 0, 0, 0};
-    if (!GetImageSize(path, &size) || size.right <= 0 || size.bottom <= 0)
+    if (!GetImageSize(FileSystem::NativePath(path), &size) || size.right <= 0 || size.bottom <= 0)
         return false;
     width = size.right;
     height = size.bottom;

@@ -420,4 +420,12 @@ bool WriteWholeFile(const char* target, const void* bytes, std::size_t length)
     return writer.Write(bytes, length) && writer.Commit();
 }
 
+CString NativePath(const CString& path) {
+#ifdef _WIN32
+    return path;
+#else
+    return CString(Native(path).c_str());
+#endif
+}
+
 }  // namespace FileSystem

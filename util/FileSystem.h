@@ -33,6 +33,9 @@ bool ClearAttributes(const char* path);
 bool DeleteToRecycleBin(const char* path);
 // fopen on the platform's form of the path.
 std::FILE* OpenStream(const char* path, const char* mode);
+// The platform's form of a program path, for the classes that open paths as given (backslashes
+// become slashes on the host build; unchanged on Windows).
+CString NativePath(const CString& path);
 // Creates the file for writing, unshared, replacing any file of that name; closes it at once.
 bool CreateEmptyFile(const char* path);
 // The drive type of a drive root ("C:\"): 2 removable, 5 CD, other values as the platform's.

@@ -15,6 +15,7 @@
 #include "app/widgets.h"
 #include "editors/GraphicMenu.h"
 #include "editors/PropertiesMenu.h"
+#include "util/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,13 @@ protected:
             app.m_rootPath = WinePath(m_settings.unixRoot).c_str();
         if (m_settings.ownTempFolder)
             app.m_tempFolder.m_number = static_cast<int>(::GetCurrentProcessId());
+        // A search gallery asks for the type-file check when listed files are missing (the
+        // program's root in the sources has type files but no generated templates); the check
+        // would rewrite the sources' type files at the next start.
+        if (HKEY startup = OpenStartupKey(nullptr)) {
+            SetRegDWORD(startup, "CheckTWTFiles", 0);
+            CloseRegKey(startup);
+        }
         BeforeCreate();
         if (HasFatalFailure())
             return;

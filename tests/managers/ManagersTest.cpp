@@ -7,6 +7,9 @@
 #include "app/HomePageManager.h"
 #include "app/NavBarsPageManager.h"
 #include "app/SheetsManager.h"
+#include "app/SheetsPanels.h"
+#include "app/ThemesPageManager.h"
+#include "app/DesignPagesResource.h"
 #include "app/ExportPaths.h"
 #include "app/Errors.h"
 #include "app/MainWinManager.h"
@@ -576,3 +579,46 @@ TEST_F(MainDialogPages, PressOnThePreviewDragsTheGraphicOutAsAFile)
 }
 
 }  // namespace
+
+TEST_F(MainDialogPages, GoHomeReturnsToTheDesignPage)
+{
+    CMainWinManager* main = top->GetMainManager();
+    top->HandleCommand("type-projects");
+    ASSERT_TRUE(main->IsActive());
+    Key(VK_F5);
+    ASSERT_EQ(CurrentType(), 9);
+    main->GoHome();
+    EXPECT_EQ(CurrentType(), 4);
+    EXPECT_EQ(main->GetButtonBar()->GetSelectedPage(), 2);
+    // Already there: it stays.
+    main->GoHome();
+    EXPECT_EQ(CurrentType(), 4);
+}
+
+TEST_F(MainDialogPages, DesignPageSwitchesBetweenItsFolderAndSearchGalleries)
+{
+    CMainWinManager* main = top->GetMainManager();
+    top->HandleCommand("type-projects");
+    CSheetsManager* design = main->GetDesignPage();
+    ASSERT_TRUE(design && design->GetFolderPanel() && design->GetSearchPanel());
+    ASSERT_EQ(CurrentType(), 4);
+    EXPECT_EQ(design->GetPanel(), design->GetFolderPanel());
+    EXPECT_TRUE(design->GetFolderPanel()->IsWindowVisible());
+
+    // "&Templates..." shows the search gallery on the same page; "&Projects..." goes back.
+    design->GetFolderPanel()->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_GALLERY_TEMPLATES, BN_CLICKED), 0);
+    EXPECT_EQ(design->GetMode(), 1);
+    EXPECT_EQ(CurrentType(), 4);
+    EXPECT_TRUE(design->GetSearchPanel()->IsWindowVisible());
+    EXPECT_FALSE(design->GetFolderPanel()->IsWindowVisible());
+    design->GetSearchPanel()->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SEARCH_PROJECTS, BN_CLICKED), 0);
+    EXPECT_EQ(design->GetMode(), 0);
+    EXPECT_TRUE(design->GetFolderPanel()->IsWindowVisible());
+    EXPECT_FALSE(design->GetSearchPanel()->IsWindowVisible());
+
+    // The projects page is made on request with its project dialog.
+    CThemesPageManager* themes = main->GetThemesPage(true);
+    ASSERT_TRUE(themes);
+    EXPECT_EQ(themes->GetType(), 5);
+    EXPECT_TRUE(themes->GetThemeDialog());
+}

@@ -1,0 +1,55 @@
+// Resource ids of the design page's and the projects page's dialogs (app/DesignPages.rc).
+#pragma once
+
+// Dialogs.
+#define IDD_GALLERY_DIALOG 127
+#define IDD_THEME_DIALOG 218
+#define IDD_SAVE_PROJECT_MEMBER 234
+#define IDD_SEARCH_GALLERY 289
+
+// The folder gallery dialog.
+#define IDC_GALLERY_BROWSING 32928
+#define IDC_GALLERY_FOLDER 1542
+#define IDC_GALLERY_UP 1719
+#define IDC_GALLERY_HOME 1718
+#define IDC_GALLERY_TEMPLATES 1699
+#define IDC_GALLERY_VIEW_LABEL 1813
+#define IDC_GALLERY_VIEW 1812
+#define IDC_GALLERY_WINDOW 12674
+
+// The search gallery dialog.
+#define IDC_SEARCH_FILE_TYPE 1748
+#define IDC_SEARCH_PROJECTS 1692
+#define IDC_SEARCH_FOLDER 1542
+#define IDC_SEARCH_PAGE_LABEL 1723
+#define IDC_SEARCH_PAGE 1354
+#define IDC_SEARCH_OF 1724
+#define IDC_SEARCH_PAGE_COUNT 1721
+#define IDC_SEARCH_PREVIOUS 1714
+#define IDC_SEARCH_NEXT 1713
+
+// The question before a project member is saved again.
+#define IDC_MEMBER_FILE_NAME 1354
+#define IDC_MEMBER_FOLDER 1355
+#define IDC_MEMBER_SAVE_ALL 4
+#define IDC_MEMBER_DONT_SAVE 1583
+#define IDC_MEMBER_HELP 3
+#define HELP_CONTEXT_SAVE_PROJECT_MEMBER 251
+
+// The project dialog of the projects page.
+#define IDC_THEME_PROJECTS_FRAME 1618
+#define IDC_THEME_PROJECT_LABEL 1490
+#define IDC_THEME_SELECTED_FRAME 1619
+#define IDC_THEME_SELECTED_LABEL 1582
+#define IDC_THEME_APPLY 1584
+#define IDC_THEME_SELECTION 1632
+#define IDC_THEME_MATCH 1636
+#define IDC_THEME_UP 1727
+#define IDC_THEME_HOME 1738
+#define IDC_THEME_NEW_PROJECT 1456
+#define IDC_THEME_PROJECTS_GALLERY 1620
+#define IDC_THEME_SELECTED_GALLERY 1621
+// The project popup: "Clear All", then one "Add Project: " entry per project.
+#define ID_THEME_CLEAR_ALL 1324
+#define ID_THEME_FIRST_PROJECT 1325
+#define ID_THEME_LAST_PROJECT 1580

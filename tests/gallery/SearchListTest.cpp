@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gallery/SearchList.h"
+#include "tests/util/TestSupport.h"
+#include "util/FileSystem.h"
+
+namespace {
+
+constexpr std::uint32_t kAllOfAGroup = 0xF3800 | 0x400780 | 0x4000;  // what every written entry carries
+constexpr std::uint32_t kButton = kSearchThemeSetLocation | kAllOfAGroup | 0x1;
+constexpr std::uint32_t kBullet = kSearchThemeSetLocation | kAllOfAGroup | 0x2;
+constexpr std::uint32_t kProjectButton = kSearchProjectLocation | kAllOfAGroup | 0x1;
+
+TEST(SearchListTest, TypeMaskNeedsABitInEveryGroupAndLocationFollowsTheProjectMark)
+{
+    struct Case {
+        std::uint32_t flags, mask;
+        bool matches;
+    } cases[] = {
+        {kButton, kSearchAllTypes, true},
+        {kButton, kSearchAllTypes & ~0x3800u, false},  // no bit of the 0x3800 group: nothing matches
+        {kButton, (kSearchAllTypes & ~0x7Fu & ~0xB00000u) | 0x2, false},  // bullets only
+        {kBullet, (kSearchAllTypes & ~0x7Fu & ~0xB00000u) | 0x2, true},
+        {(kButton & ~0x4000u) | 0x8000, kSearchAllTypes & ~0x8000u, false},  // many textures, mask one
+        {kButton, kSearchAllTypes & ~kSearchThemeSetLocation, false},
+        {0, kSearchAllTypes, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchesTypeMask(c.flags, c.mask), c.matches) << std::hex << c.flags << " " << c.mask;
+
+    struct LocationCase {
+        std::uint32_t mask;
+        const char* folder;
+        bool matches;
+    } locations[] = {
+        {kSearchProjectLocation, "C:\\T\\Site (Project)", true},
+        {kSearchProjectLocation, "C:\\T\\Buttons", false},
+        {kSearchProjectLocation, "(Project)\\x", false},  // the mark must come after the first character
+        {kSearchThemeSetLocation, "C:\\T\\Buttons", true},
+        {kSearchThemeSetLocation, "C:\\T\\SITE (PROJECT)", false},
+        {kSearchThemeSetLocation, "(project)x", true},
+        {kSearchLocationGroup, "C:\\T\\Site (Project)", true},
+    };
+    for (const LocationCase& c : locations)
+        EXPECT_EQ(MatchesLocation(c.mask, c.folder), c.matches) << c.folder;
+}
+
+TEST(SearchListTest, InsertTextTakesTheNameFromTheLeftAndNumbersFromTheRight)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* name;
+        const char* folder;
+        std::uint32_t flags, size;
+    } cases[] = {
+        {"Home.qtw;C:\\T\\Site (Project)\\;33605504;5242960", true, "Home.qtw", "C:\\T\\Site (Project)", 33605504,
+         5242960},
+        {"Home.qtw;C:\\T\\A;B (Project);33605504;0", true, "Home.qtw", "C:\\T\\A;B (Project)", 33605504, 0},
+        {"Me;You.QTW;C:\\T\\x;1;2", true, "Me;You.QTW", "C:\\T\\x", 1, 2},
+        {"Home;C:\\x;-5;7", true, "Home", "C:\\x", static_cast<std::uint32_t>(-5), 7},
+        {"", false},
+        {"Home.qtw", false},
+        {"Home.qtw;C:\\x;12", false},
+        {"Home.qtw;;12;3", false},
+        {"Home.qtw;\\\\;12;3", false},
+        {";C:\\x;12;3", false},
+        {"Home.qtw;C:\\x;12a;3", false},
+        {"Home.qtw;C:\\x;12;", false},
+        {"Home.qtw;C:\\x;12;4294967296", false},
+        {"Home.qtw;C:\\x;2147483648;1", false},
+    };
+    for (const Case& c : cases) {
+        SearchInsertText parsed;
+        ASSERT_EQ(ParseSearchInsertText(c.text, parsed), c.ok) << c.text;
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(S(parsed.name), c.name);
+        EXPECT_EQ(S(parsed.folder), c.folder);
+        EXPECT_EQ(parsed.flags, c.flags);
+        EXPECT_EQ(parsed.packedSize, c.size);
+    }
+}
+
+TEST(SearchListTest, PagesSplitByWhatFitsAndOversizeItemsStandAlone)
+{
+    // Items of 100 x 100 in 400 x 400: 3 per row (15 + 3 x 111 <= 389), 3 rows (15 + 3 x 111 <= 389).
+    std::vector<CSize> thirty(30, CSize(100, 100));
+    EXPECT_EQ(SplitIntoPages(thirty, 400, 400), (std::vector<std::uint32_t>{9, 9, 9, 3}));
+    // 12 per page: 4 per row, 3 rows.
+    EXPECT_EQ(SplitIntoPages(thirty, 511, 400), (std::vector<std::uint32_t>{12, 12, 6}));
+
+    std::vector<CSize> tall{CSize(50, 50), CSize(50, 5000), CSize(50, 50)};
+    EXPECT_EQ(SplitIntoPages(tall, 400, 400), (std::vector<std::uint32_t>{1, 1, 1}));
+    std::vector<CSize> wide{CSize(5000, 50), CSize(50, 50)};
+    EXPECT_EQ(SplitIntoPages(wide, 400, 400), (std::vector<std::uint32_t>{2}));
+    EXPECT_TRUE(SplitIntoPages({}, 400, 400).empty());
+    // A window with no room at all still pages: one item a page, never a loop.
+    EXPECT_EQ(SplitIntoPages({CSize(10, 10), CSize(10, 10)}, 0, 0), (std::vector<std::uint32_t>{1, 1}));
+}
+
+// A library of three folders on disk: two template folders (one with a preview entry and one
+// entry without a size) and a project folder.
+struct Library {
+    ScratchFolder scratch;
+    CString templates;
+
+    Library()
+    {
+        templates = scratch / "TWTemplates";
+        for (const char* folder : {"TWTemplates", "TWTemplates\\Buttons", "TWTemplates\\Bullets",
+                                   "TWTemplates\\Site (Project)"})
+            FileSystem::CreateFolder(scratch / folder);
+        const std::string size = "\xB6" "5242960" "\xB6" "\r\n";
+        scratch.Write("TWTemplates\\Buttons\\QTWTypes.twt",
+                      "#1\r\n" + std::to_string(kButton) + "$Blue.qtw\r\n" + size + std::to_string(kButton) +
+                          "$Aqua.qtw$preview\r\n" + size + "*" + std::to_string(kButton) + "$Gone.qtw\r\n" + size);
+        scratch.Write("TWTemplates\\Bullets\\QTWTypes.twt",
+                      "#1\r\n" + std::to_string(kBullet) + "$Dot.qtw\r\n\xB6" "0\xB6\r\n");
+        scratch.Write("TWTemplates\\Site (Project)\\QTWTypes.twt",
+                      "#1\r\n" + std::to_string(kProjectButton) + "$Home.qtw\r\n" + size);
+        for (const char* file : {"Buttons\\Blue.qtw", "Buttons\\Aqua.qtw", "Bullets\\Dot.qtw",
+                                 "Site (Project)\\Home.qtw"})
+            scratch.Write((CString("TWTemplates\\") + file).GetString(), "x");
+    }
+};
+
+bool Exists(const CString& path) { return CFileUtils::FileExists(path) != FALSE; }
+
+std::vector<std::string> MatchNames(const CSearchList& list)
+{
+    std::vector<std::string> names;
+    for (const CSearchEntry* entry : list.GetMatches())
+        names.push_back(S(entry->name));
+    return names;
+}
+
+TEST(SearchListTest, LoadsTheLibraryFiltersByMaskAndDropsEntriesWhoseFilesWent)
+{
+    Library library;
+    CSearchList list;
+    list.LoadTypeFileTree(CString(), library.templates);
+    list.Sort("TWTemplates");
+    ASSERT_EQ(list.GetCount(), 4u);
+    EXPECT_TRUE(list.NeedsTypeFileCheck());  // Dot.qtw has no size
+    EXPECT_EQ(list.GetLocalFolderNames().size(), 3u);
+
+    // Kinds: a project entry, a preview entry, plain templates.
+    for (std::size_t i = 0; i < list.GetCount(); ++i) {
+        const CSearchEntry& entry = list.GetEntry(i);
+        if (entry.name == "Home.qtw") {
+            EXPECT_EQ(entry.kind, kSearchKindProjectEntry);
+        }
+        if (entry.name == "Aqua.qtw") {
+            EXPECT_TRUE(entry.preview);
+        }
+    }
+
+    list.Filter(kSearchAllTypes, false, Exists);
+    EXPECT_EQ(list.GetMatches().size(), 4u);
+    list.Filter(kSearchAllTypes & ~kSearchThemeSetLocation, false, Exists);
+    EXPECT_EQ(MatchNames(list), (std::vector<std::string>{"Home.qtw"}));
+    list.Filter((kSearchAllTypes & ~kSearchProjectLocation & ~0xB0007Fu) | 0x2, false, Exists);
+    EXPECT_EQ(MatchNames(list), (std::vector<std::string>{"Dot.qtw"}));
+
+    // A file that went away is dropped at the next filtering, and the pages follow.
+    list.Filter(kSearchAllTypes, false, Exists);
+    list.ComputePages(nullptr, 400, 400);
+    ASSERT_TRUE(FileSystem::RemoveFile(library.scratch / "TWTemplates\\Buttons\\Blue.qtw") ||
+                !Exists(library.scratch / "TWTemplates\\Buttons\\Blue.qtw"));
+    CSearchList fresh;
+    fresh.LoadTypeFileTree(CString(), library.templates);
+    fresh.ClearTypeFileCheck();
+    fresh.Filter(kSearchAllTypes, false, Exists);
+    EXPECT_EQ(fresh.GetCount(), 3u);
+    EXPECT_TRUE(fresh.NeedsTypeFileCheck());
+    EXPECT_FALSE(fresh.HasPages());
+
+    EXPECT_EQ(S(fresh.GetFirstPath(0x2)), S(library.templates + "\\Bullets\\Dot.qtw"));
+    EXPECT_TRUE(fresh.GetFirstPath(0x40).IsEmpty());
+}
+
+TEST(SearchListTest, RemovingAnEntryNeverLeavesAMatchOrPagePointingAtIt)
+{
+    CSearchList list;
+    for (int i = 0; i < 20; ++i) {
+        CString name;
+        name.Format("N%02d.qtw", i);
+        ASSERT_TRUE(list.AddEntry(name, "C:\\T\\Buttons", kButton, (60u << 16) | 40u, false));
+    }
+    EXPECT_FALSE(list.AddEntry("", "C:\\T", kButton, 1, false));
+    EXPECT_FALSE(list.AddEntry("x.qtw", "", kButton, 1, false));
+    EXPECT_FALSE(list.AddEntry("x.qtw", "C:\\T", 0, 1, false));
+
+    list.Filter(kSearchAllTypes, false, nullptr);
+    list.SetRememberedSelection("c:\\t\\buttons\\", "n13.QTW");
+    list.ComputePages(nullptr, 300, 200);
+    ASSERT_GT(list.GetPageCount(), 1);
+    const int page = list.GetSelectedPage();
+    std::size_t first = 0, count = 0;
+    ASSERT_TRUE(list.GetPageRange(page, first, count));
+    EXPECT_LE(first, 13u);
+    EXPECT_GT(first + count, 13u);
+    EXPECT_FALSE(list.GetPageRange(list.GetPageCount(), first, count));
+
+    // The remembered entry goes: no match points at it, the pages are computed again, and the
+    // selection (a path) simply finds nothing.
+    EXPECT_TRUE(list.RemoveByName("C:\\T\\Buttons", "N13.qtw"));
+    EXPECT_FALSE(list.RemoveByName("C:\\T\\Buttons", "N13.qtw"));
+    EXPECT_EQ(list.GetMatches().size(), 19u);
+    EXPECT_FALSE(list.HasPages());
+    EXPECT_EQ(list.FindSelectedMatch(), -1);
+    EXPECT_EQ(list.GetSelectedPage(), 0);
+    for (const CSearchEntry* entry : list.GetMatches())
+        EXPECT_NE(S(entry->name), "N13.qtw");
+}
+
+TEST(SearchListTest, CdGroupsAlreadyInstalledLocallyAreSkippedOnce)
+{
+    Library library;
+    FileSystem::CreateFolder(library.scratch / "CD");
+    FileSystem::CreateFolder(library.scratch / "CD\\TWTemplates");
+    const std::string size = "\xB6" "5242960" "\xB6" "\r\n";
+    library.scratch.Write("CD\\TWTemplates\\QTWTypes.twt",
+                          "#1\r\n&Buttons\r\n" + std::to_string(kButton) + "$CdBlue.qtw\r\n" + size +
+                              "&Headings\r\n" + std::to_string(kButton) + "$Big.qtw\r\n" + size);
+    CSearchList list;
+    list.LoadTypeFileTree(CString(), library.templates);
+    std::vector<CString> added;
+    EXPECT_TRUE(list.LoadCdTypeFile(library.scratch / "CD\\TWTemplates", &added));
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(S(added[0]), "Headings");
+    // The local Buttons folder won; its name left the local list.
+    EXPECT_EQ(list.GetLocalFolderNames().size(), 2u);
+    EXPECT_EQ(list.GetCount(), 5u);
+
+    list.Filter(kSearchAllTypes, true, Exists);
+    EXPECT_EQ(list.GetMatches().size(), 4u);  // CD entries excluded
+    list.Filter(kSearchAllTypes, false, Exists);
+    EXPECT_EQ(list.GetMatches().size(), 5u);  // CD entries are taken as present
+
+    std::vector<CString> paths;
+    EXPECT_TRUE(list.GetCdFolderPaths("E:\\", "TWTemplates", paths));
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(S(paths[0]), "E:\\TWTemplates\\Headings");
+}
+
+}  // namespace
