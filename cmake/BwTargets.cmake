@@ -26,6 +26,7 @@ function(bw_add_test name)
   bw_native_path(source ${CMAKE_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    TIMEOUT 900
     ENVIRONMENT "BW_DIST=${dist};BW_SOURCE=${source}")
   if(T_GUI)
     set_tests_properties(${name} PROPERTIES LABELS gui)

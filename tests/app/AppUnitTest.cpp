@@ -77,6 +77,7 @@ TEST(IdleManager, CallsEveryConsumerInOrderAndCombinesAnswers)
 
 TEST(IdleManager, RefusesDuplicatesAndForeignConsumersWithAnInternalError)
 {
+    InstallAppUtilServices();   // as start-up does: the idle manager reports through them
     std::vector<int> calls;
     COnIdleManager manager, other;
     Consumer* consumer = new Consumer(0, &calls, 1);

@@ -60,6 +60,10 @@ std::string MakeRoot(const std::string& name, bool resources, bool dlls)
         // The operations manager opens the default template when the main dialog is made.
         ::CopyFileA((Dist() + "\\SysResources\\Graphics\\Default.kiq").c_str(),
                     (root + "\\SysResources\\Graphics\\Default.kiq").c_str(), FALSE);
+        // An installed library: without one the design page asks for the template disc.
+        ::CreateDirectoryA((root + "\\TWTemplates").c_str(), nullptr);
+        ::CreateDirectoryA((root + "\\TWTemplates\\Buttons").c_str(), nullptr);
+        WriteFile(root + "\\TWTemplates\\Buttons\\QTWTypes.twt", "");
     }
     if (dlls) {
         ::CreateDirectoryA((root + "\\dlls").c_str(), nullptr);

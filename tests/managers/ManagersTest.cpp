@@ -378,10 +378,10 @@ TEST_F(MainDialogPages, NewNavigationBarStaysInNavigationBarMode)
     EXPECT_TRUE(operations->IsNavBarMode());
     EXPECT_EQ(GetOptions()->GetGraphicType(), 7);
 
-    // The navigation-bar page keeps the mode when a page is shown; "revive" puts it back.
+    // The navigation-bar page keeps the mode when a page is shown and when it is revived (out
+    // of the mode, its editor would offer to make a bar of the graphic instead).
     Key(VK_F8);
     EXPECT_EQ(CurrentType(), 11);
-    operations->SetNavBarMode(0);
     EXPECT_EQ(main->HandleCommand("revive"), 1);
     EXPECT_TRUE(operations->IsNavBarMode());
 }
