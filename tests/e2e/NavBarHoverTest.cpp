@@ -76,7 +76,8 @@ TEST(NavBarHover, BadgeNamesTheStateTheBarIsShownIn)
 {
     ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
     AskForTheLibrarysFiles();
-    e2e::ProgramProcess program;
+    ASSERT_EQ("", e2e::CopyProgramRoot("root-hover"));
+    e2e::ProgramProcess program("root-hover");
     ASSERT_TRUE(program.Started());
     HWND window = program.WaitForMainWindow();
     if (window) {

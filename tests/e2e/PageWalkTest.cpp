@@ -72,7 +72,8 @@ int SaveScreenshot(HWND window, const std::string& path)
 TEST(PageWalk, FunctionKeysMoveThroughThePages)
 {
     ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
-    e2e::ProgramProcess program;
+    ASSERT_EQ("", e2e::CopyProgramRoot("root-pagewalk"));
+    e2e::ProgramProcess program("root-pagewalk");
     ASSERT_TRUE(program.Started());
     HWND window = program.WaitForMainWindow();
     if (window) {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -131,11 +132,39 @@ inline void ClickNavigationBarCard(HWND window)
     MoveTo(window, card.x, card.y, MOUSEEVENTF_LEFTUP);
 }
 
+// A folder copied file by file into a new target (folders whose names differ only in case
+// meet in one folder here). Answers what failed, or "" on success.
+inline std::string CopyFolder(const std::filesystem::path& source, const std::filesystem::path& target)
+{
+    std::error_code error;
+    std::filesystem::remove_all(target, error);
+    if (error || !std::filesystem::create_directories(target, error))
+        return "making " + target.string() + ": " + error.message();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(source, error)) {
+        const std::filesystem::path to = target / std::filesystem::relative(entry.path(), source);
+        if (entry.is_directory())
+            std::filesystem::create_directories(to, error);
+        else
+            std::filesystem::copy_file(entry.path(), to, std::filesystem::copy_options::overwrite_existing, error);
+        if (error)
+            return to.string() + ": " + error.message();
+    }
+    return error ? source.string() + ": " + error.message() : "";
+}
+
+// A copy of the build's program root in the given folder, so that nothing a test's program writes
+// (generated style files, checked type files, caches) lands in the build. Answers what failed, or
+// "" when the copy is ready.
+inline std::string CopyProgramRoot(const std::string& folder) { return CopyFolder(Dist(), folder); }
+
 class ProgramProcess {
 public:
-    // The program of a program root (the build's assembled one unless told).
-    explicit ProgramProcess(const std::string& root = Dist())
+    // The program of a program root (a copy of the build's: see CopyProgramRoot).
+    explicit ProgramProcess(const std::string& folder)
     {
+        char full[MAX_PATH] = "";
+        GetFullPathNameA(folder.c_str(), sizeof full, full, nullptr);
+        const std::string root = full;
         std::string command = "\"" + root + "\\Barwright.exe\"";
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;

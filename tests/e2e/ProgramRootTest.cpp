@@ -54,7 +54,8 @@ TEST(ProgramRoot, DeliverablesCarryVersions)
 
 TEST(ProgramRoot, ProgramStartsAndExitsCleanly)
 {
-    e2e::ProgramProcess program;
+    ASSERT_EQ("", e2e::CopyProgramRoot("root-start"));
+    e2e::ProgramProcess program("root-start");
     ASSERT_TRUE(program.Started());
     // The program shows its main window (then it is closed) or is already done.
     HWND window = program.WaitForMainWindow();

@@ -6,7 +6,6 @@
 
 #include "tests/e2e/ProgramProcess.h"
 
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -120,26 +119,6 @@ inline void PressKey(HWND window, int key)
 }
 
 inline void Click(HWND dialog, int id) { PostMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
-
-// A folder copied file by file into a new target (folders whose names differ only in case
-// meet in one folder here). Answers what failed, or "" on success.
-inline std::string CopyFolder(const std::filesystem::path& source, const std::filesystem::path& target)
-{
-    std::error_code error;
-    std::filesystem::remove_all(target, error);
-    if (error || !std::filesystem::create_directories(target, error))
-        return "making " + target.string() + ": " + error.message();
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(source, error)) {
-        const std::filesystem::path to = target / std::filesystem::relative(entry.path(), source);
-        if (entry.is_directory())
-            std::filesystem::create_directories(to, error);
-        else
-            std::filesystem::copy_file(entry.path(), to, std::filesystem::copy_options::overwrite_existing, error);
-        if (error)
-            return to.string() + ": " + error.message();
-    }
-    return error ? source.string() + ": " + error.message() : "";
-}
 
 // A program root of its own (a copy of the build's, so that nothing the program writes lands
 // there) with an empty "Site" folder, and the registry of a first start that saves into it: the

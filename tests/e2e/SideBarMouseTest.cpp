@@ -82,7 +82,8 @@ void ClickAt(HWND window, POINT at)
 TEST(SideBarMouse, PageButtonsHoverAndClickWithoutAKeyFirst)
 {
     ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
-    ProgramProcess program;
+    ASSERT_EQ("", e2e::CopyProgramRoot("root-sidebar"));
+    ProgramProcess program("root-sidebar");
     ASSERT_TRUE(program.Started());
     HWND window = program.WaitForMainWindow();
     ASSERT_TRUE(window) << "no main window";
