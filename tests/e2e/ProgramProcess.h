@@ -132,6 +132,48 @@ inline void ClickNavigationBarCard(HWND window)
     MoveTo(window, card.x, card.y, MOUSEEVENTF_LEFTUP);
 }
 
+// A value of HKCU "Software\Quor\Barwright 1\<key>" set for the test and put back afterwards
+// (the Wine prefix is shared with the other tests).
+class RegistryValue {
+public:
+    RegistryValue(const char* key, const char* name, DWORD type, const void* data, DWORD size) : name_(name)
+    {
+        const std::string path = std::string("Software\\Quor\\Barwright 1\\") + key;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
+                            &key_, nullptr) != ERROR_SUCCESS) {
+            key_ = nullptr;
+            return;
+        }
+        DWORD oldSize = 0;
+        if (RegQueryValueExA(key_, name, nullptr, &oldType_, nullptr, &oldSize) == ERROR_SUCCESS) {
+            old_.resize(oldSize);
+            had_ = RegQueryValueExA(key_, name, nullptr, &oldType_, old_.data(), &oldSize) == ERROR_SUCCESS;
+        }
+        set_ = RegSetValueExA(key_, name, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
+    }
+    ~RegistryValue()
+    {
+        if (!key_)
+            return;
+        if (had_)
+            RegSetValueExA(key_, name_.c_str(), 0, oldType_, old_.data(), static_cast<DWORD>(old_.size()));
+        else
+            RegDeleteValueA(key_, name_.c_str());
+        RegCloseKey(key_);
+    }
+    RegistryValue(const RegistryValue&) = delete;
+    RegistryValue& operator=(const RegistryValue&) = delete;
+    bool IsSet() const { return set_; }
+
+private:
+    std::string name_;
+    HKEY key_ = nullptr;
+    DWORD oldType_ = 0;
+    std::vector<BYTE> old_;
+    bool had_ = false;
+    bool set_ = false;
+};
+
 // A folder copied file by file into a new target (folders whose names differ only in case
 // meet in one folder here). Answers what failed, or "" on success.
 inline std::string CopyFolder(const std::filesystem::path& source, const std::filesystem::path& target)
@@ -161,6 +203,8 @@ class ProgramProcess {
 public:
     // The program of a program root (a copy of the build's: see CopyProgramRoot).
     explicit ProgramProcess(const std::string& folder)
+        : versionCheck_("Startup", "FourteenDayUpdate", REG_DWORD, &kNever, sizeof kNever),
+          specialsCheck_("Startup", "SpecialUpdate", REG_DWORD, &kNever, sizeof kNever)
     {
         char full[MAX_PATH] = "";
         GetFullPathNameA(folder.c_str(), sizeof full, full, nullptr);
@@ -219,6 +263,10 @@ public:
     }
 
 private:
+    // No automatic online check at start: its "cannot connect" box would stand over the program
+    // on a machine without a network.
+    static constexpr DWORD kNever = 0;
+    RegistryValue versionCheck_, specialsCheck_;
     PROCESS_INFORMATION process_ = {};
     bool started_ = false;
 };

@@ -24,48 +24,6 @@ inline std::string ReadText(const std::string& path)
 
 inline bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// A value of HKCU "Software\Quor\Barwright 1\<key>" set for the test and put back afterwards
-// (the Wine prefix is shared with the other tests).
-class RegistryValue {
-public:
-    RegistryValue(const char* key, const char* name, DWORD type, const void* data, DWORD size) : name_(name)
-    {
-        const std::string path = std::string("Software\\Quor\\Barwright 1\\") + key;
-        if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
-                            &key_, nullptr) != ERROR_SUCCESS) {
-            key_ = nullptr;
-            return;
-        }
-        DWORD oldSize = 0;
-        if (RegQueryValueExA(key_, name, nullptr, &oldType_, nullptr, &oldSize) == ERROR_SUCCESS) {
-            old_.resize(oldSize);
-            had_ = RegQueryValueExA(key_, name, nullptr, &oldType_, old_.data(), &oldSize) == ERROR_SUCCESS;
-        }
-        set_ = RegSetValueExA(key_, name, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
-    }
-    ~RegistryValue()
-    {
-        if (!key_)
-            return;
-        if (had_)
-            RegSetValueExA(key_, name_.c_str(), 0, oldType_, old_.data(), static_cast<DWORD>(old_.size()));
-        else
-            RegDeleteValueA(key_, name_.c_str());
-        RegCloseKey(key_);
-    }
-    RegistryValue(const RegistryValue&) = delete;
-    RegistryValue& operator=(const RegistryValue&) = delete;
-    bool IsSet() const { return set_; }
-
-private:
-    std::string name_;
-    HKEY key_ = nullptr;
-    DWORD oldType_ = 0;
-    std::vector<BYTE> old_;
-    bool had_ = false;
-    bool set_ = false;
-};
-
 inline bool HasVisibleItem(HWND dialog, int id)
 {
     HWND item = GetDlgItem(dialog, id);

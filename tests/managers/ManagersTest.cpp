@@ -278,7 +278,9 @@ TEST_F(MainDialogPages, FunctionKeysMoveThroughThePages)
     EXPECT_EQ(start->GetButtonBar()->GetSelectedPage(), 1);
     EXPECT_EQ(Title(), "Quor Bar Wright");
 
-    // F4 on the start page is the Load button: it starts the projects on the design page.
+    // F4 on the start page is the Load button: it starts the projects on the design page. (F8,
+    // the navigation bars, asks first what kind of bar to make of a project's graphic: the walk
+    // in bar mode is NewNavigationBarStaysInNavigationBarMode.)
     EXPECT_EQ(Key(VK_F4), 1);
     EXPECT_EQ(sent, std::vector<std::string>{"type-projects"});
     ASSERT_TRUE(main->IsActive());
@@ -294,7 +296,6 @@ TEST_F(MainDialogPages, FunctionKeysMoveThroughThePages)
         {VK_F5, 0, 4, 9},       // colour
         {VK_F6, 0, 5, 8},       // texture
         {VK_F7, 0, 8, 10},      // size
-        {VK_F8, 0, 9, 11},      // navigation bars
         {VK_F4, 0, 3, 7},       // text
         {'S', VK_CONTROL, 14, 12},  // Ctrl+S is F12: the simple save page
         {VK_F12, 0, 14, 12},    // selecting the selected button changes nothing
