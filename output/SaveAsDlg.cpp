@@ -53,82 +53,30 @@ CString CurrentProject() {
 // ---------------------------------------------------------------------------------------------
 // The folder's contents
 
-BOOL CSaveAsGallery::Create(const RECT& rect, CWnd* parent, UINT id) {
-  return CreateEx(WS_EX_CLIENTEDGE, "LISTBOX", "", WS_CHILD | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
-                  rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, parent ? parent->GetSafeHwnd() : nullptr,
-                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)));
-}
+IMPLEMENT_DYNAMIC(CSaveAsGallery, CGalleryScroll)
 
-bool CSaveAsGallery::SetFolder(const CString& folder) {
-  if (!CFileUtils::FolderExists(CFileUtils::WithBackslash(folder)) && !CFileUtils::FolderExists(folder)) return false;
-  m_folder = folder;
-  std::vector<Item> folders, files;
-  CFileFinder finder;
-  finder.Start(JoinPath(folder, "*.*"));
-  CString name;
-  BOOL isFolder = FALSE;
-  while (finder.Next(name, isFolder)) {
-    Item item;
-    item.folder = folder;
-    item.name = name;
-    item.isFolder = isFolder != FALSE;
-    (isFolder ? folders : files).push_back(item);
+void CSaveAsGallery::OnContextMenu(CWnd* window, CPoint point) {
+  // "Run HTML" is for pages only.
+  CGalleryItem* hit = nullptr;
+  if (!GetItems().empty()) {
+    POINT client = point;
+    ScreenToClient(&client);
+    client.y += GetScrollPosition();
+    for (CGalleryItem* item : GetItems())
+      if (item->m_rect.PtInRect(client)) hit = item;
   }
-  finder.Close();
-  m_items = folders;
-  m_items.insert(m_items.end(), files.begin(), files.end());
-  if (GetSafeHwnd()) {
-    SendMessage(LB_RESETCONTENT);
-    for (const Item& item : m_items) {
-      const CString text = item.isFolder ? "[" + item.name + "]" : item.name;
-      SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<const char*>(text)));
-    }
+  const bool page = hit && hit->m_subKind == GALLERY_SUBKIND_HTML_PAGE;
+  GetItemMenu().EnableMenuItem(kRunHtmlCommand, MF_BYCOMMAND | (page ? MF_ENABLED : MF_GRAYED));
+  CGalleryScroll::OnContextMenu(window, point);
+}
+
+void CSaveAsGallery::OnMenuCommand(UINT id) {
+  CGalleryItem* target = GetMenuTarget();
+  if (id == kRunHtmlCommand && target && IsHtmlItem(target)) {
+    WaitCursor wait;
+    GetSaveServices().OpenWithShell(target->GetPath());
   }
-  return true;
-}
-
-void CSaveAsGallery::SelectByName(const CString& name) {
-  for (std::size_t i = 0; i < m_items.size(); ++i)
-    if (m_items[i].name.CompareNoCase(name) == 0) {
-      if (GetSafeHwnd()) SendMessage(LB_SETCURSEL, i);
-      return;
-    }
-}
-
-const CSaveAsGallery::Item* CSaveAsGallery::GetItem(int index) const {
-  return index >= 0 && index < static_cast<int>(m_items.size()) ? &m_items[index] : nullptr;
-}
-
-int CSaveAsGallery::GetSelectedIndex() const {
-  return GetSafeHwnd() ? static_cast<int>(SendMessage(LB_GETCURSEL)) : -1;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The "Save in:" drop-down
-
-BOOL CSavePathCombo::Create(const RECT& rect, CWnd* parent, UINT id) {
-  return CreateEx(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, rect.left,
-                  rect.top, rect.right - rect.left, rect.bottom - rect.top, parent ? parent->GetSafeHwnd() : nullptr,
-                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)));
-}
-
-void CSavePathCombo::ShowFolder(const CString& folder) {
-  m_paths = MakeFolderChain(folder);
-  const int current = static_cast<int>(m_paths.size()) - 1;
-  char drives[512] = {};
-  const DWORD length = ::GetLogicalDriveStringsA(sizeof drives - 1, drives);
-  if (length > 0 && length < sizeof drives)
-    for (const char* drive = drives; *drive; drive += std::strlen(drive) + 1)
-      if (m_paths.empty() || m_paths.front().CompareNoCase(drive) != 0) m_paths.push_back(drive);
-  if (!GetSafeHwnd()) return;
-  SendMessage(CB_RESETCONTENT);
-  for (const CString& path : m_paths) SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.GetString()));
-  SendMessage(CB_SETCURSEL, static_cast<WPARAM>(current));
-}
-
-CString CSavePathCombo::GetSelectedPath() const {
-  const int selected = GetSafeHwnd() ? static_cast<int>(SendMessage(CB_GETCURSEL)) : -1;
-  return selected >= 0 && selected < static_cast<int>(m_paths.size()) ? m_paths[selected] : CString();
+  CGalleryScroll::OnMenuCommand(id);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -142,9 +90,7 @@ BEGIN_MESSAGE_MAP(CSaveAsDlg, COptionsDlg)
   ON_BN_CLICKED(IDC_SAVE_UP, GoUpFolder)
   ON_BN_CLICKED(IDC_SAVE_NEW_FOLDER, OnNewFolder)
   ON_CONTROL(CBN_SELCHANGE, IDC_SAVE_PATH_COMBO, OnPathSelected)
-  ON_CONTROL(LBN_SELCHANGE, IDC_SAVE_GALLERY, OnGalleryClick)
-  ON_CONTROL(LBN_DBLCLK, IDC_SAVE_GALLERY, OnGalleryDoubleClick)
-  ON_WM_CONTEXTMENU()
+  ON_MESSAGE(WM_GALLERY_NOTIFY, OnGalleryMessage)
 END_MESSAGE_MAP()
 
 CSaveAsDlg::CSaveAsDlg(CSaveOwner* owner) : COptionsDlg(IDD_SAVE_AS, nullptr), m_owner(owner) {}
@@ -154,11 +100,10 @@ CSaveAsDlg::~CSaveAsDlg() {
     if (m_gallery->GetSafeHwnd()) m_gallery->DestroyWindow();
     delete m_gallery;
   }
-  if (m_pathCombo) {
-    if (m_pathCombo->GetSafeHwnd()) m_pathCombo->DestroyWindow();
-    delete m_pathCombo;
-  }
+  delete m_pathCombo;
 }
+
+CSaveAsGallery* CSaveAsDlg::CreateGallery() { return new CSaveAsGallery; }
 
 BOOL CSaveAsDlg::Create(UINT templateId, const CString& initialPath, CWnd* parent) {
   LoadRichEditControl();
@@ -167,21 +112,21 @@ BOOL CSaveAsDlg::Create(UINT templateId, const CString& initialPath, CWnd* paren
   m_extension = CFileUtils::GetExtension(initialPath);
   m_currentFolder = WithoutTrailingBackslashes(CFileUtils::GetFolder(initialPath));
   m_homeFolder = m_currentFolder;
-  m_gallery = new CSaveAsGallery;
+  m_gallery = CreateGallery();
   RECT rect = {0, 0, 100, 100};
-  m_gallery->Create(rect, this, IDC_SAVE_GALLERY);
+  // Sub-folders, pictures and pages, labelled with their file names, deleted and renamed in
+  // place; pages have "Run HTML".
+  m_gallery->Create(rect, this, IDC_SAVE_GALLERY,
+                    GALLERY_VIEW_GRAPHICS | GALLERY_VIEW_FILE_NAMES | GALLERY_VIEW_ITEM_MENU | GALLERY_VIEW_EDIT_IN_PLACE);
+  m_gallery->SetOwnerFilled(false);
+  m_gallery->AddMenuEntry(GALLERY_ACTION_RUN_HTML, LoadAppString(IDS_SAVE_RUN_HTML, "Run HTML"));
   // The drop-down takes the place of the folder text, after the "Save in:" label in the tab
   // order.
-  m_pathCombo = new CSavePathCombo;
-  const RECT folderRect = ItemRect(IDC_SAVE_FOLDER);
-  const RECT comboRect = {folderRect.left, folderRect.top - 3, folderRect.right, folderRect.top + 200};
-  if (m_pathCombo->Create(comboRect, this, IDC_SAVE_PATH_COMBO)) {
-    m_pathCombo->SendMessage(WM_SETFONT, SendMessage(WM_GETFONT), FALSE);
-    if (CWnd* label = GetDlgItem(IDC_SAVE_IN_LABEL))
-      ::SetWindowPos(m_pathCombo->GetSafeHwnd(), label->GetSafeHwnd(), 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    HideItem(IDC_SAVE_FOLDER);
-    m_pathCombo->ShowFolder(m_currentFolder);
+  m_pathCombo = new CPathCombo;
+  if (m_pathCombo->Create(this, IDC_SAVE_PATH_COMBO, 180, 200)) {
+    m_pathCombo->PositionOverControl(IDC_SAVE_FOLDER, nullptr, TRUE);
+    if (CWnd* label = GetDlgItem(IDC_SAVE_IN_LABEL)) m_pathCombo->PlaceAfter(label);
+    m_pathCombo->SetPath(m_currentFolder);
   }
   Relayout();
   return TRUE;
@@ -209,7 +154,7 @@ void CSaveAsDlg::SetFileName(const CString& path) {
   m_extension = CFileUtils::GetExtension(path);
   m_currentFolder = WithoutTrailingBackslashes(CFileUtils::GetFolder(path));
   SetFolderLabel(m_currentFolder);
-  if (m_pathCombo) m_pathCombo->ShowFolder(m_currentFolder);
+  if (m_pathCombo) m_pathCombo->SetPath(m_currentFolder);
   SetDlgItemText(IDC_SAVE_NAME, m_name);
   SetDlgItemText(IDC_SAVE_TYPE, "." + m_extension);
 }
@@ -264,7 +209,10 @@ CNavBar* CSaveAsDlg::GetBar() const { return IsNavBarMode() ? GetNavBarServices(
 
 BOOL CSaveAsDlg::PreTranslateMessage(MSG* msg) {
   // Enter saves, except in the open folder drop-down, where it chooses the folder.
-  const bool choosingFolder = m_pathCombo && m_pathCombo->GetSafeHwnd() && m_pathCombo->SendMessage(CB_GETDROPPEDSTATE);
+  // The extended combo's list belongs to the plain combo inside it.
+  const HWND inner = m_pathCombo && m_pathCombo->GetCombo().GetSafeHwnd() ? m_pathCombo->GetCombo().GetComboBoxCtrl() : nullptr;
+  const bool choosingFolder = inner && (::SendMessageA(inner, CB_GETDROPPEDSTATE, 0, 0) ||
+                                        m_pathCombo->GetCombo().SendMessage(CB_GETDROPPEDSTATE));
   if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && !choosingFolder) {
     OnSave();
     return TRUE;
@@ -285,10 +233,12 @@ void CSaveAsDlg::OnCancel() {
 bool CSaveAsDlg::OpenFolder(const CString& folder) {
   const CString target = WithoutTrailingBackslashes(folder);
   if (m_gallery && !m_gallery->SetFolder(target)) return false;
+  if (m_gallery && !m_gallery->GetFolder().IsEmpty() && m_gallery->GetFolder().CompareNoCase(target) != 0)
+    return false;  // the folder is gone: the gallery went up to one that exists
   m_previousFolder = m_currentFolder;
   SetCurrentFolder(target);
   SetFolderLabel(target);
-  if (m_pathCombo) m_pathCombo->ShowFolder(target);
+  if (m_pathCombo) m_pathCombo->SetPath(target);
   EnableItem(IDC_SAVE_HOME, m_currentFolder.CompareNoCase(m_homeFolder) != 0);
   // A drive's root has no folder above it.
   EnableItem(IDC_SAVE_UP, CFileUtils::WithBackslash(m_currentFolder).CompareNoCase(CFileUtils::GetDriveRoot(m_currentFolder)) != 0);
@@ -296,9 +246,11 @@ bool CSaveAsDlg::OpenFolder(const CString& folder) {
 }
 
 void CSaveAsDlg::OnPathSelected() {
-  const CString chosen = m_pathCombo ? m_pathCombo->GetSelectedPath() : CString();
-  // A folder that cannot be read (a drive without a disc) sends the dialog home.
-  if (chosen.IsEmpty() || !OpenFolder(chosen)) OpenFolder(m_homeFolder);
+  CString chosen;
+  if (m_pathCombo) m_pathCombo->GetSelectedPath(chosen);
+  // A folder that cannot be read (a drive without a disc) sends the dialog home. The empty
+  // path is My Computer and "\\\\" the network: both are galleries of their own.
+  if (!OpenFolder(chosen)) OpenFolder(m_homeFolder);
 }
 
 void CSaveAsDlg::GoUpFolder() {
@@ -318,12 +270,7 @@ void CSaveAsDlg::GoHomeFolder() {
 }
 
 void CSaveAsDlg::OnNewFolder() {
-  CString folder = JoinPath(m_currentFolder, "NewFolder");
-  for (int n = 1; CFileUtils::FolderExists(folder) || CFileUtils::FileExists(folder); ++n) {
-    CString numbered;
-    numbered.Format("NewFolder%d", n);
-    folder = JoinPath(m_currentFolder, numbered);
-  }
+  const CString folder = MakeFreeFolderName(WithoutTrailingBackslashes(m_currentFolder), "NewFolder");
   CFileUtils::CreateFolder(JoinPath(folder, "Dummyfile.txt"), FALSE);
   if (!CFileUtils::FolderExists(folder)) {
     GetSaveServices().ReportMessage(1, IDS_SAVE_FOLDER_FAILED, folder);
@@ -331,58 +278,35 @@ void CSaveAsDlg::OnNewFolder() {
   }
   if (m_gallery) {
     m_gallery->Refresh();
-    m_gallery->SelectByName(CFileUtils::GetFileName(folder));
+    m_gallery->SelectByName(folder);
   }
 }
 
-void CSaveAsDlg::OnGalleryClick() {
-  if (!m_gallery) return;
-  if (const CSaveAsGallery::Item* item = m_gallery->GetItem(m_gallery->GetSelectedIndex())) {
-    const CSaveAsGallery::Item copy = *item;  // opening a folder replaces the items
-    OnGalleryNotify(copy, 1);
-  }
+LRESULT CSaveAsDlg::OnGalleryMessage(WPARAM wParam, LPARAM lParam) {
+  CGalleryItem* item = reinterpret_cast<CGalleryItem*>(wParam);
+  if (item) OnGalleryNotify(*item, static_cast<int>(lParam));
+  delete item;
+  return 1;
 }
 
-void CSaveAsDlg::OnGalleryDoubleClick() {
-  if (!m_gallery) return;
-  if (const CSaveAsGallery::Item* item = m_gallery->GetItem(m_gallery->GetSelectedIndex())) {
-    const CSaveAsGallery::Item copy = *item;
-    OnGalleryNotify(copy, 2);
-  }
-}
-
-void CSaveAsDlg::OnGalleryNotify(const CSaveAsGallery::Item& item, int action) {
-  if (item.isFolder) {
-    if (action == 1) OpenFolder(JoinPath(item.folder, item.name));
+void CSaveAsDlg::OnGalleryNotify(const CGalleryItem& item, int action) {
+  if (item.m_kind & kGalleryKindOpensLocation) {
+    if (action == GALLERY_ACTION_CLICK) {
+      const CString folder = item.m_folder;
+      OpenFolder(folder);
+    }
     return;
   }
-  TakeNameFromItem(item);
-  if (action == 2) OnSave();
-}
-
-void CSaveAsDlg::OnContextMenu(CWnd* window, CPoint point) {
-  if (!m_gallery || !window || window->GetSafeHwnd() != m_gallery->GetSafeHwnd() || m_gallery->Items().empty()) return;
-  POINT client = point;
-  m_gallery->ScreenToClient(&client);
-  const LRESULT hit = m_gallery->SendMessage(LB_ITEMFROMPOINT, 0, MAKELPARAM(client.x, client.y));
-  const CSaveAsGallery::Item* item = HIWORD(hit) ? nullptr : m_gallery->GetItem(LOWORD(hit));
-  const CString extension = item && !item->isFolder ? CFileUtils::GetExtension(item->name) : CString();
-  const bool page = extension == "html" || extension == "htm";
-  if (item) m_gallery->SendMessage(LB_SETCURSEL, LOWORD(hit));
-  HMENU menu = ::CreatePopupMenu();
-  if (!menu) return;
-  ::AppendMenuA(menu, MF_STRING | (page ? 0 : MF_GRAYED), kRunHtmlCommand, LoadAppString(IDS_SAVE_RUN_HTML, "Run HTML"));
-  const int chosen = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, point.x, point.y, 0,
-                                      GetSafeHwnd(), nullptr);
-  ::DestroyMenu(menu);
-  if (chosen == kRunHtmlCommand && page) {
-    WaitCursor wait;
-    GetSaveServices().OpenWithShell(JoinPath(item->folder, item->name));
+  if (item.m_kind == GALLERY_KIND_FILE && action == GALLERY_ACTION_CLICK) {
+    TakeNameFromItem(item);
+  } else if (action == GALLERY_ACTION_DBLCLK) {
+    TakeNameFromItem(item);
+    OnSave();
   }
 }
 
-void CSaveAsDlg::TakeNameFromItem(const CSaveAsGallery::Item& item) {
-  SetDlgItemText(IDC_SAVE_NAME, CFileUtils::RemoveExtension(item.name));
+void CSaveAsDlg::TakeNameFromItem(const CGalleryItem& item) {
+  SetDlgItemText(IDC_SAVE_NAME, CFileUtils::RemoveExtension(item.m_fileName));
 }
 
 void CSaveAsDlg::FocusName() {
@@ -414,7 +338,7 @@ int CSaveAsDlg::OnActivatePanel() {
     }
   }
   SetFolderLabel(m_currentFolder);
-  if (m_pathCombo) m_pathCombo->ShowFolder(m_currentFolder);
+  if (m_pathCombo) m_pathCombo->SetPath(m_currentFolder);
   FocusName();
   const bool navBar = IsNavBarMode();
   if (line.IsEditorStart()) {
@@ -510,7 +434,7 @@ bool CSaveAsDlg::FinishSave() {
 int CSaveAsDlg::SelectSavedFile(const CString& imagePath) {
   if (m_gallery) {
     m_gallery->Refresh();
-    m_gallery->SelectByName(CFileUtils::GetFileName(imagePath));
+    m_gallery->SelectByPath(imagePath, true, true);
   }
   return 1;
 }
@@ -619,8 +543,17 @@ void CSaveAsDlg::Relayout() {
   const int nameRight = std::min(nameLeft + 160, backLeft - typeWidth - 1 - 6);
   MoveItem(IDC_SAVE_NAME, nameLeft, bottom + 9, nameRight - nameLeft, name.bottom - name.top);
   MoveItem(IDC_SAVE_TYPE, nameRight + 6, bottom + 13, typeWidth, type.bottom - type.top);
-  const RECT folder = ItemRect(IDC_SAVE_FOLDER);
-  MoveItem(IDC_SAVE_FOLDER, folder.left, folder.top, ItemRect(IDC_SAVE_UP).left - 4 - folder.left, folder.bottom - folder.top);
-  if (m_pathCombo && m_pathCombo->GetSafeHwnd())
-    m_pathCombo->MoveWindow(folder.left, folder.top - 3, ItemRect(IDC_SAVE_UP).left - 4 - folder.left, 200);
+  // The drop-down stands where the folder text was; the text, which the gallery fills with the
+  // item under the pointer, moves to its right as far as the Up button.
+  const int upLeft = ItemRect(IDC_SAVE_UP).left;
+  if (m_pathCombo && m_pathCombo->GetCombo().GetSafeHwnd()) {
+    m_pathCombo->SetRightEdge(upLeft - 4);
+    RECT combo;
+    m_pathCombo->GetCombo().GetWindowRect(&combo);
+    ScreenToClient(&combo);
+    const RECT folder = ItemRect(IDC_SAVE_FOLDER);
+    const int left = combo.right + 4;
+    MoveItem(IDC_SAVE_FOLDER, left, folder.top, upLeft - 4 - left, folder.bottom - folder.top);
+    if (CWnd* text = GetDlgItem(IDC_SAVE_FOLDER)) text->ShowWindow(upLeft - 4 - left > 8 ? SW_SHOW : SW_HIDE);
+  }
 }

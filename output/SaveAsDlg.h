@@ -9,6 +9,8 @@
 
 #include "panels/OptionsDlg.h"
 #include "output/ProjectSave.h"
+#include "gallery/GalleryScroll.h"
+#include "gallery/PathCombo.h"
 
 class CNavBar;
 class COptions;
@@ -21,42 +23,13 @@ class CSaveOwner {
   virtual void SetSaved(int saved) = 0;
 };
 
-// The folder's contents under the name field: sub-folders first, then files. A click on a
-// folder opens it, on a file takes its name; a double click on a file saves under its name.
-class CSaveAsGallery : public CWnd {
+// The folder's contents under the name field as thumbnails: sub-folders, pictures and pages.
+// Its item popup has "Run HTML", which opens an HTML page of the folder in the browser.
+class CSaveAsGallery : public CGalleryScroll {
+  DECLARE_DYNAMIC(CSaveAsGallery)
  public:
-  struct Item {
-    CString folder;
-    CString name;
-    bool isFolder = false;
-  };
-  BOOL Create(const RECT& rect, CWnd* parent, UINT id);
-  // Lists the folder; false when it cannot be read.
-  bool SetFolder(const CString& folder);
-  void Refresh() { SetFolder(m_folder); }
-  void SelectByName(const CString& name);
-  const Item* GetItem(int index) const;
-  int GetSelectedIndex() const;
-  const std::vector<Item>& Items() const { return m_items; }
-
- private:
-  CString m_folder;
-  std::vector<Item> m_items;
-};
-
-// The "Save in:" drop-down: the current folder's drive or share and every folder down to it,
-// then the other drives. Choosing one opens it.
-class CSavePathCombo : public CWnd {
- public:
-  BOOL Create(const RECT& rect, CWnd* parent, UINT id);
-  // Lists the chain of folder and the other drives, and selects folder.
-  void ShowFolder(const CString& folder);
-  // The chosen folder; empty when none is chosen.
-  CString GetSelectedPath() const;
-  const std::vector<CString>& Paths() const { return m_paths; }
-
- private:
-  std::vector<CString> m_paths;
+  void OnContextMenu(CWnd* window, CPoint point) override;
+  void OnMenuCommand(UINT id) override;
 };
 
 class CSaveAsDlg : public COptionsDlg, protected CProjectSaveSteps {
@@ -75,7 +48,7 @@ class CSaveAsDlg : public COptionsDlg, protected CProjectSaveSteps {
   bool WriteExportFile(const CString& path, bool reuse, const CTime* fileTime) override;
   virtual void Relayout();
   virtual void OnSave();
-  virtual void TakeNameFromItem(const CSaveAsGallery::Item& item);
+  virtual void TakeNameFromItem(const CGalleryItem& item);
   void WriteEditorResult(const CString& imagePath, const CString& stylePath) override;
   virtual CString GetFileName() { return m_name; }
   virtual bool CheckName();
@@ -98,7 +71,8 @@ class CSaveAsDlg : public COptionsDlg, protected CProjectSaveSteps {
 
   const CString& GetExtension() const { return m_extension; }
   CSaveAsGallery* GetGallery() const { return m_gallery; }
-  CSavePathCombo* GetPathCombo() const { return m_pathCombo; }
+  CPathCombo* GetPathCombo() const { return m_pathCombo; }
+  virtual CSaveAsGallery* CreateGallery();
   const ProjectSaveOutcome& GetLastSave() const { return m_lastSave; }
 
  protected:
@@ -106,14 +80,12 @@ class CSaveAsDlg : public COptionsDlg, protected CProjectSaveSteps {
   afx_msg void OnNewFolder();
   // A folder was chosen in the "Save in:" drop-down.
   afx_msg void OnPathSelected();
-  afx_msg void OnGalleryClick();
-  afx_msg void OnGalleryDoubleClick();
-  // The gallery's popup: "Run HTML" opens an HTML page of the folder in the browser.
-  afx_msg void OnContextMenu(CWnd* window, CPoint point);
+  // WM_GALLERY_NOTIFY: wParam the item copy (deleted here), lParam the action.
+  afx_msg LRESULT OnGalleryMessage(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
   // A gallery item was clicked (action 1) or double-clicked (action 2).
-  virtual void OnGalleryNotify(const CSaveAsGallery::Item& item, int action);
+  virtual void OnGalleryNotify(const CGalleryItem& item, int action);
   // Opens a folder in the gallery and updates the label and the Up and Home buttons.
   // false when the folder cannot be read (nothing changes then).
   bool OpenFolder(const CString& folder);
@@ -136,7 +108,7 @@ class CSaveAsDlg : public COptionsDlg, protected CProjectSaveSteps {
 
   CSaveOwner* m_owner;
   CSaveAsGallery* m_gallery = nullptr;
-  CSavePathCombo* m_pathCombo = nullptr;
+  CPathCombo* m_pathCombo = nullptr;
   CString m_name;
   CString m_extension;
   CString m_topFolder;

@@ -230,9 +230,10 @@ bool CSaveNavBarDlg::AddUserPage(const CString& path) {
   return true;
 }
 
-void CSaveNavBarDlg::OnGalleryNotify(const CSaveAsGallery::Item& item, int action) {
-  if (action == 2 && !item.isFolder && IsHtmlName(item.name)) {
-    AddUserPage(JoinPath(item.folder, item.name));
+void CSaveNavBarDlg::OnGalleryNotify(const CGalleryItem& item, int action) {
+  // A page double-clicked in the folder receives the bar too.
+  if (action == GALLERY_ACTION_DBLCLK && IsHtmlItem(&item)) {
+    AddUserPage(JoinPath(item.m_folder, item.m_fileName));
     return;
   }
   CSaveAsDlg::OnGalleryNotify(item, action);

@@ -23,7 +23,7 @@ class CSaveNavBarDlg : public CSaveAsDlg {
   // The bar's files for the page path; the bytes of images written, 0 on failure.
   bool WriteExportFile(const CString& pagePath, bool reuse, const CTime* fileTime) override;
   void Relayout() override;
-  void TakeNameFromItem(const CSaveAsGallery::Item&) override {}
+  void TakeNameFromItem(const CGalleryItem&) override {}
   CString GetFileName() override;
 
   void RefreshOutputList();
@@ -44,7 +44,7 @@ class CSaveNavBarDlg : public CSaveAsDlg {
   afx_msg void OnPageListKey(NMHDR* header, LRESULT* result);
   DECLARE_MESSAGE_MAP()
 
-  void OnGalleryNotify(const CSaveAsGallery::Item& item, int action) override;
+  void OnGalleryNotify(const CGalleryItem& item, int action) override;
 
  private:
   CNavBarSaveModel m_model;

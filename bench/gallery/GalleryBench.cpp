@@ -1,7 +1,10 @@
 // A folder of 2,000 style files as a gallery sees it: listing and sorting the folder, laying out
 // 2,000 items of thumbnail size in a window 600 pixels wide, and the thumbnails through the
 // cache: cold (every one stored; the cache keeps the last 500) and warm (a second visit finds the
-// cached ones and decodes nothing). Prints the figures; the goal is a layout well under 200 ms.
+// cached ones and decodes nothing). Then idle-time loading as a gallery does it, passes of at
+// most 500 ms over pending thumbnails: the 2,000 styles' small previews (decoded every visit,
+// too small to cache), and a page of 400 large pictures cold (decoded and stored) and warm (all
+// from the cache, nothing decoded). Prints the figures; the goal is a layout well under 200 ms.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -9,10 +12,12 @@
 #include <vector>
 
 #include "bitmap/Bitmap32.h"
+#include "gallery/GalleryItem.h"
 #include "gallery/GalleryBitmapCache.h"
 #include "gallery/GalleryLayout.h"
 #include "util/FileSystem.h"
 #include "util/FileUtils.h"
+#include "tests/gallery/PictureFiles.h"
 
 namespace {
 
@@ -33,6 +38,62 @@ class BenchCache : public CGalleryBitmapCache {
         return true;
     }
 };
+
+constexpr int kLargePictures = 400;
+constexpr unsigned kIdleBudgetMs = 500;
+
+// Idle passes over the items, each stopping once its time is up, as the gallery's consumer
+// runs them; the number of passes.
+int LoadAtIdle(std::vector<CGalleryItem*>& items)
+{
+    int passes = 0;
+    for (bool changed = true; changed; ++passes) {
+        changed = false;
+        const auto start = Clock::now();
+        for (CGalleryItem* item : items) {
+            if (Millis(start) >= kIdleBudgetMs)
+                break;
+            if (!item->HasPendingThumbnail())
+                continue;
+            LoadThumbnailCached(item, nullptr);
+            changed = true;
+        }
+    }
+    return passes - 1;
+}
+
+// A visit: one item per picture with its placeholder, then the idle passes.
+void Visit(const char* what, const std::vector<CString>& pictures, bool fit)
+{
+    std::vector<CGalleryItem*> items;
+    auto start = Clock::now();
+    for (const CString& path : pictures) {
+        CGalleryItem* item = new CGalleryItem;
+        item->m_kind = GALLERY_KIND_FILE;
+        item->m_folder = CFileUtils::GetFolder(path);
+        item->m_fileName = CFileUtils::GetFileName(path);
+        int width = 0, height = 0;
+        if (GetGalleryPreviewSize(path, false, fit, width, height))
+            item->SetPendingThumbnail(path, width, height);
+        items.push_back(item);
+    }
+    const double placeholders = Millis(start);
+    const long decodedBefore = GalleryThumbnailDecodeCount();
+    start = Clock::now();
+    const int passes = LoadAtIdle(items);
+    std::printf("%-34s placeholders %7.2f ms, loaded in %d idle passes %8.2f ms, %ld decoded\n", what, placeholders,
+                passes, Millis(start), GalleryThumbnailDecodeCount() - decodedBefore);
+    for (CGalleryItem* item : items)
+        delete item;
+}
+
+void WriteBytes(const CString& path, const std::string& bytes)
+{
+    if (std::FILE* file = FileSystem::OpenStream(path, "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+}
 
 void RemoveFolder(const CString& folder)
 {
@@ -115,6 +176,29 @@ int main()
     }
     std::printf("warm: %d found, %d to decode %8.2f ms\n", found, missed, Millis(start));
     cache.Close();
+
+    // Idle-time loading. Every style has a small preview beside it.
+    const std::string preview = picture_files::NoisePng(60, 40, 7);
+    std::vector<CString> previews;
+    for (const GallerySortKey& key : keys) {
+        previews.push_back(key.folder + "\\" + CFileUtils::RemoveExtension(key.fileName) + ".png");
+        WriteBytes(previews.back(), preview);
+    }
+    const CString pictures = folder + "\\pictures";
+    FileSystem::CreateFolder(pictures);
+    std::vector<CString> large;
+    for (int i = 0; i < kLargePictures; ++i) {
+        CString path;
+        path.Format("%s\\Picture %03d.png", pictures.GetString(), i);
+        WriteBytes(path, picture_files::NoisePng(180, 150, static_cast<unsigned>(i) + 1));
+        large.push_back(path);
+    }
+    GalleryBitmapCache().Open(folder + "\\idle.idx", folder + "\\idle.dat");
+    Visit("2,000 style previews", previews, false);
+    Visit("400 large pictures, cold", large, true);
+    Visit("400 large pictures, warm", large, true);
+    GalleryBitmapCache().Close();
+    RemoveFolder(pictures);
     RemoveFolder(folder);
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "output/SaveNavBarDlg.h"
 #include "output/SaveResource.h"
 #include "output/SaveServices.h"
+#include "util/FileUtils.h"
 #include "tests/navbar/FakeNavBarServices.h"
 #include "tests/output/SaveFixtures.h"
 
@@ -346,31 +347,36 @@ TEST(SaveAsDialog, NameChecksThenSaveIntoProject) {
     // above opens it, and Home comes back.
     for (int button : {IDC_SAVE_UP, IDC_SAVE_HOME, IDC_SAVE_NEW_FOLDER})
       EXPECT_NE(0, dialog.GetDlgItem(button)->SendMessage(BM_GETIMAGE, IMAGE_ICON)) << button;
-    CSavePathCombo* combo = dialog.GetPathCombo();
-    ASSERT_TRUE(combo && combo->GetSafeHwnd());
-    const std::vector<CString> chain = MakeFolderChain(fixture.Path("Site"));
-    ASSERT_GE(chain.size(), 2u);
-    ASSERT_GE(combo->Paths().size(), chain.size());
-    EXPECT_STREQ(chain.back().GetString(), combo->GetSelectedPath().GetString());
-    combo->SendMessage(CB_SETCURSEL, chain.size() - 2);
-    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SAVE_PATH_COMBO, CBN_SELCHANGE), (LPARAM)combo->GetSafeHwnd());
-    EXPECT_STREQ(chain[chain.size() - 2].GetString(), dialog.GetCurrentFolder().GetString());
+    CPathCombo* combo = dialog.GetPathCombo();
+    ASSERT_TRUE(combo && combo->GetCombo().GetSafeHwnd());
+    const CString site = fixture.Path("Site");
+    CString selected;
+    combo->GetSelectedPath(selected);
+    EXPECT_STREQ(site.GetString(), selected.GetString());
+    const int current = combo->GetCombo().GetCurSel();
+    ASSERT_GT(current, 0);
+    const CString parent = combo->GetEntries()[current - 1].m_path;
+    EXPECT_STREQ(CFileUtils::GetParentFolder(site).GetString(), parent.GetString());
+    combo->GetCombo().SetCurSel(current - 1);
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SAVE_PATH_COMBO, CBN_SELCHANGE), (LPARAM)combo->GetCombo().GetSafeHwnd());
+    EXPECT_STREQ(parent.GetString(), dialog.GetCurrentFolder().GetString());
     bool siteListed = false;
-    for (const CSaveAsGallery::Item& item : dialog.GetGallery()->Items())
-      siteListed = siteListed || (item.isFolder && item.name == "Site");
+    for (const CGalleryItem* item : dialog.GetGallery()->GetItems())
+      siteListed = siteListed || (item->m_kind == GALLERY_KIND_FOLDER && item->m_label == "Site");
     EXPECT_TRUE(siteListed);
     dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SAVE_HOME, BN_CLICKED), 0);
-    EXPECT_STREQ(chain.back().GetString(), dialog.GetCurrentFolder().GetString());
+    EXPECT_STREQ(site.GetString(), dialog.GetCurrentFolder().GetString());
     // Enter in the open drop-down chooses a folder; it does not save.
-    combo->SendMessage(CB_SHOWDROPDOWN, TRUE);
-    if (combo->SendMessage(CB_GETDROPPEDSTATE)) {
-      MSG enter = {combo->GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0};
+    combo->GetCombo().SendMessage(CB_SHOWDROPDOWN, TRUE);
+    if (combo->GetCombo().SendMessage(CB_GETDROPPEDSTATE)) {
+      MSG enter = {combo->GetCombo().GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0};
       DialogAnswerer answerer({{IDC_SAVE_INFO_DONT_SHOW, IDOK}});  // should a save come up after all
       dialog.PreTranslateMessage(&enter);
       EXPECT_TRUE(names.exported.empty());
-      combo->SendMessage(CB_SHOWDROPDOWN, FALSE);
+      combo->GetCombo().SendMessage(CB_SHOWDROPDOWN, FALSE);
     }
-    EXPECT_STREQ(chain.back().GetString(), combo->GetSelectedPath().GetString());
+    combo->GetSelectedPath(selected);
+    EXPECT_STREQ(site.GetString(), selected.GetString());
 
     // Names that would leave the folder, or none at all, are refused with a message.
     for (const char* name : {"..\\..\\evil", "", "a:b", "what?"}) {
