@@ -282,6 +282,10 @@ void CMainWinManager::Activate(int page)
     if (m_currentPage)
         m_currentPage->Activate(1);
     UpdateTooltipRect();
+    if (m_themesRequested && GetOptions()) {
+        m_themesRequested = false;
+        ShowThemesPage();
+    }
 }
 
 void CMainWinManager::Deactivate()
@@ -343,6 +347,16 @@ CSheetsManager* CMainWinManager::GetDesignPage() const
 CThemesPageManager* CMainWinManager::GetThemesPage(bool create)
 {
     return dynamic_cast<CThemesPageManager*>(GetPage(5, create));
+}
+
+void CMainWinManager::ShowThemesPage()
+{
+    if (!m_buttonBar || !GetThemesPage(true))
+        return;
+    m_buttonBar->ClearSelection();
+    m_buttonBar->RepaintAll();
+    ShowPageOf(5, nullptr);
+    ValidateMainDialog();
 }
 
 CNavBarsPageManager* CMainWinManager::GetNavBarsPage() const
@@ -656,6 +670,7 @@ void CMainWinManager::StartGraphic(const CString& command)
     if (design)
         design->SetMode(1, CommandEndsWith(command, "projects") ? 2 : 7);
     const bool navBars = CommandEndsWith(command, "navbars");
+    m_themesRequested = CommandEndsWith(command, "themesets");
     if (navBars) {
         options->SetGraphicType(7);
         operations->SetNavBarMode(1);
@@ -749,5 +764,9 @@ int CMainWinManager::HandleCommand(const CString& command)
     if (!CommandStartsWith(command, "type"))
         return 0;
     StartGraphic(command);
+    if (m_active && m_themesRequested) {
+        m_themesRequested = false;
+        ShowThemesPage();
+    }
     return 1;
 }

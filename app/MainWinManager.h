@@ -49,6 +49,8 @@ public:
     CNavBarsPageManager* GetNavBarsPage() const;
     // The projects page; made on first use when create is set.
     CThemesPageManager* GetThemesPage(bool create = false);
+    // Shows the projects page; it has no button of its own, so none is selected.
+    void ShowThemesPage();
     VyButtonWindow* GetButtonBar() const { return m_buttonBar; }
     // Takes a bar (owned from now on) whose page buttons are made.
     void AttachButtonBar(VyButtonWindow* bar);
@@ -81,4 +83,6 @@ private:
     CWinManagerBase* m_pages[kPageSlots];
     CString m_tooltipText;
     HWND m_tooltip;
+    // The start page's "Themes" card asked for the projects page: shown on activation.
+    bool m_themesRequested = false;
 };

@@ -232,6 +232,15 @@ void VyButtonWindow::ActivatePage(int pageId)
         pane->Select();
 }
 
+void VyButtonWindow::ClearSelection()
+{
+    if (CButtonWindow* selected = GetPane(m_selectedIndex)) {
+        m_previousPageId = selected->m_definition.m_pageId;
+        selected->Deselect();
+    }
+    m_selectedIndex = -1;
+}
+
 void VyButtonWindow::ReselectPrevious()
 {
     if (m_previousPageId)

@@ -22,6 +22,8 @@ public:
     void ShowPages(const int ids[kPaneCount], int relayout);
     void ActivatePage(int pageId);
     void ReselectPrevious();
+    // No pane selected: a page that has no button of its own is shown.
+    void ClearSelection();
     int Press(int x, int y);
     int PageAt(int x, int y) const;
     int PageForKey(int vk) const;

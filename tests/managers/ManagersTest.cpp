@@ -596,6 +596,32 @@ TEST_F(MainDialogPages, GoHomeReturnsToTheDesignPage)
     EXPECT_EQ(CurrentType(), 4);
 }
 
+TEST_F(MainDialogPages, ThemesCardOpensTheProjectsPage)
+{
+    // The projects page has no bar button: the start page's "Themes" card leads to it, from
+    // the start page and while a graphic is open, and no button stays selected over it.
+    CMainWinManager* main = top->GetMainManager();
+    for (const char* before : {"goto-init", "type-projects"}) {
+        top->HandleCommand(before);
+        EXPECT_EQ(top->HandleCommand("type-themesets"), 1) << before;
+        ASSERT_TRUE(main->IsActive()) << before;
+        ASSERT_EQ(CurrentType(), 5) << before;
+        CThemesPageManager* themes = main->GetThemesPage();
+        ASSERT_TRUE(themes && themes->GetThemeDialog()) << before;
+        EXPECT_TRUE(themes->GetThemeDialog()->IsWindowVisible()) << before;
+        EXPECT_EQ(main->GetButtonBar()->GetSelectedPage(), 0) << before;
+        // Every page button leads away from it, the design button too.
+        Key(VK_F3);
+        EXPECT_EQ(CurrentType(), 4) << before;
+        EXPECT_EQ(main->GetButtonBar()->GetSelectedPage(), 2) << before;
+        EXPECT_FALSE(themes->GetThemeDialog()->IsWindowVisible()) << before;
+    }
+    // Other cards still open the design page.
+    top->HandleCommand("goto-init");
+    top->HandleCommand("type-explore");
+    EXPECT_EQ(CurrentType(), 4);
+}
+
 TEST_F(MainDialogPages, DesignPageSwitchesBetweenItsFolderAndSearchGalleries)
 {
     CMainWinManager* main = top->GetMainManager();
