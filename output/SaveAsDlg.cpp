@@ -213,6 +213,12 @@ BOOL CSaveAsDlg::PreTranslateMessage(MSG* msg) {
   const HWND inner = m_pathCombo && m_pathCombo->GetCombo().GetSafeHwnd() ? m_pathCombo->GetCombo().GetComboBoxCtrl() : nullptr;
   const bool choosingFolder = inner && (::SendMessageA(inner, CB_GETDROPPEDSTATE, 0, 0) ||
                                         m_pathCombo->GetCombo().SendMessage(CB_GETDROPPEDSTATE));
+  // The drop-down decides on Enter and Escape itself, wherever the key was aimed (the dialog
+  // would otherwise press its default button, Save).
+  if (msg && msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE) && choosingFolder) {
+    ::SendMessageA(inner, WM_KEYDOWN, msg->wParam, msg->lParam);
+    return TRUE;
+  }
   if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && !choosingFolder) {
     OnSave();
     return TRUE;
