@@ -223,9 +223,11 @@ int VyButtonWindow::GetSelectedPage() const
 void VyButtonWindow::ActivatePage(int pageId)
 {
     CButtonWindow* selected = GetPane(m_selectedIndex);
-    if (selected && selected->m_definition.m_pageId != pageId) {
-        m_previousPageId = selected->m_definition.m_pageId;
-        selected->Deselect();
+    if (!selected || selected->m_definition.m_pageId != pageId) {
+        if (selected) {
+            m_previousPageId = selected->m_definition.m_pageId;
+            selected->Deselect();
+        }
         m_selectedIndex = IndexOfPage(pageId);
     }
     if (CButtonWindow* pane = GetPane(m_selectedIndex))

@@ -8,6 +8,7 @@
 #include "app/NavBarsPageManager.h"
 #include "app/SheetsManager.h"
 #include "app/SheetsPanels.h"
+#include "app/ThemeDlg.h"
 #include "app/ThemesPageManager.h"
 #include "app/DesignPagesResource.h"
 #include "app/ExportPaths.h"
