@@ -3,6 +3,7 @@
 #include "bitmap/BitmapServices.h"
 #include "bitmap/PngReaderLibrary.h"
 #include "bitmap/bitmapmanip.h"
+#include "util/FileSystem.h"
 
 #include <algorithm>
 #include <cctype>
@@ -54,7 +55,7 @@ ImageImporterCreator SetImageImporterCreator(ImageImporterCreator creator) {
 
 void CPngReader::Open(const char* path, int& width, int& height) {
   Close();
-  m_file = path ? std::fopen(path, "rb") : nullptr;
+  m_file = path ? FileSystem::OpenStream(path, "rb") : nullptr;
   if (!m_file) throw PngReadError{};
   const int code = BwPngReaderOpen(m_file, kMaxImportSide, &m_reader, &m_width, &m_height);
   if (code == kBwPngReadOk && std::uint64_t(m_width) * std::uint64_t(m_height) > kMaxImportPixels) {
