@@ -336,6 +336,67 @@ void TessroWriteCoverageRow(TessroContext* context) {
     draw.rowEnd(context);
 }
 
+void TessroWriteRepeatedRows(TessroContext* context, std::int32_t count) {
+    TessroDrawState& draw = context->draw;
+    TessroPathArea& path = context->path;
+    const bool flat32 = path.writeCoverage == Write32<false, true> || path.writeCoverage == Write32<true, true>;
+    // The row's pieces: full runs of whole words, and what lies between them for the writer.
+    struct Piece {
+        std::int32_t x0, x1;
+        bool full;
+    };
+    const int kMaxPieces = 32;
+    Piece pieces[kMaxPieces];
+    int count32 = 0;
+    bool planned = flat32 && draw.span == TessroNoSpan && path.dirtyStart < path.dirtyEnd;
+    if (planned) {
+        const std::int32_t x0 = std::max(path.dirtyStart >> kUnitShift, draw.clip[0]);
+        const std::int32_t x1 = std::min(
+            static_cast<std::int32_t>((static_cast<std::int64_t>(path.dirtyEnd) + 0x3FFF) >> kUnitShift),
+            draw.clip[2]);
+        const DWORD* words = path.coverage;
+        std::int32_t x = x0;
+        while (planned && x < x1) {
+            std::int32_t end = x;
+            bool full = false;
+            if ((x & 3) == 0) {
+                while (end + 4 <= x1 && words[end >> 2] == 0xFFFFFFFFu) end += 4;
+                full = end > x;
+            }
+            if (!full) {
+                // Up to the next full word that starts a run.
+                end = std::min((x & ~3) + 4, x1);
+                while (end < x1 && !(end + 4 <= x1 && words[end >> 2] == 0xFFFFFFFFu)) end = std::min(end + 4, x1);
+            }
+            if (count32 == kMaxPieces) {
+                planned = false;
+                break;
+            }
+            pieces[count32++] = Piece{x, end, full};
+            x = end;
+        }
+    }
+    const DWORD flatPixel = context->pattern[0];
+    const DWORD fullPixel = path.writeCoverage == Write32<true, true> ? (flatPixel & 0x00FFFFFFu) : flatPixel;
+    for (std::int32_t k = 0; k < count && !path.stop; ++k) {
+        if (!planned) {
+            TessroWriteCoverageRow(context);
+            continue;
+        }
+        draw.rowStart(context);
+        for (int i = 0; i < count32; ++i) {
+            const Piece& piece = pieces[i];
+            if (piece.full) {
+                TessroFillPixels32(draw.rowAddress + 4 * static_cast<std::ptrdiff_t>(piece.x0), fullPixel,
+                                   piece.x1 - piece.x0);
+            } else {
+                path.writeCoverage(context, draw.rowAddress, draw.row, piece.x0, piece.x1);
+            }
+        }
+        draw.rowEnd(context);
+    }
+}
+
 void TessroSelectCoverageRoutines(TessroContext* context) {
     TessroDrawState& draw = context->draw;
     TessroPathArea& path = context->path;

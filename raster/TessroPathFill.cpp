@@ -168,6 +168,18 @@ struct SubRowSpans {
     std::int32_t ends[kTessroSubRows];  // span count after each sub-row
     int count = 0;
     bool complete = false;
+    // Every sub-row has the spans of the first.
+    bool SubRowsAlike() const {
+        if (!complete) return false;
+        const int per = ends[0];
+        for (int s = 1; s < kTessroSubRows; ++s) {
+            if (ends[s] != per * (s + 1) ||
+                !std::equal(spans, spans + 2 * per, spans + 2 * per * s)) {
+                return false;
+            }
+        }
+        return true;
+    }
     bool SameAs(const SubRowSpans& other) const {
         return complete && other.complete && count == other.count &&
                std::equal(ends, ends + kTessroSubRows, other.ends) &&
@@ -214,6 +226,17 @@ void FillRepeatingCoverageRows(TessroContext* context, DWORD rule) {
         if (now.complete && !now.SameAs(before)) replay();
         TessroWriteCoverageRow(context);
         current ^= 1;
+        // A row whose sub-rows are all alike, between vertical edges that neither end nor
+        // begin below it: the rows that follow have its coverage again and are written without
+        // stepping the edges through their sub-rows.
+        if (!now.SubRowsAlike()) continue;
+        const std::int32_t steady =
+            TessroSteadyRows(context, row * kTessroSubRows + kTessroSubRows - 1) / kTessroSubRows;
+        const std::int32_t repeats = std::min(steady, bottom - 1 - row);
+        if (repeats > 0 && !path.stop) {
+            TessroWriteRepeatedRows(context, repeats);
+            row += repeats;
+        }
     }
 }
 
