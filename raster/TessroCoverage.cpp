@@ -302,6 +302,15 @@ void TessroAccumulateSeventeen(TessroContext* context, std::int32_t a, std::int3
     Accumulate<kSeventeenColumns, kSeventeenColumnUnit>(context, a, b);
 }
 
+void TessroAccumulateAllSubRows(TessroContext* context, std::int32_t a, std::int32_t b) {
+    // Five times a sub-row's lane values: 25 or 255 for a covered pixel, still one byte a lane.
+    if (context->path.accumulate == TessroAccumulateFive) {
+        Accumulate<kFiveColumns, kFiveColumnUnit * kTessroSubRows>(context, a, b);
+    } else {
+        Accumulate<kSeventeenColumns, kSeventeenColumnUnit * kTessroSubRows>(context, a, b);
+    }
+}
+
 void TessroStartCoverage(TessroContext* context) {
     TessroPathArea& path = context->path;
     path.dirtyStart = context->draw.clipDevice[0];

@@ -19,6 +19,10 @@ const int kTessroSeventeenColumnFull = 255;
 void TessroAccumulateFive(TessroContext* context, std::int32_t a, std::int32_t b);
 void TessroAccumulateSeventeen(TessroContext* context, std::int32_t a, std::int32_t b);
 
+// [a, b) added as on all five sub-rows of the row at once (the five- and seventeen-column
+// accumulators only): the same lanes as five additions, when no lane saturates.
+void TessroAccumulateAllSubRows(TessroContext* context, std::int32_t a, std::int32_t b);
+
 // The dirtied range := the clip width, so that the first clear empties the buffer.
 void TessroStartCoverage(TessroContext* context);
 // Zeroes the words of the dirtied range and empties the range.
