@@ -356,7 +356,7 @@ void TessroWriteRepeatedRows(TessroContext* context, std::int32_t count) {
     };
     const int kMaxPieces = 32;
     Piece pieces[kMaxPieces];
-    int count32 = 0;
+    int pieceCount = 0;
     bool planned = flat32 && draw.span == TessroNoSpan && path.dirtyStart < path.dirtyEnd;
     if (planned) {
         const std::int32_t x0 = std::max(path.dirtyStart >> kUnitShift, draw.clip[0]);
@@ -377,11 +377,11 @@ void TessroWriteRepeatedRows(TessroContext* context, std::int32_t count) {
                 end = std::min((x & ~3) + 4, x1);
                 while (end < x1 && !(end + 4 <= x1 && words[end >> 2] == 0xFFFFFFFFu)) end = std::min(end + 4, x1);
             }
-            if (count32 == kMaxPieces) {
+            if (pieceCount == kMaxPieces) {
                 planned = false;
                 break;
             }
-            pieces[count32++] = Piece{x, end, full};
+            pieces[pieceCount++] = Piece{x, end, full};
             x = end;
         }
     }
@@ -393,7 +393,7 @@ void TessroWriteRepeatedRows(TessroContext* context, std::int32_t count) {
             continue;
         }
         draw.rowStart(context);
-        for (int i = 0; i < count32; ++i) {
+        for (int i = 0; i < pieceCount; ++i) {
             const Piece& piece = pieces[i];
             if (piece.full) {
                 TessroFillPixels32(draw.rowAddress + 4 * static_cast<std::ptrdiff_t>(piece.x0), fullPixel,
