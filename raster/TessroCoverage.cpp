@@ -138,6 +138,15 @@ void Write32(TessroContext* context, BYTE* row, std::int32_t, std::int32_t x0, s
             }
             if (word == kFullWord) {
                 std::int32_t end = x + 4;
+#if defined(__SSE2__)
+                // Four words a compare through the inside of a wide run.
+                const __m128i full = _mm_set1_epi32(-1);
+                while (end + 16 <= x1 &&
+                       _mm_movemask_epi8(_mm_cmpeq_epi32(
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + (end >> 2))), full)) == 0xFFFF) {
+                    end += 16;
+                }
+#endif
                 while (end + 4 <= x1 && words[end >> 2] == kFullWord) end += 4;
                 if (kFlat) {
                     TessroFillPixels32(row + 4 * x, fullPixel, end - x);
