@@ -204,12 +204,34 @@ CString GetPersonalFolderName()
     return path.Mid(slash + 1);
 }
 
+namespace {
+// How long the program the shell started may take to give up before the open counts as done.
+const DWORD kHandlerGiveUpMs = 1500;
+}  // namespace
+
 bool OpenWithShell(const char* text)
 {
-    const INT_PTR result = (INT_PTR)::ShellExecuteA(nullptr, "open", text, nullptr, nullptr, SW_SHOW);
-    if (result > 32)
+    SHELLEXECUTEINFOA info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.lpVerb = "open";
+    info.lpFile = text;
+    info.nShow = SW_SHOW;
+    const BOOL started = ::ShellExecuteExA(&info);
+    const INT_PTR result = (INT_PTR)info.hInstApp;
+    bool handlerFailed = false;
+    if (info.hProcess) {
+        // The shell answers once it has started the program the file type names, which may be a
+        // launcher that finds no browser to run and ends at once with a failure (a browser that
+        // opens keeps running, or hands the page to a running one and ends with success).
+        DWORD exitCode = 0;
+        handlerFailed = ::WaitForSingleObject(info.hProcess, kHandlerGiveUpMs) == WAIT_OBJECT_0 &&
+                        ::GetExitCodeProcess(info.hProcess, &exitCode) && exitCode != 0;
+        ::CloseHandle(info.hProcess);
+    }
+    if (started && result > 32 && !handlerFailed)
         return true;
-    const bool noProgram = result == 2 || result == 3 || result == 5 || result == 27;
+    const bool noProgram = handlerFailed || result == 2 || result == 3 || result == 5 || result == 27;
     InformError(noProgram ? IDS_NO_BROWSER : IDS_PAGE_NOT_FOUND);
     return false;
 }

@@ -115,6 +115,9 @@ int ShowMessageBox(int severity, UINT messageId, UINT label1, UINT label2, UINT 
         CMessageBoxDlg box(severity, messageId, label1, label2, label3, label4, defaultIndex, cancelIndex);
         result = box.DoModal();
     }
+    // The main window dropped its paints while the box stood over it (a warning says so through
+    // the flag): the box is gone now, and the repaint that makes up for them must not be dropped too.
+    SetMainMessageBoxUp(0);
     if (g_host.repaintMain)
         g_host.repaintMain();
 

@@ -104,8 +104,13 @@ BOOL ReadImageSize(const CString& path, int* width, int* height)
 
 void RepaintMainDialog()
 {
-    if (CWidgetsDlg* dlg = GetMainDialog())
-        dlg->PaintNow();
+    CWidgetsDlg* dlg = GetMainDialog();
+    if (!dlg || !dlg->GetSafeHwnd())
+        return;
+    dlg->PaintNow();
+    // The page's own windows dropped or skipped their drawing under the box too (the start
+    // page's cards stayed black): all of them paint again.
+    ::RedrawWindow(dlg->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 }  // namespace
 

@@ -78,8 +78,14 @@ BOOL CGraphicDropSource::OnBeginDrag(HWND window) {
     MSG message;
     if (!PeekMessageA(&message, nullptr, WM_MOUSEFIRST, kLastMouseMessage, PM_REMOVE) &&
         !PeekMessageA(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+      // The windows still paint while the button is held: the press itself may have changed what
+      // they show (a bar's button in its pressed state).
+      if (PeekMessageA(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) {
+        DispatchMessageA(&message);
+        continue;
+      }
       // Nothing yet: sleep until input arrives rather than spin while the button is held.
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE);
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE | QS_PAINT);
       continue;
     }
     if ((message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) || IsButtonMessage(message.message)) {

@@ -600,7 +600,7 @@ BOOL CTemplateWnd::ShowImageFile(const CString& file, int flag) {
     if (offsetY < 0) y -= offsetY;
   }
   if (width > 0 && height > 0)
-    BlendInto(picture.Pixels(), picture.Width(), picture.Height(), m_surface.Pixels(), sw, sh, x, y, false);
+    BlendInto(picture.Pixels(), picture.Width(), picture.Height(), m_surface.Pixels(), sw, sh, x, y);
   // A bar's hover display shows its exported picture here: the badge names the state shown.
   DrawStateBadge();
   PaintPreview(nullptr);

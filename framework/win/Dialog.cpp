@@ -1,6 +1,7 @@
 #include "framework/win/Dialog.h"
 
 #include "framework/win/DataExchange.h"
+#include "framework/win/WinApp.h"
 
 namespace {
 // The dialog manager calls this for the messages our subclass passes on; everything of
@@ -8,6 +9,17 @@ namespace {
 INT_PTR CALLBACK BwDialogProc(HWND, UINT message, WPARAM, LPARAM)
 {
     return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+// A modal dialog's own loop passes its messages through the message filter before the dialog
+// manager sees them; the application's pre-translation never does. The shortcuts every edit
+// field has under the main window hold in the edit fields of modal dialogs too.
+LRESULT CALLBACK ModalMessageFilter(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == MSGF_DIALOGBOX && lParam &&
+        SelectAllInEdit(*reinterpret_cast<const MSG*>(lParam), (::GetKeyState(VK_CONTROL) & 0x8000) != 0))
+        return TRUE;
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 }  // namespace
 
@@ -31,10 +43,13 @@ INT_PTR CDialog::DoModal()
     if (m_hWnd)
         return -1;
     m_modal = TRUE;
+    HHOOK filter = ::SetWindowsHookExA(WH_MSGFILTER, ModalMessageFilter, nullptr, ::GetCurrentThreadId());
     HookCreation(this);
     const INT_PTR result = ::DialogBoxParamA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(m_templateId),
                                              m_parent ? m_parent->GetSafeHwnd() : nullptr, BwDialogProc, 0);
     UnhookCreation();
+    if (filter)
+        ::UnhookWindowsHookEx(filter);
     m_modal = FALSE;
     if (m_hWnd)  // the window is gone; make sure the object forgets it
         Detach();

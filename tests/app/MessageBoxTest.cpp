@@ -1,5 +1,6 @@
 // The shared message box: texts of internal errors, the pending-error record, layout of
 // buttons and text, default and cancel answers, one box at a time.
+#include "app/AppServices.h"
 #include "app/Errors.h"
 #include "app/Resource.h"
 
@@ -295,4 +296,106 @@ TEST(MessageDialog, UnloadableLabelFallsBackToTheSystemBoxes)
     ::KillTimer(nullptr, timer);
     EXPECT_EQ(result, 1);
     EXPECT_GE(Closer::Seen().size(), 2u);
+}
+
+namespace {
+struct HostRecord {
+    int up = 0;
+    int repaints = 0;
+    int repaintsWhileUp = 0;
+} g_hostRecord;
+}  // namespace
+
+// The main window drops its paints while a warning's box is up; the repaint that follows the box
+// comes when the flag is down again, or the part of the window the box covered stays unpainted.
+TEST(MessageDialog, MainWindowRepaintsAfterTheBoxWithTheFlagDown)
+{
+    MessageBoxHost host = {[](int up) { g_hostRecord.up = up; },
+                           [] {
+                               ++g_hostRecord.repaints;
+                               if (g_hostRecord.up)
+                                   ++g_hostRecord.repaintsWhileUp;
+                           }};
+    SetMessageBoxHost(host);
+    const std::function<int()> shows[] = {
+        [] { return InformWarning(IDS_NO_RESOURCES); },
+        [] { return InformWarningWithPath(IDS_NO_RESOURCES, "C:\\a.txt"); },
+        [] { return InformError(IDS_NO_RESOURCES); },
+    };
+    for (const auto& show : shows) {
+        g_hostRecord = HostRecord();
+        WithBox(show, [](HWND box) { Press(box, IDC_MSGBOX_BUTTON1); });
+        EXPECT_EQ(g_hostRecord.repaints, 1);
+        EXPECT_EQ(g_hostRecord.repaintsWhileUp, 0);
+        EXPECT_EQ(g_hostRecord.up, 0);
+    }
+    SetMessageBoxHost(MessageBoxHost{});
+}
+
+namespace {
+// A file type whose "open" runs a command; removed again when it goes.
+class OpenCommandType {
+public:
+    OpenCommandType(const char* extension, const char* command) : extension_(extension)
+    {
+        const std::string progId = std::string("BarwrightTest") + extension;
+        const std::string keys[][2] = {{std::string(extension), progId},
+                                       {progId + "\\shell\\open\\command", command}};
+        for (const auto& key : keys) {
+            HKEY handle = nullptr;
+            if (::RegCreateKeyExA(HKEY_CLASSES_ROOT, key[0].c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle,
+                                  nullptr) == ERROR_SUCCESS) {
+                ::RegSetValueExA(handle, nullptr, 0, REG_SZ, (const BYTE*)key[1].c_str(), (DWORD)key[1].size() + 1);
+                ::RegCloseKey(handle);
+            }
+        }
+    }
+    ~OpenCommandType()
+    {
+        const std::string progId = std::string("BarwrightTest") + extension_;
+        for (const char* below : {"\\shell\\open\\command", "\\shell\\open", "\\shell", ""})
+            ::RegDeleteKeyA(HKEY_CLASSES_ROOT, (progId + below).c_str());
+        ::RegDeleteKeyA(HKEY_CLASSES_ROOT, (extension_).c_str());
+    }
+
+private:
+    std::string extension_;
+};
+}  // namespace
+
+// The shell starts the program a page's type names; one that ends at once with a failure (a
+// launcher that found no browser) is a missing browser, not a page shown.
+TEST(ShellOpen, AHandlerThatGivesUpAtOnceIsReportedAsNoBrowser)
+{
+    struct Case {
+        const char* extension;
+        const char* command;
+        bool opened;
+    } cases[] = {
+        {".bwtestfails", "cmd.exe /c exit 1", false},
+        {".bwtestopens", "cmd.exe /c exit 0", true},
+    };
+    char folder[MAX_PATH] = "";
+    ::GetTempPathA(sizeof folder, folder);
+    for (const Case& c : cases) {
+        OpenCommandType type(c.extension, c.command);
+        const std::string page = std::string(folder) + "page" + c.extension;
+        HANDLE file = ::CreateFileA(page.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        ::CloseHandle(file);
+        std::string shown;
+        bool opened = false;
+        WithBox(
+            [&] {
+                opened = OpenWithShell(page.c_str());
+                return 0;
+            },
+            [&](HWND box) {
+                shown = Inspect(box).text;
+                Press(box, IDC_MSGBOX_BUTTON1);
+            });
+        ::DeleteFileA(page.c_str());
+        EXPECT_EQ(opened, c.opened) << c.command;
+        EXPECT_EQ(shown, c.opened ? "" : "No web browser installed.") << c.command;
+    }
 }

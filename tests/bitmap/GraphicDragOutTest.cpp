@@ -79,6 +79,32 @@ TEST_F(DragWindow, WaitsForInputThatArrivesLater) {
   mover.join();
 }
 
+// While the button is held the windows go on painting: what the press changed (the pressed
+// state of a bar's button in the preview) shows before the pointer moves.
+LRESULT CALLBACK CountPaints(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT paint;
+    BeginPaint(window, &paint);
+    EndPaint(window, &paint);
+    SetPropA(window, "paints", reinterpret_cast<HANDLE>(reinterpret_cast<INT_PTR>(GetPropA(window, "paints")) + 1));
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(DragWindow, WindowsPaintWhileTheButtonIsHeld) {
+  SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountPaints));
+  InvalidateRect(window, nullptr, FALSE);
+  std::thread mover([this] {
+    Sleep(100);
+    Post(WM_MOUSEMOVE, MK_LBUTTON, 90, 90);
+  });
+  EXPECT_TRUE(source.OnBeginDrag(window));
+  mover.join();
+  EXPECT_GE(reinterpret_cast<INT_PTR>(GetPropA(window, "paints")), 1);
+  RemovePropA(window, "paints");
+}
+
 TEST(CGraphicDropSource, AnswersDuringTheDrag) {
   struct Case {
     BOOL started, escape;

@@ -201,9 +201,11 @@ inline std::string CopyProgramRoot(const std::string& folder) { return CopyFolde
 
 class ProgramProcess {
 public:
-    // The program of a program root (a copy of the build's: see CopyProgramRoot).
-    explicit ProgramProcess(const std::string& folder)
-        : versionCheck_("Startup", "FourteenDayUpdate", REG_DWORD, &kNever, sizeof kNever),
+    // The program of a program root (a copy of the build's: see CopyProgramRoot); with
+    // onlineCheckAtStart, the automatic online check falls due as on a first start.
+    explicit ProgramProcess(const std::string& folder, bool onlineCheckAtStart = false)
+        : versionCheck_("Startup", "FourteenDayUpdate", REG_DWORD, onlineCheckAtStart ? &kLongAgo : &kNever,
+                        sizeof kNever),
           specialsCheck_("Startup", "SpecialUpdate", REG_DWORD, &kNever, sizeof kNever)
     {
         char full[MAX_PATH] = "";
@@ -266,6 +268,7 @@ private:
     // No automatic online check at start: its "cannot connect" box would stand over the program
     // on a machine without a network.
     static constexpr DWORD kNever = 0;
+    static constexpr DWORD kLongAgo = 1;  // a check last made in 1970
     RegistryValue versionCheck_, specialsCheck_;
     PROCESS_INFORMATION process_ = {};
     bool started_ = false;

@@ -354,6 +354,23 @@ TEST_F(TemplatePreviewTest, PictureFileIsShownInThePlaceOfTheDesign) {
   EXPECT_TRUE(outside == 0xC5C5C5u || outside == 0xFFFFFFu) << std::hex << outside;
 }
 
+// A transparent export's clear pixels show the preview's background, not their black palette
+// colour.
+TEST_F(TemplatePreviewTest, ClearPixelsOfAShownPictureShowTheBackground) {
+  ::MoveWindow(Preview()->GetSafeHwnd(), 0, 0, 202, 82, FALSE);
+  services.record.SetGraphicType(kGraphicButton);
+  services.record.SetShadowOn(0);
+  services.record.SetBackgroundColour(RGB(0xFF, 0xFF, 0xFF));
+  for (int flag : {0, 1}) {
+    ASSERT_TRUE(ShowPreviewImage("C:\\corners.gif", flag));
+    const std::vector<DWORD> pixels = PaintToMemory(202, 82);
+    EXPECT_EQ(0x808080u, pixels[40 * 202 + 100]) << "flag " << flag;
+    // The picture's first memory row is its bottom row: its bottom-left pixel is the clear one.
+    const DWORD corner = pixels[42 * 202 + 99];
+    EXPECT_TRUE(corner == 0xC5C5C5u || corner == 0xFFFFFFu) << "flag " << flag << ": " << std::hex << corner;
+  }
+}
+
 // The hover display copies a button over the picture shown: client coordinates from the top
 // left, the picture's own rows bottom-up, clipped at the frame.
 TEST_F(TemplatePreviewTest, CopiedPictureLandsWhereTheClientAreaSays) {

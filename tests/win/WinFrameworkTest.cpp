@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -278,4 +279,51 @@ TEST(Dialog, DataExchangeFillsControlsAndValidatesOnTheWayBack)
             EXPECT_EQ(dlg.m_flag, 0);
         }
     }
+}
+
+namespace {
+// Ctrl+A typed into an edit field of a modal dialog, with the keyboard state of a held Ctrl.
+class CSelectAllDlg : public CDialog {
+public:
+    CSelectAllDlg() : CDialog(IDD_EXCHANGE) {}
+    DWORD selection = 0;
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        HWND name = ::GetDlgItem(m_hWnd, IDC_NAME);
+        ::SetWindowTextA(name, "typed");
+        ::SetFocus(name);
+        ::SendMessageA(name, EM_SETSEL, 1, 1);
+        ::PostMessageA(name, WM_KEYDOWN, 'A', 1);
+        ::PostMessageA(name, WM_KEYUP, 'A', 0xC0000001);
+        PostMessage(WM_USER + 6);
+        return FALSE;
+    }
+    afx_msg LRESULT OnDone(WPARAM, LPARAM)
+    {
+        selection = (DWORD)::SendMessageA(::GetDlgItem(m_hWnd, IDC_NAME), EM_GETSEL, 0, 0);
+        EndDialog(IDOK);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CSelectAllDlg, CDialog)
+    ON_MESSAGE(WM_USER + 6, OnDone)
+END_MESSAGE_MAP()
+}  // namespace
+
+TEST(Dialog, ControlASelectsAllInAnEditFieldOfAModalDialog)
+{
+    BYTE keys[256] = {}, held[256] = {};
+    ASSERT_TRUE(::GetKeyboardState(keys));
+    std::copy(keys, keys + 256, held);
+    held[VK_CONTROL] = held[VK_LCONTROL] = 0x80;
+    ASSERT_TRUE(::SetKeyboardState(held));
+    CSelectAllDlg dlg;
+    const INT_PTR result = dlg.DoModal();
+    ::SetKeyboardState(keys);
+    ASSERT_EQ(result, IDOK);
+    EXPECT_EQ(LOWORD(dlg.selection), 0) << "selection start";
+    EXPECT_EQ(HIWORD(dlg.selection), 5) << "selection end";
 }

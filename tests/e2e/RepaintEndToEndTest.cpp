@@ -1,0 +1,88 @@
+// The main window painted whole after what covered it, as a user meets it under Wine: the
+// connection box of the automatic online check at start-up.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "app/Resource.h"
+#include "tests/e2e/ProgramSession.h"
+
+#include <string>
+#include <vector>
+
+using e2e::Dist;
+using e2e::Settle;
+
+namespace {
+
+std::vector<DWORD> ClientPixels(HWND window)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    return e2e::CopyPixels(window, 0, 0, client.right, client.bottom);
+}
+
+// The share of black pixels in the rows of the client area from top to bottom (fractions).
+double BlackShare(const std::vector<DWORD>& pixels, int width, int top, int bottom)
+{
+    int black = 0, all = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < width; ++x, ++all)
+            black += (pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF) == 0;
+    return all ? static_cast<double>(black) / all : 1.0;
+}
+
+// The program's message box, when one shows: a top-level window with the box's text.
+HWND FindMessageBox(DWORD processId)
+{
+    return e2e::FindWindowOf(processId, [](HWND w) { return GetDlgItem(w, IDC_MSGBOX_TEXT) != nullptr; });
+}
+
+// A user's click on the middle of a control.
+void ClickItem(HWND dialog, int id)
+{
+    HWND item = GetDlgItem(dialog, id);
+    RECT rect;
+    GetClientRect(item, &rect);
+    const int x = rect.right / 2, y = rect.bottom / 2;
+    e2e::MoveTo(item, x, y);
+    e2e::MoveTo(item, x, y, MOUSEEVENTF_LEFTDOWN);
+    e2e::MoveTo(item, x, y, MOUSEEVENTF_LEFTUP);
+}
+
+}  // namespace
+
+// The start page drawn while the connection box stood over it is whole once the box is answered:
+// the cards in its lower half are not left black.
+TEST(Repaint, StartPageIsWholeAfterTheStartUpConnectionBox)
+{
+    ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
+    ASSERT_EQ("", e2e::CopyProgramRoot("root-repaint-box"));
+    e2e::ProgramProcess program("root-repaint-box", true);
+    ASSERT_TRUE(program.Started());
+    HWND window = program.WaitForMainWindow();
+    if (window) {
+        HWND box = nullptr;
+        e2e::WaitUntil(program.Handle(), window, [&] { return (box = FindMessageBox(program.Id())) != nullptr; },
+                       90);
+        ASSERT_NE(nullptr, box) << "no connection box at start-up";
+        EXPECT_NE(std::string::npos, e2e::ItemText(box, IDC_MSGBOX_TEXT).find("problem trying to connect"))
+            << e2e::ItemText(box, IDC_MSGBOX_TEXT);
+        ClickItem(box, IDC_MSGBOX_BUTTON1);
+        EXPECT_TRUE(e2e::WaitUntil(program.Handle(), window, [&] { return !IsWindow(box) || !IsWindowVisible(box); }))
+            << "the box stayed";
+        Settle(program.Handle(), window);
+        Sleep(500);
+        Settle(program.Handle(), window);
+        RECT client;
+        GetClientRect(window, &client);
+        const std::vector<DWORD> pixels = ClientPixels(window);
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(client.right) * client.bottom);
+        EXPECT_LT(BlackShare(pixels, client.right, client.bottom / 2, client.bottom), 0.2)
+            << "the start page's lower half is black";
+    }
+    DWORD exitCode = 1;
+    const bool ended = program.CloseAndWait(window, &exitCode);
+    ASSERT_TRUE(window) << "no main window";
+    EXPECT_TRUE(ended) << "the program did not exit";
+}
