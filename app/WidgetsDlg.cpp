@@ -15,6 +15,7 @@
 #include "document/RenderRequest.h"
 #include "document/OperationsManager.h"
 #include "document/Options.h"
+#include "navbar/MenuRenderWnd.h"
 
 #include <new>
 
@@ -44,6 +45,7 @@ BEGIN_MESSAGE_MAP(CWidgetsDlg, CDialog)
     ON_WM_LBUTTONDOWN()
     ON_WM_RBUTTONDOWN()
     ON_WM_MOUSEMOVE()
+    ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
     ON_WM_DESTROY()
     ON_WM_QUERYNEWPALETTE()
     ON_WM_PALETTECHANGED()
@@ -69,7 +71,7 @@ END_MESSAGE_MAP()
 CWidgetsDlg::CWidgetsDlg(CSplashDlg* splash, CWnd* parent)
     : CDialog(IDD_WIDGETS_DIALOG, parent),
       m_icon(::LoadIconA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_PROGRAM))), m_shiftDown(0),
-      m_controlDown(0), m_initialised(0), m_startMaximised(0), m_options(nullptr), m_backupOptions(nullptr),
+      m_controlDown(0), m_initialised(0), m_trackingLeave(0), m_startMaximised(0), m_options(nullptr), m_backupOptions(nullptr),
       m_showWhenLatest(1), m_noSave(0), m_messageBoxUp(0), m_initFailed(0), m_operationsManager(nullptr),
       m_uiServices(nullptr), m_topLevelManager(nullptr), m_splash(splash),
       m_updateCheck(nullptr)
@@ -435,10 +437,31 @@ void CWidgetsDlg::OnMouseMove(UINT flags, CPoint point)
     POINT screen = point;
     ClientToScreen(&screen);
     CDialog::OnMouseMove(flags, point);
+    if (!m_trackingLeave) {
+        TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, m_hWnd, 0};
+        m_trackingLeave = ::TrackMouseEvent(&track) ? 1 : 0;
+    }
     if (m_topLevelManager) {
         CMouseMoveMessage message(screen.x, screen.y);
         m_topLevelManager->HandleMessage(&message);
     }
+}
+
+LRESULT CWidgetsDlg::OnMouseLeave(WPARAM, LPARAM)
+{
+    // The pointer went onto a child window that keeps its own moves (a panel's controls) or
+    // out of the window altogether: no hover of the bar preview or the side bar may stay. The
+    // drop-down menu preview is the exception: it opens under the hovered button and takes the
+    // moves while the pointer is in it.
+    m_trackingLeave = 0;
+    POINT cursor;
+    if (::GetCursorPos(&cursor) && IsMenuPreviewWindow(::WindowFromPoint(cursor)))
+        return 0;
+    if (m_topLevelManager) {
+        CMouseMoveMessage message(-1, -1);
+        m_topLevelManager->HandleMessage(&message);
+    }
+    return 0;
 }
 
 void CWidgetsDlg::OnActivate(UINT state, CWnd* other, BOOL minimized)

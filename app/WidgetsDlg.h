@@ -66,6 +66,7 @@ public:
     int m_shiftDown;
     int m_controlDown;
     int m_initialised;
+    int m_trackingLeave;  // a WM_MOUSELEAVE is asked for
     int m_startMaximised;
     COptions* m_options;
     COptions* m_backupOptions;
@@ -89,6 +90,7 @@ protected:
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnRButtonDown(UINT flags, CPoint point);
     afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg LRESULT OnMouseLeave(WPARAM, LPARAM);
     afx_msg void OnDestroy();
     afx_msg BOOL OnQueryNewPalette();
     afx_msg void OnPaletteChanged(CWnd* focusWnd);

@@ -43,10 +43,6 @@ MenuFont& TheMenuFont() {
   return font;
 }
 
-bool IsMenuWindow(HWND window) {
-  char name[32] = "";
-  return window && ::GetClassNameA(window, name, sizeof name) && std::strcmp(name, kClassName) == 0;
-}
 
 void FillSolid(HDC dc, const RECT& rect, COLORREF colour) {
   HBRUSH brush = ::CreateSolidBrush(colour);
@@ -64,6 +60,11 @@ void Line(HDC dc, int x1, int x2, int y, const unsigned char rgb[3]) {
 }
 
 }  // namespace
+
+bool IsMenuPreviewWindow(HWND window) {
+  char name[32] = "";
+  return window && ::GetClassNameA(window, name, sizeof name) && std::strcmp(name, kClassName) == 0;
+}
 
 // ---- Entries ---------------------------------------------------------------------------------
 
@@ -325,13 +326,18 @@ void CMenuRenderWnd::OnMouseMove(POINT point) {
     if (m_previousCapture && ::IsWindow(m_previousCapture)) ::SetCapture(m_previousCapture);
     else ::ReleaseCapture();
     m_previousCapture = nullptr;
-    if (IsMenuWindow(under)) return;
+    if (IsMenuPreviewWindow(under)) return;
     HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
     if (owner && under && ::GetAncestor(under, GA_ROOT) == owner) {
       SetHotItem(-1);
       return;
     }
-    if (CNavBar* bar = MenuPreviewSettings().bar) bar->HideMenuPreview();
+    // Out of the program: the bar's button is no longer hovered either, so that coming back
+    // onto it shows its Over state and opens its menu again.
+    if (CNavBar* bar = MenuPreviewSettings().bar) {
+      bar->HideMenuPreview();
+      bar->SetHoverButton(-1, 1);
+    }
     return;
   }
   const int border = MenuPreviewSettings().borderWidth;

@@ -63,6 +63,9 @@ class CMenuPreviewItem {
   CMenuRenderWnd* m_submenu;
 };
 
+// Whether window is a popup of the drop-down menu preview.
+bool IsMenuPreviewWindow(HWND window);
+
 class CMenuRenderWnd : public CWnd {
  public:
   static constexpr UINT_PTR kSlideTimer = 1;

@@ -81,8 +81,7 @@ private:
 
 }  // namespace
 
-// Not yet seen to pass under Wine: enabled, with navbar-editor-site.test.js in run-web, once it has.
-TEST(NavBarEditorEndToEnd, DISABLED_TextsLinksAndMenusReachTheSavedSite)
+TEST(NavBarEditorEndToEnd, TextsLinksAndMenusReachTheSavedSite)
 {
     ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
     const e2e::SiteProgramRoot own("e2e-navedit-root");

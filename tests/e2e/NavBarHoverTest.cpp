@@ -1,11 +1,13 @@
 // A new navigation bar in the program under Wine: the preview's corner badge names the state
-// shown, and the pointer over a button of the bar shows it in its Over state until it leaves.
+// shown, and the pointer over a button of the bar shows it in its Over state until it leaves,
+// whether onto the page's own panel below or straight onto another program's window.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include "tests/e2e/ProgramProcess.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -93,16 +95,36 @@ TEST(NavBarHover, BadgeNamesTheStateTheBarIsShownIn)
         RECT client;
         GetClientRect(preview, &client);
         bool over = false;
+        int overAt = 0;
         for (int x = 8; x < client.right && !over; x += 12) {
             MoveTo(preview, x, client.bottom / 2);
             Settle(program.Handle(), window);
             over = BadgePixel(window, preview) == kOverBadge;
+            overAt = x;
         }
         EXPECT_TRUE(over) << "no button showed its Over state";
 
-        // Below the preview the pointer has left the bar.
+        // Below the preview, over the navigation bar editor's panel, the pointer has left the bar.
         MoveTo(preview, client.right / 2, client.bottom + 40);
-        EXPECT_EQ(kOffBadge, WaitForBadge(program.Handle(), window, preview, kOffBadge));
+        EXPECT_EQ(kOffBadge, WaitForBadge(program.Handle(), window, preview, kOffBadge)) << "over the panel";
+
+        // From the button straight onto another program's window: the bar is left too.
+        if (over) {
+            MoveTo(preview, overAt, client.bottom / 2);
+            EXPECT_EQ(kOverBadge, WaitForBadge(program.Handle(), window, preview, kOverBadge)) << "back on the button";
+            RECT frame;
+            GetWindowRect(window, &frame);
+            const int size = 80;
+            const int x = std::min<int>(frame.right + 20, GetSystemMetrics(SM_CXSCREEN) - size);
+            HWND other = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP | WS_VISIBLE, x,
+                                         frame.top + 20, size, size, nullptr, nullptr, nullptr, nullptr);
+            EXPECT_TRUE(other) << "no window of the test's own";
+            if (other) {
+                MoveTo(other, size / 2, size / 2);
+                EXPECT_EQ(kOffBadge, WaitForBadge(program.Handle(), window, preview, kOffBadge)) << "over another window";
+                DestroyWindow(other);
+            }
+        }
     }
     DWORD exitCode = 1;
     const bool ended = program.CloseAndWait(window, &exitCode);
