@@ -141,9 +141,9 @@ BOOL CButtonPropertiesPage::OnInitDialog()
     m_justify.AddString(LoadAppString(IDS_JUSTIFY_CENTRE, "Center"));
     m_justify.AddString(LoadAppString(IDS_JUSTIFY_RIGHT, "Right"));
     m_justify.SetCurSel(m_justification);
-    m_states.AddString(LoadAppString(IDS_STATE_OFF, " Mouse Off (Default State)"));
-    m_states.AddString(LoadAppString(IDS_STATE_OVER, " Mouse Over"));
-    m_states.AddString(LoadAppString(IDS_STATE_SELECTED, " Selected"));
+    m_states.AddString(LoadAppString(IDS_NAVBAR_STATE_OFF, " Mouse Off (Default State)"));
+    m_states.AddString(LoadAppString(IDS_NAVBAR_STATE_OVER, " Mouse Over"));
+    m_states.AddString(LoadAppString(IDS_NAVBAR_STATE_SELECTED, " Selected"));
     m_states.SetCheck(0, 1);
     m_states.SetCurSel(0);
     ShowWindow(SW_HIDE);
