@@ -1,5 +1,6 @@
 #include "app/FolderSelectionDlg.h"
 
+#include "app/AppServices.h"
 #include "app/ImportPagesResource.h"
 #include "framework/win/DataExchange.h"
 #include "output/OutputPresets.h"
@@ -31,23 +32,6 @@ namespace {
 const UINT kGalleryCursor = 136;
 const UINT kOverwriteButton = 10035;
 const UINT kDontOverwriteButton = 10036;
-
-void SetButtonIcon(CWnd* dialog, int id, int iconId)
-{
-    CWnd* button = dialog->GetDlgItem(id);
-    HICON icon = static_cast<HICON>(
-        ::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(iconId), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
-    if (button && icon)
-        button->SendMessage(BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
-}
-
-RECT RectIn(CWnd* window, CWnd* parent)
-{
-    RECT rect = {};
-    window->GetWindowRect(&rect);
-    ::MapWindowPoints(nullptr, parent->GetSafeHwnd(), reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
 
 // Makes a folder with every missing parent; true when it exists afterwards.
 bool EnsureFolder(const CString& folder)
@@ -269,24 +253,24 @@ void CFolderSelectionDlg::OnSize(UINT, int cx, int cy)
                                 SWP_NOZORDER | SWP_NOACTIVATE);
         m_gallery->Relayout();
     }
-    const RECT label = RectIn(newLabel, this);
+    const RECT label = ChildRectIn(newLabel, this);
     newLabel->SetWindowPos((HWND)nullptr, 10, cy - 63, 0, 0, flags);
     const int editLeft = 10 + (label.right - label.left) + 20;
     m_newFolder.SetWindowPos((HWND)nullptr, editLeft, cy - 66, 0, 0, flags);
-    const RECT edit = RectIn(&m_newFolder, this);
+    const RECT edit = ChildRectIn(&m_newFolder, this);
     projectLabel->SetWindowPos((HWND)nullptr, 10, edit.bottom + 13, 0, 0, flags);
     m_project.SetWindowPos((HWND)nullptr, editLeft, edit.bottom + 10, 0, 0, flags);
     RECT combo = {};
     const bool placedNow = !m_pathComboPlaced && m_pathCombo.PositionOverControl(IDC_IMPORT_FOLDER, &combo, TRUE);
     if (placedNow)
         m_pathComboPlaced = true;
-    RECT folder = RectIn(folderLabel, this);
+    RECT folder = ChildRectIn(folderLabel, this);
     if (placedNow)
         folder.left = combo.right + 4;
     folderLabel->SetWindowPos((HWND)nullptr, folder.left, folder.top, std::max(0, cx - 10 - (int)folder.left), 22,
                               SWP_NOZORDER | SWP_NOACTIVATE);
-    const RECT saveRect = RectIn(save, this);
-    const RECT cancelRect = RectIn(cancel, this);
+    const RECT saveRect = ChildRectIn(save, this);
+    const RECT cancelRect = ChildRectIn(cancel, this);
     save->SetWindowPos((HWND)nullptr, cx - 10 - (saveRect.right - saveRect.left),
                        cy - 20 - 2 * (saveRect.bottom - saveRect.top), 0, 0, flags);
     cancel->SetWindowPos((HWND)nullptr, cx - 10 - (cancelRect.right - cancelRect.left),

@@ -12,6 +12,21 @@ namespace {
 
 const CPageTraits kImportPage = {3, 115, "SysResources\\prompts\\import.web", false, false, false};
 
+// A page's browsing panel made hidden in the main dialog; null when it cannot be made.
+template <class Dialog>
+Dialog* CreatePagePanel(CWinManagerBase* owner, UINT templateId, CWnd* parent, const CString& initialPath)
+{
+    Dialog* dialog = new (std::nothrow) Dialog(owner);
+    if (!dialog || !dialog->CreatePanel(templateId, parent, initialPath)) {
+        if (dialog && dialog->GetSafeHwnd())
+            dialog->DestroyWindow();
+        delete dialog;
+        return nullptr;
+    }
+    dialog->ShowWindow(SW_HIDE);
+    return dialog;
+}
+
 }  // namespace
 
 CImportPageManager::CImportPageManager() : CPromptPageManager(kImportPage) {}
@@ -22,14 +37,9 @@ int CImportPageManager::Create(CWnd* parent, CWinManagerBase* owner, double left
         return 0;
     if (!parent || !parent->GetSafeHwnd())
         return 1;  // a page without windows
-    CLoadDlg* dialog = new (std::nothrow) CLoadDlg(this);
-    if (!dialog || !dialog->CreatePanel(IDD_IMPORT_DIALOG, parent, GetRootPath())) {
-        if (dialog && dialog->GetSafeHwnd())
-            dialog->DestroyWindow();
-        delete dialog;
+    CLoadDlg* dialog = CreatePagePanel<CLoadDlg>(this, IDD_IMPORT_DIALOG, parent, GetRootPath());
+    if (!dialog)
         return 0;
-    }
-    dialog->ShowWindow(SW_HIDE);
     SetPanel(dialog);
     return 1;
 }
@@ -53,14 +63,9 @@ int CExportFolderPageManager::Create(CWnd* parent, CWinManagerBase* owner, doubl
         return 0;
     if (!parent || !parent->GetSafeHwnd())
         return 1;
-    CFolderSelectionDlg* dialog = new (std::nothrow) CFolderSelectionDlg(this);
-    if (!dialog || !dialog->CreatePanel(IDD_FOLDER_SELECTION, parent, CString())) {
-        if (dialog && dialog->GetSafeHwnd())
-            dialog->DestroyWindow();
-        delete dialog;
+    CFolderSelectionDlg* dialog = CreatePagePanel<CFolderSelectionDlg>(this, IDD_FOLDER_SELECTION, parent, CString());
+    if (!dialog)
         return 0;
-    }
-    dialog->ShowWindow(SW_HIDE);
     SetPanel(dialog);
     return 1;
 }

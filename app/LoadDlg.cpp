@@ -62,23 +62,6 @@ void WriteImportDirectory(const CString& folder)
     CloseRegKey(key);
 }
 
-void SetButtonIcon(CWnd* dialog, int id, int iconId)
-{
-    CWnd* button = dialog->GetDlgItem(id);
-    HICON icon = static_cast<HICON>(
-        ::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(iconId), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
-    if (button && icon)
-        button->SendMessage(BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
-}
-
-RECT WindowRectIn(CWnd* window, CWnd* parent)
-{
-    RECT rect = {};
-    window->GetWindowRect(&rect);
-    ::MapWindowPoints(nullptr, parent->GetSafeHwnd(), reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
-
 void MoveTo(CWnd* window, int left, int top)
 {
     window->SetWindowPos((HWND)nullptr, left, top, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -415,8 +398,8 @@ void CLoadDlg::OnSize(UINT, int, int)
         return;
     RECT r;
     GetClientRect(&r);
-    auto width = [this](CWnd* w) { const RECT rc = WindowRectIn(w, this); return (int)(rc.right - rc.left); };
-    auto height = [this](CWnd* w) { const RECT rc = WindowRectIn(w, this); return (int)(rc.bottom - rc.top); };
+    auto width = [this](CWnd* w) { const RECT rc = ChildRectIn(w, this); return (int)(rc.right - rc.left); };
+    auto height = [this](CWnd* w) { const RECT rc = ChildRectIn(w, this); return (int)(rc.bottom - rc.top); };
 
     const int browseLeft = r.right - 8 - width(browse);
     MoveTo(browse, browseLeft, 8);
@@ -427,11 +410,11 @@ void CLoadDlg::OnSize(UINT, int, int)
     MoveTo(from, 8, 12);
     // The path combo takes its place once; later layouts leave it where it is.
     if (!m_pathComboPlaced) {
-        const RECT fromRect = WindowRectIn(from, this);
+        const RECT fromRect = ChildRectIn(from, this);
         combo->SetWindowPos(from, fromRect.right + 13, 8, 200, 200, SWP_NOACTIVATE);
         m_pathComboPlaced = true;
     }
-    const RECT comboRect = WindowRectIn(combo, this);
+    const RECT comboRect = ChildRectIn(combo, this);
     label->SetWindowPos((HWND)nullptr, comboRect.right + 5, 8, std::max(0, upLeft - 16 - (int)comboRect.right - 5), 23,
                         SWP_NOZORDER | SWP_NOACTIVATE);
 
