@@ -7,6 +7,9 @@
 #include "gallery/StyleFileFinder.h"
 #include "tests/app/MessageBoxCloser.h"
 #include "tests/app/OpenFileFixtures.h"
+#include "tests/gallery/PictureFiles.h"
+#include "tests/imgrex/DecoderImporter.h"
+#include "tests/imgrex/ImageFixtures.h"
 #include "tests/panels/FakePanelServices.h"
 #include "util/FileUtils.h"
 #include "util/Registry.h"
@@ -20,6 +23,15 @@
 namespace {
 
 using Log = std::vector<std::string>;
+
+// The gallery lists only pictures whose header it can read.
+std::string Png() { return picture_files::NoisePng(8, 8, 1); }
+std::string Gif() { return picture_files::PlainGif(8, 8, 200, 10, 10); }
+std::string Jpeg()
+{
+    const std::vector<std::uint8_t> bytes = fixtures::MakeJpegSolid(8, 8, 0x336699);
+    return std::string(bytes.begin(), bytes.end());
+}
 
 class ParentWindow : public CWnd {
 public:
@@ -117,7 +129,9 @@ protected:
         m_host.m_tempFolder = m_dir.Path("temp\\").c_str();
         m_host.m_record.SetGraphicType(0);
         m_services.rootPath = m_dir.Path().c_str();
+        m_previousImporter = SetImageImporterCreator(&DecoderImporter::Create);
     }
+    ~ImportDialog() override { SetImageImporterCreator(m_previousImporter); }
     void Open(const std::string& folder)
     {
         ASSERT_TRUE(m_dialog.CreatePanel(IDD_IMPORT_DIALOG, &m_parent, CString()));
@@ -132,11 +146,15 @@ protected:
     CFindingHost m_host;
     ParentWindow m_parent;
     CLoadDlg m_dialog{nullptr};
+    ImageImporterCreator m_previousImporter = nullptr;
 };
 
 TEST_F(ImportDialog, FileTypesFilterTheGallery)
 {
-    for (const char* name : {"a.png", "b.gif", "c.jpg", "d.txt", "e.qtw", "f.html"})
+    m_dir.Write("pics\\a.png", Png());
+    m_dir.Write("pics\\b.gif", Gif());
+    m_dir.Write("pics\\c.jpg", Jpeg());
+    for (const char* name : {"d.txt", "e.qtw", "f.html"})
         m_dir.Write(std::string("pics\\") + name, "x");
     Open(m_dir.Path("pics"));
     CHtmlPageGallery& gallery = *m_dialog.GetGallery();
@@ -168,8 +186,9 @@ TEST_F(ImportDialog, FileTypesFilterTheGallery)
 
 TEST_F(ImportDialog, ClickNamesDoubleClickImportsAPhoto)
 {
-    const std::string photo = m_dir.Write("pics\\Holiday.png", "\x89PNG not really");
-    m_dir.Write("pics\\inner\\Other.gif", "GIF89a");
+    const std::string photo = m_dir.Write("pics\\Holiday.png", Png());
+    ::CreateDirectoryA(m_dir.Path("pics").c_str(), nullptr);
+    m_dir.Write("pics\\inner\\Other.gif", Gif());
     Open(m_dir.Path("pics"));
     CHtmlPageGallery& gallery = *m_dialog.GetGallery();
 
@@ -202,10 +221,11 @@ TEST_F(ImportDialog, AnExportedBarImageBringsBackEveryState)
     // The bar's eight state files in a project folder below the image's folder, a stale
     // working file of another bar, and the exported button image.
     const char* const suffixes[] = {"_off", "_over", "_on", "_clicked", "_top", "_bottom", "_left", "_right"};
+    ::CreateDirectoryA(m_dir.Path("site").c_str(), nullptr);
     for (const char* suffix : suffixes)
         m_dir.Write(std::string("site\\Shop (Project)\\Menu") + suffix + ".qtw", StyleText(7, "Menu") + suffix);
     m_dir.Write("temp\\~ast7_over.qtw", "another bar");
-    m_dir.Write("site\\Menu_b2_over.gif", "GIF89a button");
+    m_dir.Write("site\\Menu_b2_over.gif", Gif());
     Open(m_dir.Path("site"));
 
     ClickItem(*m_dialog.GetGallery(), "Menu_b2_over.gif", false);
@@ -216,6 +236,7 @@ TEST_F(ImportDialog, AnExportedBarImageBringsBackEveryState)
         EXPECT_EQ(m_dir.Read(std::string("temp\\~ast7") + suffix + ".qtw"), StyleText(7, "Menu") + suffix) << suffix;
     EXPECT_EQ(m_host.m_record.GetGraphicType(), 7);
     EXPECT_EQ(m_host.m_log, (Log{"type"}));
+    CFileUtils::DeleteFolderFiles(m_dir.Path("site\\Shop (Project)\\").c_str(), TRUE);
 }
 
 TEST_F(ImportDialog, MissingFilesAndWebPages)
