@@ -47,6 +47,36 @@ public:
     }
 };
 
+std::string TempPath(const char* name)
+{
+    char temp[MAX_PATH];
+    ::GetTempPathA(sizeof temp, temp);
+    return std::string(temp) + name;
+}
+
+// Removes a folder with everything in it (the fixture folder clears two levels only).
+void RemoveTree(const std::string& folder)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE find = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            const std::string path = folder + "\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(path);
+            } else {
+                ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                ::DeleteFileA(path.c_str());
+            }
+        } while (::FindNextFileA(find, &found));
+        ::FindClose(find);
+    }
+    ::RemoveDirectoryA(folder.c_str());
+}
+
 void Pump()
 {
     MSG msg;
@@ -124,14 +154,19 @@ CString ReadImportDirectory()
 
 class ImportDialog : public ::testing::Test {
 protected:
-    ImportDialog() : m_dir("bwimportpage")
+    ImportDialog() : m_dir((RemoveTree(TempPath("bwimportpage")), "bwimportpage"))
     {
         m_host.m_tempFolder = m_dir.Path("temp\\").c_str();
         m_host.m_record.SetGraphicType(0);
         m_services.rootPath = m_dir.Path().c_str();
         m_previousImporter = SetImageImporterCreator(&DecoderImporter::Create);
     }
-    ~ImportDialog() override { SetImageImporterCreator(m_previousImporter); }
+    ~ImportDialog() override
+    {
+        SetImageImporterCreator(m_previousImporter);
+        RemoveTree(m_dir.Path("pics"));
+        RemoveTree(m_dir.Path("site"));
+    }
     void Open(const std::string& folder)
     {
         ASSERT_TRUE(m_dialog.CreatePanel(IDD_IMPORT_DIALOG, &m_parent, CString()));
@@ -236,7 +271,6 @@ TEST_F(ImportDialog, AnExportedBarImageBringsBackEveryState)
         EXPECT_EQ(m_dir.Read(std::string("temp\\~ast7") + suffix + ".qtw"), StyleText(7, "Menu") + suffix) << suffix;
     EXPECT_EQ(m_host.m_record.GetGraphicType(), 7);
     EXPECT_EQ(m_host.m_log, (Log{"type"}));
-    CFileUtils::DeleteFolderFiles(m_dir.Path("site\\Shop (Project)\\").c_str(), TRUE);
 }
 
 TEST_F(ImportDialog, MissingFilesAndWebPages)
@@ -271,7 +305,7 @@ TEST(ImportStartFolder, RememberedThenDocumentsThenExport)
 
 class FolderSelection : public ::testing::Test {
 protected:
-    FolderSelection() : m_dir("bwfolderselect")
+    FolderSelection() : m_dir((RemoveTree(TempPath("bwfolderselect")), "bwfolderselect"))
     {
         m_services.projects = {"Shop (Project)"};
         m_services.currentProject = "Shop";
@@ -289,6 +323,7 @@ protected:
         m_dialog.GetDlgItem(IDC_FOLDER_PROJECT)->SetWindowText(project);
         m_dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_IMPORT_OK, BN_CLICKED), 0);
     }
+    ~FolderSelection() override { RemoveTree(m_dir.Path("exports")); }
     int ClosedMessages() const
     {
         return (int)std::count_if(m_services.messages.begin(), m_services.messages.end(),
