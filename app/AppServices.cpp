@@ -140,6 +140,23 @@ void UnfreezeMainWindow()
         dlg->PaintNow();
 }
 
+void SetButtonIcon(CWnd* dialog, int id, int iconId)
+{
+    CWnd* button = dialog->GetDlgItem(id);
+    HICON icon = static_cast<HICON>(
+        ::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(iconId), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+    if (button && icon)
+        button->SendMessage(BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+}
+
+RECT ChildRectIn(CWnd* window, CWnd* parent)
+{
+    RECT rect = {};
+    window->GetWindowRect(&rect);
+    ::MapWindowPoints(nullptr, parent->GetSafeHwnd(), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
 CString GetSpecialFolder(int kind)
 {
     int csidl;

@@ -40,6 +40,10 @@ void UnfreezeMainWindow();
 CString GetSpecialFolder(int kind);
 CString GetSpecialFolderDisplayName(int csidl);
 CString GetPersonalFolderName();
+// Gives a dialog's push button one of the application's 16-pixel icons.
+void SetButtonIcon(CWnd* dialog, int id, int iconId);
+// A child window's rectangle in its parent's client coordinates.
+RECT ChildRectIn(CWnd* window, CWnd* parent);
 // Opens a file or web address with its program; shows why when it cannot.
 bool OpenWithShell(const char* text);
 // TRUE when the process may act as administrator; sets *administrator.

@@ -49,15 +49,6 @@ CString TemplatesFolderWithRoot()
     return GetTemplatesFolder(false, true, false);
 }
 
-void SetButtonIcon(CWnd* dialog, int id, int iconId)
-{
-    CWnd* button = dialog->GetDlgItem(id);
-    HICON icon = static_cast<HICON>(
-        ::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(iconId), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
-    if (button && icon)
-        button->SendMessage(BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
-}
-
 }  // namespace
 
 CGalleryDlg::CGalleryDlg(CSheetsManager* sheets)

@@ -12,6 +12,7 @@
 #include "panels/PanelMessage.h"
 #include "app/OutputPageManager.h"
 #include "app/PromptPageManager.h"
+#include "app/ImportPageManagers.h"
 #include "app/SavePage.h"
 #include "app/SavePromptManager.h"
 #include "app/SheetsManager.h"
@@ -23,6 +24,7 @@
 #include "app/WidgetsDlg.h"
 #include "util/FileUtils.h"
 #include "util/Registry.h"
+#include "app/ExportPaths.h"
 #include "app/widgets.h"
 #include "document/OperationsManager.h"
 #include "editors/FontList.h"
@@ -200,10 +202,14 @@ int CMainWinManager::CreateManager(int type, const CGalleryLocation* location)
             page = new (std::nothrow) CFontPageManager;
         else if (type == 5)
             page = new (std::nothrow) CThemesPageManager;
+        else if (type == 6)
+            page = new (std::nothrow) CExportFolderPageManager;
         else
             page = new (std::nothrow) CPromptPageManager(*traits);
         if (page)
             created = page->Create(m_parent, this, 0.15, 0.1, 0.4);
+        if (created && type == 6)
+            static_cast<CExportFolderPageManager*>(page)->SetFolder(location->text);
         break;
     }
     if (!page) {
@@ -322,6 +328,22 @@ void CMainWinManager::ShowPageOf(int type, const CGalleryLocation* location)
 {
     if (CWinManagerBase* page = EnterPage(type, location))
         page->Activate(1);
+    ValidateMainDialog();
+}
+
+void CMainWinManager::ShowExportFolderPage()
+{
+    // The page opens where exports go now.
+    CGalleryLocation location;
+    location.text = GetExportFolderPath();
+    CExportFolderPageManager* page = dynamic_cast<CExportFolderPageManager*>(GetPage(6, true, &location));
+    if (!page)
+        return;
+    page->SetFolder(location.text);
+    if (m_currentPage && m_currentPage != page)
+        m_currentPage->Deactivate();
+    m_currentPage = page;
+    page->FocusPanel();
     ValidateMainDialog();
 }
 
@@ -592,7 +614,8 @@ int CMainWinManager::HandleMessage(CPanelMessage* message)
                 dialog->ValidateRect(nullptr);
         return 1;
     }
-    case 14: {
+    case 14:
+    case 15: {  // a save page or the export-folder page closed: back to the output page
         if (!m_buttonBar || !m_active)
             break;
         CWinManagerBase* simple = m_pages[12];
@@ -602,7 +625,8 @@ int CMainWinManager::HandleMessage(CPanelMessage* message)
         CWinManagerBase* next = toAdvanced ? advanced : simple;
         // Back on the output page after a completed save of a single graphic: the saved prompt.
         const CSavePage* graphicSave = dynamic_cast<const CSavePage*>(m_pages[13]);
-        if (next && next == simple && graphicSave && graphicSave->IsSaved() && simple->GetPrompt())
+        if (message->GetKind() == 14 && next && next == simple && graphicSave && graphicSave->IsSaved() &&
+            simple->GetPrompt())
             simple->GetPrompt()->LoadWebFile(GetRootPath() + "SysResources\\prompts\\saveok.web");
         if (next) {
             if (m_currentPage && m_currentPage != next)
@@ -751,6 +775,15 @@ int CMainWinManager::HandleCommand(const CString& command)
     }
     if (CommandStartsWith(command, "SColour") || CommandStartsWith(command, "AColour")) {
         ShowColourPage(CommandStartsWith(command, "SColour"));
+        return 1;
+    }
+    if (command == "goto-exportfolder") {
+        ShowExportFolderPage();
+        return 1;
+    }
+    if (CommandStartsWith(command, "FolderSelected-")) {
+        if (CWidgetsApp* app = Application())
+            app->SetExportDir(command.Mid(15));
         return 1;
     }
     if (CommandStartsWith(command, "revive")) {

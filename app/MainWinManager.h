@@ -69,6 +69,8 @@ private:
     // Makes the page of a type current (deactivating the one shown), without showing it.
     CWinManagerBase* EnterPage(int type, const CGalleryLocation* location);
     void ShowPageOf(int type, const CGalleryLocation* location);
+    // The page that chooses the folder exports go to, opened at the current one.
+    void ShowExportFolderPage();
     void ShowColourPage(bool simple);
     void ValidateMainDialog();
     // Loads the working copy of a graphic type, else a template of the type, else the

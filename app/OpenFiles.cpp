@@ -3,6 +3,7 @@
 #include "app/ApplyTemplateFile.h"
 
 #include "app/AppCommandLineInfo.h"
+#include "app/AppServices.h"
 #include "app/AppServiceAdapters.h"
 #include "panels/PanelMessage.h"
 #include "app/TopLevelManager.h"
@@ -17,6 +18,9 @@
 #include "navbar/NavBar.h"
 
 #include <windows.h>
+
+#include <memory>
+#include <new>
 
 const char* const kNavBarFileSuffixes[8] = {"_off", "_over", "_on", "_clicked", "_top", "_bottom", "_left", "_right"};
 
@@ -85,10 +89,9 @@ bool CopyNavBarToTemp(COptions* record, const CString& base, const CString& work
     return copied;
 }
 
-// An image or page: the style file that made it, else the picture itself as a photo.
-void OpenMadeFile(COpenFileHost& host, const CString& path)
+// An image or page: the style file that made it (match), else the picture itself as a photo.
+void OpenMadeFile(COpenFileHost& host, const CString& path, const CString& match)
 {
-    const CString match = host.FindStyleFileFor(path);
     if (!host.HasTopLevelManager())
         return;
     COptions* record = host.GetOptions();
@@ -105,8 +108,13 @@ void OpenMadeFile(COpenFileHost& host, const CString& path)
             const CString workingBase = host.GetTempFolderPath() + CWidgetsApp::GetTempStyleFileName(type, false);
             if (type == kNavBarType) {
                 const CString base = NavBarBase(match);
-                if (!base.IsEmpty())
+                if (!base.IsEmpty()) {
                     CopyNavBarToTemp(record, base, workingBase);
+                } else {
+                    // A bar's style file under a name of its own is the bar's first state.
+                    DeleteNavBarStyleFiles(workingBase);
+                    CopyStyleToTemp(record, match, workingBase + kNavBarFileSuffixes[0] + "." + kStyleExtension, type);
+                }
             } else {
                 CopyStyleToTemp(record, match, workingBase + "." + kStyleExtension, type);
             }
@@ -169,9 +177,19 @@ int OpenFileForEditing(COpenFileHost& host, const CString& path)
         return 0;
     host.BeginWait();
     if (CFileUtils::GetExtension(path).CompareNoCase(kStyleExtension) != 0)
-        OpenMadeFile(host, path);
+        OpenMadeFile(host, path, host.FindStyleFileFor(path));
     else
         OpenStyleFile(host, path);
+    host.EndWait();
+    return 1;
+}
+
+int ImportPicture(COpenFileHost& host, const CString& path, bool photos)
+{
+    if (!CFileUtils::FileExists(path))
+        return 0;
+    host.BeginWait();
+    OpenMadeFile(host, path, photos ? CString() : host.FindStyleFileFor(path));
     host.EndWait();
     return 1;
 }
@@ -292,6 +310,14 @@ bool SaveManagerNavBar(const CString& path)
 }
 
 }  // namespace
+
+std::unique_ptr<COpenFileHost> MakeMainDialogOpenHost()
+{
+    CWidgetsDlg* dialog = GetMainDialog();
+    if (!dialog)
+        return nullptr;
+    return std::unique_ptr<COpenFileHost>(new (std::nothrow) CMainDialogOpenHost(*dialog));
+}
 
 int CWidgetsDlg::OpenFile(const CString& path)
 {

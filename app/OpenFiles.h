@@ -12,6 +12,8 @@
 
 #include "framework/core/Afx.h"
 
+#include <memory>
+
 class COptions;
 class CPanelMessage;
 class CAppCommandLineInfo;
@@ -45,6 +47,11 @@ extern const char* const kNavBarFileSuffixes[8];
 int CopyStyleToTemp(COptions* record, const CString& source, const CString& target, int graphicType);
 // 0 only when path names no existing file; 1 otherwise, whatever happened afterwards.
 int OpenFileForEditing(COpenFileHost& host, const CString& path);
+// A picture chosen on the import page: opened through the style file that made it unless photos
+// is set, else as a photo. 0 only when path names no existing file.
+int ImportPicture(COpenFileHost& host, const CString& path, bool photos);
+// The main dialog as the host of the opening steps; null without a main dialog.
+std::unique_ptr<COpenFileHost> MakeMainDialogOpenHost();
 // Makes the record's graphic a new one of the type and sends the page command that starts it.
 int StartNewGraphic(COpenFileHost& host, int graphicType);
 // Start-up's command-line action: open the style file or image, or start a new graphic.

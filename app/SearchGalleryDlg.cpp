@@ -46,15 +46,6 @@ int SelectionOfFilter(int type)
     return type == 1 ? 1 : type == 2 ? 2 : 0;
 }
 
-void SetButtonIcon(CWnd* dialog, int id, int iconId)
-{
-    CWnd* button = dialog->GetDlgItem(id);
-    HICON icon = static_cast<HICON>(
-        ::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(iconId), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
-    if (button && icon)
-        button->SendMessage(BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
-}
-
 int WidthOf(CWnd* window)
 {
     RECT rect = {0, 0, 0, 0};

@@ -4,7 +4,7 @@
 #include "app/AppServices.h"
 #include "app/HomePageManager.h"
 #include "panels/PanelMessage.h"
-#include "app/PromptPageManager.h"
+#include "app/ImportPageManagers.h"
 #include "app/SplashDlg.h"
 #include "app/UIServices.h"
 #include "app/VyButtonWindow.h"
@@ -18,7 +18,6 @@ const int CStartPageManager::kStartPanes[11] = {1, 21, 15, 18, 0, 0, 0, 0, 0, 0,
 namespace {
 
 const int kStartButtons[] = {1, 15, 18, 19, 21};
-const CPageTraits kImportPage = {3, 115, "SysResources\\prompts\\import.web", false, false, false};
 const int kTutorialHelp = 900;
 
 }  // namespace
@@ -52,7 +51,7 @@ int CStartPageManager::Create(CWnd* parent, CWinManagerBase* owner, CSplashDlg* 
         m_aboutPane = about;
     else
         delete about;
-    CPromptPageManager* import = new (std::nothrow) CPromptPageManager(kImportPage);
+    CImportPageManager* import = new (std::nothrow) CImportPageManager;
     if (import && import->Create(parent, this, 0.15, 0.1, 0.4))
         m_importPage = import;
     else

@@ -46,15 +46,6 @@ constexpr int kRenameProject = 67;
 constexpr int kProjectsGalleryFlags = 0x182;
 constexpr int kSelectedGalleryFlags = 0x600;
 
-void SetButtonIcon(CWnd* dialog, int id, int iconId)
-{
-    CWnd* button = dialog->GetDlgItem(id);
-    HICON icon = static_cast<HICON>(
-        ::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(iconId), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
-    if (button && icon)
-        button->SendMessage(BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
-}
-
 void MoveItem(CWnd* dialog, int id, int x, int y, int width = -1)
 {
     CWnd* item = dialog->GetDlgItem(id);

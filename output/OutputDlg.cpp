@@ -11,6 +11,7 @@ IMPLEMENT_DYNAMIC(COutputDlg, COutputBaseDlg)
 BEGIN_MESSAGE_MAP(COutputDlg, COutputBaseDlg)
     ON_BN_CLICKED(IDC_OUTPUT_ADVANCED, OnAdvanced)
     ON_BN_CLICKED(IDC_OUTPUT_SAVE, OnSaveGraphic)
+    ON_BN_CLICKED(IDC_OUTPUT_EXPORT_FOLDER, OnExportFolder)
     ON_BN_CLICKED(IDC_OUTPUT_GIF, OnGif)
     ON_BN_CLICKED(IDC_OUTPUT_JPEG, OnJpeg)
     ON_BN_CLICKED(IDC_OUTPUT_PNG, OnPng)
@@ -31,7 +32,7 @@ const int kBelowProjects[] = {IDC_OUTPUT_OPTIONS_GROUP, IDC_OUTPUT_TYPE_GROUP, I
                               IDC_OUTPUT_JPEG, IDC_OUTPUT_PNG, IDC_OUTPUT_SIZE_GROUP,
                               IDC_OUTPUT_FAST, IDC_OUTPUT_MEDIUM, IDC_OUTPUT_HIGH,
                               IDC_OUTPUT_SAVE, IDC_OUTPUT_PREVIEW, IDC_OUTPUT_SIZE_LABEL,
-                              IDC_OUTPUT_SIZE, IDC_OUTPUT_ADVANCED};
+                              IDC_OUTPUT_SIZE, IDC_OUTPUT_ADVANCED, IDC_OUTPUT_EXPORT_FOLDER};
 const int kGraphicTypePicture = 5;
 
 void SetCheck(CWnd* dialog, int id, bool checked)
@@ -163,6 +164,11 @@ void COutputDlg::OnSaveGraphic()
 {
     StoreQualityPreset();
     SaveGraphic();
+}
+
+void COutputDlg::OnExportFolder()
+{
+    GetPanelServices().SendCommand("goto-exportfolder");
 }
 
 void COutputDlg::ShowProjectControls(BOOL show)

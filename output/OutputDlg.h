@@ -26,6 +26,7 @@ public:
 protected:
     afx_msg void OnAdvanced();
     afx_msg void OnSaveGraphic();
+    afx_msg void OnExportFolder();
     afx_msg void OnGif() { ChooseFormat(0); }
     afx_msg void OnJpeg() { ChooseFormat(1); }
     afx_msg void OnPng() { ChooseFormat(4); }

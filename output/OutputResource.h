@@ -11,6 +11,8 @@
 #define IDC_OUTPUT_MEDIUM 1037
 #define IDC_OUTPUT_HIGH 1040
 #define IDC_OUTPUT_ADVANCED 1042
+// Opens the page that chooses the folder exports go to.
+#define IDC_OUTPUT_EXPORT_FOLDER 1384
 // The new-project dialog's name field.
 #define IDC_NEW_PROJECT_NAME 1354
 
