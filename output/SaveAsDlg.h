@@ -76,7 +76,7 @@ class CSaveAsDlg : public COptionsDlg, protected CProjectSaveSteps {
   virtual void Relayout();
   virtual void OnSave();
   virtual void TakeNameFromItem(const CSaveAsGallery::Item& item);
-  void WriteEditorResult(const CString& imagePath, const CString& stylePath) override;
+  bool WriteEditorResult(const CString& imagePath, const CString& stylePath) override;
   virtual CString GetFileName() { return m_name; }
   virtual bool CheckName();
   virtual bool CheckDestination();

@@ -3,10 +3,13 @@
 // dropped picture); each choice is checked in the graphic's option record and in the preview.
 #include "app/AppServices.h"
 #include "app/MainWinManager.h"
+#include "app/UIServices.h"
+#include "app/WidgetsDlg.h"
 #include "app/WinManagerBase.h"
 #include "bitmap/Bitmap32.h"
 #include "document/Options.h"
 #include "document/RenderRequest.h"
+#include "editors/PropertiesMenu.h"
 #include "editors/TextureDlg.h"
 #include "editors/TextureFill.h"
 #include "editors/TextureGalleryScroll.h"
@@ -261,7 +264,16 @@ TEST_F(TexturePage, FillButtonsSliderAndDropReachTheGraphic)
     ::SendMessageA(panel->GetSafeHwnd(), WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 50), (LPARAM)slider);
     EXPECT_EQ(panel->GetDelayKind(), 1);
     EXPECT_DOUBLE_EQ(panel->GetScale(), 4.0);
-    ::SendMessageA(panel->GetSafeHwnd(), WM_TIMER, 1, 0);
+    // The delay timer is one of the program's timers: a second one for the panel gets another id.
+    const UINT_PTR delay = panel->GetDelayTimer();
+    ASSERT_NE(delay, 0u);
+    CUIServices* ui = dlg->GetUIServices();
+    ASSERT_TRUE(ui);
+    const UINT other = ui->AllocTimer(panel, 60000);
+    EXPECT_NE(other, delay);
+    ui->FreeTimer(panel, other);
+    ::SendMessageA(panel->GetSafeHwnd(), WM_TIMER, delay, 0);
+    EXPECT_EQ(panel->GetDelayTimer(), 0u);
     EXPECT_DOUBLE_EQ(panel->GetScale(), 1.0);
     EXPECT_EQ(panel->GetDelayKind(), 0);
     Pump();
@@ -340,6 +352,58 @@ TEST_F(TexturePage, EachFillTypeReachesTheGraphicAndThePreview)
     EXPECT_EQ(Text(record->GetTextureFillType(face)), "Flat");
     EXPECT_EQ(Preview(), plain);
 
+}
+
+// A texture entry of the style-properties menu brings that slot's texture of the other style over,
+// and the preview follows; the menu's other entries change no texture.
+TEST_F(TexturePage, PropertiesMenuCopiesATextureOfAnotherStyle)
+{
+    CTextureDlg* panel = OpenTexturePage();
+    ASSERT_TRUE(panel);
+    COptions* record = GetOptions();
+    const int face = TextureNamed("Texture 1");
+    ASSERT_GT(face, 0);
+    ASSERT_LE(face, 2);
+    ChooseTexture(panel, face);
+    CTextureGalleryScroll* gallery = panel->GetGallery();
+    ASSERT_TRUE(gallery);
+    CGalleryItem* wood = FindItem(gallery, "Wood.png");
+    ASSERT_TRUE(wood);
+    Click(gallery, wood);
+    const std::string woodFile = Text(record->GetTextureFileName(face));
+    ASSERT_NE(woodFile.find("Wood.png"), std::string::npos);
+    const std::vector<std::uint32_t> woodPreview = Preview();
+    const std::string other = m_scratch + "\Other.qtw";
+    ASSERT_TRUE(record->SaveStyleFile(other.c_str(), false, true));
+    CGalleryItem* marble = FindItem(gallery, "Marble.png");
+    ASSERT_TRUE(marble);
+    Click(gallery, marble);
+    ASSERT_NE(Text(record->GetTextureFileName(face)).find("Marble.png"), std::string::npos);
+    const std::vector<std::uint32_t> marblePreview = Preview();
+    ASSERT_NE(marblePreview, woodPreview);
+
+    CPropertiesMenu* menu = GetPropertiesMenu();
+    ASSERT_TRUE(menu);
+    menu->SetStyleFile(other.c_str());
+    menu->Build("CTextureDlg");
+    UINT textureEntry = 0, styleEntry = 0;
+    for (int i = 0; i < menu->GetEntryCount(); ++i) {
+        const UINT id = CPropertiesMenu::kFirstPropertyCommand + (UINT)i;
+        if (menu->GetEntryKind(id) == kPropertyTexture1 + face)
+            textureEntry = id;
+        else if (menu->GetEntryKind(id) == kPropertyCurrentStyle)
+            styleEntry = id;
+    }
+    ASSERT_NE(textureEntry, 0u);
+    ASSERT_NE(styleEntry, 0u);
+    ::SendMessageA(panel->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(styleEntry, 0), 0);
+    Pump();
+    EXPECT_NE(Text(record->GetTextureFileName(face)).find("Marble.png"), std::string::npos);
+    ::SendMessageA(panel->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(textureEntry, 0), 0);
+    Pump();
+    EXPECT_EQ(Text(record->GetTextureFileName(face)), woodFile);
+    EXPECT_EQ(Preview(), woodPreview);
+    EXPECT_EQ(gallery->GetSelectedItem() ? Text(gallery->GetSelectedItem()->m_fileName) : "", "Wood.png");
 }
 
 TEST_F(TexturePage, BackgroundTextureShowsNoOriginalAndNoDuotone)

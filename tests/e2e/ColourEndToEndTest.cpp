@@ -1,0 +1,124 @@
+// The colour page with the program under Wine: a new bar is saved into a site, one of its Over
+// colours is typed as hex on the advanced editor, and the bar is saved again. The Over images of
+// the second save show the new colour; the Off images stay as they were.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "editors/ColourEditorsResource.h"
+#include "tests/bitmap/GifDecoder.h"
+#include "tests/e2e/SaveFlow.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace e2e;
+
+namespace {
+
+// The pixels a viewer shows of a saved GIF (the first frame); empty when it does not decode.
+std::vector<std::uint32_t> GifPixels(const std::string& path)
+{
+    DecodedGif gif;
+    if (!DecodeGif(ReadFileBytes(path), gif).empty())
+        return {};
+    const std::vector<std::vector<std::uint32_t>> frames = ComposeGifFrames(gif);
+    return frames.empty() ? std::vector<std::uint32_t>() : frames.front();
+}
+
+// Pixels of about the given colour (0xRRGGBB), as the palette of a GIF keeps it.
+int CountNear(const std::vector<std::uint32_t>& pixels, std::uint32_t colour)
+{
+    const auto channel = [](std::uint32_t value, int shift) { return static_cast<int>((value >> shift) & 0xFF); };
+    int count = 0;
+    for (std::uint32_t pixel : pixels) {
+        if ((pixel >> 24) == 0)
+            continue;
+        bool near = true;
+        for (int shift : {0, 8, 16})
+            near = near && std::abs(channel(pixel, shift) - channel(colour, shift)) <= 24;
+        count += near ? 1 : 0;
+    }
+    return count;
+}
+
+}  // namespace
+
+TEST(ColourEndToEnd, OverColourReachesTheOverImagesOnly)
+{
+    ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
+    const SiteProgramRoot own("e2e-colour-root");
+    ASSERT_EQ("", own.Ready());
+    const std::string root = own.Root();
+    const std::string site = own.Site();
+    WriteNewsPage(site);
+
+    ProgramProcess program(root);
+    ASSERT_TRUE(program.Started());
+    HWND window = program.WaitForMainWindow();
+    ASSERT_TRUE(window) << "no main window";
+    ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return ReachesMainWindow(window, kNavigationBarCard); }));
+    ClickNavigationBarCard(window);
+    ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return Title(window).rfind(std::string(kTitle) + " - ", 0) == 0; }))
+        << "no new bar; title \"" << Title(window) << "\"";
+
+    bool asked = false;
+    SaveBarIntoSite(program, window, "Before", &asked);
+    if (HasFatalFailure())
+        return;
+
+    // F5, then the advanced editor; an Over colour of the bar chosen in its list.
+    PressKey(window, VK_F5);
+    HWND simple = nullptr;
+    ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] {
+        simple = FindWindowOf(program.Id(), [](HWND w) { return HasVisibleItem(w, IDC_SC_SCHEME_LIST) && HasVisibleItem(w, IDC_SC_ADVANCED); }, window);
+        return simple != nullptr;
+    })) << "F5 showed no colour page";
+    Click(simple, IDC_SC_ADVANCED);
+    HWND editor = nullptr;
+    ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] {
+        editor = FindWindowOf(program.Id(), [](HWND w) { return HasVisibleItem(w, IDC_HSV_SCHEME_LIST) && HasVisibleItem(w, IDC_HSV_HEX); }, window);
+        return editor != nullptr;
+    })) << "no advanced colour editor";
+    HWND list = GetDlgItem(editor, IDC_HSV_SCHEME_LIST);
+    const LRESULT lines = Ask(list, LB_GETCOUNT);
+    LRESULT over = LB_ERR;
+    std::string listed;
+    for (LRESULT i = 0; i < lines; ++i) {
+        char line[256] = "";
+        if (Ask(list, LB_GETTEXTLEN, i) < static_cast<LRESULT>(sizeof line))
+            Ask(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line));
+        listed += std::string(line) + " | ";
+        if (over == LB_ERR && std::string(line).find("(Over)") != std::string::npos)
+            over = i;
+    }
+    ASSERT_NE(LB_ERR, over) << "no Over colour listed: " << listed;
+    Ask(list, LB_SETCURSEL, over);
+    Ask(editor, WM_COMMAND, MAKEWPARAM(IDC_HSV_SCHEME_LIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+
+    // Pure red typed as hex, confirmed as leaving the field does.
+    const std::uint32_t red = 0xFF0000;
+    HWND hex = GetDlgItem(editor, IDC_HSV_HEX);
+    Ask(hex, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("FF0000"));
+    Ask(editor, WM_COMMAND, MAKEWPARAM(IDC_HSV_HEX, EN_KILLFOCUS), reinterpret_cast<LPARAM>(hex));
+
+    SaveBarIntoSite(program, window, "After", &asked);
+    if (HasFatalFailure())
+        return;
+
+    const std::vector<std::uint32_t> offBefore = GifPixels(site + "before_b1.gif");
+    const std::vector<std::uint32_t> offAfter = GifPixels(site + "after_b1.gif");
+    const std::vector<std::uint32_t> overBefore = GifPixels(site + "before_b1_over.gif");
+    const std::vector<std::uint32_t> overAfter = GifPixels(site + "after_b1_over.gif");
+    ASSERT_FALSE(offBefore.empty());
+    ASSERT_FALSE(overBefore.empty());
+    ASSERT_EQ(overBefore.size(), overAfter.size());
+    EXPECT_EQ(offBefore, offAfter) << "the Off image changed with an Over colour";
+    const int redBefore = CountNear(overBefore, red), redAfter = CountNear(overAfter, red);
+    EXPECT_GT(redAfter, redBefore + static_cast<int>(overAfter.size()) / 50)
+        << "red pixels in the Over image: " << redBefore << " -> " << redAfter << " of " << overAfter.size();
+
+    DWORD exitCode = 1;
+    EXPECT_TRUE(program.CloseAndWait(window, &exitCode)) << "the program did not exit";
+}
