@@ -1017,7 +1017,12 @@ void CTextureDlg::AddDroppedFile(const CString& path)
     const CString copy = CFileUtils::WithBackslash(GetCurrentFolder()) + name;
     // A picture of that name in the folder already is kept, not overwritten, and used. The
     // texture names the copy in the library, so it stays when the dropped file goes away.
-    ::CopyFileA(path, copy, TRUE);
+    const bool copied = ::CopyFileA(path, copy, TRUE) != FALSE;
+    if (!copied && !CFileUtils::FileExists(copy)) {
+        // The folder does not take it (read-only, full, gone): the texture uses the dropped file
+        // where it is, and the user hears that the library did not get a copy.
+        services.ShowWarning(IDS_TEXTURE_NOT_WRITTEN);
+    }
     RefreshGallery();
     SelectFillType(RelativeToRoot(CFileUtils::FileExists(copy) ? copy : path));
     if (m_gallery) {

@@ -515,6 +515,21 @@ TEST_F(TexturePage, DroppedPictureIsAddedToTheFolderAndApplied)
         ::SendMessageA(panel->GetSafeHwnd(), WM_DROPFILES, (WPARAM)MakeDrop({source}), 0);
     }
     EXPECT_EQ(ReadFile(folder + "\\Dropped.png"), kept);
+
+    // A folder that takes no copy: the texture uses the dropped file where it is, and the user
+    // hears that the library did not get it.
+    panel->SetCurrentFolder((m_scratch + "\\Gone").c_str());
+    {
+        CMessageBoxCloser closer(1);
+        ::SendMessageA(panel->GetSafeHwnd(), WM_DROPFILES, (WPARAM)MakeDrop({source}), 0);
+        for (int i = 0; i < 20 && CMessageBoxCloser::Texts().size() < 2; ++i) {
+            ::Sleep(20);
+            Pump();
+        }
+        ASSERT_EQ(CMessageBoxCloser::Texts().size(), 2u);
+        EXPECT_EQ(CMessageBoxCloser::Texts()[1], "Cannot write file as it is read only.");
+    }
+    EXPECT_EQ(Text(record->GetTextureFileName(face)), source);
 }
 
 TEST_F(TexturePage, MissingGraphicsLeaveTheFixedEntriesShown)
