@@ -35,10 +35,10 @@ int CountNear(const std::vector<std::uint32_t>& pixels, std::uint32_t colour)
     for (std::uint32_t pixel : pixels) {
         if ((pixel >> 24) == 0)
             continue;
-        bool near = true;
+        bool alike = true;
         for (int shift : {0, 8, 16})
-            near = near && std::abs(channel(pixel, shift) - channel(colour, shift)) <= 24;
-        count += near ? 1 : 0;
+            alike = alike && std::abs(channel(pixel, shift) - channel(colour, shift)) <= 24;
+        count += alike ? 1 : 0;
     }
     return count;
 }
@@ -78,9 +78,14 @@ TEST(ColourEndToEnd, OverColourReachesTheOverImagesOnly)
     Click(simple, IDC_SC_ADVANCED);
     HWND editor = nullptr;
     ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] {
-        editor = FindWindowOf(program.Id(), [](HWND w) { return HasVisibleItem(w, IDC_HSV_SCHEME_LIST) && HasVisibleItem(w, IDC_HSV_HEX); }, window);
+        editor = FindWindowOf(program.Id(), [](HWND w) { return HasVisibleItem(w, IDC_HSV_SCHEME_LIST) && HasVisibleItem(w, IDC_HSV_MODEL_RGB); }, window);
         return editor != nullptr;
     })) << "no advanced colour editor";
+    // The RGB model with hex entry.
+    Click(editor, IDC_HSV_MODEL_RGB);
+    ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return HasVisibleItem(editor, IDC_HSV_UNIT_HEX); }));
+    Click(editor, IDC_HSV_UNIT_HEX);
+    ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return HasVisibleItem(editor, IDC_HSV_HEX); })) << "no hex entry";
     HWND list = GetDlgItem(editor, IDC_HSV_SCHEME_LIST);
     const LRESULT lines = Ask(list, LB_GETCOUNT);
     LRESULT over = LB_ERR;

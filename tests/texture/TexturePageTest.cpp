@@ -373,8 +373,19 @@ TEST_F(TexturePage, PropertiesMenuCopiesATextureOfAnotherStyle)
     const std::string woodFile = Text(record->GetTextureFileName(face));
     ASSERT_NE(woodFile.find("Wood.png"), std::string::npos);
     const std::vector<std::uint32_t> woodPreview = Preview();
-    const std::string other = m_scratch + "\Other.qtw";
-    ASSERT_TRUE(record->SaveStyleFile(other.c_str(), false, true));
+    const std::string other = m_scratch + "\\Other.qtw";
+    {
+        // Another style: the slots before the face name no picture, the face names the wood.
+        std::string text = "Trimwork\n";
+        for (int slot = 0; slot <= face; ++slot)
+            text += "TextureProp-FileName : " + (slot == face ? woodFile : std::string("None")) +
+                    "\nTextureProp-Name : Slot\nTextureProp-Question : Texture\nTextureProp-FillType : Bitmap\n"
+                    "TextureProp-KiqIndex : " + std::to_string(slot) + "\n";
+        FILE* file = std::fopen(other.c_str(), "wb");
+        ASSERT_TRUE(file);
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
     CGalleryItem* marble = FindItem(gallery, "Marble.png");
     ASSERT_TRUE(marble);
     Click(gallery, marble);
@@ -387,15 +398,17 @@ TEST_F(TexturePage, PropertiesMenuCopiesATextureOfAnotherStyle)
     menu->SetStyleFile(other.c_str());
     menu->Build("CTextureDlg");
     UINT textureEntry = 0, styleEntry = 0;
+    std::string entries;
     for (int i = 0; i < menu->GetEntryCount(); ++i) {
         const UINT id = CPropertiesMenu::kFirstPropertyCommand + (UINT)i;
+        entries += Text(menu->GetEntryText(i)) + " (" + std::to_string(menu->GetEntryKind(id)) + ") | ";
         if (menu->GetEntryKind(id) == kPropertyTexture1 + face)
             textureEntry = id;
         else if (menu->GetEntryKind(id) == kPropertyCurrentStyle)
             styleEntry = id;
     }
-    ASSERT_NE(textureEntry, 0u);
-    ASSERT_NE(styleEntry, 0u);
+    ASSERT_NE(textureEntry, 0u) << entries;
+    ASSERT_NE(styleEntry, 0u) << entries;
     ::SendMessageA(panel->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(styleEntry, 0), 0);
     Pump();
     EXPECT_NE(Text(record->GetTextureFileName(face)).find("Marble.png"), std::string::npos);
