@@ -381,9 +381,10 @@ vector::Affine PictureToPage(const FillTypeValue& matrix)
            vector::Affine::Scale(matrix.a, matrix.d);
 }
 
-// Replaces the colour of every covered pixel with the cloud fill between two colours.
-void ApplyClouds(Surface& layer, const CloudParams& clouds, const FillTypeValue& matrix, const Rgba& dark,
-                 const Rgba& light, const vector::Affine& toDevice)
+// Calls fill(picture point, pixel) for every pixel of the layer that is not fully covered, with
+// the pixel's centre taken back into the fill's picture space; fill answers the new colour.
+template <typename Fill>
+void FillThroughMatrix(Surface& layer, const FillTypeValue& matrix, const vector::Affine& toDevice, Fill fill)
 {
     vector::Affine deviceToPicture;
     if (!(toDevice * PictureToPage(matrix)).Invert(&deviceToPicture))
@@ -396,46 +397,45 @@ void ApplyClouds(Surface& layer, const CloudParams& clouds, const FillTypeValue&
             const vector::PointF q = deviceToPicture.Apply(vector::PointF{x + 0.5, y + 0.5});
             if (!std::isfinite(q.x) || !std::isfinite(q.y))
                 continue;
-            const double t = CloudValue(q.x, q.y, clouds);
-            const unsigned r = static_cast<unsigned>(std::lround(dark.r + (static_cast<double>(light.r) - dark.r) * t));
-            const unsigned g = static_cast<unsigned>(std::lround(dark.g + (static_cast<double>(light.g) - dark.g) * t));
-            const unsigned b = static_cast<unsigned>(std::lround(dark.b + (static_cast<double>(light.b) - dark.b) * t));
-            p = (p & 0xFF000000u) | (r << 16) | (g << 8) | b;
+            p = (p & 0xFF000000u) | (fill(q) & 0xFFFFFFu);
         }
+}
+
+// The colour a fraction t of the way from dark to light.
+std::uint32_t Between(const Rgba& dark, const Rgba& light, double t)
+{
+    const unsigned r = static_cast<unsigned>(std::lround(dark.r + (static_cast<double>(light.r) - dark.r) * t));
+    const unsigned g = static_cast<unsigned>(std::lround(dark.g + (static_cast<double>(light.g) - dark.g) * t));
+    const unsigned b = static_cast<unsigned>(std::lround(dark.b + (static_cast<double>(light.b) - dark.b) * t));
+    return (r << 16) | (g << 8) | b;
+}
+
+// Replaces the colour of every covered pixel with the cloud fill between two colours.
+void ApplyClouds(Surface& layer, const CloudParams& clouds, const FillTypeValue& matrix, const Rgba& dark,
+                 const Rgba& light, const vector::Affine& toDevice)
+{
+    FillThroughMatrix(layer, matrix, toDevice,
+                      [&](const vector::PointF& q) { return Between(dark, light, CloudValue(q.x, q.y, clouds)); });
 }
 
 void ApplyPicture(Surface& layer, const Picture& picture, const FillTypeValue& matrix, bool contone,
                   const Rgba& dark, const Rgba& light, const vector::Affine& toDevice)
 {
-    vector::Affine deviceToPicture;
-    if (!(toDevice * PictureToPage(matrix)).Invert(&deviceToPicture))
-        return;
-    for (int y = 0; y < layer.height; ++y)
-        for (int x = 0; x < layer.width; ++x) {
-            std::uint32_t& p = layer.pixels[static_cast<size_t>(y) * layer.width + x];
-            if ((p >> 24) == 255)
-                continue;
-            const vector::PointF q = deviceToPicture.Apply(vector::PointF{x + 0.5, y + 0.5});
-            if (!std::isfinite(q.x) || !std::isfinite(q.y))
-                continue;
-            // Tiling in doubles: a matrix may send points far beyond the range of integers.
-            double fx = std::fmod(std::floor(q.x), picture.width), fy = std::fmod(std::floor(q.y), picture.height);
-            if (fx < 0)
-                fx += picture.width;
-            if (fy < 0)
-                fy += picture.height;
-            const long px = std::min(static_cast<long>(fx), static_cast<long>(picture.width - 1));
-            const long py = std::min(static_cast<long>(fy), static_cast<long>(picture.height - 1));
-            const std::uint32_t c = picture.pixels[static_cast<size_t>(py) * picture.width + px];
-            unsigned r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-            if (contone) {
-                const double t = (r * 299 + g * 587 + b * 114) / 255000.0;
-                r = static_cast<unsigned>(std::lround(dark.r + (static_cast<double>(light.r) - dark.r) * t));
-                g = static_cast<unsigned>(std::lround(dark.g + (static_cast<double>(light.g) - dark.g) * t));
-                b = static_cast<unsigned>(std::lround(dark.b + (static_cast<double>(light.b) - dark.b) * t));
-            }
-            p = (p & 0xFF000000u) | (r << 16) | (g << 8) | b;
-        }
+    FillThroughMatrix(layer, matrix, toDevice, [&](const vector::PointF& q) {
+        // Tiling in doubles: a matrix may send points far beyond the range of integers.
+        double fx = std::fmod(std::floor(q.x), picture.width), fy = std::fmod(std::floor(q.y), picture.height);
+        if (fx < 0)
+            fx += picture.width;
+        if (fy < 0)
+            fy += picture.height;
+        const long px = std::min(static_cast<long>(fx), static_cast<long>(picture.width - 1));
+        const long py = std::min(static_cast<long>(fy), static_cast<long>(picture.height - 1));
+        const std::uint32_t c = picture.pixels[static_cast<size_t>(py) * picture.width + px];
+        if (!contone)
+            return c;
+        const unsigned r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        return Between(dark, light, (r * 299 + g * 587 + b * 114) / 255000.0);
+    });
 }
 
 void DrawShape(const StyleEngine& engine, const ShapeItem& shape, const std::string& folder, double pageW,
