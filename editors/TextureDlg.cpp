@@ -1043,6 +1043,8 @@ void CTextureDlg::OnTexturePropertyCommand(UINT id)
     // graphic, whatever else the file carries.
     COptions style;
     record->CopyTo(style, 0, kChangeAll);
+    // The reader puts the file's slot into the record's current texture: the one shown here.
+    style.SetCurrentTextureIndex(m_currentTexture);
     const int kind = menu->GetEntryKind(id);
     if (kind >= kPropertyTexture1 && kind <= kPropertyTexture3)
         style.LoadStyleFile(menu->GetStyleFile(), kChangeTextures, kind - kPropertyTexture1, kLoadTemplateStyle);
