@@ -138,6 +138,15 @@ void Write32(TessroContext* context, BYTE* row, std::int32_t, std::int32_t x0, s
             }
             if (word == kFullWord) {
                 std::int32_t end = x + 4;
+#if defined(__SSE2__)
+                // Four words a compare through the inside of a wide run.
+                const __m128i full = _mm_set1_epi32(-1);
+                while (end + 16 <= x1 &&
+                       _mm_movemask_epi8(_mm_cmpeq_epi32(
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + (end >> 2))), full)) == 0xFFFF) {
+                    end += 16;
+                }
+#endif
                 while (end + 4 <= x1 && words[end >> 2] == kFullWord) end += 4;
                 if (kFlat) {
                     TessroFillPixels32(row + 4 * x, fullPixel, end - x);
@@ -302,6 +311,15 @@ void TessroAccumulateSeventeen(TessroContext* context, std::int32_t a, std::int3
     Accumulate<kSeventeenColumns, kSeventeenColumnUnit>(context, a, b);
 }
 
+void TessroAccumulateAllSubRows(TessroContext* context, std::int32_t a, std::int32_t b) {
+    // Five times a sub-row's lane values: 25 or 255 for a covered pixel, still one byte a lane.
+    if (context->path.accumulate == TessroAccumulateFive) {
+        Accumulate<kFiveColumns, kFiveColumnUnit * kTessroSubRows>(context, a, b);
+    } else {
+        Accumulate<kSeventeenColumns, kSeventeenColumnUnit * kTessroSubRows>(context, a, b);
+    }
+}
+
 void TessroStartCoverage(TessroContext* context) {
     TessroPathArea& path = context->path;
     path.dirtyStart = context->draw.clipDevice[0];
@@ -334,6 +352,67 @@ void TessroWriteCoverageRow(TessroContext* context) {
         }
     }
     draw.rowEnd(context);
+}
+
+void TessroWriteRepeatedRows(TessroContext* context, std::int32_t count) {
+    TessroDrawState& draw = context->draw;
+    TessroPathArea& path = context->path;
+    const bool flat32 = path.writeCoverage == Write32<false, true> || path.writeCoverage == Write32<true, true>;
+    // The row's pieces: full runs of whole words, and what lies between them for the writer.
+    struct Piece {
+        std::int32_t x0, x1;
+        bool full;
+    };
+    const int kMaxPieces = 32;
+    Piece pieces[kMaxPieces];
+    int pieceCount = 0;
+    bool planned = flat32 && draw.span == TessroNoSpan && path.dirtyStart < path.dirtyEnd;
+    if (planned) {
+        const std::int32_t x0 = std::max(path.dirtyStart >> kUnitShift, draw.clip[0]);
+        const std::int32_t x1 = std::min(
+            static_cast<std::int32_t>((static_cast<std::int64_t>(path.dirtyEnd) + 0x3FFF) >> kUnitShift),
+            draw.clip[2]);
+        const DWORD* words = path.coverage;
+        std::int32_t x = x0;
+        while (planned && x < x1) {
+            std::int32_t end = x;
+            bool full = false;
+            if ((x & 3) == 0) {
+                while (end + 4 <= x1 && words[end >> 2] == 0xFFFFFFFFu) end += 4;
+                full = end > x;
+            }
+            if (!full) {
+                // Up to the next full word that starts a run.
+                end = std::min((x & ~3) + 4, x1);
+                while (end < x1 && !(end + 4 <= x1 && words[end >> 2] == 0xFFFFFFFFu)) end = std::min(end + 4, x1);
+            }
+            if (pieceCount == kMaxPieces) {
+                planned = false;
+                break;
+            }
+            pieces[pieceCount++] = Piece{x, end, full};
+            x = end;
+        }
+    }
+    const DWORD flatPixel = context->pattern[0];
+    const DWORD fullPixel = path.writeCoverage == Write32<true, true> ? (flatPixel & 0x00FFFFFFu) : flatPixel;
+    for (std::int32_t k = 0; k < count && !path.stop; ++k) {
+        if (!planned) {
+            TessroWriteCoverageRow(context);
+            continue;
+        }
+        draw.rowStart(context);
+        for (int i = 0; i < pieceCount; ++i) {
+            const Piece& piece = pieces[i];
+            if (piece.full) {
+                TessroFillPixels32(draw.rowAddress + 4 * static_cast<std::ptrdiff_t>(piece.x0), fullPixel,
+                                   piece.x1 - piece.x0);
+            } else {
+                path.writeCoverage(context, draw.rowAddress, draw.row, piece.x0, piece.x1);
+            }
+        }
+        draw.rowEnd(context);
+    }
 }
 
 void TessroSelectCoverageRoutines(TessroContext* context) {

@@ -19,6 +19,10 @@ const int kTessroSeventeenColumnFull = 255;
 void TessroAccumulateFive(TessroContext* context, std::int32_t a, std::int32_t b);
 void TessroAccumulateSeventeen(TessroContext* context, std::int32_t a, std::int32_t b);
 
+// [a, b) added as on all five sub-rows of the row at once (the five- and seventeen-column
+// accumulators only): the same lanes as five additions, when no lane saturates.
+void TessroAccumulateAllSubRows(TessroContext* context, std::int32_t a, std::int32_t b);
+
 // The dirtied range := the clip width, so that the first clear empties the buffer.
 void TessroStartCoverage(TessroContext* context);
 // Zeroes the words of the dirtied range and empties the range.
@@ -26,6 +30,9 @@ void TessroClearCoverage(TessroContext* context);
 // Row start; the fill's span into the row buffer and the writer over floor(start)..ceil(end)
 // when the range is not empty; row end.
 void TessroWriteCoverageRow(TessroContext* context);
+// TessroWriteCoverageRow 'count' times on the rows that follow, with the coverage unchanged (the
+// hit test's stop ends it): a flat colour on 32 bits stores the full runs found once.
+void TessroWriteRepeatedRows(TessroContext* context, std::int32_t count);
 
 // Chooses accumulator, writer and the fill's span for a coverage-mode operation of the current
 // fill style on the current target (styles 2 and 3; the measuring styles are chosen by the

@@ -319,6 +319,20 @@ TessroShortEdge** TessroStepShortEdges(TessroContext* context, std::int32_t row)
     return table + path.split;
 }
 
+std::int32_t TessroSteadyRows(const TessroContext* context, std::int32_t row) {
+    const TessroPathArea& path = context->path;
+    TessroShortEdge* const* table = reinterpret_cast<TessroShortEdge* const*>(path.pointerTable);
+    std::int64_t steady = INT32_MAX;
+    const TessroShortEdge* next = table[path.split - 1];
+    if (next != nullptr) steady = static_cast<std::int64_t>(next->first) - 1 - row;
+    for (std::int32_t i = path.split; i < path.activeEnd; ++i) {
+        const TessroShortEdge* e = table[i];
+        if (e->slope != 0) return 0;
+        steady = std::min<std::int64_t>(steady, static_cast<std::int64_t>(TessroEdgeLast(e)) - row);
+    }
+    return static_cast<std::int32_t>(std::max<std::int64_t>(0, steady));
+}
+
 TessroHairlineEdge** TessroStepHairlineEdges(TessroContext* context, std::int32_t row) {
     TessroPathArea& path = context->path;
     TessroHairlineEdge** table = reinterpret_cast<TessroHairlineEdge**>(path.pointerTable);

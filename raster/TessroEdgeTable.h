@@ -31,6 +31,9 @@ std::int32_t TessroBuildEdgeIndex(TessroContext* context);
 void TessroSortEdges(TessroContext* context);
 
 TessroShortEdge** TessroStepShortEdges(TessroContext* context, std::int32_t row);
+// After a step to 'row': how many rows beyond it give the same active list at the same places,
+// because every active edge is vertical and none ends or starts there (0 when one slants).
+std::int32_t TessroSteadyRows(const TessroContext* context, std::int32_t row);
 TessroHairlineEdge** TessroStepHairlineEdges(TessroContext* context, std::int32_t row);
 
 inline std::int32_t TessroEdgeLast(const TessroShortEdge* edge) {

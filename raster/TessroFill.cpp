@@ -55,6 +55,23 @@ void TessroRunRows(TessroContext* context, std::int32_t x0, std::int32_t x1) {
         draw.finish(context);
         return;
     }
+    // A flat colour on an 8-bit target likewise: a row whose four pattern bytes are one index
+    // is a run of that byte.
+    if (draw.rowStart == TessroNoRow && draw.rowEnd == TessroDefaultRowEnd &&
+        draw.span == TessroFlatSpan(kTessroFormat8Palette)) {
+        for (std::int32_t y = draw.bounds[1]; y < draw.bounds[3]; ++y) {
+            const DWORD pattern = context->pattern[draw.row & 3];
+            if (pattern == (pattern & 0xFF) * 0x01010101u) {
+                std::memset(draw.rowAddress + x0, static_cast<int>(pattern & 0xFF), static_cast<size_t>(x1 - x0));
+            } else {
+                draw.span(context, draw.rowAddress, draw.row, x0, x1);
+            }
+            draw.rowAddress += context->rowStep;
+            ++draw.row;
+        }
+        draw.finish(context);
+        return;
+    }
     for (std::int32_t y = draw.bounds[1]; y < draw.bounds[3]; ++y) {
         draw.rowStart(context);
         draw.span(context, draw.rowAddress, draw.row, x0, x1);

@@ -168,12 +168,71 @@ struct SubRowSpans {
     std::int32_t ends[kTessroSubRows];  // span count after each sub-row
     int count = 0;
     bool complete = false;
+    // Every sub-row has the spans of the first.
+    bool SubRowsAlike() const {
+        if (!complete) return false;
+        const int per = ends[0];
+        for (int s = 1; s < kTessroSubRows; ++s) {
+            if (ends[s] != per * (s + 1) ||
+                !std::equal(spans, spans + 2 * per, spans + 2 * per * s)) {
+                return false;
+            }
+        }
+        return true;
+    }
     bool SameAs(const SubRowSpans& other) const {
         return complete && other.complete && count == other.count &&
                std::equal(ends, ends + kTessroSubRows, other.ends) &&
                std::equal(spans, spans + 2 * count, other.spans);
     }
 };
+
+// A row whose five sub-rows have the same number of spans, the j-th of each overlapping the
+// j-th of the others: what the j-th spans share is covered on every sub-row and is added once,
+// five times over; each sub-row adds only its pieces outside it. The spans of a sub-row never
+// overlap, so no lane saturates and the sum is that of the spans one by one. False (nothing
+// added) when the row has no such shared part worth it.
+bool AddCommonInteriors(TessroContext* context, const SubRowSpans& rows) {
+    const int kMaxSpans = 8;
+    const std::int32_t kMinInterior = 8 << kTessroUnitShift;
+    const int n = rows.ends[0];
+    if (!rows.complete || n == 0 || n > kMaxSpans) return false;
+    for (int s = 1; s < kTessroSubRows; ++s) {
+        if (rows.ends[s] != n * (s + 1)) return false;
+    }
+    std::int32_t lo[kMaxSpans], hi[kMaxSpans];
+    bool any = false;
+    for (int j = 0; j < n; ++j) {
+        lo[j] = rows.spans[2 * j];
+        hi[j] = rows.spans[2 * j + 1];
+        for (int s = 1; s < kTessroSubRows; ++s) {
+            lo[j] = std::max(lo[j], rows.spans[2 * (n * s + j)]);
+            hi[j] = std::min(hi[j], rows.spans[2 * (n * s + j) + 1]);
+        }
+        if (static_cast<std::int64_t>(hi[j]) - lo[j] < kMinInterior) {
+            lo[j] = hi[j] = 0;  // none
+        } else {
+            any = true;
+        }
+    }
+    if (!any) return false;
+    TessroPathArea& path = context->path;
+    for (int s = 0; s < kTessroSubRows; ++s) {
+        for (int j = 0; j < n; ++j) {
+            const std::int32_t from = rows.spans[2 * (n * s + j)], to = rows.spans[2 * (n * s + j) + 1];
+            if (lo[j] == hi[j]) {
+                path.accumulate(context, from, to);
+                continue;
+            }
+            if (from < lo[j]) path.accumulate(context, from, lo[j]);
+            if (hi[j] < to) path.accumulate(context, hi[j], to);
+        }
+    }
+    for (int j = 0; j < n; ++j) {
+        if (lo[j] != hi[j]) TessroAccumulateAllSubRows(context, lo[j], hi[j]);
+    }
+    return true;
+}
 
 // Antialiased rows without a region, into the coverage buffer. A row whose sub-row spans are
 // all those of the row before has the same coverage, still in the buffer (writers only read
@@ -211,9 +270,25 @@ void FillRepeatingCoverageRows(TessroContext* context, DWORD rule) {
                             });
             now.ends[s] = now.count;
         }
-        if (now.complete && !now.SameAs(before)) replay();
+        if (now.complete && !now.SameAs(before)) {
+            TessroClearCoverage(context);
+            if (!AddCommonInteriors(context, now)) {
+                for (int i = 0; i < now.count; ++i) path.accumulate(context, now.spans[2 * i], now.spans[2 * i + 1]);
+            }
+        }
         TessroWriteCoverageRow(context);
         current ^= 1;
+        // A row whose sub-rows are all alike, between vertical edges that neither end nor
+        // begin below it: the rows that follow have its coverage again and are written without
+        // stepping the edges through their sub-rows.
+        if (!now.SubRowsAlike()) continue;
+        const std::int32_t steady =
+            TessroSteadyRows(context, row * kTessroSubRows + kTessroSubRows - 1) / kTessroSubRows;
+        const std::int32_t repeats = std::min(steady, bottom - 1 - row);
+        if (repeats > 0 && !path.stop) {
+            TessroWriteRepeatedRows(context, repeats);
+            row += repeats;
+        }
     }
 }
 

@@ -66,7 +66,9 @@ std::uint32_t Checksum(const std::vector<std::uint32_t>& pixels) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // `navbar_bench button` times the library button alone (for a profile).
+    const bool buttonOnly = argc > 1 && std::string(argv[1]) == "button";
 #ifdef BW_BENCH_SANITIZED
     std::printf("built with the sanitizers: these times measure them (use the bench preset)\n");
 #endif
@@ -83,6 +85,7 @@ int main() {
                 {"Sidebar_vnavbar", {"top", "bottom"}}};
     std::printf("times in ms: median [fastest-slowest round] of processor time\n");
     for (const auto& b : bars) {
+        if (buttonOnly) break;
         Bar bar{b.name, {}, {}};
         for (const char* state : kStates) bar.states.push_back(Load(root + "/NavBars/" + b.name + "_" + state + ".kiq"));
         for (const char* cap : b.caps) bar.caps.push_back(Load(root + "/NavBars/" + b.name + "_" + cap + ".kiq"));

@@ -250,7 +250,7 @@ struct PixelRect {
 };
 
 void DrawNode(std::unique_ptr<vector::VectorNode> node, Surface& surface, const vector::Affine& toDevice,
-              vector::VectorRenderer& renderer)
+              vector::VectorRenderer& renderer, double layerOpacity = -1)
 {
     vector::VectorDocument document;
     document.Root().children.push_back(std::move(node));
@@ -259,6 +259,7 @@ void DrawNode(std::unique_ptr<vector::VectorNode> node, Surface& surface, const 
     target.width = surface.width;
     target.height = surface.height;
     target.bottomUp = false;
+    target.layerOpacity = layerOpacity;
     renderer.Render(document, target, toDevice);
 }
 
@@ -266,13 +267,22 @@ void CompositeLayer(const Surface& layer, Surface& onto, double opacity, const P
 {
     for (int y = area.y0; y < area.y1; ++y) {
         const size_t row = static_cast<size_t>(y) * layer.width;
+        // Equal layer pixels over equal pixels give the last result again.
+        std::uint32_t lastLayer = 0, lastOnto = 0, lastResult = 0;
+        bool any = false;
         for (size_t i = row + area.x0; i < row + area.x1; ++i) {
             const std::uint32_t p = layer.pixels[i];
             const unsigned a = 255 - (p >> 24);
             if (!a)
                 continue;
-            onto.pixels[i] = vector::CompositeOver(onto.pixels[i], (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF,
+            const std::uint32_t under = onto.pixels[i];
+            if (!any || p != lastLayer || under != lastOnto) {
+                any = true;
+                lastLayer = p, lastOnto = under;
+                lastResult = vector::CompositeOver(under, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF,
                                                    static_cast<float>(a / 255.0 * opacity));
+            }
+            onto.pixels[i] = lastResult;
         }
     }
 }
@@ -504,23 +514,30 @@ void DrawShape(const StyleEngine& engine, const ShapeItem& shape, const std::str
             node->fillOpacity = colour.alpha;
             break;
         }
-        // The scratch layer is clear everywhere; only what this shape can reach is composited
-        // and cleared again (pictures and bevels change covered pixels only).
-        Surface layer{work.width, work.height, scratch.layer};
-        const PixelRect area = FillArea(node->path, toDevice, work.width, work.height);
-        DrawNode(std::move(node), layer, toDevice, *scratch.renderer);
-        if (cloudFill)
-            ApplyClouds(layer, clouds, matrix, Resolve(engine, shape.tone), Resolve(engine, shape.tone2), toDevice);
-        else if (!picture.pixels.empty())
-            ApplyPicture(layer, picture, matrix, fill == ShapeItem::Fill::kContone, Resolve(engine, shape.tone),
-                         Resolve(engine, shape.tone2), toDevice);
-        if (shape.bevel) {
-            const double scale = toDevice.MeanScale();
-            ApplyBevel(layer, Number(engine, shape.bevelIndent) * scale, Number(engine, shape.bevelAngle),
-                       Number(engine, shape.bevelContrast), static_cast<int>(Number(engine, shape.bevelType)));
+        const double layerOpacity = std::max(0.0, std::min(1.0, shape.opacity));
+        if (!cloudFill && picture.pixels.empty() && !shape.bevel) {
+            // Nothing to do to the layer between drawing and compositing: the two happen pixel
+            // by pixel on the way.
+            DrawNode(std::move(node), work, toDevice, *scratch.renderer, layerOpacity);
+        } else {
+            // The scratch layer is clear everywhere; only what this shape can reach is composited
+            // and cleared again (pictures and bevels change covered pixels only).
+            Surface layer{work.width, work.height, scratch.layer};
+            const PixelRect area = FillArea(node->path, toDevice, work.width, work.height);
+            DrawNode(std::move(node), layer, toDevice, *scratch.renderer);
+            if (cloudFill)
+                ApplyClouds(layer, clouds, matrix, Resolve(engine, shape.tone), Resolve(engine, shape.tone2), toDevice);
+            else if (!picture.pixels.empty())
+                ApplyPicture(layer, picture, matrix, fill == ShapeItem::Fill::kContone, Resolve(engine, shape.tone),
+                             Resolve(engine, shape.tone2), toDevice);
+            if (shape.bevel) {
+                const double scale = toDevice.MeanScale();
+                ApplyBevel(layer, Number(engine, shape.bevelIndent) * scale, Number(engine, shape.bevelAngle),
+                           Number(engine, shape.bevelContrast), static_cast<int>(Number(engine, shape.bevelType)));
+            }
+            CompositeLayer(layer, work, layerOpacity, area);
+            ClearArea(layer, area);
         }
-        CompositeLayer(layer, work, std::max(0.0, std::min(1.0, shape.opacity)), area);
-        ClearArea(layer, area);
     }
     if (!shape.stroke.none && shape.strokeWidth > 0) {
         const Rgba stroke = Resolve(engine, shape.stroke);

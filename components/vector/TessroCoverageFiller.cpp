@@ -117,18 +117,18 @@ void TessroCoverageFiller::Fill(const std::vector<Polygon>& polygons, FillRule r
     coverage.assign(maskWidth, 0.0f);
     for (int row = 0; row < maskHeight; ++row) {
         const std::uint32_t* line = mask.data() + static_cast<size_t>(row) * maskWidth;
-        int first = maskWidth, last = -1;
-        for (int i = 0; i < maskWidth; ++i) {
-            // The level of one channel is the covered fraction of the white fill.
-            const float c = static_cast<float>(line[i] & 0xFF) / 255.0f;
-            coverage[i] = c;
-            if (c > 0) {
-                first = std::min(first, i);
-                last = i;
-            }
-        }
-        if (last >= first)
-            sink.Row(y0 + row, x0 + first, x0 + last + 1, coverage.data() + first);
+        // The level of one channel is the covered fraction of the white fill; the row is handed
+        // on from its first to its last covered pixel.
+        int first = 0, last = maskWidth - 1;
+        while (first < maskWidth && (line[first] & 0xFF) == 0)
+            ++first;
+        if (first == maskWidth)
+            continue;
+        while ((line[last] & 0xFF) == 0)
+            --last;
+        for (int i = first; i <= last; ++i)
+            coverage[i] = static_cast<float>(line[i] & 0xFF) / 255.0f;
+        sink.Row(y0 + row, x0 + first, x0 + last + 1, coverage.data() + first);
     }
 }
 

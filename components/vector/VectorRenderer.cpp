@@ -68,26 +68,83 @@ public:
             c.a *= static_cast<float>(opacity);
             m_table[i] = c;
         }
+        DecideMonotonicRows();
     }
 
-    Rgba At(int x, int y) const
+    // A flat paint has one colour (index -1); a gradient's colour at a pixel is the table
+    // entry of its position.
+    int IndexAt(int x, int y) const
     {
-        if (!m_gradient)
-            return m_flat;
-        const PointF p = m_deviceToGradient.Apply({x + 0.5, y + 0.5});
-        const Gradient& g = *m_gradient;
-        double t;
-        if (g.kind == Gradient::Kind::kLinear) {
-            const double dx = g.x2 - g.x1, dy = g.y2 - g.y1;
-            const double len2 = dx * dx + dy * dy;
-            t = len2 > 0 ? ((p.x - g.x1) * dx + (p.y - g.y1) * dy) / len2 : 1;
-        } else {
-            t = RadialPosition(g, p);
+        return m_gradient ? TableIndex(Position(x, y), m_gradient->spread) : -1;
+    }
+    const Rgba& Colour(int index) const { return index < 0 ? m_flat : m_table[index]; }
+
+    // The indices of pixels x0..x1 - 1 of row y into 'out', as IndexAt gives them. A padded
+    // linear gradient whose two terms move the same way with x has indices that only ever grow
+    // (or only shrink) along a row: every step of the position's arithmetic is monotonic in
+    // its operand, and so is the rounding. There, where the index is the same at both ends of
+    // a stretch it is the same throughout, and only the places where it changes are computed.
+    void RowIndices(int y, int x0, int x1, int* out) const
+    {
+        if (x1 <= x0)
+            return;
+        const int first = IndexAt(x0, y), last = IndexAt(x1 - 1, y);
+        if (!m_monotonicRows || !FinitePosition(x0, y) || !FinitePosition(x1 - 1, y)) {
+            out[0] = first;
+            for (int x = x0 + 1; x < x1; ++x)
+                out[x - x0] = IndexAt(x, y);
+            return;
         }
-        return m_table[TableIndex(t, g.spread)];
+        FillStretch(y, x0, x1 - 1, first, last, out - x0);
     }
 
 private:
+    double Position(int x, int y) const
+    {
+        const PointF p = m_deviceToGradient.Apply({x + 0.5, y + 0.5});
+        const Gradient& g = *m_gradient;
+        if (g.kind == Gradient::Kind::kLinear) {
+            const double dx = g.x2 - g.x1, dy = g.y2 - g.y1;
+            const double len2 = dx * dx + dy * dy;
+            return len2 > 0 ? ((p.x - g.x1) * dx + (p.y - g.y1) * dy) / len2 : 1;
+        }
+        return RadialPosition(g, p);
+    }
+
+    // The order argument holds only between finite ends.
+    bool FinitePosition(int x, int y) const { return std::isfinite(Position(x, y)); }
+
+    // Pixels lo..hi (both included) whose indices at the ends are known.
+    void FillStretch(int y, int lo, int hi, int indexLo, int indexHi, int* out) const
+    {
+        while (true) {
+            if (indexLo == indexHi) {
+                std::fill(out + lo, out + hi + 1, indexLo);
+                return;
+            }
+            out[lo] = indexLo;
+            out[hi] = indexHi;
+            if (hi - lo <= 1)
+                return;
+            const int mid = lo + (hi - lo) / 2;
+            const int indexMid = TableIndex(Position(mid, y), m_gradient->spread);
+            FillStretch(y, lo, mid, indexLo, indexMid, out);
+            lo = mid, indexLo = indexMid;
+        }
+    }
+
+    static int Sign(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+
+    void DecideMonotonicRows()
+    {
+        const Gradient& g = *m_gradient;
+        const double dx = g.x2 - g.x1, dy = g.y2 - g.y1;
+        if (g.kind != Gradient::Kind::kLinear || g.spread != Gradient::Spread::kPad || !(dx * dx + dy * dy > 0))
+            return;
+        const int across = Sign(m_deviceToGradient.a) * Sign(dx), down = Sign(m_deviceToGradient.b) * Sign(dy);
+        m_monotonicRows = across == 0 || down == 0 || across == down;
+    }
+
     static double RadialPosition(const Gradient& g, PointF p)
     {
         if (!(g.r > 0))
@@ -131,32 +188,70 @@ private:
     const Gradient* m_gradient = nullptr;
     Affine m_deviceToGradient;
     Rgba m_table[kGradientTableSize];
+    bool m_monotonicRows = false;
 };
+
+const std::uint32_t kClearPixel = 0xFF000000u;
 
 class PaintSink : public CoverageSink {
 public:
     PaintSink(const RenderTarget& target, const PaintSource& paint) : m_target(target), m_paint(paint) {}
     void Row(int y, int x0, int x1, const float* coverage) override
     {
+        if (x1 <= x0)
+            return;
         const int row = m_target.bottomUp ? m_target.height - 1 - y : y;
         std::uint32_t* line = m_target.pixels + static_cast<size_t>(row) * m_target.width;
+        const bool layered = m_target.layerOpacity >= 0;
+        m_index.resize(static_cast<size_t>(x1 - x0));
+        m_paint.RowIndices(y, x0, x1, m_index.data());
+        // Inside a shape neighbours mostly meet the same pixel with the same coverage and paint:
+        // the last result is kept and reused for equal inputs.
+        OverCache layerCache;
+        bool have = false;
+        std::uint32_t lastCoverage = 0, lastPixel = 0, lastResult = 0;
+        int lastIndex = 0;
         for (int x = x0; x < x1; ++x) {
             const float c = coverage[x - x0];
             if (c <= 0)
                 continue;
-            const Rgba p = m_paint.At(x, y);
-            const float alpha = c * p.a;
-            if (alpha <= 0)
+            std::uint32_t coverageBits;
+            std::memcpy(&coverageBits, &c, sizeof coverageBits);
+            const int index = m_index[static_cast<size_t>(x - x0)];
+            const std::uint32_t pixel = line[x];
+            if (have && coverageBits == lastCoverage && index == lastIndex && pixel == lastPixel) {
+                line[x] = lastResult;
                 continue;
-            line[x] = CompositeOver(line[x], static_cast<unsigned>(p.r + 0.5f),
-                                    static_cast<unsigned>(p.g + 0.5f),
-                                    static_cast<unsigned>(p.b + 0.5f), alpha);
+            }
+            have = true;
+            lastCoverage = coverageBits, lastIndex = index, lastPixel = pixel;
+            lastResult = Mix(pixel, m_paint.Colour(index), c, layered, layerCache);
+            line[x] = lastResult;
         }
     }
 
 private:
+    std::uint32_t Mix(std::uint32_t pixel, const Rgba& p, float c, bool layered, OverCache& layerCache) const
+    {
+        const float alpha = c * p.a;
+        if (alpha <= 0)
+            return pixel;
+        const unsigned r = static_cast<unsigned>(p.r + 0.5f), g = static_cast<unsigned>(p.g + 0.5f),
+                       b = static_cast<unsigned>(p.b + 0.5f);
+        if (!layered)
+            return CompositeOver(pixel, r, g, b, alpha);
+        // What the pixel of a clear layer becomes, then that pixel laid over the target.
+        const std::uint32_t mixed = layerCache.Over(kClearPixel, r, g, b, alpha);
+        const unsigned a = 255 - (mixed >> 24);
+        if (!a)
+            return pixel;
+        return CompositeOver(pixel, (mixed >> 16) & 0xFF, (mixed >> 8) & 0xFF, mixed & 0xFF,
+                             static_cast<float>(a / 255.0 * m_target.layerOpacity));
+    }
+
     const RenderTarget& m_target;
     const PaintSource& m_paint;
+    std::vector<int> m_index;
 };
 
 int CountShapes(const VectorNode& node)
@@ -192,6 +287,14 @@ std::uint32_t CompositeOver(std::uint32_t destination, unsigned r, unsigned g, u
 {
     if (alpha >= 1.0f)
         return (r << 16) | (g << 8) | b;
+    if ((destination >> 24) == 255 && alpha > 0) {
+        // Onto nothing: the general sum below reduces to (source * alpha) / alpha, which lands
+        // within a few units in the last place of the source, so every channel rounds back to
+        // it; only the transparency is left to compute.
+        const std::uint32_t transparency =
+            static_cast<std::uint32_t>(std::clamp(255.0f - alpha * 255.0f + 0.5f, 0.0f, 255.0f));
+        return (transparency << 24) | (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u);
+    }
     const float da = (255 - (destination >> 24)) / 255.0f;
     const float outA = alpha + da * (1 - alpha);
     if (outA <= 0)
@@ -254,13 +357,14 @@ void VectorRenderer::RenderNode(const VectorNode& node, const RenderTarget& targ
         RenderTarget offscreen{layer.data(), target.width, target.height, target.bottomUp};
         DrawContent(node, offscreen, ctm, 1.0);
         const float fade = static_cast<float>(opacity * node.opacity);
+        OverCache cache;
         for (size_t i = 0; i < count; ++i) {
             const std::uint32_t p = layer[i];
             const std::uint32_t t = p >> 24;
             if (t == 255)
                 continue;
-            target.pixels[i] = CompositeOver(target.pixels[i], (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF,
-                                             (255 - t) / 255.0f * fade);
+            target.pixels[i] =
+                cache.Over(target.pixels[i], (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF, (255 - t) / 255.0f * fade);
         }
         return;
     }

@@ -154,6 +154,23 @@ TEST_F(DrawTest, FlatPatternsRepeatEveryFourRows) {
     EXPECT_EQ(0u, t.Pixel(0, 0));
     EXPECT_EQ(0u, t.Pixel(15, 0));
 
+    // 8 bits: rows of one index are stored as runs, dithered rows word by word; either way a
+    // pixel holds the pattern byte of its row and column, from any start column.
+    for (DWORD colour : {0x000000u, 0xFFFFFFu, 0x3366CCu, 0x7F4010u}) {
+        SCOPED_TRACE(testing::Message() << std::hex << colour);
+        Target bytes(32, 8, 8);
+        Attach(bytes);
+        ASSERT_EQ(0, TessroSetColour(ctx, colour));
+        ASSERT_EQ(0, FillDevice(3, 1, 29, 7));
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const bool inside = x >= 3 && x < 29 && y >= 1 && y < 7;
+                const DWORD expected = inside ? (ctx->pattern[y & 3] >> (8 * (x & 3))) & 0xFF : 0;
+                ASSERT_EQ(expected, bytes.Pixel(x, y)) << x << ", " << y;
+            }
+        }
+    }
+
     Target wide(4, 4, 32);
     Attach(wide);
     ASSERT_EQ(0, TessroSetColour(ctx, 0x3366CC));

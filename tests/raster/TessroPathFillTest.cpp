@@ -342,3 +342,55 @@ TEST_F(DrawTest, BusyRowsCoverAsTheirSpansOneByOne) {
         EXPECT_NE(std::vector<BYTE>(whole.bytes().size(), 0), whole.bytes());
     }
 }
+
+// Rows between vertical edges repeat the row above without stepping the edges. A fill whose
+// clip is one row at a time never repeats a row, so the shape drawn whole and drawn row by row
+// must agree pixel for pixel: on 8-bit grey (the coverage itself) and on a patterned 32-bit
+// target (the full runs stored straight, the edge pixels mixed). The shapes end, begin and
+// join vertical edges inside rows and on row boundaries.
+TEST_F(DrawTest, RowsBetweenVerticalEdgesMatchRowByRowFills) {
+    const int kWidth = 36, kHeight = 24;
+    struct Shape {
+        const char* name;
+        void (*build)(PathBuilder&);
+    } shapes[] = {
+        {"unaligned rectangle", [](PathBuilder& p) { p.Rect(2.3, 1.6, 30.7, 21.2); }},
+        {"aligned rectangle", [](PathBuilder& p) { p.Rect(4, 2, 32, 20); }},
+        {"steps ending inside rows",
+         [](PathBuilder& p) {
+             p.Move(1.5, 1.3).Line(12.25, 1.3).Line(12.25, 7.7).Line(22.6, 7.7).Line(22.6, 14.1).Line(33.9, 14.1)
+                 .Line(33.9, 22.9).Line(1.5, 22.9).Close();
+         }},
+        {"a second square beginning below the first",
+         [](PathBuilder& p) { p.Rect(1, 1.5, 10.5, 12.2).Rect(14.2, 6.8, 30, 19.4); }},
+        {"slanted top over vertical sides",
+         [](PathBuilder& p) { p.Move(3, 6.5).Line(17.5, 1.2).Line(31.4, 6.5).Line(31.4, 20.6).Line(3, 20.6).Close(); }},
+        {"a hole under both rules",
+         [](PathBuilder& p) { p.Rect(2, 2, 34, 22).Rect(9.5, 7.25, 26.75, 16.5, false); }},
+        {"a hole of the same direction", [](PathBuilder& p) { p.Rect(2, 2, 34, 22).Rect(9.5, 7.25, 26.75, 16.5); }},
+    };
+    for (const Shape& shape : shapes) {
+        for (DWORD rule : {TESSRO_RULE_NONZERO, TESSRO_RULE_EVEN_ODD}) {
+            for (int bits : {8, 32}) {
+                SCOPED_TRACE(testing::Message() << shape.name << ", rule " << rule << ", " << bits << " bits");
+                PathBuilder p(kHeight);
+                shape.build(p);
+                Target whole(kWidth, kHeight, bits), rows(kWidth, kHeight, bits);
+                for (Target* t : {&whole, &rows}) {
+                    for (size_t i = 0; i < t->bytes().size(); ++i) t->bytes()[i] = bits == 8 ? 0 : static_cast<BYTE>(i * 29 + 7);
+                }
+                auto fill = [&](Target& t, int top, int bottom) {
+                    Attach(t, bits == 8 ? 1 : 0);
+                    ASSERT_EQ(0, TessroSetColour(ctx, bits == 8 ? 0xFFFFFF : 0x3060C0));
+                    ASSERT_EQ(0, TessroSetAntialias(ctx, 1));
+                    const std::int32_t clip[4] = {0, top, kWidth, bottom};
+                    ASSERT_EQ(0, TessroSetDeviceClipRectangle(ctx, clip));
+                    ASSERT_EQ(0, TessroFillPath(ctx, p.points.data(), p.verbs.data(), p.count(), rule));
+                };
+                fill(whole, 0, kHeight);
+                for (int y = 0; y < kHeight; ++y) fill(rows, y, y + 1);
+                EXPECT_EQ(rows.bytes(), whole.bytes());
+            }
+        }
+    }
+}

@@ -2,7 +2,9 @@
 // fill rules, fitting and row order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "components/vector/VectorRenderer.h"
@@ -121,6 +123,41 @@ TEST(VectorRender, GradientsRunBetweenTheirStops)
     EXPECT_GT(red(50, 51), 245u);    // the radial centre is the first stop
     EXPECT_GT(blue(0, 51), 245u);    // its rim the last
     EXPECT_GT(blue(100, 101), 245u); // padded beyond the rim
+}
+
+// A row of a padded linear graduation is looked up only where its colour changes. Whatever
+// the direction, a wide shape must get the colours that shapes one pixel wide (each looked up
+// on its own) get at the same places; so must the spreads that are looked up pixel by pixel.
+TEST(VectorRender, GraduatedRowsMatchColumnByColumnFills)
+{
+    const char* directions[] = {"x1=\"3\" y1=\"0\" x2=\"57\" y2=\"0\"",   "x1=\"57\" y1=\"0\" x2=\"3\" y2=\"0\"",
+                                "x1=\"0\" y1=\"2\" x2=\"0\" y2=\"19\"",   "x1=\"0\" y1=\"0\" x2=\"60\" y2=\"20\"",
+                                "x1=\"60\" y1=\"0\" x2=\"0\" y2=\"20\"",  "x1=\"10\" y1=\"20\" x2=\"14\" y2=\"0\"",
+                                "x1=\"20\" y1=\"0\" x2=\"40\" y2=\"0.5\"", "x1=\"20\" y1=\"0\" x2=\"20.2\" y2=\"0\""};
+    const char* spreads[] = {"pad", "reflect", "repeat"};
+    const char* transforms[] = {"", " gradientTransform=\"rotate(17 30 10)\""};
+    const int kWidth = 60, kHeight = 20;
+    for (const char* direction : directions) {
+        for (const char* spread : spreads) {
+            for (const char* transform : transforms) {
+                SCOPED_TRACE(testing::Message() << direction << " " << spread << transform);
+                const std::string gradient = std::string("<defs><linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" ") +
+                                             direction + " spreadMethod=\"" + spread + "\"" + transform +
+                                             "><stop offset=\"0\" stop-color=\"#ff0000\"/><stop offset=\"0.4\" "
+                                             "stop-color=\"#10e020\"/><stop offset=\"1\" stop-color=\"#0000ff\"/>"
+                                             "</linearGradient></defs>";
+                Canvas whole(kWidth, kHeight), columns(kWidth, kHeight);
+                whole.Draw(("<svg>" + gradient + "<rect x=\"1\" y=\"1\" width=\"58\" height=\"18\" fill=\"url(#g)\"/></svg>").c_str());
+                std::string strips = "<svg>" + gradient;
+                for (int x = 1; x < kWidth - 1; ++x)
+                    strips += "<rect x=\"" + std::to_string(x) + "\" y=\"1\" width=\"1\" height=\"18\" fill=\"url(#g)\"/>";
+                columns.Draw((strips + "</svg>").c_str());
+                EXPECT_EQ(columns.pixels, whole.pixels);
+                EXPECT_NE(std::count(whole.pixels.begin(), whole.pixels.end(), whole.At(30, 10)),
+                          static_cast<std::ptrdiff_t>(whole.pixels.size()));
+            }
+        }
+    }
 }
 
 TEST(VectorRender, FitAreaScalesUniformlyAndCentresOrStretches)
