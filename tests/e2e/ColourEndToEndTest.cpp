@@ -27,13 +27,18 @@ std::vector<std::uint32_t> GifPixels(const std::string& path)
     return frames.empty() ? std::vector<std::uint32_t>() : frames.front();
 }
 
-// Pixels that read as red: the Over state shades the colour it is given.
-int CountReddish(const std::vector<std::uint32_t>& pixels)
+// Pixels that read as the given primary (shift 16 red, 8 green, 0 blue): the Over state shades
+// the colour it is given.
+int CountPrimary(const std::vector<std::uint32_t>& pixels, int shift)
 {
     int count = 0;
     for (std::uint32_t pixel : pixels) {
-        const int red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
-        count += (pixel >> 24) != 0 && red > 160 && green < 80 && blue < 80 ? 1 : 0;
+        bool match = (pixel >> 24) != 0;
+        for (int channel : {16, 8, 0}) {
+            const int value = (pixel >> channel) & 0xFF;
+            match = match && (channel == shift ? value > 160 : value < 80);
+        }
+        count += match ? 1 : 0;
     }
     return count;
 }
@@ -63,19 +68,22 @@ TEST(ColourEndToEnd, OverColourReachesTheOverImages)
     if (HasFatalFailure())
         return;
 
-    // F5, then the advanced editor; an Over colour of the bar chosen in its list.
+    // F5, then the advanced editor (the page shows the editor used last); an Over colour of the
+    // bar chosen in its list.
     PressKey(window, VK_F5);
-    HWND simple = nullptr;
-    ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] {
-        simple = FindWindowOf(program.Id(), [](HWND w) { return HasVisibleItem(w, IDC_SC_SCHEME_LIST) && HasVisibleItem(w, IDC_SC_ADVANCED); }, window);
-        return simple != nullptr;
-    })) << "F5 showed no colour page";
-    Click(simple, IDC_SC_ADVANCED);
-    HWND editor = nullptr;
-    ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] {
+    HWND simple = nullptr, editor = nullptr;
+    const auto findEditor = [&] {
         editor = FindWindowOf(program.Id(), [](HWND w) { return HasVisibleItem(w, IDC_HSV_SCHEME_LIST) && HasVisibleItem(w, IDC_HSV_MODEL_RGB); }, window);
         return editor != nullptr;
-    })) << "no advanced colour editor";
+    };
+    ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] {
+        simple = FindWindowOf(program.Id(), [](HWND w) { return HasVisibleItem(w, IDC_SC_SCHEME_LIST) && HasVisibleItem(w, IDC_SC_ADVANCED); }, window);
+        return simple != nullptr || findEditor();
+    })) << "F5 showed no colour page";
+    if (!editor) {
+        Click(simple, IDC_SC_ADVANCED);
+        ASSERT_TRUE(WaitUntil(program.Handle(), window, findEditor)) << "no advanced colour editor";
+    }
     // The RGB model with hex entry.
     Click(editor, IDC_HSV_MODEL_RGB);
     ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return HasVisibleItem(editor, IDC_HSV_UNIT_HEX); }));
@@ -107,9 +115,14 @@ TEST(ColourEndToEnd, OverColourReachesTheOverImages)
     Ask(list, LB_SETCURSEL, over);
     Ask(editor, WM_COMMAND, MAKEWPARAM(IDC_HSV_SCHEME_LIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
 
-    // Pure red typed as hex, confirmed as leaving the field does.
+    // Pure red typed as hex (blue when the Over image is red already: the program keeps the
+    // bar it worked on last), confirmed as leaving the field does.
+    const std::vector<std::uint32_t> overBefore = GifPixels(site + "before_b1_over.gif");
+    ASSERT_FALSE(overBefore.empty());
+    const bool redAlready = CountPrimary(overBefore, 16) > static_cast<int>(overBefore.size()) / 4;
+    const int shift = redAlready ? 0 : 16;
     HWND hex = GetDlgItem(editor, IDC_HSV_HEX);
-    Ask(hex, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("FF0000"));
+    Ask(hex, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(redAlready ? "0000FF" : "FF0000"));
     Ask(editor, WM_COMMAND, MAKEWPARAM(IDC_HSV_HEX, EN_KILLFOCUS), reinterpret_cast<LPARAM>(hex));
 
     SaveBarIntoSite(program, window, "After", &asked);
@@ -118,16 +131,15 @@ TEST(ColourEndToEnd, OverColourReachesTheOverImages)
 
     const std::vector<std::uint32_t> offBefore = GifPixels(site + "before_b1.gif");
     const std::vector<std::uint32_t> offAfter = GifPixels(site + "after_b1.gif");
-    const std::vector<std::uint32_t> overBefore = GifPixels(site + "before_b1_over.gif");
     const std::vector<std::uint32_t> overAfter = GifPixels(site + "after_b1_over.gif");
     ASSERT_FALSE(offBefore.empty());
-    ASSERT_FALSE(overBefore.empty());
     ASSERT_EQ(overBefore.size(), overAfter.size());
-    if (overOnly)
+    if (overOnly) {
         EXPECT_EQ(offBefore, offAfter) << "the Off image changed with an Over colour";
-    const int redBefore = CountReddish(overBefore), redAfter = CountReddish(overAfter);
-    EXPECT_GT(redAfter, redBefore + static_cast<int>(overAfter.size()) / 50)
-        << "red pixels in the Over image: " << redBefore << " -> " << redAfter << " of " << overAfter.size();
+    }
+    const int before = CountPrimary(overBefore, shift), after = CountPrimary(overAfter, shift);
+    EXPECT_GT(after, before + static_cast<int>(overAfter.size()) / 50)
+        << "pixels of the typed colour in the Over image: " << before << " -> " << after << " of " << overAfter.size();
 
     DWORD exitCode = 1;
     EXPECT_TRUE(program.CloseAndWait(window, &exitCode)) << "the program did not exit";
