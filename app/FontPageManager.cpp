@@ -2,10 +2,17 @@
 
 #include "app/AppServices.h"
 #include "app/WidgetsDlg.h"
+#include "document/OperationsManager.h"
 #include "document/Options.h"
 #include "editors/SizeTextResource.h"
+#include "panels/PanelMessage.h"
 
 #include <new>
+
+namespace {
+// The longest text a text message may set: a heading, not a document.
+const int kLongestMessageText = 64;
+}  // namespace
 
 CFontPageManager::CFontPageManager() : CPromptPageManager(*TraitsFor(7)), m_simple(nullptr), m_advanced(nullptr) {}
 
@@ -85,4 +92,27 @@ void CFontPageManager::RefreshFontLists()
         m_advanced->RefreshFontList();
     if (m_simple)
         m_simple->RefreshFontList();
+}
+
+int CFontPageManager::HandleMessage(CPanelMessage* message)
+{
+    if (message && message->GetKind() == 6)
+        return OnTextMessage(message);
+    return CPromptPageManager::HandleMessage(message);
+}
+
+int CFontPageManager::OnTextMessage(CPanelMessage* message)
+{
+    COptions* record = GetOptions();
+    COperationsManager* operations = GetOperationsManager();
+    if (!message || message->GetKind() != 6 || !record)
+        return 0;
+    const CString text = static_cast<const CTextMessage*>(message)->m_text.Left(kLongestMessageText);
+    if (record->GetStoryText(0) == text)
+        return 1;
+    record->SetStoryText(text, 0);
+    record->SetModified();
+    if (operations)
+        operations->NotifyTextChanged(record, 1, -1);
+    return 1;
 }

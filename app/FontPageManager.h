@@ -15,6 +15,9 @@ public:
     int Create(CWnd* parent, CWinManagerBase* owner, double left, double prompt, double panel) override;
     int ShowAdvanced() override;
     int ShowSimple() override;
+    int HandleMessage(CPanelMessage* message) override;
+    // A text message (kind 6) makes its text, at most 64 characters, the first story's text.
+    virtual int OnTextMessage(CPanelMessage* message);
     virtual void DestroyPanels();
     // Refills both panels' font lists from the application's list (after the fonts changed).
     void RefreshFontLists();

@@ -4,6 +4,8 @@
 #include "document/Options.h"
 #include "document/RenderRequest.h"
 #include "document/RenderTimings.h"
+#include "editors/MenuServices.h"
+#include "editors/PropertiesMenu.h"
 #include "editors/TextureFill.h"
 #include "editors/TextureGalleryScroll.h"
 #include "editors/TextureResource.h"
@@ -58,8 +60,6 @@ const int kPathComboHeight = 200;
 const int kLabelHeight = 24;
 const int kListWidth = 90;
 const int kListHeight = 56;
-// The delay timer is the panel's only window timer.
-const UINT_PTR kDelayTimerId = 1;
 // Render words of a background change: the background is drawn without a shadow, and a graphic
 // that is not a background (type 5) keeps its buffer.
 const DWORD kBackgroundRenderWord = 0x100;
@@ -843,17 +843,39 @@ void CTextureDlg::UpdateScaleAngleControls()
 
 void CTextureDlg::StartDelayTimer(int kind)
 {
+    StopDelayTimer();
     m_delayKind = kind;
     m_delayDone = 0;
+    CPanelServices& services = GetPanelServices();
     const UINT period = std::max<std::uint32_t>(1, LastFullRenderTime);
-    m_delayTimer = SetTimer(kDelayTimerId, period) ? kDelayTimerId : 0;
+    m_delayTimer = services.HasTimerService() ? services.AllocTimer(this, period) : 0;
+    // Without a timer the pause cannot be waited for: the change is applied now rather than
+    // left waiting for a tick that never comes.
+    if (!m_delayTimer)
+        ApplyDelayedChange();
 }
 
 void CTextureDlg::StopDelayTimer()
 {
-    if (m_delayTimer && GetSafeHwnd())
-        KillTimer(m_delayTimer);
+    if (m_delayTimer && GetSafeHwnd()) {
+        CPanelServices& services = GetPanelServices();
+        if (services.HasTimerService())
+            services.FreeTimer(this, static_cast<UINT>(m_delayTimer));
+        else
+            KillTimer(m_delayTimer);
+    }
     m_delayTimer = 0;
+}
+
+void CTextureDlg::ApplyDelayedChange()
+{
+    if (m_delayKind == 1 && m_scaleSlider.GetSafeHwnd())
+        m_scale = TextureFill::ScaleOfSliderPosition(m_scaleSlider.GetPos());
+    m_delayDone = 1;
+    WriteFillMatrix();
+    StopDelayTimer();
+    ApplyTexture(false);
+    m_delayKind = 0;
 }
 
 void CTextureDlg::OnHScroll(UINT code, UINT position, CWnd* bar)
@@ -876,17 +898,11 @@ void CTextureDlg::OnHScroll(UINT code, UINT position, CWnd* bar)
 
 void CTextureDlg::OnTimer(UINT_PTR id)
 {
-    if (id != kDelayTimerId) {
+    if (!m_delayTimer || id != m_delayTimer) {
         Default();
         return;
     }
-    if (m_delayKind == 1)
-        m_scale = TextureFill::ScaleOfSliderPosition(m_scaleSlider.GetPos());
-    m_delayDone = 1;
-    WriteFillMatrix();
-    StopDelayTimer();
-    ApplyTexture(false);
-    m_delayKind = 0;
+    ApplyDelayedChange();
 }
 
 void CTextureDlg::OnDialChanged()
@@ -1001,7 +1017,12 @@ void CTextureDlg::AddDroppedFile(const CString& path)
     const CString copy = CFileUtils::WithBackslash(GetCurrentFolder()) + name;
     // A picture of that name in the folder already is kept, not overwritten, and used. The
     // texture names the copy in the library, so it stays when the dropped file goes away.
-    ::CopyFileA(path, copy, TRUE);
+    const bool copied = ::CopyFileA(path, copy, TRUE) != FALSE;
+    if (!copied && !CFileUtils::FileExists(copy)) {
+        // The folder does not take it (read-only, full, gone): the texture uses the dropped file
+        // where it is, and the user hears that the library did not get a copy.
+        services.ShowWarning(IDS_TEXTURE_NOT_WRITTEN);
+    }
     RefreshGallery();
     SelectFillType(RelativeToRoot(CFileUtils::FileExists(copy) ? copy : path));
     if (m_gallery) {
@@ -1014,4 +1035,20 @@ void CTextureDlg::AddDroppedFile(const CString& path)
 void CTextureDlg::OnTexturePropertyCommand(UINT id)
 {
     COptionsDlg::OnPropertyCommand(id);
+    COptions* record = GetPanelServices().GetOptions();
+    CPropertiesMenu* menu = GetMenuServices().GetPropertiesMenu();
+    if (!record || record->GetNumberOfTextures() == 0 || !menu || menu->GetStyleFile().IsEmpty())
+        return;
+    // The other style's texture lands in a copy first: only its texture group reaches the
+    // graphic, whatever else the file carries.
+    COptions style;
+    record->CopyTo(style, 0, kChangeAll);
+    // The reader puts the file's slot into the record's current texture: the one shown here.
+    style.SetCurrentTextureIndex(m_currentTexture);
+    const int kind = menu->GetEntryKind(id);
+    if (kind >= kPropertyTexture1 && kind <= kPropertyTexture3)
+        style.LoadStyleFile(menu->GetStyleFile(), kChangeTextures, kind - kPropertyTexture1, kLoadTemplateStyle);
+    style.CopyTo(*record, 0, kChangeTextures);
+    RenderTextureChange(static_cast<int>(m_currentTexture), false);
+    OnTextureSelChange();
 }

@@ -61,6 +61,7 @@ public:
     bool IsFractalFill() const { return m_fractalFill != 0; }
     bool IsScaleAngleEnabled() const { return m_scaleAngleEnabled != 0; }
     int GetDelayKind() const { return m_delayKind; }
+    UINT_PTR GetDelayTimer() const { return m_delayTimer; }
     CAngleDial* GetDial() const { return m_dial; }
     const std::vector<CString>& GetFractalLines() const { return m_fractalLines; }
 
@@ -104,6 +105,7 @@ private:
     void ClearBackgroundImage();
     void StartDelayTimer(int kind);
     void StopDelayTimer();
+    void ApplyDelayedChange();
     void ShowScaleAngleControls(bool show);
     // The current slot's fill, name and whether it is the background layer.
     bool CurrentTextureValid(COptions** record, COperationsManager** manager);

@@ -26,6 +26,7 @@
 
 // Strings of the texture panel and its gallery.
 #define IDS_TEXTURE_UNABLE_TO_APPLY 123
+#define IDS_TEXTURE_NOT_WRITTEN 122  // the program's "Cannot write file as it is read only."
 #define IDS_TEXTURE_ADD_DROPPED 32827
 #define IDS_TEXTURE_DELETE_QUESTION 32902
 #define IDS_TEXTURE_ADD 32914

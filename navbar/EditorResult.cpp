@@ -65,10 +65,10 @@ CString BuildEditorResultText(const CString& snippetID, const CString& previewHT
   return "SnippetID=\"" + snippetID + "\"\nPreviewHTML=\"" + previewHTML + "\"\nLiveHTML=\"" + liveHTML + "\"\n";
 }
 
-bool WriteEditorResult(const EditorResultRequest& request) {
+EditorResultOutcome WriteEditorResult(const EditorResultRequest& request) {
   if (!request.hostedByEditor || request.resultPath.IsEmpty() || request.imagePath.IsEmpty() ||
       !CFileUtils::FileExists(request.resultPath))
-    return false;
+    return EditorResultOutcome::kNotAsked;
   CString imagePath = request.imagePath;
   if (request.hasEditorWindow && !request.commandLineFile.IsEmpty() &&
       !CFileUtils::FolderExists(request.commandLineFile) && request.graphicTypeSwitch == kImageEditingType)
@@ -90,12 +90,8 @@ bool WriteEditorResult(const EditorResultRequest& request) {
   }
   const CString text = BuildEditorResultText(MakeSnippetID(request.stylePath), preview, live);
 
-  // The file exists (checked above): opening it for writing empties it, so that nothing of a
-  // longer earlier text stays after the three lines.
-  std::FILE* file = FileSystem::OpenStream(request.resultPath, "wb");
-  if (!file) return false;
-  bool ok = std::fwrite(text.GetString(), 1, static_cast<std::size_t>(text.GetLength()), file) ==
-            static_cast<std::size_t>(text.GetLength());
-  if (std::fclose(file) != 0) ok = false;
-  return ok;
+  // Through a temporary beside it: a failed write leaves the editor's file as it was.
+  return FileSystem::WriteWholeFile(request.resultPath, text.GetString(), static_cast<std::size_t>(text.GetLength()))
+             ? EditorResultOutcome::kWritten
+             : EditorResultOutcome::kFailed;
 }

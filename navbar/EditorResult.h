@@ -34,6 +34,12 @@ CString MakeSnippetID(const CString& stylePath);
 CString MakeEditorImageURL(const CString& imagePath, const CString& docFolder);
 // The three lines.
 CString BuildEditorResultText(const CString& snippetID, const CString& previewHTML, const CString& liveHTML);
+enum class EditorResultOutcome {
+  kNotAsked,  // no editor waits for a result (or nothing to name): nothing written
+  kWritten,
+  kFailed,    // the editor waits for it, but the file could not be written; it is kept as it was
+};
 // Writes the result when everything it needs is there and the result file exists; it never
-// creates the file, and the file ends after the three lines. Nothing is reported.
-bool WriteEditorResult(const EditorResultRequest& request);
+// creates the file, and the file ends after the three lines. The caller tells the user of a
+// failure: the editor would otherwise read an old or empty result.
+EditorResultOutcome WriteEditorResult(const EditorResultRequest& request);

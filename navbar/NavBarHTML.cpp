@@ -148,7 +148,8 @@ CString MakeMenuScriptTag(const CString& scriptPath, const CString& pageFolder, 
   return tag + NoscriptPart(noscriptImage);
 }
 
-CString MakeNavBarBodyTag(const CString& pageFolder) {
+CString MakeNavBarBodyTag(const CString& pageFolder, CString* failedCopy) {
+  if (failedCopy) failedCopy->Empty();
   COptions* options = GetNavBarServices().GetCurrentOptions();
   const COLORREF colour = options ? options->GetBackgroundColourRGB() : 0xFFFFFF;
   CString tag;
@@ -159,8 +160,10 @@ CString MakeNavBarBodyTag(const CString& pageFolder) {
     texture = CFileUtils::MakeAbsolutePath(texture);
     const CString extension = CFileUtils::GetExtension(texture);
     const CString copy = MakeOutputPath(pageFolder, "Background", g_previewCounter, extension);
-    CopyFileOver(texture, copy);
-    CFileUtils::ClearAttributes(copy);
+    if (CopyFileOver(texture, copy))
+      CFileUtils::ClearAttributes(copy);
+    else if (failedCopy)
+      *failedCopy = copy;
     tag += " background=\"" + MakeOutputPath("", "Background", g_previewCounter, extension) + "\"";
   }
   return tag + ">";
@@ -169,9 +172,13 @@ CString MakeNavBarBodyTag(const CString& pageFolder) {
 bool WriteNewNavBarPage(const CString& pagePath, const CString& snippet) {
   const CString folder = CFileUtils::GetFolder(pagePath);
   CFileUtils::CreateFolder(pagePath, TRUE);  // creates the folders that lead to the page
+  CString failedBackground;
+  const CString body = MakeNavBarBodyTag(folder, &failedBackground);
+  // A page that names a background picture it does not have beside it would show without it.
+  if (!failedBackground.IsEmpty()) return false;
   const CString text = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n<html>\r\n<head>\r\n"
                        "<title>Barwright produced NavBar</title>\r\n</head>\r\n" +
-                       MakeNavBarBodyTag(folder) + "\r\n" + snippet + "\r\n</body></html>\r\n";
+                       body + "\r\n" + snippet + "\r\n</body></html>\r\n";
   return FileSystem::WriteWholeFile(pagePath, text.GetString(), static_cast<std::size_t>(text.GetLength()));
 }
 

@@ -29,9 +29,12 @@ CString MakeNavBarScriptTag(const CString& scriptPath, const CString& pageFolder
 CString MakeMenuScriptTag(const CString& scriptPath, const CString& pageFolder, const CString& noscriptImage,
                           CString* failedCopy = nullptr);
 
-// The page's body tag: the graphic's background colour and background texture.
-CString MakeNavBarBodyTag(const CString& pageFolder);
-// Writes a new page that holds only the snippet.
+// The page's body tag: the graphic's background colour and background texture, whose picture
+// is copied beside the page. failedCopy, when given, receives the copy's path when it could not
+// be written (empty otherwise).
+CString MakeNavBarBodyTag(const CString& pageFolder, CString* failedCopy = nullptr);
+// Writes a new page that holds only the snippet; false, with no page, also when its background
+// picture could not be copied beside it.
 bool WriteNewNavBarPage(const CString& pagePath, const CString& snippet);
 // Why an insertion failed.
 enum class InsertResult { kInserted, kNoPlace, kUnreadable, kUnicode, kUnwritable };

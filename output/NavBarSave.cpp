@@ -124,11 +124,13 @@ std::uint64_t SaveNavBarFiles(CNavBar& bar, const CString& pagePath, const CTime
   const std::uint64_t total = ExportNavBar(bar, script, exportPage, fileTime, false);
   if (total == 0) return 0;
   CString missingRuntime;
+  bool pageFailed = false;
   for (const CString& page : pages) {
     const CString path = CutPageAnchor(page);
     if (path.IsEmpty() || path.Right(1) == "\\" || path.Right(1) == "/") continue;
     CString failedCopy;
-    WriteNavBarIntoPage(bar, path, script, &failedCopy);  // a page that cannot be written is reported there
+    // A page that cannot be written is reported there; the other pages are still tried.
+    if (!WriteNavBarIntoPage(bar, path, script, &failedCopy)) pageFailed = true;
     if (missingRuntime.IsEmpty()) missingRuntime = failedCopy;
   }
   // Every page is still tried; but a page whose menu runtime is missing shows no menus, so the
@@ -137,5 +139,5 @@ std::uint64_t SaveNavBarFiles(CNavBar& bar, const CString& pagePath, const CTime
     GetOptionsServices().InformWarningWithPath(kMsgNavBarScriptFailed, missingRuntime);
     return 0;
   }
-  return total;
+  return pageFailed ? 0 : total;
 }

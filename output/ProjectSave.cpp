@@ -105,8 +105,7 @@ bool SaveToProject(COptions& record, CNavBar* bar, ProjectSaveContext& context, 
 
   if (context.imageEditing) {
     if (!steps.WriteExportFile(imagePath, true, nullptr)) return false;
-    steps.WriteEditorResult(imagePath, CString());
-    return true;
+    return steps.WriteEditorResult(imagePath, CString());
   }
 
   const bool written = record.GetStateCount() == 1 || navBar

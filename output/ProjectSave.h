@@ -63,7 +63,8 @@ class CProjectSaveSteps {
   virtual bool WriteThumbnail(const CString& path, bool thumbnail) = 0;
   virtual bool ReadImageSize(const CString& path, int& width, int& height);
   virtual void ShowName(const CString& name) {}
-  virtual void WriteEditorResult(const CString& imagePath, const CString& stylePath) {}
+  // False when an editor waits for the result and it could not be written (already told).
+  virtual bool WriteEditorResult(const CString& imagePath, const CString& stylePath) { return true; }
   virtual void SendCommand(const CString& command) {}
   virtual bool AskTextureCopy() { return false; }
   virtual bool CopyAsTexture(const CString& target) { return false; }

@@ -453,7 +453,7 @@ int CSaveAsDlg::ShowSaveInfo(const CString& projectFolderName, const CString& im
   return 1;
 }
 
-void CSaveAsDlg::WriteEditorResult(const CString& imagePath, const CString& stylePath) {
+bool CSaveAsDlg::WriteEditorResult(const CString& imagePath, const CString& stylePath) {
   const SaveCommandLine line = GetSaveServices().GetCommandLine();
   EditorResultRequest request;
   request.hostedByEditor = line.hostedByEditor;
@@ -467,7 +467,9 @@ void CSaveAsDlg::WriteEditorResult(const CString& imagePath, const CString& styl
   request.commandLineFile = line.file;
   request.graphicTypeSwitch = line.graphicType;
   request.navBar = GetBar();
-  ::WriteEditorResult(request);
+  if (::WriteEditorResult(request) != EditorResultOutcome::kFailed) return true;
+  ReportError(kMsgStyleFileNotSaved, request.resultPath);
+  return false;
 }
 
 void CSaveAsDlg::OnSave() {
@@ -495,7 +497,9 @@ void CSaveAsDlg::OnSave() {
   if (bar && !bar->GetImageFolder().IsEmpty() && CFileUtils::FolderExists(bar->GetImageFolder()))
     folder = bar->GetImageFolder();
   const CString imagePath = CFileUtils::WithBackslash(folder) + m_name + extension;
-  WriteEditorResult(imagePath, record->GetStylePath());
+  // The editor that started the program reads the result when it closes: without it the
+  // program stays open, the user told, rather than hand back an old or empty result.
+  if (!WriteEditorResult(imagePath, record->GetStylePath())) return;
   CString estimate;
   if (bar && GetTempExportPath(estimate, nullptr)) {
     // The bar's preview image, written by the output panel beside its size estimate, is what

@@ -49,7 +49,7 @@ class CSaveAsDlg : public COptionsDlg, protected CProjectSaveSteps {
   virtual void Relayout();
   virtual void OnSave();
   virtual void TakeNameFromItem(const CGalleryItem& item);
-  void WriteEditorResult(const CString& imagePath, const CString& stylePath) override;
+  bool WriteEditorResult(const CString& imagePath, const CString& stylePath) override;
   virtual CString GetFileName() { return m_name; }
   virtual bool CheckName();
   virtual bool CheckDestination();

@@ -53,6 +53,14 @@ BW_PANEL_MESSAGE(CActivateMessage, 23)
 
 #undef BW_PANEL_MESSAGE
 
+// Kind 6: a text for the current graphic: the font page makes it the first story's text.
+class CTextMessage : public CPanelMessage {
+public:
+    explicit CTextMessage(const CString& text) : m_text(text) {}
+    int GetKind() const override { return 6; }
+    CString m_text;
+};
+
 // Kind 7: a key for the pages. modifier: 16 Shift, 17 Control or 18 Alt for a forwarded
 // combination, 0 for the help command, otherwise the key's scan code.
 class CKeyMessage : public CPanelMessage {

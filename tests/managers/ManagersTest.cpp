@@ -417,6 +417,27 @@ TEST_F(MainDialogPages, ColourPageEditorsAndTexturePage)
     EXPECT_EQ(std::string((const char*)design->GetSearchRootFolder()), "Z:\\Templates");
 }
 
+// A text message (kind 6) reaches the font page among the pages: its text, at most 64
+// characters, becomes the first story's; the same text again changes nothing.
+TEST_F(MainDialogPages, TextMessageBecomesTheFirstStorysText)
+{
+    top->HandleCommand("type-projects");
+    Key(VK_F4);
+    ASSERT_EQ(CurrentType(), 7);
+    COptions* record = GetOptions();
+    ASSERT_TRUE(record);
+    const std::string text = "Welcome to the spring sale of the garden centre, every day of May and June";
+    ASSERT_GT(text.size(), 64u);
+    CTextMessage message(text.c_str());
+    top->HandleMessage(&message);
+    EXPECT_EQ(std::string((const char*)record->GetStoryText(0)), text.substr(0, 64));
+    EXPECT_TRUE(record->IsModified());
+    record->SetModified(false);
+    CTextMessage again(text.substr(0, 64).c_str());
+    top->HandleMessage(&again);
+    EXPECT_FALSE(record->IsModified());
+}
+
 TEST_F(MainDialogPages, PageCommandFamilies)
 {
     CStartPageManager* start = top->GetStartPage();

@@ -6,6 +6,7 @@
 
 #include "document/DocumentFiles.h"
 #include "navbar/EditorResult.h"
+#include "util/FileSystem.h"
 #include "tests/navbar/FakeNavBarServices.h"
 
 namespace {
@@ -60,7 +61,7 @@ TEST_F(EditorResultFile, ThreeLinesReplaceWhatWasThere) {
   EditorResultRequest request = Request();
   request.editorKind = 1;
   request.tickCount = 0xBEEF;
-  ASSERT_TRUE(WriteEditorResult(request));
+  ASSERT_EQ(EditorResultOutcome::kWritten, WriteEditorResult(request));
   const std::string preview = "<img src=\"file:///C:/Sites/nav.gif?0000BEEF\" editor=\"barwright\" border=\"0\">";
   EXPECT_EQ("SnippetID=\"a\\b.qtw\"\nPreviewHTML=\"" + preview + "\"\nLiveHTML=\"" + preview + "\"\n", Read());
 }
@@ -71,7 +72,7 @@ TEST_F(EditorResultFile, NavBarGetsItsSnippet) {
   request.imagePath = "C:\\site\\img\\My Bar.gif";
   request.docFolder = "C:\\site";
   request.navBar = &services.bar;
-  ASSERT_TRUE(WriteEditorResult(request));
+  ASSERT_EQ(EditorResultOutcome::kWritten, WriteEditorResult(request));
   EXPECT_NE(std::string::npos,
             Read().find("LiveHTML=\"<script barwright src=\"img/my_bar.js\"></script><noscript><img "
                         "src=\"img/My Bar.gif\" editor=\"barwright\"></noscript>\"\n"));
@@ -83,11 +84,21 @@ TEST_F(EditorResultFile, NothingWithoutEverythingItNeeds) {
   notHosted.hostedByEditor = false;
   EditorResultRequest noImage = Request();
   noImage.imagePath = "";
-  EXPECT_FALSE(WriteEditorResult(missing));
+  EXPECT_EQ(EditorResultOutcome::kNotAsked, WriteEditorResult(missing));
   EXPECT_FALSE(services.Exists("result.txt"));
   services.WriteFile("result.txt", "keep");
-  for (const EditorResultRequest& r : {notHosted, noImage}) EXPECT_FALSE(WriteEditorResult(r));
+  for (const EditorResultRequest& r : {notHosted, noImage}) EXPECT_EQ(EditorResultOutcome::kNotAsked, WriteEditorResult(r));
   EXPECT_EQ("keep", Read());
+}
+
+// A write that fails half-way (a full disk) says so and leaves the editor's file as it was.
+TEST_F(EditorResultFile, FailedWriteIsReportedAndKeepsTheFile) {
+  services.WriteFile("result.txt", "earlier result");
+  FileSystem::SetWriteLimitForTesting(16);
+  const EditorResultOutcome outcome = WriteEditorResult(Request());
+  FileSystem::SetWriteLimitForTesting(-1);
+  EXPECT_EQ(EditorResultOutcome::kFailed, outcome);
+  EXPECT_EQ("earlier result", Read());
 }
 
 }  // namespace

@@ -101,6 +101,28 @@ TEST_F(NavBarHTML, NewPageAroundTheSnippet) {
       Read("new\\page.html"));
 }
 
+// The background picture goes beside a new page; when it cannot be written (a full disk) no page
+// names it, and the caller is told.
+TEST_F(NavBarHTML, NewPageCopiesItsBackgroundPictureOrFails) {
+  services.MakeFolder("tex");
+  services.WriteFile("tex\\Wood.gif", "GIF89a picture bytes");
+  ASSERT_TRUE(services.graphic.SetTextureCount(1));
+  ASSERT_TRUE(services.graphic.SetTextureProperty(0, services.Path("tex\\Wood.gif"), "Background", "", 0, "Bitmap", ""));
+  SetPreviewCounter(7);
+  const char snippet[] = "<script barwright src=\"nav.js\"></script>";
+  FileSystem::SetWriteLimitForTesting(4);
+  const bool failed = WriteNewNavBarPage(services.Path("full\\page.html"), snippet);
+  FileSystem::SetWriteLimitForTesting(-1);
+  EXPECT_FALSE(failed);
+  EXPECT_FALSE(services.Exists("full\\page.html"));
+
+  ASSERT_TRUE(WriteNewNavBarPage(services.Path("site\\page.html"), snippet));
+  CString copy;
+  ASSERT_TRUE(services.Exists("site\\Background7.gif")) << Read("site\\page.html");
+  EXPECT_EQ("GIF89a picture bytes", Read("site\\Background7.gif"));
+  EXPECT_NE(std::string::npos, Read("site\\page.html").find("background=\"Background7.gif\""));
+}
+
 TEST_F(NavBarHTML, InsertionChangesNothingButTheInsertion) {
   const char snippet[] = "<script barwright src=\"nav.js\"></script>";
   const struct {

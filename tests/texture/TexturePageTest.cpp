@@ -3,10 +3,13 @@
 // dropped picture); each choice is checked in the graphic's option record and in the preview.
 #include "app/AppServices.h"
 #include "app/MainWinManager.h"
+#include "app/UIServices.h"
+#include "app/WidgetsDlg.h"
 #include "app/WinManagerBase.h"
 #include "bitmap/Bitmap32.h"
 #include "document/Options.h"
 #include "document/RenderRequest.h"
+#include "editors/PropertiesMenu.h"
 #include "editors/TextureDlg.h"
 #include "editors/TextureFill.h"
 #include "editors/TextureGalleryScroll.h"
@@ -261,7 +264,16 @@ TEST_F(TexturePage, FillButtonsSliderAndDropReachTheGraphic)
     ::SendMessageA(panel->GetSafeHwnd(), WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 50), (LPARAM)slider);
     EXPECT_EQ(panel->GetDelayKind(), 1);
     EXPECT_DOUBLE_EQ(panel->GetScale(), 4.0);
-    ::SendMessageA(panel->GetSafeHwnd(), WM_TIMER, 1, 0);
+    // The delay timer is one of the program's timers: a second one for the panel gets another id.
+    const UINT_PTR delay = panel->GetDelayTimer();
+    ASSERT_NE(delay, 0u);
+    CUIServices* ui = dlg->GetUIServices();
+    ASSERT_TRUE(ui);
+    const UINT other = ui->AllocTimer(panel, 60000);
+    EXPECT_NE(other, delay);
+    ui->FreeTimer(panel, other);
+    ::SendMessageA(panel->GetSafeHwnd(), WM_TIMER, delay, 0);
+    EXPECT_EQ(panel->GetDelayTimer(), 0u);
     EXPECT_DOUBLE_EQ(panel->GetScale(), 1.0);
     EXPECT_EQ(panel->GetDelayKind(), 0);
     Pump();
@@ -340,6 +352,69 @@ TEST_F(TexturePage, EachFillTypeReachesTheGraphicAndThePreview)
     EXPECT_EQ(Text(record->GetTextureFillType(face)), "Flat");
     EXPECT_EQ(Preview(), plain);
 
+}
+
+// A texture entry of the style-properties menu brings that slot's texture of the other style over;
+// the menu's other entries change no texture.
+TEST_F(TexturePage, PropertiesMenuCopiesATextureOfAnotherStyle)
+{
+    CTextureDlg* panel = OpenTexturePage();
+    ASSERT_TRUE(panel);
+    COptions* record = GetOptions();
+    const int face = TextureNamed("Texture 1");
+    ASSERT_GT(face, 0);
+    ASSERT_LE(face, 2);
+    ChooseTexture(panel, face);
+    CTextureGalleryScroll* gallery = panel->GetGallery();
+    ASSERT_TRUE(gallery);
+    CGalleryItem* wood = FindItem(gallery, "Wood.png");
+    ASSERT_TRUE(wood);
+    Click(gallery, wood);
+    const std::string woodFile = Text(record->GetTextureFileName(face));
+    ASSERT_NE(woodFile.find("Wood.png"), std::string::npos);
+    const std::vector<std::uint32_t> woodPreview = Preview();
+    const std::string other = m_scratch + "\\Other.qtw";
+    {
+        // Another style: the slots before the face name no picture, the face names the wood.
+        std::string text = "Trimwork\n";
+        for (int slot = 0; slot <= face; ++slot)
+            text += "TextureProp-FileName : " + (slot == face ? woodFile : std::string("None")) +
+                    "\nTextureProp-Name : Slot\nTextureProp-Question : Texture\nTextureProp-FillType : Bitmap\n"
+                    "TextureProp-KiqIndex : " + std::to_string(slot) + "\n";
+        FILE* file = std::fopen(other.c_str(), "wb");
+        ASSERT_TRUE(file);
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+    CGalleryItem* marble = FindItem(gallery, "Marble.png");
+    ASSERT_TRUE(marble);
+    Click(gallery, marble);
+    ASSERT_NE(Text(record->GetTextureFileName(face)).find("Marble.png"), std::string::npos);
+    ASSERT_NE(Preview(), woodPreview);
+
+    CPropertiesMenu* menu = GetPropertiesMenu();
+    ASSERT_TRUE(menu);
+    menu->SetStyleFile(other.c_str());
+    menu->Build("CTextureDlg");
+    UINT textureEntry = 0, styleEntry = 0;
+    std::string entries;
+    for (int i = 0; i < menu->GetEntryCount(); ++i) {
+        const UINT id = CPropertiesMenu::kFirstPropertyCommand + (UINT)i;
+        entries += Text(menu->GetEntryText(i)) + " (" + std::to_string(menu->GetEntryKind(id)) + ") | ";
+        if (menu->GetEntryKind(id) == kPropertyTexture1 + face)
+            textureEntry = id;
+        else if (menu->GetEntryKind(id) == kPropertyCurrentStyle)
+            styleEntry = id;
+    }
+    ASSERT_NE(textureEntry, 0u) << entries;
+    ASSERT_NE(styleEntry, 0u) << entries;
+    ::SendMessageA(panel->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(styleEntry, 0), 0);
+    Pump();
+    EXPECT_NE(Text(record->GetTextureFileName(face)).find("Marble.png"), std::string::npos);
+    ::SendMessageA(panel->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(textureEntry, 0), 0);
+    Pump();
+    EXPECT_EQ(Text(record->GetTextureFileName(face)), woodFile);
+    EXPECT_EQ(gallery->GetSelectedItem() ? Text(gallery->GetSelectedItem()->m_fileName) : "", "Wood.png");
 }
 
 TEST_F(TexturePage, BackgroundTextureShowsNoOriginalAndNoDuotone)
@@ -451,6 +526,21 @@ TEST_F(TexturePage, DroppedPictureIsAddedToTheFolderAndApplied)
         ::SendMessageA(panel->GetSafeHwnd(), WM_DROPFILES, (WPARAM)MakeDrop({source}), 0);
     }
     EXPECT_EQ(ReadFile(folder + "\\Dropped.png"), kept);
+
+    // A folder that takes no copy: the texture uses the dropped file where it is, and the user
+    // hears that the library did not get it.
+    panel->SetCurrentFolder((m_scratch + "\\Gone").c_str());
+    {
+        CMessageBoxCloser closer(1);
+        ::SendMessageA(panel->GetSafeHwnd(), WM_DROPFILES, (WPARAM)MakeDrop({source}), 0);
+        for (int i = 0; i < 20 && CMessageBoxCloser::Texts().size() < 2; ++i) {
+            ::Sleep(20);
+            Pump();
+        }
+        ASSERT_EQ(CMessageBoxCloser::Texts().size(), 2u);
+        EXPECT_EQ(CMessageBoxCloser::Texts()[1], "Cannot write file as it is read only.");
+    }
+    EXPECT_EQ(Text(record->GetTextureFileName(face)), source);
 }
 
 TEST_F(TexturePage, MissingGraphicsLeaveTheFixedEntriesShown)

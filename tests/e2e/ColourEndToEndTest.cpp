@@ -1,0 +1,146 @@
+// The colour page with the program under Wine: a new bar is saved into a site, one of its Over
+// colours (the button colour, when the states share it) is typed as hex on the advanced editor,
+// and the bar is saved again. The Over images of the second save show the new colour; a colour of
+// the Over state alone leaves the Off images as they were.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "editors/ColourEditorsResource.h"
+#include "tests/bitmap/GifDecoder.h"
+#include "tests/e2e/SaveFlow.h"
+
+#include <string>
+#include <vector>
+
+using namespace e2e;
+
+namespace {
+
+// The pixels a viewer shows of a saved GIF (the first frame); empty when it does not decode.
+std::vector<std::uint32_t> GifPixels(const std::string& path)
+{
+    DecodedGif gif;
+    if (!DecodeGif(ReadFileBytes(path), gif).empty())
+        return {};
+    const std::vector<std::vector<std::uint32_t>> frames = ComposeGifFrames(gif);
+    return frames.empty() ? std::vector<std::uint32_t>() : frames.front();
+}
+
+// Pixels that read as the given primary (shift 16 red, 8 green, 0 blue): the Over state shades
+// the colour it is given.
+int CountPrimary(const std::vector<std::uint32_t>& pixels, int shift)
+{
+    int count = 0;
+    for (std::uint32_t pixel : pixels) {
+        bool match = (pixel >> 24) != 0;
+        for (int channel : {16, 8, 0}) {
+            const int value = (pixel >> channel) & 0xFF;
+            match = match && (channel == shift ? value > 160 : value < 80);
+        }
+        count += match ? 1 : 0;
+    }
+    return count;
+}
+
+}  // namespace
+
+TEST(ColourEndToEnd, OverColourReachesTheOverImages)
+{
+    ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
+    const SiteProgramRoot own("e2e-colour-root");
+    ASSERT_EQ("", own.Ready());
+    const std::string root = own.Root();
+    const std::string site = own.Site();
+    WriteNewsPage(site);
+
+    ProgramProcess program(root);
+    ASSERT_TRUE(program.Started());
+    HWND window = program.WaitForMainWindow();
+    ASSERT_TRUE(window) << "no main window";
+    ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return ReachesMainWindow(window, kNavigationBarCard); }));
+    ClickNavigationBarCard(window);
+    ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return Title(window).rfind(std::string(kTitle) + " - ", 0) == 0; }))
+        << "no new bar; title \"" << Title(window) << "\"";
+
+    bool asked = false;
+    SaveBarIntoSite(program, window, "Before", &asked);
+    if (HasFatalFailure())
+        return;
+
+    // F5, then the advanced editor (the page shows the editor used last); an Over colour of the
+    // bar chosen in its list.
+    PressKey(window, VK_F5);
+    HWND simple = nullptr, editor = nullptr;
+    const auto findEditor = [&] {
+        editor = FindWindowOf(program.Id(), [](HWND w) { return HasVisibleItem(w, IDC_HSV_SCHEME_LIST) && HasVisibleItem(w, IDC_HSV_MODEL_RGB); }, window);
+        return editor != nullptr;
+    };
+    ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] {
+        simple = FindWindowOf(program.Id(), [](HWND w) { return HasVisibleItem(w, IDC_SC_SCHEME_LIST) && HasVisibleItem(w, IDC_SC_ADVANCED); }, window);
+        return simple != nullptr || findEditor();
+    })) << "F5 showed no colour page";
+    if (!editor) {
+        Click(simple, IDC_SC_ADVANCED);
+        ASSERT_TRUE(WaitUntil(program.Handle(), window, findEditor)) << "no advanced colour editor";
+    }
+    // The RGB model with hex entry.
+    Click(editor, IDC_HSV_MODEL_RGB);
+    ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return HasVisibleItem(editor, IDC_HSV_UNIT_HEX); }));
+    Click(editor, IDC_HSV_UNIT_HEX);
+    ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return HasVisibleItem(editor, IDC_HSV_HEX); })) << "no hex entry";
+    // A colour of the Over state only when the bar has one; else the button colour, which the
+    // bar's states share.
+    HWND list = GetDlgItem(editor, IDC_HSV_SCHEME_LIST);
+    const LRESULT lines = Ask(list, LB_GETCOUNT);
+    LRESULT over = LB_ERR, button = LB_ERR;
+    std::string listed;
+    for (LRESULT i = 0; i < lines; ++i) {
+        wchar_t wide[256] = L"";
+        DWORD_PTR length = 0;
+        if (SendMessageTimeoutW(list, LB_GETTEXTLEN, i, 0, SMTO_NORMAL, 5000, &length) && length < 256)
+            SendMessageTimeoutW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(wide), SMTO_NORMAL, 5000, &length);
+        char line[256] = "";
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, line, sizeof line, nullptr, nullptr);
+        listed += std::string(line) + " | ";
+        if (over == LB_ERR && std::string(line).find("(Over)") != std::string::npos)
+            over = i;
+        if (button == LB_ERR && std::string(line).rfind("Button", 0) == 0)
+            button = i;
+    }
+    const bool overOnly = over != LB_ERR;
+    if (!overOnly)
+        over = button;
+    ASSERT_NE(LB_ERR, over) << "neither an Over colour nor the button colour listed: " << listed;
+    Ask(list, LB_SETCURSEL, over);
+    Ask(editor, WM_COMMAND, MAKEWPARAM(IDC_HSV_SCHEME_LIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+
+    // Pure red typed as hex (blue when the Over image is red already: the program keeps the
+    // bar it worked on last), confirmed as leaving the field does.
+    const std::vector<std::uint32_t> overBefore = GifPixels(site + "before_b1_over.gif");
+    ASSERT_FALSE(overBefore.empty());
+    const bool redAlready = CountPrimary(overBefore, 16) > static_cast<int>(overBefore.size()) / 4;
+    const int shift = redAlready ? 0 : 16;
+    HWND hex = GetDlgItem(editor, IDC_HSV_HEX);
+    Ask(hex, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(redAlready ? "0000FF" : "FF0000"));
+    Ask(editor, WM_COMMAND, MAKEWPARAM(IDC_HSV_HEX, EN_KILLFOCUS), reinterpret_cast<LPARAM>(hex));
+
+    SaveBarIntoSite(program, window, "After", &asked);
+    if (HasFatalFailure())
+        return;
+
+    const std::vector<std::uint32_t> offBefore = GifPixels(site + "before_b1.gif");
+    const std::vector<std::uint32_t> offAfter = GifPixels(site + "after_b1.gif");
+    const std::vector<std::uint32_t> overAfter = GifPixels(site + "after_b1_over.gif");
+    ASSERT_FALSE(offBefore.empty());
+    ASSERT_EQ(overBefore.size(), overAfter.size());
+    if (overOnly) {
+        EXPECT_EQ(offBefore, offAfter) << "the Off image changed with an Over colour";
+    }
+    const int before = CountPrimary(overBefore, shift), after = CountPrimary(overAfter, shift);
+    EXPECT_GT(after, before + static_cast<int>(overAfter.size()) / 50)
+        << "pixels of the typed colour in the Over image: " << before << " -> " << after << " of " << overAfter.size();
+
+    DWORD exitCode = 1;
+    EXPECT_TRUE(program.CloseAndWait(window, &exitCode)) << "the program did not exit";
+}
