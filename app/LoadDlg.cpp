@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "app/Errors.h"
+#include "app/FolderSelectionDlg.h"
 #include "app/ImportPageManagers.h"
 #include "app/ImportPagesResource.h"
 #include "app/OpenFiles.h"
@@ -250,12 +251,7 @@ void CLoadDlg::NavigateTo(const CString& pathIn, bool updatePathCombo)
 
 void CLoadDlg::GoUpFolder()
 {
-    CString folder = m_currentFolder;
-    const int slash = folder.ReverseFind('\\');
-    folder = slash >= 0 ? folder.Left(slash) : CString();
-    if (folder == "\\" && m_currentFolder != "\\\\")
-        folder = "\\\\";
-    NavigateTo(folder, true);
+    NavigateTo(CFolderSelectionDlg::UpFolderOf(m_currentFolder), true);
     if (m_gallery)
         m_gallery->SetFocus();
 }

@@ -58,10 +58,7 @@ TEST(ColourEndToEnd, OverColourReachesTheOverImages)
     ASSERT_TRUE(program.Started());
     HWND window = program.WaitForMainWindow();
     ASSERT_TRUE(window) << "no main window";
-    ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return ReachesMainWindow(window, kNavigationBarCard); }));
-    ClickNavigationBarCard(window);
-    ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return Title(window).rfind(std::string(kTitle) + " - ", 0) == 0; }))
-        << "no new bar; title \"" << Title(window) << "\"";
+    ASSERT_EQ("", e2e::OpenNewNavigationBar(program.Handle(), window));
 
     bool asked = false;
     SaveBarIntoSite(program, window, "Before", &asked);

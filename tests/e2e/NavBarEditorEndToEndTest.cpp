@@ -95,10 +95,7 @@ TEST(NavBarEditorEndToEnd, TextsLinksAndMenusReachTheSavedSite)
     const HANDLE process = program.Handle();
     HWND window = program.WaitForMainWindow();
     ASSERT_TRUE(window) << "no main window";
-    ASSERT_TRUE(WaitUntil(process, window, [&] { return e2e::ReachesMainWindow(window, e2e::kNavigationBarCard); }));
-    e2e::ClickNavigationBarCard(window);
-    ASSERT_TRUE(WaitUntil(process, window, [&] { return Title(window).rfind(std::string(kTitle) + " - ", 0) == 0; }))
-        << "no new bar after the card's click";
+    ASSERT_EQ("", e2e::OpenNewNavigationBar(process, window));
 
     // F8: the navigation bars page with its grid.
     PressKey(window, VK_F8);

@@ -26,10 +26,7 @@ TEST(OutputFollowsGraphic, EstimateAndSavedImageAreTheGraphicJustOpened)
     ASSERT_TRUE(program.Started());
     HWND window = program.WaitForMainWindow();
     ASSERT_TRUE(window) << "no main window";
-    ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return ReachesMainWindow(window, kNavigationBarCard); }));
-    ClickNavigationBarCard(window);
-    ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return Title(window).rfind(std::string(kTitle) + " - ", 0) == 0; }))
-        << "no new bar; title \"" << Title(window) << "\"";
+    ASSERT_EQ("", e2e::OpenNewNavigationBar(program.Handle(), window));
 
     OutputPage output(program, window);
     const std::string barEstimate = output.Show();

@@ -77,9 +77,9 @@ inline HWND FindWindowOf(DWORD processId, const std::function<bool(HWND)>& test,
     return search.found;
 }
 
-// The pointer to a client point of window, as the hardware would move it (with buttons, the
-// button goes down or up there).
-inline void MoveTo(HWND window, int x, int y, DWORD buttons = 0)
+// The pointer's input for a client point of window, as the hardware would give it (with
+// buttons, the button goes down or up there).
+inline INPUT PointerInput(HWND window, int x, int y, DWORD buttons)
 {
     POINT point = {x, y};
     ClientToScreen(window, &point);
@@ -88,7 +88,24 @@ inline void MoveTo(HWND window, int x, int y, DWORD buttons = 0)
     input.mi.dx = MulDiv(point.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
     input.mi.dy = MulDiv(point.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
     input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
+    return input;
+}
+
+inline void MoveTo(HWND window, int x, int y, DWORD buttons = 0)
+{
+    INPUT input = PointerInput(window, x, y, buttons);
     SendInput(1, &input, sizeof input);
+}
+
+// A double click on a client point of window: the presses go in as one batch, so that however
+// busy the machine is, they are as close in time as a user's.
+inline void DoubleClickAt(HWND window, int x, int y)
+{
+    INPUT inputs[4];
+    const DWORD buttons[4] = {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
+    for (int i = 0; i < 4; ++i)
+        inputs[i] = PointerInput(window, x, y, buttons[i]);
+    SendInput(4, inputs, sizeof inputs[0]);
 }
 
 // Pixels (0x00RRGGBB, rows top to bottom) of a rectangle of window's client area, copied out of

@@ -70,6 +70,18 @@ inline bool WaitUntil(HANDLE process, HWND window, const std::function<bool()>& 
     }
 }
 
+// The start page's "Navigation bar" card clicked once the start page can be reached: a new bar
+// on the editing pages (the title then names the project). Answers what failed, or "".
+inline std::string OpenNewNavigationBar(HANDLE process, HWND window)
+{
+    if (!WaitUntil(process, window, [&] { return ReachesMainWindow(window, kNavigationBarCard); }))
+        return "the start page's card stays covered";
+    ClickNavigationBarCard(window);
+    if (!WaitUntil(process, window, [&] { return Title(window).rfind(std::string(kTitle) + " - ", 0) == 0; }))
+        return "no new bar after the card's click; title \"" + Title(window) + "\"";
+    return "";
+}
+
 inline void PressKey(HWND window, int key)
 {
     PostMessageA(window, WM_KEYDOWN, key, 1 | (MapVirtualKeyA(key, 0) << 16));

@@ -53,11 +53,7 @@ TEST(SaveEndToEnd, NavigationBarIntoProjectAndPage)
     ASSERT_TRUE(window) << "no main window";
 
     // A new navigation bar from the start page's card: the title names the new bar.
-    ASSERT_TRUE(WaitUntil(process, window, [&] { return ReachesMainWindow(window, e2e::kNavigationBarCard); }))
-        << "the start page's card stays covered";
-    e2e::ClickNavigationBarCard(window);
-    ASSERT_TRUE(WaitUntil(process, window, [&] { return Title(window).rfind(std::string(kTitle) + " - ", 0) == 0; }))
-        << "no new bar after the card's click; title \"" << Title(window) << "\"";
+    ASSERT_EQ("", e2e::OpenNewNavigationBar(process, window));
 
     bool asked = false;
     e2e::SaveBarIntoSite(program, window, "Main", &asked);

@@ -28,6 +28,44 @@ inline void WriteNewsPage(const std::string& site)
         << "<html>\r\n<head><title>News</title></head>\r\n<body>\r\n<p>News of the day</p>\r\n</body>\r\n</html>\r\n";
 }
 
+// A gallery's host shows in its location line the item under the pointer. The pointer goes
+// over the gallery on a grid until the line names the item, then along the row and the column
+// through that point while it still does; the middle of both runs, in gallery coordinates.
+// False when no point of the grid is over the item.
+constexpr int kGalleryLocationLine = 1542;
+
+inline bool FindGalleryItem(HANDLE process, HWND window, HWND dialog, HWND gallery, const std::string& name, POINT* at)
+{
+    constexpr int kStep = 8;
+    RECT client = {};
+    GetClientRect(gallery, &client);
+    const auto over = [&](int x, int y) {
+        MoveTo(gallery, x, y);
+        // The line follows once the program has taken the move.
+        Sleep(10);
+        WaitUntil(process, window, [] { return true; });
+        const std::string line = ItemText(dialog, kGalleryLocationLine);
+        return line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0;
+    };
+    for (int y = kStep; y < client.bottom; y += 2 * kStep)
+        for (int x = kStep; x < client.right; x += 2 * kStep) {
+            if (!over(x, y))
+                continue;
+            int right = x, bottom = y;
+            while (right + kStep < client.right && over(right + kStep, y))
+                right += kStep;
+            const int middleX = (x + right) / 2;
+            int top = y;
+            while (top - kStep > 0 && over(middleX, top - kStep))
+                top -= kStep;
+            while (bottom + kStep < client.bottom && over(middleX, bottom + kStep))
+                bottom += kStep;
+            *at = {middleX, (top + bottom) / 2};
+            return over(at->x, at->y);
+        }
+    return false;
+}
+
 // askedFirst: set when the program asked before it overwrote news.html.
 inline void SaveBarIntoSite(ProgramProcess& program, HWND window, const std::string& name, bool* askedFirst)
 {
@@ -61,16 +99,12 @@ inline void SaveBarIntoSite(ProgramProcess& program, HWND window, const std::str
     })) << "Save Graphic showed no navigation bar save page";
     HWND gallery = GetDlgItem(save, IDC_SAVE_GALLERY);
     ASSERT_TRUE(gallery);
-    LRESULT news = LB_ERR;
-    ASSERT_TRUE(WaitUntil(process, window, [&] {
-        news = Ask(gallery, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("news.html"));
-        return news != LB_ERR;
-    })) << "the save page does not list the site's news.html";
+    POINT news = {};
+    ASSERT_TRUE(WaitUntil(process, window, [&] { return FindGalleryItem(process, window, save, gallery, "news", &news); }))
+        << "the save page's folder shows no news.html; location line: \"" << ItemText(save, kGalleryLocationLine) << "\"";
 
     // news.html double-clicked: it joins the pages that receive the bar, checked.
-    Ask(gallery, LB_SETCURSEL, news);
-    PostMessageA(save, WM_COMMAND, MAKEWPARAM(IDC_SAVE_GALLERY, LBN_SELCHANGE), reinterpret_cast<LPARAM>(gallery));
-    PostMessageA(save, WM_COMMAND, MAKEWPARAM(IDC_SAVE_GALLERY, LBN_DBLCLK), reinterpret_cast<LPARAM>(gallery));
+    DoubleClickAt(gallery, news.x, news.y);
     HWND pages = GetDlgItem(save, IDC_SAVE_PAGE_LIST);
     ASSERT_TRUE(WaitUntil(process, window, [&] { return Ask(pages, LVM_GETITEMCOUNT) == 2; }))
         << "news.html did not join the pages; files: " << ItemText(save, IDC_SAVE_FILE_LIST);
