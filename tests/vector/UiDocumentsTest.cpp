@@ -103,9 +103,9 @@ TEST(UiDocuments, GalleryObjectsAreNamedAfterTheirCommands)
     ASSERT_TRUE(Load("Graphics/graphictypes.web", document));
     document.SetLayerVisible("navbars", false);
     const vector::RectF b = document.Bounds();
-    const char* const commands[] = {"type-navbars", "type-projects", "type-explore", "type-themesets"};
-    for (int i = 0; i < 4; ++i) {
-        const vector::PointF middle = {b.left + (b.right - b.left) * (i + 0.5) / 4, (b.top + b.bottom) / 2};
+    const char* const commands[] = {"type-navbars", "type-projects", "type-explore", "type-themesets", "goto-import"};
+    for (int i = 0; i < 5; ++i) {
+        const vector::PointF middle = {b.left + (b.right - b.left) * (i + 0.5) / 5, (b.top + b.bottom) / 2};
         EXPECT_EQ(document.ObjectNameAt(middle), commands[i]);
     }
     EXPECT_EQ(document.ObjectNameAt({b.left + 1, b.top + 1}), "");
