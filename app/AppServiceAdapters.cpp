@@ -438,8 +438,13 @@ public:
         RECT rect = {0, 0, 0, 0};
         CTemplateWnd* window = GetPreviewWindow();
         if (window && window->GetSafeHwnd())
-            window->GetClientRect(&rect);
+            rect = window->GetSurfaceClientRect();
         return rect;
+    }
+    double GetPreviewZoom() override
+    {
+        CTemplateWnd* window = GetPreviewWindow();
+        return window ? window->GetViewZoom() : 1.0;
     }
     bool ShowPreviewImage(const CString& path, int flag) override { return ::ShowPreviewImage(path, flag) != 0; }
     bool CopyToPreview(const Bitmap32& image, int x, int y) override

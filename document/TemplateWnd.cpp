@@ -146,9 +146,21 @@ RECT CTemplateWnd::SurfaceRect() const {
   return client;
 }
 
+RECT CTemplateWnd::GetSurfaceClientRect() const {
+  RECT client = {0, 0, 0, 0};
+  if (m_hWnd) ::GetClientRect(m_hWnd, &client);
+  if (m_viewZoom < 1.0 && m_surface.Pixels())
+    client = RECT{0, 0, m_surface.Width() + 2 * kFrameMargin, m_surface.Height() + 2 * kFrameMargin};
+  return client;
+}
+
 void CTemplateWnd::CentreDesign(int width, int height) {
   const RECT surface = SurfaceRect();
-  const int sw = surface.right - surface.left, sh = surface.bottom - surface.top;
+  int sw = surface.right - surface.left, sh = surface.bottom - surface.top;
+  if (m_viewZoom < 1.0 && m_surface.Pixels()) {
+    sw = m_surface.Width();
+    sh = m_surface.Height();
+  }
   const int left = static_cast<int>(std::lround((sw - width) / 2.0));
   const int top = static_cast<int>(std::lround((sh - height) / 2.0));
   // Rows counted from the bottom, as the buffers are stored.
@@ -318,14 +330,27 @@ POINT PictureTileOffset(int pictureWidth, int pictureHeight, int surfaceWidth, i
   return offset;
 }
 
-void CTemplateWnd::Layout() {
+void CTemplateWnd::Layout() { LayoutFor(m_width, m_height); }
+
+void CTemplateWnd::LayoutFor(int contentWidth, int contentHeight) {
   COptions* record = GetOperationsServices().GetOptions();
   if (!record || !m_hWnd) return;
   const RECT surface = SurfaceRect();
-  const int width = surface.right - surface.left, height = surface.bottom - surface.top;
+  int width = surface.right - surface.left, height = surface.bottom - surface.top;
   if (width <= 0 || height <= 0) {
     m_surface.FreeBuffer();
     return;
+  }
+  // A bar is edited as a whole: one wider or taller than the window is shown shrunk instead of
+  // losing its ends. The surface grows to the size at which the bar fits, keeping the
+  // window's proportions, and painting scales it back down.
+  m_viewZoom = 1.0;
+  COperationsManager* manager = GetOperationsServices().GetOperationsManager();
+  if (manager && manager->IsNavBarMode() && contentWidth > 0 && contentHeight > 0 &&
+      (contentWidth > width || contentHeight > height)) {
+    m_viewZoom = std::min(static_cast<double>(width) / contentWidth, static_cast<double>(height) / contentHeight);
+    width = static_cast<int>(std::ceil(width / m_viewZoom));
+    height = static_cast<int>(std::ceil(height / m_viewZoom));
   }
   if (m_surface.Width() != width || m_surface.Height() != height || !m_surface.Pixels())
     if (m_surface.Create(width, height) != 0) return;
@@ -439,6 +464,8 @@ BOOL CTemplateWnd::Compose(const RECT& client, int flag, std::uint32_t* pixels, 
 void CTemplateWnd::DrawStateBadge() {
   COperationsManager* manager = GetOperationsServices().GetOperationsManager();
   if (!manager || !manager->IsNavBarMode() || !manager->GetNavBar() || !m_surface.Pixels()) return;
+  // A shrunk view gets its badge when painted, at its own size.
+  if (m_viewZoom < 1.0) return;
   manager->GetNavBar()->DrawStateBadge(m_surface);
 }
 
@@ -462,15 +489,26 @@ void CTemplateWnd::PaintPreview(HDC dc) {
   RECT client;
   ::GetClientRect(m_hWnd, &client);
   const RECT surface = SurfaceRect();
-  const int width = m_surface.Width(), height = m_surface.Height();
-  if (m_surface.Pixels() && width == surface.right - surface.left && height == surface.bottom - surface.top) {
+  const Bitmap32* shown = &m_surface;
+  std::unique_ptr<Bitmap32> shrunk;
+  if (m_viewZoom < 1.0 && m_surface.Pixels()) {
+    shrunk.reset(ShrinkBitmapAreaAverage(&m_surface, m_viewZoom));
+    shown = shrunk.get();
+    COperationsManager* manager = GetOperationsServices().GetOperationsManager();
+    if (shrunk && manager && manager->IsNavBarMode() && manager->GetNavBar())
+      manager->GetNavBar()->DrawStateBadge(*shrunk);
+  }
+  // A shrunk picture may exceed the window by a rounding pixel: the frame drawn last covers it.
+  const int width = shown ? shown->Width() : 0, height = shown ? shown->Height() : 0;
+  const bool current = shown != &m_surface || (width == surface.right - surface.left && height == surface.bottom - surface.top);
+  if (shown && shown->Pixels() && current) {
     // Below true colour the picture is dithered onto the display's depth and palette; GDI
     // converts it when that cannot be done.
     CDC* target = CDC::FromHandle(dc);
     bool drawn = false;
     if (DeviceDepth(target) < 32) {
       try {
-        drawn = DrawDithered(target, m_surface.Pixels(), width, height, surface.left, surface.top, width, height, 0,
+        drawn = DrawDithered(target, shown->Pixels(), width, height, surface.left, surface.top, width, height, 0,
                              0, width, height);
       } catch (const std::bad_alloc&) {
         // no section to dither into: GDI draws the picture below
@@ -484,7 +522,7 @@ void CTemplateWnd::PaintPreview(HDC dc) {
       info.bmiHeader.biPlanes = 1;
       info.bmiHeader.biBitCount = 32;
       info.bmiHeader.biCompression = BI_RGB;
-      ::SetDIBitsToDevice(dc, surface.left, surface.top, width, height, 0, 0, 0, height, m_surface.Pixels(), &info,
+      ::SetDIBitsToDevice(dc, surface.left, surface.top, width, height, 0, 0, 0, height, shown->Pixels(), &info,
                           DIB_RGB_COLORS);
     }
   }
@@ -586,7 +624,7 @@ BOOL CTemplateWnd::ShowImageFile(const CString& file, int flag) {
   const int width = shadow ? record->GetPixelWidth(false) : picture.Width();
   const int height = shadow ? record->GetPixelHeight(false) : picture.Height();
   // With the flag the surface shows its own background again, else the bare checkerboard.
-  Layout();
+  LayoutFor(width, height);
   if (!flag && m_surface.Pixels())
     m_background->Fill(m_surface.Width(), m_surface.Height(), m_surface.Pixels(), 0, 0);
   if (!m_surface.Pixels()) return TRUE;
@@ -628,11 +666,18 @@ POINT CTemplateWnd::DesignPointFromScreen(POINT screen) const {
   ::ScreenToClient(m_hWnd, &client);
   const RECT surface = SurfaceRect();
   if (!::PtInRect(&surface, client)) return outside;
-  // The design rectangle counts rows from the bottom of the surface.
-  const int surfaceHeight = surface.bottom - surface.top;
+  // A shrunk view is scaled back to the surface first; the design rectangle counts rows from
+  // the bottom of the surface.
+  int surfaceHeight = surface.bottom - surface.top;
+  double x = client.x - surface.left, y = client.y - surface.top;
+  if (m_viewZoom < 1.0 && m_surface.Pixels()) {
+    x /= m_viewZoom;
+    y /= m_viewZoom;
+    surfaceHeight = m_surface.Height();
+  }
   POINT design;
-  design.x = client.x - surface.left - m_designRect.left;
-  design.y = client.y - surface.top - (surfaceHeight - m_designRect.bottom);
+  design.x = static_cast<LONG>(std::floor(x)) - m_designRect.left;
+  design.y = static_cast<LONG>(std::floor(y)) - (surfaceHeight - m_designRect.bottom);
   return design;
 }
 

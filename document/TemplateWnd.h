@@ -73,6 +73,13 @@ class CTemplateWnd : public CWnd {
   std::uint32_t* RenderToBitmap(int* width, int* height);
   void Layout();
   RECT GetDesignRect() const { return m_designRect; }
+  // A navigation bar larger than the window is drawn shrunk so that it is seen whole: the
+  // surface then holds more pixels than the window and is scaled by this factor (at most 1)
+  // when painted. Every other graphic is shown at 1.
+  double GetViewZoom() const { return m_viewZoom; }
+  // The client area as the surface's coordinates see it: the window's own while nothing is
+  // shrunk, else as large as the window would have to be to show the surface unscaled.
+  RECT GetSurfaceClientRect() const;
   // A screen point in the design's coordinates (from its top-left corner, as a bar lays out
   // its buttons); (-1, -1) when the point lies outside the picture inside the frame or the
   // window is not shown.
@@ -99,6 +106,8 @@ class CTemplateWnd : public CWnd {
   RECT SurfaceRect() const;  // client area less the frame margin
   void MakeBuffer(int width, int height, std::uint32_t value);
   void CentreDesign(int width, int height);
+  // Sizes the surface for content of the given size (see GetViewZoom) and fills its background.
+  void LayoutFor(int contentWidth, int contentHeight);
   void ReportOutOfMemory();
   // In navigation-bar mode, the badge of the state shown, on the surface.
   void DrawStateBadge();
@@ -118,6 +127,7 @@ class CTemplateWnd : public CWnd {
   int m_shadowY = 0;
   COLORREF m_shadowColour = static_cast<COLORREF>(-1);
   RECT m_designRect = {0, 0, 0, 0};
+  double m_viewZoom = 1.0;
   std::unique_ptr<CTransparentBackground> m_background;
 };
 

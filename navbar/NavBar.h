@@ -23,6 +23,11 @@
 #include "navbar/NavBarButton.h"
 
 class CMenuRenderWnd;
+// A rectangle of the bar (from its top-left corner) on the screen, given one bar point and the
+// screen point it is shown at: a preview shown shrunk by zoom shrinks the rectangle around that
+// point.
+RECT ButtonRectOnScreen(const RECT& rect, POINT point, POINT screen, double zoom);
+
 class CNavBarBitmap32;
 class CNavBarRenderer;
 class CNavBarItem;

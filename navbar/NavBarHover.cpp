@@ -1,4 +1,5 @@
 // The pointer over the bar's preview: which button is hovered and how.
+#include <cmath>
 #include <memory>
 #include <new>
 
@@ -12,6 +13,15 @@ namespace {
 constexpr int kHoverOver = 1;
 constexpr int kHoverHeld = 3;
 }  // namespace
+
+RECT ButtonRectOnScreen(const RECT& rect, POINT point, POINT screen, double zoom) {
+  if (!(zoom > 0.0) || zoom > 1.0) zoom = 1.0;
+  auto place = [zoom](LONG at, LONG from, LONG onScreen) {
+    return onScreen + static_cast<LONG>(std::lround((at - from) * zoom));
+  };
+  return RECT{place(rect.left, point.x, screen.x), place(rect.top, point.y, screen.y),
+              place(rect.right, point.x, screen.x), place(rect.bottom, point.y, screen.y)};
+}
 
 void CNavBar::SetHoverButton(int index, int kind) {
   if (index < -1 || index >= GetButtonCount() || (kind != kHoverOver && kind != kHoverHeld)) return;
@@ -35,9 +45,9 @@ unsigned CNavBar::TrackMouse(POINT point, POINT screen, int flags) {
   const int previous = m_hoverButton;
   SetHoverButton(index, (flags & 0xFF) ? kHoverHeld : kHoverOver);
   if (m_hoverButton != previous) {
-    // The button's rectangle on the screen, where its menu opens.
-    const LONG dx = screen.x - point.x, dy = screen.y - point.y;
-    rect = RECT{rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
+    // The button's rectangle on the screen, where its menu opens (a bar shown shrunk has its
+    // buttons shrunk by the same factor around the pointer).
+    rect = ButtonRectOnScreen(rect, point, screen, GetNavBarServices().GetPreviewZoom());
     ShowMenuPreview(m_hoverButton, rect);
   }
   if (!graphic) return 0;

@@ -59,6 +59,9 @@ class CNavBarServices {
   // exported image shown as the preview's picture (flag as the preview takes it), a composed
   // button copied into the shown picture at (x, y) from the top-left, then repainted.
   virtual RECT GetPreviewClientRect() { return RECT{0, 0, 0, 0}; }
+  // How much the preview shrinks what it shows (1: not at all; below 1 while a bar larger than
+  // the window is shown whole). Rectangles of the shown picture are at full size.
+  virtual double GetPreviewZoom() { return 1.0; }
   virtual bool ShowPreviewImage(const CString& path, int flag) { return false; }
   virtual bool CopyToPreview(const Bitmap32& image, int x, int y) { return false; }
   // The output panel's temporary export of the bar ("temptwg" with the export type's extension

@@ -77,3 +77,26 @@ TEST_F(NavBarHoverTest, PointerHoversTheButtonUnderItAndLeavingClearsIt) {
   Move(5, 5);
   EXPECT_EQ(-1, bar.GetHoverButton());
 }
+
+// Where a hovered button's menu opens: the button's rectangle on the screen, also while the
+// preview shows the bar shrunk (the pointer's bar point stays under the pointer).
+TEST(ButtonRectOnScreenTest, FollowsThePreviewZoom) {
+  const RECT button = {130, 0, 260, 20};
+  struct Case {
+    POINT point, screen;
+    double zoom;
+    RECT expected;
+  } const cases[] = {
+      {{140, 10}, {640, 310}, 1.0, {630, 300, 760, 320}},
+      {{140, 10}, {640, 310}, 0.5, {635, 305, 700, 315}},
+      {{0, 0}, {500, 300}, 0.25, {533, 300, 565, 305}},  // 32.5 and 65 rounded
+      {{140, 10}, {640, 310}, 0.0, {630, 300, 760, 320}},  // no zoom known: full size
+  };
+  for (const Case& c : cases) {
+    const RECT r = ButtonRectOnScreen(button, c.point, c.screen, c.zoom);
+    EXPECT_EQ(c.expected.left, r.left) << c.zoom;
+    EXPECT_EQ(c.expected.top, r.top) << c.zoom;
+    EXPECT_EQ(c.expected.right, r.right) << c.zoom;
+    EXPECT_EQ(c.expected.bottom, r.bottom) << c.zoom;
+  }
+}

@@ -490,6 +490,52 @@ TEST_F(NavBarPreviewTest, ScreenPointsBecomeDesignPoints) {
   EXPECT_EQ(-1, Preview()->DesignPointFromScreen(screen).x);
 }
 
+// A bar wider than the window is shown whole, shrunk, instead of losing its ends; the pointer
+// still reaches the button under it. A graphic outside navigation-bar mode keeps its size.
+TEST_F(NavBarPreviewTest, BarWiderThanTheWindowIsShownWholeShrunk) {
+  ::ShowWindow(parentWindow, SW_SHOWNOACTIVATE);
+  ::ShowWindow(Preview()->GetSafeHwnd(), SW_SHOWNOACTIVATE);
+  services.record.SetBaseSize(400, 20, 1.0);
+  manager->SetNavBarMode(0);
+  ASSERT_EQ(1, RenderPreview(0, 0));
+  EXPECT_DOUBLE_EQ(1.0, Preview()->GetViewZoom());
+  std::vector<DWORD> pixels = PaintToMemory(202, 82);
+  EXPECT_EQ(0xFF0000u, pixels[33 * 202 + 101]);  // 1:1, 20 rows high: rows 31..50
+
+  manager->SetNavBarMode(1);
+  ASSERT_EQ(1, RenderPreview(0, 0));
+  EXPECT_DOUBLE_EQ(0.5, Preview()->GetViewZoom());
+  const RECT client = Preview()->GetSurfaceClientRect();
+  EXPECT_EQ(402, client.right);
+  EXPECT_EQ(162, client.bottom);
+  pixels = PaintToMemory(202, 82);
+  auto at = [&](int x, int y) { return pixels[y * 202 + x]; };
+  // Both ends of the 400 pixels are inside the 200 shown, at half height (rows 36..45).
+  for (int x : {1, 2, 100, 199, 200}) EXPECT_EQ(0xFF0000u, at(x, 41)) << x;
+  EXPECT_NE(0xFF0000u, at(101, 33));
+  EXPECT_NE(0xFF0000u, at(101, 48));
+  EXPECT_EQ(0x323232u, at(0, 41));  // the frame stays
+  EXPECT_EQ(0xFFFFFFu, at(201, 41));
+  EXPECT_TRUE(BadgeShown(pixels));  // at its own size, in the window's corner
+  struct Case {
+    int clientX, clientY;
+    LONG x, y;
+  } const cases[] = {{1, 36, 0, 0}, {200, 45, 398, 18}, {101, 41, 200, 10}};
+  for (const Case& c : cases) {
+    POINT screen = {c.clientX, c.clientY};
+    ::ClientToScreen(Preview()->GetSafeHwnd(), &screen);
+    const POINT design = Preview()->DesignPointFromScreen(screen);
+    EXPECT_EQ(c.x, design.x) << c.clientX << "," << c.clientY;
+    EXPECT_EQ(c.y, design.y) << c.clientX << "," << c.clientY;
+  }
+  // Back to a bar that fits: shown 1:1 again.
+  services.record.SetBaseSize(40, 20, 1.0);
+  ASSERT_EQ(1, RenderPreview(0, 0));
+  EXPECT_DOUBLE_EQ(1.0, Preview()->GetViewZoom());
+  EXPECT_EQ(202, Preview()->GetSurfaceClientRect().right);
+  EXPECT_EQ(0xFF0000u, PaintToMemory(202, 82)[41 * 202 + 101]);
+}
+
 // The hover display shows the exported bar as a picture file and copies the hovered button over
 // it: the badge stays on top of both.
 TEST_F(NavBarPreviewTest, BadgeStaysOverTheHoverDisplay) {
