@@ -3,6 +3,7 @@
 // device context (frame, background, design) with the state animation.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -436,6 +437,20 @@ class NavBarPreviewTest : public TemplatePreviewTest {
     services.record.SetBaseSize(40, 20, 1.0);
     services.record.SetShadowOn(0);
   }
+  struct PointCase {
+    int clientX, clientY;
+    LONG x, y;
+  };
+  // Each client point of the preview, on the screen, becomes the expected design point.
+  void ExpectDesignPoints(std::initializer_list<PointCase> cases) const {
+    for (const PointCase& c : cases) {
+      POINT screen = {c.clientX, c.clientY};
+      ::ClientToScreen(Preview()->GetSafeHwnd(), &screen);
+      const POINT design = Preview()->DesignPointFromScreen(screen);
+      EXPECT_EQ(c.x, design.x) << c.clientX << "," << c.clientY;
+      EXPECT_EQ(c.y, design.y) << c.clientX << "," << c.clientY;
+    }
+  }
   FakeNavBarModel& Bar() const { return *static_cast<FakeNavBarModel*>(manager->GetNavBar()); }
   // The badge block in client coordinates: surface rows 2..3 from the bottom of the 80 rows
   // inside the frame are client rows 77..78; columns 2..4 are client columns 3..5.
@@ -470,20 +485,10 @@ TEST_F(NavBarPreviewTest, ScreenPointsBecomeDesignPoints) {
   ::ShowWindow(parentWindow, SW_SHOWNOACTIVATE);
   ::ShowWindow(Preview()->GetSafeHwnd(), SW_SHOWNOACTIVATE);
   ASSERT_EQ(1, RenderPreview(0, 0));  // the 40 x 20 design at (80, 30) of the 200 x 80 inside
-  struct Case {
-    int clientX, clientY;
-    LONG x, y;
-  } const cases[] = {
+  ExpectDesignPoints({
       {81, 31, 0, 0}, {120, 50, 39, 19}, {1, 1, -80, -30}, {200, 80, 119, 49},
       {0, 40, -1, -1}, {201, 40, -1, -1}, {100, 81, -1, -1},  // the frame and beyond
-  };
-  for (const Case& c : cases) {
-    POINT screen = {c.clientX, c.clientY};
-    ::ClientToScreen(Preview()->GetSafeHwnd(), &screen);
-    const POINT design = Preview()->DesignPointFromScreen(screen);
-    EXPECT_EQ(c.x, design.x) << c.clientX << "," << c.clientY;
-    EXPECT_EQ(c.y, design.y) << c.clientX << "," << c.clientY;
-  }
+  });
   ::ShowWindow(Preview()->GetSafeHwnd(), SW_HIDE);
   POINT screen = {81, 31};
   ::ClientToScreen(Preview()->GetSafeHwnd(), &screen);
@@ -517,17 +522,7 @@ TEST_F(NavBarPreviewTest, BarWiderThanTheWindowIsShownWholeShrunk) {
   EXPECT_EQ(0x323232u, at(0, 41));  // the frame stays
   EXPECT_EQ(0xFFFFFFu, at(201, 41));
   EXPECT_TRUE(BadgeShown(pixels));  // at its own size, in the window's corner
-  struct Case {
-    int clientX, clientY;
-    LONG x, y;
-  } const cases[] = {{1, 36, 0, 0}, {200, 45, 398, 18}, {101, 41, 200, 10}};
-  for (const Case& c : cases) {
-    POINT screen = {c.clientX, c.clientY};
-    ::ClientToScreen(Preview()->GetSafeHwnd(), &screen);
-    const POINT design = Preview()->DesignPointFromScreen(screen);
-    EXPECT_EQ(c.x, design.x) << c.clientX << "," << c.clientY;
-    EXPECT_EQ(c.y, design.y) << c.clientX << "," << c.clientY;
-  }
+  ExpectDesignPoints({{1, 36, 0, 0}, {200, 45, 398, 18}, {101, 41, 200, 10}});
   // Back to a bar that fits: shown 1:1 again.
   services.record.SetBaseSize(40, 20, 1.0);
   ASSERT_EQ(1, RenderPreview(0, 0));
