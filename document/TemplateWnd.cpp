@@ -480,6 +480,27 @@ BOOL CTemplateWnd::ResizeBuffer(int width, int height) {
   return TRUE;
 }
 
+namespace {
+// The shrunk surface may miss the window's picture area by a rounding pixel: it is copied into
+// a picture of exactly that size, top-left aligned, so that what is drawn on it (the badge in
+// the bottom-left corner) lands where it would unshrunk. Takes ownership; null stays null.
+Bitmap32* FitToWindow(Bitmap32* shrunk, const RECT& area) {
+  std::unique_ptr<Bitmap32> owned(shrunk);
+  const int width = area.right - area.left, height = area.bottom - area.top;
+  if (!owned || !owned->Pixels() || (owned->Width() == width && owned->Height() == height)) return owned.release();
+  std::unique_ptr<Bitmap32> fitted(new (std::nothrow) Bitmap32);
+  if (!fitted || fitted->Create(width, height) != 0) return nullptr;
+  std::fill_n(fitted->Pixels(), static_cast<std::size_t>(width) * height, 0xFFFFFFFFu);
+  const int columns = std::min(width, owned->Width());
+  for (int top = 0; top < std::min(height, owned->Height()); ++top) {
+    // Rows are stored bottom-up: row `top` from the top is memory row height - 1 - top.
+    const std::uint32_t* from = owned->Pixels() + static_cast<std::size_t>(owned->Height() - 1 - top) * owned->Width();
+    std::copy_n(from, columns, fitted->Pixels() + static_cast<std::size_t>(height - 1 - top) * width);
+  }
+  return fitted.release();
+}
+}  // namespace
+
 void CTemplateWnd::PaintPreview(HDC dc) {
   const CRenderSwitches& switches = RenderSwitches();
   if (switches.suppress || switches.paintSuppressed || !GetOperationsServices().GetOptions() || !m_hWnd) return;
@@ -492,13 +513,12 @@ void CTemplateWnd::PaintPreview(HDC dc) {
   const Bitmap32* shown = &m_surface;
   std::unique_ptr<Bitmap32> shrunk;
   if (m_viewZoom < 1.0 && m_surface.Pixels()) {
-    shrunk.reset(ShrinkBitmapAreaAverage(&m_surface, m_viewZoom));
+    shrunk.reset(FitToWindow(ShrinkBitmapAreaAverage(&m_surface, m_viewZoom), surface));
     shown = shrunk.get();
     COperationsManager* manager = GetOperationsServices().GetOperationsManager();
     if (shrunk && manager && manager->IsNavBarMode() && manager->GetNavBar())
       manager->GetNavBar()->DrawStateBadge(*shrunk);
   }
-  // A shrunk picture may exceed the window by a rounding pixel: the frame drawn last covers it.
   const int width = shown ? shown->Width() : 0, height = shown ? shown->Height() : 0;
   const bool current = shown != &m_surface || (width == surface.right - surface.left && height == surface.bottom - surface.top);
   if (shown && shown->Pixels() && current) {
