@@ -829,6 +829,15 @@ void CompactRendererInt::SetSize(int width, int height)
     Render(1, nullptr);
 }
 
+bool CompactRendererInt::FitsClientArea()
+{
+    if (!m_hWnd)
+        return true;
+    RECT client;
+    GetClientRect(&client);
+    return client.right - client.left == m_width && client.bottom - client.top == m_height;
+}
+
 RECT CompactRendererInt::CentreRect(const RECT& outer, SIZE size)
 {
     RECT r;

@@ -83,6 +83,8 @@ public:
     void BlendBufferTo(std::uint32_t* destination, int destWidth, int destHeight, RECT& sourceRect,
                        RECT& destRect, bool blend, bool invert);
     void SetSize(int width, int height);
+    // The last rendered picture has the window's client size (a resized window's has not).
+    bool FitsClientArea();
     static RECT CentreRect(const RECT& outer, SIZE size);
 
     // The main window is minimised (iconic, or its placement says so).

@@ -144,6 +144,13 @@ void CHomePageManager::PlaceDialog(RECT* area, int redraw, int)
 {
     if (!m_panel || !m_panel->GetSafeHwnd() || !area)
         return;
+    // Every page follows a resize, the hidden ones too: only the page on show may show its panel,
+    // else the cards would stand over the page that is.
+    if (!m_active) {
+        m_panel->SetWindowPos((HWND)nullptr, area->left, area->top, area->right - area->left,
+                              area->bottom - area->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
     m_panel->SetWindowPos((HWND)nullptr, area->left, area->top, area->right - area->left, area->bottom - area->top,
                           SWP_NOZORDER | SWP_SHOWWINDOW);
     if (redraw)

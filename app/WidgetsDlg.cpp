@@ -56,6 +56,7 @@ BEGIN_MESSAGE_MAP(CWidgetsDlg, CDialog)
     ON_WM_SETFOCUS()
     ON_WM_COPYDATA()
     ON_MESSAGE(kUpdateCheckResult, OnUpdateCheckResult)
+    ON_MESSAGE(kRendererRepaintParent, OnRendererRenderDue)
     ON_WM_KEYDOWN()
     ON_WM_SHOWWINDOW()
     ON_WM_FONTCHANGE()
@@ -391,7 +392,22 @@ void CWidgetsDlg::OnSize(UINT type, int cx, int cy)
         m_topLevelManager->UpdateTooltipRect();
     }
     RepaintPreview();
-    ValidateRect(nullptr);
+    // The page paints the area around its windows (background, corner tiles) when the dialog
+    // paints: what the new size uncovered has to reach it.
+    Invalidate(FALSE);
+}
+
+LRESULT CWidgetsDlg::OnRendererRenderDue(WPARAM, LPARAM)
+{
+    // A page's picture window with layers leaves its deferred render (after a resize) to us: the
+    // ones whose picture no longer fits their window render again, hidden ones without drawing,
+    // so that no page shows its old picture stretched.
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        CompactRendererInt* renderer = dynamic_cast<CompactRendererInt*>(CWnd::FromHandlePermanent(child));
+        if (renderer && !renderer->FitsClientArea())
+            renderer->Render(!::IsWindowVisible(child), nullptr);
+    }
+    return 0;
 }
 
 void CWidgetsDlg::OnSizing(UINT side, LPRECT rect)

@@ -107,6 +107,7 @@ protected:
     afx_msg BOOL OnHelpInfo(HELPINFO* info);
     afx_msg void OnContextMenu(CWnd* wnd, CPoint point);
     afx_msg LRESULT OnUpdateCheckResult(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRendererRenderDue(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
 private:
