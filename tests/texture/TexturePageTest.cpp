@@ -415,6 +415,8 @@ TEST_F(TexturePage, PropertiesMenuCopiesATextureOfAnotherStyle)
     Pump();
     EXPECT_EQ(Text(record->GetTextureFileName(face)), woodFile);
     EXPECT_EQ(gallery->GetSelectedItem() ? Text(gallery->GetSelectedItem()->m_fileName) : "", "Wood.png");
+    // The preview shows the texture that came over.
+    EXPECT_EQ(Preview(), woodPreview);
 }
 
 TEST_F(TexturePage, BackgroundTextureShowsNoOriginalAndNoDuotone)
