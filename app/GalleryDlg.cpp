@@ -260,24 +260,31 @@ void CGalleryDlg::DeleteProject(const CString& folder)
 {
     CString path = folder;
     CFileUtils::RemoveTrailingBackslash(path);
-    const CString name = CFileUtils::GetFileName(path);
+    // The project is its folder in the projects folder, which is the per-user folder when the
+    // templates folder cannot be written; for a folder inside a project, the project around it.
+    auto* app = dynamic_cast<CWidgetsApp*>(AfxGetApp());
+    CProjectsFolder* projects = app ? app->GetProjectsFolder() : nullptr;
+    const CString projectsFolder = projects ? projects->GetPath() : GetTemplatesFolder(true, true, false);
+    const CString project = ProjectFolderOf(path, projectsFolder, projects && projects->IsUsingFallback());
+    const CString name = CFileUtils::GetFileName(project.IsEmpty() ? path : project);
+    // The box answers with the position of the button pressed.
     const int answer = InformMessageWithPath(32862, name, 32863, 32864, 32916, 0, 1, 3);
-    int deleted;
-    if (answer == 32863) {
-        // The project itself: its folder in the projects folder, which is the per-user folder when
-        // the templates folder cannot be written.
-        auto* app = dynamic_cast<CWidgetsApp*>(AfxGetApp());
-        CProjectsFolder* projects = app ? app->GetProjectsFolder() : nullptr;
-        const CString projectsFolder = projects ? projects->GetPath() : GetTemplatesFolder(true, true, false);
-        deleted = DeleteProjectFolder(projectsFolder, name);
-    } else if (answer == 32864) {
-        deleted = DeleteFolderTree(path);
-    } else {
+    if ((answer != 1 || project.IsEmpty()) && answer != 2)
         return;
-    }
+    const int deleted = DeleteFolderTree(answer == 1 ? project : path);
     if (!deleted)
         InformWarning(32865);
-    m_gallery.Refresh();
+    // Work saved from now on goes to the default project while its own is gone.
+    if (answer == 1 && app && !CFileUtils::FolderExists(project)) {
+        const CString current = app->GetCurrentProject();
+        if (current.CompareNoCase(name) == 0 || (current + " " + LoadAppString(33110, "(Project)")).CompareNoCase(name) == 0)
+            app->SetCurrentProject(LoadAppString(33114, "Default"));
+    }
+    // The folder shown may have gone with the project.
+    if (!m_gallery.GetFolder().IsEmpty() && !CFileUtils::FolderExists(m_gallery.GetFolder()))
+        NavigateTo(m_homeFolder);
+    else
+        m_gallery.Refresh();
 }
 
 LRESULT CGalleryDlg::OnGalleryNotify(WPARAM wParam, LPARAM lParam)

@@ -6,6 +6,7 @@
 #include "app/MainWinManager.h"
 #include "panels/PanelMessage.h"
 #include "app/Resource.h"
+#include "app/SheetsManager.h"
 #include "app/TopLevelManager.h"
 #include "app/UIServices.h"
 #include "app/WidgetsDlg.h"
@@ -254,6 +255,7 @@ void CWidgetsDlg::RegenerateTemplates()
         if (updateTypes)
             generator.CheckTypeFiles();
     }
+    ReloadDesignLibrary(m_topLevelManager);
     auto* topLevel = dynamic_cast<CTopLevelManager*>(m_topLevelManager);
     if (topLevel && topLevel->GetMainManager())
         topLevel->GetMainManager()->HandleCommand("recachesearchgallerylists");

@@ -115,6 +115,22 @@ int CSearchGalleryDlg::OnCreate(LPCREATESTRUCT)
     return 0;
 }
 
+void CSearchGalleryDlg::LoadSearchList()
+{
+    m_gallery.ClearPage();
+    m_gallery.GetSearchList().Clear();
+    m_gallery.LoadTypeFileTree(CString());
+    m_gallery.LoadCdTypeFile(nullptr);
+    m_gallery.SortSecondaryItems();
+}
+
+void CSearchGalleryDlg::ReloadTypeFiles()
+{
+    LoadSearchList();
+    if (m_layoutReady)
+        RefreshPages(true);
+}
+
 BOOL CSearchGalleryDlg::OnInitDialog()
 {
     COptionsDlg::OnInitDialog();

@@ -18,6 +18,7 @@ public:
     int RefreshPages(bool reload) override;
     void InsertItem(const CString& text) override;
     void SetRootFolder() override;
+    void ReloadTypeFiles() override;
     void RemoveDeletedItem(const CString& folder, const CString& fileName) override;
     int GetCdFolderPaths(std::vector<CString>* paths) override;
     CString GetFirstTemplate(unsigned mask) override;
@@ -52,6 +53,8 @@ private:
     // filtered again without the CD's entries.
     bool CheckTemplateCd();
     void ApplyLocation();
+    // Empties the search list and fills it from the type files of the library (and the CD's).
+    void LoadSearchList();
 
     CSheetsManager* m_sheets;
     CProjectsGallery m_gallery;

@@ -4,6 +4,8 @@
 
 #include "app/AppServices.h"
 #include "app/SheetsPanels.h"
+#include "app/MainWinManager.h"
+#include "app/TopLevelManager.h"
 #include "document/OperationsManager.h"
 #include "document/Options.h"
 #include "gallery/GalleryItem.h"
@@ -137,6 +139,13 @@ CSheetsLocation CSheetsManager::GetGalleryLocation()
     return m_location;
 }
 
+void CSheetsManager::ReloadLibrary()
+{
+    // The folder gallery scans its folder whenever it is shown.
+    if (m_searchGallery)
+        m_searchGallery->ReloadTypeFiles();
+}
+
 CString CSheetsManager::GetFirstTemplate(unsigned mask)
 {
     return m_searchGallery ? m_searchGallery->GetFirstTemplate(mask) : CString();
@@ -185,4 +194,12 @@ int CSheetsManager::HandleMessage(CPanelMessage* message)
             m_searchGallery->RemoveDeletedItem(item->m_folder, item->m_fileName);
     }
     return CPromptPageManager::HandleMessage(message);
+}
+
+void ReloadDesignLibrary(CWinManagerBase* topLevel)
+{
+    auto* top = dynamic_cast<CTopLevelManager*>(topLevel);
+    CMainWinManager* main = top ? top->GetMainManager() : nullptr;
+    if (CSheetsManager* design = main ? main->GetDesignPage() : nullptr)
+        design->ReloadLibrary();
 }

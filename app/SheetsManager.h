@@ -39,6 +39,9 @@ public:
     // The location, filled from the current record when it is empty; a working copy stands
     // for the template it was made from.
     CSheetsLocation GetGalleryLocation();
+    // The library's style files were made or remade: the search gallery reads the type files
+    // again.
+    void ReloadLibrary();
     // The search gallery's first template of a type mask; empty without one.
     CString GetFirstTemplate(unsigned mask);
     // The search gallery's root folder as the last "recachesearchgallerylists" command set it.
@@ -62,3 +65,6 @@ private:
     CSheetsLocation m_location;
     CString m_searchRootFolder;
 };
+
+// After a generation run of the program's top-level manager: its design page reloads the library.
+void ReloadDesignLibrary(CWinManagerBase* topLevel);

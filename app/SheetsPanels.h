@@ -33,6 +33,9 @@ public:
     virtual void InsertItem(const CString& text) = 0;
     // Filters the loaded list again (entries whose files went are dropped).
     virtual void SetRootFolder() = 0;
+    // Reads the library's type files again, after the library's style files were made: entries
+    // listed before their files existed were dropped by the filter meanwhile.
+    virtual void ReloadTypeFiles() = 0;
     // A gallery deleted the template of that folder and file name.
     virtual void RemoveDeletedItem(const CString& folder, const CString& fileName) = 0;
     // The template folders found only on the template medium, as paths; 0 without any.

@@ -12,6 +12,7 @@
 #include "panels/PanelMessage.h"
 #include "app/ProjectsFolder.h"
 #include "app/Resource.h"
+#include "app/SheetsManager.h"
 #include "app/SplashDlg.h"
 #include "app/TemplateMedium.h"
 #include "app/UpdateCheck.h"
@@ -415,6 +416,8 @@ BOOL CWidgetsApp::InitInstance()
         }
         if (progress)
             ::DestroyWindow(progress);
+        // The design page read the type files before their style files existed.
+        ReloadDesignLibrary(m_mainDialog->GetTopLevelManager());
         m_mainDialog->UpdateTitle();
         if (COptions* options = GetOptions())
             options->SetDefaultShadow();

@@ -93,3 +93,30 @@ int DeleteProjectFolder(const CString& projectsFolder, const CString& projectNam
         return 0;
     return DeleteFolderTree(CFileUtils::WithBackslash(projectsFolder) + projectName);
 }
+
+CString ProjectFolderOf(const CString& folderIn, const CString& projectsFolder, bool usingFallback)
+{
+    CString folder = folderIn;
+    CFileUtils::RemoveTrailingBackslash(folder);
+    if (!projectsFolder.IsEmpty()) {
+        const CString root = CFileUtils::WithBackslash(projectsFolder);
+        CString lowerFolder = folder, lowerRoot = root;
+        lowerFolder.MakeLower();
+        lowerRoot.MakeLower();
+        if (lowerFolder.GetLength() > lowerRoot.GetLength() && lowerFolder.Find(lowerRoot) == 0) {
+            const CString below = folder.Mid(root.GetLength());
+            const int slash = below.Find('\\');
+            const CString name = slash >= 0 ? below.Left(slash) : below;
+            return usingFallback || ContainsNoCase(name, kProjectFolderMark) ? root + name : CString();
+        }
+    }
+    for (CString path = folder; !path.IsEmpty();) {
+        const int slash = path.ReverseFind('\\');
+        if (ContainsNoCase(path.Mid(slash + 1), kProjectFolderMark))
+            return path;
+        if (slash < 0)
+            break;
+        path = path.Left(slash);
+    }
+    return CString();
+}

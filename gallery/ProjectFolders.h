@@ -35,3 +35,9 @@ int DeleteFolderTree(const CString& path);
 // Deletes one project folder of the projects folder; a name that is empty or leaves the
 // projects folder ("..", a backslash) deletes nothing.
 int DeleteProjectFolder(const CString& projectsFolder, const CString& projectName);
+// The folder of the project that holds a folder (the folder itself when it is a project): below
+// the projects folder its first component there (which must carry the project mark unless the
+// projects folder is the per-user one), elsewhere its innermost component that carries the mark.
+// Empty when the folder belongs to no project, so that a folder inside a project never leads to
+// a template folder of the same name beside the projects.
+CString ProjectFolderOf(const CString& folder, const CString& projectsFolder, bool usingFallback);

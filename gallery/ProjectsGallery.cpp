@@ -168,13 +168,18 @@ bool CProjectsGallery::EnsureTemplateMedium()
     }
 }
 
-void CProjectsGallery::FilterSearchList()
+void CProjectsGallery::ClearPage()
 {
     EndRename(false);
     ClearItems();
     SetSelectedItem(nullptr);
     SetFocusItem(nullptr, false);
     m_menuTarget = nullptr;
+}
+
+void CProjectsGallery::FilterSearchList()
+{
+    ClearPage();
     m_search.Filter(m_searchTypeMask, m_excludeCd, [](const CString& path) { return CFileUtils::FileExists(path) != FALSE; });
     if (m_search.NeedsTypeFileCheck())
         RequestTypeFileCheck();
@@ -258,11 +263,7 @@ int CProjectsGallery::ShowPage(int page)
     std::size_t first = 0, count = 0;
     if (!m_search.GetPageRange(page, first, count))
         return -1;
-    EndRename(false);
-    ClearItems();
-    SetSelectedItem(nullptr);
-    SetFocusItem(nullptr, false);
-    m_menuTarget = nullptr;
+    ClearPage();
     const CString remembered = m_search.GetRememberedFolder() + "\\" + m_search.GetRememberedName();
     CGalleryItem* selected = nullptr;
     for (std::size_t i = first; i < first + count; ++i) {
@@ -293,11 +294,7 @@ void CProjectsGallery::RememberSearchSelection(const CString& folder, const CStr
 bool CProjectsGallery::RemoveSearchEntry(const CString& folder, const CString& fileName)
 {
     // The page shows copies: the window lets go of them before the entry goes.
-    EndRename(false);
-    ClearItems();
-    SetSelectedItem(nullptr);
-    SetFocusItem(nullptr, false);
-    m_menuTarget = nullptr;
+    ClearPage();
     return m_search.RemoveByName(folder, fileName);
 }
 

@@ -31,6 +31,8 @@ public:
     CSearchList& GetSearchList() { return m_search; }
     // Reads the type files of the templates folder tree (folder empty: the templates folder).
     void LoadTypeFileTree(const CString& folder);
+    // Empties the window (the search list keeps its entries).
+    void ClearPage();
     // Filters the list with the search mask and shows nothing until a page is asked for.
     void FilterSearchList();
     // Adds the template medium's entries; true when it holds folders the library lacks.

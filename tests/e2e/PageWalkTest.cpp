@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Resource.h"
 #include "tests/e2e/ProgramProcess.h"
 
 #include <cstdlib>
@@ -95,6 +96,10 @@ TEST(PageWalk, FunctionKeysMoveThroughThePages)
         for (const Stop& stop : stops) {
             PostMessageA(window, WM_KEYDOWN, stop.key, 1 | (MapVirtualKeyA(stop.key, 0) << 16));
             PostMessageA(window, WM_KEYUP, stop.key, 0xC0000001 | (MapVirtualKeyA(stop.key, 0) << 16));
+            // The navigation bars page asks how a single graphic becomes a bar: across.
+            Settle(program.Handle(), window);
+            if (HWND box = e2e::FindWindowOf(program.Id(), [](HWND w) { return GetDlgItem(w, IDC_MSGBOX_TEXT) != nullptr; }))
+                PostMessageA(GetDlgItem(box, IDC_MSGBOX_BUTTON1), BM_CLICK, 0, 0);
             Settle(program.Handle(), window, stop.editing ? std::string(kTitle) + " - " : std::string(kTitle));
             const std::string title = Title(window);
             if (stop.editing)

@@ -111,6 +111,33 @@ TEST(ProjectFoldersTest, DeletingAProjectRemovesItsTreeAndRefusesNamesOutsideThe
     EXPECT_EQ(DeleteFolderTree(projects / "missing"), 0);
 }
 
+// The project around a folder: never a folder beside the projects that only shares a name with
+// a folder inside one.
+TEST(ProjectFoldersTest, TheProjectOfAFolder)
+{
+    struct Case {
+        const char* folder;
+        const char* projects;
+        bool fallback;
+        const char* project;
+    } cases[] = {
+        {"C:\\T\\Shop (Project)", "C:\\T\\", false, "C:\\T\\Shop (Project)"},
+        {"C:\\T\\Shop (project)\\Old\\", "C:\\T", false, "C:\\T\\Shop (project)"},
+        {"c:\\t\\Shop (Project)\\Old", "C:\\T\\", false, "C:\\T\\Shop (Project)"},
+        // A template folder of the templates folder is no project, nor anything inside it.
+        {"C:\\T\\Buttons", "C:\\T\\", false, ""},
+        {"C:\\T\\Buttons\\Old (Project)", "C:\\T\\", false, ""},
+        {"C:\\T", "C:\\T\\", false, ""},
+        // In the per-user folder every folder is a project.
+        {"C:\\U\\Projects\\Shop\\Old", "C:\\U\\Projects\\", true, "C:\\U\\Projects\\Shop"},
+        // Outside the projects folder (an older project beside the templates): the marked folder.
+        {"C:\\T\\Shop (Project)\\Old", "C:\\U\\Projects\\", true, "C:\\T\\Shop (Project)"},
+        {"D:\\Elsewhere\\Old", "C:\\T\\", false, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::string(ProjectFolderOf(c.folder, c.projects, c.fallback)), c.project) << c.folder;
+}
+
 // A file that cannot be deleted deep down is reported even when later sub-folders go.
 TEST(ProjectFoldersTest, AFailureInAnySubFolderIsReported)
 {

@@ -46,6 +46,7 @@ public:
     }
     void InsertItem(const CString& text) override { m_log.calls.push_back("insert " + std::string(text)); }
     void SetRootFolder() override { m_log.calls.push_back("root"); }
+    void ReloadTypeFiles() override { m_log.calls.push_back("reload"); }
     void RemoveDeletedItem(const CString& folder, const CString& name) override
     {
         m_log.calls.push_back("remove " + std::string(folder) + "|" + std::string(name));
@@ -163,6 +164,23 @@ TEST(DesignPage, ADeletedTemplateLeavesTheSearchList)
     CGalleryItemDeletedMessage message(&item);
     page.HandleMessage(&message);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"remove C:\\T\\Buttons|Blue.qtw"}));
+}
+
+}  // namespace
+
+namespace {
+
+// After the library's style files are made the search gallery reads the type files again: the
+// entries it dropped while their files did not exist yet come back.
+TEST(DesignPage, ALibraryReloadReachesTheSearchGallery)
+{
+    PanelLog log;
+    CSheetsManager page;
+    page.AdoptPanels(new FakeFolderPanel(log), new FakeSearchPanel(log));
+    page.ReloadLibrary();
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"reload"}));
+    CSheetsManager bare;  // no galleries: nothing to reload
+    bare.ReloadLibrary();
 }
 
 }  // namespace
