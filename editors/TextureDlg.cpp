@@ -1049,6 +1049,9 @@ void CTextureDlg::OnTexturePropertyCommand(UINT id)
     if (kind >= kPropertyTexture1 && kind <= kPropertyTexture3)
         style.LoadStyleFile(menu->GetStyleFile(), kChangeTextures, kind - kPropertyTexture1, kLoadTemplateStyle);
     style.CopyTo(*record, 0, kChangeTextures);
-    RenderTextureChange(static_cast<int>(m_currentTexture), false);
+    // The page shows the copied texture first (fill buttons, gallery, colours, which may touch
+    // the record); the preview is drawn after that, from the record as it then stands. Drawn
+    // before, the preview kept the texture it had.
     OnTextureSelChange();
+    RenderTextureChange(static_cast<int>(m_currentTexture), false);
 }

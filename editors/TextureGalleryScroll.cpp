@@ -434,16 +434,8 @@ void CTextureGalleryScroll::OnPaint()
         const Bitmap32* bitmap = m_duotoneMode && (item->m_kind & GALLERY_KIND_FILE) ? GetDuotoneBitmap(item) : item->m_thumbnail;
         if (!bitmap || bitmap->Width() <= 0 || bitmap->Height() <= 0 || !bitmap->Pixels())
             continue;
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = bitmap->Width();
-        info.bmiHeader.biHeight = bitmap->Height();
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        ::SetDIBitsToDevice(dc, item->m_rect.left + item->m_thumbnailX, item->m_rect.top + item->m_thumbnailY,
-                            static_cast<DWORD>(bitmap->Width()), static_cast<DWORD>(bitmap->Height()), 0, 0, 0,
-                            static_cast<UINT>(bitmap->Height()), bitmap->Pixels(), &info, DIB_RGB_COLORS);
+        DrawThumbnail(dc, item->m_rect.left + item->m_thumbnailX, item->m_rect.top + item->m_thumbnailY, *bitmap,
+                      RGB(255, 255, 255));
         if (!item->m_label.IsEmpty()) {
             RECT label = {item->m_rect.left, item->m_rect.top + item->m_labelY, item->m_rect.right, item->m_rect.bottom};
             ::DrawTextA(dc, item->m_label, -1, &label, kDrawLabelFlags);

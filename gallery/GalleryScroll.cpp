@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 #include "bitmap/Bitmap32.h"
 #include "bitmap/ImageImport.h"
+#include "bitmap/bitmapmanip.h"
 #include "gallery/GalleryBitmapCache.h"
 #include "gallery/GalleryLayout.h"
 #include "gallery/GalleryServices.h"
@@ -38,6 +40,8 @@ constexpr int kSelectionInset = 5;
 constexpr int kFocusInset = 2;
 constexpr COLORREF kSelectionColour = RGB(255, 0, 0);
 constexpr COLORREF kFocusColour = RGB(10, 36, 106);
+// The colour of the stock white brush the galleries are filled with.
+constexpr COLORREF kBackgroundColour = RGB(255, 255, 255);
 constexpr int kItemCursor = 136;
 constexpr int kFolderPreferredWidth = 70;
 constexpr UINT kDrawLabelFlags = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS;
@@ -1223,19 +1227,9 @@ void CGalleryScroll::OnPaint()
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
     for (CGalleryItem* item : m_items) {
-        const Bitmap32* thumbnail = item->m_thumbnail;
-        if (thumbnail && thumbnail->Width() > 0 && thumbnail->Pixels()) {
-            BITMAPINFO info = {};
-            info.bmiHeader.biSize = sizeof info.bmiHeader;
-            info.bmiHeader.biWidth = thumbnail->Width();
-            info.bmiHeader.biHeight = thumbnail->Height();
-            info.bmiHeader.biPlanes = 1;
-            info.bmiHeader.biBitCount = 32;
-            info.bmiHeader.biCompression = BI_RGB;
-            ::SetDIBitsToDevice(dc, item->m_rect.left + item->m_thumbnailX, item->m_rect.top + item->m_thumbnailY,
-                                static_cast<DWORD>(thumbnail->Width()), static_cast<DWORD>(thumbnail->Height()), 0, 0, 0,
-                                static_cast<UINT>(thumbnail->Height()), thumbnail->Pixels(), &info, DIB_RGB_COLORS);
-        }
+        if (const Bitmap32* thumbnail = item->m_thumbnail)
+            DrawThumbnail(dc, item->m_rect.left + item->m_thumbnailX, item->m_rect.top + item->m_thumbnailY, *thumbnail,
+                          kBackgroundColour);
         if (!item->m_label.IsEmpty()) {
             RECT label = {item->m_rect.left, item->m_rect.top + item->m_labelY, item->m_rect.right, item->m_rect.bottom};
             ::DrawTextA(dc, item->m_label, -1, &label, kDrawLabelFlags);
@@ -1252,6 +1246,36 @@ void CGalleryScroll::OnPaint()
         EnsureFocusVisible(false);
     }
     RedrawSelection();
+}
+
+void CGalleryScroll::DrawThumbnail(HDC dc, int x, int y, const Bitmap32& thumbnail, COLORREF background)
+{
+    const int width = thumbnail.Width(), height = thumbnail.Height();
+    const std::uint32_t* pixels = thumbnail.Pixels();
+    if (width <= 0 || height <= 0 || !pixels)
+        return;
+    // The display ignores the transparency byte: stock icons and pictures with clear parts are
+    // laid over the background first, or their clear pixels would show their stored colour.
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<std::uint32_t> flattened;
+    if (std::any_of(pixels, pixels + count, [](std::uint32_t pixel) { return (pixel >> 24) != 0; })) {
+        try {
+            flattened.assign(count, ColourRefToPixel(background) & 0x00FFFFFFu);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        BlitARGB(pixels, 0, 0, width, height, flattened.data(), 0, 0, width, height, true, false, 0);
+        pixels = flattened.data();
+    }
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    ::SetDIBitsToDevice(dc, x, y, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
+                        static_cast<UINT>(height), pixels, &info, DIB_RGB_COLORS);
 }
 
 bool CGalleryScroll::IsTracked(const CGalleryItem* item) const

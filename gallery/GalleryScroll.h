@@ -261,6 +261,9 @@ protected:
     void DeleteFolder(CGalleryItem* item);
     void NewFolder();
     void DrawItemFrame(CGalleryItem*& previous, CGalleryItem* item, int inset, COLORREF colour);
+    // Draws a thumbnail with its top-left corner at (x, y), its transparent pixels showing the
+    // gallery's background colour.
+    static void DrawThumbnail(HDC dc, int x, int y, const Bitmap32& thumbnail, COLORREF background);
     void ApplyScroll(int position);
     void SetRenderedCursor(bool overItem);
     bool IsTracked(const CGalleryItem* item) const;

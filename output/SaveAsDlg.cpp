@@ -160,7 +160,7 @@ void CSaveAsDlg::SetFileName(const CString& path) {
 }
 
 BOOL CSaveAsDlg::GetGalleryRect(const RECT& client, RECT& rect) {
-  rect = {client.left + 10, client.top + 40, client.right - 10, client.bottom - 40};
+  rect = {client.left + 10, client.top + kGalleryTop, client.right - 10, client.bottom - 40};
   return TRUE;
 }
 
@@ -553,17 +553,13 @@ void CSaveAsDlg::Relayout() {
   const int nameRight = std::min(nameLeft + 160, backLeft - typeWidth - 1 - 6);
   MoveItem(IDC_SAVE_NAME, nameLeft, bottom + 9, nameRight - nameLeft, name.bottom - name.top);
   MoveItem(IDC_SAVE_TYPE, nameRight + 6, bottom + 13, typeWidth, type.bottom - type.top);
-  // The drop-down stands where the folder text was; the text, which the gallery fills with the
-  // item under the pointer, moves to its right as far as the Up button.
-  const int upLeft = ItemRect(IDC_SAVE_UP).left;
-  if (m_pathCombo && m_pathCombo->GetCombo().GetSafeHwnd()) {
-    m_pathCombo->SetRightEdge(upLeft - 4);
-    RECT combo;
-    m_pathCombo->GetCombo().GetWindowRect(&combo);
-    ScreenToClient(&combo);
-    const RECT folder = ItemRect(IDC_SAVE_FOLDER);
-    const int left = combo.right + 4;
-    MoveItem(IDC_SAVE_FOLDER, left, folder.top, upLeft - 4 - left, folder.bottom - folder.top);
-    if (CWnd* text = GetDlgItem(IDC_SAVE_FOLDER)) text->ShowWindow(upLeft - 4 - left > 8 ? SW_SHOW : SW_HIDE);
-  }
+  // The drop-down stands where the folder text was, as far as the Up button. The text, which the
+  // gallery fills with the item under the pointer, takes a line of its own just above the
+  // gallery and as wide as it: beside the drop-down a page of ordinary width left it too little
+  // room to be read.
+  if (m_pathCombo && m_pathCombo->GetCombo().GetSafeHwnd()) m_pathCombo->SetRightEdge(ItemRect(IDC_SAVE_UP).left - 4);
+  const RECT folder = ItemRect(IDC_SAVE_FOLDER);
+  const int lineHeight = folder.bottom - folder.top;
+  MoveItem(IDC_SAVE_FOLDER, gallery.left, gallery.top - kLocationLineGap - lineHeight, gallery.right - gallery.left,
+           lineHeight);
 }

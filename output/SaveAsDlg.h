@@ -76,6 +76,10 @@ class CSaveAsDlg : public COptionsDlg, protected CProjectSaveSteps {
   const ProjectSaveOutcome& GetLastSave() const { return m_lastSave; }
 
  protected:
+  // Where the gallery starts below the top row and the location line between them, in pixels.
+  static constexpr int kGalleryTop = 60;
+  static constexpr int kLocationLineGap = 4;
+
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg void OnNewFolder();
   // A folder was chosen in the "Save in:" drop-down.

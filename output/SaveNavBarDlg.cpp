@@ -82,7 +82,7 @@ void CSaveNavBarDlg::SetCurrentFolder(const CString& folder) {
 }
 
 BOOL CSaveNavBarDlg::GetGalleryRect(const RECT& client, RECT& rect) {
-  rect = {client.left + 144, client.top + 40, client.right - 10, client.bottom - 40};
+  rect = {client.left + 144, client.top + kGalleryTop, client.right - 10, client.bottom - 40};
   return TRUE;
 }
 

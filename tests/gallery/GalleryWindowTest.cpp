@@ -301,6 +301,51 @@ TEST_F(GalleryWindow, ScanListsWhatTheViewShowsInSortOrder)
     EXPECT_STREQ(site.GetString(), gallery->GetFolder().GetString());
 }
 
+// The stock icons of folders and pages are pictures with a clear colour: on the screen their
+// clear pixels show the gallery's white, the others their own colour.
+TEST_F(GalleryWindow, StockIconsShowTheBackgroundThroughTheirClearPixels)
+{
+    const CString site = folder / "site";
+    FileSystem::CreateFolder(site);
+    FileSystem::CreateFolder(site + "\\sub");
+    folder.Write("site\\page.html", "<html></html>");
+    MakeGallery(GALLERY_VIEW_GRAPHICS | GALLERY_VIEW_FILE_NAMES);
+    gallery->SetFolderFilter(7);
+    ASSERT_TRUE(gallery->SetFolder(site, GALLERY_VIEW_GRAPHICS | GALLERY_VIEW_FILE_NAMES));
+    gallery->Invalidate(FALSE);
+    gallery->UpdateWindow();
+    HDC dc = ::GetDC(gallery->GetSafeHwnd());
+    ASSERT_TRUE(dc);
+    for (const char* name : {"sub", "page.html"}) {
+        const CGalleryItem* item = Find(name);
+        ASSERT_TRUE(item && item->m_thumbnail && item->m_thumbnail->Pixels()) << name;
+        const Bitmap32& icon = *item->m_thumbnail;
+        const int left = item->m_rect.left + item->m_thumbnailX;
+        const int top = item->m_rect.top + item->m_thumbnailY - gallery->GetScrollPosition();
+        int clear = 0, opaque = 0, wrong = 0;
+        CString firstWrong;
+        for (int y = 0; y < icon.Height(); ++y)
+            for (int x = 0; x < icon.Width(); ++x) {
+                // Memory rows are bottom-up.
+                const std::uint32_t pixel = icon.Pixels()[(icon.Height() - 1 - y) * icon.Width() + x];
+                const std::uint32_t transparency = pixel >> 24;
+                if (transparency != 0 && transparency != 0xFF)
+                    continue;
+                const COLORREF expected = transparency ? RGB(255, 255, 255)
+                                                       : RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+                (transparency ? clear : opaque) += 1;
+                const COLORREF shown = ::GetPixel(dc, left + x, top + y);
+                if (shown != expected && wrong++ == 0)
+                    firstWrong.Format("(%d, %d) shows %06lX, not %06lX", x, y, static_cast<unsigned long>(shown),
+                                      static_cast<unsigned long>(expected));
+            }
+        EXPECT_GT(clear, 0) << name << ": the icon lost its clear colour";
+        EXPECT_GT(opaque, 0) << name;
+        EXPECT_EQ(0, wrong) << name << ": " << firstWrong.GetString();
+    }
+    ::ReleaseDC(gallery->GetSafeHwnd(), dc);
+}
+
 TEST_F(GalleryWindow, DrivesAndNetworkViewsComeFromThePlaces)
 {
     MakeGallery(GALLERY_VIEW_TEMPLATES);

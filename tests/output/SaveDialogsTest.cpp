@@ -193,6 +193,32 @@ class NoSaved : public CSaveOwner {
   int saved = 0;
 };
 
+// The location line, which names the item under the pointer, gets a line of its own above the
+// gallery and as wide as it, clear of the top row, at a page of ordinary width.
+void ExpectLocationLineReadable(CSaveAsDlg& dialog) {
+  dialog.MoveWindow(0, 0, 620, 400);
+  const auto rectOf = [&dialog](const CWnd* window) {
+    RECT rect = {};
+    if (window) {
+      window->GetWindowRect(&rect);
+      dialog.ScreenToClient(&rect);
+    }
+    return rect;
+  };
+  const CWnd* line = dialog.GetDlgItem(IDC_SAVE_FOLDER);
+  ASSERT_TRUE(line && dialog.GetGallery());
+  EXPECT_TRUE(line->GetStyle() & WS_VISIBLE);
+  const RECT text = rectOf(line), gallery = rectOf(dialog.GetGallery());
+  EXPECT_EQ(gallery.left, text.left);
+  EXPECT_EQ(gallery.right, text.right);
+  EXPECT_GT(text.bottom, text.top);
+  EXPECT_LE(text.bottom, gallery.top);
+  for (int id : {IDC_SAVE_IN_LABEL, IDC_SAVE_UP, IDC_SAVE_HOME, IDC_SAVE_NEW_FOLDER}) {
+    const RECT other = rectOf(dialog.GetDlgItem(id));
+    EXPECT_GE(text.top, other.bottom) << id;
+  }
+}
+
 std::string SourceFile(const char* relative) {
   const char* source = std::getenv("BW_SOURCE");
   return ReadFile(CString(source ? source : "") + "\\" + relative);
@@ -231,6 +257,7 @@ TEST(SaveNavBarDialog, SavesIntoProjectAndPages) {
     CSaveNavBarDlg dialog(&owner);
     ASSERT_TRUE(dialog.Create(IDD_SAVE_NAVBAR, fixture.Path("Site\\Main.html"), &parentWindow));
     ASSERT_NE(0, dialog.OnActivatePanel());
+    ExpectLocationLineReadable(dialog);
     dialog.SetDlgItemText(IDC_SAVE_NAME, "Main");  // the name field names the bar
 
     // The pages from the links (the anchor cut off), then the script and the images.
@@ -339,6 +366,7 @@ TEST(SaveAsDialog, NameChecksThenSaveIntoProject) {
     CSaveAsDlg dialog(&owner);
     ASSERT_TRUE(dialog.Create(IDD_SAVE_AS, fixture.Path("Site\\Graphic1.gif"), &parentWindow));
     ASSERT_NE(0, dialog.OnActivatePanel());
+    ExpectLocationLineReadable(dialog);
     CString shown;
     dialog.GetDlgItem(IDC_SAVE_NAME)->GetWindowText(shown);
     EXPECT_STREQ("Graphic1", shown.GetString());

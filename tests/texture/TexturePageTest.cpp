@@ -390,7 +390,8 @@ TEST_F(TexturePage, PropertiesMenuCopiesATextureOfAnotherStyle)
     ASSERT_TRUE(marble);
     Click(gallery, marble);
     ASSERT_NE(Text(record->GetTextureFileName(face)).find("Marble.png"), std::string::npos);
-    ASSERT_NE(Preview(), woodPreview);
+    const std::vector<std::uint32_t> marblePreview = Preview();
+    ASSERT_NE(marblePreview, woodPreview);
 
     CPropertiesMenu* menu = GetPropertiesMenu();
     ASSERT_TRUE(menu);
@@ -415,6 +416,8 @@ TEST_F(TexturePage, PropertiesMenuCopiesATextureOfAnotherStyle)
     Pump();
     EXPECT_EQ(Text(record->GetTextureFileName(face)), woodFile);
     EXPECT_EQ(gallery->GetSelectedItem() ? Text(gallery->GetSelectedItem()->m_fileName) : "", "Wood.png");
+    // The preview is drawn again with the texture that came over.
+    EXPECT_NE(Preview(), marblePreview);
 }
 
 TEST_F(TexturePage, BackgroundTextureShowsNoOriginalAndNoDuotone)
