@@ -399,6 +399,21 @@ void TessroAccumulateSeventeen(TessroContext* context, std::int32_t a, std::int3
     Accumulate<kSeventeenColumns, kSeventeenColumnUnit>(context, a, b);
 }
 
+void TessroAccumulateSpans(TessroContext* context, const std::int32_t* spans, std::int32_t count) {
+    const TessroCoverageAddFunc accumulate = context->path.accumulate;
+    if (accumulate == TessroAccumulateSeventeen) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            Accumulate<kSeventeenColumns, kSeventeenColumnUnit>(context, spans[2 * i], spans[2 * i + 1]);
+        }
+    } else if (accumulate == TessroAccumulateFive) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            Accumulate<kFiveColumns, kFiveColumnUnit>(context, spans[2 * i], spans[2 * i + 1]);
+        }
+    } else {
+        for (std::int32_t i = 0; i < count; ++i) accumulate(context, spans[2 * i], spans[2 * i + 1]);
+    }
+}
+
 void TessroAccumulateAllSubRows(TessroContext* context, std::int32_t a, std::int32_t b) {
     // Five times a sub-row's lane values: 25 or 255 for a covered pixel, still one byte a lane.
     if (context->path.accumulate == TessroAccumulateFive) {
