@@ -741,6 +741,13 @@ void CMainWinManager::LoadWorkingCopy(int type)
     CString replacement = design ? design->GetFirstTemplate(SearchMaskFor(type)) : CString();
     if (replacement.IsEmpty())
         replacement = options->FindReplacementTemplate();
+    // The library lists a bar's caps and states beside its first state, and a cap or a later
+    // state loaded alone is no bar: a new bar starts from the first state of its template.
+    if (type == 7) {
+        const CString base = StripNavBarSuffix(replacement);
+        if (!base.IsEmpty() && CFileUtils::FileExists(base + "_off.qtw"))
+            replacement = base + "_off.qtw";
+    }
     if (CFileUtils::FileExists(replacement) && options->LoadStyleFile(replacement, kChangeAll, -1, kLoadTemplateStyle)) {
         operations->NotifyChanged(options, 1, kChangeAll);
         options->SetQTWFile(replacement);

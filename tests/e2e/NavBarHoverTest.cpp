@@ -91,17 +91,22 @@ TEST(NavBarHover, BadgeNamesTheStateTheBarIsShownIn)
         ASSERT_NE(nullptr, preview) << "no preview shown";
         EXPECT_EQ(kOffBadge, WaitForBadge(program.Handle(), window, preview, kOffBadge));
 
-        // Somewhere along the middle of the preview the pointer is over a button.
+        // The bar lies centred in the preview, across or down it: along the preview's middle row,
+        // else down its middle column, the pointer comes over a button.
         RECT client;
         GetClientRect(preview, &client);
         bool over = false;
-        int overAt = 0;
-        for (int x = 8; x < client.right && !over; x += 12) {
-            MoveTo(preview, x, client.bottom / 2);
+        POINT overAt = {};
+        const auto tryAt = [&](int x, int y) {
+            MoveTo(preview, x, y);
             Settle(program.Handle(), window);
             over = BadgePixel(window, preview) == kOverBadge;
-            overAt = x;
-        }
+            overAt = {x, y};
+        };
+        for (int x = 8; x < client.right && !over; x += 12)
+            tryAt(x, client.bottom / 2);
+        for (int y = 4; y < client.bottom && !over; y += 6)
+            tryAt(client.right / 2, y);
         EXPECT_TRUE(over) << "no button showed its Over state";
 
         // Below the preview, over the navigation bar editor's panel, the pointer has left the bar.
@@ -110,7 +115,7 @@ TEST(NavBarHover, BadgeNamesTheStateTheBarIsShownIn)
 
         // From the button straight onto another program's window: the bar is left too.
         if (over) {
-            MoveTo(preview, overAt, client.bottom / 2);
+            MoveTo(preview, overAt.x, overAt.y);
             EXPECT_EQ(kOverBadge, WaitForBadge(program.Handle(), window, preview, kOverBadge)) << "back on the button";
             RECT frame;
             GetWindowRect(window, &frame);

@@ -59,8 +59,9 @@ TEST(OutputFollowsGraphic, EstimateAndSavedImageAreTheGraphicJustOpened)
         // An estimate in bytes (up to 1 KB) is the size of the file written.
         WIN32_FILE_ATTRIBUTE_DATA attributes;
         ASSERT_TRUE(GetFileAttributesExA(saved.c_str(), GetFileExInfoStandard, &attributes));
-        if (estimate.find(" bytes") != std::string::npos)
+        if (estimate.find(" bytes") != std::string::npos) {
             EXPECT_EQ(0u, estimate.find(std::to_string(attributes.nFileSizeLow) + " bytes")) << estimate;
+        }
     }
 
     DWORD exitCode = 1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -225,6 +226,7 @@ public:
                         sizeof kNever),
           specialsCheck_("Startup", "SpecialUpdate", REG_DWORD, &kNever, sizeof kNever)
     {
+        ForgetWorkingCopies();
         char full[MAX_PATH] = "";
         GetFullPathNameA(folder.c_str(), sizeof full, full, nullptr);
         const std::string root = full;
@@ -282,6 +284,25 @@ public:
     }
 
 private:
+    // The program resumes the last graphic of each type from the working copies in its temporary
+    // folder, which the tests' shared Wine prefix would carry from one test to the next: each
+    // test starts as after a fresh install.
+    static void ForgetWorkingCopies()
+    {
+        char appData[MAX_PATH] = "";
+        if (FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData)))
+            return;
+        const std::string temp = std::string(appData) + "\\Quor\\Barwright\\Temp\\";
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((temp + "~ast*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return;
+        do
+            DeleteFileA((temp + found.cFileName).c_str());
+        while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+
     // No automatic online check at start: its "cannot connect" box would stand over the program
     // on a machine without a network.
     static constexpr DWORD kNever = 0;
