@@ -56,6 +56,26 @@ const EdgeWords<Columns, Unit>& EdgeWordsOf() {
     return words;
 }
 
+// Sets n words to one value with 16-byte stores. The value passes through an empty asm so that
+// the compiler keeps the stores instead of making the loop a call to the library's memset:
+// rows are a few dozen to a few hundred bytes, where the call costs more than the stores.
+void SetWords(DWORD* p, std::int32_t n, DWORD value) {
+#if defined(__SSE2__)
+    __m128i quad = _mm_set1_epi32(static_cast<int>(value));
+    for (; n >= 4; n -= 4, p += 4) {
+#if defined(__GNUC__)
+        __asm__("" : "+x"(quad));
+#endif
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), quad);
+    }
+    if (n > 0) p[--n] = value;
+    if (n > 0) p[--n] = value;
+    if (n > 0) p[--n] = value;
+#else
+    for (; n > 0; --n) *p++ = value;
+#endif
+}
+
 template <int Columns, int Unit>
 void Accumulate(TessroContext* context, std::int32_t a, std::int32_t b) {
     TessroPathArea& path = context->path;
@@ -74,22 +94,23 @@ void Accumulate(TessroContext* context, std::int32_t a, std::int32_t b) {
         return;
     }
     words[i0] = TessroSaturatingAdd(words[i0], edges.left[s0]);
-    // The words in between gain a whole pixel's worth per lane, sixteen lanes at a time where
-    // packed saturating additions exist.
-    BYTE* bytes = reinterpret_cast<BYTE*>(words);
+    // The words in between gain a whole pixel's worth per lane, four words at a time where
+    // packed saturating additions exist. Five sub-rows' worth of seventeen columns fills a lane
+    // whatever it held: those words are simply set.
+    std::int32_t i = i0 + 1;
     const unsigned full = static_cast<unsigned>(Columns * Unit);
-    std::int32_t k = 4 * (i0 + 1);
-    const std::int32_t end = 4 * i1;
+    if (full == 255) {
+        SetWords(words + i, i1 - i, 0xFFFFFFFFu);
+    } else {
+        const DWORD fullWord = full * 0x01010101u;
 #if defined(__SSE2__)
-    const __m128i add = _mm_set1_epi8(static_cast<char>(full));
-    for (; k + 16 <= end; k += 16) {
-        __m128i* p = reinterpret_cast<__m128i*>(bytes + k);
-        _mm_storeu_si128(p, _mm_adds_epu8(_mm_loadu_si128(p), add));
-    }
+        const __m128i add = _mm_set1_epi32(static_cast<int>(fullWord));
+        for (; i + 4 <= i1; i += 4) {
+            __m128i* p = reinterpret_cast<__m128i*>(words + i);
+            _mm_storeu_si128(p, _mm_adds_epu8(_mm_loadu_si128(p), add));
+        }
 #endif
-    for (; k < end; ++k) {
-        const unsigned sum = bytes[k] + full;
-        bytes[k] = static_cast<BYTE>(sum > 255 ? 255 : sum);
+        for (; i < i1; ++i) words[i] = TessroSaturatingAdd(words[i], fullWord);
     }
     words[i1] = TessroSaturatingAdd(words[i1], edges.right[s1]);
 }
@@ -118,6 +139,52 @@ DWORD MixColour(DWORD target, DWORD fill, int c) {
     return out;
 }
 
+#if defined(__SSE2__)
+// round(n / 255) for n up to 255 * 255 in 16-bit lanes, as the product table rounds.
+__m128i DivideBy255(__m128i n) {
+    const __m128i t = _mm_add_epi16(n, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// target - P(c, target - fill) on eight 16-bit channels; the difference comes as its two
+// saturated halves, one of them zero, so that every product stays unsigned.
+__m128i MixLanes(__m128i target, __m128i above, __m128i below, __m128i c) {
+    return _mm_add_epi16(_mm_sub_epi16(target, DivideBy255(_mm_mullo_epi16(above, c))),
+                         DivideBy255(_mm_mullo_epi16(below, c)));
+}
+
+// Four pixels of a partly covered word at once, each as the pixel-by-pixel writer leaves it:
+// uncovered ones unchanged; colour channels mixed; the fourth byte the fill's where covered
+// (kAlpha false), or mixed towards zero and the fill's own where fully covered (kAlpha true).
+template <bool kAlpha>
+void MixWord32(BYTE* p, __m128i fills, DWORD coverageWord) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i target = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i c = _mm_cvtsi32_si128(static_cast<int>(coverageWord));
+    c = _mm_unpacklo_epi8(c, c);
+    c = _mm_unpacklo_epi16(c, c);  // each pixel's coverage in its four bytes
+    const __m128i toward = kAlpha ? _mm_andnot_si128(top, fills) : fills;
+    const __m128i above = _mm_subs_epu8(target, toward), below = _mm_subs_epu8(toward, target);
+    const __m128i low = MixLanes(_mm_unpacklo_epi8(target, zero), _mm_unpacklo_epi8(above, zero),
+                                 _mm_unpacklo_epi8(below, zero), _mm_unpacklo_epi8(c, zero));
+    const __m128i high = MixLanes(_mm_unpackhi_epi8(target, zero), _mm_unpackhi_epi8(above, zero),
+                                  _mm_unpackhi_epi8(below, zero), _mm_unpackhi_epi8(c, zero));
+    __m128i mixed = _mm_packus_epi16(low, high);
+    __m128i keep, kept;
+    if (kAlpha) {
+        keep = _mm_cmpeq_epi32(c, _mm_set1_epi32(-1));
+        kept = fills;
+    } else {
+        mixed = _mm_or_si128(_mm_andnot_si128(top, mixed), _mm_and_si128(top, fills));
+        keep = _mm_cmpeq_epi32(c, zero);
+        kept = target;
+    }
+    mixed = _mm_or_si128(_mm_and_si128(keep, kept), _mm_andnot_si128(keep, mixed));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), mixed);
+}
+#endif
+
 // ---- 32-bit writers ----
 template <bool kAlpha, bool kFlat>
 void Write32(TessroContext* context, BYTE* row, std::int32_t, std::int32_t x0, std::int32_t x1) {
@@ -127,16 +194,29 @@ void Write32(TessroContext* context, BYTE* row, std::int32_t, std::int32_t x0, s
     const DWORD* fills = context->draw.rowBuffer;
     const DWORD* words = context->path.coverage;
     const DWORD kFullWord = 0xFFFFFFFFu;
+#if defined(__SSE2__)
+    // A flat colour's words that reach past the run are mixed whole too where the target holds
+    // them: the coverage there is zero (nothing was added outside the run, and zero leaves a
+    // pixel as it is), so the pixels beyond the run are stored back unchanged.
+    const std::int32_t wordLimit = kFlat ? std::min(context->targetWidth, (x1 + 3) & ~3) : x1;
+    if (kFlat && (x0 & 3) != 0 && (x0 & ~3) + 4 <= wordLimit) {
+        const std::int32_t first = x0 & ~3;
+        if (words[first >> 2] != 0) MixWord32<kAlpha>(row + 4 * first, _mm_set1_epi32(static_cast<int>(fullPixel)), words[first >> 2]);
+        x0 = first + 4;
+    }
+#else
+    const std::int32_t wordLimit = x1;
+#endif
     for (std::int32_t x = x0; x < x1; ++x) {
         // Whole words of four pixels: skipped when empty; a run of full words is stored as one
         // span, without mixing.
-        if ((x & 3) == 0 && x + 4 <= x1) {
+        if ((x & 3) == 0 && x + 4 <= wordLimit) {
             const DWORD word = words[x >> 2];
             if (word == 0) {
                 x += 3;
                 continue;
             }
-            if (word == kFullWord) {
+            if (word == kFullWord && x + 4 <= x1) {
                 std::int32_t end = x + 4;
 #if defined(__SSE2__)
                 // Four words a compare through the inside of a wide run.
@@ -156,6 +236,14 @@ void Write32(TessroContext* context, BYTE* row, std::int32_t, std::int32_t x0, s
                 x = end - 1;
                 continue;
             }
+#if defined(__SSE2__)
+            const __m128i wordFills =
+                kFlat ? _mm_set1_epi32(static_cast<int>(fullPixel))
+                      : _mm_loadu_si128(reinterpret_cast<const __m128i*>(fills + x));
+            MixWord32<kAlpha>(row + 4 * x, wordFills, word);
+            x += 3;
+            continue;
+#endif
         }
         const int c = coverage[x];
         if (c == 0) continue;
@@ -311,6 +399,21 @@ void TessroAccumulateSeventeen(TessroContext* context, std::int32_t a, std::int3
     Accumulate<kSeventeenColumns, kSeventeenColumnUnit>(context, a, b);
 }
 
+void TessroAccumulateSpans(TessroContext* context, const std::int32_t* spans, std::int32_t count) {
+    const TessroCoverageAddFunc accumulate = context->path.accumulate;
+    if (accumulate == TessroAccumulateSeventeen) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            Accumulate<kSeventeenColumns, kSeventeenColumnUnit>(context, spans[2 * i], spans[2 * i + 1]);
+        }
+    } else if (accumulate == TessroAccumulateFive) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            Accumulate<kFiveColumns, kFiveColumnUnit>(context, spans[2 * i], spans[2 * i + 1]);
+        }
+    } else {
+        for (std::int32_t i = 0; i < count; ++i) accumulate(context, spans[2 * i], spans[2 * i + 1]);
+    }
+}
+
 void TessroAccumulateAllSubRows(TessroContext* context, std::int32_t a, std::int32_t b) {
     // Five times a sub-row's lane values: 25 or 255 for a covered pixel, still one byte a lane.
     if (context->path.accumulate == TessroAccumulateFive) {
@@ -331,7 +434,7 @@ void TessroClearCoverage(TessroContext* context) {
     if (path.dirtyStart <= path.dirtyEnd) {
         const std::int32_t first = Clamp(path.dirtyStart >> kWordShift, 0, kTessroCoverageWords - 1);
         const std::int32_t last = Clamp(path.dirtyEnd >> kWordShift, 0, kTessroCoverageWords - 1);
-        std::memset(path.coverage + first, 0, sizeof(DWORD) * (last - first + 1));
+        SetWords(path.coverage + first, last - first + 1, 0);
     }
     path.dirtyStart = kEmptyLow;
     path.dirtyEnd = kEmptyHigh;

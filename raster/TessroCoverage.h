@@ -19,6 +19,10 @@ const int kTessroSeventeenColumnFull = 255;
 void TessroAccumulateFive(TessroContext* context, std::int32_t a, std::int32_t b);
 void TessroAccumulateSeventeen(TessroContext* context, std::int32_t a, std::int32_t b);
 
+// The spans [spans[2i], spans[2i + 1]) for i below count added in turn through the path's
+// accumulator, called directly rather than through its pointer where it is one of the two above.
+void TessroAccumulateSpans(TessroContext* context, const std::int32_t* spans, std::int32_t count);
+
 // [a, b) added as on all five sub-rows of the row at once (the five- and seventeen-column
 // accumulators only): the same lanes as five additions, when no lane saturates.
 void TessroAccumulateAllSubRows(TessroContext* context, std::int32_t a, std::int32_t b);

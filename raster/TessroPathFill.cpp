@@ -216,18 +216,26 @@ bool AddCommonInteriors(TessroContext* context, const SubRowSpans& rows) {
         }
     }
     if (!any) return false;
-    TessroPathArea& path = context->path;
+    // At most two pieces per span and sub-row, added in one call.
+    std::int32_t pieces[2 * 2 * kMaxSpans * kTessroSubRows];
+    std::int32_t count = 0;
+    auto piece = [&](std::int32_t from, std::int32_t to) {
+        pieces[2 * count] = from;
+        pieces[2 * count + 1] = to;
+        ++count;
+    };
     for (int s = 0; s < kTessroSubRows; ++s) {
         for (int j = 0; j < n; ++j) {
             const std::int32_t from = rows.spans[2 * (n * s + j)], to = rows.spans[2 * (n * s + j) + 1];
             if (lo[j] == hi[j]) {
-                path.accumulate(context, from, to);
+                piece(from, to);
                 continue;
             }
-            if (from < lo[j]) path.accumulate(context, from, lo[j]);
-            if (hi[j] < to) path.accumulate(context, hi[j], to);
+            if (from < lo[j]) piece(from, lo[j]);
+            if (hi[j] < to) piece(hi[j], to);
         }
     }
+    TessroAccumulateSpans(context, pieces, count);
     for (int j = 0; j < n; ++j) {
         if (lo[j] != hi[j]) TessroAccumulateAllSubRows(context, lo[j], hi[j]);
     }
@@ -251,7 +259,7 @@ void FillRepeatingCoverageRows(TessroContext* context, DWORD rule) {
         now.complete = true;
         auto replay = [&] {
             TessroClearCoverage(context);
-            for (int i = 0; i < now.count; ++i) path.accumulate(context, now.spans[2 * i], now.spans[2 * i + 1]);
+            TessroAccumulateSpans(context, now.spans, now.count);
         };
         for (int s = 0; s < kTessroSubRows; ++s) {
             ClipDeviceSpans(context, TessroStepShortEdges(context, row * kTessroSubRows + s), rule,
@@ -272,9 +280,7 @@ void FillRepeatingCoverageRows(TessroContext* context, DWORD rule) {
         }
         if (now.complete && !now.SameAs(before)) {
             TessroClearCoverage(context);
-            if (!AddCommonInteriors(context, now)) {
-                for (int i = 0; i < now.count; ++i) path.accumulate(context, now.spans[2 * i], now.spans[2 * i + 1]);
-            }
+            if (!AddCommonInteriors(context, now)) TessroAccumulateSpans(context, now.spans, now.count);
         }
         TessroWriteCoverageRow(context);
         current ^= 1;

@@ -334,11 +334,29 @@ int main(int argc, char** argv) {
     // An argument keeps the cases whose names contain it: `path_bench "rect aligned"`;
     // `--pixels` only compares the pixels (and prints a checksum of ours per case, so that two
     // builds can be seen to draw the same).
-    const bool timing = !(argc > 1 && std::string(argv[1]) == "--pixels");
-    if (argc > 1 && timing) {
+    // `--ours NAME` draws only our side of the matching cases, a fixed 1,000 times each and
+    // untimed, for a profiler or an instruction count (`perf stat -e instructions:u`).
+    const bool oursAlone = argc > 2 && std::string(argv[1]) == "--ours";
+    const bool timing = !(argc > 1 && std::string(argv[1]) == "--pixels") && !oursAlone;
+    if (argc > 1 && (timing || oursAlone)) {
+        const std::string part = argv[oursAlone ? 2 : 1];
         cases.erase(std::remove_if(cases.begin(), cases.end(),
-                                   [&](const Case& c) { return c.name.find(argv[1]) == std::string::npos; }),
+                                   [&](const Case& c) { return c.name.find(part) == std::string::npos; }),
                     cases.end());
+    }
+    if (oursAlone) {
+        for (Case& c : cases) {
+            tessro.Load(c.shape);
+            for (int k = 0; k < 1000; ++k) {
+                if (c.strokeWidth > 0) {
+                    tessro.Stroke(c.strokeWidth);
+                } else {
+                    tessro.Fill(c.evenOdd);
+                }
+            }
+            std::printf("%s: 1000 draws\n", c.name.c_str());
+        }
+        return 0;
     }
     std::vector<double> cairoRatios[std::size(kSizes)], aggRatios[std::size(kSizes)];
     for (Case& c : cases) {

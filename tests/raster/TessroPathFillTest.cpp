@@ -255,23 +255,28 @@ TEST_F(PathTest, FarAwayPointsAreCutWithoutOverflow) {
 // Whole words and runs of full coverage are stored as spans, without mixing. Whatever their
 // alignment and wherever a clip cuts them, every pixel must hold what the pixel-by-pixel mix
 // of its coverage gives: the coverage is read from an 8-bit grey target (white over black
-// leaves c), the 32-bit target starts with a pattern so that every mix shows.
+// leaves c), the 32-bit target starts with a pattern so that every mix shows. Partly covered
+// words are mixed four pixels at once, a flat colour's end words whole even past the run: on
+// targets whose width is no multiple of four, the last word of a row must stay inside it.
 TEST_F(DrawTest, FullCoverageRunsMatchThePixelByPixelMix) {
-    const int kWidth = 40, kHeight = 6;
+    const int kHeight = 6;
     struct Case {
         double x0, x1;
         std::int32_t clipLeft, clipRight;
+        int width = 40;
     } cases[] = {{0, 40, 0, 40},  {1, 39, 0, 40},   {2.5, 37.25, 0, 40}, {3, 33, 0, 40},   {0.3, 40, 0, 40},
                  {0, 40, 1, 39},  {0, 40, 3, 37},   {4, 36, 5, 31},      {1.7, 9, 0, 40},  {5, 6, 0, 40},
-                 {4, 8, 0, 40},   {-3, 50, 2, 38},  {8, 24, 8, 24},      {7.9, 24.1, 0, 40}, {0, 16.5, 4, 13}};
+                 {4, 8, 0, 40},   {-3, 50, 2, 38},  {8, 24, 8, 24},      {7.9, 24.1, 0, 40}, {0, 16.5, 4, 13},
+                 {30.5, 38, 0, 38, 38}, {33.2, 37.6, 0, 37, 37}, {21.5, 45, 0, 39, 39}, {5.3, 6.6, 0, 7, 7}};
     const DWORD compressions[] = {0, 0x80000001u};  // the plain and the transparency format
     for (const DWORD compression : compressions) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.x0 << ".." << c.x1 << " clip " << c.clipLeft << ".." << c.clipRight
+            SCOPED_TRACE(testing::Message() << c.x0 << ".." << c.x1 << " clip " << c.clipLeft << ".." << c.clipRight << " width " << c.width
                                             << " compression " << compression);
             PathBuilder p(kHeight);
             p.Rect(c.x0, 0.6, c.x1, 5.3);
             const std::int32_t clip[4] = {c.clipLeft, 0, c.clipRight, kHeight};
+            const int kWidth = c.width;
             Target grey(kWidth, kHeight, 8), colour(kWidth, kHeight, 32, compression);
             Attach(grey, 1);
             ASSERT_EQ(0, TessroSetColour(ctx, 0xFFFFFF));
