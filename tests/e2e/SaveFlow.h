@@ -31,7 +31,8 @@ inline void WriteNewsPage(const std::string& site)
 // A gallery's host shows in its location line the item under the pointer. The pointer goes
 // over the gallery on a grid until the line names the item, then along the row and the column
 // through that point while it still does; the middle of both runs, in gallery coordinates.
-// False when no point of the grid is over the item.
+// Where the shown part has no such item, the gallery goes a page down (Page Down, as a user
+// would scroll) and is looked over again. False when no page shows the item.
 constexpr int kGalleryLocationLine = 1542;
 
 inline bool FindGalleryItem(HANDLE process, HWND window, HWND dialog, HWND gallery, const std::string& name, POINT* at)
@@ -47,22 +48,29 @@ inline bool FindGalleryItem(HANDLE process, HWND window, HWND dialog, HWND galle
         const std::string line = ItemText(dialog, kGalleryLocationLine);
         return line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0;
     };
-    for (int y = kStep; y < client.bottom; y += 2 * kStep)
-        for (int x = kStep; x < client.right; x += 2 * kStep) {
-            if (!over(x, y))
-                continue;
-            int right = x, bottom = y;
-            while (right + kStep < client.right && over(right + kStep, y))
-                right += kStep;
-            const int middleX = (x + right) / 2;
-            int top = y;
-            while (top - kStep > 0 && over(middleX, top - kStep))
-                top -= kStep;
-            while (bottom + kStep < client.bottom && over(middleX, bottom + kStep))
-                bottom += kStep;
-            *at = {middleX, (top + bottom) / 2};
-            return over(at->x, at->y);
+    constexpr int kPages = 8;
+    for (int page = 0; page < kPages; ++page) {
+        if (page > 0) {
+            PressKey(gallery, VK_NEXT);
+            WaitUntil(process, window, [] { return true; });
         }
+        for (int y = kStep; y < client.bottom; y += 2 * kStep)
+            for (int x = kStep; x < client.right; x += 2 * kStep) {
+                if (!over(x, y))
+                    continue;
+                int right = x, bottom = y;
+                while (right + kStep < client.right && over(right + kStep, y))
+                    right += kStep;
+                const int middleX = (x + right) / 2;
+                int top = y;
+                while (top - kStep > 0 && over(middleX, top - kStep))
+                    top -= kStep;
+                while (bottom + kStep < client.bottom && over(middleX, bottom + kStep))
+                    bottom += kStep;
+                *at = {middleX, (top + bottom) / 2};
+                return over(at->x, at->y);
+            }
+    }
     return false;
 }
 
@@ -100,7 +108,7 @@ inline void SaveBarIntoSite(ProgramProcess& program, HWND window, const std::str
     HWND gallery = GetDlgItem(save, IDC_SAVE_GALLERY);
     ASSERT_TRUE(gallery);
     POINT news = {};
-    ASSERT_TRUE(WaitUntil(process, window, [&] { return FindGalleryItem(process, window, save, gallery, "news", &news); }))
+    ASSERT_TRUE(WaitUntil(process, window, [&] { return FindGalleryItem(process, window, save, gallery, "news", &news); }, 300))
         << "the save page's folder shows no news.html; location line: \"" << ItemText(save, kGalleryLocationLine) << "\"";
 
     // news.html double-clicked: it joins the pages that receive the bar, checked.
