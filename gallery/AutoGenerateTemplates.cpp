@@ -161,8 +161,11 @@ void CAutoGenerateTemplates::GenerateFolder(const CString& folderIn, COperations
     } else {
       ReadTypeFromTypeFile(name, folder, record, &preview);
     }
+    // Opening the template resets the record: the type the folder's type file gives stays.
+    const int listedType = record->GetGraphicType();
     ShowProgress(progress, IDS_AUTOGEN_PROCESSING_FILE, kProcessingFile, name);
     if (!manager->OpenDocument(templatePath, 1, 1)) continue;
+    record->SetGraphicType(listedType);
     PumpPaintMessages();
     if (progress && progress->m_hWnd) progress->UpdateWindow();
 
