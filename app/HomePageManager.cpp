@@ -146,13 +146,10 @@ void CHomePageManager::PlaceDialog(RECT* area, int redraw, int)
         return;
     // Every page follows a resize, the hidden ones too: only the page on show may show its panel,
     // else the cards would stand over the page that is.
-    if (!m_active) {
-        m_panel->SetWindowPos((HWND)nullptr, area->left, area->top, area->right - area->left,
-                              area->bottom - area->top, SWP_NOZORDER | SWP_NOACTIVATE);
-        return;
-    }
     m_panel->SetWindowPos((HWND)nullptr, area->left, area->top, area->right - area->left, area->bottom - area->top,
-                          SWP_NOZORDER | SWP_SHOWWINDOW);
+                          SWP_NOZORDER | (m_active ? SWP_SHOWWINDOW : SWP_NOACTIVATE));
+    if (!m_active)
+        return;
     if (redraw)
         ::RedrawWindow(m_panel->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     m_panel->ValidateRect(nullptr);
