@@ -100,13 +100,16 @@ int CMainWinManager::Create(CWnd* parent, CWinManagerBase* owner, CSplashDlg* pr
     }
     CSplashDlg::Step(progress);
     // A gallery found a type file without thumbnail sizes last time: the library's type files
-    // are checked before any page reads them.
-    DWORD check = 0;
+    // are checked before any page reads them. Not while a generation of the library is due at
+    // this start, though: the check drops every entry whose style file or thumbnail is missing,
+    // and before the generation that is all of them. The generation runs the check afterwards.
+    DWORD check = 0, generate = 0;
     if (HKEY startup = OpenStartupKey(nullptr)) {
         check = GetRegDWORD(startup, "CheckTWTFiles");
+        generate = GetRegDWORD(startup, "Generate");
         CloseRegKey(startup);
     }
-    if (check) {
+    if (check && !generate) {
         CAutoGenerateTemplates generator;
         generator.CheckTypeFiles();
     }

@@ -19,6 +19,11 @@ TEST(OutputFollowsGraphic, EstimateAndSavedImageAreTheGraphicJustOpened)
     ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
     const SiteProgramRoot own("e2e-output-root");
     ASSERT_EQ("", own.Ready());
+    // A gallery of an earlier start asked for the type-file check: this first start's generation
+    // still makes the whole library, and the new bar is the library's.
+    const DWORD one = 1;
+    const RegistryValue checkAsked("Startup", "CheckTWTFiles", REG_DWORD, &one, sizeof one);
+    ASSERT_TRUE(checkAsked.IsSet());
     const std::string root = own.Root();
     const std::string site = own.Site();
 
