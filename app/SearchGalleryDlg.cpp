@@ -9,6 +9,7 @@
 #include "app/Errors.h"
 #include "app/MainWinManager.h"
 #include "app/SheetsManager.h"
+#include "document/OperationsManager.h"
 #include "document/Options.h"
 #include "editors/PropertiesMenu.h"
 #include "framework/win/DataExchange.h"
@@ -100,7 +101,8 @@ int CSearchGalleryDlg::OnCreate(LPCREATESTRUCT)
         return -1;
     RECT client;
     GetClientRect(&client);
-    if (!m_gallery.Create(client, this, IDC_GALLERY_WINDOW, 0))
+    // The item popup's entries below are reachable only with the item menu flag.
+    if (!m_gallery.Create(client, this, IDC_GALLERY_WINDOW, GALLERY_VIEW_ITEM_MENU))
         return -1;
     m_gallery.AddMenuEntry(GALLERY_ACTION_CREATE_STYLE, LoadAppString(32923, "C&reate Style"));
     m_gallery.AddMenuEntry(GALLERY_ACTION_TEMPLATE_DEFAULTS, LoadAppString(32924, "&Template Defaults"));
@@ -176,7 +178,11 @@ int CSearchGalleryDlg::OnActivatePanel()
     }
     m_gallery.ScrollToTop();
     const std::uint32_t previousType = m_groups[kTypeWord];
-    m_groups[kTypeWord] = kAllGroupWords[kTypeWord];
+    // A navigation bar is offered bar templates only: another kind would turn it into a single
+    // graphic. The type word follows the graphic on every showing, whatever filter reset it.
+    COperationsManager* operations = GetOperationsManager();
+    const bool navBar = (operations && operations->IsNavBarMode()) || GetOptions()->GetGraphicType() == 7;
+    m_groups[kTypeWord] = navBar ? kNavBarEntries : kAllGroupWords[kTypeWord];
     int leaveOutCd = 0;
     PromptForTemplateCD(&leaveOutCd);
     const bool locationChanged = m_groups[kLocationWord] != 0x1000000;
