@@ -197,11 +197,12 @@ TEST_F(DesignLibrary, SearchResultsPageThroughTheKindsOfTheGraphic)
         CProjectsGallery& gallery = search->GetGallery();
         const auto& matches = gallery.GetSearchList().GetMatches();
         ASSERT_FALSE(matches.empty()) << c.command;
-        for (const CSearchEntry* entry : matches) {
-            const bool navBar = entry->name.Find("navbar") >= 0;
-            if (c.navBarsOnly)
-                EXPECT_TRUE(navBar) << c.command << ": " << entry->name.GetString();
-        }
+        // A bar is offered bar templates only; another graphic every kind.
+        std::size_t bars = 0;
+        for (const CSearchEntry* entry : matches)
+            bars += entry->name.Find("navbar") >= 0 ? 1 : 0;
+        EXPECT_GT(bars, 0u) << c.command;
+        EXPECT_EQ(bars == matches.size(), c.navBarsOnly) << c.command << ": " << bars << " of " << matches.size();
         // Every entry's file exists in the generated library.
         for (const CSearchEntry* entry : matches)
             EXPECT_TRUE(fs::exists(std::string(entry->GetPath()))) << entry->GetPath().GetString();
