@@ -173,6 +173,40 @@ TEST_F(DesignLibrary, AClickOnATemplateMakesItTheGraphicsStyle)
         if (HasFailure())
             return;
     }
+
+    // A click on a template of the graphic's own type keeps the graphic's scale; the item
+    // popup's "&Template Defaults" takes the template's own.
+    COptions* record = GetOptions();
+    record->SetScale(1.7);
+    CGalleryItem* blue = FindItem(gallery, "Glossy Blue_button.qtw");
+    ASSERT_TRUE(blue);
+    Click(gallery, blue);
+    const std::string bluePath = buttons + "\\Glossy Blue_button.qtw";
+    ASSERT_TRUE(PumpUntil([&] { return record->GetQTWFile().CompareNoCase(bluePath.c_str()) == 0; }));
+    EXPECT_DOUBLE_EQ(record->GetScale(), 1.7);
+
+    CGalleryItem* green = FindItem(gallery, "Glossy Green_button.qtw");
+    ASSERT_TRUE(green);
+    CPoint at = green->m_rect.CenterPoint();
+    at.y -= gallery.GetScrollPosition();
+    gallery.ClientToScreen(&at);
+    HMENU menu = gallery.GetItemMenu().GetSafeHmenu();
+    int entry = 0;
+    for (char text[64] = ""; entry < ::GetMenuItemCount(menu); ++entry)
+        if (::GetMenuStringA(menu, entry, text, sizeof text, MF_BYPOSITION) && std::string(text) == "&Template Defaults")
+            break;
+    ASSERT_LT(entry, ::GetMenuItemCount(menu)) << "no \"&Template Defaults\" in the item popup";
+    // The menu's own loop reads the keys: down to the entry, then Enter.
+    for (int i = 0; i <= entry; ++i)
+        ::PostMessageA(gallery.GetSafeHwnd(), WM_KEYDOWN, VK_DOWN, 0);
+    ::PostMessageA(gallery.GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0);
+    gallery.SendMessage(WM_CONTEXTMENU, (WPARAM)gallery.GetSafeHwnd(), MAKELPARAM(at.x, at.y));
+    const std::string greenPath = buttons + "\\Glossy Green_button.qtw";
+    ASSERT_TRUE(PumpUntil([&] { return record->GetQTWFile().CompareNoCase(greenPath.c_str()) == 0; }))
+        << "the popup applied nothing; the record's style file is " << record->GetQTWFile().GetString();
+    COptions style;
+    ASSERT_TRUE(style.LoadStyleFile(greenPath.c_str(), kChangeAll, -1, kLoadTemplateStyle));
+    EXPECT_DOUBLE_EQ(record->GetScale(), style.GetScale());
 }
 
 TEST_F(DesignLibrary, SearchResultsPageThroughTheKindsOfTheGraphic)
