@@ -76,6 +76,9 @@ int CGalleryDlg::OnCreate(LPCREATESTRUCT)
         return -1;
     m_gallery.AddMenuEntry(GALLERY_ACTION_CREATE_STYLE, LoadAppString(32923, "C&reate Style"));
     m_gallery.AddMenuEntry(GALLERY_ACTION_TEMPLATE_DEFAULTS, LoadAppString(32924, "&Template Defaults"));
+    // The gallery's own "&Delete" would do nothing here (this gallery deletes no files in place
+    // and the page has no delete of its own): it is not offered. The other entries keep their ids.
+    ::DeleteMenu(m_gallery.GetItemMenu().GetSafeHmenu(), kGalleryFirstCommand, MF_BYCOMMAND);
     m_gallery.AddProjectMenuEntry(GALLERY_ACTION_DELETE_PROJECT, LoadAppString(32925, "&Delete Project"));
     m_gallery.SetOwnerFilled(false);
     return 0;

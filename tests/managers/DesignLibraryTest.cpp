@@ -190,12 +190,16 @@ TEST_F(DesignLibrary, AClickOnATemplateMakesItTheGraphicsStyle)
     CPoint at = green->m_rect.CenterPoint();
     at.y -= gallery.GetScrollPosition();
     gallery.ClientToScreen(&at);
+    // The popup offers what this page does with a template, and nothing that does nothing.
     HMENU menu = gallery.GetItemMenu().GetSafeHmenu();
-    int entry = 0;
-    for (char text[64] = ""; entry < ::GetMenuItemCount(menu); ++entry)
-        if (::GetMenuStringA(menu, entry, text, sizeof text, MF_BYPOSITION) && std::string(text) == "&Template Defaults")
-            break;
-    ASSERT_LT(entry, ::GetMenuItemCount(menu)) << "no \"&Template Defaults\" in the item popup";
+    std::vector<std::string> entries;
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+        char text[64] = "";
+        ::GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION);
+        entries.push_back(text);
+    }
+    ASSERT_EQ(entries, (std::vector<std::string>{"C&reate Style", "&Template Defaults"}));
+    const int entry = 1;
     // The menu's own loop reads the keys: down to the entry, then Enter.
     for (int i = 0; i <= entry; ++i)
         ::PostMessageA(gallery.GetSafeHwnd(), WM_KEYDOWN, VK_DOWN, 0);
