@@ -181,7 +181,7 @@ run(async () => {
         const gif = await shot(c.gif, "gif"), truth = await shot(c.truth, "png");
         equal(JSON.stringify(gif.clip), JSON.stringify(truth.clip), c.gif + ": laid out as its true picture");
         // The button's rounded corner is clear: the page shows through.
-        equal(JSON.stringify(gif.pixels[4][4]), JSON.stringify(c.page), c.gif + ": the page at the graphic's corner");
+        equal(JSON.stringify(gif.pixels[6][6]), JSON.stringify(c.page), c.gif + ": the page at the graphic's corner");
         const { rim, found } = fringe(gif.pixels, truth.pixels, c.page, c.lighter);
         check(rim > 100, `${c.gif}: the graphic has a rim (${rim} pixels)`);
         if (c.fringes) check(found.length > rim / 4, `${c.gif}: the control shows its fringe (${found.length} of ${rim} rim pixels)`);
