@@ -3,16 +3,36 @@
 //   rollover-v.html  a column with end caps, the Over and Selected states
 //   menu.html        a row whose buttons have menus two levels deep
 //   menuv.html       a column of the same, menus opening to the right, unfolding
-// Usage: navbar_web_pages <output folder> <program root>. Images are small single-colour
-// GIFs so that every name the scripts ask for exists.
+//   matte-*.html     a library button with the default soft shadow, saved as a transparent
+//                    GIF through the program's single-graphic export, in the browser preview
+//                    page over a page colour (see kMattePages)
+// Usage: navbar_web_pages <output folder> <program root>. The bars' images are small
+// single-colour GIFs so that every name the scripts ask for exists.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "util/FileUtils.h"
+#include "bitmap/BitmapExporter.h"
+#include "bitmap/BitmapServices.h"
+#include "bitmap/ExportBitmap.h"
+#include "bitmap/SoftShadow.h"
+#include "bitmap/TessroContextConversion.h"
+#include "bitmap/bitmapmanip.h"
+#include "components/stylekit/StyleEngine.h"
+#ifdef BW_HAVE_FREETYPE
+#include "components/vector/FreeTypeGlyphSource.h"
+#endif
+#include "document/DocumentFiles.h"
+#include "document/OptionsExportRecord.h"
+#include "navbar/BrowserPreviewPage.h"
 #include "navbar/MenuScript.h"
 #include "navbar/NavBarHTML.h"
 #include "navbar/NavBarScript.h"
+#include "raster/Tessro.h"
 #include "tests/navbar/FakeNavBarServices.h"
 
 namespace {
@@ -121,6 +141,106 @@ bool MenuPage(PageServices& services, const CString& out, bool vertical) {
   return WriteNewNavBarPage(out + base + ".html", MakeMenuScriptTag(script, out, CString()));
 }
 
+// The export's side of the program for one graphic: its record, the rasterizer, and the render
+// the preview window hands to an export (the design and its soft shadow over the background
+// colour, composed as the window composes it).
+class GraphicExportServices : public BitmapServices {
+ public:
+  GraphicExportServices(COptions& record, const std::string& templatePath)
+      : m_options(record), m_record(record), m_templatePath(templatePath),
+        m_tessro(CTessro::kAppStackAllowance), m_conversion(m_tessro.GetContext()) {
+    m_previous = SetBitmapServices(this);
+  }
+  ~GraphicExportServices() override { SetBitmapServices(m_previous); }
+  ExportRecord* GetOptions() override { return &m_record; }
+  TessroConversion* GetTessroContext() override { return &m_conversion; }
+  Bitmap32* GetRenderedBitmap(int, int) override;
+
+ private:
+  COptions& m_options;
+  COptionsExportRecord m_record;
+  std::string m_templatePath;
+  CTessro m_tessro;
+  TessroContextConversion m_conversion;
+  BitmapServices* m_previous = nullptr;
+};
+
+Bitmap32* GraphicExportServices::GetRenderedBitmap(int, int) {
+  stylekit::StyleEngine engine;
+  std::string why;
+  if (!engine.Load(m_templatePath, &why)) {
+    std::fprintf(stderr, "%s: %s\n", m_templatePath.c_str(), why.c_str());
+    return nullptr;
+  }
+  double pageWidth = 0, pageHeight = 0;
+  engine.PageSize(&pageWidth, &pageHeight);
+  const int width = static_cast<int>(std::lround(pageWidth)), height = static_cast<int>(std::lround(pageHeight));
+  if (width <= 0 || height <= 0) return nullptr;
+  std::vector<std::uint32_t> design(static_cast<std::size_t>(width) * height + kBitmap32SpareWords, 0xFF000000u);
+  if (!engine.Render(width, height, nullptr, design.data())) return nullptr;
+
+  CSoftShadow shadow;
+  if (!shadow.Generate(m_options.GetShadowType(), m_options.GetShadowScale(), m_options.GetShadowTilt(),
+                       m_options.GetShadowBlurriness() * m_options.GetScale(), m_options.GetShadowDarkness(),
+                       m_options.GetShadowOffsetX(), -m_options.GetShadowOffsetY(), design.data(), width, height))
+    return nullptr;
+  FillARGB(shadow.Pixels(), shadow.Width(), shadow.Height(), m_options.GetShadowColour(), true, true, true, false);
+  const int designX = std::max(0, -shadow.PictureX()), designY = std::max(0, -shadow.PictureY());
+  const int w = std::max(designX + width, designX + shadow.PictureX() + shadow.Width());
+  const int h = std::max(designY + height, designY + shadow.PictureY() + shadow.Height());
+
+  std::unique_ptr<Bitmap32> out(new Bitmap32);
+  if (out->Create(w, h) != 0) return nullptr;
+  CExportBitmapFromOptions composition;
+  if (composition.SetFromOptions(&m_record) < 0 || composition.SetOutput(w, h, out->Pixels()) < 0 ||
+      composition.SetGraphic(width, height, design.data()) < 0 ||
+      composition.SetGraphicOffset(designX, designY) < 0 ||
+      composition.SetBackdrop(shadow.Width(), shadow.Height(), shadow.Pixels()) < 0 ||
+      composition.SetBackdropOffset(designX + shadow.PictureX(), designY + shadow.PictureY()) < 0 ||
+      composition.Compose() < 0)
+    return nullptr;
+  return out.release();
+}
+
+// The pages of the edge check: each names its picture, the colour it was exported against and
+// the page colour it is shown on. The 32-bit PNGs carry the graphic's own transparency, so the
+// browser mixes their edges with the page exactly: they show what the GIFs' edges should look
+// like. The GIF exported against white for a dark page is the control: its edges must stand out.
+struct MattePage {
+  const char* name;
+  bool png;
+  COLORREF exported;
+  COLORREF page;
+};
+const COLORREF kDarkPage = RGB(0x10, 0x18, 0x20), kLightPage = RGB(0xF4, 0xF4, 0xF0);
+const MattePage kMattePages[] = {
+    {"matte-dark", false, kDarkPage, kDarkPage},
+    {"matte-light", false, kLightPage, kLightPage},
+    {"matte-white-on-dark", false, RGB(0xFF, 0xFF, 0xFF), kDarkPage},
+    {"matte-true-dark", true, kDarkPage, kDarkPage},
+    {"matte-true-light", true, kLightPage, kLightPage},
+};
+
+bool WriteMattePage(PageServices& services, const CString& out, const MattePage& matte) {
+  COptions& record = services.graphic;
+  record.SetExportType(matte.png ? 4 : 0);
+  record.SetExportBpp(matte.png ? 32 : 4);
+  record.SetDefaultShadow();
+  record.SetTransparent(1);
+  record.SetBackgroundColour(matte.exported);
+  std::string root = DocumentFiles::NativePath(services.root).GetString();
+  if (!root.empty() && root.back() != '/') root += '/';
+  GraphicExportServices bitmaps(record, root + "TWTemplates/Buttons/Glossy Blue_button.kiq");
+  std::unique_ptr<CBitmapExporter> exporter(CreateExporter(nullptr, 0));
+  const CString picture = out + matte.name + (matte.png ? ".png" : ".gif");
+  if (!exporter || exporter->ExportToFile(DocumentFiles::NativePath(picture), 0) != 0) return false;
+  PreviewInfo info;
+  info.path = picture;
+  const CString html = out + matte.name + ".html";
+  CGraphicPreviewPage(info, matte.page, CString(), html).WriteAndOpen();
+  return CFileUtils::FileExists(html);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,6 +248,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: navbar_web_pages <output folder> <program root>\n");
     return 2;
   }
+#ifdef BW_HAVE_FREETYPE
+  vector::SetGlyphSource(&vector::FreeTypeGlyphSource::Instance());
+#endif
   const CString out = ProgramPath(argv[1]);
   const CString root = ProgramPath(argv[2]);
   struct Page {
@@ -140,6 +263,14 @@ int main(int argc, char** argv) {
       {"menu.html", [](PageServices& s, const CString& o) { return MenuPage(s, o, false); }},
       {"menuv.html", [](PageServices& s, const CString& o) { return MenuPage(s, o, true); }},
   };
+  for (const MattePage& matte : kMattePages) {
+    PageServices services;
+    services.root = root;
+    if (!WriteMattePage(services, out, matte)) {
+      std::fprintf(stderr, "could not write %s.html\n", matte.name);
+      return 1;
+    }
+  }
   for (const Page& page : pages) {
     PageServices services;
     services.root = root;

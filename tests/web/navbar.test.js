@@ -1,6 +1,7 @@
 // Navigation bars written by the program, in headless Chromium: rollover images swap on
 // hover and click, the current page shows selected, menus open where they belong and close
-// again, and no page raises an error.
+// again, and no page raises an error. A transparent GIF shows no light or dark fringe on the
+// page colour it was exported for.
 "use strict";
 const { test, check, equal, launch, open: openIn, base, run } = require("./harness");
 
@@ -14,6 +15,57 @@ const visible = (page, id) => page.$eval("#" + id, (e) => getComputedStyle(e).vi
 async function hover(page, selector) {
   const b = await box(page, selector);
   await page.mouse.move((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+}
+
+// The screenshot of a page area as rows of [r, g, b], read back through a canvas.
+async function screenshotPixels(page, clip) {
+  const png = await page.screenshot({ clip, encoding: "base64" });
+  return page.evaluate(async (data, width, height) => {
+    const image = new Image();
+    image.src = "data:image/png;base64," + data;
+    await image.decode();
+    const canvas = document.createElement("canvas");
+    canvas.width = width;
+    canvas.height = height;
+    const context = canvas.getContext("2d");
+    context.drawImage(image, 0, 0);
+    const bytes = context.getImageData(0, 0, width, height).data;
+    const rows = [];
+    for (let y = 0; y < height; y++) {
+      const row = [];
+      for (let x = 0; x < width; x++) row.push([bytes[4 * (y * width + x)], bytes[4 * (y * width + x) + 1], bytes[4 * (y * width + x) + 2]]);
+      rows.push(row);
+    }
+    return rows;
+  }, png, clip.width, clip.height);
+}
+
+const luma = ([r, g, b]) => (299 * r + 587 * g + 114 * b) / 1000;
+
+// The rim of a transparent GIF in a screenshot over a plain page colour: its pixels that touch
+// the page. A rim pixel is a fringe when it is lighter (or darker) than both the page and the
+// graphic's true edge there (the same graphic with its own transparency, mixed with the page by
+// the browser) by more than dithering to a few colours accounts for: an edge mixed with another
+// colour than the page's. Returns the rim's size and its fringe pixels.
+function fringe(pixels, truth, pageColour, lighter) {
+  // Error diffusion carries up to 32 per channel, and the nearest of 16 colours lies about as
+  // far again; an edge mixed with white on a dark page is off by well over 100.
+  const tolerance = 64;
+  const isPage = (p) => Math.max(...p.map((c, i) => Math.abs(c - pageColour[i]))) <= 6;
+  const h = pixels.length, w = pixels[0].length;
+  const at = (x, y) => (x >= 0 && y >= 0 && x < w && y < h ? pixels[y][x] : pageColour);
+  const pageLuma = luma(pageColour);
+  let rim = 0;
+  const found = [];
+  for (let y = 0; y < h; y++)
+    for (let x = 0; x < w; x++) {
+      if (isPage(pixels[y][x]) || ![[1, 0], [-1, 0], [0, 1], [0, -1]].some(([dx, dy]) => isPage(at(x + dx, y + dy)))) continue;
+      rim++;
+      const own = luma(pixels[y][x]), edge = luma(truth[y][x]);
+      const excess = lighter ? own - Math.max(pageLuma, edge) : Math.min(pageLuma, edge) - own;
+      if (excess > tolerance) found.push({ x, y, colour: pixels[y][x], truth: truth[y][x] });
+    }
+  return { rim, found };
 }
 
 run(async () => {
@@ -104,6 +156,37 @@ run(async () => {
       await hover(page, "#menuv_b1_1_item");
       check(await visible(page, "quormenu_menuv_b1_1"), "submenu opens");
       equal(errors.join("\n"), "", "errors");
+    });
+
+    await test("transparent GIF edges: mixed with the page colour they were exported for, no fringe", async () => {
+      const dark = [0x10, 0x18, 0x20], light = [0xf4, 0xf4, 0xf0];
+      const cases = [
+        { gif: "matte-dark", truth: "matte-true-dark", page: dark, lighter: true },
+        { gif: "matte-light", truth: "matte-true-light", page: light, lighter: false },
+        // The control, exported against white: the check must see its fringe.
+        { gif: "matte-white-on-dark", truth: "matte-true-dark", page: dark, lighter: true, fringes: true },
+      ];
+      const shot = async (file, extension) => {
+        const { page, errors } = await open(browser, file + ".html");
+        const b = await box(page, `img[src="${file}.${extension}"]`);
+        check(b.right - b.left > 40 && b.bottom - b.top > 20, file + ": the graphic is shown");
+        // A few pixels of the page all round.
+        const clip = { x: Math.floor(b.left) - 4, y: Math.floor(b.top) - 4, width: Math.ceil(b.right - b.left) + 8, height: Math.ceil(b.bottom - b.top) + 8 };
+        const pixels = await screenshotPixels(page, clip);
+        equal(errors.filter((e) => e.includes(file)).join("\n"), "", file + ": errors");
+        await page.close();
+        return { clip, pixels };
+      };
+      for (const c of cases) {
+        const gif = await shot(c.gif, "gif"), truth = await shot(c.truth, "png");
+        equal(JSON.stringify(gif.clip), JSON.stringify(truth.clip), c.gif + ": laid out as its true picture");
+        // The button's rounded corner is clear: the page shows through.
+        equal(JSON.stringify(gif.pixels[6][6]), JSON.stringify(c.page), c.gif + ": the page at the graphic's corner");
+        const { rim, found } = fringe(gif.pixels, truth.pixels, c.page, c.lighter);
+        check(rim > 100, `${c.gif}: the graphic has a rim (${rim} pixels)`);
+        if (c.fringes) check(found.length > rim / 4, `${c.gif}: the control shows its fringe (${found.length} of ${rim} rim pixels)`);
+        else equal(JSON.stringify(found.slice(0, 5)), "[]", `${c.gif}: fringe pixels (${found.length} of ${rim})`);
+      }
     });
   } finally {
     await browser.close();
