@@ -36,18 +36,13 @@ constexpr ButtonTexts kButtons[] = {{"Our Story", "story.html"}, {"Find Us", "fi
 TEST(BarTemplateEndToEnd, AnotherTemplateKeepsTheButtonsTextsAndLinks)
 {
     ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
-    const e2e::SiteProgramRoot own("e2e-bartemplate-root");
-    ASSERT_EQ("", own.Ready());
-    const std::string root = own.Root();
-    const std::string site = own.Site();
-    e2e::WriteNewsPage(site);
-
-    e2e::ProgramProcess program(root);
-    ASSERT_TRUE(program.Started());
+    e2e::NewBarInSite session("e2e-bartemplate-root");
+    ASSERT_EQ("", session.Open());
+    const std::string& root = session.Root();
+    const std::string& site = session.Site();
+    e2e::ProgramProcess& program = session.Program();
     const HANDLE process = program.Handle();
-    HWND window = program.WaitForMainWindow();
-    ASSERT_TRUE(window) << "no main window";
-    ASSERT_EQ("", e2e::OpenNewNavigationBar(process, window));
+    HWND window = session.Window();
 
     HWND tree = e2e::ShowNavBarGrid(program, window);
     ASSERT_TRUE(tree) << "F8 showed no grid of the bar";

@@ -48,17 +48,11 @@ int CountPrimary(const std::vector<std::uint32_t>& pixels, int shift)
 TEST(ColourEndToEnd, OverColourReachesTheOverImages)
 {
     ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
-    const SiteProgramRoot own("e2e-colour-root");
-    ASSERT_EQ("", own.Ready());
-    const std::string root = own.Root();
-    const std::string site = own.Site();
-    WriteNewsPage(site);
-
-    ProgramProcess program(root);
-    ASSERT_TRUE(program.Started());
-    HWND window = program.WaitForMainWindow();
-    ASSERT_TRUE(window) << "no main window";
-    ASSERT_EQ("", e2e::OpenNewNavigationBar(program.Handle(), window));
+    NewBarInSite session("e2e-colour-root");
+    ASSERT_EQ("", session.Open());
+    const std::string& site = session.Site();
+    ProgramProcess& program = session.Program();
+    HWND window = session.Window();
 
     bool asked = false;
     SaveBarIntoSite(program, window, "Before", &asked);

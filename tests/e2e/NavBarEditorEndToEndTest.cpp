@@ -23,18 +23,12 @@ using e2e::ReadText;
 TEST(NavBarEditorEndToEnd, TextsLinksAndMenusReachTheSavedSite)
 {
     ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
-    const e2e::SiteProgramRoot own("e2e-navedit-root");
-    ASSERT_EQ("", own.Ready());
-    const std::string root = own.Root();
-    const std::string site = own.Site();
-    e2e::WriteNewsPage(site);
-
-    e2e::ProgramProcess program(root);
-    ASSERT_TRUE(program.Started());
-    const HANDLE process = program.Handle();
-    HWND window = program.WaitForMainWindow();
-    ASSERT_TRUE(window) << "no main window";
-    ASSERT_EQ("", e2e::OpenNewNavigationBar(process, window));
+    e2e::NewBarInSite session("e2e-navedit-root");
+    ASSERT_EQ("", session.Open());
+    const std::string& root = session.Root();
+    const std::string& site = session.Site();
+    e2e::ProgramProcess& program = session.Program();
+    HWND window = session.Window();
 
     // F8: the navigation bars page with its grid.
     HWND tree = e2e::ShowNavBarGrid(program, window);

@@ -40,20 +40,13 @@ namespace fs = std::filesystem;
 TEST(SaveEndToEnd, NavigationBarIntoProjectAndPage)
 {
     ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
-    const e2e::SiteProgramRoot own("e2e-program-root");
-    ASSERT_EQ("", own.Ready());
-    const std::string root = own.Root();
-    const std::string site = own.Site();
-    e2e::WriteNewsPage(site);
-
-    e2e::ProgramProcess program(root);
-    ASSERT_TRUE(program.Started()) << "could not start " << root << "Barwright.exe";
-    const HANDLE process = program.Handle();
-    HWND window = program.WaitForMainWindow();
-    ASSERT_TRUE(window) << "no main window";
-
     // A new navigation bar from the start page's card: the title names the new bar.
-    ASSERT_EQ("", e2e::OpenNewNavigationBar(process, window));
+    e2e::NewBarInSite session("e2e-program-root");
+    ASSERT_EQ("", session.Open());
+    const std::string& root = session.Root();
+    const std::string& site = session.Site();
+    e2e::ProgramProcess& program = session.Program();
+    HWND window = session.Window();
 
     bool asked = false;
     e2e::SaveBarIntoSite(program, window, "Main", &asked);

@@ -15,6 +15,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +28,37 @@ inline void WriteNewsPage(const std::string& site)
     std::ofstream(site + "news.html", std::ios::binary)
         << "<html>\r\n<head><title>News</title></head>\r\n<body>\r\n<p>News of the day</p>\r\n</body>\r\n</html>\r\n";
 }
+
+// What the save tests begin with: a first start in a program root of its own whose site holds
+// news.html, and a new navigation bar opened from the start page's card.
+class NewBarInSite {
+public:
+    explicit NewBarInSite(const std::string& folder) : own_(folder) {}
+    // "" once the bar is open; else what failed.
+    std::string Open()
+    {
+        const std::string ready = own_.Ready();
+        if (!ready.empty())
+            return ready;
+        WriteNewsPage(own_.Site());
+        program_ = std::make_unique<ProgramProcess>(own_.Root());
+        if (!program_->Started())
+            return "could not start " + own_.Root() + "Barwright.exe";
+        window_ = program_->WaitForMainWindow();
+        if (!window_)
+            return "no main window";
+        return OpenNewNavigationBar(program_->Handle(), window_);
+    }
+    const std::string& Root() const { return own_.Root(); }  // with its backslash
+    const std::string& Site() const { return own_.Site(); }  // with its backslash
+    ProgramProcess& Program() { return *program_; }           // once Open() succeeded
+    HWND Window() const { return window_; }
+
+private:
+    SiteProgramRoot own_;  // made before the program and restored after it ends
+    std::unique_ptr<ProgramProcess> program_;
+    HWND window_ = nullptr;
+};
 
 // A gallery's host shows in its location line the item under the pointer. The pointer goes
 // over the gallery on a grid until the line names the item, then along the row and the column
