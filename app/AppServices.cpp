@@ -5,6 +5,7 @@
 #include "app/WidgetsDlg.h"
 #include "util/AppUtilServices.h"
 #include "document/OperationsManager.h"
+#include "document/Options.h"
 #include "document/OperationsServices.h"
 #include "app/widgets.h"
 
@@ -68,6 +69,13 @@ COptions* GetBackupOptions()
 COperationsManager* GetOperationsManager()
 {
     return App() ? App()->GetOperationsManager() : nullptr;
+}
+
+bool EditsNavBar()
+{
+    const COperationsManager* operations = GetOperationsManager();
+    const COptions* options = GetOptions();
+    return (operations && operations->IsNavBarMode()) || (options && options->GetGraphicType() == 7);
 }
 
 CWidgetsDlg* GetMainDialog()

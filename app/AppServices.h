@@ -15,6 +15,8 @@ class CPanelMessage;
 COptions* GetOptions();
 COptions* GetBackupOptions();
 COperationsManager* GetOperationsManager();
+// Whether the graphic being edited is a navigation bar: the bar mode is on or its type is a bar's.
+bool EditsNavBar();
 CWidgetsDlg* GetMainDialog();
 CWnd* GetMainWnd();
 CGraphicMenu* GetGraphicMenu();

@@ -103,15 +103,14 @@ int CMainWinManager::Create(CWnd* parent, CWinManagerBase* owner, CSplashDlg* pr
     // are checked before any page reads them. Not while a generation of the library is due at
     // this start, though: the check drops every entry whose style file or thumbnail is missing,
     // and before the generation that is all of them. The generation runs the check afterwards.
-    DWORD check = 0, generate = 0;
+    DWORD generate = 0;
     if (HKEY startup = OpenStartupKey(nullptr)) {
-        check = GetRegDWORD(startup, "CheckTWTFiles");
         generate = GetRegDWORD(startup, "Generate");
         CloseRegKey(startup);
     }
-    if (check && !generate) {
+    if (!generate) {
         CAutoGenerateTemplates generator;
-        generator.CheckTypeFiles();
+        generator.CheckTypeFilesIfAsked();
     }
     m_buttonBar = new (std::nothrow) VyButtonWindow;
     if (!m_buttonBar) {

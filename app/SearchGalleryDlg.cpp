@@ -9,7 +9,6 @@
 #include "app/Errors.h"
 #include "app/MainWinManager.h"
 #include "app/SheetsManager.h"
-#include "document/OperationsManager.h"
 #include "document/Options.h"
 #include "editors/PropertiesMenu.h"
 #include "framework/win/DataExchange.h"
@@ -180,9 +179,7 @@ int CSearchGalleryDlg::OnActivatePanel()
     const std::uint32_t previousType = m_groups[kTypeWord];
     // A navigation bar is offered bar templates only: another kind would turn it into a single
     // graphic. The type word follows the graphic on every showing, whatever filter reset it.
-    COperationsManager* operations = GetOperationsManager();
-    const bool navBar = (operations && operations->IsNavBarMode()) || GetOptions()->GetGraphicType() == 7;
-    m_groups[kTypeWord] = navBar ? kNavBarEntries : kAllGroupWords[kTypeWord];
+    m_groups[kTypeWord] = EditsNavBar() ? kNavBarEntries : kAllGroupWords[kTypeWord];
     int leaveOutCd = 0;
     PromptForTemplateCD(&leaveOutCd);
     const bool locationChanged = m_groups[kLocationWord] != 0x1000000;

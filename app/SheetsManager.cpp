@@ -6,7 +6,6 @@
 #include "app/SheetsPanels.h"
 #include "app/MainWinManager.h"
 #include "app/TopLevelManager.h"
-#include "document/OperationsManager.h"
 #include "document/Options.h"
 #include "gallery/GalleryItem.h"
 #include "panels/PanelMessage.h"
@@ -96,8 +95,7 @@ void CSheetsManager::ActivateGallery(bool first)
     if (m_panel && m_panel == m_searchGallery) {
         COptions* options = GetOptions();
         if (first && options) {
-            COperationsManager* operations = GetOperationsManager();
-            if ((operations && operations->IsNavBarMode()) || options->GetGraphicType() == 7)
+            if (EditsNavBar())
                 m_searchGallery->ShowStateVariants();
             m_searchGallery->SetFileTypeFilter(m_searchType);
         }

@@ -414,13 +414,7 @@ BOOL CWidgetsApp::InitInstance()
             generator.GenerateFolder(GetTemplatesFolder(true, true, false), m_mainDialog->GetOperationsManager(),
                                      GetOptions(), progress ? CWnd::FromHandle(progress) : nullptr, 1);
             // The type-file check a gallery asked for waited for the style files made now.
-            DWORD check = 0;
-            if (HKEY startup = OpenStartupKey(nullptr)) {
-                check = GetRegDWORD(startup, "CheckTWTFiles");
-                CloseRegKey(startup);
-            }
-            if (check)
-                generator.CheckTypeFiles();
+            generator.CheckTypeFilesIfAsked();
         }
         if (progress)
             ::DestroyWindow(progress);

@@ -52,6 +52,8 @@ class CAutoGenerateTemplates : public CObject {
   // The type-file check of the whole library: cleans every folder's file, re-measures the
   // thumbnails and writes "CheckTWTFiles" = 0 in the start-up key.
   void CheckTypeFiles();
+  // The check, when a gallery asked for it ("CheckTWTFiles" nonzero in the start-up key).
+  void CheckTypeFilesIfAsked();
   // Drops malformed lines and entries whose style file is missing; recurses.
   void UpgradeTypeFile(const CString& folder);
   // Re-measures every entry's thumbnail and rewrites the file in the current form; recurses.

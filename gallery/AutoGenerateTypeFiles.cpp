@@ -130,6 +130,17 @@ void CAutoGenerateTemplates::CheckTypeFiles() {
 #endif
 }
 
+void CAutoGenerateTemplates::CheckTypeFilesIfAsked() {
+#ifdef _WIN32
+  DWORD asked = 0;
+  if (HKEY startup = OpenStartupKey(nullptr)) {
+    asked = GetRegDWORD(startup, "CheckTWTFiles");
+    CloseRegKey(startup);
+  }
+  if (asked) CheckTypeFiles();
+#endif
+}
+
 void CAutoGenerateTemplates::UpgradeTypeFile(const CString& folderIn) {
   const CString folder = CFileUtils::WithBackslash(folderIn);
   const CString path = folder + kTypeFileName;
