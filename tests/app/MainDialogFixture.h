@@ -21,7 +21,9 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 #include "tests/ModuleEntry.h"
@@ -36,6 +38,29 @@ inline std::string WinePath(const char* unixPath)
     return path;
 }
 
+// A program root of the test's own: the build's root (a Unix path) copied into the folder, which
+// is emptied first. Its full Windows path with the backslash; the caller checks what it needs.
+inline std::string CopyProgramRoot(const char* unixRoot, const char* folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::remove_all(folder, error);
+    std::string source = WinePath(unixRoot);
+    while (!source.empty() && source.back() == '\\')
+        source.pop_back();
+    // File by file: folders whose names differ only in case meet in one folder here.
+    for (const auto& entry : fs::recursive_directory_iterator(source, error)) {
+        const fs::path target = fs::path(folder) / fs::relative(entry.path(), source, error);
+        if (entry.is_directory(error))
+            fs::create_directories(target, error);
+        else
+            fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing, error);
+    }
+    char full[MAX_PATH] = "";
+    ::GetFullPathNameA(folder, sizeof full, full, nullptr);
+    return std::string(full) + "\\";
+}
+
 // Loads each server and calls its DllRegisterServer; a fatal failure names the one that failed.
 inline void RegisterServers(const std::vector<const char*>& unixPaths)
 {
@@ -46,6 +71,17 @@ inline void RegisterServers(const std::vector<const char*>& unixPaths)
         const bool registered = registerServer && registerServer() == S_OK;
         ::FreeLibrary(module);
         ASSERT_TRUE(registered) << server;
+    }
+}
+
+// A search gallery of an earlier test asks for the type-file check when listed files are missing
+// (a program root has type files but no generated templates until a test generates them); the
+// check would run as the main dialog is made and rewrite that root's type files.
+inline void ForgetTypeFileCheck()
+{
+    if (HKEY startup = OpenStartupKey(nullptr)) {
+        SetRegDWORD(startup, "CheckTWTFiles", 0);
+        CloseRegKey(startup);
     }
 }
 
@@ -72,13 +108,7 @@ protected:
             app.m_rootPath = WinePath(m_settings.unixRoot).c_str();
         if (m_settings.ownTempFolder)
             app.m_tempFolder.m_number = static_cast<int>(::GetCurrentProcessId());
-        // A search gallery asks for the type-file check when listed files are missing (the
-        // program's root in the sources has type files but no generated templates); the check
-        // would rewrite the sources' type files at the next start.
-        if (HKEY startup = OpenStartupKey(nullptr)) {
-            SetRegDWORD(startup, "CheckTWTFiles", 0);
-            CloseRegKey(startup);
-        }
+        ForgetTypeFileCheck();
         BeforeCreate();
         if (HasFatalFailure())
             return;

@@ -34,25 +34,7 @@ protected:
     void BeforeCreate() override
     {
         // One copy of the root per run: the generator writes into it, and so do the tests.
-        static std::string copied;
-        if (copied.empty()) {
-            std::error_code error;
-            fs::remove_all("design-library-root", error);
-            std::string source = WinePath(BW_ROOT_PATH);
-            while (!source.empty() && source.back() == '\\')
-                source.pop_back();
-            // File by file: folders whose names differ only in case meet in one folder here.
-            for (const auto& entry : fs::recursive_directory_iterator(source, error)) {
-                const fs::path target = fs::path("design-library-root") / fs::relative(entry.path(), source, error);
-                if (entry.is_directory(error))
-                    fs::create_directories(target, error);
-                else
-                    fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing, error);
-            }
-            char full[MAX_PATH] = "";
-            ::GetFullPathNameA("design-library-root", sizeof full, full, nullptr);
-            copied = std::string(full) + "\\";
-        }
+        static const std::string copied = CopyProgramRoot(BW_ROOT_PATH, "design-library-root");
         root = copied;
         ASSERT_TRUE(fs::exists(root + "TWTemplates\\Buttons\\QTWTypes.twt"));
         app.m_rootPath = root.c_str();

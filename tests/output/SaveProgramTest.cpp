@@ -28,19 +28,12 @@
 #include "output/OutputBaseDlg.h"
 #include "output/SaveNavBarDlg.h"
 #include "output/SaveResource.h"
+#include "tests/app/MainDialogFixture.h"
 #include "tests/output/SaveFixtures.h"
-#include "tests/ModuleEntry.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string WinePath(const char* unixPath) {
-  std::string path = std::string("Z:") + unixPath;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
 
 // Presses a button of each modal dialog of this thread that shows up (the overwrite list and
 // the save information notice: their Overwrite and OK), and Esc on a message box.
@@ -76,37 +69,20 @@ class SaveFromProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     ::CoInitialize(nullptr);
-    for (const char* server : {BW_SERVER_PATH, BW_ENGINE_PATH}) {
-      HMODULE module = ::LoadLibraryA(WinePath(server).c_str());
-      ASSERT_TRUE(module) << server;
-      auto registerServer = ModuleEntry<HRESULT(WINAPI*)()>(module, "DllRegisterServer");
-      ASSERT_TRUE(registerServer && registerServer() == S_OK) << server;
-      ::FreeLibrary(module);
-    }
+    RegisterServers({BW_SERVER_PATH, BW_ENGINE_PATH});
+    if (HasFatalFailure()) return;
     // A program root of our own: the save writes project folders into it.
-    std::error_code error;
-    fs::remove_all("program-root", error);
-    std::string source = WinePath(BW_ROOT_PATH);
-    while (!source.empty() && source.back() == '\\') source.pop_back();
-    // File by file: folders whose names differ only in case meet in one folder here.
-    for (const auto& entry : fs::recursive_directory_iterator(source, error)) {
-      const fs::path target = fs::path("program-root") / fs::relative(entry.path(), source, error);
-      if (entry.is_directory(error))
-        fs::create_directories(target, error);
-      else
-        fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing, error);
-    }
+    root = CopyProgramRoot(BW_ROOT_PATH, "program-root");
     ASSERT_TRUE(fs::exists("program-root/SysResources/prompts/save.web"));
     fs::create_directories("program-root/Site");
-    char full[MAX_PATH] = {};
-    ::GetFullPathNameA("program-root", sizeof full, full, nullptr);
-    root = std::string(full) + "\\";
 
     InstallAppServiceAdapters();
     app.m_rootPath = root.c_str();
     app.m_tempFolder.m_number = static_cast<int>(::GetCurrentProcessId());
     app.m_projectsFolder = new CProjectsFolder(CString(root.c_str()) + "TWTemplates\\");
     app.m_currentProject = "Default";
+    // The test generates the library's bars into its root after the dialog is made.
+    ForgetTypeFileCheck();
     dlg = new CWidgetsDlg(nullptr, nullptr);
     app.m_mainDialog = dlg;
     app.m_pMainWnd = dlg;
