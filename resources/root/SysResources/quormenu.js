@@ -14,6 +14,11 @@
 //
 // Orientation 1 is a column, 2 a row; justification 0 left, 2 centre, 1 right. Direction 2
 // opens a menu below its button, 1 to the right and 3 to the left.
+//
+// Every visitor reaches the menus: a pointer opens them by hovering; the keyboard by focusing a
+// button (Tab walks into its open menu, through its entries and on to the next button, Esc
+// closes it); a finger by tapping a button once (a second tap follows its link, a tap anywhere
+// else closes the menus).
 
 var IE5 = false;
 
@@ -26,7 +31,9 @@ var quorMenu = {
   closeTimer: null,
   animated: false,
   closeDelay: 400,    // milliseconds between leaving the menus and their closing
-  nextId: 0
+  touch: null,        // { name, wasOpen } of the item a finger went down on
+  passing: false,     // focus is being handed back to an item, which then opens nothing
+  listening: false
 };
 
 // Text for an HTML attribute value in double quotes.
@@ -64,13 +71,26 @@ function endMainMenu(capImage, capHeight, capWidth) {
   quorMenu.bar = null;
 }
 
+// The events of a button or of an entry that opens a submenu.
+function quorItemEvents(name) {
+  return " onmouseover=\"quorEnterItem('" + name + "')\" onmouseout=\"quorLeave('" + name + "')\"" +
+      " onfocus=\"quorFocusItem('" + name + "')\" onblur=\"quorLeave('" + name + "')\"" +
+      " onclick=\"return quorClick(event,'" + name + "')\"";
+}
+
+// A link without an address is left out of the Tab order; the menus' own must stay in it.
+function quorLinkOrFocus(link, target) {
+  return link == "" ? " href=\"javascript:;\"" + quorLinkAttrs("", target) : quorLinkAttrs(link, target);
+}
+
 function mainMenuItem(name, ext, height, width, link, target, alt, direction, rollover, cssClass) {
-  var events = " onmouseover=\"quorEnterItem('" + name + "')\" onmouseout=\"quorLeave('" + name + "')\"";
+  quorListen();
+  var events = quorItemEvents(name);
   if (quorMenu.submenu) {
     // An entry that opens a submenu of its own: ext holds its text.
     quorMenu.items[name] = { direction: direction };
     quorMenu.submenu.html += "<a id=\"" + name + "_item\" class=\"" + quorAttr(cssClass) + "\"" +
-        quorLinkAttrs(link, target) + events + ">" + ext + "</a>";
+        " aria-haspopup=\"true\" aria-expanded=\"false\"" + quorLinkOrFocus(link, target) + events + ">" + ext + "</a>";
     return;
   }
   var off = loc + name + ext;
@@ -84,7 +104,7 @@ function mainMenuItem(name, ext, height, width, link, target, alt, direction, ro
     preload.src = quorMenu.items[name].over;
   }
   var cell = "<td align=\"" + quorMenu.bar.align + "\"><a id=\"" + name + "_item\"" +
-      quorLinkAttrs(link, target) + events + "><img name=\"" + name + "\" src=\"" +
+      quorLinkOrFocus(link, target) + events + "><img name=\"" + name + "\" src=\"" +
       quorAttr(off) + "\" alt=\"" + alt + "\" width=\"" + width + "\" height=\"" + height +
       "\" border=\"0\"></a></td>";
   document.write(quorMenu.bar.vertical ? "<tr>" + cell + "</tr>" : cell);
@@ -98,8 +118,9 @@ function startSubmenu(name, menuClass, width) {
     if (m) opacity = m[1];
   }
   quorMenu.submenu = { name: name, width: width, opacity: opacity,
-    html: "<div id=\"quormenu_" + name + "\" class=\"" + quorAttr(menuClass) + "\" style=\"width:" + width + "px;" +
-      (opacity != "" ? "opacity:" + opacity + ";" : "") + "\"" +
+    // The shadow sets the menu off from the page whether or not it has a border.
+    html: "<div id=\"quormenu_" + name + "\" class=\"" + quorAttr(menuClass) + "\" role=\"menu\" style=\"width:" +
+      width + "px;box-shadow:0 3px 10px rgba(0,0,0,0.22);" + (opacity != "" ? "opacity:" + opacity + ";" : "") + "\"" +
       " onmouseover=\"quorStay()\" onmouseout=\"quorLeave('')\">" };
 }
 
@@ -111,7 +132,8 @@ function submenuItem(text, link, target, cssClass) {
         "\" alt=\"\" width=\"" + menu.width + "\" height=\"8\" border=\"0\" style=\"display:block\"></div>";
     return;
   }
-  menu.html += "<a class=\"" + quorAttr(cssClass) + "\"" + quorLinkAttrs(link, target) + events + ">" + text + "</a>";
+  events += " onfocus=\"quorEnterEntry('" + menu.name + "')\" onblur=\"quorLeave('')\"";
+  menu.html += "<a class=\"" + quorAttr(cssClass) + "\"" + quorLinkOrFocus(link, target) + events + ">" + text + "</a>";
 }
 
 function endSubmenu(name) {
@@ -138,9 +160,22 @@ function quorLevel(name) {
 // Closes the open menus from position "keep" of the chain on.
 function quorCloseFrom(keep) {
   while (quorMenu.open.length > keep) {
-    var menu = quorElement(quorMenu.open.pop());
+    var name = quorMenu.open.pop();
+    var menu = quorElement(name);
     if (menu) menu.style.visibility = "hidden";
+    quorExpanded(name, false);
   }
+}
+
+function quorExpanded(name, open) {
+  var item = document.getElementById(name + "_item");
+  if (item) item.setAttribute("aria-expanded", open ? "true" : "false");
+}
+
+function quorIsOpen(name) {
+  for (var i = 0; i < quorMenu.open.length; i++)
+    if (quorMenu.open[i] == name) return true;
+  return false;
 }
 
 function quorStay() {
@@ -194,6 +229,7 @@ function quorShow(name, box, outer, direction) {
   }
   menu.style.visibility = "visible";
   quorMenu.open.push(name);
+  quorExpanded(name, true);
   if (quorMenu.animated) quorUnfold(menu);
 }
 
@@ -233,4 +269,130 @@ function quorEnterItem(name) {
 function quorEnterEntry(menuName) {
   quorStay();
   quorCloseFrom(quorLevel(menuName) + 1);
+}
+
+// Focus reaches an item: as a pointer on it, unless the menus are handing focus back to it.
+function quorFocusItem(name) {
+  if (!quorMenu.passing) quorEnterItem(name);
+}
+
+// A click on a button or an entry that opens a submenu. A finger has no hover: its first tap
+// opens the menu and keeps the page, a tap on an item whose menu is open follows the link.
+function quorClick(event, name) {
+  var touch = quorMenu.touch;
+  quorMenu.touch = null;
+  if (!touch || touch.name != name || touch.wasOpen || !quorMenu.menus[name]) return true;
+  quorEnterItem(name);
+  quorStay();
+  if (event && event.preventDefault) event.preventDefault();
+  return false;
+}
+
+// The name of the item (a button, or an entry with a submenu) an element belongs to, or "".
+function quorItemOf(element) {
+  for (var e = element; e && e != document; e = e.parentNode) {
+    var id = e.id || "";
+    if (id.length > 5 && id.substring(id.length - 5) == "_item" && quorMenu.items[id.substring(0, id.length - 5)])
+      return id.substring(0, id.length - 5);
+  }
+  return "";
+}
+
+// The name of the menu an element lies in, or "".
+function quorMenuOf(element) {
+  for (var e = element; e && e != document; e = e.parentNode) {
+    var id = e.id || "";
+    if (id.substring(0, 9) == "quormenu_" && quorMenu.menus[id.substring(9)]) return id.substring(9);
+  }
+  return "";
+}
+
+function quorLinks(name) {
+  var menu = quorElement(name);
+  var links = [];
+  if (!menu) return links;
+  for (var i = 0; i < menu.childNodes.length; i++)
+    if (menu.childNodes[i].tagName == "A") links.push(menu.childNodes[i]);
+  return links;
+}
+
+// Moves focus to an item without opening its menu again.
+function quorPassFocus(element) {
+  quorMenu.passing = true;
+  try { element.focus(); } finally { quorMenu.passing = false; }
+}
+
+// Menus live at the end of the page, so the keyboard is led through them as if each were
+// written right after the item that opens it.
+function quorKey(event) {
+  var key = event.key || "";
+  var focused = document.activeElement;
+  if (key == "Escape" || key == "Esc" || event.keyCode == 27) {
+    if (!quorMenu.open.length) return;
+    var inner = quorMenu.open[quorMenu.open.length - 1];
+    var inside = quorMenuOf(focused) == inner;
+    quorStay();
+    quorCloseFrom(quorMenu.open.length - 1);
+    if (!quorMenu.open.length) quorRestoreButtons(quorItemOf(focused));
+    var owner = document.getElementById(inner + "_item");
+    if (inside && owner) quorPassFocus(owner);
+    return;
+  }
+  if (key != "Tab" && event.keyCode != 9) return;
+  var item = quorItemOf(focused);
+  if (!event.shiftKey && item && quorIsOpen(item) && document.getElementById(item + "_item") == focused) {
+    var first = quorLinks(item)[0];
+    if (first) {
+      first.focus();
+      event.preventDefault();
+    }
+    return;
+  }
+  var name = quorMenuOf(focused);
+  if (!name) return;
+  var links = quorLinks(name);
+  var index = -1;
+  for (var i = 0; i < links.length; i++)
+    if (links[i] == focused) index = i;
+  if (event.shiftKey) {
+    if (index == 0) {
+      quorPassFocus(document.getElementById(name + "_item"));
+      event.preventDefault();
+    }
+    return;
+  }
+  if (index != links.length - 1) return;
+  // Past a menu's last entry: back to the item that opened it, and on from there when it is the
+  // last entry of its own menu too; the browser's own Tab then goes on to what follows.
+  var owner = document.getElementById(name + "_item");
+  for (var outer = quorMenuOf(owner); outer; outer = quorMenuOf(owner)) {
+    var siblings = quorLinks(outer);
+    if (siblings[siblings.length - 1] != owner) break;
+    name = outer;
+    owner = document.getElementById(outer + "_item");
+  }
+  quorStay();
+  quorCloseFrom(quorLevel(name));
+  if (quorLevel(name) == 0) quorRestoreButtons("");
+  if (owner) quorPassFocus(owner);
+}
+
+// A finger or a pen goes down: note what it touches, and close the menus when that is none of
+// ours.
+function quorTouch(event) {
+  if (event.pointerType == "mouse") return;
+  var name = quorItemOf(event.target);
+  quorMenu.touch = name ? { name: name, wasOpen: quorIsOpen(name) } : null;
+  if (!name && !quorMenuOf(event.target)) {
+    quorStay();
+    quorCloseFrom(0);
+    quorRestoreButtons("");
+  }
+}
+
+function quorListen() {
+  if (quorMenu.listening || !document.addEventListener) return;
+  quorMenu.listening = true;
+  document.addEventListener("keydown", quorKey, true);
+  document.addEventListener(window.PointerEvent ? "pointerdown" : "touchstart", quorTouch, true);
 }
