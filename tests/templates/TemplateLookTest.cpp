@@ -1,6 +1,6 @@
 // What a designer checks first in the template library: every template draws, a bar's caps
-// continue its buttons without a step in colour, and the four button states of a bar are told
-// apart at a glance.
+// continue its buttons without a step in colour, the four button states of a bar are told apart
+// at a glance, and a bar ends as it begins.
 #include <gtest/gtest.h>
 
 #include "tests/templates/TemplateSheet.h"
@@ -109,5 +109,32 @@ TEST(TemplateLook, TheFourStatesOfABarDifferClearly)
                     << family << ": " << kBarStates[a] << " and " << kBarStates[b] << " look alike (" << differ
                     << " of " << states[a].pixels.size() << " pixels differ)";
             }
+    }
+}
+
+// A button cannot know whether another follows it: a divider it drew at its trailing edge would
+// stand after the last button too, before the end cap. So the two edges a button shares with its
+// neighbours (left and right in a row, top and bottom in a column) look alike in every state.
+TEST(TemplateLook, NoButtonMarksOnlyOneOfItsSides)
+{
+    for (const std::string& family : BarFamilies(BW_TEMPLATES_DIR)) {
+        const bool vertical = BarFamilyIsVertical(family);
+        for (int s = 0; s < 4; ++s) {
+            Picture button;
+            std::string error;
+            const std::string path = family + "_" + kBarStates[s] + ".kiq";
+            ASSERT_TRUE(RenderTemplate(path, 1, "Home", 0xFFFFFF, &button, &error)) << error;
+            const int length = vertical ? button.height : button.width;
+            const int across = vertical ? button.width : button.height;
+            int most = 0;
+            for (int edge = 0; edge < 2; ++edge)
+                for (int i = 0; i < across; ++i) {
+                    const int a = edge, b = length - 1 - edge;
+                    most = std::max(most, ChannelDistance(vertical ? button.At(i, a) : button.At(a, i),
+                                                          vertical ? button.At(i, b) : button.At(b, i)));
+                }
+            EXPECT_LE(most, 12) << path << ": its " << (vertical ? "top and bottom" : "left and right")
+                                << " edges differ by " << most;
+        }
     }
 }
