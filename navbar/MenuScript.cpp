@@ -18,6 +18,9 @@ constexpr int kDefaultMenuWidth = 200;
 // Room for the submenu arrow, and the padding of every submenu.
 constexpr int kArrowRoom = 20;
 constexpr int kMenuPadding = 6;
+// The space between an entry's text and the menu's sides: text that touches the edge of its
+// box reads as cut off.
+constexpr int kEntrySidePadding = 10;
 
 CString Hex(COLORREF colour) {
   CString text;
@@ -93,7 +96,7 @@ int MeasureMenuText(const CString& fontFamily, const CNavBarItem* item, int font
     widest = std::max(widest, width);
     if (entry->GetChildCount() > 0) arrows = true;
   }
-  int width = widest + (arrows ? kArrowRoom : 0) + 2 * bar->GetMenuBorderWidth() + kMenuPadding;
+  int width = widest + (arrows ? kArrowRoom : 0) + 2 * bar->GetMenuBorderWidth() + kMenuPadding + 2 * kEntrySidePadding;
   if (!verticalBar && item->GetKind() == 1) width = std::max(width, item->Width());
   return width;
 }
@@ -163,9 +166,9 @@ bool WriteMenuScript(CNavBar& bar, const CString& scriptPath, const CString& bas
   CString entryStyle;
   entryStyle.Format(
       "text-decoration:none;border-color:#%s;border-style:solid;border-width:0px \"+bd+\"px 0px \"+bd+\"px;"
-      "padding:%dpx 0px %dpx 0px;cursor:hand;display:block;font-size:%dpt;font-family:%s;",
-      hex[4].GetString(), bar.GetMenuItemSpacing(), bar.GetMenuItemSpacing(), bar.GetMenuFontSize(),
-      family.GetString());
+      "padding:%dpx %dpx %dpx %dpx;cursor:pointer;display:block;font-size:%dpt;font-family:%s;",
+      hex[4].GetString(), bar.GetMenuItemSpacing(), kEntrySidePadding, bar.GetMenuItemSpacing(), kEntrySidePadding,
+      bar.GetMenuFontSize(), family.GetString());
   if (bar.IsMenuItalic()) entryStyle += "font-style:italic;";
   if (bar.IsMenuBold()) entryStyle += "font-weight:bold;";
 

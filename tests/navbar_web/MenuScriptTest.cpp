@@ -66,10 +66,10 @@ var bd=0
 document.write("<style type=\"text/css\">");
 document.write("\n<!--\n");
 document.write(".nav_menu {z-index:999;border-color:#808080;border-style:solid;border-width:"+bd+"px 0px "+bd+"px 0px;background-color:#ffffff;position:absolute;left:0px;top:0px;visibility:hidden;}");
-document.write(".nav_plain, a.nav_plain:link, a.nav_plain:visited{text-align:left;background-color:#ffffff;color:#000000;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 0px 2px 0px;cursor:hand;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;}");
-document.write("a.nav_plain:hover, a.nav_plain:active{background-color:#204080;color:#ffffff;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 0px 2px 0px;cursor:hand;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;}");
-document.write("a.nav_l:link, a.nav_l:visited{text-align:left;background:#ffffff url("+loc+"nav_l.gif) no-repeat right;color:#000000;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 0px 2px 0px;cursor:hand;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;}");
-document.write("a.nav_l:hover, a.nav_l:active{background:#204080 url("+loc+"nav_l2.gif) no-repeat right;color: #ffffff;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 0px 2px 0px;cursor:hand;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;}");
+document.write(".nav_plain, a.nav_plain:link, a.nav_plain:visited{text-align:left;background-color:#ffffff;color:#000000;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;}");
+document.write("a.nav_plain:hover, a.nav_plain:active{background-color:#204080;color:#ffffff;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;}");
+document.write("a.nav_l:link, a.nav_l:visited{text-align:left;background:#ffffff url("+loc+"nav_l.gif) no-repeat right;color:#000000;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;}");
+document.write("a.nav_l:hover, a.nav_l:active{background:#204080 url("+loc+"nav_l2.gif) no-repeat right;color: #ffffff;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;}");
 document.write("\n-->\n");
 document.write("</style>");
 
@@ -86,11 +86,11 @@ startSubmenu("nav_b2","nav_menu",90);
 submenuItem("Two","file:///Q:/x/two.html","","nav_plain");
 endSubmenu("nav_b2");
 
-startSubmenu("nav_b1_1","nav_menu",48);
+startSubmenu("nav_b1_1","nav_menu",68);
 submenuItem("Deep","javascript:alert(1)","","nav_plain");
 endSubmenu("nav_b1_1");
 
-startSubmenu("nav_b1","nav_menu",89);
+startSubmenu("nav_b1","nav_menu",109);
 mainMenuItem("nav_b1_1","One &lt;1&gt;",0,0,loc+"one.html","","",1,1,"nav_l");
 submenuItem("---","javascript:;","","nav_plain");
 endSubmenu("nav_b1");

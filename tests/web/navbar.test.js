@@ -158,6 +158,75 @@ run(async () => {
       equal(errors.join("\n"), "", "errors");
     });
 
+    await test("menus by keyboard: focus opens a menu, Tab walks its entries and submenus, then on; Esc closes", async () => {
+      const { page, errors } = await open(browser, "menu.html");
+      const focused = () => page.evaluate(() => { const e = document.activeElement; return !e || e === document.body ? "(page)" : e.id || e.textContent; });
+      const openMenus = () => page.$$eval("[id^=quormenu_]", (ms) => ms.filter((m) => getComputedStyle(m).visibility === "visible").map((m) => m.id.substring(9)).sort().join(" "));
+      const walk = [];
+      for (let i = 0; i < 7; i++) {
+        await page.keyboard.press("Tab");
+        walk.push(`${await focused()} [${await openMenus()}]`);
+      }
+      equal(walk.join(" | "),
+            "menu_b1_item [menu_b1] | menu_b1_1_item [menu_b1 menu_b1_1] | Hammer [menu_b1 menu_b1_1] | Saw <fine> [menu_b1 menu_b1_1]" +
+            " | Parts \"all\" [menu_b1] | menu_b2_item [menu_b2] | Team [menu_b2]", "Tab order and open menus");
+      await page.keyboard.press("Escape");
+      equal(`${await focused()} [${await openMenus()}]`, "menu_b2_item []", "Esc closes the menu and focus goes back to its button");
+      equal(await page.$eval("#menu_b2_item", (a) => a.getAttribute("aria-expanded")), "false", "closed for a screen reader too");
+      await page.keyboard.down("Shift");
+      await page.keyboard.press("Tab");
+      await page.keyboard.up("Shift");
+      equal(`${await focused()} [${await openMenus()}]`, "menu_b1_item [menu_b1]", "Shift+Tab goes back and opens that menu");
+      equal(await page.$eval("#menu_b1_item", (a) => a.getAttribute("aria-expanded")), "true", "open for a screen reader too");
+      // After the last entry of the last menu, the browser takes focus on out of the bar.
+      for (let i = 0; i < 6; i++) await page.keyboard.press("Tab");
+      equal(await focused(), "Team", "the last entry");
+      await page.keyboard.press("Tab");
+      await page.waitForFunction(() => getComputedStyle(document.getElementById("quormenu_menu_b2")).visibility === "hidden", { timeout: 5000 });
+      equal(errors.join("\n"), "", "errors");
+    });
+
+    await test("menus by touch: a tap opens a menu and keeps the page, a tap elsewhere closes it, a second tap follows the link", async () => {
+      const { page, errors } = await open(browser, "menu.html");
+      await page.setViewport({ width: 800, height: 600, hasTouch: true, isMobile: true });
+      const tap = async (selector) => { const b = await box(page, selector); await page.touchscreen.tap((b.left + b.right) / 2, (b.top + b.bottom) / 2); };
+      const start = page.url();
+      await tap('img[name="menu_b1"]');
+      check(await visible(page, "quormenu_menu_b1"), "the first tap opens the menu");
+      equal(page.url(), start, "and stays on the page");
+      await tap("#menu_b1_1_item");
+      check(await visible(page, "quormenu_menu_b1_1"), "a tap on an entry with a submenu opens the submenu");
+      equal(page.url(), start, "still on the page");
+      await page.touchscreen.tap(700, 500);
+      check(!(await visible(page, "quormenu_menu_b1")) && !(await visible(page, "quormenu_menu_b1_1")), "a tap elsewhere closes the menus");
+      equal(base(await imageSrc(page, "menu_b1")), "menu_b1.gif", "button back to Off");
+      await tap('img[name="menu_b2"]');
+      check(await visible(page, "quormenu_menu_b2"), "the other menu opens");
+      equal(errors.join("\n"), "", "errors");
+      // The page the link names is not written: the request for it is the proof.
+      const followed = page.waitForRequest((r) => r.url().endsWith("/about.html"), { timeout: 5000 }).then(() => true, () => false);
+      await tap('img[name="menu_b2"]');
+      check(await followed, "the second tap follows the button's link");
+    });
+
+    await test("menu entries: padded on every side, a pointer cursor, no wrapped entry", async () => {
+      const { page, errors } = await open(browser, "menu.html");
+      await hover(page, 'img[name="menu_b1"]');
+      const entries = await page.$$eval("#quormenu_menu_b1 a, #quormenu_menu_b1_1 a", (as) => as.map((a) => {
+        const s = getComputedStyle(a);
+        return { text: a.textContent, left: parseFloat(s.paddingLeft), right: parseFloat(s.paddingRight), cursor: s.cursor };
+      }));
+      check(entries.length >= 3, "entries");
+      for (const e of entries) {
+        check(e.left >= 6 && e.right >= 6, `${e.text}: side padding ${e.left} ${e.right}`);
+        equal(e.cursor, "pointer", `${e.text}: cursor`);
+      }
+      const wrapped = await page.$$eval("#quormenu_menu_b1 a, #quormenu_menu_b1_1 a", (as) => as.filter((a) => {
+        const r = document.createRange(); r.selectNodeContents(a); return r.getClientRects().length > 1; }).map((a) => a.textContent));
+      equal(wrapped.join("|"), "", "entries on one line");
+      equal(errors.join("\n"), "", "errors");
+    });
+
     await test("transparent GIF edges: mixed with the page colour they were exported for, no fringe", async () => {
       const dark = [0x10, 0x18, 0x20], light = [0xf4, 0xf4, 0xf0];
       const cases = [
