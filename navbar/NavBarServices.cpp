@@ -15,18 +15,21 @@ constexpr DWORD kMaxFolderLength = 259;
 struct CFontFamilyAnswer {
   bool found = false;
   bool serif = false;
-  bool bold = false;
-  bool italic = false;
+  bool bold = true;
+  bool italic = true;
 };
 
-int CALLBACK TakeFirstFamily(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM data) {
+// Every face of the family is seen: the font system lists a family's faces in no promised
+// order, and a family is bold or italic only when it has no other face, as "Arial Black" has
+// none but heavy ones.
+int CALLBACK TakeFamilyFaces(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM data) {
   CFontFamilyAnswer& answer = *reinterpret_cast<CFontFamilyAnswer*>(data);
-  answer.found = true;
   // Roman, modern and decorative families all have bit 4 of the family nibble set.
-  answer.serif = (font->lfPitchAndFamily & 0x10) != 0;
-  answer.bold = font->lfWeight >= FW_BOLD;
-  answer.italic = font->lfItalic != 0;
-  return 0;
+  if (!answer.found) answer.serif = (font->lfPitchAndFamily & 0x10) != 0;
+  answer.found = true;
+  answer.bold = answer.bold && font->lfWeight >= FW_BOLD;
+  answer.italic = answer.italic && font->lfItalic != 0;
+  return 1;
 }
 #endif
 }  // namespace
@@ -120,7 +123,7 @@ bool CNavBarServices::LookupFontFamily(const CString& face, bool& serif, bool& b
   HDC screen = GetDC(nullptr);
   if (!screen) return false;
   CFontFamilyAnswer answer;
-  EnumFontFamiliesA(screen, face, reinterpret_cast<FONTENUMPROCA>(&TakeFirstFamily),
+  EnumFontFamiliesA(screen, face, reinterpret_cast<FONTENUMPROCA>(&TakeFamilyFaces),
                     reinterpret_cast<LPARAM>(&answer));
   ReleaseDC(nullptr, screen);
   if (!answer.found) return false;

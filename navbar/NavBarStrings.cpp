@@ -462,7 +462,9 @@ int CNavBar::TakeMenuFontFromGraphic() {
     found = GetNavBarServices().LookupFontFamily(face, serif, bold, italic);
   // A face that is not installed says nothing about the menu font: the settings stay.
   if (!found) return 1;
-  if (!m_settingsUserSet[kSetFontSize]) m_menuFontSize = size;
+  // The graphic's text is drawn one pixel to its point; a page's point is 4/3 of a pixel. The
+  // menu gets the size in which the page shows its entries as large as the bar's labels.
+  if (!m_settingsUserSet[kSetFontSize]) m_menuFontSize = Clamp((Clamp(size, 0, 1000) * 72L + 48) / 96, 4, 48);
   if (!m_settingsUserSet[kSetBold]) m_menuBold = bold ? 1 : 0;
   if (!m_settingsUserSet[kSetItalic]) m_menuItalic = italic ? 1 : 0;
   if (!m_settingsUserSet[kSetFontFamily]) m_menuFontFamily = serif ? 1 : 0;

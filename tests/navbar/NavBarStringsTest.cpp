@@ -285,7 +285,7 @@ TEST_F(NavBarStrings, MenuFontFromTheGraphic) {
   ASSERT_EQ(1, bar.TakeMenuFontFromGraphic());
   EXPECT_TRUE(bar.IsMenuBold());
   EXPECT_FALSE(bar.IsMenuItalic());
-  EXPECT_EQ(14, bar.GetMenuFontSize());
+  EXPECT_EQ(11, bar.GetMenuFontSize());  // 14 of the graphic's points, drawn as pixels
   EXPECT_EQ(3, bar.GetMenuFontIndex());
 
   bar.MarkSettingsUserSet(1);
@@ -299,7 +299,7 @@ TEST_F(NavBarStrings, MenuFontFromTheGraphic) {
   services.graphic.SetFont("No Such Face", 0);
   services.graphic.SetFontSize(30, 0);
   bar.TakeMenuFontFromGraphic();
-  EXPECT_EQ(14, bar.GetMenuFontSize());
+  EXPECT_EQ(11, bar.GetMenuFontSize());
 }
 
 }  // namespace
