@@ -15,21 +15,18 @@ constexpr DWORD kMaxFolderLength = 259;
 struct CFontFamilyAnswer {
   bool found = false;
   bool serif = false;
-  bool bold = true;
-  bool italic = true;
+  bool bold = false;
+  bool italic = false;
 };
 
-// Every face of the family is seen: the font system lists a family's faces in no promised
-// order, and a family is bold or italic only when it has no other face, as "Arial Black" has
-// none but heavy ones.
-int CALLBACK TakeFamilyFaces(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM data) {
+int CALLBACK TakeFirstFamily(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM data) {
   CFontFamilyAnswer& answer = *reinterpret_cast<CFontFamilyAnswer*>(data);
-  // Roman, modern and decorative families all have bit 4 of the family nibble set.
-  if (!answer.found) answer.serif = (font->lfPitchAndFamily & 0x10) != 0;
   answer.found = true;
-  answer.bold = answer.bold && font->lfWeight >= FW_BOLD;
-  answer.italic = answer.italic && font->lfItalic != 0;
-  return 1;
+  // Roman, modern and decorative families all have bit 4 of the family nibble set.
+  answer.serif = (font->lfPitchAndFamily & 0x10) != 0;
+  answer.bold = font->lfWeight >= FW_BOLD;
+  answer.italic = font->lfItalic != 0;
+  return 0;
 }
 #endif
 }  // namespace
@@ -123,7 +120,7 @@ bool CNavBarServices::LookupFontFamily(const CString& face, bool& serif, bool& b
   HDC screen = GetDC(nullptr);
   if (!screen) return false;
   CFontFamilyAnswer answer;
-  EnumFontFamiliesA(screen, face, reinterpret_cast<FONTENUMPROCA>(&TakeFamilyFaces),
+  EnumFontFamiliesA(screen, face, reinterpret_cast<FONTENUMPROCA>(&TakeFirstFamily),
                     reinterpret_cast<LPARAM>(&answer));
   ReleaseDC(nullptr, screen);
   if (!answer.found) return false;
