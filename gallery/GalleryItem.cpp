@@ -249,8 +249,14 @@ int LoadThumbnailCached(CGalleryItem* item, RECT* rect)
     if (made && item->IsPhoto()) {
         Bitmap32* photo = new (std::nothrow) Bitmap32;
         made = photo && photo->Create(kGalleryPhotoSide, kGalleryPhotoSide) == 0;
-        if (made)
+        if (made) {
             photo->TileFrom(*bitmap);
+            // Tiling marks every pixel clear, as a tile under a graphic is; a thumbnail shows the
+            // picture itself, and a clear one would paint as the gallery's white.
+            std::uint32_t* pixels = photo->Pixels();
+            for (int i = 0; i < kGalleryPhotoSide * kGalleryPhotoSide; ++i)
+                pixels[i] &= 0x00FFFFFFu;
+        }
         delete bitmap;
         bitmap = made ? photo : nullptr;
         if (!made)

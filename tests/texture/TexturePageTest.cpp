@@ -569,6 +569,20 @@ TEST_F(TexturePage, MissingGraphicsLeaveTheFixedEntriesShown)
     EXPECT_TRUE(FindItem(&gallery, nullptr, TEXTURE_KIND_PLAIN));
     EXPECT_TRUE(FindItem(&gallery, nullptr, TEXTURE_KIND_ORIGINAL));
     EXPECT_TRUE(FindItem(&gallery, "Wood.png"));
+    // The library's pictures show as themselves: their tiles are opaque, as a tile of the
+    // graphic's background is (a clear thumbnail paints as the gallery's white).
+    for (int round = 0; round < 50 && gallery.LoadPendingThumbnails(); ++round) {
+    }
+    for (const char* name : {"Wood.png", "Slate.png", "Clouds#Fractal#3.png"}) {
+        const CGalleryItem* item = FindItem(&gallery, name);
+        ASSERT_TRUE(item && item->m_thumbnail && item->m_thumbnail->Pixels()) << name;
+        EXPECT_FALSE(item->HasPendingThumbnail()) << name;
+        const Bitmap32& tile = *item->m_thumbnail;
+        int clear = 0;
+        for (int i = 0; i < tile.Width() * tile.Height(); ++i)
+            clear += (tile.Pixels()[i] >> 24) != 0;
+        EXPECT_EQ(clear, 0) << name << ": pixels not opaque";
+    }
     gallery.DestroyWindow();
 }
 
