@@ -2,8 +2,9 @@
 // integration module's class through COM, puts its document folder (and a graphic type), calls
 // InsertNew and, with the SnippetID it got back, Edit; meanwhile the program the module started
 // is worked as a user does (a new graphic or bar, a changed text, Save & Exit). After each call
-// the editor reads LiveHtml, PreviewHtml and SnippetID. The bar's site is left in
-// "saved-editor-site" for the browser test.
+// the editor reads LiveHtml, PreviewHtml and SnippetID. The bar's site, with two pages of the
+// editor's holding the live HTML (UTF-8 and windows-1252), is left in "saved-editor-site" for
+// the browser test (tests/output/editor-site.test.js).
 #include <windows.h>
 #include <objbase.h>
 
@@ -17,6 +18,7 @@
 #include "tests/e2e/OutputPage.h"
 #include "tests/e2e/SaveFlow.h"
 
+#include <fstream>
 #include <future>
 #include <memory>
 #include <set>
@@ -406,5 +408,16 @@ TEST(EditorRoundTrip, NavigationBarInsertedThenEdited)
     EXPECT_NE(std::string::npos, script.find("R\\u00F6ggenbr\\u00F6d")) << script;
     EXPECT_NE(std::string::npos,
               ReadText(editor.Root() + "TWTemplates\\Default (Project)\\Main Nav_off.qtw").find(text));
+
+    // The editor's pages with the live HTML put in, one in UTF-8 and one in windows-1252, for the
+    // browser test: the button's text reads the same on both.
+    const std::string snippet = edited.live.size() > 1 ? edited.live.substr(1, edited.live.size() - 2) : "";
+    const struct {
+        const char *file, *charset, *greeting;
+    } pages[] = {{"editor-utf8.html", "utf-8", "Gr\xC3\xBC\xC3\x9F" "e"}, {"editor-1252.html", "windows-1252", "Gr\xFC\xDF" "e"}};
+    for (const auto& page : pages)
+        std::ofstream(site + page.file, std::ios::binary)
+            << "<!DOCTYPE html>\r\n<html><head><meta charset=\"" << page.charset << "\"><title>Editor</title></head>\r\n"
+            << "<body><p>" << page.greeting << "</p>\r\n" << snippet << "\r\n</body></html>\r\n";
     EXPECT_EQ("", CopyFolder(site, "saved-editor-site"));
 }
