@@ -317,6 +317,19 @@ TEST(EditorRoundTrip, SingleGraphicInsertedThenEdited)
     {
         EditorCall call(Request::kInsertNew, editor.DocFolder(), kButtonType);
         ASSERT_EQ("", call.Attach());
+        // Closed before anything was handed back: the program asks first, and No keeps it open.
+        PostMessageA(call.Window(), WM_CLOSE, 0, 0);
+        HWND box = nullptr;
+        ASSERT_TRUE(WaitUntil(call.Program().Handle(), call.Window(), [&] {
+            box = FindWindowOf(call.Program().Id(), [](HWND w) {
+                return !(GetWindowLongA(w, GWL_STYLE) & WS_CHILD) && GetDlgItem(w, IDC_MSGBOX_TEXT) != nullptr;
+            });
+            return box != nullptr;
+        }, 30)) << "the program closed (or stayed) without asking";
+        EXPECT_NE(std::string::npos, ItemText(box, IDC_MSGBOX_TEXT).find("HTML editor")) << ItemText(box, IDC_MSGBOX_TEXT);
+        Click(box, IDC_MSGBOX_BUTTON2);
+        ASSERT_TRUE(WaitUntil(call.Program().Handle(), call.Window(), [&] { return !IsWindow(box); }, 30));
+        ASSERT_TRUE(IsWindow(call.Window())) << "No closed the program";
         const std::string saved = ShowOutputAndSave(call.Program(), call.Window());
         const std::string done = saved.empty() ? SaveAndExit(call.Program(), call.Window(), "Home Page", false) : saved;
         inserted = call.Finish();
