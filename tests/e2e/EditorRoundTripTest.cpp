@@ -139,6 +139,18 @@ HWND FindStartedProgram(DWORD* processId)
     return search.found;
 }
 
+// A button of one of the program's windows pressed with the pointer, as a user presses it.
+void PressButton(HWND dialog, int id)
+{
+    HWND button = GetDlgItem(dialog, id);
+    RECT rect = {};
+    GetClientRect(button, &rect);
+    const int x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
+    MoveTo(button, x, y);
+    MoveTo(button, x, y, MOUSEEVENTF_LEFTDOWN);
+    MoveTo(button, x, y, MOUSEEVENTF_LEFTUP);
+}
+
 // A panel of the main window with both items shown.
 HWND WaitForPanel(ProgramProcess& program, HWND window, int first, int second)
 {
@@ -196,7 +208,7 @@ std::string SaveAndExit(ProgramProcess& program, HWND window, const std::string&
     if (ItemText(save, IDC_SAVE_SAVE).find("Exit") == std::string::npos)
         return "the save page's button reads \"" + ItemText(save, IDC_SAVE_SAVE) + "\", not Save & Exit";
     Ask(GetDlgItem(save, IDC_SAVE_NAME), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
-    Click(save, IDC_SAVE_SAVE);
+    PressButton(save, IDC_SAVE_SAVE);
     return WaitForSaveAndExit(program, window);
 }
 
@@ -212,7 +224,7 @@ std::string ShowOutputAndSave(ProgramProcess& program, HWND window)
     }, window);
     if (!panel)
         return "no output page";
-    Click(panel, IDC_OUTPUT_SAVE);
+    PressButton(panel, IDC_OUTPUT_SAVE);
     return "";
 }
 
@@ -327,7 +339,7 @@ TEST(EditorRoundTrip, SingleGraphicInsertedThenEdited)
             return box != nullptr;
         }, 30)) << "the program closed (or stayed) without asking";
         EXPECT_NE(std::string::npos, ItemText(box, IDC_MSGBOX_TEXT).find("HTML editor")) << ItemText(box, IDC_MSGBOX_TEXT);
-        Click(box, IDC_MSGBOX_BUTTON2);
+        PressButton(box, IDC_MSGBOX_BUTTON2);
         ASSERT_TRUE(WaitUntil(call.Program().Handle(), call.Window(), [&] { return !IsWindow(box); }, 30));
         ASSERT_TRUE(IsWindow(call.Window())) << "No closed the program";
         const std::string saved = ShowOutputAndSave(call.Program(), call.Window());
