@@ -193,12 +193,14 @@ int CAppCommandLineInfo::Normalise()
         const CString templates = AppUtilServices().GetTemplatesFolder();
         CString candidate;
         // A full path names its file wherever it is; only a bare name is looked up in the
-        // template library (joining a full path onto the library's folder finds nothing).
+        // template library (joining a full path onto the library's folder finds nothing). The
+        // argument is tested in lower case but looked up as it is spelt: the style found names
+        // its folder as the user did, and an editor's snippet keeps that spelling.
         if ((!root.IsEmpty() && lower.Left(root.GetLength()) == root) || lower.Find("(project)") >= 0 ||
             lower.Find("(theme)") >= 0 || CFileUtils::IsAbsolutePath(lower)) {
-            candidate = lower;
+            candidate = m_strFileName;
         } else {
-            candidate = templates + lower;
+            candidate = templates + m_strFileName;
             if (!CFileUtils::FileExists(candidate))
                 candidate.Empty();
         }
@@ -234,6 +236,32 @@ int CAppCommandLineInfo::Normalise()
         return 0;
     }
     return 1;
+}
+
+void CAppCommandLineInfo::TakeExportPath(const CString& exportPathNameExt)
+{
+    if (!m_openStyle || exportPathNameExt.IsEmpty())
+        return;
+    const int slash = exportPathNameExt.ReverseFind('\\');
+    if (m_fileBaseName.IsEmpty()) {
+        CString name = exportPathNameExt.Mid(slash + 1);
+        const int dot = name.ReverseFind('.');
+        if (dot >= 0)
+            name = name.Left(dot);
+        SetFileBaseName(name);
+    }
+    if (m_fileFolder.IsEmpty())
+        SetFileFolder(slash >= 0 ? exportPathNameExt.Left(slash) : CString());
+}
+
+bool CAppCommandLineInfo::IsResultPending() const
+{
+    if (!m_hWndGiven || m_resultPath.IsEmpty() || !::IsWindow(m_editorWindow))
+        return false;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExA(m_resultPath, GetFileExInfoStandard, &data))
+        return false;
+    return data.nFileSizeHigh == 0 && data.nFileSizeLow == 0;
 }
 
 CString CAppCommandLineInfo::GetStyleFilePath() const

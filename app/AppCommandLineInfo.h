@@ -26,6 +26,12 @@ public:
     const CString& GetFileBaseName() const { return m_fileBaseName; }
     void SetFileBaseName(const CString& name) { m_fileBaseName = name; }
     const CString& GetThumbnailTitle() const { return m_title; }
+    // A style file the command line names was read with this export path: a base name or folder
+    // not given yet comes from it.
+    void TakeExportPath(const CString& exportPathNameExt);
+    // The HTML editor that started the program still waits and has been handed nothing yet:
+    // its window exists and the result file it made is still empty.
+    bool IsResultPending() const;
 
     // What start-up does with the record, the first that applies.
     enum StartupAction {

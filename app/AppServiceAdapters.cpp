@@ -133,6 +133,14 @@ public:
         line->m_backgroundGiven = 0;
         return true;
     }
+    // An editor's Edit names only the style file: where its image went and under what name
+    // come from the style, and the save in editor mode writes there again.
+    void OfferExportPath(const CString& exportPathNameExt) override
+    {
+        CAppCommandLineInfo* line = CommandLine();
+        if (line)
+            line->TakeExportPath(exportPathNameExt);
+    }
 
     void InformError(unsigned messageId) override { ::InformError(messageId); }
     void ReportWarning(unsigned messageId, const CString& argument) override

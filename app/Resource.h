@@ -96,3 +96,5 @@
 #define IDS_INFO_PROJECT 33268
 #define IDS_INFO_THEME 33269
 #define IDS_INFO_LOCATION 33270
+// Closing while an HTML editor still waits for the graphic.
+#define IDS_EDITOR_CLOSE_UNSAVED 33340

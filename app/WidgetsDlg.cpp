@@ -1,5 +1,6 @@
 #include "app/WidgetsDlg.h"
 
+#include "app/AppCommandLineInfo.h"
 #include "app/CompactRendererInt.h"
 #include "app/Errors.h"
 #include "app/MainDialogCommands.h"
@@ -571,9 +572,15 @@ void CWidgetsDlg::OnDestroy()
 
 void CWidgetsDlg::OnClose()
 {
+    CWidgetsApp* app = App();
+    // Closed while an HTML editor waits for the graphic: the work is not handed back and would
+    // be lost with the program, so the user decides (the save's own close finds the result
+    // written and goes on).
+    if (app && app->GetCommandLine() && app->GetCommandLine()->IsResultPending() && !g_MessageShown &&
+        InformWarning(IDS_EDITOR_CLOSE_UNSAVED, 10027, 10028, 0, 0, 2, 2) != 1)
+        return;
     if (g_MessageShown)
         m_noSave = 1;
-    CWidgetsApp* app = App();
     if (m_uiServices && app && (app->m_lastRenderTime + app->m_lastEffectsTime > 500 || !app->m_quickStart)) {
         m_uiServices->m_holdCapture = 0;
         m_uiServices->BeginWaitCursor();

@@ -8,6 +8,7 @@
 #include "util/TextFilters.h"
 #include "navbar/NavBar.h"
 #include "navbar/NavBarHTML.h"
+#include "navbar/WebText.h"
 
 namespace {
 
@@ -19,34 +20,6 @@ CString AfterLastBackslash(const CString& text) {
   return at < 0 ? text : text.Mid(at + 1);
 }
 
-CString WithSlashes(CString text) {
-  text.Replace('\\', '/');
-  return text;
-}
-
-// A drive or UNC path as a file URL ("file:///C:/My%20Site/nav.gif"): backslashes become
-// slashes, and what a URL cannot carry as it stands is percent-encoded. The URL goes into an
-// HTML attribute, so a slash stays a slash.
-CString FileURL(const CString& path) {
-  static const char kKept[] = "/:!$&()*+,;=@-._~";
-  const bool unc = path.GetLength() > 1 && path[0] == '\\' && path[1] == '\\';
-  CString url = unc ? "file:" : "file:///";
-  for (int i = 0; i < path.GetLength(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(path[i]);
-    if (c == '\\') {
-      url += '/';
-    } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               (c != 0 && std::strchr(kKept, c) != nullptr)) {
-      url += static_cast<char>(c);
-    } else {
-      CString escaped;
-      escaped.Format("%%%02X", c);
-      url += escaped;
-    }
-  }
-  return url;
-}
-
 }  // namespace
 
 CString MakeSnippetID(const CString& stylePath) {
@@ -56,9 +29,9 @@ CString MakeSnippetID(const CString& stylePath) {
 }
 
 CString MakeEditorImageURL(const CString& imagePath, const CString& docFolder) {
-  if (docFolder.IsEmpty()) return FileURL(imagePath);
+  if (docFolder.IsEmpty()) return PathToURL(imagePath);
   const CString relative = CFileUtils::MakeRelativePath(imagePath, CFileUtils::WithBackslash(docFolder));
-  return relative.IsEmpty() ? FileURL(imagePath) : WithSlashes(relative);
+  return PathToURL(relative.IsEmpty() ? imagePath : relative);
 }
 
 CString BuildEditorResultText(const CString& snippetID, const CString& previewHTML, const CString& liveHTML) {

@@ -16,6 +16,7 @@
 #include "document/OptionsServices.h"
 #include "navbar/NavBar.h"
 #include "navbar/NavBarServices.h"
+#include "navbar/WebText.h"
 
 namespace {
 
@@ -34,8 +35,7 @@ constexpr int kEditorKindScriptWriter = 2;
 CString ScriptSource(const CString& scriptPath, const CString& pageFolder) {
   // Without a page folder there is nothing to be relative to: the script's own file URL.
   const CString relative = pageFolder.IsEmpty() ? CString() : CFileUtils::MakeRelativePath(scriptPath, pageFolder);
-  if (relative.IsEmpty()) return "file:///" + CFileUtils::ToForwardSlashes(scriptPath);
-  return CFileUtils::ToForwardSlashes(relative);
+  return PathToURL(relative.IsEmpty() ? scriptPath : relative);
 }
 
 CString NoscriptPart(const CString& noscriptImage) {

@@ -1,13 +1,72 @@
 #include "navbar/WebText.h"
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "util/FileUtils.h"
 
+namespace {
+
+#ifndef _WIN32
+// Windows-1252 from 0x80 to 0x9F, the code page the portable build stands in for; above that
+// the code page is Latin-1, whose bytes are their own code points. The five bytes the code page
+// leaves undefined map to the control code of the same number, as the system's conversion does.
+const unsigned short kCodePage1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+#endif
+
+// The text in UTF-16 as the program's code page reads it: the script may end up on a page of
+// any charset, where only an escape keeps a character what the user typed.
+std::vector<unsigned> ToCodePoints(const CString& text) {
+  std::vector<unsigned> units;
+  const int length = text.GetLength();
+  if (length == 0) return units;
+#ifdef _WIN32
+  const int count = ::MultiByteToWideChar(CP_ACP, 0, text.GetString(), length, nullptr, 0);
+  if (count > 0) {
+    std::vector<wchar_t> wide(static_cast<size_t>(count));
+    ::MultiByteToWideChar(CP_ACP, 0, text.GetString(), length, wide.data(), count);
+    for (wchar_t unit : wide) units.push_back(static_cast<unsigned short>(unit));
+    return units;
+  }
+#endif
+  for (int i = 0; i < length; ++i) {
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
+#ifndef _WIN32
+    if (byte >= 0x80 && byte < 0xA0) {
+      units.push_back(kCodePage1252High[byte - 0x80]);
+      continue;
+    }
+#endif
+    units.push_back(byte);
+  }
+  return units;
+}
+
+void AppendUnicodeEscape(CString& result, unsigned unit) {
+  char escape[8];
+  std::snprintf(escape, sizeof escape, "\\u%04X", unit & 0xFFFF);
+  result += escape;
+}
+
+}  // namespace
+
 CString EscapeScriptString(const CString& text) {
   CString result;
-  for (int i = 0; i < text.GetLength(); ++i) {
-    const char c = text[i];
+  const std::vector<unsigned> units = ToCodePoints(text);
+  for (size_t i = 0; i < units.size(); ++i) {
+    const unsigned c = units[i];
+    if (c >= 0x80) {
+      AppendUnicodeEscape(result, c);
+      continue;
+    }
     switch (c) {
       case '\\': result += "\\\\"; break;
       case '"': result += "\\\""; break;
@@ -16,9 +75,9 @@ CString EscapeScriptString(const CString& text) {
       case '\n': result += "\\n"; break;
       case '/':
         // "</script" in any case would end the script element the text stands in.
-        result += (i > 0 && text[i - 1] == '<') ? "\\/" : "/";
+        result += (i > 0 && units[i - 1] == '<') ? "\\/" : "/";
         break;
-      default: result += c;
+      default: result += static_cast<char>(c);
     }
   }
   return result;
@@ -26,18 +85,45 @@ CString EscapeScriptString(const CString& text) {
 
 CString EscapeScriptRegex(const CString& text) {
   CString result;
-  for (int i = 0; i < text.GetLength(); ++i) {
-    const char c = text[i];
-    if (c == '\r') {
+  for (const unsigned c : ToCodePoints(text)) {
+    if (c >= 0x80) {
+      AppendUnicodeEscape(result, c);
+    } else if (c == '\r') {
       result += "\\r";
     } else if (c == '\n') {
       result += "\\n";
     } else {
-      if (std::strchr("\\^$.|?*+()[]{}/'\"", c)) result += '\\';
-      result += c;
+      if (c != 0 && std::strchr("\\^$.|?*+()[]{}/'\"", static_cast<int>(c))) result += '\\';
+      result += static_cast<char>(c);
     }
   }
   return result;
+}
+
+CString PathToURL(const CString& path) {
+  // Unreserved characters, sub-delimiters and the separators of a path keep their place; the
+  // URL goes into an HTML attribute, where a slash stays a slash.
+  static const char kKept[] = "/:!$&'()*+,;=@-._~";
+  const bool unc = path.GetLength() > 1 && path[0] == '\\' && path[1] == '\\';
+  CString url;
+  if (unc)
+    url = "file:";
+  else if (CFileUtils::IsAbsolutePath(path))
+    url = "file:///";
+  for (int i = 0; i < path.GetLength(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(path[i]);
+    if (c == '\\') {
+      url += '/';
+    } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               (c != 0 && std::strchr(kKept, c) != nullptr)) {
+      url += static_cast<char>(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      url += escaped;
+    }
+  }
+  return url;
 }
 
 CString EscapeHTMLAttribute(const CString& text) {

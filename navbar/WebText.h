@@ -6,9 +6,17 @@
 
 // For a double- or single-quoted script string: backslash, both quotes and line ends are
 // escaped, and "</" becomes "<\/" so that no text can end the surrounding script element.
+// Every character beyond ASCII, read in the program's code page, is written as \uXXXX: the
+// script then means the same text on a page of any charset.
 CString EscapeScriptString(const CString& text);
-// For a regular expression literal: every character with a meaning of its own is escaped.
+// For a regular expression literal: every character with a meaning of its own is escaped, and
+// characters beyond ASCII are written as \uXXXX as in script strings.
 CString EscapeScriptRegex(const CString& text);
+// A file's path as a page's URL for it: a relative path stays relative, a drive or UNC path
+// becomes a file URL ("file:///C:/My%20Site/nav.gif"); backslashes become slashes and what a
+// URL cannot carry as it stands (blanks, '#', '%', '?', quotes, bytes above 0x7E) is
+// percent-encoded, as a browser reads it back to the same file.
+CString PathToURL(const CString& path);
 // For an HTML attribute value in double quotes: '"' becomes "&#34;".
 CString EscapeHTMLAttribute(const CString& text);
 // For HTML text: '"' becomes "&#34;", '<' "&lt;", '>' "&gt;", in that order.

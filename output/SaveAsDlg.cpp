@@ -391,8 +391,10 @@ bool CSaveAsDlg::CheckDestination() {
     GetPanelServices().ShowWarning(IDS_SAVE_NETWORK_MACHINE);
     return false;
   }
-  if (m_currentFolder.IsEmpty()) return false;
-  if (!CFileUtils::IsFolderWritable(m_currentFolder)) {
+  // No folder at all (an edited style that never recorded where its image went, or My
+  // Computer chosen) is a destination that cannot take the files either: the user hears of
+  // it, rather than see the save end without a word.
+  if (m_currentFolder.IsEmpty() || !CFileUtils::IsFolderWritable(m_currentFolder)) {
     GetSaveServices().ReportMessage(1, IDS_SAVE_NOT_WRITABLE, CString());
     return false;
   }
@@ -499,7 +501,11 @@ void CSaveAsDlg::OnSave() {
   const CString imagePath = CFileUtils::WithBackslash(folder) + m_name + extension;
   // The editor that started the program reads the result when it closes: without it the
   // program stays open, the user told, rather than hand back an old or empty result.
-  if (!WriteEditorResult(imagePath, record->GetStylePath())) return;
+  // A bar's work is its state files, which the bar writes from its own state records, so the
+  // current record never learns their path: the snippet names the bar's "_off" file, the one
+  // its type-file entry names and the one an Edit opens the whole bar from.
+  const CString stylePath = bar && !m_lastSave.stylePath.IsEmpty() ? m_lastSave.stylePath : record->GetStylePath();
+  if (!WriteEditorResult(imagePath, stylePath)) return;
   CString estimate;
   if (bar && GetTempExportPath(estimate, nullptr)) {
     // The bar's preview image, written by the output panel beside its size estimate, is what

@@ -2,6 +2,7 @@
 // main dialog's option record and operations manager, the navigation bar that manager owns and
 // the preview renders it makes.
 #include "app/AppServiceAdapters.h"
+#include "app/AppCommandLineInfo.h"
 #include "app/AppServices.h"
 #include "app/Errors.h"
 #include "app/Resource.h"
@@ -131,6 +132,28 @@ TEST_F(AppServicesTest, EverySeamAnswersFromTheApplication)
 
     // Style files written now count as current documents.
     EXPECT_GT(std::atof(GetOptionsServices().GetVersionText()), 1.2);
+
+    // An HTML editor's Edit names only the style file; reading it tells the command line where
+    // the graphic's image went, and under what name, so that the save goes there again.
+    const CString folder = CString(kRoot) + "Edited\\";
+    ::CreateDirectoryA(folder, nullptr);
+    std::ofstream(std::string(folder) + "Home.qtw", std::ios::binary)
+        << "Trimwork\r\nVersion : 2.0 (2.0.1)\r\nGraphicType : 0\r\nNumberOfStories : 1\r\nText : Home\r\n"
+           "ExportPathNameExt : C:\\Sites\\My Shop\\Home Page.gif\r\n";
+    auto* line = new CAppCommandLineInfo;
+    line->m_hWndGiven = 1;
+    line->m_openStyle = 1;
+    m_app.m_commandLine = line;
+    m_app.m_hosted = 1;
+
+    EXPECT_TRUE(record->LoadStyleFile(folder + "Home.qtw", kChangeAll, -1, kLoadUserWork)) << g_ErrorText;
+    EXPECT_STREQ(line->GetFileFolder(), "C:\\Sites\\My Shop");
+    EXPECT_EQ(line->m_folderGiven, 1);
+    EXPECT_STREQ(line->GetFileBaseName(), "Home Page");
+
+    m_app.m_hosted = 0;
+    m_app.m_commandLine = nullptr;
+    delete line;
 }
 
 // The record's fonts: the list the managers built at start-up, and the substitution file below

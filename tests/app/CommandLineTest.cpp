@@ -215,3 +215,49 @@ TEST(CommandLine, APictureOpensItsStyleFile)
     }
     SetAppUtilServices(nullptr);
 }
+
+// An HTML editor's Edit passes back the snippet it got: "<project folder>\<style file>". The
+// style found in the library keeps the folder as it is spelt, so the snippet of the next save
+// names it the same; the style's export path then gives the save its folder and name.
+TEST(CommandLine, AnEditorsSnippetOpensItsStyleAsSpelt)
+{
+    const std::string library = TempDir() + "\\Lib";
+    struct Library : CAppUtilServices {
+        explicit Library(const std::string& folder) : templates((folder + "\\").c_str()) {}
+        CString GetRootPath() override { return "C:\\Program Files\\Barwright\\"; }
+        CString GetTemplatesFolder() override { return templates; }
+        int InformWarningWithPath(UINT, const char*, UINT, UINT, UINT, UINT, int, int) override { return 1; }
+        CString templates;
+    } installed(library);
+    SetAppUtilServices(&installed);
+    const std::string project = library + "\\My Site (Project)";
+    ::CreateDirectoryA(library.c_str(), nullptr);
+    ::CreateDirectoryA(project.c_str(), nullptr);
+    Touch(project + "\\Main Nav_off.qtw");
+    const CAppCommandLineInfo::StyleFileFinder previous = CAppCommandLineInfo::GetStyleFileFinder();
+    CAppCommandLineInfo::SetStyleFileFinder(FindStyleFileFor);
+
+    CAppCommandLineInfo info;
+    Parse(info, {"/hwnd:12", "My Site (Project)\\Main Nav_off.qtw", "/result:C:\\r.tmp"});
+    EXPECT_EQ(info.Normalise(), 1);
+    CAppCommandLineInfo::SetStyleFileFinder(previous);
+    EXPECT_EQ(info.m_openStyle, 1);
+    EXPECT_STREQ(info.m_fileDir, project.c_str());
+    EXPECT_STREQ(info.GetFileTitle(), "Main Nav_off");
+    EXPECT_STREQ(info.m_styleBaseName, "Main Nav");
+
+    // The first export path read decides; a folder or name already given stays.
+    info.TakeExportPath("C:\\Sites\\My Shop\\Main Nav.gif");
+    info.TakeExportPath("C:\\Elsewhere\\Other.gif");
+    EXPECT_STREQ(info.GetFileFolder(), "C:\\Sites\\My Shop");
+    EXPECT_EQ(info.m_folderGiven, 1);
+    EXPECT_STREQ(info.GetFileBaseName(), "Main Nav");
+    CAppCommandLineInfo plain;
+    plain.TakeExportPath("C:\\Sites\\x.gif");
+    EXPECT_STREQ(plain.GetFileFolder(), "");
+
+    ::DeleteFileA((project + "\\Main Nav_off.qtw").c_str());
+    ::RemoveDirectoryA(project.c_str());
+    ::RemoveDirectoryA(library.c_str());
+    SetAppUtilServices(nullptr);
+}

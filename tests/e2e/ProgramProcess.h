@@ -236,13 +236,25 @@ public:
         started_ = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, root.c_str(),
                                   &startup, &process_) != FALSE;
     }
+    // The program as another process started it (an HTML editor's integration module), found
+    // by its process id: waited on and closed as one the test started.
+    struct Attach {};
+    ProgramProcess(Attach, DWORD processId)
+        : versionCheck_("Startup", "FourteenDayUpdate", REG_DWORD, &kNever, sizeof kNever),
+          specialsCheck_("Startup", "SpecialUpdate", REG_DWORD, &kNever, sizeof kNever)
+    {
+        process_.hProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, processId);
+        process_.dwProcessId = processId;
+        started_ = process_.hProcess != nullptr;
+    }
     ~ProgramProcess()
     {
         if (!started_)
             return;
         if (WaitForSingleObject(process_.hProcess, 0) != WAIT_OBJECT_0)
             TerminateProcess(process_.hProcess, 1);
-        CloseHandle(process_.hThread);
+        if (process_.hThread)
+            CloseHandle(process_.hThread);
         CloseHandle(process_.hProcess);
     }
     ProgramProcess(const ProgramProcess&) = delete;
@@ -283,7 +295,6 @@ public:
         return ended;
     }
 
-private:
     // The program resumes the last graphic of each type from the working copies in its temporary
     // folder, which the tests' shared Wine prefix would carry from one test to the next: each
     // test starts as after a fresh install.
@@ -303,6 +314,7 @@ private:
         FindClose(search);
     }
 
+private:
     // No automatic online check at start: its "cannot connect" box would stand over the program
     // on a machine without a network.
     static constexpr DWORD kNever = 0;

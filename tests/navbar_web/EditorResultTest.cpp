@@ -33,6 +33,9 @@ TEST(EditorResult, ImageURLs) {
       // What a URL cannot carry as it stands is percent-encoded, the rest kept.
       {"C:\\My Site\\50% #1?\"x\"\\a&b(c)\xE9.gif", "", "file:///C:/My%20Site/50%25%20%231%3F%22x%22/a&b(c)%E9.gif"},
       {"\\\\server\\share\\a b.gif", "", "file://server/share/a%20b.gif"},
+      // A relative URL the same: the page's browser reads it back to the same file.
+      {"C:\\site\\images\\Home Page.gif", "C:\\site", "images/Home%20Page.gif"},
+      {"C:\\site\\50% #1\\b.gif", "C:\\site\\", "50%25%20%231/b.gif"},
   };
   for (const Case& c : cases) EXPECT_STREQ(c.url, MakeEditorImageURL(c.image, c.docFolder).GetString()) << c.image;
 }
@@ -69,13 +72,16 @@ TEST_F(EditorResultFile, ThreeLinesReplaceWhatWasThere) {
 TEST_F(EditorResultFile, NavBarGetsItsSnippet) {
   services.WriteFile("result.txt", "");
   EditorResultRequest request = Request();
-  request.imagePath = "C:\\site\\img\\My Bar.gif";
+  request.imagePath = "C:\\site\\my img#1\\My Bar.gif";
   request.docFolder = "C:\\site";
   request.navBar = &services.bar;
   ASSERT_EQ(EditorResultOutcome::kWritten, WriteEditorResult(request));
+  // The script and the noscript image as URLs: the folder's blank and '#' and the image's blank
+  // percent-encoded, as the preview's file URL is.
   EXPECT_NE(std::string::npos,
-            Read().find("LiveHTML=\"<script barwright src=\"img/my_bar.js\"></script><noscript><img "
-                        "src=\"img/My Bar.gif\" editor=\"barwright\"></noscript>\"\n"));
+            Read().find("LiveHTML=\"<script barwright src=\"my%20img%231/my_bar.js\"></script><noscript><img "
+                        "src=\"my%20img%231/My%20Bar.gif\" editor=\"barwright\"></noscript>\"\n"))
+      << Read();
 }
 
 TEST_F(EditorResultFile, NothingWithoutEverythingItNeeds) {

@@ -33,6 +33,11 @@ TEST_F(NavBarHTML, ScriptTagsRelativeOrFileURL) {
   // No page folder (an editor without a document folder): the script's file URL.
   EXPECT_STREQ("<script barwright src=\"file:///C:/js/nav.js\"></script>",
                MakeNavBarScriptTag("C:\\js\\nav.js", "", "").GetString());
+  // A folder's blank, '#' or '%' would end or change the address: percent-encoded.
+  EXPECT_STREQ("<script barwright src=\"my%20js%231%25/nav.js\"></script>",
+               MakeNavBarScriptTag("C:\\site\\my js#1%\\nav.js", "C:\\site\\", "").GetString());
+  EXPECT_STREQ("<script barwright src=\"file:///D:/My%20js/nav.js\"></script>",
+               MakeNavBarScriptTag("D:\\My js\\nav.js", "C:\\site\\", "").GetString());
 }
 
 TEST_F(NavBarHTML, BarIntoPages) {

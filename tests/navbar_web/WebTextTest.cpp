@@ -16,6 +16,11 @@ TEST(WebText, ScriptStringsCannotEndTheirStringOrScript) {
       {"two\r\nlines", "two\\r\\nlines"},
       {"x</script><script>alert(1)</SCRIPT>", "x<\\/script><script>alert(1)<\\/SCRIPT>"},
       {"a/b", "a/b"},
+      // Beyond ASCII, in the program's code page (Windows-1252 here): an escape, so that the
+      // text reads the same on a page of any charset.
+      {"R\xF6ggenbr\xF6" "d", "R\\u00F6ggenbr\\u00F6d"},
+      {"\x80 5 \x96 \x93q\x94", "\\u20AC 5 \\u2013 \\u201Cq\\u201D"},
+      {"<\xE9/x", "<\\u00E9/x"},
   };
   for (const auto& c : cases) EXPECT_STREQ(c.out, EscapeScriptString(c.in).GetString()) << c.in;
 }
@@ -23,6 +28,7 @@ TEST(WebText, ScriptStringsCannotEndTheirStringOrScript) {
 TEST(WebText, RegexAndHTMLEscapes) {
 
   EXPECT_STREQ("a\\.b\\(1\\)\\/\\\"\\'", EscapeScriptRegex("a.b(1)/\"'").GetString());
+  EXPECT_STREQ("n\\u00E4v\\.js", EscapeScriptRegex("n\xE4v.js").GetString());
   EXPECT_STREQ("&#34;a&#34; <b>", EscapeHTMLAttribute("\"a\" <b>").GetString());
   EXPECT_STREQ("&#34;a&#34; &lt;b&gt;", EscapeMenuText("\"a\" <b>").GetString());
 }
@@ -43,6 +49,20 @@ TEST(WebText, LinksAsThePageReachesThem) {
   EXPECT_TRUE(IsScriptOrURLLink("JavaScript:go()"));
   EXPECT_TRUE(IsScriptOrURLLink("http://x.org"));
   EXPECT_FALSE(IsScriptOrURLLink("page.html"));
+}
+
+TEST(WebText, PathsAsURLs) {
+  const struct {
+    const char* path;
+    const char* url;
+  } cases[] = {
+      {"images\\Home Page.gif", "images/Home%20Page.gif"},
+      {"..\\50% #1?\\it's (a+b).js", "../50%25%20%231%3F/it's%20(a+b).js"},
+      {"C:\\My Site\\x\xE9.gif", "file:///C:/My%20Site/x%E9.gif"},
+      {"\\\\server\\share\\a.gif", "file://server/share/a.gif"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(c.url, PathToURL(c.path).GetString()) << c.path;
 }
 
 }  // namespace

@@ -497,6 +497,16 @@ TEST(SaveAsDialog, EditorStyleEditingSavesAtOnceAndClosesOnlyAfterASave) {
   CSaveAsDlg dialog(&owner);
   ASSERT_TRUE(dialog.Create(IDD_SAVE_AS, fixture.Path("Site\\Graphic1.gif"), &parentWindow));
 
+  // A style that never recorded where its image went leaves no folder to save into: the user is
+  // told, nothing is written and the program stays.
+  editor.line.fileFolder.Empty();
+  EXPECT_EQ(0, dialog.OnActivatePanel());
+  EXPECT_EQ(std::vector<UINT>{IDS_SAVE_NOT_WRITABLE}, editor.messages);
+  EXPECT_FALSE(CloseWasPosted(parentWindow.GetSafeHwnd()));
+  EXPECT_EQ("", ReadFile(fixture.Path("result.txt")));
+  editor.line.fileFolder = fixture.Path("Site");
+  editor.messages.clear();
+
   // A failed export: nothing is kept, the editor's result stays empty and the program stays.
   editor.fail = true;
   EXPECT_EQ(0, dialog.OnActivatePanel());
