@@ -1872,9 +1872,10 @@ void CGalleryScroll::EndRename(bool commit)
             if (CFileUtils::GetExtension(name).IsEmpty())
                 name += "." + CFileUtils::GetExtension(item->m_fileName);
             // A style file takes its thumbnail, state files and type-file entry along.
-            if (RenameGalleryFile(item->m_folder, item->m_fileName, name) == GalleryRename::kRenamed) {
-                item->m_label = name;
-                item->m_fileName = name;
+            CString renamed;
+            if (RenameGalleryFile(item->m_folder, item->m_fileName, name, &renamed) == GalleryRename::kRenamed) {
+                item->m_label = renamed;
+                item->m_fileName = renamed;
             } else {
                 services.ReportMessage(1, 32898);
             }

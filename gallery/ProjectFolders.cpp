@@ -80,13 +80,19 @@ std::vector<CString> TemplateFiles(const CString& stylePath)
     return files;
 }
 
-GalleryRename RenameGalleryFile(const CString& folder, const CString& oldName, const CString& newName)
+GalleryRename RenameGalleryFile(const CString& folder, const CString& oldName, const CString& newName,
+                                CString* renamedTo)
 {
     if (!IsNameWithinFolder(newName))
         return GalleryRename::kInvalidName;
     const CString base = CFileUtils::WithBackslash(folder);
-    if (CFileUtils::GetExtension(oldName) != "qtw")
-        return FileSystem::MoveEntry(base + oldName, base + newName) ? GalleryRename::kRenamed : GalleryRename::kFailed;
+    if (CFileUtils::GetExtension(oldName) != "qtw") {
+        if (!FileSystem::MoveEntry(base + oldName, base + newName))
+            return GalleryRename::kFailed;
+        if (renamedTo)
+            *renamedTo = newName;
+        return GalleryRename::kRenamed;
+    }
     CString newTitle = CFileUtils::RemoveExtension(newName);
     if (CFileUtils::GetExtension(newName) != "qtw")
         newTitle = newName;  // the extension the user left off, or a dot of the name itself
@@ -116,6 +122,8 @@ GalleryRename RenameGalleryFile(const CString& folder, const CString& oldName, c
         }
         return GalleryRename::kFailed;
     }
+    if (renamedTo)
+        *renamedTo = newTitle + ".qtw";
     return GalleryRename::kRenamed;
 }
 

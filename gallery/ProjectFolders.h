@@ -56,5 +56,7 @@ std::vector<CString> TemplateFiles(const CString& stylePath);
 
 enum class GalleryRename { kRenamed, kInvalidName, kFailed };
 // Renames a file of a gallery folder. A style file takes its thumbnail, its state files and its
-// type-file entry along; when any of them cannot follow, everything keeps its old name.
-GalleryRename RenameGalleryFile(const CString& folder, const CString& oldName, const CString& newName);
+// type-file entry along (and keeps its ".qtw"); when any of them cannot follow, everything
+// keeps its old name. renamedTo, when given, receives the file's new name.
+GalleryRename RenameGalleryFile(const CString& folder, const CString& oldName, const CString& newName,
+                                CString* renamedTo = nullptr);

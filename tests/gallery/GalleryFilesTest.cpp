@@ -297,6 +297,15 @@ TEST(ProjectFoldersTest, RenamingAStyleFileTakesItsFilesAndEntryAlong)
     // A picture is renamed alone.
     EXPECT_EQ(RenameGalleryFile(folder.Path(), "logo.jpg", "photo.jpg"), GalleryRename::kRenamed);
     EXPECT_EQ(folder.Read("photo.jpg"), "the user's");
+
+    // A bar keeps the "_off" its state files are found by, and they follow it.
+    folder.Write("tabs_off.qtw", "Barwright\r\nGraphicType : 7\r\n");
+    folder.Write("tabs_over.qtw", "over");
+    CString renamed;
+    EXPECT_EQ(RenameGalleryFile(folder.Path(), "tabs_off.qtw", "menu.qtw", &renamed), GalleryRename::kRenamed);
+    EXPECT_EQ(S(renamed), "menu_off.qtw");
+    EXPECT_EQ(folder.Read("menu_over.qtw"), "over");
+    EXPECT_FALSE(CFileUtils::FileExists(folder / "tabs_over.qtw"));
 }
 
 // A link inside a tree being deleted goes as a link: the folder and the file it leads to, outside

@@ -506,7 +506,8 @@ TEST_F(GalleryWindow, DeletingATemplateTakesItsTypeFileEntry)
     folder.Write("site\\kept.kiq", "template");
     // The user's own pictures of the same name are not the template's.
     folder.Write("site\\a.jpg", "the user's photo");
-    folder.Write("site\\a.gif", "the user's picture");
+    WriteGif(site + "\\a.gif", 12, 12);  // a picture: the gallery shows it as the template's preview
+    const std::string picture = folder.Read("site\\a.gif");
     folder.Write("site\\QTWTypes.twt", "#1\r\n16777216$A.qtw\r\n\xB6" "1966110\xB6\r\n16777216$Banana.qtw\r\n\xB6" "1966110\xB6\r\n");
     MakeGallery(GALLERY_VIEW_TEMPLATES | GALLERY_VIEW_FILE_NAMES | GALLERY_VIEW_EDIT_IN_PLACE | GALLERY_VIEW_ITEM_MENU);
     ASSERT_TRUE(gallery->SetFolder(site));
@@ -518,7 +519,7 @@ TEST_F(GalleryWindow, DeletingATemplateTakesItsTypeFileEntry)
     EXPECT_FALSE(CFileUtils::FileExists(site + "\\a.qtw"));
     EXPECT_FALSE(CFileUtils::FileExists(site + "\\a.qgt"));
     EXPECT_EQ("the user's photo", folder.Read("site\\a.jpg"));
-    EXPECT_EQ("the user's picture", folder.Read("site\\a.gif"));
+    EXPECT_EQ(picture, folder.Read("site\\a.gif"));
     // Only the entry of that exact name goes, with its size line; the rest stays as written.
     EXPECT_EQ("#1\r\n16777216$Banana.qtw\r\n\xB6" "1966110\xB6\r\n", folder.Read("site\\QTWTypes.twt"));
     EXPECT_EQ(std::vector<CString>{"a.qtw"}, services.deleted);
