@@ -331,9 +331,12 @@ TEST(Startup, AGenerationCutOffIsFinishedAtTheNextStart)
     const std::string root = MakeRoot("generate", true, true);
     const std::string buttons = root + "\\TWTemplates\\Buttons\\";
     const int kTemplates = 24;
-    for (int i = 0; i < kTemplates; ++i)
-        ::CopyFileA((Dist() + "\\SysResources\\Graphics\\Default.kiq").c_str(),
-                    (buttons + "b" + std::to_string(i) + ".kiq").c_str(), FALSE);
+    for (int i = 0; i < kTemplates; ++i) {
+        const std::string title = buttons + "b" + std::to_string(i);
+        ::CopyFileA((Dist() + "\\SysResources\\Graphics\\Default.kiq").c_str(), (title + ".kiq").c_str(), FALSE);
+        ::DeleteFileA((title + ".qtw").c_str());  // made by an earlier run in this root
+        ::DeleteFileA((title + ".qgt").c_str());
+    }
     auto made = [&] {
         int count = 0;
         for (int i = 0; i < kTemplates; ++i)
@@ -343,10 +346,9 @@ TEST(Startup, AGenerationCutOffIsFinishedAtTheNextStart)
     SetDword(kStartup, "Generate", 1);
     {
         Program first(root);
-        // The progress window: the program's title, not sizable, no message box.
+        // The progress window (its caption follows the generator's steps).
         HWND progress = first.WaitForWindow([](HWND hWnd) {
-            const bool sizable = (::GetWindowLongA(hWnd, GWL_STYLE) & WS_THICKFRAME) != 0;
-            return Text(hWnd) == "Quor Bar Wright" && !sizable && !::GetDlgItem(hWnd, 10002);
+            return ::FindWindowExA(hWnd, nullptr, "Static", "Generating files please wait...") != nullptr;
         });
         ASSERT_TRUE(progress) << "no progress window";
         ::TerminateProcess(first.process.hProcess, 1);
