@@ -36,12 +36,19 @@ FILETIME ToFileTime(std::time_t time) {
     return ft;
 }
 
+// A reparse point that stands for another entry (junction, symbolic link) rather than one that
+// only stores its data elsewhere (a cloud placeholder folder holds the user's files itself).
+// Wine shows a Unix link to a folder as a reparse point without a tag.
+bool IsLink(DWORD attributes, DWORD tag) {
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && (tag == 0 || (tag & 0x20000000) != 0);
+}
+
 void FillStatus(DWORD attributes, const FILETIME& modified, DWORD sizeHigh, DWORD sizeLow,
-                Status& status) {
+                Status& status, DWORD tag = 0) {
     status.folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     status.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
     status.hidden = (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
-    status.link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    status.link = IsLink(attributes, tag);
     status.modified = FromFileTime(modified);
     status.size = (static_cast<std::int64_t>(sizeHigh) << 32) | sizeLow;
 }
@@ -51,8 +58,18 @@ bool GetStatus(const char* path, Status& status) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!path || !*path || !GetFileAttributesExA(path, GetFileExInfoStandard, &data))
         return false;
+    DWORD tag = 0;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // The kind of reparse point comes with the listing of the entry itself.
+        WIN32_FIND_DATAA found;
+        HANDLE h = FindFirstFileA(path, &found);
+        if (h != INVALID_HANDLE_VALUE) {
+            tag = found.dwReserved0;
+            FindClose(h);
+        }
+    }
     FillStatus(data.dwFileAttributes, data.ftLastWriteTime, data.nFileSizeHigh,
-               data.nFileSizeLow, status);
+               data.nFileSizeLow, status, tag);
     return true;
 }
 
@@ -72,10 +89,10 @@ bool RemoveFolder(const char* path) { return RemoveDirectoryA(path) != FALSE; }
 bool RemoveFile(const char* path) { return DeleteFileA(path) != FALSE; }
 bool RemoveLink(const char* path) {
     // A folder link goes as a folder does; the folder it leads to is not touched.
-    const DWORD attributes = GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    Status status;
+    if (!GetStatus(path, status) || !status.link)
         return false;
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryA(path) != FALSE : DeleteFileA(path) != FALSE;
+    return status.folder ? RemoveDirectoryA(path) != FALSE : DeleteFileA(path) != FALSE;
 }
 bool MoveEntry(const char* from, const char* to) { return MoveFileA(from, to) != FALSE; }
 bool ReplaceEntry(const char* source, const char* target) {
@@ -152,7 +169,7 @@ bool Finder::First(const char* pattern, CString& name, Status& status) {
     m_handle = h;
     name = data.cFileName;
     FillStatus(data.dwFileAttributes, data.ftLastWriteTime, data.nFileSizeHigh, data.nFileSizeLow,
-               status);
+               status, data.dwReserved0);
     return true;
 }
 
@@ -164,7 +181,7 @@ bool Finder::Next(CString& name, Status& status) {
         return false;
     name = data.cFileName;
     FillStatus(data.dwFileAttributes, data.ftLastWriteTime, data.nFileSizeHigh, data.nFileSizeLow,
-               status);
+               status, data.dwReserved0);
     return true;
 }
 
