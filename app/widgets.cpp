@@ -386,14 +386,12 @@ BOOL CWidgetsApp::InitInstance()
         manager->ActivateStartPage();
 
     if (m_generate) {
-        // Reset first, so that an interrupted run is not repeated at the next start.
+        // The request stays set until the run is through: a run cut off (the program killed,
+        // the machine switched off) is run again at the next start, where it carries on with
+        // the templates that have no style file yet.
         CString title;
         title.LoadString(IDS_GENERATING);
         m_mainDialog->SetWindowText(title);
-        if (HKEY startup = OpenStartupKey(nullptr)) {
-            SetRegDWORD(startup, "Generate", 0);
-            CloseRegKey(startup);
-        }
         // The installer asked for the library's style files and thumbnails: made now, while a
         // small window says why the program is not ready yet.
         HWND progress = ::CreateDialogParamA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PROGRESS),
@@ -413,6 +411,10 @@ BOOL CWidgetsApp::InitInstance()
             CAutoGenerateTemplates generator;
             generator.GenerateFolder(GetTemplatesFolder(true, true, false), m_mainDialog->GetOperationsManager(),
                                      GetOptions(), progress ? CWnd::FromHandle(progress) : nullptr, 1);
+            if (HKEY startup = OpenStartupKey(nullptr)) {
+                SetRegDWORD(startup, "Generate", 0);
+                CloseRegKey(startup);
+            }
             // The type-file check a gallery asked for waited for the style files made now.
             generator.CheckTypeFilesIfAsked();
         }

@@ -14,11 +14,14 @@
 #include "framework/win/ListBox.h"
 #include "panels/AngleDial.h"
 #include "panels/PanelServices.h"
+#include "util/FileSystem.h"
 #include "util/FileUtils.h"
 
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <cmath>
 #include <new>
 
@@ -1001,6 +1004,32 @@ void CTextureDlg::OnDropFiles(HDROP drop)
         AddDroppedFile(first);
 }
 
+namespace {
+
+// Whether two files hold the same bytes; false when either cannot be read.
+bool SameFileBytes(const CString& first, const CString& second)
+{
+    std::FILE* a = FileSystem::OpenStream(first, "rb");
+    std::FILE* b = a ? FileSystem::OpenStream(second, "rb") : nullptr;
+    bool same = a && b;
+    while (same) {
+        char left[4096], right[4096];
+        const std::size_t n = std::fread(left, 1, sizeof left, a);
+        same = std::fread(right, 1, sizeof right, b) == n && std::memcmp(left, right, n) == 0;
+        if (n < sizeof left)
+            break;
+    }
+    if (same)
+        same = !std::ferror(a) && !std::ferror(b);
+    if (a)
+        std::fclose(a);
+    if (b)
+        std::fclose(b);
+    return same;
+}
+
+}  // namespace
+
 void CTextureDlg::AddDroppedFile(const CString& path)
 {
     CPanelServices& services = GetPanelServices();
@@ -1013,18 +1042,30 @@ void CTextureDlg::AddDroppedFile(const CString& path)
         return;
     }
     const int slash = path.ReverseFind('\\');
-    const CString name = slash >= 0 ? path.Mid(slash + 1) : path;
-    const CString copy = CFileUtils::WithBackslash(GetCurrentFolder()) + name;
-    // A picture of that name in the folder already is kept, not overwritten, and used. The
-    // texture names the copy in the library, so it stays when the dropped file goes away.
-    const bool copied = ::CopyFileA(path, copy, TRUE) != FALSE;
-    if (!copied && !CFileUtils::FileExists(copy)) {
+    CString name = slash >= 0 ? path.Mid(slash + 1) : path;
+    CString copy = CFileUtils::WithBackslash(GetCurrentFolder()) + name;
+    // A picture of that name in the folder already is kept, never overwritten. When it is the
+    // same picture it is used; another picture of the same name is not the user's: the dropped
+    // one is stored beside it under a free numbered name. The texture names the copy in the
+    // library, so it stays when the dropped file goes away.
+    bool usable = ::CopyFileA(path, copy, TRUE) != FALSE ||
+                  (CFileUtils::FileExists(copy) && SameFileBytes(path, copy));
+    if (!usable && CFileUtils::FileExists(copy)) {
+        const CString numbered = CFileUtils::MakeUniqueFileName(copy);
+        if (!numbered.IsEmpty() && ::CopyFileA(path, numbered, TRUE)) {
+            copy = numbered;
+            name = copy.Mid(copy.ReverseFind('\\') + 1);
+            usable = true;
+        }
+    }
+    if (!usable) {
         // The folder does not take it (read-only, full, gone): the texture uses the dropped file
         // where it is, and the user hears that the library did not get a copy.
         services.ShowWarning(IDS_TEXTURE_NOT_WRITTEN);
+        copy = path;
     }
     RefreshGallery();
-    SelectFillType(RelativeToRoot(CFileUtils::FileExists(copy) ? copy : path));
+    SelectFillType(RelativeToRoot(copy));
     if (m_gallery) {
         CString folder = GetCurrentFolder();
         CFileUtils::RemoveTrailingBackslash(folder);

@@ -50,17 +50,23 @@ class CAutoGenerateTemplates : public CObject {
 
   // Type files.
   // The type-file check of the whole library: cleans every folder's file, re-measures the
-  // thumbnails and writes "CheckTWTFiles" = 0 in the start-up key.
-  void CheckTypeFiles();
+  // thumbnails and writes "CheckTWTFiles" = 0 in the start-up key. Every rewrite goes through
+  // the replacing writer; when one fails the request stays for the next start and the answer
+  // is false.
+  bool CheckTypeFiles();
   // The check, when a gallery asked for it ("CheckTWTFiles" nonzero in the start-up key).
   void CheckTypeFilesIfAsked();
-  // Drops malformed lines and entries whose style file is missing; recurses.
-  void UpgradeTypeFile(const CString& folder);
-  // Re-measures every entry's thumbnail and rewrites the file in the current form; recurses.
-  void CheckTypeFile(const CString& folder, bool skipThisFolder);
+  // Drops malformed lines and entries whose style file is missing, reading to the end of the
+  // file; recurses. False when a file could not be rewritten (it is then as it was).
+  bool UpgradeTypeFile(const CString& folder);
+  // Re-measures every entry's thumbnail and rewrites the file in the current form, reading to
+  // the end of the file; recurses. An entry whose thumbnail cannot be read keeps its size; only
+  // one whose style file is gone is dropped. False when a file could not be rewritten.
+  bool CheckTypeFile(const CString& folder, bool skipThisFolder);
   // Deletes the state thumbnails of a navigation bar (base path = folder + title cut after
-  // "navbar") and marks their type-file entries removed.
-  static void RemoveStateVariants(const CString& basePath);
+  // "navbar") and marks their type-file entries removed; false when the list could not be
+  // rewritten.
+  static bool RemoveStateVariants(const CString& basePath);
   // Sets the record's GraphicType from the folder's type file (11 when not listed); sets
   // *preview to 1 when the entry is a preview entry.
   static void ReadTypeFromTypeFile(const CString& fileName, const CString& folder, COptions* record,

@@ -43,21 +43,16 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
-void StripLineEnds(CString& line) {
-  while (!line.IsEmpty() && (line[0] == '\r' || line[0] == '\n')) line = line.Mid(1);
-  while (!line.IsEmpty() && (line[line.GetLength() - 1] == '\r' || line[line.GetLength() - 1] == '\n'))
-    line = line.Left(line.GetLength() - 1);
-}
-
-// Every sub-folder of a folder (with trailing backslash), in the file system's order.
+// Every sub-folder of a folder (with trailing backslash), in the file system's order. A link to
+// a folder is not one: the maintenance stays inside the library, and a link back up the tree
+// would never end.
 std::vector<CString> SubFolders(const CString& folder) {
   std::vector<CString> folders;
-  CFileFinder finder;
-  finder.Start(folder + "*.*");
+  FileSystem::Finder finder;
   CString name;
-  BOOL isFolder = FALSE;
-  while (finder.Next(name, isFolder))
-    if (isFolder && name[0] != '.') folders.push_back(folder + name + "\\");
+  FileSystem::Status status;
+  for (bool more = finder.First(folder + "*.*", name, status); more; more = finder.Next(name, status))
+    if (status.folder && !status.link && !status.hidden && name[0] != '.') folders.push_back(folder + name + "\\");
   finder.Close();
   return folders;
 }
@@ -74,22 +69,41 @@ bool ReadWholeFile(const CString& path, std::string& text) {
   return ok;
 }
 
-bool WriteWholeFile(const CString& path, const std::string& text) {
-  std::FILE* file = FileSystem::OpenStream(path, "wb");
-  if (!file) return false;
-  const bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  return std::fclose(file) == 0 && ok;
+bool WriteWhole(const CString& path, const std::string& text) {
+  return FileSystem::WriteWholeFile(path, text.data(), text.size());
 }
 
-// Keeps the old text as the backup and writes the new one in place. False (the file as it
-// was) when the backup cannot be made or the old file cannot be removed.
+// Keeps the old text as the backup and puts the new one in place, each through a complete new
+// copy: on any failure the list is whole, old or new, and the answer is false.
 bool ReplaceTypeFile(const CString& folder, const CString& path, const std::string& text) {
   std::string old;
   if (!ReadWholeFile(path, old)) return false;
-  const CString backup = folder + kTypeFileBackup;
-  if (!WriteWholeFile(backup, old)) return false;
-  if (!FileSystem::RemoveFile(path)) return false;
-  return WriteWholeFile(folder + kTypeFileName, text);
+  if (!WriteWhole(folder + kTypeFileBackup, old)) return false;
+  return WriteWhole(path, text);
+}
+
+// The lines of a text without their line ends; the last line need not have one.
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    while (!line.empty() && line.front() == '\r') line.erase(0, 1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// How often CTextFile::ReadEntry is called to reach the end of the file: each call takes at
+// least one line, and an empty line answers the same as the end.
+int EntryReadsToTheEnd(const CString& path) {
+  std::string text;
+  if (!ReadWholeFile(path, text)) return 0;
+  return static_cast<int>(SplitLines(text).size());
 }
 
 void SetMainWindowTitle(const CString& text) {
@@ -117,17 +131,21 @@ int CAutoGenerateTemplates::GraphicTypeFromFlags(unsigned long flags) {
   }
 }
 
-void CAutoGenerateTemplates::CheckTypeFiles() {
+bool CAutoGenerateTemplates::CheckTypeFiles() {
   const CString templates = CFileUtils::WithBackslash(AppUtilServices().GetTemplatesFolder());
-  if (templates == "\\") return;
-  for (const CString& folder : SubFolders(templates)) UpgradeTypeFile(folder);
-  CheckTypeFile(templates, true);
+  if (templates == "\\") return true;
+  bool written = true;
+  for (const CString& folder : SubFolders(templates)) written = UpgradeTypeFile(folder) && written;
+  written = CheckTypeFile(templates, true) && written;
+  // A list that could not be written is checked again at the next start.
+  if (!written) return false;
 #ifdef _WIN32
   if (HKEY startup = OpenStartupKey(nullptr)) {
     SetRegDWORD(startup, "CheckTWTFiles", 0);
     CloseRegKey(startup);
   }
 #endif
+  return true;
 }
 
 void CAutoGenerateTemplates::CheckTypeFilesIfAsked() {
@@ -141,76 +159,78 @@ void CAutoGenerateTemplates::CheckTypeFilesIfAsked() {
 #endif
 }
 
-void CAutoGenerateTemplates::UpgradeTypeFile(const CString& folderIn) {
+bool CAutoGenerateTemplates::UpgradeTypeFile(const CString& folderIn) {
   const CString folder = CFileUtils::WithBackslash(folderIn);
   const CString path = folder + kTypeFileName;
-  CTextFile file;
-  if (CFileUtils::FileExists(path) && file.Open(path, CFile::modeRead | CFile::typeText)) {
+  std::string text;
+  bool written = true;
+  if (CFileUtils::FileExists(path) && ReadWholeFile(path, text)) {
     bool faulty = false;
     std::string survivors;
-    CString line = file.ReadLine();
-    const bool versioned = !line.IsEmpty() && line[0] == '#';
-    if (versioned) line = file.ReadLine();
+    std::vector<std::string> lines = SplitLines(text);
+    // Empty lines end nothing: every entry up to the end of the file is read.
+    lines.erase(std::remove(lines.begin(), lines.end(), std::string()), lines.end());
+    std::size_t at = 0;
+    const bool versioned = !lines.empty() && lines[0][0] == '#';
+    if (versioned) ++at;
     bool expectSize = false;
-    for (; StripLineEnds(line), !line.IsEmpty(); line = file.ReadLine()) {
-      line.MakeLower();
+    for (; at < lines.size(); ++at) {
+      const std::string line = LowerAscii(lines[at]);
       if (expectSize) {
         // "\xB6<number>\xB6": the mark first, its only other occurrence last.
-        const int second = line.GetLength() > 1 ? line.Mid(1).Find(kSizeMark) + 1 : 0;
-        if (line[0] != kSizeMark || second != line.GetLength() - 1) faulty = true;
+        const std::size_t second = line.size() > 1 ? line.find(kSizeMark, 1) : std::string::npos;
+        if (line[0] != kSizeMark || second != line.size() - 1) faulty = true;
         expectSize = false;
         continue;
       }
-      const int dollar = line.Find('$');
-      const int qtw = line.Find(".qtw");
-      if (dollar < 0 || qtw < 0) {
+      const std::size_t dollar = line.find('$');
+      const std::size_t qtw = line.find(".qtw");
+      if (dollar == std::string::npos || qtw == std::string::npos || qtw == 0) {
         faulty = true;
-      } else if (qtw > 0) {
-        CString name = line.Mid(dollar + 1);
-        const int next = name.Find('$');
-        if (next >= 0) name = name.Left(next);
-        if (!name.IsEmpty() && CFileUtils::FileExists(folder + name)) {
-          survivors += static_cast<const char*>(line);
+      } else {
+        std::string name = line.substr(dollar + 1);
+        const std::size_t next = name.find('$');
+        if (next != std::string::npos) name.resize(next);
+        // Only an entry whose style file is gone is dropped.
+        if (!name.empty() && CFileUtils::FileExists(folder + name.c_str())) {
+          survivors += line;
           survivors += kLineEnd;
         } else {
           faulty = true;
         }
-      } else {
-        faulty = true;
       }
       if (versioned) expectSize = true;
     }
-    file.Close();
     // Without version and size lines the check that follows measures every entry again.
-    if (faulty) ReplaceTypeFile(folder, path, survivors);
+    if (faulty) written = ReplaceTypeFile(folder, path, survivors);
   }
-  for (const CString& sub : SubFolders(folder)) UpgradeTypeFile(sub);
+  for (const CString& sub : SubFolders(folder)) written = UpgradeTypeFile(sub) && written;
+  return written;
 }
 
-void CAutoGenerateTemplates::CheckTypeFile(const CString& folderIn, bool skipThisFolder) {
+bool CAutoGenerateTemplates::CheckTypeFile(const CString& folderIn, bool skipThisFolder) {
   const CString folder = CFileUtils::WithBackslash(folderIn);
   CString title;
   title.Format("Checking TWT file for %s", static_cast<const char*>(folder));
   SetMainWindowTitle(title);
   const CString path = folder + kTypeFileName;
   CTextFile file;
-  if (!skipThisFolder && CFileUtils::FileExists(path) && file.Open(path, CFile::modeRead | CFile::typeText)) {
+  bool written = true;
+  const int reads = skipThisFolder || !CFileUtils::FileExists(path) ? 0 : EntryReadsToTheEnd(path);
+  if (reads > 0 && file.Open(FileSystem::NativePath(path), CFile::modeRead | CFile::typeText)) {
     bool changed = false;
     std::string lines = "#1";
     lines += kLineEnd;
-    int blanks = 0;
-    while (blanks < 2) {
+    // To the end of the file: empty lines in between end nothing.
+    for (int read = 0; read < reads; ++read) {
       CString name;
       DWORD flags = 0;
       int size = 0;
       const CString entry = file.ReadEntry(&name, &flags, &size);
-      if (entry.IsEmpty()) {
-        ++blanks;
-        continue;
-      }
-      blanks = 0;
-      if (flags == 0) continue;  // version, group and removed lines
+      if (entry.IsEmpty() || flags == 0) continue;  // empty, version, group and removed lines
       CString base = name;
+      const int dollar = base.Find('$');
+      const CString styleName = dollar >= 0 ? base.Left(dollar) : base;
       const int dot = base.ReverseFind('.');
       if (dot >= 0) base = base.Left(dot);
       CString thumbnail = folder + base + ".qgt";
@@ -219,13 +239,18 @@ void CAutoGenerateTemplates::CheckTypeFile(const CString& folderIn, bool skipThi
         thumbnail = folder + base + ".jpg";
         photo = true;
       }
+      int packed = 0;
       Bitmap32 bitmap;
-      if (LoadImage32(&bitmap, thumbnail) < 0 || bitmap.Width() <= 0 || bitmap.Height() <= 0) {
-        changed = true;
+      if (LoadImage32(&bitmap, thumbnail) >= 0 && bitmap.Width() > 0 && bitmap.Height() > 0) {
+        packed = photo ? (kPhotoThumbnailSide << 16 | kPhotoThumbnailSide) : (bitmap.Width() << 16 | bitmap.Height());
+      } else if (!CFileUtils::FileExists(folder + styleName)) {
+        changed = true;  // the graphic itself is gone
         continue;
+      } else {
+        // A thumbnail that cannot be read now (locked, being written) keeps its entry and its
+        // size; an entry without one gets the size of an unreadable thumbnail.
+        packed = size != 0 ? size : (kPhotoThumbnailSide << 16 | kPhotoThumbnailSide);
       }
-      const int packed = photo ? (kPhotoThumbnailSide << 16 | kPhotoThumbnailSide)
-                               : (bitmap.Width() << 16 | bitmap.Height());
       if (packed != size) changed = true;
       CString sizeLine;
       sizeLine.Format("%c%d%c", kSizeMark, packed, kSizeMark);
@@ -235,12 +260,13 @@ void CAutoGenerateTemplates::CheckTypeFile(const CString& folderIn, bool skipThi
       lines += kLineEnd;
     }
     file.Close();
-    if (changed) ReplaceTypeFile(folder, path, lines);
+    if (changed) written = ReplaceTypeFile(folder, path, lines);
   }
-  for (const CString& sub : SubFolders(folder)) CheckTypeFile(sub, false);
+  for (const CString& sub : SubFolders(folder)) written = CheckTypeFile(sub, false) && written;
+  return written;
 }
 
-void CAutoGenerateTemplates::RemoveStateVariants(const CString& basePath) {
+bool CAutoGenerateTemplates::RemoveStateVariants(const CString& basePath) {
   for (const char* suffix : kStateVariantSuffixes) {
     const CString thumbnail = basePath + suffix + ".qgt";
     if (CFileUtils::FileExists(thumbnail)) FileSystem::RemoveFile(thumbnail);
@@ -249,7 +275,8 @@ void CAutoGenerateTemplates::RemoveStateVariants(const CString& basePath) {
   const std::string title = LowerAscii(static_cast<const char*>(CFileUtils::GetFileName(basePath)));
   const CString path = folder + kTypeFileName;
   std::string text;
-  if (!CFileUtils::FileExists(path) || !ReadWholeFile(path, text)) return;
+  if (!CFileUtils::FileExists(path)) return true;
+  if (!ReadWholeFile(path, text)) return false;
   // Only the first lines (up to the read limit, whole lines) are marked; the rest of the file
   // is kept as it was, so that a long file loses nothing.
   std::size_t head = std::min<std::size_t>(text.size(), kStateVariantReadLimit);
@@ -277,9 +304,9 @@ void CAutoGenerateTemplates::RemoveStateVariants(const CString& basePath) {
     marked += line;
     start = end;
   }
-  if (!changed) return;
+  if (!changed) return true;
   marked.append(text, head, std::string::npos);
-  WriteWholeFile(path, marked);
+  return WriteWhole(path, marked);
 }
 
 void CAutoGenerateTemplates::ReadTypeFromTypeFile(const CString& fileName, const CString& folder,
@@ -289,16 +316,13 @@ void CAutoGenerateTemplates::ReadTypeFromTypeFile(const CString& fileName, const
   const CString path = CFileUtils::WithBackslash(folder) + kTypeFileName;
   if (!CFileUtils::FileExists(path)) return;
   CTextFile file;
+  const int reads = EntryReadsToTheEnd(path);
   if (!file.Open(path, CFile::modeRead | CFile::typeText)) return;
   const CString key = fileName.GetLength() > 4 ? fileName.Left(fileName.GetLength() - 4) : CString();
-  for (int blanks = 0; blanks < 2;) {
+  for (int read = 0; read < reads; ++read) {
     CString name;
     DWORD flags = 0;
-    if (file.ReadEntry(&name, &flags, nullptr).IsEmpty()) {
-      ++blanks;
-      continue;
-    }
-    blanks = 0;
+    if (file.ReadEntry(&name, &flags, nullptr).IsEmpty()) continue;
     if (flags == 0 || name.IsEmpty()) continue;
     name.MakeLower();
     bool isPreview = false;

@@ -13,6 +13,7 @@
 #include "bitmap/bitmapmanip.h"
 #include "gallery/GalleryBitmapCache.h"
 #include "gallery/GalleryLayout.h"
+#include "gallery/GalleryResource.h"
 #include "gallery/GalleryServices.h"
 #include "gallery/GalleryTypeFile.h"
 #include "gallery/PathCombo.h"
@@ -20,6 +21,7 @@
 #include "panels/OptionsDlg.h"
 #include "panels/PanelMessage.h"
 #include "util/AppUtilServices.h"
+#include "util/FileSystem.h"
 #include "util/FileUtils.h"
 #include "util/TextFile.h"
 
@@ -1841,7 +1843,12 @@ void CGalleryScroll::EndRename(bool commit)
         edit->GetWindowText(name);
         name.Trim();
         CGalleryServices& services = GetGalleryServices();
-        if (item->m_kind == GALLERY_KIND_FOLDER && name != item->m_label && !name.IsEmpty()) {
+        // A typed name that would reach another folder ("..\\x", "a\\b", "C:x") renames nothing.
+        const bool folderItem = item->m_kind == GALLERY_KIND_FOLDER && name != item->m_label && !name.IsEmpty();
+        const bool fileItem = item->m_kind == GALLERY_KIND_FILE && !name.IsEmpty() && name != item->m_fileName;
+        if ((folderItem || fileItem) && !IsNameWithinFolder(name)) {
+            services.ReportMessage(1, IDS_GALLERY_TYPED_NAME);
+        } else if (folderItem) {
             const CString tag = ProjectTag();
             if (EndsWithNoCase(item->m_folder, tag) && !EndsWithNoCase(name, tag))
                 name += " " + tag;
@@ -1861,12 +1868,14 @@ void CGalleryScroll::EndRename(bool commit)
             } else {
                 services.ReportMessage(1, 32893);
             }
-        } else if (item->m_kind == GALLERY_KIND_FILE && !name.IsEmpty() && name != item->m_fileName) {
+        } else if (fileItem) {
             if (CFileUtils::GetExtension(name).IsEmpty())
                 name += "." + CFileUtils::GetExtension(item->m_fileName);
-            if (CFileUtils::RenameFile(item->GetPath(), name)) {
-                item->m_label = name;
-                item->m_fileName = name;
+            // A style file takes its thumbnail, state files and type-file entry along.
+            CString renamed;
+            if (RenameGalleryFile(item->m_folder, item->m_fileName, name, &renamed) == GalleryRename::kRenamed) {
+                item->m_label = renamed;
+                item->m_fileName = renamed;
             } else {
                 services.ReportMessage(1, 32898);
             }
@@ -2143,21 +2152,24 @@ void CGalleryScroll::DeleteTemplate(CGalleryItem* item)
     }
     if (!services.ConfirmDelete(this, 0))
         return;
-    static const char* const kCompanions[] = {"gif", "qgt", "jpg", "qtw", "kiq", "q3d"};
-    for (const char* extension : kCompanions) {
-        const CString path = base + "." + extension;
-        if (CFileUtils::FileExists(path) && CFileUtils::IsReadOnly(path)) {
-            services.ReportMessage(0, 32901, base, extension, LoadAppString(32988, " is read only and cannot be deleted."));
+    // Only the template's own files go: a picture of the user's of the same name stays.
+    const std::vector<CString> files = TemplateFiles(item->GetPath());
+    for (const CString& path : files) {
+        if (CFileUtils::IsReadOnly(path)) {
+            const CString extension = CFileUtils::GetExtension(path);
+            services.ReportMessage(0, 32901, path.Left(path.GetLength() - extension.GetLength() - 1), extension,
+                                   LoadAppString(32988, " is read only and cannot be deleted."));
             return;
         }
     }
-    // The type file loses exactly this entry (and its size line), through a complete new copy.
-    RemoveTypeFileEntry(item->m_folder, item->m_fileName);
-    for (const char* extension : kCompanions) {
-        const CString path = base + "." + extension;
-        if (CFileUtils::FileExists(path))
-            ::DeleteFileA(path);
+    // The type file loses exactly this entry (and its size line), through a complete new copy;
+    // when that cannot be written nothing is deleted, so the folder and its list still agree.
+    if (RemoveTypeFileEntry(item->m_folder, item->m_fileName) == TypeFileRemoval::kFailed) {
+        services.ReportMessage(0, IDS_GALLERY_TYPE_FILE_NOT_WRITTEN, CFileUtils::WithBackslash(item->m_folder) + "QTWTypes.twt");
+        return;
     }
+    for (const CString& path : files)
+        FileSystem::RemoveFile(path);
     CGalleryItemDeletedMessage message(item);
     services.SendManagerMessage(&message);
     m_menuTarget = nullptr;

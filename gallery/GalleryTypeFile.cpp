@@ -25,16 +25,6 @@ bool ReadWhole(const CString& path, std::string& text)
     return ok;
 }
 
-bool WriteWhole(const CString& path, const std::string& text)
-{
-    std::FILE* file = FileSystem::OpenStream(path, "wb");
-    if (!file)
-        return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = std::fclose(file) == 0 && ok;
-    return ok;
-}
-
 std::string Lower(std::string text)
 {
     for (char& c : text)
@@ -61,7 +51,11 @@ std::string EntryName(const std::string& line)
 
 }  // namespace
 
-TypeFileRemoval RemoveTypeFileEntry(const CString& folder, const CString& fileName)
+namespace {
+
+// Rewrites the folder's type file with the entry of fileName taken out (newName empty) or
+// renamed; see RemoveTypeFileEntry.
+TypeFileRemoval RewriteTypeFileEntry(const CString& folder, const CString& fileName, const std::string& newName)
 {
     const CString path = CFileUtils::WithBackslash(folder) + kTypeFile;
     if (!CFileUtils::FileExists(path))
@@ -72,8 +66,8 @@ TypeFileRemoval RemoveTypeFileEntry(const CString& folder, const CString& fileNa
 
     const std::string target = Lower(fileName.GetString());
     std::string kept;
-    kept.reserve(text.size());
-    bool removed = false;
+    kept.reserve(text.size() + newName.size());
+    bool changed = false;
     bool dropSizeLine = false;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -86,27 +80,38 @@ TypeFileRemoval RemoveTypeFileEntry(const CString& folder, const CString& fileNa
             continue;
         }
         dropSizeLine = false;
-        if (!target.empty() && Lower(EntryName(line)) == target) {
-            removed = true;
-            dropSizeLine = true;
+        const std::string name = EntryName(line);
+        if (!target.empty() && Lower(name) == target) {
+            changed = true;
+            if (newName.empty()) {
+                dropSizeLine = true;
+                continue;
+            }
+            // Only the name changes: the flags, a "$preview" and the line end stay as they were.
+            const std::size_t at = line.find('$') + 1;
+            kept += line.substr(0, at) + newName + line.substr(at + name.size());
             continue;
         }
         kept += line;
     }
-    if (!removed)
+    if (!changed)
         return TypeFileRemoval::kNotListed;
+    // Through a complete new copy that replaces the list only once it is whole: any failure
+    // keeps the list as it was.
+    return FileSystem::WriteWholeFile(path, kept.data(), kept.size()) ? TypeFileRemoval::kRemoved
+                                                                     : TypeFileRemoval::kFailed;
+}
 
-    const int dot = path.ReverseFind('.');
-    const CString temporary = path.Left(dot) + "NEW.twt";
-    if (!WriteWhole(temporary, kept)) {
-        FileSystem::RemoveFile(temporary);
+}  // namespace
+
+TypeFileRemoval RemoveTypeFileEntry(const CString& folder, const CString& fileName)
+{
+    return RewriteTypeFileEntry(folder, fileName, std::string());
+}
+
+TypeFileRemoval RenameTypeFileEntry(const CString& folder, const CString& fileName, const CString& newName)
+{
+    if (newName.IsEmpty())
         return TypeFileRemoval::kFailed;
-    }
-    if (!FileSystem::RemoveFile(path)) {
-        FileSystem::RemoveFile(temporary);
-        return TypeFileRemoval::kFailed;
-    }
-    if (!FileSystem::MoveEntry(temporary, path))
-        return TypeFileRemoval::kFailed;
-    return TypeFileRemoval::kRemoved;
+    return RewriteTypeFileEntry(folder, fileName, newName.GetString());
 }

@@ -1,7 +1,12 @@
 #include "gallery/ProjectFolders.h"
 
+#include <cstring>
+#include <utility>
+
+#include "gallery/GalleryTypeFile.h"
 #include "util/FileSystem.h"
 #include "util/FileUtils.h"
+#include "util/TextFile.h"
 
 namespace {
 
@@ -12,7 +17,115 @@ bool ContainsNoCase(CString text, CString part)
     return text.Find(part) >= 0;
 }
 
+bool EndsWithNoCase(const CString& text, const char* end)
+{
+    const int length = static_cast<int>(std::strlen(end));
+    return text.GetLength() >= length && text.Right(length).CompareNoCase(end) == 0;
+}
+
+constexpr int kPhotoGraphicType = 5;
+constexpr char kBarOffSuffix[] = "_off";
+// The other states and the end caps of a navigation bar, after "_off".
+const char* const kBarPartSuffixes[] = {"_over", "_on", "_clicked", "_top", "_bottom", "_left", "_right"};
+
+// The template's files as pairs of old and new base-relative names: for a rename the new title
+// is given, for a listing it is the old one.
+std::vector<std::pair<CString, CString>> TemplateFilePairs(const CString& folder, const CString& title,
+                                                           const CString& newTitle)
+{
+    std::vector<std::pair<CString, CString>> files;
+    const CString base = CFileUtils::WithBackslash(folder);
+    auto add = [&](const CString& oldName, const CString& newName) {
+        if (CFileUtils::FileExists(base + oldName))
+            files.emplace_back(base + oldName, base + newName);
+    };
+    add(title + ".qtw", newTitle + ".qtw");
+    add(title + ".qgt", newTitle + ".qgt");
+    CTextFile style;
+    const bool photo = style.Open(FileSystem::NativePath(base + title + ".qtw"), 0) &&
+                       style.ReadGraphicType() == kPhotoGraphicType;
+    style.Close();
+    if (photo) {
+        add(title + ".jpg", newTitle + ".jpg");
+        add(title + ".qjt", newTitle + ".qjt");
+    }
+    if (EndsWithNoCase(title, kBarOffSuffix) && EndsWithNoCase(newTitle, kBarOffSuffix)) {
+        const int cut = static_cast<int>(sizeof kBarOffSuffix) - 1;
+        const CString bar = title.Left(title.GetLength() - cut);
+        const CString newBar = newTitle.Left(newTitle.GetLength() - cut);
+        for (const char* suffix : kBarPartSuffixes)
+            add(bar + suffix + ".qtw", newBar + suffix + ".qtw");
+    }
+    return files;
+}
+
 }  // namespace
+
+bool IsNameWithinFolder(const CString& name)
+{
+    if (name.IsEmpty() || name == "." || name == ".." || name.FindOneOf("\\/:*?\"<>|") >= 0)
+        return false;
+    for (int i = 0; i < name.GetLength(); ++i)
+        if (static_cast<unsigned char>(name[i]) < 0x20)
+            return false;
+    return true;
+}
+
+std::vector<CString> TemplateFiles(const CString& stylePath)
+{
+    const CString title = CFileUtils::RemoveExtension(CFileUtils::GetFileName(stylePath));
+    std::vector<CString> files;
+    for (const auto& file : TemplateFilePairs(CFileUtils::GetFolder(stylePath), title, title))
+        files.push_back(file.first);
+    return files;
+}
+
+GalleryRename RenameGalleryFile(const CString& folder, const CString& oldName, const CString& newName,
+                                CString* renamedTo)
+{
+    if (!IsNameWithinFolder(newName))
+        return GalleryRename::kInvalidName;
+    const CString base = CFileUtils::WithBackslash(folder);
+    if (CFileUtils::GetExtension(oldName) != "qtw") {
+        if (!FileSystem::MoveEntry(base + oldName, base + newName))
+            return GalleryRename::kFailed;
+        if (renamedTo)
+            *renamedTo = newName;
+        return GalleryRename::kRenamed;
+    }
+    CString newTitle = CFileUtils::RemoveExtension(newName);
+    if (CFileUtils::GetExtension(newName) != "qtw")
+        newTitle = newName;  // the extension the user left off, or a dot of the name itself
+    const CString title = CFileUtils::RemoveExtension(oldName);
+    // A bar keeps the "_off" its state files are found by.
+    if (EndsWithNoCase(title, kBarOffSuffix) && !EndsWithNoCase(newTitle, kBarOffSuffix))
+        newTitle += kBarOffSuffix;
+    const auto files = TemplateFilePairs(folder, title, newTitle);
+    if (files.empty())
+        return GalleryRename::kFailed;
+    for (const auto& file : files)
+        if (CFileUtils::FileExists(file.second))
+            return GalleryRename::kFailed;
+    std::size_t moved = 0;
+    while (moved < files.size() && FileSystem::MoveEntry(files[moved].first, files[moved].second))
+        ++moved;
+    bool ok = moved == files.size();
+    if (ok) {
+        const TypeFileRemoval entry = RenameTypeFileEntry(folder, oldName, newTitle + ".qtw");
+        ok = entry != TypeFileRemoval::kFailed;
+    }
+    if (!ok) {
+        // Everything back under its old name: a template is never left half renamed.
+        while (moved > 0) {
+            --moved;
+            FileSystem::MoveEntry(files[moved].second, files[moved].first);
+        }
+        return GalleryRename::kFailed;
+    }
+    if (renamedTo)
+        *renamedTo = newTitle + ".qtw";
+    return GalleryRename::kRenamed;
+}
 
 void CProjectFolderLister::ListProjects(std::vector<CString>& names) const
 {
@@ -63,6 +176,11 @@ int DeleteFolderTree(const CString& path)
     CFileUtils::RemoveTrailingBackslash(folder);
     if (folder.IsEmpty())
         return 0;
+    // A link (junction or symbolic link) goes as a link: what it leads to lies outside the tree
+    // and belongs to someone else.
+    FileSystem::Status self;
+    if (FileSystem::GetStatus(folder, self) && self.link)
+        return FileSystem::RemoveLink(folder) ? 1 : 0;
     int result = 1;
     FileSystem::Finder finder;
     CString name;
@@ -71,10 +189,15 @@ int DeleteFolderTree(const CString& path)
     for (bool more = finder.First(folder + "\\*.*", name, status); more; more = finder.Next(name, status)) {
         if (name == "." || name == "..")
             continue;
-        if (status.folder)
-            subFolders.push_back(folder + "\\" + name);
-        else if (!FileSystem::RemoveFile(folder + "\\" + name))
+        const CString entry = folder + "\\" + name;
+        if (status.link) {
+            if (!FileSystem::RemoveLink(entry))
+                result = 0;
+        } else if (status.folder) {
+            subFolders.push_back(entry);
+        } else if (!FileSystem::RemoveFile(entry)) {
             result = 0;
+        }
     }
     finder.Close();
     // One failing sub-folder is enough to report the tree as not deleted.

@@ -30,7 +30,8 @@ private:
 // The full paths of the project's style files (".qtw") that have a thumbnail (".qgt", else ".jpg").
 void ListProjectGraphics(const CString& projectsFolder, const CString& projectName, std::vector<CString>& files);
 // Deletes the folder and everything below it; carries on past failures and answers 1 only when
-// every file and folder went, the folder itself included.
+// every file and folder went, the folder itself included. A link below it (or the path itself,
+// when it is one) is removed as a link: what it leads to is never entered.
 int DeleteFolderTree(const CString& path);
 // Deletes one project folder of the projects folder; a name that is empty or leaves the
 // projects folder ("..", a backslash) deletes nothing.
@@ -41,3 +42,21 @@ int DeleteProjectFolder(const CString& projectsFolder, const CString& projectNam
 // Empty when the folder belongs to no project, so that a folder inside a project never leads to
 // a template folder of the same name beside the projects.
 CString ProjectFolderOf(const CString& folder, const CString& projectsFolder, bool usingFallback);
+
+// A name typed for a new or renamed folder or file: true when it names an entry of the folder it
+// is typed in. A folder part ("..\\name", "a\\b", "a/b"), a drive ("C:name"), "." and "..", and the
+// characters file names cannot hold are refused.
+bool IsNameWithinFolder(const CString& name);
+
+// The files a gallery template consists of, its style file first, each only when it exists: the
+// thumbnail the program made for it (".qgt"; for a photo its ".jpg" or ".qjt") and, for a
+// navigation bar saved as "<name>_off.qtw", the style files of its other states and end caps.
+// Nothing else of the same base name: a picture of the user's beside it is not the template's.
+std::vector<CString> TemplateFiles(const CString& stylePath);
+
+enum class GalleryRename { kRenamed, kInvalidName, kFailed };
+// Renames a file of a gallery folder. A style file takes its thumbnail, its state files and its
+// type-file entry along (and keeps its ".qtw"); when any of them cannot follow, everything
+// keeps its old name. renamedTo, when given, receives the file's new name.
+GalleryRename RenameGalleryFile(const CString& folder, const CString& oldName, const CString& newName,
+                                CString* renamedTo = nullptr);

@@ -42,12 +42,18 @@ bool AppendEntry(const CString& path, const CString& savedName, std::int32_t fla
   FileSystem::ReplacingWriter out(path);
   char block[4096];
   std::size_t count;
-  while (out.Good() && (count = std::fread(block, 1, sizeof block, in)) > 0) out.Write(block, count);
+  char last = '\n';
+  while (out.Good() && (count = std::fread(block, 1, sizeof block, in)) > 0) {
+    out.Write(block, count);
+    last = block[count - 1];
+  }
   const bool read = !std::ferror(in);
   std::fclose(in);
   CString lines;
-  lines.Format("%d$%s.qtw\r\n%c%d%c\r\n", static_cast<int>(flags), static_cast<const char*>(savedName), kSizeMark,
-               static_cast<int>(size), kSizeMark);
+  // A last line without its line end would take the new entry into it.
+  if (last != '\n') lines = "\r\n";
+  lines.AppendFormat("%d$%s.qtw\r\n%c%d%c\r\n", static_cast<int>(flags), static_cast<const char*>(savedName),
+                     kSizeMark, static_cast<int>(size), kSizeMark);
   return read && out.Write(lines) && out.Commit();
 }
 

@@ -36,11 +36,19 @@ FILETIME ToFileTime(std::time_t time) {
     return ft;
 }
 
+// A reparse point that stands for another entry (junction, symbolic link) rather than one that
+// only stores its data elsewhere (a cloud placeholder folder holds the user's files itself).
+// Wine shows a Unix link to a folder as a reparse point without a tag.
+bool IsLink(DWORD attributes, DWORD tag) {
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && (tag == 0 || (tag & 0x20000000) != 0);
+}
+
 void FillStatus(DWORD attributes, const FILETIME& modified, DWORD sizeHigh, DWORD sizeLow,
-                Status& status) {
+                Status& status, DWORD tag = 0) {
     status.folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     status.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
     status.hidden = (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+    status.link = IsLink(attributes, tag);
     status.modified = FromFileTime(modified);
     status.size = (static_cast<std::int64_t>(sizeHigh) << 32) | sizeLow;
 }
@@ -50,8 +58,18 @@ bool GetStatus(const char* path, Status& status) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!path || !*path || !GetFileAttributesExA(path, GetFileExInfoStandard, &data))
         return false;
+    DWORD tag = 0;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // The kind of reparse point comes with the listing of the entry itself.
+        WIN32_FIND_DATAA found;
+        HANDLE h = FindFirstFileA(path, &found);
+        if (h != INVALID_HANDLE_VALUE) {
+            tag = found.dwReserved0;
+            FindClose(h);
+        }
+    }
     FillStatus(data.dwFileAttributes, data.ftLastWriteTime, data.nFileSizeHigh,
-               data.nFileSizeLow, status);
+               data.nFileSizeLow, status, tag);
     return true;
 }
 
@@ -69,6 +87,13 @@ bool SetModifiedTime(const char* path, std::time_t time) {
 bool CreateFolder(const char* path) { return CreateDirectoryA(path, nullptr) != FALSE; }
 bool RemoveFolder(const char* path) { return RemoveDirectoryA(path) != FALSE; }
 bool RemoveFile(const char* path) { return DeleteFileA(path) != FALSE; }
+bool RemoveLink(const char* path) {
+    // A folder link goes as a folder does; the folder it leads to is not touched.
+    Status status;
+    if (!GetStatus(path, status) || !status.link)
+        return false;
+    return status.folder ? RemoveDirectoryA(path) != FALSE : DeleteFileA(path) != FALSE;
+}
 bool MoveEntry(const char* from, const char* to) { return MoveFileA(from, to) != FALSE; }
 bool ReplaceEntry(const char* source, const char* target) {
     // A read-only file is kept: Windows' MoveFileEx refuses to replace one, Wine's does not.
@@ -144,7 +169,7 @@ bool Finder::First(const char* pattern, CString& name, Status& status) {
     m_handle = h;
     name = data.cFileName;
     FillStatus(data.dwFileAttributes, data.ftLastWriteTime, data.nFileSizeHigh, data.nFileSizeLow,
-               status);
+               status, data.dwReserved0);
     return true;
 }
 
@@ -156,7 +181,7 @@ bool Finder::Next(CString& name, Status& status) {
         return false;
     name = data.cFileName;
     FillStatus(data.dwFileAttributes, data.ftLastWriteTime, data.nFileSizeHigh, data.nFileSizeLow,
-               status);
+               status, data.dwReserved0);
     return true;
 }
 
@@ -224,14 +249,31 @@ struct HostFind {
 };
 }  // namespace
 
-bool GetStatus(const char* path, Status& status) {
+// The entry's status, its target's where the entry is a link. A link that leads nowhere has a
+// status of its own only when the listing asks (a folder holding one can then be emptied).
+static bool StatEntry(const std::string& path, const char* name, Status& status, bool dangling) {
     struct stat st;
-    if (!path || !*path || stat(Native(path).c_str(), &st) != 0)
+    if (lstat(path.c_str(), &st) != 0)
+        return false;
+    const bool link = S_ISLNK(st.st_mode);
+    if (link) {
+        struct stat target;
+        if (stat(path.c_str(), &target) == 0)
+            st = target;
+        else if (!dangling)
+            return false;
+    }
+    FillStatus(st, name, status);
+    status.link = link;
+    return true;
+}
+
+bool GetStatus(const char* path, Status& status) {
+    if (!path || !*path)
         return false;
     std::string p = Native(path);
     size_t slash = p.find_last_of('/');
-    FillStatus(st, slash == std::string::npos ? p.c_str() : p.c_str() + slash + 1, status);
-    return true;
+    return StatEntry(p, slash == std::string::npos ? p.c_str() : p.c_str() + slash + 1, status, false);
 }
 
 bool SetModifiedTime(const char* path, std::time_t time) {
@@ -245,6 +287,11 @@ bool SetModifiedTime(const char* path, std::time_t time) {
 bool CreateFolder(const char* path) { return mkdir(Native(path).c_str(), 0777) == 0; }
 bool RemoveFolder(const char* path) { return rmdir(Native(path).c_str()) == 0; }
 bool RemoveFile(const char* path) { return unlink(Native(path).c_str()) == 0; }
+bool RemoveLink(const char* path) {
+    struct stat st;
+    const std::string p = Native(path);
+    return lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && unlink(p.c_str()) == 0;
+}
 
 bool MoveEntry(const char* from, const char* to) {
     struct stat st;
@@ -342,11 +389,9 @@ bool Finder::Next(CString& name, Status& status) {
     while (struct dirent* entry = readdir(find->dir)) {
         if (!MatchesWindowsPattern(find->pattern, entry->d_name))
             continue;
-        struct stat st;
         std::string full = find->folder + "/" + entry->d_name;
-        if (stat(full.c_str(), &st) != 0)
+        if (!StatEntry(full, entry->d_name, status, true))
             continue;
-        FillStatus(st, entry->d_name, status);
         name = entry->d_name;
         return true;
     }

@@ -17,6 +17,9 @@ struct Status {
     bool folder = false;
     bool readOnly = false;
     bool hidden = false;   // hidden or system: the listings skip these
+    // A link (reparse point: junction or symbolic link) rather than the entry it leads to; the
+    // other fields describe the target where it can be reached.
+    bool link = false;
     std::time_t modified = 0;
     std::int64_t size = 0;
 };
@@ -27,6 +30,8 @@ bool SetModifiedTime(const char* path, std::time_t time);
 bool CreateFolder(const char* path);
 bool RemoveFolder(const char* path);
 bool RemoveFile(const char* path);
+// Removes a link itself (a folder link too), never what it leads to.
+bool RemoveLink(const char* path);
 bool MoveEntry(const char* from, const char* to);
 bool ClearAttributes(const char* path);
 // Deletes a file through the shell with undo allowed (Windows); a plain delete elsewhere.

@@ -287,7 +287,7 @@ TEST(Startup, TwoInstancesCountThemselvesAndKeepOrDropTheirTempFolders)
     EXPECT_EQ(ReadString(kStartup, "rootpath"), root + "\\");
     DWORD generate = 1;
     EXPECT_TRUE(ReadDword(kStartup, "Generate", generate));
-    EXPECT_EQ(generate, 0u);  // reset before a generation run, so a broken run is not repeated
+    EXPECT_EQ(generate, 0u);  // reset once the generation run is through
     DWORD stamp = 0;
     EXPECT_TRUE(ReadDword(kStartup, "FourteenDayUpdate", stamp));  // the first check falls due
     EXPECT_GE(stamp, 1u);
@@ -320,6 +320,53 @@ TEST(Startup, TwoInstancesCountThemselvesAndKeepOrDropTheirTempFolders)
     DWORD left = 0;
     EXPECT_TRUE(ReadDword("Software\\Quor\\Barwright 1\\MainWindowPlacement", "Left", left));
     ::DeleteFileA((shared + "\\keep.txt").c_str());
+}
+
+// A first start cut off while it makes the library (the program killed): the request stays, and
+// the next start makes the rest of the library before the main window shows.
+TEST(Startup, AGenerationCutOffIsFinishedAtTheNextStart)
+{
+    if (!Exists(Dist() + "\\dlls\\stylekit.dll"))
+        GTEST_SKIP() << "the outside components are not built";
+    const std::string root = MakeRoot("generate", true, true);
+    const std::string buttons = root + "\\TWTemplates\\Buttons\\";
+    const int kTemplates = 24;
+    for (int i = 0; i < kTemplates; ++i) {
+        const std::string title = buttons + "b" + std::to_string(i);
+        ::CopyFileA((Dist() + "\\SysResources\\Graphics\\Default.kiq").c_str(), (title + ".kiq").c_str(), FALSE);
+        ::DeleteFileA((title + ".qtw").c_str());  // made by an earlier run in this root
+        ::DeleteFileA((title + ".qgt").c_str());
+    }
+    auto made = [&] {
+        int count = 0;
+        for (int i = 0; i < kTemplates; ++i)
+            count += Exists(buttons + "b" + std::to_string(i) + ".qtw");
+        return count;
+    };
+    SetDword(kStartup, "Generate", 1);
+    {
+        Program first(root);
+        // The progress window (its caption follows the generator's steps).
+        HWND progress = first.WaitForWindow([](HWND hWnd) {
+            return ::FindWindowExA(hWnd, nullptr, "Static", "Generating files please wait...") != nullptr;
+        });
+        ASSERT_TRUE(progress) << "no progress window";
+        ::TerminateProcess(first.process.hProcess, 1);
+        ::WaitForSingleObject(first.process.hProcess, 10000);
+    }
+    ASSERT_LT(made(), kTemplates) << "the run ended before it could be cut off";
+    DWORD generate = 0;
+    EXPECT_TRUE(ReadDword(kStartup, "Generate", generate));
+    EXPECT_EQ(generate, 1u);
+
+    Program second(root);
+    HWND window = second.WaitForMainWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(made(), kTemplates);
+    EXPECT_TRUE(ReadDword(kStartup, "Generate", generate));
+    EXPECT_EQ(generate, 0u);
+    ::PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(second.WaitForExit(), 0u);
 }
 
 // The document renderer registered with a good version but unable to make its objects: the

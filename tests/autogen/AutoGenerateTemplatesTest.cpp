@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "util/AppUtilServices.h"
+#include "util/FileSystem.h"
 #include "bitmap/BitmapServices.h"
 #include "bitmap/ImageImport.h"
 #include "document/OperationsManager.h"
@@ -296,4 +297,71 @@ TEST_F(AutoGenerateTemplatesTest, StateVariantsKeepTheRestOfALongTypeFile) {
   CAutoGenerateTemplates::RemoveStateVariants((folder + "bar_hnavbar").c_str());
   EXPECT_FALSE(Exists(folder + "bar_hnavbar_on.qgt"));
   EXPECT_EQ("*1$Bar_hnavbar_on.qtw\r\n" + head + tail, ReadFile(folder + "QTWTypes.twt"));
+}
+
+// The check reads to the end of the list (empty lines end nothing), keeps an entry whose
+// thumbnail cannot be read at the moment (a picture held open unshared), and drops only the
+// entry whose style file is gone.
+TEST_F(AutoGenerateTemplatesTest, TypeFileCheckKeepsWhatItCannotReadNowAndReadsToTheEnd) {
+  const std::string folder = Folder("Kept", {});
+  engine.pageWidth = 20;
+  engine.pageHeight = 40;
+  for (const char* name : {"a", "b", "c"}) WriteFile(folder + name + ".kiq", "<template/>");
+  Generate();
+  Bitmap32 thumbnail;
+  ASSERT_GE(LoadImage32(&thumbnail, (folder + "a.qgt").c_str()), 0);
+  const std::string size = "\xB6" + std::to_string(thumbnail.Width() << 16 | thumbnail.Height()) + "\xB6";
+  const std::string held = "\xB6" "1234\xB6";
+  ::DeleteFileA((folder + "gone.qtw").c_str());
+  WriteFile(folder + "QTWTypes.twt", "#1\r\n2$a.qtw\r\n" + size + "\r\n\r\n\r\n\r\n2$b.qtw\r\n" + held + "\r\n\r\n2$gone.qtw\r\n" +
+                                         size + "\r\n2$c.qtw\r\n\xB6" "0\xB6\r\n");
+  HANDLE locked = ::CreateFileA((folder + "b.qgt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, locked);
+  CAutoGenerateTemplates generator;
+  EXPECT_TRUE(generator.CheckTypeFile(folder.c_str(), false));
+  ::CloseHandle(locked);
+  const std::string flags = std::to_string(0x1000002);
+  EXPECT_EQ("#1\r\n" + flags + "$a.qtw\r\n" + size + "\r\n" + flags + "$b.qtw\r\n" + held + "\r\n" + flags + "$c.qtw\r\n" +
+                size + "\r\n",
+            ReadFile(folder + "qtwtypes.twt"));
+}
+
+// Every rewrite of a list by the maintenance goes through the replacing writer: a disk full at
+// once or part-way, or a read-only list, leaves the old list whole (or the new one, never a mix
+// or nothing), and the check answers the failure so that it runs again at the next start.
+TEST_F(AutoGenerateTemplatesTest, FailedListRewritesLeaveAWholeListAndAreAnswered) {
+  const std::string folder = Folder("Faults", {});
+  engine.pageWidth = 20;
+  engine.pageHeight = 40;
+  WriteFile(folder + "a.kiq", "<template/>");
+  Generate();
+  const std::string faulty = "2$a.qtw\r\nno entry here\r\n2$gone.qtw\r\n";
+  enum class Fault { kFullAtOnce, kFullPartWay, kReadOnly };
+  for (Fault fault : {Fault::kFullAtOnce, Fault::kFullPartWay, Fault::kReadOnly}) {
+    const int label = static_cast<int>(fault);
+    const std::string list = folder + "QTWTypes.twt";
+    WriteFile(list, faulty);
+    ::DeleteFileA((folder + "qtwtypesOLD.twt").c_str());
+    if (fault == Fault::kReadOnly) ::SetFileAttributesA(list.c_str(), FILE_ATTRIBUTE_READONLY);
+    FileSystem::SetWriteLimitForTesting(fault == Fault::kFullAtOnce ? 0 : fault == Fault::kFullPartWay ? 40 : -1);
+    CAutoGenerateTemplates generator;
+    EXPECT_FALSE(generator.CheckTypeFiles()) << label;
+    FileSystem::SetWriteLimitForTesting(-1);
+    ::SetFileAttributesA(list.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(faulty, ReadFile(list)) << label;
+    EXPECT_FALSE(Exists(list + ".~tmp")) << label;
+    const std::string backup = ReadFile(folder + "qtwtypesOLD.twt");
+    EXPECT_TRUE(backup.empty() || backup == faulty) << label;
+
+    // The state-variant marking of a bar keeps the old list the same way.
+    FileSystem::SetWriteLimitForTesting(fault == Fault::kFullAtOnce ? 0 : 10);
+    WriteFile(list, "1$Bar_hnavbar_on.qtw\r\n1$after.qtw\r\n");
+    EXPECT_FALSE(CAutoGenerateTemplates::RemoveStateVariants((folder + "bar_hnavbar").c_str())) << label;
+    FileSystem::SetWriteLimitForTesting(-1);
+    EXPECT_EQ("1$Bar_hnavbar_on.qtw\r\n1$after.qtw\r\n", ReadFile(list)) << label;
+  }
+  // Without a fault the same check goes through.
+  WriteFile(folder + "QTWTypes.twt", faulty);
+  CAutoGenerateTemplates generator;
+  EXPECT_TRUE(generator.CheckTypeFiles());
 }

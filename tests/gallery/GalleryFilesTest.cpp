@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,67 @@ TEST(GalleryTypeFileTest, DeletingAnEntryTakesOutExactlyItsLinesAndKeepsTheRest)
     }
     ScratchFolder empty;
     EXPECT_EQ(RemoveTypeFileEntry(empty.Path(), "a.qtw"), TypeFileRemoval::kNoTypeFile);
+}
+
+// The type file after a failed rewrite is the old one, byte for byte, and the failure is the
+// answer: a full disk at the first byte or part-way, a read-only list, a list held open by
+// another program (the rename refused; Windows only).
+TEST(GalleryTypeFileTest, AFailedRewriteKeepsTheWholeOldListAndSaysSo)
+{
+    const std::string typeFile = "#1\r\n16777231$Banana.qtw\r\n" + kSize + "16777231$A.qtw\r\n" + kSize;
+    enum class Fault { kFullAtOnce, kFullPartWay, kReadOnly, kHeldOpen };
+    for (Fault fault : {Fault::kFullAtOnce, Fault::kFullPartWay, Fault::kReadOnly, Fault::kHeldOpen}) {
+        for (bool rename : {false, true}) {
+            ScratchFolder folder;
+            const CString path = folder.Write("QTWTypes.twt", typeFile);
+#ifdef _WIN32
+            HANDLE held = INVALID_HANDLE_VALUE;
+#endif
+            switch (fault) {
+            case Fault::kFullAtOnce: FileSystem::SetWriteLimitForTesting(0); break;
+            case Fault::kFullPartWay: FileSystem::SetWriteLimitForTesting(10); break;
+            case Fault::kReadOnly:
+#ifdef _WIN32
+                ::SetFileAttributesA(path, FILE_ATTRIBUTE_READONLY);
+#else
+                ::chmod(S(FilePath(path)).c_str(), 0444);
+#endif
+                break;
+            case Fault::kHeldOpen:
+#ifdef _WIN32
+                held = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+                ASSERT_NE(held, INVALID_HANDLE_VALUE);
+                break;
+#else
+                continue;  // a POSIX rename replaces an open file
+#endif
+            }
+            const TypeFileRemoval result =
+                rename ? RenameTypeFileEntry(folder.Path(), "a.qtw", "b.qtw") : RemoveTypeFileEntry(folder.Path(), "a.qtw");
+            FileSystem::SetWriteLimitForTesting(-1);
+#ifdef _WIN32
+            if (held != INVALID_HANDLE_VALUE)
+                ::CloseHandle(held);
+#endif
+            const int label = static_cast<int>(fault) * 2 + rename;
+            EXPECT_EQ(result, TypeFileRemoval::kFailed) << label;
+            EXPECT_EQ(folder.Read("QTWTypes.twt"), typeFile) << label;
+            EXPECT_FALSE(CFileUtils::FileExists(folder / "QTWTypes.twt.~tmp")) << label;
+            EXPECT_FALSE(CFileUtils::FileExists(folder / "QTWTypesNEW.twt")) << label;
+            FileSystem::ClearAttributes(path);
+        }
+    }
+}
+
+// A rename gives the entry its new name and keeps everything else of its line and the file.
+TEST(GalleryTypeFileTest, ARenamedEntryKeepsItsFlagsSizeAndPreviewMark)
+{
+    ScratchFolder folder;
+    folder.Write("QTWTypes.twt", "#1\r\n16777231$Pear.qtw$preview\r\n" + kSize + "16777231$A.qtw\r\n" + kSize);
+    EXPECT_EQ(RenameTypeFileEntry(folder.Path(), "PEAR.qtw", "Apple.qtw"), TypeFileRemoval::kRemoved);
+    EXPECT_EQ(folder.Read("QTWTypes.twt"),
+              "#1\r\n16777231$Apple.qtw$preview\r\n" + kSize + "16777231$A.qtw\r\n" + kSize);
+    EXPECT_EQ(RenameTypeFileEntry(folder.Path(), "gone.qtw", "x.qtw"), TypeFileRemoval::kNotListed);
 }
 
 std::vector<std::string> Sorted(const std::vector<CString>& list)
@@ -165,5 +227,146 @@ TEST(ProjectFoldersTest, AFailureInAnySubFolderIsReported)
     ::chmod(locked.c_str(), 0755);
 #endif
 }
+
+TEST(ProjectFoldersTest, ATypedNameNamesAnEntryOfItsOwnFolderOnly)
+{
+    for (const char* name : {"Store", "new.gif", "My Site (Project)", "a.b.c", ".hidden", "x..y"})
+        EXPECT_TRUE(IsNameWithinFolder(name)) << name;
+    for (const char* name : {"", ".", "..", "..\\name", "a\\b", "a/b", "C:name", "C:\\x", "\\\\server\\share",
+                             "what?", "a*", "a\"b", "<a>", "a|b", "tab\tname"})
+        EXPECT_FALSE(IsNameWithinFolder(name)) << name;
+}
+
+// A template is its style file, the thumbnail made for it and, for a bar, its state files:
+// never a picture of the user's that only shares its base name.
+TEST(ProjectFoldersTest, ATemplatesOwnFilesAndNothingElse)
+{
+    ScratchFolder folder;
+    folder.Write("logo.qtw", "Barwright\r\nGraphicType : 10\r\n");
+    for (const char* file : {"logo.qgt", "logo.jpg", "logo.gif", "logo.png", "logo.kiq.txt"})
+        folder.Write(file, "x");
+    folder.Write("sunset.qtw", "Barwright\r\nGraphicType : 5\r\n");
+    folder.Write("sunset.jpg", "x");
+    folder.Write("tabs_off.qtw", "Barwright\r\nGraphicType : 7\r\n");
+    for (const char* file : {"tabs_off.qgt", "tabs_over.qtw", "tabs_on.qtw", "tabs_left.qtw", "tabs_over.gif"})
+        folder.Write(file, "x");
+    auto names = [&](const char* style) {
+        std::vector<std::string> out;
+        for (const CString& path : TemplateFiles(folder / style))
+            out.push_back(S(CFileUtils::GetFileName(path)));
+        return out;
+    };
+    EXPECT_EQ(names("logo.qtw"), (std::vector<std::string>{"logo.qtw", "logo.qgt"}));
+    EXPECT_EQ(names("sunset.qtw"), (std::vector<std::string>{"sunset.qtw", "sunset.jpg"}));
+    EXPECT_EQ(names("tabs_off.qtw"),
+              (std::vector<std::string>{"tabs_off.qtw", "tabs_off.qgt", "tabs_over.qtw", "tabs_on.qtw", "tabs_left.qtw"}));
+    EXPECT_TRUE(TemplateFiles(folder / "missing.qtw").empty());
+}
+
+TEST(ProjectFoldersTest, RenamingAStyleFileTakesItsFilesAndEntryAlong)
+{
+    ScratchFolder folder;
+    folder.Write("logo.qtw", "Barwright\r\nGraphicType : 10\r\n");
+    folder.Write("logo.qgt", "thumb");
+    folder.Write("logo.jpg", "the user's");
+    folder.Write("QTWTypes.twt", "#1\r\n16777231$Logo.qtw\r\n" + kSize);
+    // Names that leave the folder rename nothing.
+    for (const char* name : {"..\\logo.qtw", "sub\\logo.qtw", "C:logo.qtw", ".."})
+        EXPECT_EQ(RenameGalleryFile(folder.Path(), "logo.qtw", name), GalleryRename::kInvalidName) << name;
+    EXPECT_TRUE(CFileUtils::FileExists(folder / "logo.qtw"));
+
+    EXPECT_EQ(RenameGalleryFile(folder.Path(), "logo.qtw", "brand.qtw"), GalleryRename::kRenamed);
+    EXPECT_EQ(folder.Read("brand.qtw"), "Barwright\r\nGraphicType : 10\r\n");
+    EXPECT_EQ(folder.Read("brand.qgt"), "thumb");
+    EXPECT_EQ(folder.Read("logo.jpg"), "the user's");
+    EXPECT_FALSE(CFileUtils::FileExists(folder / "logo.qtw"));
+    EXPECT_FALSE(CFileUtils::FileExists(folder / "logo.qgt"));
+    EXPECT_EQ(folder.Read("QTWTypes.twt"), "#1\r\n16777231$brand.qtw\r\n" + kSize);
+
+    // A name taken by a companion, or a list that cannot be written: nothing moves.
+    folder.Write("taken.qgt", "other");
+    EXPECT_EQ(RenameGalleryFile(folder.Path(), "brand.qtw", "taken.qtw"), GalleryRename::kFailed);
+    FileSystem::SetWriteLimitForTesting(0);
+    EXPECT_EQ(RenameGalleryFile(folder.Path(), "brand.qtw", "mark.qtw"), GalleryRename::kFailed);
+    FileSystem::SetWriteLimitForTesting(-1);
+    EXPECT_EQ(folder.Read("brand.qgt"), "thumb");
+    EXPECT_FALSE(CFileUtils::FileExists(folder / "mark.qtw"));
+    EXPECT_FALSE(CFileUtils::FileExists(folder / "mark.qgt"));
+    EXPECT_EQ(folder.Read("QTWTypes.twt"), "#1\r\n16777231$brand.qtw\r\n" + kSize);
+
+    // A picture is renamed alone.
+    EXPECT_EQ(RenameGalleryFile(folder.Path(), "logo.jpg", "photo.jpg"), GalleryRename::kRenamed);
+    EXPECT_EQ(folder.Read("photo.jpg"), "the user's");
+
+    // A bar keeps the "_off" its state files are found by, and they follow it.
+    folder.Write("tabs_off.qtw", "Barwright\r\nGraphicType : 7\r\n");
+    folder.Write("tabs_over.qtw", "over");
+    CString renamed;
+    EXPECT_EQ(RenameGalleryFile(folder.Path(), "tabs_off.qtw", "menu.qtw", &renamed), GalleryRename::kRenamed);
+    EXPECT_EQ(S(renamed), "menu_off.qtw");
+    EXPECT_EQ(folder.Read("menu_over.qtw"), "over");
+    EXPECT_FALSE(CFileUtils::FileExists(folder / "tabs_over.qtw"));
+}
+
+// A link inside a tree being deleted goes as a link: the folder and the file it leads to, outside
+// the tree, stay whole. On the host the links are made here; under Wine the test run makes a
+// Unix link beforehand (Wine shows a link to a folder as a reparse point, which Win32 cannot
+// remove there: the delete then reports failure and still leaves the target alone).
+#ifndef _WIN32
+TEST(ProjectFoldersTest, LinksInATreeAreRemovedAsLinksAndTheirTargetsStay)
+{
+    ScratchFolder root;
+    const CString outside = root / "outside";
+    FileSystem::CreateFolder(outside);
+    root.Write("outside\\kept.qtw", "mine");
+    root.Write("beside.gif", "mine too");
+    const CString tree = root / "Shop (Project)";
+    FileSystem::CreateFolder(tree);
+    FileSystem::CreateFolder(tree + "\\inner");
+    root.Write("Shop (Project)\\inner\\a.qtw", "x");
+    auto native = [](const CString& path) {
+        std::string p = S(path);
+        std::replace(p.begin(), p.end(), '\\', '/');
+        return p;
+    };
+    ASSERT_EQ(::symlink(native(outside).c_str(), native(tree + "\\inner\\folder link").c_str()), 0);
+    ASSERT_EQ(::symlink(native(root / "beside.gif").c_str(), native(tree + "\\file link.gif").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", native(tree + "\\dangling").c_str()), 0);
+    FileSystem::Status status;
+    ASSERT_TRUE(FileSystem::GetStatus(tree + "\\inner\\folder link", status));
+    EXPECT_TRUE(status.link && status.folder);
+
+    EXPECT_EQ(DeleteProjectFolder(root.Path(), "Shop (Project)"), 1);
+    EXPECT_FALSE(CFileUtils::FolderExists(tree));
+    EXPECT_EQ(root.Read("outside\\kept.qtw"), "mine");
+    EXPECT_EQ(root.Read("beside.gif"), "mine too");
+
+    // A link given as the folder itself: the link goes, its folder stays.
+    ASSERT_EQ(::symlink(native(outside).c_str(), native(root / "linked").c_str()), 0);
+    EXPECT_EQ(DeleteFolderTree(root / "linked"), 1);
+    EXPECT_FALSE(FileSystem::GetStatus(root / "linked", status));
+    EXPECT_EQ(root.Read("outside\\kept.qtw"), "mine");
+}
+#else
+TEST(ProjectFoldersTest, ALinkMadeByTheTestRunIsNeverFollowed)
+{
+    const char* prepared = std::getenv("BW_FOLDER_LINK");
+    if (!prepared || !*prepared)
+        GTEST_SKIP() << "no link made for this run";
+    const CString root = prepared;
+    FileSystem::Status status;
+    ASSERT_TRUE(FileSystem::GetStatus(root + "\\tree\\inner\\link", status));
+    // How Wine shows a Unix link to a folder: a folder with the reparse-point attribute.
+    EXPECT_TRUE(status.link && status.folder);
+    const int result = DeleteFolderTree(root + "\\tree");
+    EXPECT_TRUE(CFileUtils::FileExists(root + "\\outside\\kept.qtw"));
+    // Either the link went with the tree, or the failure is reported and the link is still there.
+    if (result)
+        EXPECT_FALSE(CFileUtils::FolderExists(root + "\\tree"));
+    else
+        EXPECT_TRUE(FileSystem::GetStatus(root + "\\tree\\inner\\link", status) && status.link);
+    EXPECT_FALSE(CFileUtils::FileExists(root + "\\tree\\inner\\a.qtw"));
+}
+#endif
 
 }  // namespace

@@ -474,12 +474,25 @@ TEST_F(GalleryWindow, RenamingFilesAndProjectFolders)
     EXPECT_TRUE(CFileUtils::FolderExists(site + "\\Store (Project)"));
     EXPECT_STREQ("Store", services.project.GetString());
 
-    // A name the file system refuses is reported, and the item keeps its name.
-    ASSERT_TRUE(gallery->StartRename(Find("new.gif")));
-    gallery->GetRenameEdit()->SetWindowText("bad:name?.gif");
-    gallery->EndRename(true);
-    EXPECT_EQ(std::vector<UINT>{32898}, services.messages);
-    EXPECT_TRUE(Find("new.gif"));
+    // A name that would reach another folder, or that file names cannot hold, renames nothing
+    // and says why; the item keeps its name.
+    const struct {
+        const char* item;
+        const char* typed;
+    } refused[] = {{"new.gif", "..\\new.gif"}, {"new.gif", "sub\\new"}, {"new.gif", "C:new.gif"},
+                   {"new.gif", "bad:name?.gif"}, {"Store (Project)", "..\\Store"}, {"Store (Project)", ".."}};
+    for (const auto& r : refused) {
+        services.messages.clear();
+        ASSERT_TRUE(gallery->StartRename(Find(r.item))) << r.typed;
+        gallery->GetRenameEdit()->SetWindowText(r.typed);
+        gallery->EndRename(true);
+        EXPECT_EQ(std::vector<UINT>{32981}, services.messages) << r.typed;
+        EXPECT_TRUE(Find(r.item)) << r.typed;
+    }
+    EXPECT_TRUE(CFileUtils::FileExists(site + "\\new.gif"));
+    EXPECT_FALSE(CFileUtils::FileExists(folder / "new.gif"));
+    EXPECT_TRUE(CFileUtils::FolderExists(site + "\\Store (Project)"));
+    EXPECT_FALSE(CFileUtils::FolderExists(folder / "Store (Project)"));
 }
 
 TEST_F(GalleryWindow, DeletingATemplateTakesItsTypeFileEntry)
@@ -491,6 +504,10 @@ TEST_F(GalleryWindow, DeletingATemplateTakesItsTypeFileEntry)
         WriteGif(site + "\\" + name + ".qgt", 30, 30);
     }
     folder.Write("site\\kept.kiq", "template");
+    // The user's own pictures of the same name are not the template's.
+    folder.Write("site\\a.jpg", "the user's photo");
+    WriteGif(site + "\\a.gif", 12, 12);  // a picture: the gallery shows it as the template's preview
+    const std::string picture = folder.Read("site\\a.gif");
     folder.Write("site\\QTWTypes.twt", "#1\r\n16777216$A.qtw\r\n\xB6" "1966110\xB6\r\n16777216$Banana.qtw\r\n\xB6" "1966110\xB6\r\n");
     MakeGallery(GALLERY_VIEW_TEMPLATES | GALLERY_VIEW_FILE_NAMES | GALLERY_VIEW_EDIT_IN_PLACE | GALLERY_VIEW_ITEM_MENU);
     ASSERT_TRUE(gallery->SetFolder(site));
@@ -501,6 +518,8 @@ TEST_F(GalleryWindow, DeletingATemplateTakesItsTypeFileEntry)
     EXPECT_EQ(std::vector<int>{0}, services.confirmations);
     EXPECT_FALSE(CFileUtils::FileExists(site + "\\a.qtw"));
     EXPECT_FALSE(CFileUtils::FileExists(site + "\\a.qgt"));
+    EXPECT_EQ("the user's photo", folder.Read("site\\a.jpg"));
+    EXPECT_EQ(picture, folder.Read("site\\a.gif"));
     // Only the entry of that exact name goes, with its size line; the rest stays as written.
     EXPECT_EQ("#1\r\n16777216$Banana.qtw\r\n\xB6" "1966110\xB6\r\n", folder.Read("site\\QTWTypes.twt"));
     EXPECT_EQ(std::vector<CString>{"a.qtw"}, services.deleted);
@@ -508,6 +527,19 @@ TEST_F(GalleryWindow, DeletingATemplateTakesItsTypeFileEntry)
     ASSERT_EQ(1u, notices.size());
     EXPECT_EQ(GALLERY_ACTION_DELETE, notices[0].action);
     EXPECT_EQ((std::vector<std::string>{"banana.qtw", "kept.qtw"}), Names());
+
+    // A list that cannot be rewritten (read-only here) is reported, and nothing is deleted: the
+    // folder and its list still agree.
+    ASSERT_TRUE(::SetFileAttributesA(site + "\\QTWTypes.twt", FILE_ATTRIBUTE_READONLY));
+    services.messages.clear();
+    gallery->SetMenuTarget(Find("banana.qtw"));
+    gallery->OnMenuCommand(kGalleryFirstCommand);
+    EXPECT_EQ(std::vector<UINT>{32891}, services.messages);
+    EXPECT_TRUE(CFileUtils::FileExists(site + "\\banana.qtw"));
+    EXPECT_TRUE(CFileUtils::FileExists(site + "\\banana.qgt"));
+    EXPECT_EQ("#1\r\n16777216$Banana.qtw\r\n\xB6" "1966110\xB6\r\n", folder.Read("site\\QTWTypes.twt"));
+    ::SetFileAttributesA(site + "\\QTWTypes.twt", FILE_ATTRIBUTE_NORMAL);
+    services.messages.clear();
 
     // A template of the program's own cannot be deleted; a refused warning deletes nothing.
     gallery->SetMenuTarget(Find("kept.qtw"));

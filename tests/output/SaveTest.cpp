@@ -165,6 +165,19 @@ TEST_F(ProjectFixture, FailedTypeFileWritesKeepThePreviousList) {
   EXPECT_EQ(TypeFileUpdate::kSizeReplaced, UpdateProjectTypeFile(folder, "home", 0x2000021, 300));
 }
 
+// A list whose last line has no line end (written by hand or by another program) gets the new
+// entry on a line of its own, not glued onto that last line.
+TEST_F(ProjectFixture, AnAppendedEntryStartsOnItsOwnLine) {
+  services.MakeFolder("Proj");
+  const CString folder = Path("Proj");
+  const CString path = Path("Proj\\QTWTypes.twt");
+  const std::string typeFile = "#1\r\n33554465$home.qtw\r\n\xB6" "100\xB6";
+  ASSERT_TRUE(FileSystem::WriteWholeFile(path, typeFile.data(), typeFile.size()));
+  ASSERT_EQ(TypeFileUpdate::kAppended, UpdateProjectTypeFile(folder, "news", 0x2000021, 200));
+  const std::vector<std::string> expected{"#1", "33554465$home.qtw", SizeLine(100), "33554465$news.qtw", SizeLine(200)};
+  EXPECT_EQ(expected, Lines(path));
+}
+
 // The program side of a save, recording what it is asked and writing small stand-in files.
 class RecordingSteps : public CProjectSaveSteps {
  public:

@@ -521,7 +521,8 @@ TEST_F(TexturePage, DroppedPictureIsAddedToTheFolderAndApplied)
     EXPECT_TRUE(gallery->IsPlainShown());
     ASSERT_TRUE(::CopyFileA(source.c_str(), (folder + "\\Dropped.png").c_str(), FALSE));
 
-    // A picture of that name in the folder already is kept as it is.
+    // A picture of that name in the folder already is kept as it is; the dropped picture, another
+    // one, is stored beside it under a new name and is the texture.
     const std::string kept = ReadFile(folder + "\\Dropped.png");
     ASSERT_TRUE(::CopyFileA((Root() + "TWTemplates\\Backgrounds\\Wood.png").c_str(), source.c_str(), FALSE));
     {
@@ -529,6 +530,15 @@ TEST_F(TexturePage, DroppedPictureIsAddedToTheFolderAndApplied)
         ::SendMessageA(panel->GetSafeHwnd(), WM_DROPFILES, (WPARAM)MakeDrop({source}), 0);
     }
     EXPECT_EQ(ReadFile(folder + "\\Dropped.png"), kept);
+    EXPECT_EQ(Text(record->GetTextureFileName(face)), folder + "\\Dropped1.png");
+    EXPECT_EQ(ReadFile(folder + "\\Dropped1.png"), ReadFile(source));
+    // The same picture dropped again is the one already there: no third copy.
+    {
+        CMessageBoxCloser closer(1);
+        ::SendMessageA(panel->GetSafeHwnd(), WM_DROPFILES, (WPARAM)MakeDrop({folder + "\\Dropped1.png"}), 0);
+    }
+    EXPECT_EQ(::GetFileAttributesA((folder + "\\Dropped2.png").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Text(record->GetTextureFileName(face)), folder + "\\Dropped1.png");
 
     // A folder that takes no copy: the texture uses the dropped file where it is, and the user
     // hears that the library did not get it.

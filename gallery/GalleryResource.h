@@ -1,0 +1,14 @@
+// String ids of the folder galleries (gallery/Gallery.rc). The name message is the save page's
+// own (output/Output.rc): one text for every name the user types.
+#pragma once
+
+#define IDS_GALLERY_TEMPLATE_OF_PROGRAM 32890
+#define IDS_GALLERY_TYPE_FILE_NOT_WRITTEN 32891
+#define IDS_GALLERY_INVALID_FOLDER_NAME 32893
+#define IDS_GALLERY_INVALID_FILE_NAME 32898
+#define IDS_GALLERY_FOLDER_NOT_CREATED 32899
+#define IDS_GALLERY_DELETE_FOLDER 32900
+#define IDS_GALLERY_FILE_MESSAGE 32901
+#define IDS_GALLERY_CD_REMOVED 32984
+#define IDS_GALLERY_READ_ONLY_SUFFIX 32988
+#define IDS_GALLERY_TYPED_NAME 32981
