@@ -432,8 +432,8 @@ TEST(FolderSelectionPaths, StartAndUpFolders)
 // cannot be read keeps the page open with the graphic as it was.
 TEST_F(ImportDialog, TypedFullPathsEnterAndBrokenPictures)
 {
-    const std::string photo = m_dir.Write("pics\Sea.png", Png());
-    const std::string broken = m_dir.Write("pics\Broken.png", Png().substr(0, 40));
+    const std::string photo = m_dir.Write("pics\\Sea.png", Png());
+    const std::string broken = m_dir.Write("pics\\Broken.png", Png().substr(0, 40));
     ::CreateDirectoryA(m_dir.Path("other").c_str(), nullptr);
     Open(m_dir.Path("other"));
     CWnd* name = m_dialog.GetDlgItem(IDC_IMPORT_NAME);
@@ -456,6 +456,7 @@ TEST_F(ImportDialog, TypedFullPathsEnterAndBrokenPictures)
     EXPECT_EQ(m_host.m_log, (Log{"open " + photo + " 11", "type"}));
     EXPECT_EQ(m_host.m_record.GetGraphicType(), 12);
     EXPECT_FALSE(m_dialog.IsWindowVisible());
+    EXPECT_EQ(std::string(m_dialog.GetFileName()), "Sea.png");
     // The picture's folder is the one remembered.
     EXPECT_EQ(std::string(m_dialog.GetCurrentFolder()), m_dir.Path("pics"));
     EXPECT_EQ(std::string(ReadImportDirectory()), m_dir.Path("pics"));

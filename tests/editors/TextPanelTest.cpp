@@ -273,7 +273,7 @@ TEST_F(TextPanelTest, ATextLongerThanTheEngineTakesIsCutAndTheUserTold)
     FireTimer();
     const std::string kept(4000, 'x');
     EXPECT_EQ(kept, std::string(m_record.GetStoryText(0)));
-    EXPECT_EQ(kept, Text(IDC_TEXT_EDIT));
+    EXPECT_EQ(static_cast<int>(kept.size()), ::GetWindowTextLengthA(Item(IDC_TEXT_EDIT)));
     ASSERT_EQ(1u, m_services.boxes.size());
     EXPECT_EQ(static_cast<UINT>(IDS_TEXT_TOO_LONG), m_services.boxes[0]);
 

@@ -594,6 +594,12 @@ TEST_F(TemplatePreviewTest, PicturesOpenAsPhotosAndABrokenOneChangesNothing) {
   EXPECT_EQ(4, record.GetPixelHeight(false));
   record.SetExportType(1);
   record.SetShadowOn(0);
+  struct Conversion : BitmapServices {
+    CTessro tessro{CTessro::kAppStackAllowance};
+    TessroContextConversion conversion{tessro.GetContext()};
+    TessroConversion* GetTessroContext() override { return &conversion; }
+  } bitmapServices;
+  BitmapServices* previous = SetBitmapServices(&bitmapServices);
 
   struct Case {
     int width, height;
@@ -610,6 +616,7 @@ TEST_F(TemplatePreviewTest, PicturesOpenAsPhotosAndABrokenOneChangesNothing) {
     delete[] block;
   }
 
+  SetBitmapServices(previous);
   // A template opens in the template handler again.
   ASSERT_TRUE(manager->OpenDocument("C:\\T\\Button.kiq", 1, 1));
   EXPECT_EQ(handler, manager->GetCurrentHandler());

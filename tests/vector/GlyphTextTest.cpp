@@ -24,7 +24,7 @@ TEST(GlyphText, ProgramTextIsReadInItsCodePageAndDocumentTextAsUtf8)
         {"\xFC", 1252, L"\u00FC"},                 // u diaeresis
         {"\x80", 1252, L"\u20AC"},                 // the euro sign of 1252
         {"\xE9", 1251, L"\u0439"},                 // Cyrillic short i
-        {"\xC6", 1251, L"\u0426"},                 // Cyrillic Tse
+        {"\xC6", 1251, L"\u0416"},                 // Cyrillic Zhe
         {"\xE9", 1253, L"\u03B9"},                 // Greek iota
         {"caf\xC3\xA9", 1252, L"caf\u00E9"},       // a document's UTF-8
         {"\xE2\x82\xAC", 1251, L"\u20AC"},         // three-byte UTF-8
