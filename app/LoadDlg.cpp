@@ -354,13 +354,6 @@ void CLoadDlg::OnImport()
         OpenWithShell(path);
         return;
     }
-    if (CFileUtils::IsAbsolutePath(m_fileName)) {
-        // A full path moves the page to the picture's folder, as a file chosen with Browse does.
-        CString folder = CFileUtils::GetFolder(path);
-        CFileUtils::RemoveTrailingBackslash(folder);
-        m_currentFolder = folder;
-        m_fileName = CFileUtils::GetFileName(path);
-    }
     std::unique_ptr<COpenFileHost> ownHost;
     COpenFileHost* host = m_openHost;
     if (!host) {
@@ -371,6 +364,13 @@ void CLoadDlg::OnImport()
     // for another choice.
     if (host && !ImportPicture(*host, path, IsPhotosMode()))
         return;
+    if (CFileUtils::IsAbsolutePath(m_fileName)) {
+        // A full path moves the page to the picture's folder, as a file chosen with Browse does.
+        CString folder = CFileUtils::GetFolder(path);
+        CFileUtils::RemoveTrailingBackslash(folder);
+        m_currentFolder = folder;
+        m_fileName = CFileUtils::GetFileName(path);
+    }
     ShowWindow(SW_HIDE);
     CPanelServices& services = GetPanelServices();
     services.BeginWaitCursor();

@@ -445,6 +445,7 @@ TEST_F(ImportDialog, TypedFullPathsEnterAndBrokenPictures)
     EXPECT_EQ(m_host.m_log, (Log{"unreadable " + broken}));
     EXPECT_EQ(m_host.m_record.GetGraphicType(), 0);
     EXPECT_TRUE(m_dialog.IsWindowVisible());
+    EXPECT_EQ(std::string(m_dialog.GetCurrentFolder()), m_dir.Path("other"));
 
     m_host.m_log.clear();
     name->SetWindowText(photo.c_str());
