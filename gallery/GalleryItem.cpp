@@ -219,6 +219,22 @@ bool GetGalleryPreviewSize(const CString& path, bool photo, bool fit, int& width
 
 long GalleryThumbnailDecodeCount() { return g_decodeCount; }
 
+namespace {
+
+// A photo fills its thumbnail square: the tiling marks every pixel with the tiling's top byte,
+// which the gallery's drawing reads as fully clear, so the photo showed as a blank square.
+void MakeOpaque(Bitmap32& thumbnail)
+{
+    std::uint32_t* pixels = thumbnail.Pixels();
+    if (!pixels)
+        return;
+    const std::size_t count = static_cast<std::size_t>(thumbnail.Width()) * static_cast<std::size_t>(thumbnail.Height());
+    for (std::size_t i = 0; i < count; ++i)
+        pixels[i] &= 0x00FFFFFFu;
+}
+
+}  // namespace
+
 int LoadThumbnailCached(CGalleryItem* item, RECT* rect)
 {
     if (!item)
@@ -236,6 +252,9 @@ int LoadThumbnailCached(CGalleryItem* item, RECT* rect)
     if (cache.IsOpen() && item->m_thumbnail && item->m_ownsThumbnail) {
         Bitmap32* thumbnail = item->m_thumbnail;
         if (cache.Lookup(path, thumbnail, notFound)) {
+            // Thumbnails cached before photos were made opaque are mended as they are read.
+            if (item->IsPhoto() && thumbnail)
+                MakeOpaque(*thumbnail);
             item->m_thumbnail = thumbnail;  // the placeholder was deleted by the lookup
             item->m_pendingPath.Empty();
             return 1;
@@ -249,8 +268,10 @@ int LoadThumbnailCached(CGalleryItem* item, RECT* rect)
     if (made && item->IsPhoto()) {
         Bitmap32* photo = new (std::nothrow) Bitmap32;
         made = photo && photo->Create(kGalleryPhotoSide, kGalleryPhotoSide) == 0;
-        if (made)
+        if (made) {
             photo->TileFrom(*bitmap);
+            MakeOpaque(*photo);
+        }
         delete bitmap;
         bitmap = made ? photo : nullptr;
         if (!made)
