@@ -72,6 +72,9 @@ BOOL CPhotoHandler::LoadFile(const CString& path, int, int) {
   record->SetModified();
   if (COperationsManager* manager = GetOperationsServices().GetOperationsManager()) manager->SetNavBarMode(0);
   m_previewWindow->SetRenderEnabled(1);
+  // The window may already have the size of the page's view (it takes the place of the one it
+  // follows) and then hears of no size change that would render it: the picture is rendered now.
+  m_previewWindow->UpdateSize(1);
   return TRUE;
 }
 

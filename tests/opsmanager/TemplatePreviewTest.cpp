@@ -588,6 +588,13 @@ TEST_F(TemplatePreviewTest, PicturesOpenAsPhotosAndABrokenOneChangesNothing) {
     ASSERT_TRUE(manager->OpenDocument(name, 1, 1)) << name;
     ASSERT_NE(nullptr, manager->GetCurrentHandler());
     EXPECT_EQ(COperationsHandler::kKindPhoto, manager->GetCurrentHandler()->GetHandlerKind()) << name;
+    // The window takes the place of the one before at its size, so no size change renders it:
+    // the load does.
+    int shownWidth = 0, shownHeight = 0;
+    GetPreviewSize(&shownWidth, &shownHeight);
+    EXPECT_NE(nullptr, GetPreviewPixels()) << name;
+    EXPECT_EQ(4, shownWidth) << name;
+    EXPECT_EQ(4, shownHeight) << name;
   }
   EXPECT_EQ(0, manager->IsNavBarMode());
   EXPECT_EQ(4, record.GetPixelWidth(false));
