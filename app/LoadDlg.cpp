@@ -108,9 +108,10 @@ CLoadDlg::~CLoadDlg()
 std::vector<CString> CLoadDlg::ExtensionsForType(int fileType)
 {
     switch (fileType) {
-    case kAllFormats: return {"png", "jpg", "gif"};
+    // Every picture the photo handler opens; BMP has no entry of its own in the type list.
+    case kAllFormats: return {"png", "jpg", "jpeg", "gif", "bmp"};
     case kGif: return {"gif"};
-    case kJpeg: return {"jpg"};
+    case kJpeg: return {"jpg", "jpeg"};
     case kPng: return {"png"};
     default: return {};
     }
@@ -132,6 +133,13 @@ bool CLoadDlg::IsWebPage(const CString& fileName)
     // Only the extension says what a file is: "my.html.backup.png" is a picture.
     const CString extension = CFileUtils::GetExtension(fileName);
     return extension == "htm" || extension == "html";
+}
+
+CString CLoadDlg::ImportPath(const CString& folder, const CString& fileName)
+{
+    if (CFileUtils::IsAbsolutePath(fileName))
+        return fileName;
+    return folder + "\\" + fileName;
 }
 
 BOOL CLoadDlg::CreatePanel(UINT templateId, CWnd* parent, const CString& initialPath)
@@ -311,7 +319,7 @@ void CLoadDlg::OnBrowse()
 {
     CImportFileDialog dialog(TRUE, nullptr, nullptr,
                              OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
-                             "All Images|*.jpg;*.jpeg;*.gif;*.png|*.gif|*.gif|*.jpg; *.jpeg|*.jpg;*.jpeg|*.png|*.png||",
+                             "All Images|*.jpg;*.jpeg;*.gif;*.png;*.bmp|*.gif|*.gif|*.jpg; *.jpeg|*.jpg;*.jpeg|*.png|*.png||",
                              this);
     const CString title = LoadAppString(IDS_IMPORT_TITLE, "Import");
     dialog.m_ofn.lpstrTitle = title;
@@ -337,7 +345,7 @@ bool CLoadDlg::IsPhotosMode() const
 
 void CLoadDlg::OnImport()
 {
-    const CString path = m_currentFolder + "\\" + m_fileName;
+    const CString path = ImportPath(m_currentFolder, m_fileName);
     if (m_fileName.IsEmpty() || !CFileUtils::FileExists(path)) {
         ReportError(IDS_IMPORT_FILE_NOT_FOUND, static_cast<LPCSTR>(path));
         return;
@@ -346,14 +354,24 @@ void CLoadDlg::OnImport()
         OpenWithShell(path);
         return;
     }
-    ShowWindow(SW_HIDE);
-    if (m_openHost) {
-        ImportPicture(*m_openHost, path, IsPhotosMode());
-    } else {
-        std::unique_ptr<COpenFileHost> host = MakeMainDialogOpenHost();
-        if (host)
-            ImportPicture(*host, path, IsPhotosMode());
+    std::unique_ptr<COpenFileHost> ownHost;
+    COpenFileHost* host = m_openHost;
+    if (!host) {
+        ownHost = MakeMainDialogOpenHost();
+        host = ownHost.get();
     }
+    // A picture that cannot be read has been reported and changed nothing: the page stays
+    // for another choice.
+    if (host && !ImportPicture(*host, path, IsPhotosMode()))
+        return;
+    if (CFileUtils::IsAbsolutePath(m_fileName)) {
+        // A full path moves the page to the picture's folder, as a file chosen with Browse does.
+        CString folder = CFileUtils::GetFolder(path);
+        CFileUtils::RemoveTrailingBackslash(folder);
+        m_currentFolder = folder;
+        m_fileName = CFileUtils::GetFileName(path);
+    }
+    ShowWindow(SW_HIDE);
     CPanelServices& services = GetPanelServices();
     services.BeginWaitCursor();
     WriteImportDirectory(m_currentFolder);
@@ -371,6 +389,13 @@ BOOL CLoadDlg::PreTranslateMessage(MSG* msg)
 {
     if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) {
         OnCancel();
+        return TRUE;
+    }
+    // Enter in the file name imports, as the page's default button would in a dialog; panels
+    // otherwise never act on Enter.
+    if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && m_nameEdit.GetSafeHwnd() &&
+        msg->hwnd == m_nameEdit.GetSafeHwnd()) {
+        OnImport();
         return TRUE;
     }
     return COptionsDlg::PreTranslateMessage(msg);

@@ -39,6 +39,9 @@ public:
     static CString ChooseStartFolder(const CString& remembered, const CString& documents, const CString& root);
     // Whether a chosen file is a web page (opened in the browser instead of imported).
     static bool IsWebPage(const CString& fileName);
+    // The file the import page means: a full path typed as the file name is taken as it stands,
+    // any other name is in the current folder.
+    static CString ImportPath(const CString& folder, const CString& fileName);
 
     // The opening steps run against this host instead of the main dialog's (not owned).
     void SetOpenHost(COpenFileHost* host) { m_openHost = host; }

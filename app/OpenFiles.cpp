@@ -90,13 +90,16 @@ bool CopyNavBarToTemp(COptions* record, const CString& base, const CString& work
 }
 
 // An image or page: the style file that made it (match), else the picture itself as a photo.
-void OpenMadeFile(COpenFileHost& host, const CString& path, const CString& match)
+// False when the picture cannot be read: nothing changed.
+bool OpenMadeFile(COpenFileHost& host, const CString& path, const CString& match)
 {
     if (!host.HasTopLevelManager())
-        return;
+        return true;
     COptions* record = host.GetOptions();
     if (match.IsEmpty()) {
         if (record && host.HasOperationsManager()) {
+            if (!host.PrepareDocument(path))
+                return false;
             record->SetGraphicType(kPhotoType);
             record->SetModified();
             record->ResetToDefaults();
@@ -121,6 +124,7 @@ void OpenMadeFile(COpenFileHost& host, const CString& path, const CString& match
         }
     }
     host.SendCommand("type");
+    return true;
 }
 
 // A style file: applied to the graphic on an editing page, else made the working copy of its type.
@@ -189,9 +193,9 @@ int ImportPicture(COpenFileHost& host, const CString& path, bool photos)
     if (!CFileUtils::FileExists(path))
         return 0;
     host.BeginWait();
-    OpenMadeFile(host, path, photos ? CString() : host.FindStyleFileFor(path));
+    const bool opened = OpenMadeFile(host, path, photos ? CString() : host.FindStyleFileFor(path));
     host.EndWait();
-    return 1;
+    return opened ? 1 : 0;
 }
 
 int StartNewGraphic(COpenFileHost& host, int graphicType)
@@ -283,6 +287,11 @@ public:
     {
         if (COperationsManager* manager = m_dialog.GetOperationsManager())
             manager->OpenDocument(path, flagA, flagB);
+    }
+    bool PrepareDocument(const CString& path) override
+    {
+        COperationsManager* manager = m_dialog.GetOperationsManager();
+        return manager && manager->PrepareDocument(path);
     }
     void SendCommand(const CString& command) override { m_dialog.SendCommand(command); }
     void SendMessage(CPanelMessage* message) override { m_dialog.SendMessageToManagers(message, 0); }

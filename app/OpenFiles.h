@@ -33,6 +33,9 @@ public:
     // Applies a style file to the graphic being edited.
     virtual void ApplyTemplateFile(const CString& path) = 0;
     virtual void OpenDocument(const CString& path, int flagA, int flagB) = 0;
+    // Whether the document can be opened, asked before the current graphic changes; a file
+    // that cannot be has been reported to the user.
+    virtual bool PrepareDocument(const CString&) { return true; }
     virtual void SendCommand(const CString& command) = 0;
     virtual void SendMessage(CPanelMessage* message) = 0;
     virtual void BeginWait() {}
@@ -48,7 +51,8 @@ int CopyStyleToTemp(COptions* record, const CString& source, const CString& targ
 // 0 only when path names no existing file; 1 otherwise, whatever happened afterwards.
 int OpenFileForEditing(COpenFileHost& host, const CString& path);
 // A picture chosen on the import page: opened through the style file that made it unless photos
-// is set, else as a photo. 0 only when path names no existing file.
+// is set, else as a photo. 0 when path names no existing file or a picture that cannot be read
+// (the current graphic is then left as it was).
 int ImportPicture(COpenFileHost& host, const CString& path, bool photos);
 // The main dialog as the host of the opening steps; null without a main dialog.
 std::unique_ptr<COpenFileHost> MakeMainDialogOpenHost();

@@ -15,6 +15,7 @@
 #include "app/WidgetsDlg.h"
 #include "app/WinManagerBase.h"
 #include "app/widgets.h"
+#include "document/OperationsHandler.h"
 #include "document/OperationsManager.h"
 #include "gallery/ProjectFolders.h"
 #include "document/RenderRequest.h"
@@ -195,6 +196,12 @@ public:
         return manager && manager->IsNavBarMode();
     }
     CNavBar* GetNavBar() override { return GetManagerNavBar(); }
+    bool IsPhotoHandlerActive() override
+    {
+        COperationsManager* manager = ::GetOperationsManager();
+        COperationsHandler* handler = manager ? manager->GetCurrentHandler() : nullptr;
+        return handler && handler->GetHandlerKind() == COperationsHandler::kKindPhoto;
+    }
 
     int ShowMessageBox(CWnd*, UINT textId, UINT captionId, UINT type) override
     {

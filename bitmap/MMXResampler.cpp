@@ -288,6 +288,8 @@ int ResampleToSize(Bitmap32*& bitmap, int width, int height) {
 }
 }  // namespace
 
+int ResampleBitmap32ToSize(Bitmap32*& bitmap, int width, int height) { return ResampleToSize(bitmap, width, height); }
+
 int ResampleMMX(double factor, Bitmap32*& bitmap) {
   if (!bitmap || !bitmap->Pixels()) return 0;
   CMMXResampler resampler;

@@ -83,6 +83,9 @@ private:
 // Scales a bitmap by a factor (limited to 0.004 .. 10) with the sharpening filter and replaces
 // it; 1, or 0 with the bitmap untouched.
 int ResampleMMX(double factor, Bitmap32*& bitmap);
+// Scales a bitmap to exactly width x height with the sharpening filter and replaces it; 1, or 0
+// with the bitmap untouched.
+int ResampleBitmap32ToSize(Bitmap32*& bitmap, int width, int height);
 // Fits a bitmap into maxWidth x maxHeight: without keepAspect by nearest-pixel shrinking,
 // with it filtered, keeping its shape; the short side keeps at least one pixel. 1 on success.
 int ScaleBitmap32(Bitmap32*& bitmap, int maxHeight, int maxWidth, bool keepAspect);

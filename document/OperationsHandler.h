@@ -42,6 +42,9 @@ class COperationsHandler : public CObject {
   virtual BOOL Activate(CWnd* parent, const RECT& rect);
   virtual BOOL Deactivate(RECT* rect);
   virtual int GetHandlerKind() { return kKindNone; }
+  // Checks that the file can be opened before anything of the current graphic changes; a
+  // handler that cannot tell says why and answers FALSE.
+  virtual BOOL PrepareFile(const CString&) { return TRUE; }
   virtual BOOL LoadFile(const CString& path, int flagA, int flagB) = 0;
   virtual BOOL OnChange(COptions* document, int redraw, DWORD flags);
   virtual BOOL OnTextChanged(COptions* document, int redraw, int story) = 0;

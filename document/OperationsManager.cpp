@@ -13,6 +13,7 @@
 #include "document/OperationsHandler.h"
 #include "document/OperationsServices.h"
 #include "document/OptionsExportRecord.h"
+#include "document/PhotoHandler.h"
 #include "document/Options.h"
 #include "document/RenderRequest.h"
 #include "document/TemplateHandler.h"
@@ -55,6 +56,11 @@ BOOL COperationsManager::Init() {
     return FALSE;
   }
   AddHandler(handler);
+  // Pictures opened as photos; the template handler stays the first, the one a start uses.
+  if (COperationsHandler* photos = new (std::nothrow) CPhotoHandler) {
+    if (photos->Initialise()) AddHandler(photos);
+    else delete photos;
+  }
   m_currentHandler = GetFirstHandler();
   m_currentHandler->Activate(m_parent, RECT{0, 0, 0, 0});
   m_animation = new (std::nothrow) CAnimationRenderer;
@@ -94,6 +100,8 @@ BOOL COperationsManager::OpenDocument(const CString& path, int flagA, int flagB)
   extension.MakeLower();
   COperationsHandler* handler = FindHandler(extension);
   if (handler) {
+    // A file the handler cannot open leaves the current document and handler as they are.
+    if (!handler->PrepareFile(path)) return FALSE;
     m_fileName = path;
     if (handler != m_currentHandler) {
       RECT rect = {0, 0, 0, 0};
@@ -112,6 +120,12 @@ BOOL COperationsManager::OpenDocument(const CString& path, int flagA, int flagB)
   m_fileName.Empty();
   InternalError(kErrNoHandler);
   return FALSE;
+}
+
+BOOL COperationsManager::PrepareDocument(const CString& path) {
+  const int dot = path.ReverseFind('.');
+  COperationsHandler* handler = dot < 0 ? nullptr : FindHandler(path.Mid(dot + 1));
+  return handler && handler->PrepareFile(path) ? TRUE : FALSE;
 }
 
 template <typename Call>

@@ -35,6 +35,9 @@ class COperationsManager : public CObject {
   void AddHandler(COperationsHandler* handler);
   COperationsHandler* FindHandler(const CString& extension) const;
   BOOL OpenDocument(const CString& path, int flagA, int flagB);
+  // Whether a handler can open the file, checked before anything changes (the handler says
+  // why it cannot).
+  BOOL PrepareDocument(const CString& path);
 
   int NotifyChanged(COptions* document, int redraw, DWORD flags);
   int NotifyTextChanged(COptions* document, int redraw, int story);

@@ -76,6 +76,9 @@ class CTemplateCOM {
   int GetTextAspect(int n) const;
   int GetTextTracking(int n) const;
   void GetTextPosition(int n, int* position, int* rangeFlag, int* nudgeX, int* nudgeY) const;
+  // The longest story text the engine takes: it refuses a value above 4096 bytes, and the text
+  // travels behind its line spacing. Editors cut texts to this, so that what is stored is shown.
+  static constexpr int kMaxTextLength = 4000;
   HRESULT SetTextString(int lineSpacing, const CString& text, int n);
   HRESULT SetTextFont(const CString& font, int n) { return SetTextProperty(kTextFont, n, font); }
   HRESULT SetTextSize(unsigned size, int n) { return SetTextNumber(kTextSize, n, size); }

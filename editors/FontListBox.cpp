@@ -3,9 +3,11 @@
 #include "panels/PanelMessage.h"
 #include "panels/PanelServices.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -130,6 +132,28 @@ bool CFontListBox::HasOutline(CFontListItem* item)
     return item->outline != 0;
 }
 
+std::wstring CFontListBox::WideText(const CString& text)
+{
+    if (text.IsEmpty())
+        return std::wstring();
+    const int length = ::MultiByteToWideChar(CP_ACP, 0, text, text.GetLength(), nullptr, 0);
+    std::wstring wide(length > 0 ? length : 0, L'\0');
+    if (length > 0)
+        ::MultiByteToWideChar(CP_ACP, 0, text, text.GetLength(), &wide[0], length);
+    return wide;
+}
+
+bool CFontListBox::DrawsText(HDC dc, const std::wstring& text)
+{
+    if (text.empty())
+        return true;
+    std::vector<WORD> glyphs(text.size());
+    if (::GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(),
+                           GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR)
+        return false;
+    return std::find(glyphs.begin(), glyphs.end(), static_cast<WORD>(0xFFFF)) == glyphs.end();
+}
+
 void CFontListBox::DrawItem(LPDRAWITEMSTRUCT draw)
 {
     if (!draw)
@@ -149,8 +173,17 @@ void CFontListBox::DrawItem(LPDRAWITEMSTRUCT draw)
         CString text = fullName;
         if (!HasOutline(item))
             text.MakeUpper();
-        if (record->elfLogFont.lfCharSet != SYMBOL_CHARSET && fullName != "Geotype TT") {
-            ::ExtTextOutA(dc, row.left + 5, row.top, ETO_OPAQUE, &row, text, static_cast<UINT>(text.GetLength()),
+        const std::wstring wide = WideText(text);
+        const bool symbols = record->elfLogFont.lfCharSet == SYMBOL_CHARSET || fullName == "Geotype TT";
+        if (!symbols && font && DrawsText(dc, wide)) {
+            ::ExtTextOutW(dc, row.left + 5, row.top, ETO_OPAQUE, &row, wide.c_str(), static_cast<UINT>(wide.size()),
+                          nullptr);
+        } else if (!symbols) {
+            // A font without the letters of its own name would show boxes: the name is written in
+            // the list's font.
+            if (previous)
+                ::SelectObject(dc, previous);
+            ::ExtTextOutW(dc, row.left + 5, row.top, ETO_OPAQUE, &row, wide.c_str(), static_cast<UINT>(wide.size()),
                           nullptr);
         } else {
             // A symbol font's letters say nothing: a sample in the font, the name in the list's own.
@@ -159,7 +192,7 @@ void CFontListBox::DrawItem(LPDRAWITEMSTRUCT draw)
                 ::SelectObject(dc, previous);
             RECT left = row;
             left.right = 99;
-            ::ExtTextOutA(dc, 5, row.top + 8, ETO_OPAQUE, &left, text, static_cast<UINT>(text.GetLength()), nullptr);
+            ::ExtTextOutW(dc, 5, row.top + 8, ETO_OPAQUE, &left, wide.c_str(), static_cast<UINT>(wide.size()), nullptr);
         }
         ::SetTextColor(dc, oldText);
         ::SetBkColor(dc, oldBack);

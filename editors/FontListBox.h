@@ -4,6 +4,8 @@
 // so the list box is filled again whenever that list is rebuilt.
 #pragma once
 
+#include <string>
+
 #include "editors/FontList.h"
 #include "framework/win/ListBox.h"
 
@@ -36,6 +38,12 @@ public:
     void SelectFace(const CString& face);
     // The system's window colours when enabled, the inactive caption's when disabled.
     void SetEnabled(bool enable);
+
+    // The program's text (in its code page) as Unicode, which draws the same letters in a font of
+    // any character set.
+    static std::wstring WideText(const CString& text);
+    // Whether the font selected into dc has a glyph for every letter of text.
+    static bool DrawsText(HDC dc, const std::wstring& text);
 
     void DrawItem(LPDRAWITEMSTRUCT item) override;
     void MeasureItem(LPMEASUREITEMSTRUCT item) override;

@@ -4,6 +4,7 @@
 #include "document/Options.h"
 #include "document/OptionsServices.h"
 #include "document/RenderRequest.h"
+#include "document/TemplateCOM.h"
 #include "editors/FontList.h"
 #include "editors/MenuServices.h"
 #include "editors/PropertiesMenu.h"
@@ -257,7 +258,17 @@ void CTextDlg::ReadStoryControls(COptions* record, int story)
 {
     if (!record)
         return;
-    const CString text = GetItemText(IDC_TEXT_EDIT);
+    CString text = GetItemText(IDC_TEXT_EDIT);
+    if (text.GetLength() > CTemplateCOM::kMaxTextLength) {
+        // The engine would refuse the whole text and keep showing the old one: the stored text
+        // is cut to what it draws, and the user is told.
+        int length = CTemplateCOM::kMaxTextLength;
+        if (text[length - 1] == '\r' && text[length] == '\n')
+            --length;
+        text = text.Left(length);
+        SetItemText(IDC_TEXT_EDIT, text);
+        GetPanelServices().ShowWarning(IDS_TEXT_TOO_LONG);
+    }
     if (text != record->GetStoryText(story)) {
         m_textChanged = 1;
         if (record->UsesPositionOnly(story)) {

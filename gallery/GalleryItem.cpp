@@ -219,6 +219,22 @@ bool GetGalleryPreviewSize(const CString& path, bool photo, bool fit, int& width
 
 long GalleryThumbnailDecodeCount() { return g_decodeCount; }
 
+namespace {
+
+// A photo fills its thumbnail square: the tiling marks every pixel with the tiling's top byte,
+// which the gallery's drawing reads as fully clear, so the photo showed as a blank square.
+void MakeOpaque(Bitmap32& thumbnail)
+{
+    std::uint32_t* pixels = thumbnail.Pixels();
+    if (!pixels)
+        return;
+    const std::size_t count = static_cast<std::size_t>(thumbnail.Width()) * static_cast<std::size_t>(thumbnail.Height());
+    for (std::size_t i = 0; i < count; ++i)
+        pixels[i] &= 0x00FFFFFFu;
+}
+
+}  // namespace
+
 int LoadThumbnailCached(CGalleryItem* item, RECT* rect)
 {
     if (!item)
@@ -236,6 +252,9 @@ int LoadThumbnailCached(CGalleryItem* item, RECT* rect)
     if (cache.IsOpen() && item->m_thumbnail && item->m_ownsThumbnail) {
         Bitmap32* thumbnail = item->m_thumbnail;
         if (cache.Lookup(path, thumbnail, notFound)) {
+            // Thumbnails cached before photos were made opaque are mended as they are read.
+            if (item->IsPhoto() && thumbnail)
+                MakeOpaque(*thumbnail);
             item->m_thumbnail = thumbnail;  // the placeholder was deleted by the lookup
             item->m_pendingPath.Empty();
             return 1;
@@ -251,11 +270,7 @@ int LoadThumbnailCached(CGalleryItem* item, RECT* rect)
         made = photo && photo->Create(kGalleryPhotoSide, kGalleryPhotoSide) == 0;
         if (made) {
             photo->TileFrom(*bitmap);
-            // Tiling marks every pixel clear, as a tile under a graphic is; a thumbnail shows the
-            // picture itself, and a clear one would paint as the gallery's white.
-            std::uint32_t* pixels = photo->Pixels();
-            for (int i = 0; i < kGalleryPhotoSide * kGalleryPhotoSide; ++i)
-                pixels[i] &= 0x00FFFFFFu;
+            MakeOpaque(*photo);
         }
         delete bitmap;
         bitmap = made ? photo : nullptr;

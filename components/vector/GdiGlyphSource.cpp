@@ -15,6 +15,46 @@ double FixedToDouble(FIXED f)
 
 }  // namespace
 
+std::wstring GdiGlyphSource::DecodeText(const std::string& text, unsigned codePage)
+{
+    std::wstring wide;
+    for (size_t at = 0; at < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[at]);
+        const int extra = lead >= 0xF0 && lead < 0xF8 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : 0;
+        unsigned long code = lead & (0x3F >> extra);
+        bool sequence = extra > 0 && at + extra < text.size();
+        for (int i = 1; sequence && i <= extra; ++i) {
+            const unsigned char next = static_cast<unsigned char>(text[at + i]);
+            if ((next & 0xC0) != 0x80)
+                sequence = false;
+            else
+                code = (code << 6) | (next & 0x3F);
+        }
+        // An overlong form is no character of UTF-8's: its bytes are the program's.
+        static const unsigned long kLeast[4] = {0, 0x80, 0x800, 0x10000};
+        if (sequence && code >= kLeast[extra] && code <= 0x10FFFF) {
+            if (code >= 0x10000) {
+                code -= 0x10000;
+                wide += static_cast<wchar_t>(0xD800 + (code >> 10));
+                wide += static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
+            } else {
+                wide += static_cast<wchar_t>(code);
+            }
+            at += extra + 1;
+            continue;
+        }
+        if (lead < 0x80) {
+            wide += static_cast<wchar_t>(lead);
+        } else {
+            wchar_t converted = 0;
+            const char byte = static_cast<char>(lead);
+            wide += MultiByteToWideChar(codePage, 0, &byte, 1, &converted, 1) == 1 ? converted : L'\xFFFD';
+        }
+        ++at;
+    }
+    return wide;
+}
+
 GdiGlyphSource& GdiGlyphSource::Instance()
 {
     static GdiGlyphSource instance;
@@ -25,11 +65,9 @@ bool GdiGlyphSource::Outline(const std::string& text, const Font& font, VectorPa
                              double* advance)
 {
     *advance = 0;
-    const int wideLength = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (wideLength <= 0)
+    const std::wstring wide = DecodeText(text, CP_ACP);
+    if (wide.empty())
         return false;
-    std::vector<wchar_t> wide(wideLength);
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), wideLength);
 
     HDC dc = CreateCompatibleDC(nullptr);
     if (!dc)

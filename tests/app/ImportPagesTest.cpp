@@ -4,6 +4,8 @@
 #include "app/FolderSelectionDlg.h"
 #include "app/ImportPagesResource.h"
 #include "app/LoadDlg.h"
+#include "bitmap/Bitmap32.h"
+#include "bitmap/ImageImport.h"
 #include "gallery/StyleFileFinder.h"
 #include "tests/app/MessageBoxCloser.h"
 #include "tests/app/OpenFileFixtures.h"
@@ -27,6 +29,14 @@ using Log = std::vector<std::string>;
 // The gallery lists only pictures whose header it can read.
 std::string Png() { return picture_files::NoisePng(8, 8, 1); }
 std::string Gif() { return picture_files::PlainGif(8, 8, 200, 10, 10); }
+std::string Bmp()
+{
+    fixtures::BmpSpec spec;
+    spec.width = spec.height = 8;
+    spec.values.assign(64, 0x336699);
+    const std::vector<std::uint8_t> bytes = fixtures::MakeBmp(spec);
+    return std::string(bytes.begin(), bytes.end());
+}
 std::string Jpeg()
 {
     const std::vector<std::uint8_t> bytes = fixtures::MakeJpegSolid(8, 8, 0x336699);
@@ -106,6 +116,15 @@ public:
 class CFindingHost : public CRecordingHost {
 public:
     CString FindStyleFileFor(const CString& path) override { return ::FindStyleFileFor(path); }
+    // As the photo handler checks a picture: it must decode.
+    bool PrepareDocument(const CString& path) override
+    {
+        Bitmap32 picture;
+        const bool readable = LoadImage32(&picture, path) >= 0 && picture.Pixels();
+        if (!readable)
+            m_log.push_back("unreadable " + std::string(path));
+        return readable;
+    }
 };
 
 std::vector<std::string> FileNames(const CGalleryScroll& gallery)
@@ -166,6 +185,7 @@ protected:
         SetImageImporterCreator(m_previousImporter);
         RemoveTree(m_dir.Path("pics"));
         RemoveTree(m_dir.Path("site"));
+        RemoveTree(m_dir.Path("other"));
     }
     void Open(const std::string& folder)
     {
@@ -189,6 +209,7 @@ TEST_F(ImportDialog, FileTypesFilterTheGallery)
     m_dir.Write("pics\\a.png", Png());
     m_dir.Write("pics\\b.gif", Gif());
     m_dir.Write("pics\\c.jpg", Jpeg());
+    m_dir.Write("pics\\g.bmp", Bmp());
     for (const char* name : {"d.txt", "e.qtw", "f.html"})
         m_dir.Write(std::string("pics\\") + name, "x");
     Open(m_dir.Path("pics"));
@@ -198,7 +219,7 @@ TEST_F(ImportDialog, FileTypesFilterTheGallery)
         int type;
         std::vector<std::string> listed;
     } cases[] = {
-        {CLoadDlg::kAllFormats, {"a.png", "b.gif", "c.jpg"}},
+        {CLoadDlg::kAllFormats, {"a.png", "b.gif", "c.jpg", "g.bmp"}},
         {CLoadDlg::kGif, {"b.gif"}},
         {CLoadDlg::kJpeg, {"c.jpg"}},
         {CLoadDlg::kPng, {"a.png"}},
@@ -406,3 +427,38 @@ TEST(FolderSelectionPaths, StartAndUpFolders)
 }
 
 }  // namespace
+
+// A full path typed as the name is that file, Enter in the name imports, and a picture that
+// cannot be read keeps the page open with the graphic as it was.
+TEST_F(ImportDialog, TypedFullPathsEnterAndBrokenPictures)
+{
+    const std::string photo = m_dir.Write("pics\\Sea.png", Png());
+    const std::string broken = m_dir.Write("pics\\Broken.png", Png().substr(0, 40));
+    ::CreateDirectoryA(m_dir.Path("other").c_str(), nullptr);
+    Open(m_dir.Path("other"));
+    CWnd* name = m_dialog.GetDlgItem(IDC_IMPORT_NAME);
+    ASSERT_NE(name, nullptr);
+
+    name->SetWindowText(broken.c_str());
+    m_dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_IMPORT_OK, BN_CLICKED), 0);
+    Pump();
+    EXPECT_EQ(m_host.m_log, (Log{"unreadable " + broken}));
+    EXPECT_EQ(m_host.m_record.GetGraphicType(), 0);
+    EXPECT_TRUE(m_dialog.IsWindowVisible());
+    EXPECT_EQ(std::string(m_dialog.GetCurrentFolder()), m_dir.Path("other"));
+
+    m_host.m_log.clear();
+    name->SetWindowText(photo.c_str());
+    name->SetFocus();
+    // Enter as the keyboard gives it: through the message loop's translation.
+    MSG enter = {name->GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 1};
+    EXPECT_TRUE(m_dialog.PreTranslateMessage(&enter));
+    Pump();
+    EXPECT_EQ(m_host.m_log, (Log{"open " + photo + " 11", "type"}));
+    EXPECT_EQ(m_host.m_record.GetGraphicType(), 12);
+    EXPECT_FALSE(m_dialog.IsWindowVisible());
+    EXPECT_EQ(std::string(m_dialog.GetFileName()), "Sea.png");
+    // The picture's folder is the one remembered.
+    EXPECT_EQ(std::string(m_dialog.GetCurrentFolder()), m_dir.Path("pics"));
+    EXPECT_EQ(std::string(ReadImportDirectory()), m_dir.Path("pics"));
+}

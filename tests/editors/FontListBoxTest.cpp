@@ -222,3 +222,29 @@ TEST_F(FontListBoxTest, RowsFillTheirBackgroundInTheStateColours)
 }
 
 }  // namespace
+
+// A name is drawn in its own font only with that font's glyphs: the program's accented letters
+// through Unicode, and no row of boxes for a font that lacks the letters.
+TEST(FontListBoxNames, NamesAreDrawnWithTheirLettersOrNotInTheirFont)
+{
+    const struct {
+        const char* ansi;
+        std::wstring wide;
+    } texts[] = {{"Arial", L"Arial"}, {"Caf\xE9 Sans", L"Caf\u00E9 Sans"}, {"", L""}};
+    if (::GetACP() == 1252)
+        for (const auto& t : texts)
+            EXPECT_EQ(t.wide, CFontListBox::WideText(t.ansi)) << t.ansi;
+
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    ASSERT_TRUE(dc);
+    HFONT font = ::CreateFontA(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_TT_ONLY_PRECIS, 0, 0, 0, "Tahoma");
+    HGDIOBJ old = ::SelectObject(dc, font);
+    EXPECT_TRUE(CFontListBox::DrawsText(dc, L"Tahoma"));
+    EXPECT_TRUE(CFontListBox::DrawsText(dc, L"Caf\u00E9"));
+    EXPECT_TRUE(CFontListBox::DrawsText(dc, L""));
+    // A private-use letter no font of the test's system has.
+    EXPECT_FALSE(CFontListBox::DrawsText(dc, L"A\xE7FF"));
+    ::SelectObject(dc, old);
+    ::DeleteObject(font);
+    ::DeleteDC(dc);
+}

@@ -264,3 +264,23 @@ TEST_F(TextPanelTest, ANavigationBarIsEditedThroughItsButtonList)
 }
 
 }  // namespace
+
+TEST_F(TextPanelTest, ATextLongerThanTheEngineTakesIsCutAndTheUserTold)
+{
+    Show();
+    const std::string pasted(10000, 'x');
+    Type(IDC_TEXT_EDIT, pasted.c_str());
+    FireTimer();
+    const std::string kept(4000, 'x');
+    EXPECT_EQ(kept, std::string(m_record.GetStoryText(0)));
+    EXPECT_EQ(static_cast<int>(kept.size()), ::GetWindowTextLengthA(Item(IDC_TEXT_EDIT)));
+    ASSERT_EQ(1u, m_services.boxes.size());
+    EXPECT_EQ(static_cast<UINT>(IDS_TEXT_TOO_LONG), m_services.boxes[0]);
+
+    // A text that fits is taken as it is, without a word.
+    m_services.boxes.clear();
+    Type(IDC_TEXT_EDIT, "Short again");
+    FireTimer();
+    EXPECT_EQ("Short again", std::string(m_record.GetStoryText(0)));
+    EXPECT_TRUE(m_services.boxes.empty());
+}

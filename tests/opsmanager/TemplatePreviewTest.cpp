@@ -565,3 +565,66 @@ TEST(PictureTileOffsetTest, OffsetsLieInsideTheTile) {
     EXPECT_EQ(c.y, offset.y) << c.pictureW << "x" << c.pictureH;
   }
 }
+
+// A picture opened as a photo: its own handler, the record sized as the picture, renders that
+// are the picture at the asked size, and a picture that cannot be read changing nothing.
+TEST_F(TemplatePreviewTest, PicturesOpenAsPhotosAndABrokenOneChangesNothing) {
+  ::MoveWindow(Preview()->GetSafeHwnd(), 0, 0, 202, 82, FALSE);
+  COptions& record = services.record;
+  record.SetBaseSize(100, 40, 1.0);
+  manager->SetNavBarMode(1);
+
+  // The fake importer reads every picture but "missing" as 4 x 4 grey.
+  EXPECT_FALSE(manager->OpenDocument("C:\\P\\missing.png", 1, 1));
+  EXPECT_EQ(handler, manager->GetCurrentHandler());
+  EXPECT_EQ(100, record.GetPixelWidth(false));
+  EXPECT_EQ(40, record.GetPixelHeight(false));
+  ASSERT_EQ(1u, services.messages.size());
+  EXPECT_EQ(33293u, services.messages[0]);
+  EXPECT_EQ("C:\\P\\missing.png", services.arguments[0]);
+  EXPECT_EQ(1, manager->IsNavBarMode());
+
+  for (const char* name : {"C:\\P\\Holiday.PNG", "C:\\P\\Beach.jpeg", "C:\\P\\Logo.gif", "C:\\P\\Scan.bmp"}) {
+    ASSERT_TRUE(manager->OpenDocument(name, 1, 1)) << name;
+    ASSERT_NE(nullptr, manager->GetCurrentHandler());
+    EXPECT_EQ(COperationsHandler::kKindPhoto, manager->GetCurrentHandler()->GetHandlerKind()) << name;
+    // The window takes the place of the one before at its size, so no size change renders it:
+    // the load does.
+    int shownWidth = 0, shownHeight = 0;
+    GetPreviewSize(&shownWidth, &shownHeight);
+    EXPECT_NE(nullptr, GetPreviewPixels()) << name;
+    EXPECT_EQ(4, shownWidth) << name;
+    EXPECT_EQ(4, shownHeight) << name;
+  }
+  EXPECT_EQ(0, manager->IsNavBarMode());
+  EXPECT_EQ(4, record.GetPixelWidth(false));
+  EXPECT_EQ(4, record.GetPixelHeight(false));
+  record.SetExportType(1);
+  record.SetShadowOn(0);
+  struct Conversion : BitmapServices {
+    CTessro tessro{CTessro::kAppStackAllowance};
+    TessroContextConversion conversion{tessro.GetContext()};
+    TessroConversion* GetTessroContext() override { return &conversion; }
+  } bitmapServices;
+  BitmapServices* previous = SetBitmapServices(&bitmapServices);
+
+  struct Case {
+    int width, height;
+  } cases[] = {{4, 4}, {8, 6}};
+  for (const Case& c : cases) {
+    record.SetBaseSize(c.width, c.height, 1.0);
+    ASSERT_EQ(1, RenderPreview(0, 0)) << c.width;
+    int width = 0, height = 0;
+    std::uint32_t* block = GetRenderedBitmap(&width, &height);
+    ASSERT_NE(nullptr, block);
+    EXPECT_EQ(c.width, width);
+    EXPECT_EQ(c.height, height);
+    EXPECT_EQ(0x808080u, block[(height / 2) * width + width / 2] & 0xFFFFFFu) << c.width;
+    delete[] block;
+  }
+
+  SetBitmapServices(previous);
+  // A template opens in the template handler again.
+  ASSERT_TRUE(manager->OpenDocument("C:\\T\\Button.kiq", 1, 1));
+  EXPECT_EQ(handler, manager->GetCurrentHandler());
+}

@@ -7,6 +7,7 @@
 #include "app/WidgetsDlg.h"
 #include "app/WinManagerBase.h"
 #include "bitmap/Bitmap32.h"
+#include "bitmap/ImageImport.h"
 #include "document/Options.h"
 #include "document/RenderRequest.h"
 #include "editors/PropertiesMenu.h"
@@ -597,3 +598,63 @@ TEST_F(TexturePage, MissingGraphicsLeaveTheFixedEntriesShown)
 }
 
 }  // namespace
+
+// The pictures of the gallery show as themselves, as soon as their thumbnails are loaded and
+// again when they come from the thumbnail cache; a picture chosen reaches the exported graphic.
+TEST_F(TexturePage, PictureThumbnailsShowThePicturesAndAChosenOneReachesTheExport)
+{
+    CTextureDlg* panel = OpenTexturePage();
+    ASSERT_TRUE(panel);
+    const int face = TextureNamed("Texture 1");
+    ASSERT_GT(face, 0);
+    ChooseTexture(panel, face);
+    CTextureGalleryScroll* gallery = panel->GetGallery();
+    ASSERT_TRUE(gallery);
+    Press(panel, IDC_TEXTURE_BITMAP);
+
+    // A thumbnail shows what the gallery's drawing shows: the colour, over white where clear.
+    const auto shown = [](const CGalleryItem* item, int x, int y) {
+        const Bitmap32* thumbnail = item->m_thumbnail;
+        const std::uint32_t pixel = thumbnail->Pixels()[(std::size_t)y * thumbnail->Width() + x];
+        const std::uint32_t clear = pixel >> 24;
+        std::uint32_t result = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            result |= ((((pixel >> shift) & 0xFF) * (255 - clear) + 255 * clear) / 255) << shift;
+        return result;
+    };
+    for (int round = 0; round < 2; ++round) {
+        // The second round reads the thumbnails back from the cache.
+        if (round == 1) {
+            gallery->SetFolder(CString((Root() + "TWTemplates\\Backgrounds").c_str()));
+            Pump();
+        }
+        for (int i = 0; i < 200 && gallery->LoadPendingThumbnails(); ++i)
+            Pump();
+        for (const char* name : {"Wood.png", "Denim.png", "Clouds#Fractal#3.png"}) {
+            const CGalleryItem* item = FindItem(gallery, name);
+            ASSERT_TRUE(item) << name;
+            ASSERT_FALSE(item->HasPendingThumbnail()) << name;
+            ASSERT_TRUE(item->m_thumbnail && item->m_thumbnail->Pixels()) << name;
+            Bitmap32 picture;
+            ASSERT_GE(LoadImage32(&picture, (Root() + "TWTemplates\\Backgrounds\\" + name).c_str()), 0) << name;
+            // The thumbnail's lower left corner is the picture's (both rows from the bottom of a tiling
+            // anchored at the top; compare the top row of each instead).
+            const int top = item->m_thumbnail->Height() - 1, pictureTop = picture.Height() - 1;
+            for (int x : {0, 5, 17}) {
+                const std::uint32_t expected = picture.Pixels()[(std::size_t)pictureTop * picture.Width() + x] & 0xFFFFFF;
+                EXPECT_EQ(expected, shown(item, x, top)) << name << " round " << round << " x " << x;
+            }
+        }
+    }
+
+    // Chosen: the exported graphic shows it.
+    const std::vector<std::uint32_t> before = Preview();
+    Click(gallery, FindItem(gallery, "Wood.png"));
+    EXPECT_EQ(Text(GetOptions()->GetTextureFileName(face)), "TWTemplates\\Backgrounds\\Wood.png");
+    int width = 0, height = 0;
+    std::uint32_t* exported = GetRenderedBitmap(&width, &height);
+    ASSERT_TRUE(exported);
+    const std::vector<std::uint32_t> after = Preview();
+    EXPECT_NE(before, after);
+    delete[] exported;
+}
