@@ -38,10 +38,13 @@ public:
     int IsUpdateDue();
     // Starts the download of the update information; 0 when it cannot start.
     int StartDownload();
-    // Ends the check with a result code and reports it once; answers the code.
+    // Ends the check with a result code and reports it once; answers the code. An automatic
+    // check reports only a result the user can act on: its failure to connect stays silent.
     int Finish(int code);
 
     int GetMode() const { return m_mode; }
+    // Started by the program itself (mode 2, also after it turned into a specials check).
+    bool IsAutomatic() const { return m_automatic; }
     int IsStarted() const { return m_started; }
     int IsDue() const { return m_due; }
     int GetResultCode() const { return m_resultCode; }
@@ -79,4 +82,5 @@ private:
     int m_reported;
     int m_due;
     HWND m_reportTo;
+    bool m_automatic;
 };
