@@ -43,8 +43,6 @@ public:
     int Finish(int code);
 
     int GetMode() const { return m_mode; }
-    // Started by the program itself (mode 2, also after it turned into a specials check).
-    bool IsAutomatic() const { return m_automatic; }
     int IsStarted() const { return m_started; }
     int IsDue() const { return m_due; }
     int GetResultCode() const { return m_resultCode; }
@@ -82,5 +80,6 @@ private:
     int m_reported;
     int m_due;
     HWND m_reportTo;
+    // Started by the program itself (mode 2, also after it turned into a specials check).
     bool m_automatic;
 };
