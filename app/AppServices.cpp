@@ -11,6 +11,8 @@
 
 #include <shlobj.h>
 #include <shellapi.h>
+#include <shlwapi.h>
+#include <wininet.h>
 
 #include <cstdio>
 #include <cstring>
@@ -232,17 +234,26 @@ CString GetPersonalFolderName()
 namespace {
 // How long the program the shell started may take to give up before the open counts as done.
 const DWORD kHandlerGiveUpMs = 1500;
-}  // namespace
 
-bool OpenWithShell(const char* text)
+struct ShellOpenResult {
+    bool opened;
+    bool noAssociation;  // the shell knows no program for the file's type
+    bool noProgram;      // no program to show it (or one that gave up at once)
+};
+
+// One "open" through the shell, with the shell's own failure boxes held back: the caller says
+// what went wrong, once. className names the file type whose program opens the text.
+ShellOpenResult ShellOpen(const char* text, const char* className)
 {
     SHELLEXECUTEINFOA info = {};
     info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | (className ? SEE_MASK_CLASSNAME : 0);
     info.lpVerb = "open";
     info.lpFile = text;
+    info.lpClass = className;
     info.nShow = SW_SHOW;
     const BOOL started = ::ShellExecuteExA(&info);
+    const DWORD error = started ? 0 : ::GetLastError();
     const INT_PTR result = (INT_PTR)info.hInstApp;
     bool handlerFailed = false;
     if (info.hProcess) {
@@ -254,10 +265,45 @@ bool OpenWithShell(const char* text)
                         ::GetExitCodeProcess(info.hProcess, &exitCode) && exitCode != 0;
         ::CloseHandle(info.hProcess);
     }
-    if (started && result > 32 && !handlerFailed)
+    ShellOpenResult answer = {};
+    answer.opened = started && result > 32 && !handlerFailed;
+    answer.noAssociation =
+        !answer.opened && (result == SE_ERR_NOASSOC || error == ERROR_NO_ASSOCIATION);
+    answer.noProgram = handlerFailed || result == 2 || result == 3 || result == 5 || result == 27;
+    return answer;
+}
+
+bool IsWebAddress(const char* text)
+{
+    return std::strstr(text, "://") != nullptr || _strnicmp(text, "mailto:", 7) == 0;
+}
+}  // namespace
+
+bool OpenWithShell(const char* text)
+{
+    if (!text)
+        return false;
+    ShellOpenResult open = ShellOpen(text, nullptr);
+    if (open.opened)
         return true;
-    const bool noProgram = handlerFailed || result == 2 || result == 3 || result == 5 || result == 27;
-    InformError(noProgram ? IDS_NO_BROWSER : IDS_PAGE_NOT_FOUND);
+    if (open.noAssociation) {
+        // Systems without a program for local pages still have a browser for web addresses:
+        // the page goes to it as a file address.
+        bool noProgram = true;
+        if (!IsWebAddress(text)) {
+            char address[INTERNET_MAX_URL_LENGTH] = {};
+            DWORD length = sizeof address;
+            if (SUCCEEDED(::UrlCreateFromPathA(text, address, &length, 0))) {
+                open = ShellOpen(address, "http");
+                if (open.opened)
+                    return true;
+                noProgram = open.noAssociation || open.noProgram;
+            }
+        }
+        InformError(noProgram ? IDS_NO_BROWSER : IDS_PAGE_NOT_FOUND);
+        return false;
+    }
+    InformError(open.noProgram ? IDS_NO_BROWSER : IDS_PAGE_NOT_FOUND);
     return false;
 }
 

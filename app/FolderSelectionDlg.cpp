@@ -5,6 +5,7 @@
 #include "framework/win/DataExchange.h"
 #include "output/OutputPresets.h"
 #include "output/OutputResource.h"
+#include "output/SaveNames.h"
 #include "output/SaveResource.h"
 #include "panels/PanelMessage.h"
 #include "panels/PanelServices.h"
@@ -185,8 +186,17 @@ void CFolderSelectionDlg::OnSave()
         m_newFolder.GetWindowText(typed);
     CString folder = m_currentFolder;
     CFileUtils::RemoveTrailingBackslash(folder);
+    typed.Trim();
     if (!typed.IsEmpty()) {
-        CFileUtils::MakeValidFileName(&typed, TRUE, TRUE);
+        // A name the save dialog refuses is refused here in the same words: rewritten in
+        // silence it would make a folder the user never named, or one outside this folder.
+        const SaveNameProblem problem = CheckSaveName(typed);
+        if (problem != SaveNameProblem::kNone) {
+            services.ShowWarning(SaveNameMessage(problem));
+            m_newFolder.SetFocus();
+            m_newFolder.SendMessage(EM_SETSEL, 0, -1);
+            return;
+        }
         const CString path = folder + "\\" + typed;
         if (CFileUtils::FolderExists(path) &&
             services.AskQuestionWithPath(IDS_FOLDER_EXISTS, typed, kOverwriteButton, kDontOverwriteButton) !=

@@ -79,6 +79,10 @@ bool RouteKeyDown(UINT message, UINT key, LPARAM lParam, bool haveManager, CKeyR
         route = Key(VK_TAB, kModifierShift);
     else if ((key == 'Z' || key == 'C') && *state.controlDown)
         route = Key((int)key, kModifierControl);
+    else if (key == VK_F1 && !*state.shiftDown && !*state.controlDown)
+        // F1 is the help command: the pages answer help only to a key message without a
+        // modifier, and a key this dialog takes never becomes the window's help request.
+        route = Key(VK_F1, 0);
     else if (key >= kFirstSwallowedKey) {
         route = CKeyRoute();
         route.handled = true;

@@ -705,9 +705,14 @@ void CMainWinManager::StartGraphic(const CString& command)
         options->SetGraphicType(9);
         if (design)
             design->SetMode(0, CommandEndsWith(command, "themesets") ? 1 : CommandEndsWith(command, "projects") ? 2 : 7);
-        // Resume the newest working copy of any graphic type.
+        // Resume the newest working copy of any graphic type; browsing the library resumes a
+        // single graphic, never a bar: the library offers a bar only bar templates, and the
+        // navigation-bar card is the way back to the bar.
+        const bool browsing = CommandEndsWith(command, "explore");
         CString chosen;
         for (int type = 0; type <= 12; ++type) {
+            if (browsing && type == 7)
+                continue;
             const CString path = TempFolder() + CWidgetsApp::GetTempStyleFileName(type, true);
             if (CFileUtils::FileExists(path) && (chosen.IsEmpty() || CFileUtils::IsFileNewer(path, chosen))) {
                 chosen = path;

@@ -57,7 +57,8 @@ END_MESSAGE_MAP()
 
 CUpdateCheckDlg::CUpdateCheckDlg(CWnd* parent, int mode, HWND reportTo)
     : CDialog(IDD, parent), m_downloader(new CDownloader), m_specials(0), m_mode(mode), m_resultCode(0),
-      m_lastDate(0), m_started(0), m_timerId(0), m_reported(0), m_due(0), m_reportTo(reportTo)
+      m_lastDate(0), m_started(0), m_timerId(0), m_reported(0), m_due(0), m_reportTo(reportTo),
+      m_automatic(mode == kModeAutomatic)
 {
 }
 
@@ -101,7 +102,7 @@ int CUpdateCheckDlg::DecideDue(bool online, bool haveVersionStamp, DWORD version
 int CUpdateCheckDlg::IsUpdateDue()
 {
     DWORD connection = 0;
-    const bool online = ::InternetGetConnectedState(&connection, 0) != FALSE;
+    const bool online = GetDownloadSystem().IsConnected(&connection);
     HKEY startup = OpenStartupKey(nullptr);
     if (!startup)
         return 0;
@@ -161,7 +162,10 @@ int CUpdateCheckDlg::Finish(int code)
             CWnd* main = ::GetMainWnd();
             target = main ? main->GetSafeHwnd() : nullptr;
         }
-        if (target) {
+        // Nobody asked for an automatic check: a machine without a connection (or a server
+        // that is down) is no news, and a warning at every start would stand in front of the
+        // first paint each time. The stamp stays old, so the next start tries again.
+        if (target && !(code != 0 && m_automatic)) {
             if (code != 0)
                 ::PostMessageA(target, kResultMessage, (WPARAM)(DWORD)code, 0);
             else if (m_started)

@@ -38,7 +38,8 @@ public:
     int IsUpdateDue();
     // Starts the download of the update information; 0 when it cannot start.
     int StartDownload();
-    // Ends the check with a result code and reports it once; answers the code.
+    // Ends the check with a result code and reports it once; answers the code. An automatic
+    // check reports only a result the user can act on: its failure to connect stays silent.
     int Finish(int code);
 
     int GetMode() const { return m_mode; }
@@ -79,4 +80,6 @@ private:
     int m_reported;
     int m_due;
     HWND m_reportTo;
+    // Started by the program itself (mode 2, also after it turned into a specials check).
+    bool m_automatic;
 };

@@ -553,6 +553,9 @@ int CWidgetsDlg::ShowUpdateCheck(int mode, int showWhenLatest)
 
 LRESULT CWidgetsDlg::OnUpdateCheckResult(WPARAM wParam, LPARAM)
 {
+    // A check started with the program can answer before the first paint: the window is drawn
+    // before a box stands in front of it.
+    UpdateWindow();
     if (wParam) {
         InformWarning(IDS_CONNECT_PROBLEM, IDS_LABEL_OK);
         return 0;

@@ -9,6 +9,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -83,10 +84,71 @@ void CNavBarPropertyPage::SetNumber(int editId, int spinId, int value)
     SetDlgItemText(editId, text);
 }
 
+namespace {
+
+// The number edits of both pages: the value each shows and the setting a change reports.
+struct NumberField {
+    int edit, spin;
+    int CNavBarPropertyPage::*value;
+    int code;
+};
+const NumberField kNumberFields[] = {
+    {IDC_BUTTON_SPACING, IDC_BUTTON_SPACING_SPIN, &CNavBarPropertyPage::m_buttonSpacing, kSettingButtonSpacing},
+    {IDC_MENU_SPACING, IDC_MENU_SPACING_SPIN, &CNavBarPropertyPage::m_itemSpacing, kSettingItemSpacing},
+    {IDC_MENU_SIZE, IDC_MENU_SIZE_SPIN, &CNavBarPropertyPage::m_fontSize, kSettingFontSize},
+    {IDC_MENU_TRANSPARENCY, IDC_MENU_TRANSPARENCY_SPIN, &CNavBarPropertyPage::m_transparency, kSettingTransparency},
+    {IDC_MENU_BORDER, IDC_MENU_BORDER_SPIN, &CNavBarPropertyPage::m_borderWidth, kSettingBorder},
+};
+
+}  // namespace
+
+bool CNavBarPropertyPage::CommitNumber(int editId)
+{
+    for (const NumberField& field : kNumberFields) {
+        if (field.edit != editId)
+            continue;
+        CWnd* edit = GetDlgItem(field.edit);
+        CWnd* spin = GetDlgItem(field.spin);
+        // The button page shares its spacing edit's id with no other page; a page without the
+        // field leaves it alone.
+        if (!edit || !spin || (field.code == kSettingButtonSpacing && !GetDlgItem(IDC_BUTTON_STATES)))
+            return false;
+        CString text;
+        edit->GetWindowText(text);
+        text.Trim();
+        bool changed = false;
+        if (!text.IsEmpty() && text.SpanIncluding("0123456789").GetLength() == text.GetLength()) {
+            int low = 0, high = 0;
+            static_cast<CSpinButtonCtrl*>(spin)->GetRange(low, high);
+            // Leading zeros and any number of digits: only whether it passes the range matters.
+            const int digits = text.GetLength();
+            int value = digits > 6 ? high : std::atoi(text);
+            value = std::max(low, std::min(value, high));
+            if (value != this->*field.value) {
+                this->*field.value = value;
+                Notify(field.code);
+                changed = true;
+            }
+        }
+        SetNumber(field.edit, field.spin, this->*field.value);
+        return changed;
+    }
+    return false;
+}
+
+void CNavBarPropertyPage::OnNumberKillFocus()
+{
+    for (const NumberField& field : kNumberFields)
+        if (GetDlgItem(field.edit))
+            CommitNumber(field.edit);
+}
+
 BOOL CNavBarPropertyPage::PreTranslateMessage(MSG* msg)
 {
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && ::IsChild(m_hWnd, msg->hwnd)) {
         const int id = ::GetDlgCtrlID(msg->hwnd);
+        if (CommitNumber(id))
+            return TRUE;  // the change is reported already
         if (id == IDC_BUTTON_SPACING && GetDlgItem(IDC_BUTTON_STATES))
             Notify(kSettingButtonSpacing);
         else if (id == IDC_MENU_SPACING)
@@ -105,6 +167,7 @@ BEGIN_MESSAGE_MAP(CButtonPropertiesPage, CNavBarPropertyPage)
     ON_CONTROL(CLBN_CHKCHANGE, IDC_BUTTON_STATES, OnStateCheckChange)
     ON_CONTROL(CBN_SELCHANGE, IDC_BUTTON_JUSTIFY, OnJustifyChange)
     ON_EN_CHANGE(IDC_BUTTON_SPACING, OnSpacingChange)
+    ON_EN_KILLFOCUS(IDC_BUTTON_SPACING, OnNumberKillFocus)
 END_MESSAGE_MAP()
 
 CButtonPropertiesPage::CButtonPropertiesPage(CNavBarButtonTab* tab) : CNavBarPropertyPage(IDD_BUTTON_PROPERTIES, tab)
@@ -254,6 +317,10 @@ BEGIN_MESSAGE_MAP(CMenuPropertiesPage, CNavBarPropertyPage)
     ON_EN_CHANGE(IDC_MENU_SPACING, OnSpacingChange)
     ON_EN_CHANGE(IDC_MENU_BORDER, OnBorderChange)
     ON_EN_CHANGE(IDC_MENU_TRANSPARENCY, OnTransparencyChange)
+    ON_EN_KILLFOCUS(IDC_MENU_SPACING, OnNumberKillFocus)
+    ON_EN_KILLFOCUS(IDC_MENU_SIZE, OnNumberKillFocus)
+    ON_EN_KILLFOCUS(IDC_MENU_BORDER, OnNumberKillFocus)
+    ON_EN_KILLFOCUS(IDC_MENU_TRANSPARENCY, OnNumberKillFocus)
 END_MESSAGE_MAP()
 
 CMenuPropertiesPage::CMenuPropertiesPage(CNavBarButtonTab* tab) : CNavBarPropertyPage(IDD_MENU_PROPERTIES, tab)

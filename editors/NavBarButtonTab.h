@@ -82,6 +82,13 @@ protected:
     // The number in an edit when it lies in its up-down's range; false otherwise.
     bool ReadNumber(int editId, int spinId, int& value);
     void SetNumber(int editId, int spinId, int value);
+    // Settles the text of a number's edit once the user leaves it (or presses Enter in it): a
+    // number outside the up-down's range is held to the range and used, text that is no number
+    // gives way to the value in use, so the edit shows what the bar uses. True when that
+    // reported a change.
+    bool CommitNumber(int editId);
+    // The same for every number edit of the page.
+    afx_msg void OnNumberKillFocus();
 };
 
 class CButtonPropertiesPage : public CNavBarPropertyPage {

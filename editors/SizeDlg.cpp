@@ -249,22 +249,57 @@ void CSizeDlg::ApplyToStyle()
         UpdateControls(kAllControls);
 }
 
+double CSizeDlg::PendingExtent(bool widths)
+{
+    COptions* record = CurrentRecord();
+    if (!record)
+        return 0.0;
+    if (IsNavBarMode()) {
+        CNavBar* bar = GetPanelServices().GetNavBar();
+        const double scale = record->GetScale();
+        const double barSize = bar ? (widths ? bar->GetBarWidth() : bar->GetBarHeight()) : 0.0;
+        return scale > 0 ? barSize * m_pendingScale / scale : barSize;
+    }
+    return widths ? record->GetWidthWithShadow(m_pendingScale) : record->GetHeightWithShadow(m_pendingScale);
+}
+
 void CSizeDlg::OnTypedSize(bool width)
 {
     if (m_updating)
         return;
     const int id = width ? IDC_SIZE_WIDTH : IDC_SIZE_HEIGHT;
-    int value = LeadingInteger(GetItemText(id));
-    if (width) {
-        value = SizeRules::ClampTyped(value, static_cast<int>(GetCurrentMinWidth()), static_cast<int>(GetCurrentMaxWidth()));
-        m_width = ScaleForWidth(value);
-        m_height = m_width / m_aspectRatio;
-    } else {
-        value = SizeRules::ClampTyped(value, static_cast<int>(GetCurrentMinHeight()), static_cast<int>(GetCurrentMaxHeight()));
-        m_height = ScaleForHeight(value);
-        m_width = m_height * m_aspectRatio;
-    }
     m_pendingEdit = 1;
+    int value = 0;
+    m_typedNoSize = SizeRules::ParseTypedSize(GetItemText(id), value) ? 0 : 1;
+    if (m_typedNoSize)
+        return;
+    // The typed side is held to its limits, and so is the other side it brings along: the same
+    // size results whichever side was typed.
+    const double minWidth = GetCurrentMinWidth(), maxWidth = GetCurrentMaxWidth();
+    const double minHeight = GetCurrentMinHeight(), maxHeight = GetCurrentMaxHeight();
+    const auto fromWidth = [this](double pixels) {
+        m_width = ScaleForWidth(pixels);
+        m_height = m_width / m_aspectRatio;
+    };
+    const auto fromHeight = [this](double pixels) {
+        m_height = ScaleForHeight(pixels);
+        m_width = m_height * m_aspectRatio;
+    };
+    if (width) {
+        fromWidth(SizeRules::ClampTyped(value, static_cast<int>(minWidth), static_cast<int>(maxWidth)));
+        const double other = PendingExtent(false);
+        if (other > maxHeight + 0.5)
+            fromHeight(maxHeight);
+        else if (other < minHeight - 0.5)
+            fromHeight(minHeight);
+    } else {
+        fromHeight(SizeRules::ClampTyped(value, static_cast<int>(minHeight), static_cast<int>(maxHeight)));
+        const double other = PendingExtent(true);
+        if (other > maxWidth + 0.5)
+            fromWidth(maxWidth);
+        else if (other < minWidth - 0.5)
+            fromWidth(minWidth);
+    }
     UpdateControls(width ? kHeightEdit : kWidthEdit);
 }
 
@@ -277,6 +312,17 @@ void CSizeDlg::OnKillFocusSizeEdit()
     if (!m_pendingEdit)
         return;
     m_pendingEdit = 0;
+    if (m_typedNoSize) {
+        // Text that is no size changes nothing: the edits show the graphic's size again.
+        m_typedNoSize = 0;
+        if (COptions* record = CurrentRecord()) {
+            m_pendingScale = record->GetScale();
+            m_width = m_measured ? record->GetOutputWidth() : record->GetScaledWidth();
+            m_height = m_measured ? record->GetOutputHeight() : record->GetScaledHeight();
+            UpdateControls(kWidthEdit | kHeightEdit | kManualWidth | kSizeSlider);
+        }
+        return;
+    }
     StartApplyTimer();
     ApplyChanges(0, true);
     UpdateControls(kWidthEdit | kHeightEdit | kManualWidth | kSizeSlider);

@@ -76,6 +76,9 @@ protected:
     // rendered size in navigation-bar mode); answers the size without shadow at that scale.
     double ScaleForExtent(double pixels, bool widths);
     void OnTypedSize(bool width);
+    // The whole width or height (shadow allowance included; the bar's in navigation-bar mode)
+    // that the pending scale gives.
+    double PendingExtent(bool widths);
 
     afx_msg void OnUpdateWidthEdit();
     afx_msg void OnUpdateHeightEdit();
@@ -101,4 +104,6 @@ protected:
     int m_measured;
     double m_minimumScale;
     int m_pendingEdit;
+    // The edit holds text that is no size: committing it puts the graphic's size back.
+    int m_typedNoSize = 0;
 };

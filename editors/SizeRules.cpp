@@ -108,6 +108,24 @@ int ClampTyped(int value, int minimum, int maximum)
     return std::max(std::min(value, maximum), minimum);
 }
 
+bool ParseTypedSize(const char* text, int& value)
+{
+    if (!text)
+        return false;
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    long long number = 0;
+    int digits = 0;
+    for (; *text >= '0' && *text <= '9'; ++text, ++digits)
+        number = std::min<long long>(number * 10 + (*text - '0'), kTypedSizeCeiling);
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    if (!digits || *text || number <= 0)
+        return false;
+    value = static_cast<int>(number);
+    return true;
+}
+
 }  // namespace SizeRules
 
 namespace StoryRules {

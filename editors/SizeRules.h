@@ -68,6 +68,13 @@ int FitsGraphic(int graphicType, double maxWidth, double maxHeight, int pixelWid
 // A typed size: its leading decimal integer held to [minimum, maximum].
 int ClampTyped(int value, int minimum, int maximum);
 
+// A size typed into the width or height edit: a whole number of pixels above 0, spaces around
+// it allowed. Anything else (letters, a sign, nothing, 0) answers false and leaves value alone:
+// the panel keeps the graphic's size rather than guess one. A number too long for an int counts
+// as kTypedSizeCeiling, which every limit lowers.
+constexpr int kTypedSizeCeiling = 1000000000;
+bool ParseTypedSize(const char* text, int& value);
+
 }  // namespace SizeRules
 
 namespace StoryRules {

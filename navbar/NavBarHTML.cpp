@@ -282,6 +282,6 @@ bool MakeNavBarPreviewPaths(CString& name, CString& pagePath) {
 bool ContainsPagePath(const std::vector<NavBarPageEntry>& list, const CString& path, int count) {
   const std::size_t limit = count < 0 ? list.size() : std::min(list.size(), static_cast<std::size_t>(count));
   for (std::size_t i = 0; i < limit; ++i)
-    if (list[i].path == path) return true;
+    if (list[i].path.CompareNoCase(path) == 0) return true;  // one file, however its name is cased
   return false;
 }

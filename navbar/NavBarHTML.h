@@ -57,7 +57,8 @@ struct NavBarPageEntry {
   NavBarPageEntry(const CString& page, int first, int userAdded, int third) : path(page), flags{first, userAdded, third} {}
   bool IsUserAdded() const { return flags[1] != 0; }
 };
-// One of the first count entries (all for -1) has exactly this path.
+// One of the first count entries (all for -1) names this file: paths compare without regard to
+// case, as the file system does.
 bool ContainsPagePath(const std::vector<NavBarPageEntry>& list, const CString& path, int count);
 
 // Writes the bar's snippet into an .htm or .html page, a new one or an existing one, and

@@ -70,6 +70,10 @@ int CSaveNavBarDlg::OnActivatePanel() {
     FillPageListBox();
   }
   if (bar) bar->ResetStateComparisons();
+  // The name field names the bar, and the bar keeps its name between visits: the path the page
+  // was made with (a button's text, say) would rename the bar, and its own page with it, on
+  // every visit.
+  if (bar) m_name = bar->GetName();
   const int result = CSaveAsDlg::OnActivatePanel();
   RefreshOutputList();
   return result;

@@ -143,7 +143,8 @@ BOOL COptionsDlg::PreTranslateMessage(MSG* msg)
                 services.SendMessageToManagers(&message, 1);
                 return TRUE;
             }
-        } else if (key >= VK_F2 && key <= VK_F12) {
+        } else if (key >= VK_F1 && key <= VK_F12) {
+            // F1 asks the page on show for its help, as the function keys go to the main dialog.
             return services.MainPreTranslateMessage(msg);
         }
     }

@@ -369,16 +369,36 @@ TEST_F(FolderSelection, SaveSendsTheFolderAndMakesTheProjectCurrent)
     EXPECT_EQ(ClosedMessages(), 1);
     EXPECT_FALSE(m_dialog.IsWindowVisible());
 
-    // A new folder's name is cleaned and the folder made; the project chosen is current.
+    // A new folder is made; the project chosen is current.
     m_services.commands.clear();
-    Save("New:Fol*der", "Shop (Project)");
-    ASSERT_EQ(m_services.commands.size(), 1u);
-    const std::string made = m_services.commands[0].substr(std::string("FolderSelected-").size());
-    EXPECT_EQ(made.substr(0, m_dir.Path("exports\\").size()), m_dir.Path("exports\\"));
-    EXPECT_EQ(made.find_first_of(":*", 2), std::string::npos) << made;
-    EXPECT_TRUE(CFileUtils::FolderExists(made.c_str())) << made;
+    Save("New Folder", "Shop (Project)");
+    EXPECT_EQ(m_services.commands, std::vector<std::string>{"FolderSelected-" + m_dir.Path("exports\\New Folder")});
+    EXPECT_TRUE(CFileUtils::FolderExists(m_dir.Path("exports\\New Folder").c_str()));
     EXPECT_EQ(std::string(m_services.currentProject), "Shop");
     EXPECT_TRUE(m_services.asked.empty());
+}
+
+// A folder name the save dialog refuses is refused here with its message: nothing is made or
+// sent, and the page stays.
+TEST_F(FolderSelection, NamesTheSaveDialogRefusesAreRefused)
+{
+    struct Case {
+        const char* name;
+        UINT message;
+    } cases[] = {
+        {"..\\..\\escape", 33292}, {"bad?<name>", 33282}, {"C:elsewhere", 33292}, {"a/b", 33282},
+    };
+    for (const Case& c : cases) {
+        m_services.boxes.clear();
+        m_services.commands.clear();
+        Save(c.name, "");
+        EXPECT_EQ(m_services.boxes, std::vector<UINT>{c.message}) << c.name;
+        EXPECT_TRUE(m_services.commands.empty()) << c.name;
+    }
+    EXPECT_EQ(ClosedMessages(), 0);
+    for (const char* made : {"escape", "badname", "....escape", "elsewhere", "ab"})
+        EXPECT_FALSE(CFileUtils::FolderExists(m_dir.Path((std::string("exports\\") + made).c_str()).c_str())) << made;
+    EXPECT_FALSE(CFileUtils::FolderExists(m_dir.Path("escape").c_str()));
 }
 
 TEST_F(FolderSelection, ExistingAndImpossibleNewFolders)

@@ -399,3 +399,106 @@ TEST(ShellOpen, AHandlerThatGivesUpAtOnceIsReportedAsNoBrowser)
         EXPECT_EQ(shown, c.opened ? "" : "No web browser installed.") << c.command;
     }
 }
+
+namespace {
+// The default command of a URL scheme's "open", replaced while in scope.
+class SchemeOpenCommand {
+public:
+    SchemeOpenCommand(const char* scheme, const char* command) : key_(std::string(scheme) + "\\shell\\open\\command")
+    {
+        HKEY handle = nullptr;
+        if (::RegCreateKeyExA(HKEY_CLASSES_ROOT, key_.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
+                              &handle, nullptr) != ERROR_SUCCESS)
+            return;
+        char old[1024] = {};
+        DWORD size = sizeof old - 1, type = 0;
+        had_ = ::RegQueryValueExA(handle, nullptr, nullptr, &type, (BYTE*)old, &size) == ERROR_SUCCESS;
+        old_ = std::string(old);
+        ::RegSetValueExA(handle, nullptr, 0, REG_SZ, (const BYTE*)command, (DWORD)std::strlen(command) + 1);
+        ::RegCloseKey(handle);
+    }
+    ~SchemeOpenCommand()
+    {
+        HKEY handle = nullptr;
+        if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, key_.c_str(), 0, KEY_SET_VALUE, &handle) != ERROR_SUCCESS)
+            return;
+        if (had_)
+            ::RegSetValueExA(handle, nullptr, 0, REG_SZ, (const BYTE*)old_.c_str(), (DWORD)old_.size() + 1);
+        else
+            ::RegDeleteValueA(handle, nullptr);
+        ::RegCloseKey(handle);
+    }
+
+private:
+    std::string key_, old_;
+    bool had_ = false;
+};
+
+// Every box of this thread that comes up, the program's and the system's, closed and counted.
+std::vector<std::string> g_boxes;
+BOOL CALLBACK CloseBox(HWND window, LPARAM)
+{
+    char cls[32] = {};
+    ::GetClassNameA(window, cls, sizeof cls);
+    if (!::IsWindowVisible(window) || std::strcmp(cls, "#32770") != 0 || ::GetPropA(window, "closing"))
+        return TRUE;
+    ::SetPropA(window, "closing", window);
+    char text[512] = {};
+    if (HWND ours = ::GetDlgItem(window, IDC_MSGBOX_TEXT))
+        ::GetWindowTextA(ours, text, sizeof text - 1);
+    else
+        std::strcpy(text, "(a box of the system)");
+    g_boxes.push_back(text);
+    ::PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    ::PostMessageA(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+void CALLBACK CloseBoxes(HWND, UINT, UINT_PTR, DWORD)
+{
+    ::EnumThreadWindows(::GetCurrentThreadId(), CloseBox, 0);
+}
+}  // namespace
+
+// A page whose type no program opens goes to the browser of web addresses as a file address;
+// without that browser the user hears it once, from the program.
+TEST(ShellOpen, APageNoProgramOpensGoesToTheWebBrowser)
+{
+    char folder[MAX_PATH] = "";
+    ::GetTempPathA(sizeof folder, folder);
+    const std::string page = std::string(folder) + "help page.bwtestnoassoc";
+    const std::string received = std::string(folder) + "bwtest-address.txt";
+    HANDLE file = ::CreateFileA(page.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ::CloseHandle(file);
+    struct Case {
+        std::string command;
+        bool opened;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"cmd.exe /c echo %1> \"" + received + "\"", true, {}},
+        {"cmd.exe /c exit 1", false, {"No web browser installed."}},
+    };
+    for (const Case& c : cases) {
+        ::DeleteFileA(received.c_str());
+        SchemeOpenCommand http("http", c.command.c_str());
+        g_boxes.clear();
+        const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, CloseBoxes);
+        const bool opened = OpenWithShell(page.c_str());
+        ::KillTimer(nullptr, timer);
+        EXPECT_EQ(opened, c.opened) << c.command;
+        EXPECT_EQ(g_boxes, c.boxes) << c.command;
+        if (c.opened) {
+            char address[1024] = {};
+            HANDLE in = ::CreateFileA(received.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            DWORD got = 0;
+            if (in != INVALID_HANDLE_VALUE) {
+                ::ReadFile(in, address, sizeof address - 1, &got, nullptr);
+                ::CloseHandle(in);
+            }
+            EXPECT_EQ(std::string(address).rfind("file:", 0), 0u) << address;
+            EXPECT_NE(std::string(address).find("help%20page.bwtestnoassoc"), std::string::npos) << address;
+        }
+    }
+    ::DeleteFileA(received.c_str());
+    ::DeleteFileA(page.c_str());
+}

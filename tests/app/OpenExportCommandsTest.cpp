@@ -249,7 +249,8 @@ TEST(MainDialogKeys, RoutingTable)
         {WM_KEYDOWN, 'C', true, 0, 1, true, true, 'C', 17, false, 0, 1},
         {WM_KEYDOWN, 'Z', true, 0, 0, true, true, 'Z', 0x2A, false, 0, 0},
         {WM_KEYDOWN, VK_F12, true, 0, 0, true, true, VK_F12, 0x2A, false, 0, 0},
-        {WM_KEYDOWN, VK_F1, true, 0, 0, true, true, VK_F1, 0x2A, false, 0, 0},
+        {WM_KEYDOWN, VK_F1, true, 0, 0, true, true, VK_F1, 0, false, 0, 0},  // the help command
+        {WM_KEYDOWN, VK_F1, true, 1, 0, true, true, VK_F1, 0x2A, false, 1, 0},
         {WM_KEYDOWN, 0x7C, true, 0, 0, true, false, 0, 0, false, 0, 0},  // swallowed
         {WM_KEYDOWN, 0x7C, false, 0, 0, true, false, 0, 0, false, 0, 0},
         {WM_KEYDOWN, VK_F5, false, 0, 0, false, false, 0, 0, false, 0, 0},

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <shellapi.h>
 
 #include <fstream>
@@ -353,6 +355,54 @@ TEST(UpdateCheck, ReportsTheResultTheTimeoutAndAFailureOnce)
         check.DestroyWindow();
     }
     silent.Release();
+}
+
+// A check the program starts by itself reports a newer version but keeps a failure to itself: a
+// machine without a connection would otherwise meet the warning at every start.
+TEST(UpdateCheck, AnAutomaticCheckKeepsItsFailureToItself)
+{
+    SystemScope system;
+    CLoopbackHttpServer server;
+    server.Add("/version1_1.htm", CLoopbackHttpServer::kServe, "BARWRIGHT_UPDATE_INFO_FILE\r\nLatest\r\n");
+    CLoopbackHttpServer empty;  // every page missing
+    const DWORD due = (DWORD)std::time(nullptr) - 15 * 86400;
+    struct Case {
+        CLoopbackHttpServer* server;
+        int mode;
+        bool reported;
+    } cases[] = {
+        {&empty, CUpdateCheckDlg::kModeAutomatic, false},
+        {&server, CUpdateCheckDlg::kModeAutomatic, true},
+        {&empty, CUpdateCheckDlg::kModeVersion, true},  // asked for: the user hears of it
+    };
+    for (const Case& c : cases) {
+        SetStartupValue(nullptr, "FourteenDayUpdate", REG_DWORD, &due, sizeof due);
+        CheckScope scope(c.server->Base(), CUpdateCheckDlg::kDefaultTimeout);
+        Messages main;
+        CUpdateCheckDlg check(nullptr, c.mode, main.window);
+        ASSERT_TRUE(check.Create(CUpdateCheckDlg::IDD, nullptr));
+        ASSERT_TRUE(check.IsDue()) << c.mode;
+        // The check has ended once it holds a failure code or has reported a success.
+        for (DWORD start = ::GetTickCount(); !check.GetResultCode() && !main.Saw(kResultMessage, 0) &&
+                                             ::GetTickCount() - start < kGuard;) {
+            MSG msg;
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.hwnd == main.window)
+                    main.received.push_back(msg);
+                else
+                    ::DispatchMessageA(&msg);
+            }
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        }
+        MSG msg;
+        while (::PeekMessageA(&msg, main.window, 0, 0, PM_REMOVE))
+            main.received.push_back(msg);
+        bool reported = false;
+        for (const MSG& m : main.received)
+            reported |= m.message == kResultMessage;
+        EXPECT_EQ(reported, c.reported) << c.mode << " " << check.GetResultCode();
+        check.DestroyWindow();
+    }
 }
 
 TEST(UpdateCheck, ReplacedWhileItsDownloadRuns)

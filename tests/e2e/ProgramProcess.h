@@ -315,8 +315,7 @@ public:
     }
 
 private:
-    // No automatic online check at start: its "cannot connect" box would stand over the program
-    // on a machine without a network.
+    // No automatic online check at start unless a test asks for one: it reaches for the network.
     static constexpr DWORD kNever = 0;
     static constexpr DWORD kLongAgo = 1;  // a check last made in 1970
     RegistryValue versionCheck_, specialsCheck_;

@@ -1,5 +1,5 @@
-// The main window painted whole after what covered it, as a user meets it under Wine: the
-// connection box of the automatic online check at start-up.
+// The main window painted whole at start-up, as a user meets it under Wine without a network: the
+// automatic online check that cannot connect keeps that to itself.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -52,9 +52,9 @@ void ClickItem(HWND dialog, int id)
 
 }  // namespace
 
-// The start page drawn while the connection box stood over it is whole once the box is answered:
-// the cards in its lower half are not left black.
-TEST(Repaint, StartPageIsWholeAfterTheStartUpConnectionBox)
+// A start whose automatic online check cannot connect: no box stands over the program, and the
+// start page is painted whole (its cards in the lower half are not left black).
+TEST(Repaint, AnOfflineStartShowsTheStartPageWholeAndNoBox)
 {
     ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
     ASSERT_EQ("", e2e::CopyProgramRoot("root-repaint-box"));
@@ -62,15 +62,14 @@ TEST(Repaint, StartPageIsWholeAfterTheStartUpConnectionBox)
     ASSERT_TRUE(program.Started());
     HWND window = program.WaitForMainWindow();
     if (window) {
+        // The check gives up within seconds where no server can be reached; a box would come
+        // up then.
         HWND box = nullptr;
         e2e::WaitUntil(program.Handle(), window, [&] { return (box = FindMessageBox(program.Id())) != nullptr; },
-                       90);
-        ASSERT_NE(nullptr, box) << "no connection box at start-up";
-        EXPECT_NE(std::string::npos, e2e::ItemText(box, IDC_MSGBOX_TEXT).find("problem trying to connect"))
-            << e2e::ItemText(box, IDC_MSGBOX_TEXT);
-        ClickItem(box, IDC_MSGBOX_BUTTON1);
-        EXPECT_TRUE(e2e::WaitUntil(program.Handle(), window, [&] { return !IsWindow(box) || !IsWindowVisible(box); }))
-            << "the box stayed";
+                       20);
+        EXPECT_EQ(nullptr, box) << e2e::ItemText(box, IDC_MSGBOX_TEXT);
+        if (box)
+            ClickItem(box, IDC_MSGBOX_BUTTON1);
         Settle(program.Handle(), window);
         Sleep(500);
         Settle(program.Handle(), window);

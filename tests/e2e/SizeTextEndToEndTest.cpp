@@ -114,3 +114,56 @@ TEST(SizeTextEndToEnd, SizeTextAndFontChangesReachTheExportedPictures)
     DWORD exitCode = 1;
     EXPECT_TRUE(program.CloseAndWait(window, &exitCode)) << "the program did not exit";
 }
+
+// Sizes typed into either edit of a single graphic, in turn: both sides stay within the limits
+// whichever side was typed, the same number typed in either side gives the same size, and text
+// that is no size leaves the graphic as it was.
+TEST(SizeTextEndToEnd, TypedSizesInEachOrderKeepTheLimits)
+{
+    ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
+    ASSERT_EQ("", CopyProgramRoot("e2e-sizes-root"));
+    ProgramProcess program("e2e-sizes-root");
+    ASSERT_TRUE(program.Started());
+    HWND window = program.WaitForMainWindow();
+    ASSERT_TRUE(window) << "no main window";
+    Settle(program.Handle(), window);
+    PressKey(window, VK_F4);  // the start page's Load: a single graphic on the design page
+    Settle(program.Handle(), window, std::string(kTitle) + " - ");
+    PressKey(window, VK_F7);
+    HWND size = WaitForPanel(program, window, IDC_SIZE_WIDTH, IDC_SIZE_FULL);
+    ASSERT_TRUE(size) << "no size page";
+    const auto shown = [&] { return ItemText(size, IDC_SIZE_WIDTH) + " x " + ItemText(size, IDC_SIZE_HEIGHT); };
+    const auto type = [&](int id, const char* text) {
+        TypeOver(size, id, text);
+        PressKey(GetDlgItem(size, id), VK_RETURN);
+        Settle(program.Handle(), window);
+        Sleep(300);
+        Settle(program.Handle(), window);
+    };
+    struct Step {
+        int edit;
+        const char* text;
+        bool isSize;
+    } steps[] = {
+        {IDC_SIZE_WIDTH, "99999", true}, {IDC_SIZE_HEIGHT, "abc", false}, {IDC_SIZE_HEIGHT, "99999", true},
+        {IDC_SIZE_WIDTH, "0", false},    {IDC_SIZE_HEIGHT, "-5", false},  {IDC_SIZE_WIDTH, "", false},
+    };
+    std::string largest;
+    for (const Step& step : steps) {
+        const std::string before = shown();
+        type(step.edit, step.text);
+        const std::string after = shown();
+        const int width = std::atoi(ItemText(size, IDC_SIZE_WIDTH).c_str());
+        const int height = std::atoi(ItemText(size, IDC_SIZE_HEIGHT).c_str());
+        EXPECT_TRUE(width >= 2 && width <= 1500 && height >= 2 && height <= 1500) << step.text << ": " << after;
+        if (!step.isSize) {
+            EXPECT_EQ(before, after) << step.text;
+        } else if (largest.empty()) {
+            largest = after;
+        } else {
+            EXPECT_EQ(largest, after) << step.text << " in the other edit";
+        }
+    }
+    DWORD exitCode = 1;
+    EXPECT_TRUE(program.CloseAndWait(window, &exitCode)) << "the program did not exit";
+}

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <commctrl.h>
 
 #include <string>
@@ -520,6 +522,60 @@ TEST_F(NavBarEditor, PropertyPagesChangeTheBar)
     EXPECT_FALSE(menus->SetDirection(2));
     EXPECT_EQ("NavBarButtonTab.cpp:805", panel.internalErrors.back());
 
+    SetRegDWORD(key, "ShowIEMenuWarning", before);
+    CloseRegKey(key);
+}
+
+// A number typed past its range, or text that is no number, settles when the user leaves the
+// edit: the edit then shows the number the bar uses, whichever page and field.
+TEST_F(NavBarEditor, NumberEditsShowTheNumberTheBarUses)
+{
+    CNavBarButtonTab* tab = dialog.GetTabControl();
+    ASSERT_TRUE(tab);
+    HKEY key = OpenOptionsKey();
+    ASSERT_TRUE(key);
+    const DWORD before = GetRegDWORD(key, "ShowIEMenuWarning");
+    SetRegDWORD(key, "ShowIEMenuWarning", 3);
+    CWnd* buttons = tab->GetButtonPage();
+    CWnd* menus = tab->GetMenuPage();
+    const auto text = [](CWnd* page, int id) {
+        char buffer[32] = {};
+        ::GetDlgItemTextA(page->GetSafeHwnd(), id, buffer, sizeof buffer);
+        return std::string(buffer);
+    };
+    struct Case {
+        CWnd* page;
+        int edit;
+        const char* typed;  // one key at a time
+        bool enter;         // Enter, else the edit loses the focus
+        const char* shown;
+        std::function<int()> used;
+    } cases[] = {
+        {buttons, IDC_BUTTON_SPACING, "99999", false, "50", [&] { return bar.GetButtonSpacing(); }},
+        {buttons, IDC_BUTTON_SPACING, "7", true, "7", [&] { return bar.GetButtonSpacing(); }},
+        {buttons, IDC_BUTTON_SPACING, "", false, "7", [&] { return bar.GetButtonSpacing(); }},
+        {menus, IDC_MENU_SPACING, "70", true, "50", [&] { return bar.GetMenuItemSpacing(); }},
+        {menus, IDC_MENU_SIZE, "2", false, "4", [&] { return bar.GetMenuFontSize(); }},
+        {menus, IDC_MENU_BORDER, "99", false, "5", [&] { return bar.GetMenuBorderWidth(); }},
+    };
+    for (const Case& c : cases) {
+        HWND edit = ::GetDlgItem(c.page->GetSafeHwnd(), c.edit);
+        ASSERT_TRUE(edit);
+        std::string typed;
+        ::SetWindowTextA(edit, "");
+        for (const char* p = c.typed; *p; ++p) {
+            typed += *p;
+            ::SetWindowTextA(edit, typed.c_str());
+        }
+        if (c.enter) {
+            MSG msg = {edit, WM_KEYDOWN, VK_RETURN, 1, 0, {0, 0}};
+            c.page->PreTranslateMessage(&msg);
+        } else {
+            ::SendMessageA(c.page->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(c.edit, EN_KILLFOCUS), (LPARAM)edit);
+        }
+        EXPECT_EQ(c.shown, text(c.page, c.edit)) << c.edit << " " << c.typed;
+        EXPECT_EQ(std::atoi(c.shown), c.used()) << c.edit << " " << c.typed;
+    }
     SetRegDWORD(key, "ShowIEMenuWarning", before);
     CloseRegKey(key);
 }

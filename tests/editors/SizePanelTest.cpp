@@ -131,14 +131,37 @@ TEST_F(SizePanelTest, TypedSizeWaitsForEnterThenRendersDraftThenFull)
     EXPECT_EQ(7u, m_services.freedTimers.back());
 }
 
-TEST_F(SizePanelTest, LettersSizeTheGraphicToTheMinimum)
+TEST_F(SizePanelTest, TypedSizesKeepEveryLimitWhicheverSideIsTyped)
 {
-    Show();
-    Type(IDC_SIZE_HEIGHT, "abc");
-    PressEnter();
-    // 2 pixels high in all, shadow included: the width follows the aspect.
-    EXPECT_NEAR(2, m_record.GetHeightWithShadow(m_record.GetScale()), SizeRules::kScaleTolerance);
-    EXPECT_GT(m_record.GetScale(), 0);
+    // The 210 x 60 button (4:1 without its shadow) with sizes typed into either edit: both sides
+    // stay within 2..1500 whichever side was typed, and text that is no size changes nothing.
+    struct Case {
+        int edit;
+        const char* text;
+        const char* width;
+        const char* height;
+    } cases[] = {
+        {IDC_SIZE_WIDTH, "99999", "1500", "429"},  {IDC_SIZE_HEIGHT, "99999", "1500", "429"},
+        {IDC_SIZE_WIDTH, "1500", "1500", "429"},   {IDC_SIZE_HEIGHT, "429", "1500", "429"},
+        {IDC_SIZE_WIDTH, "2", "7", "2"},           {IDC_SIZE_HEIGHT, "2", "7", "2"},
+        {IDC_SIZE_WIDTH, "420", "420", "120"},     {IDC_SIZE_HEIGHT, "120", "420", "120"},
+        {IDC_SIZE_WIDTH, "abc", "210", "60"},      {IDC_SIZE_HEIGHT, "abc", "210", "60"},
+        {IDC_SIZE_WIDTH, "0", "210", "60"},        {IDC_SIZE_HEIGHT, "-5", "210", "60"},
+        {IDC_SIZE_WIDTH, "", "210", "60"},         {IDC_SIZE_HEIGHT, "12px", "210", "60"},
+    };
+    for (const Case& c : cases) {
+        m_record.SetBaseSize(200, 50, 1.0);
+        Show();
+        Type(c.edit, c.text);
+        PressEnter();
+        const std::string what = std::string(c.edit == IDC_SIZE_WIDTH ? "width " : "height ") + c.text;
+        EXPECT_FALSE(m_panel->HasPendingEdit()) << what;
+        EXPECT_EQ(c.width, Text(IDC_SIZE_WIDTH)) << what;
+        EXPECT_EQ(c.height, Text(IDC_SIZE_HEIGHT)) << what;
+        // The numbers shown are the graphic's.
+        EXPECT_NEAR(std::stoi(c.width), WholeWidth(), 1.0) << what;
+        EXPECT_NEAR(std::stoi(c.height), m_record.GetHeightWithShadow(m_record.GetScale()), 1.0) << what;
+    }
 }
 
 TEST_F(SizePanelTest, WithoutAFreeTimerTheChangeIsRenderedInFullAtOnce)

@@ -112,6 +112,26 @@ TEST(SizeRules, LimitsAndScalesGuardTheirDivisions)
     EXPECT_EQ(640, SizeRules::ClampTyped(640, 2, 1500));
 }
 
+TEST(SizeRules, OnlyAWholeNumberOfPixelsIsATypedSize)
+{
+    struct Case {
+        const char* text;
+        bool taken;
+        int value;
+    } cases[] = {
+        {"640", true, 640},        {" 32 ", true, 32},         {"99999", true, 99999},
+        {"99999999999999", true, SizeRules::kTypedSizeCeiling}, {"abc", false, 0},
+        {"", false, 0},            {"0", false, 0},            {"-5", false, 0},
+        {"+5", false, 0},          {"12px", false, 0},         {"1 2", false, 0},
+        {nullptr, false, 0},
+    };
+    for (const Case& c : cases) {
+        int value = -1;
+        EXPECT_EQ(c.taken, SizeRules::ParseTypedSize(c.text, value)) << (c.text ? c.text : "(null)");
+        EXPECT_EQ(c.taken ? c.value : -1, value) << (c.text ? c.text : "(null)");
+    }
+}
+
 TEST(StoryRules, MenuEntriesFallInStoryBlocks)
 {
     struct Case {

@@ -199,8 +199,18 @@ TEST_F(DesignLibrary, SearchResultsPageThroughTheKindsOfTheGraphic)
     struct Case {
         const char* command;
         bool navBarsOnly;
-    } cases[] = {{"type-projects", false}, {"type-navbars", true}};
+    } cases[] = {{"type-projects", false}, {"type-navbars", true}, {"type-explore", false}};
     for (const Case& c : cases) {
+        // After a bar was open its working copy is the newest: browsing the library starts from
+        // a single graphic all the same, not from the bar.
+        if (std::string(c.command) == "type-explore") {
+            const std::string temp = std::string(app.GetTempFolderPath());
+            fs::create_directories(temp);
+            std::error_code error;
+            fs::copy_file(Templates() + "NavBars\\Clean Tabs_hnavbar_off.qtw", temp + "~ast7_off.qtw",
+                          fs::copy_options::overwrite_existing, error);
+            ASSERT_FALSE(error) << error.message();
+        }
         top->HandleCommand("goto-init");
         top->HandleCommand(c.command);
         CSheetsManager* design = Design();

@@ -237,7 +237,7 @@ TEST_F(NavBarHTML, PageList) {
   const std::vector<NavBarPageEntry> list{{"a.html", 1, 0, 1}, {"b.html", 1, 1, 1}};
   EXPECT_TRUE(ContainsPagePath(list, "b.html", -1));
   EXPECT_FALSE(ContainsPagePath(list, "b.html", 1));
-  EXPECT_FALSE(ContainsPagePath(list, "B.html", -1));
+  EXPECT_TRUE(ContainsPagePath(list, "B.html", -1));  // one file, however cased
   EXPECT_FALSE(NavBarPageEntry().IsUserAdded());
   EXPECT_TRUE(list[1].IsUserAdded());
 }

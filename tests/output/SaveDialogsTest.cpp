@@ -328,6 +328,43 @@ TEST(SaveNavBarDialog, SavesIntoProjectAndPages) {
   EXPECT_FALSE(error) << error.message();
 }
 
+// The name field shows the bar's name on every visit, whatever path the page was made with, and
+// a page the user adds that is the bar's own page under another casing is the same entry.
+TEST(SaveNavBarDialog, TheNameFieldNamesTheBarOnEveryVisit) {
+  UtilServices utilities;
+  utilities.navBar = true;
+  CFakeNavBarServices fixture;
+  ExportServices bitmaps(fixture.graphic);
+  FakePanelServices panel(fixture);
+  fixture.MakeFolder("Site");
+  fixture.WriteFile("Site\\contact.html", "<html><body><p>Write to us</p></body></html>");
+  CNavBar& bar = fixture.bar;
+  bar.CreateDefaultButtons();
+  std::vector<CString> texts{"Home", "Contact"}, none(2);
+  std::vector<CString> links{"index.html", "contact.html"};
+  ASSERT_EQ(1, bar.SetButtons(texts, links, none, none));
+  bar.SetName("Menus");
+  SetPageListCurrent(false);
+
+  ParentWindow parentWindow;
+  ASSERT_TRUE(parentWindow.GetSafeHwnd());
+  NoSaved owner;
+  CSaveNavBarDlg dialog(&owner);
+  ASSERT_TRUE(dialog.Create(IDD_SAVE_NAVBAR, fixture.Path("Site\\Contact.html"), &parentWindow));
+  for (int visit = 0; visit < 2; ++visit) {
+    ASSERT_NE(0, dialog.OnActivatePanel());
+    CString shown;
+    dialog.GetDlgItem(IDC_SAVE_NAME)->GetWindowText(shown);
+    EXPECT_STREQ("Menus", shown.GetString()) << visit;
+    EXPECT_STREQ("Menus", bar.GetName().GetString()) << visit;
+    dialog.OnDeactivatePanel();
+  }
+  // The link's page is listed once, however the user's copy of its name is cased.
+  ASSERT_NE(0, dialog.OnActivatePanel());
+  EXPECT_FALSE(dialog.AddUserPage(fixture.Path("Site\\Contact.html")));
+  EXPECT_EQ(2u, dialog.Model().CheckedPages().size());
+}
+
 // A single graphic: the program's export writes a stand-in image.
 class ExportingNames : public FixedNames {
  public:
