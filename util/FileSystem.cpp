@@ -597,12 +597,21 @@ bool ReplacingWriter::Finish()
 {
     if (!m_file)
         return false;
+    long long size = -1;
+    if (m_good) {
+        // A failed flush must be caught here: the C library drops the bytes it could not write,
+        // so a second flush (or the close) would report success for a short or empty file. The
+        // stream's error flag keeps a failure that a writer through Stream() did not see.
+        errno = 0;
+        if (std::fflush(m_file) != 0 || std::ferror(m_file)) {
+            Fail(ClassifyWriteError(m_target));
+        } else if (std::fseek(m_file, 0, SEEK_END) == 0) {
+            // (A writer may have sought back to patch a header: the size is at the end.)
+            size = static_cast<long long>(std::ftell(m_file));
+        }
+    }
     if (m_good) {
         // Bytes written through the stream pass the test seams here.
-        // (A writer may have sought back to patch a header: the size is at the end.)
-        long long size = -1;
-        if (std::fflush(m_file) == 0 && std::fseek(m_file, 0, SEEK_END) == 0)
-            size = static_cast<long long>(std::ftell(m_file));
         const long long direct = size > m_written ? size - m_written : 0;
         if (g_writeLimit >= 0 && direct > 0) {
             if (direct > g_writeLimit) {
@@ -622,6 +631,10 @@ bool ReplacingWriter::Finish()
     const bool closed = std::fclose(m_file) == 0;
     m_file = nullptr;
     if (!closed && m_good)
+        Fail(ClassifyWriteError(m_target));
+    // The last word is the file system's: the temporary holds every byte, or it is not used.
+    Status status;
+    if (m_good && size >= 0 && (!GetStatus(m_temporary, status) || status.size != size))
         Fail(ClassifyWriteError(m_target));
     if (!m_good) {
         RemoveFile(m_temporary);
