@@ -1,16 +1,19 @@
 #include "app/MenuServiceAdapter.h"
 
 #include "app/AppServices.h"
+#include "app/Errors.h"
 #include "app/ExportPaths.h"
 #include "app/MainWinManager.h"
 #include "app/TopLevelManager.h"
 #include "app/WidgetsDlg.h"
+#include "util/FileSystem.h"
 #include "util/FileUtils.h"
 #include "bitmap/BitmapServices.h"
 #include "bitmap/ExportRecord.h"
 #include "document/Options.h"
 #include "editors/MenuServices.h"
 #include "editors/PropertiesMenu.h"
+#include "output/ProjectSave.h"
 
 namespace {
 
@@ -48,6 +51,24 @@ public:
     bool SetFileTimeUnlessThumbnail(const CString& path, const CTime& time) override
     {
         return ::SetFileTimeUnlessThumbnail(path, time);
+    }
+
+    bool AddToProjectTypeFile(COptions& record, const CString& thumbnailBase) override
+    {
+        // The galleries hear of the new entry as they do after the save dialog's save.
+        struct Steps : CProjectSaveSteps {
+            void SendCommand(const CString& command) override
+            {
+                if (CWidgetsDlg* dialog = GetMainDialog())
+                    dialog->SendCommand(command);
+            }
+        } steps;
+        return AddToTypeFile(record, false, thumbnailBase, steps);
+    }
+
+    void ReportFailedWrite(const CString& path) override
+    {
+        InformWarningWithPath(FileSystem::FailedWriteMessage(path, FileSystem::kMsgNotWritten), path);
     }
 
     CString GetPropertiesStyleFile() override
