@@ -56,7 +56,13 @@ public:
     bool AddToProjectTypeFile(COptions& record, const CString& thumbnailBase) override
     {
         // The galleries hear of the new entry as they do after the save dialog's save.
+        // Only the gallery command is asked of the steps here; the save's own steps are not.
         struct Steps : CProjectSaveSteps {
+            bool DestinationExists(const CString&) override { return false; }
+            int AskOverwrite(CString&) override { return 0; }
+            bool WriteExportFile(const CString&, bool, const CTime*) override { return false; }
+            bool WriteAnimatedExport(const CString&) override { return false; }
+            bool WriteThumbnail(const CString&, bool) override { return false; }
             void SendCommand(const CString& command) override
             {
                 if (CWidgetsDlg* dialog = GetMainDialog())
