@@ -3,15 +3,19 @@
 #include "app/AppServices.h"
 #include "app/StartupServicesResource.h"
 #include "app/TemplateMedium.h"
+#include "util/FileSystem.h"
 #include "util/FileUtils.h"
 #include "util/Registry.h"
 #include "app/widgets.h"
+#include "gallery/ProjectFolders.h"
 #include "framework/win/DataExchange.h"
 
 #include <shellapi.h>
 
 #include <functional>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace {
 const char kCopyValue[] = "CopyTemplatesFromCD";
@@ -155,34 +159,56 @@ void CCopyTemplatesDlg::OnOK()
         return;
     }
     const CString source = MediumPath() + "\\" + TemplatesFolderName() + "*.*";
-    const std::string from = MakeShellPathList(source);
-    const std::string to = MakeShellPathList(m_templatesFolder);
+    const auto shellCopy = [this, &title](const CString& from, const CString& to) {
+        const std::string fromList = MakeShellPathList(from);
+        const std::string toList = MakeShellPathList(to);
+        SHFILEOPSTRUCTA operation = {};
+        operation.hwnd = GetSafeHwnd();
+        operation.wFunc = FO_COPY;
+        operation.pFrom = fromList.c_str();
+        operation.pTo = toList.c_str();
+        operation.fFlags = FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR;
+        operation.lpszProgressTitle = title;
+        return ::SHFileOperationA(&operation) == 0 && !operation.fAnyOperationsAborted;
+    };
 
-    // The library's two themes are replaced whole rather than merged with older files.
-    CString themeTag;
-    themeTag.LoadString(kThemeTagId);
-    for (const char* theme : {"\\Klass ", "\\Highlight"}) {
-        const CString folder = m_templatesFolder + theme + themeTag;
-        if (CFileUtils::FolderExists(folder))
-            CFileUtils::DeleteFolderFiles(folder, TRUE);
+    // The medium's library arrives in a folder of its own beside the templates first: the
+    // library on disk is touched only once that copy is complete, so a disc taken out or a
+    // cancelled copy loses nothing. A disc taken out meanwhile is a failed copy, though the
+    // shell finds nothing to complain of in a pattern that matches nothing.
+    const CString staging = FileSystem::UniqueSiblingName(m_templatesFolder, ".~copy");
+    bool complete = CFileUtils::FolderExists(MediumPath() + "\\" + TemplatesFolderName()) &&
+                    FileSystem::CreateFolder(staging) && shellCopy(source, staging);
+    if (complete) {
+        // Files from the disc arrive read-only.
+        ClearReadOnlyTree(staging);
+        // The library's two themes are replaced whole rather than merged with older files: the
+        // old ones step aside until the new library is in, and come back if it does not get in.
+        CString themeTag;
+        themeTag.LoadString(kThemeTagId);
+        std::vector<std::pair<CString, CString>> asides;
+        for (const char* theme : {"\\Klass ", "\\Highlight"}) {
+            const CString folder = m_templatesFolder + theme + themeTag;
+            if (!CFileUtils::FolderExists(folder))
+                continue;
+            const CString aside = FileSystem::UniqueSiblingName(folder, ".~old");
+            if (FileSystem::MoveEntry(folder, aside))
+                asides.emplace_back(folder, aside);
+        }
+        complete = shellCopy(staging + "\\*.*", m_templatesFolder);
+        for (const auto& aside : asides) {
+            if (complete) {
+                DeleteFolderTree(aside.second);
+            } else {
+                DeleteFolderTree(aside.first);
+                FileSystem::MoveEntry(aside.second, aside.first);
+            }
+        }
     }
-
-    SHFILEOPSTRUCTA operation = {};
-    operation.hwnd = GetSafeHwnd();
-    operation.wFunc = FO_COPY;
-    operation.pFrom = from.c_str();
-    operation.pTo = to.c_str();
-    operation.fFlags = FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR;
-    operation.lpszProgressTitle = title;
-    // A disc taken out meanwhile is a failed copy, though the shell finds nothing to complain of
-    // in a pattern that matches nothing.
-    const bool sourceThere = CFileUtils::FolderExists(MediumPath() + "\\" + TemplatesFolderName()) != FALSE;
-    const int copied = sourceThere ? ::SHFileOperationA(&operation) : ERROR_PATH_NOT_FOUND;
+    DeleteFolderTree(staging);
     // A failed or cancelled copy keeps the offer for the next start.
-    if (copied == 0 && !operation.fAnyOperationsAborted)
+    if (complete)
         ClearCopyTemplatesFlag();
-    // Files from the disc arrive read-only, whatever part of them arrived.
-    ClearReadOnlyTree(m_templatesFolder);
     MigrateProjects();
     EndDialog(IDOK);
 }

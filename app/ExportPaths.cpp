@@ -5,6 +5,7 @@
 #include "app/AppServiceAdapters.h"
 #include "app/Errors.h"
 #include "app/Resource.h"
+#include "util/FileSystem.h"
 #include "util/FileUtils.h"
 #include "util/Registry.h"
 #include "app/widgets.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-const UINT kReadOnlyMessage = 122;        // "Cannot write file as it is read only."
 const UINT kDefaultExportName = 33129;    // "Graphic"
 const UINT kExportFolderName = 33130;     // "Export"
 const UINT kProjectSuffix = 33110;        // "(Project)"
@@ -182,7 +182,7 @@ CString ChooseExportFolder(const CString& exportDir, const CString& rootPath)
 
 CString GetSysBlankImagePath()
 {
-    return GetRootPath() + LoadText(kSysBlankFile, "SysResources\\Graphics\\__sysblank.jpg");
+    return FileSystem::InstanceFileName(GetRootPath() + LoadText(kSysBlankFile, "SysResources\\Graphics\\__sysblank.jpg"));
 }
 
 CString GetExportFolderPath()
@@ -216,15 +216,18 @@ bool SaveGraphicAs(const CString& path, bool reuseTemp)
         return false;
     const CString temp = GetTempExportPath();
     bool written;
+    // Both ways replace the user's image only with a complete new one.
+    FileSystem::ClearLastWriteFailure();
     if (reuseTemp && !temp.IsEmpty() && Exists(temp)) {
-        written = ::CopyFileA(temp, path, FALSE) != 0;
+        written = FileSystem::CopyWholeFile(temp, path);
     } else {
         // The preview flag asks for a reduced size; a saved graphic is full size.
         exporter->SetThumbnail(0);
         written = exporter->ExportToFile(path, 0) == 0;
     }
     if (!written) {
-        InformWarning(kReadOnlyMessage, IDS_LABEL_OK);
+        // Say what happened: "read only" only when the file is.
+        InformWarningWithPath(FileSystem::FailedWriteMessage(path, FileSystem::kMsgNotWritten), path, IDS_LABEL_OK);
         return false;
     }
     return true;

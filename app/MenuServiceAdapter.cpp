@@ -1,16 +1,19 @@
 #include "app/MenuServiceAdapter.h"
 
 #include "app/AppServices.h"
+#include "app/Errors.h"
 #include "app/ExportPaths.h"
 #include "app/MainWinManager.h"
 #include "app/TopLevelManager.h"
 #include "app/WidgetsDlg.h"
+#include "util/FileSystem.h"
 #include "util/FileUtils.h"
 #include "bitmap/BitmapServices.h"
 #include "bitmap/ExportRecord.h"
 #include "document/Options.h"
 #include "editors/MenuServices.h"
 #include "editors/PropertiesMenu.h"
+#include "output/ProjectSave.h"
 
 namespace {
 
@@ -48,6 +51,30 @@ public:
     bool SetFileTimeUnlessThumbnail(const CString& path, const CTime& time) override
     {
         return ::SetFileTimeUnlessThumbnail(path, time);
+    }
+
+    bool AddToProjectTypeFile(COptions& record, const CString& thumbnailBase) override
+    {
+        // The galleries hear of the new entry as they do after the save dialog's save.
+        // Only the gallery command is asked of the steps here; the save's own steps are not.
+        struct Steps : CProjectSaveSteps {
+            bool DestinationExists(const CString&) override { return false; }
+            int AskOverwrite(CString&) override { return 0; }
+            bool WriteExportFile(const CString&, bool, const CTime*) override { return false; }
+            bool WriteAnimatedExport(const CString&) override { return false; }
+            bool WriteThumbnail(const CString&, bool) override { return false; }
+            void SendCommand(const CString& command) override
+            {
+                if (CWidgetsDlg* dialog = GetMainDialog())
+                    dialog->SendCommand(command);
+            }
+        } steps;
+        return AddToTypeFile(record, false, thumbnailBase, steps);
+    }
+
+    void ReportFailedWrite(const CString& path) override
+    {
+        InformWarningWithPath(FileSystem::FailedWriteMessage(path, FileSystem::kMsgNotWritten), path);
     }
 
     CString GetPropertiesStyleFile() override

@@ -9,6 +9,7 @@
 #include "app/TopLevelManager.h"
 #include "app/UIServices.h"
 #include "app/WidgetsDlg.h"
+#include "util/FileSystem.h"
 #include "util/FileUtils.h"
 #include "util/TextFile.h"
 #include "app/widgets.h"
@@ -19,8 +20,11 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
+#include <vector>
 
 const char* const kNavBarFileSuffixes[8] = {"_off", "_over", "_on", "_clicked", "_top", "_bottom", "_left", "_right"};
 
@@ -32,7 +36,10 @@ const int kPhotoType = 12;
 
 bool CopyOver(const CString& source, const CString& target)
 {
-    return ::CopyFileA(source, target, FALSE) != 0;
+    // A working copy is the program's own file; one left read-only by an older copy goes.
+    if (CFileUtils::IsReadOnly(target))
+        CFileUtils::ClearAttributes(target);
+    return FileSystem::CopyWholeFile(source, target);
 }
 
 // The record now works on a working copy of a graphic of the type.
@@ -74,19 +81,45 @@ CString NavBarBase(const CString& stylePath)
     return CString();
 }
 
-// Replaces the navigation bar's working files with the bar's files under base. A file the bar
-// does not have leaves no stale working file behind. True when at least one file was copied.
+// Replaces the navigation bar's working files with the given files (source and suffix each).
+// The working copy changes only once every file is copied: a copy that fails half-way keeps the
+// bar that was being edited whole. Afterwards a suffix the new bar lacks leaves no stale
+// working file behind. True when the files were copied.
+bool ReplaceNavBarWorkingCopy(COptions* record, const std::vector<std::pair<CString, const char*>>& files,
+                              const CString& workingBase)
+{
+    if (!record || files.empty())
+        return false;
+    CFileUtils::CreateFolder(workingBase, TRUE);
+    FileSystem::ReplacementBatch batch;
+    for (const auto& file : files)
+        if (!CopyOver(file.first, workingBase + file.second + "." + kStyleExtension))
+            return false;
+    if (!batch.Commit())
+        return false;
+    for (const char* suffix : kNavBarFileSuffixes) {
+        bool copied = false;
+        for (const auto& file : files)
+            copied = copied || std::strcmp(file.second, suffix) == 0;
+        const CString stale = workingBase + suffix + "." + kStyleExtension;
+        if (!copied && CFileUtils::FileExists(stale))
+            FileSystem::RemoveFile(stale);
+    }
+    StartWorkingCopy(record, kNavBarType);
+    record->SetQTWFile(files.back().first);
+    return true;
+}
+
+// The bar's files under base as its working copy; true when they were copied.
 bool CopyNavBarToTemp(COptions* record, const CString& base, const CString& workingBase)
 {
-    DeleteNavBarStyleFiles(workingBase);
-    bool copied = false;
+    std::vector<std::pair<CString, const char*>> files;
     for (const char* suffix : kNavBarFileSuffixes) {
         const CString source = base + suffix + "." + kStyleExtension;
-        if (CFileUtils::FileExists(source) &&
-            CopyStyleToTemp(record, source, workingBase + suffix + "." + kStyleExtension, kNavBarType))
-            copied = true;
+        if (CFileUtils::FileExists(source))
+            files.emplace_back(source, suffix);
     }
-    return copied;
+    return ReplaceNavBarWorkingCopy(record, files, workingBase);
 }
 
 // An image or page: the style file that made it (match), else the picture itself as a photo.
@@ -115,8 +148,7 @@ bool OpenMadeFile(COpenFileHost& host, const CString& path, const CString& match
                     CopyNavBarToTemp(record, base, workingBase);
                 } else {
                     // A bar's style file under a name of its own is the bar's first state.
-                    DeleteNavBarStyleFiles(workingBase);
-                    CopyStyleToTemp(record, match, workingBase + kNavBarFileSuffixes[0] + "." + kStyleExtension, type);
+                    ReplaceNavBarWorkingCopy(record, {{match, kNavBarFileSuffixes[0]}}, workingBase);
                 }
             } else {
                 CopyStyleToTemp(record, match, workingBase + "." + kStyleExtension, type);

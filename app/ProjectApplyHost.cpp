@@ -76,18 +76,8 @@ bool CAppProjectApplyHost::ExportImage(COptions&, const CString& path, bool prev
     std::unique_ptr<CBitmapExporter> exporter(CreateExporter(nullptr, preview ? 1 : 0));
     if (!exporter)
         return false;
-    // The new image replaces the old one only once it is complete.
-    const CString temporary = path + ".~new";
-    FileSystem::RemoveFile(temporary);
-    if (exporter->ExportToFile(temporary, 0) != 0) {
-        FileSystem::RemoveFile(temporary);
-        return false;
-    }
-    const bool replaced = CFileUtils::FileExists(path) ? FileSystem::ReplaceEntry(temporary, path)
-                                                       : FileSystem::MoveEntry(temporary, path);
-    if (!replaced)
-        FileSystem::RemoveFile(temporary);
-    return replaced;
+    // The image writer replaces the old image only once the new one is complete.
+    return exporter->ExportToFile(path, 0) == 0;
 }
 
 void CAppProjectApplyHost::ReportFailure(const CString& path)

@@ -21,6 +21,7 @@
 #include "app/Tessro3DLink.h"
 #include "app/WidgetsDlg.h"
 #include "app/WinManagerBase.h"
+#include "util/FileSystem.h"
 #include "util/FileUtils.h"
 #include "util/Registry.h"
 #include "gallery/AutoGenerateTemplates.h"
@@ -458,8 +459,9 @@ int CWidgetsApp::ExitInstance()
             if (!ReadDword(startup, "Running", running))
                 running = 1;
             CString blank;
+            // This program's own swatch: another running program keeps using its own.
             if (blank.LoadString(IDS_SYSBLANK_FILE))
-                ::DeleteFileA(m_rootPath + blank);
+                ::DeleteFileA(FileSystem::InstanceFileName(m_rootPath + blank));
             SetRegDWORD(startup, "Running", running > 0 ? running - 1 : 0);
             CloseRegKey(startup);
         }

@@ -68,29 +68,33 @@ int ImageExporter::Open(const char* path) {
   }
   m_failure = kSuccess;
   m_discard = false;
+  m_output.reset();
   if (!path || !*path) return kCannotOpen;
-  m_targetPath = path;
-  m_tempPath = m_targetPath + ".tmp";
-  m_file = std::fopen(m_tempPath.c_str(), "wb");
-  if (!m_file) return kCannotOpen;
+  m_output.reset(new (std::nothrow) FileSystem::ReplacingWriter(path));
+  if (!m_output) return kOutOfMemory;
+  m_file = m_output->Stream();
+  if (!m_file) {
+    m_output.reset();
+    return kCannotOpen;
+  }
   return kSuccess;
 }
 
 int ImageExporter::CloseFile() {
   if (!m_file) return kSuccess;
-  const bool closed = std::fclose(m_file) == 0;
   m_file = nullptr;
-  if (!closed && m_failure == kSuccess) m_failure = kWriteFailed;  // a full disk shows here
   if (m_discard || m_failure != kSuccess) {
-    std::remove(m_tempPath.c_str());
+    // A library writing to the stream itself (PNG, JPEG) only says that a write failed.
+    // (An abort after such a failure still says why the file could not be written.)
+    if (m_failure == kWriteFailed || m_failure == kUnknown) m_output->StreamFailed();
+    m_output.reset();  // the temporary goes, the old file stays
     return m_discard ? kSuccess : m_failure;
   }
-  // The old file goes only once the new one is complete.
-  if (!FileSystem::ReplaceEntry(m_tempPath.c_str(), m_targetPath.c_str())) {
-    std::remove(m_tempPath.c_str());
-    return m_failure = kWriteFailed;
-  }
-  return kSuccess;
+  // The old file goes only once the new one is complete and on the disk; a full disk may
+  // show only here.
+  const bool committed = m_output->Commit();
+  m_output.reset();
+  return committed ? kSuccess : (m_failure = kWriteFailed);
 }
 
 int ImageExporter::Close() { return CloseFile(); }
@@ -380,10 +384,17 @@ int ImageExporter::ConvertImage(const BITMAP* source, BITMAP* out, const LOGPALE
 
 void ImageExporter::WriteByte(int value) {
   const unsigned char byte = static_cast<unsigned char>(value);
-  if (!m_file || std::fwrite(&byte, 1, 1, m_file) != 1) throw kWriteFailed;
+  if (!m_file) throw kWriteFailed;
+  if (std::fwrite(&byte, 1, 1, m_file) != 1) StreamFailed();
 }
 
 void ImageExporter::WriteBytes(const void* data, std::size_t count) {
   if (count == 0) return;
-  if (!m_file || std::fwrite(data, 1, count, m_file) != count) throw kWriteFailed;
+  if (!m_file) throw kWriteFailed;
+  if (std::fwrite(data, 1, count, m_file) != count) StreamFailed();
+}
+
+void ImageExporter::StreamFailed() {
+  if (m_output) m_output->StreamFailed();
+  throw kWriteFailed;
 }

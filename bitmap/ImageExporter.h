@@ -4,9 +4,10 @@
 // SetDitherMode, EnableTransparency, AddFixedColour as wanted; Open; WriteImage (the writer
 // builds its palette and converts); Close, or Abort after a failure; destroy.
 //
-// The file is written under a temporary name beside the target and renamed into place by a
-// successful Close: a failed or aborted write (or a writer destroyed without Close) leaves
-// nothing at the target path, and an existing file there is kept until the new one is complete.
+// The file is written through the replacing writer (a temporary beside the target, renamed
+// into place by a successful Close): a failed or aborted write (or a writer destroyed without
+// Close) leaves nothing at the target path, and an existing file there is kept until the new
+// one is complete and on the disk.
 //
 // Images are BITMAP records: a source is 32 bits per pixel, width x 4 bytes per row, rows
 // bottom-up, pixel words 0xTTRRGGBB with TT the transparency (255 clear).
@@ -15,7 +16,10 @@
 #include "framework/core/WinTypes.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include "util/FileSystem.h"
 
 class PaletteQuantiser;
 class TessroConversion;
@@ -96,6 +100,9 @@ protected:
   // One byte, or a block, to the file; a failed write throws kWriteFailed.
   void WriteByte(int value);
   void WriteBytes(const void* data, std::size_t count);
+  // Tells the file's writer that a call on m_file failed (so it can say why), and throws
+  // kWriteFailed.
+  [[noreturn]] void StreamFailed();
   // Remembers a failure of a write operation so that Close does not publish a partial file.
   int Result(int code) {
     if (code != kSuccess && m_failure == kSuccess) m_failure = code;
@@ -128,8 +135,7 @@ protected:
   TessroConversion* m_context = nullptr;
 
 private:
-  std::string m_targetPath;
-  std::string m_tempPath;
+  std::unique_ptr<FileSystem::ReplacingWriter> m_output;  // owns m_file
   int m_failure = kSuccess;
   bool m_discard = false;
 };

@@ -1,4 +1,5 @@
 #include "document/OperationsOptionsServices.h"
+#include "util/FileSystem.h"
 
 #ifdef _WIN32
 
@@ -64,7 +65,7 @@ int COperationsOptionsServices::SelectState(int state) { return Manager() ? Mana
 
 // The record already holds the colour; the manager writes its swatch over the blank texture.
 void COperationsOptionsServices::WriteColourSwatch(COLORREF) {
-  if (Manager()) Manager()->WriteColourSwatch(GetOperationsServices().GetRootPath() + kBlankImage);
+  if (Manager()) Manager()->WriteColourSwatch(FileSystem::InstanceFileName(GetOperationsServices().GetRootPath() + kBlankImage));
 }
 
 #endif  // _WIN32

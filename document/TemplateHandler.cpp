@@ -1,4 +1,5 @@
 #include "document/TemplateHandler.h"
+#include "util/FileSystem.h"
 #include "framework/core/NumericConvert.h"
 
 #ifdef _WIN32
@@ -140,7 +141,8 @@ BOOL CTemplateHandler::LoadFile(const CString& path, int flagA, int flagB) {
     record->SetCurrentTextureString(CString());
     record->SetUserBitmap(0, 0, nullptr);
   }
-  const CString blank = GetOperationsServices().GetRootPath() + kBlankImage;
+  // Every running program has its own swatch: the first to exit deletes only its own.
+  const CString blank = FileSystem::InstanceFileName(GetOperationsServices().GetRootPath() + kBlankImage);
   if (FILE* file = std::fopen(blank, "rb")) std::fclose(file);
   else record->SetTexReplacementColour(record->GetTexReplacementColour());
   record->SetTexReplacementFlag(0);

@@ -1,5 +1,6 @@
 #include "editors/GraphicMenu.h"
 
+#include "util/FileSystem.h"
 #include "util/FileUtils.h"
 #include "bitmap/BitmapExporter.h"
 #include "bitmap/BitmapServices.h"
@@ -216,28 +217,49 @@ void CGraphicMenu::SaveStyleToProject()
         return;
     folder = CFileUtils::WithBackslash(folder);
     const int slash = exported.ReverseFind('\\');
-    const CString name = CFileUtils::RemoveExtension(slash >= 0 ? exported.Mid(slash + 1) : exported);
-    const CString style = folder + name + ".qtw";
+    const bool photo = record->GetGraphicType() == kGraphicPicture;
+    const char* thumbnailExtension = photo ? ".jpg" : ".qgt";
+    // A drag-out asks nothing: a project graphic of the same name (its style file or its
+    // thumbnail) is never replaced, the new one takes a free name beside it.
+    const CString stem = folder + CFileUtils::RemoveExtension(slash >= 0 ? exported.Mid(slash + 1) : exported);
+    CString base = stem;
+    for (int number = 1; CFileUtils::FileExists(base + ".qtw") || CFileUtils::FileExists(base + thumbnailExtension);
+         ++number)
+        base.Format("%s%d", static_cast<const char*>(stem), number);
+    const CString style = base + ".qtw";
+    const CString thumbnail = base + thumbnailExtension;
+
+    // The style file and its thumbnail go in together or not at all.
+    FileSystem::ClearLastWriteFailure();
+    FileSystem::ReplacementBatch batch;
     record->SetTemplateFlag(0);
     const bool styleSaved = record->SaveStyleFile(style);
     record->SetTemplateFlag(1);
-    if (styleSaved && dated)
-        services.SetFileTimeUnlessThumbnail(style, time);
 
-    const bool photo = record->GetGraphicType() == kGraphicPicture;
-    const CString thumbnail = folder + name + (photo ? ".jpg" : ".qgt");
     const int exportType = record->GetExportType();
     if (photo)
         record->SetExportType(kExportJpeg);
     if (record->GetStateCount() > 1)
         record->SelectState(record->GetStateCount() / 2);
     bool thumbnailWritten = false;
-    {
+    if (styleSaved) {
         std::unique_ptr<CBitmapExporter> exporter(CreateExporter(nullptr, photo ? 0 : 1));
         thumbnailWritten = exporter && exporter->ExportToFile(thumbnail, 0) == 0;
     }
     record->SetExportType(exportType);
-    if (thumbnailWritten && dated)
+    if (!styleSaved || !thumbnailWritten || !batch.Commit()) {
+        const CString& failed = FileSystem::LastWriteFailure().path;
+        services.ReportFailedWrite(!failed.IsEmpty() ? failed : styleSaved ? thumbnail : style);
+        return;
+    }
+    if (dated) {
+        services.SetFileTimeUnlessThumbnail(style, time);
         services.SetFileTimeUnlessThumbnail(thumbnail, time);
+    }
+    // Without its entry the graphic would not show in its project's gallery.
+    if (!services.AddToProjectTypeFile(*record, base)) {
+        services.ReportFailedWrite(folder + "QTWTypes.twt");
+        return;
+    }
     record->SetModified(false);
 }

@@ -7,6 +7,7 @@
 
 #include "framework/core/Afx.h"
 
+class COptions;
 class CPropertiesMenu;
 class CTime;
 
@@ -23,6 +24,12 @@ public:
     virtual CString MakeProjectFolderPath() { return CString(); }
     // Dates a file written for the graphic; a photo's own files keep their dates.
     virtual bool SetFileTimeUnlessThumbnail(const CString& path, const CTime& time) { return false; }
+    // Enters a graphic saved into a project (style file and thumbnail named thumbnailBase plus
+    // their extensions) in the project's type file and shows it in the galleries; false when
+    // the type file could not be written.
+    virtual bool AddToProjectTypeFile(COptions& record, const CString& thumbnailBase) { return false; }
+    // Tells the user that a file of a save could not be written, and why when a write said so.
+    virtual void ReportFailedWrite(const CString& path) {}
     // The style-properties menu of the editing pages (its style file is what the panels copy
     // from); null without one.
     virtual CPropertiesMenu* GetPropertiesMenu() { return nullptr; }

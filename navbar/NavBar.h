@@ -231,7 +231,9 @@ class CNavBar : public CObject {
   int GetReservedMenuSetting() const { return m_reservedMenuSetting; }
 
   // State files. 1 when every state file (and the thumbnail, when one is made) was written;
-  // 0 otherwise, with the first file that failed in failedPath when it is given.
+  // 0 otherwise, with the bar on disk as it was before (all files are swapped in together)
+  // and the file that failed in failedPath when it is given; FileSystem::LastWriteFailure
+  // says why when a write failed.
   int Save(const CString& path, const CTime* fileTime, bool makeThumbnail, bool setFileNames,
            CString* failedPath = nullptr);
   bool SaveStateFile(COptions& record, const CString& html, const CString& path, const CTime* fileTime);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "util/FileSystem.h"
 #include "util/FileUtils.h"
 #include "util/TextFilters.h"
 #include "bitmap/BitmapExporter.h"
@@ -82,10 +83,13 @@ bool ExportItemImage(CNavBarItem* item, const CString& path, Bitmap32* backgroun
   return true;
 }
 
-std::uint64_t ExportButtonImages(CNavBar& bar, const CString& folder, const CString& baseName,
-                                 const CTime* modifiedTime) {
+namespace {
+
+// The images of every enabled state into folder, each path added to written; false at the
+// first that fails.
+bool WriteButtonImages(CNavBar& bar, const CString& folder, const CString& baseName, std::vector<CString>& written) {
   CNavBarServices& services = GetNavBarServices();
-  if (!services.GetCurrentOptions()) return 0;
+  if (!services.GetCurrentOptions()) return false;
   ExportScope scope(bar);
   const int count = bar.GetButtonCount();
   const bool vertical = bar.IsVertical();
@@ -122,21 +126,23 @@ std::uint64_t ExportButtonImages(CNavBar& bar, const CString& folder, const CStr
   }
 
   const CString extension = GetExportExtension();
-  std::uint64_t total = 0;
+  const auto image = [&written](CNavBarItem* item, const CString& path, Bitmap32* background, int x, int y,
+                                COptions* options) {
+    if (!ExportItemImage(item, path, background, x, y, nullptr, options, nullptr)) return false;
+    written.push_back(path);
+    return true;
+  };
   for (int state = 0; state < 4; ++state) {
     if (!ShouldExportState(bar, state)) continue;
     bar.SetCurrentState(state, 0, 1);
     COptions* options = services.GetCurrentOptions();
-    std::uint64_t size = 0;
     if (state == 0 && bar.HasCaps()) {
-      if (!ExportItemImage(bar.GetFirstCap(), MakeOutputPath(folder, baseName + GetCapSuffix(0, vertical), 0, extension),
-                           tile.get(), 0, (tile && vertical) ? secondCap + sumHeights : 0, modifiedTime, options, &size))
-        return 0;
-      total += size;
-      if (!ExportItemImage(bar.GetSecondCap(), MakeOutputPath(folder, baseName + GetCapSuffix(1, vertical), 0, extension),
-                           tile.get(), (tile && !vertical) ? firstCap + sumWidths : 0, 0, modifiedTime, options, &size))
-        return 0;
-      total += size;
+      if (!image(bar.GetFirstCap(), MakeOutputPath(folder, baseName + GetCapSuffix(0, vertical), 0, extension),
+                 tile.get(), 0, (tile && vertical) ? secondCap + sumHeights : 0, options))
+        return false;
+      if (!image(bar.GetSecondCap(), MakeOutputPath(folder, baseName + GetCapSuffix(1, vertical), 0, extension),
+                 tile.get(), (tile && !vertical) ? firstCap + sumWidths : 0, 0, options))
+        return false;
     }
     int before = 0, after = sumHeights;
     for (int j = 0; j < count; ++j) {
@@ -146,15 +152,39 @@ std::uint64_t ExportButtonImages(CNavBar& bar, const CString& folder, const CStr
       // Vertical offsets count upwards from the bottom of the bar.
       const int x = (tile && !vertical) ? firstCap + before : 0;
       const int y = (tile && vertical) ? secondCap + after : 0;
-      if (!ExportItemImage(bar.GetButton(j), MakeOutputPath(folder, name, 0, extension), tile.get(), x, y,
-                           modifiedTime, options, &size))
-        return 0;
-      total += size;
+      if (!image(bar.GetButton(j), MakeOutputPath(folder, name, 0, extension), tile.get(), x, y, options))
+        return false;
       before += widths[static_cast<std::size_t>(j)];
     }
   }
+  return true;
+}
+
+// The size of the images once they are in place, with their modification time set; 0 when
+// the batch could not put them there.
+std::uint64_t PlaceImages(FileSystem::ReplacementBatch& batch, const std::vector<CString>& images,
+                          const CTime* modifiedTime) {
+  if (!batch.Commit()) return 0;
+  std::uint64_t total = 0;
+  for (const CString& path : images) {
+    if (modifiedTime) CFileUtils::SetModifiedTime(path, *modifiedTime);
+    total += GetPathFileSize(path);
+  }
   return total;
 }
+
+}  // namespace
+
+std::uint64_t ExportButtonImages(CNavBar& bar, const CString& folder, const CString& baseName,
+                                 const CTime* modifiedTime) {
+  // All images or none: a failure half-way keeps the bar's earlier images, not a mix.
+  FileSystem::ReplacementBatch batch;
+  std::vector<CString> images;
+  if (!WriteButtonImages(bar, folder, baseName, images)) return 0;
+  return PlaceImages(batch, images, modifiedTime);
+}
+
+
 
 std::uint64_t ExportNavBar(CNavBar& bar, CString& scriptPath, const CString& pagePath, const CTime* modifiedTime,
                            bool noLinks) {
@@ -164,15 +194,27 @@ std::uint64_t ExportNavBar(CNavBar& bar, CString& scriptPath, const CString& pag
   scriptPath = folder + baseName + ".js";
   CFileUtils::CreateFolder(scriptPath, TRUE);
   const CString pageFolder = CFileUtils::GetFolder(pagePath);
+  // The script, the pictures of its menus and the images go in together or not at all, so a
+  // page never loads a new script with old images (or the other way round).
+  // The message names the file that failed and what happened to it when a write said so.
+  const auto report = [](unsigned message, const CString& path) {
+    const FileSystem::WriteFailureReport& failure = FileSystem::LastWriteFailure();
+    if (failure.path.IsEmpty())
+      GetOptionsServices().InformWarningWithPath(message, path);
+    else
+      GetOptionsServices().InformWarningWithPath(FileSystem::FailedWriteMessage(failure.path, message), failure.path);
+  };
+  FileSystem::ClearLastWriteFailure();
+  FileSystem::ReplacementBatch batch;
   const bool written = bar.HasMenus() ? WriteMenuScript(bar, scriptPath, baseName, pageFolder)
                                       : WriteNavBarScript(bar, scriptPath, baseName, noLinks, pageFolder);
   if (!written) {
-    GetOptionsServices().InformWarningWithPath(kMsgNavBarScriptFailed, scriptPath);
+    report(kMsgNavBarScriptFailed, scriptPath);
     return 0;
   }
-  const std::uint64_t total = ExportButtonImages(bar, folder, baseName, modifiedTime);
-  if (total == 0) {
-    GetOptionsServices().InformWarningWithPath(kMsgImagesFailed, baseName);
-  }
+  std::vector<CString> images;
+  const std::uint64_t total =
+      WriteButtonImages(bar, folder, baseName, images) ? PlaceImages(batch, images, modifiedTime) : 0;
+  if (total == 0) report(kMsgImagesFailed, baseName);
   return total;
 }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "util/AppUtilServices.h"
+#include "util/FileSystem.h"
 #include "util/FileUtils.h"
 #include "bitmap/bitmapmanip.h"
 #include "document/DocumentFiles.h"
@@ -100,9 +101,6 @@ bool CNavBar::SaveStateFile(COptions& record, const CString& html, const CString
 int CNavBar::Save(const CString& path, const CTime* fileTime, bool makeThumbnail, bool setFileNames,
                   CString* failedPath) {
   if (failedPath) failedPath->Empty();
-  const auto failed = [failedPath](const CString& file) {
-    if (failedPath && failedPath->IsEmpty()) *failedPath = file;
-  };
   CNavBarServices& services = GetNavBarServices();
   COptions* graphic = services.GetCurrentOptions();
   if (!graphic || !services.HasOperationsManager() || path.IsEmpty()) return 0;
@@ -115,61 +113,77 @@ int CNavBar::Save(const CString& path, const CTime* fileTime, bool makeThumbnail
     base = base.Left(base.GetLength() - 4);
     name = name.Left(name.GetLength() - 4);
   }
-  if (IsWorkingCopy(path)) {
-    DeleteNavBarStyleFiles(base);
-    name = m_htmlName;
-  }
+  const bool workingCopy = IsWorkingCopy(path);
+  if (workingCopy) name = m_htmlName;
   m_htmlName = name;
   CString html;
   if (!BuildHTMLString(name, &html)) return 0;
 
-  bool written = true;
+  // All or nothing: every file goes to a temporary first and the batch swaps them in
+  // together, so a failure on the way leaves the bar on disk as it was, never part old and
+  // part new. The first file that failed is the one the user hears of.
+  FileSystem::ClearLastWriteFailure();
+  FileSystem::ReplacementBatch batch;
+  CString failed;
+  const auto write = [&](COptions& record, const CString& file) {
+    if (failed.IsEmpty() && !SaveStateFile(record, html, file, nullptr)) failed = file;
+  };
   for (int state = 0; state < CNavBarItem::kStateCount; ++state) {
     const CString statePath = base + kStateSuffixes[state] + kStyleExtension;
     if (setFileNames) {
       m_states[state]->SetQTWFile(statePath);
       m_states[state]->SetModified();
     }
-    if (m_stateEnabled[state] && !SaveStateFile(*m_states[state], html, statePath, fileTime)) {
-      written = false;
-      failed(statePath);
-    }
+    if (m_stateEnabled[state]) write(*m_states[state], statePath);
   }
   if (HasCaps()) {
     CNavBarCapButton* caps[2] = {m_firstCap, m_secondCap};
     for (int i = 0; i < 2; ++i) {
       const CString capPath = base + capSuffixes[i] + kStyleExtension;
       if (setFileNames) caps[i]->GetRecord().SetQTWFile(capPath);
-      if (!SaveStateFile(caps[i]->GetRecord(), html, capPath, fileTime)) {
-        written = false;
-        failed(capPath);
-      }
+      write(caps[i]->GetRecord(), capPath);
     }
   }
 
-  if (makeThumbnail) {
-    // A bar with nothing to show has no thumbnail; one that was made must be written, or the
-    // bar is missing from its project's gallery.
+  // A bar with nothing to show has no thumbnail; one that was made must be written, or the
+  // bar is missing from its project's gallery.
+  if (makeThumbnail && failed.IsEmpty()) {
     if (CNavBarBitmap32* strip = BuildThumbnail()) {
       Bitmap32* image = RecolourBitmap32(strip, 0xFFFFFF, true);
       if (!image) {
-        written = false;
-        failed(base + kThumbnailSuffix);
+        failed = base + kThumbnailSuffix;
       } else {
         const double scale = graphic->GetScale() > 0 ? graphic->GetScale() : 1.0;
         if (Bitmap32* shrunk = ShrinkBitmapAreaAverage(image, std::min(1.0, 0.8 / scale))) {
           delete image;
           image = shrunk;
         }
-        if (!services.SaveThumbnail(base + kThumbnailSuffix, *image)) {
-          written = false;
-          failed(base + kThumbnailSuffix);
-        }
+        if (!services.SaveThumbnail(base + kThumbnailSuffix, *image)) failed = base + kThumbnailSuffix;
         delete image;
       }
     }
   }
-  return written ? 1 : 0;
+
+  if (!failed.IsEmpty() || !batch.Commit()) {
+    // A file that could not be put in place is known to the batch alone.
+    if (failedPath) {
+      *failedPath = failed.IsEmpty() ? FileSystem::LastWriteFailure().path : failed;
+      failedPath->Replace('/', '\\');  // the image writer's form of the thumbnail's path
+    }
+    return 0;
+  }
+  if (fileTime)
+    for (const CString& file : batch.Targets()) CFileUtils::SetModifiedTime(file, *fileTime);
+  // A working copy holds this bar alone: the state and cap files it no longer has go.
+  if (workingCopy) {
+    for (const char* suffix : kSuffixes) {
+      const CString file = base + suffix + kStyleExtension;
+      bool written = false;
+      for (const CString& target : batch.Targets()) written = written || target.CompareNoCase(file) == 0;
+      if (!written && FileExists(file)) DocumentFiles::RemoveFile(file);
+    }
+  }
+  return 1;
 }
 
 CNavBarBitmap32* CNavBar::BuildThumbnail() {

@@ -57,18 +57,13 @@ bool ReadWholeFile(const CString& path, std::string& bytes) {
   return ok;
 }
 
-// The copy replaces the file at to only once it is complete.
+// The copy replaces the file at to only once it is complete; a read-only file there stays (the
+// copy fails), and one that already holds the same bytes is not touched.
 bool CopyFileOver(const CString& from, const CString& to) {
-  std::FILE* in = FileSystem::OpenStream(from, "rb");
-  if (!in) return false;
-  if (CFileUtils::FileExists(to)) CFileUtils::ClearAttributes(to);
-  FileSystem::ReplacingWriter out(to);
-  char block[4096];
-  std::size_t count;
-  while (out.Good() && (count = std::fread(block, 1, sizeof block, in)) > 0) out.Write(block, count);
-  const bool read = !std::ferror(in);
-  std::fclose(in);
-  return read && out.Commit();
+  std::string source, existing;
+  if (CFileUtils::FileExists(to) && ReadWholeFile(from, source) && ReadWholeFile(to, existing) && source == existing)
+    return true;
+  return FileSystem::CopyWholeFile(from, to);
 }
 
 }  // namespace
@@ -148,6 +143,22 @@ CString MakeMenuScriptTag(const CString& scriptPath, const CString& pageFolder, 
   return tag + NoscriptPart(noscriptImage);
 }
 
+namespace {
+// The graphic's background picture, absolute; empty when it has none.
+CString BackgroundTexture() {
+  COptions* options = GetNavBarServices().GetCurrentOptions();
+  CString texture;
+  if (!options || !options->FindBackgroundTextureFile(texture) || texture.IsEmpty()) return CString();
+  return CFileUtils::MakeAbsolutePath(texture);
+}
+}  // namespace
+
+CString NavBarBackgroundCopyPath(const CString& pageFolder) {
+  const CString texture = BackgroundTexture();
+  if (texture.IsEmpty()) return CString();
+  return MakeOutputPath(pageFolder, "Background", g_previewCounter, CFileUtils::GetExtension(texture));
+}
+
 CString MakeNavBarBodyTag(const CString& pageFolder, CString* failedCopy) {
   if (failedCopy) failedCopy->Empty();
   COptions* options = GetNavBarServices().GetCurrentOptions();
@@ -155,15 +166,11 @@ CString MakeNavBarBodyTag(const CString& pageFolder, CString* failedCopy) {
   CString tag;
   // The colour is 0xRRGGBB here, so it reads red first.
   tag.Format("<body bgcolor=\"#%.6x\" text=\"BLACK\"", static_cast<unsigned>(colour & 0xFFFFFF));
-  CString texture;
-  if (options && options->FindBackgroundTextureFile(texture) && !texture.IsEmpty()) {
-    texture = CFileUtils::MakeAbsolutePath(texture);
+  const CString texture = BackgroundTexture();
+  if (!texture.IsEmpty()) {
     const CString extension = CFileUtils::GetExtension(texture);
-    const CString copy = MakeOutputPath(pageFolder, "Background", g_previewCounter, extension);
-    if (CopyFileOver(texture, copy))
-      CFileUtils::ClearAttributes(copy);
-    else if (failedCopy)
-      *failedCopy = copy;
+    const CString copy = NavBarBackgroundCopyPath(pageFolder);
+    if (!CopyFileOver(texture, copy) && failedCopy) *failedCopy = copy;
     tag += " background=\"" + MakeOutputPath("", "Background", g_previewCounter, extension) + "\"";
   }
   return tag + ">";
@@ -271,7 +278,11 @@ bool MakeNavBarPreviewPaths(CString& name, CString& pagePath) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     g_previewCounter = std::rand() % 100;
   }
-  const CString folder = CFileUtils::WithBackslash(CFileUtils::GetSystemTempPath()) + "QBW\\";
+  // A folder of this program's own below "QBW": the files are cleared before each preview, and
+  // a second running program must not clear the first one's preview away.
+  CString own;
+  own.Format("QBW\\%lx\\", FileSystem::CurrentProcessId());
+  const CString folder = CFileUtils::WithBackslash(CFileUtils::GetSystemTempPath()) + own;
   name = MakeOutputPath(folder, base, g_previewCounter, "js");
   pagePath = MakeOutputPath(folder, base, g_previewCounter, "htm");
   CFileUtils::DeleteFolderFiles(folder, FALSE);

@@ -31,8 +31,13 @@ CString MakeMenuScriptTag(const CString& scriptPath, const CString& pageFolder, 
 
 // The page's body tag: the graphic's background colour and background texture, whose picture
 // is copied beside the page. failedCopy, when given, receives the copy's path when it could not
-// be written (empty otherwise).
+// be written (empty otherwise). A file of that name that is read-only is never replaced (the
+// copy fails); one with the same bytes is left alone. The save lists the copy's path
+// (NavBarBackgroundCopyPath) among the files it may replace before it writes.
 CString MakeNavBarBodyTag(const CString& pageFolder, CString* failedCopy = nullptr);
+// Where the body tag of a new page in pageFolder copies the background picture; empty when the
+// graphic has none.
+CString NavBarBackgroundCopyPath(const CString& pageFolder);
 // Writes a new page that holds only the snippet; false, with no page, also when its background
 // picture could not be copied beside it.
 bool WriteNewNavBarPage(const CString& pagePath, const CString& snippet);
@@ -42,8 +47,8 @@ enum class InsertResult { kInserted, kNoPlace, kUnreadable, kUnicode, kUnwritabl
 // other byte of the page stays as it was. True also when the page already holds the snippet.
 bool InsertSnippetIntoPage(const CString& pagePath, const CString& snippet, InsertResult* why = nullptr);
 // Chooses the browser preview's script (name: in, the graphic's name; out, the script path)
-// and page paths in the temporary folder "QBW", numbered so that the browser never shows a
-// cached older preview, and empties that folder. True.
+// and page paths in this program's own folder below the temporary folder "QBW", numbered so
+// that the browser never shows a cached older preview, and empties that folder. True.
 bool MakeNavBarPreviewPaths(CString& name, CString& pagePath);
 // Sets the preview counter as a new process has it (-1) or as a test needs it.
 void SetPreviewCounter(int value);

@@ -6,6 +6,7 @@
 #include "navbar/MenuScript.h"
 #include "navbar/NavBar.h"
 #include "navbar/NavBarExport.h"
+#include "navbar/NavBarHTML.h"
 #include "navbar/NavBarItem.h"
 #include "output/SaveNames.h"
 
@@ -107,6 +108,22 @@ std::vector<CString> CNavBarSaveModel::CollectOutputFiles(CNavBar& bar, const CS
     if (bar.GetMenuColour(1) != bar.GetMenuColour(3)) files.push_back(JoinPath(graphics, base + side + "2.gif"));
   }
   if (HasMenuSeparators(bar)) files.push_back(JoinPath(graphics, "---.gif"));
+  // Beside the pages: the menu runtime, and the background picture of a page made anew. The
+  // site may have files of those names of its own.
+  const auto add = [&files](const CString& file) {
+    if (file.IsEmpty()) return;
+    for (const CString& listed : files)
+      if (listed.CompareNoCase(file) == 0) return;
+    files.push_back(file);
+  };
+  for (const CString& page : CheckedPages()) {
+    const CString path = CutPageAnchor(page);
+    const CString extension = CFileUtils::GetExtension(path);
+    if (path.IsEmpty() || (extension != "html" && extension != "htm")) continue;
+    const CString pageFolder = CFileUtils::GetFolder(path);
+    if (bar.HasMenus()) add(JoinPath(pageFolder, "quormenu.js"));
+    if (!CFileUtils::FileExists(path)) add(NavBarBackgroundCopyPath(pageFolder));
+  }
   return files;
 }
 

@@ -81,6 +81,9 @@ bool SaveToProject(COptions& record, CNavBar* bar, ProjectSaveContext& context, 
                    ProjectSaveOutcome* outcome) {
   ProjectSaveOutcome local;
   ProjectSaveOutcome& done = outcome ? *outcome : local;
+  // A failed write below is reported with what happened to that file (a full disk, a
+  // read-only file...), never with what an earlier save left behind.
+  FileSystem::ClearLastWriteFailure();
   const bool navBar = context.navBar && bar;
   const bool editorEdit = context.styleEditing || context.imageEditing;
   CTime fileTime = CTime::GetCurrentTime();
@@ -148,7 +151,7 @@ bool SaveToProject(COptions& record, CNavBar* bar, ProjectSaveContext& context, 
     if (!styleWritten) {
       // The image is out, but the work itself is not kept: say so and stop here, so that an
       // editor's save does not close the program as if everything were saved.
-      steps.ReportError(kMsgStyleFileNotSaved, failedFile);
+      steps.ReportError(FileSystem::FailedWriteMessage(failedFile, kMsgStyleFileNotSaved), failedFile);
       return false;
     }
 
@@ -168,7 +171,7 @@ bool SaveToProject(COptions& record, CNavBar* bar, ProjectSaveContext& context, 
       thumbnailWritten = steps.WriteThumbnail(thumbnailPath, true);
     }
     if (!thumbnailWritten) {
-      steps.ReportError(kMsgStyleFileNotSaved, thumbnailPath);
+      steps.ReportError(FileSystem::FailedWriteMessage(thumbnailPath, kMsgStyleFileNotSaved), thumbnailPath);
       return false;
     }
     if (!thumbnailPath.IsEmpty()) CFileUtils::SetModifiedTime(thumbnailPath, fileTime);

@@ -6,6 +6,7 @@
 
 #include "panels/PanelMessage.h"
 #include "util/AppUtilServices.h"
+#include "util/FileSystem.h"
 #include "util/FileUtils.h"
 #include "bitmap/BitmapExporter.h"
 #include "bitmap/SaveGif.h"
@@ -167,6 +168,17 @@ BOOL CSaveAsDlg::GetGalleryRect(const RECT& client, RECT& rect) {
 bool CSaveAsDlg::DestinationExists(const CString& path) { return CFileUtils::FileExists(path) != FALSE; }
 
 int CSaveAsDlg::AskOverwrite(CString& path) { return ::AskOverwrite(path, kSaveHelpContext, true, CString()); }
+
+CString CSaveAsDlg::EditorBarImagePath() {
+  const SaveCommandLine line = GetSaveServices().GetCommandLine();
+  COptions* record = GetPanelServices().GetOptions();
+  CNavBar* bar = GetBar();
+  if (!bar || !record || !line.present || !line.editorWindow || !::IsWindow(line.editorWindow)) return CString();
+  CString folder = m_currentFolder;
+  if (!bar->GetImageFolder().IsEmpty() && CFileUtils::FolderExists(bar->GetImageFolder()))
+    folder = bar->GetImageFolder();
+  return CFileUtils::WithBackslash(folder) + m_name + "." + CFileUtils::ExtensionForGraphicType(record->GetExportType());
+}
 
 bool CSaveAsDlg::WriteExportFile(const CString& path, bool reuse, const CTime*) {
   return GetSaveServices().SaveGraphicAs(path, reuse);
@@ -509,9 +521,14 @@ void CSaveAsDlg::OnSave() {
   CString estimate;
   if (bar && GetTempExportPath(estimate, nullptr)) {
     // The bar's preview image, written by the output panel beside its size estimate, is what
-    // the editor shows; without one the editor shows the first button's image.
+    // the editor shows; without one the editor shows the first button's image. The overwrite
+    // list named this file (EditorBarImagePath) before the save began.
     const CString preview = CFileUtils::GetFolder(estimate) + "TempNavBar" + extension;
-    if (CFileUtils::FileExists(preview)) ::CopyFileA(preview, imagePath, FALSE);
+    if (CFileUtils::FileExists(preview)) {
+      FileSystem::ClearLastWriteFailure();
+      if (!FileSystem::CopyWholeFile(preview, imagePath))
+        ReportError(FileSystem::FailedWriteMessage(imagePath, FileSystem::kMsgNotWritten), imagePath);
+    }
   }
   if (CWnd* main = GetPanelServices().GetMainWindow()) main->PostMessage(WM_CLOSE);
 }

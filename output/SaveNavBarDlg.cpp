@@ -92,7 +92,11 @@ BOOL CSaveNavBarDlg::GetGalleryRect(const RECT& client, RECT& rect) {
 
 std::vector<CString> CSaveNavBarDlg::CollectOutputFiles() {
   CNavBar* bar = GetNavBarServices().GetNavBar();
-  return bar ? m_model.CollectOutputFiles(*bar, m_currentFolder) : std::vector<CString>();
+  if (!bar) return std::vector<CString>();
+  std::vector<CString> files = m_model.CollectOutputFiles(*bar, m_currentFolder);
+  const CString editorImage = EditorBarImagePath();
+  if (!editorImage.IsEmpty()) files.push_back(editorImage);
+  return files;
 }
 
 bool CSaveNavBarDlg::DestinationExists(const CString&) {

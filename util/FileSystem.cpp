@@ -1,15 +1,18 @@
 #include "util/FileSystem.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 #ifdef _WIN32
+#include <io.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #else
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <cstring>
@@ -410,16 +413,190 @@ void Finder::Close() {
 
 namespace {
 long long g_writeLimit = -1;
+CString g_failingTarget;
+long long g_failingTargetBytes = 0;
+bool g_failingTargetAtRename = false;
+thread_local WriteFailureReport g_lastFailure;
+thread_local ReplacementBatch* g_openBatch = nullptr;
+
+// Below this much free room a failed write is taken for a full disk: the platform does not
+// always say so itself (a short write reports no error code on some file systems).
+constexpr std::int64_t kNearlyFullBytes = 64 * 1024;
+
+// The data of the stream reach the disk, not only the system's cache: a rename that follows
+// must never put an empty or partial file in the old one's place after a power cut.
+bool FlushToDisk(std::FILE* file) {
+    if (std::fflush(file) != 0)
+        return false;
+#ifdef _WIN32
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != FALSE;
+#else
+    return fsync(fileno(file)) == 0;
+#endif
+}
+
+bool ErrorSaysDiskFull() {
+    if (errno == ENOSPC)
+        return true;
+#ifdef _WIN32
+    const DWORD error = GetLastError();
+    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+#else
+    return errno == EDQUOT;
+#endif
+}
+
+// Free bytes on the volume holding path; -1 when unknown.
+std::int64_t FreeBytesBeside(const CString& path) {
+    CString folder = path;
+    folder.Replace('/', '\\');
+    const int slash = folder.ReverseFind('\\');
+    folder = slash >= 0 ? folder.Left(slash + 1) : CString(".\\");
+#ifdef _WIN32
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExA(folder, &available, nullptr, nullptr))
+        return -1;
+    return static_cast<std::int64_t>(available.QuadPart);
+#else
+    struct statvfs st;
+    if (statvfs(Native(folder).c_str(), &st) != 0)
+        return -1;
+    return static_cast<std::int64_t>(st.f_bavail) * static_cast<std::int64_t>(st.f_frsize);
+#endif
+}
+
+// What a failed write means, read right after the failing call.
+WriteFailure ClassifyWriteError(const CString& path) {
+    if (ErrorSaysDiskFull())
+        return WriteFailure::kDiskFull;
+    const std::int64_t free = FreeBytesBeside(path);
+    return free >= 0 && free < kNearlyFullBytes ? WriteFailure::kDiskFull : WriteFailure::kWriteError;
+}
+
+// One file named in the program's form or the platform's (the image writers take the latter).
+bool SamePath(CString a, CString b) {
+    a.Replace('/', '\\');
+    b.Replace('/', '\\');
+    return a.CompareNoCase(b) == 0;
+}
+
+bool IsFailingTarget(const CString& target) {
+    return !g_failingTarget.IsEmpty() && SamePath(g_failingTarget, target);
+}
+
+bool TargetIsReadOnly(const char* target) {
+    Status status;
+    return GetStatus(target, status) && !status.folder && status.readOnly;
+}
+
+bool TargetIsFolder(const char* target) {
+    Status status;
+    return GetStatus(target, status) && status.folder;
+}
+
+void Remember(const CString& path, WriteFailure kind) {
+    g_lastFailure.path = path;
+    g_lastFailure.kind = kind;
+}
 }  // namespace
+
+unsigned long CurrentProcessId() {
+#ifdef _WIN32
+    return static_cast<unsigned long>(GetCurrentProcessId());
+#else
+    return static_cast<unsigned long>(getpid());
+#endif
+}
+
+CString InstanceFileName(const CString& path) {
+    const int dot = path.ReverseFind('.');
+    const int slash = path.ReverseFind('\\');
+    const int at = dot > slash ? dot : path.GetLength();
+    CString id;
+    id.Format("-%lx", CurrentProcessId());
+    return path.Left(at) + id + path.Mid(at);
+}
+
+const WriteFailureReport& LastWriteFailure() { return g_lastFailure; }
+void ClearLastWriteFailure() { g_lastFailure = WriteFailureReport(); }
+
+unsigned FailedWriteMessage(const CString& path, unsigned fallback) {
+    if (g_lastFailure.path.IsEmpty() || !SamePath(g_lastFailure.path, path))
+        return fallback;
+    switch (g_lastFailure.kind) {
+    case WriteFailure::kDiskFull: return kMsgDiskFull;
+    case WriteFailure::kReadOnly: return kMsgReadOnlyKept;
+    case WriteFailure::kCannotReplace: return kMsgNotReplaced;
+    case WriteFailure::kCannotCreate:
+    case WriteFailure::kWriteError: return kMsgNotWritten;
+    default: return fallback;
+    }
+}
+
+bool CopyWholeFile(const char* source, const char* target) {
+    std::FILE* in = OpenStream(source, "rb");
+    if (!in)
+        return false;
+    ReplacingWriter out(target);
+    char block[16384];
+    std::size_t count;
+    while (out.Good() && (count = std::fread(block, 1, sizeof block, in)) > 0)
+        out.Write(block, count);
+    const bool read = !std::ferror(in);
+    std::fclose(in);
+    return read && out.Commit();
+}
 
 void SetWriteLimitForTesting(long long bytes) { g_writeLimit = bytes; }
 
-ReplacingWriter::ReplacingWriter(const char* target) : m_target(target), m_temporary(m_target + ".~tmp")
+void SetFailingTargetForTesting(const char* target, long long bytes, bool failAtRename) {
+    g_failingTarget = target ? target : "";
+    g_failingTargetBytes = bytes;
+    g_failingTargetAtRename = failAtRename;
+}
+
+CString UniqueSiblingName(const CString& path, const char* marker) {
+    static unsigned long counter = 0;
+    for (;;) {
+        CString name;
+        name.Format("%s%s%lx-%lu", path.GetString(), marker, CurrentProcessId(), ++counter);
+        Status status;
+        if (!GetStatus(name, status))
+            return name;
+    }
+}
+
+ReplacingWriter::ReplacingWriter(const char* target)
+    : m_target(target), m_temporary(UniqueSiblingName(m_target, ".~tmp"))
 {
+    // A read-only file is the user's statement that it stays as it is.
+    if (TargetIsReadOnly(m_target)) {
+        Fail(WriteFailure::kReadOnly);
+        return;
+    }
+    if (TargetIsFolder(m_target)) {
+        Fail(WriteFailure::kCannotReplace);
+        return;
+    }
+    errno = 0;
     m_file = OpenStream(m_temporary, "wb");
+    if (!m_file)
+        Fail(ErrorSaysDiskFull() ? WriteFailure::kDiskFull : WriteFailure::kCannotCreate);
 }
 
 ReplacingWriter::~ReplacingWriter() { Discard(); }
+
+void ReplacingWriter::Fail(WriteFailure kind)
+{
+    m_good = false;
+    if (m_failure != WriteFailure::kNone)
+        return;
+    m_failure = kind;
+    Remember(m_target, kind);
+    if (g_openBatch)
+        g_openBatch->Failed(m_target, kind);
+}
 
 void ReplacingWriter::Discard()
 {
@@ -430,30 +607,99 @@ void ReplacingWriter::Discard()
     RemoveFile(m_temporary);
 }
 
+void ReplacingWriter::StreamFailed()
+{
+    if (m_file && m_failure == WriteFailure::kNone)
+        Fail(ClassifyWriteError(m_target));
+}
+
 bool ReplacingWriter::Write(const void* bytes, std::size_t length)
 {
     if (!Good())
         return false;
     if (length == 0)
         return true;
-    std::size_t allowed = length;
+    long long allowed = static_cast<long long>(length);
     if (g_writeLimit >= 0) {
-        allowed = static_cast<std::size_t>(std::min<long long>(g_writeLimit, static_cast<long long>(length)));
-        g_writeLimit -= static_cast<long long>(allowed);
+        allowed = std::min(g_writeLimit, allowed);
+        g_writeLimit -= allowed;
     }
-    m_good = std::fwrite(bytes, 1, allowed, m_file) == allowed && allowed == length;
+    if (IsFailingTarget(m_target) && !g_failingTargetAtRename)
+        allowed = std::max(0LL, std::min(allowed, g_failingTargetBytes - m_written));
+    errno = 0;
+    const std::size_t written = std::fwrite(bytes, 1, static_cast<std::size_t>(allowed), m_file);
+    m_written += static_cast<long long>(written);
+    if (written != static_cast<std::size_t>(allowed))
+        Fail(ClassifyWriteError(m_target));
+    else if (allowed != static_cast<long long>(length))
+        Fail(WriteFailure::kDiskFull);  // the test seam's full disk
     return m_good;
+}
+
+// Closes the complete temporary, its bytes on the disk; false (the temporary removed) when
+// any write failed.
+bool ReplacingWriter::Finish()
+{
+    if (!m_file)
+        return false;
+    long long size = -1;
+    if (m_good) {
+        // A failed flush must be caught here: the C library drops the bytes it could not write,
+        // so a second flush (or the close) would report success for a short or empty file. The
+        // stream's error flag keeps a failure that a writer through Stream() did not see.
+        errno = 0;
+        if (std::fflush(m_file) != 0 || std::ferror(m_file)) {
+            Fail(ClassifyWriteError(m_target));
+        } else if (std::fseek(m_file, 0, SEEK_END) == 0) {
+            // (A writer may have sought back to patch a header: the size is at the end.)
+            size = static_cast<long long>(std::ftell(m_file));
+        }
+    }
+    if (m_good) {
+        // Bytes written through the stream pass the test seams here.
+        const long long direct = size > m_written ? size - m_written : 0;
+        if (g_writeLimit >= 0 && direct > 0) {
+            if (direct > g_writeLimit) {
+                g_writeLimit = 0;
+                Fail(WriteFailure::kDiskFull);
+            } else {
+                g_writeLimit -= direct;
+            }
+        }
+        if (m_good && IsFailingTarget(m_target) && !g_failingTargetAtRename && size > g_failingTargetBytes)
+            Fail(WriteFailure::kDiskFull);
+        errno = 0;
+        if (m_good && !FlushToDisk(m_file))
+            Fail(ClassifyWriteError(m_target));  // a full disk may show only here
+    }
+    errno = 0;
+    const bool closed = std::fclose(m_file) == 0;
+    m_file = nullptr;
+    if (!closed && m_good)
+        Fail(ClassifyWriteError(m_target));
+    // The last word is the file system's: the temporary holds every byte, or it is not used.
+    Status status;
+    if (m_good && size >= 0 && (!GetStatus(m_temporary, status) || status.size != size))
+        Fail(ClassifyWriteError(m_target));
+    if (!m_good) {
+        RemoveFile(m_temporary);
+        return false;
+    }
+    return true;
 }
 
 bool ReplacingWriter::Commit()
 {
-    if (!m_file)
+    if (!Finish())
         return false;
-    bool ok = m_good && std::fflush(m_file) == 0;
-    ok = std::fclose(m_file) == 0 && ok;  // a full disk may show only here
-    m_file = nullptr;
-    if (!ok || !ReplaceEntry(m_temporary, m_target)) {
+    if (g_openBatch) {
+        g_openBatch->Add(m_temporary, m_target);
+        return true;
+    }
+    const bool seamFails = IsFailingTarget(m_target) && g_failingTargetAtRename;
+    if (seamFails || !ReplaceEntry(m_temporary, m_target)) {
         RemoveFile(m_temporary);
+        Fail(TargetIsReadOnly(m_target) ? WriteFailure::kReadOnly : WriteFailure::kCannotReplace);
         return false;
     }
     return true;
@@ -463,6 +709,109 @@ bool WriteWholeFile(const char* target, const void* bytes, std::size_t length)
 {
     ReplacingWriter writer(target);
     return writer.Write(bytes, length) && writer.Commit();
+}
+
+ReplacementBatch::ReplacementBatch() : m_outer(g_openBatch) { g_openBatch = this; }
+
+ReplacementBatch::~ReplacementBatch()
+{
+    if (m_open)
+        Discard();
+}
+
+void ReplacementBatch::Discard()
+{
+    for (const CString& temporary : m_temporaries)
+        RemoveFile(temporary);
+    m_temporaries.clear();
+    m_targets.clear();
+    if (m_open) {
+        g_openBatch = m_outer;
+        m_open = false;
+    }
+}
+
+void ReplacementBatch::Add(const CString& temporary, const CString& target)
+{
+    // A file written twice in one batch: the later bytes win.
+    for (std::size_t i = 0; i < m_targets.size(); ++i) {
+        if (m_targets[i].CompareNoCase(target) == 0) {
+            RemoveFile(m_temporaries[i]);
+            m_temporaries[i] = temporary;
+            return;
+        }
+    }
+    m_temporaries.push_back(temporary);
+    m_targets.push_back(target);
+}
+
+void ReplacementBatch::Failed(const CString& target, WriteFailure kind)
+{
+    if (m_failure.kind != WriteFailure::kNone)
+        return;
+    m_failure.path = target;
+    m_failure.kind = kind;
+}
+
+bool ReplacementBatch::Commit()
+{
+    if (!m_open)
+        return false;
+    g_openBatch = m_outer;
+    m_open = false;
+    const auto fail = [this](const CString& target, WriteFailure kind) {
+        Failed(target, kind);
+        Remember(m_failure.path, m_failure.kind);
+        m_open = true;  // so that Discard removes the temporaries
+        Discard();
+        return false;
+    };
+    if (m_failure.kind != WriteFailure::kNone)
+        return fail(m_failure.path, m_failure.kind);
+    for (const CString& target : m_targets) {
+        if (TargetIsReadOnly(target))
+            return fail(target, WriteFailure::kReadOnly);
+        if (TargetIsFolder(target))
+            return fail(target, WriteFailure::kCannotReplace);
+    }
+
+    // The old files step aside under names of their own; nothing is lost until every new
+    // file is in place.
+    const std::size_t count = m_targets.size();
+    std::vector<CString> asides(count);
+    std::vector<bool> placed(count, false);
+    const auto undo = [&]() {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (placed[i])
+                RemoveFile(m_targets[i]);
+            if (!asides[i].IsEmpty())
+                MoveEntry(asides[i], m_targets[i]);
+        }
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        Status status;
+        if (!GetStatus(m_targets[i], status))
+            continue;
+        const CString aside = UniqueSiblingName(m_targets[i], ".~old");
+        if (!MoveEntry(m_targets[i], aside)) {
+            undo();
+            return fail(m_targets[i], WriteFailure::kCannotReplace);
+        }
+        asides[i] = aside;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool seamFails = IsFailingTarget(m_targets[i]) && g_failingTargetAtRename;
+        if (seamFails || !MoveEntry(m_temporaries[i], m_targets[i])) {
+            undo();
+            return fail(m_targets[i], WriteFailure::kCannotReplace);
+        }
+        placed[i] = true;
+    }
+    for (const CString& aside : asides)
+        if (!aside.IsEmpty())
+            RemoveFile(aside);
+    m_temporaries.clear();
+    return true;
 }
 
 CString NativePath(const CString& path) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include "framework/core/CString.h"
 
@@ -46,6 +47,12 @@ bool CreateEmptyFile(const char* path);
 // The drive type of a drive root ("C:\"): 2 removable, 5 CD, other values as the platform's.
 unsigned DriveKind(const char* root);
 CString GetSystemTempPath();
+// This process's id: names of shared temporary files carry it, so two running programs never
+// use (or clear away) each other's.
+unsigned long CurrentProcessId();
+// path with this process's id before its extension ("a\\swatch.jpg" gives "a\\swatch-1f4.jpg"):
+// the name of a working file of the program that every running program needs a copy of.
+CString InstanceFileName(const CString& path);
 // The running program's full file name; empty on failure.
 CString ProgramFileName();
 // The per-user local application data folder (created when missing), without backslash.
@@ -55,9 +62,44 @@ CString GetLocalAppDataFolder();
 // the call fails, as it does on Windows.
 bool ReplaceEntry(const char* source, const char* target);
 
-// A whole file written through a temporary file beside its target ("<target>.~tmp") that
-// replaces the target only once every byte is written and the file is closed: a full disk or
-// any failed write keeps the previous file with all its bytes and leaves no temporary behind.
+// What went wrong with a write of a file, so that a message can say it.
+enum class WriteFailure {
+    kNone,
+    kCannotCreate,   // the folder refused the new file (missing, no access)
+    kDiskFull,       // the disk (or the user's quota) has no room left
+    kWriteError,     // any other failed write
+    kReadOnly,       // the file to be replaced is read-only
+    kCannotReplace,  // the new file is complete but could not take the old one's place
+};
+
+struct WriteFailureReport {
+    CString path;  // the file that was to be written
+    WriteFailure kind = WriteFailure::kNone;
+};
+
+// The message (a string id with one "%s" for the path) that says what happened to a failed
+// write of path: the last failure's own message when it was a write of that file, else
+// fallback.
+unsigned FailedWriteMessage(const CString& path, unsigned fallback);
+constexpr unsigned kMsgDiskFull = 33310;       // "There is no room left on the disk for %s ..."
+constexpr unsigned kMsgReadOnlyKept = 33311;   // "%s is read only and was not replaced."
+constexpr unsigned kMsgNotWritten = 33312;     // "%s could not be written."
+constexpr unsigned kMsgNotReplaced = 33313;    // "%s could not take the place of the file ..."
+
+// The last failed write of this thread through the writers below; a success leaves it as it
+// was, so a caller clears it before a save whose failure it wants to report.
+const WriteFailureReport& LastWriteFailure();
+void ClearLastWriteFailure();
+
+// A whole file written through a temporary file beside its target that replaces the target
+// only once every byte is written, flushed to the disk and the file closed: a full disk or any
+// failed write keeps the previous file with all its bytes and leaves no temporary behind. The
+// temporary's name is unique to the writer ("<target>.~tmp<process>-<count>"), so that two
+// writers (in one program or two) never write into one file. A read-only target is never
+// replaced.
+//
+// While a ReplacementBatch is open on the thread, Commit leaves the complete temporary for the
+// batch, which puts all of its files in place together (or none).
 class ReplacingWriter {
 public:
     explicit ReplacingWriter(const char* target);
@@ -70,24 +112,77 @@ public:
     bool Write(const void* bytes, std::size_t length);
     bool Write(const CString& text) { return Write(text.GetString(), static_cast<std::size_t>(text.GetLength())); }
     bool Good() const { return m_file != nullptr && m_good; }
+    // The open temporary, for writers that write (and seek) through a stream of their own;
+    // null when it could not be made. They report a failed stream call with StreamFailed.
+    std::FILE* Stream() const { return m_file; }
+    void StreamFailed();
     // Closes the temporary and puts it in the target's place; false, with the target as it
     // was, when anything failed.
     bool Commit();
+    WriteFailure Failure() const { return m_failure; }
+    const CString& Target() const { return m_target; }
 
 private:
+    bool Finish();
+    void Fail(WriteFailure kind);
     void Discard();
     CString m_target;
     CString m_temporary;
     std::FILE* m_file = nullptr;
     bool m_good = true;
+    long long m_written = 0;  // bytes that went through Write (the rest through Stream)
+    WriteFailure m_failure = WriteFailure::kNone;
 };
 
 // The same for bytes held in memory.
 bool WriteWholeFile(const char* target, const void* bytes, std::size_t length);
+// A copy of source written over target through the replacing writer; false, with target as it
+// was, when source cannot be read or anything fails.
+bool CopyWholeFile(const char* source, const char* target);
+
+// A save of several files that must not leave a mix of old and new ones (a navigation bar's
+// states, caps and thumbnail). While it is open, every replacing write of the thread leaves
+// its complete temporary here; Commit then moves the old files aside, puts every new one in
+// place and deletes the old ones. Any failure, before or during the swap, puts the old files
+// back and removes the new ones: afterwards either all files are new or all are as they were.
+// Destroyed without Commit, it discards the temporaries.
+class ReplacementBatch {
+public:
+    ReplacementBatch();
+    ~ReplacementBatch();
+    ReplacementBatch(const ReplacementBatch&) = delete;
+    ReplacementBatch& operator=(const ReplacementBatch&) = delete;
+
+    // False when any write of the batch failed or a file could not be put in place; the
+    // report names the file and what went wrong.
+    bool Commit();
+    const WriteFailureReport& Failure() const { return m_failure; }
+    // The files the batch put in place (after a successful Commit).
+    const std::vector<CString>& Targets() const { return m_targets; }
+
+private:
+    friend class ReplacingWriter;
+    void Add(const CString& temporary, const CString& target);
+    void Failed(const CString& target, WriteFailure kind);
+    void Discard();
+    ReplacementBatch* m_outer = nullptr;
+    std::vector<CString> m_temporaries;
+    std::vector<CString> m_targets;
+    WriteFailureReport m_failure;
+    bool m_open = true;
+};
 
 // Test seam: from now on the replacing writes fail once this many bytes in all have gone
 // through them, as on a full disk; a negative limit (the default) lifts it.
 void SetWriteLimitForTesting(long long bytes);
+// Test seam: the replacing writes of this target fail as a full disk would after the given
+// number of its bytes (the rename fails instead when failAtRename is set); an empty target
+// lifts it.
+void SetFailingTargetForTesting(const char* target, long long bytes = 0, bool failAtRename = false);
+
+// A name for a new file beside path that no other writer uses: path + marker + this process's
+// id + a count. The temporary files of the replacing writes are named so.
+CString UniqueSiblingName(const CString& path, const char* marker);
 
 // One open listing of a folder by wildcard pattern ("folder\*.*", "folder\name.*").
 class Finder {

@@ -682,7 +682,8 @@ BOOL CFileUtils::IsFolderWritable(const CString& folder) {
         return FALSE;
     CString probe = folder;
     RemoveTrailingBackslash(probe);
-    probe += "\\__dummy_.qtw";
+    // A name no file of the user's has (a fixed one would be emptied and deleted here).
+    probe = FileSystem::UniqueSiblingName(probe + "\\__dummy_", ".~probe");
     if (!FileSystem::CreateEmptyFile(probe))
         return FALSE;
     FileSystem::RemoveFile(probe);

@@ -131,15 +131,29 @@ TEST_F(MainDialog, SavingReusesTheSizeEstimateOrSaysWhyNot)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>()), "GIF89a estimate");
     saved.close();
 
-    // A file that cannot be replaced is reported, not passed over.
+    // A file that cannot be replaced is reported, not passed over, and the message says what
+    // happened to it: a file held open elsewhere is not "read only".
     HANDLE held = ::CreateFileA(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     {
         CMessageBoxCloser closer(1);
         EXPECT_FALSE(SaveGraphicAs(target.c_str(), true));
         ASSERT_EQ(CMessageBoxCloser::Texts().size(), 1u);
-        EXPECT_EQ(CMessageBoxCloser::Texts()[0], "Cannot write file as it is read only.");
+        EXPECT_NE(CMessageBoxCloser::Texts()[0].find("bwsaved.gif could not take the place of the file"), std::string::npos)
+            << CMessageBoxCloser::Texts()[0];
     }
     ::CloseHandle(held);
+    ::SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY);
+    {
+        CMessageBoxCloser closer(1);
+        EXPECT_FALSE(SaveGraphicAs(target.c_str(), true));
+        ASSERT_EQ(CMessageBoxCloser::Texts().size(), 1u);
+        EXPECT_NE(CMessageBoxCloser::Texts()[0].find("bwsaved.gif is read only and was not replaced."), std::string::npos)
+            << CMessageBoxCloser::Texts()[0];
+    }
+    ::SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::ifstream kept(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "GIF89a estimate");
+    kept.close();
     ::DeleteFileA(target.c_str());
     ::DeleteFileA(estimate.c_str());
 }

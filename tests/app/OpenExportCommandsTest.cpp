@@ -8,6 +8,7 @@
 #include "app/OpenFiles.h"
 #include "tests/app/OpenFileFixtures.h"
 #include "panels/PanelMessage.h"
+#include "util/FileSystem.h"
 #include "util/Registry.h"
 #include "document/Options.h"
 
@@ -52,6 +53,24 @@ TEST_F(OpenFiles, NavigationBarFileReplacesEveryWorkingFileOfTheBar)
     EXPECT_FALSE(m_dir.Exists("temp\\~ast7_left.qtw"));
     EXPECT_EQ(m_host.m_record.GetGraphicType(), 7);
     EXPECT_EQ(m_host.m_log, (Log{"type", "kind 7 key 114,0"}));
+}
+
+// The working copy of the bar being edited is replaced only whole: a copy that fails on the
+// way (here the disk fills on the second file) leaves every working file as it was.
+TEST_F(OpenFiles, AFailedCopyKeepsTheWorkingCopyOfTheBar)
+{
+    const std::string over = m_dir.Write("bars\\Home_over.qtw", StyleText(7) + "over");
+    m_dir.Write("bars\\Home_off.qtw", StyleText(7) + "off");
+    m_dir.Write("temp\\~ast7_off.qtw", "working off");
+    m_dir.Write("temp\\~ast7_over.qtw", "working over");
+    m_dir.Write("temp\\~ast7_on.qtw", "working on");
+
+    FileSystem::SetFailingTargetForTesting(m_dir.Path("temp\\~ast7_over.qtw").c_str(), 4);
+    EXPECT_EQ(OpenFileForEditing(m_host, over.c_str()), 1);
+    FileSystem::SetFailingTargetForTesting("");
+    EXPECT_EQ(m_dir.Read("temp\\~ast7_off.qtw"), "working off");
+    EXPECT_EQ(m_dir.Read("temp\\~ast7_over.qtw"), "working over");
+    EXPECT_EQ(m_dir.Read("temp\\~ast7_on.qtw"), "working on");
 }
 
 TEST_F(OpenFiles, NavigationBarFileWithoutAStateSuffixDeletesNothing)

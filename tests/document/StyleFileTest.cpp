@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/DocumentFiles.h"
+#include "util/FileSystem.h"
 #include "document/Options.h"
 #include "tests/document/FakeOptionsServices.h"
 
@@ -199,14 +200,14 @@ TEST(StyleFile, ReadOnlyTargetIsOverriddenOnlyInsideTheReadOnlyFolder) {
 }
 
 TEST(StyleFile, AFailedWriteKeepsTheGoodFile) {
-  namespace fs = std::filesystem;
   CFakeOptionsServices services;
   COptions record = MakeFixture(services);
   const CString path = SavePath(services);
   services.WriteRootFile("fixture.qtw", "Trimwork\r\ngood\r\n");
-  // The temporary file cannot be created: a folder is in its place.
-  fs::create_directories(std::string(DocumentFiles::NativePath(path + ".~tmp")));
+  // The disk fills up on the way.
+  FileSystem::SetFailingTargetForTesting(path, 10);
   EXPECT_FALSE(record.SaveStyleFile(path, true));
+  FileSystem::SetFailingTargetForTesting("");
   EXPECT_EQ(ReadWholeFile(path), "Trimwork\r\ngood\r\n");
   EXPECT_TRUE(record.GetStylePath().IsEmpty());
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "util/FileSystem.h"
 #include "document/DocumentFiles.h"
 #include "document/Options.h"
 #include "gallery/ProjectMerge.h"
@@ -254,16 +255,16 @@ TEST(ProjectMergeTest, ApplyingAColourChangeHonoursEachAnswer)
 
 TEST(ProjectMergeTest, AMemberThatCannotBeWrittenIsReportedAndTheOthersAreSaved)
 {
-    namespace fs = std::filesystem;
     Project project;
-    // The replacing write of the second style file cannot make its temporary file.
-    fs::create_directories(std::string(DocumentFiles::NativePath(project.members[1] + ".~tmp")));
+    // The replacing write of the second style file fails.
+    FileSystem::SetFailingTargetForTesting(project.members[1]);
     const std::string before = ReadWholeFile(project.members[1]);
     COptions current = MakeGraphic("home");
     current.SetColourPropertyValue(1, 0xFF0000);
     FakeApplyHost host(current);
     host.answers.push_back({kMemberSaveAll, ""});
     const ProjectApplyResult result = ApplyChangesToProjectGraphics(host, project.members, kMergePlain);
+    FileSystem::SetFailingTargetForTesting("");
     EXPECT_EQ(result.saved, 2);
     ASSERT_EQ(host.failures.size(), 1u);
     EXPECT_EQ(host.failures[0], S(project.members[1]));

@@ -25,9 +25,17 @@
 
 #include <shlobj.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
+
+std::string ReadText(const CString& path)
+{
+    std::ifstream in(std::string(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class GraphicMenus : public MainDialogFixture {
 protected:
@@ -272,6 +280,20 @@ TEST_F(GraphicMenus, DropKeepsStyleAndThumbnailInTheProject)
     EXPECT_EQ(record->GetExportType(), exportType);
     EXPECT_EQ(record->GetTemplateFlag(), 1);
     EXPECT_FALSE(record->IsModified());
+
+    // A second drop of that name keeps the project's graphic and takes a free name beside it;
+    // both are entered in the project's type file, so the gallery shows them.
+    std::ofstream(std::string(base + ".qtw"), std::ios::binary | std::ios::app) << "the user's own lines\r\n";
+    const std::string before = ReadText(base + ".qtw");
+    GetGraphicMenu()->SaveStyleToProject();
+    EXPECT_EQ(ReadText(base + ".qtw"), before);
+    EXPECT_TRUE(CFileUtils::FileExists(base + "1.qtw"));
+    EXPECT_TRUE(CFileUtils::FileExists(base + "1.qgt"));
+    CString lower = name;
+    lower.MakeLower();
+    const std::string types = ReadText(CString(project.c_str()) + "\\QTWTypes.twt");
+    EXPECT_NE(types.find("$" + std::string(lower) + ".qtw"), std::string::npos) << types;
+    EXPECT_NE(types.find("$" + std::string(lower) + "1.qtw"), std::string::npos) << types;
     CFileUtils::DeleteFolderFiles((project + "\\").c_str(), TRUE);
 }
 

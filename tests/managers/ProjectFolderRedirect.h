@@ -24,6 +24,11 @@ public:
     {
         return m_app.SetFileTimeUnlessThumbnail(path, time);
     }
+    bool AddToProjectTypeFile(COptions& record, const CString& thumbnailBase) override
+    {
+        return m_app.AddToProjectTypeFile(record, thumbnailBase);
+    }
+    void ReportFailedWrite(const CString& path) override { m_app.ReportFailedWrite(path); }
 
 private:
     CString m_folder;

@@ -243,11 +243,13 @@ TEST_F(NavBarFiles, WorkingCopiesAndFailedWrites) {
   EXPECT_TRUE(services.Exists("past7_clicked.qtw"));
   EXPECT_EQ(CString("past7"), bar.GetHTMLName());
 
-  // A state file that cannot be written fails the save; the others are still written.
+  // A state file that cannot be written fails the save, and none of the others is written.
   bar.SetStateEnabled(3, 1);
   services.MakeFolder("blocked_on.qtw");
-  EXPECT_EQ(0, bar.Save(services.Path("blocked.qtw"), nullptr, false, false));
-  EXPECT_TRUE(services.Exists("blocked_off.qtw"));
+  CString failed;
+  EXPECT_EQ(0, bar.Save(services.Path("blocked.qtw"), nullptr, false, false, &failed));
+  EXPECT_FALSE(services.Exists("blocked_off.qtw"));
+  EXPECT_EQ(services.Path("blocked_on.qtw"), failed);
 }
 
 TEST_F(NavBarFiles, SingleGraphicBecomesABar) {

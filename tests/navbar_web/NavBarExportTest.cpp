@@ -1,7 +1,14 @@
 // Export of a bar: the script and one image per exported state of every button and the caps.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "navbar/NavBarExport.h"
+#include "util/FileSystem.h"
 #include "tests/navbar/FakeExportServices.h"
 #include "tests/navbar/FakeNavBarServices.h"
 
@@ -56,6 +63,68 @@ TEST_F(NavBarExport, ScriptFailureWritesNoImages) {
   EXPECT_EQ(0u, ExportNavBar(bar, script, services.Path("page.html"), nullptr, false));
   EXPECT_FALSE(services.Exists("busy_b1.gif"));
   EXPECT_FALSE(services.Exists("busy_b1.png"));
+}
+
+// What a folder holds: each file's name and bytes.
+std::map<std::string, std::string> Contents(const CString& folder) {
+  std::map<std::string, std::string> files;
+  FileSystem::Finder finder;
+  CString name;
+  FileSystem::Status status;
+  for (bool more = finder.First(folder + "*", name, status); more; more = finder.Next(name, status)) {
+    if (status.folder || name == "filler.bin") continue;
+    std::string bytes;
+    if (std::FILE* f = FileSystem::OpenStream(folder + name, "rb")) {
+      char block[4096];
+      std::size_t n;
+      while ((n = std::fread(block, 1, sizeof block, f)) > 0) bytes.append(block, n);
+      std::fclose(f);
+    }
+    files[std::string(name)] = bytes;
+  }
+  return files;
+}
+
+// A real full disk, as a user met it on a 1 MB file system: the export used to leave 0-byte
+// button images and an empty cap and named no image. It runs when BW_FULL_DISK_FOLDER names a
+// folder on a small file system of its own that the test may fill (see
+// tests/bitmap/FullDiskTest.cpp for one way to make one under Wine).
+TEST_F(NavBarExport, AFullDiskKeepsTheOldImagesAndSaysSo) {
+  const char* named = std::getenv("BW_FULL_DISK_FOLDER");
+  if (!named || !*named) GTEST_SKIP() << "BW_FULL_DISK_FOLDER names no small file system to fill";
+#ifndef _WIN32
+  GTEST_SKIP();  // the image writers take program paths as they are: only Windows reads them
+#endif
+  CString folder(named);
+  if (folder.Right(1) != "\\") folder += "\\";
+  bar.SetStateEnabled(0, 1);
+  bar.SetStateEnabled(1, 1);
+  CString script = folder + "bar.js";
+  ASSERT_GT(ExportNavBar(bar, script, folder + "page.html", nullptr, false), 0u);
+  const std::map<std::string, std::string> before = Contents(folder);
+  ASSERT_GE(before.size(), 7u);  // the script and two images of each of the three buttons
+
+  // The disk fills up to its last byte.
+  const CString filler = folder + "filler.bin";
+  if (std::FILE* f = FileSystem::OpenStream(filler, "wb")) {
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    const std::vector<char> block(65536, 'x');
+    for (std::size_t size = block.size(); size > 0; size /= 2)
+      while (std::fwrite(block.data(), 1, size, f) == size) {
+      }
+    std::fclose(f);
+  }
+  bar.SetButtonText(0, "Changed");
+  services.warnings.clear();
+  script = folder + "bar.js";
+  EXPECT_EQ(0u, ExportNavBar(bar, script, folder + "page.html", nullptr, false));
+  EXPECT_EQ(before, Contents(folder));
+  ASSERT_EQ(1u, services.warnings.size());
+  EXPECT_EQ(FileSystem::kMsgDiskFull, services.warnings[0].first);
+  EXPECT_EQ(0u, services.warnings[0].second.find(std::string(folder))) << services.warnings[0].second;
+
+  FileSystem::RemoveFile(filler);
+  for (const auto& file : before) FileSystem::RemoveFile(folder + file.first.c_str());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "document/Options.h"
 #include "document/OptionsExportRecord.h"
 #include "navbar/NavBar.h"
+#include "navbar/NavBarHTML.h"
 #include "navbar/NavBarExport.h"
 #include "navbar/NavBarItem.h"
 #include "output/NavBarSave.h"
@@ -318,7 +319,8 @@ TEST_F(SingleGraphicSave, FailedWritesStopTheSaveAndSaySo) {
   services.WriteFile("Projects\\Default (Project)", "not a folder");
   context.name = "Home";
   EXPECT_FALSE(Save());
-  EXPECT_EQ(std::vector<unsigned>{kMsgStyleFileNotSaved}, steps.errors);
+  // The message says what happened to the file: it could not be made there.
+  EXPECT_EQ(std::vector<unsigned>{FileSystem::kMsgNotWritten}, steps.errors);
   EXPECT_EQ(0, steps.saved);
   EXPECT_TRUE(steps.commands.empty());
 }
@@ -461,7 +463,8 @@ TEST_F(NavBarSave, FailedThumbnailFailsTheSave) {
   RecordingSteps steps;
   ProjectSaveContext context = Context();
   EXPECT_FALSE(SaveToProject(services.graphic, &bar, context, steps));
-  EXPECT_EQ(std::vector<unsigned>{kMsgStyleFileNotSaved}, steps.errors);
+  // The message says what happened to that file: a folder holds its place.
+  EXPECT_EQ(std::vector<unsigned>{FileSystem::kMsgNotReplaced}, steps.errors);
   EXPECT_EQ(std::vector<std::string>{Path("Projects\\Menus (Project)\\Main_off.qgt").GetString()}, steps.errorArguments);
   EXPECT_EQ(0, steps.saved);
   EXPECT_TRUE(steps.commands.empty());
@@ -502,6 +505,36 @@ TEST_F(NavBarSave, RuntimeThatCannotBeCopiedFailsTheSave) {
   EXPECT_TRUE(services.warnings.empty());
   EXPECT_EQ("// runtime", ReadFile(Path("Site\\quormenu.js")));
   EXPECT_TRUE(services.Exists("Projects\\Menus (Project)\\Main_off.qtw"));
+}
+
+// Every file the save may replace is in the list the overwrite question shows: beside each
+// page the menu runtime, and beside a page made anew its background picture.
+TEST_F(NavBarSave, TheOverwriteListNamesTheFilesBesideThePages) {
+  CNavBarSaveModel model;
+  model.BuildPageList(bar, Path("Site"), false);
+  const auto listed = [&model, this](const char* name) {
+    const CString path = Path(name);
+    for (const CString& file : model.CollectOutputFiles(bar, Path("Site")))
+      if (file.CompareNoCase(path) == 0) return true;
+    return false;
+  };
+  EXPECT_FALSE(listed("Site\\quormenu.js"));
+  CNavBarMenuItem* item = bar.GetButton(0)->AppendChild(nullptr);
+  item->SetText("Team");
+  item->SetURL("team.html", false);
+  ASSERT_TRUE(bar.HasMenus());
+  EXPECT_TRUE(listed("Site\\quormenu.js"));
+
+  services.MakeFolder("tex");
+  services.WriteFile("tex\\Wood.gif", "GIF89a");
+  ASSERT_TRUE(services.graphic.SetTextureCount(1));
+  ASSERT_TRUE(services.graphic.SetTextureProperty(0, Path("tex\\Wood.gif"), "Background", "", 0, "Bitmap", ""));
+  SetPreviewCounter(-1);
+  EXPECT_TRUE(listed("Site\\Background.gif"));
+  // A page that is there already keeps its body: no picture is copied beside it.
+  services.WriteFile("Site\\about.html", "<html><body></body></html>");
+  services.WriteFile("Site\\news.html", "<html><body></body></html>");
+  EXPECT_FALSE(listed("Site\\Background.gif"));
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(FileOps, ReplacingWritesKeepThePreviousFileOnFailure) {
         EXPECT_EQ(c.ok, FileSystem::WriteWholeFile(target, next.data(), next.size())) << c.limit;
         FileSystem::SetWriteLimitForTesting(-1);
         EXPECT_EQ(dir.Read("page.htm"), c.ok ? next : std::string("previous page")) << c.limit;
-        EXPECT_FALSE(CFileUtils::FileExists(dir / "page.htm.~tmp")) << c.limit;
+        EXPECT_TRUE(dir.Leftovers().empty()) << c.limit;
     }
 
     // Pieces after a failed one are not written either; a writer never committed leaves nothing.
@@ -69,7 +69,7 @@ TEST(FileOps, ReplacingWritesKeepThePreviousFileOnFailure) {
         EXPECT_TRUE(writer.Write("x", 1));
     }
     EXPECT_FALSE(CFileUtils::FileExists(dir / "never.htm"));
-    EXPECT_FALSE(CFileUtils::FileExists(dir / "never.htm.~tmp"));
+    EXPECT_TRUE(dir.Leftovers().empty());
 
     ASSERT_TRUE(FileSystem::WriteWholeFile(target, "kept", 4));
     std::string native(target.GetString());
@@ -181,8 +181,12 @@ TEST(FileOps, ExistenceWritableAndFinder) {
     EXPECT_FALSE(CFileUtils::FolderExists(dir / "a.gif"));
     EXPECT_TRUE(CFileUtils::FolderExists(dir.Path()));
     EXPECT_FALSE(CFileUtils::FileExists(dir.Path()));
+    // The probe leaves nothing behind and never touches a file of the user's.
+    dir.Write("__dummy_.qtw", "the user's own");
     EXPECT_TRUE(CFileUtils::IsFolderWritable(dir.Path() + "\\"));
-    EXPECT_FALSE(CFileUtils::FileExists(dir / "__dummy_.qtw"));
+    EXPECT_EQ(dir.Read("__dummy_.qtw"), "the user's own");
+    EXPECT_TRUE(dir.Leftovers().empty());
+    FileSystem::RemoveFile(dir / "__dummy_.qtw");
     EXPECT_TRUE(services.warnings.empty());
 
     EXPECT_FALSE(CFileUtils::IsFolderWritable(dir / "missing\\deeper"));

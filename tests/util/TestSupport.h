@@ -85,6 +85,19 @@ public:
         return bytes;
     }
 
+    // The names in the folder that a replacing write leaves only while it runs (".~tmp..."
+    // temporaries, ".~old..." files set aside by a batch); empty after every write is done.
+    std::vector<std::string> Leftovers() const {
+        std::vector<std::string> names;
+        FileSystem::Finder finder;
+        CString name;
+        FileSystem::Status status;
+        for (bool ok = finder.First(m_path + "\\*", name, status); ok; ok = finder.Next(name, status))
+            if (name.Find(".~") >= 0)
+                names.emplace_back(name.GetString());
+        return names;
+    }
+
 private:
     static void RemoveTree(const CString& folder) {
         FileSystem::Finder finder;

@@ -1,0 +1,117 @@
+// The image writers replace a user's picture only with a complete new one: for every writer
+// and every way a write can fail (the disk fills after some bytes, the rename is refused, the
+// picture is read-only, the write limit of all writes runs out) the old picture is whole
+// afterwards, nothing half-written is left beside it, and the failure reaches the caller with
+// what happened.
+#include "bitmap/SaveGif.h"
+#include "tests/bitmap/GifDecoder.h"
+#include "tests/bitmap/TestSupport.h"
+#include "util/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using FileSystem::WriteFailure;
+using Bytes = std::vector<std::uint8_t>;
+
+void WriteFileBytes(const std::string& path, const Bytes& bytes) {
+  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+}
+
+struct ImageWriterFaults : ::testing::Test {
+  FakeServices services;
+  FakeRecord record;
+  void SetUp() override {
+    services.record = &record;
+    record.pixelWidth = 40;
+    record.pixelHeight = 30;
+    record.gifPaletteSize = 64;
+    std::vector<std::vector<std::uint32_t>> states;
+    for (int i = 0; i < 3; ++i) states.push_back(PatternPicture(40, 30, 20 + i, std::uint32_t(i + 1)));
+    services.SetStates(states, 40, 30);
+    record.stateCount = 1;
+  }
+  void TearDown() override {
+    FileSystem::SetFailingTargetForTesting("");
+    FileSystem::SetWriteLimitForTesting(-1);
+  }
+  static int Leftovers(const std::string& path) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(fs::current_path()))
+      if (entry.path().filename().string().rfind(path + ".~", 0) == 0) ++count;
+    return count;
+  }
+};
+
+TEST_F(ImageWriterFaults, TheOldPictureStaysWholeAndTheCallerHearsWhy) {
+  const struct {
+    const char* name;
+    std::function<int(const char*)> save;
+  } writers[] = {
+      {"GIF", [](const char* path) { return SaveGif(path, nullptr); }},
+      {"PNG", [](const char* path) { return SavePng(path, nullptr); }},
+      {"JPEG", [](const char* path) { return SaveJpeg(path, nullptr); }},
+      {"animated GIF", [this](const char* path) {
+         record.stateCount = 3;
+         const int saved = SaveAnimatedGif(path, false);
+         record.stateCount = 1;
+         return saved;
+       }},
+  };
+  enum Kind { kAfterBytes, kAtRename, kReadOnly, kWriteLimit };
+  const struct {
+    const char* name;
+    Kind kind;
+    long long bytes;
+    WriteFailure expected;
+  } faults[] = {
+      {"disk full at once", kAfterBytes, 0, WriteFailure::kDiskFull},
+      {"disk full after the header", kAfterBytes, 13, WriteFailure::kDiskFull},
+      {"disk full near the end", kAfterBytes, 200, WriteFailure::kDiskFull},
+      {"rename refused", kAtRename, 0, WriteFailure::kCannotReplace},
+      {"read-only picture", kReadOnly, 0, WriteFailure::kReadOnly},
+      {"write limit", kWriteLimit, 40, WriteFailure::kDiskFull},
+  };
+  for (const auto& writer : writers) {
+    for (const auto& fault : faults) {
+      const std::string label = std::string(writer.name) + ", " + fault.name;
+      TempPath file("fault_picture");
+      WriteFileBytes(file.path, Bytes{'o', 'l', 'd'});
+      FileSystem::ClearLastWriteFailure();
+      switch (fault.kind) {
+        case kAfterBytes: FileSystem::SetFailingTargetForTesting(file.path.c_str(), fault.bytes); break;
+        case kAtRename: FileSystem::SetFailingTargetForTesting(file.path.c_str(), 0, true); break;
+        case kReadOnly: fs::permissions(file.path, fs::perms::owner_write, fs::perm_options::remove); break;
+        case kWriteLimit: FileSystem::SetWriteLimitForTesting(fault.bytes); break;
+      }
+      const int saved = writer.save(file.path.c_str());
+      FileSystem::SetFailingTargetForTesting("");
+      FileSystem::SetWriteLimitForTesting(-1);
+      if (fault.kind == kReadOnly) fs::permissions(file.path, fs::perms::owner_write, fs::perm_options::add);
+
+      EXPECT_EQ(0, saved) << label;
+      EXPECT_EQ((Bytes{'o', 'l', 'd'}), ReadFileBytes(file.path)) << label;
+      EXPECT_EQ(0, Leftovers(file.path)) << label;
+      EXPECT_EQ(fault.expected, FileSystem::LastWriteFailure().kind) << label;
+    }
+    // Without a fault the new picture takes the old one's place.
+    TempPath file("fault_picture");
+    WriteFileBytes(file.path, Bytes{'o', 'l', 'd'});
+    EXPECT_EQ(1, writer.save(file.path.c_str())) << writer.name;
+    EXPECT_GT(ReadFileBytes(file.path).size(), 3u) << writer.name;
+    EXPECT_EQ(0, Leftovers(file.path)) << writer.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+// The replacing writer and the batch of files replaced together: whatever fails (the disk fills
+// after some bytes, the rename, a read-only target), the old file or the new one is whole
+// afterwards, never a mix or nothing, no temporary is left behind, and the caller learns which
+// file failed and why.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/util/TestSupport.h"
+#include "util/FileSystem.h"
+
+namespace {
+
+using FileSystem::WriteFailure;
+
+void MakeReadOnly(const CString& path, bool on) {
+    std::string native(path.GetString());
+#ifndef _WIN32
+    for (char& c : native)
+        if (c == '\\') c = '/';
+#endif
+    std::filesystem::permissions(native, std::filesystem::perms::owner_write,
+                                 on ? std::filesystem::perm_options::remove : std::filesystem::perm_options::add);
+}
+
+// One way for a write to fail, set up before it and lifted after it.
+struct Fault {
+    const char* name;
+    long long failAfter;  // the seam's full disk after this many bytes of the file; -1 none
+    bool failAtRename;
+    bool readOnly;
+    long long writeLimit;  // the seam's full disk after this many bytes of all writes; -1 none
+    WriteFailure expected;
+};
+
+const Fault kFaults[] = {
+    {"disk full at once", 0, false, false, -1, WriteFailure::kDiskFull},
+    {"disk full after some bytes", 7, false, false, -1, WriteFailure::kDiskFull},
+    {"disk full one byte short", 19, false, false, -1, WriteFailure::kDiskFull},
+    {"rename refused", -1, true, false, -1, WriteFailure::kCannotReplace},
+    {"read-only target", -1, false, true, -1, WriteFailure::kReadOnly},
+    {"write limit", -1, false, false, 5, WriteFailure::kDiskFull},
+};
+
+class Armed {
+public:
+    Armed(const Fault& fault, const CString& target) : m_fault(fault), m_target(target) {
+        if (fault.failAfter >= 0 || fault.failAtRename)
+            FileSystem::SetFailingTargetForTesting(target, fault.failAfter, fault.failAtRename);
+        if (fault.readOnly)
+            MakeReadOnly(target, true);
+        FileSystem::SetWriteLimitForTesting(fault.writeLimit);
+    }
+    ~Armed() {
+        FileSystem::SetFailingTargetForTesting("");
+        FileSystem::SetWriteLimitForTesting(-1);
+        if (m_fault.readOnly)
+            MakeReadOnly(m_target, false);
+    }
+
+private:
+    const Fault& m_fault;
+    CString m_target;
+};
+
+const std::string kNew = "new bytes, 20 long!!";  // 20 bytes
+
+TEST(ReplacingWriter, EveryFaultKeepsTheOldFileAndSaysWhatHappened) {
+    for (const Fault& fault : kFaults) {
+        ScratchFolder dir;
+        const CString target = dir.Write("page.htm", "old page");
+        FileSystem::ClearLastWriteFailure();
+        bool written;
+        {
+            Armed armed(fault, target);
+            written = FileSystem::WriteWholeFile(target, kNew.data(), kNew.size());
+        }
+        EXPECT_FALSE(written) << fault.name;
+        EXPECT_EQ(dir.Read("page.htm"), "old page") << fault.name;
+        EXPECT_TRUE(dir.Leftovers().empty()) << fault.name;
+        EXPECT_EQ(FileSystem::LastWriteFailure().kind, fault.expected) << fault.name;
+        EXPECT_EQ(S(FileSystem::LastWriteFailure().path), S(target)) << fault.name;
+    }
+}
+
+// Image writers write through the writer's stream (libraries that take a FILE*, a GIF writer
+// that seeks back): the seams see those bytes at the commit.
+TEST(ReplacingWriter, BytesWrittenThroughTheStreamPassTheSeamsToo) {
+    for (const Fault& fault : kFaults) {
+        ScratchFolder dir;
+        const CString target = dir.Write("image.gif", "old image");
+        bool written;
+        {
+            Armed armed(fault, target);
+            FileSystem::ReplacingWriter writer(target);
+            if (std::FILE* stream = writer.Stream())
+                std::fwrite(kNew.data(), 1, kNew.size(), stream);
+            written = writer.Commit();
+            EXPECT_EQ(writer.Failure(), fault.expected) << fault.name;
+        }
+        EXPECT_FALSE(written) << fault.name;
+        EXPECT_EQ(dir.Read("image.gif"), "old image") << fault.name;
+        EXPECT_TRUE(dir.Leftovers().empty()) << fault.name;
+    }
+    // Without a fault the stream's bytes are the file.
+    ScratchFolder dir;
+    const CString target = dir / "image.gif";
+    FileSystem::ReplacingWriter writer(target);
+    ASSERT_TRUE(writer.Stream());
+    std::fwrite(kNew.data(), 1, kNew.size(), writer.Stream());
+    EXPECT_TRUE(writer.Commit());
+    EXPECT_EQ(dir.Read("image.gif"), kNew);
+}
+
+// Two writers of one file (two windows, two program instances) each have a temporary of their
+// own: the file is one of the two texts whole, never the two interleaved.
+TEST(ReplacingWriter, TwoWritersOfOneFileNeverShareATemporary) {
+    ScratchFolder dir;
+    const CString target = dir / "QTWTypes.twt";
+    const std::string first(3000, 'a'), second(3000, 'b');
+    {
+        FileSystem::ReplacingWriter one(target);
+        FileSystem::ReplacingWriter two(target);
+        ASSERT_TRUE(one.Good());
+        ASSERT_TRUE(two.Good());
+        EXPECT_EQ(dir.Leftovers().size(), 2u);  // beside the target, one each
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(one.Write(first.data() + i * 1000, 1000));
+            EXPECT_TRUE(two.Write(second.data() + i * 1000, 1000));
+        }
+        EXPECT_TRUE(one.Commit());
+        EXPECT_EQ(dir.Read("QTWTypes.twt"), first);
+        EXPECT_TRUE(two.Commit());
+    }
+    EXPECT_EQ(dir.Read("QTWTypes.twt"), second);
+    EXPECT_TRUE(dir.Leftovers().empty());
+
+    // A folder where the file should be is not replaced.
+    FileSystem::CreateFolder(dir / "folder.htm");
+    EXPECT_FALSE(FileSystem::WriteWholeFile(dir / "folder.htm", "x", 1));
+    EXPECT_EQ(FileSystem::LastWriteFailure().kind, WriteFailure::kCannotReplace);
+    EXPECT_TRUE(CFileUtils::FolderExists(dir / "folder.htm"));
+}
+
+TEST(ReplacingWriter, ACopyReplacesItsTargetOnlyWhole) {
+    ScratchFolder dir;
+    const CString source = dir.Write("source.jpg", kNew);
+    const CString target = dir.Write("mine.jpg", "my own picture");
+    for (const Fault& fault : kFaults) {
+        Armed armed(fault, target);
+        EXPECT_FALSE(FileSystem::CopyWholeFile(source, target)) << fault.name;
+    }
+    EXPECT_EQ(dir.Read("mine.jpg"), "my own picture");
+    EXPECT_FALSE(FileSystem::CopyWholeFile(dir / "missing.jpg", target));
+    EXPECT_TRUE(FileSystem::CopyWholeFile(source, target));
+    EXPECT_EQ(dir.Read("mine.jpg"), kNew);
+    EXPECT_TRUE(dir.Leftovers().empty());
+}
+
+// The three files of one save: a failure on any of them, in any way, leaves all three old.
+TEST(ReplacementBatch, AllFilesOrNone) {
+    const char* names[] = {"bar_off.qtw", "bar_on.qtw", "bar_off.qgt"};
+    for (const Fault& fault : kFaults) {
+        for (int failing = 0; failing < 3; ++failing) {
+            ScratchFolder dir;
+            for (const char* name : names)
+                dir.Write(name, std::string("old ") + name);
+            const std::string label = std::string(fault.name) + " on " + names[failing];
+            FileSystem::ClearLastWriteFailure();
+            bool committed = false;
+            {
+                Armed armed(fault, dir / names[failing]);
+                // The write limit counts every file: let the others through.
+                if (fault.writeLimit >= 0)
+                    FileSystem::SetWriteLimitForTesting(failing * kNew.size() + fault.writeLimit);
+                FileSystem::ReplacementBatch batch;
+                for (const char* name : names)
+                    FileSystem::WriteWholeFile(dir / name, kNew.data(), kNew.size());
+                committed = batch.Commit();
+                EXPECT_EQ(batch.Failure().kind, fault.expected) << label;
+                EXPECT_EQ(S(batch.Failure().path), S(dir / names[failing])) << label;
+            }
+            EXPECT_FALSE(committed) << label;
+            for (const char* name : names)
+                EXPECT_EQ(dir.Read(name), std::string("old ") + name) << label << ": " << name;
+            EXPECT_TRUE(dir.Leftovers().empty()) << label;
+            EXPECT_EQ(FileSystem::LastWriteFailure().kind, fault.expected) << label;
+        }
+    }
+}
+
+TEST(ReplacementBatch, NewFilesAppearOnlyAtTheCommit) {
+    ScratchFolder dir;
+    dir.Write("a.qtw", "old a");
+    {
+        FileSystem::ReplacementBatch batch;
+        EXPECT_TRUE(FileSystem::WriteWholeFile(dir / "a.qtw", "new a", 5));
+        EXPECT_TRUE(FileSystem::WriteWholeFile(dir / "b.qtw", "new b", 5));
+        EXPECT_EQ(dir.Read("a.qtw"), "old a");
+        EXPECT_FALSE(CFileUtils::FileExists(dir / "b.qtw"));
+        EXPECT_TRUE(batch.Commit());
+        EXPECT_EQ(batch.Targets().size(), 2u);
+    }
+    EXPECT_EQ(dir.Read("a.qtw"), "new a");
+    EXPECT_EQ(dir.Read("b.qtw"), "new b");
+    // A batch left without a commit changes nothing.
+    {
+        FileSystem::ReplacementBatch batch;
+        EXPECT_TRUE(FileSystem::WriteWholeFile(dir / "a.qtw", "newer", 5));
+    }
+    EXPECT_EQ(dir.Read("a.qtw"), "new a");
+    EXPECT_TRUE(dir.Leftovers().empty());
+    // Outside a batch a write is in place at once again.
+    EXPECT_TRUE(FileSystem::WriteWholeFile(dir / "a.qtw", "now", 3));
+    EXPECT_EQ(dir.Read("a.qtw"), "now");
+}
+
+}  // namespace
