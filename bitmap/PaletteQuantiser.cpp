@@ -53,9 +53,7 @@ PaletteQuantiser::PaletteQuantiser() {
     m_cells = std::move(g_spareCells);
   }
   if (!m_cells) m_cells.reset(new double[std::size_t(kCellCount) * kMomentCount]());
-  std::memset(m_exact, 0, sizeof(m_exact));
-  std::memset(m_fixed, 0, sizeof(m_fixed));
-  std::memset(m_boxes, 0, sizeof(m_boxes));
+  // The exact colours, fixed colours and boxes are written before they are read.
 }
 
 PaletteQuantiser::~PaletteQuantiser() {
