@@ -66,13 +66,17 @@ void PaletteQuantiser::Clear() {
   m_cutPending = -1;
   // Only cells at or above the lowest touched index on every axis can hold anything, the
   // cumulative sums included.
-  if (m_low[0] < kGridSide && m_low[1] < kGridSide && m_low[2] < kGridSide) {
+  if (!m_cumulative && m_touched.size() < kMaxTouched) {
+    // Before the sums only the cells that took pixels hold anything.
+    for (const int index : m_touched) std::memset(&m_cells[std::size_t(index) * kMomentCount], 0, kMomentCount * sizeof(double));
+  } else if (m_low[0] < kGridSide && m_low[1] < kGridSide && m_low[2] < kGridSide) {
     const std::size_t run = std::size_t(kGridSide - m_low[2]) * kMomentCount;
     for (int r = m_low[0]; r < kGridSide; ++r)
       for (int g = m_low[1]; g < kGridSide; ++g)
         std::memset(&m_cells[std::size_t(Cell(r, g, m_low[2])) * kMomentCount], 0, run * sizeof(double));
   }
   m_low[0] = m_low[1] = m_low[2] = kGridSide;
+  m_touched.clear();
   m_cumulative = false;
   m_exactCount = 0;
   m_results.clear();
@@ -82,15 +86,23 @@ void PaletteQuantiser::Clear() {
 void PaletteQuantiser::AddPixels(const std::uint32_t* pixels, std::size_t count) {
   if (!pixels) return;
   SettleCut();
-  for (std::size_t i = 0; i < count; ++i) {
+  std::size_t i = 0;
+  while (i < count) {
     const std::uint32_t p = pixels[i];
+    // Pictures are mostly runs of one colour: a run is counted at once (its moments are whole
+    // numbers, so adding them at once gives the same sums as pixel by pixel).
+    std::size_t run = 1;
+    while (i + run < count && pixels[i + run] == p) ++run;
+    i += run;
     if ((p >> 24) == 255) continue;  // fully transparent pixels take no palette entry
     const std::uint32_t colour = p & 0x00FFFFFFu;
     if (m_exactCount <= kMaxExactColours) {
       int k = 0;
       while (k < m_exactCount && m_exact[k].colour != colour) ++k;
       if (k < m_exactCount) {
-        ++m_exact[k].count;
+        m_exact[k].count += std::uint32_t(run);
+      } else if (m_exactCount < kMaxExactColours) {
+        m_exact[m_exactCount++] = ExactColour{colour, std::uint32_t(run)};
       } else {
         // The 257th entry only says "too many": collection stops for good.
         m_exact[m_exactCount++] = ExactColour{colour, 1};
@@ -101,12 +113,15 @@ void PaletteQuantiser::AddPixels(const std::uint32_t* pixels, std::size_t count)
     m_low[0] = std::min(m_low[0], ri);
     m_low[1] = std::min(m_low[1], gi);
     m_low[2] = std::min(m_low[2], bi);
-    double* cell = &m_cells[std::size_t(Cell(ri, gi, bi)) * kMomentCount];
-    cell[kW] += 1;
-    cell[kR] += red;
-    cell[kG] += green;
-    cell[kB] += blue;
-    cell[kSq] += double(red * red + green * green + blue * blue);
+    const int index = Cell(ri, gi, bi);
+    double* cell = &m_cells[std::size_t(index) * kMomentCount];
+    if (cell[kW] == 0 && m_touched.size() < kMaxTouched) m_touched.push_back(index);
+    const double n = double(run);
+    cell[kW] += n;
+    cell[kR] += red * n;
+    cell[kG] += green * n;
+    cell[kB] += blue * n;
+    cell[kSq] += double(red * red + green * green + blue * blue) * n;
   }
 }
 

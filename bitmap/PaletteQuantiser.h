@@ -128,6 +128,9 @@ private:
   // The lowest grid index holding a pixel on each axis (kGridSide while none does): every cell
   // below it on an axis stays zero, cumulative or not.
   int m_low[3] = {kGridSide, kGridSide, kGridSide};
+  // The cells that took pixels, while few enough to be cleared one by one.
+  static constexpr std::size_t kMaxTouched = 4096;
+  std::vector<int> m_touched;
   // A cut asked for and not yet made (-1: none), with the options it was asked under.
   int m_cutPending = -1;
   bool m_cutWebSafeOnly = false;
