@@ -1,6 +1,7 @@
 #include "bitmap/PaletteQuantiser.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -348,6 +349,14 @@ bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
         const Box& cut = single == 0 ? upper : lower;
         const double a = ColourBox(whole, single == 0 ? middle - first : last - middle);
         if (a <= kValidScore) continue;
+        // The search inside the other part is the costly step: skip it where even the best
+        // conceivable split of that part could not beat this axis's best (the bound carries a
+        // margin for its rounding, so only hopeless candidates are skipped).
+        if (m_bounds && best[axis].position >= 0) {
+          const double bound = Bound(cut);
+          const double margin = 1e-9 * (std::abs(a) + std::abs(bound) + std::abs(best[axis].value)) + 1e-6;
+          if (a + bound + margin < best[axis].value) continue;
+        }
         const Cut inner = BestTwoWayCut(cut);
         if (inner.position < 0 || inner.value <= kValidScore) continue;
         const double total = a + inner.value;
@@ -397,10 +406,46 @@ void PaletteQuantiser::CutBoxes(int maxColours) {
   m_cutTwoWayOnly = twoWayCutsOnly;
 }
 
+double PaletteQuantiser::Bound(const Box& x) const {
+  auto at = [this](int r, int g, int b) { return m_bounds[std::size_t(Cell(r, g, b))]; };
+  return at(x.r1, x.g1, x.b1) - at(x.r1, x.g1, x.b0) - at(x.r1, x.g0, x.b1) + at(x.r1, x.g0, x.b0) -
+         at(x.r0, x.g1, x.b1) + at(x.r0, x.g1, x.b0) + at(x.r0, x.g0, x.b1) - at(x.r0, x.g0, x.b0);
+}
+
+void PaletteQuantiser::MakeBounds() {
+  // Whatever colour a part is given, its score is at most |S|^2 / w of its own sums S and
+  // weight w, and splitting a part never lowers the sum of that over the parts: the sum over
+  // a box's cells bounds every split of the box.
+  m_bounds.reset(new double[kCellCount]());
+  if (m_low[0] >= kGridSide || m_low[1] >= kGridSide || m_low[2] >= kGridSide) return;
+  const int r0 = m_low[0], g0 = m_low[1], b0 = m_low[2];
+  for (int r = r0; r < kGridSide; ++r)
+    for (int g = g0; g < kGridSide; ++g)
+      for (int b = b0; b < kGridSide; ++b) {
+        const int index = Cell(r, g, b);
+        const double* c = &m_cells[std::size_t(index) * kMomentCount];
+        if (c[kW] > 0) m_bounds[std::size_t(index)] = (c[kR] * c[kR] + c[kG] * c[kG] + c[kB] * c[kB]) / c[kW];
+      }
+  for (int r = r0; r < kGridSide; ++r)
+    for (int g = g0; g < kGridSide; ++g)
+      for (int b = b0 + 1; b < kGridSide; ++b) m_bounds[std::size_t(Cell(r, g, b))] += m_bounds[std::size_t(Cell(r, g, b - 1))];
+  for (int r = r0; r < kGridSide; ++r)
+    for (int g = g0 + 1; g < kGridSide; ++g)
+      for (int b = b0; b < kGridSide; ++b) m_bounds[std::size_t(Cell(r, g, b))] += m_bounds[std::size_t(Cell(r, g - 1, b))];
+  for (int r = r0 + 1; r < kGridSide; ++r)
+    for (int g = g0; g < kGridSide; ++g)
+      for (int b = b0; b < kGridSide; ++b) m_bounds[std::size_t(Cell(r, g, b))] += m_bounds[std::size_t(Cell(r - 1, g, b))];
+}
+
 void PaletteQuantiser::RunCut() {
   const int maxColours = m_cutPending;
   m_cutPending = -1;
-  if (!m_cumulative) MakeCumulative();
+  m_bounds.reset();
+  if (!m_cumulative) {
+    // Only the cells themselves give the bounds: made before the sums replace them.
+    if (!m_cutTwoWayOnly) MakeBounds();
+    MakeCumulative();
+  }
   Box& first = m_boxes[0];
   first = Box{0, 32, 0, 32, 0, 32, 0, 0.0, 0, 0, 0, nullptr};
   SetVolume(first);

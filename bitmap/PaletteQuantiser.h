@@ -102,6 +102,9 @@ private:
   }
   void RunCut();
   void MakeCumulative();
+  void MakeBounds();
+  // An upper bound of the scores of any split of the box (see MakeBounds).
+  double Bound(const Box& box) const;
   Moments Volume(const Box& box) const;
   // The moments of the box's cells up to plane q of the axis (from the grid's origin on that
   // axis): the moments of the box's cells between planes lo and q are Plane(q) - Plane(lo).
@@ -147,6 +150,8 @@ private:
   // its clearing costs more than most pictures' pixels, so a released one is kept for the
   // next quantiser and only the part a picture touched is cleared.
   std::unique_ptr<double[]> m_cells;
+  // Cumulative sums over cells of |S|^2 / w, made for a cut with three-way re-splits.
+  std::unique_ptr<double[]> m_bounds;
   Box m_boxes[kMaxBoxes];
   int m_boxCount = 0;
   std::vector<ResultEntry> m_results;
