@@ -124,24 +124,6 @@ int GifImageExporter::WriteImageWithPalette(const BITMAP* image, LOGPALETTE* pal
   return Result(result);
 }
 
-int GifImageExporter::NextPixel() {
-  const int width = m_codeRect.right - m_codeRect.left;
-  const int height = m_codeRect.bottom - m_codeRect.top;
-  const int memoryRow = m_codeRect.bottom - 1 - m_row;
-  const int value = m_codePixels[std::size_t(memoryRow) * m_codeStride + m_codeRect.left + m_x];
-  if (++m_x == width) {
-    m_x = 0;
-    if (!m_codeInterlace) {
-      ++m_row;
-    } else {
-      m_row += kPassStep[m_pass];
-      // A pass whose first row lies beyond the image contributes no rows.
-      while (m_row >= height && m_pass < 3) m_row = kPassStart[++m_pass];
-    }
-  }
-  return value;
-}
-
 void GifImageExporter::FlushSubBlock() {
   if (m_subBlockCount == 0) return;
   WriteByte(m_subBlockCount);
@@ -149,30 +131,25 @@ void GifImageExporter::FlushSubBlock() {
   m_subBlockCount = 0;
 }
 
-void GifImageExporter::EmitCode(int code) {
-  m_accumulator |= std::uint32_t(code) << m_accumulatedBits;
-  m_accumulatedBits += m_codeBits;
-  while (m_accumulatedBits >= 8) {
-    m_subBlock[m_subBlockCount++] = BYTE(m_accumulator & 0xFF);
-    if (m_subBlockCount == kSubBlockSize) FlushSubBlock();
-    m_accumulator >>= 8;
-    m_accumulatedBits -= 8;
+template <typename EachPixel>
+void GifImageExporter::ForEachPixel(const CodeArea& area, bool interlaced, EachPixel&& each) {
+  const int width = area.rect.right - area.rect.left;
+  const int height = area.rect.bottom - area.rect.top;
+  // Picture rows count from the rectangle's top, which is its last memory row.
+  auto code = [&](int row) {
+    const BYTE* p = area.pixels + std::size_t(area.rect.bottom - 1 - row) * area.stride + area.rect.left;
+    for (int x = 0; x < width; ++x) each(p[x]);
+  };
+  if (!interlaced) {
+    for (int row = 0; row < height; ++row) code(row);
+    return;
   }
-  if (m_freeCode > m_maxCode) {
-    ++m_codeBits;
-    // At the widest code the table fills up to 4096 entries before it is cleared.
-    m_maxCode = m_codeBits == kMaxCodeBits ? kMaxCodes : (1 << m_codeBits) - 1;
-  }
+  // A pass whose first row lies beyond the image contributes no rows.
+  for (int pass = 0; pass < 4; ++pass)
+    for (int row = kPassStart[pass]; row < height; row += kPassStep[pass]) code(row);
 }
 
 void GifImageExporter::WriteImageData(const CodeArea& area, int colourBits, bool interlaced) {
-  m_codePixels = area.pixels;
-  m_codeStride = area.stride;
-  m_codeRect = area.rect;
-  m_codeInterlace = interlaced;
-  m_pass = 0;
-  m_row = 0;
-  m_x = 0;
   m_initBits = colourBits == 1 ? 3 : colourBits + 1;
   WriteByte(m_initBits - 1);  // the minimum code size
   m_codeBits = m_initBits;
@@ -183,46 +160,94 @@ void GifImageExporter::WriteImageData(const CodeArea& area, int colourBits, bool
   m_accumulator = 0;
   m_accumulatedBits = 0;
   m_subBlockCount = 0;
-  std::fill(std::begin(m_hashKeys), std::end(m_hashKeys), -1);
 
-  std::int64_t remaining = std::int64_t(area.rect.right - area.rect.left) * (area.rect.bottom - area.rect.top);
-  int ent = NextPixel();
-  --remaining;
+  const int width = area.rect.right - area.rect.left;
+  // Every index below the alphabet's size lets a small alphabet's strings be found by direct
+  // indexing, a row of the alphabet's size for every code; any other index (never written by
+  // the converter) goes through the hash table, which codes it as before.
+  bool direct = m_clearCode <= kDirectAlphabet;
+  if (direct) {
+    BYTE all = 0;
+    for (int y = area.rect.top; y < area.rect.bottom; ++y) {
+      const BYTE* p = area.pixels + std::size_t(y) * area.stride + area.rect.left;
+      for (int x = 0; x < width; ++x) all |= p[x];
+    }
+    direct = all < m_clearCode;
+  }
+  const BYTE* first = area.pixels + std::size_t(area.rect.bottom - 1) * area.stride + area.rect.left;
+  int ent = first[0];
+  bool started = false;
   EmitCode(m_clearCode);
-  while (remaining-- > 0) {
-    const int c = NextPixel();
-    const std::int32_t key = (std::int32_t(c) << kMaxCodeBits) + ent;
-    int i = (c << 4) ^ ent;
-    if (m_hashKeys[i] == key) {
-      ent = m_hashCodes[i];
-      continue;
-    }
-    if (m_hashKeys[i] != -1) {
-      const int step = i == 0 ? 1 : kHashSize - i;
-      bool found = false;
-      do {
-        i -= step;
-        if (i < 0) i += kHashSize;
-        if (m_hashKeys[i] == key) {
-          ent = m_hashCodes[i];
-          found = true;
-          break;
-        }
-      } while (m_hashKeys[i] != -1);
-      if (found) continue;
-    }
-    EmitCode(ent);
-    ent = c;
-    if (m_freeCode < kMaxCodes) {
-      m_hashCodes[i] = std::uint16_t(m_freeCode++);
-      m_hashKeys[i] = key;
-    } else {
-      std::fill(std::begin(m_hashKeys), std::end(m_hashKeys), -1);
-      m_freeCode = m_clearCode + 2;
-      EmitCode(m_clearCode);
-      m_codeBits = m_initBits;
-      m_maxCode = (1 << m_codeBits) - 1;
-    }
+
+  if (direct) {
+    const int alphabet = m_clearCode;
+    if (!m_directCodes) m_directCodes.reset(new std::uint16_t[std::size_t(kMaxCodes) * kDirectAlphabet]);
+    std::uint16_t* const table = m_directCodes.get();
+    // Zero: no string continues this code with that index (codes given out start above the
+    // end code). A code's row is cleared when the code is given out.
+    std::fill(table, table + std::size_t(alphabet) * alphabet, std::uint16_t(0));
+    ForEachPixel(area, interlaced, [&](int c) {
+      if (!started) {
+        started = true;
+        return;
+      }
+      std::uint16_t& slot = table[std::size_t(ent) * alphabet + c];
+      if (slot) {
+        ent = slot;
+        return;
+      }
+      EmitCode(ent);
+      ent = c;
+      if (m_freeCode < kMaxCodes) {
+        slot = std::uint16_t(m_freeCode);
+        std::fill(table + std::size_t(m_freeCode) * alphabet, table + std::size_t(m_freeCode + 1) * alphabet,
+                  std::uint16_t(0));
+        ++m_freeCode;
+      } else {
+        std::fill(table, table + std::size_t(alphabet) * alphabet, std::uint16_t(0));
+        m_freeCode = m_clearCode + 2;
+        EmitCode(m_clearCode);
+        m_codeBits = m_initBits;
+        m_maxCode = (1 << m_codeBits) - 1;
+      }
+    });
+  } else {
+    std::fill(std::begin(m_hashKeys), std::end(m_hashKeys), -1);
+    ForEachPixel(area, interlaced, [&](int c) {
+      if (!started) {
+        started = true;
+        return;
+      }
+      const std::int32_t key = (std::int32_t(c) << kMaxCodeBits) + ent;
+      int i = (c << 4) ^ ent;
+      if (m_hashKeys[i] == key) {
+        ent = m_hashCodes[i];
+        return;
+      }
+      if (m_hashKeys[i] != -1) {
+        const int step = i == 0 ? 1 : kHashSize - i;
+        do {
+          i -= step;
+          if (i < 0) i += kHashSize;
+          if (m_hashKeys[i] == key) {
+            ent = m_hashCodes[i];
+            return;
+          }
+        } while (m_hashKeys[i] != -1);
+      }
+      EmitCode(ent);
+      ent = c;
+      if (m_freeCode < kMaxCodes) {
+        m_hashCodes[i] = std::uint16_t(m_freeCode++);
+        m_hashKeys[i] = key;
+      } else {
+        std::fill(std::begin(m_hashKeys), std::end(m_hashKeys), -1);
+        m_freeCode = m_clearCode + 2;
+        EmitCode(m_clearCode);
+        m_codeBits = m_initBits;
+        m_maxCode = (1 << m_codeBits) - 1;
+      }
+    });
   }
   EmitCode(ent);
   EmitCode(endCode);

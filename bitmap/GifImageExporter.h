@@ -12,6 +12,7 @@
 #include "bitmap/ImageExporter.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class GifImageExporter : public virtual ImageExporter {
@@ -22,6 +23,8 @@ public:
   static constexpr int kMaxCodeBits = 12;
   static constexpr int kMaxCodes = 1 << kMaxCodeBits;
   static constexpr int kSubBlockSize = 255;
+  // Alphabets up to this size find their strings by direct indexing instead of hashing.
+  static constexpr int kDirectAlphabet = 16;
 
   int SetBitDepth(int bits) override;
   int WriteImage(const BITMAP* image) override;
@@ -51,18 +54,28 @@ protected:
   }
 
 private:
-  void EmitCode(int code);
+  void EmitCode(int code) {
+    m_accumulator |= std::uint32_t(code) << m_accumulatedBits;
+    m_accumulatedBits += m_codeBits;
+    while (m_accumulatedBits >= 8) {
+      m_subBlock[m_subBlockCount++] = BYTE(m_accumulator & 0xFF);
+      if (m_subBlockCount == kSubBlockSize) FlushSubBlock();
+      m_accumulator >>= 8;
+      m_accumulatedBits -= 8;
+    }
+    if (m_freeCode > m_maxCode) {
+      ++m_codeBits;
+      // At the widest code the table fills up to 4096 entries before it is cleared.
+      m_maxCode = m_codeBits == kMaxCodeBits ? kMaxCodes : (1 << m_codeBits) - 1;
+    }
+  }
   void FlushSubBlock();
-  int NextPixel();
+  // Calls each(index) for every pixel of the area in the order the file holds them.
+  template <typename EachPixel>
+  static void ForEachPixel(const CodeArea& area, bool interlaced, EachPixel&& each);
 
   // Coder state, reset for every image.
-  const BYTE* m_codePixels = nullptr;
-  int m_codeStride = 0;
-  RECT m_codeRect{};
-  bool m_codeInterlace = false;
-  int m_pass = 0;
-  int m_row = 0;  // picture row within the rectangle, counted from its top
-  int m_x = 0;
+  std::unique_ptr<std::uint16_t[]> m_directCodes;  // kMaxCodes rows of kDirectAlphabet codes
   std::int32_t m_hashKeys[kHashSize];
   std::uint16_t m_hashCodes[kHashSize];
   int m_initBits = 0;

@@ -1,7 +1,9 @@
 #include "bitmap/PaletteQuantiser.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace {
 constexpr double kNever = -1e100;      // score of a box that must never be chosen
@@ -9,7 +11,7 @@ constexpr double kValidScore = -1e50;  // scores above this count
 constexpr int kWebStep = 51;           // web-safe levels are the multiples of 51
 
 // Moment slots of one cell.
-enum { kW, kR, kG, kB, kSq, kMomentCount };
+enum { kW, kR, kG, kB, kSq };
 
 int NearestWebLevel(int v) { return (v + kWebStep / 2) / kWebStep * kWebStep; }
 int WebDistanceSquared(int v) { const int d = v - NearestWebLevel(v); return d * d; }
@@ -25,6 +27,19 @@ const BYTE kSystemColours[16][3] = {
     {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0}, {0, 0, 128},     {128, 0, 128},
     {0, 128, 128},   {128, 128, 128}, {192, 192, 192}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
     {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+
+// The first value of each channel index, and 256 past the last.
+struct BoundaryTable {
+  int value[PaletteQuantiser::kGridSide + 1];
+  BoundaryTable() {
+    for (int k = 0; k <= PaletteQuantiser::kGridSide; ++k) value[k] = PaletteQuantiser::Boundary(k);
+  }
+};
+const BoundaryTable kBoundaries;
+
+// One released cell buffer, all zero, kept for the next quantiser.
+std::mutex g_spareLock;
+std::unique_ptr<double[]> g_spareCells;
 }  // namespace
 
 int PaletteQuantiser::Boundary(int k) {
@@ -33,14 +48,36 @@ int PaletteQuantiser::Boundary(int k) {
   return (255 * (2 * k - 1) + 61) / 62;
 }
 
-PaletteQuantiser::PaletteQuantiser() : m_cells(std::size_t(kCellCount) * kMomentCount, 0.0) {
-  std::memset(m_exact, 0, sizeof(m_exact));
-  std::memset(m_fixed, 0, sizeof(m_fixed));
-  std::memset(m_boxes, 0, sizeof(m_boxes));
+PaletteQuantiser::PaletteQuantiser() {
+  {
+    std::lock_guard<std::mutex> lock(g_spareLock);
+    m_cells = std::move(g_spareCells);
+  }
+  if (!m_cells) m_cells.reset(new double[std::size_t(kCellCount) * kMomentCount]());
+  // The exact colours, fixed colours and boxes are written before they are read.
+}
+
+PaletteQuantiser::~PaletteQuantiser() {
+  Clear();
+  std::lock_guard<std::mutex> lock(g_spareLock);
+  if (!g_spareCells) g_spareCells = std::move(m_cells);
 }
 
 void PaletteQuantiser::Clear() {
-  std::fill(m_cells.begin(), m_cells.end(), 0.0);
+  m_cutPending = -1;
+  // Only cells at or above the lowest touched index on every axis can hold anything, the
+  // cumulative sums included.
+  if (!m_cumulative && m_touched.size() < kMaxTouched) {
+    // Before the sums only the cells that took pixels hold anything.
+    for (const int index : m_touched) std::memset(&m_cells[std::size_t(index) * kMomentCount], 0, kMomentCount * sizeof(double));
+  } else if (m_low[0] < kGridSide && m_low[1] < kGridSide && m_low[2] < kGridSide) {
+    const std::size_t run = std::size_t(kGridSide - m_low[2]) * kMomentCount;
+    for (int r = m_low[0]; r < kGridSide; ++r)
+      for (int g = m_low[1]; g < kGridSide; ++g)
+        std::memset(&m_cells[std::size_t(Cell(r, g, m_low[2])) * kMomentCount], 0, run * sizeof(double));
+  }
+  m_low[0] = m_low[1] = m_low[2] = kGridSide;
+  m_touched.clear();
   m_cumulative = false;
   m_exactCount = 0;
   m_results.clear();
@@ -49,31 +86,48 @@ void PaletteQuantiser::Clear() {
 
 void PaletteQuantiser::AddPixels(const std::uint32_t* pixels, std::size_t count) {
   if (!pixels) return;
-  for (std::size_t i = 0; i < count; ++i) {
+  SettleCut();
+  std::size_t i = 0;
+  while (i < count) {
     const std::uint32_t p = pixels[i];
+    // Pictures are mostly runs of one colour: a run is counted at once (its moments are whole
+    // numbers, so adding them at once gives the same sums as pixel by pixel).
+    std::size_t run = 1;
+    while (i + run < count && pixels[i + run] == p) ++run;
+    i += run;
     if ((p >> 24) == 255) continue;  // fully transparent pixels take no palette entry
     const std::uint32_t colour = p & 0x00FFFFFFu;
     if (m_exactCount <= kMaxExactColours) {
       int k = 0;
       while (k < m_exactCount && m_exact[k].colour != colour) ++k;
       if (k < m_exactCount) {
-        ++m_exact[k].count;
+        m_exact[k].count += std::uint32_t(run);
+      } else if (m_exactCount < kMaxExactColours) {
+        m_exact[m_exactCount++] = ExactColour{colour, std::uint32_t(run)};
       } else {
         // The 257th entry only says "too many": collection stops for good.
         m_exact[m_exactCount++] = ExactColour{colour, 1};
       }
     }
     const int red = int((colour >> 16) & 0xFF), green = int((colour >> 8) & 0xFF), blue = int(colour & 0xFF);
-    double* cell = &m_cells[std::size_t(Cell(ChannelIndex(red), ChannelIndex(green), ChannelIndex(blue))) * kMomentCount];
-    cell[kW] += 1;
-    cell[kR] += red;
-    cell[kG] += green;
-    cell[kB] += blue;
-    cell[kSq] += double(red * red + green * green + blue * blue);
+    const int ri = ChannelIndex(red), gi = ChannelIndex(green), bi = ChannelIndex(blue);
+    m_low[0] = std::min(m_low[0], ri);
+    m_low[1] = std::min(m_low[1], gi);
+    m_low[2] = std::min(m_low[2], bi);
+    const int index = Cell(ri, gi, bi);
+    double* cell = &m_cells[std::size_t(index) * kMomentCount];
+    if (cell[kW] == 0 && m_touched.size() < kMaxTouched) m_touched.push_back(index);
+    const double n = double(run);
+    cell[kW] += n;
+    cell[kR] += red * n;
+    cell[kG] += green * n;
+    cell[kB] += blue * n;
+    cell[kSq] += double(red * red + green * green + blue * blue) * n;
   }
 }
 
 void PaletteQuantiser::AddFixedColour(BYTE red, BYTE green, BYTE blue) {
+  SettleCut();
   if (m_fixedCount >= kMaxFixedColours) return;
   m_fixed[m_fixedCount][0] = red;
   m_fixed[m_fixedCount][1] = green;
@@ -82,42 +136,63 @@ void PaletteQuantiser::AddFixedColour(BYTE red, BYTE green, BYTE blue) {
 }
 
 void PaletteQuantiser::MakeCumulative() {
-  // Prefix sums over blue, then green, then red: afterwards a cell holds the moments of the
-  // box from the origin to it.
-  for (int r = 1; r < kGridSide; ++r)
-    for (int g = 1; g < kGridSide; ++g)
-      for (int b = 1; b < kGridSide; ++b) {
-        double* c = &m_cells[std::size_t(Cell(r, g, b)) * kMomentCount];
-        const double* cb = &m_cells[std::size_t(Cell(r, g, b - 1)) * kMomentCount];
-        const double* cg = &m_cells[std::size_t(Cell(r, g - 1, b)) * kMomentCount];
-        const double* cgb = &m_cells[std::size_t(Cell(r, g - 1, b - 1)) * kMomentCount];
-        const double* cr = &m_cells[std::size_t(Cell(r - 1, g, b)) * kMomentCount];
-        const double* crb = &m_cells[std::size_t(Cell(r - 1, g, b - 1)) * kMomentCount];
-        const double* crg = &m_cells[std::size_t(Cell(r - 1, g - 1, b)) * kMomentCount];
-        const double* crgb = &m_cells[std::size_t(Cell(r - 1, g - 1, b - 1)) * kMomentCount];
-        for (int m = 0; m < kMomentCount; ++m)
-          c[m] += cb[m] + cg[m] - cgb[m] + cr[m] - crb[m] - crg[m] + crgb[m];
-      }
+  // Prefix sums along blue, then green, then red: afterwards a cell holds the moments of the
+  // box from the origin to it. Every moment is a whole number far below 2^53, so the sums are
+  // exact whatever their order. Cells below the lowest touched index of an axis stay zero.
   m_cumulative = true;
+  if (m_low[0] >= kGridSide || m_low[1] >= kGridSide || m_low[2] >= kGridSide) return;
+  const int r0 = m_low[0], g0 = m_low[1], b0 = m_low[2];
+  constexpr std::size_t kGreenStep = std::size_t(kGridSide) * kMomentCount;
+  constexpr std::size_t kRedStep = kGreenStep * kGridSide;
+  for (int r = r0; r < kGridSide; ++r)
+    for (int g = g0; g < kGridSide; ++g) {
+      double* c = &m_cells[std::size_t(Cell(r, g, b0)) * kMomentCount];
+      for (int b = b0 + 1; b < kGridSide; ++b, c += kMomentCount)
+        for (int m = 0; m < kMomentCount; ++m) c[kMomentCount + m] += c[m];
+    }
+  const std::size_t row = std::size_t(kGridSide - b0) * kMomentCount;
+  for (int r = r0; r < kGridSide; ++r)
+    for (int g = g0 + 1; g < kGridSide; ++g) {
+      double* c = &m_cells[std::size_t(Cell(r, g, b0)) * kMomentCount];
+      const double* below = c - kGreenStep;
+      for (std::size_t i = 0; i < row; ++i) c[i] += below[i];
+    }
+  for (int r = r0 + 1; r < kGridSide; ++r)
+    for (int g = g0; g < kGridSide; ++g) {
+      double* c = &m_cells[std::size_t(Cell(r, g, b0)) * kMomentCount];
+      const double* below = c - kRedStep;
+      for (std::size_t i = 0; i < row; ++i) c[i] += below[i];
+    }
 }
 
 PaletteQuantiser::Moments PaletteQuantiser::Volume(const Box& x) const {
   double v[kMomentCount];
-  auto at = [this](int r, int g, int b) { return &m_cells[std::size_t(Cell(r, g, b)) * kMomentCount]; };
-  const double *a = at(x.r1, x.g1, x.b1), *bb = at(x.r1, x.g1, x.b0), *c = at(x.r1, x.g0, x.b1),
-               *d = at(x.r1, x.g0, x.b0), *e = at(x.r0, x.g1, x.b1), *f = at(x.r0, x.g1, x.b0),
-               *g = at(x.r0, x.g0, x.b1), *h = at(x.r0, x.g0, x.b0);
+  const double *a = At(x.r1, x.g1, x.b1), *bb = At(x.r1, x.g1, x.b0), *c = At(x.r1, x.g0, x.b1),
+               *d = At(x.r1, x.g0, x.b0), *e = At(x.r0, x.g1, x.b1), *f = At(x.r0, x.g1, x.b0),
+               *g = At(x.r0, x.g0, x.b1), *h = At(x.r0, x.g0, x.b0);
   for (int m = 0; m < kMomentCount; ++m) v[m] = a[m] - bb[m] - c[m] + d[m] - e[m] + f[m] + g[m] - h[m];
   return Moments{v[kW], v[kR], v[kG], v[kB], v[kSq]};
 }
 
-bool PaletteQuantiser::InsideBox(const Box& x, int red, int green, int blue) const {
-  return red >= Boundary(x.r0) && red < Boundary(x.r1) && green >= Boundary(x.g0) && green < Boundary(x.g1) &&
-         blue >= Boundary(x.b0) && blue < Boundary(x.b1);
+PaletteQuantiser::Moments PaletteQuantiser::Plane(const Box& x, int axis, int q) const {
+  const double *a, *b, *c, *d;
+  switch (axis) {
+    case 0: a = At(q, x.g1, x.b1); b = At(q, x.g1, x.b0); c = At(q, x.g0, x.b1); d = At(q, x.g0, x.b0); break;
+    case 1: a = At(x.r1, q, x.b1); b = At(x.r1, q, x.b0); c = At(x.r0, q, x.b1); d = At(x.r0, q, x.b0); break;
+    default: a = At(x.r1, x.g1, q); b = At(x.r1, x.g0, q); c = At(x.r0, x.g1, q); d = At(x.r0, x.g0, q); break;
+  }
+  double v[kMomentCount];
+  for (int m = 0; m < kMomentCount; ++m) v[m] = a[m] - b[m] - c[m] + d[m];
+  return Moments{v[kW], v[kR], v[kG], v[kB], v[kSq]};
 }
 
-double PaletteQuantiser::ColourBox(Box& x) const {
-  const Moments m = Volume(x);
+bool PaletteQuantiser::InsideBox(const Box& x, int red, int green, int blue) const {
+  const int* at = kBoundaries.value;
+  return red >= at[x.r0] && red < at[x.r1] && green >= at[x.g0] && green < at[x.g1] && blue >= at[x.b0] &&
+         blue < at[x.b1];
+}
+
+double PaletteQuantiser::ColourBox(Box& x, const Moments& m) const {
   if (m_fixedConsidered > 0) {
     double best = kNever;
     int bestIndex = -1;
@@ -136,7 +211,7 @@ double PaletteQuantiser::ColourBox(Box& x) const {
   }
   if (m.w <= 0) return kNever;
   const int mr = int(m.r / m.w + 0.5), mg = int(m.g / m.w + 0.5), mb = int(m.b / m.w + 0.5);
-  if (webSafeOnly) {
+  if (m_cutWebSafeOnly) {
     auto level = [](int v) { return NearestWebLevel(std::clamp(v, 0, 255)); };
     double best = kNever;
     bool found = false;
@@ -205,12 +280,16 @@ PaletteQuantiser::Cut PaletteQuantiser::BestTwoWayCut(const Box& x) const {
     best[axis] = Cut{axis, -1, kNever};
     const int lo = axis == 0 ? x.r0 : axis == 1 ? x.g0 : x.b0;
     const int hi = axis == 0 ? x.r1 : axis == 1 ? x.g1 : x.b1;
+    if (hi - lo < 2) continue;
+    // The parts' moments as differences of planes: four cells a plane instead of eight a part.
+    const Moments first = Plane(x, axis, lo), last = Plane(x, axis, hi);
     for (int p = lo + 1; p < hi; ++p) {
       Box lower, upper;
       Split(x, axis, p, lower, upper);
-      const double a = ColourBox(lower);
+      const Moments middle = Plane(x, axis, p);
+      const double a = ColourBox(lower, middle - first);
       if (a <= kValidScore) continue;
-      const double b = ColourBox(upper);
+      const double b = ColourBox(upper, last - middle);
       if (b <= kValidScore) continue;
       if (best[axis].position < 0 || a + b > best[axis].value) best[axis] = Cut{axis, p, a + b};
     }
@@ -259,14 +338,25 @@ bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
   for (int axis = 0; axis < 3; ++axis) {
     const int lo = axis == 0 ? u.r0 : axis == 1 ? u.g0 : u.b0;
     const int hi = axis == 0 ? u.r1 : axis == 1 ? u.g1 : u.b1;
+    if (hi - lo < 2) continue;
+    const Moments first = Plane(u, axis, lo), last = Plane(u, axis, hi);
     for (int p = lo + 1; p < hi; ++p) {
       Box lower, upper;
       Split(u, axis, p, lower, upper);
+      const Moments middle = Plane(u, axis, p);
       for (int single = 0; single < 2; ++single) {
         Box& whole = single == 0 ? lower : upper;
         const Box& cut = single == 0 ? upper : lower;
-        const double a = ColourBox(whole);
+        const double a = ColourBox(whole, single == 0 ? middle - first : last - middle);
         if (a <= kValidScore) continue;
+        // The search inside the other part is the costly step: skip it where even the best
+        // conceivable split of that part could not beat this axis's best (the bound carries a
+        // margin for its rounding, so only hopeless candidates are skipped).
+        if (m_bounds && best[axis].position >= 0) {
+          const double bound = Bound(cut);
+          const double margin = 1e-9 * (std::abs(a) + std::abs(bound) + std::abs(best[axis].value)) + 1e-6;
+          if (a + bound + margin < best[axis].value) continue;
+        }
         const Cut inner = BestTwoWayCut(cut);
         if (inner.position < 0 || inner.value <= kValidScore) continue;
         const double total = a + inner.value;
@@ -309,9 +399,53 @@ void PaletteQuantiser::CutBoxes(int maxColours) {
   m_fixedConsidered = m_fixedCount;
   m_fixedCount = appended;
 
-  if (!m_cumulative) MakeCumulative();
   m_results.clear();
   m_boxCount = 0;
+  m_cutPending = std::max(maxColours, 0);
+  m_cutWebSafeOnly = webSafeOnly;
+  m_cutTwoWayOnly = twoWayCutsOnly;
+}
+
+double PaletteQuantiser::Bound(const Box& x) const {
+  auto at = [this](int r, int g, int b) { return m_bounds[std::size_t(Cell(r, g, b))]; };
+  return at(x.r1, x.g1, x.b1) - at(x.r1, x.g1, x.b0) - at(x.r1, x.g0, x.b1) + at(x.r1, x.g0, x.b0) -
+         at(x.r0, x.g1, x.b1) + at(x.r0, x.g1, x.b0) + at(x.r0, x.g0, x.b1) - at(x.r0, x.g0, x.b0);
+}
+
+void PaletteQuantiser::MakeBounds() {
+  // Whatever colour a part is given, its score is at most |S|^2 / w of its own sums S and
+  // weight w, and splitting a part never lowers the sum of that over the parts: the sum over
+  // a box's cells bounds every split of the box.
+  m_bounds.reset(new double[kCellCount]());
+  if (m_low[0] >= kGridSide || m_low[1] >= kGridSide || m_low[2] >= kGridSide) return;
+  const int r0 = m_low[0], g0 = m_low[1], b0 = m_low[2];
+  for (int r = r0; r < kGridSide; ++r)
+    for (int g = g0; g < kGridSide; ++g)
+      for (int b = b0; b < kGridSide; ++b) {
+        const int index = Cell(r, g, b);
+        const double* c = &m_cells[std::size_t(index) * kMomentCount];
+        if (c[kW] > 0) m_bounds[std::size_t(index)] = (c[kR] * c[kR] + c[kG] * c[kG] + c[kB] * c[kB]) / c[kW];
+      }
+  for (int r = r0; r < kGridSide; ++r)
+    for (int g = g0; g < kGridSide; ++g)
+      for (int b = b0 + 1; b < kGridSide; ++b) m_bounds[std::size_t(Cell(r, g, b))] += m_bounds[std::size_t(Cell(r, g, b - 1))];
+  for (int r = r0; r < kGridSide; ++r)
+    for (int g = g0 + 1; g < kGridSide; ++g)
+      for (int b = b0; b < kGridSide; ++b) m_bounds[std::size_t(Cell(r, g, b))] += m_bounds[std::size_t(Cell(r, g - 1, b))];
+  for (int r = r0 + 1; r < kGridSide; ++r)
+    for (int g = g0; g < kGridSide; ++g)
+      for (int b = b0; b < kGridSide; ++b) m_bounds[std::size_t(Cell(r, g, b))] += m_bounds[std::size_t(Cell(r - 1, g, b))];
+}
+
+void PaletteQuantiser::RunCut() {
+  const int maxColours = m_cutPending;
+  m_cutPending = -1;
+  m_bounds.reset();
+  if (!m_cumulative) {
+    // Only the cells themselves give the bounds: made before the sums replace them.
+    if (!m_cutTwoWayOnly) MakeBounds();
+    MakeCumulative();
+  }
   Box& first = m_boxes[0];
   first = Box{0, 32, 0, 32, 0, 32, 0, 0.0, 0, 0, 0, nullptr};
   SetVolume(first);
@@ -328,7 +462,7 @@ void PaletteQuantiser::CutBoxes(int maxColours) {
     if (!chosen) break;
     Box& fresh = m_boxes[m_boxCount];
     fresh = Box{};
-    const bool threeWay = chosen->sibling && !twoWayCutsOnly;
+    const bool threeWay = chosen->sibling && !m_cutTwoWayOnly;
     const bool done = threeWay ? ResplitThreeWay(*chosen, fresh) : CutTwoWay(*chosen, fresh);
     if (done) {
       ++m_boxCount;
@@ -356,7 +490,10 @@ bool PaletteQuantiser::SnapColour(int& red, int& green, int& blue) const {
 
 bool PaletteQuantiser::MakePalette(LOGPALETTE* palette, int maxColours) {
   if (!palette) return false;
-  if (m_results.empty()) {
+  // Every picture with a pixel that takes an entry has a first box; the exact colours count
+  // those pixels too.
+  const bool anyPixels = m_cutPending >= 0 ? m_exactCount > 0 : !m_results.empty();
+  if (!anyPixels) {
     palette->palNumEntries = 0;
     return true;
   }
@@ -386,6 +523,7 @@ bool PaletteQuantiser::MakePalette(LOGPALETTE* palette, int maxColours) {
     }
   }
   if (!exact) {
+    SettleCut();
     chosen.clear();
     for (const ResultEntry& e : m_results) {
       if (e.box >= n) continue;

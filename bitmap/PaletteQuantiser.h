@@ -11,6 +11,7 @@
 #include "framework/core/WinTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class PaletteQuantiser {
@@ -22,11 +23,18 @@ public:
   static constexpr int kMaxBoxes = 256;
 
   PaletteQuantiser();
+  ~PaletteQuantiser();
+  PaletteQuantiser(const PaletteQuantiser&) = delete;
+  PaletteQuantiser& operator=(const PaletteQuantiser&) = delete;
 
   void Clear();
   void AddPixels(const std::uint32_t* pixels, std::size_t count);
   void AddFixedColour(BYTE red, BYTE green, BYTE blue);
-  void ClearFixedColours() { m_fixedCount = m_fixedConsidered = 0; }
+  void ClearFixedColours() {
+    SettleCut();
+    m_fixedCount = m_fixedConsidered = 0;
+  }
+  // The boxes are cut when first needed: a palette of the exact colours never looks at them.
   void CutBoxes(int maxColours);
   // Writes the palette entries and palNumEntries (the palette must hold maxColours entries).
   // True when the palette is the picture's exact colours (or empty).
@@ -43,11 +51,22 @@ public:
   bool twoWayCutsOnly = false;
   bool webSafeOnly = false;
   bool exactColoursAllowed = true;
-  void SetWebSnapDistance(int distance) { m_webSnap = distance; m_webSnapSquared = distance * distance; }
-  void SetBlackWhiteSnapDistance(int distance) { m_bwSnap = distance; m_bwSnapSquared = distance * distance; }
+  void SetWebSnapDistance(int distance) {
+    SettleCut();
+    m_webSnap = distance;
+    m_webSnapSquared = distance * distance;
+  }
+  void SetBlackWhiteSnapDistance(int distance) {
+    SettleCut();
+    m_bwSnap = distance;
+    m_bwSnapSquared = distance * distance;
+  }
 
   int DistinctColourCount() const { return m_exactCount; }
-  int BoxCount() const { return m_boxCount; }
+  int BoxCount() {
+    SettleCut();
+    return m_boxCount;
+  }
 
 private:
   struct Box {
@@ -59,6 +78,7 @@ private:
   };
   struct Moments {
     double w, r, g, b, sq;
+    Moments operator-(const Moments& o) const { return {w - o.w, r - o.r, g - o.g, b - o.b, sq - o.sq}; }
   };
   struct ExactColour {
     std::uint32_t colour;  // 0x00RRGGBB
@@ -75,10 +95,23 @@ private:
   };
 
   static int Cell(int r, int g, int b) { return (r * kGridSide + g) * kGridSide + b; }
+  const double* At(int r, int g, int b) const { return &m_cells[std::size_t(Cell(r, g, b)) * kMomentCount]; }
+  // Runs a cut that CutBoxes left for later.
+  void SettleCut() {
+    if (m_cutPending >= 0) RunCut();
+  }
+  void RunCut();
   void MakeCumulative();
+  void MakeBounds();
+  // An upper bound of the scores of any split of the box (see MakeBounds).
+  double Bound(const Box& box) const;
   Moments Volume(const Box& box) const;
+  // The moments of the box's cells up to plane q of the axis (from the grid's origin on that
+  // axis): the moments of the box's cells between planes lo and q are Plane(q) - Plane(lo).
+  Moments Plane(const Box& box, int axis, int q) const;
   // Chooses the box's colour; returns its score (higher is better, -1e100 for never).
-  double ColourBox(Box& box) const;
+  double ColourBox(Box& box) const { return ColourBox(box, Volume(box)); }
+  double ColourBox(Box& box, const Moments& m) const;
   double BoxError(const Box& box) const;
   bool InsideBox(const Box& box, int red, int green, int blue) const;
   static void SetVolume(Box& box);
@@ -90,9 +123,21 @@ private:
   void RecordBox(Box& box);
   bool SnapColour(int& red, int& green, int& blue) const;
 
+  static constexpr int kMomentCount = 5;
+
   int m_webSnap = 0, m_webSnapSquared = 0;
   int m_bwSnap = 0, m_bwSnapSquared = 0;
   bool m_cumulative = false;
+  // The lowest grid index holding a pixel on each axis (kGridSide while none does): every cell
+  // below it on an axis stays zero, cumulative or not.
+  int m_low[3] = {kGridSide, kGridSide, kGridSide};
+  // The cells that took pixels, while few enough to be cleared one by one.
+  static constexpr std::size_t kMaxTouched = 4096;
+  std::vector<int> m_touched;
+  // A cut asked for and not yet made (-1: none), with the options it was asked under.
+  int m_cutPending = -1;
+  bool m_cutWebSafeOnly = false;
+  bool m_cutTwoWayOnly = false;
 
   int m_exactCount = 0;
   ExactColour m_exact[kMaxExactColours + 1];
@@ -101,7 +146,12 @@ private:
   int m_fixedCount = 0;
   int m_fixedConsidered = 0;
 
-  std::vector<double> m_cells;  // kCellCount cells of five moments
+  // kCellCount cells of five moments, all zero between pictures. The buffer is large and
+  // its clearing costs more than most pictures' pixels, so a released one is kept for the
+  // next quantiser and only the part a picture touched is cleared.
+  std::unique_ptr<double[]> m_cells;
+  // Cumulative sums over cells of |S|^2 / w, made for a cut with three-way re-splits.
+  std::unique_ptr<double[]> m_bounds;
   Box m_boxes[kMaxBoxes];
   int m_boxCount = 0;
   std::vector<ResultEntry> m_results;

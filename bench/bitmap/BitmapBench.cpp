@@ -2,11 +2,14 @@
 // and single-threaded, on the same pixels:
 // - GIF, 256/64/16 colours with error diffusion: our quantiser and writer beside ImageMagick's
 //   MagickCore (QuantizeImage with Floyd-Steinberg, then its GIF coder);
-// - LZW alone: our GIF coder beside giflib's EGifPutLine on the same palette indices (the
-//   outputs are decoded and compared index by index);
+// - GIF, 256 colours with diffusion, beside libimagequant at speed 10 (quantise and remap with
+//   full dithering) with giflib writing the file;
+// - LZW alone at 256 and at 16 colours: our GIF coder beside giflib's EGifPutLine on the same
+//   palette indices (the outputs are decoded and compared index by index);
 // - PNG, 8 bits, 256 colours with diffusion: ours beside libimagequant (quantise and remap)
 //   with libpng writing the palette image;
-// - JPEG at quality 75: ours beside MagickCore's JPEG coder.
+// - JPEG at quality 75 with 4:2:0 chroma subsampling on both sides: ours beside MagickCore's
+//   JPEG coder (the quality and subsampling it wrote are read back and printed).
 // Inputs are made here: a button-sized graphic (flat shapes with antialiased edges and a
 // gradient, 120 x 36) and a photo-like picture of 1024 x 1024 (smooth fields and noise), both
 // opaque. Contestants run in turns on processor time. Every output file is read back and its
@@ -144,20 +147,20 @@ struct Ours {
 // Our GIF coder alone, on palette indices already made.
 struct LzwWriter : GifImageExporter {
     bool Write(const std::string& path, const std::vector<BYTE>& bottomUp, int width, int height,
-               const LOGPALETTE* palette) {
+               const LOGPALETTE* palette, int bits) {
         if (Open(path.c_str()) != 0) return false;
         try {
             const BYTE header[13] = {'G', 'I', 'F', '8', '7', 'a', BYTE(width & 0xFF), BYTE(width >> 8),
-                                     BYTE(height & 0xFF), BYTE(height >> 8), 0xF7, 0, 0};
+                                     BYTE(height & 0xFF), BYTE(height >> 8), BYTE(0xF0 | (bits - 1)), 0, 0};
             WriteBytes(header, sizeof header);
-            WriteColourTable(palette, 8);
+            WriteColourTable(palette, bits);
             WriteByte(0x2C);
             WriteWord(0);
             WriteWord(0);
             WriteWord(width);
             WriteWord(height);
             WriteByte(0);
-            WriteImageData(CodeArea{bottomUp.data(), width, RECT{0, 0, width, height}}, 8, false);
+            WriteImageData(CodeArea{bottomUp.data(), width, RECT{0, 0, width, height}}, bits, false);
             WriteByte(0x3B);
         } catch (...) {
             Abort();
@@ -176,7 +179,12 @@ struct Magick {
     }
     bool Write(Image* image, const std::string& path, int quality = 0) {
         ImageInfo* info = CloneImageInfo(nullptr);
-        if (quality) info->quality = quality;
+        if (quality) {
+            // Our writer's settings: this quality and libjpeg's default 4:2:0 subsampling.
+            info->quality = quality;
+            image->quality = quality;
+            info->sampling_factor = AcquireString("2x2,1x1,1x1");
+        }
         std::snprintf(image->filename, sizeof image->filename, "%s", path.c_str());
         std::snprintf(info->filename, sizeof info->filename, "%s", path.c_str());
         const bool ok = WriteImage(info, image) == MagickTrue;
@@ -199,6 +207,20 @@ struct Magick {
         const bool ok = Write(image, "jpeg:" + path, 75);
         DestroyImage(image);
         return ok;
+    }
+    // The quality and the subsampling a JPEG file was written with, as its reader estimates them.
+    std::string JpegSettings(const std::string& path) {
+        ImageInfo* info = CloneImageInfo(nullptr);
+        std::snprintf(info->filename, sizeof info->filename, "%s", path.c_str());
+        Image* image = ReadImage(info, exception);
+        DestroyImageInfo(info);
+        std::string out = "?";
+        if (image) {
+            const char* sampling = GetImageProperty(image, "jpeg:sampling-factor");
+            out = "q" + std::to_string(image->quality) + " " + (sampling ? sampling : "?");
+            DestroyImage(image);
+        }
+        return out;
     }
     // Reads any file back as top-down 0x00RRGGBB pixels; empty when it cannot.
     std::vector<std::uint32_t> Read(const std::string& path, int width, int height) {
@@ -255,14 +277,42 @@ bool GiflibWrite(const std::string& path, const std::vector<BYTE>& topDown, int 
     int error = 0;
     GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
     if (!gif) return false;
-    ColorMapObject* map = GifMakeMapObject(256, colours.data());
-    bool ok = EGifPutScreenDesc(gif, width, height, 8, 0, map) == GIF_OK &&
+    int bits = 1;
+    while ((1 << bits) < int(colours.size())) ++bits;
+    std::vector<GifColorType> table(colours);
+    table.resize(std::size_t(1) << bits, GifColorType{0, 0, 0});
+    ColorMapObject* map = GifMakeMapObject(1 << bits, table.data());
+    bool ok = map && EGifPutScreenDesc(gif, width, height, bits, 0, map) == GIF_OK &&
               EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
     for (int y = 0; ok && y < height; ++y) {
         ok = EGifPutLine(gif, const_cast<GifPixelType*>(&topDown[std::size_t(y) * width]), width) == GIF_OK;
     }
     GifFreeMapObject(map);
     return EGifCloseFile(gif, &error) == GIF_OK && ok;
+}
+
+// libimagequant at its fastest setting with full dithering, giflib writing the GIF.
+bool QuantisedGif(const Picture& p, const std::vector<BYTE>& rgba, const std::string& path) {
+    liq_attr* attr = liq_attr_create();
+    liq_set_max_colors(attr, 256);
+    liq_set_speed(attr, 10);
+    liq_image* image = liq_image_create_rgba(attr, rgba.data(), p.width, p.height, 0);
+    liq_result* result = nullptr;
+    bool ok = liq_image_quantize(image, attr, &result) == LIQ_OK;
+    if (ok) {
+        liq_set_dithering_level(result, 1.0f);
+        std::vector<BYTE> indices(std::size_t(p.width) * p.height);
+        ok = liq_write_remapped_image(result, image, indices.data(), indices.size()) == LIQ_OK;
+        const liq_palette* palette = liq_get_palette(result);
+        std::vector<GifColorType> colours(std::max(2u, palette->count));
+        for (unsigned i = 0; i < palette->count; ++i)
+            colours[i] = GifColorType{palette->entries[i].r, palette->entries[i].g, palette->entries[i].b};
+        ok = ok && GiflibWrite(path, indices, p.width, p.height, colours);
+        liq_result_destroy(result);
+    }
+    liq_image_destroy(image);
+    liq_attr_destroy(attr);
+    return ok;
 }
 
 // The indices of a one-image GIF, top-down; empty when it cannot be read.
@@ -320,6 +370,13 @@ int main(int argc, char** argv) {
         std::printf("%s %dx%d\n", p.name.c_str(), p.width, p.height);
         Image* image = magick.Make(p);
         const std::string base = dir + "/" + p.name;
+        std::vector<BYTE> rgba(p.topDown.size() * 4);
+        for (std::size_t i = 0; i < p.topDown.size(); ++i) {
+            rgba[4 * i] = BYTE(p.topDown[i] >> 16);
+            rgba[4 * i + 1] = BYTE(p.topDown[i] >> 8);
+            rgba[4 * i + 2] = BYTE(p.topDown[i]);
+            rgba[4 * i + 3] = 255;
+        }
         for (int colours : {256, 64, 16}) {
             const std::string mine = base + "_ours" + std::to_string(colours) + ".gif";
             const std::string theirs = base + "_im" + std::to_string(colours) + ".gif";
@@ -330,46 +387,54 @@ int main(int argc, char** argv) {
                 "ImageMagick", t[1], FileSize(theirs), psnr(p, theirs));
         }
         {
-            // Coder alone: a 3-3-2 palette and the same indices on both sides.
+            // The same quantise-and-GIF work beside libimagequant at its fastest.
+            const std::string mine = base + "_ours256.gif", theirs = base + "_liq10.gif";
+            const auto t = bench::Interleaved({[&] { failed |= !ours.Gif(p, mine, 256); },
+                                               [&] { failed |= !QuantisedGif(p, rgba, theirs); }},
+                                              options);
+            Row("GIF 256 colours, diffusion", t[0], FileSize(mine), psnr(p, mine), "libimagequant 10", t[1],
+                FileSize(theirs), psnr(p, theirs));
+        }
+        for (int bits : {8, 4}) {
+            // Coder alone: a 3-3-2 palette (at 16 colours 1-2-1) and the same indices on both sides.
+            const int count = 1 << bits;
             std::vector<BYTE> topDown(p.topDown.size()), bottomUp(p.pixels.size());
-            auto index = [](std::uint32_t c) {
-                return BYTE((((c >> 16) & 0xFF) >> 5) << 5 | (((c >> 8) & 0xFF) >> 5) << 2 | ((c & 0xFF) >> 6));
+            auto index = [bits](std::uint32_t c) {
+                const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+                if (bits == 4) return BYTE((r >> 7) << 3 | (g >> 6) << 1 | (b >> 7));
+                return BYTE((r >> 5) << 5 | (g >> 5) << 2 | (b >> 6));
             };
             for (std::size_t i = 0; i < topDown.size(); ++i) topDown[i] = index(p.topDown[i]);
             for (std::size_t i = 0; i < bottomUp.size(); ++i) bottomUp[i] = index(p.pixels[i]);
             std::vector<BYTE> paletteStorage(sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY));
             LOGPALETTE* palette = reinterpret_cast<LOGPALETTE*>(paletteStorage.data());
             palette->palVersion = 0x300;
-            palette->palNumEntries = 256;
-            std::vector<GifColorType> colours(256);
-            for (int i = 0; i < 256; ++i) {
-                const BYTE r = BYTE((i >> 5) * 255 / 7), g = BYTE(((i >> 2) & 7) * 255 / 7), b = BYTE((i & 3) * 255 / 3);
+            palette->palNumEntries = WORD(count);
+            std::vector<GifColorType> colours(count);
+            for (int i = 0; i < count; ++i) {
+                const BYTE r = bits == 4 ? BYTE((i >> 3) * 255) : BYTE((i >> 5) * 255 / 7);
+                const BYTE g = bits == 4 ? BYTE(((i >> 1) & 3) * 85) : BYTE(((i >> 2) & 7) * 255 / 7);
+                const BYTE b = bits == 4 ? BYTE((i & 1) * 255) : BYTE((i & 3) * 255 / 3);
                 palette->palPalEntry[i] = PALETTEENTRY{r, g, b, 0};
                 colours[i] = GifColorType{r, g, b};
             }
-            const std::string mine = base + "_lzw_ours.gif", theirs = base + "_lzw_giflib.gif";
+            const std::string tag = std::to_string(count);
+            const std::string mine = base + "_lzw" + tag + "_ours.gif", theirs = base + "_lzw" + tag + "_giflib.gif";
             const auto t = bench::Interleaved(
                 {[&] {
                      LzwWriter writer;
-                     failed |= !writer.Write(mine, bottomUp, p.width, p.height, palette);
+                     failed |= !writer.Write(mine, bottomUp, p.width, p.height, palette, bits);
                  },
                  [&] { failed |= !GiflibWrite(theirs, topDown, p.width, p.height, colours); }},
                 options);
             const bool same = GifIndices(mine) == topDown && GifIndices(theirs) == topDown;
             failed |= !same;
             std::printf("  %-30s ours %24s ms %8ld B   %-16s %26s ms %8ld B   time x%.2f  size x%.2f  %s\n",
-                        "LZW, same indices", bench::Format(t[0], 1e-3).c_str(), FileSize(mine), "giflib",
+                        ("LZW " + tag + " colours, same indices").c_str(), bench::Format(t[0], 1e-3).c_str(), FileSize(mine), "giflib",
                         bench::Format(t[1], 1e-3).c_str(), FileSize(theirs), bench::Ratio(t[0], t[1]),
                         double(FileSize(mine)) / double(FileSize(theirs)), same ? "indices equal" : "INDICES DIFFER");
         }
         {
-            std::vector<BYTE> rgba(p.topDown.size() * 4);
-            for (std::size_t i = 0; i < p.topDown.size(); ++i) {
-                rgba[4 * i] = BYTE(p.topDown[i] >> 16);
-                rgba[4 * i + 1] = BYTE(p.topDown[i] >> 8);
-                rgba[4 * i + 2] = BYTE(p.topDown[i]);
-                rgba[4 * i + 3] = 255;
-            }
             const std::string mine = base + "_ours.png", theirs = base + "_liq.png";
             const auto t = bench::Interleaved({[&] { failed |= !ours.Png(p, mine); },
                                                [&] { failed |= !QuantisedPng(p, rgba, theirs); }},
@@ -381,8 +446,10 @@ int main(int argc, char** argv) {
             const std::string mine = base + "_ours.jpg", theirs = base + "_im.jpg";
             const auto t = bench::Interleaved(
                 {[&] { failed |= !ours.Jpeg(p, mine); }, [&] { failed |= !magick.Jpeg(image, theirs); }}, options);
-            Row("JPEG quality 75", t[0], FileSize(mine), psnr(p, mine), "ImageMagick", t[1], FileSize(theirs),
+            Row("JPEG quality 75, 4:2:0", t[0], FileSize(mine), psnr(p, mine), "ImageMagick", t[1], FileSize(theirs),
                 psnr(p, theirs));
+            std::printf("  %-30s ours %s, ImageMagick %s (as read back)\n", "  JPEG settings written",
+                        magick.JpegSettings(mine).c_str(), magick.JpegSettings(theirs).c_str());
         }
         DestroyImage(image);
     }

@@ -1,6 +1,7 @@
 // Timing shared by the benchmarks: the calling thread's processor time (a busy machine's other
 // work does not count), a warm-up, and the contestants of a case run in turns, round by round,
-// so that a slow spell of the machine falls on all of them alike. Each round times a batch of
+// so that a slow spell of the machine falls on all of them alike; the order of the turns is
+// reversed every other round, so that none always runs first (after the other's cache use). Each round times a batch of
 // calls long enough for the clock's resolution; a case reports the median, the fastest and the
 // slowest round per call.
 #pragma once
@@ -53,7 +54,8 @@ inline std::vector<Stats> Interleaved(const std::vector<std::function<void()>>& 
     }
     std::vector<std::vector<double>> samples(n);
     for (int round = 0; round < options.rounds; ++round) {
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t turn = 0; turn < n; ++turn) {
+            const size_t i = round % 2 == 0 ? turn : n - 1 - turn;
             if (!bodies[i]) continue;
             const double start = ThreadMicroseconds();
             for (long k = 0; k < batch[i]; ++k) bodies[i]();

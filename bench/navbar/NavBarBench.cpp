@@ -5,7 +5,17 @@
 // 584 x 240, the sizes of a small button and of a large preview. Processor time, medians of
 // interleaved rounds with the fastest and slowest; the checksum of every picture is printed
 // once, so two runs can be seen to draw the same.
+//
+// Then a bar saved as the program saves it: 10 buttons in 4 states, each picture rendered at
+// the record's size and written through SaveGif, which reads the export options from the
+// record, renders through the bitmap services and writes the file (palette, error diffusion,
+// the background as a fixed colour, temporary file renamed into place). Printed: rendering
+// alone, rendering and saving, and the ratio of the two.
+#include "bitmap/Bitmap32.h"
+#include "bitmap/BitmapServices.h"
+#include "bitmap/ExportRecord.h"
 #include "bitmap/GifImageExporter.h"
+#include "bitmap/SaveGif.h"
 #include "bitmap/TessroContextConversion.h"
 #include "components/stylekit/StyleEngine.h"
 #include "raster/Tessro.h"
@@ -63,6 +73,55 @@ std::uint32_t Checksum(const std::vector<std::uint32_t>& pixels) {
     for (std::uint32_t p : pixels) sum = (sum ^ p) * 16777619u;
     return sum;
 }
+
+// The export options of a user's GIF bar: 8 bits, 256 colours, error diffusion, opaque on
+// white, the button's own size.
+struct BarRecord : ExportRecord {
+    int width = 0, height = 0;
+    int GetExportType() const override { return kExportGif; }
+    int GetExportBpp() const override { return 8; }
+    int GetExportDither() const override { return 2; }
+    int GetExportPalette() const override { return 1; }
+    int GetGifPaletteSize() const override { return 256; }
+    int GetPngPaletteSize() const override { return 256; }
+    int GetJpegQuality() const override { return 75; }
+    int GetInterlaced() const override { return 0; }
+    int GetTransparent() const override { return 0; }
+    void SetTransparent(int) override {}
+    int GetTransThreshold() const override { return 254; }
+    COLORREF GetBackgroundColour() const override { return 0x00FFFFFF; }
+    int GetGraphicType() const override { return 0; }
+    int GetUserBitmapGeneration() const override { return 0; }
+    int GetPixelWidth() const override { return width; }
+    int GetPixelHeight() const override { return height; }
+    double GetScale() const override { return 1.0; }
+    void SetScale(double) override {}
+    SIZE GetOutputSize() const override { return SIZE{width, height}; }
+    double GetShadowWidthMargin() const override { return 0; }
+    double GetScaledWidth() const override { return width; }
+    double GetScaledHeight() const override { return height; }
+    int GetStateCount() const override { return 1; }
+    void SelectState(int, int) override {}
+    int GetCurrentStateDelay() const override { return 10; }
+};
+
+// Renders the current button state for the save operations, as the document does.
+struct BarServices : BitmapServices {
+    BarRecord record;
+    TessroConversion* conversion = nullptr;
+    const Template* current = nullptr;
+    BitmapServices* previous = nullptr;
+    BarServices() { previous = SetBitmapServices(this); }
+    ~BarServices() override { SetBitmapServices(previous); }
+    TessroConversion* GetTessroContext() override { return conversion; }
+    ExportRecord* GetOptions() override { return &record; }
+    Bitmap32* GetRenderedBitmap(int width, int height) override {
+        std::unique_ptr<Bitmap32> image(new Bitmap32);
+        if (image->CreateFilled(width, height, 0xFF000000u) != 0) return nullptr;
+        current->engine->Render(width, height, nullptr, image->Pixels());
+        return image.release();
+    }
+};
 
 }  // namespace
 
@@ -126,6 +185,44 @@ int main(int argc, char** argv) {
         const auto t = bench::Interleaved({[&] { each(false); }, [&] { each(true); }});
         std::printf("%-22s %2d pictures   render %24s   render and GIF %24s   checksum %08x\n", bar.name.c_str(),
                     images, bench::Format(t[0], 1e-3).c_str(), bench::Format(t[1], 1e-3).c_str(), checksum);
+    }
+
+    if (!buttonOnly) {
+        // A bar of 10 buttons in 4 states, saved as GIFs through the program's save operation.
+        const char* const labels[10] = {"Home",    "Products", "Services", "About us", "Contact",
+                                        "News",    "Support",  "Downloads", "Partners", "Careers"};
+        const std::string name = "Clean Tabs_hnavbar";
+        std::vector<Template> states;
+        for (const char* state : kStates) states.push_back(Load(root + "/NavBars/" + name + "_" + state + ".kiq"));
+        BarServices services;
+        services.conversion = &conversion;
+        std::vector<std::uint32_t> pixels;
+        bool failed = false;
+        auto bar = [&](bool save) {
+            for (int i = 0; i < 10; ++i)
+                for (size_t s = 0; s < states.size(); ++s) {
+                    Template& t = states[s];
+                    if (t.text >= 0) t.engine->SetSlotValue(static_cast<size_t>(t.text), labels[i]);
+                    double w = 0, h = 0;
+                    t.engine->PageSize(&w, &h);
+                    services.record.width = std::max(1, static_cast<int>(std::lround(w)));
+                    services.record.height = std::max(1, static_cast<int>(std::lround(h)));
+                    services.current = &t;
+                    if (save) {
+                        const std::string file = "bw_bench_out/bar_" + std::to_string(i) + "_" + kStates[s] + ".gif";
+                        failed |= SaveGif(file.c_str(), nullptr) != 1;
+                    } else {
+                        std::unique_ptr<Bitmap32> image(
+                            services.GetRenderedBitmap(services.record.width, services.record.height));
+                        failed |= !image;
+                    }
+                }
+        };
+        const auto b = bench::Interleaved({[&] { bar(false); }, [&] { bar(true); }});
+        std::printf("bar of 10 buttons x 4 states, 40 GIFs through SaveGif   render %s ms   render and save %s ms   "
+                    "%.1f times the render%s\n",
+                    bench::Format(b[0], 1e-3).c_str(), bench::Format(b[1], 1e-3).c_str(), bench::Ratio(b[1], b[0]),
+                    failed ? "   A SAVE FAILED" : "");
     }
 
     Template button = Load(root + "/Buttons/Glossy Blue_button.kiq");

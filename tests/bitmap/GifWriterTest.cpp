@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -79,17 +81,22 @@ TEST(GifWriter, TransparentTenColoursAtFourBits) {
 }
 
 TEST(GifWriter, RoundTripsUpTo255Colours) {
-  struct Case { int bits, colours, width, height; bool interlace; std::size_t run = 7; };
+  struct Case { int bits, colours, width, height; bool interlace; std::size_t run = 7; bool fillsTable = false; };
   const Case cases[] = {
-      {8, 255, 128, 128, false, 1},  // noisy enough to fill the code table and clear it
+      {8, 255, 128, 128, false, 1, true},  // noisy enough to fill the code table and clear it
       {8, 200, 31, 17, true},
       {4, 15, 33, 9, true},
       {1, 1, 5, 3, false},
       {8, 2, 8, 8, true},
+      // Small alphabets, whose strings are found by direct indexing, through a full table.
+      {4, 15, 160, 160, false, 1, true},
+      {8, 12, 150, 150, true, 1, true},
+      {1, 2, 300, 300, false, 1, true},
   };
   for (const Case& c : cases) {
-    const std::vector<std::uint32_t> pixels =
-        PatternPicture(c.width, c.height, c.colours, std::uint32_t(c.colours), c.run);
+    std::vector<std::uint32_t> pixels = PatternPicture(c.width, c.height, c.colours, std::uint32_t(c.colours), c.run);
+    // A few colours repeat too regularly to fill the table: scattered, they do.
+    if (c.fillsTable && c.colours <= 16) std::shuffle(pixels.begin(), pixels.end(), std::mt19937(7));
     const Bytes bytes = WriteGif(pixels, c.width, c.height, [&](GifImageExporter& w) {
       w.SetBitDepth(c.bits);
       w.interlace = c.interlace;
@@ -98,8 +105,8 @@ TEST(GifWriter, RoundTripsUpTo255Colours) {
     ASSERT_EQ("", DecodeGif(bytes, gif)) << c.colours;
     EXPECT_EQ(c.interlace, gif.frames[0].interlaced);
     ExpectSamePicture(pixels, c.width, c.height, gif);
-    if (c.width == 128) {
-      EXPECT_GT(gif.clearCodes, 1);
+    if (c.fillsTable) {
+      EXPECT_GT(gif.clearCodes, 1) << c.colours;
     }
   }
 }

@@ -117,4 +117,35 @@ TEST(PaletteQuantiser, ManyColoursFillThePaletteWithDistinctBoxes) {
   }
 }
 
+TEST(PaletteQuantiser, ReusedQuantiserGivesTheFreshPalette) {
+  // Pictures in turn through one quantiser (and its tables through the next one): each palette
+  // must be the one a quantiser that never saw another picture gives.
+  struct Picture { int width, height, colours, maxColours; };
+  const Picture pictures[] = {{40, 30, 5000, 256}, {20, 10, 3, 256}, {64, 64, 300, 16}, {8, 8, 1, 2},
+                              {90, 40, 40, 64},    {30, 30, 260, 256}};
+  auto paletteOf = [](PaletteQuantiser& q, const Picture& p, std::uint32_t seed) {
+    std::vector<std::uint32_t> pixels = PatternPicture(p.width, p.height, p.colours, seed, 3);
+    for (std::size_t i = 0; i < pixels.size(); i += 7) pixels[i] |= 0xFF000000u;  // some clear pixels
+    q.Clear();
+    q.AddPixels(pixels.data(), pixels.size());
+    q.CutBoxes(p.maxColours);
+    PaletteBuffer palette{};
+    const bool exact = q.MakePalette(&palette.header, p.maxColours);
+    std::vector<std::uint32_t> out{exact ? 1u : 0u, std::uint32_t(q.BoxCount())};
+    for (int i = 0; i < palette.header.palNumEntries; ++i) out.push_back(Rgb(palette[i]));
+    return out;
+  };
+  auto reused = std::make_unique<PaletteQuantiser>();
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t k = 0; k < std::size(pictures); ++k) {
+      const std::uint32_t seed = std::uint32_t(k + 1);
+      auto fresh = std::make_unique<PaletteQuantiser>();
+      const std::vector<std::uint32_t> expected = paletteOf(*fresh, pictures[k], seed);
+      fresh.reset();
+      EXPECT_EQ(expected, paletteOf(*reused, pictures[k], seed)) << k;
+    }
+    reused = std::make_unique<PaletteQuantiser>();
+  }
+}
+
 }  // namespace
