@@ -7,6 +7,9 @@
 # have its warnings hidden; the framework's headers are ours and stay out.
 set(BW_PCH_STD <algorithm> <cmath> <cstdio> <cstring> <functional> <map> <memory> <string> <vector>)
 set(BW_PCH_WIN <windows.h> <commctrl.h>)
+# Portable sources that never include <windows.h> and use a name it declares globally: they are
+# compiled on their own, without the precompiled headers.
+set(BW_PCH_SKIP tests/vector/CoverageFillerTest.cpp)
 
 function(_bw_targets_below dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -56,8 +59,10 @@ function(bw_speed_up_targets)
     # The headers are C++: C sources compile without them.
     get_target_property(sources ${target} SOURCES)
     foreach(source IN LISTS sources)
-      if(source MATCHES "\\.c$")
-        set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      get_filename_component(absolute ${source} ABSOLUTE BASE_DIR ${dir})
+      file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${absolute})
+      if(source MATCHES "\\.c$" OR path IN_LIST BW_PCH_SKIP)
+        set_source_files_properties(${absolute} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
       endif()
     endforeach()
   endforeach()
