@@ -13,12 +13,24 @@ build-host:
 	@cmake --preset host >/dev/null
 	@cmake --build --preset host
 
-build-win32 build-win64: build-%:
-	@cmake --preset $* >/dev/null
-	@cmake --build --preset $*
+build-win64:
+	@cmake --preset win64 >/dev/null
+	@cmake --build --preset win64
 
-test: build
-	@tools/run-tests
+# The 32-bit program and its libraries are built on every machine; its test programs only where
+# they can run (tools/run-tests says when they cannot).
+build-win32:
+	@cmake --preset win32 -DBW_TESTS=$$(tools/can-run-32bit && echo ON || echo OFF) >/dev/null
+	@cmake --build --preset win32
+
+# Every phase timed; the times are printed at the end, whatever the tests' outcome.
+test:
+	@rm -f build/phase-times
+	@tools/phase set-up $(MAKE) --no-print-directory setup
+	@tools/phase "build host" $(MAKE) --no-print-directory build-host
+	@tools/phase "build win64" $(MAKE) --no-print-directory build-win64
+	@tools/phase "build win32" $(MAKE) --no-print-directory build-win32
+	@tools/run-tests; status=$$?; tools/phase --report; exit $$status
 
 # The readers' fuzz targets under clang's libFuzzer: FUZZ_SECONDS each (default 60), FUZZ_JOBS at
 # a time (default 2).
@@ -32,4 +44,4 @@ run: setup
 	@tools/run-program
 
 clean:
-	rm -rf build/host build/win32 build/win64 build/fuzz build/wine-*
+	rm -rf build/host build/win32 build/win64 build/fuzz build/wine-* build/phase-times

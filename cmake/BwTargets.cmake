@@ -10,8 +10,9 @@ endfunction()
 
 # bw_add_test(name SOURCES ... [LIBS ...] [HOST_ONLY | WIN32_ONLY] [GUI])
 #   One test executable and one ctest entry (every process start costs time under Wine).
-#   HOST_ONLY / WIN32_ONLY restrict it to one preset. GUI marks tests that create windows:
-#   the test script runs them on the Xvfb display.
+#   HOST_ONLY / WIN32_ONLY restrict it to one preset. GUI marks tests that create windows: under
+#   Wine each runs in a prefix and on an Xvfb display of its own (tools/gui-test), so the test
+#   script runs them side by side.
 #   Tests find the assembled program root (win32) in the environment variable BW_DIST and the
 #   source tree in BW_SOURCE, both as native paths (Z:\\... under Wine).
 function(bw_add_test name)
@@ -30,6 +31,9 @@ function(bw_add_test name)
     ENVIRONMENT "BW_DIST=${dist};BW_SOURCE=${source}")
   if(T_GUI)
     set_tests_properties(${name} PROPERTIES LABELS gui)
+    if(WIN32)
+      set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/tools/gui-test;${BW_WINE_KIND}")
+    endif()
   endif()
 endfunction()
 

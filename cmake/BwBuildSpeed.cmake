@@ -1,0 +1,69 @@
+# Precompiled headers. Every Windows library and program reuses one header of the Windows
+# headers and the standard library (bw_pch); every test program reuses one that adds GoogleTest
+# (bw_test_pch), on every preset. All targets share the preset's compile flags, so one header per
+# kind serves them all; a target whose flags differed would still compile, parsing the headers
+# again (-Winvalid-pch says so).
+# Only system headers: CMake marks a precompiled header as one, and whatever it includes would
+# have its warnings hidden; the framework's headers are ours and stay out.
+set(BW_PCH_STD <algorithm> <cmath> <cstdio> <cstring> <functional> <map> <memory> <string> <vector>)
+set(BW_PCH_WIN <windows.h> <commctrl.h>)
+# Portable sources that never include <windows.h> and use a name it declares globally: they are
+# compiled on their own, without the precompiled headers.
+set(BW_PCH_SKIP tests/vector/CoverageFillerTest.cpp)
+
+function(_bw_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _bw_targets_below(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(bw_speed_up_targets)
+  set(win)
+  if(WIN32)
+    set(win ${BW_PCH_WIN})
+    # Libraries with C sources need a C header to reuse as well: an empty one, which their C
+    # sources skip.
+    # (A closing angle bracket inside a generator expression is written $<ANGLE-R>.)
+    string(REPLACE ">" "$<ANGLE-R>" cxx "${win};${BW_PCH_STD}")
+    add_library(bw_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/PrecompiledHeader.cpp ${CMAKE_SOURCE_DIR}/cmake/PrecompiledHeader.c)
+    target_precompile_headers(bw_pch PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${cxx}>" "$<$<COMPILE_LANGUAGE:C>:<stddef.h$<ANGLE-R>>")
+  endif()
+  if(BW_TESTS)
+    add_library(bw_test_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/PrecompiledHeader.cpp)
+    target_link_libraries(bw_test_pch PRIVATE GTest::gtest)
+    target_precompile_headers(bw_test_pch PRIVATE <gtest/gtest.h> ${win} ${BW_PCH_STD})
+  endif()
+
+  # The project's own targets; GoogleTest's are built from another source folder.
+  _bw_targets_below(${CMAKE_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(dir ${target} SOURCE_DIR)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
+       OR target MATCHES "^bw(_test)?_pch$" OR NOT dir MATCHES "^${CMAKE_SOURCE_DIR}(/|$)")
+      continue()
+    endif()
+    get_target_property(libs ${target} LINK_LIBRARIES)
+    if(BW_TESTS AND "${libs}" MATCHES "GTest::")
+      set(pch bw_test_pch)
+    elseif(WIN32)
+      set(pch bw_pch)
+    else()
+      continue()
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${pch})
+    # The headers are C++: C sources compile without them.
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+      get_filename_component(absolute ${source} ABSOLUTE BASE_DIR ${dir})
+      file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${absolute})
+      if(source MATCHES "\\.c$" OR path IN_LIST BW_PCH_SKIP)
+        set_source_files_properties(${absolute} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
