@@ -1758,7 +1758,8 @@ void CGalleryScroll::UpdateLocationText(CGalleryItem* hover)
         }
     }
     CString text = location;
-    if (!location.IsEmpty() && !itemPart.IsEmpty() && !network)
+    // A drive's root already ends in its separator ("C:\"); a second one would show "C:\\name".
+    if (!location.IsEmpty() && !itemPart.IsEmpty() && !network && location[location.GetLength() - 1] != '\\')
         text += "\\";
     text += itemPart;
     if (!text.IsEmpty() && text[0] != ' ')

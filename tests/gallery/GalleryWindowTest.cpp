@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -558,6 +559,24 @@ TEST_F(GalleryWindow, DeletingAFileAsksFirstAndClosesTheGap)
     EXPECT_EQ(secondPlace.top, thirdPlace.top);
     EXPECT_EQ(-1, host.Location().Find("second"));
     EXPECT_EQ(-1, gallery->GetLocationText().Find("second"));
+}
+
+TEST_F(GalleryWindow, LocationLineJoinsADriveRootAndItsItemWithOneSeparator)
+{
+    // A drive's root is the one folder whose path ends in its separator.
+    const CString picture = "C:\\bwlocation.gif";
+    WriteGif(picture, 30, 30);
+    MakeGallery(GALLERY_VIEW_GRAPHICS | GALLERY_VIEW_FILE_NAMES);
+    ASSERT_TRUE(gallery->SetFolder("C:\\"));
+    CGalleryItem* item = Find("bwlocation.gif");
+    ASSERT_TRUE(item);
+    gallery->ScrollTo(std::max(0, static_cast<int>(item->m_rect.top) - 10));
+    const CPoint centre = item->m_rect.CenterPoint();
+    gallery->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(centre.x, centre.y - gallery->GetScrollPosition()));
+    const CString location = host.Location();
+    ::DeleteFileA(picture);
+    EXPECT_NE(-1, location.Find("bwlocation")) << location.GetString();
+    EXPECT_EQ(-1, location.Find("\\\\")) << location.GetString();
 }
 
 TEST_F(GalleryWindow, MenuEntriesAndFolderCommands)
