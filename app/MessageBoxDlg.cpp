@@ -234,7 +234,8 @@ void CMessageBoxDlg::ChooseTitleAndIcon()
     } kSeverities[] = {
         {IDS_TITLE_PLAIN, nullptr, -1},
         {IDS_TITLE_PLAIN, IDI_EXCLAMATION, MB_ICONQUESTION},
-        {IDS_TITLE_WARNING, IDI_ASTERISK, MB_ICONASTERISK},
+        // A warning wears the warning sign and sound, not the information ones.
+        {IDS_TITLE_WARNING, IDI_EXCLAMATION, MB_ICONEXCLAMATION},
         {IDS_TITLE_ERROR, IDI_EXCLAMATION, MB_ICONEXCLAMATION},
         {IDS_TITLE_SERIOUS, IDI_HAND, MB_ICONHAND},
         {IDS_TITLE_INTERNAL, IDI_HAND, MB_ICONHAND},

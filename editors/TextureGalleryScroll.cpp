@@ -518,17 +518,14 @@ void CTextureGalleryScroll::OnMenuCommand(UINT id)
         ReportDeleteFailure(target->GetPath(), ::GetLastError());
         return;
     }
-    if (HDC dc = ::GetDC(m_hWnd)) {
-        RECT rect = target->m_rect;
-        ::OffsetRect(&rect, 0, -m_scroll);
-        ::FillRect(dc, &rect, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-        ::ReleaseDC(m_hWnd, dc);
-    }
     ForgetItem(target);
     RemoveItem(target);
     DeleteDuotoneBitmap(target);
     target->ReleaseBitmaps();
     delete target;
     m_menuTarget = nullptr;
+    // The pictures after it close up; the label stops naming the one that is gone.
+    Relayout();
     Invalidate();
+    UpdateHoverFromCursor();
 }

@@ -170,11 +170,19 @@ END_MESSAGE_MAP()
 
 namespace {
 
-// Enter commits an editor, Escape drops it. Ending the edit deletes the editor: nothing of it
-// is touched afterwards.
+// Enter commits an editor, Escape drops it, Tab and Shift+Tab commit it and go on to the next
+// or the previous cell, as the cells of a table do; the dialog never sees the Tab, or it would
+// move the focus out of the grid with the editor still open. Ending the edit deletes the
+// editor: nothing of it is touched afterwards.
 BOOL EndEditOnKey(CTreeListCtrl* tree, const MSG* msg)
 {
-    if (msg->message != WM_KEYDOWN || (msg->wParam != VK_RETURN && msg->wParam != VK_ESCAPE))
+    if (msg->message != WM_KEYDOWN)
+        return FALSE;
+    if (msg->wParam == VK_TAB) {
+        tree->EditNextCell((::GetKeyState(VK_SHIFT) & 0x8000) != 0);
+        return TRUE;
+    }
+    if (msg->wParam != VK_RETURN && msg->wParam != VK_ESCAPE)
         return FALSE;
     tree->EndEdit(true, msg->wParam == VK_RETURN);
     return TRUE;
@@ -612,13 +620,7 @@ void CTreeListCtrl::BeginEdit(HTREEITEM row)
     if (!row)
         row = GetSelectedItem();
     CTreeListItemData* record = GetRowData(row);
-    if (!record)
-        return;
-    if (record->IsAddRow() && m_editColumn > 0)
-        return;
-    if (record->m_kind == kTreeListMenuRow && m_editColumn == 3)
-        return;
-    if (m_editColumn < 0 || m_editColumn >= kTreeListColumns)
+    if (!record || !CanEditCell(row, m_editColumn))
         return;
     m_editedRow = row;
 
@@ -758,6 +760,45 @@ void CTreeListCtrl::EndEdit(bool focus, bool commit)
     }
     m_editedRow = nullptr;
     if (focus && m_hWnd)
+        SetFocus();
+}
+
+bool CTreeListCtrl::CanEditCell(HTREEITEM row, int column) const
+{
+    const CTreeListItemData* record = GetRowData(row);
+    if (!record || column < 0 || column >= kTreeListColumns)
+        return false;
+    if (record->IsAddRow() && column > 0)
+        return false;
+    return !(record->m_kind == kTreeListMenuRow && column == 3);
+}
+
+void CTreeListCtrl::EditNextCell(bool backwards)
+{
+    HTREEITEM row = m_editedRow;
+    int column = m_textEditor ? m_textEditor->m_column : m_listEditor ? m_listEditor->m_column : m_editColumn;
+    // A filled add row stays where it is as the new button or item; its next cell is the
+    // new one's link.
+    EndEdit(false, true);
+    const int columns = std::min(m_columnCount > 0 ? m_columnCount : kTreeListColumns, (int)kTreeListColumns);
+    while (row && GetRowData(row)) {
+        column += backwards ? -1 : 1;
+        if (column < 0 || column >= columns) {
+            row = GetNextItem(row, backwards ? TVGN_PREVIOUSVISIBLE : TVGN_NEXTVISIBLE);
+            column = backwards ? columns - 1 : 0;
+            if (!row)
+                break;
+        }
+        if (CanEditCell(row, column)) {
+            if (GetSelectedItem() != row)
+                SelectItem(row);
+            SetEditColumn(column);
+            BeginEdit(row);
+            if (IsEditing())
+                return;
+        }
+    }
+    if (m_hWnd)
         SetFocus();
 }
 

@@ -149,6 +149,12 @@ public:
     int ColumnFromPoint(int x);
     void BeginEdit(HTREEITEM row);
     void EndEdit(bool focus, bool commit);
+    // Tab in a cell editor: commits it and opens the next cell that can be edited (the
+    // previous one backwards), row after row; past the last the grid keeps the focus.
+    void EditNextCell(bool backwards);
+    // Whether the cell of the row has an editor: an add row only takes its text, a menu
+    // item has no alt text.
+    bool CanEditCell(HTREEITEM row, int column) const;
     static bool ValidateCellText(CString& text, int column);
     bool BrowseForLink();
     bool IsEditing() const { return m_textEditor || m_listEditor; }

@@ -1760,7 +1760,8 @@ void CGalleryScroll::UpdateLocationText(CGalleryItem* hover)
         }
     }
     CString text = location;
-    if (!location.IsEmpty() && !itemPart.IsEmpty() && !network)
+    // A drive's root already ends in its separator ("C:\"); a second one would show "C:\\name".
+    if (!location.IsEmpty() && !itemPart.IsEmpty() && !network && location[location.GetLength() - 1] != '\\')
         text += "\\";
     text += itemPart;
     if (!text.IsEmpty() && text[0] != ' ')
@@ -2100,21 +2101,24 @@ void CGalleryScroll::OnMenuCommand(UINT id)
     const bool folder = (target->m_kind & GALLERY_KIND_FOLDER) != 0;
     const bool editInPlace = (m_viewFlags & GALLERY_VIEW_EDIT_IN_PLACE) != 0;
     if (fileLike && id == 1026 && editInPlace) {
-        PostNotify(target, GALLERY_ACTION_DELETE);
         if (!(m_viewFlags & GALLERY_VIEW_TEMPLATES)) {
+            // The user's own file: asked first, as a template is, so that a slip of the
+            // pointer on the popup costs nothing.
+            if (!services.ConfirmDelete(this, 0))
+                return;
+            PostNotify(target, GALLERY_ACTION_DELETE);
             if (CFileUtils::DeleteToRecycleBin(target->GetPath())) {
-                if (HDC dc = ::GetDC(m_hWnd)) {
-                    RECT rect = target->m_rect;
-                    ::OffsetRect(&rect, 0, -m_scroll);
-                    ::FillRect(dc, &rect, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-                    ::ReleaseDC(m_hWnd, dc);
-                }
                 RemoveItem(target);
                 delete target;
                 m_menuTarget = nullptr;
+                // The items after it close up, and the location line stops naming a file
+                // that is gone.
+                Relayout();
                 Invalidate();
+                UpdateHoverFromCursor();
             }
         } else {
+            PostNotify(target, GALLERY_ACTION_DELETE);
             DeleteTemplate(target);
         }
         return;

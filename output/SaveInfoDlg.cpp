@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "util/Registry.h"
-#include "output/SaveNavBarDlg.h"
 #include "output/SaveResource.h"
 
 namespace {
@@ -54,9 +53,9 @@ BOOL CSaveInfoDlg::OnInitDialog() {
     ::ReleaseDC(exportText->GetSafeHwnd(), dc);
     fitted = buffer;
   }
-  const bool navBar = m_saveDialog && dynamic_cast<CSaveNavBarDlg*>(m_saveDialog) != nullptr;
-  SetDlgItemText(IDC_SAVE_INFO_EXPORT, navBar ? "" : static_cast<const char*>(fitted));
-  if (CWnd* label = GetDlgItem(IDC_SAVE_INFO_EXPORT_LABEL)) label->ShowWindow(navBar ? SW_HIDE : SW_SHOW);
+  // A bar's save names its page here as a graphic's names its image: a hidden line would
+  // leave a hole in the middle of the notice and the user without the place of the files.
+  SetDlgItemText(IDC_SAVE_INFO_EXPORT, fitted);
   SetDlgItemText(IDC_SAVE_INFO_PROJECT, m_projectFolder);
   return TRUE;
 }

@@ -185,6 +185,10 @@ void CSaveNavBarDlg::RefreshOutputList() {
   }
   CHARRANGE none = {0, 0};
   list->SendMessage(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&none));
+  // The names do not wrap (a name broken in the middle reads as two files), so the list may
+  // scroll sideways; it opens on their beginnings.
+  list->SendMessage(WM_HSCROLL, SB_LEFT);
+  list->SendMessage(WM_VSCROLL, SB_TOP);
 }
 
 void CSaveNavBarDlg::FillPageListBox() {

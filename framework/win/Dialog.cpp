@@ -43,10 +43,13 @@ INT_PTR CDialog::DoModal()
     if (m_hWnd)
         return -1;
     m_modal = TRUE;
+    // Without an owner a modal dialog would leave the window behind it live and could open
+    // behind it; like the system's own boxes it belongs to the window the user works in.
+    HWND ownerWindow = m_parent ? m_parent->GetSafeHwnd() : ::GetActiveWindow();
     HHOOK filter = ::SetWindowsHookExA(WH_MSGFILTER, ModalMessageFilter, nullptr, ::GetCurrentThreadId());
     HookCreation(this);
     const INT_PTR result = ::DialogBoxParamA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(m_templateId),
-                                             m_parent ? m_parent->GetSafeHwnd() : nullptr, BwDialogProc, 0);
+                                             ownerWindow, BwDialogProc, 0);
     UnhookCreation();
     if (filter)
         ::UnhookWindowsHookEx(filter);
@@ -127,11 +130,21 @@ BOOL CDialog::PreTranslateMessage(MSG* msg)
 LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_INITDIALOG) {
+        // A pop-up dialog's template places it at the top-left corner of its owner, where
+        // nobody looks. Unless the dialog placed itself while it initialised, it opens centred
+        // over that owner.
+        RECT before = {};
+        ::GetWindowRect(m_hWnd, &before);
         // Our map may name WM_INITDIALOG; otherwise the virtual does the work.
         LRESULT result = 0;
-        if (OnWndMsg(message, wParam, lParam, &result))
-            return result;
-        return OnInitDialog();
+        if (!OnWndMsg(message, wParam, lParam, &result))
+            result = OnInitDialog();
+        RECT after = {};
+        if (m_hWnd && !(::GetWindowLongA(m_hWnd, GWL_STYLE) & WS_CHILD) && ::GetWindow(m_hWnd, GW_OWNER) &&
+            ::GetWindowRect(m_hWnd, &after) &&
+            after.left == before.left && after.top == before.top)
+            CenterWindow();
+        return result;
     }
     return CWnd::WindowProc(message, wParam, lParam);
 }

@@ -397,7 +397,17 @@ void CWnd::CenterWindow(CWnd* alternateOwner)
     const int width = mine.right - mine.left, height = mine.bottom - mine.top;
     int x = (area.left + area.right - width) / 2;
     int y = (area.top + area.bottom - height) / 2;
-    if (::GetWindowLongA(m_hWnd, GWL_STYLE) & WS_CHILD) {
+    const bool child = (::GetWindowLongA(m_hWnd, GWL_STYLE) & WS_CHILD) != 0;
+    MONITORINFO monitor = {sizeof monitor};
+    if (!child && ::GetMonitorInfoA(::MonitorFromRect(&area, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        // Over a small owner near the screen's edge, the caption and buttons stay on screen.
+        const RECT& work = monitor.rcWork;
+        x = x + width > work.right ? (int)work.right - width : x;
+        y = y + height > work.bottom ? (int)work.bottom - height : y;
+        x = x < work.left ? (int)work.left : x;
+        y = y < work.top ? (int)work.top : y;
+    }
+    if (child) {
         POINT p = {x, y};
         ::ScreenToClient(::GetParent(m_hWnd), &p);
         x = p.x;

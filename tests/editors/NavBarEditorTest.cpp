@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <commctrl.h>
@@ -231,6 +232,53 @@ TEST_F(NavBarEditor, CellEditsCommitOrCancelIntoTheBar)
     ::SendMessageA(Editor(), EM_LIMITTEXT, 0, 0);
     TypeAndEnd(std::string(400, 'h').c_str());
     EXPECT_EQ(kMaxCellText, bar.GetButtonText(3).GetLength());
+}
+
+TEST_F(NavBarEditor, TabCommitsTheCellAndMovesToTheNext)
+{
+    std::vector<HTREEITEM> rows = Rows();
+    ClickAt(Tree(), CellPoint(rows[0], 0));
+    ASSERT_TRUE(Tree().GetTextEditor());
+    // Each Tab keeps what was typed and opens the next cell of the row, then the next row's
+    // first; the focus is in the new editor, so the next typing lands there.
+    struct Step {
+        const char* typed;
+        HTREEITEM row;
+        int column;
+    } steps[] = {{"Welcome", rows[0], 1}, {"index.html", rows[0], 2}, {"_blank", rows[0], 3}, {"Home", rows[1], 0}};
+    for (const Step& step : steps) {
+        TypeAndEnd(step.typed, VK_TAB);
+        ASSERT_TRUE(Editor()) << step.typed;
+        EXPECT_EQ(step.row, Tree().GetEditedRow()) << step.typed;
+        EXPECT_EQ(step.row, Tree().GetSelectedItem()) << step.typed;
+        const int column = Tree().GetTextEditor() ? Tree().GetTextEditor()->m_column : Tree().GetListEditor()->m_column;
+        EXPECT_EQ(step.column, column) << step.typed;
+        HWND focus = ::GetFocus();
+        EXPECT_TRUE(focus == Editor() || ::GetParent(focus) == Editor()) << step.typed;
+    }
+    EXPECT_EQ(CString("Welcome"), bar.GetButtonText(0));
+    EXPECT_EQ(CString("index.html"), bar.GetButton(0)->GetURL());
+    EXPECT_EQ(CString("_blank"), bar.GetButton(0)->GetTarget());
+    EXPECT_EQ(CString("Home"), bar.GetButton(0)->GetAltText(false));
+
+    // Shift+Tab commits and goes back to the previous row's last cell.
+    BYTE keys[256] = {}, held[256] = {};
+    ASSERT_TRUE(::GetKeyboardState(keys));
+    std::copy(keys, keys + 256, held);
+    held[VK_SHIFT] = held[VK_LSHIFT] = 0x80;
+    ASSERT_TRUE(::SetKeyboardState(held));
+    TypeAndEnd("Links page", VK_TAB);
+    ::SetKeyboardState(keys);
+    EXPECT_EQ(CString("Links page"), bar.GetButtonText(1));
+    ASSERT_TRUE(Tree().GetTextEditor());
+    EXPECT_EQ(rows[0], Tree().GetEditedRow());
+    EXPECT_EQ(3, Tree().GetTextEditor()->m_column);
+
+    // Escape still drops the open cell, and the grid keeps the focus.
+    TypeAndEnd("Never mind", VK_ESCAPE);
+    EXPECT_FALSE(Editor());
+    EXPECT_EQ(CString("Home"), bar.GetButton(0)->GetAltText(false));
+    EXPECT_EQ(Tree().GetSafeHwnd(), ::GetFocus());
 }
 
 TEST_F(NavBarEditor, AddRowsBecomeButtonsAndMenuItems)

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -550,6 +551,64 @@ TEST_F(GalleryWindow, DeletingATemplateTakesItsTypeFileEntry)
     gallery->OnMenuCommand(kGalleryFirstCommand);
     EXPECT_TRUE(CFileUtils::FileExists(site + "\\kept.qtw"));
     EXPECT_TRUE(CFileUtils::FileExists(site + "\\banana.qtw"));
+}
+
+TEST_F(GalleryWindow, DeletingAFileAsksFirstAndClosesTheGap)
+{
+    const CString site = folder / "site";
+    FileSystem::CreateFolder(site);
+    for (const char* name : {"first", "second", "third"})
+        WriteGif(site + "\\" + name + ".gif", 30, 30);
+    MakeGallery(GALLERY_VIEW_GRAPHICS | GALLERY_VIEW_FILE_NAMES | GALLERY_VIEW_EDIT_IN_PLACE | GALLERY_VIEW_ITEM_MENU);
+    ASSERT_TRUE(gallery->SetFolder(site));
+    host.Take();
+    const CRect secondPlace = Find("second.gif")->m_rect;
+    const CRect oldThirdPlace = Find("third.gif")->m_rect;
+    ASSERT_EQ(secondPlace.top, oldThirdPlace.top);  // one row
+    // The pointer rests on the item when its popup opens: the location line names it.
+    const CPoint centre = secondPlace.CenterPoint();
+    gallery->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(centre.x, centre.y - gallery->GetScrollPosition()));
+    ASSERT_NE(-1, host.Location().Find("second"));
+
+    struct Case {
+        bool answer;
+        bool gone;
+    } cases[] = {{false, false}, {true, true}};
+    for (const Case& c : cases) {
+        services.answer = c.answer;
+        services.confirmations.clear();
+        gallery->SetMenuTarget(Find("second.gif"));
+        gallery->OnMenuCommand(kGalleryFirstCommand);  // "&Delete"
+        EXPECT_EQ(std::vector<int>{0}, services.confirmations) << c.answer;
+        EXPECT_EQ(c.gone, !CFileUtils::FileExists(site + "\\second.gif")) << c.answer;
+        EXPECT_EQ(c.gone ? 1u : 0u, host.Take(gallery).size()) << c.answer;
+    }
+    // No hole: the next item takes the deleted one's place, and nothing names the gone file.
+    EXPECT_EQ((std::vector<std::string>{"first.gif", "third.gif"}), Names());
+    const CRect thirdPlace = Find("third.gif")->m_rect;
+    EXPECT_LT(thirdPlace.left, oldThirdPlace.left);
+    EXPECT_LT(thirdPlace.left, secondPlace.right);
+    EXPECT_EQ(secondPlace.top, thirdPlace.top);
+    EXPECT_EQ(-1, host.Location().Find("second"));
+    EXPECT_EQ(-1, gallery->GetLocationText().Find("second"));
+}
+
+TEST_F(GalleryWindow, LocationLineJoinsADriveRootAndItsItemWithOneSeparator)
+{
+    // A drive's root is the one folder whose path ends in its separator.
+    const CString picture = "C:\\bwlocation.gif";
+    WriteGif(picture, 30, 30);
+    MakeGallery(GALLERY_VIEW_GRAPHICS | GALLERY_VIEW_FILE_NAMES);
+    ASSERT_TRUE(gallery->SetFolder("C:\\"));
+    CGalleryItem* item = Find("bwlocation.gif");
+    ASSERT_TRUE(item);
+    gallery->ScrollTo(std::max(0, static_cast<int>(item->m_rect.top) - 10));
+    const CPoint centre = item->m_rect.CenterPoint();
+    gallery->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(centre.x, centre.y - gallery->GetScrollPosition()));
+    const CString location = host.Location();
+    ::DeleteFileA(picture);
+    EXPECT_NE(-1, location.Find("bwlocation")) << location.GetString();
+    EXPECT_EQ(-1, location.Find("\\\\")) << location.GetString();
 }
 
 TEST_F(GalleryWindow, MenuEntriesAndFolderCommands)

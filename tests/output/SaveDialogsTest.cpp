@@ -303,7 +303,8 @@ TEST(SaveNavBarDialog, SavesIntoProjectAndPages) {
       dialog.OnSave();
       ASSERT_EQ(2u, DialogAnswerer::Seen().size());
       EXPECT_EQ("news.html\r\n", DialogAnswerer::Seen()[0][2]);
-      EXPECT_EQ("", DialogAnswerer::Seen()[1][4]);  // a bar's notice names only the project
+      // A bar's notice names its page where a graphic's names its image.
+      EXPECT_EQ(std::string(fixture.Path("Site\\Main.html").GetString()), DialogAnswerer::Seen()[1][4]);
     }
     EXPECT_EQ(1, owner.saved);
     EXPECT_TRUE(panel.warnings.empty());

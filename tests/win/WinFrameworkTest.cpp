@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -326,4 +327,69 @@ TEST(Dialog, ControlASelectsAllInAnEditFieldOfAModalDialog)
     ASSERT_EQ(result, IDOK);
     EXPECT_EQ(LOWORD(dlg.selection), 0) << "selection start";
     EXPECT_EQ(HIWORD(dlg.selection), 5) << "selection end";
+}
+
+namespace {
+// Notes where the dialog stood once it was on screen; optionally places itself first.
+class CPlacedDlg : public CDialog {
+public:
+    CPlacedDlg(CWnd* parent, bool placeItself) : CDialog(IDD_EXCHANGE, parent), m_placeItself(placeItself) {}
+    RECT shown = {};
+    HWND owner = nullptr;
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        if (m_placeItself)
+            SetWindowPos((HWND)nullptr, 17, 23, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        PostMessage(WM_USER + 7);
+        return TRUE;
+    }
+    afx_msg LRESULT OnShown(WPARAM, LPARAM)
+    {
+        GetWindowRect(&shown);
+        owner = ::GetWindow(m_hWnd, GW_OWNER);
+        EndDialog(IDOK);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    bool m_placeItself;
+};
+
+BEGIN_MESSAGE_MAP(CPlacedDlg, CDialog)
+    ON_MESSAGE(WM_USER + 7, OnShown)
+END_MESSAGE_MAP()
+}  // namespace
+
+TEST(Dialog, OpensCentredOverItsOwnerUnlessItPlacedItself)
+{
+    HWND window = ::CreateWindowExA(0, "STATIC", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 200, 500, 400,
+                                    nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(window);
+    ::SetActiveWindow(window);
+    CWnd ownerObject;
+    ownerObject.Attach(window);
+    RECT ownerRect;
+    ::GetWindowRect(window, &ownerRect);
+    const LONG centreX = (ownerRect.left + ownerRect.right) / 2, centreY = (ownerRect.top + ownerRect.bottom) / 2;
+    struct Case {
+        const char* name;
+        bool parentGiven;  // else the active window becomes the owner
+        bool placeItself;
+    } cases[] = {{"parent given", true, false}, {"no parent", false, false}, {"placed itself", true, true}};
+    for (const Case& c : cases) {
+        CPlacedDlg dlg(c.parentGiven ? &ownerObject : nullptr, c.placeItself);
+        ASSERT_EQ(dlg.DoModal(), IDOK) << c.name;
+        EXPECT_EQ(dlg.owner, window) << c.name;
+        if (c.placeItself) {
+            EXPECT_EQ(dlg.shown.left, 17) << c.name;
+            EXPECT_EQ(dlg.shown.top, 23) << c.name;
+        } else {
+            EXPECT_LE(std::abs((dlg.shown.left + dlg.shown.right) / 2 - centreX), 1) << c.name;
+            EXPECT_LE(std::abs((dlg.shown.top + dlg.shown.bottom) / 2 - centreY), 1) << c.name;
+        }
+    }
+    ownerObject.Detach();
+    ::DestroyWindow(window);
 }
