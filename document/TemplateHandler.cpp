@@ -679,18 +679,7 @@ BOOL CTemplateHandler::GetPageRect(RECT* rect) {
 }
 
 CTemplateWnd* CTemplateHandler::CreateWindow(CWnd* parent, const RECT& rect) {
-  CTemplateWnd* window = new (std::nothrow) CTemplateWnd(this);
-  if (!window) return nullptr;
-  try {
-    if (!window->Create(parent, rect, static_cast<UINT>(-1))) {
-      delete window;
-      return nullptr;
-    }
-  } catch (...) {
-    delete window;
-    return nullptr;
-  }
-  return window;
+  return CTemplateWnd::CreateFor(this, parent, rect);
 }
 
 #endif  // _WIN32

@@ -81,6 +81,21 @@ BOOL CTemplateWnd::Create(CWnd* parent, const RECT& rect, UINT id) {
                   reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)));
 }
 
+CTemplateWnd* CTemplateWnd::CreateFor(COperationsHandler* owner, CWnd* parent, const RECT& rect) {
+  CTemplateWnd* window = new (std::nothrow) CTemplateWnd(owner);
+  if (!window) return nullptr;
+  try {
+    if (!window->Create(parent, rect, static_cast<UINT>(-1))) {
+      delete window;
+      return nullptr;
+    }
+  } catch (...) {
+    delete window;
+    return nullptr;
+  }
+  return window;
+}
+
 void CTemplateWnd::ReportOutOfMemory() { GetOperationsServices().ShowError(kMsgOutOfMemory); }
 
 LRESULT CTemplateWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -49,6 +49,8 @@ class CTemplateWnd : public CWnd {
   ~CTemplateWnd() override;
 
   BOOL Create(CWnd* parent, const RECT& rect, UINT id);
+  // A preview window for a handler's document, or null when it cannot be made.
+  static CTemplateWnd* CreateFor(COperationsHandler* owner, CWnd* parent, const RECT& rect);
 
   virtual int Render(int redraw, HDC paint);
   virtual int UpdateSize(int redraw);

@@ -151,18 +151,6 @@ void PressButton(HWND dialog, int id)
     MoveTo(button, x, y, MOUSEEVENTF_LEFTUP);
 }
 
-// A panel of the main window with both items shown.
-HWND WaitForPanel(ProgramProcess& program, HWND window, int first, int second)
-{
-    HWND panel = nullptr;
-    WaitUntil(program.Handle(), window, [&] {
-        panel = FindWindowOf(program.Id(), [&](HWND w) { return HasVisibleItem(w, first) && HasVisibleItem(w, second); },
-                             window);
-        return panel != nullptr;
-    });
-    return panel;
-}
-
 // Until the program ends by itself (the save's close): questions about files to overwrite are
 // answered with Overwrite; any message box is recorded and dismissed. Answers what went wrong, or "".
 std::string WaitForSaveAndExit(ProgramProcess& program, HWND window)

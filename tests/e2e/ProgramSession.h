@@ -70,6 +70,18 @@ inline bool WaitUntil(HANDLE process, HWND window, const std::function<bool()>& 
     }
 }
 
+// A panel of the main window with both items shown, or null when none shows within the bound.
+inline HWND WaitForPanel(ProgramProcess& program, HWND window, int first, int second)
+{
+    HWND panel = nullptr;
+    WaitUntil(program.Handle(), window, [&] {
+        panel = FindWindowOf(program.Id(), [&](HWND w) { return HasVisibleItem(w, first) && HasVisibleItem(w, second); },
+                             window);
+        return panel != nullptr;
+    });
+    return panel;
+}
+
 // The start page's "Navigation bar" card clicked once the start page can be reached: a new bar
 // on the editing pages (the title then names the project). Answers what failed, or "".
 inline std::string OpenNewNavigationBar(HANDLE process, HWND window)

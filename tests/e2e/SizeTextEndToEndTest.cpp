@@ -17,18 +17,6 @@ using namespace e2e;
 
 namespace {
 
-// A panel of the main window with both items shown.
-HWND WaitForPanel(ProgramProcess& program, HWND window, int first, int second)
-{
-    HWND panel = nullptr;
-    WaitUntil(program.Handle(), window, [&] {
-        panel = FindWindowOf(program.Id(), [&](HWND w) { return HasVisibleItem(w, first) && HasVisibleItem(w, second); },
-                             window);
-        return panel != nullptr;
-    });
-    return panel;
-}
-
 // As typed over the whole text (a multi-line edit reports no change for WM_SETTEXT).
 void TypeOver(HWND panel, int id, const std::string& text)
 {
