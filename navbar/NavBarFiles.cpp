@@ -230,6 +230,7 @@ int CNavBar::LoadFromTemplate(const CString& html, const CString& stylePath, std
   const int nameEnd = html.Find(separator);
   CString name = nameEnd < 0 ? html : html.Left(nameEnd);
   name.Trim();
+  if (separator == kNavBarSeparator) name = UnescapeNavBarField(name);
   m_htmlName = name;
   if (name.GetLength() > 8 && (EndsWithNoCase(name, "_HNavbar") || EndsWithNoCase(name, "_VNavbar")))
     m_name = name.Left(name.GetLength() - 8);
