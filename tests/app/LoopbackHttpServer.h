@@ -19,6 +19,8 @@ public:
         kDenied,     // 401 asking for credentials
         kSilent,     // reads the request and answers nothing until released
         kStallBody,  // headers announcing a long body, 1 KB of it, then nothing until released
+        kUnannounced,  // 200 with the body and no length: it ends where the connection does
+        kTrickle,    // headers announcing a long body, then a byte every 100 ms until released
     };
     static const DWORD kHoldLimit = 15000;
 
@@ -108,6 +110,17 @@ private:
             break;
         case kSilent:
             ::WaitForSingleObject(m_released, kHoldLimit);
+            return;
+        case kUnannounced:
+            answer = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + page.body;
+            break;
+        case kTrickle:
+            Send(client, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n");
+            for (DWORD waited = 0; waited < kHoldLimit; waited += 100) {
+                if (::WaitForSingleObject(m_released, 100) == WAIT_OBJECT_0)
+                    return;
+                Send(client, "x");
+            }
             return;
         case kStallBody:
             answer = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n" + std::string(1024, 'x');

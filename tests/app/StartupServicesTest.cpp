@@ -237,6 +237,37 @@ TEST(Downloader, CancelDuringTheBodyLeavesTheEarlierFileAsItWas)
     EXPECT_FALSE(Exists(local + ".part"));
 }
 
+// The update information is a few lines: a body beyond the limit, announced or not, fails and
+// leaves the earlier file as it was.
+TEST(Downloader, ABodyBeyondTheSizeLimitFails)
+{
+    SystemScope system;
+    CLoopbackHttpServer server;
+    const std::string big(100000, 'z');
+    server.Add("/announced.htm", CLoopbackHttpServer::kServe, big);
+    server.Add("/unannounced.htm", CLoopbackHttpServer::kUnannounced, big);
+    server.Add("/small.htm", CLoopbackHttpServer::kUnannounced, "small");
+    const std::string local = TempFolder("limit") + "\\file.txt";
+    const struct {
+        const char* page;
+        DWORD result;
+        const char* content;
+    } cases[] = {
+        {"announced.htm", CDownloader::kResultTooLarge, "the earlier file"},
+        {"unannounced.htm", CDownloader::kResultTooLarge, "the earlier file"},
+        {"small.htm", 0, "small"},
+    };
+    for (const auto& c : cases) {
+        Write(local, "the earlier file");
+        Messages messages;
+        CDownloader downloader;
+        downloader.SetSizeLimit(64 * 1024);
+        EXPECT_EQ(messages.Fetch(downloader, server.Base() + c.page, local), c.result) << c.page;
+        EXPECT_EQ(Read(local), c.content) << c.page;
+        EXPECT_FALSE(Exists(local + ".part")) << c.page;
+    }
+}
+
 TEST(Downloader, DestroyedWhileItsWorkerWaitsForTheServer)
 {
     SystemScope system;
@@ -353,6 +384,35 @@ TEST(UpdateCheck, ReportsTheResultTheTimeoutAndAFailureOnce)
         check.DestroyWindow();
     }
     silent.Release();
+}
+
+// A server that keeps the transfer alive a byte at a time, or sends a file far beyond the few
+// lines of the update information: both are a failed check.
+TEST(UpdateCheck, ATricklingServerOrAHugeFileFailsTheCheck)
+{
+    SystemScope system;
+    CLoopbackHttpServer trickle;
+    trickle.Add("/version1_1.htm", CLoopbackHttpServer::kTrickle);
+    CLoopbackHttpServer huge;
+    huge.Add("/version1_1.htm", CLoopbackHttpServer::kServe,
+             "BARWRIGHT_UPDATE_INFO_FILE\r\nLatest\r\n" + std::string(100000, 'y'));
+    const struct {
+        CLoopbackHttpServer* server;
+        WPARAM code;
+    } cases[] = {{&trickle, 31}, {&huge, CDownloader::kResultTooLarge}};
+    for (const auto& c : cases) {
+        // Between two signs of life the transfer may rest 1 s, and it may take 3 s in all.
+        CheckScope scope(c.server->Base(), 1000);
+        CUpdateCheckDlg::SetTotalTimeout(3000);
+        Messages main;
+        CUpdateCheckDlg check(nullptr, CUpdateCheckDlg::kModeVersion, main.window);
+        ASSERT_TRUE(check.Create(CUpdateCheckDlg::IDD, nullptr));
+        ASSERT_TRUE(main.WaitFor([](const MSG& m) { return m.message == kResultMessage; }));
+        EXPECT_EQ(main.received.back().wParam, c.code);
+        check.DestroyWindow();
+        CUpdateCheckDlg::SetTotalTimeout(0);
+    }
+    trickle.Release();
 }
 
 TEST(UpdateCheck, ReplacedWhileItsDownloadRuns)
