@@ -34,14 +34,6 @@ class CNavBarItem;
 
 // The separator of the bar's strings (a pilcrow in the Windows Latin-1 code page).
 constexpr char kNavBarSeparator = static_cast<char>(0xB6);
-// A field of those strings (a name, text, link, alt text or target) may hold the separator
-// byte: it is a letter in Greek and Thai and a byte of East Asian double-byte characters. The
-// writer escapes it with the control byte 0x01, which no typed text holds: 0x01 's' stands for
-// the separator, 0x01 'e' for 0x01 itself. The reader turns those two pairs back and keeps every
-// other byte, a lone 0x01 included, so strings written before read as they always did.
-constexpr char kNavBarFieldEscape = '\x01';
-CString EscapeNavBarField(const CString& field);
-CString UnescapeNavBarField(const CString& field);
 
 // Every group but shadow, replacement colour and button state, export, and navigation-bar
 // data: those four are shared by all states and stay as the current graphic has them.

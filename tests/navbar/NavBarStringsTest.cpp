@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/navbar/FakeNavBarServices.h"
+#include "util/Tokenizer.h"
 
 namespace {
 
@@ -135,9 +136,9 @@ TEST_F(NavBarStrings, FieldEscapes) {
       {"\xA4\x01s\xA4\xE5", "\xA4\xB6\xA4\xE5"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(CString(c.field), UnescapeNavBarField(c.stored)) << c.stored;
-    EXPECT_EQ(CString(c.field), UnescapeNavBarField(EscapeNavBarField(c.field))) << c.stored;
-    EXPECT_LT(EscapeNavBarField(c.field).Find(kNavBarSeparator), 0) << c.stored;
+    EXPECT_EQ(CString(c.field), UnescapeField(c.stored)) << c.stored;
+    EXPECT_EQ(CString(c.field), UnescapeField(EscapeField(c.field))) << c.stored;
+    EXPECT_LT(EscapeField(c.field).Find(kNavBarSeparator), 0) << c.stored;
     // As the text of a button in a list.
     ASSERT_EQ(1, bar.ParseButtonList(c.stored + P + "l" + P + "a" + P + "t", kNavBarSeparator));
     ASSERT_EQ(1, bar.GetButtonCount());
