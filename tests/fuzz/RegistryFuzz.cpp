@@ -1,8 +1,9 @@
 // Registry values: whatever another program or an older version left under the program's keys
 // is read back by the getters the pages use, into buffers of the sizes they use. The input's
-// first byte is the value's type, the second the length of the value's name (taken from the
-// bytes after it); the rest is the value's data. The host build's registry is the in-memory
-// one; buffers are heap blocks of exactly their size, so that a write past one shows.
+// first byte is the value's type, the second picks the value's name among those the program
+// reads; the rest is the value's data. The host build's registry is the in-memory one (names
+// are few, so that it does not grow over a run); buffers are heap blocks of exactly their size,
+// so that a write past one shows.
 #include <vector>
 
 #include "tests/fuzz/FuzzTarget.h"
@@ -12,34 +13,31 @@ BW_FUZZ_TARGET(registry)
 {
     if (size < 2)
         return;
+    static const char* const kNames[] = {"ExportDir", "ImportDirectory", "Generate", "CopyTemplatesFromCD",
+                                         "FourteenDayUpdate", "ShowIEMenuWarning", ""};
     const DWORD type = data[0] % 6;
-    const std::size_t nameLength = data[1] % 24;
-    if (size < 2 + nameLength)
-        return;
-    const std::string name(reinterpret_cast<const char*>(data + 2), nameLength);
-    const BYTE* value = data + 2 + nameLength;
-    const DWORD valueSize = static_cast<DWORD>(size - 2 - nameLength);
+    const char* name = kNames[data[1] % (sizeof kNames / sizeof kNames[0])];
+    const BYTE* value = data + 2;
+    const DWORD valueSize = static_cast<DWORD>(size - 2);
 
-    HKEY options = OpenOptionsKey();
-    HKEY startup = OpenStartupKey(name.c_str());
-    for (HKEY key : {options, startup}) {
+    for (HKEY key : {OpenOptionsKey(), OpenStartupKey(nullptr)}) {
         if (!key)
             continue;
-        SetRegValue(key, name.c_str(), type, value, valueSize);
-        GetRegDWORD(key, name.c_str());
-        GetRegDWORDOrBinary(key, name.c_str());
+        SetRegValue(key, name, type, value, valueSize);
+        GetRegDWORD(key, name);
+        GetRegDWORDOrBinary(key, name);
         for (DWORD room : {1u, 2u, 4u, 16u, 260u, 1024u}) {
             std::vector<char> buffer(room);
             DWORD got = room;
-            if (GetRegString(key, name.c_str(), buffer.data(), &got) && (got > room || buffer[got < room ? got : room - 1]))
+            if (GetRegString(key, name, buffer.data(), &got) && (got > room || buffer[got < room ? got : room - 1]))
                 __builtin_trap();  // a text read must be terminated inside its buffer
             std::vector<BYTE> bytes(room);
             DWORD kind = 0;
             DWORD length = room;
-            QueryRegValue(key, name.c_str(), &kind, bytes.data(), &length);
+            QueryRegValue(key, name, &kind, bytes.data(), &length);
         }
         DWORD length = 0;
-        QueryRegValue(key, name.c_str(), nullptr, nullptr, &length);
+        QueryRegValue(key, name, nullptr, nullptr, &length);
         CloseRegKey(key);
     }
 }
