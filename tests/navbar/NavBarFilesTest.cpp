@@ -245,6 +245,7 @@ TEST_F(NavBarFiles, TextsHoldingTheSeparatorSurviveSaveAndLoad) {
     ASSERT_EQ(1, LoadSet("S", kRow | kOff | kOver));
     const CString t(text);
     ASSERT_EQ(1, bar.SetButtons({t + "1", "plain"}, {t + "2", "p.htm"}, {t + "3", ""}, {t + "4", "_top"}));
+    bar.ClearMenus();
     CNavBarMenuItem* item = bar.GetButton(1)->AppendChild(nullptr);
     item->SetText(t + "5");
     item->SetURL(t + "6", false);
