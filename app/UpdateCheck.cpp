@@ -192,8 +192,12 @@ LRESULT CUpdateCheckDlg::OnDownloadMessage(WPARAM wParam, LPARAM lParam)
     if (wParam == 1) {
         Finish((int)lParam);
     } else if (m_timerId && !m_reported) {
-        // The transfer is alive: the timeout counts from its latest sign.
-        StartTimer();
+        // The transfer is alive: the timeout counts from its latest sign, but a transfer kept
+        // alive past the total time (a server trickling bytes) has failed all the same.
+        if (::GetTickCount() - m_startTick >= g_totalTimeout)
+            Finish(CDownloader::kResultOther);
+        else
+            StartTimer();
     }
     return 0;
 }

@@ -20,7 +20,6 @@ public:
         kSilent,     // reads the request and answers nothing until released
         kStallBody,  // headers announcing a long body, 1 KB of it, then nothing until released
         kUnannounced,  // 200 with the body and no length: it ends where the connection does
-        kTrickle,    // headers announcing a long body, then a byte every 100 ms until released
     };
     static const DWORD kHoldLimit = 15000;
 
@@ -114,14 +113,6 @@ private:
         case kUnannounced:
             answer = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + page.body;
             break;
-        case kTrickle:
-            Send(client, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n");
-            for (DWORD waited = 0; waited < kHoldLimit; waited += 100) {
-                if (::WaitForSingleObject(m_released, 100) == WAIT_OBJECT_0)
-                    return;
-                Send(client, "x");
-            }
-            return;
         case kStallBody:
             answer = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n" + std::string(1024, 'x');
             Send(client, answer);

@@ -386,20 +386,21 @@ TEST(UpdateCheck, ReportsTheResultTheTimeoutAndAFailureOnce)
     silent.Release();
 }
 
-// A server that keeps the transfer alive a byte at a time, or sends a file far beyond the few
-// lines of the update information: both are a failed check.
-TEST(UpdateCheck, ATricklingServerOrAHugeFileFailsTheCheck)
+// A transfer that keeps showing signs of life (a server trickling bytes: WinInet reports every
+// read) ends at the check's total time; a file far beyond the few lines of the update
+// information ends at once. Both are a failed check.
+TEST(UpdateCheck, ATransferAliveTooLongOrAHugeFileFailsTheCheck)
 {
     SystemScope system;
-    CLoopbackHttpServer trickle;
-    trickle.Add("/version1_1.htm", CLoopbackHttpServer::kTrickle);
+    CLoopbackHttpServer silent;
+    silent.Add("/version1_1.htm", CLoopbackHttpServer::kSilent);
     CLoopbackHttpServer huge;
     huge.Add("/version1_1.htm", CLoopbackHttpServer::kServe,
              "BARWRIGHT_UPDATE_INFO_FILE\r\nLatest\r\n" + std::string(100000, 'y'));
     const struct {
         CLoopbackHttpServer* server;
         WPARAM code;
-    } cases[] = {{&trickle, 31}, {&huge, CDownloader::kResultTooLarge}};
+    } cases[] = {{&silent, 31}, {&huge, CDownloader::kResultTooLarge}};
     for (const auto& c : cases) {
         // Between two signs of life the transfer may rest 1 s, and it may take 3 s in all.
         CheckScope scope(c.server->Base(), 1000);
@@ -407,12 +408,27 @@ TEST(UpdateCheck, ATricklingServerOrAHugeFileFailsTheCheck)
         Messages main;
         CUpdateCheckDlg check(nullptr, CUpdateCheckDlg::kModeVersion, main.window);
         ASSERT_TRUE(check.Create(CUpdateCheckDlg::IDD, nullptr));
-        ASSERT_TRUE(main.WaitFor([](const MSG& m) { return m.message == kResultMessage; }));
-        EXPECT_EQ(main.received.back().wParam, c.code);
+        bool reported = false;
+        for (DWORD start = ::GetTickCount(); !reported && ::GetTickCount() - start < kGuard / 3;) {
+            // A status report of the transfer, as WinInet sends while bytes trickle in.
+            ::PostMessageA(check.GetSafeHwnd(), WM_APP, 0, INTERNET_STATUS_RESPONSE_RECEIVED);
+            MSG msg;
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.hwnd == main.window) {
+                    main.received.push_back(msg);
+                    reported = reported || msg.message == kResultMessage;
+                } else {
+                    ::DispatchMessageA(&msg);
+                }
+            }
+            ::Sleep(100);
+        }
+        ASSERT_TRUE(reported);
+        EXPECT_TRUE(main.Saw(kResultMessage, c.code));
         check.DestroyWindow();
         CUpdateCheckDlg::SetTotalTimeout(0);
     }
-    trickle.Release();
+    silent.Release();
 }
 
 TEST(UpdateCheck, ReplacedWhileItsDownloadRuns)
