@@ -137,6 +137,7 @@ struct CDownloader::State {
     INTERNET_PORT port = INTERNET_DEFAULT_HTTP_PORT;
     bool secure = false;
     CString localPath;
+    DWORD sizeLimit = 0;
     HWND notifyWindow = nullptr;
     UINT notifyMessage = 0;
     std::unique_ptr<CDownloadSession> session;
@@ -289,6 +290,8 @@ void CDownloader::State::ReadBody()
         }
     }
     Post(kDateOffset, 2, seconds);
+    if (sizeLimit && length > sizeLimit)
+        throw DownloadFailure{kResultTooLarge};
 
     // The body goes into a file beside the target, which replaces the target only once the whole
     // body has arrived: a transfer broken off leaves no half file behind.
@@ -317,6 +320,10 @@ void CDownloader::State::ReadBody()
             }
             if (got == 0)
                 break;
+            // A server that sends more than it announced (or announced nothing) is held to the
+            // limit too: nothing beyond it reaches the disk.
+            if (sizeLimit && total > sizeLimit)
+                throw DownloadFailure{kResultTooLarge};
             DWORD written = 0;
             if (!::WriteFile(file, buffer, got, &written, nullptr) || written != got)
                 throw DownloadFailure{::GetLastError() ? ::GetLastError() : (DWORD)ERROR_WRITE_FAULT};
@@ -419,6 +426,12 @@ void CDownloader::SetNotify(HWND window, UINT message)
     std::lock_guard<std::mutex> hold(m_state->lock);
     m_state->notifyWindow = window;
     m_state->notifyMessage = message;
+}
+
+void CDownloader::SetSizeLimit(DWORD bytes)
+{
+    std::lock_guard<std::mutex> hold(m_state->lock);
+    m_state->sizeLimit = bytes;
 }
 
 bool CDownloader::ParseAddress(const char* url, CString& server, CString& object, INTERNET_PORT& port, bool& secure)

@@ -5,8 +5,8 @@
 //   (M + 1, bytes, total) while the body arrives, at most every 30 ms, and once at its end
 //   (M, 1, result)        once, when the worker ends
 // Results: 0 success; a WinInet error (12005 bad address, 12017 cancelled); 5 offline and not
-// dialled; 0xE00C0000 + status for an HTTP status of 400 or more; a system error of the local
-// file; 31 anything else.
+// dialled; 0xE00C0000 + status for an HTTP status of 400 or more; 223 (ERROR_FILE_TOO_LARGE) for
+// a body beyond the size limit; a system error of the local file; 31 anything else.
 //
 // The user-interface thread makes the object, starts it, may cancel it and reads the posts; the
 // worker does all network and file work. The object may be destroyed at any time: it cancels
@@ -73,6 +73,7 @@ public:
         kResultOffline = 5,
         kResultOther = 31,
         kResultHttpStatus = 0xE00C0000u,
+        kResultTooLarge = ERROR_FILE_TOO_LARGE,
     };
 
     CDownloader();
@@ -81,6 +82,9 @@ public:
     CDownloader& operator=(const CDownloader&) = delete;
 
     void SetNotify(HWND window, UINT message);
+    // The largest body the next start accepts, in bytes (0: any). A larger one, announced or
+    // arriving, ends the transfer with kResultTooLarge and leaves the local file as it was.
+    void SetSizeLimit(DWORD bytes);
     // Parses the address and starts the worker; returns at once. 0 on success, otherwise the
     // reason it could not start (12005 for an address that is not http or https).
     DWORD Start(const char* url, const char* localPath);

@@ -22,6 +22,7 @@ const UINT_PTR kOwnTimerId = 1;  // when there is no main dialog to hand out tim
 
 CString g_serverAddress;
 UINT g_timeout = CUpdateCheckDlg::kDefaultTimeout;
+UINT g_totalTimeout = CUpdateCheckDlg::kDefaultTotalTimeout;
 
 CUIServices* MainUIServices()
 {
@@ -57,7 +58,7 @@ END_MESSAGE_MAP()
 
 CUpdateCheckDlg::CUpdateCheckDlg(CWnd* parent, int mode, HWND reportTo)
     : CDialog(IDD, parent), m_downloader(new CDownloader), m_specials(0), m_mode(mode), m_resultCode(0),
-      m_lastDate(0), m_started(0), m_timerId(0), m_reported(0), m_due(0), m_reportTo(reportTo),
+      m_lastDate(0), m_started(0), m_timerId(0), m_startTick(0), m_reported(0), m_due(0), m_reportTo(reportTo),
       m_automatic(mode == kModeAutomatic)
 {
 }
@@ -73,6 +74,11 @@ void CUpdateCheckDlg::SetServerAddress(const char* base)
 void CUpdateCheckDlg::SetTimeout(UINT milliseconds)
 {
     g_timeout = milliseconds ? milliseconds : (UINT)kDefaultTimeout;
+}
+
+void CUpdateCheckDlg::SetTotalTimeout(UINT milliseconds)
+{
+    g_totalTimeout = milliseconds ? milliseconds : (UINT)kDefaultTotalTimeout;
 }
 
 CString CUpdateCheckDlg::BuildFileAddress(const CString& base, int mode)
@@ -125,6 +131,7 @@ int CUpdateCheckDlg::StartDownload()
     if (m_fileAddress.IsEmpty() || m_localPath.IsEmpty())
         return 0;
     m_downloader->SetNotify(GetSafeHwnd(), kDownloadMessage);
+    m_downloader->SetSizeLimit(kMaxUpdateFileSize);
     const DWORD failure = m_downloader->Start(m_fileAddress, m_localPath);
     if (!failure)
         return 1;
@@ -136,10 +143,13 @@ int CUpdateCheckDlg::StartDownload()
 void CUpdateCheckDlg::StartTimer()
 {
     StopTimer();
+    const DWORD elapsed = ::GetTickCount() - m_startTick;
+    const UINT left = elapsed < g_totalTimeout ? (UINT)(g_totalTimeout - elapsed) : 1;
+    const UINT wait = left < g_timeout ? left : g_timeout;
     if (CUIServices* services = MainUIServices())
-        m_timerId = services->AllocTimer(GetSafeHwnd(), g_timeout);
+        m_timerId = services->AllocTimer(GetSafeHwnd(), wait);
     else
-        m_timerId = ::SetTimer(GetSafeHwnd(), kOwnTimerId, g_timeout, nullptr);
+        m_timerId = ::SetTimer(GetSafeHwnd(), kOwnTimerId, wait, nullptr);
 }
 
 void CUpdateCheckDlg::StopTimer()
@@ -186,8 +196,12 @@ LRESULT CUpdateCheckDlg::OnDownloadMessage(WPARAM wParam, LPARAM lParam)
     if (wParam == 1) {
         Finish((int)lParam);
     } else if (m_timerId && !m_reported) {
-        // The transfer is alive: the timeout counts from its latest sign.
-        StartTimer();
+        // The transfer is alive: the timeout counts from its latest sign, but a transfer kept
+        // alive past the total time (a server trickling bytes) has failed all the same.
+        if (::GetTickCount() - m_startTick >= g_totalTimeout)
+            Finish(CDownloader::kResultOther);
+        else
+            StartTimer();
     }
     return 0;
 }
@@ -228,6 +242,7 @@ BOOL CUpdateCheckDlg::OnInitDialog()
     }
     m_started = 1;
     if (m_due) {
+        m_startTick = ::GetTickCount();
         StartTimer();
         StartDownload();
     }

@@ -19,7 +19,12 @@ public:
     enum { kModeVersion = 0, kModeSpecials = 1, kModeAutomatic = 2 };
 
     enum : UINT { kResultMessage = WM_USER + 50 };
-    enum : UINT { kDefaultTimeout = 120000 };
+    // The check fails when the transfer shows no sign of life for kDefaultTimeout, and in any
+    // case once kDefaultTotalTimeout has passed since it started: a server that trickles bytes
+    // keeps it alive no longer than that.
+    enum : UINT { kDefaultTimeout = 120000, kDefaultTotalTimeout = 300000 };
+    // The update information is a few lines; a larger file is a failed check.
+    enum : DWORD { kMaxUpdateFileSize = 64 * 1024 };
 
     // reportTo: the window told the result; null for the program's main window.
     CUpdateCheckDlg(CWnd* parent, int mode, HWND reportTo = nullptr);
@@ -56,6 +61,7 @@ public:
     // An empty base puts the program's own server back.
     static void SetServerAddress(const char* base);
     static void SetTimeout(UINT milliseconds);
+    static void SetTotalTimeout(UINT milliseconds);
 
 protected:
     afx_msg LRESULT OnDownloadMessage(WPARAM wParam, LPARAM lParam);
@@ -64,7 +70,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // The timeout, started afresh.
+    // The timeout, started afresh but never past the total time of the check.
     void StartTimer();
     void StopTimer();
 
@@ -77,6 +83,7 @@ private:
     int m_lastDate;
     int m_started;
     UINT_PTR m_timerId;
+    DWORD m_startTick;
     int m_reported;
     int m_due;
     HWND m_reportTo;

@@ -20,8 +20,11 @@ CString NativePath(const CString& path) { return FileSystem::NativePath(path); }
 
 namespace {
 
+// The native form ends where the system would end the path, at a NUL a style-file value may
+// hold: its own length counts, not the program path's.
 fs::path ToFsPath(const CString& path) {
-  return fs::path(std::string(static_cast<LPCTSTR>(NativePath(path)), path.GetLength()));
+  const CString native = NativePath(path);
+  return fs::path(std::string(static_cast<LPCTSTR>(native), native.GetLength()));
 }
 
 CString FromFsPath(const fs::path& path) {

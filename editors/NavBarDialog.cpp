@@ -10,6 +10,7 @@
 #include "panels/PanelServices.h"
 #include "util/AppUtilServices.h"
 #include "util/Registry.h"
+#include "util/Tokenizer.h"
 
 #include <commctrl.h>
 
@@ -29,15 +30,16 @@ const int kFontSizeSetting = 3;
 const int kBoldSetting = 9;
 const int kItalicSetting = 10;
 
+// A grid row's text: the cells escaped as the grid keeps them.
 CString JoinCells(const CString& a, const CString& b, const CString& c, const CString& d)
 {
-    CString text = a;
+    CString text = EscapeField(a);
     text += kNavBarSeparator;
-    text += b;
+    text += EscapeField(b);
     text += kNavBarSeparator;
-    text += c;
+    text += EscapeField(c);
     text += kNavBarSeparator;
-    text += d;
+    text += EscapeField(d);
     return text;
 }
 

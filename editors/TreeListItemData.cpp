@@ -1,5 +1,7 @@
 #include "editors/TreeListItemData.h"
 
+#include "util/Tokenizer.h"
+
 #include <vector>
 
 #ifdef _WIN32
@@ -47,7 +49,7 @@ CString CTreeListItemData::GetColumnText(int column) const
     if (column < 0)
         return CString();
     const std::vector<CString> cells = SplitCells(m_text, m_separator);
-    return column < static_cast<int>(cells.size()) ? cells[static_cast<size_t>(column)] : CString();
+    return column < static_cast<int>(cells.size()) ? UnescapeField(cells[static_cast<size_t>(column)]) : CString();
 }
 
 bool CTreeListItemData::SetColumnText(int column, const CString& text)
@@ -56,7 +58,8 @@ bool CTreeListItemData::SetColumnText(int column, const CString& text)
         return false;
     std::vector<CString> cells = SplitCells(m_text, m_separator);
     cells.resize(kTreeListColumns);
-    cells[static_cast<size_t>(column)] = text.GetLength() > kMaxCellText ? text.Left(kMaxCellText) : text;
+    // A cell holds the user's text: the separator byte in it is escaped, not a cell boundary.
+    cells[static_cast<size_t>(column)] = EscapeField(text.GetLength() > kMaxCellText ? text.Left(kMaxCellText) : text);
     CString joined;
     for (int c = 0; c < kTreeListColumns; ++c) {
         if (c)

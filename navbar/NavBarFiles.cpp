@@ -8,6 +8,7 @@
 #include "util/AppUtilServices.h"
 #include "util/FileSystem.h"
 #include "util/FileUtils.h"
+#include "util/Tokenizer.h"
 #include "bitmap/bitmapmanip.h"
 #include "document/DocumentFiles.h"
 #include "navbar/NavBar.h"
@@ -244,6 +245,7 @@ int CNavBar::LoadFromTemplate(const CString& html, const CString& stylePath, std
   const int nameEnd = html.Find(separator);
   CString name = nameEnd < 0 ? html : html.Left(nameEnd);
   name.Trim();
+  if (separator == kNavBarSeparator) name = UnescapeField(name);
   m_htmlName = name;
   if (name.GetLength() > 8 && (EndsWithNoCase(name, "_HNavbar") || EndsWithNoCase(name, "_VNavbar")))
     m_name = name.Left(name.GetLength() - 8);

@@ -9,6 +9,7 @@
 
 #include "util/AppUtilServices.h"
 #include "util/FileUtils.h"
+#include "util/Tokenizer.h"
 #include "framework/core/NumericConvert.h"
 #include "navbar/NavBar.h"
 #include "navbar/NavBarServices.h"
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr const char kUnit[] = "NavBar";
+static_assert(kNavBarSeparator == kFieldSeparator, "the bar's fields are escaped for the common separator");
 void InternalError(int line) { GetNavBarServices().SetInternalError(line, kUnit); }
 
 constexpr COLORREF kDefaultMenuColours[5] = {0xAAAAAA, 0x000000, 0xAA0000, 0xFFFFFF, 0x000000};
@@ -130,16 +132,16 @@ int CNavBar::BuildHTMLString(const CString& name, CString* html) const {
     return 0;
   }
   CString text;
-  text.Format("%s%c%u", static_cast<LPCTSTR>(base), kNavBarSeparator, BuildLayoutWord());
+  text.Format("%s%c%u", static_cast<LPCTSTR>(EscapeField(base)), kNavBarSeparator, BuildLayoutWord());
   for (const CNavBarButton* button : m_buttons) {
     text += kNavBarSeparator;
-    text += button->GetText();
+    text += EscapeField(button->GetText());
     text += kNavBarSeparator;
-    text += button->GetURL();
+    text += EscapeField(button->GetURL());
     text += kNavBarSeparator;
-    text += button->GetAltText(false);
+    text += EscapeField(button->GetAltText(false));
     text += kNavBarSeparator;
-    text += button->GetTarget();
+    text += EscapeField(button->GetTarget());
   }
   *html = text;
   return 1;
@@ -165,8 +167,11 @@ int CNavBar::ParseButtonList(const CString& list, char separator) {
         token = text.Mid(position, end - position);
         position = end + 1;
       }
-      // The old form pads every field with one blank on each side.
-      if (oldForm) token = token.GetLength() >= 2 ? token.Mid(1, token.GetLength() - 2) : CString();
+      // The old form pads every field with one blank on each side; only the new form escapes.
+      if (oldForm)
+        token = token.GetLength() >= 2 ? token.Mid(1, token.GetLength() - 2) : CString();
+      else
+        token = UnescapeField(token);
       field.push_back(token);
     }
     if (fields[1].back().IsEmpty() && defaultLinks) fields[1].back() = kDefaultURL;
@@ -176,7 +181,7 @@ int CNavBar::ParseButtonList(const CString& list, char separator) {
 
 bool CNavBar::HTMLRefersToBar(const CString& html) const {
   if (m_htmlName.IsEmpty()) return false;
-  CString name = m_htmlName;
+  CString name = EscapeField(m_htmlName);
   CString text = html;
   return text.MakeLower().Find(name.MakeLower()) >= 0;
 }
@@ -201,8 +206,9 @@ int CNavBar::WriteMenuItems(const CNavBarItem* item, const CString& key, std::ve
     part.Format("_M%d", j + 1);
     CString record;
     record.Format("%s%s%c%s%c%s%c%s", static_cast<LPCTSTR>(key), static_cast<LPCTSTR>(part), kNavBarSeparator,
-                  static_cast<LPCTSTR>(child->GetText()), kNavBarSeparator, static_cast<LPCTSTR>(child->GetURL()),
-                  kNavBarSeparator, static_cast<LPCTSTR>(child->GetTarget()));
+                  static_cast<LPCTSTR>(EscapeField(child->GetText())), kNavBarSeparator,
+                  static_cast<LPCTSTR>(EscapeField(child->GetURL())), kNavBarSeparator,
+                  static_cast<LPCTSTR>(EscapeField(child->GetTarget())));
     list->push_back(record);
     if (child->GetChildCount() > 0) WriteMenuItems(child, key + part, list);
   }
@@ -250,11 +256,11 @@ int CNavBar::ReadMenuRecords(std::vector<CString>* list) {
 
     CString fields = keyEnd < 0 ? CString() : record.Mid(keyEnd + 1);
     const int textEnd = fields.Find(kNavBarSeparator);
-    const CString text = textEnd < 0 ? fields : fields.Left(textEnd);
+    const CString text = UnescapeField(textEnd < 0 ? fields : fields.Left(textEnd));
     fields = textEnd < 0 ? CString() : fields.Mid(textEnd + 1);
     const int linkEnd = fields.Find(kNavBarSeparator);
-    const CString link = linkEnd < 0 ? fields : fields.Left(linkEnd);
-    const CString target = linkEnd < 0 ? CString() : fields.Mid(linkEnd + 1);
+    const CString link = UnescapeField(linkEnd < 0 ? fields : fields.Left(linkEnd));
+    const CString target = UnescapeField(linkEnd < 0 ? CString() : fields.Mid(linkEnd + 1));
     item->SetText(text);
     item->SetURL(link, false);
     AddURLChoice(link);

@@ -37,7 +37,12 @@ int CDigitsEdit::GetValue() const
 
 int CDigitsEdit::GetClampedValue(int minimum, int maximum) const
 {
-    return ClampUnsigned(GetValue(), minimum, maximum);
+    // Typing gives no minus sign, but a paste does: a negative number lies below the range, not
+    // (as an unsigned number) far above it.
+    const int value = GetValue();
+    if (value < 0)
+        return minimum;
+    return ClampUnsigned(value, minimum, maximum);
 }
 
 void CDigitsEdit::SetValue(int value)

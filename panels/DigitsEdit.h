@@ -9,7 +9,8 @@ class CDigitsEdit : public CEdit {
 public:
     // The text's leading decimal integer (0 for an empty text).
     int GetValue() const;
-    // The value raised to minimum or lowered to maximum (compared as unsigned 32-bit numbers).
+    // The value raised to minimum or lowered to maximum (compared as unsigned 32-bit numbers);
+    // a negative number (pasted: typing gives no minus) reads as minimum.
     int GetClampedValue(int minimum, int maximum) const;
     void SetValue(int value);
 

@@ -33,3 +33,36 @@ CString CJoiner::Join(const CStringArray* strings) const {
     }
     return result;
 }
+
+CString EscapeField(const CString& field)
+{
+    if (field.Find(kFieldSeparator) < 0 && field.Find(kFieldEscape) < 0) return field;
+    CString text;
+    for (int i = 0; i < field.GetLength(); ++i) {
+        const char c = field[i];
+        if (c == kFieldSeparator || c == kFieldEscape) {
+            text += kFieldEscape;
+            text += c == kFieldSeparator ? 's' : 'e';
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+CString UnescapeField(const CString& field)
+{
+    if (field.Find(kFieldEscape) < 0) return field;
+    CString text;
+    for (int i = 0; i < field.GetLength(); ++i) {
+        const char c = field[i];
+        const char next = i + 1 < field.GetLength() ? field[i + 1] : '\0';
+        if (c == kFieldEscape && (next == 's' || next == 'e')) {
+            text += next == 's' ? kFieldSeparator : kFieldEscape;
+            ++i;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}

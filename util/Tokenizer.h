@@ -8,6 +8,16 @@
 
 const char kFieldSeparator = '\xB6';
 
+// A field may hold the separator byte itself: it is a letter in Greek and Thai and a byte of East
+// Asian double-byte characters. Texts whose fields are the user's own (the navigation bar's
+// strings, the rows of its editor's grid) escape them with the control byte 0x01, which no typed
+// text holds: 0x01 's' stands for the separator, 0x01 'e' for 0x01 itself. Unescaping turns
+// those two pairs back and keeps every other byte, a lone 0x01 included, so that texts written
+// before read as they always did.
+const char kFieldEscape = '\x01';
+CString EscapeField(const CString& field);
+CString UnescapeField(const CString& field);
+
 class CTokenizer : public CObject {
 public:
     explicit CTokenizer(const CString& text);

@@ -19,6 +19,7 @@ public:
         kDenied,     // 401 asking for credentials
         kSilent,     // reads the request and answers nothing until released
         kStallBody,  // headers announcing a long body, 1 KB of it, then nothing until released
+        kUnannounced,  // 200 with the body and no length: it ends where the connection does
     };
     static const DWORD kHoldLimit = 15000;
 
@@ -109,6 +110,9 @@ private:
         case kSilent:
             ::WaitForSingleObject(m_released, kHoldLimit);
             return;
+        case kUnannounced:
+            answer = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + page.body;
+            break;
         case kStallBody:
             answer = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n" + std::string(1024, 'x');
             Send(client, answer);

@@ -239,6 +239,37 @@ TEST(Downloader, CancelDuringTheBodyLeavesTheEarlierFileAsItWas)
     EXPECT_FALSE(Exists(local + ".part"));
 }
 
+// The update information is a few lines: a body beyond the limit, announced or not, fails and
+// leaves the earlier file as it was.
+TEST(Downloader, ABodyBeyondTheSizeLimitFails)
+{
+    SystemScope system;
+    CLoopbackHttpServer server;
+    const std::string big(100000, 'z');
+    server.Add("/announced.htm", CLoopbackHttpServer::kServe, big);
+    server.Add("/unannounced.htm", CLoopbackHttpServer::kUnannounced, big);
+    server.Add("/small.htm", CLoopbackHttpServer::kUnannounced, "small");
+    const std::string local = TempFolder("limit") + "\\file.txt";
+    const struct {
+        const char* page;
+        DWORD result;
+        const char* content;
+    } cases[] = {
+        {"announced.htm", CDownloader::kResultTooLarge, "the earlier file"},
+        {"unannounced.htm", CDownloader::kResultTooLarge, "the earlier file"},
+        {"small.htm", 0, "small"},
+    };
+    for (const auto& c : cases) {
+        Write(local, "the earlier file");
+        Messages messages;
+        CDownloader downloader;
+        downloader.SetSizeLimit(64 * 1024);
+        EXPECT_EQ(messages.Fetch(downloader, server.Base() + c.page, local), c.result) << c.page;
+        EXPECT_EQ(Read(local), c.content) << c.page;
+        EXPECT_FALSE(Exists(local + ".part")) << c.page;
+    }
+}
+
 TEST(Downloader, DestroyedWhileItsWorkerWaitsForTheServer)
 {
     SystemScope system;
@@ -403,6 +434,51 @@ TEST(UpdateCheck, AnAutomaticCheckKeepsItsFailureToItself)
         EXPECT_EQ(reported, c.reported) << c.mode << " " << check.GetResultCode();
         check.DestroyWindow();
     }
+}
+
+// A transfer that keeps showing signs of life (a server trickling bytes: WinInet reports every
+// read) ends at the check's total time; a file far beyond the few lines of the update
+// information ends at once. Both are a failed check.
+TEST(UpdateCheck, ATransferAliveTooLongOrAHugeFileFailsTheCheck)
+{
+    SystemScope system;
+    CLoopbackHttpServer silent;
+    silent.Add("/version1_1.htm", CLoopbackHttpServer::kSilent);
+    CLoopbackHttpServer huge;
+    huge.Add("/version1_1.htm", CLoopbackHttpServer::kServe,
+             "BARWRIGHT_UPDATE_INFO_FILE\r\nLatest\r\n" + std::string(100000, 'y'));
+    const struct {
+        CLoopbackHttpServer* server;
+        WPARAM code;
+    } cases[] = {{&silent, 31}, {&huge, CDownloader::kResultTooLarge}};
+    for (const auto& c : cases) {
+        // Between two signs of life the transfer may rest 1 s, and it may take 3 s in all.
+        CheckScope scope(c.server->Base(), 1000);
+        CUpdateCheckDlg::SetTotalTimeout(3000);
+        Messages main;
+        CUpdateCheckDlg check(nullptr, CUpdateCheckDlg::kModeVersion, main.window);
+        ASSERT_TRUE(check.Create(CUpdateCheckDlg::IDD, nullptr));
+        bool reported = false;
+        for (DWORD start = ::GetTickCount(); !reported && ::GetTickCount() - start < kGuard / 3;) {
+            // A status report of the transfer, as WinInet sends while bytes trickle in.
+            ::PostMessageA(check.GetSafeHwnd(), WM_APP, 0, INTERNET_STATUS_RESPONSE_RECEIVED);
+            MSG msg;
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.hwnd == main.window) {
+                    main.received.push_back(msg);
+                    reported = reported || msg.message == kResultMessage;
+                } else {
+                    ::DispatchMessageA(&msg);
+                }
+            }
+            ::Sleep(100);
+        }
+        ASSERT_TRUE(reported);
+        EXPECT_TRUE(main.Saw(kResultMessage, c.code));
+        check.DestroyWindow();
+        CUpdateCheckDlg::SetTotalTimeout(0);
+    }
+    silent.Release();
 }
 
 TEST(UpdateCheck, ReplacedWhileItsDownloadRuns)

@@ -443,3 +443,15 @@ TEST(StyleFile, ReadingWithoutAnOperationsManagerFails) {
 }
 
 }  // namespace
+
+// A style-file value may hold a NUL byte: a path ends there, as the system reads it, and nothing
+// reads past the path's own text.
+TEST(StyleFile, PathsHoldingANulEndThere) {
+  CFakeOptionsServices services;
+  services.WriteRootFile("real.jpg", "x");
+  const std::string tail = std::string(1, '\0') + std::string(300, 'x') + ".jpg";
+  const CString path = services.RootFile("real.jpg") + CString(tail.data(), static_cast<int>(tail.size()));
+  ASSERT_EQ(static_cast<int>(tail.size()), path.GetLength() - services.RootFile("real.jpg").GetLength());
+  EXPECT_TRUE(DocumentFiles::FileExists(path));
+  EXPECT_FALSE(DocumentFiles::FolderExists(path));
+}

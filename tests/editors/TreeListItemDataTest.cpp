@@ -22,3 +22,15 @@ TEST(TreeListItemData, CellsSplitJoinAndCut)
     EXPECT_EQ(0x123456u, record.GetColour(3));
     EXPECT_EQ(0u, record.GetColour(4));
 }
+
+// A cell text holding the separator byte (a Greek, Thai or East Asian letter) stays one cell.
+TEST(TreeListItemData, CellsHoldingTheSeparatorStayWhole)
+{
+    for (const char* text : {"Q\xB6" "A", "\xB6\xE8\xE7\xED\xE1", "\xA4\xB6\xA4\xE5", "\x01s", "\xB6"}) {
+        CTreeListItemData record;
+        for (int column = 0; column < kTreeListColumns; ++column)
+            ASSERT_TRUE(record.SetColumnText(column, CString(text) + char('0' + column)));
+        for (int column = 0; column < kTreeListColumns; ++column)
+            EXPECT_EQ(CString(text) + char('0' + column), record.GetColumnText(column)) << text;
+    }
+}

@@ -226,6 +226,58 @@ TEST_F(NavBarFiles, RoundTripThroughTheStyleFile) {
   EXPECT_EQ(CString("site"), bar.GetHTMLName());
 }
 
+// The separator byte is a letter in Greek and Thai and a byte of East Asian characters: texts
+// holding it come back whole, in every field of buttons and menu items and in the bar's name.
+TEST_F(NavBarFiles, TextsHoldingTheSeparatorSurviveSaveAndLoad) {
+  const char* const texts[] = {
+      "Q\xB6" "A",                      // the pilcrow itself
+      "\xB6\xE8\xE7\xED\xE1",           // Greek, starting with capital alpha with tonos
+      "\xB6\xD2\xC1",                   // Thai
+      "\xA4\xB6\xA4\xE5",               // Big5: the byte trails a double-byte character
+      "\xB6",                           // nothing else
+      "a\xB6\xB6" "b\xB6",              // two in a row and one at the end
+      "\x01s\x01" "e\x01",              // the escape byte and what it escapes
+  };
+  int round = 0;
+  for (const char* text : texts) {
+    SCOPED_TRACE(round);
+    WriteStyle("S_off.qtw", 0x10);
+    ASSERT_EQ(1, LoadSet("S", kRow | kOff | kOver));
+    const CString t(text);
+    ASSERT_EQ(1, bar.SetButtons({t + "1", "plain"}, {t + "2", "p.htm"}, {t + "3", ""}, {t + "4", "_top"}));
+    bar.ClearMenus();
+    CNavBarMenuItem* item = bar.GetButton(1)->AppendChild(nullptr);
+    item->SetText(t + "5");
+    item->SetURL(t + "6", false);
+    item->SetTarget(t + "7");
+    bar.GetButton(1)->AppendChild(nullptr)->SetText("after");
+    services.navBarMode = true;
+    CString folder;
+    folder.Format("sep%d", round++);
+    services.MakeFolder(folder);
+    const CString name = t + "nav";
+    ASSERT_EQ(1, bar.Save(services.Path((folder + "\\" + name + ".qtw").GetString()), nullptr, false, true));
+
+    bar.SetButtons({"X"}, {""}, {""}, {""});
+    bar.ClearMenus();
+    ASSERT_TRUE(services.graphic.LoadStyleFile(services.Path((folder + "\\" + name + "_off.qtw").GetString()),
+                                               kChangeAll, -1, kLoadUserWork));
+    ASSERT_EQ(2, bar.GetButtonCount());
+    EXPECT_EQ(t + "1", bar.GetButtonText(0));
+    EXPECT_EQ(t + "2", bar.GetButton(0)->GetURL());
+    EXPECT_EQ(t + "3", bar.GetButton(0)->GetAltText(false));
+    EXPECT_EQ(t + "4", bar.GetButton(0)->GetTarget());
+    EXPECT_EQ(CString("plain"), bar.GetButtonText(1));
+    EXPECT_EQ(CString("_top"), bar.GetButton(1)->GetTarget());
+    ASSERT_EQ(2, bar.GetButton(1)->GetChildCount());
+    EXPECT_EQ(t + "5", bar.GetButton(1)->GetChild(0)->GetText());
+    EXPECT_EQ(t + "6", bar.GetButton(1)->GetChild(0)->GetURL());
+    EXPECT_EQ(t + "7", bar.GetButton(1)->GetChild(0)->GetTarget());
+    EXPECT_EQ(CString("after"), bar.GetButton(1)->GetChild(1)->GetText());
+    EXPECT_EQ(name, bar.GetHTMLName());
+  }
+}
+
 TEST_F(NavBarFiles, WorkingCopiesAndFailedWrites) {
   WriteStyle("W_off.qtw", 0x10);
   ASSERT_EQ(1, LoadSet("W", kRow | kOff));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/navbar/FakeNavBarServices.h"
+#include "util/Tokenizer.h"
 
 namespace {
 
@@ -115,6 +116,38 @@ TEST_F(NavBarStrings, ButtonListsInNewAndOldForm) {
   services.graphic.SetTemplateFlag(1);
   ASSERT_EQ(1, bar.ParseButtonList(cases[0].list, kNavBarSeparator));
   EXPECT_EQ(CString("(Default URL)"), bar.GetButton(0)->GetURL());
+}
+
+// Strings written before fields were escaped read as they always did, a stray escape byte
+// included; only the two escape pairs have a meaning.
+TEST_F(NavBarStrings, FieldEscapes) {
+  services.graphic.SetTemplateFlag(0);
+  const struct {
+    CString stored;
+    const char* field;
+  } cases[] = {
+      {"plain", "plain"},
+      {"", ""},
+      {"\x01", "\x01"},
+      {"a\x01" "b\x01", "a\x01" "b\x01"},
+      {"\x01s", "\xB6"},
+      {"\x01" "e", "\x01"},
+      {"\x01" "e" "s", "\x01s"},
+      {"\xA4\x01s\xA4\xE5", "\xA4\xB6\xA4\xE5"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CString(c.field), UnescapeField(c.stored)) << c.stored;
+    EXPECT_EQ(CString(c.field), UnescapeField(EscapeField(c.field))) << c.stored;
+    EXPECT_LT(EscapeField(c.field).Find(kNavBarSeparator), 0) << c.stored;
+    // As the text of a button in a list.
+    ASSERT_EQ(1, bar.ParseButtonList(c.stored + P + "l" + P + "a" + P + "t", kNavBarSeparator));
+    ASSERT_EQ(1, bar.GetButtonCount());
+    EXPECT_EQ(CString(c.field), bar.GetButtonText(0));
+    EXPECT_EQ(CString("t"), bar.GetButton(0)->GetTarget());
+  }
+  // The old form has no escapes.
+  ASSERT_EQ(1, bar.ParseButtonList(" \x01s | | | ", '|'));
+  EXPECT_EQ(CString("\x01s"), bar.GetButtonText(0));
 }
 
 TEST_F(NavBarStrings, MenuRecordsInPreOrder) {

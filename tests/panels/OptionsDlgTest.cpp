@@ -339,6 +339,16 @@ TEST_F(PanelTest, DigitsEditTakesOnlyDigits)
     EXPECT_EQ(edit.GetClampedValue(1, 100), 100);
     edit.SetValue(7);
     EXPECT_EQ(WindowText(edit.GetSafeHwnd()), "7");
+    // A paste does not pass through the typed characters: a negative number is below the range,
+    // a huge one above it.
+    const struct {
+        const char* pasted;
+        int value;
+    } pastes[] = {{"-5", 1}, {" -2147483648", 1}, {"-0", 1}, {"4294967295", 100}, {"+7", 7}, {"55", 55}};
+    for (const auto& p : pastes) {
+        edit.SetWindowText(p.pasted);
+        EXPECT_EQ(edit.GetClampedValue(1, 100), p.value) << p.pasted;
+    }
     edit.UnsubclassWindow();
 }
 
