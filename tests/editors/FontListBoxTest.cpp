@@ -231,9 +231,10 @@ TEST(FontListBoxNames, NamesAreDrawnWithTheirLettersOrNotInTheirFont)
         const char* ansi;
         std::wstring wide;
     } texts[] = {{"Arial", L"Arial"}, {"Caf\xE9 Sans", L"Caf\u00E9 Sans"}, {"", L""}};
-    if (::GetACP() == 1252)
+    if (::GetACP() == 1252) {
         for (const auto& t : texts)
             EXPECT_EQ(t.wide, CFontListBox::WideText(t.ansi)) << t.ansi;
+    }
 
     HDC dc = ::CreateCompatibleDC(nullptr);
     ASSERT_TRUE(dc);

@@ -3,6 +3,7 @@
 // graphic into a bar.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <tuple>
 
 #include "navbar/NavBarBitmap32.h"
@@ -255,7 +256,9 @@ TEST_F(NavBarFiles, TextsHoldingTheSeparatorSurviveSaveAndLoad) {
     CString folder;
     folder.Format("sep%d", round++);
     services.MakeFolder(folder);
-    const CString name = t + "nav";
+    // The bar's name is its file's name, which cannot hold a control character on Windows: the
+    // round of the escape byte itself keeps a plain name.
+    const CString name = (std::strchr(text, '\x01') ? CString() : t) + "nav";
     ASSERT_EQ(1, bar.Save(services.Path((folder + "\\" + name + ".qtw").GetString()), nullptr, false, true));
 
     bar.SetButtons({"X"}, {""}, {""}, {""});

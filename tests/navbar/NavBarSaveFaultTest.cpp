@@ -126,7 +126,9 @@ TEST_F(NavBarSaveFaults, AFailedFileLeavesTheWholeOldBar) {
       EXPECT_EQ(old, Snapshot()) << label;
       EXPECT_EQ(0, Leftovers()) << label;
       // The write limit runs out somewhere at or before this file: whichever it was is named.
-      if (fault.kind != kWriteLimit) EXPECT_EQ(std::string(services.Path(file)), std::string(failed)) << label;
+      if (fault.kind != kWriteLimit) {
+        EXPECT_EQ(std::string(services.Path(file)), std::string(failed)) << label;
+      }
       EXPECT_FALSE(failed.IsEmpty()) << label;
     }
   }

@@ -117,12 +117,15 @@ TEST_F(PageWriterFaults, TheOldFileStaysWhole) {
         EXPECT_FALSE(services.Exists(writer.file)) << label;
       EXPECT_EQ(0, Leftovers()) << label;
       // The style file refuses a read-only file itself, with its own message.
-      if (!(fault.kind == kReadOnly && std::string(writer.file).find(".qtw") != std::string::npos))
+      if (!(fault.kind == kReadOnly && std::string(writer.file).find(".qtw") != std::string::npos)) {
         EXPECT_EQ(fault.expected, FileSystem::LastWriteFailure().kind) << label;
+      }
     }
     // Without a fault the file is written.
     EXPECT_TRUE(writer.write()) << writer.name;
-    if (writer.old) EXPECT_NE(writer.old, Read(writer.file)) << writer.name;
+    if (writer.old) {
+      EXPECT_NE(writer.old, Read(writer.file)) << writer.name;
+    }
     EXPECT_EQ(0, Leftovers()) << writer.name;
   }
 }
