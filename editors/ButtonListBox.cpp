@@ -143,7 +143,7 @@ bool CButtonListBox::FillList()
     for (int i = 0; i < count && filled; ++i)
         filled = AddString(m_bar->GetButtonText(i)) == i;
     if (filled)
-        filled = AddString(LoadAppString(IDS_NEW_BUTTON_TEXT, "(New Button Text Here)")) == count;
+        filled = AddString(LoadAppString(IDS_NEW_BUTTON_ENTRY, "(New Button Text Here)")) == count;
     // Select still sees the flag of before the fill: the fill made by Attach reports nothing.
     Select(0);
     m_valid = filled ? 1 : 0;
