@@ -10,6 +10,11 @@ set(BW_PCH_WIN <windows.h> <commctrl.h>)
 # Portable sources that never include <windows.h> and use a name it declares globally: they are
 # compiled on their own, without the precompiled headers.
 set(BW_PCH_SKIP tests/vector/CoverageFillerTest.cpp)
+# Test programs are compiled once and run once per build, and their assertion macros make them
+# the most expensive sources to optimise: -O1 halves their compile time and keeps the code they
+# test at the preset's level. (The sanitised host preset is -O1 throughout; every preset keeps
+# line tables only, -g1, which is all a backtrace or a sanitizer report needs.)
+set(BW_TEST_OPTIMISE -O1)
 
 function(_bw_targets_below dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -36,6 +41,7 @@ function(bw_speed_up_targets)
     add_library(bw_test_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/PrecompiledHeader.cpp)
     target_link_libraries(bw_test_pch PRIVATE GTest::gtest)
     target_precompile_headers(bw_test_pch PRIVATE <gtest/gtest.h> ${win} ${BW_PCH_STD})
+    target_compile_options(bw_test_pch PRIVATE ${BW_TEST_OPTIMISE})
   endif()
 
   # The project's own targets; GoogleTest's are built from another source folder.
@@ -50,6 +56,7 @@ function(bw_speed_up_targets)
     get_target_property(libs ${target} LINK_LIBRARIES)
     if(BW_TESTS AND "${libs}" MATCHES "GTest::")
       set(pch bw_test_pch)
+      target_compile_options(${target} PRIVATE ${BW_TEST_OPTIMISE})
     elseif(WIN32)
       set(pch bw_pch)
     else()
