@@ -4,12 +4,9 @@
 #include <cstring>
 #include <type_traits>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "raster/TessroDrawInternal.h"
 #include "raster/TessroGraduationSpans.h"
+#include "raster/TessroMixLanes.h"
 #include "raster/TessroTransparencyGenerators.h"
 
 namespace {
@@ -72,12 +69,8 @@ DWORD Blend(const TessroDrawState& draw, std::int32_t x, std::int32_t y) {
 }
 
 #ifdef __SSE2__
-// Eight pixels at a time. Each table step above is a + P(f, b - a) for bytes a, b and a weight
-// f of 0..255, which equals ((255 - f) a + f b + 127) / 255 in whole numbers whatever the sign
-// of b - a (a + P rounds |f (b - a)| to nearest, and 255 a + f (b - a) + 127 never ends in a
-// half); that sum fits 16 bits and t / 255 is (t + (t >> 8) + 1) >> 8 below 65535. So the lanes
-// compute the edges from the corners instead of reading them column by column, with the same
-// results.
+// Eight pixels at a time: the edges computed from the corners in lanes instead of read column
+// by column, with the same results as the tables.
 class FieldLanes {
 public:
     // The corners as the prepared edges hold them: column 0 and column 255 of each edge.
@@ -95,9 +88,9 @@ public:
         const __m128i restU = _mm_sub_epi16(all, u), restV = _mm_sub_epi16(all, v);
         __m128i channel[3];
         for (int k = 0; k < 3; ++k) {
-            const __m128i top = Mix(c0_[k], c1_[k], restU, u);
-            const __m128i bottom = Mix(c3_[k], c2_[k], restU, u);
-            channel[k] = Mix(top, bottom, restV, v);
+            const __m128i top = TessroMixLanes(c0_[k], c1_[k], restU, u);
+            const __m128i bottom = TessroMixLanes(c3_[k], c2_[k], restU, u);
+            channel[k] = TessroMixLanes(top, bottom, restV, v);
         }
         // Blue and green share a 16-bit lane, red fills the upper one with a zero byte above.
         const __m128i low = _mm_or_si128(channel[0], _mm_slli_epi16(channel[1], 8));
@@ -106,11 +99,6 @@ public:
     }
 
 private:
-    static __m128i Mix(__m128i a, __m128i b, __m128i restF, __m128i f) {
-        const __m128i t = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, restF), _mm_mullo_epi16(b, f)),
-                                        _mm_set1_epi16(127));
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(1)), 8);
-    }
     __m128i c0_[3], c1_[3], c2_[3], c3_[3];
 };
 #endif
