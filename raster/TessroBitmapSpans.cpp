@@ -389,6 +389,49 @@ void SmoothedSpan(TessroContext* context, BYTE* target, std::int32_t, std::int32
     const BYTE* top = Row(b, fv.first);
     const BYTE* bottom = Row(b, fv.second);
 #ifdef __SSE2__
+    if (kWordTexels && upright) {
+        // An upright span keeps its two rows and its down weight; only the columns move, and
+        // the texels widened for one footprint serve the next pixels while its columns stay
+        // (every pixel of an enlarged source but the first of each texel).
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i down = _mm_set1_epi16(static_cast<short>(fv.weight));
+        const __m128i restDown = _mm_set1_epi16(static_cast<short>(255 - fv.weight));
+        std::int32_t first = -1, second = -1;
+        __m128i left = zero, right = zero;
+        const auto across = [&]() __attribute__((always_inline)) {
+            const Footprint fu = axisU.At();
+            axisU.Next();
+            if (fu.first != first || fu.second != second) {
+                first = fu.first;
+                second = fu.second;
+                const __m128i topPair = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(Read32(top + 4 * first))),
+                                                           _mm_cvtsi32_si128(static_cast<int>(Read32(top + 4 * second))));
+                const __m128i bottomPair =
+                    _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(Read32(bottom + 4 * first))),
+                                       _mm_cvtsi32_si128(static_cast<int>(Read32(bottom + 4 * second))));
+                const __m128i texels = _mm_unpacklo_epi32(topPair, bottomPair);  // t00, t01, t10, t11
+                left = _mm_unpacklo_epi8(texels, zero);
+                right = _mm_unpackhi_epi8(texels, zero);
+            }
+            return AcrossLanes(left, right, fu.weight);
+        };
+        const __m128i keep = _mm_set1_epi32(kFourChannels ? -1 : 0x00FFFFFF);
+        const auto downMix = [&](__m128i tops, __m128i bottoms) __attribute__((always_inline)) {
+            return _mm_and_si128(_mm_packus_epi16(TessroMixLanes(tops, bottoms, restDown, down), zero), keep);
+        };
+        std::int32_t x = x0;
+        for (; x + 1 < x1; x += 2) {
+            const __m128i a = across();
+            const __m128i c = across();
+            const __m128i pixels = downMix(_mm_unpacklo_epi64(a, c), _mm_unpackhi_epi64(a, c));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(target + 4 * static_cast<std::ptrdiff_t>(x)), pixels);
+        }
+        if (x < x1) {
+            const __m128i a = across();
+            Side::Put(target, x, static_cast<DWORD>(_mm_cvtsi128_si32(downMix(a, _mm_unpackhi_epi64(a, a)))));
+        }
+        return;
+    }
     if (kWordTexels && fast) {
         // Two pixels at a time: their rows mixed across one by one, then both down at once.
         const auto rowsAt = [&](int& weight) __attribute__((always_inline)) {
