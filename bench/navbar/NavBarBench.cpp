@@ -235,10 +235,18 @@ int main(int argc, char** argv) {
     if (vector::GetGlyphSource() == nullptr) vector::SetGlyphSource(&vector::FreeTypeGlyphSource::Instance());
 #endif
     Template button = Load(root + "/Buttons/Glossy Blue_button.kiq");
-    const bool labelled = vector::GetGlyphSource() != nullptr && button.text >= 0;
+    // Drawn when the source gives the word an outline in some face (fontconfig falls back to one).
+    bool labelled = false;
+    if (vector::GlyphSource* glyphs = vector::GetGlyphSource(); glyphs != nullptr && button.text >= 0) {
+        vector::VectorPath outline;
+        double advance = 0;
+        vector::GlyphSource::Font font;
+        font.family = "Arial";
+        labelled = glyphs->Outline("Products", font, outline, &advance) && advance > 0;
+    }
     if (button.text >= 0) button.engine->SetSlotValue(static_cast<size_t>(button.text), "Products");
     std::printf("library button \"Glossy Blue\", label \"Products\" %s\n",
-                labelled ? "drawn" : "not drawn (no glyph source in this build)");
+                labelled ? "drawn" : "not drawn (no glyph source or face on this machine)");
     std::vector<std::uint32_t> small(73 * 30), large(584 * 240);
     const auto t = bench::Interleaved({[&] {
                                            std::fill(small.begin(), small.end(), 0xFF000000u);
