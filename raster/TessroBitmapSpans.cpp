@@ -11,6 +11,7 @@
 // channels at once with SSE2, untranslated 32-bit sources two pixels at a time.
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -19,6 +20,7 @@
 #include "raster/TessroBitmapSpans.h"
 #include "raster/TessroBitmapTexels.h"
 #include "raster/TessroGraduationSpans.h"
+#include "raster/TessroMixLanes.h"
 #include "raster/TessroTransparencyGenerators.h"
 
 namespace {
@@ -100,6 +102,23 @@ void Span(TessroContext* context, BYTE* target, std::int32_t, std::int32_t x0, s
                 const std::int64_t room = stepU > 0 ? periodU - 1 - u : u;
                 const std::int64_t fits = room / magnitude + 1;
                 const std::int32_t end = fits < x1 - x ? x + static_cast<std::int32_t>(fits) : x1;
+#ifdef __SSE2__
+                if ((Code == 10 || Code == 12) && Tile == kTileRepeat && std::is_same<Side, ColourSide>::value) {
+                    // Untranslated 32-bit texels: four gathered into one store, the fourth
+                    // byte cleared once.
+                    const __m128i keep = _mm_set1_epi32(Code == 10 ? 0x00FFFFFF : -1);
+                    for (; x + 4 <= end; x += 4) {
+                        const auto at = [&](std::int64_t c) {
+                            return _mm_cvtsi32_si128(static_cast<int>(Read32(row + 4 * static_cast<std::ptrdiff_t>(Whole(c)))));
+                        };
+                        const __m128i a = at(u), b = at(u + stepU), c = at(u + 2 * stepU), d = at(u + 3 * stepU);
+                        u += 4 * stepU;
+                        const __m128i pixels = _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(c, d));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 4 * static_cast<std::ptrdiff_t>(x)),
+                                         _mm_and_si128(pixels, keep));
+                    }
+                }
+#endif
                 for (; x < end; ++x, u += stepU) put(x, u);
                 if (u >= periodU) u -= periodU; else if (u < 0) u += periodU;
             }
@@ -205,28 +224,17 @@ struct Footprint {
 };
 
 #ifdef __SSE2__
-// P(f, d) in each 16-bit lane: the magnitude's product f |d| <= 255 x 255 rounded by
-// (t + (t >> 8)) >> 8 with t = f |d| + 128, which is exactly the table's round-to-nearest
-// over that range; the sign goes back on after.
-inline __attribute__((always_inline)) __m128i ProductLanes(__m128i d, __m128i f) {
-    const __m128i sign = _mm_srai_epi16(d, 15);
-    const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(d, sign), sign);
-    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(magnitude, f), _mm_set1_epi16(128));
-    const __m128i r = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-    return _mm_sub_epi16(_mm_xor_si128(r, sign), sign);
-}
-
 // The footprint's texels in 16-bit lanes, left column (top and bottom rows) and right column,
 // mixed across by fu: lanes 0..3 the top row's result, 4..7 the bottom row's.
 inline __attribute__((always_inline)) __m128i AcrossLanes(__m128i left, __m128i right, int fu) {
-    return _mm_add_epi16(left, ProductLanes(_mm_sub_epi16(right, left), _mm_set1_epi16(static_cast<short>(fu))));
+    return TessroMixLanes(left, right, fu);
 }
 
 // Then top towards bottom by the weights in fv, for one or two footprints side by side, packed
 // to pixels; three-channel results drop the fourth byte.
 template <bool FourChannels>
 inline __attribute__((always_inline)) __m128i DownLanes(__m128i tops, __m128i bottoms, __m128i fv) {
-    const __m128i mixed = _mm_add_epi16(tops, ProductLanes(_mm_sub_epi16(bottoms, tops), fv));
+    const __m128i mixed = TessroMixLanes(tops, bottoms, _mm_sub_epi16(_mm_set1_epi16(255), fv), fv);
     const __m128i pixels = _mm_packus_epi16(mixed, _mm_setzero_si128());
     return FourChannels ? pixels : _mm_and_si128(pixels, _mm_set1_epi32(0x00FFFFFF));
 }
@@ -381,6 +389,49 @@ void SmoothedSpan(TessroContext* context, BYTE* target, std::int32_t, std::int32
     const BYTE* top = Row(b, fv.first);
     const BYTE* bottom = Row(b, fv.second);
 #ifdef __SSE2__
+    if (kWordTexels && upright) {
+        // An upright span keeps its two rows and its down weight; only the columns move, and
+        // the texels widened for one footprint serve the next pixels while its columns stay
+        // (every pixel of an enlarged source but the first of each texel).
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i down = _mm_set1_epi16(static_cast<short>(fv.weight));
+        const __m128i restDown = _mm_set1_epi16(static_cast<short>(255 - fv.weight));
+        std::int32_t first = -1, second = -1;
+        __m128i left = zero, right = zero;
+        const auto across = [&]() __attribute__((always_inline)) {
+            const Footprint fu = axisU.At();
+            axisU.Next();
+            if (fu.first != first || fu.second != second) {
+                first = fu.first;
+                second = fu.second;
+                const __m128i topPair = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(Read32(top + 4 * first))),
+                                                           _mm_cvtsi32_si128(static_cast<int>(Read32(top + 4 * second))));
+                const __m128i bottomPair =
+                    _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(Read32(bottom + 4 * first))),
+                                       _mm_cvtsi32_si128(static_cast<int>(Read32(bottom + 4 * second))));
+                const __m128i texels = _mm_unpacklo_epi32(topPair, bottomPair);  // t00, t01, t10, t11
+                left = _mm_unpacklo_epi8(texels, zero);
+                right = _mm_unpackhi_epi8(texels, zero);
+            }
+            return AcrossLanes(left, right, fu.weight);
+        };
+        const __m128i keep = _mm_set1_epi32(kFourChannels ? -1 : 0x00FFFFFF);
+        const auto downMix = [&](__m128i tops, __m128i bottoms) __attribute__((always_inline)) {
+            return _mm_and_si128(_mm_packus_epi16(TessroMixLanes(tops, bottoms, restDown, down), zero), keep);
+        };
+        std::int32_t x = x0;
+        for (; x + 1 < x1; x += 2) {
+            const __m128i a = across();
+            const __m128i c = across();
+            const __m128i pixels = downMix(_mm_unpacklo_epi64(a, c), _mm_unpackhi_epi64(a, c));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(target + 4 * static_cast<std::ptrdiff_t>(x)), pixels);
+        }
+        if (x < x1) {
+            const __m128i a = across();
+            Side::Put(target, x, static_cast<DWORD>(_mm_cvtsi128_si32(downMix(a, _mm_unpackhi_epi64(a, a)))));
+        }
+        return;
+    }
     if (kWordTexels && fast) {
         // Two pixels at a time: their rows mixed across one by one, then both down at once.
         const auto rowsAt = [&](int& weight) __attribute__((always_inline)) {

@@ -2,14 +2,18 @@
 // or mirrored beyond it, through the three-point, row-affine or perspective mapping. Every
 // routine writes 32-bit pixels (blue, green, red, 0); a converter follows on other targets.
 #include <cstring>
+#include <type_traits>
 
 #include "raster/TessroDrawInternal.h"
 #include "raster/TessroGraduationSpans.h"
+#include "raster/TessroMixLanes.h"
 #include "raster/TessroTransparencyGenerators.h"
 
 namespace {
 
 const double kNegligible = 1e-8;
+
+bool g_fieldLanes = true;
 
 // Perspective: the per-row numerators and denominator live in the per-row fields.
 void BeginPerspective(TessroContext* context) {
@@ -64,6 +68,41 @@ DWORD Blend(const TessroDrawState& draw, std::int32_t x, std::int32_t y) {
     return pixel;
 }
 
+#ifdef __SSE2__
+// Eight pixels at a time: the edges computed from the corners in lanes instead of read column
+// by column, with the same results as the tables.
+class FieldLanes {
+public:
+    // The corners as the prepared edges hold them: column 0 and column 255 of each edge.
+    explicit FieldLanes(const TessroDrawState& draw) {
+        for (int k = 0; k < 3; ++k) {
+            c0_[k] = _mm_set1_epi16(draw.fieldTop[k][0]);
+            c1_[k] = _mm_set1_epi16(draw.fieldTop[k][255]);
+            c3_[k] = _mm_set1_epi16(draw.fieldBottom[k][0]);
+            c2_[k] = _mm_set1_epi16(draw.fieldBottom[k][255]);
+        }
+    }
+    // Folded columns and rows of eight pixels (0..255 each) to eight pixels at out.
+    void Put(BYTE* out, __m128i u, __m128i v) const {
+        const __m128i all = _mm_set1_epi16(255);
+        const __m128i restU = _mm_sub_epi16(all, u), restV = _mm_sub_epi16(all, v);
+        __m128i channel[3];
+        for (int k = 0; k < 3; ++k) {
+            const __m128i top = TessroMixLanes(c0_[k], c1_[k], restU, u);
+            const __m128i bottom = TessroMixLanes(c3_[k], c2_[k], restU, u);
+            channel[k] = TessroMixLanes(top, bottom, restV, v);
+        }
+        // Blue and green share a 16-bit lane, red fills the upper one with a zero byte above.
+        const __m128i low = _mm_or_si128(channel[0], _mm_slli_epi16(channel[1], 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(low, channel[2]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(low, channel[2]));
+    }
+
+private:
+    __m128i c0_[3], c1_[3], c2_[3], c3_[3];
+};
+#endif
+
 // The colour field writes whole pixels from the prepared edges; a transparency field blends
 // its four values directly and writes the fourth byte of the row-buffer word.
 struct ColourSide {
@@ -91,7 +130,24 @@ void SteppingSpan(TessroContext* context, BYTE* row, std::int32_t, std::int32_t 
     const double dx = static_cast<double>(static_cast<std::int64_t>(x0) * 1024 + g.halfPixel - g.rowOriginX);
     std::int64_t u = TessroAdd64(TessroNearest64(dx * g.rowGradientU), g.rowU);
     std::int64_t v = TessroAdd64(TessroNearest64(dx * g.rowGradientV), g.rowV);
-    for (std::int32_t x = x0; x < x1; ++x) {
+    std::int32_t x = x0;
+#ifdef __SSE2__
+    if (std::is_same<Side, ColourSide>::value && g_fieldLanes && x1 - x0 >= 8) {
+        const FieldLanes lanes(draw);
+        alignas(16) std::int16_t us[8], vs[8];
+        for (; x + 8 <= x1; x += 8) {
+            for (int i = 0; i < 8; ++i) {
+                us[i] = static_cast<std::int16_t>(Fold<Mirror>(TessroHigh32(u)));
+                vs[i] = static_cast<std::int16_t>(Fold<Mirror>(TessroHigh32(v)));
+                u = TessroAdd64(u, g.rowStepU);
+                v = TessroAdd64(v, g.rowStepV);
+            }
+            lanes.Put(row + 4 * static_cast<std::ptrdiff_t>(x), _mm_load_si128(reinterpret_cast<const __m128i*>(us)),
+                      _mm_load_si128(reinterpret_cast<const __m128i*>(vs)));
+        }
+    }
+#endif
+    for (; x < x1; ++x) {
         Side::Put(draw, row, x, Fold<Mirror>(TessroHigh32(u)), Fold<Mirror>(TessroHigh32(v)));
         u = TessroAdd64(u, g.rowStepU);
         v = TessroAdd64(v, g.rowStepV);
@@ -106,7 +162,7 @@ void DivisionSpan(TessroContext* context, BYTE* row, std::int32_t, std::int32_t 
     const bool alongU = std::fabs(g.runU) > kNegligible;
     const double k = alongU ? g.runV / g.runU : 0.0;
     const double m = alongU ? g.vX - g.uX * k : 0.0;
-    for (std::int32_t x = x0; x < x1; ++x) {
+    const auto at = [&](std::int32_t& fu, std::int32_t& fv) {
         double u, v;
         if (alongU) {
             u = g.runU / w + g.uX;
@@ -115,8 +171,31 @@ void DivisionSpan(TessroContext* context, BYTE* row, std::int32_t, std::int32_t 
             u = g.uX;
             v = g.runV / w + g.vX;
         }
-        Side::Put(draw, row, x, Fold<Mirror>(TessroNearest32(u)), Fold<Mirror>(TessroNearest32(v)));
+        fu = Fold<Mirror>(TessroNearest32(u));
+        fv = Fold<Mirror>(TessroNearest32(v));
         w += 1.0;
+    };
+    std::int32_t x = x0;
+#ifdef __SSE2__
+    if (std::is_same<Side, ColourSide>::value && g_fieldLanes && x1 - x0 >= 8) {
+        const FieldLanes lanes(draw);
+        alignas(16) std::int16_t us[8], vs[8];
+        for (; x + 8 <= x1; x += 8) {
+            for (int i = 0; i < 8; ++i) {
+                std::int32_t fu, fv;
+                at(fu, fv);
+                us[i] = static_cast<std::int16_t>(fu);
+                vs[i] = static_cast<std::int16_t>(fv);
+            }
+            lanes.Put(row + 4 * static_cast<std::ptrdiff_t>(x), _mm_load_si128(reinterpret_cast<const __m128i*>(us)),
+                      _mm_load_si128(reinterpret_cast<const __m128i*>(vs)));
+        }
+    }
+#endif
+    for (; x < x1; ++x) {
+        std::int32_t fu, fv;
+        at(fu, fv);
+        Side::Put(draw, row, x, fu, fv);
     }
 }
 
@@ -134,6 +213,8 @@ struct TransparencyLoops {
 };
 
 }  // namespace
+
+void TessroSetFieldLanes(bool on) { g_fieldLanes = on; }
 
 TessroSpanFunc TessroFourValueTransparency(DWORD kind, bool perspective, bool full, bool orIng) {
     return TessroPickGenerator<TransparencyLoops>(full, orIng, kind >= 2, perspective);

@@ -1,5 +1,7 @@
 // Rectangle and point fills: which pixels an operation visits, in what order, and how the
 // changed area grows. What each pixel receives is the prepared span routines' business.
+#include <cstring>
+
 #include "raster/TessroDrawInternal.h"
 #include "raster/TessroPathFill.h"
 
@@ -36,6 +38,38 @@ void FillBounds(TessroContext* context) {
     } else {
         TessroRunRows(context, draw.bounds[0], draw.bounds[2]);
     }
+}
+
+// A flat colour without a region on an 8- or 32-bit target (the colour editors plot their
+// curves and markers point by point): the one pixel is stored here instead of through the
+// selection and the row loop, which cost several times the store. The draw state is left as
+// that path leaves it. False when the general path has to draw the point.
+bool FlatPoint(TessroContext* context, std::int32_t x, std::int32_t y) {
+    TessroDrawState& draw = context->draw;
+    const DWORD format = context->targetFormat;
+    const bool is32 = format == kTessroFormat32 || format == kTessroFormat32Alpha;
+    const bool is8 = format == kTessroFormat8Palette || format == kTessroFormat8Grey;
+    if (context->fillStyle != kTessroFillFlat || draw.clipRegion != nullptr || context->rowZero == nullptr ||
+        !(is32 || is8)) {
+        return false;
+    }
+    context->coverageMode = 0;
+    draw.begin = TessroDefaultBegin;
+    draw.rowStart = TessroNoRow;
+    draw.span = TessroFlatSpan(format);
+    draw.rowEnd = TessroDefaultRowEnd;
+    draw.finish = TessroNoRow;
+    BYTE* row = context->rowZero + static_cast<std::ptrdiff_t>(y) * context->rowStep;
+    if (is32) {
+        const DWORD pixel = context->pattern[0];
+        std::memcpy(row + 4 * static_cast<std::ptrdiff_t>(x), &pixel, sizeof(pixel));
+    } else {
+        // Byte k of a pattern word is the pixel at column 4n + k.
+        row[x] = static_cast<BYTE>(context->pattern[y & 3] >> (8 * (x & 3)));
+    }
+    draw.row = y + 1;
+    draw.rowAddress = row + context->rowStep;
+    return true;
 }
 
 }  // namespace
@@ -113,7 +147,7 @@ int TessroFillPoint(TessroContext* context, const TessroPoint* point) {
         std::int32_t* bounds = context->draw.bounds;
         bounds[0] = x, bounds[1] = y, bounds[2] = x + 1, bounds[3] = y + 1;
         GrowChanged(context, x, y, x + 1, y + 1);
-        FillBounds(context);
+        if (!FlatPoint(context, x, y)) FillBounds(context);
         return 0;
     });
 }

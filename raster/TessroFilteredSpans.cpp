@@ -130,14 +130,30 @@ void Span(TessroContext* context, BYTE* target, std::int32_t, std::int32_t x0, s
         v = Wrap(v, periodV);
     }
     std::int32_t columns[kTessroMaxFilterTaps], rows[kTessroMaxFilterTaps];
+    // The footprint's columns follow from the whole column alone and its rows from the whole
+    // row: they are tiled again only when those change (an enlarged or upright mapping keeps
+    // them for several pixels or the whole span, and tiling divides per tap).
+    std::int64_t tiledU = 0, tiledV = 0;
+    bool haveColumns = false, haveRows = false;
     for (std::int32_t x = x0; x < x1; ++x) {
         const int pu = static_cast<int>((u >> kPhaseShift) & 63), pv = static_cast<int>((v >> kPhaseShift) & 63);
         const std::int64_t iu = u >> 32, iv = v >> 32;
         // Footprint columns and rows by tile style; -1 outside the bitmap.
-        for (std::int32_t i = 0; i < n; ++i) {
-            std::int64_t c = iu + i, r = iv + i;
-            columns[i] = TileCoordinate<Tile>(c, b.width) ? static_cast<std::int32_t>(c) : -1;
-            rows[i] = TileCoordinate<Tile>(r, b.height) ? static_cast<std::int32_t>(r) : -1;
+        if (!haveColumns || iu != tiledU) {
+            for (std::int32_t i = 0; i < n; ++i) {
+                std::int64_t c = iu + i;
+                columns[i] = TileCoordinate<Tile>(c, b.width) ? static_cast<std::int32_t>(c) : -1;
+            }
+            tiledU = iu;
+            haveColumns = true;
+        }
+        if (!haveRows || iv != tiledV) {
+            for (std::int32_t i = 0; i < n; ++i) {
+                std::int64_t r = iv + i;
+                rows[i] = TileCoordinate<Tile>(r, b.height) ? static_cast<std::int32_t>(r) : -1;
+            }
+            tiledV = iv;
+            haveRows = true;
         }
         std::int64_t sum[4] = {0, 0, 0, 0};
         for (std::int32_t r = 0; r < n; ++r) {

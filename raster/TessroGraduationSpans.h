@@ -46,3 +46,7 @@ TessroSpanFunc TessroSetUpConicalTransparency(TessroContext* context, bool full,
 // transparency set (stepped, or divided per pixel for the perspective mapping).
 TessroSpanFunc TessroThreeValueTransparency(DWORD kind, bool perspective, bool full, bool orIng);
 TessroSpanFunc TessroFourValueTransparency(DWORD kind, bool perspective, bool full, bool orIng);
+
+// The four-colour field's colour spans blend eight pixels at a time where SSE2 is built in; off,
+// every pixel takes the table form. On by default; tests compare the two.
+void TessroSetFieldLanes(bool on);

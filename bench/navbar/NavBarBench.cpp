@@ -18,6 +18,10 @@
 #include "bitmap/SaveGif.h"
 #include "bitmap/TessroContextConversion.h"
 #include "components/stylekit/StyleEngine.h"
+#include "components/vector/VectorDocument.h"
+#ifdef BW_HAVE_FREETYPE
+#include "components/vector/FreeTypeGlyphSource.h"
+#endif
 #include "raster/Tessro.h"
 
 #include "BenchTiming.h"
@@ -225,7 +229,24 @@ int main(int argc, char** argv) {
                     failed ? "   A SAVE FAILED" : "");
     }
 
+    // The button with its label drawn, as a user's button has one: the host's outline source
+    // when the build has it (the same FreeType faces the template look tests use).
+#ifdef BW_HAVE_FREETYPE
+    if (vector::GetGlyphSource() == nullptr) vector::SetGlyphSource(&vector::FreeTypeGlyphSource::Instance());
+#endif
     Template button = Load(root + "/Buttons/Glossy Blue_button.kiq");
+    // Drawn when the source gives the word an outline in some face (fontconfig falls back to one).
+    bool labelled = false;
+    if (vector::GlyphSource* glyphs = vector::GetGlyphSource(); glyphs != nullptr && button.text >= 0) {
+        vector::VectorPath outline;
+        double advance = 0;
+        vector::GlyphSource::Font font;
+        font.family = "Arial";
+        labelled = glyphs->Outline("Products", font, outline, &advance) && advance > 0;
+    }
+    if (button.text >= 0) button.engine->SetSlotValue(static_cast<size_t>(button.text), "Products");
+    std::printf("library button \"Glossy Blue\", label \"Products\" %s\n",
+                labelled ? "drawn" : "not drawn (no glyph source or face on this machine)");
     std::vector<std::uint32_t> small(73 * 30), large(584 * 240);
     const auto t = bench::Interleaved({[&] {
                                            std::fill(small.begin(), small.end(), 0xFF000000u);
@@ -238,5 +259,7 @@ int main(int argc, char** argv) {
     std::printf("library button 73x30   %24s ms   checksum %08x\n", bench::Format(t[0], 1e-3).c_str(), Checksum(small));
     std::printf("library button 584x240 %24s ms   checksum %08x   %.1f times the small one for %.0f times the pixels\n",
                 bench::Format(t[1], 1e-3).c_str(), Checksum(large), bench::Ratio(t[1], t[0]), 584.0 * 240 / (73 * 30));
+    std::printf("library button per pixel: %.1f ns at 73x30, %.1f ns at 584x240\n", t[0].median * 1e3 / (73 * 30),
+                t[1].median * 1e3 / (584 * 240));
     return 0;
 }

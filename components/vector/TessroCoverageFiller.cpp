@@ -20,6 +20,18 @@ const double kUserScale = 65536.0;
 // coordinates cannot overflow; the coverage inside the mask is unchanged.
 const double kReach = 16384.0;
 
+// Coverage of each level of the white fill, as the float division gives it.
+struct Levels {
+    float value[256];
+    Levels()
+    {
+        for (int i = 0; i < 256; ++i)
+            value[i] = static_cast<float>(i) / 255.0f;
+    }
+    float operator[](std::uint32_t level) const { return value[level]; }
+};
+const Levels kLevels;
+
 void* Allocate(DWORD size)
 {
     return ::operator new(size, std::nothrow);
@@ -77,8 +89,12 @@ void TessroCoverageFiller::Fill(const std::vector<Polygon>& polygons, FillRule r
     if (x0 >= x1 || y0 >= y1)
         return;
     const int maskWidth = x1 - x0, maskHeight = y1 - y0;
+    const size_t maskSize = static_cast<size_t>(maskWidth) * maskHeight;
+    // The mask is clear between fills: each fill clears what it drew after reading it, so only
+    // the part that grows is cleared here (a large shape's mask cost a full clear per shape).
     std::vector<std::uint32_t>& mask = m_mask;
-    mask.assign(static_cast<size_t>(maskWidth) * maskHeight, 0);
+    if (mask.size() < maskSize)
+        mask.resize(maskSize, 0);
     BITMAPINFOHEADER header = {};
     header.biSize = sizeof header;
     header.biWidth = maskWidth;
@@ -87,7 +103,8 @@ void TessroCoverageFiller::Fill(const std::vector<Polygon>& polygons, FillRule r
     header.biBitCount = 32;
     header.biCompression = 0;
     if (TessroSetBitmap(m_context, &header, mask.data(), 0) != 0 ||
-        TessroSetAntialias(m_context, 1) != 0 || TessroSetColour(m_context, 0xFFFFFF) != 0)
+        TessroSetAntialias(m_context, 1) != 0 || TessroSetColour(m_context, 0xFFFFFF) != 0 ||
+        TessroClearChangedBounds(m_context) != 0)
         return;
 
     std::vector<TessroPoint>& points = m_points;
@@ -109,26 +126,38 @@ void TessroCoverageFiller::Fill(const std::vector<Polygon>& polygons, FillRule r
         verbs.back() |= TESSRO_VERB_CLOSE;  // every subpath is filled as if closed
     }
     const DWORD tessroRule = rule == FillRule::kEvenOdd ? TESSRO_RULE_EVEN_ODD : TESSRO_RULE_NONZERO;
+    std::int32_t drawn[4];
     if (TessroFillPath(m_context, points.data(), verbs.data(), static_cast<std::int32_t>(points.size()),
-                       tessroRule) != 0)
+                       tessroRule) != 0 ||
+        TessroGetChangedBounds(m_context, drawn) != 0) {
+        // A failed fill may have drawn part of the shape: nothing is handed on, all is cleared.
+        std::fill(mask.begin(), mask.begin() + static_cast<std::ptrdiff_t>(maskSize), 0u);
+        return;
+    }
+    // Only the changed area (mask rows from the top, as the mask lies in memory) holds levels.
+    const int left = std::max(0, drawn[0]), top = std::max(0, drawn[1]);
+    const int right = std::min(maskWidth, drawn[2]), bottom = std::min(maskHeight, drawn[3]);
+    if (left >= right || top >= bottom)
         return;
 
     std::vector<float>& coverage = m_coverage;
-    coverage.assign(maskWidth, 0.0f);
-    for (int row = 0; row < maskHeight; ++row) {
-        const std::uint32_t* line = mask.data() + static_cast<size_t>(row) * maskWidth;
+    if (coverage.size() < static_cast<size_t>(maskWidth))
+        coverage.resize(maskWidth);
+    for (int row = top; row < bottom; ++row) {
+        std::uint32_t* line = mask.data() + static_cast<size_t>(row) * maskWidth;
         // The level of one channel is the covered fraction of the white fill; the row is handed
         // on from its first to its last covered pixel.
-        int first = 0, last = maskWidth - 1;
-        while (first < maskWidth && (line[first] & 0xFF) == 0)
+        int first = left, last = right - 1;
+        while (first < right && (line[first] & 0xFF) == 0)
             ++first;
-        if (first == maskWidth)
-            continue;
-        while ((line[last] & 0xFF) == 0)
-            --last;
-        for (int i = first; i <= last; ++i)
-            coverage[i] = static_cast<float>(line[i] & 0xFF) / 255.0f;
-        sink.Row(y0 + row, x0 + first, x0 + last + 1, coverage.data() + first);
+        if (first < right) {
+            while ((line[last] & 0xFF) == 0)
+                --last;
+            for (int i = first; i <= last; ++i)
+                coverage[i] = kLevels[line[i] & 0xFF];
+            sink.Row(y0 + row, x0 + first, x0 + last + 1, coverage.data() + first);
+        }
+        std::fill(line + left, line + right, 0u);
     }
 }
 

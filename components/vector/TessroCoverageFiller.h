@@ -27,7 +27,8 @@ private:
     std::vector<unsigned char> m_storage;  // the context record
     TessroContext* m_context;
     bool m_ready;
-    // Kept between fills, so that the shapes of one render allocate nothing.
+    // Kept between fills, so that the shapes of one render allocate nothing; the mask is all
+    // clear between fills (each fill clears what it drew).
     std::vector<std::uint32_t> m_mask;
     std::vector<float> m_coverage;
     std::vector<TessroPoint> m_points;

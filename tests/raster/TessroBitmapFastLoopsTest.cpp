@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "raster/TessroBitmapSpans.h"
+#include "raster/TessroMixLanes.h"
 #include "tests/raster/TessroBitmapSupport.h"
 
 namespace {
@@ -161,15 +162,28 @@ TEST_F(BitmapFastLoopsTest, FastLoopsDrawWhatTheGeneralLoopsDraw) {
     }
 }
 
-// The four-channel blend of the smoothed loops computes the products the table holds.
-TEST(BitmapProductTest, RoundedProductsMatchTheTable) {
-    for (int c = 0; c < 256; ++c) {
-        for (int d = -255; d <= 255; ++d) {
-            const int magnitude = c * (d < 0 ? -d : d) + 128;
-            const int rounded = (magnitude + (magnitude >> 8)) >> 8;
-            ASSERT_EQ(TessroProduct(c, d), d < 0 ? -rounded : rounded) << c << " " << d;
+// The lane mixes of the smoothed loops and the four-colour field compute a + P(f, b - a) of the
+// product table for every pair of bytes and every weight.
+TEST(BitmapProductTest, LaneMixesMatchTheTable) {
+#ifdef __SSE2__
+    for (int f = 0; f < 256; ++f) {
+        for (int a = 0; a < 256; ++a) {
+            for (int b0 = 0; b0 < 256; b0 += 8) {
+                const __m128i as = _mm_set1_epi16(static_cast<short>(a));
+                const __m128i bs = _mm_setr_epi16(static_cast<short>(b0), static_cast<short>(b0 + 1), static_cast<short>(b0 + 2),
+                                                  static_cast<short>(b0 + 3), static_cast<short>(b0 + 4), static_cast<short>(b0 + 5),
+                                                  static_cast<short>(b0 + 6), static_cast<short>(b0 + 7));
+                alignas(16) std::int16_t mixed[8];
+                _mm_store_si128(reinterpret_cast<__m128i*>(mixed), TessroMixLanes(as, bs, f));
+                for (int i = 0; i < 8; ++i) {
+                    ASSERT_EQ(a + TessroProduct(f, b0 + i - a), mixed[i]) << a << " " << b0 + i << " " << f;
+                }
+            }
         }
     }
+#else
+    GTEST_SKIP() << "built without SSE2";
+#endif
 }
 
 }  // namespace

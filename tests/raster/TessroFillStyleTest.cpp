@@ -1,6 +1,8 @@
 #include <cmath>
+#include <iterator>
 
 #include "raster/Tessro.h"
+#include "raster/TessroGraduationSpans.h"
 #include "tests/raster/TessroDrawSupport.h"
 
 namespace {
@@ -427,6 +429,58 @@ TEST_F(DrawTest, FourPointFieldsDrawTheSameWhateverTheirBounds) {
             ASSERT_EQ(0, FillDevice(0, 0, 30, 64));
             // Stepping from another first column may round one step differently, no more.
             for (size_t i = 0; i < whole.size(); ++i) ASSERT_NEAR(whole[i], t.bytes()[i], 2) << i;
+        }
+    }
+}
+
+// The field's eight-pixel lanes must draw what the table form draws: random corners, every kind,
+// upright, rotated, reflected, row-affine and perspective mappings, spans of every length
+// modulo eight (a clip rectangle cuts them) and one shorter than eight.
+TEST_F(DrawTest, FieldLanesDrawWhatTheTableFormDraws) {
+    const int kWidth = 45, kHeight = 13;
+    Target lanes(kWidth, kHeight, 32), table(kWidth, kHeight, 32);
+    std::uint32_t seed = 5;
+    const auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    const double anchors[][8] = {
+        {0, 0, 40, 0, 0, 12, 0, 0},        // upright
+        {3.3, 1.7, 9.1, 0.2, 5.2, 11.9, 0, 0},  // rotated, several cells
+        {44, 12, 1, 12, 44, 0.5, 0, 0},    // reflected both ways
+        {20, 6, 20.5, 6, 20, 6.25, 0, 0},  // tiny cell: the kinds fold far out
+    };
+    const double quads[][8] = {
+        {2, 1, 40, 1, 44, 12, -4, 12},  // row-affine
+        {2, 1, 30, 3, 34, 12, 0, 11},   // perspective
+    };
+    for (int round = 0; round < 12; ++round) {
+        DWORD corners[4];
+        for (DWORD& c : corners) c = next() & 0xFFFFFF;
+        for (DWORD kind = 0; kind < 4; ++kind) {
+            for (size_t m = 0; m < std::size(anchors) + std::size(quads); ++m) {
+                if (m >= std::size(anchors) && kind % 2 == 1) continue;  // the four-point setter has kinds 0 and 2
+                SCOPED_TRACE(testing::Message() << "round " << round << " kind " << kind << " mapping " << m);
+                const int left = static_cast<int>(next() % 9), right = kWidth - static_cast<int>(next() % 9);
+                for (Target* t : {&lanes, &table}) {
+                    std::fill(t->bytes().begin(), t->bytes().end(), 0x5A);
+                    Attach(*t);
+                    if (m < std::size(anchors)) {
+                        const double* a = anchors[m];
+                        const TessroPoint p0 = Device(a[0], a[1]), p1 = Device(a[2], a[3]), p2 = Device(a[4], a[5]);
+                        ASSERT_EQ(0, TessroSetGraduatedColours(ctx, kind, corners[0], corners[1], corners[2], corners[3],
+                                                               &p0, &p1, &p2));
+                    } else {
+                        const double* q = quads[m - std::size(anchors)];
+                        TessroPoint p[4];
+                        for (int k = 0; k < 4; ++k) p[k] = Device(q[2 * k], q[2 * k + 1]);
+                        ASSERT_EQ(0, TessroSetPerspectiveGraduatedColours(ctx, kind, corners[0], corners[1], corners[2],
+                                                                          corners[3], &p[0], &p[1], &p[2], &p[3]));
+                    }
+                    TessroSetFieldLanes(t == &lanes);
+                    ASSERT_EQ(0, FillDevice(left, 0, right, kHeight)) << LastError();
+                    ASSERT_EQ(0, FillDevice(right - 5, 2, right, 4)) << LastError();  // a span of five
+                }
+                TessroSetFieldLanes(true);
+                ASSERT_EQ(table.bytes(), lanes.bytes());
+            }
         }
     }
 }

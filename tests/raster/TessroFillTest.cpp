@@ -66,6 +66,46 @@ TEST_F(FillTest, EmptyAndClippedOperationsGrowTheChangedAreaOnlyByWhatIsDrawn) {
     }
 }
 
+// Flat points take a path of their own: each must draw and record what a one-pixel rectangle
+// draws through the row loop, on every target that path serves (8-bit palette and grey with
+// random pattern words, so that a wrong row or byte of the pattern shows, 32 bits with and
+// without the fourth byte) and on two that it leaves to the general path; points outside the
+// target included.
+TEST_F(DrawTest, PointsDrawWhatOnePixelRectanglesDraw) {
+    const struct {
+        WORD bits;
+        DWORD mode, compression;
+    } targets[] = {{8, 0, 0}, {8, 1, 0}, {32, 0, 0}, {32, 0, TESSRO_BI_TRANSPARENCY}, {16, 0, 0}, {4, 0, 0}};
+    for (const auto& k : targets) {
+        SCOPED_TRACE(testing::Message() << k.bits << " bits, mode " << k.mode << ", compression " << k.compression);
+        Target points(37, 23, k.bits, k.compression), rectangles(37, 23, k.bits, k.compression);
+        std::uint32_t seed = 11;
+        const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+        for (int round = 0; round < 3; ++round) {
+            DWORD pattern[4];
+            for (DWORD& w : pattern) w = next();
+            for (int i = 0; i < 60; ++i) {
+                const double x = static_cast<int>(next() % 45) - 4, y = static_cast<int>(next() % 31) - 4;
+                Attach(points, k.mode);
+                ASSERT_EQ(0, TessroSetColour(ctx, 0x80C040 + round));
+                std::memcpy(ctx->pattern, pattern, sizeof pattern);
+                ASSERT_EQ(0, TessroClearChangedBounds(ctx));
+                const TessroPoint p = Device(x + 0.5, y + 0.25);
+                ASSERT_EQ(0, TessroFillPoint(ctx, &p)) << TessroGetLastError(ctx) << " at " << x << "," << y;
+                const std::vector<DWORD> pointChange = Changed();
+                Attach(rectangles, k.mode);
+                ASSERT_EQ(0, TessroSetColour(ctx, 0x80C040 + round));
+                std::memcpy(ctx->pattern, pattern, sizeof pattern);
+                ASSERT_EQ(0, TessroClearChangedBounds(ctx));
+                ASSERT_EQ(0, FillDevice(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x) + 1,
+                                        static_cast<int>(y) + 1));
+                ASSERT_EQ(Changed(), pointChange) << x << "," << y;
+                ASSERT_EQ(rectangles.bytes(), points.bytes()) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(DrawTest, CombinationsWithoutARoutineFailBeforeAnyPixelIsWritten) {
     struct Case {
         const char* name;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -117,6 +118,45 @@ TEST(CoverageFillers, AgreePixelByPixelOnACurvedShape)
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x)
             EXPECT_NEAR(a.cells[y][x], b.cells[y][x], 0.15) << x << "," << y;
+}
+
+// One filler draws many shapes with one mask, clearing only what each drew: every shape must
+// hand on exactly the rows a fresh filler hands on (nothing left over from a larger, shifted
+// or clipped shape before it), for random polygons under both rules, within and across the
+// target's edges.
+TEST(CoverageFillers, AReusedFillerHandsOnWhatAFreshOneDoes)
+{
+    struct Rows : vector::CoverageSink {
+        std::vector<std::vector<float>> rows;
+        void Row(int y, int x0, int x1, const float* coverage) override
+        {
+            std::vector<float> row = {float(y), float(x0), float(x1)};
+            row.insert(row.end(), coverage, coverage + (x1 - x0));
+            rows.push_back(row);
+        }
+    };
+    std::uint32_t seed = 3;
+    const auto next = [&seed](double range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / double(1 << 24) * range;
+    };
+    vector::TessroCoverageFiller reused;
+    for (int shape = 0; shape < 60; ++shape) {
+        std::vector<Polygon> polygons(1 + shape % 3);
+        const double cx = next(60) - 10, cy = next(50) - 10, size = 1 + next(shape % 4 == 0 ? 60 : 12);
+        for (Polygon& p : polygons) {
+            p.closed = true;
+            const int corners = 3 + static_cast<int>(next(6));
+            for (int i = 0; i < corners; ++i)
+                p.points.push_back({cx + next(size) - size / 2, cy + next(size) - size / 2});
+        }
+        const FillRule rule = shape % 2 ? FillRule::kEvenOdd : FillRule::kNonZero;
+        Rows fromReused, fromFresh;
+        reused.Fill(polygons, rule, 40, 30, fromReused);
+        vector::TessroCoverageFiller fresh;
+        fresh.Fill(polygons, rule, 40, 30, fromFresh);
+        ASSERT_EQ(fromFresh.rows, fromReused.rows) << "shape " << shape;
+    }
 }
 
 }  // namespace
