@@ -310,6 +310,27 @@ TEST_F(TextPanelTest, ANavigationBarIsEditedThroughItsButtonList)
 
 }  // namespace
 
+// A button's text past what the engine draws made the button show the template's own text, without
+// a word: the edit takes no more than the engine draws, and says so when a paste is cut.
+TEST_F(TextPanelTest, AButtonTextLongerThanTheEngineTakesIsCutAndTheUserTold)
+{
+    CNavBar bar;
+    ASSERT_TRUE(bar.InsertButton(0, "Home"));
+    m_services.navBar = &bar;
+    m_services.navBarMode = true;
+    Show();
+    Type(IDC_TEXT_BUTTON_EDIT, std::string(10000, 'x').c_str());
+    EXPECT_EQ(4000, bar.GetButtonText(0).GetLength());
+    EXPECT_EQ(std::string::npos, std::string(bar.GetButtonText(0)).find_first_not_of('x'));
+    ASSERT_EQ(1u, m_services.boxes.size());
+    EXPECT_EQ(static_cast<UINT>(IDS_TEXT_TOO_LONG), m_services.boxes[0]);
+
+    m_services.boxes.clear();
+    Type(IDC_TEXT_BUTTON_EDIT, "Short again");
+    EXPECT_EQ("Short again", std::string(bar.GetButtonText(0)));
+    EXPECT_TRUE(m_services.boxes.empty());
+}
+
 TEST_F(TextPanelTest, ATextLongerThanTheEngineTakesIsCutAndTheUserTold)
 {
     Show();
