@@ -1,7 +1,8 @@
 // The size and text pages with the program under Wine, as a user works them: a new bar is made
 // half as wide again on the size page; a heading of the library gets a longer text on the text
 // page and then another font. The output page's estimate and the saved pictures must show each
-// change.
+// change. Sizes typed in either edit keep the limits, and heights and point sizes typed in either
+// order agree with each other and with the text drawn.
 #include <windows.h>
 
 #include <gtest/gtest.h>
