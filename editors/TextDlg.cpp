@@ -24,6 +24,7 @@ BEGIN_MESSAGE_MAP(CTextDlg, COptionsDlg)
     ON_CONTROL(LBN_SELCHANGE, IDC_TEXT_SELECTOR, OnSelectStory)
     ON_EN_UPDATE(IDC_TEXT_EDIT, OnUpdateText)
     ON_EN_UPDATE(IDC_TEXT_POINT_SIZE, OnUpdatePointSize)
+    ON_CONTROL(EN_MAXTEXT, IDC_TEXT_BUTTON_EDIT, OnButtonTextTooLong)
     ON_BN_CLICKED(IDC_TEXT_ADVANCED, OnAdvanced)
     ON_WM_TIMER()
     ON_NOTIFY(UDN_DELTAPOS, IDC_TEXT_POINT_SPIN, OnSizeSpinDelta)
@@ -101,8 +102,14 @@ BOOL CTextDlg::OnInitDialog()
     MeasureLayout();
     m_buttonList.MakeDragList();
     m_buttonList.Attach(this, &m_buttonEdit);
+    // A button's text past what the engine draws would show the template's own text instead:
+    // the edit takes no more, and a paste it cuts is reported.
+    if (m_buttonEdit.GetSafeHwnd())
+        m_buttonEdit.SendMessage(EM_LIMITTEXT, CTemplateCOM::kMaxTextLength);
     return TRUE;
 }
+
+void CTextDlg::OnButtonTextTooLong() { GetPanelServices().ShowWarning(IDS_TEXT_TOO_LONG); }
 
 void CTextDlg::CreateFontControls()
 {

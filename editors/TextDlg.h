@@ -87,6 +87,7 @@ protected:
     afx_msg void OnSelectStory();
     afx_msg void OnUpdateText();
     afx_msg void OnUpdatePointSize();
+    afx_msg void OnButtonTextTooLong();
     afx_msg void OnAdvanced();
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnSizeSpinDelta(NMHDR* header, LRESULT* result);

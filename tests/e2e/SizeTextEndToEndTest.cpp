@@ -1,17 +1,26 @@
 // The size and text pages with the program under Wine, as a user works them: a new bar is made
 // half as wide again on the size page; a heading of the library gets a longer text on the text
 // page and then another font. The output page's estimate and the saved pictures must show each
-// change.
+// change. Sizes typed in either edit keep the limits, and heights and point sizes typed in either
+// order agree with each other and with the text drawn.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include "editors/SizeTextResource.h"
+#include "tests/bitmap/GifDecoder.h"
 #include "tests/e2e/OutputPage.h"
 #include "tests/e2e/ProgramSession.h"
+#include "tests/e2e/SaveFlow.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 using namespace e2e;
 
@@ -152,6 +161,185 @@ TEST(SizeTextEndToEnd, TypedSizesInEachOrderKeepTheLimits)
             EXPECT_EQ(largest, after) << step.text << " in the other edit";
         }
     }
+    DWORD exitCode = 1;
+    EXPECT_TRUE(program.CloseAndWait(window, &exitCode)) << "the program did not exit";
+}
+
+namespace {
+
+// Whether an edit shows its whole text: neither its first nor its last character is scrolled out
+// of sight (a narrow edit with its caret at the end shows "6.82" of "16.82").
+bool ShowsWholeText(HWND edit)
+{
+    const LRESULT length = Ask(edit, WM_GETTEXTLENGTH);
+    RECT client = {};
+    if (length <= 0 || !GetClientRect(edit, &client))
+        return false;
+    const LRESULT first = Ask(edit, EM_POSFROMCHAR, 0);
+    const LRESULT last = Ask(edit, EM_POSFROMCHAR, static_cast<WPARAM>(length - 1));
+    return static_cast<short>(LOWORD(first)) >= 0 && static_cast<short>(LOWORD(last)) < client.right;
+}
+
+// The height of a picture's text: the rows from the first to the last in which more pixels stand
+// out from the row's own commonest colour than a fifth of the busiest row's count (so that a
+// frame's or a separator's few pixels do not count).
+int InkHeight(const std::string& gifPath)
+{
+    DecodedGif gif;
+    if (!DecodeGif(ReadFileBytes(gifPath), gif).empty())
+        return 0;
+    const std::vector<std::vector<std::uint32_t>> frames = ComposeGifFrames(gif);
+    if (frames.empty())
+        return 0;
+    const std::vector<std::uint32_t>& pixels = frames.front();
+    const auto luminance = [](std::uint32_t p) {
+        return ((p >> 16 & 0xFF) * 3 + (p >> 8 & 0xFF) * 6 + (p & 0xFF)) / 10;
+    };
+    std::vector<int> counts(static_cast<size_t>(gif.height), 0);
+    for (int y = 0; y < gif.height; ++y) {
+        std::map<std::uint32_t, int> seen;
+        const std::uint32_t* row = pixels.data() + static_cast<size_t>(y) * gif.width;
+        for (int x = 0; x < gif.width; ++x)
+            ++seen[row[x]];
+        std::uint32_t common = row[0];
+        int most = 0;
+        for (const auto& entry : seen)
+            if (entry.second > most) {
+                most = entry.second;
+                common = entry.first;
+            }
+        for (int x = 0; x < gif.width; ++x)
+            if (std::abs(static_cast<int>(luminance(row[x])) - static_cast<int>(luminance(common))) > 64)
+                ++counts[static_cast<size_t>(y)];
+    }
+    const int busiest = *std::max_element(counts.begin(), counts.end());
+    int top = -1, bottom = -1;
+    for (int y = 0; y < gif.height; ++y)
+        if (busiest > 0 && counts[static_cast<size_t>(y)] * 5 > busiest) {
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+}  // namespace
+
+// The text page's point size is the size the labels are drawn at, whichever of the size and the
+// text page the user types in first: for a new bar and for a heading, a height typed scales the
+// size shown by the same ratio, a size typed is the one shown afterwards, and the field shows
+// its whole number. The heading's saved pictures show text drawn in proportion to the field.
+TEST(SizeTextEndToEnd, TypedTextSizesAndGraphicSizesAgreeInEitherOrder)
+{
+    ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
+    const SiteProgramRoot own("e2e-pointsize-root");
+    ASSERT_EQ("", own.Ready());
+    WriteNewsPage(own.Site());  // the page a saved bar goes into
+    ProgramProcess program(own.Root());
+    ASSERT_TRUE(program.Started());
+    HWND window = program.WaitForMainWindow();
+    ASSERT_TRUE(window) << "no main window";
+    ASSERT_EQ("", e2e::OpenNewNavigationBar(program.Handle(), window));
+    OutputPage output(program, window);
+
+    const auto textPage = [&] {
+        PressKey(window, VK_F4);
+        return WaitForPanel(program, window, IDC_TEXT_POINT_SIZE, IDC_TEXT_FONT_LIST);
+    };
+    const auto sizePage = [&] {
+        PressKey(window, VK_F7);
+        return WaitForPanel(program, window, IDC_SIZE_WIDTH, IDC_SIZE_FULL);
+    };
+    // The point size as the text page shows it; 0 when it is not shown whole.
+    const auto points = [&](const char* when) {
+        HWND text = textPage();
+        if (!text) {
+            ADD_FAILURE() << "no text page " << when;
+            return 0.0;
+        }
+        HWND edit = GetDlgItem(text, IDC_TEXT_POINT_SIZE);
+        const std::string shown = ItemText(text, IDC_TEXT_POINT_SIZE);
+        EXPECT_TRUE(ShowsWholeText(edit)) << "\"" << shown << "\" is not shown whole " << when;
+        return ShowsWholeText(edit) ? std::atof(shown.c_str()) : 0.0;
+    };
+    const auto typePoints = [&](double value) {
+        HWND text = textPage();
+        ASSERT_TRUE(text);
+        char typed[32];
+        std::snprintf(typed, sizeof typed, "%.2f", value);
+        TypeOver(text, IDC_TEXT_POINT_SIZE, typed);
+    };
+    // A height typed and committed; answers the height the size page shows afterwards.
+    const auto typeHeight = [&](int wanted) {
+        HWND size = sizePage();
+        if (!size) {
+            ADD_FAILURE() << "no size page";
+            return 0;
+        }
+        TypeOver(size, IDC_SIZE_HEIGHT, std::to_string(wanted));
+        PressKey(GetDlgItem(size, IDC_SIZE_HEIGHT), VK_RETURN);
+        EXPECT_TRUE(WaitUntil(program.Handle(), window, [&] {
+            return std::abs(std::atoi(ItemText(size, IDC_SIZE_HEIGHT).c_str()) - wanted) <= wanted / 25 + 1;
+        })) << "height shown: " << ItemText(size, IDC_SIZE_HEIGHT) << ", wanted " << wanted;
+        Settle(program.Handle(), window);
+        return std::atoi(ItemText(size, IDC_SIZE_HEIGHT).c_str());
+    };
+    const auto height = [&] {
+        HWND size = sizePage();
+        return size ? std::atoi(ItemText(size, IDC_SIZE_HEIGHT).c_str()) : 0;
+    };
+    // Text drawn per point, from a saved picture: a single graphic's, or a bar's first button.
+    const auto inkPerPoint = [&](bool bar, const std::string& name, double shownPoints) {
+        std::string picture = own.Site() + name + ".gif";
+        if (bar) {
+            bool asked = false;
+            SaveBarIntoSite(program, window, name, &asked);
+            std::string lower = name;
+            for (char& c : lower)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            picture = own.Site() + lower + "_b1.gif";
+        } else {
+            output.Show();
+            EXPECT_EQ("", output.Save(name));
+        }
+        const int ink = InkHeight(picture);
+        EXPECT_GT(ink, 0) << picture;
+        return shownPoints > 0 ? ink / shownPoints : 0.0;
+    };
+
+    for (const bool bar : {true, false}) {
+        SCOPED_TRACE(bar ? "a new bar" : "a heading");
+        if (!bar) {
+            const std::string style = FirstStyleFile(own.Root() + "TWTemplates\\Headings\\");
+            ASSERT_FALSE(style.empty());
+            COPYDATASTRUCT data = {0, static_cast<DWORD>(style.size() + 1), const_cast<char*>(style.c_str())};
+            DWORD_PTR result = 0;
+            SendMessageTimeoutA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 60000, &result);
+            Settle(program.Handle(), window);
+        }
+        // The height first, then the text size.
+        const double start = points("at the start");
+        ASSERT_GT(start, 0);
+        const std::string kind = bar ? "Bar" : "Heading";
+        const double startInk = inkPerPoint(bar, kind + "Points0", start);
+        const int h0 = height();
+        ASSERT_GT(h0, 0);
+        const int h1 = typeHeight(h0 * 3 / 2);
+        const double scaled = points("after the height");
+        EXPECT_NEAR(start * h1 / h0, scaled, start * 0.06) << h0 << " -> " << h1;
+        EXPECT_NEAR(startInk, inkPerPoint(bar, kind + "Points1", scaled), startInk * 0.15);
+
+        typePoints(start);
+        const int h2 = height();  // leaving the text page applies the typed size
+        EXPECT_NEAR(start, points("after the typed size"), 0.011);
+        EXPECT_LE(h2, h1);  // a bar's buttons keep their least height
+        EXPECT_NEAR(startInk, inkPerPoint(bar, kind + "Points2", start), startInk * 0.15);
+
+        // The text size first, then the height.
+        const int h3 = typeHeight(h1);
+        EXPECT_NEAR(start * h3 / h2, points("after the height again"), start * 0.06) << h2 << " -> " << h3;
+    }
+
     DWORD exitCode = 1;
     EXPECT_TRUE(program.CloseAndWait(window, &exitCode)) << "the program did not exit";
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -159,6 +160,50 @@ TEST_F(TextPanelTest, APointSizeScalesASingleTextOrKeepsAPositionedBlock)
     EXPECT_DOUBLE_EQ(1.0, m_record.GetScale());
 }
 
+// A number edit narrower than its value scrolls its first digits out of sight: a size of 16.82
+// read as 6.82, and the user typing a "larger" 8 got smaller text. Every number edit of both
+// panels shows its widest value whole, beside its up-down control.
+TEST_F(TextPanelTest, NumberEditsShowTheirWidestValueWhole)
+{
+    struct Case {
+        bool advanced;
+        int id;
+        const char* widest;
+    } cases[] = {
+        {false, IDC_TEXT_POINT_SIZE, "199.99"}, {true, IDC_TEXT_POINT_SIZE, "199.99"},
+        {true, IDC_TEXT_NUDGE_X, "-999.99"},    {true, IDC_TEXT_NUDGE_Y, "-999.99"},
+        {true, IDC_TEXT_ASPECT, "199"},         {true, IDC_TEXT_LETTER_SPACE, "-250"},
+        {true, IDC_TEXT_LETTER_SPACE, "1000"},
+    };
+    for (const Case& c : cases) {
+        Show(c.advanced);
+        HWND edit = Item(c.id);
+        ASSERT_TRUE(edit) << c.id;
+        ::SetWindowTextA(edit, c.widest);
+        ::SendMessageA(edit, EM_SETSEL, 0x7FFF, 0x7FFF);  // the caret at the end, as a value is shown
+        RECT shown = {};
+        ::SendMessageA(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&shown));
+        HDC dc = ::GetDC(edit);
+        HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageA(edit, WM_GETFONT, 0, 0)));
+        SIZE extent = {};
+        ::GetTextExtentPoint32A(dc, c.widest, static_cast<int>(std::strlen(c.widest)), &extent);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(edit, dc);
+        EXPECT_LE(extent.cx, shown.right - shown.left) << c.widest << " in " << c.id << (c.advanced ? " (advanced)" : "");
+        const LRESULT first = ::SendMessageA(edit, EM_POSFROMCHAR, 0, 0);
+        EXPECT_GE(static_cast<short>(LOWORD(first)), shown.left) << c.widest << " scrolled in " << c.id;
+    }
+
+    // A bar's labels drawn at 16.82 points read 16.82.
+    m_record.SetFontSize(16.82, 0);
+    Show();
+    EXPECT_EQ("16.82", Text(IDC_TEXT_POINT_SIZE));
+    const LRESULT first = ::SendMessageA(Item(IDC_TEXT_POINT_SIZE), EM_POSFROMCHAR, 0, 0);
+    RECT shown = {};
+    ::SendMessageA(Item(IDC_TEXT_POINT_SIZE), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&shown));
+    EXPECT_GE(static_cast<short>(LOWORD(first)), shown.left);
+}
+
 TEST_F(TextPanelTest, FontChoicesApplyAtOnceUnlessTheyChangeNothing)
 {
     Show();
@@ -264,6 +309,27 @@ TEST_F(TextPanelTest, ANavigationBarIsEditedThroughItsButtonList)
 }
 
 }  // namespace
+
+// A button's text past what the engine draws made the button show the template's own text, without
+// a word: the edit takes no more than the engine draws, and says so when a paste is cut.
+TEST_F(TextPanelTest, AButtonTextLongerThanTheEngineTakesIsCutAndTheUserTold)
+{
+    CNavBar bar;
+    ASSERT_TRUE(bar.InsertButton(0, "Home"));
+    m_services.navBar = &bar;
+    m_services.navBarMode = true;
+    Show();
+    Type(IDC_TEXT_BUTTON_EDIT, std::string(10000, 'x').c_str());
+    EXPECT_EQ(4000, bar.GetButtonText(0).GetLength());
+    EXPECT_EQ(std::string::npos, std::string(bar.GetButtonText(0)).find_first_not_of('x'));
+    ASSERT_EQ(1u, m_services.boxes.size());
+    EXPECT_EQ(static_cast<UINT>(IDS_TEXT_TOO_LONG), m_services.boxes[0]);
+
+    m_services.boxes.clear();
+    Type(IDC_TEXT_BUTTON_EDIT, "Short again");
+    EXPECT_EQ("Short again", std::string(bar.GetButtonText(0)));
+    EXPECT_TRUE(m_services.boxes.empty());
+}
 
 TEST_F(TextPanelTest, ATextLongerThanTheEngineTakesIsCutAndTheUserTold)
 {
