@@ -76,13 +76,9 @@ void SetWords(DWORD* p, std::int32_t n, DWORD value) {
 #endif
 }
 
+// Adds [a, b) to the words without growing the dirtied range.
 template <int Columns, int Unit>
-void Accumulate(TessroContext* context, std::int32_t a, std::int32_t b) {
-    TessroPathArea& path = context->path;
-    if (a < path.dirtyStart) path.dirtyStart = a;
-    if (b > path.dirtyEnd) path.dirtyEnd = b;
-    const EdgeWords<Columns, Unit>& edges = EdgeWordsOf<Columns, Unit>();
-    DWORD* words = path.coverage;
+void AddLanes(const EdgeWords<Columns, Unit>& edges, DWORD* words, std::int32_t a, std::int32_t b) {
     const std::int32_t i0 = a >> kWordShift, i1 = b >> kWordShift;
     const std::int32_t s0 = ((a & kWordMask) * Columns + (1 << (kUnitShift - 1))) >> kUnitShift;
     const std::int32_t s1 = ((b & kWordMask) * Columns + (1 << (kUnitShift - 1))) >> kUnitShift;
@@ -113,6 +109,41 @@ void Accumulate(TessroContext* context, std::int32_t a, std::int32_t b) {
         for (; i < i1; ++i) words[i] = TessroSaturatingAdd(words[i], fullWord);
     }
     words[i1] = TessroSaturatingAdd(words[i1], edges.right[s1]);
+}
+
+template <int Columns, int Unit>
+void Accumulate(TessroContext* context, std::int32_t a, std::int32_t b) {
+    TessroPathArea& path = context->path;
+    if (a < path.dirtyStart) path.dirtyStart = a;
+    if (b > path.dirtyEnd) path.dirtyEnd = b;
+    AddLanes(EdgeWordsOf<Columns, Unit>(), path.coverage, a, b);
+}
+
+// One span's five sub-row pieces: what all five share added once at five times the lane
+// values, the rest piece by piece.
+template <int Columns, int Unit>
+void AccumulateSubRowSpans(TessroContext* context, const std::int32_t* from, const std::int32_t* to) {
+    TessroPathArea& path = context->path;
+    std::int32_t lo = from[0], hi = to[0], left = from[0], right = to[0];
+    for (int s = 1; s < kTessroSubRows; ++s) {
+        lo = std::max(lo, from[s]);
+        hi = std::min(hi, to[s]);
+        left = std::min(left, from[s]);
+        right = std::max(right, to[s]);
+    }
+    if (left < path.dirtyStart) path.dirtyStart = left;
+    if (right > path.dirtyEnd) path.dirtyEnd = right;
+    const EdgeWords<Columns, Unit>& edges = EdgeWordsOf<Columns, Unit>();
+    DWORD* words = path.coverage;
+    if (lo >= hi) {
+        for (int s = 0; s < kTessroSubRows; ++s) AddLanes(edges, words, from[s], to[s]);
+        return;
+    }
+    AddLanes(EdgeWordsOf<Columns, Unit * kTessroSubRows>(), words, lo, hi);
+    for (int s = 0; s < kTessroSubRows; ++s) {
+        if (from[s] < lo) AddLanes(edges, words, from[s], lo);
+        if (hi < to[s]) AddLanes(edges, words, hi, to[s]);
+    }
 }
 
 const BYTE* CoverageBytes(const TessroContext* context) {
@@ -420,6 +451,17 @@ void TessroAccumulateAllSubRows(TessroContext* context, std::int32_t a, std::int
         Accumulate<kFiveColumns, kFiveColumnUnit * kTessroSubRows>(context, a, b);
     } else {
         Accumulate<kSeventeenColumns, kSeventeenColumnUnit * kTessroSubRows>(context, a, b);
+    }
+}
+
+void TessroAccumulateSubRowSpans(TessroContext* context, const std::int32_t* from, const std::int32_t* to) {
+    const TessroCoverageAddFunc accumulate = context->path.accumulate;
+    if (accumulate == TessroAccumulateSeventeen) {
+        AccumulateSubRowSpans<kSeventeenColumns, kSeventeenColumnUnit>(context, from, to);
+    } else if (accumulate == TessroAccumulateFive) {
+        AccumulateSubRowSpans<kFiveColumns, kFiveColumnUnit>(context, from, to);
+    } else {
+        for (int s = 0; s < kTessroSubRows; ++s) accumulate(context, from[s], to[s]);
     }
 }
 

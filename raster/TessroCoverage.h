@@ -27,6 +27,10 @@ void TessroAccumulateSpans(TessroContext* context, const std::int32_t* spans, st
 // accumulators only): the same lanes as five additions, when no lane saturates.
 void TessroAccumulateAllSubRows(TessroContext* context, std::int32_t a, std::int32_t b);
 
+// One span seen on the five sub-rows of a row: [from[s], to[s]) on sub-row s, none empty, none
+// overlapping another span of its sub-row. The same lanes as the five additions.
+void TessroAccumulateSubRowSpans(TessroContext* context, const std::int32_t* from, const std::int32_t* to);
+
 // The dirtied range := the clip width, so that the first clear empties the buffer.
 void TessroStartCoverage(TessroContext* context);
 // Zeroes the words of the dirtied range and empties the range.

@@ -257,6 +257,39 @@ bool AddCommonInteriors(TessroContext* context, const SubRowSpans& rows) {
     return true;
 }
 
+// The spans of a row whose edges were stepped through its sub-rows together: pairs[2i] and
+// pairs[2i + 1] are the places of the i-th span's edges, xs their x on every sub-row. Each sub-row
+// is cut to the clip as on its own; a span present on all five is added in one call.
+void AddSpansOfSubRows(TessroContext* context, const std::int32_t* xs, const std::int32_t* pairs,
+                       std::int32_t pairCount) {
+    const std::int32_t* clip = context->draw.clipDevice;
+    const TessroCoverageAddFunc accumulate = context->path.accumulate;
+    const unsigned kAll = (1u << kTessroSubRows) - 1;
+    unsigned ended = 0;
+    for (std::int32_t p = 0; p < pairCount && ended != kAll; p += 2) {
+        const std::int32_t* first = xs + kTessroSubRows * pairs[p];
+        const std::int32_t* second = xs + kTessroSubRows * pairs[p + 1];
+        std::int32_t from[kTessroSubRows], to[kTessroSubRows];
+        unsigned present = 0;
+        for (int s = 0; s < kTessroSubRows; ++s) {
+            if (ended & (1u << s)) continue;
+            auto put = [&](std::int32_t a, std::int32_t b) {
+                from[s] = a;
+                to[s] = b;
+                present |= 1u << s;
+            };
+            if (!ClipSpan(clip, first[s], second[s], put)) ended |= 1u << s;
+        }
+        if (present == kAll) {
+            TessroAccumulateSubRowSpans(context, from, to);
+            continue;
+        }
+        for (int s = 0; s < kTessroSubRows; ++s) {
+            if (present & (1u << s)) accumulate(context, from[s], to[s]);
+        }
+    }
+}
+
 // Antialiased rows without a region, into the coverage buffer. A row whose sub-row spans are
 // all those of the row before has the same coverage, still in the buffer (writers only read
 // it): it is written again without clearing and accumulating. Otherwise the buffer is cleared
@@ -308,6 +341,16 @@ void FillRepeatingCoverageRows(TessroContext* context, DWORD rule) {
                 return true;
             });
             for (std::int32_t k = 0; k < together && !moving; ++k) moving = list[k]->slope != 0;
+            if (moving) {
+                // Span by span over the five sub-rows; the row is not kept, so the next one is
+                // not compared with it.
+                TessroClearCoverage(context);
+                AddSpansOfSubRows(context, xs, pairs, pairCount);
+                now.complete = false;
+                TessroWriteCoverageRow(context);
+                current ^= 1;
+                continue;
+            }
             for (int s = 0; s < kTessroSubRows; ++s) {
                 for (std::int32_t p = 0; p < pairCount; p += 2) {
                     if (!ClipSpan(clip, xs[kTessroSubRows * pairs[p] + s], xs[kTessroSubRows * pairs[p + 1] + s], add)) {
