@@ -76,12 +76,18 @@ void SetWords(DWORD* p, std::int32_t n, DWORD value) {
 #endif
 }
 
+// The sample column of a device x within its word.
+template <int Columns>
+std::int32_t Column(std::int32_t a) {
+    return ((a & kWordMask) * Columns + (1 << (kUnitShift - 1))) >> kUnitShift;
+}
+
 // Adds [a, b) to the words without growing the dirtied range.
 template <int Columns, int Unit>
 void AddLanes(const EdgeWords<Columns, Unit>& edges, DWORD* words, std::int32_t a, std::int32_t b) {
     const std::int32_t i0 = a >> kWordShift, i1 = b >> kWordShift;
-    const std::int32_t s0 = ((a & kWordMask) * Columns + (1 << (kUnitShift - 1))) >> kUnitShift;
-    const std::int32_t s1 = ((b & kWordMask) * Columns + (1 << (kUnitShift - 1))) >> kUnitShift;
+    const std::int32_t s0 = Column<Columns>(a);
+    const std::int32_t s1 = Column<Columns>(b);
     if (i0 == i1) {
         // The span within one word: [s0, s1) is what the left word of s0 and the right word of
         // s1 share; s0 <= s1 keeps every lane of the difference non-negative.
@@ -140,9 +146,30 @@ void AccumulateSubRowSpans(TessroContext* context, const std::int32_t* from, con
         return;
     }
     AddLanes(EdgeWordsOf<Columns, Unit * kTessroSubRows>(), words, lo, hi);
-    for (int s = 0; s < kTessroSubRows; ++s) {
-        if (from[s] < lo) AddLanes(edges, words, from[s], lo);
-        if (hi < to[s]) AddLanes(edges, words, hi, to[s]);
+    // The pieces of a side that lies within one word (a steep edge) summed into one word first:
+    // sub-row s adds left[s0] - left[lo's column] there (right[s1] - right[hi's column] on the
+    // right side), and no lane of the sum exceeds a full pixel, so plain additions are exact.
+    if ((left >> kWordShift) == (lo >> kWordShift)) {
+        DWORD sum = 0;
+        for (int s = 0; s < kTessroSubRows; ++s) sum += edges.left[Column<Columns>(from[s])];
+        sum -= kTessroSubRows * edges.left[Column<Columns>(lo)];
+        DWORD& word = words[lo >> kWordShift];
+        word = TessroSaturatingAdd(word, sum);
+    } else {
+        for (int s = 0; s < kTessroSubRows; ++s) {
+            if (from[s] < lo) AddLanes(edges, words, from[s], lo);
+        }
+    }
+    if ((right >> kWordShift) == (hi >> kWordShift)) {
+        DWORD sum = 0;
+        for (int s = 0; s < kTessroSubRows; ++s) sum += edges.right[Column<Columns>(to[s])];
+        sum -= kTessroSubRows * edges.right[Column<Columns>(hi)];
+        DWORD& word = words[hi >> kWordShift];
+        word = TessroSaturatingAdd(word, sum);
+    } else {
+        for (int s = 0; s < kTessroSubRows; ++s) {
+            if (hi < to[s]) AddLanes(edges, words, hi, to[s]);
+        }
     }
 }
 
@@ -177,11 +204,12 @@ __m128i DivideBy255(__m128i n) {
     return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
 }
 
-// target - P(c, target - fill) on eight 16-bit channels; the difference comes as its two
-// saturated halves, one of them zero, so that every product stays unsigned.
-__m128i MixLanes(__m128i target, __m128i above, __m128i below, __m128i c) {
-    return _mm_add_epi16(_mm_sub_epi16(target, DivideBy255(_mm_mullo_epi16(above, c))),
-                         DivideBy255(_mm_mullo_epi16(below, c)));
+// target - P(c, target - fill) on eight 16-bit channels: the product of the difference's
+// magnitude (so that it stays unsigned), negated where the target lies below the fill.
+__m128i MixLanes(__m128i target, __m128i magnitude, __m128i below, __m128i c) {
+    const __m128i product = DivideBy255(_mm_mullo_epi16(magnitude, c));
+    const __m128i notBelow = _mm_cmpeq_epi16(below, _mm_setzero_si128());
+    return _mm_add_epi16(target, _mm_sub_epi16(_mm_xor_si128(product, notBelow), notBelow));
 }
 
 // Four pixels of a partly covered word at once, each as the pixel-by-pixel writer leaves it:
@@ -196,10 +224,11 @@ void MixWord32(BYTE* p, __m128i fills, DWORD coverageWord) {
     c = _mm_unpacklo_epi8(c, c);
     c = _mm_unpacklo_epi16(c, c);  // each pixel's coverage in its four bytes
     const __m128i toward = kAlpha ? _mm_andnot_si128(top, fills) : fills;
-    const __m128i above = _mm_subs_epu8(target, toward), below = _mm_subs_epu8(toward, target);
-    const __m128i low = MixLanes(_mm_unpacklo_epi8(target, zero), _mm_unpacklo_epi8(above, zero),
+    const __m128i below = _mm_subs_epu8(toward, target);
+    const __m128i magnitude = _mm_or_si128(_mm_subs_epu8(target, toward), below);
+    const __m128i low = MixLanes(_mm_unpacklo_epi8(target, zero), _mm_unpacklo_epi8(magnitude, zero),
                                  _mm_unpacklo_epi8(below, zero), _mm_unpacklo_epi8(c, zero));
-    const __m128i high = MixLanes(_mm_unpackhi_epi8(target, zero), _mm_unpackhi_epi8(above, zero),
+    const __m128i high = MixLanes(_mm_unpackhi_epi8(target, zero), _mm_unpackhi_epi8(magnitude, zero),
                                   _mm_unpackhi_epi8(below, zero), _mm_unpackhi_epi8(c, zero));
     __m128i mixed = _mm_packus_epi16(low, high);
     __m128i keep, kept;
