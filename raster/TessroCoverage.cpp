@@ -126,9 +126,11 @@ void Accumulate(TessroContext* context, std::int32_t a, std::int32_t b) {
 }
 
 // One span's five sub-row pieces: what all five share added once at five times the lane
-// values, the rest piece by piece.
+// values, the rest piece by piece. With 'run', the whole words of the shared part are left
+// untouched and handed back as pixels [run[0], run[1]) instead (an empty run when none).
 template <int Columns, int Unit>
-void AccumulateSubRowSpans(TessroContext* context, const std::int32_t* from, const std::int32_t* to) {
+void AccumulateSubRowSpans(TessroContext* context, const std::int32_t* from, const std::int32_t* to,
+                           std::int32_t* run) {
     TessroPathArea& path = context->path;
     std::int32_t lo = from[0], hi = to[0], left = from[0], right = to[0];
     for (int s = 1; s < kTessroSubRows; ++s) {
@@ -141,11 +143,22 @@ void AccumulateSubRowSpans(TessroContext* context, const std::int32_t* from, con
     if (right > path.dirtyEnd) path.dirtyEnd = right;
     const EdgeWords<Columns, Unit>& edges = EdgeWordsOf<Columns, Unit>();
     DWORD* words = path.coverage;
+    if (run != nullptr) run[0] = run[1] = 0;
     if (lo >= hi) {
         for (int s = 0; s < kTessroSubRows; ++s) AddLanes(edges, words, from[s], to[s]);
         return;
     }
-    AddLanes(EdgeWordsOf<Columns, Unit * kTessroSubRows>(), words, lo, hi);
+    const EdgeWords<Columns, Unit * kTessroSubRows>& shared = EdgeWordsOf<Columns, Unit * kTessroSubRows>();
+    const std::int32_t i0 = lo >> kWordShift, i1 = hi >> kWordShift;
+    if (run != nullptr && i1 > i0 + 1) {
+        // Full words: what a later addition would leave as it is, so only the ends are added.
+        words[i0] = TessroSaturatingAdd(words[i0], shared.left[Column<Columns>(lo)]);
+        words[i1] = TessroSaturatingAdd(words[i1], shared.right[Column<Columns>(hi)]);
+        run[0] = 4 * (i0 + 1);
+        run[1] = 4 * i1;
+    } else {
+        AddLanes(shared, words, lo, hi);
+    }
     // The pieces of a side that lies within one word (a steep edge) summed into one word first:
     // sub-row s adds left[s0] - left[lo's column] there (right[s1] - right[hi's column] on the
     // right side), and no lane of the sum exceeds a full pixel, so plain additions are exact.
@@ -483,15 +496,49 @@ void TessroAccumulateAllSubRows(TessroContext* context, std::int32_t a, std::int
     }
 }
 
-void TessroAccumulateSubRowSpans(TessroContext* context, const std::int32_t* from, const std::int32_t* to) {
+void TessroAccumulateSubRowSpans(TessroContext* context, const std::int32_t* from, const std::int32_t* to,
+                                 std::int32_t* run) {
     const TessroCoverageAddFunc accumulate = context->path.accumulate;
     if (accumulate == TessroAccumulateSeventeen) {
-        AccumulateSubRowSpans<kSeventeenColumns, kSeventeenColumnUnit>(context, from, to);
+        AccumulateSubRowSpans<kSeventeenColumns, kSeventeenColumnUnit>(context, from, to, run);
     } else if (accumulate == TessroAccumulateFive) {
-        AccumulateSubRowSpans<kFiveColumns, kFiveColumnUnit>(context, from, to);
+        AccumulateSubRowSpans<kFiveColumns, kFiveColumnUnit>(context, from, to, run);
     } else {
+        if (run != nullptr) run[0] = run[1] = 0;
         for (int s = 0; s < kTessroSubRows; ++s) accumulate(context, from[s], to[s]);
     }
+}
+
+bool TessroCoverageTakesRuns(const TessroContext* context) {
+    const TessroCoverageWriteFunc write = context->path.writeCoverage;
+    return context->draw.span == TessroNoSpan &&
+           (write == Write32<false, true> || write == Write32<true, true>);
+}
+
+void TessroWriteCoverageRuns(TessroContext* context, const std::int32_t* runs, std::int32_t count) {
+    TessroDrawState& draw = context->draw;
+    TessroPathArea& path = context->path;
+    draw.rowStart(context);
+    if (path.dirtyStart < path.dirtyEnd) {
+        const std::int32_t x0 = std::max(path.dirtyStart >> kUnitShift, draw.clip[0]);
+        const std::int32_t x1 = std::min(
+            static_cast<std::int32_t>((static_cast<std::int64_t>(path.dirtyEnd) + 0x3FFF) >> kUnitShift),
+            draw.clip[2]);
+        const DWORD flatPixel = context->pattern[0];
+        const DWORD fullPixel = path.writeCoverage == Write32<true, true> ? (flatPixel & 0x00FFFFFFu) : flatPixel;
+        // Between the runs the writer; the runs start and end on whole words, so the writer's
+        // words never reach into one.
+        std::int32_t x = x0;
+        for (std::int32_t i = 0; i < count && x < x1; ++i) {
+            const std::int32_t r0 = std::max(runs[2 * i], x), r1 = std::min(runs[2 * i + 1], x1);
+            if (r0 >= r1) continue;
+            if (x < r0) path.writeCoverage(context, draw.rowAddress, draw.row, x, r0);
+            TessroFillPixels32(draw.rowAddress + 4 * static_cast<std::ptrdiff_t>(r0), fullPixel, r1 - r0);
+            x = r1;
+        }
+        if (x < x1) path.writeCoverage(context, draw.rowAddress, draw.row, x, x1);
+    }
+    draw.rowEnd(context);
 }
 
 void TessroStartCoverage(TessroContext* context) {

@@ -259,13 +259,16 @@ bool AddCommonInteriors(TessroContext* context, const SubRowSpans& rows) {
 
 // The spans of a row whose edges were stepped through its sub-rows together: pairs[2i] and
 // pairs[2i + 1] are the places of the i-th span's edges, xs their x on every sub-row. Each sub-row
-// is cut to the clip as on its own; a span present on all five is added in one call.
-void AddSpansOfSubRows(TessroContext* context, const std::int32_t* xs, const std::int32_t* pairs,
-                       std::int32_t pairCount) {
+// is cut to the clip as on its own; a span present on all five is added in one call. With
+// 'runs', the fully covered whole words of such spans are given there instead (answers their
+// count).
+std::int32_t AddSpansOfSubRows(TessroContext* context, const std::int32_t* xs, const std::int32_t* pairs,
+                               std::int32_t pairCount, std::int32_t* runs) {
     const std::int32_t* clip = context->draw.clipDevice;
     const TessroCoverageAddFunc accumulate = context->path.accumulate;
     const unsigned kAll = (1u << kTessroSubRows) - 1;
     unsigned ended = 0;
+    std::int32_t runCount = 0;
     for (std::int32_t p = 0; p < pairCount && ended != kAll; p += 2) {
         const std::int32_t* first = xs + kTessroSubRows * pairs[p];
         const std::int32_t* second = xs + kTessroSubRows * pairs[p + 1];
@@ -281,13 +284,16 @@ void AddSpansOfSubRows(TessroContext* context, const std::int32_t* xs, const std
             if (!ClipSpan(clip, first[s], second[s], put)) ended |= 1u << s;
         }
         if (present == kAll) {
-            TessroAccumulateSubRowSpans(context, from, to);
+            std::int32_t* run = runs != nullptr ? runs + 2 * runCount : nullptr;
+            TessroAccumulateSubRowSpans(context, from, to, run);
+            if (run != nullptr && run[0] < run[1]) ++runCount;
             continue;
         }
         for (int s = 0; s < kTessroSubRows; ++s) {
             if (present & (1u << s)) accumulate(context, from[s], to[s]);
         }
     }
+    return runCount;
 }
 
 // Antialiased rows without a region, into the coverage buffer. A row whose sub-row spans are
@@ -307,6 +313,9 @@ void FillRepeatingCoverageRows(TessroContext* context, DWORD rule) {
     const std::int32_t kTogether = 64;
     std::int32_t xs[kTessroSubRows * kTogether];
     std::int32_t pairs[kTogether];
+    // Fully covered whole words handed to the writer as runs rather than set in the buffer.
+    std::int32_t runs[kTogether];
+    const bool takesRuns = TessroCoverageTakesRuns(context);
     const std::int32_t bottom = draw.bounds[3];
     for (std::int32_t row = draw.bounds[1]; row < bottom && !path.stop; ++row) {
         SubRowSpans& now = rows[current];
@@ -345,9 +354,13 @@ void FillRepeatingCoverageRows(TessroContext* context, DWORD rule) {
                 // Span by span over the five sub-rows; the row is not kept, so the next one is
                 // not compared with it.
                 TessroClearCoverage(context);
-                AddSpansOfSubRows(context, xs, pairs, pairCount);
+                if (takesRuns) {
+                    TessroWriteCoverageRuns(context, runs, AddSpansOfSubRows(context, xs, pairs, pairCount, runs));
+                } else {
+                    AddSpansOfSubRows(context, xs, pairs, pairCount, nullptr);
+                    TessroWriteCoverageRow(context);
+                }
                 now.complete = false;
-                TessroWriteCoverageRow(context);
                 current ^= 1;
                 continue;
             }
