@@ -286,7 +286,19 @@ void Write32(TessroContext* context, BYTE* row, std::int32_t, std::int32_t x0, s
         if ((x & 3) == 0 && x + 4 <= wordLimit) {
             const DWORD word = words[x >> 2];
             if (word == 0) {
-                x += 3;
+                // Gaps between spans (a stroke's two sides, a polygon's parts) are skipped four
+                // words a compare.
+                std::int32_t end = x + 4;
+#if defined(__SSE2__)
+                const __m128i none = _mm_setzero_si128();
+                while (end + 16 <= wordLimit &&
+                       _mm_movemask_epi8(_mm_cmpeq_epi32(
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + (end >> 2))), none)) == 0xFFFF) {
+                    end += 16;
+                }
+#endif
+                while (end + 4 <= wordLimit && words[end >> 2] == 0) end += 4;
+                x = end - 1;
                 continue;
             }
             if (word == kFullWord && x + 4 <= x1) {
