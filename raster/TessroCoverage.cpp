@@ -132,13 +132,13 @@ template <int Columns, int Unit>
 void AccumulateSubRowSpans(TessroContext* context, const std::int32_t* from, const std::int32_t* to,
                            std::int32_t* run) {
     TessroPathArea& path = context->path;
-    std::int32_t lo = from[0], hi = to[0], left = from[0], right = to[0];
-    for (int s = 1; s < kTessroSubRows; ++s) {
-        lo = std::max(lo, from[s]);
-        hi = std::min(hi, to[s]);
-        left = std::min(left, from[s]);
-        right = std::max(right, to[s]);
-    }
+    // Pairwise rather than as a loop: the five were just stored one by one, and a loop becomes
+    // vector loads that wait for those stores.
+    static_assert(kTessroSubRows == 5, "five sub-rows");
+    const std::int32_t lo = std::max(std::max(std::max(from[0], from[1]), std::max(from[2], from[3])), from[4]);
+    const std::int32_t left = std::min(std::min(std::min(from[0], from[1]), std::min(from[2], from[3])), from[4]);
+    const std::int32_t hi = std::min(std::min(std::min(to[0], to[1]), std::min(to[2], to[3])), to[4]);
+    const std::int32_t right = std::max(std::max(std::max(to[0], to[1]), std::max(to[2], to[3])), to[4]);
     if (left < path.dirtyStart) path.dirtyStart = left;
     if (right > path.dirtyEnd) path.dirtyEnd = right;
     const EdgeWords<Columns, Unit>& edges = EdgeWordsOf<Columns, Unit>();
