@@ -375,6 +375,7 @@ void FillRepeatingCoverageRows(TessroContext* context, DWORD rule) {
         } else {
             for (int s = 0; s < kTessroSubRows; ++s) {
                 if (s > 0) list = TessroStepShortEdges(context, row * kTessroSubRows + s);
+                for (TessroShortEdge** e = list; *e != nullptr && !moving; ++e) moving = (*e)->slope != 0;
                 ClipDeviceSpans(context, list, rule, add);
                 now.ends[s] = now.count;
             }
