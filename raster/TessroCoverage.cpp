@@ -228,8 +228,14 @@ __m128i MixLanes(__m128i target, __m128i magnitude, __m128i below, __m128i c) {
 // Four pixels of a partly covered word at once, each as the pixel-by-pixel writer leaves it:
 // uncovered ones unchanged; colour channels mixed; the fourth byte the fill's where covered
 // (kAlpha false), or mixed towards zero and the fill's own where fully covered (kAlpha true).
+// Inlined into the writer's word loop, so that its constants are made once per row.
+#if defined(__GNUC__)
+#define TESSRO_INLINE inline __attribute__((always_inline))
+#else
+#define TESSRO_INLINE inline
+#endif
 template <bool kAlpha>
-void MixWord32(BYTE* p, __m128i fills, DWORD coverageWord) {
+TESSRO_INLINE void MixWord32(BYTE* p, __m128i fills, DWORD coverageWord) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const __m128i target = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
