@@ -28,7 +28,7 @@ std::int32_t Clamp(std::int32_t v, std::int32_t lo, std::int32_t hi) {
 
 // Lane k of the word holds the overlap of [s0, s1) with [columns k, columns (k + 1)),
 // times the lane unit.
-DWORD Lanes(std::int32_t s0, std::int32_t s1, std::int32_t columns, std::int32_t unit) {
+constexpr DWORD Lanes(std::int32_t s0, std::int32_t s1, std::int32_t columns, std::int32_t unit) {
     DWORD word = 0;
     for (int k = 0; k < 4; ++k) {
         const std::int32_t lo = std::max(s0, columns * k);
@@ -39,10 +39,11 @@ DWORD Lanes(std::int32_t s0, std::int32_t s1, std::int32_t columns, std::int32_t
 }
 
 // The accumulators' edge words: left[s] covers [s, the word's end), right[s] covers [0, s).
+// Built at compile time, so that reaching them costs no guard of a first use.
 template <int Columns, int Unit>
 struct EdgeWords {
-    DWORD left[4 * Columns + 1], right[4 * Columns + 1];
-    EdgeWords() {
+    DWORD left[4 * Columns + 1] = {}, right[4 * Columns + 1] = {};
+    constexpr EdgeWords() {
         for (int s = 0; s <= 4 * Columns; ++s) {
             left[s] = Lanes(s, 4 * Columns, Columns, Unit);
             right[s] = Lanes(0, s, Columns, Unit);
@@ -52,7 +53,7 @@ struct EdgeWords {
 
 template <int Columns, int Unit>
 const EdgeWords<Columns, Unit>& EdgeWordsOf() {
-    static const EdgeWords<Columns, Unit> words;
+    static constexpr EdgeWords<Columns, Unit> words{};
     return words;
 }
 
