@@ -558,6 +558,20 @@ void TessroWriteCoverageRuns(TessroContext* context, const std::int32_t* runs, s
         if (x < x1) path.writeCoverage(context, draw.rowAddress, draw.row, x, x1);
     }
     draw.rowEnd(context);
+    // The buffer is cleared now, around the runs it never held, rather than whole by the next
+    // row's clear (which then finds nothing dirtied).
+    if (path.dirtyStart <= path.dirtyEnd) {
+        std::int32_t first = Clamp(path.dirtyStart >> kWordShift, 0, kTessroCoverageWords - 1);
+        const std::int32_t last = Clamp(path.dirtyEnd >> kWordShift, 0, kTessroCoverageWords - 1);
+        for (std::int32_t i = 0; i < count && first <= last; ++i) {
+            const std::int32_t runFirst = runs[2 * i] >> 2, runEnd = runs[2 * i + 1] >> 2;
+            if (runFirst > first) SetWords(path.coverage + first, std::min(runFirst, last + 1) - first, 0);
+            first = std::max(first, runEnd);
+        }
+        if (first <= last) SetWords(path.coverage + first, last - first + 1, 0);
+    }
+    path.dirtyStart = kEmptyLow;
+    path.dirtyEnd = kEmptyHigh;
 }
 
 void TessroStartCoverage(TessroContext* context) {

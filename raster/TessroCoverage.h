@@ -38,7 +38,7 @@ void TessroAccumulateSubRowSpans(TessroContext* context, const std::int32_t* fro
 bool TessroCoverageTakesRuns(const TessroContext* context);
 // TessroWriteCoverageRow for a row whose fully covered runs [runs[2i], runs[2i + 1]) (pixels,
 // whole words, ascending, disjoint) were left out of the buffer: they are stored as the full
-// colour, the rest written from the buffer.
+// colour, the rest written from the buffer. Leaves the buffer cleared.
 void TessroWriteCoverageRuns(TessroContext* context, const std::int32_t* runs, std::int32_t count);
 
 // The dirtied range := the clip width, so that the first clear empties the buffer.
