@@ -334,7 +334,8 @@ TessroShortEdge** TessroStepShortEdgesFive(TessroContext* context, std::int32_t 
         if (TessroEdgeLast(e) < lastRow) return list;
         const std::int64_t x = e->x, slope = e->slope;
         const std::int64_t end = x + (kTessroSubRows - 1) * slope;
-        if (end < INT32_MIN || end > INT32_MAX) return list;
+        // An x reaching the retired mark would leave the list on that row.
+        if (end < INT32_MIN || end >= kTessroRetired) return list;
         // Two neighbours in order on the first and the last row are in order on every row
         // between: their distance changes linearly.
         if (k > 0 && xs[kTessroSubRows * (k - 1) + kTessroSubRows - 1] > end) return list;
