@@ -28,7 +28,7 @@ std::int32_t Clamp(std::int32_t v, std::int32_t lo, std::int32_t hi) {
 
 // Lane k of the word holds the overlap of [s0, s1) with [columns k, columns (k + 1)),
 // times the lane unit.
-DWORD Lanes(std::int32_t s0, std::int32_t s1, std::int32_t columns, std::int32_t unit) {
+constexpr DWORD Lanes(std::int32_t s0, std::int32_t s1, std::int32_t columns, std::int32_t unit) {
     DWORD word = 0;
     for (int k = 0; k < 4; ++k) {
         const std::int32_t lo = std::max(s0, columns * k);
@@ -39,10 +39,11 @@ DWORD Lanes(std::int32_t s0, std::int32_t s1, std::int32_t columns, std::int32_t
 }
 
 // The accumulators' edge words: left[s] covers [s, the word's end), right[s] covers [0, s).
+// Built at compile time, so that reaching them costs no guard of a first use.
 template <int Columns, int Unit>
 struct EdgeWords {
-    DWORD left[4 * Columns + 1], right[4 * Columns + 1];
-    EdgeWords() {
+    DWORD left[4 * Columns + 1] = {}, right[4 * Columns + 1] = {};
+    constexpr EdgeWords() {
         for (int s = 0; s <= 4 * Columns; ++s) {
             left[s] = Lanes(s, 4 * Columns, Columns, Unit);
             right[s] = Lanes(0, s, Columns, Unit);
@@ -52,7 +53,7 @@ struct EdgeWords {
 
 template <int Columns, int Unit>
 const EdgeWords<Columns, Unit>& EdgeWordsOf() {
-    static const EdgeWords<Columns, Unit> words;
+    static constexpr EdgeWords<Columns, Unit> words{};
     return words;
 }
 
@@ -76,16 +77,18 @@ void SetWords(DWORD* p, std::int32_t n, DWORD value) {
 #endif
 }
 
+// The sample column of a device x within its word.
+template <int Columns>
+std::int32_t Column(std::int32_t a) {
+    return ((a & kWordMask) * Columns + (1 << (kUnitShift - 1))) >> kUnitShift;
+}
+
+// Adds [a, b) to the words without growing the dirtied range.
 template <int Columns, int Unit>
-void Accumulate(TessroContext* context, std::int32_t a, std::int32_t b) {
-    TessroPathArea& path = context->path;
-    if (a < path.dirtyStart) path.dirtyStart = a;
-    if (b > path.dirtyEnd) path.dirtyEnd = b;
-    const EdgeWords<Columns, Unit>& edges = EdgeWordsOf<Columns, Unit>();
-    DWORD* words = path.coverage;
+void AddLanes(const EdgeWords<Columns, Unit>& edges, DWORD* words, std::int32_t a, std::int32_t b) {
     const std::int32_t i0 = a >> kWordShift, i1 = b >> kWordShift;
-    const std::int32_t s0 = ((a & kWordMask) * Columns + (1 << (kUnitShift - 1))) >> kUnitShift;
-    const std::int32_t s1 = ((b & kWordMask) * Columns + (1 << (kUnitShift - 1))) >> kUnitShift;
+    const std::int32_t s0 = Column<Columns>(a);
+    const std::int32_t s1 = Column<Columns>(b);
     if (i0 == i1) {
         // The span within one word: [s0, s1) is what the left word of s0 and the right word of
         // s1 share; s0 <= s1 keeps every lane of the difference non-negative.
@@ -113,6 +116,75 @@ void Accumulate(TessroContext* context, std::int32_t a, std::int32_t b) {
         for (; i < i1; ++i) words[i] = TessroSaturatingAdd(words[i], fullWord);
     }
     words[i1] = TessroSaturatingAdd(words[i1], edges.right[s1]);
+}
+
+template <int Columns, int Unit>
+void Accumulate(TessroContext* context, std::int32_t a, std::int32_t b) {
+    TessroPathArea& path = context->path;
+    if (a < path.dirtyStart) path.dirtyStart = a;
+    if (b > path.dirtyEnd) path.dirtyEnd = b;
+    AddLanes(EdgeWordsOf<Columns, Unit>(), path.coverage, a, b);
+}
+
+// One span's five sub-row pieces: what all five share added once at five times the lane
+// values, the rest piece by piece. With 'run', the whole words of the shared part are left
+// untouched and handed back as pixels [run[0], run[1]) instead (an empty run when none).
+template <int Columns, int Unit>
+void AccumulateSubRowSpans(TessroContext* context, const std::int32_t* from, const std::int32_t* to,
+                           std::int32_t* run) {
+    TessroPathArea& path = context->path;
+    // Pairwise rather than as a loop: the five were just stored one by one, and a loop becomes
+    // vector loads that wait for those stores.
+    static_assert(kTessroSubRows == 5, "five sub-rows");
+    const std::int32_t lo = std::max(std::max(std::max(from[0], from[1]), std::max(from[2], from[3])), from[4]);
+    const std::int32_t left = std::min(std::min(std::min(from[0], from[1]), std::min(from[2], from[3])), from[4]);
+    const std::int32_t hi = std::min(std::min(std::min(to[0], to[1]), std::min(to[2], to[3])), to[4]);
+    const std::int32_t right = std::max(std::max(std::max(to[0], to[1]), std::max(to[2], to[3])), to[4]);
+    if (left < path.dirtyStart) path.dirtyStart = left;
+    if (right > path.dirtyEnd) path.dirtyEnd = right;
+    const EdgeWords<Columns, Unit>& edges = EdgeWordsOf<Columns, Unit>();
+    DWORD* words = path.coverage;
+    if (run != nullptr) run[0] = run[1] = 0;
+    if (lo >= hi) {
+        for (int s = 0; s < kTessroSubRows; ++s) AddLanes(edges, words, from[s], to[s]);
+        return;
+    }
+    const EdgeWords<Columns, Unit * kTessroSubRows>& shared = EdgeWordsOf<Columns, Unit * kTessroSubRows>();
+    const std::int32_t i0 = lo >> kWordShift, i1 = hi >> kWordShift;
+    if (run != nullptr && i1 > i0 + 1) {
+        // Full words: what a later addition would leave as it is, so only the ends are added.
+        words[i0] = TessroSaturatingAdd(words[i0], shared.left[Column<Columns>(lo)]);
+        words[i1] = TessroSaturatingAdd(words[i1], shared.right[Column<Columns>(hi)]);
+        run[0] = 4 * (i0 + 1);
+        run[1] = 4 * i1;
+    } else {
+        AddLanes(shared, words, lo, hi);
+    }
+    // The pieces of a side that lies within one word (a steep edge) summed into one word first:
+    // sub-row s adds left[s0] - left[lo's column] there (right[s1] - right[hi's column] on the
+    // right side), and no lane of the sum exceeds a full pixel, so plain additions are exact.
+    if ((left >> kWordShift) == (lo >> kWordShift)) {
+        DWORD sum = 0;
+        for (int s = 0; s < kTessroSubRows; ++s) sum += edges.left[Column<Columns>(from[s])];
+        sum -= kTessroSubRows * edges.left[Column<Columns>(lo)];
+        DWORD& word = words[lo >> kWordShift];
+        word = TessroSaturatingAdd(word, sum);
+    } else {
+        for (int s = 0; s < kTessroSubRows; ++s) {
+            if (from[s] < lo) AddLanes(edges, words, from[s], lo);
+        }
+    }
+    if ((right >> kWordShift) == (hi >> kWordShift)) {
+        DWORD sum = 0;
+        for (int s = 0; s < kTessroSubRows; ++s) sum += edges.right[Column<Columns>(to[s])];
+        sum -= kTessroSubRows * edges.right[Column<Columns>(hi)];
+        DWORD& word = words[hi >> kWordShift];
+        word = TessroSaturatingAdd(word, sum);
+    } else {
+        for (int s = 0; s < kTessroSubRows; ++s) {
+            if (hi < to[s]) AddLanes(edges, words, hi, to[s]);
+        }
+    }
 }
 
 const BYTE* CoverageBytes(const TessroContext* context) {
@@ -146,18 +218,25 @@ __m128i DivideBy255(__m128i n) {
     return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
 }
 
-// target - P(c, target - fill) on eight 16-bit channels; the difference comes as its two
-// saturated halves, one of them zero, so that every product stays unsigned.
-__m128i MixLanes(__m128i target, __m128i above, __m128i below, __m128i c) {
-    return _mm_add_epi16(_mm_sub_epi16(target, DivideBy255(_mm_mullo_epi16(above, c))),
-                         DivideBy255(_mm_mullo_epi16(below, c)));
+// target - P(c, target - fill) on eight 16-bit channels: the product of the difference's
+// magnitude (so that it stays unsigned), negated where the target lies below the fill.
+__m128i MixLanes(__m128i target, __m128i magnitude, __m128i below, __m128i c) {
+    const __m128i product = DivideBy255(_mm_mullo_epi16(magnitude, c));
+    const __m128i notBelow = _mm_cmpeq_epi16(below, _mm_setzero_si128());
+    return _mm_add_epi16(target, _mm_sub_epi16(_mm_xor_si128(product, notBelow), notBelow));
 }
 
 // Four pixels of a partly covered word at once, each as the pixel-by-pixel writer leaves it:
 // uncovered ones unchanged; colour channels mixed; the fourth byte the fill's where covered
 // (kAlpha false), or mixed towards zero and the fill's own where fully covered (kAlpha true).
+// Inlined into the writer's word loop, so that its constants are made once per row.
+#if defined(__GNUC__)
+#define TESSRO_INLINE inline __attribute__((always_inline))
+#else
+#define TESSRO_INLINE inline
+#endif
 template <bool kAlpha>
-void MixWord32(BYTE* p, __m128i fills, DWORD coverageWord) {
+TESSRO_INLINE void MixWord32(BYTE* p, __m128i fills, DWORD coverageWord) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const __m128i target = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -165,10 +244,11 @@ void MixWord32(BYTE* p, __m128i fills, DWORD coverageWord) {
     c = _mm_unpacklo_epi8(c, c);
     c = _mm_unpacklo_epi16(c, c);  // each pixel's coverage in its four bytes
     const __m128i toward = kAlpha ? _mm_andnot_si128(top, fills) : fills;
-    const __m128i above = _mm_subs_epu8(target, toward), below = _mm_subs_epu8(toward, target);
-    const __m128i low = MixLanes(_mm_unpacklo_epi8(target, zero), _mm_unpacklo_epi8(above, zero),
+    const __m128i below = _mm_subs_epu8(toward, target);
+    const __m128i magnitude = _mm_or_si128(_mm_subs_epu8(target, toward), below);
+    const __m128i low = MixLanes(_mm_unpacklo_epi8(target, zero), _mm_unpacklo_epi8(magnitude, zero),
                                  _mm_unpacklo_epi8(below, zero), _mm_unpacklo_epi8(c, zero));
-    const __m128i high = MixLanes(_mm_unpackhi_epi8(target, zero), _mm_unpackhi_epi8(above, zero),
+    const __m128i high = MixLanes(_mm_unpackhi_epi8(target, zero), _mm_unpackhi_epi8(magnitude, zero),
                                   _mm_unpackhi_epi8(below, zero), _mm_unpackhi_epi8(c, zero));
     __m128i mixed = _mm_packus_epi16(low, high);
     __m128i keep, kept;
@@ -213,7 +293,19 @@ void Write32(TessroContext* context, BYTE* row, std::int32_t, std::int32_t x0, s
         if ((x & 3) == 0 && x + 4 <= wordLimit) {
             const DWORD word = words[x >> 2];
             if (word == 0) {
-                x += 3;
+                // Gaps between spans (a stroke's two sides, a polygon's parts) are skipped four
+                // words a compare.
+                std::int32_t end = x + 4;
+#if defined(__SSE2__)
+                const __m128i none = _mm_setzero_si128();
+                while (end + 16 <= wordLimit &&
+                       _mm_movemask_epi8(_mm_cmpeq_epi32(
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + (end >> 2))), none)) == 0xFFFF) {
+                    end += 16;
+                }
+#endif
+                while (end + 4 <= wordLimit && words[end >> 2] == 0) end += 4;
+                x = end - 1;
                 continue;
             }
             if (word == kFullWord && x + 4 <= x1) {
@@ -421,6 +513,65 @@ void TessroAccumulateAllSubRows(TessroContext* context, std::int32_t a, std::int
     } else {
         Accumulate<kSeventeenColumns, kSeventeenColumnUnit * kTessroSubRows>(context, a, b);
     }
+}
+
+void TessroAccumulateSubRowSpans(TessroContext* context, const std::int32_t* from, const std::int32_t* to,
+                                 std::int32_t* run) {
+    const TessroCoverageAddFunc accumulate = context->path.accumulate;
+    if (accumulate == TessroAccumulateSeventeen) {
+        AccumulateSubRowSpans<kSeventeenColumns, kSeventeenColumnUnit>(context, from, to, run);
+    } else if (accumulate == TessroAccumulateFive) {
+        AccumulateSubRowSpans<kFiveColumns, kFiveColumnUnit>(context, from, to, run);
+    } else {
+        if (run != nullptr) run[0] = run[1] = 0;
+        for (int s = 0; s < kTessroSubRows; ++s) accumulate(context, from[s], to[s]);
+    }
+}
+
+bool TessroCoverageTakesRuns(const TessroContext* context) {
+    const TessroCoverageWriteFunc write = context->path.writeCoverage;
+    return context->draw.span == TessroNoSpan &&
+           (write == Write32<false, true> || write == Write32<true, true>);
+}
+
+void TessroWriteCoverageRuns(TessroContext* context, const std::int32_t* runs, std::int32_t count) {
+    TessroDrawState& draw = context->draw;
+    TessroPathArea& path = context->path;
+    draw.rowStart(context);
+    if (path.dirtyStart < path.dirtyEnd) {
+        const std::int32_t x0 = std::max(path.dirtyStart >> kUnitShift, draw.clip[0]);
+        const std::int32_t x1 = std::min(
+            static_cast<std::int32_t>((static_cast<std::int64_t>(path.dirtyEnd) + 0x3FFF) >> kUnitShift),
+            draw.clip[2]);
+        const DWORD flatPixel = context->pattern[0];
+        const DWORD fullPixel = path.writeCoverage == Write32<true, true> ? (flatPixel & 0x00FFFFFFu) : flatPixel;
+        // Between the runs the writer; the runs start and end on whole words, so the writer's
+        // words never reach into one.
+        std::int32_t x = x0;
+        for (std::int32_t i = 0; i < count && x < x1; ++i) {
+            const std::int32_t r0 = std::max(runs[2 * i], x), r1 = std::min(runs[2 * i + 1], x1);
+            if (r0 >= r1) continue;
+            if (x < r0) path.writeCoverage(context, draw.rowAddress, draw.row, x, r0);
+            TessroFillPixels32(draw.rowAddress + 4 * static_cast<std::ptrdiff_t>(r0), fullPixel, r1 - r0);
+            x = r1;
+        }
+        if (x < x1) path.writeCoverage(context, draw.rowAddress, draw.row, x, x1);
+    }
+    draw.rowEnd(context);
+    // The buffer is cleared now, around the runs it never held, rather than whole by the next
+    // row's clear (which then finds nothing dirtied).
+    if (path.dirtyStart <= path.dirtyEnd) {
+        std::int32_t first = Clamp(path.dirtyStart >> kWordShift, 0, kTessroCoverageWords - 1);
+        const std::int32_t last = Clamp(path.dirtyEnd >> kWordShift, 0, kTessroCoverageWords - 1);
+        for (std::int32_t i = 0; i < count && first <= last; ++i) {
+            const std::int32_t runFirst = runs[2 * i] >> 2, runEnd = runs[2 * i + 1] >> 2;
+            if (runFirst > first) SetWords(path.coverage + first, std::min(runFirst, last + 1) - first, 0);
+            first = std::max(first, runEnd);
+        }
+        if (first <= last) SetWords(path.coverage + first, last - first + 1, 0);
+    }
+    path.dirtyStart = kEmptyLow;
+    path.dirtyEnd = kEmptyHigh;
 }
 
 void TessroStartCoverage(TessroContext* context) {

@@ -27,6 +27,20 @@ void TessroAccumulateSpans(TessroContext* context, const std::int32_t* spans, st
 // accumulators only): the same lanes as five additions, when no lane saturates.
 void TessroAccumulateAllSubRows(TessroContext* context, std::int32_t a, std::int32_t b);
 
+// One span seen on the five sub-rows of a row: [from[s], to[s]) on sub-row s, none empty, none
+// overlapping another span of its sub-row. The same lanes as the five additions; with 'run'
+// (only where TessroCoverageTakesRuns), the whole words that all five cover are left out of the
+// buffer and given as pixels [run[0], run[1]) (empty: run[0] == run[1]).
+void TessroAccumulateSubRowSpans(TessroContext* context, const std::int32_t* from, const std::int32_t* to,
+                                 std::int32_t* run);
+// Whether the writer stores full coverage as one colour (a flat colour on 32 bits), so that
+// whole words of it may be given as runs.
+bool TessroCoverageTakesRuns(const TessroContext* context);
+// TessroWriteCoverageRow for a row whose fully covered runs [runs[2i], runs[2i + 1]) (pixels,
+// whole words, ascending, disjoint) were left out of the buffer: they are stored as the full
+// colour, the rest written from the buffer. Leaves the buffer cleared.
+void TessroWriteCoverageRuns(TessroContext* context, const std::int32_t* runs, std::int32_t count);
+
 // The dirtied range := the clip width, so that the first clear empties the buffer.
 void TessroStartCoverage(TessroContext* context);
 // Zeroes the words of the dirtied range and empties the range.

@@ -319,6 +319,35 @@ TessroShortEdge** TessroStepShortEdges(TessroContext* context, std::int32_t row)
     return table + path.split;
 }
 
+TessroShortEdge** TessroStepShortEdgesFive(TessroContext* context, std::int32_t row, std::int32_t* xs,
+                                           std::int32_t capacity, std::int32_t* count) {
+    TessroShortEdge** list = TessroStepShortEdges(context, row);
+    *count = -1;
+    const TessroPathArea& path = context->path;
+    const std::int32_t lastRow = row + (kTessroSubRows - 1);
+    const TessroShortEdge* next = static_cast<const TessroShortEdge*>(path.pointerTable[path.split - 1]);
+    if (next != nullptr && next->first <= lastRow) return list;
+    const std::int32_t n = path.activeEnd - path.split;
+    if (n > capacity) return list;
+    for (std::int32_t k = 0; k < n; ++k) {
+        const TessroShortEdge* e = list[k];
+        if (TessroEdgeLast(e) < lastRow) return list;
+        const std::int64_t x = e->x, slope = e->slope;
+        const std::int64_t end = x + (kTessroSubRows - 1) * slope;
+        // An x reaching the retired mark would leave the list on that row.
+        if (end < INT32_MIN || end >= kTessroRetired) return list;
+        // Two neighbours in order on the first and the last row are in order on every row
+        // between: their distance changes linearly.
+        if (k > 0 && xs[kTessroSubRows * (k - 1) + kTessroSubRows - 1] > end) return list;
+        for (int s = 0; s < kTessroSubRows; ++s) {
+            xs[kTessroSubRows * k + s] = static_cast<std::int32_t>(x + s * slope);
+        }
+    }
+    for (std::int32_t k = 0; k < n; ++k) list[k]->x = xs[kTessroSubRows * k + kTessroSubRows - 1];
+    *count = n;
+    return list;
+}
+
 std::int32_t TessroSteadyRows(const TessroContext* context, std::int32_t row) {
     const TessroPathArea& path = context->path;
     TessroShortEdge* const* table = reinterpret_cast<TessroShortEdge* const*>(path.pointerTable);

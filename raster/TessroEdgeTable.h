@@ -31,6 +31,13 @@ std::int32_t TessroBuildEdgeIndex(TessroContext* context);
 void TessroSortEdges(TessroContext* context);
 
 TessroShortEdge** TessroStepShortEdges(TessroContext* context, std::int32_t row);
+// TessroStepShortEdges(row), and then, when no edge starts or ends on the four rows that follow
+// and the x order of row + 4 is that of row (so no row between reorders the list), all five rows
+// at once: xs[5 * k + s] is the x of the k-th listed edge on row + s, the records are left as
+// the steps to row + 4 leave them, and *count is the number of listed edges. Otherwise (or with
+// more than 'capacity' edges) *count is -1 and the table stands at 'row'.
+TessroShortEdge** TessroStepShortEdgesFive(TessroContext* context, std::int32_t row, std::int32_t* xs,
+                                           std::int32_t capacity, std::int32_t* count);
 // After a step to 'row': how many rows beyond it give the same active list at the same places,
 // because every active edge is vertical and none ends or starts there (0 when one slants).
 std::int32_t TessroSteadyRows(const TessroContext* context, std::int32_t row);

@@ -39,39 +39,54 @@ void CloseSubpath(TessroContext* context) {
     LineToDevice(context, context->path.subpathX, context->path.subpathY);
 }
 
-// Calls emit(from, to) for every span of the active short edges under the fill rule, in x
-// order; emit answers false to end the row. A lone edge left at the end yields nothing.
+// Calls emit(first, second) with the places in the list of the two edges that bound each span
+// of the active short edges under the fill rule, in x order; emit answers false to end the row.
+// A lone edge left at the end yields nothing.
 template <class Emit>
-void FormSpans(TessroShortEdge** list, DWORD rule, Emit emit) {
+void FormSpanEdges(TessroShortEdge** list, DWORD rule, Emit emit) {
+    TessroShortEdge** const start = list;
     while (list[0] != nullptr && list[1] != nullptr) {
-        TessroShortEdge* first = list[0];
-        TessroShortEdge* second = list[1];
+        const std::ptrdiff_t first = list - start;
+        std::ptrdiff_t second = first + 1;
         list += 2;
         if (rule & 1) {
-            int winding = TessroEdgeDirection(first) + TessroEdgeDirection(second);
+            int winding = TessroEdgeDirection(start[first]) + TessroEdgeDirection(start[second]);
             while (winding != 0 && list[0] != nullptr && list[1] != nullptr) {
                 winding += TessroEdgeDirection(list[0]) + TessroEdgeDirection(list[1]);
-                second = list[1];
+                second = list + 1 - start;
                 list += 2;
             }
         }
-        if (!emit(first->x, second->x)) return;
+        if (!emit(first, second)) return;
     }
 }
 
-// Spans of one sub-row in device units cut to the clip: a span at or beyond the right edge
-// ends the sub-row, one reaching it is cut there and ends it, starts are raised to the left.
+// The spans themselves: emit(from, to) in device units.
+template <class Emit>
+void FormSpans(TessroShortEdge** list, DWORD rule, Emit emit) {
+    FormSpanEdges(list, rule, [&](std::ptrdiff_t first, std::ptrdiff_t second) {
+        return emit(list[first]->x, list[second]->x);
+    });
+}
+
+// One span of a sub-row cut to the clip: a span at or beyond the right edge ends the sub-row,
+// one reaching it is cut there and ends it, starts are raised to the left. False: the sub-row
+// has ended.
+template <class Add>
+bool ClipSpan(const std::int32_t* clip, std::int32_t from, std::int32_t to, Add& add) {
+    if (from >= clip[2]) return false;
+    if (from < clip[0]) from = clip[0];
+    const bool last = to >= clip[2];
+    if (last) to = clip[2];
+    if (from < to) add(from, to);
+    return !last;
+}
+
+// Spans of one sub-row in device units cut to the clip.
 template <class Add>
 void ClipDeviceSpans(const TessroContext* context, TessroShortEdge** list, DWORD rule, Add add) {
     const std::int32_t* clip = context->draw.clipDevice;
-    FormSpans(list, rule, [&](std::int32_t from, std::int32_t to) {
-        if (from >= clip[2]) return false;
-        if (from < clip[0]) from = clip[0];
-        const bool last = to >= clip[2];
-        if (last) to = clip[2];
-        if (from < to) add(from, to);
-        return !last;
-    });
+    FormSpans(list, rule, [&](std::int32_t from, std::int32_t to) { return ClipSpan(clip, from, to, add); });
 }
 
 // Aliased spans of a pixel row in whole pixels, as the aliased loop paints them.
@@ -242,43 +257,130 @@ bool AddCommonInteriors(TessroContext* context, const SubRowSpans& rows) {
     return true;
 }
 
+// The spans of a row whose edges were stepped through its sub-rows together: pairs[2i] and
+// pairs[2i + 1] are the places of the i-th span's edges, xs their x on every sub-row. Each sub-row
+// is cut to the clip as on its own; a span present on all five is added in one call. With
+// 'runs', the fully covered whole words of such spans are given there instead (answers their
+// count).
+std::int32_t AddSpansOfSubRows(TessroContext* context, const std::int32_t* xs, const std::int32_t* pairs,
+                               std::int32_t pairCount, std::int32_t* runs) {
+    const std::int32_t* clip = context->draw.clipDevice;
+    const TessroCoverageAddFunc accumulate = context->path.accumulate;
+    const unsigned kAll = (1u << kTessroSubRows) - 1;
+    unsigned ended = 0;
+    std::int32_t runCount = 0;
+    for (std::int32_t p = 0; p < pairCount && ended != kAll; p += 2) {
+        const std::int32_t* first = xs + kTessroSubRows * pairs[p];
+        const std::int32_t* second = xs + kTessroSubRows * pairs[p + 1];
+        std::int32_t from[kTessroSubRows], to[kTessroSubRows];
+        unsigned present = 0;
+        for (int s = 0; s < kTessroSubRows; ++s) {
+            if (ended & (1u << s)) continue;
+            auto put = [&](std::int32_t a, std::int32_t b) {
+                from[s] = a;
+                to[s] = b;
+                present |= 1u << s;
+            };
+            if (!ClipSpan(clip, first[s], second[s], put)) ended |= 1u << s;
+        }
+        if (present == kAll) {
+            std::int32_t* run = runs != nullptr ? runs + 2 * runCount : nullptr;
+            TessroAccumulateSubRowSpans(context, from, to, run);
+            if (run != nullptr && run[0] < run[1]) ++runCount;
+            continue;
+        }
+        for (int s = 0; s < kTessroSubRows; ++s) {
+            if (present & (1u << s)) accumulate(context, from[s], to[s]);
+        }
+    }
+    return runCount;
+}
+
 // Antialiased rows without a region, into the coverage buffer. A row whose sub-row spans are
 // all those of the row before has the same coverage, still in the buffer (writers only read
 // it): it is written again without clearing and accumulating. Otherwise the buffer is cleared
-// and the spans are added in the order they came, as row by row.
+// and the spans are added; no lane can saturate (the spans of a sub-row never overlap), so the
+// order of the additions does not change the sum. Where the edges allow, the five sub-rows of a
+// row are stepped together.
 void FillRepeatingCoverageRows(TessroContext* context, DWORD rule) {
     TessroDrawState& draw = context->draw;
     TessroPathArea& path = context->path;
+    const std::int32_t* clip = draw.clipDevice;
     SubRowSpans rows[2];
     int current = 0;
+    // The edges of a row stepped through its five sub-rows at once, and the pairs of them that
+    // bound its spans (the same on every sub-row, since the order does not change).
+    const std::int32_t kTogether = 64;
+    std::int32_t xs[kTessroSubRows * kTogether];
+    std::int32_t pairs[kTogether];
+    // Fully covered whole words handed to the writer as runs rather than set in the buffer.
+    std::int32_t runs[kTogether];
+    const bool takesRuns = TessroCoverageTakesRuns(context);
     const std::int32_t bottom = draw.bounds[3];
     for (std::int32_t row = draw.bounds[1]; row < bottom && !path.stop; ++row) {
         SubRowSpans& now = rows[current];
         const SubRowSpans& before = rows[current ^ 1];
         now.count = 0;
         now.complete = true;
-        auto replay = [&] {
-            TessroClearCoverage(context);
-            TessroAccumulateSpans(context, now.spans, now.count);
+        auto add = [&](std::int32_t from, std::int32_t to) {
+            if (now.complete && now.count == SubRowSpans::kCapacity) {
+                TessroClearCoverage(context);
+                TessroAccumulateSpans(context, now.spans, now.count);
+                now.complete = false;
+            }
+            if (!now.complete) {
+                path.accumulate(context, from, to);
+                return;
+            }
+            now.spans[2 * now.count] = from;
+            now.spans[2 * now.count + 1] = to;
+            ++now.count;
         };
-        for (int s = 0; s < kTessroSubRows; ++s) {
-            ClipDeviceSpans(context, TessroStepShortEdges(context, row * kTessroSubRows + s), rule,
-                            [&](std::int32_t from, std::int32_t to) {
-                                if (now.complete && now.count == SubRowSpans::kCapacity) {
-                                    replay();
-                                    now.complete = false;
-                                }
-                                if (!now.complete) {
-                                    path.accumulate(context, from, to);
-                                    return;
-                                }
-                                now.spans[2 * now.count] = from;
-                                now.spans[2 * now.count + 1] = to;
-                                ++now.count;
-                            });
-            now.ends[s] = now.count;
+        std::int32_t together = 0;
+        TessroShortEdge** list =
+            TessroStepShortEdgesFive(context, row * kTessroSubRows, xs, kTogether, &together);
+        // Whether a span may move within the row: then the row repeats neither the one before
+        // nor itself, and neither is tested.
+        bool moving = false;
+        if (together >= 0) {
+            std::int32_t pairCount = 0;
+            FormSpanEdges(list, rule, [&](std::ptrdiff_t first, std::ptrdiff_t second) {
+                pairs[pairCount++] = static_cast<std::int32_t>(first);
+                pairs[pairCount++] = static_cast<std::int32_t>(second);
+                return true;
+            });
+            for (std::int32_t k = 0; k < together && !moving; ++k) moving = list[k]->slope != 0;
+            if (moving) {
+                // Span by span over the five sub-rows; the row is not kept, so the next one is
+                // not compared with it.
+                TessroClearCoverage(context);
+                if (takesRuns) {
+                    TessroWriteCoverageRuns(context, runs, AddSpansOfSubRows(context, xs, pairs, pairCount, runs));
+                } else {
+                    AddSpansOfSubRows(context, xs, pairs, pairCount, nullptr);
+                    TessroWriteCoverageRow(context);
+                }
+                now.complete = false;
+                current ^= 1;
+                continue;
+            }
+            for (int s = 0; s < kTessroSubRows; ++s) {
+                for (std::int32_t p = 0; p < pairCount; p += 2) {
+                    if (!ClipSpan(clip, xs[kTessroSubRows * pairs[p] + s], xs[kTessroSubRows * pairs[p + 1] + s], add)) {
+                        break;
+                    }
+                }
+                now.ends[s] = now.count;
+            }
+        } else {
+            for (int s = 0; s < kTessroSubRows; ++s) {
+                if (s > 0) list = TessroStepShortEdges(context, row * kTessroSubRows + s);
+                for (TessroShortEdge** e = list; *e != nullptr && !moving; ++e) moving = (*e)->slope != 0;
+                ClipDeviceSpans(context, list, rule, add);
+                now.ends[s] = now.count;
+            }
         }
-        if (now.complete && !now.SameAs(before)) {
+        if (now.complete && (moving || !now.SameAs(before))) {
             TessroClearCoverage(context);
             if (!AddCommonInteriors(context, now)) TessroAccumulateSpans(context, now.spans, now.count);
         }
@@ -287,7 +389,7 @@ void FillRepeatingCoverageRows(TessroContext* context, DWORD rule) {
         // A row whose sub-rows are all alike, between vertical edges that neither end nor
         // begin below it: the rows that follow have its coverage again and are written without
         // stepping the edges through their sub-rows.
-        if (!now.SubRowsAlike()) continue;
+        if (moving || !now.SubRowsAlike()) continue;
         const std::int32_t steady =
             TessroSteadyRows(context, row * kTessroSubRows + kTessroSubRows - 1) / kTessroSubRows;
         const std::int32_t repeats = std::min(steady, bottom - 1 - row);

@@ -83,6 +83,85 @@ TEST_F(EdgeTableTest, ActiveEdgesStepAndCatchUpFromBelowTheirFirstRow) {
     EXPECT_EQ(nullptr, list[0]);  // both retired after row 9
 }
 
+// A row's five sub-rows stepped at once must leave what five single steps leave: the same
+// edges in the same order at the same x on every sub-row, and the records where the fifth step
+// leaves them. Random sets of crossing, vertical, short and long segments; one table is stepped
+// five sub-rows at a time (sub-row by sub-row where that is refused), a twin one by one.
+TEST_F(EdgeTableTest, FiveSubRowsSteppedAtOnceMatchFiveSingleSteps) {
+    std::vector<BYTE> twinStorage(TessroGetContextSize(), 0);
+    TessroContext* twin = reinterpret_cast<TessroContext*>(twinStorage.data());
+    ASSERT_EQ(0, TessroInitContext(twin, nullptr));
+    ASSERT_EQ(0, TessroSetMemoryHandlers(twin, CountingAllocator::Alloc, CountingAllocator::Free));
+    ASSERT_EQ(0, TessroSetBitmap(twin, target_.header(), target_.bits(), 0));
+    unsigned seed = 12345;
+    auto next = [&](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::int32_t>((seed >> 8) % static_cast<unsigned>(range));
+    };
+    int together = 0, apart = 0;
+    for (int set = 0; set < 300; ++set) {
+        for (TessroContext* c : {ctx, twin}) {
+            c->coverageMode = 1;
+            c->path.shortRecords = 1;
+            TessroEmptyEdges(c);
+        }
+        const int segments = 2 + next(7);
+        const unsigned savedSeed = seed;
+        for (TessroContext* c : {ctx, twin}) {
+            seed = savedSeed;
+            for (int i = 0; i < segments; ++i) {
+                const bool tall = next(3) != 0, vertical = next(4) == 0;
+                const std::int32_t x0 = next(40 * kOne), y0 = tall ? next(kOne) : next(12 * kOne);
+                const std::int32_t x1 = vertical ? x0 : next(40 * kOne), y1 = tall ? 11 * kOne + next(kOne) : next(12 * kOne);
+                TessroAddSegment(c, x0, y0, x1, y1);
+            }
+        }
+        const std::int32_t count = TessroBuildEdgeIndex(ctx);
+        ASSERT_EQ(count, TessroBuildEdgeIndex(twin));
+        if (count == 0) continue;
+        TessroSortEdges(ctx);
+        TessroSortEdges(twin);
+        auto same = [](const TessroShortEdge* a, const TessroShortEdge* b) {
+            return a->x == b->x && a->slope == b->slope && a->first == b->first &&
+                   a->lastAndDirection == b->lastAndDirection;
+        };
+        for (std::int32_t row = 0; row < 13 * kTessroSubRows; row += kTessroSubRows) {
+            SCOPED_TRACE(testing::Message() << "set " << set << ", sub-row " << row);
+            std::int32_t xs[kTessroSubRows * 16], n = 0;
+            TessroShortEdge** list = TessroStepShortEdgesFive(ctx, row, xs, 16, &n);
+            for (int s = 0; s < kTessroSubRows; ++s) {
+                TessroShortEdge** expected = TessroStepShortEdges(twin, row + s);
+                if (n < 0 && s > 0) list = TessroStepShortEdges(ctx, row + s);
+                std::int32_t k = 0;
+                for (; expected[k] != nullptr; ++k) {
+                    if (n >= 0) {
+                        ASSERT_LT(k, n);
+                        ASSERT_EQ(expected[k]->x, xs[kTessroSubRows * k + s]) << "edge " << k;
+                        ASSERT_EQ(expected[k]->first, list[k]->first);
+                        ASSERT_EQ(expected[k]->lastAndDirection, list[k]->lastAndDirection);
+                    } else {
+                        ASSERT_NE(nullptr, list[k]);
+                        ASSERT_TRUE(same(expected[k], list[k])) << "edge " << k;
+                    }
+                }
+                if (n >= 0) {
+                    ASSERT_EQ(n, k);
+                } else {
+                    ASSERT_EQ(nullptr, list[k]);
+                }
+                if (s == kTessroSubRows - 1) {
+                    for (std::int32_t j = 0; j < k; ++j) ASSERT_TRUE(same(expected[j], list[j])) << "edge " << j;
+                }
+            }
+            (n >= 0 ? together : apart) += 1;
+        }
+    }
+    // Both ways were taken, often.
+    EXPECT_GT(together, 500);
+    EXPECT_GT(apart, 500);
+    TessroEmptyEdges(twin);
+}
+
 TEST_F(EdgeTableTest, NearlyHorizontalEdgesJumpTheirWholeRun) {
     ctx->path.shortRecords = 1;
     TessroEmptyEdges(ctx);

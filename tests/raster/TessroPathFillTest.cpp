@@ -252,6 +252,33 @@ TEST_F(PathTest, FarAwayPointsAreCutWithoutOverflow) {
 
 }  // namespace
 
+// Every pixel of a 32-bit target as the pixel-by-pixel mix of a flat fill leaves it, given the
+// coverage the same fill left on an 8-bit grey target (white over black leaves c).
+void ExpectMixedByCoverage(const Target& grey, const std::vector<BYTE>& background, const Target& colour, DWORD fill,
+                           bool alpha) {
+    const int width = grey.header()->biWidth, height = grey.header()->biHeight;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int cover = static_cast<int>(grey.Pixel(x, y));
+            DWORD before;
+            std::memcpy(&before, background.data() + static_cast<size_t>(y) * colour.stride() + 4 * x, 4);
+            DWORD expected = before;
+            if (cover == 255) {
+                expected = alpha ? fill & 0x00FFFFFFu : fill;
+            } else if (cover > 0) {
+                expected = 0;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const int t = static_cast<int>((before >> shift) & 0xFF), f = static_cast<int>((fill >> shift) & 0xFF);
+                    expected |= static_cast<DWORD>(t - TessroProduct(cover, t - f)) << shift;
+                }
+                const int top = static_cast<int>(before >> 24);
+                expected |= static_cast<DWORD>(alpha ? top - TessroProduct(cover, top) : static_cast<int>(fill >> 24)) << 24;
+            }
+            ASSERT_EQ(expected, colour.Pixel(x, y)) << "pixel " << x << ", " << y << " coverage " << cover;
+        }
+    }
+}
+
 // Whole words and runs of full coverage are stored as spans, without mixing. Whatever their
 // alignment and wherever a clip cuts them, every pixel must hold what the pixel-by-pixel mix
 // of its coverage gives: the coverage is read from an 8-bit grey target (white over black
@@ -290,27 +317,70 @@ TEST_F(DrawTest, FullCoverageRunsMatchThePixelByPixelMix) {
             ASSERT_EQ(0, TessroSetAntialias(ctx, 1));
             ASSERT_EQ(0, TessroSetDeviceClipRectangle(ctx, clip));
             ASSERT_EQ(0, TessroFillPath(ctx, p.points.data(), p.verbs.data(), p.count(), TESSRO_RULE_NONZERO));
-            const DWORD fill = ctx->pattern[0];
-            const bool alpha = compression != 0;
-            for (int y = 0; y < kHeight; ++y) {
-                for (int x = 0; x < kWidth; ++x) {
-                    const int cover = static_cast<int>(grey.Pixel(x, y));
-                    DWORD before;
-                    std::memcpy(&before, background.data() + static_cast<size_t>(y) * colour.stride() + 4 * x, 4);
-                    DWORD expected = before;
-                    if (cover == 255) {
-                        expected = alpha ? fill & 0x00FFFFFFu : fill;
-                    } else if (cover > 0) {
-                        expected = 0;
-                        for (int shift = 0; shift < 24; shift += 8) {
-                            const int t = static_cast<int>((before >> shift) & 0xFF), f = static_cast<int>((fill >> shift) & 0xFF);
-                            expected |= static_cast<DWORD>(t - TessroProduct(cover, t - f)) << shift;
-                        }
-                        const int top = static_cast<int>(before >> 24);
-                        expected |= static_cast<DWORD>(alpha ? top - TessroProduct(cover, top) : static_cast<int>(fill >> 24)) << 24;
-                    }
-                    ASSERT_EQ(expected, colour.Pixel(x, y)) << "pixel " << x << ", " << y << " coverage " << cover;
-                }
+            ExpectMixedByCoverage(grey, background, colour, ctx->pattern[0], compression != 0);
+        }
+    }
+}
+
+// Slanted edges: the five sub-rows of a row are stepped together, a span's part shared by all
+// five is added once, and on a flat 32-bit fill its whole words are stored as runs instead of
+// passing through the coverage buffer. Every 32-bit pixel must still hold the mix of the
+// coverage the grey target receives, with and without a clip cutting the shapes.
+TEST_F(DrawTest, SlantedFillsMatchThePixelByPixelMix) {
+    const int kWidth = 67, kHeight = 45;
+    struct Shape {
+        const char* name;
+        void (*build)(PathBuilder&);
+        DWORD rule;
+    } shapes[] = {
+        {"rotated rectangle",
+         [](PathBuilder& p) { p.Move(20.3, 1.2).Line(63.7, 14.9).Line(50.1, 43.6).Line(6.6, 29.8).Close(); }, TESSRO_RULE_NONZERO},
+        {"steep triangle", [](PathBuilder& p) { p.Move(30.5, 0.4).Line(35.2, 44.1).Line(3.3, 40.7).Close(); }, TESSRO_RULE_NONZERO},
+        {"shallow sliver", [](PathBuilder& p) { p.Move(0.5, 10.2).Line(66.2, 20.9).Line(66.2, 22.1).Line(0.5, 11.0).Close(); },
+         TESSRO_RULE_NONZERO},
+        {"circle",
+         [](PathBuilder& p) {
+             const double cx = 33.4, cy = 22.6, r = 20.2, k = 0.5523 * r;
+             p.Move(cx + r, cy).Curve(cx + r, cy + k, cx + k, cy + r, cx, cy + r).Curve(cx - k, cy + r, cx - r, cy + k, cx - r, cy)
+                 .Curve(cx - r, cy - k, cx - k, cy - r, cx, cy - r).Curve(cx + k, cy - r, cx + r, cy - k, cx + r, cy).Close();
+         },
+         TESSRO_RULE_NONZERO},
+        {"crossing squares, even-odd",
+         [](PathBuilder& p) {
+             p.Move(5.2, 5.1).Line(45.7, 9.3).Line(41.5, 40.2).Line(1.3, 36.0).Close();
+             p.Move(22.8, 2.6).Line(64.9, 7.7).Line(59.4, 43.3).Line(17.7, 38.1).Close();
+         },
+         TESSRO_RULE_EVEN_ODD},
+        {"crossing squares, nonzero",
+         [](PathBuilder& p) {
+             p.Move(5.2, 5.1).Line(45.7, 9.3).Line(41.5, 40.2).Line(1.3, 36.0).Close();
+             p.Move(22.8, 2.6).Line(64.9, 7.7).Line(59.4, 43.3).Line(17.7, 38.1).Close();
+         },
+         TESSRO_RULE_NONZERO},
+    };
+    const std::int32_t clips[][4] = {{0, 0, kWidth, kHeight}, {3, 2, 58, 41}, {17, 0, 18, kHeight}, {0, 15, kWidth, 16}};
+    for (const Shape& shape : shapes) {
+        for (const auto& clip : clips) {
+            for (const DWORD compression : {0u, 0x80000001u}) {
+                SCOPED_TRACE(testing::Message() << shape.name << ", clip " << clip[0] << ".." << clip[2] << " x " << clip[1] << ".."
+                                                << clip[3] << ", compression " << compression);
+                PathBuilder p(kHeight);
+                shape.build(p);
+                Target grey(kWidth, kHeight, 8), colour(kWidth, kHeight, 32, compression);
+                Attach(grey, 1);
+                ASSERT_EQ(0, TessroSetColour(ctx, 0xFFFFFF));
+                ASSERT_EQ(0, TessroSetAntialias(ctx, 1));
+                ASSERT_EQ(0, TessroSetDeviceClipRectangle(ctx, clip));
+                ASSERT_EQ(0, TessroFillPath(ctx, p.points.data(), p.verbs.data(), p.count(), shape.rule));
+                for (size_t i = 0; i < colour.bytes().size(); ++i) colour.bytes()[i] = static_cast<BYTE>(i * 41 + 3);
+                const std::vector<BYTE> background = colour.bytes();
+                Attach(colour);
+                ASSERT_EQ(0, TessroSetColour(ctx, 0x40A0E0));
+                ASSERT_EQ(0, TessroSetAntialias(ctx, 1));
+                ASSERT_EQ(0, TessroSetDeviceClipRectangle(ctx, clip));
+                ASSERT_EQ(0, TessroFillPath(ctx, p.points.data(), p.verbs.data(), p.count(), shape.rule));
+                ExpectMixedByCoverage(grey, background, colour, ctx->pattern[0], compression != 0);
+                EXPECT_NE(std::vector<BYTE>(grey.bytes().size(), 0), grey.bytes());
             }
         }
     }
