@@ -531,30 +531,22 @@ void Remember(const CString& path, WriteFailure kind) {
     g_lastFailure.kind = kind;
 }
 
-// A batch's temporaries are flushed together: each flush mostly waits for the disk, and waits
-// that overlap cost about one (several flushes in flight share the file system's journal
-// commit, where one after the other pays for a commit each).
-constexpr std::size_t kFlushThreads = 8;
+// A batch's files are flushed (and its old files removed) together: each call mostly waits for
+// the disk, and waits that overlap cost about one (several flushes in flight share the device's
+// cache flush or the journal's commit, where one after the other pays for one each). A few
+// threads are enough; more cost more to start than they save.
+constexpr std::size_t kDiskThreads = 4;
 
-// Flushes every temporaries[i] (written for targets[i]) to the disk. Answers the index of the
-// first one whose flush failed, with what went wrong, or temporaries.size() when all reached
-// the disk.
-std::size_t FlushAllToDisk(const std::vector<CString>& temporaries, const std::vector<CString>& targets,
-                           WriteFailure& kind) {
-    const std::size_t count = temporaries.size();
-    std::vector<WriteFailure> failures(count, WriteFailure::kNone);
+// each(i) for every i below count, on up to kDiskThreads threads (the calling one among them).
+template <typename Each>
+void RunTogether(std::size_t count, const Each& each) {
     std::atomic<std::size_t> next{0};
     const auto work = [&]() {
-        for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-            errno = 0;
-            if (IsFailingTarget(targets[i]) && g_failingTargetAtFlush)
-                failures[i] = WriteFailure::kDiskFull;  // the seam's disk that fills at the flush
-            else if (!FlushFileToDisk(temporaries[i]))
-                failures[i] = ClassifyWriteError(targets[i]);  // errno is this thread's own
-        }
+        for (std::size_t i; (i = next.fetch_add(1)) < count;)
+            each(i);
     };
     std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < std::min(count, kFlushThreads); ++t) {
+    for (std::size_t t = 1; t < std::min(count, kDiskThreads); ++t) {
         try {
             helpers.emplace_back(work);
         } catch (const std::system_error&) {
@@ -564,6 +556,22 @@ std::size_t FlushAllToDisk(const std::vector<CString>& temporaries, const std::v
     work();
     for (std::thread& helper : helpers)
         helper.join();
+}
+
+// Flushes every temporaries[i] (written for targets[i]) to the disk. Answers the index of the
+// first one whose flush failed, with what went wrong, or temporaries.size() when all reached
+// the disk.
+std::size_t FlushAllToDisk(const std::vector<CString>& temporaries, const std::vector<CString>& targets,
+                           WriteFailure& kind) {
+    const std::size_t count = temporaries.size();
+    std::vector<WriteFailure> failures(count, WriteFailure::kNone);
+    RunTogether(count, [&](std::size_t i) {
+        errno = 0;
+        if (IsFailingTarget(targets[i]) && g_failingTargetAtFlush)
+            failures[i] = WriteFailure::kDiskFull;  // the seam's disk that fills at the flush
+        else if (!FlushFileToDisk(temporaries[i]))
+            failures[i] = ClassifyWriteError(targets[i]);  // errno is this thread's own
+    });
     for (std::size_t i = 0; i < count; ++i) {
         if (failures[i] != WriteFailure::kNone) {
             kind = failures[i];
@@ -892,9 +900,11 @@ bool ReplacementBatch::Commit()
         }
         placed[i] = true;
     }
-    for (const CString& aside : asides)
-        if (!aside.IsEmpty())
-            RemoveFile(aside);
+    // (Removing a file can wait for the disk too: it gives the old file's room back.)
+    RunTogether(count, [&](std::size_t i) {
+        if (!asides[i].IsEmpty())
+            RemoveFile(asides[i]);
+    });
     m_temporaries.clear();
     return true;
 }
