@@ -521,9 +521,14 @@ bool TargetIsReadOnly(const char* target) {
     return GetStatus(target, status) && !status.folder && status.readOnly;
 }
 
-bool TargetIsFolder(const char* target) {
+// Why the target cannot be replaced (a read-only file, a folder), or kNone; one look at it.
+WriteFailure TargetRefusal(const char* target) {
     Status status;
-    return GetStatus(target, status) && status.folder;
+    if (!GetStatus(target, status))
+        return WriteFailure::kNone;
+    if (status.folder)
+        return WriteFailure::kCannotReplace;
+    return status.readOnly ? WriteFailure::kReadOnly : WriteFailure::kNone;
 }
 
 void Remember(const CString& path, WriteFailure kind) {
@@ -653,12 +658,9 @@ ReplacingWriter::ReplacingWriter(const char* target)
     : m_target(target), m_temporary(UniqueSiblingName(m_target, ".~tmp"))
 {
     // A read-only file is the user's statement that it stays as it is.
-    if (TargetIsReadOnly(m_target)) {
-        Fail(WriteFailure::kReadOnly);
-        return;
-    }
-    if (TargetIsFolder(m_target)) {
-        Fail(WriteFailure::kCannotReplace);
+    const WriteFailure refusal = TargetRefusal(m_target);
+    if (refusal != WriteFailure::kNone) {
+        Fail(refusal);
         return;
     }
     errno = 0;
@@ -857,10 +859,9 @@ bool ReplacementBatch::Commit()
     if (m_failure.kind != WriteFailure::kNone)
         return fail(m_failure.path, m_failure.kind);
     for (const CString& target : m_targets) {
-        if (TargetIsReadOnly(target))
-            return fail(target, WriteFailure::kReadOnly);
-        if (TargetIsFolder(target))
-            return fail(target, WriteFailure::kCannotReplace);
+        const WriteFailure refusal = TargetRefusal(target);
+        if (refusal != WriteFailure::kNone)
+            return fail(target, refusal);
     }
     // Every new file is on the disk before any old one leaves its place.
     WriteFailure flushFailure = WriteFailure::kNone;
