@@ -79,6 +79,7 @@ public:
     ~LabelMeasure() {
         if (m_face) FT_Done_Face(m_face);
         if (m_library) FT_Done_FreeType(m_library);
+        FcFini();  // the configuration fontconfig loaded for the match
     }
     bool Ready() const { return m_face != nullptr; }
     void Measure(const CString& text, int boxWidth, int& width, int& height) {
