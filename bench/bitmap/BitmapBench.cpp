@@ -13,8 +13,9 @@
 //   JPEG coder (the quality and subsampling it wrote are read back and printed).
 // Inputs are made here: a button-sized graphic (flat shapes with antialiased edges and a
 // gradient, 120 x 36) and a photo-like picture of 1024 x 1024 (smooth fields and noise), both
-// opaque. Contestants run in turns on processor time. Every output file is read back and its
-// PSNR against the input printed with its size; ratios > 1 mean we are slower or larger.
+// opaque. Contestants run in turns on processor time. Every side writes a plain file (ours not
+// through the program's temporary file, flush and rename). Every output file is read back and
+// its PSNR against the input printed with its size; ratios > 1 mean we are slower or larger.
 #include "bitmap/GifImageExporter.h"
 #include "bitmap/JpegImageExporter.h"
 #include "bitmap/PngImageExporter.h"
@@ -112,34 +113,45 @@ long FileSize(const std::string& path) {
 }
 
 // ---- ours ----
+// Our writers into a plain file, as every peer writes its file: not through the program's
+// replacing writer (a temporary beside the target, flushed to the disk and renamed), whose cost
+// is the file system's and is timed with the program's save in navbar_bench.
+template <typename Writer>
+struct PlainFile : Writer {
+    bool Write(TessroConversion* conversion, const Picture& p, const std::string& path) {
+        this->SetTessroContext(conversion);
+        this->m_file = std::fopen(path.c_str(), "wb");
+        if (!this->m_file) return false;
+        BITMAP image{0, p.width, p.height, p.width * 4, 1, 32, const_cast<std::uint32_t*>(p.pixels.data())};
+        bool ok = this->WriteImage(&image) == 0;
+        ok = std::fclose(this->m_file) == 0 && ok;
+        this->m_file = nullptr;
+        return ok;
+    }
+};
+
 struct Ours {
     TessroConversion* conversion;
-    bool Write(ImageExporter& writer, const Picture& p, const std::string& path) {
-        writer.SetTessroContext(conversion);
-        if (writer.Open(path.c_str()) != 0) return false;
-        BITMAP image{0, p.width, p.height, p.width * 4, 1, 32, const_cast<std::uint32_t*>(p.pixels.data())};
-        if (writer.WriteImage(&image) != 0) {
-            writer.Abort();
-            return false;
-        }
-        return writer.Close() == 0;
+    template <typename Writer>
+    bool Write(PlainFile<Writer>& writer, const Picture& p, const std::string& path) {
+        return writer.Write(conversion, p, path);
     }
     bool Gif(const Picture& p, const std::string& path, int colours) {
-        GifImageExporter writer;
+        PlainFile<GifImageExporter> writer;
         writer.SetBitDepth(8);
         writer.SetPaletteSize(colours);
         writer.SetDitherMode(2);
         return Write(writer, p, path);
     }
     bool Png(const Picture& p, const std::string& path) {
-        PngImageExporter writer;
+        PlainFile<PngImageExporter> writer;
         writer.SetBitDepth(8);
         writer.SetPaletteSize(256);
         writer.SetDitherMode(2);
         return Write(writer, p, path);
     }
     bool Jpeg(const Picture& p, const std::string& path) {
-        JpegImageExporter writer;
+        PlainFile<JpegImageExporter> writer;
         writer.SetQuality(75);
         return Write(writer, p, path);
     }
