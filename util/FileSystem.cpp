@@ -761,6 +761,12 @@ bool ReplacingWriter::Finish()
             else if (!FlushToDisk(m_file))
                 Fail(ClassifyWriteError(m_target));  // a full disk may show only here
         }
+#ifdef __linux__
+        // Its data start on their way to the disk now, without waiting, so that the commit's
+        // flush finds less to wait for. Only a head start: the commit's flush is what counts.
+        else if (m_good)
+            sync_file_range(fileno(m_file), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
     }
     errno = 0;
     const bool closed = std::fclose(m_file) == 0;
