@@ -1,8 +1,11 @@
 #include "util/FileSystem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #include <io.h>
@@ -416,6 +419,7 @@ long long g_writeLimit = -1;
 CString g_failingTarget;
 long long g_failingTargetBytes = 0;
 bool g_failingTargetAtRename = false;
+bool g_failingTargetAtFlush = false;
 thread_local WriteFailureReport g_lastFailure;
 thread_local ReplacementBatch* g_openBatch = nullptr;
 
@@ -433,6 +437,33 @@ bool FlushToDisk(std::FILE* file) {
     return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != FALSE;
 #else
     return fsync(fileno(file)) == 0;
+#endif
+}
+
+// The same for a closed file, opened again for the purpose: the system keeps a file's unwritten
+// data with the file, not with the handle that wrote it.
+bool FlushFileToDisk(const CString& path) {
+#ifdef _WIN32
+    const HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const bool flushed = FlushFileBuffers(handle) != FALSE;
+    const DWORD error = GetLastError();
+    const bool closed = CloseHandle(handle) != FALSE;
+    if (!flushed)
+        SetLastError(error);
+    return flushed && closed;
+#else
+    const int fd = open(Native(path).c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool flushed = fsync(fd) == 0;
+    const int error = errno;
+    const bool closed = close(fd) == 0;
+    if (!flushed)
+        errno = error;
+    return flushed && closed;
 #endif
 }
 
@@ -490,14 +521,69 @@ bool TargetIsReadOnly(const char* target) {
     return GetStatus(target, status) && !status.folder && status.readOnly;
 }
 
-bool TargetIsFolder(const char* target) {
+// Why the target cannot be replaced (a read-only file, a folder), or kNone; one look at it.
+WriteFailure TargetRefusal(const char* target) {
     Status status;
-    return GetStatus(target, status) && status.folder;
+    if (!GetStatus(target, status))
+        return WriteFailure::kNone;
+    if (status.folder)
+        return WriteFailure::kCannotReplace;
+    return status.readOnly ? WriteFailure::kReadOnly : WriteFailure::kNone;
 }
 
 void Remember(const CString& path, WriteFailure kind) {
     g_lastFailure.path = path;
     g_lastFailure.kind = kind;
+}
+
+// A batch's files are flushed (and its old files removed) together: each call mostly waits for
+// the disk, and waits that overlap cost about one (several flushes in flight share the device's
+// cache flush or the journal's commit, where one after the other pays for one each). A few
+// threads are enough; more cost more to start than they save.
+constexpr std::size_t kDiskThreads = 4;
+
+// each(i) for every i below count, on up to kDiskThreads threads (the calling one among them).
+template <typename Each>
+void RunTogether(std::size_t count, const Each& each) {
+    std::atomic<std::size_t> next{0};
+    const auto work = [&]() {
+        for (std::size_t i; (i = next.fetch_add(1)) < count;)
+            each(i);
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < std::min(count, kDiskThreads); ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer helpers: the work is the same, only less of it overlaps
+        }
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+// Flushes every temporaries[i] (written for targets[i]) to the disk. Answers the index of the
+// first one whose flush failed, with what went wrong, or temporaries.size() when all reached
+// the disk.
+std::size_t FlushAllToDisk(const std::vector<CString>& temporaries, const std::vector<CString>& targets,
+                           WriteFailure& kind) {
+    const std::size_t count = temporaries.size();
+    std::vector<WriteFailure> failures(count, WriteFailure::kNone);
+    RunTogether(count, [&](std::size_t i) {
+        errno = 0;
+        if (IsFailingTarget(targets[i]) && g_failingTargetAtFlush)
+            failures[i] = WriteFailure::kDiskFull;  // the seam's disk that fills at the flush
+        else if (!FlushFileToDisk(temporaries[i]))
+            failures[i] = ClassifyWriteError(targets[i]);  // errno is this thread's own
+    });
+    for (std::size_t i = 0; i < count; ++i) {
+        if (failures[i] != WriteFailure::kNone) {
+            kind = failures[i];
+            return i;
+        }
+    }
+    return count;
 }
 }  // namespace
 
@@ -550,10 +636,11 @@ bool CopyWholeFile(const char* source, const char* target) {
 
 void SetWriteLimitForTesting(long long bytes) { g_writeLimit = bytes; }
 
-void SetFailingTargetForTesting(const char* target, long long bytes, bool failAtRename) {
+void SetFailingTargetForTesting(const char* target, long long bytes, bool failAtRename, bool failAtFlush) {
     g_failingTarget = target ? target : "";
     g_failingTargetBytes = bytes;
     g_failingTargetAtRename = failAtRename;
+    g_failingTargetAtFlush = failAtFlush;
 }
 
 CString UniqueSiblingName(const CString& path, const char* marker) {
@@ -571,12 +658,9 @@ ReplacingWriter::ReplacingWriter(const char* target)
     : m_target(target), m_temporary(UniqueSiblingName(m_target, ".~tmp"))
 {
     // A read-only file is the user's statement that it stays as it is.
-    if (TargetIsReadOnly(m_target)) {
-        Fail(WriteFailure::kReadOnly);
-        return;
-    }
-    if (TargetIsFolder(m_target)) {
-        Fail(WriteFailure::kCannotReplace);
+    const WriteFailure refusal = TargetRefusal(m_target);
+    if (refusal != WriteFailure::kNone) {
+        Fail(refusal);
         return;
     }
     errno = 0;
@@ -624,7 +708,7 @@ bool ReplacingWriter::Write(const void* bytes, std::size_t length)
         allowed = std::min(g_writeLimit, allowed);
         g_writeLimit -= allowed;
     }
-    if (IsFailingTarget(m_target) && !g_failingTargetAtRename)
+    if (IsFailingTarget(m_target) && !g_failingTargetAtRename && !g_failingTargetAtFlush)
         allowed = std::max(0LL, std::min(allowed, g_failingTargetBytes - m_written));
     errno = 0;
     const std::size_t written = std::fwrite(bytes, 1, static_cast<std::size_t>(allowed), m_file);
@@ -666,11 +750,23 @@ bool ReplacingWriter::Finish()
                 g_writeLimit -= direct;
             }
         }
-        if (m_good && IsFailingTarget(m_target) && !g_failingTargetAtRename && size > g_failingTargetBytes)
+        if (m_good && IsFailingTarget(m_target) && !g_failingTargetAtRename && !g_failingTargetAtFlush &&
+            size > g_failingTargetBytes)
             Fail(WriteFailure::kDiskFull);
+        // A batch flushes its files together at its commit.
         errno = 0;
-        if (m_good && !FlushToDisk(m_file))
-            Fail(ClassifyWriteError(m_target));  // a full disk may show only here
+        if (m_good && !g_openBatch) {
+            if (IsFailingTarget(m_target) && g_failingTargetAtFlush)
+                Fail(WriteFailure::kDiskFull);
+            else if (!FlushToDisk(m_file))
+                Fail(ClassifyWriteError(m_target));  // a full disk may show only here
+        }
+#ifdef __linux__
+        // Its data start on their way to the disk now, without waiting, so that the commit's
+        // flush finds less to wait for. Only a head start: the commit's flush is what counts.
+        else if (m_good)
+            sync_file_range(fileno(m_file), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
     }
     errno = 0;
     const bool closed = std::fclose(m_file) == 0;
@@ -769,11 +865,15 @@ bool ReplacementBatch::Commit()
     if (m_failure.kind != WriteFailure::kNone)
         return fail(m_failure.path, m_failure.kind);
     for (const CString& target : m_targets) {
-        if (TargetIsReadOnly(target))
-            return fail(target, WriteFailure::kReadOnly);
-        if (TargetIsFolder(target))
-            return fail(target, WriteFailure::kCannotReplace);
+        const WriteFailure refusal = TargetRefusal(target);
+        if (refusal != WriteFailure::kNone)
+            return fail(target, refusal);
     }
+    // Every new file is on the disk before any old one leaves its place.
+    WriteFailure flushFailure = WriteFailure::kNone;
+    const std::size_t unflushed = FlushAllToDisk(m_temporaries, m_targets, flushFailure);
+    if (unflushed < m_targets.size())
+        return fail(m_targets[unflushed], flushFailure);
 
     // The old files step aside under names of their own; nothing is lost until every new
     // file is in place.
@@ -807,9 +907,11 @@ bool ReplacementBatch::Commit()
         }
         placed[i] = true;
     }
-    for (const CString& aside : asides)
-        if (!aside.IsEmpty())
-            RemoveFile(aside);
+    // (Removing a file can wait for the disk too: it gives the old file's room back.)
+    RunTogether(count, [&](std::size_t i) {
+        if (!asides[i].IsEmpty())
+            RemoveFile(asides[i]);
+    });
     m_temporaries.clear();
     return true;
 }

@@ -98,8 +98,9 @@ void ClearLastWriteFailure();
 // writers (in one program or two) never write into one file. A read-only target is never
 // replaced.
 //
-// While a ReplacementBatch is open on the thread, Commit leaves the complete temporary for the
-// batch, which puts all of its files in place together (or none).
+// While a ReplacementBatch is open on the thread, Commit leaves the complete temporary (closed,
+// not yet flushed) for the batch, which flushes all of its files to the disk together and then
+// puts them in place together (or none).
 class ReplacingWriter {
 public:
     explicit ReplacingWriter(const char* target);
@@ -142,8 +143,9 @@ bool CopyWholeFile(const char* source, const char* target);
 
 // A save of several files that must not leave a mix of old and new ones (a navigation bar's
 // states, caps and thumbnail). While it is open, every replacing write of the thread leaves
-// its complete temporary here; Commit then moves the old files aside, puts every new one in
-// place and deletes the old ones. Any failure, before or during the swap, puts the old files
+// its complete temporary here; Commit then flushes every temporary to the disk (together, on a
+// few threads), moves the old files aside, puts every new one in place and deletes the old
+// ones. Any failure, before or during the swap, puts the old files
 // back and removes the new ones: afterwards either all files are new or all are as they were.
 // Destroyed without Commit, it discards the temporaries.
 class ReplacementBatch {
@@ -176,9 +178,10 @@ private:
 // through them, as on a full disk; a negative limit (the default) lifts it.
 void SetWriteLimitForTesting(long long bytes);
 // Test seam: the replacing writes of this target fail as a full disk would after the given
-// number of its bytes (the rename fails instead when failAtRename is set); an empty target
-// lifts it.
-void SetFailingTargetForTesting(const char* target, long long bytes = 0, bool failAtRename = false);
+// number of its bytes (the rename fails instead when failAtRename is set, the flush to the
+// disk as a full disk would when failAtFlush is); an empty target lifts it.
+void SetFailingTargetForTesting(const char* target, long long bytes = 0, bool failAtRename = false,
+                                bool failAtFlush = false);
 
 // A name for a new file beside path that no other writer uses: path + marker + this process's
 // id + a count. The temporary files of the replacing writes are named so.

@@ -5,15 +5,17 @@
 // - GIF, 256 colours with diffusion, beside libimagequant at speed 10 (quantise and remap with
 //   full dithering) with giflib writing the file;
 // - LZW alone at 256 and at 16 colours: our GIF coder beside giflib's EGifPutLine on the same
-//   palette indices (the outputs are decoded and compared index by index);
+//   palette indices, both writing into memory (the outputs are then written out, decoded and
+//   compared index by index);
 // - PNG, 8 bits, 256 colours with diffusion: ours beside libimagequant (quantise and remap)
 //   with libpng writing the palette image;
 // - JPEG at quality 75 with 4:2:0 chroma subsampling on both sides: ours beside MagickCore's
 //   JPEG coder (the quality and subsampling it wrote are read back and printed).
 // Inputs are made here: a button-sized graphic (flat shapes with antialiased edges and a
 // gradient, 120 x 36) and a photo-like picture of 1024 x 1024 (smooth fields and noise), both
-// opaque. Contestants run in turns on processor time. Every output file is read back and its
-// PSNR against the input printed with its size; ratios > 1 mean we are slower or larger.
+// opaque. Contestants run in turns on processor time. Every side writes a plain file (ours not
+// through the program's temporary file, flush and rename). Every output file is read back and
+// its PSNR against the input printed with its size; ratios > 1 mean we are slower or larger.
 #include "bitmap/GifImageExporter.h"
 #include "bitmap/JpegImageExporter.h"
 #include "bitmap/PngImageExporter.h"
@@ -111,44 +113,60 @@ long FileSize(const std::string& path) {
 }
 
 // ---- ours ----
+// Our writers into a plain file, as every peer writes its file: not through the program's
+// replacing writer (a temporary beside the target, flushed to the disk and renamed), whose cost
+// is the file system's and is timed with the program's save in navbar_bench.
+template <typename Writer>
+struct PlainFile : Writer {
+    bool Write(TessroConversion* conversion, const Picture& p, const std::string& path) {
+        this->SetTessroContext(conversion);
+        this->m_file = std::fopen(path.c_str(), "wb");
+        if (!this->m_file) return false;
+        BITMAP image{0, p.width, p.height, p.width * 4, 1, 32, const_cast<std::uint32_t*>(p.pixels.data())};
+        bool ok = this->WriteImage(&image) == 0;
+        ok = std::fclose(this->m_file) == 0 && ok;
+        this->m_file = nullptr;
+        return ok;
+    }
+};
+
 struct Ours {
     TessroConversion* conversion;
-    bool Write(ImageExporter& writer, const Picture& p, const std::string& path) {
-        writer.SetTessroContext(conversion);
-        if (writer.Open(path.c_str()) != 0) return false;
-        BITMAP image{0, p.width, p.height, p.width * 4, 1, 32, const_cast<std::uint32_t*>(p.pixels.data())};
-        if (writer.WriteImage(&image) != 0) {
-            writer.Abort();
-            return false;
-        }
-        return writer.Close() == 0;
+    template <typename Writer>
+    bool Write(PlainFile<Writer>& writer, const Picture& p, const std::string& path) {
+        return writer.Write(conversion, p, path);
     }
     bool Gif(const Picture& p, const std::string& path, int colours) {
-        GifImageExporter writer;
+        PlainFile<GifImageExporter> writer;
         writer.SetBitDepth(8);
         writer.SetPaletteSize(colours);
         writer.SetDitherMode(2);
         return Write(writer, p, path);
     }
     bool Png(const Picture& p, const std::string& path) {
-        PngImageExporter writer;
+        PlainFile<PngImageExporter> writer;
         writer.SetBitDepth(8);
         writer.SetPaletteSize(256);
         writer.SetDitherMode(2);
         return Write(writer, p, path);
     }
     bool Jpeg(const Picture& p, const std::string& path) {
-        JpegImageExporter writer;
+        PlainFile<JpegImageExporter> writer;
         writer.SetQuality(75);
         return Write(writer, p, path);
     }
 };
 
-// Our GIF coder alone, on palette indices already made.
+// Our GIF coder alone, on palette indices already made, into memory: a stream on a buffer
+// that is kept from call to call (as giflib's side keeps its vector's room), large enough for
+// any of these pictures. The coder comparison leaves the file out on both sides.
 struct LzwWriter : GifImageExporter {
-    bool Write(const std::string& path, const std::vector<BYTE>& bottomUp, int width, int height,
+    bool Write(std::vector<BYTE>& out, const std::vector<BYTE>& bottomUp, int width, int height,
                const LOGPALETTE* palette, int bits) {
-        if (Open(path.c_str()) != 0) return false;
+        out.resize(bottomUp.size() * 2 + 4096);
+        m_file = fmemopen(out.data(), out.size(), "wb");
+        if (!m_file) return false;
+        bool ok = true;
         try {
             const BYTE header[13] = {'G', 'I', 'F', '8', '7', 'a', BYTE(width & 0xFF), BYTE(width >> 8),
                                      BYTE(height & 0xFF), BYTE(height >> 8), BYTE(0xF0 | (bits - 1)), 0, 0};
@@ -163,10 +181,13 @@ struct LzwWriter : GifImageExporter {
             WriteImageData(CodeArea{bottomUp.data(), width, RECT{0, 0, width, height}}, bits, false);
             WriteByte(0x3B);
         } catch (...) {
-            Abort();
-            return false;
+            ok = false;
         }
-        return Close() == 0;
+        const long size = std::ftell(m_file);
+        ok = std::fclose(m_file) == 0 && ok && size > 0 && std::size_t(size) < out.size();
+        m_file = nullptr;
+        out.resize(ok ? std::size_t(size) : 0);
+        return ok;
     }
 };
 
@@ -272,10 +293,9 @@ bool QuantisedPng(const Picture& p, const std::vector<BYTE>& rgba, const std::st
 }
 
 // ---- giflib ----
-bool GiflibWrite(const std::string& path, const std::vector<BYTE>& topDown, int width, int height,
-                 const std::vector<GifColorType>& colours) {
+bool GiflibPut(GifFileType* gif, const std::vector<BYTE>& topDown, int width, int height,
+               const std::vector<GifColorType>& colours) {
     int error = 0;
-    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
     if (!gif) return false;
     int bits = 1;
     while ((1 << bits) < int(colours.size())) ++bits;
@@ -289,6 +309,32 @@ bool GiflibWrite(const std::string& path, const std::vector<BYTE>& topDown, int 
     }
     GifFreeMapObject(map);
     return EGifCloseFile(gif, &error) == GIF_OK && ok;
+}
+
+bool GiflibWrite(const std::string& path, const std::vector<BYTE>& topDown, int width, int height,
+                 const std::vector<GifColorType>& colours) {
+    int error = 0;
+    return GiflibPut(EGifOpenFileName(path.c_str(), false, &error), topDown, width, height, colours);
+}
+
+// giflib's coder into memory, through its output function.
+bool GiflibEncode(std::vector<BYTE>& out, const std::vector<BYTE>& topDown, int width, int height,
+                  const std::vector<GifColorType>& colours) {
+    out.clear();
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, [](GifFileType* file, const GifByteType* bytes, int count) {
+        auto* buffer = static_cast<std::vector<BYTE>*>(file->UserData);
+        buffer->insert(buffer->end(), bytes, bytes + count);
+        return count;
+    }, &error);
+    return GiflibPut(gif, topDown, width, height, colours);
+}
+
+bool WriteBytesToFile(const std::string& path, const std::vector<BYTE>& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
 }
 
 // libimagequant at its fastest setting with full dithering, giflib writing the GIF.
@@ -343,6 +389,8 @@ int main(int argc, char** argv) {
 #ifdef BW_BENCH_SANITIZED
     std::printf("built with the sanitizers: these times measure them (use the bench preset)\n");
 #endif
+    // `bitmap_bench lzw` runs the coder lines alone (for a profile).
+    const bool lzwOnly = argc > 1 && std::string(argv[1]) == "lzw";
     MagickCoreGenesis(argv[0], MagickFalse);
     // One thread for ImageMagick, as for every other contestant.
     SetMagickResourceLimit(ThreadResource, 1);
@@ -378,6 +426,7 @@ int main(int argc, char** argv) {
             rgba[4 * i + 3] = 255;
         }
         for (int colours : {256, 64, 16}) {
+            if (lzwOnly) break;
             const std::string mine = base + "_ours" + std::to_string(colours) + ".gif";
             const std::string theirs = base + "_im" + std::to_string(colours) + ".gif";
             const auto t = bench::Interleaved({[&] { failed |= !ours.Gif(p, mine, colours); },
@@ -386,7 +435,7 @@ int main(int argc, char** argv) {
             Row("GIF " + std::to_string(colours) + " colours, diffusion", t[0], FileSize(mine), psnr(p, mine),
                 "ImageMagick", t[1], FileSize(theirs), psnr(p, theirs));
         }
-        {
+        if (!lzwOnly) {
             // The same quantise-and-GIF work beside libimagequant at its fastest.
             const std::string mine = base + "_ours256.gif", theirs = base + "_liq10.gif";
             const auto t = bench::Interleaved({[&] { failed |= !ours.Gif(p, mine, 256); },
@@ -420,21 +469,24 @@ int main(int argc, char** argv) {
             }
             const std::string tag = std::to_string(count);
             const std::string mine = base + "_lzw" + tag + "_ours.gif", theirs = base + "_lzw" + tag + "_giflib.gif";
+            std::vector<BYTE> ourBytes, theirBytes;
             const auto t = bench::Interleaved(
                 {[&] {
                      LzwWriter writer;
-                     failed |= !writer.Write(mine, bottomUp, p.width, p.height, palette, bits);
+                     failed |= !writer.Write(ourBytes, bottomUp, p.width, p.height, palette, bits);
                  },
-                 [&] { failed |= !GiflibWrite(theirs, topDown, p.width, p.height, colours); }},
+                 [&] { failed |= !GiflibEncode(theirBytes, topDown, p.width, p.height, colours); }},
                 options);
+            failed |= !WriteBytesToFile(mine, ourBytes) || !WriteBytesToFile(theirs, theirBytes);
             const bool same = GifIndices(mine) == topDown && GifIndices(theirs) == topDown;
             failed |= !same;
-            std::printf("  %-30s ours %24s ms %8ld B   %-16s %26s ms %8ld B   time x%.2f  size x%.2f  %s\n",
-                        ("LZW " + tag + " colours, same indices").c_str(), bench::Format(t[0], 1e-3).c_str(), FileSize(mine), "giflib",
-                        bench::Format(t[1], 1e-3).c_str(), FileSize(theirs), bench::Ratio(t[0], t[1]),
+            // Microseconds: the button's coding is a few of them.
+            std::printf("  %-30s ours %24s us %8ld B   %-16s %26s us %8ld B   time x%.2f  size x%.2f  %s\n",
+                        ("LZW " + tag + " colours, same indices").c_str(), bench::Format(t[0]).c_str(), FileSize(mine), "giflib",
+                        bench::Format(t[1]).c_str(), FileSize(theirs), bench::Ratio(t[0], t[1]),
                         double(FileSize(mine)) / double(FileSize(theirs)), same ? "indices equal" : "INDICES DIFFER");
         }
-        {
+        if (!lzwOnly) {
             const std::string mine = base + "_ours.png", theirs = base + "_liq.png";
             const auto t = bench::Interleaved({[&] { failed |= !ours.Png(p, mine); },
                                                [&] { failed |= !QuantisedPng(p, rgba, theirs); }},
@@ -442,7 +494,7 @@ int main(int argc, char** argv) {
             Row("PNG 8-bit 256 colours", t[0], FileSize(mine), psnr(p, mine), "libimagequant", t[1],
                 FileSize(theirs), psnr(p, theirs));
         }
-        {
+        if (!lzwOnly) {
             const std::string mine = base + "_ours.jpg", theirs = base + "_im.jpg";
             const auto t = bench::Interleaved(
                 {[&] { failed |= !ours.Jpeg(p, mine); }, [&] { failed |= !magick.Jpeg(image, theirs); }}, options);

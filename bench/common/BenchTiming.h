@@ -18,11 +18,13 @@
 
 namespace bench {
 
-inline double ThreadMicroseconds() {
+inline double Microseconds(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
 }
+
+inline double ThreadMicroseconds() { return Microseconds(CLOCK_THREAD_CPUTIME_ID); }
 
 struct Stats {
     double median = 0, min = 0, max = 0;  // microseconds per call
@@ -32,6 +34,9 @@ struct Options {
     int rounds = 9;               // timed rounds per contestant
     double batchMicros = 8000;    // processor time one round's batch aims at
     double warmUpMicros = 4000;   // untimed calls first, also used to size the batches
+    // The calling thread's processor time; work that waits for the disk or runs on helper
+    // threads is timed with CLOCK_PROCESS_CPUTIME_ID (all threads) or CLOCK_MONOTONIC (wall).
+    clockid_t clock = CLOCK_THREAD_CPUTIME_ID;
 };
 
 // Bodies empty (a missing peer) are skipped and report zeros.
@@ -42,12 +47,12 @@ inline std::vector<Stats> Interleaved(const std::vector<std::function<void()>>& 
     for (size_t i = 0; i < n; ++i) {
         if (!bodies[i]) continue;
         long calls = 0;
-        const double start = ThreadMicroseconds();
+        const double start = Microseconds(options.clock);
         double elapsed = 0;
         do {
             bodies[i]();
             ++calls;
-            elapsed = ThreadMicroseconds() - start;
+            elapsed = Microseconds(options.clock) - start;
         } while (elapsed < options.warmUpMicros);
         const double each = elapsed / calls;
         batch[i] = std::max(1L, static_cast<long>(options.batchMicros / std::max(each, 1e-3)));
@@ -57,9 +62,9 @@ inline std::vector<Stats> Interleaved(const std::vector<std::function<void()>>& 
         for (size_t turn = 0; turn < n; ++turn) {
             const size_t i = round % 2 == 0 ? turn : n - 1 - turn;
             if (!bodies[i]) continue;
-            const double start = ThreadMicroseconds();
+            const double start = Microseconds(options.clock);
             for (long k = 0; k < batch[i]; ++k) bodies[i]();
-            samples[i].push_back((ThreadMicroseconds() - start) / batch[i]);
+            samples[i].push_back((Microseconds(options.clock) - start) / batch[i]);
         }
     }
     std::vector<Stats> out(n);

@@ -5,6 +5,14 @@
 // most 500 ms over pending thumbnails: the 2,000 styles' small previews (decoded every visit,
 // too small to cache), and a page of 400 large pictures cold (decoded and stored) and warm (all
 // from the cache, nothing decoded). Prints the figures; the goal is a layout well under 200 ms.
+//
+// The layout is timed as the gallery lays out: every item measured (its label, the file name,
+// word-wrapped in the label box of 70 pixels, giving the item's width and height) and then
+// placed. The gallery measures with the window's font through the system's DrawText; the host
+// has no such call, so the labels are measured here with FreeType's advances of the default
+// sans-serif face at 12 pixels (kept per character, as the system keeps a font's widths),
+// broken at spaces as DrawText's word break does. Without FreeType the bench says so and times
+// the placing alone.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +26,13 @@
 #include "util/FileSystem.h"
 #include "util/FileUtils.h"
 #include "tests/gallery/PictureFiles.h"
+
+#ifdef BW_HAVE_FREETYPE
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#endif
 
 namespace {
 
@@ -38,6 +53,72 @@ class BenchCache : public CGalleryBitmapCache {
         return true;
     }
 };
+
+#ifdef BW_HAVE_FREETYPE
+// The size of a label in a box of a given width, measured as DrawText(DT_WORDBREAK |
+// DT_CALCRECT) measures: words are placed on a line while they fit, a word wider than the box
+// stands alone on its line (and widens the box), the size is the widest line by the lines'
+// height.
+class LabelMeasure {
+public:
+    LabelMeasure() {
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:pixelsize=12"));
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result;
+        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        FcChar8* file = nullptr;
+        if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && FT_Init_FreeType(&m_library) == 0 &&
+            FT_New_Face(m_library, reinterpret_cast<const char*>(file), 0, &m_face) == 0)
+            FT_Set_Pixel_Sizes(m_face, 0, 12);
+        if (match) FcPatternDestroy(match);
+        FcPatternDestroy(pattern);
+        if (m_face) m_lineHeight = static_cast<int>((m_face->size->metrics.height + 63) / 64);
+        std::fill(std::begin(m_advance), std::end(m_advance), -1);
+    }
+    ~LabelMeasure() {
+        if (m_face) FT_Done_Face(m_face);
+        if (m_library) FT_Done_FreeType(m_library);
+        FcFini();  // the configuration fontconfig loaded for the match
+    }
+    bool Ready() const { return m_face != nullptr; }
+    void Measure(const CString& text, int boxWidth, int& width, int& height) {
+        const char* p = text.GetString();
+        const int space = Advance(' ');
+        int lines = 0, line = 0, widest = 0;
+        while (*p) {
+            int word = 0;
+            const char* start = p;
+            while (*p && *p != ' ') word += Advance(static_cast<unsigned char>(*p++));
+            if (line > 0 && line + space + word > boxWidth) {
+                widest = std::max(widest, line);
+                ++lines;
+                line = 0;
+            }
+            line += (line > 0 ? space : 0) + word;
+            if (p == start && *p) ++p;
+            while (*p == ' ') ++p;
+        }
+        widest = std::max(widest, line);
+        width = widest;
+        height = (lines + 1) * m_lineHeight;
+    }
+
+private:
+    int Advance(unsigned char c) {
+        if (m_advance[c] < 0) {
+            FT_Fixed advance = 0;
+            FT_Get_Advance(m_face, FT_Get_Char_Index(m_face, c), FT_LOAD_DEFAULT, &advance);
+            m_advance[c] = static_cast<int>((advance + 0x8000) >> 16);
+        }
+        return m_advance[c];
+    }
+    FT_Library m_library = nullptr;
+    FT_Face m_face = nullptr;
+    int m_lineHeight = 0;
+    int m_advance[256];
+};
+#endif
 
 constexpr int kLargePictures = 400;
 constexpr unsigned kIdleBudgetMs = 500;
@@ -137,16 +218,36 @@ int main()
               [](const GallerySortKey& a, const GallerySortKey& b) { return GalleryItemLess(a, b, "TWTemplates"); });
     std::printf("list and sort %zu files   %8.2f ms\n", keys.size(), Millis(start));
 
+    // Each item as the gallery measures it: a thumbnail box of 65 x 65, the label below it
+    // (7 pixels apart) in a box at least 70 wide; then the cells placed in rows.
     std::vector<GalleryLayoutCell> cells(keys.size());
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        cells[i].width = 70 + static_cast<int>(i % 3) * 5;
-        cells[i].height = 65 + 7 + 28;
-    }
-    start = Clock::now();
     int height = 0;
+#ifdef BW_HAVE_FREETYPE
+    LabelMeasure labels;
+    if (labels.Ready()) {
+        start = Clock::now();
+        for (int run = 0; run < 10; ++run) {
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                int textWidth = 0, textHeight = 0;
+                labels.Measure(keys[i].fileName, std::max(kGalleryThumbnailLimit, 70), textWidth, textHeight);
+                cells[i].width = std::max({kGalleryThumbnailLimit, textWidth, 70});
+                cells[i].height = kGalleryThumbnailLimit + 7 + textHeight;
+            }
+            height = LayoutGalleryCells(cells, 600);
+        }
+        std::printf("layout of %zu items, labels measured (FreeType advances)  %8.3f ms (content height %d)\n",
+                    cells.size(), Millis(start) / 10, height);
+    } else {
+        std::printf("layout with labels: no sans-serif face found, labels not measured\n");
+    }
+#else
+    std::printf("layout with labels: built without FreeType, labels not measured\n");
+#endif
+    start = Clock::now();
     for (int run = 0; run < 10; ++run)
         height = LayoutGalleryCells(cells, 600);
-    std::printf("layout of %zu items         %8.3f ms (content height %d)\n", cells.size(), Millis(start) / 10, height);
+    std::printf("layout of %zu items, placing alone (sizes known)            %8.3f ms (content height %d)\n",
+                cells.size(), Millis(start) / 10, height);
 
     Bitmap32 thumbnail;
     thumbnail.CreateFilled(65, 65, 0x00336699u);

@@ -9,8 +9,14 @@
 // Then a bar saved as the program saves it: 10 buttons in 4 states, each picture rendered at
 // the record's size and written through SaveGif, which reads the export options from the
 // record, renders through the bitmap services and writes the file (palette, error diffusion,
-// the background as a fixed colour, temporary file renamed into place). Printed: rendering
-// alone, rendering and saving, and the ratio of the two.
+// the background as a fixed colour, a temporary file), all in one ReplacementBatch whose commit
+// flushes the 40 temporaries to the disk and puts them in place, as the program's bar save
+// does. Printed: rendering alone, rendering and saving, and the ratio of the two, in the
+// process's processor time (the flush runs on helper threads) and in wall-clock time (which
+// includes the waits for the disk).
+//
+// Text is drawn: the host's glyph source (FreeType, faces found by fontconfig) is installed,
+// as the program installs its own; without FreeType the bench says that it draws no text.
 #include "bitmap/Bitmap32.h"
 #include "bitmap/BitmapServices.h"
 #include "bitmap/ExportRecord.h"
@@ -23,6 +29,7 @@
 #include "components/vector/FreeTypeGlyphSource.h"
 #endif
 #include "raster/Tessro.h"
+#include "util/FileSystem.h"
 
 #include "BenchTiming.h"
 
@@ -130,10 +137,18 @@ struct BarServices : BitmapServices {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // `navbar_bench button` times the library button alone (for a profile).
-    const bool buttonOnly = argc > 1 && std::string(argv[1]) == "button";
+    // `navbar_bench button` times the library button alone, `navbar_bench bar` the bar of 10
+    // buttons alone (for a profile).
+    const std::string only = argc > 1 ? argv[1] : "";
+    const bool buttonOnly = only == "button", barOnly = only == "bar";
 #ifdef BW_BENCH_SANITIZED
     std::printf("built with the sanitizers: these times measure them (use the bench preset)\n");
+#endif
+#ifdef BW_HAVE_FREETYPE
+    vector::SetGlyphSource(&vector::FreeTypeGlyphSource::Instance());
+    std::printf("text drawn with the host's glyph source (FreeType)\n");
+#else
+    std::printf("NO TEXT DRAWN: built without FreeType, the host has no glyph source\n");
 #endif
     const std::string root = BW_TEMPLATES_DIR;
     CTessro tessro(CTessro::kAppStackAllowance);
@@ -148,7 +163,7 @@ int main(int argc, char** argv) {
                 {"Sidebar_vnavbar", {"top", "bottom"}}};
     std::printf("times in ms: median [fastest-slowest round] of processor time\n");
     for (const auto& b : bars) {
-        if (buttonOnly) break;
+        if (buttonOnly || barOnly) break;
         Bar bar{b.name, {}, {}};
         for (const char* state : kStates) bar.states.push_back(Load(root + "/NavBars/" + b.name + "_" + state + ".kiq"));
         for (const char* cap : b.caps) bar.caps.push_back(Load(root + "/NavBars/" + b.name + "_" + cap + ".kiq"));
@@ -203,6 +218,7 @@ int main(int argc, char** argv) {
         std::vector<std::uint32_t> pixels;
         bool failed = false;
         auto bar = [&](bool save) {
+            std::unique_ptr<FileSystem::ReplacementBatch> batch(save ? new FileSystem::ReplacementBatch : nullptr);
             for (int i = 0; i < 10; ++i)
                 for (size_t s = 0; s < states.size(); ++s) {
                     Template& t = states[s];
@@ -221,19 +237,21 @@ int main(int argc, char** argv) {
                         failed |= !image;
                     }
                 }
+            if (batch) failed |= !batch->Commit();
         };
-        const auto b = bench::Interleaved({[&] { bar(false); }, [&] { bar(true); }});
-        std::printf("bar of 10 buttons x 4 states, 40 GIFs through SaveGif   render %s ms   render and save %s ms   "
-                    "%.1f times the render%s\n",
-                    bench::Format(b[0], 1e-3).c_str(), bench::Format(b[1], 1e-3).c_str(), bench::Ratio(b[1], b[0]),
-                    failed ? "   A SAVE FAILED" : "");
+        for (const auto& clock : {std::make_pair(CLOCK_PROCESS_CPUTIME_ID, "processor time of the process"),
+                                  std::make_pair(CLOCK_MONOTONIC, "wall-clock time")}) {
+            bench::Options options;
+            options.clock = clock.first;
+            const auto b = bench::Interleaved({[&] { bar(false); }, [&] { bar(true); }}, options);
+            std::printf("bar of 10 buttons x 4 states, 40 GIFs through SaveGif in one batch, %s:\n"
+                        "    render %s ms   render and save %s ms   %.1f times the render%s\n",
+                        clock.second, bench::Format(b[0], 1e-3).c_str(), bench::Format(b[1], 1e-3).c_str(),
+                        bench::Ratio(b[1], b[0]), failed ? "   A SAVE FAILED" : "");
+        }
     }
 
-    // The button with its label drawn, as a user's button has one: the host's outline source
-    // when the build has it (the same FreeType faces the template look tests use).
-#ifdef BW_HAVE_FREETYPE
-    if (vector::GetGlyphSource() == nullptr) vector::SetGlyphSource(&vector::FreeTypeGlyphSource::Instance());
-#endif
+    if (barOnly) return 0;
     Template button = Load(root + "/Buttons/Glossy Blue_button.kiq");
     // Drawn when the source gives the word an outline in some face (fontconfig falls back to one).
     bool labelled = false;

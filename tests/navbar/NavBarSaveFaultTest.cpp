@@ -1,7 +1,7 @@
 // Saving a bar is all or nothing: whichever of its files fails, and however (the disk fills
 // after some bytes, the rename is refused, the file is read-only, the write limit of all
-// writes runs out), the bar on disk afterwards is the old one in every file, no temporary is
-// left, and the save names the file that failed.
+// writes runs out, the flush to the disk fails), the bar on disk afterwards is the old one in
+// every file, no temporary is left, and the save names the file that failed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -80,7 +80,7 @@ TEST_F(NavBarSaveFaults, AFailedFileLeavesTheWholeOldBar) {
   const std::map<std::string, std::string> old = Snapshot();
   for (const auto& file : old) ASSERT_FALSE(file.second.empty()) << file.first;
 
-  enum Kind { kAfterBytes, kAtRename, kReadOnly, kWriteLimit };
+  enum Kind { kAfterBytes, kAtRename, kAtFlush, kReadOnly, kWriteLimit };
   const struct {
     const char* name;
     Kind kind;
@@ -88,6 +88,7 @@ TEST_F(NavBarSaveFaults, AFailedFileLeavesTheWholeOldBar) {
   } faults[] = {{"disk full at once", kAfterBytes, 0},
                 {"disk full after 10 bytes", kAfterBytes, 10},
                 {"rename refused", kAtRename, 0},
+                {"flush to the disk refused", kAtFlush, 0},
                 {"read-only file", kReadOnly, 0},
                 {"write limit of all writes", kWriteLimit, 0}};
 
@@ -107,6 +108,7 @@ TEST_F(NavBarSaveFaults, AFailedFileLeavesTheWholeOldBar) {
       switch (fault.kind) {
         case kAfterBytes: FileSystem::SetFailingTargetForTesting(services.Path(file), fault.bytes); break;
         case kAtRename: FileSystem::SetFailingTargetForTesting(services.Path(file), 0, true); break;
+        case kAtFlush: FileSystem::SetFailingTargetForTesting(services.Path(file), 0, false, true); break;
         case kReadOnly: SetReadOnly(file, true); break;
         case kWriteLimit: {
           // Some fifths of what the save writes: the disk fills up on one of the files.

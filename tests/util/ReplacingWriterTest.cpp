@@ -29,25 +29,27 @@ struct Fault {
     const char* name;
     long long failAfter;  // the seam's full disk after this many bytes of the file; -1 none
     bool failAtRename;
+    bool failAtFlush;  // the flush to the disk fails as on a full disk (a batch's at its commit)
     bool readOnly;
     long long writeLimit;  // the seam's full disk after this many bytes of all writes; -1 none
     WriteFailure expected;
 };
 
 const Fault kFaults[] = {
-    {"disk full at once", 0, false, false, -1, WriteFailure::kDiskFull},
-    {"disk full after some bytes", 7, false, false, -1, WriteFailure::kDiskFull},
-    {"disk full one byte short", 19, false, false, -1, WriteFailure::kDiskFull},
-    {"rename refused", -1, true, false, -1, WriteFailure::kCannotReplace},
-    {"read-only target", -1, false, true, -1, WriteFailure::kReadOnly},
-    {"write limit", -1, false, false, 5, WriteFailure::kDiskFull},
+    {"disk full at once", 0, false, false, false, -1, WriteFailure::kDiskFull},
+    {"disk full after some bytes", 7, false, false, false, -1, WriteFailure::kDiskFull},
+    {"disk full one byte short", 19, false, false, false, -1, WriteFailure::kDiskFull},
+    {"rename refused", -1, true, false, false, -1, WriteFailure::kCannotReplace},
+    {"flush refused", -1, false, true, false, -1, WriteFailure::kDiskFull},
+    {"read-only target", -1, false, false, true, -1, WriteFailure::kReadOnly},
+    {"write limit", -1, false, false, false, 5, WriteFailure::kDiskFull},
 };
 
 class Armed {
 public:
     Armed(const Fault& fault, const CString& target) : m_fault(fault), m_target(target) {
-        if (fault.failAfter >= 0 || fault.failAtRename)
-            FileSystem::SetFailingTargetForTesting(target, fault.failAfter, fault.failAtRename);
+        if (fault.failAfter >= 0 || fault.failAtRename || fault.failAtFlush)
+            FileSystem::SetFailingTargetForTesting(target, fault.failAfter, fault.failAtRename, fault.failAtFlush);
         if (fault.readOnly)
             MakeReadOnly(target, true);
         FileSystem::SetWriteLimitForTesting(fault.writeLimit);
