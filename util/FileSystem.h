@@ -157,6 +157,11 @@ public:
     ReplacementBatch(const ReplacementBatch&) = delete;
     ReplacementBatch& operator=(const ReplacementBatch&) = delete;
 
+    // A complete file made elsewhere on the target's disk (a copy staged in a folder of its
+    // own) that Commit puts in place like the batch's own temporaries; a failed Commit or a
+    // batch destroyed without one removes it.
+    void AddComplete(const CString& file, const CString& target) { Add(file, target); }
+
     // False when any write of the batch failed or a file could not be put in place; the
     // report names the file and what went wrong.
     bool Commit();
