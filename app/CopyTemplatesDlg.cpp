@@ -1,6 +1,7 @@
 #include "app/CopyTemplatesDlg.h"
 
 #include "app/AppServices.h"
+#include "app/Errors.h"
 #include "app/StartupServicesResource.h"
 #include "app/TemplateMedium.h"
 #include "util/FileSystem.h"
@@ -158,7 +159,6 @@ void CCopyTemplatesDlg::OnOK()
         EndDialog(IDOK);
         return;
     }
-    const CString source = MediumPath() + "\\" + TemplatesFolderName() + "*.*";
     const auto shellCopy = [this, &title](const CString& from, const CString& to) {
         const std::string fromList = MakeShellPathList(from);
         const std::string toList = MakeShellPathList(to);
@@ -172,40 +172,12 @@ void CCopyTemplatesDlg::OnOK()
         return ::SHFileOperationA(&operation) == 0 && !operation.fAnyOperationsAborted;
     };
 
-    // The medium's library arrives in a folder of its own beside the templates first: the
-    // library on disk is touched only once that copy is complete, so a disc taken out or a
-    // cancelled copy loses nothing. A disc taken out meanwhile is a failed copy, though the
-    // shell finds nothing to complain of in a pattern that matches nothing.
-    const CString staging = FileSystem::UniqueSiblingName(m_templatesFolder, ".~copy");
-    bool complete = CFileUtils::FolderExists(MediumPath() + "\\" + TemplatesFolderName()) &&
-                    FileSystem::CreateFolder(staging) && shellCopy(source, staging);
-    if (complete) {
-        // Files from the disc arrive read-only.
-        ClearReadOnlyTree(staging);
-        // The library's two themes are replaced whole rather than merged with older files: the
-        // old ones step aside until the new library is in, and come back if it does not get in.
-        CString themeTag;
-        themeTag.LoadString(kThemeTagId);
-        std::vector<std::pair<CString, CString>> asides;
-        for (const char* theme : {"\\Klass ", "\\Highlight"}) {
-            const CString folder = m_templatesFolder + theme + themeTag;
-            if (!CFileUtils::FolderExists(folder))
-                continue;
-            const CString aside = FileSystem::UniqueSiblingName(folder, ".~old");
-            if (FileSystem::MoveEntry(folder, aside))
-                asides.emplace_back(folder, aside);
-        }
-        complete = shellCopy(staging + "\\*.*", m_templatesFolder);
-        for (const auto& aside : asides) {
-            if (complete) {
-                DeleteFolderTree(aside.second);
-            } else {
-                DeleteFolderTree(aside.first);
-                FileSystem::MoveEntry(aside.second, aside.first);
-            }
-        }
-    }
-    DeleteFolderTree(staging);
+    FileSystem::WriteFailureReport failure;
+    const bool complete = CopyTemplateLibrary(MediumPath() + "\\" + TemplatesFolderName(), m_templatesFolder,
+                                              shellCopy, failure);
+    if (!complete && !failure.path.IsEmpty())
+        InformWarningWithPath(FileSystem::FailedWriteMessage(failure.path, FileSystem::kMsgNotReplaced),
+                              failure.path);
     // A failed or cancelled copy keeps the offer for the next start.
     if (complete)
         ClearCopyTemplatesFlag();
@@ -275,4 +247,111 @@ int CCopyTemplatesDlg::CopyProjectFiles(const CString& newName, const CString& o
             ::CopyFileA(source + name, target + name, TRUE);
     });
     return 1;
+}
+
+namespace {
+// The files and folders of a staged tree, paths relative to its top ("Sub\\b.kiq"); folders
+// before what they hold.
+void ListStagedTree(const CString& top, const CString& relative, std::vector<CString>& folders,
+                    std::vector<CString>& files)
+{
+    const CString folder = relative.IsEmpty() ? top : top + "\\" + relative;
+    ForEachEntry(folder, [&](const CString& name, bool isFolder) {
+        const CString entry = relative.IsEmpty() ? name : relative + "\\" + name;
+        if (isFolder) {
+            folders.push_back(entry);
+            ListStagedTree(top, entry, folders, files);
+        } else {
+            files.push_back(entry);
+        }
+    });
+}
+}  // namespace
+
+bool CopyTemplateLibrary(const CString& library, const CString& templatesFolder, const TemplateFolderCopier& copy,
+                         FileSystem::WriteFailureReport& failure)
+{
+    failure = FileSystem::WriteFailureReport();
+    FileSystem::ClearLastWriteFailure();
+    const auto failed = [&failure](const CString& path) {
+        failure.path = path;
+        failure.kind = FileSystem::WriteFailure::kCannotReplace;
+        return false;
+    };
+
+    // A disc taken out meanwhile is a failed copy, though the shell finds nothing to complain
+    // of in a pattern that matches nothing.
+    CString source = library;
+    CFileUtils::RemoveTrailingBackslash(source);
+    const CString staging = FileSystem::UniqueSiblingName(templatesFolder, ".~copy");
+    if (!CFileUtils::FolderExists(source) || !FileSystem::CreateFolder(staging))
+        return false;
+    // Whatever part of the disc arrived goes again, the read-only files it brings included.
+    struct StagingGuard {
+        CString folder;
+        ~StagingGuard()
+        {
+            CCopyTemplatesDlg::ClearReadOnlyTree(folder);
+            DeleteFolderTree(folder);
+        }
+    } stagingGuard{staging};
+    if (!copy(source + "\\*.*", staging))
+        return false;
+    // Files from the disc arrive read-only; the user's own files keep their flags.
+    CCopyTemplatesDlg::ClearReadOnlyTree(staging);
+
+    // The themes step aside whole; they come back unless the new library gets in.
+    CString themeTag;
+    themeTag.LoadString(kThemeTagId);
+    std::vector<std::pair<CString, CString>> asides;
+    const auto putThemesBack = [&asides]() {
+        for (const auto& aside : asides) {
+            DeleteFolderTree(aside.first);
+            FileSystem::MoveEntry(aside.second, aside.first);
+        }
+    };
+    for (const char* theme : {"\\Klass ", "\\Highlight"}) {
+        const CString folder = templatesFolder + theme + themeTag;
+        if (!CFileUtils::FolderExists(folder))
+            continue;
+        const CString aside = FileSystem::UniqueSiblingName(folder, ".~old");
+        if (!FileSystem::MoveEntry(folder, aside)) {
+            putThemesBack();
+            return failed(folder);
+        }
+        asides.emplace_back(folder, aside);
+    }
+
+    // The folders the library needs first (only the new ones go again on a failure), then every
+    // staged file in one batch.
+    std::vector<CString> folders, files;
+    ListStagedTree(staging, CString(), folders, files);
+    std::vector<CString> madeFolders;
+    const auto undoFolders = [&madeFolders]() {
+        for (auto made = madeFolders.rbegin(); made != madeFolders.rend(); ++made)
+            FileSystem::RemoveFolder(*made);
+    };
+    for (const CString& folder : folders) {
+        const CString target = templatesFolder + "\\" + folder;
+        if (CFileUtils::FolderExists(target))
+            continue;
+        if (!FileSystem::CreateFolder(target)) {
+            undoFolders();
+            putThemesBack();
+            return failed(target);
+        }
+        madeFolders.push_back(target);
+    }
+    FileSystem::ReplacementBatch batch;
+    for (const CString& file : files)
+        batch.AddComplete(staging + "\\" + file, templatesFolder + "\\" + file);
+    if (!batch.Commit()) {
+        failure = batch.Failure();
+        undoFolders();
+        putThemesBack();
+        return false;
+    }
+    for (const auto& aside : asides)
+        DeleteFolderTree(aside.second);
+    return true;
 }

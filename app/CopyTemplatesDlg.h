@@ -5,7 +5,9 @@
 #pragma once
 
 #include "framework/win/Afxwin.h"
+#include "util/FileSystem.h"
 
+#include <functional>
 #include <string>
 
 class CCopyTemplatesDlg : public CDialog {
@@ -50,6 +52,21 @@ private:
     CString m_givenMediumPath;
     CString m_givenTemplatesFolder;
 };
+
+// The shell's copy of the files matched by a pattern ("folder\*.*") into a folder, sub-folders
+// and all; false when it failed or the user cancelled it.
+using TemplateFolderCopier = std::function<bool(const CString& from, const CString& to)>;
+
+// Copies the template library (the medium's templates folder) into the templates folder, all or
+// nothing. The library arrives in a staging folder beside the templates first, so a disc taken
+// out, a full disk or a cancelled copy touches nothing of the user's; only the staged files lose
+// the read-only flag they arrive with. The library's two themes are replaced whole: the old ones
+// step aside, and every staged file is put in place in one batch that either puts all of them in
+// or, on any failure (a read-only file of the user's among those to be replaced, a rename
+// refused), puts every old file and theme back. False with the file that failed in failure
+// (empty when the copy into the staging folder failed or was cancelled).
+bool CopyTemplateLibrary(const CString& library, const CString& templatesFolder, const TemplateFolderCopier& copy,
+                         FileSystem::WriteFailureReport& failure);
 
 // Writes "CopyTemplatesFromCD" = 0 in the program's Startup key; answers 1.
 int ClearCopyTemplatesFlag();

@@ -336,15 +336,12 @@ bool COptions::SaveStyleFile(const CString& path, bool keepBrowseFolders, bool f
     ClearBrowseDirectories();
   }
 
-  COptionsServices& services = GetOptionsServices();
+  // Any other read-only file is refused by the replacing write below, which records it as the
+  // failed file: the caller's one message then names it and says it is read only (a message of
+  // our own here would come before the caller's and name no file).
   if (DocumentFiles::CreateFolderOf(path) && DocumentFiles::FileExists(path) &&
-      DocumentFiles::IsReadOnly(path)) {
-    if (InReadOnlyOverrideFolder(path)) {
-      if (!DocumentFiles::ClearAttributes(path)) return false;
-    } else {
-      services.InformError(kMsgReadOnlyFile);
-      return false;
-    }
+      DocumentFiles::IsReadOnly(path) && InReadOnlyOverrideFolder(path)) {
+    if (!DocumentFiles::ClearAttributes(path)) return false;
   }
 
   CString text;

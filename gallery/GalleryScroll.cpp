@@ -446,20 +446,22 @@ void CGalleryScroll::AddShortcutItems(bool onlyShortcuts)
 
 void CGalleryScroll::AddSubFolderItems()
 {
+    // A drive's root ends in its separator already: "F:\site", never "F:\\site".
+    const CString base = CFileUtils::WithBackslash(m_folder);
     CFileFinder finder;
-    finder.Start(m_folder + "\\*.*");
+    finder.Start(base + "*.*");
     CString name;
     BOOL isFolder = FALSE;
     std::vector<CString> links;
     while (finder.Next(name, isFolder)) {
         if (isFolder)
-            AddFolderItem(m_folder + "\\" + name, CString());
+            AddFolderItem(base + name, CString());
         else if (CFileUtils::GetExtension(name) == "lnk")
             links.push_back(name);
     }
     finder.Close();
     for (const CString& link : links) {
-        const CString target = ResolveFolderLink(m_folder + "\\" + link);
+        const CString target = ResolveFolderLink(base + link);
         if (!target.IsEmpty())
             AddFolderItem(target, link);
     }

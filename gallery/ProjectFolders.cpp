@@ -195,6 +195,9 @@ int DeleteFolderTree(const CString& path)
                 result = 0;
         } else if (status.folder) {
             subFolders.push_back(entry);
+        } else if (FileSystem::LeadsElsewhere(entry)) {
+            // A link shown as a plain file: deleting it would delete the file it leads to.
+            result = 0;
         } else if (!FileSystem::RemoveFile(entry)) {
             result = 0;
         }

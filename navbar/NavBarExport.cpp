@@ -212,9 +212,11 @@ std::uint64_t ExportNavBar(CNavBar& bar, CString& scriptPath, const CString& pag
     report(kMsgNavBarScriptFailed, scriptPath);
     return 0;
   }
+  // A bar that gives no image (none of its states is exported) fails before anything is put
+  // in place: its script alone would show nothing, and the user hears that the graphics failed.
   std::vector<CString> images;
-  const std::uint64_t total =
-      WriteButtonImages(bar, folder, baseName, images) ? PlaceImages(batch, images, modifiedTime) : 0;
+  const bool imagesWritten = WriteButtonImages(bar, folder, baseName, images) && !images.empty();
+  const std::uint64_t total = imagesWritten ? PlaceImages(batch, images, modifiedTime) : 0;
   if (total == 0) report(kMsgImagesFailed, baseName);
   return total;
 }

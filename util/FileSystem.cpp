@@ -100,6 +100,51 @@ bool RemoveLink(const char* path) {
         return false;
     return status.folder ? RemoveDirectoryA(path) != FALSE : DeleteFileA(path) != FALSE;
 }
+namespace {
+// Where an entry really is, links followed ("\\?\Z:\tmp\a.txt"); empty when it cannot be
+// opened or the system cannot say.
+CString FinalPath(const CString& path) {
+    using FinalPathFunction = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+    static const FinalPathFunction finalPath = reinterpret_cast<FinalPathFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
+    if (!finalPath)
+        return CString();
+    HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return CString();
+    std::vector<char> buffer(MAX_PATH + 1);
+    DWORD length = finalPath(h, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    if (length >= buffer.size()) {
+        buffer.resize(length + 1);
+        length = finalPath(h, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    }
+    CloseHandle(h);
+    if (length == 0 || length >= buffer.size())
+        return CString();
+    return CString(buffer.data(), static_cast<int>(length));
+}
+}  // namespace
+
+bool LeadsElsewhere(const char* path) {
+    // The file's own place against its folder's: both resolved alike, so a linked folder above
+    // (Wine's Documents is one) moves both and only a link of the file itself tells them apart.
+    CString entry(path);
+    entry.Replace('/', '\\');
+    const int slash = entry.ReverseFind('\\');
+    if (slash <= 0 || slash + 1 >= entry.GetLength())
+        return false;
+    const CString file = FinalPath(entry);
+    const CString folder = FinalPath(slash == 2 && entry[1] == ':' ? entry.Left(3) : entry.Left(slash));
+    if (file.IsEmpty() || folder.IsEmpty())
+        return false;
+    CString expected = folder;
+    if (expected[expected.GetLength() - 1] != '\\')
+        expected += '\\';
+    expected += entry.Mid(slash + 1);
+    return file.CompareNoCase(expected) != 0;
+}
+
 bool MoveEntry(const char* from, const char* to) { return MoveFileA(from, to) != FALSE; }
 bool ReplaceEntry(const char* source, const char* target) {
     // A read-only file is kept: Windows' MoveFileEx refuses to replace one, Wine's does not.
@@ -293,6 +338,8 @@ bool SetModifiedTime(const char* path, std::time_t time) {
 bool CreateFolder(const char* path) { return mkdir(Native(path).c_str(), 0777) == 0; }
 bool RemoveFolder(const char* path) { return rmdir(Native(path).c_str()) == 0; }
 bool RemoveFile(const char* path) { return unlink(Native(path).c_str()) == 0; }
+// lstat marks every link here.
+bool LeadsElsewhere(const char*) { return false; }
 bool RemoveLink(const char* path) {
     struct stat st;
     const std::string p = Native(path);

@@ -33,6 +33,10 @@ bool RemoveFolder(const char* path);
 bool RemoveFile(const char* path);
 // Removes a link itself (a folder link too), never what it leads to.
 bool RemoveLink(const char* path);
+// True when path, listed as a plain file, resolves to a file somewhere else: a link that the
+// platform does not mark as one. Wine shows a Unix link to a file so, and its delete removes
+// the file the link leads to, not the link. Such an entry can only be left where it is.
+bool LeadsElsewhere(const char* path);
 bool MoveEntry(const char* from, const char* to);
 bool ClearAttributes(const char* path);
 // Deletes a file through the shell with undo allowed (Windows); a plain delete elsewhere.
@@ -154,6 +158,11 @@ public:
     ~ReplacementBatch();
     ReplacementBatch(const ReplacementBatch&) = delete;
     ReplacementBatch& operator=(const ReplacementBatch&) = delete;
+
+    // A complete file made elsewhere on the target's disk (a copy staged in a folder of its
+    // own) that Commit puts in place like the batch's own temporaries; a failed Commit or a
+    // batch destroyed without one removes it.
+    void AddComplete(const CString& file, const CString& target) { Add(file, target); }
 
     // False when any write of the batch failed or a file could not be put in place; the
     // report names the file and what went wrong.

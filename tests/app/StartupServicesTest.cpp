@@ -10,6 +10,7 @@
 #include "app/TemplateMedium.h"
 #include "app/UpdateCheck.h"
 #include "app/UpdateResultDlg.h"
+#include "tests/app/MessageBoxCloser.h"
 #include "util/Registry.h"
 #include "framework/core/CStringArray.h"
 
@@ -20,6 +21,8 @@
 #include <shellapi.h>
 
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -673,6 +676,173 @@ TEST(CopyTemplates, FromTheDiscIntoTheTemplatesFolder)
         EXPECT_EQ(CopyFlag() != 0, tick == 0);
     }
     for (const std::string& path : {library + "\\a.kiq", library + "\\Sub\\b.kiq", library + "\\Sub"})
+        ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+namespace {
+// A tree's files by path below its top, each with its bytes and "(read-only)" when it is; the
+// folders too, so that a folder made or left behind shows.
+std::map<std::string, std::string> Snapshot(const std::string& top, const std::string& below = "")
+{
+    std::map<std::string, std::string> entries;
+    WIN32_FIND_DATAA found = {};
+    const std::string folder = below.empty() ? top : top + "\\" + below;
+    HANDLE find = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return entries;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        const std::string entry = below.empty() ? name : below + "\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            entries[entry + "\\"] = "";
+            for (const auto& inner : Snapshot(top, entry))
+                entries.insert(inner);
+        } else {
+            entries[entry] = Read(top + "\\" + entry) + (IsReadOnly(top + "\\" + entry) ? " (read-only)" : "");
+        }
+    } while (::FindNextFileA(find, &found));
+    ::FindClose(find);
+    return entries;
+}
+
+// Copies the files a pattern "folder\*.*" matches into a folder, sub-folders and all, through
+// the shell as the dialog does, without its windows.
+bool ShellCopy(const CString& from, const CString& to)
+{
+    const std::string fromList = CCopyTemplatesDlg::MakeShellPathList(from);
+    const std::string toList = CCopyTemplatesDlg::MakeShellPathList(to);
+    SHFILEOPSTRUCTA operation = {};
+    operation.wFunc = FO_COPY;
+    operation.pFrom = fromList.c_str();
+    operation.pTo = toList.c_str();
+    operation.fFlags = FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_SILENT | FOF_NOERRORUI;
+    return ::SHFileOperationA(&operation) == 0 && !operation.fAnyOperationsAborted;
+}
+}  // namespace
+
+// The copy from the disc is all or nothing for the user's templates folder: whatever fails on
+// the way (the disc, the disk, the user's cancel, a rename, a read-only file of the user's
+// among those to be replaced), the folder is afterwards as it was in every file, flag and
+// theme, nothing of the copy is left beside it, and the caller hears which file failed where
+// one did. Only without a fault does the new library replace the old files and themes.
+TEST(CopyTemplates, TheTemplatesFolderIsWholeOldOrWholeNew)
+{
+    const std::string disc = TempFolder("alldisc");
+    const std::string library = disc + "\\TWTemplates";
+    for (const std::string& folder : {library, library + "\\Sub", library + "\\Klass (Theme)", library + "\\Fresh"})
+        ::CreateDirectoryA(folder.c_str(), nullptr);
+    Write(library + "\\a.kiq", "new a");
+    Write(library + "\\Sub\\b.kiq", "new b");
+    Write(library + "\\Sub\\c.kiq", "new c");
+    Write(library + "\\Klass (Theme)\\new.kiq", "new theme");
+    Write(library + "\\Fresh\\f.kiq", "new f");
+    MakeReadOnly(library + "\\a.kiq");  // as files arrive from a disc
+
+    const std::string parent = TempFolder("allparent");
+    const std::string templates = parent + "\\TWTemplates";
+    const auto makeTemplates = [&]() {
+        for (const std::string& folder : {templates, templates + "\\Sub", templates + "\\Klass (Theme)",
+                                          templates + "\\Shop (Project)"})
+            ::CreateDirectoryA(folder.c_str(), nullptr);
+        Write(templates + "\\a.kiq", "old a");
+        Write(templates + "\\Sub\\b.kiq", "old b");
+        Write(templates + "\\Sub\\c.kiq", "old c");
+        Write(templates + "\\Klass (Theme)\\old.kiq", "old theme");
+        Write(templates + "\\Shop (Project)\\page.qtw", "mine");
+        Write(templates + "\\mine.kiq", "mine");
+        MakeReadOnly(templates + "\\mine.kiq");  // the user's own, not on the disc
+    };
+
+    enum Fault { kNone, kPartCopied, kCancelled, kNoDisc, kRenameRefused, kReadOnlyTarget };
+    const struct {
+        const char* name;
+        Fault fault;
+        const char* failedFile;  // below the templates folder; empty: the staging copy failed
+    } cases[] = {
+        {"the staging copy fails part-way", kPartCopied, ""},
+        {"the user cancels the copy", kCancelled, ""},
+        {"the disc is taken out", kNoDisc, ""},
+        {"a rename of the final swap is refused", kRenameRefused, "Sub\\c.kiq"},
+        {"a file to be replaced is read only", kReadOnlyTarget, "Sub\\b.kiq"},
+        {"nothing fails", kNone, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string cleared = TempFolder("allparent");
+        ASSERT_EQ(cleared, parent);
+        makeTemplates();
+        if (c.fault == kReadOnlyTarget)
+            MakeReadOnly(templates + "\\Sub\\b.kiq");
+        const std::map<std::string, std::string> before = Snapshot(templates);
+
+        TemplateFolderCopier copier = ShellCopy;
+        if (c.fault == kPartCopied) {
+            copier = [](const CString& from, const CString& to) {
+                CString folder = from.Left(from.ReverseFind('\\'));
+                ::CopyFileA(folder + "\\a.kiq", to + "\\a.kiq", FALSE);
+                return false;
+            };
+        } else if (c.fault == kCancelled) {
+            copier = [](const CString& from, const CString& to) {
+                ShellCopy(from, to);
+                return false;
+            };
+        } else if (c.fault == kRenameRefused) {
+            FileSystem::SetFailingTargetForTesting((templates + "\\Sub\\c.kiq").c_str(), 0, true);
+        }
+        FileSystem::WriteFailureReport failure;
+        const std::string source = c.fault == kNoDisc ? disc + "\\gone" : library;
+        const bool copied = CopyTemplateLibrary(source.c_str(), templates.c_str(), copier, failure);
+        FileSystem::SetFailingTargetForTesting("");
+
+        EXPECT_EQ(copied, c.fault == kNone) << c.name;
+        // Nothing of the copy is left beside the templates or in them.
+        for (const auto& entry : Snapshot(parent))
+            EXPECT_EQ(entry.first.find(".~"), std::string::npos) << c.name << ": " << entry.first;
+        if (c.fault != kNone) {
+            EXPECT_EQ(Snapshot(templates), before) << c.name;
+            EXPECT_EQ(std::string(failure.path), *c.failedFile ? templates + "\\" + c.failedFile : std::string())
+                << c.name;
+            if (c.fault == kReadOnlyTarget) {
+                EXPECT_EQ(failure.kind, FileSystem::WriteFailure::kReadOnly) << c.name;
+            }
+            continue;
+        }
+        std::map<std::string, std::string> expected = before;
+        expected.erase("Klass (Theme)\\old.kiq");  // the theme is replaced whole
+        expected["a.kiq"] = "new a";               // writable, though it came read-only
+        expected["Sub\\b.kiq"] = "new b";
+        expected["Sub\\c.kiq"] = "new c";
+        expected["Klass (Theme)\\new.kiq"] = "new theme";
+        expected["Fresh\\"] = "";
+        expected["Fresh\\f.kiq"] = "new f";
+        EXPECT_EQ(Snapshot(templates), expected);
+        EXPECT_TRUE(failure.path.IsEmpty());
+    }
+
+    // Through the dialog a failure reaches the user in one message that names the file, and the
+    // offer stays for the next start.
+    TempFolder("allparent");
+    makeTemplates();
+    MakeReadOnly(templates + "\\Sub\\b.kiq");
+    const std::map<std::string, std::string> before = Snapshot(templates);
+    SetCopyFlag(1);
+    {
+        CMessageBoxCloser closer;
+        CCopyTemplatesDlg dialog;
+        dialog.SetPlaces(disc.c_str(), templates.c_str());
+        ASSERT_TRUE(dialog.Create(CCopyTemplatesDlg::IDD, nullptr));
+        dialog.OnOK();
+        dialog.DestroyWindow();
+        ASSERT_EQ(CMessageBoxCloser::Texts().size(), 1u);
+        EXPECT_NE(CMessageBoxCloser::Texts()[0].find("b.kiq is read only and was not replaced"), std::string::npos)
+            << CMessageBoxCloser::Texts()[0];
+    }
+    EXPECT_NE(CopyFlag(), 0u);
+    EXPECT_EQ(Snapshot(templates), before);
+
+    for (const std::string& path : {library + "\\a.kiq", templates + "\\mine.kiq", templates + "\\Sub\\b.kiq"})
         ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 

@@ -193,9 +193,17 @@ TEST(StyleFile, ReadOnlyTargetIsOverriddenOnlyInsideTheReadOnlyFolder) {
     fs::permissions(std::string(DocumentFiles::NativePath(path)), fs::perms::owner_write,
                     fs::perm_options::remove);
     ASSERT_TRUE(DocumentFiles::IsReadOnly(path)) << c.file;
+    FileSystem::ClearLastWriteFailure();
     EXPECT_EQ(record.SaveStyleFile(path, true), c.overridden) << c.file;
     EXPECT_EQ(ReadWholeFile(path) != "old", c.overridden) << c.file;
-    EXPECT_EQ(services.messages.empty(), c.overridden) << c.file;
+    // A refused file is left for the caller's message, which names it: nothing is said here.
+    EXPECT_TRUE(services.messages.empty()) << c.file;
+    const FileSystem::WriteFailureReport& failure = FileSystem::LastWriteFailure();
+    EXPECT_EQ(failure.kind, c.overridden ? FileSystem::WriteFailure::kNone : FileSystem::WriteFailure::kReadOnly)
+        << c.file;
+    if (!c.overridden) {
+      EXPECT_STREQ(failure.path.GetString(), path.GetString()) << c.file;
+    }
   }
 }
 

@@ -358,13 +358,24 @@ TEST(ProjectFoldersTest, ALinkMadeByTheTestRunIsNeverFollowed)
     ASSERT_TRUE(FileSystem::GetStatus(root + "\\tree\\inner\\link", status));
     // How Wine shows a Unix link to a folder: a folder with the reparse-point attribute.
     EXPECT_TRUE(status.link && status.folder);
+    // A Unix link to a file shows as a plain file, but it resolves to another place.
+    const CString fileLink = root + "\\tree\\inner\\file link.qtw";
+    ASSERT_TRUE(FileSystem::GetStatus(fileLink, status));
+    EXPECT_FALSE(status.folder);
+    EXPECT_TRUE(FileSystem::LeadsElsewhere(fileLink));
+    EXPECT_FALSE(FileSystem::LeadsElsewhere(root + "\\tree\\inner\\a.qtw"));
+    EXPECT_FALSE(FileSystem::LeadsElsewhere(root + "\\linked.qtw"));
+
     const int result = DeleteFolderTree(root + "\\tree");
     EXPECT_TRUE(CFileUtils::FileExists(root + "\\outside\\kept.qtw"));
-    // Either the link went with the tree, or the failure is reported and the link is still there.
-    if (result)
+    EXPECT_TRUE(CFileUtils::FileExists(root + "\\linked.qtw"));
+    // Either the links went with the tree, or the failure is reported and they are still there.
+    if (result) {
         EXPECT_FALSE(CFileUtils::FolderExists(root + "\\tree"));
-    else
+    } else {
         EXPECT_TRUE(FileSystem::GetStatus(root + "\\tree\\inner\\link", status) && status.link);
+        EXPECT_TRUE(FileSystem::GetStatus(fileLink, status));
+    }
     EXPECT_FALSE(CFileUtils::FileExists(root + "\\tree\\inner\\a.qtw"));
 }
 #endif

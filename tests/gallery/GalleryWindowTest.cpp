@@ -609,6 +609,14 @@ TEST_F(GalleryWindow, LocationLineJoinsADriveRootAndItsItemWithOneSeparator)
     ::DeleteFileA(picture);
     EXPECT_NE(-1, location.Find("bwlocation")) << location.GetString();
     EXPECT_EQ(-1, location.Find("\\\\")) << location.GetString();
+
+    // A folder there opens by its own path: the save dialog shows it and saves into it so.
+    ::CreateDirectoryA("C:\\bwrootfolder", nullptr);
+    ASSERT_TRUE(gallery->SetFolder("C:\\"));
+    const CGalleryItem* folder = Find("bwrootfolder");
+    const CString folderPath = folder ? folder->m_folder : CString();
+    ::RemoveDirectoryA("C:\\bwrootfolder");
+    EXPECT_STREQ("C:\\bwrootfolder", folderPath.GetString());
 }
 
 TEST_F(GalleryWindow, MenuEntriesAndFolderCommands)

@@ -66,6 +66,7 @@ class CFakeNavBarServices : public CNavBarServices, public COptionsServices {
   }
   CString GetTemporaryExportPath() override { return temporaryExport; }
   bool SaveThumbnail(const CString& path, const Bitmap32& image) override;
+  void InformError(unsigned id) override { informedErrors.push_back(id); }
   void InformWarningWithPath(unsigned id, const CString& path) override {
     warnings.emplace_back(id, std::string(path.GetString()));
   }
@@ -109,6 +110,7 @@ class CFakeNavBarServices : public CNavBarServices, public COptionsServices {
   int textureNotifications = 0;
   std::vector<int> internalErrors;
   std::vector<unsigned> messages;
+  std::vector<unsigned> informedErrors;  // the option record's error messages
   std::vector<std::string> renderedTexts;
   Bitmap32 shown;
   CString thumbnailPath;

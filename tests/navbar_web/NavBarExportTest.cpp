@@ -85,6 +85,22 @@ std::map<std::string, std::string> Contents(const CString& folder) {
   return files;
 }
 
+// A bar that gives no image at all (no state of it is exported) is a failed export, and a failed
+// export replaces nothing: its script alone used to go in place while the user heard that the
+// graphics failed.
+TEST_F(NavBarExport, NoImageToWriteFailsWithoutPlacingTheScript) {
+  for (int state = 0; state < 4; ++state) bar.SetStateEnabled(state, 0);
+  services.MakeFolder("out");
+  services.WriteFile("out\\kept.js", "earlier");
+  for (const char* name : {"out\\fresh.js", "out\\kept.js"}) {
+    CString script = services.Path(name);
+    EXPECT_EQ(0u, ExportNavBar(bar, script, services.Path("page.html"), nullptr, false)) << name;
+  }
+  EXPECT_FALSE(services.Exists("out\\fresh.js"));
+  const std::map<std::string, std::string> left = Contents(services.Path("out\\"));
+  EXPECT_EQ((std::map<std::string, std::string>{{"kept.js", "earlier"}}), left);
+}
+
 // A real full disk, as a user met it on a 1 MB file system: the export used to leave 0-byte
 // button images and an empty cap and named no image. It runs when BW_FULL_DISK_FOLDER names a
 // folder on a small file system of its own that the test may fill (see

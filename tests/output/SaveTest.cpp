@@ -2,6 +2,7 @@
 // saves of a single graphic and of a navigation bar on a fixture folder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -475,6 +476,40 @@ TEST_F(NavBarSave, FailedThumbnailFailsTheSave) {
   EXPECT_TRUE(SaveToProject(services.graphic, &bar, context, steps));
   EXPECT_EQ(0u, ReadFile(Path("Projects\\Menus (Project)\\Main_off.qgt")).find("GIF8"));
   EXPECT_EQ(1, steps.saved);
+}
+
+// A bar saved over its earlier files, one of them read only: the save fails with the bar on disk
+// as it was, and the user hears one message that names that file.
+TEST_F(NavBarSave, AReadOnlyStateFileIsOneMessageNamingIt) {
+  services.writeThumbnails = true;
+  services.MakeFolder("Projects\\Menus (Project)");
+  for (int state = 0; state < 2; ++state) services.MakeTemplateRecord(*bar.GetStateRecord(state), 0x102030);
+  RecordingSteps steps;
+  ProjectSaveContext context = Context();
+  ASSERT_TRUE(SaveToProject(services.graphic, &bar, context, steps))
+      << (steps.errorArguments.empty() ? std::string() : steps.errorArguments[0]);
+  const CString off = Path("Projects\\Menus (Project)\\Main_off.qtw");
+  const CString on = Path("Projects\\Menus (Project)\\Main_over.qtw");
+  const std::string offBefore = ReadFile(off), onBefore = ReadFile(on);
+  ASSERT_FALSE(onBefore.empty());
+
+  for (const CString& readOnly : {off, on}) {
+    std::filesystem::permissions(Native(readOnly), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    bar.GetButton(0)->SetText("Changed");
+    steps.errors.clear();
+    steps.errorArguments.clear();
+    services.informedErrors.clear();
+    context = Context();
+    EXPECT_FALSE(SaveToProject(services.graphic, &bar, context, steps));
+    EXPECT_EQ(std::vector<unsigned>{FileSystem::kMsgReadOnlyKept}, steps.errors) << readOnly.GetString();
+    EXPECT_EQ(std::vector<std::string>{readOnly.GetString()}, steps.errorArguments);
+    EXPECT_TRUE(services.informedErrors.empty()) << readOnly.GetString();
+    EXPECT_EQ(offBefore, ReadFile(off)) << readOnly.GetString();
+    EXPECT_EQ(onBefore, ReadFile(on)) << readOnly.GetString();
+    std::filesystem::permissions(Native(readOnly), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+  }
 }
 
 // Pages with drop-down menus need the menu runtime beside them: a runtime that cannot be copied
