@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/OnIdleManager.h"
+#include "util/OnIdleManager.h"
 #include "framework/win/Menu.h"
 #include "framework/win/RichEditCtrl.h"
 #include "framework/win/Wnd.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/OnIdleManager.h"
+#include "util/OnIdleManager.h"
 #include "bitmap/Bitmap32.h"
 #include "gallery/GalleryBitmapCache.h"
 #include "gallery/GalleryScroll.h"
