@@ -153,18 +153,10 @@ void CGalleryScroll::TrackPopup(CMenu& menu, CPoint screenPoint)
 void CGalleryScroll::OnContextMenu(CWnd*, CPoint point)
 {
     m_menuTarget = nullptr;
-    CGalleryItem* hit = nullptr;
-    if (!m_items.empty()) {
-        POINT client = point;
-        ScreenToClient(&client);
-        client.y += m_scroll;
-        for (CGalleryItem* item : m_items)
-            if (item->m_rect.PtInRect(client))
-                hit = item;
-        if (hit) {
-            SetFocusItem(hit, true);
-            EnsureFocusVisible(false);
-        }
+    CGalleryItem* hit = ItemAtScreen(point);
+    if (hit) {
+        SetFocusItem(hit, true);
+        EnsureFocusVisible(false);
     }
     if ((m_viewFlags & GALLERY_VIEW_FOLDER_MENU) && hit && (hit->m_kind & kGalleryKindOpensLocation)) {
         m_menuTarget = hit;
@@ -226,12 +218,7 @@ void CGalleryScroll::OnMenuCommand(UINT id)
             if (CFileUtils::DeleteToRecycleBin(target->GetPath())) {
                 RemoveItem(target);
                 delete target;
-                m_menuTarget = nullptr;
-                // The items after it close up, and the location line stops naming a file
-                // that is gone.
-                Relayout();
-                Invalidate();
-                UpdateHoverFromCursor();
+                CloseUpAfterDelete();
             }
         } else {
             PostNotify(target, GALLERY_ACTION_DELETE);
@@ -260,6 +247,14 @@ void CGalleryScroll::OnMenuCommand(UINT id)
         entries = &m_folderEntries;
     if (entries && position < entries->size())
         PostNotify(target, (*entries)[position]->m_code);
+}
+
+void CGalleryScroll::CloseUpAfterDelete()
+{
+    m_menuTarget = nullptr;
+    Relayout();
+    Invalidate();
+    UpdateHoverFromCursor();
 }
 
 void CGalleryScroll::DeleteTemplate(CGalleryItem* item)

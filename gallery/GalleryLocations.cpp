@@ -23,6 +23,38 @@ bool g_cdSeen = false;
 // ---------------------------------------------------------------------------------------------
 // Drives, network and desktop
 
+bool CGalleryScroll::AddPlaceItems()
+{
+    if (m_folder.IsEmpty())
+        AddDriveItems();
+    else if (m_folder == "\\\\")
+        AddNetworkMachineItems();
+    else if (CFileUtils::IsNetworkMachinePath(m_folder))
+        AddNetworkShareItems();
+    else
+        return false;
+    return true;
+}
+
+bool CGalleryScroll::AddPlaceItem(int kind, int subKind, const CString& folder, const CString& label, Bitmap32* icon,
+                                  bool ownIcon)
+{
+    CGalleryItem* item = NewItem();
+    if (!item) {
+        if (ownIcon)
+            delete icon;
+        return false;
+    }
+    item->m_kind = kind;
+    item->m_subKind = subKind;
+    item->m_folder = folder;
+    item->m_label = label;
+    item->SetThumbnail(icon, ownIcon);
+    MeasureItem(item, kFolderPreferredWidth, false);
+    AddItem(item);
+    return true;
+}
+
 void CGalleryScroll::AddDriveItems()
 {
     CPathComboEntryList entries;
@@ -36,31 +68,12 @@ void CGalleryScroll::AddDriveItems()
         case DRIVE_CDROM: icon = "cd"; break;
         default: break;
         }
-        CGalleryItem* item = NewItem();
-        if (!item)
+        if (!AddPlaceItem(GALLERY_KIND_FOLDER, GALLERY_SUBKIND_SYSTEM_FOLDER, entry.m_path, entry.m_text, GetStockIcon(icon),
+                          false))
             return;
-        item->m_kind = GALLERY_KIND_FOLDER;
-        item->m_subKind = GALLERY_SUBKIND_SYSTEM_FOLDER;
-        item->m_folder = entry.m_path;
-        item->m_label = entry.m_text;
-        item->SetThumbnail(GetStockIcon(icon), false);
-        MeasureItem(item, kFolderPreferredWidth, false);
-        AddItem(item);
     }
-    if (Bitmap32* icon = LoadPicture(Graphic("NetNeighbours.qgt"))) {
-        CGalleryItem* item = NewItem();
-        if (!item) {
-            delete icon;
-            return;
-        }
-        item->m_kind = GALLERY_KIND_SHORTCUT;
-        item->m_subKind = GALLERY_SUBKIND_NETWORK;
-        item->m_folder = "\\\\";
-        item->m_label = LoadAppString(33115, "Network");
-        item->SetThumbnail(icon);
-        MeasureItem(item, kFolderPreferredWidth, false);
-        AddItem(item);
-    }
+    if (Bitmap32* icon = LoadPicture(Graphic("NetNeighbours.qgt")))
+        AddPlaceItem(GALLERY_KIND_SHORTCUT, GALLERY_SUBKIND_NETWORK, "\\\\", LoadAppString(33115, "Network"), icon, true);
 }
 
 void CGalleryScroll::AddNetworkMachineItems()
@@ -69,20 +82,8 @@ void CGalleryScroll::AddNetworkMachineItems()
     CPathCombo::AddNetworkMachineEntries(entries, 1);
     for (const CPathComboEntry& entry : entries) {
         Bitmap32* icon = LoadPicture(Graphic("NetMachine.qgt"));
-        if (!icon)
-            continue;
-        CGalleryItem* item = NewItem();
-        if (!item) {
-            delete icon;
+        if (icon && !AddPlaceItem(GALLERY_KIND_NETWORK_MACHINE, GALLERY_SUBKIND_NETWORK, entry.m_path, entry.m_text, icon, true))
             return;
-        }
-        item->m_kind = GALLERY_KIND_NETWORK_MACHINE;
-        item->m_subKind = GALLERY_SUBKIND_NETWORK;
-        item->m_folder = entry.m_path;
-        item->m_label = entry.m_text;
-        item->SetThumbnail(icon);
-        MeasureItem(item, kFolderPreferredWidth, false);
-        AddItem(item);
     }
 }
 
@@ -91,16 +92,9 @@ void CGalleryScroll::AddNetworkShareItems()
     CPathComboEntryList entries;
     CPathCombo::AddShareEntries(entries, m_folder, 0);
     for (const CPathComboEntry& entry : entries) {
-        CGalleryItem* item = NewItem();
-        if (!item)
+        if (!AddPlaceItem(GALLERY_KIND_FOLDER, GALLERY_SUBKIND_NETWORK, m_folder + "\\" + entry.m_text, entry.m_text,
+                          GetStockIcon("defshort"), false))
             return;
-        item->m_kind = GALLERY_KIND_FOLDER;
-        item->m_subKind = GALLERY_SUBKIND_NETWORK;
-        item->m_folder = m_folder + "\\" + entry.m_text;
-        item->m_label = entry.m_text;
-        item->SetThumbnail(GetStockIcon("defshort"), false);
-        MeasureItem(item, kFolderPreferredWidth, false);
-        AddItem(item);
     }
 }
 
@@ -120,20 +114,8 @@ void CGalleryScroll::AddDesktopItems()
     };
     for (const Entry& entry : entries) {
         Bitmap32* icon = LoadPicture(Graphic(entry.icon));
-        if (!icon)
+        if (!icon || !AddPlaceItem(GALLERY_KIND_SHORTCUT, entry.subKind, entry.folder, entry.label, icon, true))
             return;
-        CGalleryItem* item = NewItem();
-        if (!item) {
-            delete icon;
-            return;
-        }
-        item->m_kind = GALLERY_KIND_SHORTCUT;
-        item->m_subKind = entry.subKind;
-        item->m_folder = entry.folder;
-        item->m_label = entry.label;
-        item->SetThumbnail(icon);
-        MeasureItem(item, kFolderPreferredWidth, false);
-        AddItem(item);
     }
 }
 

@@ -267,7 +267,11 @@ void CGalleryScroll::OnSize(UINT, int, int)
 // ---------------------------------------------------------------------------------------------
 // Painting and frames
 
-void CGalleryScroll::OnPaint()
+void CGalleryScroll::OnPaint() { PaintItems(false, false); }
+
+const Bitmap32* CGalleryScroll::PaintedBitmap(const CGalleryItem* item) const { return item->m_thumbnail; }
+
+void CGalleryScroll::PaintItems(bool labelsNeedPicture, bool selectionNeedsTracking)
 {
     PAINTSTRUCT paint;
     HDC dc = ::BeginPaint(m_hWnd, &paint);
@@ -282,10 +286,12 @@ void CGalleryScroll::OnPaint()
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
     for (CGalleryItem* item : m_items) {
-        if (const Bitmap32* thumbnail = item->m_thumbnail)
-            DrawThumbnail(dc, item->m_rect.left + item->m_thumbnailX, item->m_rect.top + item->m_thumbnailY, *thumbnail,
+        const Bitmap32* picture = PaintedBitmap(item);
+        const bool drawable = picture && picture->Width() > 0 && picture->Height() > 0 && picture->Pixels();
+        if (drawable)
+            DrawThumbnail(dc, item->m_rect.left + item->m_thumbnailX, item->m_rect.top + item->m_thumbnailY, *picture,
                           kBackgroundColour);
-        if (!item->m_label.IsEmpty()) {
+        if (!item->m_label.IsEmpty() && (drawable || !labelsNeedPicture)) {
             RECT label = {item->m_rect.left, item->m_rect.top + item->m_labelY, item->m_rect.right, item->m_rect.bottom};
             ::DrawTextA(dc, item->m_label, -1, &label, kDrawLabelFlags);
         }
@@ -296,11 +302,12 @@ void CGalleryScroll::OnPaint()
     // The frames are drawn over the new picture: the previous ones are gone with it.
     m_previousFocus = m_previousSelected = nullptr;
     if (::GetFocus() == m_hWnd) {
-        if (!m_focus && !m_items.empty())
-            SetFocusItem(m_items.front(), true);
+        if (!m_focus)
+            SelectFirstItem();
         EnsureFocusVisible(false);
     }
-    RedrawSelection();
+    if (!selectionNeedsTracking || (m_viewFlags & GALLERY_VIEW_TRACK_SELECTION))
+        RedrawSelection();
 }
 
 void CGalleryScroll::DrawThumbnail(HDC dc, int x, int y, const Bitmap32& thumbnail, COLORREF background)
@@ -384,35 +391,25 @@ void CGalleryScroll::RedrawSelection()
 void CGalleryScroll::EnsureFocusVisible(bool scroll)
 {
     if (scroll) {
-        if (!m_focus) {
+        if (!m_focus)
             SelectFirstItem();
-        } else if (GetSafeHwnd()) {
-            RECT client;
-            GetClientRect(&client);
-            for (int guard = 0; guard < 10000; ++guard) {
-                const int centre = (m_focus->m_rect.top + m_focus->m_rect.bottom) / 2;
-                const int before = m_scroll;
-                if (centre < m_scroll)
-                    ScrollTo(m_scroll - GetPageAmount());
-                else if (centre > m_scroll + client.bottom)
-                    ScrollTo(m_scroll + GetPageAmount());
-                if (m_scroll == before)
-                    break;
-            }
-        }
+        else
+            PageToItem(m_focus);
     }
     if (m_focus && IsTracked(m_focus))
         DrawItemFrame(m_previousFocus, m_focus, kFocusInset, kFocusColour);
 }
 
-void CGalleryScroll::EnsureSelectionVisible()
+void CGalleryScroll::EnsureSelectionVisible() { PageToItem(m_selected); }
+
+void CGalleryScroll::PageToItem(const CGalleryItem* item)
 {
-    if (!m_selected || !GetSafeHwnd())
+    if (!item || !GetSafeHwnd())
         return;
     RECT client;
     GetClientRect(&client);
     for (int guard = 0; guard < 10000; ++guard) {
-        const int centre = (m_selected->m_rect.top + m_selected->m_rect.bottom) / 2;
+        const int centre = (item->m_rect.top + item->m_rect.bottom) / 2;
         const int before = m_scroll;
         if (centre < m_scroll)
             ScrollTo(m_scroll - GetPageAmount());
@@ -432,16 +429,29 @@ void CGalleryScroll::HideFocusFrame()
 // ---------------------------------------------------------------------------------------------
 // Mouse and keys
 
+CGalleryItem* CGalleryScroll::ItemAt(CPoint clientPoint) const
+{
+    clientPoint.y += m_scroll;
+    for (CGalleryItem* item : m_items)
+        if (item->m_rect.PtInRect(clientPoint))
+            return item;
+    return nullptr;
+}
+
+CGalleryItem* CGalleryScroll::ItemAtScreen(CPoint screenPoint) const
+{
+    if (!GetSafeHwnd())
+        return nullptr;
+    POINT client = screenPoint;
+    ::ScreenToClient(m_hWnd, &client);
+    return ItemAt(CPoint(client.x, client.y));
+}
+
 CGalleryItem* CGalleryScroll::HitTest(CPoint point)
 {
-    point.y += m_scroll;
-    for (CGalleryItem* item : m_items)
-        if (item->m_rect.PtInRect(point)) {
-            SetRenderedCursor(true);
-            return item;
-        }
-    SetRenderedCursor(false);
-    return nullptr;
+    CGalleryItem* item = ItemAt(point);
+    SetRenderedCursor(item != nullptr);
+    return item;
 }
 
 void CGalleryScroll::SetRenderedCursor(bool overItem)

@@ -54,6 +54,20 @@ bool ContainsNoCase(const CString& text, const CString& part)
     return !b.IsEmpty() && a.Find(b) >= 0;
 }
 
+std::vector<CString> ListFolder(const CString& pattern, bool folders)
+{
+    std::vector<CString> names;
+    CFileFinder finder;
+    finder.Start(pattern);
+    CString name;
+    BOOL isFolder = FALSE;
+    while (finder.Next(name, isFolder))
+        if ((isFolder != FALSE) == folders)
+            names.push_back(name);
+    finder.Close();
+    return names;
+}
+
 }  // namespace gallery_shared
 
 namespace {
@@ -181,36 +195,29 @@ void CGalleryScroll::ClearItems()
     m_items.clear();
 }
 
-void CGalleryScroll::FillItems()
+void CGalleryScroll::ResetItems()
 {
-    if (m_ownerFilled)
-        return;
     EndRename(false);
     ClearItems();
     m_selected = m_previousSelected = m_focus = m_previousFocus = nullptr;
     m_menuTarget = nullptr;
+}
+
+void CGalleryScroll::FillItems()
+{
+    if (m_ownerFilled)
+        return;
+    ResetItems();
     if (m_viewFlags & GALLERY_VIEW_SHORTCUTS_ONLY) {
         AddShortcutItems(true);
-    } else if (m_folder.IsEmpty()) {
-        AddDriveItems();
-    } else if (m_folder == "\\\\") {
-        AddNetworkMachineItems();
-    } else if (CFileUtils::IsNetworkMachinePath(m_folder)) {
-        AddNetworkShareItems();
-    } else {
+    } else if (!AddPlaceItems()) {
         AddShortcutItems(false);
         AddSubFolderItems();
         CString projects;
         if (GetGalleryServices().GetFallbackProjectsFolder(projects) && m_folder.CompareNoCase(TemplatesFolder()) == 0 &&
-            CFileUtils::WithBackslash(projects).CompareNoCase(CFileUtils::WithBackslash(m_folder)) != 0) {
-            CFileFinder finder;
-            finder.Start(CFileUtils::WithBackslash(projects) + "*");
-            CString name;
-            BOOL isFolder = FALSE;
-            while (finder.Next(name, isFolder))
-                if (isFolder)
-                    AddFolderItem(CFileUtils::WithBackslash(projects) + name, CString());
-        }
+            CFileUtils::WithBackslash(projects).CompareNoCase(CFileUtils::WithBackslash(m_folder)) != 0)
+            for (const CString& name : ListFolder(CFileUtils::WithBackslash(projects) + "*", true))
+                AddFolderItem(CFileUtils::WithBackslash(projects) + name, CString());
         if (m_viewFlags & GALLERY_VIEW_TEMPLATES)
             AddTemplateItems();
         else if (m_viewFlags & GALLERY_VIEW_GRAPHICS)
@@ -361,16 +368,9 @@ void CGalleryScroll::AddTemplateItems()
 {
     if (m_folder.CompareNoCase(TemplatesFolder()) == 0 && m_folderFilter != 7)
         return;
-    CFileFinder finder;
-    finder.Start(m_folder + "\\*.*");
-    CString name;
-    BOOL isFolder = FALSE;
-    std::vector<CString> names;
-    while (finder.Next(name, isFolder))
-        if (!isFolder && CFileUtils::GetExtension(name) == "qtw")
-            names.push_back(name);
-    finder.Close();
-    for (const CString& file : names) {
+    for (const CString& file : ListFolder(m_folder + "\\*.*", false)) {
+        if (CFileUtils::GetExtension(file) != "qtw")
+            continue;
         const CString base = m_folder + "\\" + CFileUtils::RemoveExtension(file);
         CTextFile text;
         if (!text.Open(m_folder + "\\" + file, 0))
@@ -384,15 +384,9 @@ void CGalleryScroll::AddTemplateItems()
             listed = CFileUtils::FileExists(base + ".qgt") || (m_folderFilter != 2 && CFileUtils::FileExists(base + ".gif"));
         if (!listed)
             continue;
-        CGalleryItem* item = NewItem();
+        CGalleryItem* item = NewFileItem(file, GALLERY_KIND_TEMPLATE, GALLERY_SUBKIND_FILE);
         if (!item)
             return;
-        item->m_folder = m_folder;
-        item->m_fileName = file;
-        item->m_kind = GALLERY_KIND_TEMPLATE;
-        item->m_subKind = GALLERY_SUBKIND_FILE;
-        if (m_viewFlags & GALLERY_VIEW_FILE_NAMES)
-            item->m_label = file;
         if (graphicType == 5)
             item->m_typeFlags = kGalleryPhotoType;
         if (!GetItemBitmap(item, false, false)) {
@@ -406,44 +400,55 @@ void CGalleryScroll::AddTemplateItems()
 
 void CGalleryScroll::AddGraphicItems()
 {
-    CFileFinder finder;
-    finder.Start(m_folder + "\\*.*");
-    CString name;
-    BOOL isFolder = FALSE;
-    std::vector<CString> names;
-    while (finder.Next(name, isFolder))
-        if (!isFolder)
-            names.push_back(name);
-    finder.Close();
-    for (const CString& file : names) {
+    for (const CString& file : ListFolder(m_folder + "\\*.*", false)) {
         const CString extension = CFileUtils::GetExtension(file);
-        const bool picture = extension == "gif" || extension == "jpg" || extension == "png";
-        const bool page = extension == "htm" || extension == "html";
-        if (!picture && !page)
-            continue;
-        CGalleryItem* item = NewItem();
-        if (!item)
-            return;
-        item->m_folder = m_folder;
-        item->m_fileName = file;
-        item->m_kind = GALLERY_KIND_FILE;
-        item->m_subKind = page ? GALLERY_SUBKIND_HTML_PAGE : GALLERY_SUBKIND_FILE;
-        if (m_viewFlags & GALLERY_VIEW_FILE_NAMES)
-            item->m_label = file;
-        if (page) {
-            Bitmap32* icon = LoadPicture(Graphic("HTML.qgt"));
-            if (!icon) {
-                delete item;
-                continue;
-            }
-            item->SetThumbnail(icon);
-        } else if (!GetItemBitmap(item, true, false)) {
-            delete item;
-            continue;
-        }
-        MeasureItem(item, page ? kFolderPreferredWidth : -1, false);
-        AddItem(item);
+        if (extension == "gif" || extension == "jpg" || extension == "png")
+            AddPictureItem(file, GALLERY_KIND_FILE, GALLERY_SUBKIND_FILE, true);
+        else if (extension == "htm" || extension == "html")
+            AddHtmlPageItem(file, kFolderPreferredWidth);
     }
+}
+
+CGalleryItem* CGalleryScroll::NewFileItem(const CString& fileName, int kind, int subKind)
+{
+    CGalleryItem* item = NewItem();
+    if (!item)
+        return nullptr;
+    item->m_folder = m_folder;
+    item->m_fileName = fileName;
+    item->m_kind = kind;
+    item->m_subKind = subKind;
+    if (m_viewFlags & GALLERY_VIEW_FILE_NAMES)
+        item->m_label = fileName;
+    return item;
+}
+
+bool CGalleryScroll::AddPictureItem(const CString& fileName, int kind, int subKind, bool fit)
+{
+    CGalleryItem* item = NewFileItem(fileName, kind, subKind);
+    if (!item)
+        return false;
+    if (!GetItemBitmap(item, fit, false)) {
+        delete item;
+        return false;
+    }
+    MeasureItem(item, -1, false);
+    return AddItem(item) != FALSE;
+}
+
+bool CGalleryScroll::AddHtmlPageItem(const CString& fileName, int preferredWidth)
+{
+    Bitmap32* icon = LoadPicture(Graphic("HTML.qgt"));
+    if (!icon)
+        return false;
+    CGalleryItem* item = NewFileItem(fileName, GALLERY_KIND_FILE, GALLERY_SUBKIND_HTML_PAGE);
+    if (!item) {
+        delete icon;
+        return false;
+    }
+    item->SetThumbnail(icon);
+    MeasureItem(item, preferredWidth, false);
+    return AddItem(item) != FALSE;
 }
 
 Bitmap32* CGalleryScroll::GetItemBitmap(CGalleryItem* item, bool fit, bool loadNow)
@@ -652,17 +657,8 @@ void CHtmlPageGallery::FillItems()
 {
     if (m_ownerFilled)
         return;
-    EndRename(false);
-    ClearItems();
-    m_selected = m_previousSelected = m_focus = m_previousFocus = nullptr;
-    m_menuTarget = nullptr;
-    if (m_folder.IsEmpty()) {
-        AddDriveItems();
-    } else if (m_folder == "\\\\") {
-        AddNetworkMachineItems();
-    } else if (CFileUtils::IsNetworkMachinePath(m_folder)) {
-        AddNetworkShareItems();
-    } else {
+    ResetItems();
+    if (!AddPlaceItems()) {
         const std::size_t before = m_items.size();
         AddShortcutItems(false);
         for (std::size_t i = before; i < m_items.size(); ++i) {
@@ -671,59 +667,16 @@ void CHtmlPageGallery::FillItems()
         }
         AddSubFolderItems();
         std::vector<CString> files;
-        for (const CString& extension : m_extensions) {
-            CFileFinder finder;
-            finder.Start(m_folder + "\\*." + extension);
-            CString name;
-            BOOL isFolder = FALSE;
-            while (finder.Next(name, isFolder))
-                if (!isFolder && CFileUtils::GetExtension(name).CompareNoCase(extension) == 0)
+        for (const CString& extension : m_extensions)
+            for (const CString& name : ListFolder(m_folder + "\\*." + extension, false))
+                if (CFileUtils::GetExtension(name).CompareNoCase(extension) == 0)
                     files.push_back(name);
-        }
-        for (const CString& file : files) {
-            CGalleryItem* item = NewItem();
-            if (!item)
-                return;
-            item->m_folder = m_folder;
-            item->m_fileName = file;
-            item->m_kind = GALLERY_KIND_FILE;
-            item->m_subKind = GALLERY_SUBKIND_FILE;
-            if (m_viewFlags & GALLERY_VIEW_FILE_NAMES)
-                item->m_label = file;
-            if (!GetItemBitmap(item, true, false)) {
-                delete item;
-                continue;
-            }
-            MeasureItem(item, -1, false);
-            AddItem(item);
-        }
-        CFileFinder finder;
-        finder.Start(m_folder + "\\*.htm*");
-        CString name;
-        BOOL isFolder = FALSE;
-        while (finder.Next(name, isFolder)) {
-            if (isFolder)
-                continue;
+        for (const CString& file : files)
+            AddPictureItem(file, GALLERY_KIND_FILE, GALLERY_SUBKIND_FILE, true);
+        for (const CString& name : ListFolder(m_folder + "\\*.htm*", false)) {
             const CString extension = CFileUtils::GetExtension(name);
-            if (extension != "htm" && extension != "html")
-                continue;
-            Bitmap32* icon = LoadPicture(Graphic("HTML.qgt"));
-            if (!icon)
-                continue;
-            CGalleryItem* item = NewItem();
-            if (!item) {
-                delete icon;
-                return;
-            }
-            item->m_folder = m_folder;
-            item->m_fileName = name;
-            item->m_kind = GALLERY_KIND_FILE;
-            item->m_subKind = GALLERY_SUBKIND_HTML_PAGE;
-            if (m_viewFlags & GALLERY_VIEW_FILE_NAMES)
-                item->m_label = name;
-            item->SetThumbnail(icon);
-            MeasureItem(item, 70, false);
-            AddItem(item);
+            if (extension == "htm" || extension == "html")
+                AddHtmlPageItem(name, kFolderPreferredWidth);
         }
     }
     FindSelectedIndex();

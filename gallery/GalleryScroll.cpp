@@ -305,15 +305,8 @@ void CGalleryScroll::OnLButtonUp(UINT, CPoint point)
         if (!item) {
             SetFocus();
         } else if (!(item->m_kind & kGalleryKindOpensLocation)) {
-            SetSelectedItem(item);
             SetFocusItem(item, true);
-            SetRememberedSelection(item->m_folder, item->m_fileName);
-            if (m_viewFlags & GALLERY_VIEW_TRACK_SELECTION) {
-                m_rememberedSelected = item;
-                EnsureFocusVisible(true);
-                RedrawSelection();
-            }
-            PostNotify(item, GALLERY_ACTION_CLICK);
+            ChooseItem(item);
         } else if (!(m_viewFlags & GALLERY_VIEW_NO_FOLDER_NOTIFY)) {
             PostNotify(item, GALLERY_ACTION_CLICK);
         }
@@ -321,35 +314,38 @@ void CGalleryScroll::OnLButtonUp(UINT, CPoint point)
     Default();
 }
 
+void CGalleryScroll::ChooseItem(CGalleryItem* item)
+{
+    SetSelectedItem(item);
+    SetRememberedSelection(item->m_folder, item->m_fileName);
+    if (m_viewFlags & GALLERY_VIEW_TRACK_SELECTION) {
+        m_rememberedSelected = item;
+        EnsureFocusVisible(true);
+        RedrawSelection();
+    }
+    PostNotify(item, GALLERY_ACTION_CLICK);
+}
+
 void CGalleryScroll::OnLButtonDblClk(UINT, CPoint point)
 {
-    point.y += m_scroll;
-    for (CGalleryItem* item : m_items)
-        if (item->m_rect.PtInRect(point)) {
-            if (item->m_kind & kGalleryKindOpensLocation)
-                return;
-            SetSelectedItem(item);
-            SetRememberedSelection(item->m_folder, item->m_fileName);
-            if (m_viewFlags & GALLERY_VIEW_TRACK_SELECTION)
-                RedrawSelection();
-            PostNotify(item, GALLERY_ACTION_DBLCLK);
-            return;
-        }
-    Default();
+    CGalleryItem* item = ItemAt(point);
+    if (!item) {
+        Default();
+        return;
+    }
+    if (item->m_kind & kGalleryKindOpensLocation)
+        return;
+    SetSelectedItem(item);
+    SetRememberedSelection(item->m_folder, item->m_fileName);
+    if (m_viewFlags & GALLERY_VIEW_TRACK_SELECTION)
+        RedrawSelection();
+    PostNotify(item, GALLERY_ACTION_DBLCLK);
 }
 
 void CGalleryScroll::OnMouseMove(UINT, CPoint point)
 {
     if (point != m_lastMouse) {
-        CPoint content = point;
-        content.y += m_scroll;
-        CGalleryItem* hover = nullptr;
-        for (CGalleryItem* item : m_items)
-            if (item->m_rect.PtInRect(content)) {
-                hover = item;
-                break;
-            }
-        UpdateLocationText(hover);
+        UpdateLocationText(ItemAt(point));
         m_lastMouse = point;
     }
     Default();
@@ -397,15 +393,7 @@ BOOL CGalleryScroll::PreTranslateMessage(MSG* msg)
         if (!m_focus)
             return CWnd::PreTranslateMessage(msg);
         if (!(m_focus->m_kind & kGalleryKindOpensLocation)) {
-            CGalleryItem* item = m_focus;
-            SetSelectedItem(item);
-            SetRememberedSelection(item->m_folder, item->m_fileName);
-            if (m_viewFlags & GALLERY_VIEW_TRACK_SELECTION) {
-                m_rememberedSelected = m_selected;
-                EnsureFocusVisible(true);
-                RedrawSelection();
-            }
-            PostNotify(item, GALLERY_ACTION_CLICK);
+            ChooseItem(m_focus);
         } else {
             const CString folder = m_focus->m_folder;
             if (!(m_viewFlags & GALLERY_VIEW_NO_FOLDER_NOTIFY))
@@ -456,16 +444,7 @@ void CGalleryScroll::UpdateHoverFromCursor()
     ScreenToClient(&point);
     RECT client;
     GetClientRect(&client);
-    CGalleryItem* hover = nullptr;
-    if (::PtInRect(&client, point)) {
-        CPoint content(point.x, point.y + m_scroll);
-        for (CGalleryItem* item : m_items)
-            if (item->m_rect.PtInRect(content)) {
-                hover = item;
-                break;
-            }
-    }
-    UpdateLocationText(hover);
+    UpdateLocationText(::PtInRect(&client, point) ? ItemAt(CPoint(point.x, point.y)) : nullptr);
 }
 
 void CGalleryScroll::UpdateLocationText(CGalleryItem* hover)

@@ -189,8 +189,10 @@ public:
     CGalleryItem* GetRememberedSelection() const { return m_rememberedSelected; }
     void SetRememberedSelection(const CString& folder, const CString& fileName);
 
-    // Hit testing.
+    // Hit testing. HitTest also sets the cursor; ItemAt and ItemAtScreen only look.
     CGalleryItem* HitTest(CPoint point);
+    CGalleryItem* ItemAt(CPoint clientPoint) const;
+    CGalleryItem* ItemAtScreen(CPoint screenPoint) const;
 
     // Renaming.
     bool StartRename(CGalleryItem* item);
@@ -248,6 +250,21 @@ protected:
     afx_msg BOOL OnEraseBkgnd(CDC* dc) { return TRUE; }
     DECLARE_MESSAGE_MAP()
 
+    // Empties the visible list before a scan, ending a rename and forgetting selection, focus and
+    // the popup's target with the items they pointed at.
+    void ResetItems();
+    // Lists the places of a folder that is none of files: the drives for the empty folder, the
+    // network's machines for "\\\\", a machine's shares; false for an ordinary folder.
+    bool AddPlaceItems();
+    // A drive, network or desktop entry with a stock or loaded icon; an owned icon is deleted
+    // when no item can be made.
+    bool AddPlaceItem(int kind, int subKind, const CString& folder, const CString& label, Bitmap32* icon, bool ownIcon);
+    // An item for a file of the current folder, labelled with its name when the view shows names.
+    CGalleryItem* NewFileItem(const CString& fileName, int kind, int subKind);
+    // A picture file of the current folder with a placeholder thumbnail, or an HTML page with its
+    // icon; false when it cannot be shown.
+    bool AddPictureItem(const CString& fileName, int kind, int subKind, bool fit);
+    bool AddHtmlPageItem(const CString& fileName, int preferredWidth);
     // The scans of the file kinds.
     void AddTemplateItems();
     void AddGraphicItems();
@@ -261,9 +278,24 @@ protected:
     void DeleteFolder(CGalleryItem* item);
     void NewFolder();
     void DrawItemFrame(CGalleryItem*& previous, CGalleryItem* item, int inset, COLORREF colour);
+    // The picture an item is painted with; a subclass shows another (the texture gallery's
+    // recoloured ones).
+    virtual const Bitmap32* PaintedBitmap(const CGalleryItem* item) const;
+    // Paints the items over white, then the focus frame when the gallery has the focus, then the
+    // selection frame (only while selection is tracked, with selectionNeedsTracking). With
+    // labelsNeedPicture an item without a picture to draw gets no label either.
+    void PaintItems(bool labelsNeedPicture, bool selectionNeedsTracking);
+    // Pages the view until the item's vertical centre is inside it.
+    void PageToItem(const CGalleryItem* item);
+    // After an item's file has gone: the items after it close up and the location line stops
+    // naming it.
+    void CloseUpAfterDelete();
     // Draws a thumbnail with its top-left corner at (x, y), its transparent pixels showing the
     // gallery's background colour.
     static void DrawThumbnail(HDC dc, int x, int y, const Bitmap32& thumbnail, COLORREF background);
+    // A click release or Space or Enter on an item that opens no location: it becomes the
+    // selection the gallery remembers, and the host hears of the click.
+    void ChooseItem(CGalleryItem* item);
     void ApplyScroll(int position);
     void SetRenderedCursor(bool overItem);
     bool IsTracked(const CGalleryItem* item) const;

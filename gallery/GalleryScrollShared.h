@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "framework/core/CString.h"
 
 class Bitmap32;
@@ -35,5 +37,7 @@ CString ProjectTag();
 Bitmap32* LoadPicture(const CString& path);
 bool EndsWithNoCase(const CString& text, const CString& end);
 bool ContainsNoCase(const CString& text, const CString& part);
+// The names that a folder pattern ("C:\\x\\*.qtw") finds: its files, or its sub-folders.
+std::vector<CString> ListFolder(const CString& pattern, bool folders);
 
 }  // namespace gallery_shared
