@@ -298,6 +298,10 @@ void CGalleryScroll::PaintItems(bool labelsNeedPicture, bool selectionNeedsTrack
     }
     if (oldFont)
         ::SelectObject(dc, oldFont);
+    // The window's own device context outlives this paint, and the system scrolls the window
+    // through it: left at the scroll origin, the next scroll would move the wrong band of pixels
+    // and show rows twice.
+    ::SetWindowOrgEx(dc, 0, 0, nullptr);
     ::EndPaint(m_hWnd, &paint);
     // The frames are drawn over the new picture: the previous ones are gone with it.
     m_previousFocus = m_previousSelected = nullptr;
