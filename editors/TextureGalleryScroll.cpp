@@ -47,6 +47,22 @@ void BlendOver(Bitmap32& base, const Bitmap32& over)
     }
 }
 
+// The bevel of the Plain graphic lights its top and left edges: on a light plain colour, and on
+// the gallery's white round it, those edges vanish and the tile looks drawn on two sides only. A
+// thin grey outline keeps the tile whole whatever the colour.
+void OutlineTile(Bitmap32& tile)
+{
+    const std::uint32_t outline = 0x00808080;
+    const int width = tile.Width(), height = tile.Height();
+    std::uint32_t* pixels = tile.Pixels();
+    if (!pixels || width <= 0 || height <= 0)
+        return;
+    for (int x = 0; x < width; ++x)
+        pixels[x] = pixels[static_cast<std::size_t>(height - 1) * width + x] = outline;
+    for (int y = 0; y < height; ++y)
+        pixels[static_cast<std::size_t>(y) * width] = pixels[static_cast<std::size_t>(y) * width + width - 1] = outline;
+}
+
 // The system's own words for why a file could not be deleted.
 void ReportDeleteFailure(const CString& path, DWORD error)
 {
@@ -131,8 +147,10 @@ bool CTextureGalleryScroll::MakePlainThumbnail()
     const CString path = Graphic("Plain.qgt");
     Bitmap32 overlay;
     m_plainGraphicMissing = !CFileUtils::FileExists(path) || LoadImage32(&overlay, path) < 0 || !overlay.Pixels();
-    if (!m_plainGraphicMissing)
+    if (!m_plainGraphicMissing) {
         BlendOver(*face, overlay);
+        OutlineTile(*face);
+    }
     m_plainEntry->m_label = m_plainGraphicMissing ? kPlainLabel : "";
     m_plainEntry->SetThumbnail(face);
     m_plainEntry->m_thumbnailBox = CRect(0, 0, kThumbnailSide, kThumbnailSide);
@@ -408,6 +426,15 @@ const Bitmap32* CTextureGalleryScroll::PaintedBitmap(const CGalleryItem* item) c
 }
 
 void CTextureGalleryScroll::OnPaint() { PaintItems(true, true); }
+
+CString CTextureGalleryScroll::LocationName(const CGalleryItem* item, bool& alone) const
+{
+    if (item->m_kind == TEXTURE_KIND_PLAIN || item->m_kind == TEXTURE_KIND_ORIGINAL) {
+        alone = true;
+        return item->m_kind == TEXTURE_KIND_PLAIN ? kPlainLabel : kOriginalLabel;
+    }
+    return CGalleryScroll::LocationName(item, alone);
+}
 
 void CTextureGalleryScroll::OnLButtonUp(UINT flags, CPoint point)
 {

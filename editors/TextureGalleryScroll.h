@@ -68,6 +68,8 @@ protected:
     bool Recolour(CGalleryItem* item);
     // In duotone mode a picture shows recoloured.
     const Bitmap32* PaintedBitmap(const CGalleryItem* item) const override;
+    // Plain and Original are fills, not files of the folder: the location line names them alone.
+    CString LocationName(const CGalleryItem* item, bool& alone) const override;
     void InternalError(int line);
 
 private:

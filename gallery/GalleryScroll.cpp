@@ -480,15 +480,10 @@ void CGalleryScroll::UpdateLocationText(CGalleryItem* hover)
             location = m_lastFolder;
         }
     }
-    CString itemPart;
-    if (hover) {
-        if (!hover->m_fileName.IsEmpty()) {
-            const int dot = hover->m_fileName.ReverseFind('.');
-            itemPart = dot >= 0 ? hover->m_fileName.Left(dot) : hover->m_fileName;
-        } else {
-            itemPart = hover->m_label;
-        }
-    }
+    bool alone = false;
+    const CString itemPart = hover ? LocationName(hover, alone) : CString();
+    if (alone)
+        location.Empty();
     CString text = location;
     // A drive's root already ends in its separator ("C:\"); a second one would show "C:\\name".
     if (!location.IsEmpty() && !itemPart.IsEmpty() && !network && location[location.GetLength() - 1] != '\\')
@@ -500,6 +495,15 @@ void CGalleryScroll::UpdateLocationText(CGalleryItem* hover)
         m_locationText = text;
         ShowLocationText(text);
     }
+}
+
+CString CGalleryScroll::LocationName(const CGalleryItem* item, bool& alone) const
+{
+    alone = false;
+    if (item->m_fileName.IsEmpty())
+        return item->m_label;
+    const int dot = item->m_fileName.ReverseFind('.');
+    return dot >= 0 ? item->m_fileName.Left(dot) : item->m_fileName;
 }
 
 void CGalleryScroll::ShowLocationText(const CString& textIn)

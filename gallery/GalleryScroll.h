@@ -204,6 +204,9 @@ public:
     void UpdateLocationText(CGalleryItem* hover);
     void UpdateHoverFromCursor();
     void ShowLocationText(const CString& text);
+    // What the location line calls an item: its file name without extension, else its label.
+    // With alone set the name stands without the folder (an entry that lives in no folder).
+    virtual CString LocationName(const CGalleryItem* item, bool& alone) const;
     const CString& GetLocationText() const { return m_locationText; }
 
     void SetTrackSelection(bool on);
