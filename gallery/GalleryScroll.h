@@ -6,17 +6,24 @@
 //
 // Subclasses change scanning, painting, clicking and menus through the virtual operations
 // (FillItems, ClearItems, OnPaint, OnLButtonUp, OnContextMenu, OnCreate, OnMenuCommand); the
-// message map forwards to them, so an override takes effect without a map of its own.
+// message map forwards to them, so an override takes effect without a map of its own; and
+// through PaintedBitmap and LocationName for what an item shows and is called.
+//
+// The code lives in five files: GalleryScroll.cpp (the window, selection and focus, mouse and
+// keys, the location line, renaming, idle loading), GalleryScan.cpp (items and folder scans),
+// GalleryLocations.cpp (drives, network, desktop and template CD), GalleryPaint.cpp (layout,
+// scrolling, painting, frames, hit testing) and GalleryCommands.cpp (popups, notifications,
+// deleting and new folders).
 #pragma once
 
 #include <utility>
 #include <vector>
 
-#include "util/OnIdleManager.h"
 #include "framework/win/Menu.h"
 #include "framework/win/RichEditCtrl.h"
 #include "framework/win/Wnd.h"
 #include "gallery/GalleryItem.h"
+#include "util/OnIdleManager.h"
 
 class Bitmap32;
 class CGalleryScroll;

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "util/OnIdleManager.h"
 #include "bitmap/Bitmap32.h"
 #include "gallery/GalleryBitmapCache.h"
 #include "gallery/GalleryScroll.h"
@@ -21,6 +20,7 @@
 #include "tests/gallery/PictureFiles.h"
 #include "tests/imgrex/DecoderImporter.h"
 #include "tests/util/TestSupport.h"
+#include "util/OnIdleManager.h"
 
 namespace {
 
