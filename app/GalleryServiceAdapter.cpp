@@ -3,7 +3,7 @@
 #include "app/AppServices.h"
 #include "app/CompactRendererInt.h"
 #include "app/Errors.h"
-#include "app/OnIdleManager.h"
+#include "util/OnIdleManager.h"
 #include "app/ProjectsFolder.h"
 #include "app/TemplateMedium.h"
 #include "app/TopLevelManager.h"

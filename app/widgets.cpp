@@ -8,7 +8,7 @@
 #include "app/HelpPages.h"
 #include "editors/GraphicMenu.h"
 #include "editors/PropertiesMenu.h"
-#include "app/OnIdleManager.h"
+#include "util/OnIdleManager.h"
 #include "panels/PanelMessage.h"
 #include "app/ProjectsFolder.h"
 #include "app/Resource.h"

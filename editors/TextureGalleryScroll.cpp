@@ -4,8 +4,8 @@
 #include "bitmap/ImageImport.h"
 #include "editors/TextureFill.h"
 #include "editors/TextureResource.h"
+#include "gallery/GalleryScrollShared.h"
 #include "gallery/GalleryServices.h"
-#include "util/AppUtilServices.h"
 #include "util/FileUtils.h"
 
 #include <algorithm>
@@ -13,22 +13,18 @@
 
 IMPLEMENT_DYNAMIC(CTextureGalleryScroll, CGalleryScroll)
 
+using gallery_shared::Graphic;
+
 namespace {
 
 const char kSourceName[] = "TextureGalleryScroll";
 const UINT kDeleteCommand = 1026;
 const UINT kDeleteButton = 10037;
 const UINT kCancelButton = 32916;
-const UINT kDrawLabelFlags = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS;
 // Shown on a fixed entry whose graphic is missing, so the entry can still be told apart.
 const char kPlainLabel[] = "Plain";
 const char kOriginalLabel[] = "Original";
 const std::uint32_t kMissingOriginalPixel = 0x00D8D8D8;
-
-CString GraphicPath(const char* name)
-{
-    return AppUtilServices().GetRootPath() + "SysResources\\Graphics\\" + name;
-}
 
 // Lays a picture with transparency over an opaque one of the same orientation, anchored at the
 // top-left corner as displayed: a transparency byte of 0 shows the picture, 255 the base.
@@ -49,6 +45,22 @@ void BlendOver(Bitmap32& base, const Bitmap32& over)
             to[x] = result;  // opaque
         }
     }
+}
+
+// The bevel of the Plain graphic lights its top and left edges: on a light plain colour, and on
+// the gallery's white round it, those edges vanish and the tile looks drawn on two sides only. A
+// thin grey outline keeps the tile whole whatever the colour.
+void OutlineTile(Bitmap32& tile)
+{
+    const std::uint32_t outline = 0x00808080;
+    const int width = tile.Width(), height = tile.Height();
+    std::uint32_t* pixels = tile.Pixels();
+    if (!pixels || width <= 0 || height <= 0)
+        return;
+    for (int x = 0; x < width; ++x)
+        pixels[x] = pixels[static_cast<std::size_t>(height - 1) * width + x] = outline;
+    for (int y = 0; y < height; ++y)
+        pixels[static_cast<std::size_t>(y) * width] = pixels[static_cast<std::size_t>(y) * width + width - 1] = outline;
 }
 
 // The system's own words for why a file could not be deleted.
@@ -132,11 +144,13 @@ bool CTextureGalleryScroll::MakePlainThumbnail()
         InternalError(115);
         return false;
     }
-    const CString path = GraphicPath("Plain.qgt");
+    const CString path = Graphic("Plain.qgt");
     Bitmap32 overlay;
     m_plainGraphicMissing = !CFileUtils::FileExists(path) || LoadImage32(&overlay, path) < 0 || !overlay.Pixels();
-    if (!m_plainGraphicMissing)
+    if (!m_plainGraphicMissing) {
         BlendOver(*face, overlay);
+        OutlineTile(*face);
+    }
     m_plainEntry->m_label = m_plainGraphicMissing ? kPlainLabel : "";
     m_plainEntry->SetThumbnail(face);
     m_plainEntry->m_thumbnailBox = CRect(0, 0, kThumbnailSide, kThumbnailSide);
@@ -153,7 +167,7 @@ bool CTextureGalleryScroll::MakeOriginalThumbnail()
         InternalError(168);
         return false;
     }
-    const CString path = GraphicPath("Original.qgt");
+    const CString path = Graphic("Original.qgt");
     m_originalGraphicMissing = !CFileUtils::FileExists(path) || LoadImage32(picture, path) < 0 || !picture->Pixels();
     if (m_originalGraphicMissing && picture->CreateFilled(kThumbnailSide, kThumbnailSide, kMissingOriginalPixel) < 0) {
         delete picture;
@@ -224,11 +238,9 @@ void CTextureGalleryScroll::FillItems()
     SetOwnerFilled(false);
     char drive[MAX_PATH] = {};
     ::GetCurrentDirectoryA(sizeof drive, drive);
-    ClearItems();
-    m_selected = m_previousSelected = m_focus = m_previousFocus = nullptr;
-    m_menuTarget = nullptr;
+    ResetItems();
     const CString folder = GetFolder();
-    if (!folder.IsEmpty() && !CFileUtils::IsNetworkMachinePath(folder)) {
+    if (!AddPlaceItems()) {
         AddShortcutItems(false);
         AddSubFolderItems();
         CFileFinder finder;
@@ -260,12 +272,6 @@ void CTextureGalleryScroll::FillItems()
             AddItem(item);
         }
         finder.Close();
-    } else if (folder.IsEmpty()) {
-        AddDriveItems();
-    } else if (folder == "\\\\") {
-        AddNetworkMachineItems();
-    } else {
-        AddNetworkShareItems();
     }
     AddTemplateCdFolders();
     const bool noFile = m_rememberedFolder.IsEmpty() && m_rememberedFile.IsEmpty();
@@ -318,14 +324,13 @@ void CTextureGalleryScroll::ShowOriginalEntry(bool show)
     m_contentHeight = LayoutItems();
 }
 
-CGalleryItem* CTextureGalleryScroll::SelectFixedEntry(int kind)
+template <typename Match>
+CGalleryItem* CTextureGalleryScroll::SelectListed(Match match)
 {
-    SetRememberedSelection(CString(), CString());
-    m_preferredFixedEntry = kind;
     if (m_items.size() < 2)
         return nullptr;
     for (CGalleryItem* item : m_items)
-        if (item->m_kind == kind) {
+        if (match(*item)) {
             SetSelectedItem(item);
             RedrawSelection();
             EnsureSelectionVisible();
@@ -334,20 +339,19 @@ CGalleryItem* CTextureGalleryScroll::SelectFixedEntry(int kind)
     return nullptr;
 }
 
+CGalleryItem* CTextureGalleryScroll::SelectFixedEntry(int kind)
+{
+    SetRememberedSelection(CString(), CString());
+    m_preferredFixedEntry = kind;
+    return SelectListed([kind](const CGalleryItem& item) { return item.m_kind == kind; });
+}
+
 CGalleryItem* CTextureGalleryScroll::SelectFile(const CString& folder, const CString& fileName)
 {
     SetRememberedSelection(folder, fileName);
     m_preferredFixedEntry = 0;
-    if (m_items.size() < 2)
-        return nullptr;
-    for (CGalleryItem* item : m_items)
-        if (item->m_fileName == fileName && item->m_folder == folder) {
-            SetSelectedItem(item);
-            RedrawSelection();
-            EnsureSelectionVisible();
-            return item;
-        }
-    return nullptr;
+    return SelectListed(
+        [&](const CGalleryItem& item) { return item.m_fileName == fileName && item.m_folder == folder; });
 }
 
 void CTextureGalleryScroll::SelectFirstFile()
@@ -416,82 +420,37 @@ int CTextureGalleryScroll::LeaveDuotoneMode()
     return 1;
 }
 
-void CTextureGalleryScroll::OnPaint()
+const Bitmap32* CTextureGalleryScroll::PaintedBitmap(const CGalleryItem* item) const
 {
-    PAINTSTRUCT paint;
-    HDC dc = ::BeginPaint(m_hWnd, &paint);
-    if (!dc)
-        return;
-    ::SetWindowOrgEx(dc, 0, m_scroll, nullptr);
-    RECT client;
-    GetClientRect(&client);
-    const RECT area = {0, 0, client.right, std::max(m_contentHeight, static_cast<int>(client.bottom)) + m_scroll};
-    ::FillRect(dc, &area, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-    HGDIOBJ oldFont = m_font ? ::SelectObject(dc, m_font) : nullptr;
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
-    for (CGalleryItem* item : m_items) {
-        const Bitmap32* bitmap = m_duotoneMode && (item->m_kind & GALLERY_KIND_FILE) ? GetDuotoneBitmap(item) : item->m_thumbnail;
-        if (!bitmap || bitmap->Width() <= 0 || bitmap->Height() <= 0 || !bitmap->Pixels())
-            continue;
-        DrawThumbnail(dc, item->m_rect.left + item->m_thumbnailX, item->m_rect.top + item->m_thumbnailY, *bitmap,
-                      RGB(255, 255, 255));
-        if (!item->m_label.IsEmpty()) {
-            RECT label = {item->m_rect.left, item->m_rect.top + item->m_labelY, item->m_rect.right, item->m_rect.bottom};
-            ::DrawTextA(dc, item->m_label, -1, &label, kDrawLabelFlags);
-        }
+    return m_duotoneMode && (item->m_kind & GALLERY_KIND_FILE) ? GetDuotoneBitmap(item) : item->m_thumbnail;
+}
+
+void CTextureGalleryScroll::OnPaint() { PaintItems(true, true); }
+
+CString CTextureGalleryScroll::LocationName(const CGalleryItem* item, bool& alone) const
+{
+    if (item->m_kind == TEXTURE_KIND_PLAIN || item->m_kind == TEXTURE_KIND_ORIGINAL) {
+        alone = true;
+        return item->m_kind == TEXTURE_KIND_PLAIN ? kPlainLabel : kOriginalLabel;
     }
-    if (oldFont)
-        ::SelectObject(dc, oldFont);
-    ::EndPaint(m_hWnd, &paint);
-    m_previousFocus = m_previousSelected = nullptr;
-    if (::GetFocus() == m_hWnd) {
-        if (!m_focus)
-            SelectFirstItem();
-        EnsureFocusVisible(false);
-    }
-    if (m_viewFlags & GALLERY_VIEW_TRACK_SELECTION)
-        RedrawSelection();
+    return CGalleryScroll::LocationName(item, alone);
 }
 
 void CTextureGalleryScroll::OnLButtonUp(UINT flags, CPoint point)
 {
     if (!m_buttonPressed)
         return;
-    m_buttonPressed = false;
-    CGalleryItem* item = HitTest(point);
-    if (!item) {
-        SetFocus();
-    } else if (item->m_kind & kGalleryKindOpensLocation) {
-        if (!(m_viewFlags & GALLERY_VIEW_NO_FOLDER_NOTIFY))
-            PostNotify(item, GALLERY_ACTION_CLICK);
-    } else {
-        SetSelectedItem(item);
-        SetFocusItem(item, true);
-        SetRememberedSelection(item->m_folder, item->m_fileName);
-        m_preferredFixedEntry = item->m_kind;
-        if (m_viewFlags & GALLERY_VIEW_TRACK_SELECTION) {
-            m_rememberedSelected = item;
-            EnsureFocusVisible(true);
-            RedrawSelection();
-        }
-        PostNotify(item, GALLERY_ACTION_CLICK);
-    }
-    Default();
+    // A fixed entry or picture chosen by the mouse is the one a later scan selects again.
+    if (CGalleryItem* item = ItemAt(point))
+        if (!(item->m_kind & kGalleryKindOpensLocation))
+            m_preferredFixedEntry = item->m_kind;
+    CGalleryScroll::OnLButtonUp(flags, point);
 }
 
 void CTextureGalleryScroll::OnContextMenu(CWnd* window, CPoint point)
 {
     m_menuTarget = nullptr;
-    CGalleryItem* hit = nullptr;
-    if (m_items.size() > 1) {
-        POINT client = point;
-        ScreenToClient(&client);
-        client.y += m_scroll;
-        for (CGalleryItem* item : m_items)
-            if (item->m_rect.PtInRect(client))
-                hit = item;
-    }
+    CGalleryItem* hit = m_items.size() > 1 ? ItemAtScreen(point) : nullptr;
     if (hit && (m_viewFlags & GALLERY_VIEW_ITEM_MENU) && (hit->m_kind & 0x12)) {
         SetFocusItem(hit, true);
         EnsureFocusVisible(false);
@@ -523,9 +482,5 @@ void CTextureGalleryScroll::OnMenuCommand(UINT id)
     DeleteDuotoneBitmap(target);
     target->ReleaseBitmaps();
     delete target;
-    m_menuTarget = nullptr;
-    // The pictures after it close up; the label stops naming the one that is gone.
-    Relayout();
-    Invalidate();
-    UpdateHoverFromCursor();
+    CloseUpAfterDelete();
 }

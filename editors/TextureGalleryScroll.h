@@ -66,10 +66,18 @@ protected:
     bool MakeOriginalThumbnail();
     // Gives a picture item its recoloured thumbnail from its thumbnail; false when it cannot.
     bool Recolour(CGalleryItem* item);
+    // In duotone mode a picture shows recoloured.
+    const Bitmap32* PaintedBitmap(const CGalleryItem* item) const override;
+    // Plain and Original are fills, not files of the folder: the location line names them alone.
+    CString LocationName(const CGalleryItem* item, bool& alone) const override;
     void InternalError(int line);
 
 private:
     void DeleteDuotoneBitmap(CGalleryItem* item);
+    // Selects the first listed item that matches, framed and paged into view; null when the list
+    // holds fewer than two items or none matches.
+    template <typename Match>
+    CGalleryItem* SelectListed(Match match);
 
     CGalleryItem* m_originalEntry;
     CGalleryItem* m_plainEntry;

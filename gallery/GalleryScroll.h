@@ -6,17 +6,24 @@
 //
 // Subclasses change scanning, painting, clicking and menus through the virtual operations
 // (FillItems, ClearItems, OnPaint, OnLButtonUp, OnContextMenu, OnCreate, OnMenuCommand); the
-// message map forwards to them, so an override takes effect without a map of its own.
+// message map forwards to them, so an override takes effect without a map of its own; and
+// through PaintedBitmap and LocationName for what an item shows and is called.
+//
+// The code lives in five files: GalleryScroll.cpp (the window, selection and focus, mouse and
+// keys, the location line, renaming, idle loading), GalleryScan.cpp (items and folder scans),
+// GalleryLocations.cpp (drives, network, desktop and template CD), GalleryPaint.cpp (layout,
+// scrolling, painting, frames, hit testing) and GalleryCommands.cpp (popups, notifications,
+// deleting and new folders).
 #pragma once
 
 #include <utility>
 #include <vector>
 
-#include "app/OnIdleManager.h"
 #include "framework/win/Menu.h"
 #include "framework/win/RichEditCtrl.h"
 #include "framework/win/Wnd.h"
 #include "gallery/GalleryItem.h"
+#include "util/OnIdleManager.h"
 
 class Bitmap32;
 class CGalleryScroll;
@@ -189,8 +196,10 @@ public:
     CGalleryItem* GetRememberedSelection() const { return m_rememberedSelected; }
     void SetRememberedSelection(const CString& folder, const CString& fileName);
 
-    // Hit testing.
+    // Hit testing. HitTest also sets the cursor; ItemAt and ItemAtScreen only look.
     CGalleryItem* HitTest(CPoint point);
+    CGalleryItem* ItemAt(CPoint clientPoint) const;
+    CGalleryItem* ItemAtScreen(CPoint screenPoint) const;
 
     // Renaming.
     bool StartRename(CGalleryItem* item);
@@ -202,6 +211,9 @@ public:
     void UpdateLocationText(CGalleryItem* hover);
     void UpdateHoverFromCursor();
     void ShowLocationText(const CString& text);
+    // What the location line calls an item: its file name without extension, else its label.
+    // With alone set the name stands without the folder (an entry that lives in no folder).
+    virtual CString LocationName(const CGalleryItem* item, bool& alone) const;
     const CString& GetLocationText() const { return m_locationText; }
 
     void SetTrackSelection(bool on);
@@ -248,6 +260,21 @@ protected:
     afx_msg BOOL OnEraseBkgnd(CDC* dc) { return TRUE; }
     DECLARE_MESSAGE_MAP()
 
+    // Empties the visible list before a scan, ending a rename and forgetting selection, focus and
+    // the popup's target with the items they pointed at.
+    void ResetItems();
+    // Lists the places of a folder that is none of files: the drives for the empty folder, the
+    // network's machines for "\\\\", a machine's shares; false for an ordinary folder.
+    bool AddPlaceItems();
+    // A drive, network or desktop entry with a stock or loaded icon; an owned icon is deleted
+    // when no item can be made.
+    bool AddPlaceItem(int kind, int subKind, const CString& folder, const CString& label, Bitmap32* icon, bool ownIcon);
+    // An item for a file of the current folder, labelled with its name when the view shows names.
+    CGalleryItem* NewFileItem(const CString& fileName, int kind, int subKind);
+    // A picture file of the current folder with a placeholder thumbnail, or an HTML page with its
+    // icon; false when it cannot be shown.
+    bool AddPictureItem(const CString& fileName, int kind, int subKind, bool fit);
+    bool AddHtmlPageItem(const CString& fileName, int preferredWidth);
     // The scans of the file kinds.
     void AddTemplateItems();
     void AddGraphicItems();
@@ -261,9 +288,24 @@ protected:
     void DeleteFolder(CGalleryItem* item);
     void NewFolder();
     void DrawItemFrame(CGalleryItem*& previous, CGalleryItem* item, int inset, COLORREF colour);
+    // The picture an item is painted with; a subclass shows another (the texture gallery's
+    // recoloured ones).
+    virtual const Bitmap32* PaintedBitmap(const CGalleryItem* item) const;
+    // Paints the items over white, then the focus frame when the gallery has the focus, then the
+    // selection frame (only while selection is tracked, with selectionNeedsTracking). With
+    // labelsNeedPicture an item without a picture to draw gets no label either.
+    void PaintItems(bool labelsNeedPicture, bool selectionNeedsTracking);
+    // Pages the view until the item's vertical centre is inside it.
+    void PageToItem(const CGalleryItem* item);
+    // After an item's file has gone: the items after it close up and the location line stops
+    // naming it.
+    void CloseUpAfterDelete();
     // Draws a thumbnail with its top-left corner at (x, y), its transparent pixels showing the
     // gallery's background colour.
     static void DrawThumbnail(HDC dc, int x, int y, const Bitmap32& thumbnail, COLORREF background);
+    // A click release or Space or Enter on an item that opens no location: it becomes the
+    // selection the gallery remembers, and the host hears of the click.
+    void ChooseItem(CGalleryItem* item);
     void ApplyScroll(int position);
     void SetRenderedCursor(bool overItem);
     bool IsTracked(const CGalleryItem* item) const;

@@ -70,15 +70,7 @@ BOOL CProjectsGallery::AddProjectMenuEntry(int code, const CString& text)
 void CProjectsGallery::OnContextMenu(CWnd* window, CPoint point)
 {
     // A project folder under the mouse offers the project's own actions.
-    CGalleryItem* hit = nullptr;
-    if (!m_actions.empty() && GetSafeHwnd()) {
-        POINT client = point;
-        ScreenToClient(&client);
-        client.y += m_scroll;
-        for (CGalleryItem* item : m_items)
-            if (item->m_rect.PtInRect(client))
-                hit = item;
-    }
+    CGalleryItem* hit = m_actions.empty() ? nullptr : ItemAtScreen(point);
     if (IsProjectFolderItem(hit)) {
         SetFocusItem(hit, true);
         m_menuTarget = hit;

@@ -3,28 +3,18 @@
 #include <new>
 
 #include "bitmap/Bitmap32.h"
+#include "gallery/GalleryScrollShared.h"
 #include "gallery/GalleryServices.h"
-#include "util/AppUtilServices.h"
 #include "util/FileUtils.h"
 #include "util/TextFile.h"
 
 IMPLEMENT_DYNAMIC(CThemeProjectsGallery, CProjectsGallery)
 
+using namespace gallery_shared;
+
 namespace {
 
 constexpr int kPhotoGraphicType = 5;
-
-bool EndsWithNoCase(const CString& text, const CString& end)
-{
-    return text.GetLength() >= end.GetLength() && text.Right(end.GetLength()).CompareNoCase(end) == 0;
-}
-
-CString TemplatesFolderPath()
-{
-    CString folder = AppUtilServices().GetTemplatesFolder();
-    CFileUtils::RemoveTrailingBackslash(folder);
-    return folder;
-}
 
 }  // namespace
 
@@ -44,16 +34,9 @@ void CThemeProjectsGallery::AddProjectFolderItem(const CString& folder)
 
 void CThemeProjectsGallery::AddProjectGraphicItems()
 {
-    CFileFinder finder;
-    finder.Start(m_folder + "\\*.qtw");
-    CString name;
-    BOOL isFolder = FALSE;
-    std::vector<CString> names;
-    while (finder.Next(name, isFolder))
-        if (!isFolder && CFileUtils::GetExtension(name) == "qtw")
-            names.push_back(name);
-    finder.Close();
-    for (const CString& file : names) {
+    for (const CString& file : ListFolder(m_folder + "\\*.qtw", false)) {
+        if (CFileUtils::GetExtension(file) != "qtw")
+            continue;
         const CString base = m_folder + "\\" + CFileUtils::RemoveExtension(file);
         CString thumbnail;
         for (const char* extension : {".qgt", ".jpg", ".gif"})
@@ -67,17 +50,11 @@ void CThemeProjectsGallery::AddProjectGraphicItems()
         int width = 0, height = 0;
         if (!GetGalleryPreviewSize(thumbnail, photo, true, width, height))
             continue;
-        CGalleryItem* item = NewItem();
+        CGalleryItem* item = NewFileItem(file, GALLERY_KIND_TEMPLATE, GALLERY_SUBKIND_FILE);
         if (!item)
             return;
-        item->m_kind = GALLERY_KIND_TEMPLATE;
-        item->m_subKind = GALLERY_SUBKIND_FILE;
-        item->m_folder = m_folder;
-        item->m_fileName = file;
         if (photo)
             item->m_typeFlags = (item->m_typeFlags & ~kGalleryGraphicTypeMask) | kGalleryPhotoType;
-        if (m_viewFlags & GALLERY_VIEW_FILE_NAMES)
-            item->m_label = file;
         item->SetPendingThumbnail(thumbnail, width, height);
         MeasureItem(item, -1, false);
         AddItem(item);
@@ -86,33 +63,22 @@ void CThemeProjectsGallery::AddProjectGraphicItems()
 
 void CThemeProjectsGallery::FillItems()
 {
-    EndRename(false);
-    ClearItems();
-    m_selected = m_previousSelected = m_focus = m_previousFocus = nullptr;
-    m_menuTarget = nullptr;
+    ResetItems();
     if (m_folder.IsEmpty())
         return;
     AddShortcutItems(false);
-    CFileFinder finder;
-    finder.Start(m_folder + "\\*");
-    CString name;
-    BOOL isFolder = FALSE;
     std::vector<CString> projects;
-    while (finder.Next(name, isFolder))
-        if (isFolder && EndsWithNoCase(name, "(Project)"))
+    for (const CString& name : ListFolder(m_folder + "\\*", true))
+        if (EndsWithNoCase(name, "(Project)"))
             projects.push_back(m_folder + "\\" + name);
-    finder.Close();
-    const bool atRoot = m_folder.CompareNoCase(TemplatesFolderPath()) == 0;
+    const bool atRoot = m_folder.CompareNoCase(TemplatesFolder()) == 0;
     CString fallback;
     if (atRoot && GetGalleryServices().GetFallbackProjectsFolder(fallback)) {
         // Projects made while the templates folder could not be written live in the user's own
         // folder: every folder there is one.
         CFileUtils::RemoveTrailingBackslash(fallback);
-        finder.Start(fallback + "\\*");
-        while (finder.Next(name, isFolder))
-            if (isFolder)
-                projects.push_back(fallback + "\\" + name);
-        finder.Close();
+        for (const CString& name : ListFolder(fallback + "\\*", true))
+            projects.push_back(fallback + "\\" + name);
     }
     for (const CString& project : projects)
         AddProjectFolderItem(project);
@@ -129,15 +95,7 @@ void CSelectedGraphicsGallery::FillItems()
 
 void CSelectedGraphicsGallery::OnContextMenu(CWnd* window, CPoint point)
 {
-    CGalleryItem* hit = nullptr;
-    if (GetSafeHwnd()) {
-        POINT client = point;
-        ScreenToClient(&client);
-        client.y += m_scroll;
-        for (CGalleryItem* item : m_items)
-            if (item->m_rect.PtInRect(client))
-                hit = item;
-    }
+    CGalleryItem* hit = ItemAtScreen(point);
     if ((m_viewFlags & GALLERY_VIEW_FOLDER_MENU) && hit && (hit->m_kind & kGalleryKindOpensLocation)) {
         CGalleryScroll::OnContextMenu(window, point);
         return;

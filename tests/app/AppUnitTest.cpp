@@ -4,7 +4,7 @@
 #include "app/AppServices.h"
 #include "app/ComponentCheck.h"
 #include "app/Errors.h"
-#include "app/OnIdleManager.h"
+#include "util/OnIdleManager.h"
 #include "app/Resource.h"
 #include "app/TempFolder.h"
 #include "app/TopLevelManager.h"

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/OnIdleManager.h"
 #include "bitmap/Bitmap32.h"
 #include "gallery/GalleryBitmapCache.h"
 #include "gallery/GalleryScroll.h"
@@ -21,6 +20,7 @@
 #include "tests/gallery/PictureFiles.h"
 #include "tests/imgrex/DecoderImporter.h"
 #include "tests/util/TestSupport.h"
+#include "util/OnIdleManager.h"
 
 namespace {
 
@@ -439,6 +439,80 @@ TEST_F(GalleryWindow, ClicksKeysAndNotifications)
     EXPECT_TRUE(gallery->GetItems().empty());
     notices = host.Take(gallery);
     ASSERT_EQ(1u, notices.size());
+}
+
+// What the window shows of the client area, read back through a common device context (the
+// gallery's own one carries its scroll origin).
+std::vector<COLORREF> ShownPixels(CWnd* window)
+{
+    RECT client;
+    window->GetClientRect(&client);
+    std::vector<COLORREF> pixels;
+    HDC dc = ::GetDCEx(window->GetSafeHwnd(), nullptr, DCX_CACHE);
+    if (!dc)
+        return pixels;
+    for (int y = 0; y < client.bottom; y += 3)
+        for (int x = 0; x < client.right; x += 3)
+            pixels.push_back(::GetPixel(dc, x, y));
+    ::ReleaseDC(window->GetSafeHwnd(), dc);
+    return pixels;
+}
+
+// Rows of pictures in colours of their own, scrolled by the arrows, the pages and the wheel:
+// after every step the window shows what a full repaint at that position draws (no row shown
+// twice, no item shown where the hit test finds another), and the scroll bar agrees.
+TEST_F(GalleryWindow, ScrolledPictureMatchesAFreshPaint)
+{
+    const CString site = folder / "site";
+    FileSystem::CreateFolder(site);
+    for (int i = 0; i < 96; ++i) {
+        CString name;
+        name.Format("\\p%02d.gif", i);
+        WriteBytes(site + name, picture_files::PlainGif(60, 60, static_cast<std::uint8_t>(i * 2), static_cast<std::uint8_t>(250 - i * 2),
+                                                        static_cast<std::uint8_t>((i * 37) & 0xFF)));
+    }
+    MakeGallery(GALLERY_VIEW_GRAPHICS | GALLERY_VIEW_FILE_NAMES);
+    ASSERT_TRUE(gallery->SetFolder(site));
+    RunIdle();
+    gallery->UpdateWindow();
+    ASSERT_GT(gallery->GetContentHeight(), 3 * 360);
+
+    struct Step {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+    };
+    const Step steps[] = {
+        {"line down", WM_VSCROLL, SB_LINEDOWN}, {"line down", WM_VSCROLL, SB_LINEDOWN},
+        {"page down", WM_VSCROLL, SB_PAGEDOWN}, {"wheel down", WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA))},
+        {"wheel down", WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA))},
+        {"line up", WM_VSCROLL, SB_LINEUP}, {"wheel up", WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA)},
+        {"page up", WM_VSCROLL, SB_PAGEUP},
+    };
+    int previous = gallery->GetScrollPosition();
+    for (const Step& step : steps) {
+        if (step.message == WM_MOUSEWHEEL) {
+            MSG wheel = {gallery->GetSafeHwnd(), WM_MOUSEWHEEL, step.wParam, 0};
+            gallery->PreTranslateMessage(&wheel);
+        } else {
+            gallery->SendMessage(step.message, step.wParam, 0);
+        }
+        EXPECT_NE(previous, gallery->GetScrollPosition()) << step.name;
+        previous = gallery->GetScrollPosition();
+        // Painting of frames and thumbnails that arrive later leaves the picture alone too.
+        gallery->UpdateWindow();
+        const std::vector<COLORREF> scrolled = ShownPixels(gallery);
+        gallery->Invalidate(FALSE);
+        gallery->UpdateWindow();
+        const std::vector<COLORREF> fresh = ShownPixels(gallery);
+        ASSERT_FALSE(fresh.empty());
+        const auto differs = std::mismatch(scrolled.begin(), scrolled.end(), fresh.begin());
+        EXPECT_TRUE(differs.first == scrolled.end())
+            << step.name << " to " << gallery->GetScrollPosition() << ": the window differs from a fresh paint at sample "
+            << (differs.first - scrolled.begin());
+        // Where the window shows an item, the scroll bar and the hit test agree with it.
+        EXPECT_EQ(gallery->GetScrollPosition(), ::GetScrollPos(gallery->GetSafeHwnd(), SB_VERT)) << step.name;
+    }
 }
 
 TEST_F(GalleryWindow, RenamingFilesAndProjectFolders)

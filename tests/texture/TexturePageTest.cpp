@@ -20,6 +20,7 @@
 #include "tests/app/MainDialogFixture.h"
 #include "tests/app/MessageBoxCloser.h"
 #include "util/AppUtilServices.h"
+#include "util/FileUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -439,6 +440,44 @@ TEST_F(TexturePage, BackgroundTextureShowsNoOriginalAndNoDuotone)
     const Bitmap32* thumbnail = gallery->GetPlainEntry()->m_thumbnail;
     ASSERT_TRUE(thumbnail && thumbnail->Pixels());
     EXPECT_EQ(thumbnail->Pixels()[40 * thumbnail->Width() + 40] & 0xFFFFFF, 0xFFFFFFu);
+}
+
+// The Plain tile is outlined all round on the gallery's white, even in a white plain colour
+// (its bevel's light edges alone would leave it drawn on two sides), and the location line
+// names Plain itself rather than the folder of the picture last under the pointer.
+TEST_F(TexturePage, PlainTileIsWholeAndTheLocationLineNamesIt)
+{
+    CTextureDlg* panel = OpenTexturePage();
+    ASSERT_TRUE(panel);
+    CTextureGalleryScroll* gallery = panel->GetGallery();
+    ASSERT_TRUE(gallery && gallery->IsPlainShown());
+    gallery->SetPlainColour(0xFFFFFF, false);
+    const Bitmap32* tile = gallery->GetPlainEntry()->m_thumbnail;
+    ASSERT_TRUE(tile && tile->Pixels());
+    const int width = tile->Width(), height = tile->Height();
+    int whiteEdge = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((x == 0 || y == 0 || x == width - 1 || y == height - 1) &&
+                (tile->Pixels()[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF) == 0xFFFFFF)
+                ++whiteEdge;
+    EXPECT_EQ(whiteEdge, 0) << "edge pixels that vanish on the gallery's white";
+
+    auto location = [panel] {
+        char text[300] = {};
+        ::GetDlgItemTextA(panel->GetSafeHwnd(), IDC_TEXTURE_FOLDER_LABEL, text, sizeof text);
+        return std::string(text);
+    };
+    const CGalleryItem* picture = nullptr;
+    for (const CGalleryItem* item : gallery->GetItems())
+        if (item->m_kind & GALLERY_KIND_FILE)
+            picture = item;
+    ASSERT_TRUE(picture);
+    gallery->UpdateLocationText(const_cast<CGalleryItem*>(picture));
+    const CString base = CFileUtils::RemoveExtension(picture->m_fileName);
+    EXPECT_NE(location().find(base.GetString()), std::string::npos) << location();
+    gallery->UpdateLocationText(gallery->GetPlainEntry());
+    EXPECT_EQ(location(), " Plain");
 }
 
 TEST_F(TexturePage, DroppedPictureIsAddedToTheFolderAndApplied)

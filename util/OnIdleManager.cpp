@@ -1,4 +1,4 @@
-#include "app/OnIdleManager.h"
+#include "util/OnIdleManager.h"
 
 #include "util/AppUtilServices.h"
 
