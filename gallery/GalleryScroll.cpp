@@ -446,20 +446,24 @@ void CGalleryScroll::AddShortcutItems(bool onlyShortcuts)
 
 void CGalleryScroll::AddSubFolderItems()
 {
+    // A drive's root already ends in its separator: joined with another one, its folders came
+    // out with two backslashes after the drive letter, and so did every path shown or saved
+    // into from them.
+    const CString folder = CFileUtils::WithBackslash(m_folder);
     CFileFinder finder;
-    finder.Start(m_folder + "\\*.*");
+    finder.Start(folder + "*.*");
     CString name;
     BOOL isFolder = FALSE;
     std::vector<CString> links;
     while (finder.Next(name, isFolder)) {
         if (isFolder)
-            AddFolderItem(m_folder + "\\" + name, CString());
+            AddFolderItem(folder + name, CString());
         else if (CFileUtils::GetExtension(name) == "lnk")
             links.push_back(name);
     }
     finder.Close();
     for (const CString& link : links) {
-        const CString target = ResolveFolderLink(m_folder + "\\" + link);
+        const CString target = ResolveFolderLink(folder + link);
         if (!target.IsEmpty())
             AddFolderItem(target, link);
     }

@@ -243,6 +243,22 @@ protected:
     ImageImporterCreator previousImporter = nullptr;
 };
 
+TEST_F(GalleryWindow, AFolderOfADriveRootIsJoinedWithOneBackslash)
+{
+    const CString root = folder.Path().Left(3);  // the drive of the temporary folder
+    ASSERT_EQ(root.Right(2), ":\\");
+    MakeGallery(GALLERY_VIEW_TEMPLATES);
+    ASSERT_TRUE(gallery->SetFolder(root));
+    int folders = 0;
+    for (const CGalleryItem* item : gallery->GetItems())
+        if (item->m_kind == GALLERY_KIND_FOLDER) {
+            ++folders;
+            EXPECT_EQ(item->m_folder.Find("\\\\"), -1) << item->m_folder.GetString();
+            EXPECT_EQ(item->m_folder.Left(3).CompareNoCase(root), 0) << item->m_folder.GetString();
+        }
+    EXPECT_GT(folders, 0);
+}
+
 TEST_F(GalleryWindow, ScanListsWhatTheViewShowsInSortOrder)
 {
     const CString site = folder / "site";
