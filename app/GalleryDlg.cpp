@@ -84,6 +84,12 @@ int CGalleryDlg::OnCreate(LPCREATESTRUCT)
     return 0;
 }
 
+BOOL CGalleryDlg::PreTranslateMessage(MSG* msg)
+{
+    ForgetHoverOnLeave(m_gallery, *msg);
+    return CSheetsFolderPanel::PreTranslateMessage(msg);
+}
+
 BOOL CGalleryDlg::OnInitDialog()
 {
     COptionsDlg::OnInitDialog();

@@ -21,6 +21,7 @@ public:
 
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
     void GoUpFolder() override;
     void GoHomeFolder() override;
     int OnActivatePanel() override;

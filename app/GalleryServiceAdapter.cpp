@@ -50,9 +50,21 @@ public:
     bool ShowLayers(const char* name, bool exclusive) override
     {
         EnsureRenderer();
+        if (exclusive)
+            m_highlightAlone = name && CString(name).CompareNoCase("background") != 0;
         return m_window.ShowLayers(name, exclusive ? 1 : 0);
     }
-    bool Render(bool redraw) override { return m_window.Render(redraw ? 0 : 1, nullptr) != 0; }
+    bool Render(bool redraw) override
+    {
+        // The page's background is kept as the picture a highlight is composed over; a
+        // highlight layer is drawn alone over clear pixels, as a button face's state is, and
+        // never onto the screen: by itself it is no picture to show.
+        m_window.m_drawBackground = m_highlightAlone ? 0 : 1;
+        m_window.m_snapshotAfterRender = m_highlightAlone ? 0 : 1;
+        const bool rendered = m_window.Render(redraw && !m_highlightAlone ? 0 : 1, nullptr) != 0;
+        m_window.m_drawBackground = 1;
+        return rendered;
+    }
     bool CacheLayer(const char* name) override { return m_window.CacheLayer(name) != 0; }
     bool IsLayerCached(const char* name) override
     {
@@ -89,6 +101,7 @@ private:
     }
 
     CompactRendererInt m_window;
+    bool m_highlightAlone = false;  // a layer other than the background is shown by itself
 };
 
 CUIServices* UIServices()

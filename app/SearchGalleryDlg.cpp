@@ -226,6 +226,9 @@ int CSearchGalleryDlg::RefreshPages(bool reload)
 
 void CSearchGalleryDlg::ShowPageNumbers()
 {
+    // The location line names what is under the pointer on this page, or nothing: never an entry
+    // of a page, or a kind of graphic, shown before.
+    m_gallery.UpdateHoverFromCursor();
     CString text;
     text.Format("%d", m_page);
     SetItemText(IDC_SEARCH_PAGE, text);
@@ -289,6 +292,7 @@ void CSearchGalleryDlg::GoToPage(const CString& typed)
 
 BOOL CSearchGalleryDlg::PreTranslateMessage(MSG* msg)
 {
+    ForgetHoverOnLeave(m_gallery, *msg);
     CWnd* page = GetDlgItem(IDC_SEARCH_PAGE);
     if (msg->message == WM_KEYUP && msg->wParam == VK_RETURN && page && msg->hwnd == page->GetSafeHwnd()) {
         GoToPage(GetItemText(IDC_SEARCH_PAGE));

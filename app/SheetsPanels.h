@@ -6,6 +6,7 @@
 
 #include "panels/OptionsDlg.h"
 
+class CGalleryScroll;
 class CSheetsManager;
 
 class CSheetsFolderPanel : public COptionsDlg {
@@ -48,3 +49,8 @@ public:
 // then shows its prompt alone). Created windows, hidden.
 CSheetsFolderPanel* CreateSheetsFolderPanel(CSheetsManager* owner, CWnd* parent);
 CSheetsSearchPanel* CreateSheetsSearchPanel(CSheetsManager* owner, CWnd* parent);
+
+// For the panels' PreTranslateMessage: once the pointer leaves the gallery, its location line
+// stops naming the item it last passed over. The gallery hears of its moves only, so a name
+// stayed there however far the pointer went.
+void ForgetHoverOnLeave(CGalleryScroll& gallery, const MSG& msg);

@@ -33,3 +33,16 @@ CSheetsSearchPanel* CreateSheetsSearchPanel(CSheetsManager* owner, CWnd* parent)
 {
     return MakePanel<CSearchGalleryDlg>(owner, parent, IDD_SEARCH_GALLERY);
 }
+
+void ForgetHoverOnLeave(CGalleryScroll& gallery, const MSG& msg)
+{
+    if (!gallery.GetSafeHwnd() || msg.hwnd != gallery.GetSafeHwnd())
+        return;
+    if (msg.message == WM_MOUSEMOVE) {
+        // Asked again on every move: the system forgets the request once it has answered.
+        TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, msg.hwnd, 0};
+        ::TrackMouseEvent(&track);
+    } else if (msg.message == WM_MOUSELEAVE) {
+        gallery.UpdateHoverFromCursor();
+    }
+}

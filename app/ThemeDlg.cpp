@@ -440,7 +440,14 @@ void CThemeDlg::Layout()
     const int left = width * 7 / 12;
     const int galleryHeight = std::max(0, height - 54);
     m_projectsGallery.SetWindowPos((HWND)nullptr, 0, 52, left, galleryHeight, SWP_NOZORDER);
-    m_selectedGallery.SetWindowPos((HWND)nullptr, left + 2, 52, std::max(0, width - left - 5), galleryHeight, SWP_NOZORDER);
+    const int selectedWidth = std::max(0, width - left - 5);
+    m_selectedGallery.SetWindowPos((HWND)nullptr, left + 2, 52, selectedWidth, galleryHeight, SWP_NOZORDER);
+    // The selected graphics are shrunk to the pane's width: a new width fits them anew.
+    if (selectedWidth != m_selectedWidth) {
+        m_selectedWidth = selectedWidth;
+        if (!m_selection.GetPaths().empty())
+            m_selectedGallery.Refresh();
+    }
     MoveItem(this, IDC_THEME_PROJECTS_FRAME, 1, 33, left - 1);
     MoveItem(this, IDC_THEME_PROJECT_LABEL, 1, 35, left - 20);
     MoveItem(this, IDC_THEME_SELECTED_FRAME, left + 3, 33, width - left - 10);

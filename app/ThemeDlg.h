@@ -58,6 +58,7 @@ private:
 
     CThemeProjectsGallery m_projectsGallery;
     CSelectedGraphicsGallery m_selectedGallery;
+    int m_selectedWidth = -1;  // the pane's width its graphics were last fitted to
     CProjectSelection m_selection;
     CMenu m_projectMenu;
     std::vector<CString> m_projectMenuNames;

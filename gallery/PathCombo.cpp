@@ -3,6 +3,7 @@
 #include <shlobj.h>
 #include <winnetwk.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -413,6 +414,70 @@ void CPathCombo::BuildEntriesForPath(CPathComboEntryList& list, const CString& p
         select(insertAt);
         ++insertAt;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The rows
+
+LRESULT CPathComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The list inside sends its rows here to be drawn.
+    if (message == WM_DRAWITEM && lParam) {
+        const DRAWITEMSTRUCT& row = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (row.CtlType == ODT_COMBOBOX && row.hwndItem == GetComboBoxCtrl()) {
+            DrawRow(row);
+            return TRUE;
+        }
+    }
+    return CComboBoxEx::WindowProc(message, wParam, lParam);
+}
+
+void CPathComboBox::DrawRow(const DRAWITEMSTRUCT& row)
+{
+    HDC dc = row.hDC;
+    RECT area = row.rcItem;
+    ::FillRect(dc, &area, ::GetSysColorBrush(COLOR_WINDOW));
+    if (static_cast<int>(row.itemID) < 0)
+        return;
+    char text[MAX_PATH + 64] = "";
+    COMBOBOXEXITEMA item = {};
+    item.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE | CBEIF_INDENT;
+    item.iItem = static_cast<INT_PTR>(row.itemID);
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    if (!GetItem(&item))
+        return;
+    const bool selected = (row.itemState & ODS_SELECTED) != 0;
+    // The closed field shows the row without its indent, as the list's owner does.
+    int x = area.left + 2 + ((row.itemState & ODS_COMBOBOXEDIT) ? 0 : item.iIndent * kIndentWidth);
+    const HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessage(CBEM_GETIMAGELIST));
+    int imageWidth = 0, imageHeight = 0;
+    if (images && ::ImageList_GetIconSize(images, &imageWidth, &imageHeight)) {
+        const int image = selected ? item.iSelectedImage : item.iImage;
+        if (image >= 0)
+            ::ImageList_Draw(images, image, dc, x, area.top + (area.bottom - area.top - imageHeight) / 2,
+                             selected ? ILD_SELECTED : ILD_NORMAL);
+        x += imageWidth + 4;
+    }
+    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessage(WM_GETFONT));
+    HGDIOBJ oldFont = font ? ::SelectObject(dc, font) : nullptr;
+    RECT measured = {0, 0, 0, 0};
+    ::DrawTextA(dc, text, -1, &measured, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+    // Two pixels each side, and the highlight reaches past the measure by as many: the letters
+    // it was short by stay inside it.
+    RECT box = {x, area.top + 1, std::min<LONG>(x + measured.right + 6, area.right), area.bottom - 1};
+    const int background = selected ? COLOR_HIGHLIGHT : COLOR_WINDOW;
+    ::FillRect(dc, &box, ::GetSysColorBrush(background));
+    const COLORREF oldText = ::SetTextColor(dc, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    const int oldMode = ::SetBkMode(dc, TRANSPARENT);
+    RECT place = {x + 2, area.top, area.right, area.bottom};
+    ::DrawTextA(dc, text, -1, &place, DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER | DT_NOCLIP);
+    ::SetBkMode(dc, oldMode);
+    ::SetTextColor(dc, oldText);
+    if (oldFont)
+        ::SelectObject(dc, oldFont);
+    if ((row.itemState & ODS_FOCUS) && (row.itemState & ODS_COMBOBOXEDIT))
+        ::DrawFocusRect(dc, &box);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -81,6 +81,19 @@ public:
 };
 typedef std::vector<CPathComboEntry> CPathComboEntryList;
 
+// The drop-down window: an extended combo box that draws its rows itself. Under Wine a row's text
+// is clipped to its measured width, and the measure of some small letters ('f', 'w': their ink
+// reaches past their advance) comes out a pixel short of what is drawn, so "full" showed as
+// "ful". Rows drawn here keep the text unclipped, with room around it for the highlight.
+class CPathComboBox : public CComboBoxEx {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Draws one row (or the closed field) of the combo's own list.
+    void DrawRow(const DRAWITEMSTRUCT& row);
+    // Pixels per indent level, as the extended combo box indents.
+    static constexpr int kIndentWidth = 10;
+};
+
 class CPathCombo {
 public:
     CPathCombo();
@@ -120,7 +133,7 @@ private:
 
     CPathComboEntryList m_entries;
     CImageList m_images;
-    CComboBoxEx m_combo;
+    CPathComboBox m_combo;
     CWnd* m_parent = nullptr;
     UINT m_id = 0;
     int m_width = 180;

@@ -4,6 +4,7 @@
 #include "gallery/GalleryServices.h"
 
 #include <cctype>
+#include <vector>
 
 IMPLEMENT_DYNAMIC(CStaticGallery, CWnd)  // the static control has no run-time record of its own
 
@@ -14,6 +15,7 @@ const UINT kRendererRedraw = WM_USER + 20;
 const char kBackgroundLayer[] = "background";
 const char kNavBarsLayer[] = "navbars";
 const int kHoverMargin = 50;  // added to the measured highlight time
+const char kHoverLayerSuffix[] = "-hover";
 
 // "navbars" somewhere after the first character: the object lights up the "navbars" layer.
 bool LightsNavBars(const CString& name)
@@ -89,6 +91,25 @@ int CStaticGallery::OnCreate(LPCREATESTRUCT)
     return 0;
 }
 
+CString CStaticGallery::PageLayerName(const CString& layer)
+{
+    const int count = m_view && !layer.IsEmpty() ? m_view->GetLayerCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        const CString name = m_view->GetLayerName(i);
+        if (name.CompareNoCase(layer) == 0)
+            return name;
+    }
+    return CString();
+}
+
+CString CStaticGallery::HighlightLayerFor(const CString& name)
+{
+    if (LightsNavBars(name))
+        return kNavBarsLayer;
+    // Hovered names come lower-cased: the layer is named as the page spells it.
+    return name.IsEmpty() ? CString() : PageLayerName(name + kHoverLayerSuffix);
+}
+
 void CStaticGallery::ShowHighlight(const CString& name)
 {
     if (!m_view)
@@ -97,11 +118,26 @@ void CStaticGallery::ShowHighlight(const CString& name)
     m_highlightShown = 0;
     m_view->ShowLayers(kBackgroundLayer, true);
     m_view->Render(false);
-    if (name == "all" || name == kNavBarsLayer) {
-        // The highlight is drawn alone and kept, so that hovering composes it without a render.
-        m_view->ShowLayers(kNavBarsLayer, true);
+    // Each highlight is drawn alone and kept, so that hovering composes it without a render.
+    std::vector<CString> highlights;
+    if (name == "all") {
+        highlights.push_back(kNavBarsLayer);
+        const int count = m_view->GetLayerCount();
+        for (int i = 0; i < count; ++i) {
+            const CString layer = m_view->GetLayerName(i);
+            const int suffix = static_cast<int>(sizeof kHoverLayerSuffix) - 1;
+            if (layer.GetLength() > suffix && layer.Right(suffix).CompareNoCase(kHoverLayerSuffix) == 0)
+                highlights.push_back(layer);
+        }
+    } else if (name.CompareNoCase(kNavBarsLayer) == 0) {
+        highlights.push_back(kNavBarsLayer);
+    } else if (!PageLayerName(name).IsEmpty()) {
+        highlights.push_back(PageLayerName(name));
+    }
+    for (const CString& layer : highlights) {
+        m_view->ShowLayers(layer, true);
         m_view->Render(!m_visible);
-        m_view->CacheLayer(kNavBarsLayer);
+        m_view->CacheLayer(layer);
     }
     m_view->ShowLayers(kBackgroundLayer, true);
     m_view->Render(false);
@@ -125,14 +161,15 @@ void CStaticGallery::SetHover(const CString& name)
         Repaint();
         return;
     }
-    if (!LightsNavBars(name)) {
+    const CString layer = HighlightLayerFor(name);
+    if (layer.IsEmpty()) {
         m_hoveredName.Empty();
         ShowHighlight(CString());
         Repaint();
         return;
     }
     const DWORD started = ::GetTickCount();
-    ShowObject(kNavBarsLayer);
+    ShowObject(layer);
     Repaint();
     m_hoverDelay = ::GetTickCount() - started + kHoverMargin;
 }
@@ -273,10 +310,13 @@ void CStaticGallery::OnRButtonDown(UINT, CPoint point)
 
 void CStaticGallery::Repaint()
 {
-    if (!m_hWnd)
+    if (!m_hWnd || !m_view)
         return;
-    if (m_view)
-        m_view->Blit(nullptr);
+    // Into this control, which shows the view's picture: the view's own window stays hidden on
+    // a page that shows the control later (visible cleared), so a highlight blitted there never
+    // reached the screen.
+    CClientDC dc(this);
+    m_view->Blit(&dc);
 }
 
 void CStaticGallery::OnPaint()

@@ -5,7 +5,9 @@
 //
 // Object names: a name starting with "b" or "B", or with "r", only changes the cursor; every
 // other named object is a command object, and one whose name contains "navbars" after its
-// first character lights up the "navbars" layer.
+// first character lights up the "navbars" layer. Any other command object lights up a layer of
+// its own when the page has one named after it with "-hover" (the home page's cards), so that
+// every card answers the pointer, not only the navigation bar's.
 #pragma once
 
 #include "framework/win/Afxwin.h"
@@ -66,6 +68,11 @@ public:
 
 protected:
     void ShowHighlight(const CString& name);
+    // The layer that lights up for an object; empty when it lights nothing.
+    CString HighlightLayerFor(const CString& name);
+    // The page's own spelling of a layer name (compared without regard to case); empty when the
+    // page has no such layer.
+    CString PageLayerName(const CString& layer);
     void ShowObject(const CString& name);
     void SetHover(const CString& name);
     void StartHoverTimer();

@@ -1,5 +1,7 @@
 #include "gallery/ThemeGalleries.h"
 
+#include "bitmap/bitmapmanip.h"
+
 #include <new>
 
 #include "bitmap/Bitmap32.h"
@@ -91,6 +93,29 @@ void CThemeProjectsGallery::FillItems()
 void CSelectedGraphicsGallery::FillItems()
 {
     CGalleryScroll::FillItems();
+    FitThumbnailsToWidth();
+}
+
+void CSelectedGraphicsGallery::FitThumbnailsToWidth()
+{
+    // A selected graphic shows its exported picture, which for a bar or a banner is wider than
+    // the pane: shrunk to the pane's width it shows whole instead of cut at both sides.
+    RECT client = {0, 0, 0, 0};
+    if (GetSafeHwnd())
+        GetClientRect(&client);
+    const int limit = client.right - 2 * kFitMargin;
+    if (limit < kFitMinWidth)
+        return;  // not laid out yet: the host fills again once the pane has its size
+    for (CGalleryItem* item : m_items) {
+        Bitmap32* picture = item->m_thumbnail;
+        if (!picture || !picture->Pixels() || picture->Width() <= limit)
+            continue;
+        Bitmap32* smaller = ShrinkBitmapAreaAverage(picture, static_cast<double>(limit) / picture->Width());
+        if (!smaller)
+            continue;
+        item->SetThumbnail(smaller);
+        MeasureItem(item, -1, false);
+    }
 }
 
 void CSelectedGraphicsGallery::OnContextMenu(CWnd* window, CPoint point)

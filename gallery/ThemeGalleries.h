@@ -26,5 +26,10 @@ public:
     void SetBackgroundMenu(std::function<void(CPoint)> show) { m_showBackgroundMenu = std::move(show); }
 
 private:
+    // The gallery's own margin at each side of a row.
+    static constexpr int kFitMargin = 15;
+    static constexpr int kFitMinWidth = 48;
+    void FitThumbnailsToWidth();
+
     std::function<void(CPoint)> m_showBackgroundMenu;
 };

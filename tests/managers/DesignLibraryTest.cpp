@@ -277,6 +277,71 @@ TEST_F(DesignLibrary, SearchResultsPageThroughTheKindsOfTheGraphic)
     }
 }
 
+TEST_F(DesignLibrary, TheNameLineNamesOnlyTheTemplateUnderThePointer)
+{
+    // The program's own pump: a message reaches the windows' PreTranslateMessage first.
+    auto pumpUntil = [](const std::function<bool()>& condition) {
+        for (int round = 0; round < 1000; ++round) {
+            MSG msg;
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                if (!AfxGetApp()->PreTranslateMessage(&msg)) {
+                    ::TranslateMessage(&msg);
+                    ::DispatchMessageA(&msg);
+                }
+            if (condition())
+                return true;
+            ::Sleep(10);
+        }
+        return false;
+    };
+    auto openSearch = [&](const char* command) -> CSearchGalleryDlg* {
+        top->HandleCommand("goto-init");
+        top->HandleCommand(command);
+        CSheetsManager* design = Design();
+        if (!design)
+            return nullptr;
+        if (design->GetMode() != 0) {
+            design->SetMode(0, 2);
+            design->ActivateGallery(true);
+        }
+        design->GetFolderPanel()->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_GALLERY_TEMPLATES, BN_CLICKED), 0);
+        return dynamic_cast<CSearchGalleryDlg*>(design->GetSearchPanel());
+    };
+    auto nameLine = [](CSearchGalleryDlg* search) { return std::string(search->GetItemText(IDC_SEARCH_FOLDER)); };
+
+    CSearchGalleryDlg* search = openSearch("type-navbars");
+    ASSERT_TRUE(search && search->IsWindowVisible());
+    CProjectsGallery& gallery = search->GetGallery();
+    ASSERT_FALSE(gallery.GetItems().empty());
+    const CGalleryItem* item = gallery.GetItems().front();
+    const std::string name = CString(item->m_fileName).Left(item->m_fileName.Find('_')).GetString();
+    ASSERT_FALSE(name.empty()) << item->m_fileName.GetString();
+
+    // The pointer rests on the first bar template: the line names it.
+    const CPoint centre = item->m_rect.CenterPoint();
+    POINT at = {centre.x, centre.y - gallery.GetScrollPosition()};
+    gallery.ClientToScreen(&at);
+    ::SetCursorPos(at.x, at.y);
+    ::PostMessageA(gallery.GetSafeHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(centre.x, centre.y - gallery.GetScrollPosition()));
+    ASSERT_TRUE(pumpUntil([&] { return nameLine(search).find(name) != std::string::npos; })) << nameLine(search);
+
+    // It leaves the gallery: the name goes with it.
+    RECT main;
+    dlg->GetWindowRect(&main);
+    ::SetCursorPos(main.right + 20, main.bottom + 20);
+    EXPECT_TRUE(pumpUntil([&] { return nameLine(search).find(name) == std::string::npos; }))
+        << "still named after the pointer left: " << nameLine(search);
+
+    // Named again, then another kind of graphic is opened: its page does not name the bar's
+    // template, wherever the pointer is.
+    ::SetCursorPos(at.x + 1, at.y);  // a move to another point: the gallery passes over repeats
+    ::PostMessageA(gallery.GetSafeHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(centre.x + 1, centre.y - gallery.GetScrollPosition()));
+    ASSERT_TRUE(pumpUntil([&] { return nameLine(search).find(name) != std::string::npos; })) << nameLine(search);
+    search = openSearch("type-explore");
+    ASSERT_TRUE(search && search->IsWindowVisible());
+    EXPECT_EQ(nameLine(search).find(name), std::string::npos) << nameLine(search);
+}
+
 TEST_F(DesignLibrary, TheProjectPopupDeletesTheProject)
 {
     // A project of the user's in the projects folder, with one saved graphic.

@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -525,6 +526,60 @@ TEST_F(MainDialogPages, HomePageGalleryStartsTheClickedKindOfWork)
     EXPECT_EQ(sent, std::vector<std::string>{"type-navbars"});
     EXPECT_TRUE(top->GetMainManager()->IsActive());
     EXPECT_FALSE(gallery->IsWindowVisible());
+}
+
+// Every card of the home page answers the pointer: the card under it is drawn lit, and leaving
+// the gallery shows the page as it was.
+TEST_F(MainDialogPages, HomePageCardsLightUpUnderThePointer)
+{
+    CHomePageManager* home = dynamic_cast<CHomePageManager*>(CWinManagerBase::CurrentManager());
+    ASSERT_TRUE(home);
+    CStaticGallery* gallery = home->GetGallery();
+    ASSERT_TRUE(gallery && gallery->IsCreated() && gallery->GetView());
+    // What the gallery's window shows, read back from its device context.
+    RECT client;
+    gallery->GetClientRect(&client);
+    auto picture = [&] {
+        std::vector<std::uint32_t> pixels(static_cast<size_t>(client.right) * client.bottom);
+        BITMAPINFO info = {};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), client.right, -client.bottom, 1, 32, BI_RGB};
+        HDC window = ::GetDC(gallery->GetSafeHwnd());
+        HDC memory = ::CreateCompatibleDC(window);
+        void* bits = nullptr;
+        HBITMAP bitmap = ::CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = ::SelectObject(memory, bitmap);
+        ::BitBlt(memory, 0, 0, client.right, client.bottom, window, 0, 0, SRCCOPY);
+        ::GdiFlush();
+        std::memcpy(pixels.data(), bits, pixels.size() * sizeof(std::uint32_t));
+        ::SelectObject(memory, old);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(memory);
+        ::ReleaseDC(gallery->GetSafeHwnd(), window);
+        return pixels;
+    };
+    dlg->UpdateWindow();
+    gallery->UpdateWindow();
+    const std::vector<std::uint32_t> plain = picture();
+
+    RECT rect;
+    gallery->GetWindowRect(&rect);
+    const double scale = std::min((rect.right - rect.left) / 800.0, (rect.bottom - rect.top) / 240.0);
+    const int y = (rect.top + rect.bottom) / 2;
+    std::vector<std::uint32_t> previous;
+    // The cards' centres, 158 units apart from x 84 on.
+    for (int card = 0; card < 5; ++card) {
+        gallery->m_hoverAllowed = 1;  // the pause between two highlights has passed
+        const int x = (rect.left + rect.right) / 2 + (int)((84 + 158 * card - 400) * scale);
+        CMouseMoveMessage move(x, y);
+        top->HandleMessage(&move);
+        const std::vector<std::uint32_t> lit = picture();
+        EXPECT_NE(lit, plain) << "card " << card << " does not light up";
+        EXPECT_NE(lit, previous) << "card " << card << " shows the last card's highlight";
+        previous = lit;
+    }
+    CMouseMoveMessage away(rect.right + 50, rect.bottom + 50);
+    top->HandleMessage(&away);
+    EXPECT_EQ(picture(), plain);
 }
 
 TEST_F(MainDialogPages, PressOnThePreviewDragsTheGraphicOutAsAFile)

@@ -1,6 +1,7 @@
 // The static gallery on a fake renderer view: the page must name its two layers; clicks send the
 // object under the pointer as a page command; hovering a navigation-bar object lights up the
-// "navbars" layer, other objects only change the cursor.
+// "navbars" layer, another command object the layer named after it with "-hover" where the page
+// has one, and cursor-only objects only change the cursor.
 #include "document/Options.h"
 #include "gallery/GalleryServices.h"
 #include "gallery/StaticGallery.h"
@@ -212,6 +213,43 @@ TEST_F(StaticGalleryTest, HoverLightsNavigationBarObjectsOnly)
     // Leaving the control clears the highlight.
     EXPECT_FALSE(gallery->TrackHover(Screen(400, 400)));
     EXPECT_EQ(gallery->GetHoveredName(), "");
+}
+
+TEST_F(StaticGalleryTest, CardsLightTheirOwnHoverLayers)
+{
+    services.layers = {"background", "navbars", "Goto-Import-Hover", "type-themesets-hover"};
+    services.objects.push_back({{100, 50, 150, 100}, "goto-import"});
+    services.objects.push_back({{200, 50, 250, 100}, "Type-ThemeSets"});
+    services.objects.push_back({{150, 50, 200, 100}, "type-explore"});  // no layer of its own
+    ASSERT_TRUE(CreateGallery());
+    FakeView* view = services.view;
+    // Every highlight is drawn and kept at creation.
+    for (const char* layer : {"navbars", "Goto-Import-Hover", "type-themesets-hover"})
+        EXPECT_TRUE(view->IsLayerCached(layer)) << layer;
+
+    struct Step {
+        POINT at;
+        const char* composited;  // null: nothing lights up
+    } steps[] = {
+        // Names compare without regard to case; the layer is the one the page names.
+        {{125, 75}, "Goto-Import-Hover"},
+        {{175, 75}, nullptr},
+        {{225, 75}, "type-themesets-hover"},
+        {{25, 25}, "navbars"},
+    };
+    for (const Step& step : steps) {
+        gallery->m_hoverAllowed = 1;  // the pause between highlights has passed
+        view->composited.clear();
+        EXPECT_TRUE(gallery->TrackHover(Screen(step.at.x, step.at.y)));
+        EXPECT_EQ(services.cursors.back(), CStaticGallery::kHandCursor);
+        if (step.composited) {
+            EXPECT_EQ(view->composited, std::vector<std::string>{step.composited});
+            EXPECT_FALSE(gallery->GetHoveredName().IsEmpty());
+        } else {
+            EXPECT_TRUE(view->composited.empty());
+            EXPECT_EQ(gallery->GetHoveredName(), "");
+        }
+    }
 }
 
 }  // namespace

@@ -179,4 +179,53 @@ TEST_F(ProjectsPage, ApplyChangesReSavesTheMembersTheQuestionAllows)
     }
 }
 
+// A selected graphic wider than the "Selected graphics" pane (a bar, a banner) is shown whole,
+// shrunk to the pane's width, at the page's first size and after the page is resized.
+TEST_F(ProjectsPage, SelectedGraphicsFitTheirPane)
+{
+    top->HandleCommand("type-projects");
+    CMainWinManager* main = top->GetMainManager();
+    ASSERT_TRUE(main->IsActive());
+    SaveMember("Home");
+    ASSERT_FALSE(HasFatalFailure());
+    // A banner's exported picture, 900 by 40 pixels: the pane shows the picture beside a style.
+    ASSERT_TRUE(::CopyFileA(Path("Home", ".qtw").c_str(), Path("Banner", ".qtw").c_str(), FALSE));
+    {
+        const int width = 900, height = 40, row = width * 3;
+        BITMAPFILEHEADER file = {0x4D42, DWORD(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + row * height), 0, 0,
+                                 DWORD(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER))};
+        BITMAPINFOHEADER info = {sizeof info, width, height, 1, 24, BI_RGB};
+        std::ofstream out(Path("Banner", ".gif"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(&file), sizeof file);
+        out.write(reinterpret_cast<const char*>(&info), sizeof info);
+        const std::string pixels(static_cast<size_t>(row) * height, '\x60');
+        out.write(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+    }
+    top->HandleCommand("type-themesets");
+    CThemeDlg* themes = main->GetThemesPage()->GetThemeDialog();
+    ASSERT_TRUE(themes);
+    themes->OnProjectMenuCommand(ID_THEME_CLEAR_ALL);
+    themes->SelectGraphic(Path("Home", ".qtw").c_str());
+    themes->SelectGraphic(Path("Banner", ".qtw").c_str());
+    CSelectedGraphicsGallery& pane = themes->GetSelectedGallery();
+
+    auto expectFitted = [&](const char* when) {
+        RECT client;
+        pane.GetClientRect(&client);
+        ASSERT_EQ(pane.GetItems().size(), 2u) << when;
+        for (const CGalleryItem* item : pane.GetItems()) {
+            EXPECT_GE(item->m_rect.left, 0) << when << ": " << item->m_label.GetString();
+            EXPECT_LE(item->m_rect.right, client.right) << when << ": " << item->m_label.GetString() << " is cut";
+            if (item->m_label.Left(6) == "Banner")  // shrunk to the pane, not to a stamp
+                EXPECT_GT(item->m_rect.Width(), client.right / 2) << when;
+        }
+    };
+    expectFitted("first size");
+    RECT rect;
+    themes->GetWindowRect(&rect);
+    themes->SetWindowPos((HWND)nullptr, 0, 0, (int)(rect.right - rect.left) * 3 / 4, (int)(rect.bottom - rect.top), SWP_NOMOVE | SWP_NOZORDER);
+    expectFitted("narrower");
+    themes->OnProjectMenuCommand(ID_THEME_CLEAR_ALL);
+}
+
 }  // namespace

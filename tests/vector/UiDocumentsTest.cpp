@@ -64,7 +64,9 @@ TEST(UiDocuments, PromptPagesAndBackgroundReadWithUsableLayers)
         {"prompts/size.web", {}},         {"prompts/themes.web", {}},
         {"prompts/background.web", {"background", "template", "hint"}},
         {"prompts/colour.web", {"background", "template", "hint"}},
-        {"Graphics/graphictypes.web", {"background", "navbars"}},
+        {"Graphics/graphictypes.web",
+         {"background", "navbars", "type-projects-hover", "type-explore-hover", "type-themesets-hover",
+          "goto-import-hover"}},
     };
     for (const Case& c : cases) {
         vector::VectorDocument document;
@@ -101,9 +103,13 @@ TEST(UiDocuments, GalleryObjectsAreNamedAfterTheirCommands)
 {
     vector::VectorDocument document;
     ASSERT_TRUE(Load("Graphics/graphictypes.web", document));
-    document.SetLayerVisible("navbars", false);
-    const vector::RectF b = document.Bounds();
     const char* const commands[] = {"type-navbars", "type-projects", "type-explore", "type-themesets", "goto-import"};
+    // Only the background is shown while the page is hit-tested; every card but the navigation
+    // bar's (which lights "navbars") has a highlight layer named after it.
+    document.SetLayerVisible("navbars", false);
+    for (int i = 1; i < 5; ++i)
+        EXPECT_TRUE(document.SetLayerVisible(std::string(commands[i]) + "-hover", false)) << commands[i];
+    const vector::RectF b = document.Bounds();
     for (int i = 0; i < 5; ++i) {
         const vector::PointF middle = {b.left + (b.right - b.left) * (i + 0.5) / 5, (b.top + b.bottom) / 2};
         EXPECT_EQ(document.ObjectNameAt(middle), commands[i]);
