@@ -11,10 +11,22 @@ set(BW_PCH_WIN <windows.h> <commctrl.h>)
 # compiled on their own, without the precompiled headers.
 set(BW_PCH_SKIP tests/vector/CoverageFillerTest.cpp)
 # Test programs are compiled once and run once per build, and their assertion macros make them
-# the most expensive sources to optimise: -O1 halves their compile time and keeps the code they
-# test at the preset's level. (The sanitised host preset is -O1 throughout; every preset keeps
-# line tables only, -g1, which is all a backtrace or a sanitizer report needs.)
-set(BW_TEST_OPTIMISE -O1)
+# the most expensive sources to optimise; the code they test keeps the preset's level. On the
+# Windows presets -O1 halves their compile time; the sanitised host build (-O1 throughout)
+# compiles them unoptimised, which costs its tests little run time since their time is spent in
+# the code under test. Every preset keeps line tables only (-g1), all that a backtrace or a
+# sanitizer report needs.
+if(WIN32)
+  set(BW_TEST_OPTIMISE -O1)
+else()
+  set(BW_TEST_OPTIMISE -O0)
+endif()
+# Test programs are built in batches of sources (unity builds): each batch reads the precompiled
+# header once instead of once per source.
+# Test sources that give a file-local helper the name another source of their program uses: they
+# are compiled on their own instead of in a batch with the others.
+set(BW_UNITY_SKIP tests/bitmap/ResamplerTest.cpp tests/bitmap/ImageExporterTest.cpp tests/navbar/NavBarFilesTest.cpp
+    tests/navbar/NavBarSaveFaultTest.cpp tests/raster/TessroTintSpansTest.cpp)
 
 function(_bw_targets_below dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -57,6 +69,10 @@ function(bw_speed_up_targets)
     if(BW_TESTS AND "${libs}" MATCHES "GTest::")
       set(pch bw_test_pch)
       target_compile_options(${target} PRIVATE ${BW_TEST_OPTIMISE})
+      # (gcc takes a source included into a batch for a header, and a test fixture in an
+      # anonymous namespace then looks as if every includer saw it: it is seen by one.)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     elseif(WIN32)
       set(pch bw_pch)
     else()
@@ -70,6 +86,9 @@ function(bw_speed_up_targets)
       file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${absolute})
       if(source MATCHES "\\.c$" OR path IN_LIST BW_PCH_SKIP)
         set_source_files_properties(${absolute} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+      if(path IN_LIST BW_UNITY_SKIP OR path IN_LIST BW_PCH_SKIP)
+        set_source_files_properties(${absolute} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
       endif()
     endforeach()
   endforeach()
