@@ -116,3 +116,32 @@ TEST(Maximize, PagesLookTheSameAfterMaximizeAndRestore)
     ASSERT_TRUE(window) << "no main window";
     EXPECT_TRUE(ended) << "the program did not exit";
 }
+
+// Maximized and restored again on the navigation bars page, without showing another page or
+// waiting for the border to rest: the page looks as it did at once, its grid of buttons and
+// menus painted (header and rows) and its prompt drawn at its own size, not a stretched copy.
+TEST(Maximize, TheNavBarsPageIsWholeRightAfterMaximizeAndRestore)
+{
+    ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
+    ASSERT_EQ("", e2e::CopyProgramRoot("root-maximize-bars"));
+    e2e::ProgramProcess program("root-maximize-bars");
+    ASSERT_TRUE(program.Started());
+    HWND window = program.WaitForMainWindow();
+    if (window) {
+        ASSERT_EQ("", e2e::OpenNewNavigationBar(program.Handle(), window));
+        LetSizeRest(program.Handle(), window);
+        const Shot before = Visit(program.Handle(), window, kPages[4]);
+
+        for (WPARAM command : {SC_MAXIMIZE, SC_RESTORE}) {
+            PostMessageA(window, WM_SYSCOMMAND, command, 0);
+            Settle(program.Handle(), window);
+        }
+        ASSERT_FALSE(IsZoomed(window)) << "not restored";
+        EXPECT_LT(ChangedShare(before, ClientShot(window)), 0.005)
+            << "the nav bars page differs right after maximize and restore";
+    }
+    DWORD exitCode = 1;
+    const bool ended = program.CloseAndWait(window, &exitCode);
+    ASSERT_TRUE(window) << "no main window";
+    EXPECT_TRUE(ended) << "the program did not exit";
+}
