@@ -226,8 +226,16 @@ void CWidgetsDlg::PressKeyStop()
 
 bool CWidgetsDlg::HandleKeyStopKey(const MSG& msg)
 {
-    if (msg.message != WM_KEYDOWN || msg.hwnd != m_hWnd)
+    if (msg.message != WM_KEYDOWN)
         return false;
+    if (msg.hwnd != m_hWnd) {
+        // A Tab in a window of the page that is no dialog (the home page's gallery) has no
+        // dialog manager to move it on: it goes to the stops here. A dialog panel's own Tab
+        // reaches them through TabOutOfPanel.
+        const HWND docked = DockedWindowOf(m_hWnd, msg.hwnd);
+        if (msg.wParam != VK_TAB || !docked || dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(docked)))
+            return false;
+    }
     switch (msg.wParam) {
     case VK_TAB:
         if (::GetKeyState(VK_CONTROL) < 0)
