@@ -738,12 +738,6 @@ void CompactRendererInt::OnTimer(UINT_PTR id)
     Render(0, nullptr);
 }
 
-void CompactRendererInt::RenderWaitingNow()
-{
-    if (m_renderTimer)
-        OnTimer(m_renderTimer);
-}
-
 void CompactRendererInt::OnDestroy()
 {
     StopRenderTimer();

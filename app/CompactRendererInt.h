@@ -59,9 +59,6 @@ public:
     virtual int CreateRenderer();
     virtual void StartRenderTimer();
     virtual void StopRenderTimer();
-    // A render that waits for the border to rest, run now: the size changed in one step
-    // (maximized, restored) and no further step follows.
-    void RenderWaitingNow();
 
     BOOL PreTranslateMessage(MSG* msg) override;
 

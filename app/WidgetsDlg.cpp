@@ -34,17 +34,6 @@ CWidgetsApp* App()
 {
     return dynamic_cast<CWidgetsApp*>(AfxGetApp());
 }
-
-// Hidden pages keep waiting: nobody sees their pictures stretched, and the one step should
-// not take the time of every page's render.
-BOOL CALLBACK RenderWaitingPicture(HWND window, LPARAM)
-{
-    if (!::IsWindowVisible(window))
-        return TRUE;
-    if (auto* renderer = dynamic_cast<CompactRendererInt*>(CWnd::FromHandlePermanent(window)))
-        renderer->RenderWaitingNow();
-    return TRUE;
-}
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CWidgetsDlg, CDialog)
@@ -86,7 +75,7 @@ CWidgetsDlg::CWidgetsDlg(CSplashDlg* splash, CWnd* parent)
     : CDialog(IDD_WIDGETS_DIALOG, parent),
       m_icon(::LoadIconA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_PROGRAM))), m_shiftDown(0),
       m_controlDown(0), m_initialised(0), m_trackingLeave(0), m_startMaximised(0), m_options(nullptr), m_backupOptions(nullptr),
-      m_showWhenLatest(1), m_noSave(0), m_messageBoxUp(0), m_initFailed(0), m_lastSizeType(SIZE_RESTORED), m_operationsManager(nullptr),
+      m_showWhenLatest(1), m_noSave(0), m_messageBoxUp(0), m_initFailed(0), m_operationsManager(nullptr),
       m_uiServices(nullptr), m_topLevelManager(nullptr), m_splash(splash),
       m_updateCheck(nullptr)
 {
@@ -403,14 +392,7 @@ void CWidgetsDlg::OnSize(UINT type, int cx, int cy)
         m_topLevelManager->HandleMessage(&message);
         DisableRendererTimers();
         m_topLevelManager->UpdateTooltipRect();
-        // A border drag resizes in many steps and the pictures wait for it to rest; maximize
-        // and restore are one step, after which a page would show its old pictures stretched
-        // until the wait is over.
-        const bool oneStep = type == SIZE_MAXIMIZED || (type == SIZE_RESTORED && m_lastSizeType == SIZE_MAXIMIZED);
-        if (oneStep)
-            ::EnumChildWindows(m_hWnd, RenderWaitingPicture, 0);
     }
-    m_lastSizeType = type;
     RepaintPreview();
     // The page paints the area around its windows (background, corner tiles) when the dialog
     // paints: what the new size uncovered has to reach it.

@@ -87,7 +87,6 @@ public:
     int m_noSave;
     int m_messageBoxUp;
     int m_initFailed;  // OnInitDialog failed: start-up ends without a further message
-    UINT m_lastSizeType;  // the WM_SIZE kind of the last size change (SIZE_MAXIMIZED...)
 
 protected:
     int CreateTopLevelManager();
