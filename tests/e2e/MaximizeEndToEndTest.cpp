@@ -132,11 +132,13 @@ TEST(Maximize, TheNavBarsPageIsWholeRightAfterMaximizeAndRestore)
         LetSizeRest(program.Handle(), window);
         const Shot before = Visit(program.Handle(), window, kPages[4]);
 
-        for (WPARAM command : {SC_MAXIMIZE, SC_RESTORE}) {
-            PostMessageA(window, WM_SYSCOMMAND, command, 0);
-            Settle(program.Handle(), window);
-        }
-        ASSERT_FALSE(IsZoomed(window)) << "not restored";
+        PostMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        ASSERT_TRUE(e2e::WaitUntil(program.Handle(), window, [&] { return IsZoomed(window) != FALSE; }))
+            << "not maximized";
+        Settle(program.Handle(), window);
+        PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+        ASSERT_TRUE(e2e::WaitUntil(program.Handle(), window, [&] { return !IsZoomed(window); })) << "not restored";
+        Settle(program.Handle(), window);
         EXPECT_LT(ChangedShare(before, ClientShot(window)), 0.005)
             << "the nav bars page differs right after maximize and restore";
     }
