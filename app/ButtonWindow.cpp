@@ -141,6 +141,23 @@ void CButtonWindow::ShowState(int state)
     m_face->ShowWindow(SW_SHOW);
     ComposeState(state);
     m_face->Blit(nullptr, 0, 0, -1, -1, 0, 0, 0, 0);
+    if (m_keyFocus && m_face->GetSafeHwnd()) {
+        RECT cue;
+        m_face->GetClientRect(&cue);
+        ::InflateRect(&cue, -3, -3);
+        HDC dc = ::GetDC(m_face->GetSafeHwnd());
+        ::DrawFocusRect(dc, &cue);
+        ::ReleaseDC(m_face->GetSafeHwnd(), dc);
+    }
+}
+
+void CButtonWindow::SetKeyFocus(bool focused)
+{
+    if (m_keyFocus == focused)
+        return;
+    m_keyFocus = focused;
+    if (m_face && m_face->GetSafeHwnd())
+        ShowState(m_state);
 }
 
 void CButtonWindow::OnPaint()

@@ -28,6 +28,8 @@ public:
 
     void SetDisabled(int disabled);
     int GetState() const { return m_state; }
+    // The keyboard's cue: a focus rectangle over the face while Tab has stopped on the button.
+    void SetKeyFocus(bool focused);
     CPromptWnd* GetFaceWindow() const { return m_face; }
     // Renders the background snapshot and the caches of one state (-1: all four states).
     void PreRenderStates(int state);
@@ -46,6 +48,7 @@ public:
     int m_faceWidth;
     int m_faceHeight;
     RECT m_rect;  // in the parent's client coordinates, as of the last size change
+    bool m_keyFocus = false;
 
 protected:
     void ShowState(int state);

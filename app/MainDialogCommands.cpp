@@ -170,6 +170,8 @@ BOOL CWidgetsDlg::PreTranslateMessage(MSG* msg)
 {
     if (!msg)
         return 0;
+    if (HandleKeyStopKey(*msg))
+        return 1;
     static bool lastWasFontChange = false;
     CKeyRouteState state = {&m_shiftDown, &m_controlDown, lastWasFontChange};
     const CKeyRoute route = RouteMainDialogKey(msg->message, msg->wParam, msg->lParam, m_topLevelManager != nullptr, state);

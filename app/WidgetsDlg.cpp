@@ -55,6 +55,7 @@ BEGIN_MESSAGE_MAP(CWidgetsDlg, CDialog)
     ON_WM_NCLBUTTONDOWN()
     ON_WM_ACTIVATE()
     ON_WM_SETFOCUS()
+    ON_WM_KILLFOCUS()
     ON_WM_COPYDATA()
     ON_MESSAGE(kUpdateCheckResult, OnUpdateCheckResult)
     ON_MESSAGE(kRendererRepaintParent, OnRendererRenderDue)
@@ -490,7 +491,8 @@ void CWidgetsDlg::OnActivate(UINT state, CWnd* other, BOOL minimized)
 
 void CWidgetsDlg::OnSetFocus(CWnd* oldWnd)
 {
-    if (!m_topLevelManager)
+    // A tile or page button of the Tab order holds the keyboard here.
+    if (!m_topLevelManager || m_keyStop)
         return;
     if (!m_topLevelManager->HandleCommand("set focus"))
         CDialog::OnSetFocus(oldWnd);

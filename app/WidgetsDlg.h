@@ -5,6 +5,8 @@
 
 #include "framework/win/Afxwin.h"
 
+#include <vector>
+
 class COptions;
 class COperationsManager;
 class CUIServices;
@@ -13,6 +15,7 @@ class CPanelMessage;
 class CSplashDlg;
 class CAppCommandLineInfo;
 class CUpdateCheckDlg;
+class CButtonWindow;
 
 class CWidgetsDlg : public CDialog {
     DECLARE_DYNAMIC(CWidgetsDlg)
@@ -46,6 +49,16 @@ public:
     CUIServices* GetUIServices() const { return m_uiServices; }
     // The WM_PAINT handling, run at once (after a message box closes).
     void PaintNow();
+
+    // The stops of the Tab order that are no controls of the panel: the page's tiles and the
+    // side bar's page buttons (by page id).
+    enum { kRevertStop = -1, kStyleStop = -2 };
+    std::vector<int> KeyStops() const;
+    // The stop that holds the keyboard (0: none, the focus is not on the main dialog).
+    int GetKeyStop() const { return m_keyStop; }
+    // A Tab about to wrap round inside the page's panel moves on to the first stop (Shift+Tab:
+    // the last) instead; TRUE when it did.
+    BOOL TabOutOfPanel(bool backwards);
 
     // The title for a state of the dialog: the product name alone, or with the photo zoom or
     // the project name.
@@ -99,6 +112,7 @@ protected:
     afx_msg void OnNcLButtonDown(UINT hitTest, CPoint point);
     afx_msg void OnActivate(UINT state, CWnd* other, BOOL minimized);
     afx_msg void OnSetFocus(CWnd* oldWnd);
+    afx_msg void OnKillFocus(CWnd* newWnd);
     afx_msg BOOL OnCopyData(CWnd* from, COPYDATASTRUCT* data);
     afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
     afx_msg void OnShowWindow(BOOL show, UINT status);
@@ -112,6 +126,15 @@ protected:
 
 private:
     void Paint(CDC& dc);
+    // The keyboard's stops outside the panel (MainDialogKeyboard.cpp).
+    bool KeyStopRect(int stop, RECT* screen) const;
+    void ShowKeyStop(int stop, bool shown);
+    void SetKeyStop(int stop);
+    bool EnterPanel(bool backwards);
+    bool StepKeyStop(bool backwards);
+    void PressKeyStop();
+    bool HandleKeyStopKey(const MSG& msg);
+
     // Realises the application palette (8-bit displays) on a device context, or on the
     // window's own when null.
     void RealisePalette(CDC* dc);
@@ -121,4 +144,6 @@ private:
     CWinManagerBase* m_topLevelManager;
     CSplashDlg* m_splash;
     CUpdateCheckDlg* m_updateCheck;
+    int m_keyStop = 0;
+    CButtonWindow* m_keyCuePane = nullptr;
 };

@@ -112,9 +112,11 @@ void UndoAllEdits()
 }
 
 // Draws a corner tile (the top-left 43 by 31 pixels of its bitmap) and keeps the background off it.
-void DrawTile(HDC dc, int bitmapId, int left, int top)
+// A tile that holds the keyboard shows it with a focus rectangle inside its edge.
+void DrawTile(HDC dc, int bitmapId, const RECT& tile, bool keyFocus)
 {
-    const int width = 43, height = 31;
+    const int left = tile.left, top = tile.top;
+    const int width = tile.right - tile.left, height = tile.bottom - tile.top;
     HBITMAP bitmap = (HBITMAP)::LoadImageA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(bitmapId), IMAGE_BITMAP, 0, 0,
                                            LR_DEFAULTCOLOR);
     if (!bitmap)
@@ -125,6 +127,11 @@ void DrawTile(HDC dc, int bitmapId, int left, int top)
     ::SelectObject(memory, old);
     ::DeleteDC(memory);
     ::DeleteObject(bitmap);
+    if (keyFocus) {
+        RECT cue = tile;
+        ::InflateRect(&cue, -1, -1);
+        ::DrawFocusRect(dc, &cue);
+    }
     ::ExcludeClipRect(dc, left, top, left + width, top + height);
 }
 
@@ -477,6 +484,12 @@ void CWinManagerBase::RefreshBackground()
         GetMainDialog()->ValidateRect(nullptr);
 }
 
+RECT CWinManagerBase::TileRect(const RECT& panelArea, bool style)
+{
+    const int left = style ? panelArea.right - 45 : panelArea.left + 1;
+    return RECT{left, panelArea.bottom - 33, left + 43, panelArea.bottom - 2};
+}
+
 void CWinManagerBase::PaintBackground()
 {
     CWidgetsDlg* dialog = GetMainDialog();
@@ -502,10 +515,11 @@ void CWinManagerBase::PaintBackground()
         WindowRectInParent(m_panel, dialog, &panelRect);
         ::ExcludeClipRect(dc.GetSafeHdc(), panelRect.left, panelRect.top, panelRect.right, panelRect.bottom);
     }
+    const int keyStop = dialog->GetKeyStop();
     if (HasRevertButton())
-        DrawTile(dc.GetSafeHdc(), IDB_REVERT_TILE, area.left + 1, area.bottom - 33);
+        DrawTile(dc.GetSafeHdc(), IDB_REVERT_TILE, TileRect(area, false), keyStop == CWidgetsDlg::kRevertStop);
     if (HasStyleButton())
-        DrawTile(dc.GetSafeHdc(), IDB_STYLE_TILE, area.right - 45, area.bottom - 33);
+        DrawTile(dc.GetSafeHdc(), IDB_STYLE_TILE, TileRect(area, true), keyStop == CWidgetsDlg::kStyleStop);
     g_background->Blit(&dc, area.left, area.top, area.right - area.left, area.bottom - area.top, 0, 0,
                        area.right - area.left, area.bottom - area.top);
 }

@@ -77,6 +77,8 @@ public:
 
     // The three areas in the main dialog's client coordinates; any pointer may be null.
     void GetRects(RECT* prompt, RECT* panel, RECT* view);
+    // Where the REVERT tile (or the STYLE tile) is drawn in a panel area.
+    static RECT TileRect(const RECT& panelArea, bool style);
     // The layout rules on a given client rectangle, without windows.
     static void ComputeRects(const RECT& client, double left, double prompt, double panel, bool haveView,
                              RECT* promptRect, RECT* panelRect, RECT* viewRect);

@@ -443,6 +443,12 @@ int CWidgetsApp::Run()
     return CWinApp::Run();
 }
 
+BOOL CWidgetsApp::OnDialogTab(HWND, bool backwards)
+{
+    CWidgetsDlg* dialog = GetMainDialog();
+    return dialog && dialog->GetSafeHwnd() && dialog->TabOutOfPanel(backwards);
+}
+
 BOOL CWidgetsApp::OnIdle(LONG count)
 {
     const BOOL framework = CWinApp::OnIdle(count);

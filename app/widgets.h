@@ -27,6 +27,7 @@ public:
     BOOL InitInstance() override;
     int Run() override;
     BOOL OnIdle(LONG count) override;
+    BOOL OnDialogTab(HWND dialog, bool backwards) override;
     int ExitInstance() override;
     virtual BOOL IgnoreText(CString text, int flag) { return TRUE; }
     // Help is the HTML pages of the program root, whatever asks for it.

@@ -52,6 +52,24 @@ void MoveItem(CWnd* parent, int id, const RECT& rect)
                            SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// A list box shows whole rows: a row cut at the bottom edge reads as half an item. The
+// resource gives heights in dialog units and the rows are pixels, so the box is trimmed to the
+// rows it holds.
+void ShowWholeRows(CWnd* parent, int id)
+{
+    CWnd* list = parent->GetDlgItem(id);
+    if (!list)
+        return;
+    const int row = static_cast<int>(list->SendMessage(LB_GETITEMHEIGHT, 0, 0));
+    RECT client, outer;
+    list->GetClientRect(&client);
+    if (row <= 0 || client.bottom < row || client.bottom % row == 0)
+        return;
+    list->GetWindowRect(&outer);
+    list->SetWindowPos((HWND)nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top - client.bottom % row,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // The first line of a story's text, for the story selector.
 CString FirstLine(const CString& text)
 {
@@ -99,6 +117,8 @@ BOOL CTextDlg::OnInitDialog()
     CreateFontControls();
     OnInitExtra();
     SetupSpin(IDC_TEXT_POINT_SPIN, IDC_TEXT_POINT_SIZE, 4, 200, false);
+    for (int id : {IDC_TEXT_SELECTOR, IDC_TEXT_BUTTON_LIST, IDC_TEXT_FONT_LIST})
+        ShowWholeRows(this, id);
     MeasureLayout();
     m_buttonList.MakeDragList();
     m_buttonList.Attach(this, &m_buttonEdit);

@@ -46,7 +46,12 @@ bool CTreeListComboCtrl::Create(UINT placeholderId, CWnd* parent)
 {
     if (!parent || !SubclassDlgItem(placeholderId, parent))
         return false;
-    ModifyStyle(0, WS_CLIPCHILDREN);
+    // No WS_CLIPCHILDREN here: the panel around the grid clips no children, so its background
+    // erase paints over the header and the rows as well; only when a repaint that reaches this
+    // frame reaches them too do they come back (after a maximize or a restore, say).
+    // The dialog manager looks for tab stops inside a control parent only: so Tab reaches the
+    // rows.
+    ::SetWindowLongA(m_hWnd, GWL_EXSTYLE, ::GetWindowLongA(m_hWnd, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
     return Initialize();
 }
 

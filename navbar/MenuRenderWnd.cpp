@@ -14,6 +14,19 @@ int MenuSlideOffset(int extent, int animation, DWORD elapsed) {
   return extent - static_cast<int>(static_cast<double>(extent) / animation * elapsed);
 }
 
+POINT PlaceMenuOnScreen(POINT at, SIZE size, const RECT& button, bool dropDown, const RECT& work) {
+  if (at.y + size.cy > work.bottom) {
+    if (dropDown && button.top - size.cy >= work.top)
+      at.y = button.top - size.cy;
+    else
+      at.y = work.bottom - size.cy;
+  }
+  if (at.x + size.cx > work.right) at.x = work.right - size.cx;
+  if (at.y < work.top) at.y = work.top;
+  if (at.x < work.left) at.x = work.left;
+  return at;
+}
+
 #ifdef _WIN32
 
 #include "util/FileUtils.h"
@@ -60,6 +73,14 @@ void Line(HDC dc, int x1, int x2, int y, const unsigned char rgb[3]) {
 }
 
 }  // namespace
+
+RECT MenuWorkAreaAt(const RECT& rect) {
+  MONITORINFO info = {};
+  info.cbSize = sizeof info;
+  if (::GetMonitorInfoA(::MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), &info)) return info.rcWork;
+  RECT work = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+  return work;
+}
 
 bool IsMenuPreviewWindow(HWND window) {
   char name[32] = "";
@@ -307,6 +328,9 @@ void CMenuRenderWnd::SetHotItem(int index) {
     POINT at = {MenuPreviewSettings().openLeft ? item->GetRect().left - size.cx : item->GetRect().right - border,
                 item->GetRect().top - border};
     ::ClientToScreen(m_hWnd, &at);
+    RECT entry = item->GetRect();
+    ::MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<POINT*>(&entry), 2);
+    at = PlaceMenuOnScreen(at, size, entry, false, MenuWorkAreaAt(entry));
     submenu->ShowAt(at.x, at.y);
   }
 }

@@ -30,11 +30,20 @@ enum MenuSlide { kSlideWidth = 0, kSlideHeight = 1 };
 // takes animation milliseconds; 0 once it is over.
 int MenuSlideOffset(int extent, int animation, DWORD elapsed);
 
+// Where a menu of the given size opens so that it shows whole in the work area: at its place
+// when it fits; a drop-down that would run past the bottom opens above its button (the
+// rectangle it hangs from) when it fits there; otherwise it moves up, and left, as far as
+// needed, never past the area's top-left corner.
+POINT PlaceMenuOnScreen(POINT at, SIZE size, const RECT& button, bool dropDown, const RECT& work);
+
 #ifdef _WIN32
 
 #include "framework/win/Wnd.h"
 
 class CMenuRenderWnd;
+
+// The work area of the monitor nearest a screen rectangle, where a menu preview must show whole.
+RECT MenuWorkAreaAt(const RECT& rect);
 
 class CMenuPreviewItem {
  public:

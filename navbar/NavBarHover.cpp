@@ -85,6 +85,7 @@ int CNavBar::ShowMenuPreview(int index, const RECT& buttonRect) {
     case 2: at = POINT{buttonRect.left - size.cx, buttonRect.top}; break;
     default: break;
   }
+  at = PlaceMenuOnScreen(at, size, buttonRect, m_menuDirection == 0, MenuWorkAreaAt(buttonRect));
   m_menuPreview->ShowAt(at.x, at.y);
   return 1;
 #else

@@ -122,8 +122,14 @@ BOOL CDialog::PreTranslateMessage(MSG* msg)
 {
     // A modeless dialog needs the dialog manager for Tab, Enter and Esc; a modal one has it
     // in its own loop.
-    if (!m_modal && m_hWnd && msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST)
+    if (!m_modal && m_hWnd && msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST) {
+        if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && ::GetKeyState(VK_CONTROL) >= 0) {
+            CWinApp* app = AfxGetApp();
+            if (app && app->OnDialogTab(m_hWnd, ::GetKeyState(VK_SHIFT) < 0))
+                return TRUE;
+        }
         return ::IsDialogMessageA(m_hWnd, msg);
+    }
     return FALSE;
 }
 

@@ -23,6 +23,10 @@ public:
     virtual int ExitInstance();
     virtual LRESULT ProcessWndProcException(void* exception, const MSG* msg);
     virtual void WinHelp(DWORD_PTR data, UINT command = HELP_CONTEXT);
+    // A Tab or Shift+Tab about to move the focus inside a modeless dialog (a window docked in
+    // the main window): TRUE when the application moved the focus itself, out of that dialog
+    // onto its own stops of the tab order; the dialog manager then leaves the key alone.
+    virtual BOOL OnDialogTab(HWND dialog, bool backwards) { return FALSE; }
 
     // One turn of the loop's message handling; FALSE when WM_QUIT arrived.
     BOOL PumpMessage();

@@ -116,3 +116,34 @@ TEST(Maximize, PagesLookTheSameAfterMaximizeAndRestore)
     ASSERT_TRUE(window) << "no main window";
     EXPECT_TRUE(ended) << "the program did not exit";
 }
+
+// Maximized and restored again on the navigation bars page, without showing another page or
+// waiting for the border to rest: the page looks as it did at once, its grid of buttons and
+// menus painted (header and rows) and its prompt drawn at its own size, not a stretched copy.
+TEST(Maximize, TheNavBarsPageIsWholeRightAfterMaximizeAndRestore)
+{
+    ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
+    ASSERT_EQ("", e2e::CopyProgramRoot("root-maximize-bars"));
+    e2e::ProgramProcess program("root-maximize-bars");
+    ASSERT_TRUE(program.Started());
+    HWND window = program.WaitForMainWindow();
+    if (window) {
+        ASSERT_EQ("", e2e::OpenNewNavigationBar(program.Handle(), window));
+        LetSizeRest(program.Handle(), window);
+        const Shot before = Visit(program.Handle(), window, kPages[4]);
+
+        PostMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        ASSERT_TRUE(e2e::WaitUntil(program.Handle(), window, [&] { return IsZoomed(window) != FALSE; }))
+            << "not maximized";
+        Settle(program.Handle(), window);
+        PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+        ASSERT_TRUE(e2e::WaitUntil(program.Handle(), window, [&] { return !IsZoomed(window); })) << "not restored";
+        Settle(program.Handle(), window);
+        EXPECT_LT(ChangedShare(before, ClientShot(window)), 0.005)
+            << "the nav bars page differs right after maximize and restore";
+    }
+    DWORD exitCode = 1;
+    const bool ended = program.CloseAndWait(window, &exitCode);
+    ASSERT_TRUE(window) << "no main window";
+    EXPECT_TRUE(ended) << "the program did not exit";
+}

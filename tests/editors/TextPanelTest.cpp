@@ -350,3 +350,17 @@ TEST_F(TextPanelTest, ATextLongerThanTheEngineTakesIsCutAndTheUserTold)
     EXPECT_EQ("Short again", std::string(m_record.GetStoryText(0)));
     EXPECT_TRUE(m_services.boxes.empty());
 }
+
+// Every list of the page shows whole rows, none cut in half at its bottom edge.
+TEST_F(TextPanelTest, TheListsShowWholeRows)
+{
+    Show();
+    for (int id : {IDC_TEXT_SELECTOR, IDC_TEXT_BUTTON_LIST, IDC_TEXT_FONT_LIST}) {
+        const int row = static_cast<int>(::SendMessageA(Item(id), LB_GETITEMHEIGHT, 0, 0));
+        RECT client;
+        ::GetClientRect(Item(id), &client);
+        ASSERT_GT(row, 0) << id;
+        EXPECT_GE(client.bottom, row) << id;
+        EXPECT_EQ(0, client.bottom % row) << "list " << id << " is " << client.bottom << " high, rows " << row;
+    }
+}

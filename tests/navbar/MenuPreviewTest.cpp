@@ -21,6 +21,32 @@ TEST(MenuSlide, OffsetShrinksOverTheAnimationTime) {
     EXPECT_EQ(c.offset, MenuSlideOffset(c.extent, c.animation, c.elapsed)) << c.extent << " " << c.elapsed;
 }
 
+// A menu shows whole on the screen: a drop-down too long for the space below its button opens
+// above it, and one that fits nowhere whole moves up (and in from the right) as far as needed.
+TEST(MenuPlacement, AMenuOpensWhereItShowsWhole) {
+  const RECT work = {0, 0, 1000, 700};
+  const RECT button = {100, 500, 200, 530};
+  struct Case {
+    POINT at;
+    SIZE size;
+    bool dropDown;
+    POINT placed;
+  } const cases[] = {
+      {{100, 530}, {120, 150}, true, {100, 530}},   // fits below
+      {{100, 530}, {120, 300}, true, {100, 200}},   // flips above the button
+      {{100, 530}, {120, 690}, true, {100, 10}},    // fits neither: moved up to the bottom edge
+      {{100, 530}, {120, 900}, true, {100, 0}},     // taller than the screen: its top shows
+      {{200, 500}, {120, 300}, false, {200, 400}},  // beside the button: moved up
+      {{950, 530}, {120, 100}, true, {880, 530}},   // past the right edge: moved in
+      {{-30, 100}, {120, 100}, false, {0, 100}},    // past the left edge
+  };
+  for (const Case& c : cases) {
+    const POINT placed = PlaceMenuOnScreen(c.at, c.size, button, c.dropDown, work);
+    EXPECT_EQ(c.placed.x, placed.x) << c.at.x << "," << c.at.y << " " << c.size.cx << "x" << c.size.cy;
+    EXPECT_EQ(c.placed.y, placed.y) << c.at.x << "," << c.at.y << " " << c.size.cx << "x" << c.size.cy;
+  }
+}
+
 #ifdef _WIN32
 
 namespace {

@@ -1,0 +1,114 @@
+// The main window driven by the keyboard alone, as a user presses the keys (SendInput): Tab
+// leaves the panel for the REVERT and STYLE tiles and the side bar's page buttons and comes
+// round to the panel again, Shift+Tab goes the other way, and Enter on a page button shows its
+// page.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "editors/SizeTextResource.h"
+#include "tests/e2e/NavBarGrid.h"
+#include "tests/e2e/ProgramSession.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace e2e;
+
+namespace {
+
+HWND FocusOf(HWND window)
+{
+    GUITHREADINFO info = {sizeof info};
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
+class KeyboardSession {
+public:
+    KeyboardSession(ProgramProcess& program, HWND window) : program_(program), window_(window) {}
+
+    // A key pressed and let go as a user does (SendInput), with Shift held around it when asked.
+    void Press(WORD key, bool shift = false)
+    {
+        std::vector<INPUT> inputs;
+        const auto add = [&](WORD vk, bool up) {
+            INPUT input = {};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = vk;
+            input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, 0));
+            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+            inputs.push_back(input);
+        };
+        if (shift)
+            add(VK_SHIFT, false);
+        add(key, false);
+        add(key, true);
+        if (shift)
+            add(VK_SHIFT, true);
+        SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+        Settle(program_.Handle(), window_);
+    }
+
+    // Tab pressed until the focus passes the test; the number of presses, or -1 when it does
+    // not within the bound.
+    int TabUntil(int bound, const std::function<bool(HWND)>& test, bool shift = false)
+    {
+        for (int presses = 1; presses <= bound; ++presses) {
+            Press(VK_TAB, shift);
+            if (test(FocusOf(window_)))
+                return presses;
+        }
+        return -1;
+    }
+
+private:
+    ProgramProcess& program_;
+    HWND window_;
+};
+
+}  // namespace
+
+TEST(Keyboard, TabWalksThePanelTheTilesAndTheSideBarAndEnterShowsAPage)
+{
+    ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
+    ASSERT_EQ("", CopyProgramRoot("root-keyboard"));
+    ProgramProcess program("root-keyboard");
+    ASSERT_TRUE(program.Started());
+    HWND window = program.WaitForMainWindow();
+    if (window) {
+        ASSERT_EQ("", OpenNewNavigationBar(program.Handle(), window));
+        KeyboardSession keys(program, window);
+        // The keys go to the active window, as they do for a user working in it.
+        SetForegroundWindow(window);
+        keys.Press(VK_F4);
+        HWND text = WaitForPanel(program, window, IDC_TEXT_FONT_LIST, IDC_TEXT_POINT_SIZE);
+        ASSERT_TRUE(text) << "no text page after F4";
+        ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return IsChild(text, FocusOf(window)) != FALSE; }))
+            << "the text page's panel has no focus";
+
+        // Out of the panel: the main window holds the keyboard for the first tile.
+        const auto onMainWindow = [&](HWND focus) { return focus == window; };
+        const auto inPanel = [&](HWND focus) { return IsChild(text, focus) != FALSE; };
+        ASSERT_GT(keys.TabUntil(12, onMainWindow), 0) << "Tab never leaves the panel";
+        // REVERT holds it; then STYLE and the side bar's eight page buttons, then the panel
+        // again.
+        EXPECT_EQ(10, keys.TabUntil(20, inPanel)) << "Tab does not come round to the panel after the side bar";
+
+        // Shift+Tab from the panel's first control goes back to the side bar's last button
+        // (Save), once more to Nav Bars, and Enter shows its grid.
+        EXPECT_EQ(1, keys.TabUntil(1, onMainWindow, true)) << "Shift+Tab does not leave the panel backwards";
+        keys.Press(VK_TAB, true);
+        ASSERT_EQ(window, FocusOf(window)) << "the side bar lost the keyboard";
+        keys.Press(VK_RETURN);
+        HWND grid = nullptr;
+        EXPECT_TRUE(WaitUntil(program.Handle(), window, [&] {
+            grid = FindWindowOf(program.Id(), [](HWND w) { return GetDlgCtrlID(w) == kGridTree; }, window);
+            return grid != nullptr;
+        })) << "Enter on the Nav Bars button shows no grid";
+    }
+    DWORD exitCode = 1;
+    const bool ended = program.CloseAndWait(window, &exitCode);
+    ASSERT_TRUE(window) << "no main window";
+    EXPECT_TRUE(ended) << "the program did not exit";
+}
