@@ -351,7 +351,11 @@ bool CopyTemplateLibrary(const CString& library, const CString& templatesFolder,
         putThemesBack();
         return false;
     }
-    for (const auto& aside : asides)
+    // The old themes are the library's own, replaced now: a read-only file among them would
+    // otherwise keep the set-aside folder in the user's templates folder for good.
+    for (const auto& aside : asides) {
+        CCopyTemplatesDlg::ClearReadOnlyTree(aside.second);
         DeleteFolderTree(aside.second);
+    }
     return true;
 }

@@ -750,6 +750,7 @@ TEST(CopyTemplates, TheTemplatesFolderIsWholeOldOrWholeNew)
         Write(templates + "\\Sub\\b.kiq", "old b");
         Write(templates + "\\Sub\\c.kiq", "old c");
         Write(templates + "\\Klass (Theme)\\old.kiq", "old theme");
+        MakeReadOnly(templates + "\\Klass (Theme)\\old.kiq");  // a theme set aside must still go whole
         Write(templates + "\\Shop (Project)\\page.qtw", "mine");
         Write(templates + "\\mine.kiq", "mine");
         MakeReadOnly(templates + "\\mine.kiq");  // the user's own, not on the disc
