@@ -126,6 +126,20 @@ void Accumulate(TessroContext* context, std::int32_t a, std::int32_t b) {
     AddLanes(EdgeWordsOf<Columns, Unit>(), path.coverage, a, b);
 }
 
+// The pieces of a side that lies within one word (a steep edge), summed into that word at once:
+// sub-row s adds table[its end] - table[mark] (on the left the ends are the sub-rows' starts and
+// the mark is where all five have begun; on the right the ends are their stops and the mark
+// where the first has stopped). No lane of the sum exceeds a full pixel, so plain additions are
+// exact.
+template <int Columns>
+void AddSteepSide(const DWORD* table, const std::int32_t* ends, std::int32_t mark, DWORD* words) {
+    DWORD sum = 0;
+    for (int s = 0; s < kTessroSubRows; ++s) sum += table[Column<Columns>(ends[s])];
+    sum -= kTessroSubRows * table[Column<Columns>(mark)];
+    DWORD& word = words[mark >> kWordShift];
+    word = TessroSaturatingAdd(word, sum);
+}
+
 // One span's five sub-row pieces: what all five share added once at five times the lane
 // values, the rest piece by piece. With 'run', the whole words of the shared part are left
 // untouched and handed back as pixels [run[0], run[1]) instead (an empty run when none).
@@ -160,26 +174,15 @@ void AccumulateSubRowSpans(TessroContext* context, const std::int32_t* from, con
     } else {
         AddLanes(shared, words, lo, hi);
     }
-    // The pieces of a side that lies within one word (a steep edge) summed into one word first:
-    // sub-row s adds left[s0] - left[lo's column] there (right[s1] - right[hi's column] on the
-    // right side), and no lane of the sum exceeds a full pixel, so plain additions are exact.
     if ((left >> kWordShift) == (lo >> kWordShift)) {
-        DWORD sum = 0;
-        for (int s = 0; s < kTessroSubRows; ++s) sum += edges.left[Column<Columns>(from[s])];
-        sum -= kTessroSubRows * edges.left[Column<Columns>(lo)];
-        DWORD& word = words[lo >> kWordShift];
-        word = TessroSaturatingAdd(word, sum);
+        AddSteepSide<Columns>(edges.left, from, lo, words);
     } else {
         for (int s = 0; s < kTessroSubRows; ++s) {
             if (from[s] < lo) AddLanes(edges, words, from[s], lo);
         }
     }
     if ((right >> kWordShift) == (hi >> kWordShift)) {
-        DWORD sum = 0;
-        for (int s = 0; s < kTessroSubRows; ++s) sum += edges.right[Column<Columns>(to[s])];
-        sum -= kTessroSubRows * edges.right[Column<Columns>(hi)];
-        DWORD& word = words[hi >> kWordShift];
-        word = TessroSaturatingAdd(word, sum);
+        AddSteepSide<Columns>(edges.right, to, hi, words);
     } else {
         for (int s = 0; s < kTessroSubRows; ++s) {
             if (hi < to[s]) AddLanes(edges, words, hi, to[s]);

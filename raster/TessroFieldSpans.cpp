@@ -123,24 +123,21 @@ struct TransparencySide {
     }
 };
 
-template <bool Mirror, class Side = ColourSide>
-void SteppingSpan(TessroContext* context, BYTE* row, std::int32_t, std::int32_t x0, std::int32_t x1) {
-    const TessroDrawState& draw = context->draw;
-    const TessroFillGeometry& g = Side::Geometry(draw);
-    const double dx = static_cast<double>(static_cast<std::int64_t>(x0) * 1024 + g.halfPixel - g.rowOriginX);
-    std::int64_t u = TessroAdd64(TessroNearest64(dx * g.rowGradientU), g.rowU);
-    std::int64_t v = TessroAdd64(TessroNearest64(dx * g.rowGradientV), g.rowV);
-    std::int32_t x = x0;
+// Puts the pixels [x, x1) of a span, 'next' giving each pixel's folded texel coordinates in
+// turn: a colour span eight pixels at a time through the lanes where they are on, the rest one by
+// one.
+template <class Side, class Next>
+void PutSpan(const TessroDrawState& draw, BYTE* row, std::int32_t x, std::int32_t x1, Next next) {
 #ifdef __SSE2__
-    if (std::is_same<Side, ColourSide>::value && g_fieldLanes && x1 - x0 >= 8) {
+    if (std::is_same<Side, ColourSide>::value && g_fieldLanes && x1 - x >= 8) {
         const FieldLanes lanes(draw);
         alignas(16) std::int16_t us[8], vs[8];
         for (; x + 8 <= x1; x += 8) {
             for (int i = 0; i < 8; ++i) {
-                us[i] = static_cast<std::int16_t>(Fold<Mirror>(TessroHigh32(u)));
-                vs[i] = static_cast<std::int16_t>(Fold<Mirror>(TessroHigh32(v)));
-                u = TessroAdd64(u, g.rowStepU);
-                v = TessroAdd64(v, g.rowStepV);
+                std::int32_t fu, fv;
+                next(fu, fv);
+                us[i] = static_cast<std::int16_t>(fu);
+                vs[i] = static_cast<std::int16_t>(fv);
             }
             lanes.Put(row + 4 * static_cast<std::ptrdiff_t>(x), _mm_load_si128(reinterpret_cast<const __m128i*>(us)),
                       _mm_load_si128(reinterpret_cast<const __m128i*>(vs)));
@@ -148,10 +145,25 @@ void SteppingSpan(TessroContext* context, BYTE* row, std::int32_t, std::int32_t 
     }
 #endif
     for (; x < x1; ++x) {
-        Side::Put(draw, row, x, Fold<Mirror>(TessroHigh32(u)), Fold<Mirror>(TessroHigh32(v)));
+        std::int32_t fu, fv;
+        next(fu, fv);
+        Side::Put(draw, row, x, fu, fv);
+    }
+}
+
+template <bool Mirror, class Side = ColourSide>
+void SteppingSpan(TessroContext* context, BYTE* row, std::int32_t, std::int32_t x0, std::int32_t x1) {
+    const TessroDrawState& draw = context->draw;
+    const TessroFillGeometry& g = Side::Geometry(draw);
+    const double dx = static_cast<double>(static_cast<std::int64_t>(x0) * 1024 + g.halfPixel - g.rowOriginX);
+    std::int64_t u = TessroAdd64(TessroNearest64(dx * g.rowGradientU), g.rowU);
+    std::int64_t v = TessroAdd64(TessroNearest64(dx * g.rowGradientV), g.rowV);
+    PutSpan<Side>(draw, row, x0, x1, [&](std::int32_t& fu, std::int32_t& fv) {
+        fu = Fold<Mirror>(TessroHigh32(u));
+        fv = Fold<Mirror>(TessroHigh32(v));
         u = TessroAdd64(u, g.rowStepU);
         v = TessroAdd64(v, g.rowStepV);
-    }
+    });
 }
 
 template <bool Mirror, class Side = ColourSide>
@@ -162,7 +174,7 @@ void DivisionSpan(TessroContext* context, BYTE* row, std::int32_t, std::int32_t 
     const bool alongU = std::fabs(g.runU) > kNegligible;
     const double k = alongU ? g.runV / g.runU : 0.0;
     const double m = alongU ? g.vX - g.uX * k : 0.0;
-    const auto at = [&](std::int32_t& fu, std::int32_t& fv) {
+    PutSpan<Side>(draw, row, x0, x1, [&](std::int32_t& fu, std::int32_t& fv) {
         double u, v;
         if (alongU) {
             u = g.runU / w + g.uX;
@@ -174,29 +186,7 @@ void DivisionSpan(TessroContext* context, BYTE* row, std::int32_t, std::int32_t 
         fu = Fold<Mirror>(TessroNearest32(u));
         fv = Fold<Mirror>(TessroNearest32(v));
         w += 1.0;
-    };
-    std::int32_t x = x0;
-#ifdef __SSE2__
-    if (std::is_same<Side, ColourSide>::value && g_fieldLanes && x1 - x0 >= 8) {
-        const FieldLanes lanes(draw);
-        alignas(16) std::int16_t us[8], vs[8];
-        for (; x + 8 <= x1; x += 8) {
-            for (int i = 0; i < 8; ++i) {
-                std::int32_t fu, fv;
-                at(fu, fv);
-                us[i] = static_cast<std::int16_t>(fu);
-                vs[i] = static_cast<std::int16_t>(fv);
-            }
-            lanes.Put(row + 4 * static_cast<std::ptrdiff_t>(x), _mm_load_si128(reinterpret_cast<const __m128i*>(us)),
-                      _mm_load_si128(reinterpret_cast<const __m128i*>(vs)));
-        }
-    }
-#endif
-    for (; x < x1; ++x) {
-        std::int32_t fu, fv;
-        at(fu, fv);
-        Side::Put(draw, row, x, fu, fv);
-    }
+    });
 }
 
 template <bool Mirror, bool Or, bool Full>
