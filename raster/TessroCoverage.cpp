@@ -531,10 +531,40 @@ void TessroAccumulateSubRowSpans(TessroContext* context, const std::int32_t* fro
     }
 }
 
+namespace {
+// The device pixels the dirtied coverage reaches, within the clip: [first, end).
+std::int32_t FirstDirtyPixel(const TessroContext* context) {
+    return std::max(context->path.dirtyStart >> kUnitShift, context->draw.clip[0]);
+}
+std::int32_t DirtyPixelsEnd(const TessroContext* context) {
+    const std::int64_t end = (static_cast<std::int64_t>(context->path.dirtyEnd) + (1 << kUnitShift) - 1) >> kUnitShift;
+    return std::min(static_cast<std::int32_t>(end), context->draw.clip[2]);
+}
+
+// The coverage words the dirtied range touches, first and last, within the buffer.
+std::int32_t FirstDirtyWord(const TessroPathArea& path) {
+    return Clamp(path.dirtyStart >> kWordShift, 0, kTessroCoverageWords - 1);
+}
+std::int32_t LastDirtyWord(const TessroPathArea& path) {
+    return Clamp(path.dirtyEnd >> kWordShift, 0, kTessroCoverageWords - 1);
+}
+
+// A flat colour written on 32 bits, the one writer whose fully covered words can be stored as
+// whole pixels.
+bool WritesFlat32(const TessroPathArea& path) {
+    return path.writeCoverage == Write32<false, true> || path.writeCoverage == Write32<true, true>;
+}
+
+// The pixel a fully covered word stores: the flat colour, its fourth byte clear where the
+// writer keeps transparency there.
+DWORD FullyCoveredPixel(const TessroContext* context) {
+    const DWORD flatPixel = context->pattern[0];
+    return context->path.writeCoverage == Write32<true, true> ? (flatPixel & 0x00FFFFFFu) : flatPixel;
+}
+}  // namespace
+
 bool TessroCoverageTakesRuns(const TessroContext* context) {
-    const TessroCoverageWriteFunc write = context->path.writeCoverage;
-    return context->draw.span == TessroNoSpan &&
-           (write == Write32<false, true> || write == Write32<true, true>);
+    return context->draw.span == TessroNoSpan && WritesFlat32(context->path);
 }
 
 void TessroWriteCoverageRuns(TessroContext* context, const std::int32_t* runs, std::int32_t count) {
@@ -542,12 +572,8 @@ void TessroWriteCoverageRuns(TessroContext* context, const std::int32_t* runs, s
     TessroPathArea& path = context->path;
     draw.rowStart(context);
     if (path.dirtyStart < path.dirtyEnd) {
-        const std::int32_t x0 = std::max(path.dirtyStart >> kUnitShift, draw.clip[0]);
-        const std::int32_t x1 = std::min(
-            static_cast<std::int32_t>((static_cast<std::int64_t>(path.dirtyEnd) + 0x3FFF) >> kUnitShift),
-            draw.clip[2]);
-        const DWORD flatPixel = context->pattern[0];
-        const DWORD fullPixel = path.writeCoverage == Write32<true, true> ? (flatPixel & 0x00FFFFFFu) : flatPixel;
+        const std::int32_t x0 = FirstDirtyPixel(context), x1 = DirtyPixelsEnd(context);
+        const DWORD fullPixel = FullyCoveredPixel(context);
         // Between the runs the writer; the runs start and end on whole words, so the writer's
         // words never reach into one.
         std::int32_t x = x0;
@@ -564,8 +590,8 @@ void TessroWriteCoverageRuns(TessroContext* context, const std::int32_t* runs, s
     // The buffer is cleared now, around the runs it never held, rather than whole by the next
     // row's clear (which then finds nothing dirtied).
     if (path.dirtyStart <= path.dirtyEnd) {
-        std::int32_t first = Clamp(path.dirtyStart >> kWordShift, 0, kTessroCoverageWords - 1);
-        const std::int32_t last = Clamp(path.dirtyEnd >> kWordShift, 0, kTessroCoverageWords - 1);
+        std::int32_t first = FirstDirtyWord(path);
+        const std::int32_t last = LastDirtyWord(path);
         for (std::int32_t i = 0; i < count && first <= last; ++i) {
             const std::int32_t runFirst = runs[2 * i] >> 2, runEnd = runs[2 * i + 1] >> 2;
             if (runFirst > first) SetWords(path.coverage + first, std::min(runFirst, last + 1) - first, 0);
@@ -586,8 +612,7 @@ void TessroStartCoverage(TessroContext* context) {
 void TessroClearCoverage(TessroContext* context) {
     TessroPathArea& path = context->path;
     if (path.dirtyStart <= path.dirtyEnd) {
-        const std::int32_t first = Clamp(path.dirtyStart >> kWordShift, 0, kTessroCoverageWords - 1);
-        const std::int32_t last = Clamp(path.dirtyEnd >> kWordShift, 0, kTessroCoverageWords - 1);
+        const std::int32_t first = FirstDirtyWord(path), last = LastDirtyWord(path);
         SetWords(path.coverage + first, last - first + 1, 0);
     }
     path.dirtyStart = kEmptyLow;
@@ -599,10 +624,7 @@ void TessroWriteCoverageRow(TessroContext* context) {
     TessroPathArea& path = context->path;
     draw.rowStart(context);
     if (path.dirtyStart < path.dirtyEnd) {
-        const std::int32_t x0 = std::max(path.dirtyStart >> kUnitShift, draw.clip[0]);
-        const std::int32_t x1 = std::min(
-            static_cast<std::int32_t>((static_cast<std::int64_t>(path.dirtyEnd) + 0x3FFF) >> kUnitShift),
-            draw.clip[2]);
+        const std::int32_t x0 = FirstDirtyPixel(context), x1 = DirtyPixelsEnd(context);
         if (x0 < x1) {
             draw.span(context, reinterpret_cast<BYTE*>(draw.rowBuffer), draw.row, x0, x1);
             path.writeCoverage(context, draw.rowAddress, draw.row, x0, x1);
@@ -614,7 +636,7 @@ void TessroWriteCoverageRow(TessroContext* context) {
 void TessroWriteRepeatedRows(TessroContext* context, std::int32_t count) {
     TessroDrawState& draw = context->draw;
     TessroPathArea& path = context->path;
-    const bool flat32 = path.writeCoverage == Write32<false, true> || path.writeCoverage == Write32<true, true>;
+    const bool flat32 = WritesFlat32(path);
     // The row's pieces: full runs of whole words, and what lies between them for the writer.
     struct Piece {
         std::int32_t x0, x1;
@@ -625,10 +647,7 @@ void TessroWriteRepeatedRows(TessroContext* context, std::int32_t count) {
     int pieceCount = 0;
     bool planned = flat32 && draw.span == TessroNoSpan && path.dirtyStart < path.dirtyEnd;
     if (planned) {
-        const std::int32_t x0 = std::max(path.dirtyStart >> kUnitShift, draw.clip[0]);
-        const std::int32_t x1 = std::min(
-            static_cast<std::int32_t>((static_cast<std::int64_t>(path.dirtyEnd) + 0x3FFF) >> kUnitShift),
-            draw.clip[2]);
+        const std::int32_t x0 = FirstDirtyPixel(context), x1 = DirtyPixelsEnd(context);
         const DWORD* words = path.coverage;
         std::int32_t x = x0;
         while (planned && x < x1) {
@@ -651,8 +670,7 @@ void TessroWriteRepeatedRows(TessroContext* context, std::int32_t count) {
             x = end;
         }
     }
-    const DWORD flatPixel = context->pattern[0];
-    const DWORD fullPixel = path.writeCoverage == Write32<true, true> ? (flatPixel & 0x00FFFFFFu) : flatPixel;
+    const DWORD fullPixel = FullyCoveredPixel(context);
     for (std::int32_t k = 0; k < count && !path.stop; ++k) {
         if (!planned) {
             TessroWriteCoverageRow(context);
