@@ -559,6 +559,11 @@ int CMainWinManager::HandleMessage(CPanelMessage* message)
     case 5:
         if (m_buttonBar)
             PlaceBar();
+        // The themes page takes no forwarded messages, but its windows follow the window's size
+        // like every page's: else, on show while the window is maximized, they stay where they
+        // were and the rest of the page is never painted.
+        if (m_pages[5])
+            m_pages[5]->HandleMessage(message);
         return ForwardMessage(message);
     case 7: {
         if (!m_active)

@@ -699,6 +699,10 @@ int CWinManagerBase::HandleMessage(CPanelMessage* message)
         if (Live(m_prompt) && prompt.right > prompt.left) {
             m_prompt->SetWindowPos((HWND)nullptr, prompt.left, prompt.top, prompt.right - prompt.left,
                                    prompt.bottom - prompt.top, SWP_NOZORDER | SWP_NOREDRAW);
+            // A prompt renders in a few milliseconds: at its new size at once, rather than showing
+            // the old picture stretched until the deferred render after the border rests.
+            if (!m_prompt->FitsClientArea() && m_prompt->Render(1, nullptr) && m_prompt->FitsClientArea())
+                m_prompt->StopRenderTimer();
             ::RedrawWindow(m_prompt->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         }
         CWnd* viewWindow = GetViewWindow();

@@ -354,11 +354,28 @@ void COptionsDlg::PositionBackground(int redraw)
 
 void COptionsDlg::OnPaint()
 {
-    CPaintDC dc(this);
-    CPanelServices& services = GetPanelServices();
-    services.DrawBevelFrame(this, &dc);
-    if (m_backgroundRenderer && m_backgroundEnabled && m_backgroundAllowed)
-        services.BlitRenderer(m_backgroundRenderer, &dc, m_clientRect);
+    RECT painted;
+    {
+        CPaintDC dc(this);
+        painted = dc.m_ps.rcPaint;
+        CPanelServices& services = GetPanelServices();
+        services.DrawBevelFrame(this, &dc);
+        if (m_backgroundRenderer && m_backgroundEnabled && m_backgroundAllowed)
+            services.BlitRenderer(m_backgroundRenderer, &dc, m_clientRect);
+    }
+    // A transparent child (a group box) is not clipped out of the panel, and it paints no inside
+    // of its own: whatever the panel just painted over it, it draws its frame again on top. A
+    // repaint of the panel alone (the main window invalidating it after a resize) would
+    // otherwise leave the frames erased.
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (!(::GetWindowLongA(child, GWL_EXSTYLE) & WS_EX_TRANSPARENT) || !::IsWindowVisible(child))
+            continue;
+        RECT rect, overlap;
+        ::GetWindowRect(child, &rect);
+        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&rect), 2);
+        if (::IntersectRect(&overlap, &rect, &painted))
+            ::RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE);
+    }
 }
 
 void COptionsDlg::OnMouseMove(UINT, CPoint)

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/DesignPagesResource.h"
+#include "editors/NavBarEditorResource.h"
+#include "editors/TextureResource.h"
 #include "tests/e2e/ProgramSession.h"
 
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -81,6 +85,31 @@ Shot Visit(HANDLE process, HWND window, const Page& page)
     return ClientShot(window);
 }
 
+// The start page's "Themes" card, in the main window's client area (the window at its first
+// size), in the row of the "Navigation bar" card.
+const POINT kThemesCard = {588, 343};
+
+// The themes page, from the start page's card.
+void ShowThemesPage(HANDLE process, HWND window)
+{
+    e2e::PressKey(window, VK_F2);  // the start page
+    e2e::WaitUntil(process, window, [&] { return e2e::ReachesMainWindow(window, kThemesCard); });
+    Settle(process, window);
+    e2e::MoveTo(window, kThemesCard.x, kThemesCard.y);
+    e2e::MoveTo(window, kThemesCard.x, kThemesCard.y, MOUSEEVENTF_LEFTDOWN);
+    e2e::MoveTo(window, kThemesCard.x, kThemesCard.y, MOUSEEVENTF_LEFTUP);
+}
+
+// Where the panel's centre lies across the main window's client area, as a share of its width.
+double PanelCentre(HWND window, HWND panel)
+{
+    RECT client, rect;
+    GetClientRect(window, &client);
+    GetWindowRect(panel, &rect);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+    return client.right > 0 ? (rect.left + rect.right) / 2.0 / client.right : 0.0;
+}
+
 }  // namespace
 
 TEST(Maximize, PagesLookTheSameAfterMaximizeAndRestore)
@@ -141,6 +170,58 @@ TEST(Maximize, TheNavBarsPageIsWholeRightAfterMaximizeAndRestore)
         Settle(program.Handle(), window);
         EXPECT_LT(ChangedShare(before, ClientShot(window)), 0.005)
             << "the nav bars page differs right after maximize and restore";
+    }
+    DWORD exitCode = 1;
+    const bool ended = program.CloseAndWait(window, &exitCode);
+    ASSERT_TRUE(window) << "no main window";
+    EXPECT_TRUE(ended) << "the program did not exit";
+}
+
+// Maximized until the border rests and restored again on one page, without showing another page
+// in between. Maximized, the page's panel stays centred in the wider page (the themes page once
+// kept its windows where they were and left the rest of the window unpainted). Restored, the page
+// looks as it did before at once: its prompt drawn at its own size, not the maximized picture
+// squashed, and the texture panel's group frames painted.
+TEST(Maximize, EachPageFollowsTheMaximizeAndIsWholeRightAfterTheRestore)
+{
+    ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
+    ASSERT_EQ("", e2e::CopyProgramRoot("root-maximize-whole"));
+    e2e::ProgramProcess program("root-maximize-whole");
+    ASSERT_TRUE(program.Started());
+    HWND window = program.WaitForMainWindow();
+    if (window) {
+        HANDLE process = program.Handle();
+        ASSERT_EQ("", e2e::OpenNewNavigationBar(process, window));
+        struct Case {
+            const char* name;
+            std::function<void()> show;
+            int panelItems[2];  // two items that only the page's panel has
+        };
+        const Case cases[] = {
+            {"nav bars", [&] { Visit(process, window, kPages[4]); }, {IDC_NAVBAR_GRID, IDC_NAVBAR_ADD}},
+            {"texture", [&] { Visit(process, window, kPages[2]); }, {IDC_TEXTURE_LIST, IDC_TEXTURE_TYPE_GROUP}},
+            {"themes", [&] { ShowThemesPage(process, window); }, {IDC_THEME_APPLY, IDC_THEME_SELECTION}},
+        };
+        for (const Case& page : cases) {
+            SCOPED_TRACE(page.name);
+            page.show();
+            HWND panel = e2e::WaitForPanel(program, window, page.panelItems[0], page.panelItems[1]);
+            ASSERT_TRUE(panel) << "the page's panel does not show";
+            LetSizeRest(process, window);
+            const Shot before = ClientShot(window);
+            const double centre = PanelCentre(window, panel);
+
+            // Maximized until the border has rested, so that the pictures are made at that size.
+            PostMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+            ASSERT_TRUE(e2e::WaitUntil(process, window, [&] { return IsZoomed(window) != FALSE; })) << "not maximized";
+            LetSizeRest(process, window);
+            EXPECT_NEAR(centre, PanelCentre(window, panel), 0.01) << "the panel stays where it was";
+
+            PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+            ASSERT_TRUE(e2e::WaitUntil(process, window, [&] { return !IsZoomed(window); })) << "not restored";
+            Settle(process, window);
+            EXPECT_LT(ChangedShare(before, ClientShot(window)), 0.005) << "the page differs right after the restore";
+        }
     }
     DWORD exitCode = 1;
     const bool ended = program.CloseAndWait(window, &exitCode);
