@@ -228,6 +228,7 @@ BOOL CSCEditor::OnInitDialog()
     EnableToolTips(TRUE);
     m_patch.CreateOver(GetDlgItem(IDC_SC_PATCH_PLACE), IDC_COLOUR_PATCH);
     HideItem(IDC_SC_PATCH_PLACE);
+    ShowWholeRows(this, IDC_SC_SCHEME_LIST);
     return TRUE;
 }
 
