@@ -77,20 +77,36 @@ HWND DockedOf(HWND window, HWND inside)
     return inside && GetParent(inside) == window ? inside : nullptr;
 }
 
+// The program started on a program root of its own with a new bar open and in front, the test's
+// body run with it, and the program closed again.
+void OnNewBar(const char* root, const std::function<void(ProgramProcess&, HWND, KeyboardSession&)>& body)
+{
+    ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
+    ASSERT_EQ("", CopyProgramRoot(root));
+    ProgramProcess program(root);
+    ASSERT_TRUE(program.Started());
+    HWND window = program.WaitForMainWindow();
+    if (window) {
+        const std::string opened = OpenNewNavigationBar(program.Handle(), window);
+        EXPECT_EQ("", opened);
+        if (opened.empty()) {
+            KeyboardSession keys(program, window);
+            // The keys go to the active window, as they do for a user working in it.
+            SetForegroundWindow(window);
+            body(program, window, keys);
+        }
+    }
+    DWORD exitCode = 1;
+    const bool ended = program.CloseAndWait(window, &exitCode);
+    ASSERT_TRUE(window) << "no main window";
+    EXPECT_TRUE(ended) << "the program did not exit";
+}
+
 }  // namespace
 
 TEST(Keyboard, TabWalksThePanelTheTilesAndTheSideBarAndEnterShowsAPage)
 {
-    ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
-    ASSERT_EQ("", CopyProgramRoot("root-keyboard"));
-    ProgramProcess program("root-keyboard");
-    ASSERT_TRUE(program.Started());
-    HWND window = program.WaitForMainWindow();
-    if (window) {
-        ASSERT_EQ("", OpenNewNavigationBar(program.Handle(), window));
-        KeyboardSession keys(program, window);
-        // The keys go to the active window, as they do for a user working in it.
-        SetForegroundWindow(window);
+    OnNewBar("root-keyboard", [](ProgramProcess& program, HWND window, KeyboardSession& keys) {
         keys.Press(VK_F4);
         HWND text = WaitForPanel(program, window, IDC_TEXT_FONT_LIST, IDC_TEXT_POINT_SIZE);
         ASSERT_TRUE(text) << "no text page after F4";
@@ -116,11 +132,7 @@ TEST(Keyboard, TabWalksThePanelTheTilesAndTheSideBarAndEnterShowsAPage)
             grid = FindWindowOf(program.Id(), [](HWND w) { return GetDlgCtrlID(w) == kGridTree; }, window);
             return grid != nullptr;
         })) << "Enter on the Nav Bars button shows no grid";
-    }
-    DWORD exitCode = 1;
-    const bool ended = program.CloseAndWait(window, &exitCode);
-    ASSERT_TRUE(window) << "no main window";
-    EXPECT_TRUE(ended) << "the program did not exit";
+    });
 }
 
 // On every editing page, Shift+Tab goes back through the same stops as Tab came: from the focus
@@ -138,15 +150,7 @@ TEST(Keyboard, ShiftTabRetracesTabOnEveryEditingPage)
         {"texture", VK_F6, IDC_TEXTURE_LIST},    {"size", VK_F7, IDC_SIZE_SLIDER},
         {"nav bars", VK_F8, kGridTree},
     };
-    ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
-    ASSERT_EQ("", CopyProgramRoot("root-keyboard-back"));
-    ProgramProcess program("root-keyboard-back");
-    ASSERT_TRUE(program.Started());
-    HWND window = program.WaitForMainWindow();
-    if (window) {
-        ASSERT_EQ("", OpenNewNavigationBar(program.Handle(), window));
-        KeyboardSession keys(program, window);
-        SetForegroundWindow(window);
+    OnNewBar("root-keyboard-back", [&](ProgramProcess& program, HWND window, KeyboardSession& keys) {
         for (const Page& page : pages) {
             SCOPED_TRACE(page.name);
             keys.Press(page.key);
@@ -158,7 +162,7 @@ TEST(Keyboard, ShiftTabRetracesTabOnEveryEditingPage)
                 return panel && (focus == panel || IsChild(panel, focus));
             })) << "the page's panel shows without the focus";
 
-            // Tab on until the main window holds the keyboard (the REVERT tile), once more (STYLE).
+            // Tab on until the main window holds the keyboard (the REVERT tile), and once more.
             std::vector<HWND> forward;
             keys.Press(VK_TAB);
             forward.push_back(FocusOf(window));
@@ -181,9 +185,5 @@ TEST(Keyboard, ShiftTabRetracesTabOnEveryEditingPage)
                     << " where Tab " << at + 1 << " reached " << GetDlgCtrlID(forward[at]);
             }
         }
-    }
-    DWORD exitCode = 1;
-    const bool ended = program.CloseAndWait(window, &exitCode);
-    ASSERT_TRUE(window) << "no main window";
-    EXPECT_TRUE(ended) << "the program did not exit";
+    });
 }
