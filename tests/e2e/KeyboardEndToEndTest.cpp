@@ -143,12 +143,15 @@ TEST(Keyboard, ShiftTabRetracesTabOnEveryEditingPage)
     struct Page {
         const char* name;
         WORD key;
-        int item;  // a control of the page's panel
+        int item, otherItem;  // a control of the page's panel (or of its other panel)
     };
+    // The colour page shows the editor the user chose last, the simple or the advanced one.
     const Page pages[] = {
-        {"text", VK_F4, IDC_TEXT_FONT_LIST},     {"colour", VK_F5, IDC_SC_SCHEME_LIST},
-        {"texture", VK_F6, IDC_TEXTURE_LIST},    {"size", VK_F7, IDC_SIZE_SLIDER},
-        {"nav bars", VK_F8, kGridTree},
+        {"text", VK_F4, IDC_TEXT_FONT_LIST, 0},
+        {"colour", VK_F5, IDC_SC_SCHEME_LIST, IDC_HSV_SCHEME_LIST},
+        {"texture", VK_F6, IDC_TEXTURE_LIST, 0},
+        {"size", VK_F7, IDC_SIZE_SLIDER, 0},
+        {"nav bars", VK_F8, kGridTree, 0},
     };
     OnNewBar("root-keyboard-back", [&](ProgramProcess& program, HWND window, KeyboardSession& keys) {
         for (const Page& page : pages) {
@@ -156,7 +159,10 @@ TEST(Keyboard, ShiftTabRetracesTabOnEveryEditingPage)
             keys.Press(page.key);
             HWND panel = nullptr;
             ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] {
-                HWND item = FindWindowOf(program.Id(), [&](HWND w) { return GetDlgCtrlID(w) == page.item; }, window);
+                HWND item = FindWindowOf(program.Id(), [&](HWND w) {
+                    const int id = GetDlgCtrlID(w);
+                    return id == page.item || (page.otherItem && id == page.otherItem);
+                }, window);
                 panel = DockedOf(window, item);
                 const HWND focus = FocusOf(window);
                 return panel && (focus == panel || IsChild(panel, focus));
