@@ -57,21 +57,30 @@ HWND DockedWindowOf(HWND dialog, HWND focus)
     return focus;
 }
 
-// The tab stops of a docked panel in the dialog manager's order (nested control parents
-// included), the first one first.
-std::vector<HWND> PanelTabStops(HWND panel)
+// The tab stops of a window in the dialog manager's order (nested control parents included),
+// the first one first. A stop that hosts dialogs of its own (the pages of a tab control) is
+// followed by their stops: Tab walks on from the tab into its page.
+void AddTabStops(HWND parent, std::vector<HWND>& stops)
 {
-    std::vector<HWND> stops;
-    if (!panel || !::IsWindowVisible(panel))
-        return stops;
-    const HWND first = ::GetNextDlgTabItem(panel, nullptr, FALSE);
+    const HWND first = ::GetNextDlgTabItem(parent, nullptr, FALSE);
     for (HWND at = first; at && stops.size() < 512;) {
-        if (::IsWindowVisible(at) && ::IsWindowEnabled(at) && (::GetWindowLongA(at, GWL_STYLE) & WS_TABSTOP))
+        if (::IsWindowVisible(at) && ::IsWindowEnabled(at) && (::GetWindowLongA(at, GWL_STYLE) & WS_TABSTOP)) {
             stops.push_back(at);
-        at = ::GetNextDlgTabItem(panel, at, FALSE);
+            for (HWND page = ::GetWindow(at, GW_CHILD); page; page = ::GetWindow(page, GW_HWNDNEXT))
+                if ((::GetWindowLongA(page, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) && ::IsWindowVisible(page))
+                    AddTabStops(page, stops);
+        }
+        at = ::GetNextDlgTabItem(parent, at, FALSE);
         if (at == first)
             break;
     }
+}
+
+std::vector<HWND> PanelTabStops(HWND panel)
+{
+    std::vector<HWND> stops;
+    if (panel && ::IsWindowVisible(panel))
+        AddTabStops(panel, stops);
     return stops;
 }
 

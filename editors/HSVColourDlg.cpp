@@ -122,6 +122,7 @@ BOOL CHSVColourDlg::OnInitDialog()
     m_field.CreateOver(GetDlgItem(IDC_HSV_FIELD_PLACE), IDC_HSV_FIELD);
     m_strip.CreateOver(GetDlgItem(IDC_HSV_STRIP_PLACE), IDC_HSV_STRIP);
     m_patch.CreateOver(GetDlgItem(IDC_HSV_PATCH_PLACE), IDC_COLOUR_PATCH);
+    ShowWholeRows(this, IDC_HSV_SCHEME_LIST);
     COptions* record = GetPanelServices().GetOptions();
     const int display = record ? record->GetColourPanelPref(kColourDisplayPref) : 0;
     const int input = record ? record->GetColourPanelPref(kColourInputTypePref) : 0;

@@ -157,6 +157,14 @@ BOOL CNavBarPropertyPage::PreTranslateMessage(MSG* msg)
             Notify(kSettingFontSize);
         return TRUE;  // nothing on a page closes on Enter
     }
+    // Shift+Tab from the page's first control goes back to the tab it came in from, not round
+    // to the page's last control.
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && ::GetKeyState(VK_SHIFT) < 0 &&
+        ::GetKeyState(VK_CONTROL) >= 0 && m_tab && m_tab->GetSafeHwnd() && ::IsChild(m_hWnd, msg->hwnd) &&
+        ::GetNextDlgTabItem(m_hWnd, nullptr, FALSE) == msg->hwnd) {
+        m_tab->SetFocus();
+        return TRUE;
+    }
     return CDialog::PreTranslateMessage(msg);
 }
 
@@ -643,8 +651,11 @@ void CNavBarButtonTab::OnSelChange(NMHDR*, LRESULT* result)
 
 BOOL CNavBarButtonTab::PreTranslateMessage(MSG* msg)
 {
-    if (msg->hwnd == m_hWnd && msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && m_currentPage &&
-        m_currentPage->GetSafeHwnd()) {
+    // The page is no control parent of the panel's dialog manager: Tab goes on from the tab into
+    // the page here. Shift+Tab goes back to the panel's control before the tab, as the dialog
+    // manager moves it.
+    if (msg->hwnd == m_hWnd && msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && ::GetKeyState(VK_SHIFT) >= 0 &&
+        m_currentPage && m_currentPage->GetSafeHwnd()) {
         if (HWND first = ::GetNextDlgTabItem(m_currentPage->GetSafeHwnd(), nullptr, FALSE))
             ::SetFocus(first);
         return TRUE;

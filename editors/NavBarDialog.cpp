@@ -629,6 +629,10 @@ void CNavBarDialog::OnSize(UINT, int cx, int cy)
     if (CWnd* group = GetDlgItem(IDC_NAVBAR_GROUP))
         group->SetWindowPos((HWND)nullptr, 4, top - 16, cx - 15, cy - top + 7, SWP_NOZORDER | SWP_NOACTIVATE);
     m_grid.SetWindowPos((HWND)nullptr, 10, top, cx - 28, cy - top - 36, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The grid's frame is trimmed so that its rows below the header show whole.
+    CTreeListCtrl& tree = m_grid.GetTree();
+    if (tree.GetSafeHwnd())
+        TrimToWholeRows(m_grid.GetSafeHwnd(), tree.GetSafeHwnd(), static_cast<int>(tree.SendMessage(TVM_GETITEMHEIGHT)));
     int x = 10;
     for (int id : {IDC_NAVBAR_ADD, IDC_NAVBAR_ADD_SEPARATOR, IDC_NAVBAR_DELETE}) {
         CWnd* button = GetDlgItem(id);

@@ -228,6 +228,7 @@ BOOL CSCEditor::OnInitDialog()
     EnableToolTips(TRUE);
     m_patch.CreateOver(GetDlgItem(IDC_SC_PATCH_PLACE), IDC_COLOUR_PATCH);
     HideItem(IDC_SC_PATCH_PLACE);
+    ShowWholeRows(this, IDC_SC_SCHEME_LIST);
     return TRUE;
 }
 
@@ -288,31 +289,49 @@ void CSCEditor::OnAdvanced()
     }
 }
 
+bool CSCEditor::StepSwatchFocus(bool backwards)
+{
+    HWND focus = ::GetFocus();
+    HWND list = ::GetDlgItem(m_hWnd, IDC_SC_SCHEME_LIST);
+    // The control the dialog puts after the list: where the greys hand on, and where
+    // Shift+Tab comes back into them from.
+    HWND afterList = list ? ::GetNextDlgTabItem(m_hWnd, list, FALSE) : nullptr;
+    enum { kNone, kList, kGrid, kGreys, kAfter } next = kNone;
+    if (m_grid.GetCursor() >= 0)
+        next = backwards ? kList : kGreys;
+    else if (m_greys.GetCursor() >= 0)
+        next = backwards ? kGrid : kAfter;
+    else if (focus && focus == list && !backwards)
+        next = kGrid;
+    else if (focus && focus == afterList && afterList != list && backwards)
+        next = kGreys;
+    m_grid.SetCursorShown(next == kGrid);
+    m_greys.SetCursorShown(next == kGreys);
+    switch (next) {
+    case kGrid: m_grid.SetFocus(); return true;
+    case kGreys: m_greys.SetFocus(); return true;
+    case kList: ::SetFocus(list); return true;
+    case kAfter:
+        if (!afterList || afterList == list)
+            return false;
+        ::SetFocus(afterList);
+        return true;
+    default: return false;
+    }
+}
+
 BOOL CSCEditor::PreTranslateMessage(MSG* msg)
 {
     if (msg && msg->message == WM_KEYDOWN) {
         const WPARAM key = msg->wParam;
         HWND focus = ::GetFocus();
         // Tab walks from the list into the grid, then the greys, then on through the
-        // dialog's controls. The grid and the greys are no tab stops: the dialog's own Tab
-        // handling would move the focus straight past them (back to the list, which hides
-        // the cursors again), so the Tab that enters them is taken here.
-        if (key == VK_TAB) {
-            if (focus && focus == ::GetDlgItem(m_hWnd, IDC_SC_SCHEME_LIST)) {
-                m_grid.SetCursorShown(1);
-                m_greys.SetCursorShown(0);
-                m_grid.SetFocus();
-                return TRUE;
-            } else if (m_grid.GetCursor() >= 0) {
-                m_grid.SetCursorShown(0);
-                m_greys.SetCursorShown(1);
-                m_greys.SetFocus();
-                return TRUE;
-            } else {
-                m_grid.SetCursorShown(0);
-                m_greys.SetCursorShown(0);
-            }
-        }
+        // dialog's controls; Shift+Tab walks the same way back. The grid and the greys are no
+        // tab stops: the dialog's own Tab handling would move the focus straight past them
+        // (back to the list, which hides the cursors again), so every Tab that enters or
+        // leaves them is taken here.
+        if (key == VK_TAB && ::GetKeyState(VK_CONTROL) >= 0 && StepSwatchFocus(::GetKeyState(VK_SHIFT) < 0))
+            return TRUE;
         if (m_grid.GetCursor() >= 0) {
             switch (key) {
             case VK_RETURN:

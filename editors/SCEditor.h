@@ -76,6 +76,10 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // One Tab (or Shift+Tab) step into, through or out of the grid and the greys; false when
+    // the step is the dialog's own.
+    bool StepSwatchFocus(bool backwards);
+
     CColourSwatchList m_grid;
     CGreySwatchBar m_greys;
     CString m_percentFormat;

@@ -52,24 +52,6 @@ void MoveItem(CWnd* parent, int id, const RECT& rect)
                            SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// A list box shows whole rows: a row cut at the bottom edge reads as half an item. The
-// resource gives heights in dialog units and the rows are pixels, so the box is trimmed to the
-// rows it holds.
-void ShowWholeRows(CWnd* parent, int id)
-{
-    CWnd* list = parent->GetDlgItem(id);
-    if (!list)
-        return;
-    const int row = static_cast<int>(list->SendMessage(LB_GETITEMHEIGHT, 0, 0));
-    RECT client, outer;
-    list->GetClientRect(&client);
-    if (row <= 0 || client.bottom < row || client.bottom % row == 0)
-        return;
-    list->GetWindowRect(&outer);
-    list->SetWindowPos((HWND)nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top - client.bottom % row,
-                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 // The first line of a story's text, for the story selector.
 CString FirstLine(const CString& text)
 {

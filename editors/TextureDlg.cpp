@@ -224,6 +224,7 @@ void CTextureDlg::Layout()
                             SWP_NOZORDER | SWP_NOACTIVATE);
     if (CWnd* list = GetDlgItem(IDC_TEXTURE_LIST))
         list->SetWindowPos((HWND)nullptr, 3, labelBottom + 3, kListWidth, kListHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWholeRows(this, IDC_TEXTURE_LIST);
     if (m_gallery && m_gallery->GetSafeHwnd()) {
         const RECT area = GalleryArea();
         m_gallery->SetWindowPos((HWND)nullptr, area.left, area.top, std::max(0, (int)(area.right - area.left)),

@@ -82,6 +82,19 @@ RECT MenuWorkAreaAt(const RECT& rect) {
   return work;
 }
 
+namespace {
+
+// The main window's own surface: the window itself and the windows right on it that draw for
+// it (the preview the bar is shown in). A docked panel and its controls keep their own moves: a
+// menu left for them would stay open over them with nothing to close it.
+bool IsOwnerSurface(HWND owner, HWND window) {
+  if (!owner || !window) return false;
+  if (window == owner) return true;
+  return ::GetParent(window) == owner && !(::GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_CONTROLPARENT);
+}
+
+}  // namespace
+
 bool IsMenuPreviewWindow(HWND window) {
   char name[32] = "";
   return window && ::GetClassNameA(window, name, sizeof name) && std::strcmp(name, kClassName) == 0;
@@ -351,13 +364,13 @@ void CMenuRenderWnd::OnMouseMove(POINT point) {
     else ::ReleaseCapture();
     m_previousCapture = nullptr;
     if (IsMenuPreviewWindow(under)) return;
-    HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
-    if (owner && under && ::GetAncestor(under, GA_ROOT) == owner) {
+    if (IsOwnerSurface(::GetWindow(m_hWnd, GW_OWNER), under)) {
       SetHotItem(-1);
       return;
     }
-    // Out of the program: the bar's button is no longer hovered either, so that coming back
-    // onto it shows its Over state and opens its menu again.
+    // Onto a panel under the preview or out of the program: the bar's button is no longer
+    // hovered either, so that coming back onto it shows its Over state and opens its menu
+    // again.
     if (CNavBar* bar = MenuPreviewSettings().bar) {
       bar->HideMenuPreview();
       bar->SetHoverButton(-1, 1);

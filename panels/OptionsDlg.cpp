@@ -541,3 +541,21 @@ void COptionsDlg::OnPropertyCommand(UINT id)
     CCommandMessage message;
     services.HandleManagerMessage(&message);
 }
+
+bool TrimToWholeRows(HWND window, HWND list, int rowHeight)
+{
+    RECT client, outer;
+    if (!window || !list || rowHeight <= 0 || !::GetClientRect(list, &client) || client.bottom < rowHeight ||
+        client.bottom % rowHeight == 0 || !::GetWindowRect(window, &outer))
+        return false;
+    return ::SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left,
+                          outer.bottom - outer.top - client.bottom % rowHeight,
+                          SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
+}
+
+void ShowWholeRows(CWnd* parent, int id)
+{
+    CWnd* list = parent ? parent->GetDlgItem(id) : nullptr;
+    if (list)
+        TrimToWholeRows(list->GetSafeHwnd(), list->GetSafeHwnd(), static_cast<int>(list->SendMessage(LB_GETITEMHEIGHT, 0, 0)));
+}

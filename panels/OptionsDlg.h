@@ -111,3 +111,12 @@ private:
 // The leading decimal integer of a text: blanks skipped, conversion stops at the first
 // non-digit; 0 for none.
 int LeadingInteger(const char* text);
+
+// A list shows whole rows: a row cut at the bottom edge reads as half an item. Layouts and
+// resources give heights in pixels or dialog units that are no multiple of the row, so the
+// window is trimmed at the bottom by what the list's client area holds beyond whole rows of the
+// given height. The window is the list itself or a frame whose height the list follows (a grid
+// with its header). True when it was trimmed.
+bool TrimToWholeRows(HWND window, HWND list, int rowHeight);
+// The same for a list box item of a dialog.
+void ShowWholeRows(CWnd* parent, int id);

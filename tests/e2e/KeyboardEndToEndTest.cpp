@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "editors/ColourEditorsResource.h"
 #include "editors/SizeTextResource.h"
+#include "editors/TextureResource.h"
 #include "tests/e2e/NavBarGrid.h"
 #include "tests/e2e/ProgramSession.h"
 
@@ -67,20 +69,44 @@ private:
     HWND window_;
 };
 
+// The window right below the main window that holds the window: the page's panel.
+HWND DockedOf(HWND window, HWND inside)
+{
+    while (inside && GetParent(inside) && GetParent(inside) != window)
+        inside = GetParent(inside);
+    return inside && GetParent(inside) == window ? inside : nullptr;
+}
+
+// The program started on a program root of its own with a new bar open and in front, the test's
+// body run with it, and the program closed again.
+void OnNewBar(const char* root, const std::function<void(ProgramProcess&, HWND, KeyboardSession&)>& body)
+{
+    ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
+    ASSERT_EQ("", CopyProgramRoot(root));
+    ProgramProcess program(root);
+    ASSERT_TRUE(program.Started());
+    HWND window = program.WaitForMainWindow();
+    if (window) {
+        const std::string opened = OpenNewNavigationBar(program.Handle(), window);
+        EXPECT_EQ("", opened);
+        if (opened.empty()) {
+            KeyboardSession keys(program, window);
+            // The keys go to the active window, as they do for a user working in it.
+            SetForegroundWindow(window);
+            body(program, window, keys);
+        }
+    }
+    DWORD exitCode = 1;
+    const bool ended = program.CloseAndWait(window, &exitCode);
+    ASSERT_TRUE(window) << "no main window";
+    EXPECT_TRUE(ended) << "the program did not exit";
+}
+
 }  // namespace
 
 TEST(Keyboard, TabWalksThePanelTheTilesAndTheSideBarAndEnterShowsAPage)
 {
-    ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
-    ASSERT_EQ("", CopyProgramRoot("root-keyboard"));
-    ProgramProcess program("root-keyboard");
-    ASSERT_TRUE(program.Started());
-    HWND window = program.WaitForMainWindow();
-    if (window) {
-        ASSERT_EQ("", OpenNewNavigationBar(program.Handle(), window));
-        KeyboardSession keys(program, window);
-        // The keys go to the active window, as they do for a user working in it.
-        SetForegroundWindow(window);
+    OnNewBar("root-keyboard", [](ProgramProcess& program, HWND window, KeyboardSession& keys) {
         keys.Press(VK_F4);
         HWND text = WaitForPanel(program, window, IDC_TEXT_FONT_LIST, IDC_TEXT_POINT_SIZE);
         ASSERT_TRUE(text) << "no text page after F4";
@@ -106,9 +132,64 @@ TEST(Keyboard, TabWalksThePanelTheTilesAndTheSideBarAndEnterShowsAPage)
             grid = FindWindowOf(program.Id(), [](HWND w) { return GetDlgCtrlID(w) == kGridTree; }, window);
             return grid != nullptr;
         })) << "Enter on the Nav Bars button shows no grid";
-    }
-    DWORD exitCode = 1;
-    const bool ended = program.CloseAndWait(window, &exitCode);
-    ASSERT_TRUE(window) << "no main window";
-    EXPECT_TRUE(ended) << "the program did not exit";
+    });
+}
+
+// On every editing page, Shift+Tab goes back through the same stops as Tab came: from the focus
+// the first Tab gives, on through the panel and out onto the REVERT and STYLE tiles, Shift+Tab
+// retraces each step in reverse. Every control the keys reach in the panel shows its focus.
+TEST(Keyboard, ShiftTabRetracesTabOnEveryEditingPage)
+{
+    struct Page {
+        const char* name;
+        WORD key;
+        int item, otherItem;  // a control of the page's panel (or of its other panel)
+    };
+    // The colour page shows the editor the user chose last, the simple or the advanced one.
+    const Page pages[] = {
+        {"text", VK_F4, IDC_TEXT_FONT_LIST, 0},
+        {"colour", VK_F5, IDC_SC_SCHEME_LIST, IDC_HSV_SCHEME_LIST},
+        {"texture", VK_F6, IDC_TEXTURE_LIST, 0},
+        {"size", VK_F7, IDC_SIZE_SLIDER, 0},
+        {"nav bars", VK_F8, kGridTree, 0},
+    };
+    OnNewBar("root-keyboard-back", [&](ProgramProcess& program, HWND window, KeyboardSession& keys) {
+        for (const Page& page : pages) {
+            SCOPED_TRACE(page.name);
+            keys.Press(page.key);
+            HWND panel = nullptr;
+            ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] {
+                HWND item = FindWindowOf(program.Id(), [&](HWND w) {
+                    const int id = GetDlgCtrlID(w);
+                    return id == page.item || (page.otherItem && id == page.otherItem);
+                }, window);
+                panel = DockedOf(window, item);
+                const HWND focus = FocusOf(window);
+                return panel && (focus == panel || IsChild(panel, focus));
+            })) << "the page's panel shows without the focus";
+
+            // Tab on until the main window holds the keyboard (the REVERT tile), and once more.
+            std::vector<HWND> forward;
+            keys.Press(VK_TAB);
+            forward.push_back(FocusOf(window));
+            for (int presses = 0; forward.back() != window && presses < 24; ++presses) {
+                keys.Press(VK_TAB);
+                forward.push_back(FocusOf(window));
+            }
+            ASSERT_EQ(window, forward.back()) << "Tab never leaves the panel";
+            keys.Press(VK_TAB);
+            for (size_t at = 0; at + 1 < forward.size(); ++at) {
+                const HWND control = forward[at];
+                EXPECT_TRUE(IsChild(panel, control)) << "Tab " << at + 1 << " left the panel";
+                EXPECT_FALSE(Ask(control, WM_QUERYUISTATE) & UISF_HIDEFOCUS)
+                    << "control " << GetDlgCtrlID(control) << " hides its focus after Tab " << at + 1;
+            }
+            for (size_t at = forward.size(); at-- > 0;) {
+                keys.Press(VK_TAB, true);
+                EXPECT_EQ(forward[at], FocusOf(window))
+                    << "Shift+Tab " << forward.size() - at << " reaches control " << GetDlgCtrlID(FocusOf(window))
+                    << " where Tab " << at + 1 << " reached " << GetDlgCtrlID(forward[at]);
+            }
+        }
+    });
 }

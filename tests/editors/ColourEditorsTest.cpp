@@ -89,6 +89,21 @@ void PressKey(WORD key)
     PumpFor(60);
 }
 
+void PressKeyWithShift(WORD key)
+{
+    INPUT input[4] = {};
+    for (INPUT& one : input)
+        one.type = INPUT_KEYBOARD;
+    input[0].ki.wVk = VK_SHIFT;
+    input[1].ki.wVk = key;
+    input[2].ki.wVk = key;
+    input[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    input[3].ki.wVk = VK_SHIFT;
+    input[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    ::SendInput(4, input, sizeof input[0]);
+    PumpFor(60);
+}
+
 void TypeText(const char* text)
 {
     for (; *text; ++text) {
@@ -232,6 +247,25 @@ TEST_F(ColourEditors, SchemeListsTheGraphicsColoursAndKeepsTheSelection)
     editor->DestroyWindow();
 }
 
+// The scheme list of either editor shows whole rows, none cut in half at its bottom edge.
+TEST_F(ColourEditors, SchemeListsShowWholeRows)
+{
+    auto simple = Make<CSCEditor>(IDD_SCEDITOR);
+    auto advanced = Make<CHSVColourDlg>(IDD_HSVCOLOUR);
+    ASSERT_TRUE(simple && advanced);
+    for (HWND list : {::GetDlgItem(simple->GetSafeHwnd(), IDC_SC_SCHEME_LIST),
+                      ::GetDlgItem(advanced->GetSafeHwnd(), IDC_HSV_SCHEME_LIST)}) {
+        const int row = static_cast<int>(::SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+        RECT client;
+        ::GetClientRect(list, &client);
+        ASSERT_GT(row, 0);
+        EXPECT_GE(client.bottom, row);
+        EXPECT_EQ(0, client.bottom % row) << "list " << ::GetDlgCtrlID(list) << " is " << client.bottom << " high, rows " << row;
+    }
+    advanced->DestroyWindow();
+    simple->DestroyWindow();
+}
+
 TEST_F(ColourEditors, GridAndGreysRecolourByMouseAndKeyboard)
 {
     auto editor = Make<CSCEditor>(IDD_SCEDITOR);
@@ -280,6 +314,24 @@ TEST_F(ColourEditors, GridAndGreysRecolourByMouseAndKeyboard)
     PressKey(VK_RIGHT);
     PressKey(VK_SPACE);
     EXPECT_EQ(RGB(0x66, 0x66, 0x66), m_record.GetColourValue(1));
+
+    // Shift+Tab walks back the same way: the grid's cursor, then the list (which hides both).
+    PressKeyWithShift(VK_TAB);
+    EXPECT_EQ(-1, editor->GetGreys().GetCursor());
+    EXPECT_EQ(0, editor->GetGrid().GetCursor());
+    EXPECT_EQ(grid, ::GetFocus());
+    PressKeyWithShift(VK_TAB);
+    EXPECT_EQ(-1, editor->GetGrid().GetCursor());
+    EXPECT_EQ(::GetDlgItem(panel, IDC_SC_SCHEME_LIST), ::GetFocus());
+    // From the greys Tab goes on to the model combo, and Shift+Tab from there back into the greys.
+    PressKey(VK_TAB);
+    PressKey(VK_TAB);
+    PressKey(VK_TAB);
+    EXPECT_EQ(-1, editor->GetGreys().GetCursor());
+    EXPECT_EQ(combo, ::GetFocus());
+    PressKeyWithShift(VK_TAB);
+    EXPECT_EQ(0, editor->GetGreys().GetCursor());
+    EXPECT_EQ(editor->GetGreys().GetSafeHwnd(), ::GetFocus());
 
     // A grey clicked with the mouse on the page background.
     ::SendDlgItemMessageA(panel, IDC_SC_SCHEME_LIST, LB_SETCURSEL, 0, 0);

@@ -185,6 +185,22 @@ TEST_F(NavBarEditor, GridShowsTheBarWithItsAddRows)
     EXPECT_EQ(rows[0], Tree().GetSelectedItem());
 }
 
+// The grid shows whole rows below its header at every height the page gives the panel (the
+// window at its default size and maximized among them), none cut at its bottom edge.
+TEST_F(NavBarEditor, GridShowsWholeRowsAtEveryPanelHeight)
+{
+    const int row = static_cast<int>(Tree().SendMessage(TVM_GETITEMHEIGHT));
+    ASSERT_GT(row, 0);
+    for (int height : {300, 301, 337, 350, 420, 455}) {
+        dialog.SetWindowPos((HWND)nullptr, 0, 0, 860, height, SWP_NOZORDER | SWP_NOMOVE);
+        Pump();
+        RECT client;
+        Tree().GetClientRect(&client);
+        EXPECT_GE(client.bottom, row) << height;
+        EXPECT_EQ(0, client.bottom % row) << "panel " << height << " high: grid " << client.bottom << ", rows " << row;
+    }
+}
+
 TEST_F(NavBarEditor, CellEditsCommitOrCancelIntoTheBar)
 {
     std::vector<HTREEITEM> rows = Rows();

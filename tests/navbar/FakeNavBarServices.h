@@ -24,6 +24,7 @@ class CFakeNavBarServices : public CNavBarServices, public COptionsServices {
   COptions* GetCurrentOptions() override { return &graphic; }
   bool HasOperationsManager() override { return true; }
   bool IsNavBarMode() override { return navBarMode; }
+  HWND GetMainWindow() override { return mainWindow; }
   void SetNavBarMode(bool on) override { navBarMode = on; }
   void NotifyChanged(COptions*, StyleChangeMask, bool) override {}
   void NotifyTextChanged(bool, int) override {}
@@ -102,6 +103,7 @@ class CFakeNavBarServices : public CNavBarServices, public COptionsServices {
   COptions graphic;
   CNavBar bar;
   bool navBarMode = true;
+  HWND mainWindow = nullptr;  // the owner of the menu preview's popups
   bool needsLeaveNotify = false;
   unsigned orientationAnswer = 32906;
   int editorKind = 0;        // 0: not started by an HTML editor

@@ -164,4 +164,53 @@ TEST_F(MenuPreviewTest, HoveringMovesTheMenuFromButtonToButtonAndLeavingClosesIt
   EXPECT_EQ(nullptr, MenuPreviewSettings().bar);
 }
 
+// Leaving the menu onto the main window's own surface (the preview beside it) only clears its
+// highlight; leaving it onto a control of a panel docked in the main window closes it and ends
+// the button's hover, or it would stay open over the panel with nothing to close it.
+TEST_F(MenuPreviewTest, LeavingTheMenuForAPanelClosesItAndForThePreviewKeepsIt) {
+  WNDCLASSA surface = {};
+  surface.lpfnWndProc = ::DefWindowProcA;
+  surface.hInstance = ::GetModuleHandleA(nullptr);
+  surface.lpszClassName = "BwMenuTestSurface";
+  ::RegisterClassA(&surface);
+  const auto make = [](DWORD exStyle, const char* name, DWORD style, int x, int y, int w, int h, HWND parent) {
+    return ::CreateWindowExA(exStyle, name, "", style | WS_VISIBLE, x, y, w, h, parent, nullptr,
+                             ::GetModuleHandleA(nullptr), nullptr);
+  };
+  // A main window with the preview along its top and a docked panel with a button below it.
+  // Topmost: no other program's window on the display may lie under the points moved to.
+  HWND main = make(WS_EX_TOPMOST, "BwMenuTestSurface", WS_POPUP, 0, 0, 400, 300, nullptr);
+  HWND preview = make(0, "BwMenuTestSurface", WS_CHILD, 0, 0, 400, 100, main);
+  HWND panel = make(WS_EX_CONTROLPARENT, "BwMenuTestSurface", WS_CHILD, 0, 150, 400, 150, main);
+  HWND control = make(0, "BUTTON", WS_CHILD, 10, 10, 100, 30, panel);
+  ASSERT_TRUE(main && preview && panel && control);
+  services.mainWindow = main;
+  bar.SetMenuDirection(0);
+  OnNavBarPreviewMouse(POINT{135, 5}, POINT{235, 55}, 0);  // button 1: its menu opens at 230, 70
+  CMenuRenderWnd* menu = bar.GetMenuPreview();
+  ASSERT_NE(nullptr, menu);
+  ASSERT_EQ(main, ::GetWindow(menu->GetSafeHwnd(), GW_OWNER));
+  const RECT entry = menu->GetItem(0)->GetRect();
+  const auto moveTo = [&](POINT screen) {
+    ::ScreenToClient(menu->GetSafeHwnd(), &screen);
+    menu->OnMouseMove(screen);
+  };
+
+  menu->OnMouseMove(POINT{entry.left + 5, entry.top + 2});
+  EXPECT_EQ(0, menu->GetHotItem());
+  moveTo(POINT{50, 60});  // the preview
+  EXPECT_EQ(-1, menu->GetHotItem());
+  EXPECT_TRUE(::IsWindowVisible(menu->GetSafeHwnd()));
+  EXPECT_EQ(1, bar.GetHoverButton());
+
+  menu->OnMouseMove(POINT{entry.left + 5, entry.top + 2});
+  moveTo(POINT{30, 170});  // the panel's button
+  EXPECT_FALSE(::IsWindowVisible(menu->GetSafeHwnd()));
+  EXPECT_EQ(-1, bar.GetHoverButton());
+
+  services.mainWindow = nullptr;
+  bar.CloseMenuPreview();
+  ::DestroyWindow(main);
+}
+
 #endif  // _WIN32
