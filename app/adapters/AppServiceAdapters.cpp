@@ -3,6 +3,7 @@
 #include "app/services/AppCommandLineInfo.h"
 #include "app/services/AppServices.h"
 #include "app/services/Errors.h"
+#include "app/services/ExportPaths.h"
 #include "app/adapters/GalleryServiceAdapter.h"
 #include "app/adapters/MenuServiceAdapter.h"
 #include "app/adapters/PanelServiceAdapter.h"
@@ -537,25 +538,6 @@ void FeedNavBarPreview(int screenX, int screenY, int flags)
         return;
     const POINT screen = {screenX, screenY};
     OnNavBarPreviewMouse(window->DesignPointFromScreen(screen), screen, flags);
-}
-
-CString GetTempExportPath(int exportType)
-{
-    // In this instance's own temporary folder: another instance's estimate is not ours to
-    // reuse or overwrite. Without the application, the system's temporary folder.
-    CWidgetsApp* app = App();
-    CString folder = app ? app->GetTempFolderPath() : CString();
-    if (folder.IsEmpty()) {
-        char system[MAX_PATH + 1] = {};
-        const DWORD length = ::GetTempPathA(sizeof system, system);
-        if (length == 0 || length >= sizeof system)
-            return CString();
-        folder = system;
-    } else {
-        CFileUtils::CreateFolder(folder + "temptwg", TRUE);
-    }
-    const char* extension = exportType == 1 ? ".jpg" : exportType == 0 ? ".gif" : ".png";
-    return folder + "temptwg" + extension;
 }
 
 unsigned AskNavBarOrientationBox()

@@ -21,11 +21,6 @@ CNavBar* GetManagerNavBar();
 // left-button press, 0 for a move); outside the preview it clears the bar's hover.
 void FeedNavBarPreview(int screenX, int screenY, int flags);
 
-// The file the export panels write their size estimate to: this instance's temporary folder
-// (created when missing; the system's without an application), "temptwg" and the extension of
-// the export type (1 JPEG ".jpg", 0 GIF ".gif", else ".png"). Empty when no folder is known.
-CString GetTempExportPath(int exportType);
-
 // The navigation bar question: string id of the chosen button (32905 vertical, 32906
 // horizontal, 32916 cancel; a closed box answers cancel).
 unsigned AskNavBarOrientationBox();

@@ -1,6 +1,5 @@
 #include "app/dialogs/GraphicInfoDlg.h"
 
-#include "app/adapters/AppServiceAdapters.h"
 #include "app/services/AppServices.h"
 #include "app/Resource.h"
 #include "util/AppUtilServices.h"
@@ -9,6 +8,7 @@
 #include "document/OperationsServices.h"
 #include "document/Options.h"
 #include "navbar/NavBar.h"
+#include "navbar/NavBarServices.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ void ShowGraphicInfo(COptions* record, CWnd* parent)
     int width = record->GetOutputWidth(), height = record->GetOutputHeight();
     // A bar's record is the button being edited: the graphic is the whole bar.
     COperationsManager* manager = GetOperationsServices().GetOperationsManager();
-    if (CNavBar* bar = manager && manager->IsNavBarMode() ? GetManagerNavBar() : nullptr) {
+    if (CNavBar* bar = manager && manager->IsNavBarMode() ? GetNavBarServices().GetNavBar() : nullptr) {
         width = bar->GetBarWidth();
         height = bar->GetBarHeight();
     }

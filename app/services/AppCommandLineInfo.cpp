@@ -1,5 +1,6 @@
 #include "app/services/AppCommandLineInfo.h"
 
+#include "app/services/AppServices.h"
 #include "app/services/ColourNames.h"
 #include "app/services/Errors.h"
 #include "app/Resource.h"
@@ -280,4 +281,10 @@ CAppCommandLineInfo::StartupAction CAppCommandLineInfo::GetStartupAction() const
     if (m_graphicType != 11)
         return kNewGraphic;
     return kStartPage;
+}
+
+bool IsHostedByEditor()
+{
+    CAppServicesHost* app = GetAppServicesHost();
+    return app && app->GetCommandLine() && app->GetCommandLine()->m_hWndGiven;
 }

@@ -2,12 +2,10 @@
 
 #include "app/services/Errors.h"
 #include "app/Resource.h"
-#include "app/shell/WidgetsDlg.h"
 #include "util/AppUtilServices.h"
 #include "document/OperationsManager.h"
 #include "document/Options.h"
 #include "document/OperationsServices.h"
-#include "app/startup/widgets.h"
 
 #include <shlobj.h>
 #include <shellapi.h>
@@ -19,9 +17,9 @@
 #include <vector>
 
 namespace {
-CWidgetsApp* App()
+CAppServicesHost* App()
 {
-    return dynamic_cast<CWidgetsApp*>(AfxGetApp());
+    return dynamic_cast<CAppServicesHost*>(AfxGetApp());
 }
 
 // The utilities reach the application through this.
@@ -51,6 +49,11 @@ public:
     }
 };
 }  // namespace
+
+CAppServicesHost* GetAppServicesHost()
+{
+    return App();
+}
 
 void InstallAppUtilServices()
 {
@@ -85,6 +88,16 @@ CWidgetsDlg* GetMainDialog()
     return App() ? App()->GetMainDialog() : nullptr;
 }
 
+CWnd* GetMainDialogWindow()
+{
+    return App() ? App()->GetMainDialogWindow() : nullptr;
+}
+
+CUIServices* GetMainUIServices()
+{
+    return App() ? App()->GetMainUIServices() : nullptr;
+}
+
 CWnd* GetMainWnd()
 {
     return AfxGetMainWnd();
@@ -92,17 +105,17 @@ CWnd* GetMainWnd()
 
 CGraphicMenu* GetGraphicMenu()
 {
-    return App() ? App()->m_graphicMenu : nullptr;
+    return App() ? App()->GetGraphicMenu() : nullptr;
 }
 
 CPropertiesMenu* GetPropertiesMenu()
 {
-    return App() ? App()->m_propertiesMenu : nullptr;
+    return App() ? App()->GetPropertiesMenu() : nullptr;
 }
 
 CTessro* GetTessroContext()
 {
-    return App() ? App()->m_tessro : nullptr;
+    return App() ? App()->GetTessro() : nullptr;
 }
 
 CString GetRootPath()
@@ -146,8 +159,8 @@ void FreezeMainWindow() {}
 
 void UnfreezeMainWindow()
 {
-    if (CWidgetsDlg* dlg = GetMainDialog())
-        dlg->PaintNow();
+    if (CAppServicesHost* app = App())
+        app->PaintMainDialogNow();
 }
 
 void SetButtonIcon(CWnd* dialog, int id, int iconId)

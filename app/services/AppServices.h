@@ -11,6 +11,39 @@ class CGraphicMenu;
 class CPropertiesMenu;
 class CTessro;
 class CPanelMessage;
+class CUIServices;
+class CAppCommandLineInfo;
+
+// What the services ask of the application object. The application object answers it, so that
+// the services reach the program's records, folders and main dialog without including the
+// start-up or the main dialog.
+class CAppServicesHost {
+public:
+    virtual ~CAppServicesHost() = default;
+
+    virtual COptions* GetOptions() = 0;
+    virtual COptions* GetBackupOptions() = 0;
+    virtual COperationsManager* GetOperationsManager() = 0;
+    virtual CWidgetsDlg* GetMainDialog() const = 0;
+    // The main dialog as a window, and its timers, capture and system colours; null without one.
+    virtual CWnd* GetMainDialogWindow() const = 0;
+    virtual CUIServices* GetMainUIServices() const = 0;
+    // The main dialog's WM_PAINT handling, run at once; nothing without a main dialog.
+    virtual void PaintMainDialogNow() = 0;
+    virtual CGraphicMenu* GetGraphicMenu() const = 0;
+    virtual CPropertiesMenu* GetPropertiesMenu() const = 0;
+    virtual CTessro* GetTessro() const = 0;
+    virtual CString GetRootPath() const = 0;
+    virtual CString GetTemplatesFolder(bool withBackslash, bool withRoot, bool lowerCase) const = 0;
+    virtual CString GetTempFolderPath() const = 0;
+    virtual CString GetCurrentProject() const = 0;
+    virtual CAppCommandLineInfo* GetCommandLine() const = 0;
+    virtual BOOL IsWindowsNT() const = 0;
+    virtual CString GetOSVersionText() const = 0;
+};
+
+// The application object; null when the process has none (a test without one).
+CAppServicesHost* GetAppServicesHost();
 
 COptions* GetOptions();
 COptions* GetBackupOptions();
@@ -18,6 +51,10 @@ COperationsManager* GetOperationsManager();
 // Whether the graphic being edited is a navigation bar: the bar mode is on or its type is a bar's.
 bool EditsNavBar();
 CWidgetsDlg* GetMainDialog();
+// The main dialog as a window; null without one.
+CWnd* GetMainDialogWindow();
+// The main dialog's timers, mouse capture and system colours; null without a main dialog.
+CUIServices* GetMainUIServices();
 CWnd* GetMainWnd();
 CGraphicMenu* GetGraphicMenu();
 CPropertiesMenu* GetPropertiesMenu();

@@ -2,13 +2,11 @@
 
 #include "app/services/AppCommandLineInfo.h"
 #include "app/services/AppServices.h"
-#include "app/adapters/AppServiceAdapters.h"
 #include "app/services/Errors.h"
 #include "app/Resource.h"
 #include "util/FileSystem.h"
 #include "util/FileUtils.h"
 #include "util/Registry.h"
-#include "app/startup/widgets.h"
 #include "bitmap/BitmapExporter.h"
 #include "bitmap/BitmapServices.h"
 #include "bitmap/GraphicDragOut.h"
@@ -79,14 +77,14 @@ CString ReadExportDir()
     return read ? CString(buffer) : CString();
 }
 
-CWidgetsApp* App()
+CAppServicesHost* App()
 {
-    return dynamic_cast<CWidgetsApp*>(AfxGetApp());
+    return GetAppServicesHost();
 }
 
 bool HostedToEditStyleOrThumbnail()
 {
-    CWidgetsApp* app = App();
+    CAppServicesHost* app = App();
     const CAppCommandLineInfo* line = app ? app->GetCommandLine() : nullptr;
     return IsHostedByEditor() && line && (line->m_openStyle || line->m_thumbnail);
 }
@@ -201,6 +199,25 @@ CString GetNextExportPath()
     return MakeNumberedName(GetExportFolderPath(), CString());
 }
 
+CString GetTempExportPath(int exportType)
+{
+    // In this instance's own temporary folder: another instance's estimate is not ours to
+    // reuse or overwrite. Without the application, the system's temporary folder.
+    CAppServicesHost* app = App();
+    CString folder = app ? app->GetTempFolderPath() : CString();
+    if (folder.IsEmpty()) {
+        char system[MAX_PATH + 1] = {};
+        const DWORD length = ::GetTempPathA(sizeof system, system);
+        if (length == 0 || length >= sizeof system)
+            return CString();
+        folder = system;
+    } else {
+        CFileUtils::CreateFolder(folder + "temptwg", TRUE);
+    }
+    const char* extension = exportType == 1 ? ".jpg" : exportType == 0 ? ".gif" : ".png";
+    return folder + "temptwg" + extension;
+}
+
 CString GetTempExportPath()
 {
     COptions* record = GetOptions();
@@ -273,7 +290,7 @@ CString MakeProjectFolderPath()
 {
     if (!GetOptions())
         return CString();
-    CWidgetsApp* app = App();
+    CAppServicesHost* app = App();
     CString project = app ? app->GetCurrentProject() : CString();
     // While no project is named the graphics go where the save dialogs put them, never into a
     // folder named by the suffix alone.

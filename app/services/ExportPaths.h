@@ -33,6 +33,10 @@ CString GetNextExportPath();
 // The size-estimate file of the current record's export type in this instance's temporary
 // folder.
 CString GetTempExportPath();
+// The file the export panels write their size estimate to: this instance's temporary folder
+// (created when missing; the system's without an application), "temptwg" and the extension of
+// the export type (1 JPEG ".jpg", 0 GIF ".gif", else ".png"). Empty when no folder is known.
+CString GetTempExportPath(int exportType);
 // Writes the current graphic at full size to path, or copies the size-estimate export there
 // when reuseTemp is set and that file exists. A failure is shown (message 122) and answers false.
 bool SaveGraphicAs(const CString& path, bool reuseTemp);

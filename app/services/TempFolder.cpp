@@ -2,7 +2,6 @@
 
 #include "app/services/AppServices.h"
 #include "util/FileUtils.h"
-#include "app/startup/widgets.h"
 
 CString CTempFolder::GetPath() const
 {
@@ -30,6 +29,6 @@ CTempFolder::~CTempFolder()
 
 CString GetUserStyleFilePath()
 {
-    auto* app = dynamic_cast<CWidgetsApp*>(AfxGetApp());
+    CAppServicesHost* app = GetAppServicesHost();
     return (app ? app->GetTempFolderPath() : CFileUtils::GetSystemTempPath()) + "User.qtw";
 }

@@ -4,7 +4,6 @@
 #include "app/services/Downloader.h"
 #include "app/StartupServicesResource.h"
 #include "app/services/UIServices.h"
-#include "app/shell/WidgetsDlg.h"
 #include "util/Registry.h"
 
 #include <wininet.h>
@@ -26,8 +25,7 @@ UINT g_totalTimeout = CUpdateCheckDlg::kDefaultTotalTimeout;
 
 CUIServices* MainUIServices()
 {
-    CWidgetsDlg* dialog = GetMainDialog();
-    return dialog ? dialog->GetUIServices() : nullptr;
+    return GetMainUIServices();
 }
 
 bool ReadStamp(HKEY key, const char* name, DWORD& value)

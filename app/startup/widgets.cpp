@@ -518,6 +518,22 @@ COperationsManager* CWidgetsApp::GetOperationsManager()
     return m_mainDialog ? m_mainDialog->GetOperationsManager() : nullptr;
 }
 
+CWnd* CWidgetsApp::GetMainDialogWindow() const
+{
+    return m_mainDialog;
+}
+
+CUIServices* CWidgetsApp::GetMainUIServices() const
+{
+    return m_mainDialog ? m_mainDialog->GetUIServices() : nullptr;
+}
+
+void CWidgetsApp::PaintMainDialogNow()
+{
+    if (m_mainDialog)
+        m_mainDialog->PaintNow();
+}
+
 CString CWidgetsApp::GetTemplatesFolder(bool withBackslash, bool withRoot, bool lowerCase) const
 {
     CString folder;
@@ -624,12 +640,6 @@ CString CWidgetsApp::GetVersionLine() const
         format = "%s";
     line.Format(format, (const char*)(number + " : " + "Jan 19 2004"));
     return line;
-}
-
-bool IsHostedByEditor()
-{
-    auto* app = dynamic_cast<CWidgetsApp*>(AfxGetApp());
-    return app && app->GetCommandLine() && app->GetCommandLine()->m_hWndGiven;
 }
 
 void CWidgetsApp::WinHelp(DWORD_PTR data, UINT command)

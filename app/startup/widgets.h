@@ -2,6 +2,7 @@
 // ExitInstance and the destructor the shut-down.
 #pragma once
 
+#include "app/services/AppServices.h"
 #include "app/services/TempFolder.h"
 #include "framework/win/Afxwin.h"
 
@@ -19,7 +20,7 @@ class CGraphicMenu;
 class CPropertiesMenu;
 class VyButtonWindow;
 
-class CWidgetsApp : public CWinApp {
+class CWidgetsApp : public CWinApp, public CAppServicesHost {
 public:
     CWidgetsApp();
     ~CWidgetsApp() override;
@@ -40,15 +41,15 @@ public:
     int RegisterServerDll(const char* path);
 
     // Shared objects and folders.
-    COptions* GetOptions();
-    COptions* GetBackupOptions();
-    COperationsManager* GetOperationsManager();
+    COptions* GetOptions() override;
+    COptions* GetBackupOptions() override;
+    COperationsManager* GetOperationsManager() override;
     COnIdleManager* GetIdleManager() { return m_idleManager; }
-    CString GetRootPath() const { return m_rootPath; }
-    CString GetTemplatesFolder(bool withBackslash, bool withRoot, bool lowerCase) const;
-    CString GetTempFolderPath() const { return m_tempFolder.GetPath(); }
+    CString GetRootPath() const override { return m_rootPath; }
+    CString GetTemplatesFolder(bool withBackslash, bool withRoot, bool lowerCase) const override;
+    CString GetTempFolderPath() const override { return m_tempFolder.GetPath(); }
     static CString GetTempStyleFileName(int graphicType, bool withExtension);
-    CString GetCurrentProject() const { return m_currentProject; }
+    CString GetCurrentProject() const override { return m_currentProject; }
     void SetCurrentProject(const CString& name);
     bool SetExportDir(const CString& folder);
 
@@ -57,8 +58,8 @@ public:
     void RefreshCurrentManager(int repaintBar, int prompt, int view, int background, int panel);
 
     BOOL IsWindows9x() const { return m_versionInfo.dwPlatformId == 1; }
-    BOOL IsWindowsNT() const { return m_versionInfo.dwPlatformId == 2; }
-    CString GetOSVersionText() const;
+    BOOL IsWindowsNT() const override { return m_versionInfo.dwPlatformId == 2; }
+    CString GetOSVersionText() const override;
     CString GetProductName() const { return "Quor Bar Wright"; }
     CString GetVersionText() const { return "1.1 (1.2246) Jan 19 2004"; }
     CString GetBuildKindText() const;
@@ -68,8 +69,14 @@ public:
     void SetCdPath(const CString& path) { m_templateMedium = path; }
     CProjectsFolder* GetProjectsFolder() const { return m_projectsFolder; }
 
-    CAppCommandLineInfo* GetCommandLine() const { return m_commandLine; }
-    CWidgetsDlg* GetMainDialog() const { return m_mainDialog; }
+    CAppCommandLineInfo* GetCommandLine() const override { return m_commandLine; }
+    CWidgetsDlg* GetMainDialog() const override { return m_mainDialog; }
+    CWnd* GetMainDialogWindow() const override;
+    CUIServices* GetMainUIServices() const override;
+    void PaintMainDialogNow() override;
+    CGraphicMenu* GetGraphicMenu() const override { return m_graphicMenu; }
+    CPropertiesMenu* GetPropertiesMenu() const override { return m_propertiesMenu; }
+    CTessro* GetTessro() const override { return m_tessro; }
 
     CString m_rootPath;
     HICON m_dialogIcons[6];

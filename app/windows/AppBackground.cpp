@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "app/services/AppServices.h"
-#include "app/shell/WidgetsDlg.h"
 #include "components/quordocg/WebDocRenderer.h"
 
 IMPLEMENT_DYNAMIC(CAppBackground, CompactRendererInt)
@@ -84,7 +83,7 @@ RECT CAppBackground::BackgroundRectFor(const RECT& m, const RECT& w, const RECT&
 
 void CAppBackground::UpdateBackgroundRect()
 {
-    CWnd* main = GetMainDialog();
+    CWnd* main = GetMainDialogWindow();
     if (!main)
         main = GetMainWnd();
     if (!s_sharedRenderer || !main || !main->GetSafeHwnd() || !m_hWnd)

@@ -2,7 +2,6 @@
 
 #include "app/services/AppServices.h"
 #include "app/services/Errors.h"
-#include "app/shell/WidgetsDlg.h"
 
 IMPLEMENT_DYNAMIC(CButtonWindow, CWnd)  // the static control has no run-time record of its own
 
@@ -264,6 +263,6 @@ void CButtonWindow::SetDisabled(int disabled)
 
 BOOL CButtonWindow::PreTranslateMessage(MSG* msg)
 {
-    CWidgetsDlg* dialog = GetMainDialog();
+    CWnd* dialog = GetMainDialogWindow();
     return dialog ? dialog->PreTranslateMessage(msg) : FALSE;
 }

@@ -8,7 +8,6 @@
 #include "app/services/AppServices.h"
 #include "app/services/Errors.h"
 #include "app/services/UIServices.h"
-#include "app/shell/WidgetsDlg.h"
 #include "bitmap/Dib.h"
 #include "bitmap/bitmapmanip.h"
 #include "components/quordocg/WebDocRenderer.h"
@@ -46,8 +45,7 @@ CUIServices* TimerServices()
 {
     if (g_timerServicesOverride)
         return g_timerServicesOverride;
-    CWidgetsDlg* dialog = GetMainDialog();
-    return dialog ? dialog->GetUIServices() : nullptr;
+    return GetMainUIServices();
 }
 
 bool NameIsInvalid(const CString& name)

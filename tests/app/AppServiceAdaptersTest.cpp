@@ -5,6 +5,7 @@
 #include "app/services/AppCommandLineInfo.h"
 #include "app/services/AppServices.h"
 #include "app/services/Errors.h"
+#include "app/services/ExportPaths.h"
 #include "app/Resource.h"
 #include "app/shell/WidgetsDlg.h"
 #include "util/AppUtilServices.h"
