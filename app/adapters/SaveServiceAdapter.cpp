@@ -4,7 +4,6 @@
 #include "app/services/AppServices.h"
 #include "app/services/Errors.h"
 #include "app/services/ExportPaths.h"
-#include "app/startup/widgets.h"
 #include "navbar/BrowserPreviewPage.h"
 #include "output/SaveServices.h"
 
@@ -15,7 +14,7 @@ public:
     SaveCommandLine GetCommandLine() override
     {
         SaveCommandLine line;
-        CWidgetsApp* app = dynamic_cast<CWidgetsApp*>(AfxGetApp());
+        CAppServicesHost* app = GetAppServicesHost();
         CAppCommandLineInfo* info = app ? app->GetCommandLine() : nullptr;
         if (!info)
             return line;

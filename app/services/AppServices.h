@@ -13,6 +13,7 @@ class CTessro;
 class CPanelMessage;
 class CUIServices;
 class CAppCommandLineInfo;
+class CProjectsFolder;
 
 // What the services ask of the application object. The application object answers it, so that
 // the services reach the program's records, folders and main dialog without including the
@@ -37,9 +38,13 @@ public:
     virtual CString GetTemplatesFolder(bool withBackslash, bool withRoot, bool lowerCase) const = 0;
     virtual CString GetTempFolderPath() const = 0;
     virtual CString GetCurrentProject() const = 0;
+    virtual void SetCurrentProject(const CString& name) = 0;
+    virtual CProjectsFolder* GetProjectsFolder() const = 0;
     virtual CAppCommandLineInfo* GetCommandLine() const = 0;
     virtual BOOL IsWindowsNT() const = 0;
     virtual CString GetOSVersionText() const = 0;
+    // The version line of the about pane.
+    virtual CString GetVersionLine() const = 0;
 };
 
 // The application object; null when the process has none (a test without one).

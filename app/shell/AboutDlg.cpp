@@ -5,7 +5,6 @@
 #include "app/Resource.h"
 #include "app/services/UIServices.h"
 #include "app/shell/WidgetsDlg.h"
-#include "app/startup/widgets.h"
 
 #include <new>
 
@@ -74,7 +73,7 @@ CAboutLinksDlg::CAboutLinksDlg(CWnd* parent)
     : COptionsDlg(IDD_ABOUT_LINKS, parent), m_font((HFONT)::GetStockObject(DEFAULT_GUI_FONT)),
       m_nullBrush((HBRUSH)::GetStockObject(NULL_BRUSH)), m_versionControl(nullptr)
 {
-    if (auto* app = dynamic_cast<CWidgetsApp*>(AfxGetApp()))
+    if (CAppServicesHost* app = GetAppServicesHost())
         m_versionLine = app->GetVersionLine();
     m_picture.LoadFromResource(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDB_ABOUT_LINKS));
 }

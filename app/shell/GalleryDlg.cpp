@@ -7,7 +7,6 @@
 #include "app/shell/MainWinManager.h"
 #include "app/services/ProjectsFolder.h"
 #include "app/shell/SheetsManager.h"
-#include "app/startup/widgets.h"
 #include "document/Options.h"
 #include "editors/PropertiesMenu.h"
 #include "framework/win/DataExchange.h"
@@ -203,7 +202,7 @@ void CGalleryDlg::GoUpFolder()
     folder = slash >= 0 ? folder.Left(slash) : CString();
     if (m_viewMode == kViewProjects) {
         // Up from the per-user projects folder leads back to the templates.
-        auto* app = dynamic_cast<CWidgetsApp*>(AfxGetApp());
+        CAppServicesHost* app = GetAppServicesHost();
         CProjectsFolder* projects = app ? app->GetProjectsFolder() : nullptr;
         if (projects && projects->IsUsingFallback()) {
             CString inside = folder, root = projects->GetPath();
@@ -273,7 +272,7 @@ void CGalleryDlg::DeleteProject(const CString& folder)
     CFileUtils::RemoveTrailingBackslash(path);
     // The project is its folder in the projects folder, which is the per-user folder when the
     // templates folder cannot be written; for a folder inside a project, the project around it.
-    auto* app = dynamic_cast<CWidgetsApp*>(AfxGetApp());
+    CAppServicesHost* app = GetAppServicesHost();
     CProjectsFolder* projects = app ? app->GetProjectsFolder() : nullptr;
     const CString projectsFolder = projects ? projects->GetPath() : GetTemplatesFolder(true, true, false);
     const CString project = ProjectFolderOf(path, projectsFolder, projects && projects->IsUsingFallback());

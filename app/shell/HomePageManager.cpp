@@ -6,7 +6,6 @@
 #include "app/services/UIServices.h"
 #include "app/shell/VyButtonWindow.h"
 #include "app/shell/WidgetsDlg.h"
-#include "app/startup/widgets.h"
 #include "gallery/StaticGallery.h"
 
 #include <new>

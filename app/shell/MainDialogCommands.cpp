@@ -1,6 +1,7 @@
 #include "app/shell/MainDialogCommands.h"
 
 #include "app/shell/AboutDlg.h"
+#include "app/services/AppServices.h"
 #include "app/services/Errors.h"
 #include "app/windows/HelpTipWnd.h"
 #include "app/shell/MainWinManager.h"
@@ -11,7 +12,6 @@
 #include "app/services/UIServices.h"
 #include "app/shell/WidgetsDlg.h"
 #include "util/Registry.h"
-#include "app/startup/widgets.h"
 #include "document/OperationsManager.h"
 #include "document/Options.h"
 #include "gallery/AutoGenerateTemplates.h"
@@ -253,7 +253,7 @@ void CWidgetsDlg::RegenerateTemplates()
     CString title;
     title.LoadString(IDS_GENERATING);
     SetWindowText(title);
-    auto* app = dynamic_cast<CWidgetsApp*>(AfxGetApp());
+    CAppServicesHost* app = GetAppServicesHost();
     const CString templates = app ? app->GetTemplatesFolder(true, true, false) : CString();
     {
         CAutoGenerateTemplates generator;

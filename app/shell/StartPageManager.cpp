@@ -9,7 +9,6 @@
 #include "app/services/UIServices.h"
 #include "app/shell/VyButtonWindow.h"
 #include "app/shell/WidgetsDlg.h"
-#include "app/startup/widgets.h"
 
 #include <new>
 

@@ -50,7 +50,7 @@ public:
     CString GetTempFolderPath() const override { return m_tempFolder.GetPath(); }
     static CString GetTempStyleFileName(int graphicType, bool withExtension);
     CString GetCurrentProject() const override { return m_currentProject; }
-    void SetCurrentProject(const CString& name);
+    void SetCurrentProject(const CString& name) override;
     bool SetExportDir(const CString& folder);
 
     void SendCommand(const CString& command, int unused = 0);
@@ -63,11 +63,11 @@ public:
     CString GetProductName() const { return "Quor Bar Wright"; }
     CString GetVersionText() const { return "1.1 (1.2246) Jan 19 2004"; }
     CString GetBuildKindText() const;
-    CString GetVersionLine() const;
+    CString GetVersionLine() const override;
 
     CString GetCdPath() const { return m_templateMedium; }
     void SetCdPath(const CString& path) { m_templateMedium = path; }
-    CProjectsFolder* GetProjectsFolder() const { return m_projectsFolder; }
+    CProjectsFolder* GetProjectsFolder() const override { return m_projectsFolder; }
 
     CAppCommandLineInfo* GetCommandLine() const override { return m_commandLine; }
     CWidgetsDlg* GetMainDialog() const override { return m_mainDialog; }
