@@ -531,15 +531,6 @@ CNavBar* GetManagerNavBar()
     return model ? &model->Bar() : nullptr;
 }
 
-void FeedNavBarPreview(int screenX, int screenY, int flags)
-{
-    CTemplateWnd* window = GetPreviewWindow();
-    if (!window)
-        return;
-    const POINT screen = {screenX, screenY};
-    OnNavBarPreviewMouse(window->DesignPointFromScreen(screen), screen, flags);
-}
-
 unsigned AskNavBarOrientationBox()
 {
     CErrorBoxInfo info = {};

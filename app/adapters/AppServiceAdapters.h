@@ -17,9 +17,6 @@ void UninstallAppServiceAdapters();
 // The navigation bar the operations manager owns (made through the operations services); null
 // without a manager or when it has none.
 CNavBar* GetManagerNavBar();
-// The pointer at a screen point over the editing pages, for the bar's preview (flags 1 for a
-// left-button press, 0 for a move); outside the preview it clears the bar's hover.
-void FeedNavBarPreview(int screenX, int screenY, int flags);
 
 // The navigation bar question: string id of the chosen button (32905 vertical, 32906
 // horizontal, 32916 cancel; a closed box answers cancel).

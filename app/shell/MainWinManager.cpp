@@ -1,6 +1,5 @@
 #include "app/shell/MainWinManager.h"
 
-#include "app/adapters/AppServiceAdapters.h"
 #include "app/services/AppServices.h"
 #include "app/shell/BackgroundManager.h"
 #include "app/shell/ColourManager.h"
@@ -29,10 +28,13 @@
 #include "document/OperationsManager.h"
 #include "editors/FontList.h"
 #include "document/Options.h"
+#include "document/RenderRequest.h"
+#include "document/TemplateWnd.h"
 #include "gallery/AutoGenerateTemplates.h"
 #include "navbar/NavBar.h"
 #include "output/OutputDlg.h"
 #include "output/OutputResource.h"
+#include "navbar/NavBarServices.h"
 
 #include <commctrl.h>
 #include <new>
@@ -56,6 +58,16 @@ CString TempFolder()
     return folder;
 }
 
+// The pointer at a screen point over the editing pages, for the bar's preview (flags 1 for a
+// left-button press, 0 for a move); outside the preview it clears the bar's hover.
+void FeedNavBarPreview(int screenX, int screenY, int flags)
+{
+    CTemplateWnd* window = GetPreviewWindow();
+    if (!window)
+        return;
+    const POINT screen = {screenX, screenY};
+    OnNavBarPreviewMouse(window->DesignPointFromScreen(screen), screen, flags);
+}
 
 }  // namespace
 
@@ -419,7 +431,7 @@ int CMainWinManager::ShowSelectedPage()
         COperationsManager* operations = GetOperationsManager();
         if (options && !TempFolder().IsEmpty()) {
             if (operations && operations->IsNavBarMode()) {
-                if (CNavBar* bar = GetManagerNavBar())
+                if (CNavBar* bar = GetNavBarServices().GetNavBar())
                     bar->Save(TempFolder() + "~ast7_off.qtw", nullptr, false, false);
             } else {
                 options->SaveStyleFile(

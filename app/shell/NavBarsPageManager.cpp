@@ -2,12 +2,12 @@
 
 #include "framework/win/Afxwin.h"
 
-#include "app/adapters/AppServiceAdapters.h"
 #include "app/services/AppServices.h"
 #include "document/OperationsManager.h"
 #include "editors/NavBarDialog.h"
 #include "editors/NavBarEditorResource.h"
 #include "navbar/NavBar.h"
+#include "navbar/NavBarServices.h"
 
 #include <new>
 
@@ -42,13 +42,13 @@ void CNavBarsPageManager::KeepNavBar()
         return;
     m_keptNavBarMode = operations->IsNavBarMode();
     if (m_keptNavBarMode && m_keptNavBar)
-        m_keptNavBar->CopyFrom(GetManagerNavBar());
+        m_keptNavBar->CopyFrom(GetNavBarServices().GetNavBar());
 }
 
 void CNavBarsPageManager::RestoreNavBar()
 {
     COperationsManager* operations = GetOperationsManager();
-    CNavBar* bar = GetManagerNavBar();
+    CNavBar* bar = GetNavBarServices().GetNavBar();
     if (!operations || !bar)
         return;
     operations->SetNavBarMode(m_keptNavBarMode);

@@ -4,7 +4,6 @@
 
 #include "app/services/AppCommandLineInfo.h"
 #include "app/services/AppServices.h"
-#include "app/adapters/AppServiceAdapters.h"
 #include "panels/PanelMessage.h"
 #include "app/shell/TopLevelManager.h"
 #include "app/services/UIServices.h"
@@ -17,6 +16,7 @@
 #include "document/Options.h"
 #include "framework/core/CFile.h"
 #include "navbar/NavBar.h"
+#include "navbar/NavBarServices.h"
 
 #include <windows.h>
 
@@ -346,7 +346,7 @@ private:
 
 bool SaveManagerNavBar(const CString& path)
 {
-    CNavBar* bar = GetManagerNavBar();
+    CNavBar* bar = GetNavBarServices().GetNavBar();
     return bar && bar->Save(path, nullptr, false, false);
 }
 

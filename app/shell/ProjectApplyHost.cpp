@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "app/adapters/AppServiceAdapters.h"
 #include "app/services/AppServices.h"
 #include "app/services/Errors.h"
 #include "app/dialogs/SaveProjectMemberDlg.h"
@@ -16,6 +15,7 @@
 #include "output/SaveResource.h"
 #include "util/FileSystem.h"
 #include "util/FileUtils.h"
+#include "navbar/NavBarServices.h"
 
 COptions* CAppProjectApplyHost::GetCurrentRecord()
 {
@@ -67,7 +67,7 @@ bool CAppProjectApplyHost::IsNavBarMode()
 
 bool CAppProjectApplyHost::SaveNavBar(const CString& stylePath, const CTime& time)
 {
-    CNavBar* bar = GetManagerNavBar();
+    CNavBar* bar = GetNavBarServices().GetNavBar();
     return bar && bar->Save(stylePath, &time, true, false) != 0;
 }
 

@@ -20,11 +20,11 @@
 #include "editors/GraphicMenu.h"
 #include "panels/OptionsDlg.h"
 #include "editors/PropertiesMenu.h"
-#include "app/adapters/AppServiceAdapters.h"
 #include "util/FileUtils.h"
 #include "document/RenderRequest.h"
 #include "navbar/NavBar.h"
 #include "framework/win/Afxwin.h"
+#include "navbar/NavBarServices.h"
 
 #include <algorithm>
 #include <memory>
@@ -82,7 +82,7 @@ void UndoAllEdits()
         return;
     const COptions kept(*record);
     const bool navBarMode = operations->IsNavBarMode() != 0;
-    CNavBar* bar = navBarMode ? GetManagerNavBar() : nullptr;
+    CNavBar* bar = navBarMode ? GetNavBarServices().GetNavBar() : nullptr;
     if (bar)
         bar->SetCurrentState(0, 0, 0);
     record->SetModified(false);
