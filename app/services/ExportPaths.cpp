@@ -178,6 +178,17 @@ CString ChooseExportFolder(const CString& exportDir, const CString& rootPath)
     return folder;
 }
 
+bool SetExportDir(const CString& folder)
+{
+    HKEY options = OpenOptionsKey();
+    if (!options)
+        return false;
+    const bool written = ::RegSetValueExA(options, "ExportDir", 0, REG_SZ, (const BYTE*)(const char*)folder,
+                                          (DWORD)folder.GetLength()) == ERROR_SUCCESS;
+    CloseRegKey(options);
+    return written;
+}
+
 CString GetSysBlankImagePath()
 {
     return FileSystem::InstanceFileName(GetRootPath() + LoadText(kSysBlankFile, "SysResources\\Graphics\\__sysblank.jpg"));

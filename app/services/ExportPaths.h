@@ -24,6 +24,9 @@ CString ExportExtension(int exportType);
 // it exists, else the "Export" folder under the root.
 CString ChooseExportFolder(const CString& exportDir, const CString& rootPath);
 
+// Writes folder as the "ExportDir" value of the Options key; false when it cannot be written.
+bool SetExportDir(const CString& folder);
+
 // The root + "SysResources\Graphics\__sysblank.jpg".
 CString GetSysBlankImagePath();
 // The proposed export file of the current graphic; its folder is created when missing.

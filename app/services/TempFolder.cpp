@@ -32,3 +32,15 @@ CString GetUserStyleFilePath()
     CAppServicesHost* app = GetAppServicesHost();
     return (app ? app->GetTempFolderPath() : CFileUtils::GetSystemTempPath()) + "User.qtw";
 }
+
+CString GetTempStyleFileName(int graphicType, bool withExtension)
+{
+    CString name;
+    if (!withExtension)
+        name.Format("~ast%d", graphicType);
+    else if (graphicType == 7)
+        name = "~ast7_off.qtw";
+    else
+        name.Format("~ast%d.qtw", graphicType);
+    return name;
+}

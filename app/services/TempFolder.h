@@ -16,6 +16,10 @@ public:
     int m_number;  // -1 until start-up sets it: 0 first instance, else the process id
 };
 
+// The working copy's file name in the temporary folder for a graphic type: "~ast<type>.qtw", a
+// navigation bar's first state file "~ast7_off.qtw"; without the extension "~ast<type>".
+CString GetTempStyleFileName(int graphicType, bool withExtension);
+
 // "User.qtw" in this instance's temporary folder: the style file "Create style" writes the
 // current graphic to, so that two running instances never list each other's.
 CString GetUserStyleFilePath();

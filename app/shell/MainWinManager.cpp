@@ -24,7 +24,7 @@
 #include "util/FileUtils.h"
 #include "util/Registry.h"
 #include "app/services/ExportPaths.h"
-#include "app/startup/widgets.h"
+#include "app/services/TempFolder.h"
 #include "document/OperationsManager.h"
 #include "editors/FontList.h"
 #include "document/Options.h"
@@ -52,7 +52,8 @@ const unsigned kSearchMasks[13] = {0x1,      0x2,       0x4,       0x8,       0x
 // The temporary folder with its closing backslash.
 CString TempFolder()
 {
-    CString folder = (CWinManagerBase::Application() ? CWinManagerBase::Application()->GetTempFolderPath() : CString());
+    CAppServicesHost* app = GetAppServicesHost();
+    CString folder = app ? app->GetTempFolderPath() : CString();
     if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '\\')
         folder += "\\";
     return folder;
@@ -435,7 +436,7 @@ int CMainWinManager::ShowSelectedPage()
                     bar->Save(TempFolder() + "~ast7_off.qtw", nullptr, false, false);
             } else {
                 options->SaveStyleFile(
-                    TempFolder() + CWidgetsApp::GetTempStyleFileName(options->GetGraphicType(), true), true);
+                    TempFolder() + GetTempStyleFileName(options->GetGraphicType(), true), true);
             }
         }
         return 1;
@@ -725,7 +726,7 @@ void CMainWinManager::StartGraphic(const CString& command)
         for (int type = 0; type <= 12; ++type) {
             if (browsing && type == 7)
                 continue;
-            const CString path = TempFolder() + CWidgetsApp::GetTempStyleFileName(type, true);
+            const CString path = TempFolder() + GetTempStyleFileName(type, true);
             if (CFileUtils::FileExists(path) && (chosen.IsEmpty() || CFileUtils::IsFileNewer(path, chosen))) {
                 chosen = path;
                 options->SetGraphicType(type);
@@ -749,7 +750,7 @@ void CMainWinManager::LoadWorkingCopy(int type)
 {
     COptions* options = GetOptions();
     COperationsManager* operations = GetOperationsManager();
-    const CString workingCopy = TempFolder() + CWidgetsApp::GetTempStyleFileName(type, true);
+    const CString workingCopy = TempFolder() + GetTempStyleFileName(type, true);
     options->ClearBrowseDirectories();
     if (CFileUtils::FileExists(workingCopy) && options->LoadStyleFile(workingCopy, kChangeAll, -1, kLoadUserWork)) {
         operations->NotifyChanged(options, 1, kChangeAll);
@@ -808,8 +809,8 @@ int CMainWinManager::HandleCommand(const CString& command)
         return 1;
     }
     if (CommandStartsWith(command, "FolderSelected-")) {
-        if (CWidgetsApp* app = Application())
-            app->SetExportDir(command.Mid(15));
+        if (GetAppServicesHost())
+            SetExportDir(command.Mid(15));
         return 1;
     }
     if (CommandStartsWith(command, "revive")) {

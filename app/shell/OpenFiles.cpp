@@ -4,6 +4,7 @@
 
 #include "app/services/AppCommandLineInfo.h"
 #include "app/services/AppServices.h"
+#include "app/services/TempFolder.h"
 #include "panels/PanelMessage.h"
 #include "app/shell/TopLevelManager.h"
 #include "app/services/UIServices.h"
@@ -11,7 +12,6 @@
 #include "util/FileSystem.h"
 #include "util/FileUtils.h"
 #include "util/TextFile.h"
-#include "app/startup/widgets.h"
 #include "document/OperationsManager.h"
 #include "document/Options.h"
 #include "framework/core/CFile.h"
@@ -141,7 +141,7 @@ bool OpenMadeFile(COpenFileHost& host, const CString& path, const CString& match
     } else {
         const int type = ReadStyleGraphicType(match, true);
         if (type >= 0) {
-            const CString workingBase = host.GetTempFolderPath() + CWidgetsApp::GetTempStyleFileName(type, false);
+            const CString workingBase = host.GetTempFolderPath() + GetTempStyleFileName(type, false);
             if (type == kNavBarType) {
                 const CString base = NavBarBase(match);
                 if (!base.IsEmpty()) {
@@ -175,12 +175,12 @@ void OpenStyleFile(COpenFileHost& host, const CString& path)
                 // other name must not cost the bar's working files.
                 const CString base = NavBarBase(path);
                 copied = !base.IsEmpty() &&
-                         CopyNavBarToTemp(record, base, folder + CWidgetsApp::GetTempStyleFileName(type, false));
+                         CopyNavBarToTemp(record, base, folder + GetTempStyleFileName(type, false));
             } else {
-                copied = CopyStyleToTemp(record, path, folder + CWidgetsApp::GetTempStyleFileName(type, true), type) != 0;
+                copied = CopyStyleToTemp(record, path, folder + GetTempStyleFileName(type, true), type) != 0;
             }
             // A copy that failed leaves the working copy as it was: the pages show that one.
-            if (!copied && CFileUtils::FileExists(folder + CWidgetsApp::GetTempStyleFileName(type, true)))
+            if (!copied && CFileUtils::FileExists(folder + GetTempStyleFileName(type, true)))
                 StartWorkingCopy(record, type);
         }
         host.SendCommand("type");
@@ -278,7 +278,7 @@ CString SaveWorkingCopyOnClose(COptions* record, const CString& tempFolder, bool
 {
     if (!record)
         return CString();
-    const CString path = tempFolder + CWidgetsApp::GetTempStyleFileName(record->GetGraphicType(), true);
+    const CString path = tempFolder + GetTempStyleFileName(record->GetGraphicType(), true);
     record->SetTemplateFlag(0);
     record->SetModified();
     if (navBarMode) {
@@ -305,7 +305,7 @@ public:
     bool HasOperationsManager() override { return m_dialog.GetOperationsManager() != nullptr; }
     CString GetTempFolderPath() override
     {
-        auto* app = dynamic_cast<CWidgetsApp*>(AfxGetApp());
+        CAppServicesHost* app = GetAppServicesHost();
         return app ? app->GetTempFolderPath() : CString();
     }
     CString FindStyleFileFor(const CString& path) override
@@ -388,7 +388,7 @@ void CWidgetsDlg::SaveWorkingCopy()
     COperationsManager* manager = GetOperationsManager();
     if (!m_options || !manager || !manager->GetCurrentHandler())
         return;
-    auto* app = dynamic_cast<CWidgetsApp*>(AfxGetApp());
+    CAppServicesHost* app = GetAppServicesHost();
     if (!app)
         return;
     SaveWorkingCopyOnClose(m_options, app->GetTempFolderPath(), manager->IsNavBarMode() != 0, SaveManagerNavBar,

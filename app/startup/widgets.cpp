@@ -4,6 +4,7 @@
 #include "app/services/AppCommandLineInfo.h"
 #include "app/adapters/AppServiceAdapters.h"
 #include "app/services/AppServices.h"
+#include "app/services/ExportPaths.h"
 #include "app/services/Errors.h"
 #include "app/services/HelpPages.h"
 #include "editors/GraphicMenu.h"
@@ -548,18 +549,6 @@ CString CWidgetsApp::GetTemplatesFolder(bool withBackslash, bool withRoot, bool 
     return folder;
 }
 
-CString CWidgetsApp::GetTempStyleFileName(int graphicType, bool withExtension)
-{
-    CString name;
-    if (!withExtension)
-        name.Format("~ast%d", graphicType);
-    else if (graphicType == 7)
-        name = "~ast7_off.qtw";
-    else
-        name.Format("~ast%d.qtw", graphicType);
-    return name;
-}
-
 void CWidgetsApp::SetCurrentProject(const CString& name)
 {
     m_currentProject = name;
@@ -569,17 +558,6 @@ void CWidgetsApp::SetCurrentProject(const CString& name)
     }
     if (m_mainDialog && m_mainDialog->GetSafeHwnd())
         m_mainDialog->UpdateTitle();
-}
-
-bool CWidgetsApp::SetExportDir(const CString& folder)
-{
-    HKEY options = OpenOptionsKey();
-    if (!options)
-        return false;
-    const bool written = ::RegSetValueExA(options, "ExportDir", 0, REG_SZ, (const BYTE*)(const char*)folder,
-                                          (DWORD)folder.GetLength()) == ERROR_SUCCESS;
-    CloseRegKey(options);
-    return written;
 }
 
 void CWidgetsApp::SendCommand(const CString& command, int)

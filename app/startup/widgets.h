@@ -48,10 +48,8 @@ public:
     CString GetRootPath() const override { return m_rootPath; }
     CString GetTemplatesFolder(bool withBackslash, bool withRoot, bool lowerCase) const override;
     CString GetTempFolderPath() const override { return m_tempFolder.GetPath(); }
-    static CString GetTempStyleFileName(int graphicType, bool withExtension);
     CString GetCurrentProject() const override { return m_currentProject; }
     void SetCurrentProject(const CString& name) override;
-    bool SetExportDir(const CString& folder);
 
     void SendCommand(const CString& command, int unused = 0);
     void SendMessageToManagers(CPanelMessage* message, int withWait);

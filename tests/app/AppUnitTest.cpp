@@ -287,9 +287,9 @@ TEST(MainDialog, CopyDataPathStopsAtTheSendersSize)
 
 TEST(AppServices, WorkingCopyNamesAndTempFolders)
 {
-    EXPECT_STREQ(CWidgetsApp::GetTempStyleFileName(7, true), "~ast7_off.qtw");
-    EXPECT_STREQ(CWidgetsApp::GetTempStyleFileName(7, false), "~ast7");
-    EXPECT_STREQ(CWidgetsApp::GetTempStyleFileName(12, true), "~ast12.qtw");
+    EXPECT_STREQ(GetTempStyleFileName(7, true), "~ast7_off.qtw");
+    EXPECT_STREQ(GetTempStyleFileName(7, false), "~ast7");
+    EXPECT_STREQ(GetTempStyleFileName(12, true), "~ast12.qtw");
     const CString appData = GetSpecialFolder(0);
     ASSERT_FALSE(appData.IsEmpty());
     struct Case {
