@@ -1,14 +1,15 @@
 // After start-up every module's services answer from the application: its root folder, the
 // main dialog's option record and operations manager, the navigation bar that manager owns and
 // the preview renders it makes.
-#include "app/AppServiceAdapters.h"
-#include "app/AppCommandLineInfo.h"
-#include "app/AppServices.h"
-#include "app/Errors.h"
+#include "app/adapters/AppServiceAdapters.h"
+#include "app/services/AppCommandLineInfo.h"
+#include "app/services/AppServices.h"
+#include "app/services/Errors.h"
+#include "app/services/ExportPaths.h"
 #include "app/Resource.h"
-#include "app/WidgetsDlg.h"
+#include "app/shell/WidgetsDlg.h"
 #include "util/AppUtilServices.h"
-#include "app/widgets.h"
+#include "app/startup/widgets.h"
 #include "bitmap/BitmapServices.h"
 #include "bitmap/ExportRecord.h"
 #include "document/OperationsManager.h"

@@ -1,17 +1,17 @@
 // Idle manager, UI services, component versions, main dialog rules, working-copy names and
 // file reading.
-#include "app/AppServiceAdapters.h"
-#include "app/AppServices.h"
-#include "app/ComponentCheck.h"
-#include "app/Errors.h"
+#include "app/adapters/AppServiceAdapters.h"
+#include "app/services/AppServices.h"
+#include "app/startup/ComponentCheck.h"
+#include "app/services/Errors.h"
 #include "util/OnIdleManager.h"
 #include "app/Resource.h"
-#include "app/TempFolder.h"
-#include "app/TopLevelManager.h"
-#include "app/UIServices.h"
+#include "app/services/TempFolder.h"
+#include "app/shell/TopLevelManager.h"
+#include "app/services/UIServices.h"
 #include "panels/PanelMessage.h"
-#include "app/WidgetsDlg.h"
-#include "app/widgets.h"
+#include "app/shell/WidgetsDlg.h"
+#include "app/startup/widgets.h"
 #include "tests/app/MessageBoxCloser.h"
 
 #include <gtest/gtest.h>
@@ -287,9 +287,9 @@ TEST(MainDialog, CopyDataPathStopsAtTheSendersSize)
 
 TEST(AppServices, WorkingCopyNamesAndTempFolders)
 {
-    EXPECT_STREQ(CWidgetsApp::GetTempStyleFileName(7, true), "~ast7_off.qtw");
-    EXPECT_STREQ(CWidgetsApp::GetTempStyleFileName(7, false), "~ast7");
-    EXPECT_STREQ(CWidgetsApp::GetTempStyleFileName(12, true), "~ast12.qtw");
+    EXPECT_STREQ(GetTempStyleFileName(7, true), "~ast7_off.qtw");
+    EXPECT_STREQ(GetTempStyleFileName(7, false), "~ast7");
+    EXPECT_STREQ(GetTempStyleFileName(12, true), "~ast12.qtw");
     const CString appData = GetSpecialFolder(0);
     ASSERT_FALSE(appData.IsEmpty());
     struct Case {

@@ -1,6 +1,6 @@
 // The command line: switches as a table, then the normalisation of file and folder arguments.
-#include "app/AppCommandLineInfo.h"
-#include "app/ColourNames.h"
+#include "app/services/AppCommandLineInfo.h"
+#include "app/services/ColourNames.h"
 #include "util/AppUtilServices.h"
 #include "gallery/StyleFileFinder.h"
 

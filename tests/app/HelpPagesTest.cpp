@@ -1,6 +1,6 @@
 // Help pages: every context id the program asks help for has a page of its own in the assembled
 // program root, and every page's links lead to pages that exist.
-#include "app/HelpPages.h"
+#include "app/services/HelpPages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The import dialog and the folder selection dialog on temporary folders: the gallery filled by
 // file type, pictures chosen with the mouse and imported (a photo, a navigation bar's state image
 // that brings back the whole bar), and the folder selection's new-folder and save paths.
-#include "app/FolderSelectionDlg.h"
+#include "app/shell/FolderSelectionDlg.h"
 #include "app/ImportPagesResource.h"
-#include "app/LoadDlg.h"
+#include "app/shell/LoadDlg.h"
 #include "bitmap/Bitmap32.h"
 #include "bitmap/ImageImport.h"
 #include "gallery/StyleFileFinder.h"

@@ -7,12 +7,12 @@
 // places for what a fixture adds around the dialog (a projects folder, a command sink...).
 #pragma once
 
-#include "app/AppServiceAdapters.h"
-#include "app/Errors.h"
+#include "app/adapters/AppServiceAdapters.h"
+#include "app/services/Errors.h"
 #include "app/Resource.h"
-#include "app/TopLevelManager.h"
-#include "app/WidgetsDlg.h"
-#include "app/widgets.h"
+#include "app/shell/TopLevelManager.h"
+#include "app/shell/WidgetsDlg.h"
+#include "app/startup/widgets.h"
 #include "editors/GraphicMenu.h"
 #include "editors/PropertiesMenu.h"
 #include "util/Registry.h"

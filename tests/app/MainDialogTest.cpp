@@ -1,7 +1,7 @@
 // The real main dialog under Xvfb: a file opened by another process through WM_COPYDATA, keys
 // before the focus window, graphic-menu commands and the system commands.
-#include "app/ExportPaths.h"
-#include "app/MainDialogCommands.h"
+#include "app/services/ExportPaths.h"
+#include "app/shell/MainDialogCommands.h"
 #include "app/Resource.h"
 #include "document/Options.h"
 #include "tests/app/MainDialogFixture.h"

@@ -1,7 +1,7 @@
 // The shared message box: texts of internal errors, the pending-error record, layout of
 // buttons and text, default and cancel answers, one box at a time.
-#include "app/AppServices.h"
-#include "app/Errors.h"
+#include "app/services/AppServices.h"
+#include "app/services/Errors.h"
 #include "app/Resource.h"
 
 #include <gtest/gtest.h>

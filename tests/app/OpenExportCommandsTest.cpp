@@ -1,11 +1,11 @@
 // Opening files into working copies, export names and folders, and the main dialog's key
 // routing and menu commands: the working-copy steps on a fixture folder with a recording host,
 // the rest as tables of cases.
-#include "app/AppCommandLineInfo.h"
-#include "app/ExportPaths.h"
-#include "app/MainDialogCommands.h"
+#include "app/services/AppCommandLineInfo.h"
+#include "app/services/ExportPaths.h"
+#include "app/shell/MainDialogCommands.h"
 #include "framework/win/WinApp.h"
-#include "app/OpenFiles.h"
+#include "app/shell/OpenFiles.h"
 #include "tests/app/OpenFileFixtures.h"
 #include "panels/PanelMessage.h"
 #include "util/FileSystem.h"

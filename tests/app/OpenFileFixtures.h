@@ -2,7 +2,7 @@
 // that records what the main dialog would have been asked to do.
 #pragma once
 
-#include "app/OpenFiles.h"
+#include "app/shell/OpenFiles.h"
 #include "document/Options.h"
 #include "panels/PanelMessage.h"
 

@@ -9,16 +9,16 @@
 #include <cstdio>
 #include <string>
 
-#include "app/AppServiceAdapters.h"
-#include "app/CompactRendererInt.h"
+#include "app/adapters/AppServiceAdapters.h"
+#include "app/windows/CompactRendererInt.h"
 #include "editors/GraphicMenu.h"
-#include "app/MainDialogCommands.h"
-#include "app/ProjectsFolder.h"
+#include "app/shell/MainDialogCommands.h"
+#include "app/services/ProjectsFolder.h"
 #include "app/Resource.h"
-#include "app/SplashDlg.h"
+#include "app/dialogs/SplashDlg.h"
 #include "gallery/StyleFileFinder.h"
-#include "app/TemplateMedium.h"
-#include "app/WidgetsDlg.h"
+#include "app/services/TemplateMedium.h"
+#include "app/shell/WidgetsDlg.h"
 #include "util/FileUtils.h"
 #include "util/Registry.h"
 #include "tests/app/MessageBoxCloser.h"

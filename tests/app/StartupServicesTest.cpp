@@ -4,12 +4,12 @@
 // Winsock before the Windows headers the others bring.
 #include "tests/app/LoopbackHttpServer.h"
 
-#include "app/CopyTemplatesDlg.h"
-#include "app/Downloader.h"
+#include "app/startup/CopyTemplatesDlg.h"
+#include "app/services/Downloader.h"
 #include "app/StartupServicesResource.h"
-#include "app/TemplateMedium.h"
-#include "app/UpdateCheck.h"
-#include "app/UpdateResultDlg.h"
+#include "app/services/TemplateMedium.h"
+#include "app/services/UpdateCheck.h"
+#include "app/dialogs/UpdateResultDlg.h"
 #include "tests/app/MessageBoxCloser.h"
 #include "util/Registry.h"
 #include "framework/core/CStringArray.h"

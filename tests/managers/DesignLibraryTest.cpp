@@ -3,13 +3,13 @@
 // written. A click on a template of the folder gallery applies it to the graphic; the search
 // gallery pages through the library's entries of the graphic's kind; the project popup of a
 // project folder deletes the project.
-#include "app/AppServices.h"
+#include "app/services/AppServices.h"
 #include "app/DesignPagesResource.h"
-#include "app/GalleryDlg.h"
-#include "app/MainWinManager.h"
-#include "app/ProjectsFolder.h"
-#include "app/SearchGalleryDlg.h"
-#include "app/SheetsManager.h"
+#include "app/shell/GalleryDlg.h"
+#include "app/shell/MainWinManager.h"
+#include "app/services/ProjectsFolder.h"
+#include "app/shell/SearchGalleryDlg.h"
+#include "app/shell/SheetsManager.h"
 #include "document/OperationsManager.h"
 #include "document/Options.h"
 #include "gallery/AutoGenerateTemplates.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/DesignPagesResource.h"
-#include "app/SaveProjectMemberDlg.h"
-#include "app/SheetsManager.h"
-#include "app/SheetsPanels.h"
+#include "app/dialogs/SaveProjectMemberDlg.h"
+#include "app/shell/SheetsManager.h"
+#include "app/shell/SheetsPanels.h"
 #include "gallery/GalleryItem.h"
 #include "panels/PanelMessage.h"
 

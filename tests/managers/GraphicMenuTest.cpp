@@ -2,15 +2,15 @@
 // clipboard from their messages and from the context menu, the menu greys what a page cannot
 // do, "create style" lists the current graphic in the style tile's menu, and a drop's style
 // and thumbnail land in the project dated like the exported file.
-#include "app/AppServices.h"
-#include "app/ExportPaths.h"
-#include "app/MainWinManager.h"
+#include "app/services/AppServices.h"
+#include "app/services/ExportPaths.h"
+#include "app/shell/MainWinManager.h"
 #include "panels/PanelMessage.h"
-#include "app/PromptPageManager.h"
+#include "app/shell/PromptPageManager.h"
 #include "app/Resource.h"
-#include "app/TempFolder.h"
-#include "app/TopLevelManager.h"
-#include "app/WidgetsDlg.h"
+#include "app/services/TempFolder.h"
+#include "app/shell/TopLevelManager.h"
+#include "app/shell/WidgetsDlg.h"
 #include "util/FileUtils.h"
 #include "util/Registry.h"
 #include "document/Options.h"

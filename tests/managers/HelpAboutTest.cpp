@@ -1,12 +1,12 @@
 // Context help tips and the about boxes: the help table, the tip window's wrapping and hiding,
 // the about box run from the system menu and the start pages' about pane.
-#include "app/AboutDlg.h"
-#include "app/GraphicInfoDlg.h"
-#include "app/HelpTipWnd.h"
+#include "app/shell/AboutDlg.h"
+#include "app/dialogs/GraphicInfoDlg.h"
+#include "app/windows/HelpTipWnd.h"
 #include "app/Resource.h"
-#include "app/StartPageManager.h"
-#include "app/TopLevelManager.h"
-#include "app/WidgetsDlg.h"
+#include "app/shell/StartPageManager.h"
+#include "app/shell/TopLevelManager.h"
+#include "app/shell/WidgetsDlg.h"
 #include "tests/app/MainDialogFixture.h"
 
 #include <gtest/gtest.h>

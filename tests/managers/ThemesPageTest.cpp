@@ -1,14 +1,14 @@
 // The projects page in the real main dialog: three graphics of a project are selected, the first
 // one's colour is changed and "&Apply Changes" carries it over, with every answer of the
 // per-member question ("Save Project Member") and the files each answer leaves on disk.
-#include "app/AppServices.h"
+#include "app/services/AppServices.h"
 #include "app/DesignPagesResource.h"
-#include "app/MainWinManager.h"
-#include "app/ProjectApplyHost.h"
-#include "app/ThemeDlg.h"
-#include "app/ThemesPageManager.h"
-#include "app/WinManagerBase.h"
-#include "app/widgets.h"
+#include "app/shell/MainWinManager.h"
+#include "app/shell/ProjectApplyHost.h"
+#include "app/shell/ThemeDlg.h"
+#include "app/shell/ThemesPageManager.h"
+#include "app/shell/WinManagerBase.h"
+#include "app/startup/widgets.h"
 #include "document/Options.h"
 #include "tests/app/MainDialogFixture.h"
 #include "util/FileUtils.h"

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "app/ButtonWindow.h"
-#include "app/AppBackground.h"
-#include "app/Errors.h"
+#include "app/windows/ButtonWindow.h"
+#include "app/windows/AppBackground.h"
+#include "app/services/Errors.h"
 
 namespace {
 

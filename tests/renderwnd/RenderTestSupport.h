@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "app/AppServiceAdapters.h"
-#include "app/widgets.h"
+#include "app/adapters/AppServiceAdapters.h"
+#include "app/startup/widgets.h"
 #include "tests/ModuleEntry.h"
 
 namespace rendertest {

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/AppBackground.h"
-#include "app/CompactRendererInt.h"
-#include "app/PromptWnd.h"
-#include "app/UIServices.h"
+#include "app/windows/AppBackground.h"
+#include "app/windows/CompactRendererInt.h"
+#include "app/windows/PromptWnd.h"
+#include "app/services/UIServices.h"
 #include "components/quordocg/WebDocRenderer.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // The texture page in the real main dialog: a library button opened, the texture page shown, and
 // every kind of fill chosen as the user does (gallery clicks, the fill buttons, the slider, a
 // dropped picture); each choice is checked in the graphic's option record and in the preview.
-#include "app/AppServices.h"
-#include "app/MainWinManager.h"
-#include "app/UIServices.h"
-#include "app/WidgetsDlg.h"
-#include "app/WinManagerBase.h"
+#include "app/services/AppServices.h"
+#include "app/shell/MainWinManager.h"
+#include "app/services/UIServices.h"
+#include "app/shell/WidgetsDlg.h"
+#include "app/shell/WinManagerBase.h"
 #include "bitmap/Bitmap32.h"
 #include "bitmap/ImageImport.h"
 #include "document/Options.h"

@@ -1,3 +1,0 @@
-#include "app/TemplatePreviewWnd.h"
-
-IMPLEMENT_DYNAMIC(CTemplatePreviewWnd, CompactRendererInt)

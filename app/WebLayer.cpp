@@ -1,3 +1,0 @@
-#include "app/WebLayer.h"
-
-IMPLEMENT_DYNAMIC(CWebLayer, CObject)

@@ -1,0 +1,3 @@
+#include "app/windows/TemplatePreviewWnd.h"
+
+IMPLEMENT_DYNAMIC(CTemplatePreviewWnd, CompactRendererInt)

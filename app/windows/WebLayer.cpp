@@ -1,0 +1,3 @@
+#include "app/windows/WebLayer.h"
+
+IMPLEMENT_DYNAMIC(CWebLayer, CObject)
