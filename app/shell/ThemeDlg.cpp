@@ -10,7 +10,6 @@
 #include "app/services/ProjectsFolder.h"
 #include "app/Resource.h"
 #include "app/shell/WinManagerBase.h"
-#include "app/startup/widgets.h"
 #include "document/OperationsManager.h"
 #include "document/Options.h"
 #include "document/RenderRequest.h"
@@ -68,14 +67,14 @@ int ItemWidth(CWnd* dialog, int id)
 
 CString ProjectsFolderPath()
 {
-    auto* app = dynamic_cast<CWidgetsApp*>(AfxGetApp());
+    CAppServicesHost* app = GetAppServicesHost();
     CProjectsFolder* projects = app ? app->GetProjectsFolder() : nullptr;
     return projects ? projects->GetPath() : GetTemplatesFolder(true, true, false);
 }
 
 bool UsesFallbackProjects()
 {
-    auto* app = dynamic_cast<CWidgetsApp*>(AfxGetApp());
+    CAppServicesHost* app = GetAppServicesHost();
     CProjectsFolder* projects = app ? app->GetProjectsFolder() : nullptr;
     return projects && projects->IsUsingFallback();
 }
@@ -398,7 +397,7 @@ void CThemeDlg::OnNewProject()
     if (CFileUtils::FolderExists(folder)) {
         m_projectsGallery.Refresh();
         m_projectsGallery.SelectByName(folder);
-        auto* app = dynamic_cast<CWidgetsApp*>(AfxGetApp());
+        CAppServicesHost* app = GetAppServicesHost();
         if (app)
             app->SetCurrentProject(CFileUtils::GetFileName(folder));
     } else {
@@ -417,7 +416,7 @@ void CThemeDlg::DeleteProject(const CString& folderIn)
         InformWarning(32865);
     if (CFileUtils::FolderExists(folder))
         DeleteFolderTree(folder);
-    auto* app = dynamic_cast<CWidgetsApp*>(AfxGetApp());
+    CAppServicesHost* app = GetAppServicesHost();
     if (app && app->GetCurrentProject().CompareNoCase(name) == 0)
         app->SetCurrentProject(LoadAppString(33114, "Default"));
     OnActivatePanel();
