@@ -24,7 +24,9 @@ class CFakeNavBarServices : public CNavBarServices, public COptionsServices {
   COptions* GetCurrentOptions() override { return &graphic; }
   bool HasOperationsManager() override { return true; }
   bool IsNavBarMode() override { return navBarMode; }
+#ifdef _WIN32
   HWND GetMainWindow() override { return mainWindow; }
+#endif
   void SetNavBarMode(bool on) override { navBarMode = on; }
   void NotifyChanged(COptions*, StyleChangeMask, bool) override {}
   void NotifyTextChanged(bool, int) override {}
@@ -103,7 +105,9 @@ class CFakeNavBarServices : public CNavBarServices, public COptionsServices {
   COptions graphic;
   CNavBar bar;
   bool navBarMode = true;
+#ifdef _WIN32
   HWND mainWindow = nullptr;  // the owner of the menu preview's popups
+#endif
   bool needsLeaveNotify = false;
   unsigned orientationAnswer = 32906;
   int editorKind = 0;        // 0: not started by an HTML editor
