@@ -44,7 +44,7 @@ public:
     COptions* GetOptions() override;
     COptions* GetBackupOptions() override;
     COperationsManager* GetOperationsManager() override;
-    COnIdleManager* GetIdleManager() { return m_idleManager; }
+    COnIdleManager* GetIdleManager() override { return m_idleManager; }
     CString GetRootPath() const override { return m_rootPath; }
     CString GetTemplatesFolder(bool withBackslash, bool withRoot, bool lowerCase) const override;
     CString GetTempFolderPath() const override { return m_tempFolder.GetPath(); }
@@ -63,8 +63,11 @@ public:
     CString GetBuildKindText() const;
     CString GetVersionLine() const override;
 
-    CString GetCdPath() const { return m_templateMedium; }
-    void SetCdPath(const CString& path) { m_templateMedium = path; }
+    CString GetCdPath() const override { return m_templateMedium; }
+    void SetCdPath(const CString& path) override { m_templateMedium = path; }
+    bool IsHosted() const override { return m_hosted != 0; }
+    void SetLastRenderTime(DWORD milliseconds) override { m_lastRenderTime = milliseconds; }
+    bool IsSlowToClose() const override { return m_lastRenderTime + m_lastEffectsTime > 500 || !m_quickStart; }
     CProjectsFolder* GetProjectsFolder() const override { return m_projectsFolder; }
 
     CAppCommandLineInfo* GetCommandLine() const override { return m_commandLine; }
