@@ -53,7 +53,6 @@ public:
 
     void SendCommand(const CString& command, int unused = 0);
     void SendMessageToManagers(CPanelMessage* message, int withWait);
-    void RefreshCurrentManager(int repaintBar, int prompt, int view, int background, int panel);
 
     BOOL IsWindows9x() const { return m_versionInfo.dwPlatformId == 1; }
     BOOL IsWindowsNT() const override { return m_versionInfo.dwPlatformId == 2; }
@@ -89,8 +88,9 @@ public:
     DWORD m_lastPreviewTime;
     DWORD m_lastRenderTime;
     DWORD m_lastEffectsTime;
-    VyButtonWindow* m_buttonBar;
-    CWinManagerBase* m_currentManager;
+    // The shell's button bar shown last and current manager (CWinManagerBase keeps them).
+    VyButtonWindow* const& m_buttonBar;
+    CWinManagerBase* const& m_currentManager;
     CString m_templateMedium;
     int m_mediumTypesLoaded;
     int m_galleryRefill;
