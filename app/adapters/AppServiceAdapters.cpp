@@ -13,7 +13,6 @@
 #include "app/shell/WidgetsDlg.h"
 #include "app/shell/WinManagerBase.h"
 #include "util/FileUtils.h"
-#include "app/startup/widgets.h"
 #include "bitmap/Bitmap32.h"
 #include "bitmap/BitmapServices.h"
 #include "bitmap/TessroContextConversion.h"
@@ -39,14 +38,14 @@
 
 namespace {
 
-CWidgetsApp* App()
+CAppServicesHost* App()
 {
-    return dynamic_cast<CWidgetsApp*>(AfxGetApp());
+    return GetAppServicesHost();
 }
 
 CAppCommandLineInfo* CommandLine()
 {
-    CWidgetsApp* app = App();
+    CAppServicesHost* app = App();
     return app ? app->GetCommandLine() : nullptr;
 }
 
@@ -54,7 +53,7 @@ CAppCommandLineInfo* CommandLine()
 // dialog made without the application object).
 CWidgetsDlg* MainDialog()
 {
-    CWidgetsApp* app = App();
+    CAppServicesHost* app = App();
     if (app && app->GetMainDialog())
         return app->GetMainDialog();
     return dynamic_cast<CWidgetsDlg*>(AfxGetMainWnd());
@@ -112,8 +111,8 @@ public:
 
     bool IsHostedByEditor() override
     {
-        CWidgetsApp* app = App();
-        return app && app->m_hosted;
+        CAppServicesHost* app = App();
+        return app && app->IsHosted();
     }
     bool IsThumbnailRequested() override
     {
@@ -389,12 +388,12 @@ public:
     CNavBar* GetNavBar() override { return GetManagerNavBar(); }
     bool IsHostedByEditor() override
     {
-        CWidgetsApp* app = App();
-        return app && app->m_hosted;
+        CAppServicesHost* app = App();
+        return app && app->IsHosted();
     }
     int GetEditorKind() override
     {
-        CWidgetsApp* app = App();
+        CAppServicesHost* app = App();
         return app && app->GetCommandLine() ? app->GetCommandLine()->m_editorKind : 0;
     }
     void Refresh(bool redraw, DWORD flags) override
@@ -434,8 +433,8 @@ public:
     void EnablePreviewPaint(bool enable) override { ::EnablePreviewPaint(enable); }
     bool CurrentManagerNeedsLeaveNotify() override
     {
-        CWidgetsApp* app = App();
-        return app && app->m_currentManager && app->m_currentManager->NeedsLeaveNotify();
+        CWinManagerBase* current = CWinManagerBase::CurrentManager();
+        return current && current->NeedsLeaveNotify();
     }
     HWND GetMainWindow() override
     {
@@ -473,8 +472,8 @@ public:
     DWORD GetTickCount() override { return ::GetTickCount(); }
     void SetLastRenderTime(DWORD milliseconds) override
     {
-        if (CWidgetsApp* app = App())
-            app->m_lastRenderTime = milliseconds;
+        if (CAppServicesHost* app = App())
+            app->SetLastRenderTime(milliseconds);
         LastRenderTime = milliseconds;
     }
 
@@ -486,7 +485,7 @@ public:
     }
     CString GetInstanceTempFolder() override
     {
-        CWidgetsApp* app = App();
+        CAppServicesHost* app = App();
         return app ? app->GetTempFolderPath() : CString();
     }
 };

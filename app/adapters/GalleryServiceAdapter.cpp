@@ -10,7 +10,6 @@
 #include "app/services/UIServices.h"
 #include "app/shell/WidgetsDlg.h"
 #include "app/shell/WinManagerBase.h"
-#include "app/startup/widgets.h"
 #include "document/OptionsServices.h"
 #include "gallery/GalleryServices.h"
 #include "panels/DeleteWarningDlg.h"
@@ -114,13 +113,8 @@ class CAppGalleryServices : public CGalleryServices {
 public:
     CGalleryView* CreateView() override { return new (std::nothrow) CAppGalleryView; }
     CString GetRootPath() override { return ::GetRootPath(); }
-    // The pages' own road for commands (CWidgetsApp::SendCommand).
+    // The pages' own road for commands (the main dialog's SendCommand).
     void SendCommand(const CString& command) override { CWinManagerBase::SendAppCommand(command); }
-    bool IgnoreText(const CString& text) override
-    {
-        CWidgetsApp* app = dynamic_cast<CWidgetsApp*>(AfxGetApp());
-        return !app || app->IgnoreText(text, 0);
-    }
     void SetCaptureCursor(int cursorId) override
     {
         if (CUIServices* services = UIServices())
@@ -143,7 +137,7 @@ public:
 
     COnIdleManager* GetIdleManager() override
     {
-        CWidgetsApp* app = dynamic_cast<CWidgetsApp*>(AfxGetApp());
+        CAppServicesHost* app = GetAppServicesHost();
         return app ? app->GetIdleManager() : nullptr;
     }
     void ReportMessage(int kind, UINT messageId, const CString& first, const CString& second, const CString& third) override
@@ -173,17 +167,17 @@ public:
     CString GetSpecialFolderDisplayName(int csidl) override { return ::GetSpecialFolderDisplayName(csidl); }
     CString GetCurrentProject() override
     {
-        CWidgetsApp* app = dynamic_cast<CWidgetsApp*>(AfxGetApp());
+        CAppServicesHost* app = GetAppServicesHost();
         return app ? app->GetCurrentProject() : CString();
     }
     void SetCurrentProject(const CString& name) override
     {
-        if (CWidgetsApp* app = dynamic_cast<CWidgetsApp*>(AfxGetApp()))
+        if (CAppServicesHost* app = GetAppServicesHost())
             app->SetCurrentProject(name);
     }
     bool GetFallbackProjectsFolder(CString& folder) override
     {
-        CWidgetsApp* app = dynamic_cast<CWidgetsApp*>(AfxGetApp());
+        CAppServicesHost* app = GetAppServicesHost();
         CProjectsFolder* projects = app ? app->GetProjectsFolder() : nullptr;
         if (!projects || !projects->IsUsingFallback())
             return false;
@@ -192,12 +186,12 @@ public:
     }
     CString GetCdPath() override
     {
-        CWidgetsApp* app = dynamic_cast<CWidgetsApp*>(AfxGetApp());
+        CAppServicesHost* app = GetAppServicesHost();
         return app ? app->GetCdPath() : CString();
     }
     void SetCdPath(const CString& path) override
     {
-        if (CWidgetsApp* app = dynamic_cast<CWidgetsApp*>(AfxGetApp()))
+        if (CAppServicesHost* app = GetAppServicesHost())
             app->SetCdPath(path);
     }
     CString FindTemplateMedium() override { return ::FindTemplateMedium(); }

@@ -14,7 +14,6 @@
 #include "app/services/UIServices.h"
 #include "app/shell/WidgetsDlg.h"
 #include "app/shell/WinManagerBase.h"
-#include "app/startup/widgets.h"
 #include "document/OperationsHandler.h"
 #include "document/OperationsManager.h"
 #include "gallery/ProjectFolders.h"
@@ -25,14 +24,14 @@
 
 namespace {
 
-CWidgetsApp* App()
+CAppServicesHost* App()
 {
-    return dynamic_cast<CWidgetsApp*>(AfxGetApp());
+    return GetAppServicesHost();
 }
 
 CWidgetsDlg* MainDialog()
 {
-    CWidgetsApp* app = App();
+    CAppServicesHost* app = App();
     if (app && app->GetMainDialog())
         return app->GetMainDialog();
     return dynamic_cast<CWidgetsDlg*>(AfxGetMainWnd());
@@ -61,7 +60,7 @@ CUIServices* Cursors()
 
 CAppCommandLineInfo* CommandLine()
 {
-    CWidgetsApp* app = App();
+    CAppServicesHost* app = App();
     return app ? app->GetCommandLine() : nullptr;
 }
 
@@ -164,7 +163,7 @@ public:
     CString GetRootPath() override { return ::GetRootPath(); }
     CString GetCdPath() override
     {
-        CWidgetsApp* app = App();
+        CAppServicesHost* app = App();
         return app ? app->GetCdPath() : CString();
     }
 
@@ -255,24 +254,24 @@ public:
 
     CString GetCurrentProject() override
     {
-        CWidgetsApp* app = App();
+        CAppServicesHost* app = App();
         return app ? app->GetCurrentProject() : CString();
     }
     void SetCurrentProject(const CString& name) override
     {
-        if (CWidgetsApp* app = App())
+        if (CAppServicesHost* app = App())
             app->SetCurrentProject(name);
     }
     CString GetProjectsFolder() override
     {
-        CWidgetsApp* app = App();
+        CAppServicesHost* app = App();
         CProjectsFolder* folder = app ? app->GetProjectsFolder() : nullptr;
         return folder ? folder->GetPath() : CString();
     }
     void ListProjects(std::vector<CString>& names) override
     {
         names.clear();
-        CWidgetsApp* app = App();
+        CAppServicesHost* app = App();
         if (CProjectsFolder* folder = app ? app->GetProjectsFolder() : nullptr)
             CProjectFolderLister(folder->GetPath(), folder->IsUsingFallback() != 0).ListProjects(names);
     }

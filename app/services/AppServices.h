@@ -14,6 +14,7 @@ class CPanelMessage;
 class CUIServices;
 class CAppCommandLineInfo;
 class CProjectsFolder;
+class COnIdleManager;
 
 // What the services ask of the application object. The application object answers it, so that
 // the services reach the program's records, folders and main dialog without including the
@@ -45,6 +46,17 @@ public:
     virtual CString GetOSVersionText() const = 0;
     // The version line of the about pane.
     virtual CString GetVersionLine() const = 0;
+    // Started by an HTML editor whose window was there at start-up.
+    virtual bool IsHosted() const = 0;
+    virtual COnIdleManager* GetIdleManager() = 0;
+    // The template medium's folder last found (a CD or its copy).
+    virtual CString GetCdPath() const = 0;
+    virtual void SetCdPath(const CString& path) = 0;
+    // The navigation bar renderer's latest render, in milliseconds.
+    virtual void SetLastRenderTime(DWORD milliseconds) = 0;
+    // Whether closing the program is slow enough to show the wait cursor: the renders were slow,
+    // or the program was slow to start.
+    virtual bool IsSlowToClose() const = 0;
 };
 
 // The application object; null when the process has none (a test without one).

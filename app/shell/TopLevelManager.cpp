@@ -7,7 +7,6 @@
 #include "app/shell/StartPageManager.h"
 #include "app/services/UIServices.h"
 #include "app/shell/WidgetsDlg.h"
-#include "app/startup/widgets.h"
 #include "editors/FontList.h"
 #include "framework/win/Afxwin.h"
 
@@ -63,8 +62,7 @@ void CTopLevelManager::ActivateChild(int main)
         m_mainManager->Activate(1);
     else if (!main && m_startPage)
         m_startPage->Activate(1);
-    if (CWidgetsApp* app = Application())
-        app->RefreshCurrentManager(1, 1, 1, 1, 1);
+    RefreshCurrent(1, 1, 1, 1, 1);
 }
 
 bool CTopLevelManager::IsMainManagerActive() const

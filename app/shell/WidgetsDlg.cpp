@@ -1,6 +1,7 @@
 #include "app/shell/WidgetsDlg.h"
 
 #include "app/services/AppCommandLineInfo.h"
+#include "app/services/AppServices.h"
 #include "app/windows/CompactRendererInt.h"
 #include "app/services/Errors.h"
 #include "app/shell/MainDialogCommands.h"
@@ -11,7 +12,6 @@
 #include "app/services/UpdateCheck.h"
 #include "app/dialogs/UpdateResultDlg.h"
 #include "app/shell/WindowPlacement.h"
-#include "app/startup/widgets.h"
 #include "bitmap/Dib.h"
 #include "document/RenderRequest.h"
 #include "document/OperationsManager.h"
@@ -30,9 +30,9 @@ const UINT kUpdateCheckResult = WM_USER + 50;
 // More page documents than this missing means a broken installation.
 const unsigned kMaxMissingPageFiles = 6;
 
-CWidgetsApp* App()
+CAppServicesHost* App()
 {
-    return dynamic_cast<CWidgetsApp*>(AfxGetApp());
+    return GetAppServicesHost();
 }
 }  // namespace
 
@@ -223,8 +223,8 @@ CString CWidgetsDlg::MakeTitle(bool haveRecord, int managerType, int graphicType
 
 void CWidgetsDlg::UpdateTitle()
 {
-    CWidgetsApp* app = App();
-    CWinManagerBase* current = app ? app->m_currentManager : nullptr;
+    CAppServicesHost* app = App();
+    CWinManagerBase* current = CWinManagerBase::CurrentManager();
     const CString title = MakeTitle(m_options != nullptr, current ? current->GetType() : -1,
                                     m_options ? m_options->GetGraphicType() : -1,
                                     app ? app->GetCurrentProject() : CString());
@@ -323,8 +323,8 @@ void CWidgetsDlg::Paint(CDC& dc)
         const int x = (client.right - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
         const int y = (client.bottom - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
         dc.DrawIcon(x, y, m_icon);
-    } else if (CWidgetsApp* app = App()) {
-        app->RefreshCurrentManager(1, 1, 1, 1, 0);
+    } else {
+        CWinManagerBase::RefreshCurrent(1, 1, 1, 1, 0);
     }
 }
 
@@ -361,8 +361,7 @@ BOOL CWidgetsDlg::OnQueryNewPalette()
 {
     if (m_initialised) {
         RealisePalette(nullptr);
-        if (CWidgetsApp* app = App())
-            app->RefreshCurrentManager(1, 1, 1, 1, 1);
+        CWinManagerBase::RefreshCurrent(1, 1, 1, 1, 1);
     }
     return (BOOL)Default();
 }
@@ -577,7 +576,7 @@ void CWidgetsDlg::OnDestroy()
 
 void CWidgetsDlg::OnClose()
 {
-    CWidgetsApp* app = App();
+    CAppServicesHost* app = App();
     // Closed while an HTML editor waits for the graphic: the work is not handed back and would
     // be lost with the program, so the user decides (the save's own close finds the result
     // written and goes on).
@@ -586,7 +585,7 @@ void CWidgetsDlg::OnClose()
         return;
     if (g_MessageShown)
         m_noSave = 1;
-    if (m_uiServices && app && (app->m_lastRenderTime + app->m_lastEffectsTime > 500 || !app->m_quickStart)) {
+    if (m_uiServices && app && app->IsSlowToClose()) {
         m_uiServices->m_holdCapture = 0;
         m_uiServices->BeginWaitCursor();
     }

@@ -12,7 +12,6 @@
 #include "app/services/UpdateCheck.h"
 #include "app/shell/VyButtonWindow.h"
 #include "app/shell/WidgetsDlg.h"
-#include "app/startup/widgets.h"
 #include "document/OperationsHandler.h"
 #include "document/OperationsManager.h"
 #include "document/Options.h"
@@ -35,7 +34,7 @@ CAppBackground* g_background = nullptr;
 int g_liveManagers = 0;
 UINT g_notifyActivate = 0;
 void (*g_commandSink)(const CString&) = nullptr;
-// Kept here as well as in the application, so that pages work under a plain test application.
+// The shell's own, so that pages work under a plain test application.
 CWinManagerBase* g_currentManager = nullptr;
 VyButtonWindow* g_currentButtonBar = nullptr;
 
@@ -210,11 +209,6 @@ void CWinManagerBase::DestroyWindows()
     }
 }
 
-CWidgetsApp* CWinManagerBase::Application()
-{
-    return dynamic_cast<CWidgetsApp*>(AfxGetApp());
-}
-
 void CWinManagerBase::SetCommandSink(void (*sink)(const CString& command))
 {
     g_commandSink = sink;
@@ -224,8 +218,8 @@ void CWinManagerBase::SendAppCommand(const CString& command)
 {
     if (g_commandSink)
         g_commandSink(command);
-    else if (CWidgetsApp* app = Application())
-        app->SendCommand(command);
+    else if (CWidgetsDlg* dialog = GetMainDialog(); dialog && GetMainWnd())
+        dialog->SendCommand(command);
 }
 
 CWinManagerBase* CWinManagerBase::CurrentManager()
@@ -236,8 +230,6 @@ CWinManagerBase* CWinManagerBase::CurrentManager()
 void CWinManagerBase::SetCurrentManager(CWinManagerBase* manager)
 {
     g_currentManager = manager;
-    if (CWidgetsApp* app = Application())
-        app->m_currentManager = manager;
 }
 
 VyButtonWindow* CWinManagerBase::CurrentButtonBar()
@@ -248,8 +240,17 @@ VyButtonWindow* CWinManagerBase::CurrentButtonBar()
 void CWinManagerBase::SetCurrentButtonBar(VyButtonWindow* bar)
 {
     g_currentButtonBar = bar;
-    if (CWidgetsApp* app = Application())
-        app->m_buttonBar = bar;
+}
+
+CWinManagerBase* const& CWinManagerBase::CurrentManagerSlot() { return g_currentManager; }
+VyButtonWindow* const& CWinManagerBase::CurrentButtonBarSlot() { return g_currentButtonBar; }
+
+void CWinManagerBase::RefreshCurrent(int repaintBar, int prompt, int view, int background, int panel)
+{
+    if (repaintBar && g_currentButtonBar)
+        g_currentButtonBar->RepaintAll();
+    if (g_currentManager)
+        g_currentManager->Refresh(prompt, view, background, panel);
 }
 
 CAppBackground* CWinManagerBase::GetBackgroundWindow() { return g_background; }

@@ -12,7 +12,6 @@ class CWnd;
 class CSplashDlg;
 class CompactRendererInt;
 class CAppBackground;
-class CWidgetsApp;
 class VyButtonWindow;
 class CUIServices;
 
@@ -87,16 +86,19 @@ public:
     static int GetLiveCount();
     static UINT GetNotifyActivateMessage();
 
-    // The application object when it is this program's (null under a plain test application).
-    static CWidgetsApp* Application();
-    // Page commands go to the application (CWidgetsApp::SendCommand), or to a sink when set.
+    // Page commands go to the main dialog (CWidgetsDlg::SendCommand), or to a sink when set.
     static void SendAppCommand(const CString& command);
     static void SetCommandSink(void (*sink)(const CString& command));
-    // The application's current manager and the button bar shown last.
+    // The current manager and the button bar shown last.
     static CWinManagerBase* CurrentManager();
     static void SetCurrentManager(CWinManagerBase* manager);
     static VyButtonWindow* CurrentButtonBar();
     static void SetCurrentButtonBar(VyButtonWindow* bar);
+    // Where the two are kept, for the application object's fields that show them.
+    static CWinManagerBase* const& CurrentManagerSlot();
+    static VyButtonWindow* const& CurrentButtonBarSlot();
+    // Repaints the button bar shown last when asked, and refreshes the current manager's windows.
+    static void RefreshCurrent(int repaintBar, int prompt, int view, int background, int panel);
 
     BOOL IsActive() const { return m_active; }
     CWinManagerBase* GetOwner() const { return m_owner; }

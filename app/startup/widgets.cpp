@@ -139,7 +139,8 @@ void Tessro3DFree(void* block)
 
 CWidgetsApp::CWidgetsApp()
     : CWinApp("Barwright 1"), m_dialogIcons{}, m_mainDialog(nullptr), m_quickStart(0), m_versionInfo(),
-      m_lastPreviewTime(0), m_lastRenderTime(1), m_lastEffectsTime(1), m_buttonBar(nullptr), m_currentManager(nullptr),
+      m_lastPreviewTime(0), m_lastRenderTime(1), m_lastEffectsTime(1), m_buttonBar(CWinManagerBase::CurrentButtonBarSlot()),
+      m_currentManager(CWinManagerBase::CurrentManagerSlot()),
       m_mediumTypesLoaded(0), m_galleryRefill(1), m_ownerWindow(nullptr), m_sharedStrings(nullptr),
       m_commandLine(nullptr), m_hosted(0), m_administrator(0), m_navBarFlag(0), m_idleManager(nullptr),
       m_tessro(nullptr), m_projectsFolder(nullptr), m_splash(nullptr), m_graphicMenu(nullptr),
@@ -576,14 +577,6 @@ void CWidgetsApp::SendMessageToManagers(CPanelMessage* message, int withWait)
     }
     if (m_pMainWnd && m_mainDialog)
         m_mainDialog->SendMessageToManagers(message, withWait);
-}
-
-void CWidgetsApp::RefreshCurrentManager(int repaintBar, int prompt, int view, int background, int panel)
-{
-    if (repaintBar && m_buttonBar)
-        m_buttonBar->RepaintAll();
-    if (m_currentManager)
-        m_currentManager->Refresh(prompt, view, background, panel);
 }
 
 CString CWidgetsApp::GetOSVersionText() const

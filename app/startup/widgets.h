@@ -44,7 +44,7 @@ public:
     COptions* GetOptions() override;
     COptions* GetBackupOptions() override;
     COperationsManager* GetOperationsManager() override;
-    COnIdleManager* GetIdleManager() { return m_idleManager; }
+    COnIdleManager* GetIdleManager() override { return m_idleManager; }
     CString GetRootPath() const override { return m_rootPath; }
     CString GetTemplatesFolder(bool withBackslash, bool withRoot, bool lowerCase) const override;
     CString GetTempFolderPath() const override { return m_tempFolder.GetPath(); }
@@ -53,7 +53,6 @@ public:
 
     void SendCommand(const CString& command, int unused = 0);
     void SendMessageToManagers(CPanelMessage* message, int withWait);
-    void RefreshCurrentManager(int repaintBar, int prompt, int view, int background, int panel);
 
     BOOL IsWindows9x() const { return m_versionInfo.dwPlatformId == 1; }
     BOOL IsWindowsNT() const override { return m_versionInfo.dwPlatformId == 2; }
@@ -63,8 +62,11 @@ public:
     CString GetBuildKindText() const;
     CString GetVersionLine() const override;
 
-    CString GetCdPath() const { return m_templateMedium; }
-    void SetCdPath(const CString& path) { m_templateMedium = path; }
+    CString GetCdPath() const override { return m_templateMedium; }
+    void SetCdPath(const CString& path) override { m_templateMedium = path; }
+    bool IsHosted() const override { return m_hosted != 0; }
+    void SetLastRenderTime(DWORD milliseconds) override { m_lastRenderTime = milliseconds; }
+    bool IsSlowToClose() const override { return m_lastRenderTime + m_lastEffectsTime > 500 || !m_quickStart; }
     CProjectsFolder* GetProjectsFolder() const override { return m_projectsFolder; }
 
     CAppCommandLineInfo* GetCommandLine() const override { return m_commandLine; }
@@ -86,8 +88,9 @@ public:
     DWORD m_lastPreviewTime;
     DWORD m_lastRenderTime;
     DWORD m_lastEffectsTime;
-    VyButtonWindow* m_buttonBar;
-    CWinManagerBase* m_currentManager;
+    // The shell's button bar shown last and current manager (CWinManagerBase keeps them).
+    VyButtonWindow* const& m_buttonBar;
+    CWinManagerBase* const& m_currentManager;
     CString m_templateMedium;
     int m_mediumTypesLoaded;
     int m_galleryRefill;
