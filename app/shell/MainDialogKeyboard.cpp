@@ -8,7 +8,6 @@
 #include "app/windows/ButtonWindow.h"
 #include "app/shell/VyButtonWindow.h"
 #include "app/shell/WinManagerBase.h"
-#include "app/startup/widgets.h"
 #include "panels/OptionsDlg.h"
 #include "panels/PanelMessage.h"
 
@@ -16,22 +15,15 @@
 
 namespace {
 
-CWidgetsApp* App()
-{
-    return dynamic_cast<CWidgetsApp*>(AfxGetApp());
-}
-
 CWinManagerBase* CurrentPage()
 {
-    CWidgetsApp* app = App();
-    CWinManagerBase* page = app ? app->m_currentManager : nullptr;
+    CWinManagerBase* page = CWinManagerBase::CurrentManager();
     return page && page->IsActive() ? page : nullptr;
 }
 
 VyButtonWindow* SideBar()
 {
-    CWidgetsApp* app = App();
-    VyButtonWindow* bar = app ? app->m_buttonBar : nullptr;
+    VyButtonWindow* bar = CWinManagerBase::CurrentButtonBar();
     return bar && bar->GetSafeHwnd() && bar->IsWindowVisible() ? bar : nullptr;
 }
 

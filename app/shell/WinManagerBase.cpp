@@ -242,8 +242,6 @@ void CWinManagerBase::SetCurrentButtonBar(VyButtonWindow* bar)
     g_currentButtonBar = bar;
 }
 
-CWinManagerBase* const& CWinManagerBase::CurrentManagerSlot() { return g_currentManager; }
-VyButtonWindow* const& CWinManagerBase::CurrentButtonBarSlot() { return g_currentButtonBar; }
 
 void CWinManagerBase::RefreshCurrent(int repaintBar, int prompt, int view, int background, int panel)
 {

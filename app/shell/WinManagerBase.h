@@ -94,9 +94,6 @@ public:
     static void SetCurrentManager(CWinManagerBase* manager);
     static VyButtonWindow* CurrentButtonBar();
     static void SetCurrentButtonBar(VyButtonWindow* bar);
-    // Where the two are kept, for the application object's fields that show them.
-    static CWinManagerBase* const& CurrentManagerSlot();
-    static VyButtonWindow* const& CurrentButtonBarSlot();
     // Repaints the button bar shown last when asked, and refreshes the current manager's windows.
     static void RefreshCurrent(int repaintBar, int prompt, int view, int background, int panel);
 

@@ -139,8 +139,7 @@ void Tessro3DFree(void* block)
 
 CWidgetsApp::CWidgetsApp()
     : CWinApp("Barwright 1"), m_dialogIcons{}, m_mainDialog(nullptr), m_quickStart(0), m_versionInfo(),
-      m_lastPreviewTime(0), m_lastRenderTime(1), m_lastEffectsTime(1), m_buttonBar(CWinManagerBase::CurrentButtonBarSlot()),
-      m_currentManager(CWinManagerBase::CurrentManagerSlot()),
+      m_lastPreviewTime(0), m_lastRenderTime(1), m_lastEffectsTime(1),
       m_mediumTypesLoaded(0), m_galleryRefill(1), m_ownerWindow(nullptr), m_sharedStrings(nullptr),
       m_commandLine(nullptr), m_hosted(0), m_administrator(0), m_navBarFlag(0), m_idleManager(nullptr),
       m_tessro(nullptr), m_projectsFolder(nullptr), m_splash(nullptr), m_graphicMenu(nullptr),
@@ -571,8 +570,9 @@ void CWidgetsApp::SendMessageToManagers(CPanelMessage* message, int withWait)
 {
     if (!message)
         return;
-    if (message->GetKind() == 3 && m_currentManager) {
-        m_currentManager->HandleMessage(message);
+    CWinManagerBase* current = CWinManagerBase::CurrentManager();
+    if (message->GetKind() == 3 && current) {
+        current->HandleMessage(message);
         return;
     }
     if (m_pMainWnd && m_mainDialog)

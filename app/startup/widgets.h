@@ -9,7 +9,6 @@
 class CAppCommandLineInfo;
 class COnIdleManager;
 class CWidgetsDlg;
-class CWinManagerBase;
 class CPanelMessage;
 class COptions;
 class COperationsManager;
@@ -18,7 +17,6 @@ class CProjectsFolder;
 class CSplashDlg;
 class CGraphicMenu;
 class CPropertiesMenu;
-class VyButtonWindow;
 
 class CWidgetsApp : public CWinApp, public CAppServicesHost {
 public:
@@ -88,9 +86,6 @@ public:
     DWORD m_lastPreviewTime;
     DWORD m_lastRenderTime;
     DWORD m_lastEffectsTime;
-    // The shell's button bar shown last and current manager (CWinManagerBase keeps them).
-    VyButtonWindow* const& m_buttonBar;
-    CWinManagerBase* const& m_currentManager;
     CString m_templateMedium;
     int m_mediumTypesLoaded;
     int m_galleryRefill;
