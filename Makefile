@@ -44,4 +44,4 @@ run: setup
 	@tools/run-program
 
 clean:
-	rm -rf build/host build/win32 build/win64 build/fuzz build/wine-* build/phase-times
+	rm -rf build/host build/win32 build/win64 build/fuzz build/wine-* build/run-* build/phase-times
