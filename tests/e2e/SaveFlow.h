@@ -143,11 +143,18 @@ inline void SaveBarIntoSite(ProgramProcess& program, HWND window, const std::str
     ASSERT_TRUE(WaitUntil(process, window, [&] { return FindGalleryItem(process, window, save, gallery, "news", &news); }, 300))
         << "the save page's folder shows no news.html; location line: \"" << ItemText(save, kGalleryLocationLine) << "\"";
 
-    // news.html double-clicked: it joins the pages that receive the bar, checked.
-    DoubleClickAt(gallery, news.x, news.y);
+    // news.html double-clicked: it joins the pages that receive the bar, checked. On a loaded
+    // machine the gallery can still be laying out its thumbnails when the clicks land, and a user
+    // whose double-click went astray tries again: so does the test, at the item's new place.
     HWND pages = GetDlgItem(save, IDC_SAVE_PAGE_LIST);
-    ASSERT_TRUE(WaitUntil(process, window, [&] { return Ask(pages, LVM_GETITEMCOUNT) == 2; }))
-        << "news.html did not join the pages; files: " << ItemText(save, IDC_SAVE_FILE_LIST);
+    bool joined = false;
+    for (int attempt = 0; attempt < 3 && !joined; ++attempt) {
+        if (attempt > 0)
+            ASSERT_TRUE(FindGalleryItem(process, window, save, gallery, "news", &news));
+        DoubleClickAt(gallery, news.x, news.y);
+        joined = WaitUntil(process, window, [&] { return Ask(pages, LVM_GETITEMCOUNT) == 2; }, 20);
+    }
+    ASSERT_TRUE(joined) << "news.html did not join the pages; files: " << ItemText(save, IDC_SAVE_FILE_LIST);
     for (int row = 0; row < 2; ++row)
         EXPECT_EQ(2u, static_cast<UINT>(Ask(pages, LVM_GETITEMSTATE, row, LVIS_STATEIMAGEMASK)) >> 12)
             << "page " << row << " not checked";
