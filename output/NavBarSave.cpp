@@ -54,8 +54,11 @@ bool IsPageName(const CString& name) {
 }  // namespace
 
 CString GetNavBarScriptPath(const CNavBar& bar, const CString& folder) {
-  const CString page = GetOwnPagePath(bar, folder);
-  return JoinPath(GetGraphicFolder(bar, folder), CFileUtils::GetFileName(CFileUtils::RemoveExtension(page)) + ".js");
+  // The export names the script after its page as a script identifier ("Main Nav" gives
+  // main_nav.js).
+  CString base = CFileUtils::GetFileName(CFileUtils::RemoveExtension(GetOwnPagePath(bar, folder)));
+  MakeScriptIdentifier(base);
+  return JoinPath(GetGraphicFolder(bar, folder), base + ".js");
 }
 
 std::vector<CString> FindPagesWithBar(const CNavBar& bar, const CString& folder) {

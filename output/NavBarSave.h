@@ -50,7 +50,8 @@ class CNavBarSaveModel {
 CString GetOwnPagePath(const CNavBar& bar, const CString& folder);
 // The folder the images and the script go to: the bar's image folder, else the folder.
 CString GetGraphicFolder(const CNavBar& bar, const CString& folder);
-// The script a save from this folder writes: in the graphic folder, named as the own page.
+// The script a save from this folder writes: in the graphic folder, named after the own page
+// as a script identifier.
 CString GetNavBarScriptPath(const CNavBar& bar, const CString& folder);
 // The .htm and .html pages of the folder whose script tag names the script a save from this
 // folder writes: the pages an earlier save put the bar into.

@@ -463,9 +463,10 @@ TEST_F(NavBarSave, AReopenedBarOffersThePagesItWasSavedInto) {
   CNavBarMenuItem* item = bar.GetButton(0)->AppendChild(nullptr);
   item->SetText("Team");
   item->SetURL("team.html", false);
-  ASSERT_TRUE(bar.HasMenus());  // no link pages: the own page Main.html comes first
+  ASSERT_TRUE(bar.HasMenus());  // no link pages: the own page comes first
+  bar.SetName("Main Nav");
   const CString script = GetNavBarScriptPath(bar, Path("Site"));
-  EXPECT_STREQ(Path("Site\\Main.js").GetString(), script.GetString());
+  EXPECT_STREQ(Path("Site\\main_nav.js").GetString(), script.GetString());
   const auto page = [this](const char* name, bool withBar, const CString& barScript) {
     services.WriteFile(name, "<html><body>\r\n<p>text</p>\r\n</body></html>\r\n");
     if (withBar) ASSERT_TRUE(WriteNavBarIntoPage(bar, Path(name), barScript)) << name;
@@ -475,12 +476,12 @@ TEST_F(NavBarSave, AReopenedBarOffersThePagesItWasSavedInto) {
     std::vector<std::string> checked;
   } cases[] = {
       {false, {"Site\\index.html"}},
-      {true, {"Site\\Main.html", "Site\\index.html"}},
+      {true, {"Site\\Main Nav.html", "Site\\index.html"}},
   };
   for (const auto& c : cases) {
-    FileSystem::RemoveFile(Path("Site\\Main.html"));
+    FileSystem::RemoveFile(Path("Site\\Main Nav.html"));
     page("Site\\index.html", true, script);
-    if (c.ownPageHasBar) page("Site\\Main.html", true, script);
+    if (c.ownPageHasBar) page("Site\\Main Nav.html", true, script);
     page("Site\\plain.htm", false, script);
     page("Site\\other.html", true, Path("Site\\Other.js"));  // another bar's page
     CNavBarSaveModel model;
@@ -491,7 +492,7 @@ TEST_F(NavBarSave, AReopenedBarOffersThePagesItWasSavedInto) {
     for (const std::string& name : c.checked) expected.push_back(CFileUtils::GetFileName(name.c_str()).GetString());
     EXPECT_EQ(expected, checked) << c.ownPageHasBar;
     ASSERT_FALSE(model.Entries().empty());
-    EXPECT_STREQ(Path("Site\\Main.html").GetString(), model.Entries()[0].path.GetString());
+    EXPECT_STREQ(Path("Site\\Main Nav.html").GetString(), model.Entries()[0].path.GetString());
   }
   // Started by an HTML editor no page is written: none is offered.
   CNavBarSaveModel editor;
