@@ -74,6 +74,10 @@ public:
   HGLOBAL CopyToClipboard();
 #endif
 
+  // The size of the picture the last export handed to its writer; 0 before one.
+  int WrittenWidth() const { return m_width; }
+  int WrittenHeight() const { return m_height; }
+
   void SetRecord(ExportRecord* record) { m_record = record; }
   ExportRecord* Record() const { return m_record; }
   void SetThumbnail(int thumbnail) { m_thumbnail = thumbnail; }

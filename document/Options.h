@@ -150,7 +150,13 @@ class COptions : public CObject {
   void SetHasPositionFlag(int flag) { m_hasPosition = flag; SetModified(); }
   bool IsShadowSet() const { return m_shadowSet != 0; }
   int GetExportPanelFlag() const { return m_exportPanel; }
-  void SetExportPanelFlag(int flag) { m_exportPanel = flag; SetModified(); }
+  // Whether the export options panel is this graphic's save page: set when it is shown, cleared
+  // by its Simple button and by a reset. Only a change marks the record modified.
+  void SetExportPanelFlag(int flag) {
+    if (m_exportPanel == flag) return;
+    m_exportPanel = flag;
+    SetModified();
+  }
   int GetEditInProgress() const { return m_editInProgress; }
   void SetEditInProgress(int flag) { m_editInProgress = flag; }
   int GetRenderQuality() const { return m_renderQuality; }

@@ -102,7 +102,9 @@ CString EscapeScriptRegex(const CString& text) {
 
 CString PathToURL(const CString& path) {
   // Unreserved characters, sub-delimiters and the separators of a path keep their place; the
-  // URL goes into an HTML attribute, where a slash stays a slash.
+  // URL goes into an HTML attribute, where a slash stays a slash. Browsers read a percent-encoded
+  // path as UTF-8 whatever the page's charset, so a character beyond ASCII is encoded as its
+  // UTF-8 bytes, not as the code page's byte.
   static const char kKept[] = "/:!$&'()*+,;=@-._~";
   const bool unc = path.GetLength() > 1 && path[0] == '\\' && path[1] == '\\';
   CString url;
@@ -110,17 +112,40 @@ CString PathToURL(const CString& path) {
     url = "file:";
   else if (CFileUtils::IsAbsolutePath(path))
     url = "file:///";
-  for (int i = 0; i < path.GetLength(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(path[i]);
+  const auto escape = [&url](unsigned byte) {
+    char escaped[4];
+    std::snprintf(escaped, sizeof escaped, "%%%02X", byte & 0xFF);
+    url += escaped;
+  };
+  const std::vector<unsigned> units = ToCodePoints(path);
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    unsigned c = units[i];
     if (c == '\\') {
       url += '/';
     } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               (c != 0 && std::strchr(kKept, c) != nullptr)) {
+               (c != 0 && c < 0x80 && std::strchr(kKept, static_cast<int>(c)) != nullptr)) {
       url += static_cast<char>(c);
+    } else if (c < 0x80) {
+      escape(c);
     } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-      url += escaped;
+      // A pair of surrogates is one character; a lone one cannot be encoded and stands as U+FFFD.
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+        ++i;
+      } else if (c >= 0xD800 && c <= 0xDFFF) {
+        c = 0xFFFD;
+      }
+      if (c < 0x800) {
+        escape(0xC0 | (c >> 6));
+      } else if (c < 0x10000) {
+        escape(0xE0 | (c >> 12));
+        escape(0x80 | ((c >> 6) & 0x3F));
+      } else {
+        escape(0xF0 | (c >> 18));
+        escape(0x80 | ((c >> 12) & 0x3F));
+        escape(0x80 | ((c >> 6) & 0x3F));
+      }
+      escape(0x80 | (c & 0x3F));
     }
   }
   return url;

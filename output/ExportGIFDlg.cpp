@@ -156,6 +156,8 @@ int CExportGIFDlg::OnActivatePanel()
         return 0;
     s_showTrimmed = IsItemChecked(IDC_EXPORT_SHOW_TRIMMED);
     m_model.showTrimmed = s_showTrimmed;
+    // Shown, the advanced panel is the save page this graphic returns to, until Simple.
+    record->SetExportPanelFlag(1);
     COptionsPanelRecord panelRecord(*record);
     m_model.Load(panelRecord);
     if (m_model.type == kTypeJpeg)
@@ -361,11 +363,14 @@ void CExportGIFDlg::OnShowTrimmed()
 void CExportGIFDlg::OnSimple()
 {
     CPanelServices& services = GetPanelServices();
-    services.SendCommand("SimSave");
+    // The simple panel is the save page again: the Save button and the way back from the save
+    // dialog go there from now on.
     if (COptions* record = services.GetOptions()) {
+        record->SetExportPanelFlag(0);
         record->SetExportDlgPref(0);
         record->SetModified();
     }
+    services.SendCommand("SimSave");
 }
 
 void CExportGIFDlg::OnQualityEditChanged()

@@ -1,6 +1,11 @@
 #include "output/NavBarSave.h"
 
+#include <cstdio>
+#include <string>
+
+#include "util/FileSystem.h"
 #include "util/FileUtils.h"
+#include "util/TextFile.h"
 #include "util/TextFilters.h"
 #include "document/OptionsServices.h"
 #include "navbar/MenuScript.h"
@@ -8,6 +13,7 @@
 #include "navbar/NavBarExport.h"
 #include "navbar/NavBarHTML.h"
 #include "navbar/NavBarItem.h"
+#include "navbar/WebText.h"
 #include "output/SaveNames.h"
 
 namespace {
@@ -24,7 +30,60 @@ CString ScriptBaseName(const CNavBar& bar) {
   return base;
 }
 
+// A page larger than this is no hand-made web page; it is not searched for the bar.
+constexpr std::int64_t kLargestSearchedPage = 4 * 1024 * 1024;
+// A folder is searched up to this many pages: a folder of thousands keeps the dialog quick.
+constexpr int kMostSearchedPages = 1000;
+
+bool ReadPage(const CString& path, std::string& bytes) {
+  std::FILE* in = FileSystem::OpenStream(path, "rb");
+  if (!in) return false;
+  char block[4096];
+  std::size_t count;
+  while ((count = std::fread(block, 1, sizeof block, in)) > 0) bytes.append(block, count);
+  const bool ok = !std::ferror(in);
+  std::fclose(in);
+  return ok;
+}
+
+bool IsPageName(const CString& name) {
+  const CString extension = CFileUtils::GetExtension(name);
+  return extension.CompareNoCase("html") == 0 || extension.CompareNoCase("htm") == 0;
+}
+
 }  // namespace
+
+CString GetNavBarScriptPath(const CNavBar& bar, const CString& folder) {
+  // The export names the script after its page as a script identifier ("Main Nav" gives
+  // main_nav.js).
+  CString base = CFileUtils::GetFileName(CFileUtils::RemoveExtension(GetOwnPagePath(bar, folder)));
+  MakeScriptIdentifier(base);
+  return JoinPath(GetGraphicFolder(bar, folder), base + ".js");
+}
+
+std::vector<CString> FindPagesWithBar(const CNavBar& bar, const CString& folder) {
+  std::vector<CString> pages;
+  if (folder.IsEmpty()) return pages;
+  // The tag a save puts into a page of this folder names the script by this URL.
+  const CString script = GetNavBarScriptPath(bar, folder);
+  CString relative = CFileUtils::MakeRelativePath(script, CFileUtils::WithBackslash(folder));
+  if (relative.IsEmpty()) relative = script;
+  CString source = "src=\"" + PathToURL(relative) + "\"";
+  source.MakeLower();
+  FileSystem::Finder finder;
+  CString name;
+  FileSystem::Status status;
+  int searched = 0;
+  for (bool more = finder.First(CFileUtils::WithBackslash(folder) + "*.*", name, status);
+       more && searched < kMostSearchedPages; more = finder.Next(name, status)) {
+    if (status.folder || !IsPageName(name) || status.size > kLargestSearchedPage) continue;
+    ++searched;
+    const CString path = JoinPath(folder, name);
+    std::string text;
+    if (ReadPage(path, text) && FindNoCase(source, text.c_str()) >= 0) pages.push_back(path);
+  }
+  return pages;
+}
 
 CString GetOwnPagePath(const CNavBar& bar, const CString& folder) {
   const CString name = bar.GetName().IsEmpty() ? CString("index") : bar.GetName();
@@ -53,8 +112,14 @@ void CNavBarSaveModel::BuildPageList(CNavBar& bar, const CString& folder, bool h
   m_entries.clear();
   if (!hostedByEditor) {
     for (const CString& page : LinkPages(bar, folder)) m_entries.emplace_back(page, 1, 0, 1);
-    if (m_entries.empty()) m_entries.emplace_back(GetOwnPagePath(bar, folder), 1, 0, 1);
+    const bool ownPage = m_entries.empty();
+    if (ownPage) m_entries.emplace_back(GetOwnPagePath(bar, folder), 1, 0, 1);
     RecomputeUnique();
+    // The pages an earlier save put the bar into are offered again, as if the user had added
+    // them; the bar's own page, when it was not one of them, no longer comes first unasked.
+    bool found = false;
+    for (const CString& page : FindPagesWithBar(bar, folder)) found = AddUserPage(page) || found;
+    if (found && ownPage && !CFileUtils::FileExists(m_entries[0].path)) m_entries[0].flags[kPageChecked] = 0;
   }
   SetPageListCurrent(true);
 }

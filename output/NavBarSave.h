@@ -19,8 +19,10 @@ enum { kPageChecked = 0, kPageUserAdded = 1, kPageUnique = 2 };
 class CNavBarSaveModel {
  public:
   // The pages that receive the bar: each button's local page link (resolved against the
-  // folder) when the bar has no menus, else (or when no link gave a page) the bar's own page.
-  // Started by the HTML editor no page is written, so the list stays empty.
+  // folder) when the bar has no menus, else (or when no link gave a page) the bar's own page;
+  // then the folder's pages that already carry the bar (checked; the own page, when it does not
+  // exist, is then unchecked). Started by the HTML editor no page is written, so the list stays
+  // empty.
   void BuildPageList(CNavBar& bar, const CString& folder, bool hostedByEditor);
   // After the folder or the name changed: the link pages and the own page are resolved again;
   // pages the user added keep their paths.
@@ -48,6 +50,12 @@ class CNavBarSaveModel {
 CString GetOwnPagePath(const CNavBar& bar, const CString& folder);
 // The folder the images and the script go to: the bar's image folder, else the folder.
 CString GetGraphicFolder(const CNavBar& bar, const CString& folder);
+// The script a save from this folder writes: in the graphic folder, named after the own page
+// as a script identifier.
+CString GetNavBarScriptPath(const CNavBar& bar, const CString& folder);
+// The .htm and .html pages of the folder whose script tag names the script a save from this
+// folder writes: the pages an earlier save put the bar into.
+std::vector<CString> FindPagesWithBar(const CNavBar& bar, const CString& folder);
 
 // Exports the bar for pagePath (folder\name.html) and writes it into every given page; the
 // bytes of images written, 0 when the export failed (then no page is touched) or when the menu

@@ -410,10 +410,21 @@ bool COutputBaseDlg::UpdateFileSizeEstimate(int showImage, const CString& fileNa
 
     std::uint64_t size = 0;
     std::unique_ptr<CBitmapExporter> exporter(CreateExporter(nullptr, 0));
+    bool written = false;
     if (exporter) {
         const bool reuse = m_reuseTempExport && TempFileExists(path);
-        if (reuse || exporter->ExportToFile(path, 0) == 0)
+        written = !reuse && exporter->ExportToFile(path, 0) == 0;
+        if (reuse || written)
             size = GetPathFileSize(path);
+    }
+    // The size said is the picture's in the file: what the record computes may differ (a photo
+    // shown scaled). A file this panel wrote before keeps the size it was written with.
+    if (written) {
+        m_sizedExport = path;
+        m_sizedExportWidth = exporter->WrittenWidth();
+        m_sizedExportHeight = exporter->WrittenHeight();
+    } else if (size == 0 || m_sizedExport.CompareNoCase(path) != 0) {
+        m_sizedExport.Empty();
     }
     m_reuseTempExport = 0;
     SetSaveEnabled(size);
@@ -429,6 +440,8 @@ bool COutputBaseDlg::UpdateFileSizeEstimate(int showImage, const CString& fileNa
         size = ApproximateNavBarSize(size, enabled);
         pixelText.Format(LoadAppString(IDS_OUTPUT_PIXELS, "%dx%d pixels\n"), bar ? bar->GetBarWidth() : 0,
                          bar ? bar->GetBarHeight() : 0);
+    } else if (!m_sizedExport.IsEmpty() && m_sizedExportWidth > 0 && m_sizedExportHeight > 0) {
+        pixelText.Format(LoadAppString(IDS_OUTPUT_PIXELS, "%dx%d pixels\n"), m_sizedExportWidth, m_sizedExportHeight);
     } else if (exporter && exporter->Record()) {
         FormatPixelSize(exporter->Record(), &pixelText);
     }

@@ -78,6 +78,10 @@ protected:
     CButton m_newProject;
     CComboBox m_projects;
     CString m_lastTempExport;
+    // The temporary export this panel wrote last, with the picture size written into it.
+    CString m_sizedExport;
+    int m_sizedExportWidth = 0;
+    int m_sizedExportHeight = 0;
     BYTE m_exportEnabled;
     BYTE m_reuseTempExport;
     BYTE m_projectGroupShown;

@@ -153,11 +153,12 @@ void COutputDlg::ChooseFormat(int exportType)
 void COutputDlg::OnAdvanced()
 {
     CPanelServices& services = GetPanelServices();
-    services.HandleManagerCommand("AdvSave");
+    // The advanced panel becomes the save page of this graphic until its Simple button.
     if (COptions* record = services.GetOptions()) {
         record->SetExportPanelFlag(1);
         record->SetModified();
     }
+    services.HandleManagerCommand("AdvSave");
 }
 
 void COutputDlg::OnSaveGraphic()

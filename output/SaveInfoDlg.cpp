@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "util/Registry.h"
+#include "output/SaveNavBarDlg.h"
 #include "output/SaveResource.h"
 
 namespace {
@@ -53,9 +54,11 @@ BOOL CSaveInfoDlg::OnInitDialog() {
     ::ReleaseDC(exportText->GetSafeHwnd(), dc);
     fitted = buffer;
   }
-  // A bar's save names its page here as a graphic's names its image: a hidden line would
-  // leave a hole in the middle of the notice and the user without the place of the files.
-  SetDlgItemText(IDC_SAVE_INFO_EXPORT, fitted);
+  // A bar's save writes its script, images and the pages the user chose, not one exported
+  // file: naming one here would name a file that may never have been written.
+  const bool navBar = m_saveDialog && m_saveDialog->IsKindOf(RUNTIME_CLASS(CSaveNavBarDlg));
+  SetDlgItemText(IDC_SAVE_INFO_EXPORT, navBar ? CString() : fitted);
+  if (CWnd* label = GetDlgItem(IDC_SAVE_INFO_EXPORT_LABEL)) label->ShowWindow(navBar ? SW_HIDE : SW_SHOW);
   SetDlgItemText(IDC_SAVE_INFO_PROJECT, m_projectFolder);
   return TRUE;
 }

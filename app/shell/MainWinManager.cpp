@@ -464,7 +464,9 @@ int CMainWinManager::ShowSelectedPage()
         ShowPageOf(7, nullptr);
         break;
     case 14: {
-        const bool advanced = options && options->GetStateCount() > 1;
+        // The page the user chose last for this graphic; a graphic of several states has only
+        // the advanced one.
+        const bool advanced = options && (options->GetExportPanelFlag() || options->GetStateCount() > 1);
         ShowPageOf(advanced ? 15 : 12, nullptr);
         break;
     }

@@ -17,5 +17,6 @@ public:
     void Deactivate() override;
     // Asked to re-render (window non-null), the preview shows the panel's last temporary export.
     void RenderWindow(CWnd* window) override;
+    bool KeepsOwnPanelHeight() const override { return true; }
     COutputDlg* GetOutputPanel() const;
 };

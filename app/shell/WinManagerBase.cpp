@@ -6,6 +6,7 @@
 #include "app/services/Errors.h"
 #include "app/dialogs/GraphicInfoDlg.h"
 #include "panels/PanelMessage.h"
+#include "panels/PanelServices.h"
 #include "app/Resource.h"
 #include "app/services/TempFolder.h"
 #include "app/services/UIServices.h"
@@ -314,6 +315,18 @@ void CWinManagerBase::ComputeRects(const RECT& client, double left, double promp
         *viewRect = v;
 }
 
+void CWinManagerBase::KeepPanelHeight(const RECT& client, int panelHeight, const RECT* promptRect, RECT* panelRect,
+                                      RECT* viewRect)
+{
+    if (!panelRect || panelHeight <= 0)
+        return;
+    const LONG floor = promptRect ? promptRect->bottom : client.top;
+    const LONG top = std::max(floor, (LONG)(client.bottom - panelHeight - 20));
+    if (viewRect && viewRect->bottom == panelRect->top)
+        viewRect->bottom = top;
+    panelRect->top = top;
+}
+
 void CWinManagerBase::GetRects(RECT* prompt, RECT* panel, RECT* view)
 {
     RECT client = {0, 0, 0, 0};
@@ -323,6 +336,9 @@ void CWinManagerBase::GetRects(RECT* prompt, RECT* panel, RECT* view)
         GetMainDialog()->GetClientRect(&client);
     ComputeRects(client, m_leftProportion, m_promptProportion, m_panelProportion, GetViewWindow() != nullptr,
                  prompt, panel, view);
+    // A photo's output panel is shorter (no Projects group): the preview takes the room.
+    if (KeepsOwnPanelHeight() && m_panelHeight > 0 && GetPanelServices().IsPhotoHandlerActive())
+        KeepPanelHeight(client, m_panelHeight, prompt, panel, view);
 }
 
 CWnd* CWinManagerBase::GetViewWindow()

@@ -70,6 +70,9 @@ public:
     virtual void SetButtonCursor();
     virtual bool HasRevertButton() { return true; }
     virtual bool HasStyleButton() { return true; }
+    // True for a page whose panel keeps its own height while a photo is edited: the panel sits
+    // its height plus 20 pixels above the bottom, and the preview gets the room above it.
+    virtual bool KeepsOwnPanelHeight() const { return false; }
     // Used by the main dialog: the start page after start-up, the tooltip after a resize.
     virtual void ActivateStartPage() {}
     virtual void UpdateTooltipRect() {}
@@ -81,6 +84,11 @@ public:
     // The layout rules on a given client rectangle, without windows.
     static void ComputeRects(const RECT& client, double left, double prompt, double panel, bool haveView,
                              RECT* promptRect, RECT* panelRect, RECT* viewRect);
+    // Moves the panel area's top to panelHeight + 20 pixels above the client's bottom (never
+    // above the prompt, or the client's top without one), and a view that ended at the old top
+    // to the new one.
+    static void KeepPanelHeight(const RECT& client, int panelHeight, const RECT* promptRect, RECT* panelRect,
+                                RECT* viewRect);
     void NotifyActivate(int active);
     static CAppBackground* GetBackgroundWindow();
     static int GetLiveCount();

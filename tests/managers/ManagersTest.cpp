@@ -28,6 +28,7 @@
 #include "document/OperationsManager.h"
 #include "document/Options.h"
 #include "editors/FontList.h"
+#include "output/OutputResource.h"
 #include "gallery/StaticGallery.h"
 #include "tests/app/MainDialogFixture.h"
 #include "tests/bitmap/FileDropTarget.h"
@@ -69,6 +70,30 @@ TEST(ManagerLayout, PromptPanelAndViewAreas)
     RECT client = {0, 0, 800, 500}, panel;
     CWinManagerBase::ComputeRects(client, 0.15, 0.1, 0.4, true, nullptr, &panel, nullptr);
     EXPECT_EQ(panel.left, 0);
+}
+
+// A panel that keeps its own height sits that height plus 20 pixels above the bottom; the view
+// above it grows or shrinks to meet it; a panel taller than the room stops under the prompt.
+TEST(ManagerLayout, APanelKeepingItsOwnHeight)
+{
+    struct Case {
+        int height, panelHeight;
+        LONG panelTop, viewBottom;
+    } cases[] = {
+        {500, 230, 250, 250},  // shorter than the proportional area (top 200): the view grows
+        {500, 330, 150, 150},  // taller: the view shrinks
+        {500, 480, 50, 50},    // taller than the room: stops under the prompt
+        {500, 0, 200, 200},    // no height known: the proportional area
+    };
+    for (const Case& c : cases) {
+        RECT client = {0, 0, 800, c.height}, prompt, panel, view;
+        CWinManagerBase::ComputeRects(client, 0.15, 0.1, 0.4, true, &prompt, &panel, &view);
+        CWinManagerBase::KeepPanelHeight(client, c.panelHeight, &prompt, &panel, &view);
+        EXPECT_EQ(panel.top, c.panelTop) << c.panelHeight;
+        EXPECT_EQ(panel.bottom, 500) << c.panelHeight;
+        EXPECT_EQ(view.bottom, c.viewBottom) << c.panelHeight;
+        EXPECT_EQ(view.top, prompt.bottom) << c.panelHeight;
+    }
 }
 
 TEST(ManagerCommands, LeadingAndTrailingWords)
@@ -328,6 +353,31 @@ TEST_F(MainDialogPages, FunctionKeysMoveThroughThePages)
     EXPECT_TRUE(start->IsActive());
     EXPECT_FALSE(main->IsActive());
     EXPECT_EQ(CurrentType(), 2);
+}
+
+// The Save button (F12) opens the save page the user chose last for the graphic: the advanced
+// one after Advanced, the simple one again after its Simple button.
+TEST_F(MainDialogPages, TheSaveButtonOpensTheSavePageChosenLast)
+{
+    CMainWinManager* main = top->GetMainManager();
+    top->HandleCommand("type-projects");
+    ASSERT_TRUE(main->IsActive());
+    Key(VK_F12);
+    ASSERT_EQ(CurrentType(), 12);
+    top->HandleCommand("AdvSave");
+    ASSERT_EQ(CurrentType(), 15);
+    Key(VK_F3);
+    ASSERT_EQ(CurrentType(), 4);
+    Key(VK_F12);
+    EXPECT_EQ(CurrentType(), 15);
+
+    CWinManagerBase* advanced = main->GetPage(15, false);
+    ASSERT_TRUE(advanced && advanced->GetPanel());
+    advanced->GetPanel()->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_EXPORT_SIMPLE, BN_CLICKED), 0);
+    EXPECT_EQ(CurrentType(), 12);
+    Key(VK_F3);
+    Key(VK_F12);
+    EXPECT_EQ(CurrentType(), 12);
 }
 
 TEST_F(MainDialogPages, ClicksOnTheBarAndStartPageKeys)

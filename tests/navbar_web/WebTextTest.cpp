@@ -58,7 +58,11 @@ TEST(WebText, PathsAsURLs) {
   } cases[] = {
       {"images\\Home Page.gif", "images/Home%20Page.gif"},
       {"..\\50% #1?\\it's (a+b).js", "../50%25%20%231%3F/it's%20(a+b).js"},
-      {"C:\\My Site\\x\xE9.gif", "file:///C:/My%20Site/x%E9.gif"},
+      // Beyond ASCII: the code page's character as UTF-8 (windows-1252 here, 0x80 is the euro sign).
+      {"C:\\My Site\\x\xE9.gif", "file:///C:/My%20Site/x%C3%A9.gif"},
+      {"Caf\xE9 M\xFCller.gif", "Caf%C3%A9%20M%C3%BCller.gif"},
+      {"Men\xFC.js", "Men%C3%BC.js"},
+      {"\x80 \x9F\xFF.gif", "%E2%82%AC%20%C5%B8%C3%BF.gif"},
       {"\\\\server\\share\\a.gif", "file://server/share/a.gif"},
       {"", ""},
   };

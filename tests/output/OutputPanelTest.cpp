@@ -204,6 +204,24 @@ TEST_F(OutputPanelTest, SizeEstimateComesFromARealExport)
     EXPECT_TRUE(Enabled(IDC_OUTPUT_SAVE));
 }
 
+// The size said is the saved picture's: a photo shown at half its size is written, and said,
+// at its own size; coming back to the page reuses the export and says the same.
+TEST_F(OutputPanelTest, TheSizeSaidIsTheSizeOfThePictureWritten)
+{
+    m_record.SetGraphicType(5);
+    m_record.SetBaseSize(800, 600, 0.5);
+    m_record.SetPixelSize(400, 300);
+    m_record.SetExportType(1);
+    COutputDlg* panel = Open<COutputDlg>();
+    for (bool reuse : {false, true}) {
+        if (reuse)
+            panel->SetReuseTempExport();
+        ASSERT_TRUE(panel->UpdateFileSizeEstimate(0, CString()));
+        const std::string text = WindowText(Item(IDC_OUTPUT_SIZE));
+        EXPECT_NE(text.find("400x300 pixels"), std::string::npos) << reuse << ": " << text;
+    }
+}
+
 TEST_F(OutputPanelTest, AdvancedAndSaveGraphicGoToTheManagers)
 {
     Open<COutputDlg>()->OnActivatePanel();
@@ -223,6 +241,22 @@ TEST_F(OutputPanelTest, AdvancedAndSaveGraphicGoToTheManagers)
     Click(IDC_OUTPUT_SAVE);
     EXPECT_EQ(m_services.appliedToProject, 1);
     EXPECT_EQ(m_services.messages.size(), 1u);
+}
+
+// The advanced panel, once shown, is the graphic's save page until its Simple button; a new
+// graphic (a reset record) starts with the simple one.
+TEST_F(OutputPanelTest, TheAdvancedPanelIsTheSavePageUntilSimple)
+{
+    ASSERT_EQ(m_record.GetExportPanelFlag(), 0);
+    Open<CExportGIFDlg>()->OnActivatePanel();
+    EXPECT_EQ(m_record.GetExportPanelFlag(), 1);
+    Click(IDC_EXPORT_SIMPLE);
+    EXPECT_EQ(m_services.commands.back(), "SimSave");
+    EXPECT_EQ(m_record.GetExportPanelFlag(), 0);
+
+    m_record.SetExportPanelFlag(1);
+    m_record.ResetToDefaults();
+    EXPECT_EQ(m_record.GetExportPanelFlag(), 0);
 }
 
 TEST_F(OutputPanelTest, AnEditorStartLocksTheFormatAndProjects)

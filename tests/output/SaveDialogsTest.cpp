@@ -42,7 +42,8 @@ class DialogAnswerer {
     m_timer = ::SetTimer(nullptr, 0, 30, Tick);
   }
   ~DialogAnswerer() { ::KillTimer(nullptr, m_timer); }
-  // Per dialog answered: the texts of the controls 1464, 3, 1850, 1852 and 1814.
+  // Per dialog answered: the texts of the controls 1464, 3, 1850, 1852 and 1814, then whether
+  // the label 1550 is shown.
   static std::vector<std::vector<std::string>>& Seen() {
     static std::vector<std::vector<std::string>> seen;
     return seen;
@@ -73,6 +74,9 @@ class DialogAnswerer {
       ::GetDlgItemTextA(dialog, id, text, sizeof text - 1);
       texts.push_back(text);
     }
+    // Whether the notice's "exported as" line is shown.
+    const HWND exportLabel = ::GetDlgItem(dialog, IDC_SAVE_INFO_EXPORT_LABEL);
+    texts.push_back(!exportLabel ? "" : ::IsWindowVisible(exportLabel) ? "shown" : "hidden");
     Seen().push_back(texts);
     const int button = Answers().front().button;
     if (const int tick = Answers().front().tick) ::SendDlgItemMessageA(dialog, tick, BM_SETCHECK, BST_CHECKED, 0);
@@ -303,8 +307,9 @@ TEST(SaveNavBarDialog, SavesIntoProjectAndPages) {
       dialog.OnSave();
       ASSERT_EQ(2u, DialogAnswerer::Seen().size());
       EXPECT_EQ("news.html\r\n", DialogAnswerer::Seen()[0][2]);
-      // A bar's notice names its page where a graphic's names its image.
-      EXPECT_EQ(std::string(fixture.Path("Site\\Main.html").GetString()), DialogAnswerer::Seen()[1][4]);
+      // A bar's save exports no one file: the notice names only the project.
+      EXPECT_EQ("", DialogAnswerer::Seen()[1][4]);
+      EXPECT_EQ("hidden", DialogAnswerer::Seen()[1][5]);
     }
     EXPECT_EQ(1, owner.saved);
     EXPECT_TRUE(panel.warnings.empty());
@@ -462,6 +467,7 @@ TEST(SaveAsDialog, NameChecksThenSaveIntoProject) {
       EXPECT_TRUE(dialog.PreTranslateMessage(&enter));
       ASSERT_EQ(1u, DialogAnswerer::Seen().size());
       EXPECT_NE(std::string::npos, DialogAnswerer::Seen()[0][4].find("Home.gif"));
+      EXPECT_EQ("shown", DialogAnswerer::Seen()[0][5]);
     }
     EXPECT_EQ(1, owner.saved);
     ASSERT_EQ(1u, names.exported.size());
@@ -579,6 +585,7 @@ TEST(SaveInfoNotice, ShownUntilTurnedOff) {
     dialog.DoModal();
     ASSERT_EQ(1u, DialogAnswerer::Seen().size());
     EXPECT_EQ("C:\\site\\Home.gif", DialogAnswerer::Seen()[0][4]);
+    EXPECT_EQ("shown", DialogAnswerer::Seen()[0][5]);
   }
   EXPECT_FALSE(CSaveInfoDlg::ShouldShow());
   CSaveInfoDlg::SetShow(true);

@@ -456,6 +456,50 @@ TEST_F(NavBarSave, WholeSaveIntoProjectAndPages) {
     EXPECT_STREQ(outcome.imagePath.GetString(), bar.GetStateRecord(state)->GetExportPathNameExt().GetString());
 }
 
+// A bar reopened later offers the pages an earlier save put it into: the folder's pages whose
+// script tag names the script this save writes; the bar's own page is unchecked when it is not
+// among them and does not exist.
+TEST_F(NavBarSave, AReopenedBarOffersThePagesItWasSavedInto) {
+  CNavBarMenuItem* item = bar.GetButton(0)->AppendChild(nullptr);
+  item->SetText("Team");
+  item->SetURL("team.html", false);
+  ASSERT_TRUE(bar.HasMenus());  // no link pages: the own page comes first
+  bar.SetName("Main Nav");
+  const CString script = GetNavBarScriptPath(bar, Path("Site"));
+  EXPECT_STREQ(Path("Site\\main_nav.js").GetString(), script.GetString());
+  const auto page = [this](const char* name, bool withBar, const CString& barScript) {
+    services.WriteFile(name, "<html><body>\r\n<p>text</p>\r\n</body></html>\r\n");
+    if (withBar) ASSERT_TRUE(WriteNavBarIntoPage(bar, Path(name), barScript)) << name;
+  };
+  const struct {
+    bool ownPageHasBar;
+    std::vector<std::string> checked;
+  } cases[] = {
+      {false, {"Site\\index.html"}},
+      {true, {"Site\\Main Nav.html", "Site\\index.html"}},
+  };
+  for (const auto& c : cases) {
+    FileSystem::RemoveFile(Path("Site\\Main Nav.html"));
+    page("Site\\index.html", true, script);
+    if (c.ownPageHasBar) page("Site\\Main Nav.html", true, script);
+    page("Site\\plain.htm", false, script);
+    page("Site\\other.html", true, Path("Site\\Other.js"));  // another bar's page
+    CNavBarSaveModel model;
+    model.BuildPageList(bar, Path("Site"), false);
+    std::vector<std::string> checked;
+    for (const CString& path : model.CheckedPages()) checked.push_back(CFileUtils::GetFileName(path).GetString());
+    std::vector<std::string> expected;
+    for (const std::string& name : c.checked) expected.push_back(CFileUtils::GetFileName(name.c_str()).GetString());
+    EXPECT_EQ(expected, checked) << c.ownPageHasBar;
+    ASSERT_FALSE(model.Entries().empty());
+    EXPECT_STREQ(Path("Site\\Main Nav.html").GetString(), model.Entries()[0].path.GetString());
+  }
+  // Started by an HTML editor no page is written: none is offered.
+  CNavBarSaveModel editor;
+  editor.BuildPageList(bar, Path("Site"), true);
+  EXPECT_TRUE(editor.Entries().empty());
+}
+
 // The bar's thumbnail is a file of the save like its state files: when it cannot be written the
 // save says which file failed and adds no gallery entry.
 TEST_F(NavBarSave, FailedThumbnailFailsTheSave) {

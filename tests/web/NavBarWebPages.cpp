@@ -3,6 +3,8 @@
 //   rollover-v.html  a column with end caps, the Over and Selected states
 //   menu.html        a row whose buttons have menus two levels deep
 //   menuv.html       a column of the same, menus opening to the right, unfolding
+//   names-*.html     a picture and a bar script named beyond ASCII, on a UTF-8 and a
+//                    windows-1252 page
 //   matte-*.html     a library button with the default soft shadow, saved as a transparent
 //                    GIF through the program's single-graphic export, in the browser preview
 //                    page over a page colour (see kMattePages)
@@ -32,6 +34,7 @@
 #include "navbar/MenuScript.h"
 #include "navbar/NavBarHTML.h"
 #include "navbar/NavBarScript.h"
+#include "navbar/WebText.h"
 #include "raster/Tessro.h"
 #include "tests/navbar/FakeNavBarServices.h"
 
@@ -202,6 +205,44 @@ Bitmap32* GraphicExportServices::GetRenderedBitmap(int, int) {
   return out.release();
 }
 
+// Pages whose picture and bar script have names beyond ASCII ("Café Müller.gif", the script of
+// a bar named "Menü"), on a UTF-8 and on a windows-1252 page. The program names them in its code
+// page; the file system holds them in UTF-8, as Wine writes them.
+bool RenameToUTF8(const CString& from, const char* utf8Name, const CString& folder) {
+  const std::string target = std::string(DocumentFiles::NativePath(folder).GetString()) + utf8Name;
+  return std::rename(DocumentFiles::NativePath(from).GetString(), target.c_str()) == 0;
+}
+
+bool NamesPages(PageServices& services, const CString& out) {
+  CNavBar& bar = services.bar;
+  States(bar, true, false);
+  if (!Buttons(bar, {"Start", "Kontakt"}, {"names-utf8.html", "names-1252.html"})) return false;
+  const CString base = "menu";
+  const CString script = out + "Men\xFC.js";
+  if (!WriteNavBarScript(bar, script, base, false, out)) return false;
+  if (!RenameToUTF8(script, "Men\xC3\xBC.js", out)) return false;
+  ButtonImages(bar, out, base, true, false);
+  Image(out, "cafe", 60);
+  if (!RenameToUTF8(out + "cafe.gif", "Caf\xC3\xA9 M\xC3\xBCller.gif", out)) return false;
+  const CString body = "<img id=\"photo\" src=\"" + PathToURL("Caf\xE9 M\xFCller.gif") + "\" alt=\"\">\r\n" +
+                       MakeNavBarScriptTag(script, out, CString()) + "\r\n";
+  const struct {
+    const char* name;
+    const char* charset;
+    const char* title;
+  } pages[] = {{"names-utf8.html", "utf-8", "Men\xC3\xBC"}, {"names-1252.html", "windows-1252", "Men\xFC"}};
+  for (const auto& page : pages) {
+    const CString text = CString("<!DOCTYPE html>\r\n<html lang=\"de\">\r\n<head>\r\n<meta charset=\"") + page.charset +
+                         "\">\r\n<title>" + page.title + "</title>\r\n</head>\r\n<body>\r\n" + body + "</body>\r\n</html>\r\n";
+    std::FILE* file = std::fopen(DocumentFiles::NativePath(out + page.name).GetString(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(text.GetString(), 1, static_cast<std::size_t>(text.GetLength()), file) ==
+                         static_cast<std::size_t>(text.GetLength());
+    if (std::fclose(file) != 0 || !written) return false;
+  }
+  return true;
+}
+
 // The pages of the edge check: each names its picture, the colour it was exported against and
 // the page colour it is shown on. The 32-bit PNGs carry the graphic's own transparency, so the
 // browser mixes their edges with the page exactly: they show what the GIFs' edges should look
@@ -262,6 +303,7 @@ int main(int argc, char** argv) {
       {"rollover-v.html", [](PageServices& s, const CString& o) { return RolloverPage(s, o, "rollover-v.html", true, true); }},
       {"menu.html", [](PageServices& s, const CString& o) { return MenuPage(s, o, false); }},
       {"menuv.html", [](PageServices& s, const CString& o) { return MenuPage(s, o, true); }},
+      {"names-*.html", NamesPages},
   };
   for (const MattePage& matte : kMattePages) {
     PageServices services;

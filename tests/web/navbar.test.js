@@ -227,6 +227,19 @@ run(async () => {
       equal(errors.join("\n"), "", "errors");
     });
 
+    await test("names beyond ASCII: the picture and the bar's script load on UTF-8 and windows-1252 pages", async () => {
+      for (const file of ["names-utf8.html", "names-1252.html"]) {
+        const { page, errors } = await open(browser, file);
+        const shown = await page.$eval("#photo", (i) => i.complete && i.naturalWidth > 0);
+        check(shown, file + ": the picture named Café Müller is shown");
+        // The bar is written by its script: its buttons are there only when the script loaded.
+        const buttons = await page.$$eval("table img", (imgs) => imgs.filter((i) => i.complete && i.naturalWidth > 0).length);
+        equal(buttons, 2, file + ": the bar's buttons, written by the script of the bar named Menü");
+        equal(errors.join("\n"), "", file + ": errors");
+        await page.close();
+      }
+    });
+
     await test("transparent GIF edges: mixed with the page colour they were exported for, no fringe", async () => {
       const dark = [0x10, 0x18, 0x20], light = [0xf4, 0xf4, 0xf0];
       const cases = [
