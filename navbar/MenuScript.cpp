@@ -109,8 +109,10 @@ bool WriteArrowGif(const CString& path, int red, int green, int blue, int varian
   unsigned char bytes[54] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x09, 0x00, 0x07, 0x00, 0x80, 0x00, 0x00,
                              0x00, 0x00, 0x00, static_cast<unsigned char>(red), static_cast<unsigned char>(green),
                              static_cast<unsigned char>(blue), 0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00,
-                             0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x09, 0x00, 0x07, 0x00, 0x00, 0x02, 0x0D};
-  std::copy(variant == 2 ? kLeft : kRight, (variant == 2 ? kLeft : kRight) + 13, bytes + 40);
+                             0x2C, 0x00, 0x00, 0x00, 0x00, 0x09, 0x00, 0x07, 0x00, 0x00, 0x02, 0x0D};
+  // Thirteen bytes of picture data, then the end of its blocks and the trailer.
+  const unsigned char* data = variant == 2 ? kLeft : kRight;
+  std::copy(data, data + 13, bytes + 39);
   bytes[52] = 0x00;
   bytes[53] = 0x3B;
   return WriteBytes(path, bytes, sizeof bytes);

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "components/imgrex/ImageDecoder.h"
 #include "util/FileSystem.h"
 #include "document/DocumentFiles.h"
 #include "navbar/MenuScript.h"
@@ -103,7 +104,7 @@ loc="";
   ASSERT_EQ(54u, arrow.size());
   EXPECT_EQ(std::string("\0\0\0", 3), arrow.substr(16, 3));
   EXPECT_EQ("\xFF\xFF\xFF", Read("nav_l2.gif").substr(16, 3));
-  EXPECT_EQ(std::string("\x0C\x8E\x17", 3), arrow.substr(40, 3));
+  EXPECT_EQ(std::string("\x0C\x8E\x17", 3), arrow.substr(39, 3));
   const std::string separator = Read("---.gif");
   ASSERT_EQ(51u, separator.size());
   EXPECT_EQ(std::string("\x4B\x4B\x4B\0\0\0", 6), separator.substr(34, 6));
@@ -184,6 +185,51 @@ TEST_F(MenuScript, MenuTextsCannotBreakTheScript) {
   EXPECT_NE(std::string::npos,
             text.find("submenuItem(\"x&#34;&lt;/script&gt;\\\\\",loc+\"a\\\"b.html\",\"t\\'x\",\"nav_plain\");"))
       << text;
+}
+
+// A picture as a browser draws it: one text row per picture row, top first, "." for a clear
+// pixel, the letter of its colour in shades ("a" for the first...) for the others and "?" for
+// any other colour; "refused" when the reader does not take the file.
+std::string Picture(const std::string& path, const std::vector<std::uint32_t>& shades, imgrex::ImageInfo& info) {
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint32_t> pixels;
+  if (!imgrex::ReadFileBytes(path, bytes)) return "unreadable";
+  if (imgrex::Decode(bytes.data(), bytes.size(), info, pixels) != imgrex::Result::kOk || info.format != imgrex::Format::kGif)
+    return "refused";
+  std::string rows;
+  for (int y = info.height - 1; y >= 0; --y) {  // bottom-up words
+    for (int x = 0; x < info.width; ++x) {
+      const std::uint32_t p = pixels[static_cast<std::size_t>(y) * info.width + x];
+      char c = (p >> 24) == 0xFF ? '.' : '?';
+      for (std::size_t k = 0; c == '?' && k < shades.size(); ++k)
+        if ((p & 0xFFFFFF) == shades[k]) c = static_cast<char>('a' + k);
+      rows += c;
+    }
+    rows += '|';
+  }
+  return rows;
+}
+
+TEST(MenuImages, ArrowsAndSeparatorDecodeToTheirPictures) {
+  CFakeNavBarServices services;
+  const auto native = [&](const char* name) { return std::string(DocumentFiles::NativePath(services.Path(name))); };
+  const struct {
+    const char* name;
+    int variant;
+    const char* rows;
+  } arrows[] = {
+      {"right.gif", 1, "a........|aa.......|aaa......|aaaa.....|aaa......|aa.......|a........|"},
+      {"left.gif", 2, "........a|.......aa|......aaa|.....aaaa|......aaa|.......aa|........a|"},
+  };
+  for (const auto& a : arrows) {
+    ASSERT_TRUE(WriteArrowGif(services.Path(a.name), 0x12, 0x34, 0x56, a.variant));
+    imgrex::ImageInfo info;
+    EXPECT_EQ(a.rows, Picture(native(a.name), {0x123456}, info)) << a.name;
+  }
+  // The darker shade above the lighter one, clear above and below.
+  ASSERT_TRUE(WriteSeparatorGif(services.Path("sep.gif"), 0x40, 0x50, 0x60));
+  imgrex::ImageInfo info;
+  EXPECT_EQ(".|.|.|a|b|.|.|.|", Picture(native("sep.gif"), {0x405060, 0x8B9BAB}, info));
 }
 
 TEST(MenuImages, SeparatorShades) {
