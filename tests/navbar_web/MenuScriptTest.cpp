@@ -61,23 +61,24 @@ TEST_F(MenuScript, BarWithTwoLevelsOfMenus) {
   Add(bar.GetButton(0), "", "");
   Add(bar.GetButton(1), "Two", "Q:\\x\\two.html");
   EXPECT_EQ(Lines(R"js(// Navigation bar written by Barwright: drop-down menus
-if(typeof(loc)=="undefined"||loc==""){var loc="";if(document.body&&document.body.innerHTML){var tt=document.body.innerHTML;var ml=tt.match(/["']((?:[^'"]*\/)?)nav\.js["']/i);if(ml && ml.length > 1) loc=ml[1];}}
+(function(){if(typeof(loc)=="undefined"||loc==""){var loc="";if(document.body&&document.body.innerHTML){var tt=document.body.innerHTML;var ml=tt.match(/["']((?:[^'"]*\/)?)nav\.js["']/i);if(ml && ml.length > 1) loc=ml[1];}}
 
 var bd=0
 document.write("<style type=\"text/css\">");
 document.write("\n<!--\n");
 document.write(".nav_menu {z-index:999;border-color:#808080;border-style:solid;border-width:"+bd+"px 0px "+bd+"px 0px;background-color:#ffffff;position:absolute;left:0px;top:0px;visibility:hidden;}");
-document.write(".nav_plain, a.nav_plain:link, a.nav_plain:visited{text-align:left;background-color:#ffffff;color:#000000;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;}");
-document.write("a.nav_plain:hover, a.nav_plain:active{background-color:#204080;color:#ffffff;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;}");
-document.write("a.nav_l:link, a.nav_l:visited{text-align:left;background:#ffffff url("+loc+"nav_l.gif) no-repeat right;color:#000000;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;}");
-document.write("a.nav_l:hover, a.nav_l:active{background:#204080 url("+loc+"nav_l2.gif) no-repeat right;color: #ffffff;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;}");
+document.write(".nav_plain, a.nav_plain:link, a.nav_plain:visited{text-align:left;background-color:#ffffff;color:#000000;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;line-height:max(20px,1.2em);}");
+document.write("a.nav_plain:hover, a.nav_plain:active{background-color:#204080;color:#ffffff;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;line-height:max(20px,1.2em);}");
+document.write("a.nav_l:link, a.nav_l:visited{text-align:left;background:#ffffff url("+loc+"nav_l.gif) no-repeat right;color:#000000;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;line-height:max(20px,1.2em);}");
+document.write("a.nav_l:hover, a.nav_l:active{background:#204080 url("+loc+"nav_l2.gif) no-repeat right;color: #ffffff;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;line-height:max(20px,1.2em);}");
 document.write("\n-->\n");
 document.write("</style>");
 
 var fc=0xffffff;
 var bc=0x204080;
-if(typeof(menuFrames)=="undefined"){var menuFrames=0;}
+if(typeof(frames)=="undefined"){var frames=0;}
 
+quorMenu.begin(loc,"",frames);
 startMainMenu("",0,0,2,0,2)
 mainMenuItem("nav_b1",".jpg",20,80,loc+"index.html","","",2,2,"nav_plain");
 mainMenuItem("nav_b2",".jpg",20,90,"http://www.example.com","_blank","go &#34;more&#34;",2,2,"nav_plain");
@@ -96,7 +97,8 @@ mainMenuItem("nav_b1_1","One &lt;1&gt;",0,0,loc+"one.html","","",1,1,"nav_l");
 submenuItem("---","javascript:;","","nav_plain");
 endSubmenu("nav_b1");
 
-loc="";
+quorMenu.end();
+})();
 )js"), Write());
   // Left arrows in the text colour and, as the hover text differs, in the hover text colour;
   // the separator in the text colour as there is no border.
@@ -137,13 +139,13 @@ TEST_F(MenuScript, SettingsShapeTheStyleSheet) {
   } cases[] = {
       {20, 75, 1, false, false, false,
        {"var tr=\"filter:alpha(opacity=80);-moz-opacity:0.8;\";if(IE5) tr=\"\";\r\n", ".nav_menu {\"+tr+\"z-index",
-        "{var menuFrames=2;if(menuFrames>0)animate();}\r\n\r\n"},
+        "{var frames=2;}\r\n\r\nquorMenu.begin(loc,tr,frames);\r\n"},
        {"nav_l", "nav_r"}},
       {5, 0, 2, true, false, false,
-       {"-moz-opacity:0.95;", "{var menuFrames=0;}", "visited{text-align:left;", "\",20,80,loc+\"index.html\",\"\",\"\",3,2,"},
+       {"-moz-opacity:0.95;", "{var frames=0;}", "visited{text-align:left;", "\",20,80,loc+\"index.html\",\"\",\"\",3,2,"},
        {"nav_r"}},
       {0, 300, 2, true, false, true,
-       {"menuFrames=6;", "a.nav_r:link, a.nav_r:visited{text-align: right;", "no-repeat left;color:#ffffff;",
+       {"var frames=6;", "quorMenu.begin(loc,\"\",frames);", "a.nav_r:link, a.nav_r:visited{text-align: right;", "no-repeat left;color:#ffffff;",
         "nav_r2.gif", "visited{text-align:right;", ",3,1,\"nav_r\");"},
        {"var tr", "+tr+"}},
       {0, 0, 1, false, true, true, {"url(\"+loc+\"nav_l.gif) no-repeat right;color: #000000;"}, {"nav_l2"}},
