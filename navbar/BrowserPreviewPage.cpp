@@ -167,7 +167,7 @@ CString CBrowserPreviewPage::WriteInfo(int n) const {
 
 CString CBrowserPreviewPage::BuildHTML() const {
   CString body =
-      Indent(1, "<body>") + Indent(2, "<table class=\"header\" role=\"presentation\">") + Indent(3, "<tr>") +
+      Indent(1, "<body>") + Indent(2, "<header>") + Indent(2, "<table class=\"header\" role=\"presentation\">") + Indent(3, "<tr>") +
       Indent(4, "<td class=\"logo\" style=\"width:128px\">") + Indent(5, CString("<a href=\"") + kProductPage + "\">") +
       Indent(6, "<img src=\"" + Picture("SysResources\\Graphics\\BarwrightLogo.png") +
                     "\" width=\"128\" height=\"48\" alt=\"Barwright\">") +
@@ -176,7 +176,8 @@ CString CBrowserPreviewPage::BuildHTML() const {
       Indent(5, CString("<a href=\"") + kMakerPage + "\">") +
       Indent(6, "<img src=\"" + Picture("SysResources\\Graphics\\QuorLogo.png") +
                     "\" width=\"131\" height=\"46\" alt=\"Quor\">") +
-      Indent(5, "</a>") + Indent(4, "</td>") + Indent(3, "</tr>") + Indent(2, "</table>") + Indent(2, "<br>");
+      Indent(5, "</a>") + Indent(4, "</td>") + Indent(3, "</tr>") + Indent(2, "</table>") + Indent(2, "</header>") +
+      Indent(2, "<main>") + Indent(2, "<br>");
   CString backdrop = "background-color:" + GetBackgroundColour();
   const CString image = GetBackgroundImage();
   if (!image.IsEmpty()) backdrop += ";background-image:url('" + image + "')";
@@ -185,7 +186,7 @@ CString CBrowserPreviewPage::BuildHTML() const {
           Indent(3, "</tr>") + Indent(2, "</table>");
   body += Indent(2, "<div class=\"caption itemvalue\">" + GetCaption() + "</div>") +
           Indent(2, "<br>");
-  body += WriteInfo(2) + Indent(1, "</body>") + Indent(0, "</html>");
+  body += WriteInfo(2) + Indent(2, "</main>") + Indent(1, "</body>") + Indent(0, "</html>");
   const CString head = Indent(2, "<title>" + GetTitle() + "</title>") +
                        Indent(2, "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">") +
                        kStyleSheet;

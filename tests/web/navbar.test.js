@@ -3,7 +3,7 @@
 // again, and no page raises an error. A transparent GIF shows no light or dark fringe on the
 // page colour it was exported for.
 "use strict";
-const { test, check, equal, launch, open: openIn, base, run } = require("./harness");
+const { test, check, equal, launch, open: openIn, base, run, checkAccessibility, tidyReport } = require("./harness");
 
 const pages = process.argv[2];
 const open = (browser, file) => openIn(browser, pages, file);
@@ -221,6 +221,7 @@ run(async () => {
       ];
       for (const c of cases) {
         const { page, errors } = await open(browser, c.file);
+        equal(await page.$eval("table", (t) => t.getAttribute("role")), "presentation", c.file + ": a layout table");
         const current = await page.$$eval("[aria-current=page]", (as) => as.map((a) => a.id || a.querySelector("img").getAttribute("name")));
         equal(current.join(" "), c.current.join(" "), c.file + ": aria-current");
         const links = await page.$$(c.buttons);
@@ -312,6 +313,39 @@ run(async () => {
       const arrow = "#........|##.......|###......|####.....|###......|##.......|#........";
       equal(drawn.join(" "), arrow + " " + arrow, "both arrows, 9 by 7");
       equal(errors.join("\n"), "", "errors");
+    });
+
+    await test("accessibility: no critical or serious axe-core finding, every menu open and closed", async () => {
+      for (const file of ["menu.html", "menuv.html", "rollover-h.html", "rollover-v.html", "clash.html", "legacy.html",
+                          "preview-menu.htm", "matte-dark.html"]) {
+        const { page } = await open(browser, file);
+        await checkAccessibility(page, file);
+        await page.close();
+      }
+    });
+
+    await test("pages the program writes: HTML5 that tidy finds no fault in, every picture there", async () => {
+      for (const file of ["menu.html", "rollover-v.html", "preview-menu.htm", "matte-dark.html"]) {
+        const { status, lines } = tidyReport(require("path").join(pages, file));
+        check(status <= 1, file + ": tidy errors: " + lines.join("; "));
+        equal(lines.join("; "), "", file + ": tidy warnings");
+        const { page, errors } = await open(browser, file);
+        equal(await page.evaluate(() => document.compatMode), "CSS1Compat", file + ": standards mode");
+        const head = await page.evaluate(() => [document.documentElement.lang, document.characterSet,
+          !!document.querySelector('meta[name=viewport]')].join(" "));
+        check(/^en (UTF-8|windows-1252) true$/.test(head), file + ": lang, charset, viewport: " + head);
+        const pictures = await page.$$eval("img", (all) => all.map((i) => ({ src: i.src, alt: i.getAttribute("alt"), width: i.naturalWidth, height: i.naturalHeight })));
+        for (const p of pictures) {
+          check(p.alt !== null, file + ": no alt on " + p.src);
+          check(p.width > 0, file + ": not loaded: " + p.src);
+        }
+        if (file.startsWith("preview") || file.startsWith("matte")) {
+          const logos = pictures.filter((p) => /Logo\.png$/.test(p.src)).map((p) => base(p.src) + " " + p.width + "x" + p.height);
+          equal(logos.join(", "), "BarwrightLogo.png 128x48, QuorLogo.png 131x46", file + ": the header's pictures");
+        }
+        equal(errors.join("\n"), "", file + ": errors");
+        await page.close();
+      }
     });
 
     await test("menus by touch: a tap opens a menu and keeps the page, a tap elsewhere closes it, a second tap follows the link", async () => {
