@@ -93,10 +93,12 @@ TEST(BrowserPreviewPage, FailedWriteKeepsTheOldPageAndIsReported) {
   EXPECT_EQ(0, opened);
   ASSERT_EQ(1u, services.warnings.size());
   EXPECT_EQ(services.Path("preview.htm").GetString(), services.warnings[0].second);
-  std::ifstream in(std::string(DocumentFiles::NativePath(services.Path("preview.htm"))), std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ("the previous page", text.str());
+  {
+    std::ifstream in(std::string(DocumentFiles::NativePath(services.Path("preview.htm"))), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ("the previous page", text.str());
+  }  // closed: Windows replaces no open file
 
   EXPECT_TRUE(page.WriteAndOpen());
   EXPECT_EQ(1, opened);
