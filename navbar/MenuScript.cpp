@@ -43,6 +43,13 @@ bool HasSeparatorUnder(const CNavBarItem* item) {
   return false;
 }
 
+// A button's alt text; without one, the text its picture shows: a link with a picture and no
+// words for it is a link that a screen reader cannot name.
+CString ButtonAlt(const CNavBarItem* button) {
+  const CString alt = button->GetAltText(true);
+  return alt.IsEmpty() ? button->GetText() : alt;
+}
+
 // The runtime finds relative links under the script's folder; absolute ones and URLs run as
 // they are.
 bool NeedsPrefix(const CString& link) {
@@ -265,7 +272,7 @@ bool WriteMenuScript(CNavBar& bar, const CString& scriptPath, const CString& bas
     line.Format("mainMenuItem(\"%s_b%d\",\".%s\",%d,%d,%s\",\"%s\",\"%s\",%d,%d,\"%s\");\r\n",
                 baseName.GetString(), n + 1, extension.GetString(), button->Height(), button->Width(),
                 expression.GetString(), EscapeScriptString(button->GetTarget()).GetString(),
-                EscapeScriptString(EscapeHTMLAttribute(button->GetAltText(true))).GetString(), direction,
+                EscapeScriptString(EscapeHTMLAttribute(ButtonAlt(button))).GetString(), direction,
                 bar.IsStateEnabled(kOver) ? 2 : 1, entryClass.GetString());
     text += line;
     CString name;

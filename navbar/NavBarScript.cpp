@@ -38,6 +38,13 @@ CString CapCell(const CString& baseName, const CString& suffix, const CNavBarIte
   return cell;
 }
 
+// A button's alt text; without one, the text its picture shows: a link with a picture and no
+// words for it is a link that a screen reader cannot name.
+CString ButtonAlt(const CNavBarItem* button) {
+  const CString alt = button->GetAltText(true);
+  return alt.IsEmpty() ? button->GetText() : alt;
+}
+
 // The x offset of a button in a vertical bar whose buttons keep their own widths.
 int ButtonOffset(const CNavBar& bar, const CNavBarButton* button) {
   if (!bar.IsVertical() || bar.GetSizingMode() != 1 || bar.GetJustification() == 0) return 0;
@@ -102,7 +109,7 @@ bool WriteNavBarScript(CNavBar& bar, const CString& scriptPath, const CString& b
     }
     line.Format("writeButton(%s,\"%s_b%d\",%d,%d,\"%s\",\"%s\",%d);", static_cast<LPCTSTR>(links),
                 static_cast<LPCTSTR>(base), i + 1, button->Width(), button->Height(),
-                static_cast<LPCTSTR>(EscapeScriptString(EscapeHTMLAttribute(button->GetAltText(true)))),
+                static_cast<LPCTSTR>(EscapeScriptString(EscapeHTMLAttribute(ButtonAlt(button)))),
                 static_cast<LPCTSTR>(EscapeScriptString(button->GetTarget())), ButtonOffset(bar, button));
     text += line;
   }

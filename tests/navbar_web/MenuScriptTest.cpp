@@ -80,7 +80,7 @@ if(typeof(frames)=="undefined"){var frames=0;}
 
 quorMenu.begin(loc,"",frames);
 startMainMenu("",0,0,2,0,2)
-mainMenuItem("nav_b1",".jpg",20,80,loc+"index.html","","",2,2,"nav_plain");
+mainMenuItem("nav_b1",".jpg",20,80,loc+"index.html","","Home",2,2,"nav_plain");
 mainMenuItem("nav_b2",".jpg",20,90,"http://www.example.com","_blank","go &#34;more&#34;",2,2,"nav_plain");
 endMainMenu("",0,0);
 
@@ -142,7 +142,7 @@ TEST_F(MenuScript, SettingsShapeTheStyleSheet) {
         "{var frames=2;}\r\n\r\nquorMenu.begin(loc,tr,frames);\r\n"},
        {"nav_l", "nav_r"}},
       {5, 0, 2, true, false, false,
-       {"-moz-opacity:0.95;", "{var frames=0;}", "visited{text-align:left;", "\",20,80,loc+\"index.html\",\"\",\"\",3,2,"},
+       {"-moz-opacity:0.95;", "{var frames=0;}", "visited{text-align:left;", "\",20,80,loc+\"index.html\",\"\",\"Home\",3,2,"},
        {"nav_r"}},
       {0, 300, 2, true, false, true,
        {"var frames=6;", "quorMenu.begin(loc,\"\",frames);", "a.nav_r:link, a.nav_r:visited{text-align: right;", "no-repeat left;color:#ffffff;",

@@ -95,8 +95,9 @@ TEST_F(NavBarScript, PreviewOfVerticalBarWithDistinctSelectedState) {
   const std::string text = Write(true);
   const char* fragments[] = {
       "var selstate=\"_on\";",
-      "tr(false);writeButton(\"\",\"\",\"nav_b1\",60,20,\"\",\"_self\",0);writeButton(\"\",\"\",\"nav_b2\",40,20,"
-      "\"\",\"\",0);tr(true);",
+      // Buttons without an alt text are named by their texts.
+      "tr(false);writeButton(\"\",\"\",\"nav_b1\",60,20,\"A\",\"_self\",0);writeButton(\"\",\"\",\"nav_b2\",40,20,"
+      "\"B\",\"\",0);tr(true);",
       "document.write(\"</tr></table>\");pick(\"nav_b1\");loc=\"\";",
       "function tr(b){if (b) document.write(\"<tr>\");else document.write(\"</tr>\");}",
       "function pick(name) {if (document.images && name!=\"\") document[name].src = document[name + \"_on\"].src;"

@@ -9,7 +9,7 @@
 "use strict";
 const fs = require("fs");
 const path = require("path");
-const { test, check, equal, launch, open, base, run, checkAccessibility } = require("../web/harness");
+const { test, check, equal, launch, open, base, run, checkAccessibility, barScope } = require("../web/harness");
 
 const [site, defaultSite] = process.argv.slice(3);
 
@@ -98,7 +98,8 @@ run(async () => {
     for (const file of fs.readdirSync(site).filter((f) => /\.html?$/i.test(f)).sort()) {
       await test("navedit: " + file + ": no critical or serious axe-core finding, menus open and closed", async () => {
         const { page } = await open(browser, site, file);
-        await checkAccessibility(page, "saved-navedit-site/" + file);
+        // news.html is the user's own page, written before the save: only the bar in it is the save's.
+          await checkAccessibility(page, "saved-navedit-site/" + file, file === "news.html" ? barScope : undefined);
         await page.close();
       });
     }

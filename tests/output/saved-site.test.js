@@ -9,7 +9,7 @@
 "use strict";
 const fs = require("fs");
 const path = require("path");
-const { test, check, launch, open, base, run, checkAccessibility } = require("../web/harness");
+const { test, check, launch, open, base, run, checkAccessibility, barScope } = require("../web/harness");
 
 const sites = process.argv.slice(3);
 const isButton = (src) => /_b\d+(_\w+)?\.\w+$/.test(base(src));
@@ -66,7 +66,8 @@ run(async () => {
       await test(label + "no critical or serious axe-core finding, menus open and closed", async () => {
         for (const file of fs.readdirSync(site).filter((f) => /\.html?$/i.test(f)).sort()) {
           const { page } = await open(browser, site, file);
-          await checkAccessibility(page, path.basename(site) + "/" + file);
+          // news.html is the user's own page, written before the save: only the bar in it is the save's.
+          await checkAccessibility(page, path.basename(site) + "/" + file, file === "news.html" ? barScope : undefined);
           await page.close();
         }
       });

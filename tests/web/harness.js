@@ -49,9 +49,10 @@ async function open(browser, folder, file) {
 // axe-core's checks of a page as it is now: the violations, each with its rule, impact and a
 // few of the elements it found.
 const axeSource = require("fs").readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
-async function axeViolations(page) {
+// With a scope (a selector), only what it selects is checked.
+async function axeViolations(page, scope) {
   if (!(await page.evaluate(() => typeof window.axe === "object"))) await page.evaluate(axeSource);
-  const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ["violations"] }));
+  const result = await page.evaluate((scope) => window.axe.run(scope || document, { resultTypes: ["violations"] }), scope || "");
   return result.violations.map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.length,
                                          where: v.nodes.slice(0, 3).map((n) => n.target.join(" ")) }));
 }
@@ -81,21 +82,23 @@ async function eachMenuState(page, check) {
 }
 
 // Runs axe-core on every menu state of a page and fails on any critical or serious violation;
-// prints the figures of every state.
-async function checkAccessibility(page, label) {
+// prints the figures of every state. On a page the user wrote, the scope is the bar: its layout
+// tables and its menus.
+const barScope = "table[role=presentation], [id^=quormenu_]";
+async function checkAccessibility(page, label, scope) {
   const serious = [];
   const counts = { critical: 0, serious: 0, moderate: 0, minor: 0 };
   const rules = new Set();
   let states = 0;
   await eachMenuState(page, async (state) => {
     states++;
-    for (const v of await axeViolations(page)) {
+    for (const v of await axeViolations(page, scope)) {
       counts[v.impact] = (counts[v.impact] || 0) + 1;
       rules.add(v.id);
       if (v.impact === "critical" || v.impact === "serious") serious.push(`${state}: ${v.id} (${v.impact}) at ${v.where.join(", ")}`);
     }
   });
-  console.log(`       axe ${label}: ${states} states, critical ${counts.critical}, serious ${counts.serious}, ` +
+  console.log(`       axe ${label}${scope ? " (the bar)" : ""}: ${states} states, critical ${counts.critical}, serious ${counts.serious}, ` +
               `moderate ${counts.moderate}, minor ${counts.minor}` + (rules.size ? ` (${[...rules].sort().join(", ")})` : ""));
   if (serious.length) throw new Error("accessibility: " + serious.join("; "));
 }
@@ -127,4 +130,4 @@ function run(cases) {
     });
 }
 
-module.exports = { test, check, equal, launch, open, base, run, axeViolations, eachMenuState, checkAccessibility, tidyReport };
+module.exports = { test, check, equal, launch, open, base, run, axeViolations, eachMenuState, checkAccessibility, barScope, tidyReport };
