@@ -165,6 +165,22 @@ TEST_F(MenuScript, SettingsShapeTheStyleSheet) {
   }
 }
 
+// The browser preview's page lies in a temporary folder: its bar leads nowhere, at any depth.
+TEST_F(MenuScript, PreviewLinksLeadNowhere) {
+  CNavBarMenuItem* one = Add(bar.GetButton(0), "One", "one.html");
+  Add(one, "Deep", "deep.html");
+  ASSERT_TRUE(WriteMenuScript(bar, services.Path("nav.js"), "nav", services.folder, true));
+  const std::string text = Read("nav.js");
+  for (const char* call : {"mainMenuItem(\"nav_b1\",", "mainMenuItem(\"nav_b2\",", "mainMenuItem(\"nav_b1_1\",",
+                           "submenuItem(\"Deep\","}) {
+    const std::size_t at = text.find(call);
+    ASSERT_NE(std::string::npos, at) << call;
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    EXPECT_NE(std::string::npos, line.find(",\"javascript:;\",")) << line;
+    EXPECT_EQ(std::string::npos, line.find(".html")) << line;
+  }
+}
+
 TEST_F(MenuScript, SubmenusComeBeforeTheMenusThatHoldThem) {
   CNavBarMenuItem* first = Add(bar.GetButton(0), "A", "");
   Add(first, "A1", "");
