@@ -50,7 +50,7 @@
       state.script = { loc: String(loc || ""), opacity: opacityOf(opacityStyle), frames: Number(frames) || 0 };
     },
     end: function () { state.script = null; },
-    // For pages that drive the menus from their own code.
+    // For the page's own scripts: closes every menu, and names the open ones.
     close: function () { closeAll(); },
     openMenus: function () { return state.open.slice(0); }
   };
@@ -526,7 +526,10 @@
   // A finger or a pen goes down: note what it touches, and close the menus when that is none
   // of ours.
   function onTouch(event) {
-    if (event.pointerType == "mouse") return;
+    if (event.pointerType == "mouse") {
+      state.touch = null;  // a tap that never became a click does not hold up the pointer
+      return;
+    }
     var name = itemOf(event.target);
     state.touch = name ? { name: name, wasOpen: isOpen(name) } : null;
     if (!name && !menuOf(event.target)) closeAll();
