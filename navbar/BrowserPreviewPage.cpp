@@ -110,18 +110,7 @@ bool CopyOnce(const CString& source, const CString& target) {
     std::fclose(existing);
     return true;
   }
-  std::FILE* in = FileSystem::OpenStream(source, "rb");
-  if (!in) return false;
-  std::FILE* out = FileSystem::OpenStream(target, "wb");
-  bool ok = out != nullptr;
-  char buffer[8192];
-  std::size_t got = 0;
-  while (ok && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0) ok = std::fwrite(buffer, 1, got, out) == got;
-  ok = ok && !std::ferror(in);
-  std::fclose(in);
-  if (out && std::fclose(out) != 0) ok = false;
-  if (!ok) FileSystem::RemoveFile(target);
-  return ok;
+  return FileSystem::CopyWholeFile(source, target);
 }
 
 // The name as a relative URL: blanks and the characters that end a URL part escaped.
