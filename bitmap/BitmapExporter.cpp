@@ -375,7 +375,12 @@ CString CPngBitmapExporter::GetTransparencyText() {
 CString CPngBitmapExporter::GetColourDepthText() {
   if (!m_record) return CString();
   const int bits = m_record->GetExportBpp();
-  return FormatColourDepth(bits, bits > 8 ? 0 : m_settings.colourCount);
+  if (bits > 8) return FormatColourDepth(bits, 0);
+  if (m_settings.kind == kSettingsPalette) return FormatColourDepth(bits, m_settings.colourCount);
+  // Asked before anything was exported (a bar's preview page, for all its images): the count
+  // an export takes from the record.
+  const int paletteSize = m_record->GetPngPaletteSize();
+  return FormatColourDepth(bits, m_record->GetExportPalette() != 0 || bits == 8 ? paletteSize : 16);
 }
 
 ImageExporter* CPngBitmapExporter::CreateWriter() {

@@ -34,8 +34,9 @@ class CBrowserPreviewPage {
   virtual CString WriteInfo(int indent) const;
 
   CString BuildHTML() const;
-  // Writes the page to GetPath() and opens it; nothing happens when it cannot be written.
-  void WriteAndOpen() const;
+  // Writes the page to GetPath() (in place of an older one only when the whole page is
+  // written) and opens it; a page that cannot be written is reported, and false.
+  bool WriteAndOpen() const;
 
  protected:
   // A picture of the page (a path, relative ones to the program root) as the page refers to it.

@@ -21,6 +21,9 @@ constexpr int kMenuPadding = 6;
 // The space between an entry's text and the menu's sides: text that touches the edge of its
 // box reads as cut off.
 constexpr int kEntrySidePadding = 10;
+// The least height of an entry: a target smaller than this is hard to hit with a finger or an
+// unsteady hand.
+constexpr int kEntryMinHeight = 24;
 
 CString Hex(COLORREF colour) {
   CString text;
@@ -38,6 +41,13 @@ bool HasSeparatorUnder(const CNavBarItem* item) {
     if (CFileUtils::IsPlaceholderName(child->GetText()) || HasSeparatorUnder(child)) return true;
   }
   return false;
+}
+
+// A button's alt text; without one, the text its picture shows: a link with a picture and no
+// words for it is a link that a screen reader cannot name.
+CString ButtonAlt(const CNavBarItem* button) {
+  const CString alt = button->GetAltText(true);
+  return alt.IsEmpty() ? button->GetText() : alt;
 }
 
 // The runtime finds relative links under the script's folder; absolute ones and URLs run as
@@ -109,8 +119,10 @@ bool WriteArrowGif(const CString& path, int red, int green, int blue, int varian
   unsigned char bytes[54] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x09, 0x00, 0x07, 0x00, 0x80, 0x00, 0x00,
                              0x00, 0x00, 0x00, static_cast<unsigned char>(red), static_cast<unsigned char>(green),
                              static_cast<unsigned char>(blue), 0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00,
-                             0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x09, 0x00, 0x07, 0x00, 0x00, 0x02, 0x0D};
-  std::copy(variant == 2 ? kLeft : kRight, (variant == 2 ? kLeft : kRight) + 13, bytes + 40);
+                             0x2C, 0x00, 0x00, 0x00, 0x00, 0x09, 0x00, 0x07, 0x00, 0x00, 0x02, 0x0D};
+  // Thirteen bytes of picture data, then the end of its blocks and the trailer.
+  const unsigned char* data = variant == 2 ? kLeft : kRight;
+  std::copy(data, data + 13, bytes + 39);
   bytes[52] = 0x00;
   bytes[53] = 0x3B;
   return WriteBytes(path, bytes, sizeof bytes);
@@ -142,7 +154,8 @@ bool WriteSeparatorGif(const CString& path, int red, int green, int blue) {
   return WriteBytes(path, bytes, sizeof bytes);
 }
 
-bool WriteMenuScript(CNavBar& bar, const CString& scriptPath, const CString& baseName, const CString& pageFolder) {
+bool WriteMenuScript(CNavBar& bar, const CString& scriptPath, const CString& baseName, const CString& pageFolder,
+                     bool noLinks) {
   const CString folder = CFileUtils::GetFolder(scriptPath);
   CString hex[5];
   for (int k = 0; k < 5; ++k) hex[k] = Hex(bar.GetMenuColour(k));
@@ -169,11 +182,21 @@ bool WriteMenuScript(CNavBar& bar, const CString& scriptPath, const CString& bas
       "padding:%dpx %dpx %dpx %dpx;cursor:pointer;display:block;font-size:%dpt;font-family:%s;",
       hex[4].GetString(), bar.GetMenuItemSpacing(), kEntrySidePadding, bar.GetMenuItemSpacing(), kEntrySidePadding,
       bar.GetMenuFontSize(), family.GetString());
+  // The line grows to make up the entry's least height; a larger font keeps its own spacing.
+  if (kEntryMinHeight - 2 * bar.GetMenuItemSpacing() > 0) {
+    CString lineHeight;
+    lineHeight.Format("line-height:max(%dpx,1.2em);", kEntryMinHeight - 2 * bar.GetMenuItemSpacing());
+    entryStyle += lineHeight;
+  }
   if (bar.IsMenuItalic()) entryStyle += "font-style:italic;";
   if (bar.IsMenuBold()) entryStyle += "font-weight:bold;";
 
   bool imagesWritten = true;
   CString text = "// Navigation bar written by Barwright: drop-down menus\r\n";
+  // Everything the script declares stays inside one function, so that the page's own names
+  // (a "loc", "tr" or "frames" of its own) and the bar's never meet; the runtime takes the
+  // script's settings through quorMenu.begin.
+  text += "(function(){";
   // The probe takes the folder of the script's own address in the page. It matches whole
   // file names only, so that "menu.js" never takes the folder from "quormenu.js".
   text += "if(typeof(loc)==\"undefined\"||loc==\"\"){var loc=\"\";if(document.body&&document.body.innerHTML){"
@@ -219,11 +242,9 @@ bool WriteMenuScript(CNavBar& bar, const CString& scriptPath, const CString& bas
   text += "var fc=0x" + hex[3] + ";\r\nvar bc=0x" + hex[2] + ";\r\n";
   int frames = bar.GetMenuAnimation() / 50;
   if (frames == 1) frames = 2;
-  // The frame count has a name of its own: "frames" is the window's own list of frames in a
-  // browser, and a test of it would never see the count undefined.
-  line.Format("if(typeof(menuFrames)==\"undefined\"){var menuFrames=%d%s;}\r\n\r\n", frames,
-              frames > 0 ? ";if(menuFrames>0)animate()" : "");
+  line.Format("if(typeof(frames)==\"undefined\"){var frames=%d;}\r\n\r\n", frames);
   text += line;
+  text += transparency != 0 ? "quorMenu.begin(loc,tr,frames);\r\n" : "quorMenu.begin(loc,\"\",frames);\r\n";
 
   const bool vertical = bar.IsVertical();
   const CString extension = GetExportExtension();
@@ -241,7 +262,9 @@ bool WriteMenuScript(CNavBar& bar, const CString& scriptPath, const CString& bas
   std::vector<SubmenuRecord> submenuList;
   for (int n = 0; n < bar.GetButtonCount(); ++n) {
     const CNavBarButton* button = bar.GetButton(n);
-    const CString link = MakeMenuItemLink(button, pageFolder, bar.GetButtonURL(n, false));
+    // The browser preview's page lies in a temporary folder, where no page of the site is.
+    const CString link =
+        noLinks ? CString("javascript:;") : MakeMenuItemLink(button, pageFolder, bar.GetButtonURL(n, false));
     const CString expression =
         (NeedsPrefix(link) ? "loc+" + linkPrefix : CString()) + "\"" + EscapeScriptString(link);
     int direction = 2;
@@ -249,7 +272,7 @@ bool WriteMenuScript(CNavBar& bar, const CString& scriptPath, const CString& bas
     line.Format("mainMenuItem(\"%s_b%d\",\".%s\",%d,%d,%s\",\"%s\",\"%s\",%d,%d,\"%s\");\r\n",
                 baseName.GetString(), n + 1, extension.GetString(), button->Height(), button->Width(),
                 expression.GetString(), EscapeScriptString(button->GetTarget()).GetString(),
-                EscapeScriptString(EscapeHTMLAttribute(button->GetAltText(true))).GetString(), direction,
+                EscapeScriptString(EscapeHTMLAttribute(ButtonAlt(button))).GetString(), direction,
                 bar.IsStateEnabled(kOver) ? 2 : 1, entryClass.GetString());
     text += line;
     CString name;
@@ -272,7 +295,7 @@ bool WriteMenuScript(CNavBar& bar, const CString& scriptPath, const CString& bas
       const CNavBarItem* entry = record.item->GetChild(j);
       const bool placeholder = CFileUtils::IsPlaceholderName(entry->GetText()) != FALSE;
       const CString entryText = placeholder ? CString("---") : EscapeScriptString(EscapeMenuText(entry->GetText()));
-      const CString link = MakeMenuItemLink(entry, pageFolder, CString());
+      const CString link = noLinks ? CString("javascript:;") : MakeMenuItemLink(entry, pageFolder, CString());
       const CString prefix = NeedsPrefix(link) ? "loc+" + linkPrefix : CString();
       const CString target = EscapeScriptString(entry->GetTarget());
       if (entry->GetChildCount() > 0 && !placeholder) {
@@ -290,7 +313,7 @@ bool WriteMenuScript(CNavBar& bar, const CString& scriptPath, const CString& bas
     line.Format("endSubmenu(\"%s\");\r\n\r\n", record.name.GetString());
     text += line;
   }
-  text += "loc=\"\";\r\n";
+  text += "quorMenu.end();\r\n})();\r\n";
 
   bool ok = FileSystem::WriteWholeFile(scriptPath, text.GetString(), static_cast<std::size_t>(text.GetLength()));
   if (separator) {

@@ -17,9 +17,10 @@ struct SubmenuRecord {
   CString name;
 };
 
-// Writes the script to scriptPath (CR LF line ends); false when it cannot be created. Images
-// that cannot be written are skipped.
-bool WriteMenuScript(CNavBar& bar, const CString& scriptPath, const CString& baseName, const CString& pageFolder);
+// Writes the script to scriptPath (CR LF line ends); false when it or one of its images cannot
+// be written. With noLinks (the browser preview) buttons and entries lead nowhere.
+bool WriteMenuScript(CNavBar& bar, const CString& scriptPath, const CString& baseName, const CString& pageFolder,
+                     bool noLinks = false);
 
 // The link of a button or menu entry as the page reaches it: link, or the entry's own when
 // empty; "javascript:;" when there is none.

@@ -206,7 +206,7 @@ std::uint64_t ExportNavBar(CNavBar& bar, CString& scriptPath, const CString& pag
   };
   FileSystem::ClearLastWriteFailure();
   FileSystem::ReplacementBatch batch;
-  const bool written = bar.HasMenus() ? WriteMenuScript(bar, scriptPath, baseName, pageFolder)
+  const bool written = bar.HasMenus() ? WriteMenuScript(bar, scriptPath, baseName, pageFolder, noLinks)
                                       : WriteNavBarScript(bar, scriptPath, baseName, noLinks, pageFolder);
   if (!written) {
     report(kMsgNavBarScriptFailed, scriptPath);

@@ -164,16 +164,17 @@ CString MakeNavBarBodyTag(const CString& pageFolder, CString* failedCopy) {
   COptions* options = GetNavBarServices().GetCurrentOptions();
   const COLORREF colour = options ? options->GetBackgroundColourRGB() : 0xFFFFFF;
   CString tag;
-  // The colour is 0xRRGGBB here, so it reads red first.
-  tag.Format("<body bgcolor=\"#%.6x\" text=\"BLACK\"", static_cast<unsigned>(colour & 0xFFFFFF));
+  // The colour is 0xRRGGBB here, so it reads red first. A style rather than the old body
+  // attributes, which today's pages no longer have.
+  tag.Format("<body style=\"background-color:#%.6x;color:black", static_cast<unsigned>(colour & 0xFFFFFF));
   const CString texture = BackgroundTexture();
   if (!texture.IsEmpty()) {
     const CString extension = CFileUtils::GetExtension(texture);
     const CString copy = NavBarBackgroundCopyPath(pageFolder);
     if (!CopyFileOver(texture, copy) && failedCopy) *failedCopy = copy;
-    tag += " background=\"" + MakeOutputPath("", "Background", g_previewCounter, extension) + "\"";
+    tag += ";background-image:url('" + PathToURL(MakeOutputPath("", "Background", g_previewCounter, extension)) + "')";
   }
-  return tag + ">";
+  return tag + "\">";
 }
 
 bool WriteNewNavBarPage(const CString& pagePath, const CString& snippet) {
@@ -183,7 +184,10 @@ bool WriteNewNavBarPage(const CString& pagePath, const CString& snippet) {
   const CString body = MakeNavBarBodyTag(folder, &failedBackground);
   // A page that names a background picture it does not have beside it would show without it.
   if (!failedBackground.IsEmpty()) return false;
-  const CString text = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n<html>\r\n<head>\r\n"
+  // A page of today's web: standards mode, a charset (everything written here is ASCII: the
+  // snippet's addresses are percent-encoded), a language and a width for phones.
+  const CString text = "<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"
+                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n"
                        "<title>Barwright produced NavBar</title>\r\n</head>\r\n" +
                        body + "\r\n" + snippet + "\r\n</body></html>\r\n";
   return FileSystem::WriteWholeFile(pagePath, text.GetString(), static_cast<std::size_t>(text.GetLength()));

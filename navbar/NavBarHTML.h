@@ -29,10 +29,10 @@ CString MakeNavBarScriptTag(const CString& scriptPath, const CString& pageFolder
 CString MakeMenuScriptTag(const CString& scriptPath, const CString& pageFolder, const CString& noscriptImage,
                           CString* failedCopy = nullptr);
 
-// The page's body tag: the graphic's background colour and background texture, whose picture
-// is copied beside the page. failedCopy, when given, receives the copy's path when it could not
-// be written (empty otherwise). A file of that name that is read-only is never replaced (the
-// copy fails); one with the same bytes is left alone. The save lists the copy's path
+// The page's body tag: the graphic's background colour and background texture as its style;
+// the texture's picture is copied beside the page. failedCopy, when given, receives the copy's
+// path when it could not be written (empty otherwise). A file of that name that is read-only
+// is never replaced (the copy fails); one with the same bytes is left alone. The save lists the copy's path
 // (NavBarBackgroundCopyPath) among the files it may replace before it writes.
 CString MakeNavBarBodyTag(const CString& pageFolder, CString* failedCopy = nullptr);
 // Where the body tag of a new page in pageFolder copies the background picture; empty when the

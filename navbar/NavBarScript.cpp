@@ -31,11 +31,18 @@ bool AllTargetsFramed(const CNavBar& bar) {
 CString CapCell(const CString& baseName, const CString& suffix, const CNavBarItem* cap) {
   CString cell;
   cell.Format(
-      "document.write(\"<td><img src=\\\"\"+loc+\"%s%s\"+gtype+\"\\\" alt=\\\"\\\" width=\\\"%d\\\" "
-      "height=\\\"%d\\\"></td>\");",
+      "document.write(\"<td style=\\\"line-height:0\\\"><img src=\\\"\"+loc+\"%s%s\"+gtype+\"\\\" alt=\\\"\\\" "
+      "width=\\\"%d\\\" height=\\\"%d\\\" style=\\\"display:block\\\"></td>\");",
       static_cast<LPCTSTR>(EscapeScriptString(baseName)), static_cast<LPCTSTR>(suffix), cap->Width(),
       cap->Height());
   return cell;
+}
+
+// A button's alt text; without one, the text its picture shows: a link with a picture and no
+// words for it is a link that a screen reader cannot name.
+CString ButtonAlt(const CNavBarItem* button) {
+  const CString alt = button->GetAltText(true);
+  return alt.IsEmpty() ? button->GetText() : alt;
 }
 
 // The x offset of a button in a vertical bar whose buttons keep their own widths.
@@ -69,6 +76,9 @@ bool WriteNavBarScript(CNavBar& bar, const CString& scriptPath, const CString& b
 
   const CString base = EscapeScriptString(baseName);
   CString text = "// Navigation bar written by Barwright: rollover buttons\r\n";
+  // Everything the script declares stays inside one function, so that the page's own names
+  // (a "loc" or a "tr" of its own) and the bar's never meet.
+  text += "(function(){";
   text += "var clicked=\"\";var gtype=\"" + EscapeScriptString(gtype) + "\";";
   text += "var selstate=\"";
   text += (selected && distinctSelected) ? "_on" : (over ? "_over" : "");
@@ -79,7 +89,9 @@ bool WriteNavBarScript(CNavBar& bar, const CString& scriptPath, const CString& b
           "var tt=document.body.innerHTML;var ml=tt.match(/[\"']((?:[^'\"]*\\/)?)" +
           EscapeScriptRegex(scriptName) + "[\"']/i);if(ml && ml.length > 1) loc=ml[1];}}";
   CString line;
-  line.Format("document.write(\"<table border=\\\"0\\\" cellspacing=\\\"%d\\\" cellpadding=\\\"0\\\"><tr>\");",
+  // A layout table: assistive technology reads the links, not a grid of cells.
+  line.Format("document.write(\"<table role=\\\"presentation\\\" border=\\\"0\\\" cellspacing=\\\"%d\\\" "
+              "cellpadding=\\\"0\\\"><tr>\");",
               bar.GetButtonSpacing());
   text += line;
   const bool caps = bar.HasCaps();
@@ -97,7 +109,7 @@ bool WriteNavBarScript(CNavBar& bar, const CString& scriptPath, const CString& b
     }
     line.Format("writeButton(%s,\"%s_b%d\",%d,%d,\"%s\",\"%s\",%d);", static_cast<LPCTSTR>(links),
                 static_cast<LPCTSTR>(base), i + 1, button->Width(), button->Height(),
-                static_cast<LPCTSTR>(EscapeScriptString(EscapeHTMLAttribute(button->GetAltText(true)))),
+                static_cast<LPCTSTR>(EscapeScriptString(EscapeHTMLAttribute(ButtonAlt(button)))),
                 static_cast<LPCTSTR>(EscapeScriptString(button->GetTarget())), ButtonOffset(bar, button));
     text += line;
   }
@@ -129,9 +141,10 @@ bool WriteNavBarScript(CNavBar& bar, const CString& scriptPath, const CString& b
     text += "document[name+\"_on\"] = new Image();document[name+\"_on\"].src = loc+gname+\"_on\"+gtype;";
   text += "}}";
   text += "function evs(name){ return \"";
-  if (picking) text += " onClick=\\\"pick('\"+ name + \"')\\\"";
+  // The functions are the script's own: the attributes reach them through the stub's quorNav.
+  if (picking) text += " onClick=\\\"quorNav['\"+ name + \"'].pick()\\\"";
   if (over)
-    text += " onmouseover=\\\"turn_over('\"+ name + \"')\\\" onmouseout=\\\"turn_off('\"+ name + \"')\\\"";
+    text += " onmouseover=\\\"quorNav['\"+ name + \"'].over()\\\" onmouseout=\\\"quorNav['\"+ name + \"'].off()\\\"";
   text += "\"}";
 
   FileSystem::ReplacingWriter file(scriptPath);
@@ -148,6 +161,7 @@ bool WriteNavBarScript(CNavBar& bar, const CString& scriptPath, const CString& b
     while ((count = std::fread(block, 1, sizeof block, stub)) > 0) ok = file.Write(block, count) && ok;
     if (std::ferror(stub)) ok = false;
     std::fclose(stub);
+    ok = file.Write(CString("\r\n})();\r\n")) && ok;
   }
   // Without its runtime part the script is incomplete: the previous one stays in place.
   return ok && file.Commit();

@@ -13,15 +13,15 @@ CString PreviewString(unsigned id, const char* text) {
 }
 
 CString CPreviewInfoSection::Write(int m) const {
-  return Indent(m, "<table class=\"infotablecontainer\" width=\"100%\" height=\"100%\">") + Indent(m + 1, "<tr>") +
-         Indent(m + 2, "<td valign=\"top\">") + Indent(m + 3, "<h2>" + GetTitle() + "</h2>") + Indent(m + 3, "<hr />") +
-         Indent(m + 3, "<table width=\"100%\">") + WriteBody(m + 4) + Indent(m + 3, "</table>") +
+  return Indent(m, "<table class=\"infotablecontainer\" role=\"presentation\">") + Indent(m + 1, "<tr>") +
+         Indent(m + 2, "<td class=\"section\">") + Indent(m + 3, "<h2>" + GetTitle() + "</h2>") + Indent(m + 3, "<hr>") +
+         Indent(m + 3, "<table class=\"rows\">") + WriteBody(m + 4) + Indent(m + 3, "</table>") +
          Indent(m + 2, "</td>") + Indent(m + 1, "</tr>") + Indent(m, "</table>");
 }
 
 CString CPreviewInfoSection::Row(int r, const CString& label, const CString& value) {
-  return Indent(r, "<tr>") + Indent(r + 1, "<td valign=\"top\"><font class=\"itemtitle\">" + label + "</font></td>") +
-         Indent(r + 1, "<td valign=\"top\"><font class=\"itemvalue\">" + value + "</font></td>") + Indent(r, "</tr>");
+  return Indent(r, "<tr>") + Indent(r + 1, "<th scope=\"row\" class=\"itemtitle\">" + label + "</th>") +
+         Indent(r + 1, "<td class=\"itemvalue\">" + value + "</td>") + Indent(r, "</tr>");
 }
 
 CFileInfoSection::CFileInfoSection(const PreviewInfo& info, const CString& title)

@@ -345,14 +345,10 @@ bool COutputBaseDlg::PreviewGraphic()
     MakeNavBarPreviewPaths(pageName, pagePath);
     // The preview folder exists only once something was written into it (the folder of the page).
     CFileUtils::CreateFolder(pagePath, TRUE);
-    if (record->GetGraphicType() == 5) {
-        CBackgroundPreviewPage page(info, pagePath);
-        page.WriteAndOpen();
-    } else {
-        CGraphicPreviewPage page(info, record->GetBackgroundColour(), texture, pagePath);
-        page.WriteAndOpen();
-    }
-    return true;
+    // A page that cannot be written has said so.
+    if (record->GetGraphicType() == 5)
+        return CBackgroundPreviewPage(info, pagePath).WriteAndOpen();
+    return CGraphicPreviewPage(info, record->GetBackgroundColour(), texture, pagePath).WriteAndOpen();
 }
 
 bool COutputBaseDlg::PreviewNavBar()
@@ -381,7 +377,8 @@ bool COutputBaseDlg::PreviewNavBar()
     FillPreviewExportInfo(&info, exporter.get(), true);
     info.fileSize = static_cast<std::int32_t>(total);
     CNavBarPreviewPage preview(info, page, snippet, record->GetBackgroundColour(), record->GetTextureFileName(0));
-    preview.WriteAndOpen();
+    if (!preview.WriteAndOpen())
+        return false;  // reported by the page
 
     CString size;
     FormatFileSize(total, &size, false);

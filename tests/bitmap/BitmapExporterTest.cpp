@@ -83,6 +83,15 @@ TEST(BitmapExporter, Texts) {
   EXPECT_STREQ("256 colors (8bpp)", gif->GetColourDepthText());
   EXPECT_STREQ("Optimised palette", gif->GetPaletteText());
   EXPECT_STREQ("None", gif->GetDitherText());
+  // Before any export (a bar's preview asks for all its images), the counts the record gives.
+  record.exportType = kExportPng;
+  record.pngPaletteSize = 64;
+  for (const auto& c : {std::make_pair(8, "64 colors (8bpp)"), std::make_pair(4, "64 colors (4bpp)")}) {
+    record.exportBpp = c.first;
+    std::unique_ptr<CBitmapExporter> png(CreateExporter(&record, 0));
+    EXPECT_STREQ(c.second, png->GetColourDepthText());
+  }
+  record.exportBpp = 8;
 
   struct SizeCase { std::uint64_t bytes; bool wholeK; const char* text; };
   for (const SizeCase c : {SizeCase{1024, false, "1024 bytes"}, SizeCase{1536, false, "1.50 K"},

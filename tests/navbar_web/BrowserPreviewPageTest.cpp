@@ -1,19 +1,23 @@
 // The browser preview page: information rows, download times, the page frame.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "document/DocumentFiles.h"
 #include "navbar/BrowserPreviewPage.h"
+#include "util/FileSystem.h"
 #include "tests/navbar/FakeNavBarServices.h"
 
 namespace {
 
 std::string ValueOf(const std::string& body, const std::string& label) {
-  const std::size_t at = body.find("<font class=\"itemtitle\">" + label + "</font>");
+  const std::size_t at = body.find("<th scope=\"row\" class=\"itemtitle\">" + label + "</th>");
   if (at == std::string::npos) return "(none)";
-  const std::string start = "<font class=\"itemvalue\">";
+  const std::string start = "<td class=\"itemvalue\">";
   const std::size_t value = body.find(start, at) + start.size();
-  return body.substr(value, body.find("</font>", value) - value);
+  return body.substr(value, body.find("</td>", value) - value);
 }
 
 TEST(BrowserPreviewPage, DownloadTimes) {
@@ -47,7 +51,7 @@ TEST(BrowserPreviewPage, FileInformationLeavesOutWhatDoesNotApply) {
   EXPECT_EQ("(none)", ValueOf(g, "Palette"));
   EXPECT_EQ("75%", ValueOf(j, "Quality"));
   EXPECT_EQ("Adaptive", ValueOf(j, "Palette"));
-  EXPECT_EQ(0u, g.find("    <tr>\r\n     <td valign=\"top\"><font class=\"itemtitle\">File size</font></td>\r\n"));
+  EXPECT_EQ(0u, g.find("    <tr>\r\n     <th scope=\"row\" class=\"itemtitle\">File size</th>\r\n"));
 }
 
 TEST(BrowserPreviewPage, NavBarPageFrame) {
@@ -57,18 +61,48 @@ TEST(BrowserPreviewPage, NavBarPageFrame) {
   CNavBarPreviewPage page(info, services.Path("preview.htm"), "<script barwright src=\"p.js\"></script>", 0x00FF8000,
                           "");
   const std::string html = page.BuildHTML().GetString();
-  EXPECT_EQ(0u, html.find("<html>\r\n <head>\r\n  <title>Quor Bar Wright Browser Preview</title>\r\n </head>\r\n"
-                          "\t<style type=\"text/css\">\r\n\t\t<!--\r\n\t\th1 {\r\n\t\t\tfont-family: Verdana;\r\n"));
+  EXPECT_EQ(0u, html.find("<!DOCTYPE html>\r\n<html lang=\"en\">\r\n <head>\r\n  <meta charset=\"utf-8\">\r\n"
+                          "  <title>Quor Bar Wright Browser Preview</title>\r\n"
+                          "  <meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n"
+                          "\t<style>\r\n"));
   const char* lines[] = {
-      "  <table class=\"toplevelwithborder\" width=\"100%\" bgColor=\"#0080ff\" background=\"\">\r\n",
-      "\r\n    <br/><br/><script barwright src=\"p.js\"></script><br/><br/><br/>\r\n",
+      "  <table class=\"toplevelwithborder\" role=\"presentation\" style=\"background-color:#0080ff\">\r\n",
+      "\r\n    <br><br><script barwright src=\"p.js\"></script><br><br><br>\r\n",
       "     <h1>Browser Preview</h1>\r\n",
-      "     <table class=\"infotablecontainer\" width=\"100%\" height=\"100%\">\r\n",
+      "     <table class=\"infotablecontainer\" role=\"presentation\">\r\n",
       "        <h2>Best download times</h2>\r\n",
       "\r\n </body>\r\n</html>\r\n",
   };
   for (const char* line : lines) EXPECT_NE(std::string::npos, html.find(line)) << line;
   EXPECT_EQ(html.size() - 9, html.rfind("</html>\r\n"));
+}
+
+// The page replaces an older one only when it is written whole; a failure is reported and nothing
+// is opened.
+TEST(BrowserPreviewPage, FailedWriteKeepsTheOldPageAndIsReported) {
+  static int opened;
+  opened = 0;
+  SetPreviewPageOpener([](const char*) { return ++opened > 0; });
+  CFakeNavBarServices services;
+  services.WriteFile("preview.htm", "the previous page");
+  PreviewInfo info;
+  CNavBarPreviewPage page(info, services.Path("preview.htm"), "<script barwright src=\"p.js\"></script>", 0, "");
+  FileSystem::SetWriteLimitForTesting(100);
+  EXPECT_FALSE(page.WriteAndOpen());
+  FileSystem::SetWriteLimitForTesting(-1);
+  EXPECT_EQ(0, opened);
+  ASSERT_EQ(1u, services.warnings.size());
+  EXPECT_EQ(services.Path("preview.htm").GetString(), services.warnings[0].second);
+  {
+    std::ifstream in(std::string(DocumentFiles::NativePath(services.Path("preview.htm"))), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ("the previous page", text.str());
+  }  // closed: Windows replaces no open file
+
+  EXPECT_TRUE(page.WriteAndOpen());
+  EXPECT_EQ(1, opened);
+  SetPreviewPageOpener(nullptr);
 }
 
 // The page's pictures (the logos of the program root, the exported graphic elsewhere) lie beside
@@ -89,14 +123,17 @@ TEST(BrowserPreviewPage, PicturesLieBesideThePage) {
   EXPECT_EQ(std::string::npos, html.find("file:")) << html;
   EXPECT_NE(std::string::npos, html.find("<img src=\"BarwrightLogo.png\""));
   EXPECT_NE(std::string::npos, html.find("<img src=\"QuorLogo.png\""));
-  EXPECT_NE(std::string::npos, html.find("<img src=\"Home%20button.gif\""));
+  EXPECT_NE(std::string::npos, html.find("<img src=\"Home%20button.gif\" alt=\"Home button.gif\">"));
   for (const char* name : {"page\\BarwrightLogo.png", "page\\QuorLogo.png", "page\\Home button.gif"})
     EXPECT_TRUE(services.Exists(name)) << name;
   // Both information boxes start at the top.
-  const std::string box = "<td class=\"infotablecontainer\" width=\"48%\" height=\"100%\" valign=\"top\">";
+  const std::string box = "<td class=\"infotablecontainer\">";
   const std::size_t first = html.find(box);
   ASSERT_NE(std::string::npos, first);
   EXPECT_NE(std::string::npos, html.find(box, first + 1));
+  EXPECT_NE(std::string::npos,
+            html.find("\t\ttd.infotablecontainer {\r\n\t\t\tpadding: 0px;\r\n\t\t\twidth: 48%;\r\n\t\t\theight: 100%;\r\n"
+                      "\t\t\tvertical-align: top;\r\n"));
 }
 
 }  // namespace

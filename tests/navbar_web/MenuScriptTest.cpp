@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "components/imgrex/ImageDecoder.h"
 #include "util/FileSystem.h"
 #include "document/DocumentFiles.h"
 #include "navbar/MenuScript.h"
@@ -60,25 +61,26 @@ TEST_F(MenuScript, BarWithTwoLevelsOfMenus) {
   Add(bar.GetButton(0), "", "");
   Add(bar.GetButton(1), "Two", "Q:\\x\\two.html");
   EXPECT_EQ(Lines(R"js(// Navigation bar written by Barwright: drop-down menus
-if(typeof(loc)=="undefined"||loc==""){var loc="";if(document.body&&document.body.innerHTML){var tt=document.body.innerHTML;var ml=tt.match(/["']((?:[^'"]*\/)?)nav\.js["']/i);if(ml && ml.length > 1) loc=ml[1];}}
+(function(){if(typeof(loc)=="undefined"||loc==""){var loc="";if(document.body&&document.body.innerHTML){var tt=document.body.innerHTML;var ml=tt.match(/["']((?:[^'"]*\/)?)nav\.js["']/i);if(ml && ml.length > 1) loc=ml[1];}}
 
 var bd=0
 document.write("<style type=\"text/css\">");
 document.write("\n<!--\n");
 document.write(".nav_menu {z-index:999;border-color:#808080;border-style:solid;border-width:"+bd+"px 0px "+bd+"px 0px;background-color:#ffffff;position:absolute;left:0px;top:0px;visibility:hidden;}");
-document.write(".nav_plain, a.nav_plain:link, a.nav_plain:visited{text-align:left;background-color:#ffffff;color:#000000;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;}");
-document.write("a.nav_plain:hover, a.nav_plain:active{background-color:#204080;color:#ffffff;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;}");
-document.write("a.nav_l:link, a.nav_l:visited{text-align:left;background:#ffffff url("+loc+"nav_l.gif) no-repeat right;color:#000000;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;}");
-document.write("a.nav_l:hover, a.nav_l:active{background:#204080 url("+loc+"nav_l2.gif) no-repeat right;color: #ffffff;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;}");
+document.write(".nav_plain, a.nav_plain:link, a.nav_plain:visited{text-align:left;background-color:#ffffff;color:#000000;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;line-height:max(20px,1.2em);}");
+document.write("a.nav_plain:hover, a.nav_plain:active{background-color:#204080;color:#ffffff;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;line-height:max(20px,1.2em);}");
+document.write("a.nav_l:link, a.nav_l:visited{text-align:left;background:#ffffff url("+loc+"nav_l.gif) no-repeat right;color:#000000;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;line-height:max(20px,1.2em);}");
+document.write("a.nav_l:hover, a.nav_l:active{background:#204080 url("+loc+"nav_l2.gif) no-repeat right;color: #ffffff;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;line-height:max(20px,1.2em);}");
 document.write("\n-->\n");
 document.write("</style>");
 
 var fc=0xffffff;
 var bc=0x204080;
-if(typeof(menuFrames)=="undefined"){var menuFrames=0;}
+if(typeof(frames)=="undefined"){var frames=0;}
 
+quorMenu.begin(loc,"",frames);
 startMainMenu("",0,0,2,0,2)
-mainMenuItem("nav_b1",".jpg",20,80,loc+"index.html","","",2,2,"nav_plain");
+mainMenuItem("nav_b1",".jpg",20,80,loc+"index.html","","Home",2,2,"nav_plain");
 mainMenuItem("nav_b2",".jpg",20,90,"http://www.example.com","_blank","go &#34;more&#34;",2,2,"nav_plain");
 endMainMenu("",0,0);
 
@@ -95,7 +97,8 @@ mainMenuItem("nav_b1_1","One &lt;1&gt;",0,0,loc+"one.html","","",1,1,"nav_l");
 submenuItem("---","javascript:;","","nav_plain");
 endSubmenu("nav_b1");
 
-loc="";
+quorMenu.end();
+})();
 )js"), Write());
   // Left arrows in the text colour and, as the hover text differs, in the hover text colour;
   // the separator in the text colour as there is no border.
@@ -103,7 +106,7 @@ loc="";
   ASSERT_EQ(54u, arrow.size());
   EXPECT_EQ(std::string("\0\0\0", 3), arrow.substr(16, 3));
   EXPECT_EQ("\xFF\xFF\xFF", Read("nav_l2.gif").substr(16, 3));
-  EXPECT_EQ(std::string("\x0C\x8E\x17", 3), arrow.substr(40, 3));
+  EXPECT_EQ(std::string("\x0C\x8E\x17", 3), arrow.substr(39, 3));
   const std::string separator = Read("---.gif");
   ASSERT_EQ(51u, separator.size());
   EXPECT_EQ(std::string("\x4B\x4B\x4B\0\0\0", 6), separator.substr(34, 6));
@@ -136,13 +139,13 @@ TEST_F(MenuScript, SettingsShapeTheStyleSheet) {
   } cases[] = {
       {20, 75, 1, false, false, false,
        {"var tr=\"filter:alpha(opacity=80);-moz-opacity:0.8;\";if(IE5) tr=\"\";\r\n", ".nav_menu {\"+tr+\"z-index",
-        "{var menuFrames=2;if(menuFrames>0)animate();}\r\n\r\n"},
+        "{var frames=2;}\r\n\r\nquorMenu.begin(loc,tr,frames);\r\n"},
        {"nav_l", "nav_r"}},
       {5, 0, 2, true, false, false,
-       {"-moz-opacity:0.95;", "{var menuFrames=0;}", "visited{text-align:left;", "\",20,80,loc+\"index.html\",\"\",\"\",3,2,"},
+       {"-moz-opacity:0.95;", "{var frames=0;}", "visited{text-align:left;", "\",20,80,loc+\"index.html\",\"\",\"Home\",3,2,"},
        {"nav_r"}},
       {0, 300, 2, true, false, true,
-       {"menuFrames=6;", "a.nav_r:link, a.nav_r:visited{text-align: right;", "no-repeat left;color:#ffffff;",
+       {"var frames=6;", "quorMenu.begin(loc,\"\",frames);", "a.nav_r:link, a.nav_r:visited{text-align: right;", "no-repeat left;color:#ffffff;",
         "nav_r2.gif", "visited{text-align:right;", ",3,1,\"nav_r\");"},
        {"var tr", "+tr+"}},
       {0, 0, 1, false, true, true, {"url(\"+loc+\"nav_l.gif) no-repeat right;color: #000000;"}, {"nav_l2"}},
@@ -159,6 +162,22 @@ TEST_F(MenuScript, SettingsShapeTheStyleSheet) {
     const std::string text = Write();
     for (const char* f : c.present) EXPECT_NE(std::string::npos, text.find(f)) << f << "\n" << text;
     for (const char* f : c.absent) EXPECT_EQ(std::string::npos, text.find(f)) << f << "\n" << text;
+  }
+}
+
+// The browser preview's page lies in a temporary folder: its bar leads nowhere, at any depth.
+TEST_F(MenuScript, PreviewLinksLeadNowhere) {
+  CNavBarMenuItem* one = Add(bar.GetButton(0), "One", "one.html");
+  Add(one, "Deep", "deep.html");
+  ASSERT_TRUE(WriteMenuScript(bar, services.Path("nav.js"), "nav", services.folder, true));
+  const std::string text = Read("nav.js");
+  for (const char* call : {"mainMenuItem(\"nav_b1\",", "mainMenuItem(\"nav_b2\",", "mainMenuItem(\"nav_b1_1\",",
+                           "submenuItem(\"Deep\","}) {
+    const std::size_t at = text.find(call);
+    ASSERT_NE(std::string::npos, at) << call;
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    EXPECT_NE(std::string::npos, line.find(",\"javascript:;\",")) << line;
+    EXPECT_EQ(std::string::npos, line.find(".html")) << line;
   }
 }
 
@@ -184,6 +203,51 @@ TEST_F(MenuScript, MenuTextsCannotBreakTheScript) {
   EXPECT_NE(std::string::npos,
             text.find("submenuItem(\"x&#34;&lt;/script&gt;\\\\\",loc+\"a\\\"b.html\",\"t\\'x\",\"nav_plain\");"))
       << text;
+}
+
+// A picture as a browser draws it: one text row per picture row, top first, "." for a clear
+// pixel, the letter of its colour in shades ("a" for the first...) for the others and "?" for
+// any other colour; "refused" when the reader does not take the file.
+std::string Picture(const std::string& path, const std::vector<std::uint32_t>& shades, imgrex::ImageInfo& info) {
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint32_t> pixels;
+  if (!imgrex::ReadFileBytes(path, bytes)) return "unreadable";
+  if (imgrex::Decode(bytes.data(), bytes.size(), info, pixels) != imgrex::Result::kOk || info.format != imgrex::Format::kGif)
+    return "refused";
+  std::string rows;
+  for (int y = info.height - 1; y >= 0; --y) {  // bottom-up words
+    for (int x = 0; x < info.width; ++x) {
+      const std::uint32_t p = pixels[static_cast<std::size_t>(y) * info.width + x];
+      char c = (p >> 24) == 0xFF ? '.' : '?';
+      for (std::size_t k = 0; c == '?' && k < shades.size(); ++k)
+        if ((p & 0xFFFFFF) == shades[k]) c = static_cast<char>('a' + k);
+      rows += c;
+    }
+    rows += '|';
+  }
+  return rows;
+}
+
+TEST(MenuImages, ArrowsAndSeparatorDecodeToTheirPictures) {
+  CFakeNavBarServices services;
+  const auto native = [&](const char* name) { return std::string(DocumentFiles::NativePath(services.Path(name))); };
+  const struct {
+    const char* name;
+    int variant;
+    const char* rows;
+  } arrows[] = {
+      {"right.gif", 1, "a........|aa.......|aaa......|aaaa.....|aaa......|aa.......|a........|"},
+      {"left.gif", 2, "........a|.......aa|......aaa|.....aaaa|......aaa|.......aa|........a|"},
+  };
+  for (const auto& a : arrows) {
+    ASSERT_TRUE(WriteArrowGif(services.Path(a.name), 0x12, 0x34, 0x56, a.variant));
+    imgrex::ImageInfo info;
+    EXPECT_EQ(a.rows, Picture(native(a.name), {0x123456}, info)) << a.name;
+  }
+  // The darker shade above the lighter one, clear above and below.
+  ASSERT_TRUE(WriteSeparatorGif(services.Path("sep.gif"), 0x40, 0x50, 0x60));
+  imgrex::ImageInfo info;
+  EXPECT_EQ(".|.|.|a|b|.|.|.|", Picture(native("sep.gif"), {0x405060, 0x8B9BAB}, info));
 }
 
 TEST(MenuImages, SeparatorShades) {

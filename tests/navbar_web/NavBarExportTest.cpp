@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "components/imgrex/ImageDecoder.h"
 #include "navbar/NavBarExport.h"
 #include "util/FileSystem.h"
 #include "tests/navbar/FakeExportServices.h"
@@ -83,6 +84,44 @@ std::map<std::string, std::string> Contents(const CString& folder) {
     files[std::string(name)] = bytes;
   }
   return files;
+}
+
+// Every image an export of a bar with menus writes (buttons in each state, submenu arrows, the
+// separator line) is one the program's own reader takes, as GIF and as PNG.
+TEST_F(NavBarExport, EveryImageWrittenDecodes) {
+#ifndef _WIN32
+  GTEST_SKIP();  // the image writers take program paths as they are: only Windows reads them
+#endif
+  bar.SetStateEnabled(0, 1);
+  bar.SetStateEnabled(1, 1);
+  bar.SetMenuColour(1, 0x000000);
+  bar.SetMenuColour(3, 0xFFFFFF);  // a hover arrow of its own
+  CNavBarMenuItem* tools = bar.GetButton(0)->AppendChild(nullptr);
+  tools->SetText("Tools");
+  tools->AppendChild(nullptr)->SetText("Hammer");
+  bar.GetButton(0)->AppendChild(nullptr)->SetText("");  // a separator
+  bar.GetButton(1)->AppendChild(nullptr)->SetText("Team");
+  for (int type : {0, 4}) {  // GIF, PNG
+    services.graphic.SetExportType(type);
+    const CString folder = type == 0 ? "gif\\" : "png\\";
+    services.MakeFolder(folder.Left(3));
+    CString script = services.Path(folder + "bar.js");
+    ASSERT_GT(ExportNavBar(bar, script, services.Path(folder + "page.html"), nullptr, false), 0u);
+    std::vector<std::string> decoded;
+    for (const auto& file : Contents(services.Path(folder))) {
+      if (file.first.size() > 3 && file.first.substr(file.first.size() - 3) == ".js") continue;
+      imgrex::ImageInfo info;
+      std::vector<std::uint32_t> pixels;
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.second.data());
+      EXPECT_EQ(imgrex::Result::kOk, imgrex::Decode(bytes, file.second.size(), info, pixels)) << file.first;
+      decoded.push_back(file.first);
+    }
+    for (const char* name : {"bar_b1.", "bar_b2_over.", "bar_l.gif", "bar_l2.gif", "---.gif"}) {
+      bool found = false;
+      for (const std::string& file : decoded) found = found || file.find(name) == 0;
+      EXPECT_TRUE(found) << name << " in " << std::string(folder);
+    }
+  }
 }
 
 // A bar that gives no image at all (no state of it is exported) is a failed export, and a failed

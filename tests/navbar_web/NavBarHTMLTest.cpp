@@ -100,8 +100,9 @@ TEST_F(NavBarHTML, NewPageAroundTheSnippet) {
   services.graphic.SetBackgroundColour(0x00332211);
   ASSERT_TRUE(WriteNewNavBarPage(services.Path("new\\page.html"), "<script barwright src=\"nav.js\"></script>"));
   EXPECT_EQ(
-      "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n<html>\r\n<head>\r\n"
-      "<title>Barwright produced NavBar</title>\r\n</head>\r\n<body bgcolor=\"#112233\" text=\"BLACK\">\r\n"
+      "<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n"
+      "<title>Barwright produced NavBar</title>\r\n</head>\r\n<body style=\"background-color:#112233;color:black\">\r\n"
       "<script barwright src=\"nav.js\"></script>\r\n</body></html>\r\n",
       Read("new\\page.html"));
 }
@@ -125,7 +126,7 @@ TEST_F(NavBarHTML, NewPageCopiesItsBackgroundPictureOrFails) {
   CString copy;
   ASSERT_TRUE(services.Exists("site\\Background7.gif")) << Read("site\\page.html");
   EXPECT_EQ("GIF89a picture bytes", Read("site\\Background7.gif"));
-  EXPECT_NE(std::string::npos, Read("site\\page.html").find("background=\"Background7.gif\""));
+  EXPECT_NE(std::string::npos, Read("site\\page.html").find(";background-image:url('Background7.gif')\">"));
 }
 
 TEST_F(NavBarHTML, InsertionChangesNothingButTheInsertion) {

@@ -72,8 +72,8 @@ TEST_F(NavBarScript, HorizontalBarWithOverStateIsOneLineAfterTheComment) {
              {{80, 20}, {90, 21}});
   const std::string expected =
       std::string("// Navigation bar written by Barwright: rollover buttons\r\n") +
-      "var clicked=\"\";var gtype=\".jpg\";var selstate=\"_over\";" + kProbe +
-      "document.write(\"<table border=\\\"0\\\" cellspacing=\\\"2\\\" cellpadding=\\\"0\\\"><tr>\");tr(false);"
+      "(function(){var clicked=\"\";var gtype=\".jpg\";var selstate=\"_over\";" + kProbe +
+      "document.write(\"<table role=\\\"presentation\\\" border=\\\"0\\\" cellspacing=\\\"2\\\" cellpadding=\\\"0\\\"><tr>\");tr(false);"
       "writeButton(loc+\"../\",\"index.html\",\"nav_b1\",80,20,\"Home &#34;page&#34;\",\"\",0);"
       "writeButton(\"\",\"http://www.example.com\",\"nav_b2\",90,21,\"Ext\",\"_blank\",0);"
       "tr(true);document.write(\"</tr></table>\");loc=\"\";function tr(b){}" +
@@ -81,9 +81,9 @@ TEST_F(NavBarScript, HorizontalBarWithOverStateIsOneLineAfterTheComment) {
       "function reg(gname,name){if (document.images){document[name+\"_off\"] = new Image();"
       "document[name+\"_off\"].src = loc+gname+gtype;document[name+\"_over\"] = new Image();"
       "document[name+\"_over\"].src = loc+gname+\"_over\"+gtype;}}"
-      "function evs(name){ return \" onmouseover=\\\"turn_over('\"+ name + \"')\\\" onmouseout=\\\"turn_off('\"+ "
-      "name + \"')\\\"\"}"
-      "\r\n// stub 2\r\n";
+      "function evs(name){ return \" onmouseover=\\\"quorNav['\"+ name + \"'].over()\\\" "
+      "onmouseout=\\\"quorNav['\"+ name + \"'].off()\\\"\"}"
+      "\r\n// stub 2\r\n\r\n})();\r\n";
   EXPECT_EQ(expected, Write(false));
 }
 
@@ -95,14 +95,15 @@ TEST_F(NavBarScript, PreviewOfVerticalBarWithDistinctSelectedState) {
   const std::string text = Write(true);
   const char* fragments[] = {
       "var selstate=\"_on\";",
-      "tr(false);writeButton(\"\",\"\",\"nav_b1\",60,20,\"\",\"_self\",0);writeButton(\"\",\"\",\"nav_b2\",40,20,"
-      "\"\",\"\",0);tr(true);",
+      // Buttons without an alt text are named by their texts.
+      "tr(false);writeButton(\"\",\"\",\"nav_b1\",60,20,\"A\",\"_self\",0);writeButton(\"\",\"\",\"nav_b2\",40,20,"
+      "\"B\",\"\",0);tr(true);",
       "document.write(\"</tr></table>\");pick(\"nav_b1\");loc=\"\";",
       "function tr(b){if (b) document.write(\"<tr>\");else document.write(\"</tr>\");}",
       "function pick(name) {if (document.images && name!=\"\") document[name].src = document[name + \"_on\"].src;"
       "var t = clicked;clicked = name;if (t != \"\") turn_off(t);}",
       "document[name+\"_on\"] = new Image();document[name+\"_on\"].src = loc+gname+\"_on\"+gtype;}}",
-      "function evs(name){ return \" onClick=\\\"pick('\"+ name + \"')\\\" onmouseover=",
+      "function evs(name){ return \" onClick=\\\"quorNav['\"+ name + \"'].pick()\\\" onmouseover=",
       "\r\n// stub 1\r\n",
   };
   for (const char* f : fragments) EXPECT_NE(std::string::npos, text.find(f)) << f;

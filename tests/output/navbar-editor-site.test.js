@@ -2,12 +2,14 @@
 // in headless Chromium: the captions typed are in the images (a long caption makes wider images
 // than the library's default bar saved beside it in "saved-e2e-site"), the links go where they
 // were typed, hovering the first button swaps its image and opens its menu with the items
-// typed, its first item opens the second level, and nothing raises an error.
+// typed, its first item opens the second level, and nothing raises an error. The keyboard
+// opens and closes the menus, the submenu arrows are drawn, and axe-core finds nothing critical
+// or serious with every menu open and closed.
 // Usage: node navbar-editor-site.test.js <profile folder> <site folder> <default bar's site folder>
 "use strict";
 const fs = require("fs");
 const path = require("path");
-const { test, check, equal, launch, open, base, run } = require("../web/harness");
+const { test, check, equal, launch, open, base, run, checkAccessibility, barScope } = require("../web/harness");
 
 const [site, defaultSite] = process.argv.slice(3);
 
@@ -69,6 +71,38 @@ run(async () => {
       check(errors.length === 0, errors.join("; "));
       await page.close();
     });
+    await test("navedit: the keyboard opens the menus and Esc closes them; the submenu arrows show", async () => {
+      const { page, errors } = await open(browser, site, "news.html");
+      const state = () => page.evaluate(() => (document.activeElement.id || document.activeElement.textContent) + " [" + window.quorMenu.openMenus().join(" ") + "]");
+      await page.focus("#main_b1_item");
+      equal(await state(), "main_b1_item []", "focus alone opens nothing");
+      await page.keyboard.press("Enter");
+      equal(await state(), "main_b1_item [main_b1]", "Enter opens the menu");
+      await page.keyboard.press("ArrowDown");
+      equal(await state(), "main_b1_1_item [main_b1]", "Arrow Down goes into it");
+      await page.keyboard.press("ArrowRight");
+      equal(await state(), "Widgets [main_b1 main_b1_1]", "Arrow Right opens the second level");
+      const arrow = await page.$eval("#main_b1_1_item", (a) => getComputedStyle(a).backgroundImage);
+      const file = (arrow.match(/url\("?([^")]+)"?\)/) || [])[1] || "";
+      check(/_[lr]2?\.gif$/.test(file), "an arrow behind the entry: " + arrow);
+      const size = await page.evaluate(async (src) => { const i = new Image(); i.src = src; await i.decode(); return i.naturalWidth + "x" + i.naturalHeight; }, file);
+      equal(size, "9x7", "the arrow decodes");
+      await page.keyboard.press("Escape");
+      await page.keyboard.press("Escape");
+      equal(await state(), "main_b1_item []", "Esc closes and gives focus back");
+      await page.keyboard.press("Enter");
+      equal(await state(), "main_b1_item [main_b1]", "and it opens again");
+      check(errors.length === 0, errors.join("; "));
+      await page.close();
+    });
+    for (const file of fs.readdirSync(site).filter((f) => /\.html?$/i.test(f)).sort()) {
+      await test("navedit: " + file + ": no critical or serious axe-core finding, menus open and closed", async () => {
+        const { page } = await open(browser, site, file);
+        // news.html is the user's own page, written before the save: only the bar in it is the save's.
+          await checkAccessibility(page, "saved-navedit-site/" + file, file === "news.html" ? barScope : undefined);
+        await page.close();
+      });
+    }
   } finally {
     await browser.close();
   }

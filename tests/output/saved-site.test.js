@@ -2,13 +2,14 @@
 // by save_program_tests in "saved-program-site" and by e2e_tests, which drives the program as
 // a separate process, in "saved-e2e-site"), in headless Chromium: the page that
 // existed before keeps its text and shows the bar, the buttons swap their images on hover,
-// every page the save wrote loads, and nothing raises an error. A bar may have end caps around its
+// every page the save wrote loads, and nothing raises an error; axe-core finds nothing critical
+// or serious on any of them, with every menu open and closed. A bar may have end caps around its
 // buttons, so the buttons are found by their image names ("main_b1.gif"), not by position.
 // Usage: node saved-site.test.js <profile folder> <site folder>...
 "use strict";
 const fs = require("fs");
 const path = require("path");
-const { test, check, launch, open, base, run } = require("../web/harness");
+const { test, check, launch, open, base, run, checkAccessibility, barScope } = require("../web/harness");
 
 const sites = process.argv.slice(3);
 const isButton = (src) => /_b\d+(_\w+)?\.\w+$/.test(base(src));
@@ -59,6 +60,14 @@ run(async () => {
           const { page, errors } = await open(browser, site, file);
           check((await page.$$("img")).length >= 2, file + " has no bar");
           check(errors.length === 0, file + ": " + errors.join("; "));
+          await page.close();
+        }
+      });
+      await test(label + "no critical or serious axe-core finding, menus open and closed", async () => {
+        for (const file of fs.readdirSync(site).filter((f) => /\.html?$/i.test(f)).sort()) {
+          const { page } = await open(browser, site, file);
+          // news.html is the user's own page, written before the save: only the bar in it is the save's.
+          await checkAccessibility(page, path.basename(site) + "/" + file, file === "news.html" ? barScope : undefined);
           await page.close();
         }
       });

@@ -5,6 +5,11 @@
 //   menuv.html       a column of the same, menus opening to the right, unfolding
 //   names-*.html     a picture and a bar script named beyond ASCII, on a UTF-8 and a
 //                    windows-1252 page
+//   clash.html       the row of menus and the row of rollovers on a page whose own script has
+//                    the names "loc", "tr", "animate", "menu", "frames", "clicked" and "gtype"
+//   legacy.html      a menu script as older versions wrote it (the page's "loc", animate()),
+//                    run by today's runtime that a later save copied beside it
+//   preview-menu.htm the browser preview page of the row of menus
 //   matte-*.html     a library button with the default soft shadow, saved as a transparent
 //                    GIF through the program's single-graphic export, in the browser preview
 //                    page over a page colour (see kMattePages)
@@ -117,7 +122,9 @@ bool MenuPage(PageServices& services, const CString& out, bool vertical) {
   bar.SetMenuDirection(1);
   if (vertical) bar.SetMenuAnimation(150);
   States(bar, true, false);
-  if (!Buttons(bar, {"Products", "About"}, {"products.html", "about.html"})) return false;
+  // The first button leads to the page itself: it is the current page's button.
+  const CString base = vertical ? "menuv" : "menu";
+  if (!Buttons(bar, {"Products", "About"}, {base + ".html", "about.html"})) return false;
   const COLORREF colours[] = {0xF0F0F0, 0x202020, 0x803000, 0xFFFFFF, 0x404040};
   for (int k = 0; k < 5; ++k) bar.SetMenuColour(k, colours[k]);
   bar.SetMenuBorderWidth(1);
@@ -137,11 +144,74 @@ bool MenuPage(PageServices& services, const CString& out, bool vertical) {
   CNavBarMenuItem* team = bar.GetButton(1)->AppendChild(nullptr);
   team->SetText("Team");
   team->SetURL("javascript:;", false);
-  const CString base = vertical ? "menuv" : "menu";
   const CString script = out + base + ".js";
   if (!WriteMenuScript(bar, script, base, out)) return false;
   ButtonImages(bar, out, base, true, false);
-  return WriteNewNavBarPage(out + base + ".html", MakeMenuScriptTag(script, out, CString()));
+  const CString snippet = MakeMenuScriptTag(script, out, CString());
+  if (!WriteNewNavBarPage(out + base + ".html", snippet)) return false;
+  if (vertical) return true;
+  PreviewInfo info;
+  info.path = out + base + "_b1.gif";
+  info.width = 220;
+  info.height = 24;
+  info.fileSize = 4000;
+  info.type = "GIF";
+  return CNavBarPreviewPage(info, out + "preview-menu.htm", snippet, RGB(0xFF, 0xFF, 0xFF), CString()).WriteAndOpen();
+}
+
+bool WriteText(const CString& path, const std::string& text) {
+  std::FILE* file = std::fopen(DocumentFiles::NativePath(path).GetString(), "wb");
+  if (!file) return false;
+  const bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fclose(file) == 0 && ok;
+}
+
+// A page with names of its own that the bars' scripts once shared, around the bars written
+// above; it notes which names the bars add to its scope.
+bool ClashPage(PageServices&, const CString& out) {
+  return WriteText(out + "clash.html",
+                   "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Clash</title>\n"
+                   "<script>var before = Object.keys(window);\n"
+                   "var loc = location.pathname; var tr = \"row\"; var menu = {open: 7}; var frames = 3;\n"
+                   "var clicked = \"page\"; var gtype = \"page\"; var animated = 0;\n"
+                   "function animate() { animated++; }</script></head>\n<body>\n"
+                   "<script src=\"quormenu.js\"></script><script barwright src=\"menu.js\"></script>\n"
+                   "<p>Text between the bars.</p>\n"
+                   "<script barwright src=\"js/navh.js\"></script>\n"
+                   "<script>var own = [loc === location.pathname, tr, typeof menu, menu.open, frames, typeof animate,\n"
+                   "  animated, clicked, gtype].join(\"|\");\n"
+                   "var added = Object.keys(window).filter(function (k) { return before.indexOf(k) < 0; }).sort();"
+                   "</script>\n</body></html>\n");
+}
+
+// A menu script in the form older versions wrote: the folder in the page's "loc", the frames in
+// "menuFrames", animate(), and the runtime's calls. Its runtime is today's.
+bool LegacyPage(PageServices&, const CString& out) {
+  if (!WriteText(out + "legacy.js",
+                 "// Navigation bar written by Barwright: drop-down menus\r\n"
+                 "if(typeof(loc)==\"undefined\"||loc==\"\"){var loc=\"\";if(document.body&&document.body.innerHTML){"
+                 "var tt=document.body.innerHTML;var ml=tt.match(/[\"']((?:[^'\"]*\\/)?)legacy\\.js[\"']/i);"
+                 "if(ml && ml.length > 1) loc=ml[1];}}\r\n\r\nvar bd=1\r\n"
+                 "document.write(\"<style type=\\\"text/css\\\">\");\r\n"
+                 "var tr=\"filter:alpha(opacity=80);-moz-opacity:0.8;\";if(IE5) tr=\"\";\r\n"
+                 "document.write(\".old_menu {\"+tr+\"z-index:999;border:1px solid #000;background-color:#ffffff;"
+                 "position:absolute;left:0px;top:0px;visibility:hidden;}\");\r\n"
+                 "document.write(\"a.old_plain{display:block;padding:2px;}\");\r\n"
+                 "document.write(\"</style>\");\r\n"
+                 "if(typeof(menuFrames)==\"undefined\"){var menuFrames=2;if(menuFrames>0)animate();}\r\n\r\n"
+                 "startMainMenu(\"\",0,0,2,0,0)\r\n"
+                 "mainMenuItem(\"old_b1\",\".gif\",24,100,loc+\"news.html\",\"\",\"Old\",2,2,\"old_plain\");\r\n"
+                 "endMainMenu(\"\",0,0);\r\n\r\n"
+                 "startSubmenu(\"old_b1\",\"old_menu\",120);\r\n"
+                 "submenuItem(\"Archive\",loc+\"archive.html\",\"\",\"old_plain\");\r\n"
+                 "endSubmenu(\"old_b1\");\r\n\r\nloc=\"\";\r\n"))
+    return false;
+  Image(out, "old_b1", 10);
+  Image(out, "old_b1_over", 100);
+  return WriteText(out + "legacy.html",
+                   "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Legacy</title></head>\n"
+                   "<body>\n<script src=\"quormenu.js\"></script><script barwright src=\"legacy.js\"></script>\n"
+                   "</body></html>\n");
 }
 
 // The export's side of the program for one graphic: its record, the rasterizer, and the render
@@ -304,6 +374,8 @@ int main(int argc, char** argv) {
       {"menu.html", [](PageServices& s, const CString& o) { return MenuPage(s, o, false); }},
       {"menuv.html", [](PageServices& s, const CString& o) { return MenuPage(s, o, true); }},
       {"names-*.html", NamesPages},
+      {"clash.html", ClashPage},
+      {"legacy.html", LegacyPage},
   };
   for (const MattePage& matte : kMattePages) {
     PageServices services;

@@ -46,6 +46,73 @@ async function open(browser, folder, file) {
   return { page, errors };
 }
 
+// axe-core's checks of a page as it is now: the violations, each with its rule, impact and a
+// few of the elements it found.
+const axeSource = require("fs").readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+// With a scope (a selector), only what it selects is checked.
+async function axeViolations(page, scope) {
+  if (!(await page.evaluate(() => typeof window.axe === "object"))) await page.evaluate(axeSource);
+  const result = await page.evaluate((scope) => window.axe.run(scope || document, { resultTypes: ["violations"] }), scope || "");
+  return result.violations.map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.length,
+                                         where: v.nodes.slice(0, 3).map((n) => n.target.join(" ")) }));
+}
+
+// Runs check(label) with the page's menus all closed, then with each menu open in turn (with
+// the menus that lead to it), opened as a keyboard user opens them. Returns how many states.
+async function eachMenuState(page, check) {
+  await check("closed");
+  const items = await page.$$eval("[aria-haspopup][aria-controls]", (as) => as.map((a) => a.id));
+  for (const id of items) {
+    const name = id.replace(/_item$/, "");
+    const m = name.match(/^(.*_b\d+)((?:_\d+)*)$/);
+    if (!m) continue;
+    const chain = [m[1]];
+    for (const part of m[2].split("_").slice(1)) chain.push(chain[chain.length - 1] + "_" + part);
+    await page.evaluate(() => window.quorMenu && window.quorMenu.close());
+    for (const step of chain) {
+      await page.focus("#" + step + "_item");
+      await page.keyboard.press("Enter");
+    }
+    const open = await page.evaluate(() => window.quorMenu.openMenus().join(" "));
+    if (open !== chain.join(" ")) throw new Error("opening " + chain.join(" ") + " left open: " + open);
+    await check(name + " open");
+  }
+  await page.evaluate(() => window.quorMenu && window.quorMenu.close());
+  return items.length + 1;
+}
+
+// Runs axe-core on every menu state of a page and fails on any critical or serious violation;
+// prints the figures of every state. On a page the user wrote, the scope is the bar: its layout
+// tables and its menus.
+const barScope = "table[role=presentation], [id^=quormenu_]";
+async function checkAccessibility(page, label, scope) {
+  const serious = [];
+  const counts = { critical: 0, serious: 0, moderate: 0, minor: 0 };
+  const rules = new Set();
+  let states = 0;
+  await eachMenuState(page, async (state) => {
+    states++;
+    for (const v of await axeViolations(page, scope)) {
+      counts[v.impact] = (counts[v.impact] || 0) + 1;
+      rules.add(v.id);
+      if (v.impact === "critical" || v.impact === "serious") serious.push(`${state}: ${v.id} (${v.impact}) at ${v.where.join(", ")}`);
+    }
+  });
+  console.log(`       axe ${label}${scope ? " (the bar)" : ""}: ${states} states, critical ${counts.critical}, serious ${counts.serious}, ` +
+              `moderate ${counts.moderate}, minor ${counts.minor}` + (rules.size ? ` (${[...rules].sort().join(", ")})` : ""));
+  if (serious.length) throw new Error("accessibility: " + serious.join("; "));
+}
+
+// tidy's judgement of a page written by the program: its errors and its warnings, less the
+// snippet's own marker attribute, which finds the bar in the page again.
+function tidyReport(file) {
+  const { spawnSync } = require("child_process");
+  const run = spawnSync("tidy", ["-q", "-e", file], { encoding: "utf8" });
+  if (run.error) throw new Error("tidy: " + run.error.message);
+  const lines = run.stderr.split("\n").filter((l) => l.trim() && !l.includes('proprietary attribute "barwright"'));
+  return { status: run.status, lines };
+}
+
 // The file name of an image source.
 const base = (src) => src.substring(src.lastIndexOf("/") + 1);
 
@@ -63,4 +130,4 @@ function run(cases) {
     });
 }
 
-module.exports = { test, check, equal, launch, open, base, run };
+module.exports = { test, check, equal, launch, open, base, run, axeViolations, eachMenuState, checkAccessibility, barScope, tidyReport };

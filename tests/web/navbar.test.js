@@ -3,7 +3,7 @@
 // again, and no page raises an error. A transparent GIF shows no light or dark fringe on the
 // page colour it was exported for.
 "use strict";
-const { test, check, equal, launch, open: openIn, base, run } = require("./harness");
+const { test, check, equal, launch, open: openIn, base, run, checkAccessibility, tidyReport } = require("./harness");
 
 const pages = process.argv[2];
 const open = (browser, file) => openIn(browser, pages, file);
@@ -158,32 +158,194 @@ run(async () => {
       equal(errors.join("\n"), "", "errors");
     });
 
-    await test("menus by keyboard: focus opens a menu, Tab walks its entries and submenus, then on; Esc closes", async () => {
+    await test("menus by keyboard: Tab passes closed menus; Enter, Space and Arrow Down open; Esc closes and gives focus back", async () => {
       const { page, errors } = await open(browser, "menu.html");
       const focused = () => page.evaluate(() => { const e = document.activeElement; return !e || e === document.body ? "(page)" : e.id || e.textContent; });
       const openMenus = () => page.$$eval("[id^=quormenu_]", (ms) => ms.filter((m) => getComputedStyle(m).visibility === "visible").map((m) => m.id.substring(9)).sort().join(" "));
+      const expanded = () => page.$$eval("[aria-expanded]", (as) => as.map((a) => a.id + "=" + a.getAttribute("aria-expanded")).join(" "));
+      const start = page.url();
+      const steps = [
+        // [keys, focus and open menus after them, what a screen reader hears of the buttons]
+        [["Tab"], "menu_b1_item []", "menu_b1_item=false menu_b2_item=false menu_b1_1_item=false"],
+        [["Tab"], "menu_b2_item []"],
+        [["Shift+Tab"], "menu_b1_item []"],
+        [["Enter"], "menu_b1_item [menu_b1]", "menu_b1_item=true menu_b2_item=false menu_b1_1_item=false"],
+        [["Tab"], "menu_b1_1_item [menu_b1]"],
+        [["Tab"], "Parts \"all\" [menu_b1]"],
+        [["Shift+Tab"], "menu_b1_1_item [menu_b1]"],
+        [["ArrowDown"], "Parts \"all\" [menu_b1]"],
+        [["ArrowDown"], "menu_b1_1_item [menu_b1]"],
+        [["ArrowRight"], "Hammer [menu_b1 menu_b1_1]", "menu_b1_item=true menu_b2_item=false menu_b1_1_item=true"],
+        [["ArrowDown"], "Saw <fine> [menu_b1 menu_b1_1]"],
+        [["Escape"], "menu_b1_1_item [menu_b1]"],
+        [["Escape"], "menu_b1_item []", "menu_b1_item=false menu_b2_item=false menu_b1_1_item=false"],
+        [["Space"], "menu_b1_item [menu_b1]"],
+        [["Space"], "menu_b1_item []"],
+        [["ArrowDown"], "menu_b1_1_item [menu_b1]"],
+        [["Escape"], "menu_b1_item []"],
+        [["Enter"], "menu_b1_item [menu_b1]"],
+        [["Tab", "Tab", "Tab"], "menu_b2_item []"],
+        [["Enter", "Tab"], "Team [menu_b2]"],
+        [["Escape"], "menu_b2_item []"],
+        [["Enter"], "menu_b2_item [menu_b2]"],
+      ];
       const walk = [];
-      for (let i = 0; i < 7; i++) {
-        await page.keyboard.press("Tab");
-        walk.push(`${await focused()} [${await openMenus()}]`);
+      for (const [keys, want, heard] of steps) {
+        for (const key of keys) {
+          if (key.startsWith("Shift+")) {
+            await page.keyboard.down("Shift");
+            await page.keyboard.press(key.substring(6));
+            await page.keyboard.up("Shift");
+          } else {
+            await page.keyboard.press(key);
+          }
+        }
+        const got = `${await focused()} [${await openMenus()}]`;
+        walk.push(keys.join(",") + " -> " + got);
+        equal(got, want, "after " + walk.join(" | "));
+        if (heard) equal(await expanded(), heard, "aria-expanded after " + keys.join(","));
       }
-      equal(walk.join(" | "),
-            "menu_b1_item [menu_b1] | menu_b1_1_item [menu_b1 menu_b1_1] | Hammer [menu_b1 menu_b1_1] | Saw <fine> [menu_b1 menu_b1_1]" +
-            " | Parts \"all\" [menu_b1] | menu_b2_item [menu_b2] | Team [menu_b2]", "Tab order and open menus");
-      await page.keyboard.press("Escape");
-      equal(`${await focused()} [${await openMenus()}]`, "menu_b2_item []", "Esc closes the menu and focus goes back to its button");
-      equal(await page.$eval("#menu_b2_item", (a) => a.getAttribute("aria-expanded")), "false", "closed for a screen reader too");
-      await page.keyboard.down("Shift");
+      equal(page.url(), start, "Enter and Space on a closed button open its menu and keep the page");
+      // Past the last entry of the last menu, Tab leaves the bar and the menu closes.
       await page.keyboard.press("Tab");
-      await page.keyboard.up("Shift");
-      equal(`${await focused()} [${await openMenus()}]`, "menu_b1_item [menu_b1]", "Shift+Tab goes back and opens that menu");
-      equal(await page.$eval("#menu_b1_item", (a) => a.getAttribute("aria-expanded")), "true", "open for a screen reader too");
-      // After the last entry of the last menu, the browser takes focus on out of the bar.
-      for (let i = 0; i < 6; i++) await page.keyboard.press("Tab");
-      equal(await focused(), "Team", "the last entry");
       await page.keyboard.press("Tab");
       await page.waitForFunction(() => getComputedStyle(document.getElementById("quormenu_menu_b2")).visibility === "hidden", { timeout: 5000 });
       equal(errors.join("\n"), "", "errors");
+    });
+
+    await test("buttons: the current page's button says so, the focus ring frames each button", async () => {
+      const cases = [
+        { file: "menu.html", current: ["menu_b1_item"], buttons: "a[id$=_item]:not(.menu_l)" },
+        { file: "rollover-v.html", current: ["navv_b1"], buttons: "table a" },
+        { file: "rollover-h.html", current: [], buttons: "table a" },
+      ];
+      for (const c of cases) {
+        const { page, errors } = await open(browser, c.file);
+        equal(await page.$eval("table", (t) => t.getAttribute("role")), "presentation", c.file + ": a layout table");
+        const current = await page.$$eval("[aria-current=page]", (as) => as.map((a) => a.id || a.querySelector("img").getAttribute("name")));
+        equal(current.join(" "), c.current.join(" "), c.file + ": aria-current");
+        const links = await page.$$(c.buttons);
+        check(links.length >= 2, c.file + ": buttons");
+        for (const link of links.slice(0, 2)) {
+          await link.focus();
+          const frame = await link.evaluate((a) => {
+            const o = a.getBoundingClientRect(), i = a.querySelector("img").getBoundingClientRect();
+            return { same: [o.left - i.left, o.top - i.top, o.right - i.right, o.bottom - i.bottom].every((d) => Math.abs(d) < 0.5),
+                     outline: getComputedStyle(a).outlineStyle };
+          });
+          check(frame.same, c.file + ": the focused link's box is its picture's");
+          check(frame.outline !== "none", c.file + ": a focus ring");
+        }
+        equal(errors.join("\n"), "", c.file + ": errors");
+        await page.close();
+      }
+    });
+
+    await test("menus unfold, but not for visitors who asked for less motion", async () => {
+      for (const reduce of [false, true]) {
+        const page = await browser.newPage();
+        await page.emulateMediaFeatures([{ name: "prefers-reduced-motion", value: reduce ? "reduce" : "no-preference" }]);
+        await page.goto(require("url").pathToFileURL(require("path").join(pages, "menuv.html")).href, { waitUntil: "load" });
+        await hover(page, 'img[name="menuv_b2"]');
+        check(await visible(page, "quormenu_menuv_b2"), "the menu opens");
+        const clip = await page.$eval("#quormenu_menuv_b2", (m) => m.style.clipPath);
+        if (reduce) equal(clip, "", "shown whole at once");
+        else check(clip.startsWith("inset("), "unfolding: " + clip);
+        await page.close();
+      }
+    });
+
+    await test("a page with names of its own: both bars work, the page keeps its names, the bars add only their entry points", async () => {
+      const { page, errors } = await open(browser, "clash.html");
+      equal(await page.evaluate(() => own), "true|row|object|7|3|function|0|page|page", "the page's own loc, tr, menu, frames, animate, clicked, gtype");
+      const added = await page.evaluate(() => added.filter((k) => k !== "own" && k !== "added"));
+      equal(added.join(" "), "IE5 endMainMenu endSubmenu mainMenuItem quorMenu quorNav startMainMenu startSubmenu submenuItem", "names the bars add");
+      const images = await page.$$eval("img", (all) => all.map((i) => ({ src: i.src.substring(i.src.lastIndexOf("/") + 1), width: i.naturalWidth })));
+      check(images.every((i) => i.width > 0), "every picture loads: " + JSON.stringify(images));
+      await hover(page, 'img[name="menu_b1"]');
+      check(await visible(page, "quormenu_menu_b1"), "the menu opens");
+      equal(base(await imageSrc(page, "menu_b1")), "menu_b1_over.gif", "menu button rollover");
+      equal(await page.$eval("#quormenu_menu_b1", (e) => getComputedStyle(e).opacity), "0.9", "the menu's transparency");
+      await hover(page, 'img[name="navh_b2"]');
+      equal(base(await imageSrc(page, "navh_b2")), "navh_b2_over.gif", "rollover button");
+      equal(await page.$eval('img[name="navh_b2"]', (i) => i.closest("a").getAttribute("href")), "js/../news.html", "links as the bar wrote them");
+      equal(await page.evaluate(() => own), "true|row|object|7|3|function|0|page|page", "the page's names after the bars ran");
+      equal(errors.join("\n"), "", "errors");
+    });
+
+    await test("an older bar's script runs with today's runtime beside it", async () => {
+      const { page, errors } = await open(browser, "legacy.html");
+      equal(base(await imageSrc(page, "old_b1")), "old_b1.gif", "its button");
+      await hover(page, 'img[name="old_b1"]');
+      check(await visible(page, "quormenu_old_b1"), "its menu opens");
+      equal(base(await imageSrc(page, "old_b1")), "old_b1_over.gif", "its rollover");
+      equal(await page.$eval("#quormenu_old_b1 a", (a) => a.getAttribute("href")), "archive.html", "its entry's link");
+      equal(await page.$eval("#quormenu_old_b1", (e) => getComputedStyle(e).opacity), "0.8", "its transparency");
+      equal(errors.filter((e) => !e.includes("news.html")).join("\n"), "", "errors");
+    });
+
+    await test("submenu arrows: Chromium draws them as they are meant", async () => {
+      const { page, errors } = await open(browser, "menu.html");
+      // The files' bytes as data addresses: a canvas gives no pixels of a file address.
+      const fs = require("fs"), path = require("path");
+      const data = (name) => "data:image/gif;base64," + fs.readFileSync(path.join(pages, name)).toString("base64");
+      const drawn = await page.evaluate(async (first, second) => {
+        const rows = async (src) => {
+          const image = new Image();
+          image.src = src;
+          await image.decode();
+          const canvas = document.createElement("canvas");
+          canvas.width = image.naturalWidth;
+          canvas.height = image.naturalHeight;
+          const context = canvas.getContext("2d");
+          context.drawImage(image, 0, 0);
+          const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+          const out = [];
+          for (let y = 0; y < canvas.height; y++) {
+            let row = "";
+            for (let x = 0; x < canvas.width; x++) row += data[4 * (y * canvas.width + x) + 3] ? "#" : ".";
+            out.push(row);
+          }
+          return out.join("|");
+        };
+        return [await rows(first), await rows(second)];
+      }, data("menu_l.gif"), data("menu_l2.gif"));
+      const arrow = "#........|##.......|###......|####.....|###......|##.......|#........";
+      equal(drawn.join(" "), arrow + " " + arrow, "both arrows, 9 by 7");
+      equal(errors.join("\n"), "", "errors");
+    });
+
+    await test("accessibility: no critical or serious axe-core finding, every menu open and closed", async () => {
+      for (const file of ["menu.html", "menuv.html", "rollover-h.html", "rollover-v.html", "clash.html", "legacy.html",
+                          "preview-menu.htm", "matte-dark.html"]) {
+        const { page } = await open(browser, file);
+        await checkAccessibility(page, file);
+        await page.close();
+      }
+    });
+
+    await test("pages the program writes: HTML5 that tidy finds no fault in, every picture there", async () => {
+      for (const file of ["menu.html", "rollover-v.html", "preview-menu.htm", "matte-dark.html"]) {
+        const { status, lines } = tidyReport(require("path").join(pages, file));
+        check(status <= 1, file + ": tidy errors: " + lines.join("; "));
+        equal(lines.join("; "), "", file + ": tidy warnings");
+        const { page, errors } = await open(browser, file);
+        equal(await page.evaluate(() => document.compatMode), "CSS1Compat", file + ": standards mode");
+        const head = await page.evaluate(() => [document.documentElement.lang, document.characterSet,
+          !!document.querySelector('meta[name=viewport]')].join(" "));
+        check(/^en (UTF-8|windows-1252) true$/.test(head), file + ": lang, charset, viewport: " + head);
+        const pictures = await page.$$eval("img", (all) => all.map((i) => ({ src: i.src, alt: i.getAttribute("alt"), width: i.naturalWidth, height: i.naturalHeight })));
+        for (const p of pictures) {
+          check(p.alt !== null, file + ": no alt on " + p.src);
+          check(p.width > 0, file + ": not loaded: " + p.src);
+        }
+        if (file.startsWith("preview") || file.startsWith("matte")) {
+          const logos = pictures.filter((p) => /Logo\.png$/.test(p.src)).map((p) => base(p.src) + " " + p.width + "x" + p.height);
+          equal(logos.join(", "), "BarwrightLogo.png 128x48, QuorLogo.png 131x46", file + ": the header's pictures");
+        }
+        equal(errors.join("\n"), "", file + ": errors");
+        await page.close();
+      }
     });
 
     await test("menus by touch: a tap opens a menu and keeps the page, a tap elsewhere closes it, a second tap follows the link", async () => {
@@ -224,6 +386,8 @@ run(async () => {
       const wrapped = await page.$$eval("#quormenu_menu_b1 a, #quormenu_menu_b1_1 a", (as) => as.filter((a) => {
         const r = document.createRange(); r.selectNodeContents(a); return r.getClientRects().length > 1; }).map((a) => a.textContent));
       equal(wrapped.join("|"), "", "entries on one line");
+      const low = await page.$$eval("#quormenu_menu_b1 a, #quormenu_menu_b1_1 a", (as) => as.filter((a) => a.getBoundingClientRect().height < 24).map((a) => a.textContent + " " + a.getBoundingClientRect().height));
+      equal(low.join("|"), "", "entries at least 24 pixels high");
       equal(errors.join("\n"), "", "errors");
     });
 

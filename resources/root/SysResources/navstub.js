@@ -1,8 +1,10 @@
 
-// Rollover buttons with a Selected state. The generated part before this text has defined
-// tr, reg, evs, turn_over, turn_off (and pick when clicks move the selection) and the
-// variables clicked, gtype, selstate and loc; it calls writeButton once per button, which
-// works because function declarations are usable before their text.
+// Rollover buttons with a Selected state. The generated part before this text, in the same
+// function, has defined tr, reg, evs, turn_over, turn_off (and pick when clicks move the
+// selection) and the variables clicked, gtype, selstate and loc; it calls writeButton once per
+// button, which works because function declarations are usable before their text. The
+// buttons' event attributes reach those functions through quorNav, the one name the bars put
+// into the page's scope.
 
 // Text for an HTML attribute in double quotes.
 function navAttr(text) {
@@ -18,23 +20,36 @@ function navIsCurrentPage(href) {
   return strip(a.href) == strip(window.location.href);
 }
 
+// The event attributes of a button call these.
+function navRegister(name) {
+  if (!window.quorNav) window.quorNav = {};
+  window.quorNav[name] = {
+    over: function () { turn_over(name); },
+    off: function () { turn_off(name); },
+    pick: function () { pick(name); }
+  };
+}
+
 function writeButton(prefix, url, image, width, height, alt, target, offset) {
   var name = image;
   var href = url == "" ? "" : prefix + url;
   reg(image, name);
+  navRegister(name);
   var state = "";
-  if (selstate != "" && clicked == "" && navIsCurrentPage(href)) {
+  var current = navIsCurrentPage(href);
+  if (selstate != "" && clicked == "" && current) {
     state = selstate;
     clicked = name;
   }
-  var cell = "<td";
-  if (offset < 0) cell += " align=\"right\"";
-  else if (offset > 0) cell += " style=\"padding-left:" + offset + "px\"";
-  cell += ">";
+  // The link frames its picture exactly: the focus ring goes round it, and no line of text
+  // adds a gap below it.
+  var cell = "<td" + (offset < 0 ? " align=\"right\"" : "") + " style=\"line-height:0" +
+      (offset > 0 ? ";padding-left:" + offset + "px" : "") + "\">";
   var link = "<a" + (href != "" ? " href=\"" + navAttr(href) + "\"" : "") +
-      (target != "" ? " target=\"" + navAttr(target) + "\"" : "") + evs(name) + ">";
+      (target != "" ? " target=\"" + navAttr(target) + "\"" : "") + (current ? " aria-current=\"page\"" : "") +
+      " style=\"display:inline-block;vertical-align:top\"" + evs(name) + ">";
   var img = "<img name=\"" + navAttr(name) + "\" src=\"" + navAttr(loc + image + state + gtype) +
-      "\" alt=\"" + alt + "\" width=\"" + width + "\" height=\"" + height + "\" border=\"0\">";
+      "\" alt=\"" + alt + "\" width=\"" + width + "\" height=\"" + height + "\" style=\"display:block;border:0\">";
   tr(true);
   document.write(cell + link + img + "</a></td>");
   tr(false);

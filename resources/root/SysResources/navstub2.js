@@ -1,26 +1,48 @@
 
-// Rollover buttons without a Selected state. The generated part before this text has defined
-// tr, reg, evs, turn_over and turn_off and the variables clicked and gtype and loc; it calls
-// writeButton once per button, which works because function declarations are usable before
-// their text.
+// Rollover buttons without a Selected state. The generated part before this text, in the same
+// function, has defined tr, reg, evs, turn_over and turn_off and the variables clicked, gtype
+// and loc; it calls writeButton once per button, which works because function declarations
+// are usable before their text. The buttons' event attributes reach those functions through
+// quorNav, the one name the bars put into the page's scope.
 
 // Text for an HTML attribute in double quotes.
 function navAttr(text) {
   return String(text).replace(/&(?!#?\w+;)/g, "&amp;").replace(/"/g, "&#34;").replace(/</g, "&lt;");
 }
 
+// True when href leads to the page being shown (its query and fragment aside).
+function navIsCurrentPage(href) {
+  if (href == "" || /^javascript:/i.test(href)) return false;
+  var a = document.createElement("a");
+  a.href = href;
+  var strip = function (u) { return String(u).replace(/[?#].*$/, ""); };
+  return strip(a.href) == strip(window.location.href);
+}
+
+// The event attributes of a button call these.
+function navRegister(name) {
+  if (!window.quorNav) window.quorNav = {};
+  window.quorNav[name] = {
+    over: function () { turn_over(name); },
+    off: function () { turn_off(name); }
+  };
+}
+
 function writeButton(prefix, url, image, width, height, alt, target, offset) {
   var name = image;
   var href = url == "" ? "" : prefix + url;
   reg(image, name);
-  var cell = "<td";
-  if (offset < 0) cell += " align=\"right\"";
-  else if (offset > 0) cell += " style=\"padding-left:" + offset + "px\"";
-  cell += ">";
+  navRegister(name);
+  var current = navIsCurrentPage(href);
+  // The link frames its picture exactly: the focus ring goes round it, and no line of text
+  // adds a gap below it.
+  var cell = "<td" + (offset < 0 ? " align=\"right\"" : "") + " style=\"line-height:0" +
+      (offset > 0 ? ";padding-left:" + offset + "px" : "") + "\">";
   var link = "<a" + (href != "" ? " href=\"" + navAttr(href) + "\"" : "") +
-      (target != "" ? " target=\"" + navAttr(target) + "\"" : "") + evs(name) + ">";
+      (target != "" ? " target=\"" + navAttr(target) + "\"" : "") + (current ? " aria-current=\"page\"" : "") +
+      " style=\"display:inline-block;vertical-align:top\"" + evs(name) + ">";
   var img = "<img name=\"" + navAttr(name) + "\" src=\"" + navAttr(loc + image + gtype) +
-      "\" alt=\"" + alt + "\" width=\"" + width + "\" height=\"" + height + "\" border=\"0\">";
+      "\" alt=\"" + alt + "\" width=\"" + width + "\" height=\"" + height + "\" style=\"display:block;border:0\">";
   tr(true);
   document.write(cell + link + img + "</a></td>");
   tr(false);

@@ -1,6 +1,8 @@
 // Drop-down menu runtime for navigation bars written by Barwright.
 //
 // A generated menu script calls, in this order:
+//   quorMenu.begin(loc, opacityStyle, frames)   the script's folder, its transparency style
+//     and its animation frames, for the calls up to quorMenu.end()
 //   startMainMenu(capImage, capHeight, capWidth, orientation, spacing, justification)
 //   mainMenuItem(name, ext, height, width, link, target, alt, direction, rollover, cssClass)
 //     once per button; the button's menu, if any, is the submenu of the same name
@@ -8,391 +10,554 @@
 //   per submenu: startSubmenu(name, menuClass, width), then submenuItem(text, link, target,
 //     cssClass) per entry ("---" is a separator) or mainMenuItem(...) for an entry that opens a
 //     submenu of its own (its text in place of ext), then endSubmenu(name)
-// Submenus come after the items that open them, so items find their menus by name when they
-// are hovered, never when they are written. Image names are taken with the script's "loc" as
-// it is at the time of each call: the script clears it when it is done.
+//   quorMenu.end()
+// Scripts of older bars call no begin or end: they leave their folder in the page's "loc",
+// their transparency in "tr" and their frames in "menuFrames", and call animate().
 //
 // Orientation 1 is a column, 2 a row; justification 0 left, 2 centre, 1 right. Direction 2
 // opens a menu below its button, 1 to the right and 3 to the left.
 //
-// Every visitor reaches the menus: a pointer opens them by hovering; the keyboard by focusing a
-// button (Tab walks into its open menu, through its entries and on to the next button, Esc
-// closes it); a finger by tapping a button once (a second tap follows its link, a tap anywhere
-// else closes the menus).
+// Every visitor reaches the menus. A pointer opens them by hovering. The keyboard finds each
+// button in the page's Tab order, with its menu closed: Enter, Space or Arrow Down opens it
+// (Enter on an open button follows its link), Tab then walks its entries and on to the next
+// button, the arrow keys move between entries and into submenus, and Esc closes the innermost
+// menu and puts focus back on what opened it. A finger opens a menu by tapping its button once
+// (a second tap follows the link, a tap anywhere else closes the menus). Screen readers hear a
+// navigation disclosure: every button with a menu tells whether it is expanded.
+//
+// Nothing but the entry points above and the object quorMenu is put into the page's scope, so
+// that the page's own names stay its own.
 
-var IE5 = false;
+(function () {
+  if (window.quorMenu) return;  // a second bar on the page loads the runtime again
 
-var quorMenu = {
-  bar: null,          // the open table of the bar, while its buttons are written
-  submenu: null,      // the submenu being collected, while its entries are written
-  menus: {},          // name -> { element, level, width, opacity }
-  items: {},          // name -> { direction, image, off, over }
-  open: [],           // names of the open menus, outermost first
-  closeTimer: null,
-  animated: false,
-  closeDelay: 400,    // milliseconds between leaving the menus and their closing
-  touch: null,        // { name, wasOpen } of the item a finger went down on
-  passing: false,     // focus is being handed back to an item, which then opens nothing
-  listening: false
-};
-
-// Text for an HTML attribute value in double quotes.
-function quorAttr(text) {
-  return String(text).replace(/&(?!#?\w+;)/g, "&amp;").replace(/"/g, "&#34;").replace(/</g, "&lt;");
-}
-
-function quorLinkAttrs(link, target) {
-  var html = "";
-  if (link != "") html += " href=\"" + quorAttr(link) + "\"";
-  if (target != "") html += " target=\"" + quorAttr(target) + "\"";
-  return html;
-}
-
-function quorCapCell(capImage, capHeight, capWidth) {
-  if (capImage == "") return "";
-  var cell = "<td><img src=\"" + quorAttr(loc + capImage) + "\" alt=\"\" width=\"" + capWidth +
-      "\" height=\"" + capHeight + "\" border=\"0\"></td>";
-  return quorMenu.bar.vertical ? "<tr>" + cell + "</tr>" : cell;
-}
-
-function startMainMenu(capImage, capHeight, capWidth, orientation, spacing, justification) {
-  var align = justification == 2 ? "center" : (justification == 1 ? "right" : "left");
-  quorMenu.bar = { vertical: orientation == 1, align: align };
-  var html = "<table class=\"quormenu-bar\" border=\"0\" cellspacing=\"" + spacing + "\" cellpadding=\"0\">";
-  if (!quorMenu.bar.vertical) html += "<tr>";
-  html += quorCapCell(capImage, capHeight, capWidth);
-  document.write(html);
-}
-
-function endMainMenu(capImage, capHeight, capWidth) {
-  var html = quorCapCell(capImage, capHeight, capWidth);
-  if (!quorMenu.bar.vertical) html += "</tr>";
-  document.write(html + "</table>");
-  quorMenu.bar = null;
-}
-
-// The events of a button or of an entry that opens a submenu.
-function quorItemEvents(name) {
-  return " onmouseover=\"quorEnterItem('" + name + "')\" onmouseout=\"quorLeave('" + name + "')\"" +
-      " onfocus=\"quorFocusItem('" + name + "')\" onblur=\"quorLeave('" + name + "')\"" +
-      " onclick=\"return quorClick(event,'" + name + "')\"";
-}
-
-// A link without an address is left out of the Tab order; the menus' own must stay in it.
-function quorLinkOrFocus(link, target) {
-  return link == "" ? " href=\"javascript:;\"" + quorLinkAttrs("", target) : quorLinkAttrs(link, target);
-}
-
-function mainMenuItem(name, ext, height, width, link, target, alt, direction, rollover, cssClass) {
-  quorListen();
-  var events = quorItemEvents(name);
-  if (quorMenu.submenu) {
-    // An entry that opens a submenu of its own: ext holds its text.
-    quorMenu.items[name] = { direction: direction };
-    quorMenu.submenu.html += "<a id=\"" + name + "_item\" class=\"" + quorAttr(cssClass) + "\"" +
-        " aria-haspopup=\"true\" aria-expanded=\"false\"" + quorLinkOrFocus(link, target) + events + ">" + ext + "</a>";
-    return;
-  }
-  var off = loc + name + ext;
-  quorMenu.items[name] = {
-    direction: direction,
-    off: off,
-    over: rollover == 2 ? loc + name + "_over" + ext : ""
+  var state = {
+    bar: null,          // the open table of the bar, while its buttons are written
+    submenu: null,      // the submenu being collected, while its entries are written
+    script: null,       // { loc, opacity, frames } of the running script, from begin()
+    menus: {},          // name -> { width, frames }
+    items: {},          // name -> { direction, off, over }
+    open: [],           // names of the open menus, outermost first
+    closeTimer: null,
+    closeDelay: 400,    // milliseconds between leaving the menus and their closing
+    touch: null,        // { name, wasOpen } of the item a finger went down on
+    styled: false,
+    listening: false
   };
-  if (rollover == 2) {
-    var preload = new Image();
-    preload.src = quorMenu.items[name].over;
-  }
-  var cell = "<td align=\"" + quorMenu.bar.align + "\"><a id=\"" + name + "_item\"" +
-      quorLinkOrFocus(link, target) + events + "><img name=\"" + name + "\" src=\"" +
-      quorAttr(off) + "\" alt=\"" + alt + "\" width=\"" + width + "\" height=\"" + height +
-      "\" border=\"0\"></a></td>";
-  document.write(quorMenu.bar.vertical ? "<tr>" + cell + "</tr>" : cell);
-}
 
-function startSubmenu(name, menuClass, width) {
-  var opacity = "";
-  if (typeof(tr) == "string") {
-    // The style sheet's transparency, for browsers that know only "opacity".
-    var m = tr.match(/-moz-opacity:([0-9.]+)/);
-    if (m) opacity = m[1];
-  }
-  quorMenu.submenu = { name: name, width: width, opacity: opacity,
-    // The shadow sets the menu off from the page whether or not it has a border.
-    html: "<div id=\"quormenu_" + name + "\" class=\"" + quorAttr(menuClass) + "\" role=\"menu\" style=\"width:" +
-      width + "px;box-shadow:0 3px 10px rgba(0,0,0,0.22);" + (opacity != "" ? "opacity:" + opacity + ";" : "") + "\"" +
-      " onmouseover=\"quorStay()\" onmouseout=\"quorLeave('')\">" };
-}
-
-function submenuItem(text, link, target, cssClass) {
-  var menu = quorMenu.submenu;
-  var events = " onmouseover=\"quorEnterEntry('" + menu.name + "')\"";
-  if (text == "---") {
-    menu.html += "<div class=\"quormenu-separator\"" + events + "><img src=\"" + quorAttr(loc + "---.gif") +
-        "\" alt=\"\" width=\"" + menu.width + "\" height=\"8\" border=\"0\" style=\"display:block\"></div>";
-    return;
-  }
-  events += " onfocus=\"quorEnterEntry('" + menu.name + "')\" onblur=\"quorLeave('')\"";
-  menu.html += "<a class=\"" + quorAttr(cssClass) + "\"" + quorLinkOrFocus(link, target) + events + ">" + text + "</a>";
-}
-
-function endSubmenu(name) {
-  document.write(quorMenu.submenu.html + "</div>");
-  quorMenu.menus[name] = { width: quorMenu.submenu.width };
-  quorMenu.submenu = null;
-}
-
-function animate() {
-  quorMenu.animated = true;
-}
-
-// The element of menu "name".
-function quorElement(name) {
-  return document.getElementById("quormenu_" + name);
-}
-
-// The level of a name: "x_b1" is 0 (a button), "x_b1_2" 1, and so on.
-function quorLevel(name) {
-  var m = name.match(/_b\d+((_\d+)*)$/);
-  return m ? m[1].split("_").length - 1 : 0;
-}
-
-// Closes the open menus from position "keep" of the chain on.
-function quorCloseFrom(keep) {
-  while (quorMenu.open.length > keep) {
-    var name = quorMenu.open.pop();
-    var menu = quorElement(name);
-    if (menu) menu.style.visibility = "hidden";
-    quorExpanded(name, false);
-  }
-}
-
-function quorExpanded(name, open) {
-  var item = document.getElementById(name + "_item");
-  if (item) item.setAttribute("aria-expanded", open ? "true" : "false");
-}
-
-function quorIsOpen(name) {
-  for (var i = 0; i < quorMenu.open.length; i++)
-    if (quorMenu.open[i] == name) return true;
-  return false;
-}
-
-function quorStay() {
-  if (quorMenu.closeTimer) {
-    clearTimeout(quorMenu.closeTimer);
-    quorMenu.closeTimer = null;
-  }
-}
-
-function quorLeave(name) {
-  var item = quorMenu.items[name];
-  quorStay();
-  quorMenu.closeTimer = setTimeout(function () {
-    quorMenu.closeTimer = null;
-    quorCloseFrom(0);
-    quorRestoreButtons("");
-  }, quorMenu.closeDelay);
-}
-
-function quorRestoreButtons(except) {
-  for (var name in quorMenu.items) {
-    var item = quorMenu.items[name];
-    var image = item.over ? document.images[name] : null;
-    if (image && name != except) image.src = item.off;
-  }
-}
-
-function quorPageBox(element) {
-  var r = element.getBoundingClientRect();
-  var x = window.pageXOffset || document.documentElement.scrollLeft || 0;
-  var y = window.pageYOffset || document.documentElement.scrollTop || 0;
-  return { left: r.left + x, top: r.top + y, right: r.right + x, bottom: r.bottom + y };
-}
-
-// Opens menu "name" beside the box of what opens it (a button, or an entry of the menu box
-// "outer").
-function quorShow(name, box, outer, direction) {
-  var menu = quorElement(name);
-  if (!menu) return;
-  // Menus live at the end of the page, so that no table or positioned parent moves them.
-  if (menu.parentNode != document.body) document.body.appendChild(menu);
-  if (direction == 2) {
-    menu.style.left = box.left + "px";
-    menu.style.top = box.bottom + "px";
-  } else if (direction == 3) {
-    menu.style.left = (outer.left - menu.offsetWidth) + "px";
-    menu.style.top = box.top + "px";
-  } else {
-    menu.style.left = outer.right + "px";
-    menu.style.top = box.top + "px";
-  }
-  menu.style.visibility = "visible";
-  quorMenu.open.push(name);
-  quorExpanded(name, true);
-  if (quorMenu.animated) quorUnfold(menu);
-}
-
-// Unfolds a menu from its top edge in menuFrames steps of 50 ms.
-function quorUnfold(menu) {
-  var steps = typeof(menuFrames) == "number" && menuFrames > 0 ? menuFrames : 0;
-  if (!steps || !("clipPath" in menu.style)) return;
-  var step = 0;
-  var next = function () {
-    step++;
-    menu.style.clipPath = step >= steps ? "" : "inset(0 0 " + Math.round(100 * (1 - step / steps)) + "% 0)";
-    if (step < steps) setTimeout(next, 50);
+  var api = {
+    begin: function (loc, opacityStyle, frames) {
+      state.script = { loc: String(loc || ""), opacity: opacityOf(opacityStyle), frames: Number(frames) || 0 };
+    },
+    end: function () { state.script = null; },
+    // For the page's own scripts: closes every menu, and names the open ones.
+    close: function () { closeAll(); },
+    openMenus: function () { return state.open.slice(0); }
   };
-  menu.style.clipPath = "inset(0 0 100% 0)";
-  setTimeout(next, 50);
-}
+  window.quorMenu = api;
 
-// The pointer is on a button, or on an entry that opens a submenu.
-function quorEnterItem(name) {
-  quorStay();
-  var item = quorMenu.items[name];
-  var level = quorLevel(name);
-  if (level == 0) {
-    quorRestoreButtons(name);
+  // The names scripts of older bars call or read, given only when the page has none of its own.
+  if (typeof window.IE5 == "undefined") window.IE5 = false;
+  if (typeof window.animate == "undefined") window.animate = function () {};
+
+  // The setting of the running script, or of an older script from the page's globals.
+  function scriptLoc() {
+    if (state.script) return state.script.loc;
+    return typeof window.loc == "string" ? window.loc : "";
+  }
+  function scriptOpacity() {
+    if (state.script) return state.script.opacity;
+    return opacityOf(window.tr);
+  }
+  function scriptFrames() {
+    if (state.script) return state.script.frames;
+    return typeof window.menuFrames == "number" && window.menuFrames > 0 ? window.menuFrames : 0;
+  }
+
+  // The style sheet's transparency, for browsers that know only "opacity".
+  function opacityOf(style) {
+    var m = typeof style == "string" ? style.match(/-moz-opacity:([0-9.]+)/) : null;
+    return m ? m[1] : "";
+  }
+
+  // Text for an HTML attribute value in double quotes.
+  function attr(text) {
+    return String(text).replace(/&(?!#?\w+;)/g, "&amp;").replace(/"/g, "&#34;").replace(/</g, "&lt;");
+  }
+
+  // A link without an address is left out of the Tab order; the menus' own must stay in it.
+  function linkAttrs(link, target) {
+    var html = link == "" ? " href=\"javascript:;\"" : " href=\"" + attr(link) + "\"";
+    if (target != "") html += " target=\"" + attr(target) + "\"";
+    if (isCurrentPage(link)) html += " aria-current=\"page\"";
+    return html;
+  }
+
+  // True when link leads to the page being shown (its query and fragment aside).
+  function isCurrentPage(link) {
+    if (link == "" || /^javascript:/i.test(link)) return false;
+    var a = document.createElement("a");
+    a.href = link;
+    var strip = function (u) { return String(u).replace(/[?#].*$/, ""); };
+    return strip(a.href) == strip(window.location.href);
+  }
+
+  // A button's link frames its picture exactly, so that the focus ring goes round the picture
+  // and no line of text adds a gap below it.
+  var cellStyle = " style=\"line-height:0\"";
+  var linkStyle = " style=\"display:inline-block;vertical-align:top\"";
+  var imageStyle = " style=\"display:block;border:0\"";
+
+  function capCell(capImage, capHeight, capWidth) {
+    if (capImage == "") return "";
+    var cell = "<td" + cellStyle + "><img src=\"" + attr(scriptLoc() + capImage) + "\" alt=\"\" width=\"" + capWidth +
+        "\" height=\"" + capHeight + "\"" + imageStyle + "></td>";
+    return state.bar.vertical ? "<tr>" + cell + "</tr>" : cell;
+  }
+
+  window.startMainMenu = function (capImage, capHeight, capWidth, orientation, spacing, justification) {
+    listen();
+    var align = justification == 2 ? "center" : (justification == 1 ? "right" : "left");
+    state.bar = { vertical: orientation == 1, align: align };
+    // A layout table: assistive technology reads the links, not a grid of cells.
+    var html = "<table class=\"quormenu-bar\" role=\"presentation\" border=\"0\" cellspacing=\"" + spacing +
+        "\" cellpadding=\"0\">";
+    if (!state.bar.vertical) html += "<tr>";
+    html += capCell(capImage, capHeight, capWidth);
+    document.write(html);
+  };
+
+  window.endMainMenu = function (capImage, capHeight, capWidth) {
+    var html = capCell(capImage, capHeight, capWidth);
+    if (!state.bar.vertical) html += "</tr>";
+    document.write(html + "</table>");
+    state.bar = null;
+  };
+
+  // What a button or an entry with a submenu says about its menu; the menu exists only once its
+  // submenu call has come, so a name without one is corrected when the page has loaded.
+  function popupAttrs(name) {
+    return " aria-haspopup=\"true\" aria-expanded=\"false\" aria-controls=\"quormenu_" + name + "\"";
+  }
+
+  window.mainMenuItem = function (name, ext, height, width, link, target, alt, direction, rollover, cssClass) {
+    listen();
+    if (state.submenu) {
+      // An entry that opens a submenu of its own: ext holds its text.
+      state.items[name] = { direction: direction };
+      state.submenu.html += "<a id=\"" + name + "_item\" class=\"" + attr(cssClass) + "\"" + popupAttrs(name) +
+          linkAttrs(link, target) + ">" + ext + "</a>";
+      return;
+    }
+    var loc = scriptLoc();
+    var item = { direction: direction, off: loc + name + ext, over: rollover == 2 ? loc + name + "_over" + ext : "" };
+    state.items[name] = item;
+    if (item.over) {
+      var preload = new Image();
+      preload.src = item.over;
+    }
+    var cell = "<td align=\"" + state.bar.align + "\"" + cellStyle + "><a id=\"" + name + "_item\"" + popupAttrs(name) +
+        linkAttrs(link, target) + linkStyle + "><img name=\"" + name + "\" src=\"" + attr(item.off) + "\" alt=\"" +
+        alt + "\" width=\"" + width + "\" height=\"" + height + "\"" + imageStyle + "></a></td>";
+    document.write(state.bar.vertical ? "<tr>" + cell + "</tr>" : cell);
+  };
+
+  window.startSubmenu = function (name, menuClass, width) {
+    var opacity = scriptOpacity();
+    state.submenu = { name: name, width: width, frames: scriptFrames(),
+      // The shadow sets the menu off from the page whether or not it has a border.
+      html: "<div id=\"quormenu_" + name + "\" class=\"quormenu " + attr(menuClass) + "\" style=\"width:" + width +
+        "px;box-shadow:0 3px 10px rgba(0,0,0,0.22);" + (opacity != "" ? "opacity:" + opacity + ";" : "") + "\">" };
+  };
+
+  window.submenuItem = function (text, link, target, cssClass) {
+    var menu = state.submenu;
+    if (text == "---") {
+      menu.html += "<div class=\"quormenu-separator\"><img src=\"" + attr(scriptLoc() + "---.gif") +
+          "\" alt=\"\" width=\"" + menu.width + "\" height=\"8\" style=\"display:block\"></div>";
+      return;
+    }
+    menu.html += "<a class=\"" + attr(cssClass) + "\"" + linkAttrs(link, target) + ">" + text + "</a>";
+  };
+
+  window.endSubmenu = function (name) {
+    document.write(state.submenu.html + "</div>");
+    state.menus[name] = { width: state.submenu.width, frames: state.submenu.frames };
+    state.submenu = null;
+  };
+
+  // The element of menu "name".
+  function element(name) {
+    return document.getElementById("quormenu_" + name);
+  }
+
+  function itemElement(name) {
+    return document.getElementById(name + "_item");
+  }
+
+  // The level of a name: "x_b1" is 0 (a button), "x_b1_2" 1, and so on.
+  function level(name) {
+    var m = name.match(/_b\d+((_\d+)*)$/);
+    return m ? m[1].split("_").length - 1 : 0;
+  }
+
+  function setExpanded(name, open) {
+    var item = itemElement(name);
+    if (item) item.setAttribute("aria-expanded", open ? "true" : "false");
+  }
+
+  // Closes the open menus from position "keep" of the chain on.
+  function closeFrom(keep) {
+    while (state.open.length > keep) {
+      var name = state.open.pop();
+      var menu = element(name);
+      if (menu) {
+        menu.style.visibility = "hidden";
+        menu.style.clipPath = "";
+      }
+      setExpanded(name, false);
+    }
+  }
+
+  function closeAll() {
+    stay();
+    closeFrom(0);
+    restoreButtons("");
+  }
+
+  function isOpen(name) {
+    for (var i = 0; i < state.open.length; i++)
+      if (state.open[i] == name) return true;
+    return false;
+  }
+
+  function stay() {
+    if (state.closeTimer) {
+      clearTimeout(state.closeTimer);
+      state.closeTimer = null;
+    }
+  }
+
+  function leave() {
+    stay();
+    state.closeTimer = setTimeout(function () {
+      state.closeTimer = null;
+      closeFrom(0);
+      restoreButtons(focusedItem());
+    }, state.closeDelay);
+  }
+
+  // The button that has the keyboard focus keeps its rollover image.
+  function focusedItem() {
+    var name = itemOf(document.activeElement);
+    return name && level(name) == 0 ? name : "";
+  }
+
+  function restoreButtons(except) {
+    for (var name in state.items) {
+      var item = state.items[name];
+      var image = item.over ? document.images[name] : null;
+      if (image && name != except) image.src = item.off;
+    }
+  }
+
+  function pageBox(el) {
+    var r = el.getBoundingClientRect();
+    var x = window.pageXOffset || document.documentElement.scrollLeft || 0;
+    var y = window.pageYOffset || document.documentElement.scrollTop || 0;
+    return { left: r.left + x, top: r.top + y, right: r.right + x, bottom: r.bottom + y };
+  }
+
+  function reducedMotion() {
+    return !!(window.matchMedia && window.matchMedia("(prefers-reduced-motion: reduce)").matches);
+  }
+
+  // Opens menu "name" beside the box of what opens it (a button, or an entry of the menu box
+  // "outer").
+  function show(name, box, outer, direction) {
+    var menu = element(name);
+    if (!menu) return;
+    // Menus live at the end of the page, so that no table or positioned parent moves them.
+    if (menu.parentNode != document.body) document.body.appendChild(menu);
+    if (direction == 2) {
+      menu.style.left = box.left + "px";
+      menu.style.top = box.bottom + "px";
+    } else if (direction == 3) {
+      menu.style.left = (outer.left - menu.offsetWidth) + "px";
+      menu.style.top = box.top + "px";
+    } else {
+      menu.style.left = outer.right + "px";
+      menu.style.top = box.top + "px";
+    }
+    menu.style.visibility = "visible";
+    state.open.push(name);
+    setExpanded(name, true);
+    var frames = state.menus[name] ? state.menus[name].frames : 0;
+    if (frames > 0 && !reducedMotion()) unfold(menu, frames);
+  }
+
+  // Unfolds a menu from its top edge in "steps" steps of 50 ms.
+  function unfold(menu, steps) {
+    if (!("clipPath" in menu.style)) return;
+    var step = 0;
+    var next = function () {
+      if (menu.style.visibility != "visible") return;
+      step++;
+      menu.style.clipPath = step >= steps ? "" : "inset(0 0 " + Math.round(100 * (1 - step / steps)) + "% 0)";
+      if (step < steps) setTimeout(next, 50);
+    };
+    menu.style.clipPath = "inset(0 0 100% 0)";
+    setTimeout(next, 50);
+  }
+
+  // Opens the menu of item "name" (a button or an entry with a submenu), closing every menu
+  // that is not on its way; a menu that is open already stays as it is.
+  function openItem(name) {
+    stay();
+    var item = state.items[name];
+    var depth = level(name);
+    if (depth == 0) {
+      restoreButtons(name);
+      if (item.over && document.images[name]) document.images[name].src = item.over;
+    }
+    if (isOpen(name)) {
+      for (var i = 0; i < state.open.length; i++)
+        if (state.open[i] == name) closeFrom(i + 1);
+      return;
+    }
+    closeFrom(depth);
+    if (!state.menus[name]) return;
+    var anchor = depth == 0 ? document.images[name] : itemElement(name);
+    if (!anchor) return;
+    var box = pageBox(anchor);
+    var outer = depth == 0 ? box : pageBox(anchor.parentNode);
+    show(name, box, outer, item.direction);
+  }
+
+  // The name of the item (a button, or an entry that opens a submenu) an element belongs to, or "".
+  function itemOf(el) {
+    for (var e = el; e && e != document; e = e.parentNode) {
+      var id = e.id || "";
+      if (id.length > 5 && id.substring(id.length - 5) == "_item" && state.items[id.substring(0, id.length - 5)])
+        return id.substring(0, id.length - 5);
+    }
+    return "";
+  }
+
+  // The name of the menu an element lies in, or "".
+  function menuOf(el) {
+    for (var e = el; e && e != document; e = e.parentNode) {
+      var id = e.id || "";
+      if (id.substring(0, 9) == "quormenu_" && state.menus[id.substring(9)]) return id.substring(9);
+    }
+    return "";
+  }
+
+  function links(name) {
+    var menu = element(name);
+    var list = [];
+    if (!menu) return list;
+    for (var i = 0; i < menu.childNodes.length; i++)
+      if (menu.childNodes[i].tagName == "A") list.push(menu.childNodes[i]);
+    return list;
+  }
+
+  // Pointer: hovering an item opens its menu, hovering a plain entry closes the deeper menus,
+  // leaving them all closes them after a moment.
+  function onOver(event) {
+    if (state.touch) return;  // the tap that follows decides
+    var name = itemOf(event.target);
+    if (name) {
+      openItem(name);
+      return;
+    }
+    var menu = menuOf(event.target);
+    if (menu) {
+      stay();
+      closeFrom(level(menu) + 1);
+    }
+  }
+
+  function onOut(event) {
+    if (!state.open.length && !itemOf(event.target)) return;
+    var into = event.relatedTarget;
+    if (into && (itemOf(into) || menuOf(into))) return;
+    if (itemOf(event.target) || menuOf(event.target)) leave();
+  }
+
+  // A button with the keyboard focus shows as hovered.
+  function onFocusIn(event) {
+    var name = itemOf(event.target);
+    if (!name || level(name) != 0) return;
+    var item = state.items[name];
+    restoreButtons(name);
     if (item.over && document.images[name]) document.images[name].src = item.over;
   }
-  quorCloseFrom(level);
-  if (!quorMenu.menus[name]) return;
-  var anchor = level == 0 ? document.images[name] : document.getElementById(name + "_item");
-  if (!anchor) return;
-  var box = quorPageBox(anchor);
-  var outer = level == 0 ? box : quorPageBox(anchor.parentNode);
-  quorShow(name, box, outer, item.direction);
-}
 
-// The pointer is on a plain entry of menu "menuName": deeper menus close.
-function quorEnterEntry(menuName) {
-  quorStay();
-  quorCloseFrom(quorLevel(menuName) + 1);
-}
-
-// Focus reaches an item: as a pointer on it, unless the menus are handing focus back to it.
-function quorFocusItem(name) {
-  if (!quorMenu.passing) quorEnterItem(name);
-}
-
-// A click on a button or an entry that opens a submenu. A finger has no hover: its first tap
-// opens the menu and keeps the page, a tap on an item whose menu is open follows the link.
-function quorClick(event, name) {
-  var touch = quorMenu.touch;
-  quorMenu.touch = null;
-  if (!touch || touch.name != name || touch.wasOpen || !quorMenu.menus[name]) return true;
-  quorEnterItem(name);
-  quorStay();
-  if (event && event.preventDefault) event.preventDefault();
-  return false;
-}
-
-// The name of the item (a button, or an entry with a submenu) an element belongs to, or "".
-function quorItemOf(element) {
-  for (var e = element; e && e != document; e = e.parentNode) {
-    var id = e.id || "";
-    if (id.length > 5 && id.substring(id.length - 5) == "_item" && quorMenu.items[id.substring(0, id.length - 5)])
-      return id.substring(0, id.length - 5);
+  // Focus that leaves the bar and its menus closes them.
+  function onFocusOut(event) {
+    if (!itemOf(event.target) && !menuOf(event.target)) return;
+    setTimeout(function () {
+      var now = document.activeElement;
+      if (!itemOf(now) && !menuOf(now)) closeAll();
+    }, 0);
   }
-  return "";
-}
 
-// The name of the menu an element lies in, or "".
-function quorMenuOf(element) {
-  for (var e = element; e && e != document; e = e.parentNode) {
-    var id = e.id || "";
-    if (id.substring(0, 9) == "quormenu_" && quorMenu.menus[id.substring(9)]) return id.substring(9);
+  // A click on a button or an entry that opens a submenu. A finger has no hover: its first tap
+  // opens the menu and keeps the page, a tap on an item whose menu is open follows the link.
+  function onClick(event) {
+    var name = itemOf(event.target);
+    var touch = state.touch;
+    state.touch = null;
+    if (!name || !touch || touch.name != name || touch.wasOpen || !state.menus[name]) return;
+    openItem(name);
+    if (event.preventDefault) event.preventDefault();
   }
-  return "";
-}
 
-function quorLinks(name) {
-  var menu = quorElement(name);
-  var links = [];
-  if (!menu) return links;
-  for (var i = 0; i < menu.childNodes.length; i++)
-    if (menu.childNodes[i].tagName == "A") links.push(menu.childNodes[i]);
-  return links;
-}
-
-// Moves focus to an item without opening its menu again.
-function quorPassFocus(element) {
-  quorMenu.passing = true;
-  try { element.focus(); } finally { quorMenu.passing = false; }
-}
-
-// Menus live at the end of the page, so the keyboard is led through them as if each were
-// written right after the item that opens it.
-function quorKey(event) {
-  var key = event.key || "";
-  var focused = document.activeElement;
-  if (key == "Escape" || key == "Esc" || event.keyCode == 27) {
-    if (!quorMenu.open.length) return;
-    var inner = quorMenu.open[quorMenu.open.length - 1];
-    var inside = quorMenuOf(focused) == inner;
-    quorStay();
-    quorCloseFrom(quorMenu.open.length - 1);
-    if (!quorMenu.open.length) quorRestoreButtons(quorItemOf(focused));
-    var owner = document.getElementById(inner + "_item");
-    if (inside && owner) quorPassFocus(owner);
-    return;
+  function focusFirst(name) {
+    var first = links(name)[0];
+    if (first) first.focus();
   }
-  if (key != "Tab" && event.keyCode != 9) return;
-  var item = quorItemOf(focused);
-  if (!event.shiftKey && item && quorIsOpen(item) && document.getElementById(item + "_item") == focused) {
-    var first = quorLinks(item)[0];
-    if (first) {
-      first.focus();
+
+  // Keys on an item with a menu, and in the menus. Menus live at the end of the page, so Tab is
+  // led through an open menu as if it were written right after the item that opens it.
+  function onKey(event) {
+    var key = event.key || "";
+    var code = event.keyCode;
+    var focused = document.activeElement;
+    var item = itemOf(focused);
+    var isItem = item && itemElement(item) == focused && state.menus[item];
+    var menu = menuOf(focused);
+    if (key == "Escape" || key == "Esc" || code == 27) {
+      if (!state.open.length) return;
+      var inner = state.open[state.open.length - 1];
+      var owner = itemElement(inner);
+      stay();
+      closeFrom(state.open.length - 1);
+      if (!state.open.length) restoreButtons(level(inner) == 0 ? inner : "");
+      if (owner && (menu || owner == focused)) owner.focus();
       event.preventDefault();
+      return;
     }
-    return;
-  }
-  var name = quorMenuOf(focused);
-  if (!name) return;
-  var links = quorLinks(name);
-  var index = -1;
-  for (var i = 0; i < links.length; i++)
-    if (links[i] == focused) index = i;
-  if (event.shiftKey) {
-    if (index == 0) {
-      quorPassFocus(document.getElementById(name + "_item"));
+    var opens = key == "Enter" || code == 13 || key == " " || key == "Spacebar" || code == 32;
+    var down = key == "ArrowDown" || key == "Down" || code == 40;
+    var up = key == "ArrowUp" || key == "Up" || code == 38;
+    var right = key == "ArrowRight" || key == "Right" || code == 39;
+    var left = key == "ArrowLeft" || key == "Left" || code == 37;
+    if (isItem && !event.altKey && !event.ctrlKey && !event.metaKey) {
+      // A button opens downwards; an entry of a menu opens sideways, the up and down keys
+      // moving on to the next entry.
+      var sub = level(item) > 0;
+      var into = sub ? right : down;
+      if ((opens || into) && !isOpen(item)) {
+        openItem(item);
+        if (into) focusFirst(item);
+        event.preventDefault();
+        return;
+      }
+      if (into) {
+        focusFirst(item);
+        event.preventDefault();
+        return;
+      }
+      if ((key == " " || key == "Spacebar" || code == 32) && isOpen(item) && !sub) {
+        closeFrom(0);
+        event.preventDefault();
+        return;
+      }
+      // Enter on an open item follows its link.
+    }
+    if (menu && (down || up || left || key == "Home" || key == "End")) {
+      var list = links(menu);
+      var index = -1;
+      for (var i = 0; i < list.length; i++)
+        if (list[i] == focused) index = i;
+      if (left) {
+        // Back to the entry or button that opened this menu.
+        var opener = itemElement(menu);
+        if (level(menu) > 0 && opener) {
+          closeFrom(level(menu));
+          opener.focus();
+        }
+      } else if (list.length) {
+        var to = key == "Home" ? 0 : key == "End" ? list.length - 1 :
+            down ? (index + 1) % list.length : (index <= 0 ? list.length - 1 : index - 1);
+        list[to].focus();
+      }
       event.preventDefault();
+      return;
     }
-    return;
+    if (key != "Tab" && code != 9) return;
+    if (!event.shiftKey && item && isOpen(item) && itemElement(item) == focused) {
+      var first = links(item)[0];
+      if (first) {
+        first.focus();
+        event.preventDefault();
+      }
+      return;
+    }
+    if (!menu) return;
+    list = links(menu);
+    index = -1;
+    for (i = 0; i < list.length; i++)
+      if (list[i] == focused) index = i;
+    if (event.shiftKey) {
+      if (index == 0) {
+        itemElement(menu).focus();
+        event.preventDefault();
+      }
+      return;
+    }
+    if (index != list.length - 1) return;
+    // Past a menu's last entry: back to the item that opened it, and on from there when it is
+    // the last entry of its own menu too; the browser's own Tab then goes on to what follows.
+    var back = itemElement(menu);
+    for (var outer = menuOf(back); outer; outer = menuOf(back)) {
+      var siblings = links(outer);
+      if (siblings[siblings.length - 1] != back) break;
+      menu = outer;
+      back = itemElement(outer);
+    }
+    stay();
+    closeFrom(level(menu));
+    if (back) back.focus();
   }
-  if (index != links.length - 1) return;
-  // Past a menu's last entry: back to the item that opened it, and on from there when it is the
-  // last entry of its own menu too; the browser's own Tab then goes on to what follows.
-  var owner = document.getElementById(name + "_item");
-  for (var outer = quorMenuOf(owner); outer; outer = quorMenuOf(owner)) {
-    var siblings = quorLinks(outer);
-    if (siblings[siblings.length - 1] != owner) break;
-    name = outer;
-    owner = document.getElementById(outer + "_item");
-  }
-  quorStay();
-  quorCloseFrom(quorLevel(name));
-  if (quorLevel(name) == 0) quorRestoreButtons("");
-  if (owner) quorPassFocus(owner);
-}
 
-// A finger or a pen goes down: note what it touches, and close the menus when that is none of
-// ours.
-function quorTouch(event) {
-  if (event.pointerType == "mouse") return;
-  var name = quorItemOf(event.target);
-  quorMenu.touch = name ? { name: name, wasOpen: quorIsOpen(name) } : null;
-  if (!name && !quorMenuOf(event.target)) {
-    quorStay();
-    quorCloseFrom(0);
-    quorRestoreButtons("");
+  // A finger or a pen goes down: note what it touches, and close the menus when that is none
+  // of ours.
+  function onTouch(event) {
+    if (event.pointerType == "mouse") {
+      state.touch = null;  // a tap that never became a click does not hold up the pointer
+      return;
+    }
+    var name = itemOf(event.target);
+    state.touch = name ? { name: name, wasOpen: isOpen(name) } : null;
+    if (!name && !menuOf(event.target)) closeAll();
   }
-}
 
-function quorListen() {
-  if (quorMenu.listening || !document.addEventListener) return;
-  quorMenu.listening = true;
-  document.addEventListener("keydown", quorKey, true);
-  document.addEventListener(window.PointerEvent ? "pointerdown" : "touchstart", quorTouch, true);
-}
+  // Items whose submenu never came say so once the page is there.
+  function settle() {
+    for (var name in state.items) {
+      if (state.menus[name]) continue;
+      var item = itemElement(name);
+      if (item) {
+        item.removeAttribute("aria-haspopup");
+        item.removeAttribute("aria-expanded");
+        item.removeAttribute("aria-controls");
+      }
+    }
+  }
+
+  function listen() {
+    if (state.listening || !document.addEventListener) return;
+    state.listening = true;
+    document.addEventListener("keydown", onKey, true);
+    document.addEventListener(window.PointerEvent ? "pointerdown" : "touchstart", onTouch, true);
+    document.addEventListener("mouseover", onOver, false);
+    document.addEventListener("mouseout", onOut, false);
+    document.addEventListener("focusin", onFocusIn, false);
+    document.addEventListener("focusout", onFocusOut, false);
+    document.addEventListener("click", onClick, false);
+    document.addEventListener("DOMContentLoaded", settle, false);
+  }
+})();
