@@ -165,6 +165,18 @@ int CNavBar::Save(const CString& path, const CTime* fileTime, bool makeThumbnail
     }
   }
 
+  // The files of an earlier bar at this base that this one no longer has (a cap removed, a
+  // state turned off, numbered state files) go in the same commit: left behind, they would come
+  // back when the bar is read again. The thumbnail goes only where this save makes thumbnails.
+  if (failed.IsEmpty()) {
+    std::vector<CString> stale;
+    for (const char* suffix : kSuffixes) stale.push_back(base + suffix + kStyleExtension);
+    for (const char* marker : kMarkers) stale.push_back(base + marker + kStyleExtension);
+    if (makeThumbnail) stale.push_back(base + kThumbnailSuffix);
+    for (const CString& file : stale)
+      if (FileExists(file)) batch.AddRemoval(file);  // the batch keeps what it writes
+  }
+
   if (!failed.IsEmpty() || !batch.Commit()) {
     // A file that could not be put in place is known to the batch alone.
     if (failedPath) {
@@ -175,15 +187,6 @@ int CNavBar::Save(const CString& path, const CTime* fileTime, bool makeThumbnail
   }
   if (fileTime)
     for (const CString& file : batch.Targets()) CFileUtils::SetModifiedTime(file, *fileTime);
-  // A working copy holds this bar alone: the state and cap files it no longer has go.
-  if (workingCopy) {
-    for (const char* suffix : kSuffixes) {
-      const CString file = base + suffix + kStyleExtension;
-      bool written = false;
-      for (const CString& target : batch.Targets()) written = written || target.CompareNoCase(file) == 0;
-      if (!written && FileExists(file)) DocumentFiles::RemoveFile(file);
-    }
-  }
   return 1;
 }
 
