@@ -10,6 +10,7 @@
 #include "document/DocumentFiles.h"
 #include "navbar/NavBarHTML.h"
 #include "tests/navbar/FakeNavBarServices.h"
+#include "tests/WriterLeftovers.h"
 
 namespace {
 
@@ -246,7 +247,7 @@ TEST_F(NavBarHTML, FailedInsertKeepsThePageWhole) {
   FileSystem::SetWriteLimitForTesting(-1);
   EXPECT_EQ(InsertResult::kUnwritable, why);
   EXPECT_EQ(page, Read("page.htm"));
-  EXPECT_FALSE(services.Exists("page.htm.~tmp"));
+  EXPECT_EQ("", test_support::WriterLeftoversOf(services.Path("page.htm")));
   // With room again the insert succeeds.
   EXPECT_TRUE(InsertSnippetIntoPage(services.Path("page.htm"), "<script barwright src=\"nav.js\"></script>", &why));
   EXPECT_NE(std::string::npos, Read("page.htm").find("nav.js"));

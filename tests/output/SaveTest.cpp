@@ -28,6 +28,7 @@
 #include "raster/Tessro.h"
 #include "tests/navbar/FakeNavBarServices.h"
 #include "tests/output/SaveFixtures.h"
+#include "tests/WriterLeftovers.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ TEST_F(ProjectFixture, FailedTypeFileWritesKeepThePreviousList) {
     FileSystem::SetWriteLimitForTesting(-1);
     EXPECT_EQ(before, ReadFile(Path("Proj\\QTWTypes.twt"))) << limit;
   }
-  EXPECT_FALSE(services.Exists("Proj\\QTWTypes.twt.~tmp"));
+  EXPECT_EQ("", test_support::WriterLeftoversIn(Path("Proj")));
   EXPECT_EQ(TypeFileUpdate::kSizeReplaced, UpdateProjectTypeFile(folder, "home", 0x2000021, 300));
 }
 
