@@ -237,6 +237,8 @@ std::vector<CString> StaleNavBarImages(const CString& folder, const CString& bas
     for (const CString& file : keep) kept = kept || file.CompareNoCase(path) == 0;
     if (!kept) stale.push_back(path);
   }
+  // In name order, whatever order the folder lists them in.
+  std::sort(stale.begin(), stale.end(), [](const CString& a, const CString& b) { return a.CompareNoCase(b) < 0; });
   return stale;
 }
 

@@ -239,6 +239,9 @@ TEST(SaveNavBarDialog, SavesIntoProjectAndPages) {
   fixture.MakeFolder("Projects");
   fixture.WriteFile("Site\\news.html",
                     "<html>\r\n<head><title>News</title></head>\r\n<body>\r\n<p>News of the day</p>\r\n</body>\r\n</html>\r\n");
+  // An earlier bar of this name had end caps and a Clicked state; a picture of another name stays.
+  for (const char* earlier : {"Site\\main_left.gif", "Site\\main_right.gif", "Site\\main_b1_clk.gif", "Site\\mainly.gif"})
+    fixture.WriteFile(earlier, "GIF89a earlier");
   fixture.graphic.SetExportType(0);
   CNavBar& bar = fixture.bar;
   bar.CreateDefaultButtons();
@@ -302,7 +305,8 @@ TEST(SaveNavBarDialog, SavesIntoProjectAndPages) {
       DialogAnswerer answerer({{IDC_OVERWRITE_LIST_FILES, IDC_OVERWRITE_OVERWRITE}, {IDC_SAVE_INFO_DONT_SHOW, IDOK}});
       dialog.OnSave();
       ASSERT_EQ(2u, DialogAnswerer::Seen().size());
-      EXPECT_EQ("news.html\r\n", DialogAnswerer::Seen()[0][2]);
+      // The existing files the save replaces or removes, the earlier bar's caps and state too.
+      EXPECT_EQ("news.html\r\nmain_b1_clk.gif\r\nmain_left.gif\r\nmain_right.gif\r\n", DialogAnswerer::Seen()[0][2]);
       // A bar's notice names its page where a graphic's names its image.
       EXPECT_EQ(std::string(fixture.Path("Site\\Main.html").GetString()), DialogAnswerer::Seen()[1][4]);
     }
@@ -314,6 +318,9 @@ TEST(SaveNavBarDialog, SavesIntoProjectAndPages) {
                            "Site\\about.html", "Projects\\Menus (Project)\\Main_off.qtw",
                            "Projects\\Menus (Project)\\QTWTypes.twt"})
     EXPECT_TRUE(fixture.Exists(name)) << name;
+  for (const char* earlier : {"Site\\main_left.gif", "Site\\main_right.gif", "Site\\main_b1_clk.gif"})
+    EXPECT_FALSE(fixture.Exists(earlier)) << earlier;
+  EXPECT_TRUE(fixture.Exists("Site\\mainly.gif"));
   const std::string news = ReadFile(fixture.Path("Site\\news.html"));
   EXPECT_NE(std::string::npos, news.find("main.js"));
   EXPECT_NE(std::string::npos, news.find("<p>News of the day</p>"));
