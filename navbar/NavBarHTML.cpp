@@ -199,13 +199,12 @@ bool IsNameChar(char c) {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool EqualsNoCase(const char* text, std::size_t length, const char* word) {
   std::size_t i = 0;
-  for (; i < length && word[i]; ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != word[i]) return false;
-  }
+  for (; i < length && word[i]; ++i)
+    if (LowerAscii(text[i]) != LowerAscii(word[i])) return false;
   return i == length && !word[i];
 }
 
@@ -236,6 +235,22 @@ std::size_t SkipAttributes(const char* page, std::size_t size, std::size_t i) {
       continue;
     }
     ++i;
+  }
+  return std::string::npos;
+}
+
+// The first place at or after from where page holds text (any letter case), passing over
+// comments; npos when there is none.
+std::size_t FindOutsideComments(const char* page, std::size_t size, std::size_t from, const char* text) {
+  const std::size_t length = std::strlen(text);
+  for (std::size_t i = from; i + length <= size; ++i) {
+    if (i + 4 <= size && page[i] == '<' && page[i + 1] == '!' && page[i + 2] == '-' && page[i + 3] == '-') {
+      const std::size_t end = FindFrom(page, size, i + 4, "-->");
+      if (end >= size) return std::string::npos;
+      i = end + 2;
+      continue;
+    }
+    if (EqualsNoCase(page + i, length, text)) return i;
   }
   return std::string::npos;
 }
@@ -305,23 +320,28 @@ bool InsertSnippetIntoPage(const CString& pagePath, const CString& snippet, Inse
     return false;
   }
 
-  CString insert = snippet;
-  result = InsertResult::kInserted;
-  if (FindNoCase(CString(snippet).MakeLower(), page.c_str()) >= 0) return true;
-  if (snippet.Left(static_cast<int>(std::strlen(kRuntimeTag))) == kRuntimeTag) {
-    const CString rest = snippet.Mid(static_cast<int>(std::strlen(kRuntimeTag)));
-    const int restAt = FindNoCase(CString(rest).MakeLower(), page.c_str());
-    if (!rest.IsEmpty() && restAt >= 0) {
-      const int runtimeAt = FindNoCase(CString(kRuntimeTag).MakeLower(), page.c_str());
-      if (runtimeAt >= 0 && runtimeAt < restAt) return true;
-      insert = kRuntimeTag;
-    }
-  }
-
   const std::size_t at = FindBodyContentStart(page.data(), page.size());
   if (at == std::string::npos) {
     result = InsertResult::kNoPlace;
     return false;
+  }
+
+  // What the page already loads: only a tag in its body counts, not one in a comment (the
+  // browser runs neither).
+  const auto loaded = [&page, at](const CString& tag) {
+    return FindOutsideComments(page.data(), page.size(), at, tag.GetString());
+  };
+  CString insert = snippet;
+  result = InsertResult::kInserted;
+  if (loaded(snippet) != std::string::npos) return true;
+  if (snippet.Left(static_cast<int>(std::strlen(kRuntimeTag))) == kRuntimeTag) {
+    const CString rest = snippet.Mid(static_cast<int>(std::strlen(kRuntimeTag)));
+    const std::size_t restAt = rest.IsEmpty() ? std::string::npos : loaded(rest);
+    if (restAt != std::string::npos) {
+      const std::size_t runtimeAt = loaded(kRuntimeTag);
+      if (runtimeAt != std::string::npos && runtimeAt < restAt) return true;
+      insert = kRuntimeTag;
+    }
   }
 
   // The page keeps its own line ends; the snippet takes the page's first one (CR LF when none).

@@ -146,6 +146,12 @@ TEST_F(NavBarHTML, InsertionChangesNothingButTheInsertion) {
       {"</html>", false, "</html>"},
       {"<body><SCRIPT BARWRIGHT SRC=\"NAV.JS\"></SCRIPT></body>", true,
        "<body><SCRIPT BARWRIGHT SRC=\"NAV.JS\"></SCRIPT></body>"},
+      // A copy in a comment or before the body loads nothing: the bar goes in after the body tag.
+      {"<!-- <script barwright src=\"nav.js\"></script> --><body>\n</body>", true,
+       "<!-- <script barwright src=\"nav.js\"></script> --><body><script barwright src=\"nav.js\"></script>\n\n"
+       "</body>"},
+      {"<body><!--<script barwright src=\"nav.js\"></script>--></body>", true,
+       "<body><script barwright src=\"nav.js\"></script>\r\n<!--<script barwright src=\"nav.js\"></script>--></body>"},
   };
   for (const auto& c : cases) {
     services.WriteFile("page.htm", c.page);
