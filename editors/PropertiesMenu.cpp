@@ -71,10 +71,6 @@ void CPropertiesMenu::Build(const CString& panelClass)
         DisableFromEntry2();
 }
 
-
-
-
-
 bool CPropertiesMenu::Show(int x, int y, CWnd* panel)
 {
     if (!panel || !panel->GetSafeHwnd())
