@@ -234,7 +234,10 @@ std::vector<CString> StaleNavBarImages(const CString& folder, const CString& bas
     if (status.folder || !IsNavBarImageName(name, baseName)) continue;
     const CString path = within + name;
     bool kept = false;
-    for (const CString& file : keep) kept = kept || file.CompareNoCase(path) == 0;
+    for (CString file : keep) {
+      file.Replace('/', '\\');  // (some writers name their files with slashes)
+      kept = kept || file.CompareNoCase(path) == 0;
+    }
     if (!kept) stale.push_back(path);
   }
   // In name order, whatever order the folder lists them in.
@@ -273,10 +276,10 @@ std::uint64_t ExportNavBar(CNavBar& bar, CString& scriptPath, const CString& pag
   std::vector<CString> images;
   const bool imagesWritten = WriteButtonImages(bar, folder, baseName, images) && !images.empty();
   // The images of an earlier bar of this name that this one no longer has (a cap, a state, a
-  // button, a menu arrow) go with the same commit (the batch keeps every file it writes): the
-  // save's list of the files it replaces names them.
+  // button, a menu arrow) go with the same commit: the save's list of the files it replaces
+  // names them.
   if (imagesWritten)
-    for (const CString& file : StaleNavBarImages(folder, baseName, std::vector<CString>())) batch.AddRemoval(file);
+    for (const CString& file : StaleNavBarImages(folder, baseName, batch.Targets())) batch.AddRemoval(file);
   const std::uint64_t total = imagesWritten ? PlaceImages(batch, images, modifiedTime) : 0;
   if (total == 0) report(kMsgImagesFailed, baseName);
   return total;

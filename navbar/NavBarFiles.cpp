@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "util/AppUtilServices.h"
 #include "util/FileSystem.h"
@@ -126,8 +127,13 @@ int CNavBar::Save(const CString& path, const CTime* fileTime, bool makeThumbnail
   FileSystem::ClearLastWriteFailure();
   FileSystem::ReplacementBatch batch;
   CString failed;
+  std::vector<CString> written;
   const auto write = [&](COptions& record, const CString& file) {
-    if (failed.IsEmpty() && !SaveStateFile(record, html, file, nullptr)) failed = file;
+    if (!failed.IsEmpty()) return;
+    if (SaveStateFile(record, html, file, nullptr))
+      written.push_back(file);
+    else
+      failed = file;
   };
   for (int state = 0; state < CNavBarItem::kStateCount; ++state) {
     const CString statePath = base + kStateSuffixes[state] + kStyleExtension;
@@ -159,7 +165,10 @@ int CNavBar::Save(const CString& path, const CTime* fileTime, bool makeThumbnail
           delete image;
           image = shrunk;
         }
-        if (!services.SaveThumbnail(base + kThumbnailSuffix, *image)) failed = base + kThumbnailSuffix;
+        if (services.SaveThumbnail(base + kThumbnailSuffix, *image))
+          written.push_back(base + kThumbnailSuffix);
+        else
+          failed = base + kThumbnailSuffix;
         delete image;
       }
     }
@@ -173,8 +182,11 @@ int CNavBar::Save(const CString& path, const CTime* fileTime, bool makeThumbnail
     for (const char* suffix : kSuffixes) stale.push_back(base + suffix + kStyleExtension);
     for (const char* marker : kMarkers) stale.push_back(base + marker + kStyleExtension);
     if (makeThumbnail) stale.push_back(base + kThumbnailSuffix);
-    for (const CString& file : stale)
-      if (FileExists(file)) batch.AddRemoval(file);  // the batch keeps what it writes
+    for (const CString& file : stale) {
+      bool kept = false;
+      for (const CString& done : written) kept = kept || done.CompareNoCase(file) == 0;
+      if (!kept && FileExists(file)) batch.AddRemoval(file);
+    }
   }
 
   if (!failed.IsEmpty() || !batch.Commit()) {

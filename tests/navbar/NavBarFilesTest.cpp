@@ -311,7 +311,7 @@ TEST_F(NavBarFiles, WorkingCopiesAndFailedWrites) {
 // gives this bar alone; a failed save keeps every file of the earlier bar.
 TEST_F(NavBarFiles, AResaveRemovesWhatTheEarlierBarHadAndThisOneHasNot) {
   const char* const earlier[] = {"re\\nav_over.qtw", "re\\nav_clicked.qtw", "re\\nav_left.qtw",
-                                 "re\\nav_right.qtw", "re\\nav#1.qtw", "re\\nav_off.qgt"};
+                                 "re\\nav_right.qtw", "re\\nav#1.qtw"};
   WriteStyle("N_off.qtw", 0x10);
   ASSERT_EQ(1, LoadSet("N", kRow | kOff));
   ASSERT_FALSE(bar.HasCaps());
@@ -328,11 +328,14 @@ TEST_F(NavBarFiles, AResaveRemovesWhatTheEarlierBarHadAndThisOneHasNot) {
   EXPECT_EQ(0, bar.Save(services.Path("re\\nav.qtw"), nullptr, false, true));
   FileSystem::SetFailingTargetForTesting("");
   for (const char* name : earlier) EXPECT_TRUE(services.Exists(name)) << name;
+  EXPECT_TRUE(services.Exists("re\\nav_off.qgt"));
 
-  services.writeThumbnails = false;  // the thumbnail is made but not written: the old one goes too
   ASSERT_EQ(1, bar.Save(services.Path("re\\nav.qtw"), nullptr, true, true));
   EXPECT_TRUE(services.Exists("re\\nav_off.qtw"));
   for (const char* name : earlier) EXPECT_FALSE(services.Exists(name)) << name;
+  // The thumbnail this save makes is not taken for a stale file.
+  EXPECT_EQ(services.Path("re\\nav_off.qgt"), services.thumbnailPath);
+  EXPECT_TRUE(services.Exists("re\\nav_off.qgt"));
   EXPECT_TRUE(services.Exists("re\\navy_left.qtw"));
 
   // Read back: no caps, and the Off style of this bar.
