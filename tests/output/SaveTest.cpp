@@ -626,6 +626,10 @@ TEST_F(NavBarSave, TheOverwriteListNamesTheScriptAndTheEarlierBarsImages) {
   for (const char* name : earlier) EXPECT_FALSE(services.Exists(name)) << name;
   for (const char* name : others) EXPECT_TRUE(services.Exists(name)) << name;
   EXPECT_TRUE(services.Exists("Site\\main_b1.gif"));
+  // Saved again: every file of this bar is replaced, none of them taken for a stale one.
+  const std::vector<CString> written = model.CollectOutputFiles(bar, Path("Site"));
+  ASSERT_TRUE(SaveWithPages(steps));
+  for (const CString& file : written) EXPECT_TRUE(CFileUtils::FileExists(file)) << file.GetString();
 #endif
 }
 
