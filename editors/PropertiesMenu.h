@@ -7,30 +7,9 @@
 #pragma once
 
 #include "framework/win/Afxwin.h"
+#include "editors/PropertyEntries.h"
 
 #include <vector>
-
-// Entry kinds: what an entry's value is, for the panel that receives its command.
-enum PropertyEntryKind {
-    kPropertyNone = 0,
-    kPropertyCreateStyle = 1,
-    kPropertyFont = 2,
-    kPropertyText = 3,
-    kPropertyShadowColour = 4,
-    kPropertyHeight = 5,
-    kPropertyWidth = 6,
-    kPropertyNoStyle = 7,
-    kPropertyCurrentStyle = 8,
-    kPropertyTexture1 = 9,
-    kPropertyTexture2 = 10,
-    kPropertyTexture3 = 11,
-    kPropertyColour = 12,
-    kPropertyPointSize = 17,
-    kPropertyAspect = 18,
-    kPropertyLetterSpace = 20,
-    kPropertyNudgeX = 22,
-    kPropertyNudgeY = 23,
-};
 
 class CPropertiesMenu : public CObject {
 public:
@@ -63,11 +42,6 @@ public:
     HMENU GetMenu() const { return m_menu.GetSafeHmenu(); }
 
 private:
-    void AddColourEntries(FILE* file);
-    void AddTextureEntries(FILE* file);
-    void AddSizeEntries(FILE* file);
-    void AddTextEntries(FILE* file, bool advanced);
-
     CString m_styleFile;
     CString m_panelClass;
     CMenu m_menu;

@@ -58,11 +58,11 @@ class CAutoGenerateTemplates : public CObject {
   void CheckTypeFilesIfAsked();
   // Drops malformed lines and entries whose style file is missing, reading to the end of the
   // file; recurses. False when a file could not be rewritten (it is then as it was).
-  bool UpgradeTypeFile(const CString& folder);
+  static bool UpgradeTypeFile(const CString& folder);
   // Re-measures every entry's thumbnail and rewrites the file in the current form, reading to
   // the end of the file; recurses. An entry whose thumbnail cannot be read keeps its size; only
   // one whose style file is gone is dropped. False when a file could not be rewritten.
-  bool CheckTypeFile(const CString& folder, bool skipThisFolder);
+  static bool CheckTypeFile(const CString& folder, bool skipThisFolder);
   // Deletes the state thumbnails of a navigation bar (base path = folder + title cut after
   // "navbar") and marks their type-file entries removed; false when the list could not be
   // rewritten.

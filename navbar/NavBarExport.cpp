@@ -1,6 +1,7 @@
 #include "navbar/NavBarExport.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -186,6 +187,64 @@ std::uint64_t ExportButtonImages(CNavBar& bar, const CString& folder, const CStr
 
 
 
+namespace {
+
+bool TakePrefix(CString& text, const char* prefix) {
+  const int length = static_cast<int>(std::strlen(prefix));
+  if (text.GetLength() < length || text.Left(length).CompareNoCase(prefix) != 0) return false;
+  text = text.Mid(length);
+  return true;
+}
+
+}  // namespace
+
+bool IsNavBarImageName(const CString& fileName, const CString& baseName) {
+  if (baseName.IsEmpty() || fileName.GetLength() <= baseName.GetLength() ||
+      fileName.Left(baseName.GetLength()).CompareNoCase(baseName) != 0)
+    return false;
+  CString rest = fileName.Mid(baseName.GetLength());
+  const int dot = rest.ReverseFind('.');
+  if (dot < 0) return false;
+  CString extension = rest.Mid(dot + 1);
+  extension.MakeLower();
+  CString stem = rest.Left(dot);
+  const bool image = extension == "gif" || extension == "jpg" || extension == "png";
+  for (const char* arrow : {"_l", "_l2", "_r", "_r2"})
+    if (stem.CompareNoCase(arrow) == 0) return extension == "gif";
+  for (const char* cap : {"_left", "_right", "_top", "_bottom"})
+    if (stem.CompareNoCase(cap) == 0) return image;
+  if (!image || !TakePrefix(stem, "_b")) return false;
+  int digits = 0;
+  while (digits < stem.GetLength() && stem[digits] >= '0' && stem[digits] <= '9') ++digits;
+  if (digits == 0 || stem[0] == '0') return false;
+  stem = stem.Mid(digits);
+  for (int state = 0; state < 4; ++state)
+    if (stem.CompareNoCase(GetStateSuffix(state)) == 0) return true;
+  return false;
+}
+
+std::vector<CString> StaleNavBarImages(const CString& folder, const CString& baseName, const std::vector<CString>& keep) {
+  std::vector<CString> stale;
+  if (baseName.IsEmpty()) return stale;
+  const CString within = CFileUtils::WithBackslash(folder);
+  FileSystem::Finder finder;
+  CString name;
+  FileSystem::Status status;
+  for (bool more = finder.First(within + baseName + "_*", name, status); more; more = finder.Next(name, status)) {
+    if (status.folder || !IsNavBarImageName(name, baseName)) continue;
+    const CString path = within + name;
+    bool kept = false;
+    for (CString file : keep) {
+      file.Replace('/', '\\');  // (some writers name their files with slashes)
+      kept = kept || file.CompareNoCase(path) == 0;
+    }
+    if (!kept) stale.push_back(path);
+  }
+  // In name order, whatever order the folder lists them in.
+  std::sort(stale.begin(), stale.end(), [](const CString& a, const CString& b) { return a.CompareNoCase(b) < 0; });
+  return stale;
+}
+
 std::uint64_t ExportNavBar(CNavBar& bar, CString& scriptPath, const CString& pagePath, const CTime* modifiedTime,
                            bool noLinks) {
   CString baseName = CFileUtils::RemoveExtension(CFileUtils::GetFileName(scriptPath));
@@ -216,6 +275,11 @@ std::uint64_t ExportNavBar(CNavBar& bar, CString& scriptPath, const CString& pag
   // in place: its script alone would show nothing, and the user hears that the graphics failed.
   std::vector<CString> images;
   const bool imagesWritten = WriteButtonImages(bar, folder, baseName, images) && !images.empty();
+  // The images of an earlier bar of this name that this one no longer has (a cap, a state, a
+  // button, a menu arrow) go with the same commit: the save's list of the files it replaces
+  // names them.
+  if (imagesWritten)
+    for (const CString& file : StaleNavBarImages(folder, baseName, batch.Targets())) batch.AddRemoval(file);
   const std::uint64_t total = imagesWritten ? PlaceImages(batch, images, modifiedTime) : 0;
   if (total == 0) report(kMsgImagesFailed, baseName);
   return total;

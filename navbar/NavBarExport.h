@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "framework/core/CString.h"
 
@@ -30,3 +31,9 @@ bool ExportItemImage(CNavBarItem* item, const CString& path, Bitmap32* backgroun
                      const CTime* modifiedTime, COptions* options, std::uint64_t* size);
 // The state is enabled, and the Selected state only when its image differs from Over.
 bool ShouldExportState(CNavBar& bar, int state);
+// A file name that an export of a bar named baseName makes: a button's image in a state
+// ("<base>_b3_over.gif"), an end cap's ("<base>_left.png") or a menu arrow ("<base>_r2.gif").
+bool IsNavBarImageName(const CString& fileName, const CString& baseName);
+// The files of folder that an earlier export of a bar named baseName made and that are not
+// among keep: a save of the bar that writes keep leaves them stale, and removes them.
+std::vector<CString> StaleNavBarImages(const CString& folder, const CString& baseName, const std::vector<CString>& keep);

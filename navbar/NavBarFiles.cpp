@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "util/AppUtilServices.h"
 #include "util/FileSystem.h"
@@ -126,8 +127,13 @@ int CNavBar::Save(const CString& path, const CTime* fileTime, bool makeThumbnail
   FileSystem::ClearLastWriteFailure();
   FileSystem::ReplacementBatch batch;
   CString failed;
+  std::vector<CString> written;
   const auto write = [&](COptions& record, const CString& file) {
-    if (failed.IsEmpty() && !SaveStateFile(record, html, file, nullptr)) failed = file;
+    if (!failed.IsEmpty()) return;
+    if (SaveStateFile(record, html, file, nullptr))
+      written.push_back(file);
+    else
+      failed = file;
   };
   for (int state = 0; state < CNavBarItem::kStateCount; ++state) {
     const CString statePath = base + kStateSuffixes[state] + kStyleExtension;
@@ -159,9 +165,27 @@ int CNavBar::Save(const CString& path, const CTime* fileTime, bool makeThumbnail
           delete image;
           image = shrunk;
         }
-        if (!services.SaveThumbnail(base + kThumbnailSuffix, *image)) failed = base + kThumbnailSuffix;
+        if (services.SaveThumbnail(base + kThumbnailSuffix, *image))
+          written.push_back(base + kThumbnailSuffix);
+        else
+          failed = base + kThumbnailSuffix;
         delete image;
       }
+    }
+  }
+
+  // The files of an earlier bar at this base that this one no longer has (a cap removed, a
+  // state turned off, numbered state files) go in the same commit: left behind, they would come
+  // back when the bar is read again. The thumbnail goes only where this save makes thumbnails.
+  if (failed.IsEmpty()) {
+    std::vector<CString> stale;
+    for (const char* suffix : kSuffixes) stale.push_back(base + suffix + kStyleExtension);
+    for (const char* marker : kMarkers) stale.push_back(base + marker + kStyleExtension);
+    if (makeThumbnail) stale.push_back(base + kThumbnailSuffix);
+    for (const CString& file : stale) {
+      bool kept = false;
+      for (const CString& done : written) kept = kept || done.CompareNoCase(file) == 0;
+      if (!kept && FileExists(file)) batch.AddRemoval(file);
     }
   }
 
@@ -175,15 +199,6 @@ int CNavBar::Save(const CString& path, const CTime* fileTime, bool makeThumbnail
   }
   if (fileTime)
     for (const CString& file : batch.Targets()) CFileUtils::SetModifiedTime(file, *fileTime);
-  // A working copy holds this bar alone: the state and cap files it no longer has go.
-  if (workingCopy) {
-    for (const char* suffix : kSuffixes) {
-      const CString file = base + suffix + kStyleExtension;
-      bool written = false;
-      for (const CString& target : batch.Targets()) written = written || target.CompareNoCase(file) == 0;
-      if (!written && FileExists(file)) DocumentFiles::RemoveFile(file);
-    }
-  }
   return 1;
 }
 

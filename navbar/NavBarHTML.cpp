@@ -24,6 +24,7 @@ constexpr unsigned kMsgSnippetFailed = 32953;
 constexpr unsigned kMsgPageNotCreated = 32954;
 constexpr unsigned kMsgPageNotChanged = 32955;
 constexpr unsigned kMsgPageIsUnicode = 32957;
+constexpr unsigned kMsgPageHasNoBody = 32959;
 
 // The preview counter: -1 until the first browser preview.
 int g_previewCounter = -1;
@@ -193,6 +194,123 @@ bool WriteNewNavBarPage(const CString& pagePath, const CString& snippet) {
   return FileSystem::WriteWholeFile(pagePath, text.GetString(), static_cast<std::size_t>(text.GetLength()));
 }
 
+namespace {
+
+bool IsNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == ':' ||
+         c == '_';
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsNoCase(const char* text, std::size_t length, const char* word) {
+  std::size_t i = 0;
+  for (; i < length && word[i]; ++i)
+    if (LowerAscii(text[i]) != LowerAscii(word[i])) return false;
+  return i == length && !word[i];
+}
+
+// The first place at or after from where text holds needle (ASCII, any letter case); size when
+// none.
+std::size_t FindFrom(const char* text, std::size_t size, std::size_t from, const char* needle) {
+  const std::size_t length = std::strlen(needle);
+  for (std::size_t i = from; i + length <= size; ++i)
+    if (EqualsNoCase(text + i, length, needle)) return i;
+  return size;
+}
+
+// The end of the tag whose name ends at i: past its '>', with quoted attribute values skipped
+// (a '>' inside one does not end the tag); npos when the tag never ends.
+std::size_t SkipAttributes(const char* page, std::size_t size, std::size_t i) {
+  while (i < size) {
+    const char c = page[i];
+    if (c == '>') return i + 1;
+    if (c == '=') {
+      ++i;
+      while (i < size && IsSpace(page[i])) ++i;
+      if (i < size && (page[i] == '"' || page[i] == '\'')) {
+        const char quote = page[i];
+        ++i;
+        while (i < size && page[i] != quote) ++i;
+        if (i < size) ++i;
+      }
+      continue;
+    }
+    ++i;
+  }
+  return std::string::npos;
+}
+
+// The first place at or after from where page holds text (any letter case), passing over
+// comments; npos when there is none.
+std::size_t FindOutsideComments(const char* page, std::size_t size, std::size_t from, const char* text) {
+  const std::size_t length = std::strlen(text);
+  for (std::size_t i = from; i + length <= size; ++i) {
+    if (i + 4 <= size && page[i] == '<' && page[i + 1] == '!' && page[i + 2] == '-' && page[i + 3] == '-') {
+      const std::size_t end = FindFrom(page, size, i + 4, "-->");
+      if (end >= size) return std::string::npos;
+      i = end + 2;
+      continue;
+    }
+    if (EqualsNoCase(page + i, length, text)) return i;
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
+std::size_t FindBodyContentStart(const char* page, std::size_t size) {
+  std::size_t i = 0;
+  while (i < size) {
+    if (page[i] != '<') {
+      ++i;
+      continue;
+    }
+    if (i + 3 < size && page[i + 1] == '!' && page[i + 2] == '-' && page[i + 3] == '-') {
+      const std::size_t end = FindFrom(page, size, i + 4, "-->");
+      if (end >= size) return std::string::npos;
+      i = end + 3;
+      continue;
+    }
+    if (i + 1 < size && (page[i + 1] == '!' || page[i + 1] == '?' || page[i + 1] == '/')) {
+      // A declaration, a processing instruction or an end tag: nothing inside counts.
+      std::size_t end = i + 2;
+      while (end < size && page[end] != '>') ++end;
+      if (end >= size) return std::string::npos;
+      i = end + 1;
+      continue;
+    }
+    std::size_t nameEnd = i + 1;
+    while (nameEnd < size && IsNameChar(page[nameEnd])) ++nameEnd;
+    const char* name = page + i + 1;
+    const std::size_t nameLength = nameEnd - (i + 1);
+    if (nameLength == 0 || !((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'))) {
+      ++i;  // a lone '<' in the text
+      continue;
+    }
+    const std::size_t tagEnd = SkipAttributes(page, size, nameEnd);
+    if (tagEnd == std::string::npos) return std::string::npos;
+    if (EqualsNoCase(name, nameLength, "body")) return tagEnd;
+    // The text of these elements is not markup: a "<body" in a script string or a style
+    // comment is no tag.
+    static const char* const kRawText[] = {"script", "style", "textarea", "title", "xmp", "noscript"};
+    i = tagEnd;
+    for (const char* raw : kRawText) {
+      if (!EqualsNoCase(name, nameLength, raw)) continue;
+      const std::string close = std::string("</") + raw;
+      std::size_t end = FindFrom(page, size, tagEnd, close.c_str());
+      while (end < size && end + close.size() < size && IsNameChar(page[end + close.size()]))
+        end = FindFrom(page, size, end + 1, close.c_str());
+      if (end >= size) return std::string::npos;
+      i = end;
+      break;
+    }
+  }
+  return std::string::npos;
+}
+
 bool InsertSnippetIntoPage(const CString& pagePath, const CString& snippet, InsertResult* why) {
   InsertResult dummy;
   InsertResult& result = why ? *why : dummy;
@@ -206,35 +324,28 @@ bool InsertSnippetIntoPage(const CString& pagePath, const CString& snippet, Inse
     return false;
   }
 
-  CString insert = snippet;
-  result = InsertResult::kInserted;
-  if (FindNoCase(CString(snippet).MakeLower(), page.c_str()) >= 0) return true;
-  if (snippet.Left(static_cast<int>(std::strlen(kRuntimeTag))) == kRuntimeTag) {
-    const CString rest = snippet.Mid(static_cast<int>(std::strlen(kRuntimeTag)));
-    const int restAt = FindNoCase(CString(rest).MakeLower(), page.c_str());
-    if (!rest.IsEmpty() && restAt >= 0) {
-      const int runtimeAt = FindNoCase(CString(kRuntimeTag).MakeLower(), page.c_str());
-      if (runtimeAt >= 0 && runtimeAt < restAt) return true;
-      insert = kRuntimeTag;
-    }
-  }
-
-  std::size_t at = std::string::npos;
-  const int body = FindNoCase("<body", page.c_str());
-  if (body >= 0) {
-    const std::size_t close = page.find('>', static_cast<std::size_t>(body));
-    if (close == std::string::npos) {
-      result = InsertResult::kNoPlace;
-      return false;
-    }
-    at = close + 1;
-  } else {
-    const int end = FindNoCase("</html>", page.c_str());
-    if (end > 0) at = static_cast<std::size_t>(end);
-  }
+  const std::size_t at = FindBodyContentStart(page.data(), page.size());
   if (at == std::string::npos) {
     result = InsertResult::kNoPlace;
     return false;
+  }
+
+  // What the page already loads: only a tag in its body counts, not one in a comment (the
+  // browser runs neither).
+  const auto loaded = [&page, at](const CString& tag) {
+    return FindOutsideComments(page.data(), page.size(), at, tag.GetString());
+  };
+  CString insert = snippet;
+  result = InsertResult::kInserted;
+  if (loaded(snippet) != std::string::npos) return true;
+  if (snippet.Left(static_cast<int>(std::strlen(kRuntimeTag))) == kRuntimeTag) {
+    const CString rest = snippet.Mid(static_cast<int>(std::strlen(kRuntimeTag)));
+    const std::size_t restAt = rest.IsEmpty() ? std::string::npos : loaded(rest);
+    if (restAt != std::string::npos) {
+      const std::size_t runtimeAt = loaded(kRuntimeTag);
+      if (runtimeAt != std::string::npos && runtimeAt < restAt) return true;
+      insert = kRuntimeTag;
+    }
   }
 
   // The page keeps its own line ends; the snippet takes the page's first one (CR LF when none).
@@ -269,7 +380,10 @@ bool WriteNavBarIntoPage(CNavBar& bar, const CString& pagePath, const CString& s
   }
   InsertResult why;
   if (InsertSnippetIntoPage(pagePath, snippet, &why)) return true;
-  app.InformWarningWithPath(why == InsertResult::kUnicode ? kMsgPageIsUnicode : kMsgPageNotChanged, pagePath);
+  const unsigned message = why == InsertResult::kUnicode   ? kMsgPageIsUnicode
+                           : why == InsertResult::kNoPlace ? kMsgPageHasNoBody
+                                                           : kMsgPageNotChanged;
+  app.InformWarningWithPath(message, pagePath);
   return false;
 }
 

@@ -3,6 +3,7 @@
 // into existing pages.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "framework/core/CString.h"
@@ -43,8 +44,13 @@ CString NavBarBackgroundCopyPath(const CString& pageFolder);
 bool WriteNewNavBarPage(const CString& pagePath, const CString& snippet);
 // Why an insertion failed.
 enum class InsertResult { kInserted, kNoPlace, kUnreadable, kUnicode, kUnwritable };
-// Puts the snippet into an existing page just after its body tag (or before "</html>"); every
-// other byte of the page stays as it was. True also when the page already holds the snippet.
+// Where the content of the page's body begins: just past its real <body ...> start tag, with
+// comments, declarations, the text of scripts, styles and titles, and quoted attribute values
+// passed over; std::string::npos when the page has no such tag.
+std::size_t FindBodyContentStart(const char* page, std::size_t size);
+// Puts the snippet into an existing page just after its body tag (kNoPlace for a page without
+// one); every other byte of the page stays as it was. True also when the page already holds
+// the snippet.
 bool InsertSnippetIntoPage(const CString& pagePath, const CString& snippet, InsertResult* why = nullptr);
 // Chooses the browser preview's script (name: in, the graphic's name; out, the script path)
 // and page paths in this program's own folder below the temporary folder "QBW", numbered so

@@ -160,7 +160,8 @@ std::vector<CString> CNavBarSaveModel::CollectOutputFiles(CNavBar& bar, const CS
   std::vector<CString> files = CheckedPages();
   const CString graphics = GetGraphicFolder(bar, folder);
   const CString base = ScriptBaseName(bar);
-  if (!files.empty()) files.push_back(CNavBar::ResolveLink(graphics, base + ".js"));
+  // The script is written by every save, with or without a page (an editor's save has none).
+  files.push_back(CNavBar::ResolveLink(graphics, base + ".js"));
   for (int state = 0; state < 4; ++state) {
     if (!ShouldExportState(bar, state)) continue;
     for (int i = 0; i < bar.GetButtonCount(); ++i) files.push_back(JoinPath(graphics, GetButtonImageName(base, state, i)));
@@ -189,6 +190,8 @@ std::vector<CString> CNavBarSaveModel::CollectOutputFiles(CNavBar& bar, const CS
     if (bar.HasMenus()) add(JoinPath(pageFolder, "quormenu.js"));
     if (!CFileUtils::FileExists(path)) add(NavBarBackgroundCopyPath(pageFolder));
   }
+  // The images of an earlier bar of this name that this one no longer has: the save removes them.
+  for (const CString& stale : StaleNavBarImages(graphics, base, files)) add(stale);
   return files;
 }
 

@@ -1,7 +1,7 @@
 #include "app/services/AppCommandLineInfo.h"
 
 #include "app/services/AppServices.h"
-#include "app/services/ColourNames.h"
+#include "app/services/CommandLineValues.h"
 #include "app/services/Errors.h"
 #include "app/Resource.h"
 #include "util/AppUtilServices.h"
@@ -16,34 +16,6 @@
 namespace {
 CAppCommandLineInfo::StyleFileFinder g_styleFileFinder = FindStyleFileFor;
 CAppCommandLineInfo::ImageSizeReader g_imageSizeReader = nullptr;
-
-// The text of one "key<d>text<d>" part of the thumbnail switch; false when the key is
-// missing, ends the value, or its closing delimiter is missing.
-bool ThumbnailPart(const CString& value, const CString& lower, const char* key, CString& text)
-{
-    const int at = lower.Find(key);
-    if (at < 0)
-        return false;
-    const int delimiterAt = at + (int)std::strlen(key);
-    if (delimiterAt >= value.GetLength())
-        return false;
-    const char delimiter = value[delimiterAt];
-    const int close = value.Find(delimiter, delimiterAt + 1);
-    if (close < 0)
-        return false;
-    text = value.Mid(delimiterAt + 1, close - delimiterAt - 1);
-    return true;
-}
-
-bool IsHexColour(const CString& text)
-{
-    if (text.GetLength() != 6)
-        return false;
-    for (int i = 0; i < 6; ++i)
-        if (!std::isxdigit((unsigned char)text[i]))
-            return false;
-    return true;
-}
 
 bool EndsWith(const CString& text, const char* suffix)
 {
@@ -116,32 +88,21 @@ void CAppCommandLineInfo::ParseParam(const char* param, BOOL isSwitch, BOOL isLa
 
 void CAppCommandLineInfo::ParseBackground(const CString& value)
 {
-    CString digits = value;
-    if (digits.Find('#') >= 0)
-        digits.Remove('#');
-    else if (digits.CompareNoCase("nocolor") == 0)
-        return;
-    else if (!IsHexColour(digits))
-        digits = LookupColourName(digits);  // a colour name; bare hex digits stand as they are
-    const unsigned long rgb = std::strtoul(digits, nullptr, 16);
-    const unsigned red = (rgb >> 16) & 0xFF, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
-    m_backgroundColour = red + green * 256 + blue * 65536;
-    m_backgroundGiven = 1;
+    if (CommandLineValues::ParseBackground(value, m_backgroundColour))
+        m_backgroundGiven = 1;
 }
 
 void CAppCommandLineInfo::ParseThumbnail(const CString& value)
 {
     m_thumbnail = 1;
     m_graphicType = 12;
-    CString lower = value;
-    lower.MakeLower();
-    CString text;
-    if (ThumbnailPart(value, lower, "title=", text))
-        m_title = UnescapeHtml(text);
-    if (ThumbnailPart(value, lower, "width=", text))
-        m_width = std::atoi(text);
-    if (ThumbnailPart(value, lower, "height=", text))
-        m_height = std::atoi(text);
+    const CommandLineValues::Thumbnail thumbnail = CommandLineValues::ParseThumbnail(value);
+    if (thumbnail.hasTitle)
+        m_title = thumbnail.title;
+    if (thumbnail.hasWidth)
+        m_width = thumbnail.width;
+    if (thumbnail.hasHeight)
+        m_height = thumbnail.height;
 }
 
 void CAppCommandLineInfo::FitThumbnailToImage()

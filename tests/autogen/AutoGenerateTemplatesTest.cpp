@@ -23,6 +23,7 @@
 #include "document/RenderRequest.h"
 #include "framework/win/Wnd.h"
 #include "document/TemplateCOM.h"
+#include "tests/WriterLeftovers.h"
 #include "gallery/AutoGenerateTemplates.h"
 #include "raster/Tessro.h"
 #include "bitmap/TessroContextConversion.h"
@@ -349,7 +350,7 @@ TEST_F(AutoGenerateTemplatesTest, FailedListRewritesLeaveAWholeListAndAreAnswere
     FileSystem::SetWriteLimitForTesting(-1);
     ::SetFileAttributesA(list.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(faulty, ReadFile(list)) << label;
-    EXPECT_FALSE(Exists(list + ".~tmp")) << label;
+    EXPECT_EQ("", test_support::WriterLeftoversIn(folder.c_str())) << label;
     const std::string backup = ReadFile(folder + "qtwtypesOLD.twt");
     EXPECT_TRUE(backup.empty() || backup == faulty) << label;
 

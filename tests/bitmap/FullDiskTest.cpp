@@ -1,12 +1,14 @@
-// A real full disk, not the test seam: the writers must see it on the platform's own file
-// system (under Wine too, where a short write may come back without an error code), report it
-// as a full disk with the file's name, and leave neither an empty file nor a temporary behind.
+// A full disk: the writers must see it, report it as a full disk with the file's name, and
+// leave neither an empty file nor a temporary behind.
 //
-// It runs only when BW_FULL_DISK_FOLDER names a folder on a small file system of its own that
-// the test may fill, e.g. as root:
+// The disk is a real one where BW_FULL_DISK_FOLDER names a folder on a small file system of its
+// own that the test may fill to its last byte (on the platform's own file system, under Wine
+// too, where a short write may come back without an error code); `make test` mounts a 1 MB
+// tmpfs for it where it may (as root). Elsewhere the test fills the write-limit seam instead.
+// By hand, as root:
 //   mount -t tmpfs -o size=1m tmpfs /tmp/full
-//   ln -s /tmp/full $WINEPREFIX/dosdevices/f:
-//   BW_FULL_DISK_FOLDER='F:\' tools/wine win64 build/win64/tests/bitmap/bitmap_tests.exe --gtest_filter='FullDisk*'
+//   ln -s /tmp/full $WINEPREFIX/dosdevices/r:
+//   BW_FULL_DISK_FOLDER='R:\' tools/wine win64 build/win64/tests/bitmap/bitmap_tests.exe --gtest_filter='FullDisk*'
 #include "bitmap/SaveGif.h"
 #include "tests/bitmap/GifDecoder.h"
 #include "tests/bitmap/TestSupport.h"
@@ -64,14 +66,54 @@ int Temporaries(const std::string& folder) {
   return count;
 }
 
+// Empties a scratch folder of the test's own (a run that failed may have left files in it).
+void ClearFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  FileSystem::Finder finder;
+  CString name;
+  FileSystem::Status status;
+  for (bool more = finder.First(Join(folder, "*").c_str(), name, status); more; more = finder.Next(name, status))
+    if (!status.folder) names.push_back(Join(folder, name));
+  finder.Close();
+  for (const std::string& path : names) FileSystem::RemoveFile(path.c_str());
+}
+
 struct FullDisk : ::testing::Test {
   FakeServices services;
   FakeRecord record;
   std::string folder;
+  bool realDisk = false;
+  std::string filler;
+  // The disk fills up to its last byte, or the seam lets no byte through.
+  void Fill() {
+    if (realDisk)
+      filler = FillUp(folder);
+    else
+      FileSystem::SetWriteLimitForTesting(0);
+  }
+  void Free() {
+    if (realDisk)
+      std::remove(filler.c_str());
+    FileSystem::SetWriteLimitForTesting(-1);
+  }
+  void TearDown() override {
+    FileSystem::SetWriteLimitForTesting(-1);
+    if (!realDisk && !folder.empty()) {
+      ClearFolder(folder);
+      FileSystem::RemoveFolder(folder.c_str());
+    }
+  }
   void SetUp() override {
     const char* named = std::getenv("BW_FULL_DISK_FOLDER");
-    if (!named || !*named) GTEST_SKIP() << "BW_FULL_DISK_FOLDER names no small file system to fill";
-    folder = named;
+    realDisk = named && *named;
+    if (realDisk) {
+      folder = named;
+      std::remove(Join(folder, "filler.bin").c_str());  // left by a run that stopped half-way
+    } else {
+      folder = "bw_bitmap_test_full_disk";
+      FileSystem::CreateFolder(folder.c_str());
+      ClearFolder(folder);
+    }
     services.record = &record;
     record.pixelWidth = 120;
     record.pixelHeight = 40;
@@ -87,7 +129,7 @@ TEST_F(FullDisk, AnImageOrATextThatDoesNotFitLeavesTheOldFileAndSaysTheDiskIsFul
   const std::string fresh = Join(folder, "fresh_b2.gif");
   ASSERT_TRUE(FileSystem::WriteWholeFile(picture.c_str(), "old", 3));
   ASSERT_TRUE(FileSystem::WriteWholeFile(page.c_str(), "old page", 8));
-  const std::string filler = FillUp(folder);
+  Fill();
 
   struct Case {
     const char* name;
@@ -114,7 +156,7 @@ TEST_F(FullDisk, AnImageOrATextThatDoesNotFitLeavesTheOldFileAndSaysTheDiskIsFul
       EXPECT_EQ(nullptr, std::fopen(c.path.c_str(), "rb")) << c.name << ": no empty file is left";
     EXPECT_EQ(0, Temporaries(folder)) << c.name;
   }
-  std::remove(filler.c_str());
+  Free();
   // With room again the same writes succeed.
   EXPECT_EQ(1, SaveGif(picture.c_str(), nullptr));
   EXPECT_GT(FileSize(picture), 3u);

@@ -48,11 +48,26 @@ TEST(SaveEndToEnd, NavigationBarIntoProjectAndPage)
     e2e::ProgramProcess& program = session.Program();
     HWND window = session.Window();
 
+    // An earlier bar of this name, a column of nine buttons, left a Clicked image, a ninth button
+    // and top and bottom caps that this bar (a row) has not.
+    const char* const earlier[] = {"main_b1_clk.gif", "main_b9.gif", "main_top.gif", "main_bottom.gif"};
+    for (const char* stale : earlier)
+        std::ofstream(site + stale, std::ios::binary) << "GIF89a earlier";
+    std::ofstream(site + "mainly.gif", std::ios::binary) << "GIF89a another picture";
+
     bool asked = false;
-    e2e::SaveBarIntoSite(program, window, "Main", &asked);
+    std::string listed;
+    e2e::SaveBarIntoSite(program, window, "Main", &asked, &listed);
     if (HasFatalFailure())
         return;
     EXPECT_TRUE(asked) << "no question before news.html was updated";
+    // The question names what the save replaces or removes; the earlier bar's images are gone.
+    for (const char* stale : earlier) {
+        EXPECT_NE(std::string::npos, listed.find(stale)) << stale << " not in: " << listed;
+        EXPECT_FALSE(Exists(site + stale)) << stale;
+    }
+    EXPECT_EQ(std::string::npos, listed.find("mainly.gif")) << listed;
+    EXPECT_TRUE(Exists(site + "mainly.gif"));
 
     // The site: the script, the buttons' images, the page with the script and still its text.
     for (const char* name : {"main.js", "main_b1.gif", "main_b2_over.gif", "Main.html"})

@@ -106,8 +106,10 @@ inline bool FindGalleryItem(HANDLE process, HWND window, HWND dialog, HWND galle
     return false;
 }
 
-// askedFirst: set when the program asked before it overwrote news.html.
-inline void SaveBarIntoSite(ProgramProcess& program, HWND window, const std::string& name, bool* askedFirst)
+// askedFirst: set when the program asked before it overwrote news.html; overwriteList, when
+// given, receives the files that question listed.
+inline void SaveBarIntoSite(ProgramProcess& program, HWND window, const std::string& name, bool* askedFirst,
+                            std::string* overwriteList = nullptr)
 {
     constexpr int kSaveGraphic = 1029;  // the output panel's Save Graphic button
     constexpr int kBrowserPreview = 1383;
@@ -180,6 +182,8 @@ inline void SaveBarIntoSite(ProgramProcess& program, HWND window, const std::str
                 return false;
             if (GetDlgItem(w, IDC_OVERWRITE_LIST_FILES)) {
                 asked = true;
+                if (overwriteList)
+                    *overwriteList = ItemText(w, IDC_OVERWRITE_LIST_FILES);
                 Click(w, IDC_OVERWRITE_OVERWRITE);
             } else if (GetDlgItem(w, IDC_SAVE_INFO_DONT_SHOW)) {
                 notice = w;

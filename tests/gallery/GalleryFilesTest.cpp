@@ -8,6 +8,7 @@
 #include "gallery/GalleryTypeFile.h"
 #include "gallery/ProjectFolders.h"
 #include "tests/util/TestSupport.h"
+#include "tests/WriterLeftovers.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -99,7 +100,7 @@ TEST(GalleryTypeFileTest, AFailedRewriteKeepsTheWholeOldListAndSaysSo)
             const int label = static_cast<int>(fault) * 2 + rename;
             EXPECT_EQ(result, TypeFileRemoval::kFailed) << label;
             EXPECT_EQ(folder.Read("QTWTypes.twt"), typeFile) << label;
-            EXPECT_FALSE(CFileUtils::FileExists(folder / "QTWTypes.twt.~tmp")) << label;
+            EXPECT_EQ("", test_support::WriterLeftoversIn(folder.Path())) << label;
             EXPECT_FALSE(CFileUtils::FileExists(folder / "QTWTypesNEW.twt")) << label;
             FileSystem::ClearAttributes(path);
         }

@@ -10,6 +10,7 @@
 #include "app/shell/WinManagerBase.h"
 #include "app/startup/widgets.h"
 #include "document/Options.h"
+#include "tests/WriterLeftovers.h"
 #include "tests/app/MainDialogFixture.h"
 #include "util/FileUtils.h"
 #include "util/Registry.h"
@@ -173,7 +174,7 @@ TEST_F(ProjectsPage, ApplyChangesReSavesTheMembersTheQuestionAllows)
                 EXPECT_EQ(ReadBytes(Path(names[i], ".qgt")), thumbnail[i]) << what;
             }
             // Nothing is left half-written beside the member.
-            EXPECT_FALSE(CFileUtils::FileExists((Path(names[i], ".gif") + ".~new").c_str())) << what;
+            EXPECT_EQ("", test_support::WriterLeftoversOf(Path(names[i], ".gif").c_str())) << what;
         }
         top->HandleCommand("type-projects");
     }

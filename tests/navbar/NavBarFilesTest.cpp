@@ -6,6 +6,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "util/FileSystem.h"
 #include "navbar/NavBarBitmap32.h"
 #include "tests/navbar/FakeNavBarServices.h"
 
@@ -292,10 +293,8 @@ TEST_F(NavBarFiles, WorkingCopiesAndFailedWrites) {
   EXPECT_TRUE(services.Exists("tmp\\~ast7_off.qtw"));
   EXPECT_EQ(CString("W"), bar.GetHTMLName());
 
-  // "ast7" elsewhere is an ordinary name.
-  services.WriteFile("past7_clicked.qtw", "kept");
+  // "ast7" elsewhere is an ordinary name (the bar takes it).
   ASSERT_EQ(1, bar.Save(services.Path("past7.qtw"), nullptr, false, false));
-  EXPECT_TRUE(services.Exists("past7_clicked.qtw"));
   EXPECT_EQ(CString("past7"), bar.GetHTMLName());
 
   // A state file that cannot be written fails the save, and none of the others is written.
@@ -305,6 +304,45 @@ TEST_F(NavBarFiles, WorkingCopiesAndFailedWrites) {
   EXPECT_EQ(0, bar.Save(services.Path("blocked.qtw"), nullptr, false, false, &failed));
   EXPECT_FALSE(services.Exists("blocked_off.qtw"));
   EXPECT_EQ(services.Path("blocked_on.qtw"), failed);
+}
+
+// A bar saved over an earlier one of its name: the earlier bar's caps, the states this one has
+// turned off and numbered state files go with the same commit, so that reading the bar back
+// gives this bar alone; a failed save keeps every file of the earlier bar.
+TEST_F(NavBarFiles, AResaveRemovesWhatTheEarlierBarHadAndThisOneHasNot) {
+  const char* const earlier[] = {"re\\nav_over.qtw", "re\\nav_clicked.qtw", "re\\nav_left.qtw",
+                                 "re\\nav_right.qtw", "re\\nav#1.qtw"};
+  WriteStyle("N_off.qtw", 0x10);
+  ASSERT_EQ(1, LoadSet("N", kRow | kOff));
+  ASSERT_FALSE(bar.HasCaps());
+  services.MakeFolder("re");
+  WriteStyle("re\\nav_off.qtw", 0x99);
+  for (const char* name : {"re\\nav_over.qtw", "re\\nav_clicked.qtw", "re\\nav_left.qtw", "re\\nav_right.qtw"})
+    WriteStyle(name, 0x60);
+  services.WriteFile("re\\nav#1.qtw", "numbered");
+  services.WriteFile("re\\nav_off.qgt", "old thumbnail");
+  services.WriteFile("re\\navy_left.qtw", "another bar's");
+
+  // A failed save changes nothing.
+  FileSystem::SetFailingTargetForTesting(services.Path("re\\nav_off.qtw"), 0, true);
+  EXPECT_EQ(0, bar.Save(services.Path("re\\nav.qtw"), nullptr, false, true));
+  FileSystem::SetFailingTargetForTesting("");
+  for (const char* name : earlier) EXPECT_TRUE(services.Exists(name)) << name;
+  EXPECT_TRUE(services.Exists("re\\nav_off.qgt"));
+
+  ASSERT_EQ(1, bar.Save(services.Path("re\\nav.qtw"), nullptr, true, true));
+  EXPECT_TRUE(services.Exists("re\\nav_off.qtw"));
+  for (const char* name : earlier) EXPECT_FALSE(services.Exists(name)) << name;
+  // The thumbnail this save makes is not taken for a stale file.
+  EXPECT_EQ(services.Path("re\\nav_off.qgt"), services.thumbnailPath);
+  EXPECT_TRUE(services.Exists("re\\nav_off.qgt"));
+  EXPECT_TRUE(services.Exists("re\\navy_left.qtw"));
+
+  // Read back: no caps, and the Off style of this bar.
+  ASSERT_TRUE(services.graphic.LoadStyleFile(services.Path("re\\nav_off.qtw"), kChangeAll, -1, kLoadUserWork));
+  EXPECT_FALSE(bar.HasCaps());
+  EXPECT_EQ(0x10u, Face(0));
+  EXPECT_EQ(0x10u, Face(1));
 }
 
 TEST_F(NavBarFiles, SingleGraphicBecomesABar) {

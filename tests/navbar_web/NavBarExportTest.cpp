@@ -140,18 +140,20 @@ TEST_F(NavBarExport, NoImageToWriteFailsWithoutPlacingTheScript) {
   EXPECT_EQ((std::map<std::string, std::string>{{"kept.js", "earlier"}}), left);
 }
 
-// A real full disk, as a user met it on a 1 MB file system: the export used to leave 0-byte
-// button images and an empty cap and named no image. It runs when BW_FULL_DISK_FOLDER names a
-// folder on a small file system of its own that the test may fill (see
-// tests/bitmap/FullDiskTest.cpp for one way to make one under Wine).
+// A full disk, as a user met it on a 1 MB file system: the export used to leave 0-byte button
+// images and an empty cap and named no image. The disk is the small file system of its own that
+// BW_FULL_DISK_FOLDER names where the test run could make one (see tests/bitmap/FullDiskTest.cpp),
+// else the write-limit seam's.
 TEST_F(NavBarExport, AFullDiskKeepsTheOldImagesAndSaysSo) {
-  const char* named = std::getenv("BW_FULL_DISK_FOLDER");
-  if (!named || !*named) GTEST_SKIP() << "BW_FULL_DISK_FOLDER names no small file system to fill";
 #ifndef _WIN32
   GTEST_SKIP();  // the image writers take program paths as they are: only Windows reads them
 #endif
-  CString folder(named);
+  const char* named = std::getenv("BW_FULL_DISK_FOLDER");
+  const bool realDisk = named && *named;
+  CString folder = realDisk ? CString(named) : services.Path("full");
+  if (!realDisk) services.MakeFolder("full");
   if (folder.Right(1) != "\\") folder += "\\";
+  FileSystem::RemoveFile(folder + "filler.bin");  // left by a run that stopped half-way
   bar.SetStateEnabled(0, 1);
   bar.SetStateEnabled(1, 1);
   CString script = folder + "bar.js";
@@ -159,9 +161,11 @@ TEST_F(NavBarExport, AFullDiskKeepsTheOldImagesAndSaysSo) {
   const std::map<std::string, std::string> before = Contents(folder);
   ASSERT_GE(before.size(), 7u);  // the script and two images of each of the three buttons
 
-  // The disk fills up to its last byte.
+  // The disk fills up to its last byte (or the seam lets no byte through).
   const CString filler = folder + "filler.bin";
-  if (std::FILE* f = FileSystem::OpenStream(filler, "wb")) {
+  if (!realDisk) {
+    FileSystem::SetWriteLimitForTesting(0);
+  } else if (std::FILE* f = FileSystem::OpenStream(filler, "wb")) {
     std::setvbuf(f, nullptr, _IONBF, 0);
     const std::vector<char> block(65536, 'x');
     for (std::size_t size = block.size(); size > 0; size /= 2)
@@ -173,6 +177,7 @@ TEST_F(NavBarExport, AFullDiskKeepsTheOldImagesAndSaysSo) {
   services.warnings.clear();
   script = folder + "bar.js";
   EXPECT_EQ(0u, ExportNavBar(bar, script, folder + "page.html", nullptr, false));
+  FileSystem::SetWriteLimitForTesting(-1);
   EXPECT_EQ(before, Contents(folder));
   ASSERT_EQ(1u, services.warnings.size());
   EXPECT_EQ(FileSystem::kMsgDiskFull, services.warnings[0].first);

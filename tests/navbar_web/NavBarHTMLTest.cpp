@@ -10,6 +10,7 @@
 #include "document/DocumentFiles.h"
 #include "navbar/NavBarHTML.h"
 #include "tests/navbar/FakeNavBarServices.h"
+#include "tests/WriterLeftovers.h"
 
 namespace {
 
@@ -139,13 +140,19 @@ TEST_F(NavBarHTML, InsertionChangesNothingButTheInsertion) {
       {"<html>\r\n\r\n<BODY BGCOLOR=white>\r\n<p>x</p>\r\n\r\n</body></html>\r\n", true,
        "<html>\r\n\r\n<BODY BGCOLOR=white><script barwright src=\"nav.js\"></script>\r\n\r\n<p>x</p>\r\n\r\n"
        "</body></html>\r\n"},
-      {"<html><p>a</p>\n\n</html>\n", true,
-       "<html><p>a</p>\n\n<script barwright src=\"nav.js\"></script>\n</html>\n"},
+      // No body start tag: nowhere the bar would show.
+      {"<html><p>a</p>\n\n</html>\n", false, "<html><p>a</p>\n\n</html>\n"},
       {"<p>no place</p>", false, "<p>no place</p>"},
       {"<html><body", false, "<html><body"},
       {"</html>", false, "</html>"},
       {"<body><SCRIPT BARWRIGHT SRC=\"NAV.JS\"></SCRIPT></body>", true,
        "<body><SCRIPT BARWRIGHT SRC=\"NAV.JS\"></SCRIPT></body>"},
+      // A copy in a comment or before the body loads nothing: the bar goes in after the body tag.
+      {"<!-- <script barwright src=\"nav.js\"></script> --><body>\n</body>", true,
+       "<!-- <script barwright src=\"nav.js\"></script> --><body><script barwright src=\"nav.js\"></script>\n\n"
+       "</body>"},
+      {"<body><!--<script barwright src=\"nav.js\"></script>--></body>", true,
+       "<body><script barwright src=\"nav.js\"></script>\r\n<!--<script barwright src=\"nav.js\"></script>--></body>"},
   };
   for (const auto& c : cases) {
     services.WriteFile("page.htm", c.page);
@@ -158,6 +165,62 @@ TEST_F(NavBarHTML, InsertionChangesNothingButTheInsertion) {
   const std::string once = Read("page.htm");
   ASSERT_TRUE(InsertSnippetIntoPage(services.Path("page.htm"), snippet));
   EXPECT_EQ(once, Read("page.htm"));
+}
+
+// Only the page's real body start tag counts: "<body" in a comment, a script or style, a title,
+// an attribute value or as part of a longer name is passed over; a page with none is refused.
+TEST(BodyContentStart, OnlyTheRealBodyTag) {
+  const struct {
+    const char* page;
+    const char* before;  // the text the snippet goes after; null: no place
+  } cases[] = {
+      {"<html><body>x", "<html><body>"},
+      {"<HTML><BODY onload=\"a()\" class=x>x", "<HTML><BODY onload=\"a()\" class=x>"},
+      {"<body\nclass='a'\n>x", "<body\nclass='a'\n>"},
+      {"<body title=\"a > b\" data-x='<p>'>x", "<body title=\"a > b\" data-x='<p>'>"},
+      {"<!-- <body> --><body>x", "<!-- <body> --><body>"},
+      {"<!DOCTYPE html><head><script>var s = \"<body>\";</script></head><body>x",
+       "<!DOCTYPE html><head><script>var s = \"<body>\";</script></head><body>"},
+      {"<script>if (a</scripts) b = '</sc' + '<body>';</script><body>x",
+       "<script>if (a</scripts) b = '</sc' + '<body>';</script><body>"},
+      {"<style>/* <body> */ p { }</STYLE><body>x", "<style>/* <body> */ p { }</STYLE><body>"},
+      {"<title>My <body> page</title><body>x", "<title>My <body> page</title><body>"},
+      {"<meta content=\"<body>\"><body>x", "<meta content=\"<body>\"><body>"},
+      {"<bodyguard><body>x", "<bodyguard><body>"},
+      {"<p>1 < 2 <body>x", "<p>1 < 2 <body>"},
+      {"</body><body>x", "</body><body>"},
+      {"<body/>x", "<body/>"},
+      {"", nullptr},
+      {"<p>no body</p></html>", nullptr},
+      {"<!-- <body> ", nullptr},
+      {"<script>document.write('<body>')", nullptr},
+      {"<body class=\"never closed>", nullptr},
+      {"<bodyx>x", nullptr},
+      {"<!-- <body> -- >", nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string page = c.page;
+    const std::size_t at = FindBodyContentStart(page.data(), page.size());
+    if (!c.before) {
+      EXPECT_EQ(std::string::npos, at) << c.page;
+    } else {
+      ASSERT_NE(std::string::npos, at) << c.page;
+      EXPECT_EQ(c.before, page.substr(0, at)) << c.page;
+    }
+  }
+}
+
+// A page without a body is refused with its own message, naming the page, and stays as it was.
+TEST_F(NavBarHTML, APageWithoutABodyIsRefusedClearly) {
+  CNavBar& bar = services.bar;
+  bar.CreateDefaultButtons();
+  const char page[] = "<html><!-- <body> --><script>var b = '<body>';</script></html>";
+  services.WriteFile("frames.htm", page);
+  EXPECT_FALSE(WriteNavBarIntoPage(bar, services.Path("frames.htm"), services.Path("nav.js")));
+  EXPECT_EQ(page, Read("frames.htm"));
+  ASSERT_EQ(1u, services.warnings.size());
+  EXPECT_EQ(32959u, services.warnings[0].first);
+  EXPECT_EQ(std::string(services.Path("frames.htm").GetString()), services.warnings[0].second);
 }
 
 TEST_F(NavBarHTML, MenuSnippetAddsOnlyAMissingRuntime) {
@@ -191,7 +254,7 @@ TEST_F(NavBarHTML, FailedInsertKeepsThePageWhole) {
   FileSystem::SetWriteLimitForTesting(-1);
   EXPECT_EQ(InsertResult::kUnwritable, why);
   EXPECT_EQ(page, Read("page.htm"));
-  EXPECT_FALSE(services.Exists("page.htm.~tmp"));
+  EXPECT_EQ("", test_support::WriterLeftoversOf(services.Path("page.htm")));
   // With room again the insert succeeds.
   EXPECT_TRUE(InsertSnippetIntoPage(services.Path("page.htm"), "<script barwright src=\"nav.js\"></script>", &why));
   EXPECT_NE(std::string::npos, Read("page.htm").find("nav.js"));

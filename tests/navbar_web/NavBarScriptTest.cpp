@@ -10,6 +10,7 @@
 #include "document/DocumentFiles.h"
 #include "navbar/NavBarScript.h"
 #include "tests/navbar/FakeNavBarServices.h"
+#include "tests/WriterLeftovers.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ TEST_F(NavBarScript, FailedWritesKeepThePreviousScript) {
 
   std::remove(std::string(DocumentFiles::NativePath(services.Path("SysResources\\navstub2.js"))).c_str());
   EXPECT_EQ(previous, Write(false, false));
-  EXPECT_FALSE(services.Exists("js\\nav.js.~tmp"));
+  EXPECT_EQ("", test_support::WriterLeftoversOf(services.Path("js\\nav.js")));
 }
 
 TEST_F(NavBarScript, UncreatableScriptFails) {

@@ -243,6 +243,9 @@ TEST(SaveNavBarDialog, SavesIntoProjectAndPages) {
   fixture.MakeFolder("Projects");
   fixture.WriteFile("Site\\news.html",
                     "<html>\r\n<head><title>News</title></head>\r\n<body>\r\n<p>News of the day</p>\r\n</body>\r\n</html>\r\n");
+  // An earlier bar of this name had end caps and a Clicked state; a picture of another name stays.
+  for (const char* earlier : {"Site\\main_left.gif", "Site\\main_right.gif", "Site\\main_b1_clk.gif", "Site\\mainly.gif"})
+    fixture.WriteFile(earlier, "GIF89a earlier");
   fixture.graphic.SetExportType(0);
   CNavBar& bar = fixture.bar;
   bar.CreateDefaultButtons();
@@ -306,7 +309,12 @@ TEST(SaveNavBarDialog, SavesIntoProjectAndPages) {
       DialogAnswerer answerer({{IDC_OVERWRITE_LIST_FILES, IDC_OVERWRITE_OVERWRITE}, {IDC_SAVE_INFO_DONT_SHOW, IDOK}});
       dialog.OnSave();
       ASSERT_EQ(2u, DialogAnswerer::Seen().size());
-      EXPECT_EQ("news.html\r\n", DialogAnswerer::Seen()[0][2]);
+      // The existing files the save replaces or removes, the earlier bar's caps and state too.
+      EXPECT_EQ("news.html
+main_b1_clk.gif
+main_left.gif
+main_right.gif
+", DialogAnswerer::Seen()[0][2]);
       // A bar's save exports no one file: the notice names only the project.
       EXPECT_EQ("", DialogAnswerer::Seen()[1][4]);
       EXPECT_EQ("hidden", DialogAnswerer::Seen()[1][5]);
@@ -319,6 +327,9 @@ TEST(SaveNavBarDialog, SavesIntoProjectAndPages) {
                            "Site\\about.html", "Projects\\Menus (Project)\\Main_off.qtw",
                            "Projects\\Menus (Project)\\QTWTypes.twt"})
     EXPECT_TRUE(fixture.Exists(name)) << name;
+  for (const char* earlier : {"Site\\main_left.gif", "Site\\main_right.gif", "Site\\main_b1_clk.gif"})
+    EXPECT_FALSE(fixture.Exists(earlier)) << earlier;
+  EXPECT_TRUE(fixture.Exists("Site\\mainly.gif"));
   const std::string news = ReadFile(fixture.Path("Site\\news.html"));
   EXPECT_NE(std::string::npos, news.find("main.js"));
   EXPECT_NE(std::string::npos, news.find("<p>News of the day</p>"));

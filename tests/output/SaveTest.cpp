@@ -28,6 +28,7 @@
 #include "raster/Tessro.h"
 #include "tests/navbar/FakeNavBarServices.h"
 #include "tests/output/SaveFixtures.h"
+#include "tests/WriterLeftovers.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ TEST_F(ProjectFixture, FailedTypeFileWritesKeepThePreviousList) {
     FileSystem::SetWriteLimitForTesting(-1);
     EXPECT_EQ(before, ReadFile(Path("Proj\\QTWTypes.twt"))) << limit;
   }
-  EXPECT_FALSE(services.Exists("Proj\\QTWTypes.twt.~tmp"));
+  EXPECT_EQ("", test_support::WriterLeftoversIn(Path("Proj")));
   EXPECT_EQ(TypeFileUpdate::kSizeReplaced, UpdateProjectTypeFile(folder, "home", 0x2000021, 300));
 }
 
@@ -416,10 +417,11 @@ TEST_F(NavBarSave, PagesFromTheLinksAndTheFilesASaveWrites) {
   EXPECT_FALSE(model.RemoveUserPage(0));
   EXPECT_TRUE(model.RemoveUserPage(3));
 
-  // Unchecking every page leaves the images only.
+  // Unchecking every page leaves the script and the images.
   for (NavBarPageEntry& entry : model.Entries()) entry.flags[kPageChecked] = 0;
   files = model.CollectOutputFiles(bar, Path("Site"));
-  EXPECT_EQ(0, files[0].Find(Path("Site\\main_b1.")));
+  EXPECT_STREQ(Path("Site\\main.js").GetString(), files[0].GetString());
+  EXPECT_EQ(0, files[1].Find(Path("Site\\main_b1.")));
 
   // Started by an HTML editor: no page at all.
   model.BuildPageList(bar, Path("Site"), true);
@@ -614,6 +616,65 @@ TEST_F(NavBarSave, TheOverwriteListNamesTheFilesBesideThePages) {
   services.WriteFile("Site\\about.html", "<html><body></body></html>");
   services.WriteFile("Site\\news.html", "<html><body></body></html>");
   EXPECT_FALSE(listed("Site\\Background.gif"));
+}
+
+// The names an export of a bar gives its images, and no other: a save removes the files of an
+// earlier bar of its name by these names alone.
+TEST(NavBarImageNames, OnlyTheNamesAnExportGives) {
+  const struct {
+    const char* file;
+    bool bars;
+  } cases[] = {
+      {"main_b1.gif", true},       {"MAIN_B12_OVER.PNG", true}, {"main_b3_clk.jpg", true},
+      {"main_b2_on.gif", true},    {"main_left.gif", true},     {"main_bottom.png", true},
+      {"main_l.gif", true},        {"main_r2.gif", true},       {"main.js", false},
+      {"main.html", false},        {"main_b0.gif", false},      {"main_b.gif", false},
+      {"main_b1_off.gif", false},  {"main_b1x.gif", false},     {"main_b1.gif.bak", false},
+      {"main_b1.txt", false},      {"main_l.png", false},       {"mainly_b1.gif", false},
+      {"main_b1_b1.gif", false},   {"other_b1.gif", false},     {"main_left", false},
+      {"main", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.bars, IsNavBarImageName(c.file, "main")) << c.file;
+  EXPECT_FALSE(IsNavBarImageName("_b1.gif", ""));
+}
+
+// The overwrite question lists every file the save replaces or removes: the bar's script with
+// no page ticked and in an editor's save too, and the images of an earlier bar of this name that
+// this one no longer has, which the save then removes with the rest, leaving other files alone.
+TEST_F(NavBarSave, TheOverwriteListNamesTheScriptAndTheEarlierBarsImages) {
+  CNavBarSaveModel model;
+  const auto listed = [&model, this](const char* name) {
+    const CString path = Path(name);
+    for (const CString& file : model.CollectOutputFiles(bar, Path("Site")))
+      if (file.CompareNoCase(path) == 0) return true;
+    return false;
+  };
+  model.BuildPageList(bar, Path("Site"), false);
+  for (NavBarPageEntry& entry : model.Entries()) entry.flags[kPageChecked] = 0;
+  EXPECT_TRUE(listed("Site\\main.js"));
+  model.BuildPageList(bar, Path("Site"), true);
+  EXPECT_TRUE(listed("Site\\main.js"));
+
+  model.BuildPageList(bar, Path("Site"), false);
+  const char* const earlier[] = {"Site\\main_left.gif", "Site\\main_right.gif", "Site\\main_b9_clk.png",
+                                 "Site\\main_r2.gif"};
+  const char* const others[] = {"Site\\mainly_b1.gif", "Site\\main_b1x.gif", "Site\\main_photo.jpg"};
+  for (const char* name : earlier) services.WriteFile(name, "GIF89a earlier");
+  for (const char* name : others) services.WriteFile(name, "GIF89a other");
+  for (const char* name : earlier) EXPECT_TRUE(listed(name)) << name;
+  for (const char* name : others) EXPECT_FALSE(listed(name)) << name;
+#ifdef _WIN32
+  // (The image writers take program paths as they are: only Windows reads the backslashes.)
+  RecordingSteps steps;
+  ASSERT_TRUE(SaveWithPages(steps));
+  for (const char* name : earlier) EXPECT_FALSE(services.Exists(name)) << name;
+  for (const char* name : others) EXPECT_TRUE(services.Exists(name)) << name;
+  EXPECT_TRUE(services.Exists("Site\\main_b1.gif"));
+  // Saved again: every file of this bar is replaced, none of them taken for a stale one.
+  const std::vector<CString> written = model.CollectOutputFiles(bar, Path("Site"));
+  ASSERT_TRUE(SaveWithPages(steps));
+  for (const CString& file : written) EXPECT_TRUE(CFileUtils::FileExists(file)) << file.GetString();
+#endif
 }
 
 }  // namespace
