@@ -310,11 +310,7 @@ TEST(SaveNavBarDialog, SavesIntoProjectAndPages) {
       dialog.OnSave();
       ASSERT_EQ(2u, DialogAnswerer::Seen().size());
       // The existing files the save replaces or removes, the earlier bar's caps and state too.
-      EXPECT_EQ("news.html
-main_b1_clk.gif
-main_left.gif
-main_right.gif
-", DialogAnswerer::Seen()[0][2]);
+      EXPECT_EQ("news.html\r\nmain_b1_clk.gif\r\nmain_left.gif\r\nmain_right.gif\r\n", DialogAnswerer::Seen()[0][2]);
       // A bar's save exports no one file: the notice names only the project.
       EXPECT_EQ("", DialogAnswerer::Seen()[1][4]);
       EXPECT_EQ("hidden", DialogAnswerer::Seen()[1][5]);
