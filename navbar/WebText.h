@@ -17,9 +17,9 @@ CString EscapeScriptRegex(const CString& text);
 // URL cannot carry as it stands (blanks, '#', '%', '?', quotes, bytes above 0x7E) is
 // percent-encoded, as a browser reads it back to the same file.
 CString PathToURL(const CString& path);
-// For an HTML attribute value in double quotes: '"' becomes "&#34;".
+// For an HTML attribute value in double quotes: '&' becomes "&amp;", then '"' "&#34;".
 CString EscapeHTMLAttribute(const CString& text);
-// For HTML text: '"' becomes "&#34;", '<' "&lt;", '>' "&gt;", in that order.
+// For HTML text: '&' becomes "&amp;", '"' "&#34;", '<' "&lt;", '>' "&gt;", in that order.
 CString EscapeMenuText(const CString& text);
 // A link as the page in pageFolder (with a trailing backslash) reaches it: a scheme-less
 // host-like name gets "http://", an absolute path becomes relative to pageFolder (or a file
