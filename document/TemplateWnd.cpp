@@ -356,13 +356,12 @@ void CTemplateWnd::LayoutFor(int contentWidth, int contentHeight) {
     m_surface.FreeBuffer();
     return;
   }
-  // A bar is edited as a whole: one wider or taller than the window is shown shrunk instead of
-  // losing its ends. The surface grows to the size at which the bar fits, keeping the
-  // window's proportions, and painting scales it back down.
+  // A graphic is edited as a whole: a bar, photo or heading wider or taller than the window is
+  // shown shrunk instead of losing its ends (a photo would show a slice of its middle). The
+  // surface grows to the size at which the graphic fits, keeping the window's proportions,
+  // and painting scales it back down.
   m_viewZoom = 1.0;
-  COperationsManager* manager = GetOperationsServices().GetOperationsManager();
-  if (manager && manager->IsNavBarMode() && contentWidth > 0 && contentHeight > 0 &&
-      (contentWidth > width || contentHeight > height)) {
+  if (contentWidth > 0 && contentHeight > 0 && (contentWidth > width || contentHeight > height)) {
     m_viewZoom = std::min(static_cast<double>(width) / contentWidth, static_cast<double>(height) / contentHeight);
     width = static_cast<int>(std::ceil(width / m_viewZoom));
     height = static_cast<int>(std::ceil(height / m_viewZoom));

@@ -75,9 +75,9 @@ class CTemplateWnd : public CWnd {
   std::uint32_t* RenderToBitmap(int* width, int* height);
   void Layout();
   RECT GetDesignRect() const { return m_designRect; }
-  // A navigation bar larger than the window is drawn shrunk so that it is seen whole: the
-  // surface then holds more pixels than the window and is scaled by this factor (at most 1)
-  // when painted. Every other graphic is shown at 1.
+  // A graphic larger than the window (a long bar, a large photo) is drawn shrunk so that it is
+  // seen whole: the surface then holds more pixels than the window and is scaled by this
+  // factor (at most 1) when painted. A graphic that fits is shown at 1.
   double GetViewZoom() const { return m_viewZoom; }
   // The client area as the surface's coordinates see it: the window's own while nothing is
   // shrunk, else as large as the window would have to be to show the surface unscaled.

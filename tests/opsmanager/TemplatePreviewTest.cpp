@@ -496,16 +496,28 @@ TEST_F(NavBarPreviewTest, ScreenPointsBecomeDesignPoints) {
 }
 
 // A bar wider than the window is shown whole, shrunk, instead of losing its ends; the pointer
-// still reaches the button under it. A graphic outside navigation-bar mode keeps its size.
+// still reaches the button under it. Any other graphic too large for the window (a photo taller
+// than it) is shown whole as well, not as a slice of its middle; one that fits keeps its size.
 TEST_F(NavBarPreviewTest, BarWiderThanTheWindowIsShownWholeShrunk) {
   ::ShowWindow(parentWindow, SW_SHOWNOACTIVATE);
   ::ShowWindow(Preview()->GetSafeHwnd(), SW_SHOWNOACTIVATE);
-  services.record.SetBaseSize(400, 20, 1.0);
   manager->SetNavBarMode(0);
+  services.record.SetBaseSize(40, 20, 1.0);
   ASSERT_EQ(1, RenderPreview(0, 0));
   EXPECT_DOUBLE_EQ(1.0, Preview()->GetViewZoom());
   std::vector<DWORD> pixels = PaintToMemory(202, 82);
   EXPECT_EQ(0xFF0000u, pixels[33 * 202 + 101]);  // 1:1, 20 rows high: rows 31..50
+  EXPECT_NE(0xFF0000u, pixels[29 * 202 + 101]);
+  services.record.SetBaseSize(100, 160, 1.0);  // twice the window's height
+  ASSERT_EQ(1, RenderPreview(0, 0));
+  EXPECT_DOUBLE_EQ(0.5, Preview()->GetViewZoom());
+  pixels = PaintToMemory(202, 82);
+  // Top and bottom rows of the picture are inside the window, 50 wide around its middle.
+  for (int y : {1, 2, 40, 79, 80}) EXPECT_EQ(0xFF0000u, pixels[y * 202 + 101]) << y;
+  EXPECT_NE(0xFF0000u, pixels[40 * 202 + 70]);
+  EXPECT_FALSE(BadgeShown(pixels));  // the state badge belongs to bars
+
+  services.record.SetBaseSize(400, 20, 1.0);
 
   manager->SetNavBarMode(1);
   ASSERT_EQ(1, RenderPreview(0, 0));
