@@ -560,6 +560,7 @@ void CTemplateWnd::PaintPreview(HDC dc) {
                           DIB_RGB_COLORS);
     }
   }
+  if (ShowsBackdropNote()) DrawBackdropNote(dc, surface);
   // The frame: dark at the top and left, light at the bottom and right.
   auto line = [dc](int left, int top, int right, int bottom, COLORREF colour) {
     HBRUSH brush = ::CreateSolidBrush(colour);
@@ -573,6 +574,33 @@ void CTemplateWnd::PaintPreview(HDC dc) {
   line(w - 1, 0, w, h, kFrameBottomRight);
   line(0, h - 1, w, h, kFrameBottomRight);
   if (own) ::ReleaseDC(m_hWnd, own);
+}
+
+// A bar's background picture is drawn behind it here as a page the program makes shows it;
+// a page of the user's own keeps its own background, so the preview says so instead of
+// promising the picture to every page.
+bool CTemplateWnd::ShowsBackdropNote() const {
+  COptions* record = GetOperationsServices().GetOptions();
+  COperationsManager* manager = GetOperationsServices().GetOperationsManager();
+  return record && manager && manager->IsNavBarMode() && record->GetGraphicType() != kGraphicPicture &&
+         record->GetUserBitmapPixels() && record->GetUserBitmapWidth() > 0;
+}
+
+void CTemplateWnd::DrawBackdropNote(HDC dc, const RECT& surface) {
+  HGDIOBJ oldFont = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+  RECT text = {0, 0, 0, 0};
+  ::DrawTextA(dc, kBackdropNote, -1, &text, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+  const int width = text.right - text.left + 8, height = text.bottom - text.top + 4;
+  RECT box = {surface.right - width - 2, surface.top + 2, surface.right - 2, surface.top + 2 + height};
+  if (box.left < surface.left) box.left = surface.left;
+  ::FillRect(dc, &box, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+  ::FrameRect(dc, &box, static_cast<HBRUSH>(::GetStockObject(GRAY_BRUSH)));
+  const int oldMode = ::SetBkMode(dc, TRANSPARENT);
+  const COLORREF oldColour = ::SetTextColor(dc, RGB(0x40, 0x40, 0x40));
+  ::DrawTextA(dc, kBackdropNote, -1, &box, DT_SINGLELINE | DT_NOPREFIX | DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS);
+  ::SetTextColor(dc, oldColour);
+  ::SetBkMode(dc, oldMode);
+  ::SelectObject(dc, oldFont);
 }
 
 void CTemplateWnd::StartStateTimer(int show) {

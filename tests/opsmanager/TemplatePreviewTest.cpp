@@ -479,6 +479,36 @@ TEST_F(NavBarPreviewTest, BadgeSitsInTheBottomLeftCornerOnlyInNavigationBarMode)
   EXPECT_EQ(0xFF0000u, pixels[41 * 202 + 101]);  // and so does the design
 }
 
+// A bar's background picture is shown behind it with a note that only pages the program makes
+// get it; without a picture, or for a graphic that is not a bar, there is no note.
+TEST_F(NavBarPreviewTest, BackgroundPictureIsMarkedAsTheBackdropOfNewPages) {
+  // The note's frame: grey pixels in the top-right corner, above the design.
+  const auto noteShown = [](const std::vector<DWORD>& pixels) {
+    int grey = 0;
+    for (int y = 1; y < 20; ++y)
+      for (int x = 100; x < 201; ++x) grey += pixels[y * 202 + x] == 0x808080u;
+    return grey > 20;
+  };
+  std::vector<DWORD> tile(4 * 4 + kBitmap32SpareWords, 0x000000FFu);  // a blue picture
+  const struct {
+    bool picture;
+    int navBarMode;
+    bool note;
+  } cases[] = {{false, 1, false}, {true, 1, true}, {true, 0, false}};
+  for (const auto& c : cases) {
+    services.record.SetUserBitmap(c.picture ? 4 : 0, c.picture ? 4 : 0, c.picture ? tile.data() : nullptr);
+    manager->SetNavBarMode(c.navBarMode);
+    ASSERT_EQ(1, RenderPreview(0, 0));
+    const std::vector<DWORD> pixels = PaintToMemory(202, 82);
+    EXPECT_EQ(c.note, noteShown(pixels)) << c.picture << c.navBarMode;
+    EXPECT_EQ(c.note, Preview()->ShowsBackdropNote()) << c.picture << c.navBarMode;
+    EXPECT_EQ(0xFF0000u, pixels[41 * 202 + 101]);  // the design stays in view
+    if (c.picture) {
+      EXPECT_EQ(0x0000FFu, pixels[70 * 202 + 190]);  // on its background
+    }
+  }
+}
+
 // The pointer over the preview reaches the bar in the design's coordinates from its top-left
 // corner; outside the picture inside the frame it has left.
 TEST_F(NavBarPreviewTest, ScreenPointsBecomeDesignPoints) {
