@@ -7,6 +7,14 @@
 namespace {
 
 HHOOK g_hook = nullptr;
+HHOOK g_pasteHook = nullptr;
+HHOOK g_beforePasteHook = nullptr;
+// The field a paste is going into, as it was just before.
+struct FieldBeforePaste {
+    HWND field = nullptr;
+    std::wstring text;
+    DWORD start = 0, end = 0;
+} g_beforePaste;
 HWND g_note = nullptr;
 std::wstring g_refusal;
 TOOLINFOW g_tool = {};
@@ -107,6 +115,54 @@ LRESULT CALLBACK GetMessageHook(int code, WPARAM removal, LPARAM data)
     return ::CallNextHookEx(g_hook, code, removal, data);
 }
 
+bool IsEditField(HWND window)
+{
+    wchar_t name[16] = L"";
+    ::GetClassNameW(window, name, 16);
+    return lstrcmpiW(name, L"Edit") == 0;
+}
+
+std::wstring WideTextOf(HWND field)
+{
+    const int length = ::GetWindowTextLengthW(field);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    text.resize(static_cast<size_t>(::GetWindowTextW(field, &text[0], length + 1)));
+    return text;
+}
+
+// A paste that did not come from the keyboard (the field's own menu, a program's WM_PASTE) is
+// seen around the message: the field's text is kept before it, read wide after it, and put
+// back when the paste brought characters the code page cannot hold.
+LRESULT CALLBACK BeforeMessageHook(int code, WPARAM sent, LPARAM data)
+{
+    const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(data);
+    if (code == HC_ACTION && call && call->message == WM_PASTE && IsEditField(call->hwnd)) {
+        g_beforePaste.field = call->hwnd;
+        g_beforePaste.text = WideTextOf(call->hwnd);
+        ::SendMessageW(call->hwnd, EM_GETSEL, (WPARAM)&g_beforePaste.start, (LPARAM)&g_beforePaste.end);
+    }
+    return ::CallNextHookEx(g_beforePasteHook, code, sent, data);
+}
+
+LRESULT CALLBACK AfterMessageHook(int code, WPARAM sent, LPARAM data)
+{
+    const CWPRETSTRUCT* call = reinterpret_cast<const CWPRETSTRUCT*>(data);
+    if (code == HC_ACTION && call && call->message == WM_PASTE && call->hwnd == g_beforePaste.field) {
+        const std::wstring text = WideTextOf(call->hwnd);
+        if (!IsTextInCodePage(text.c_str(), static_cast<int>(text.size()))) {
+            std::wstring missing;
+            for (wchar_t ch : text)
+                if (!IsCharInCodePage(ch) && missing.find(ch) == std::wstring::npos && missing.size() < 8)
+                    missing += ch;
+            ::SetWindowTextW(call->hwnd, g_beforePaste.text.c_str());
+            ::SendMessageW(call->hwnd, EM_SETSEL, g_beforePaste.start, g_beforePaste.end);
+            ShowNote(call->hwnd, missing);
+        }
+        g_beforePaste.field = nullptr;
+    }
+    return ::CallNextHookEx(g_pasteHook, code, sent, data);
+}
+
 }  // namespace
 
 bool IsTextInCodePage(const wchar_t* text, int length)
@@ -132,14 +188,23 @@ bool InstallTextInputGuard()
 {
     if (!g_hook)
         g_hook = ::SetWindowsHookExW(WH_GETMESSAGE, GetMessageHook, nullptr, ::GetCurrentThreadId());
-    return g_hook != nullptr;
+    if (!g_beforePasteHook)
+        g_beforePasteHook = ::SetWindowsHookExW(WH_CALLWNDPROC, BeforeMessageHook, nullptr, ::GetCurrentThreadId());
+    if (!g_pasteHook)
+        g_pasteHook = ::SetWindowsHookExW(WH_CALLWNDPROCRET, AfterMessageHook, nullptr, ::GetCurrentThreadId());
+    return g_hook != nullptr && g_beforePasteHook != nullptr && g_pasteHook != nullptr;
 }
 
 void RemoveTextInputGuard()
 {
     if (g_hook)
         ::UnhookWindowsHookEx(g_hook);
-    g_hook = nullptr;
+    if (g_pasteHook)
+        ::UnhookWindowsHookEx(g_pasteHook);
+    if (g_beforePasteHook)
+        ::UnhookWindowsHookEx(g_beforePasteHook);
+    g_hook = g_pasteHook = g_beforePasteHook = nullptr;
+    g_beforePaste = FieldBeforePaste();
     ::KillTimer(nullptr, kNoteTimer);
     if (g_note)
         ::DestroyWindow(g_note);

@@ -109,6 +109,16 @@ TEST_F(TextInputGuard, PastingTextTheCodePageLacksIsRefused)
     ::PostMessageW(field, WM_CHAR, 0x16, 1);
     Pump();
     EXPECT_EQ("M\xFCnchen", TextOf(field));
+
+    // A paste from the field's own menu arrives as WM_PASTE: undone, the text as it was.
+    ASSERT_TRUE(PutOnClipboard(field, L" \x041C\x0438\x0440"));
+    ::SendMessageW(field, EM_SETSEL, 8, 8);
+    ::SendMessageW(field, WM_PASTE, 0, 0);
+    EXPECT_EQ("M\xFCnchen", TextOf(field));
+    EXPECT_NE(std::wstring::npos, std::wstring(GetTextInputRefusal()).find(L"\x041C\x0438\x0440"));
+    ASSERT_TRUE(PutOnClipboard(field, L" \x20AC"));
+    ::SendMessageW(field, WM_PASTE, 0, 0);
+    EXPECT_EQ("M\xFCnchen \x80", TextOf(field));
 }
 
 TEST(TextInCodePage, ExactCharactersOnly)
