@@ -356,13 +356,12 @@ void CTemplateWnd::LayoutFor(int contentWidth, int contentHeight) {
     m_surface.FreeBuffer();
     return;
   }
-  // A bar is edited as a whole: one wider or taller than the window is shown shrunk instead of
-  // losing its ends. The surface grows to the size at which the bar fits, keeping the
-  // window's proportions, and painting scales it back down.
+  // A graphic is edited as a whole: a bar, photo or heading wider or taller than the window is
+  // shown shrunk instead of losing its ends (a photo would show a slice of its middle). The
+  // surface grows to the size at which the graphic fits, keeping the window's proportions,
+  // and painting scales it back down.
   m_viewZoom = 1.0;
-  COperationsManager* manager = GetOperationsServices().GetOperationsManager();
-  if (manager && manager->IsNavBarMode() && contentWidth > 0 && contentHeight > 0 &&
-      (contentWidth > width || contentHeight > height)) {
+  if (contentWidth > 0 && contentHeight > 0 && (contentWidth > width || contentHeight > height)) {
     m_viewZoom = std::min(static_cast<double>(width) / contentWidth, static_cast<double>(height) / contentHeight);
     width = static_cast<int>(std::ceil(width / m_viewZoom));
     height = static_cast<int>(std::ceil(height / m_viewZoom));
@@ -561,6 +560,7 @@ void CTemplateWnd::PaintPreview(HDC dc) {
                           DIB_RGB_COLORS);
     }
   }
+  if (ShowsBackdropNote()) DrawBackdropNote(dc, surface);
   // The frame: dark at the top and left, light at the bottom and right.
   auto line = [dc](int left, int top, int right, int bottom, COLORREF colour) {
     HBRUSH brush = ::CreateSolidBrush(colour);
@@ -574,6 +574,33 @@ void CTemplateWnd::PaintPreview(HDC dc) {
   line(w - 1, 0, w, h, kFrameBottomRight);
   line(0, h - 1, w, h, kFrameBottomRight);
   if (own) ::ReleaseDC(m_hWnd, own);
+}
+
+// A bar's background picture is drawn behind it here as a page the program makes shows it;
+// a page of the user's own keeps its own background, so the preview says so instead of
+// promising the picture to every page.
+bool CTemplateWnd::ShowsBackdropNote() const {
+  COptions* record = GetOperationsServices().GetOptions();
+  COperationsManager* manager = GetOperationsServices().GetOperationsManager();
+  return record && manager && manager->IsNavBarMode() && record->GetGraphicType() != kGraphicPicture &&
+         record->GetUserBitmapPixels() && record->GetUserBitmapWidth() > 0;
+}
+
+void CTemplateWnd::DrawBackdropNote(HDC dc, const RECT& surface) {
+  HGDIOBJ oldFont = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+  RECT text = {0, 0, 0, 0};
+  ::DrawTextA(dc, kBackdropNote, -1, &text, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+  const int width = text.right - text.left + 8, height = text.bottom - text.top + 4;
+  RECT box = {surface.right - width - 2, surface.top + 2, surface.right - 2, surface.top + 2 + height};
+  if (box.left < surface.left) box.left = surface.left;
+  ::FillRect(dc, &box, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+  ::FrameRect(dc, &box, static_cast<HBRUSH>(::GetStockObject(GRAY_BRUSH)));
+  const int oldMode = ::SetBkMode(dc, TRANSPARENT);
+  const COLORREF oldColour = ::SetTextColor(dc, RGB(0x40, 0x40, 0x40));
+  ::DrawTextA(dc, kBackdropNote, -1, &box, DT_SINGLELINE | DT_NOPREFIX | DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS);
+  ::SetTextColor(dc, oldColour);
+  ::SetBkMode(dc, oldMode);
+  ::SelectObject(dc, oldFont);
 }
 
 void CTemplateWnd::StartStateTimer(int show) {

@@ -75,10 +75,14 @@ class CTemplateWnd : public CWnd {
   std::uint32_t* RenderToBitmap(int* width, int* height);
   void Layout();
   RECT GetDesignRect() const { return m_designRect; }
-  // A navigation bar larger than the window is drawn shrunk so that it is seen whole: the
-  // surface then holds more pixels than the window and is scaled by this factor (at most 1)
-  // when painted. Every other graphic is shown at 1.
+  // A graphic larger than the window (a long bar, a large photo) is drawn shrunk so that it is
+  // seen whole: the surface then holds more pixels than the window and is scaled by this
+  // factor (at most 1) when painted. A graphic that fits is shown at 1.
   double GetViewZoom() const { return m_viewZoom; }
+  // Shown over a bar's preview while a background picture is set: the picture is the backdrop
+  // of the pages the program makes, not of the user's own pages.
+  static constexpr const char* kBackdropNote = "Background: new pages only";
+  bool ShowsBackdropNote() const;
   // The client area as the surface's coordinates see it: the window's own while nothing is
   // shrunk, else as large as the window would have to be to show the surface unscaled.
   RECT GetSurfaceClientRect() const;
@@ -113,6 +117,7 @@ class CTemplateWnd : public CWnd {
   void ReportOutOfMemory();
   // In navigation-bar mode, the badge of the state shown, on the surface.
   void DrawStateBadge();
+  void DrawBackdropNote(HDC dc, const RECT& surface);
 
   COperationsHandler* m_owner;
   std::vector<std::uint32_t> m_pixels;

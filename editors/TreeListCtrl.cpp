@@ -611,6 +611,36 @@ int CTreeListCtrl::ColumnFromPoint(int x)
     return found;
 }
 
+// A row may be lower than a line of the window's font, and an edit control that is too low for
+// its line cuts the line's top off: the dots of an "Ü" vanish and the cell reads "Uber". The
+// editor grows to a whole line and its border, centred on the row and kept inside the window.
+void CTreeListCtrl::FitEditorHeight(HFONT font, RECT& cell)
+{
+    HDC dc = ::GetDC(m_hWnd);
+    if (!dc)
+        return;
+    HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+    TEXTMETRICA metrics = {};
+    const BOOL measured = ::GetTextMetricsA(dc, &metrics);
+    if (old)
+        ::SelectObject(dc, old);
+    ::ReleaseDC(m_hWnd, dc);
+    if (!measured)
+        return;
+    const int needed = metrics.tmHeight + 2 * ::GetSystemMetrics(SM_CYBORDER) + 2;
+    const int height = cell.bottom - cell.top;
+    if (height >= needed)
+        return;
+    RECT client;
+    GetClientRect(&client);
+    cell.top -= (needed - height) / 2;
+    if (cell.top + needed > client.bottom)
+        cell.top = client.bottom - needed;
+    if (cell.top < 0)
+        cell.top = 0;
+    cell.bottom = cell.top + needed;
+}
+
 void CTreeListCtrl::BeginEdit(HTREEITEM row)
 {
     if (m_dragging)
@@ -694,6 +724,7 @@ void CTreeListCtrl::BeginEdit(HTREEITEM row)
         CTreeListEdit* edit = new (std::nothrow) CTreeListEdit(this, row, m_editColumn);
         if (!edit)
             return;
+        FitEditorHeight(font, cell);
         if (!edit->CreateEx(0, "EDIT", "", WS_CHILD | WS_BORDER | ES_AUTOHSCROLL, cell.left, cell.top,
                             cell.right - cell.left, cell.bottom - cell.top, m_hWnd,
                             (HMENU)(UINT_PTR)IDC_TREELIST_EDIT)) {
@@ -1287,7 +1318,9 @@ BOOL CTreeListCtrl::PreTranslateMessage(MSG* msg)
             EndEdit(false, false);
     }
     if (msg->message == WM_KEYDOWN) {
-        if (msg->wParam == VK_RETURN) {
+        // Enter and F2 open the selected row's first cell, as in any grid; F2 must not go on
+        // to the main window, where it is a page key.
+        if (msg->wParam == VK_RETURN || msg->wParam == VK_F2) {
             SetEditColumn(0);
             BeginEdit(nullptr);
             return TRUE;

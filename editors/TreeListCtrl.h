@@ -196,6 +196,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void FitEditorHeight(HFONT font, RECT& cell);
     void DrawCellText(HDC dc, const CString& text, RECT cell, int alignment);
     void BeginDrag(CPoint point);
     void Drop(CPoint point);

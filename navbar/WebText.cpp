@@ -151,14 +151,17 @@ CString PathToURL(const CString& path) {
   return url;
 }
 
+// '&' goes first: a text typed as "AT&amp;T" must show as typed, not as "AT&T".
 CString EscapeHTMLAttribute(const CString& text) {
   CString result = text;
+  result.Replace("&", "&amp;");
   result.Replace("\"", "&#34;");
   return result;
 }
 
 CString EscapeMenuText(const CString& text) {
   CString result = text;
+  result.Replace("&", "&amp;");
   result.Replace("\"", "&#34;");
   result.Replace("<", "&lt;");
   result.Replace(">", "&gt;");

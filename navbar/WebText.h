@@ -18,9 +18,9 @@ CString EscapeScriptRegex(const CString& text);
 // beyond ASCII, read in the program's code page, is percent-encoded as its UTF-8 bytes, which is
 // how a browser reads it back to the same file on a page of any charset.
 CString PathToURL(const CString& path);
-// For an HTML attribute value in double quotes: '"' becomes "&#34;".
+// For an HTML attribute value in double quotes: '&' becomes "&amp;", then '"' "&#34;".
 CString EscapeHTMLAttribute(const CString& text);
-// For HTML text: '"' becomes "&#34;", '<' "&lt;", '>' "&gt;", in that order.
+// For HTML text: '&' becomes "&amp;", '"' "&#34;", '<' "&lt;", '>' "&gt;", in that order.
 CString EscapeMenuText(const CString& text);
 // A link as the page in pageFolder (with a trailing backslash) reaches it: a scheme-less
 // host-like name gets "http://", an absolute path becomes relative to pageFolder (or a file

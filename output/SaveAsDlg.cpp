@@ -177,7 +177,17 @@ CString CSaveAsDlg::EditorBarImagePath() {
   CString folder = m_currentFolder;
   if (!bar->GetImageFolder().IsEmpty() && CFileUtils::FolderExists(bar->GetImageFolder()))
     folder = bar->GetImageFolder();
-  return CFileUtils::WithBackslash(folder) + m_name + "." + CFileUtils::ExtensionForGraphicType(record->GetExportType());
+  return CFileUtils::WithBackslash(folder) + NameToSave() + "." +
+         CFileUtils::ExtensionForGraphicType(record->GetExportType());
+}
+
+// The name a save takes: the command line's in style editing, the picture's own in image
+// editing, else the name field as it reads now (not as it read when the page was shown).
+CString CSaveAsDlg::NameToSave() {
+  const SaveCommandLine line = GetSaveServices().GetCommandLine();
+  if (line.IsStyleEditing()) return !line.fileBaseName.IsEmpty() ? line.fileBaseName : line.styleBaseName;
+  if (line.IsImageEditing() || !GetSafeHwnd()) return m_name;
+  return GetItemText(IDC_SAVE_NAME);
 }
 
 bool CSaveAsDlg::WriteExportFile(const CString& path, bool reuse, const CTime*) {
@@ -376,12 +386,7 @@ int CSaveAsDlg::OnDeactivatePanel() {
 }
 
 bool CSaveAsDlg::CheckName() {
-  const SaveCommandLine line = GetSaveServices().GetCommandLine();
-  if (line.IsStyleEditing()) {
-    m_name = !line.fileBaseName.IsEmpty() ? line.fileBaseName : line.styleBaseName;
-  } else if (!line.IsImageEditing()) {
-    m_name = GetItemText(IDC_SAVE_NAME);
-  }
+  m_name = NameToSave();
   const SaveNameProblem problem = CheckSaveName(m_name);
   if (problem != SaveNameProblem::kNone) {
     GetPanelServices().ShowWarning(SaveNameMessage(problem));

@@ -79,6 +79,7 @@ class CSaveAsDlg : public COptionsDlg, protected CProjectSaveSteps {
   // Started by an HTML editor that waits for the result: the picture of a bar the editor
   // shows, which the save writes over "<image folder>\<name>.<ext>"; empty otherwise.
   CString EditorBarImagePath();
+  CString NameToSave();
   // Where the gallery starts below the top row and the location line between them, in pixels.
   static constexpr int kGalleryTop = 60;
   static constexpr int kLocationLineGap = 4;

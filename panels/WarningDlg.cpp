@@ -1,5 +1,6 @@
 #include "panels/WarningDlg.h"
 
+#include "document/Options.h"
 #include "panels/PanelsResource.h"
 #include "util/Registry.h"
 
@@ -40,6 +41,14 @@ BOOL CWarningDlg::OnInitDialog()
     }
     SetDlgItemText(IDC_WARNING_TEXT, m_text);
     return TRUE;
+}
+
+bool CWarningDlg::ConfirmLeavingPhoto(const COptions* record, CWnd* parent)
+{
+    if (!record || record->GetGraphicType() != kGraphicEmpty || !record->IsModified())
+        return true;
+    CWarningDlg warning(nullptr, parent);
+    return warning.DoModal() == IDYES;
 }
 
 void CWarningDlg::OnYes() { EndDialog(IDYES); }

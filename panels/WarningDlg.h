@@ -5,12 +5,19 @@
 
 #include "framework/win/Dialog.h"
 
+class COptions;
+
 class CWarningDlg : public CDialog {
 public:
     static const char kPhotoLossValue[];
 
     // Null: the photo warning.
     explicit CWarningDlg(const char* text = nullptr, CWnd* parent = nullptr);
+
+    // Before the home or import page is shown in place of a photo being edited (graphic type
+    // 12) with unsaved edits: true when the user goes on (or has said not to be asked), false
+    // when the photo stays.
+    static bool ConfirmLeavingPhoto(const COptions* record, CWnd* parent);
 
     BOOL OnInitDialog() override;
     const CString& GetText() const { return m_text; }

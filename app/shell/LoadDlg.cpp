@@ -385,9 +385,31 @@ void CLoadDlg::OnCancel()
     GetPanelServices().SendMessageToManagers(&message, 0);
 }
 
+namespace {
+
+// The combo box whose list is open and which holds the key's window (the combo itself or its
+// edit field), or null.
+HWND DroppedComboOf(HWND window)
+{
+    for (int depth = 0; window && depth < 3; ++depth, window = ::GetParent(window)) {
+        char name[32] = "";
+        ::GetClassNameA(window, name, sizeof name);
+        if (lstrcmpiA(name, "ComboBox") == 0 && ::SendMessageA(window, CB_GETDROPPEDSTATE, 0, 0))
+            return window;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 BOOL CLoadDlg::PreTranslateMessage(MSG* msg)
 {
     if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) {
+        // Escape in an open list closes the list only, as in every dialog.
+        if (HWND combo = DroppedComboOf(msg->hwnd)) {
+            ::SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+            return TRUE;
+        }
         OnCancel();
         return TRUE;
     }

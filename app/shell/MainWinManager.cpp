@@ -9,6 +9,7 @@
 #include "app/shell/NavBarsPageManager.h"
 #include "panels/OptionsDlg.h"
 #include "panels/PanelMessage.h"
+#include "panels/WarningDlg.h"
 #include "app/shell/OutputPageManager.h"
 #include "app/shell/PromptPageManager.h"
 #include "app/shell/ImportPageManagers.h"
@@ -407,6 +408,12 @@ int CMainWinManager::ShowSelectedPage()
         return 0;
     const int id = m_buttonBar->GetSelectedPage();
     COptions* options = GetOptions();
+    // The home and import pages drop a photo's unsaved edits: the user is asked first.
+    if ((id == 1 || id == 16) && !CWarningDlg::ConfirmLeavingPhoto(options, GetMainDialog())) {
+        m_buttonBar->ReselectPrevious();
+        m_buttonBar->RepaintAll();
+        return 0;
+    }
     if (id == 14)
         if (CSavePromptManager* advanced = dynamic_cast<CSavePromptManager*>(m_pages[15]))
             advanced->ResetPanel();

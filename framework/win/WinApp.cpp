@@ -4,6 +4,7 @@
 #include "framework/win/DC.h"
 #include "framework/win/GdiObject.h"
 #include "framework/win/Menu.h"
+#include "framework/win/TextInputGuard.h"
 #include "framework/win/Wnd.h"
 
 #include <cstdlib>
@@ -113,6 +114,7 @@ static bool IsIdleMessage(const MSG& msg)
 
 int CWinApp::Run()
 {
+    InstallTextInputGuard();
     BOOL idle = TRUE;
     LONG idleCount = 0;
     MSG peek;
@@ -122,8 +124,10 @@ int CWinApp::Run()
                 idle = FALSE;
         }
         do {
-            if (!PumpMessage())
+            if (!PumpMessage()) {
+                RemoveTextInputGuard();
                 return ExitInstance();
+            }
             if (IsIdleMessage(m_msgCur)) {
                 idle = TRUE;
                 idleCount = 0;

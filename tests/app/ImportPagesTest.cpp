@@ -482,3 +482,29 @@ TEST_F(ImportDialog, TypedFullPathsEnterAndBrokenPictures)
     EXPECT_EQ(std::string(m_dialog.GetCurrentFolder()), m_dir.Path("pics"));
     EXPECT_EQ(std::string(ReadImportDirectory()), m_dir.Path("pics"));
 }
+
+// Escape in an open drop-down list (the folder path or the file types) closes the list and
+// leaves the page as it is; only a second Escape, with no list open, leaves the page.
+TEST_F(ImportDialog, EscapeClosesAnOpenListBeforeThePage)
+{
+    Open(m_dir.Path());
+    HWND pathCombo = ::FindWindowExA(m_dialog.GetDlgItem(IDC_IMPORT_PATH_COMBO)->GetSafeHwnd(), nullptr, "ComboBox", nullptr);
+    HWND typeCombo = m_dialog.GetDlgItem(IDC_IMPORT_TYPE)->GetSafeHwnd();
+    for (HWND combo : {pathCombo, typeCombo}) {
+        ASSERT_TRUE(combo);
+        ::SetFocus(combo);
+        ::SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+        Pump();
+        ASSERT_TRUE(::SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+        MSG escape = {::GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1, 0, {0, 0}};
+        EXPECT_TRUE(m_dialog.PreTranslateMessage(&escape));
+        Pump();
+        EXPECT_FALSE(::SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+        EXPECT_TRUE(m_dialog.IsWindowVisible()) << "Escape in the list closed the page";
+        EXPECT_TRUE(m_services.messages.empty());
+    }
+    MSG escape = {typeCombo, WM_KEYDOWN, VK_ESCAPE, 1, 0, {0, 0}};
+    EXPECT_TRUE(m_dialog.PreTranslateMessage(&escape));
+    EXPECT_FALSE(m_dialog.IsWindowVisible());
+    EXPECT_EQ(m_services.messages.size(), 1u);
+}

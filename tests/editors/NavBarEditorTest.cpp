@@ -250,6 +250,90 @@ TEST_F(NavBarEditor, CellEditsCommitOrCancelIntoTheBar)
     EXPECT_EQ(kMaxCellText, bar.GetButtonText(3).GetLength());
 }
 
+// The grid is usable without the pointer: Enter and F2 open the selected row's cell (F2 is
+// not handed on to the main window, where it is a page key), Enter commits, Escape cancels.
+TEST_F(NavBarEditor, KeysOpenCommitAndCancelCells)
+{
+    std::vector<HTREEITEM> rows = Rows();
+    const struct {
+        UINT open;
+        const char* typed;
+        UINT end;
+        const char* stored;
+    } cases[] = {
+        {VK_F2, "About us", VK_RETURN, "About us"},
+        {VK_RETURN, "Never mind", VK_ESCAPE, "About us"},
+        {VK_F2, "Never mind", VK_ESCAPE, "About us"},
+        {VK_RETURN, "Contact", VK_RETURN, "Contact"},
+    };
+    Tree().SelectItem(rows[1]);
+    Tree().SetFocus();
+    for (const auto& c : cases) {
+        Key(Tree(), c.open);
+        ASSERT_TRUE(Tree().GetTextEditor()) << "key " << c.open << " opens no cell";
+        EXPECT_EQ(rows[1], Tree().GetEditedRow());
+        TypeAndEnd(c.typed, c.end);
+        EXPECT_FALSE(Editor());
+        EXPECT_EQ(CString(c.stored), bar.GetButtonText(1)) << c.typed;
+        EXPECT_EQ(CString(c.stored), Record(rows[1]).GetLabel()) << c.typed;
+        EXPECT_EQ(Tree().GetSafeHwnd(), ::GetFocus()) << "the grid keeps the focus after the cell";
+    }
+    EXPECT_TRUE(panel.mainKeys.empty()) << "a grid key reached the main window";
+}
+
+// The pixels of a window's client area as the screen shows them.
+std::vector<COLORREF> ClientPixels(HWND window)
+{
+    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    Pump(1);
+    RECT client = {};
+    ::GetClientRect(window, &client);
+    std::vector<COLORREF> pixels;
+    HDC dc = ::GetDC(window);
+    for (int y = 0; y < client.bottom; ++y)
+        for (int x = 0; x < client.right; ++x)
+            pixels.push_back(::GetPixel(dc, x, y));
+    ::ReleaseDC(window, dc);
+    return pixels;
+}
+
+// The cell editor shows a whole line of its font: one too low for it loses the line's top
+// row under its border, and "Über uns" reads "Uber uns" while the bar holds it right.
+TEST_F(NavBarEditor, CellEditorShowsTheTextWhole)
+{
+    std::vector<HTREEITEM> rows = Rows();
+    const CString umlaut = "\xDC" "ber uns";
+    bar.SetButtonText(0, umlaut);
+    Tree().SetCellText(rows[0], 0, umlaut);
+    for (HTREEITEM row : {rows[0], rows[3]}) {
+        Tree().SelectItem(row);
+        Key(Tree(), VK_RETURN);
+        HWND editor = Editor();
+        ASSERT_TRUE(editor);
+        CString shown;
+        ::GetWindowTextA(editor, shown.GetBuffer(64), 64);
+        shown.ReleaseBuffer();
+        EXPECT_EQ(Record(row).GetLabel(), shown);
+        // Drawn without selection, the dots make the difference between the two words.
+        ::SendMessageA(editor, EM_SETSEL, 0, 0);
+        ::SetWindowTextA(editor, umlaut);
+        const std::vector<COLORREF> withDots = ClientPixels(editor);
+        ::SetWindowTextA(editor, "Uber uns");
+        const std::vector<COLORREF> without = ClientPixels(editor);
+        ASSERT_FALSE(withDots.empty());
+        EXPECT_NE(withDots, without) << "the editor draws \"\xDC\" as \"U\"";
+        RECT inTree = {};
+        ::GetWindowRect(editor, &inTree);
+        ::MapWindowPoints(nullptr, Tree(), reinterpret_cast<POINT*>(&inTree), 2);
+        RECT treeClient = {};
+        Tree().GetClientRect(&treeClient);
+        EXPECT_GE(inTree.top, treeClient.top);
+        EXPECT_LE(inTree.bottom, treeClient.bottom);
+        TypeAndEnd("", VK_ESCAPE);
+    }
+    EXPECT_EQ(umlaut, bar.GetButtonText(0));
+}
+
 TEST_F(NavBarEditor, TabCommitsTheCellAndMovesToTheNext)
 {
     std::vector<HTREEITEM> rows = Rows();

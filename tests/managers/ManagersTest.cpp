@@ -16,6 +16,8 @@
 #include "app/shell/MainWinManager.h"
 #include "app/shell/PageButtonDefs.h"
 #include "panels/PanelMessage.h"
+#include "panels/PanelsResource.h"
+#include "panels/WarningDlg.h"
 #include "app/Resource.h"
 #include "app/shell/StartPageManager.h"
 #include "app/shell/TopLevelManager.h"
@@ -378,6 +380,92 @@ TEST_F(MainDialogPages, TheSaveButtonOpensTheSavePageChosenLast)
     Key(VK_F3);
     Key(VK_F12);
     EXPECT_EQ(CurrentType(), 12);
+}
+
+namespace {
+
+// Answers the photo warning (the first window of this thread showing its text) with a button,
+// recording that it came up.
+struct PhotoWarningAnswer {
+    explicit PhotoWarningAnswer(int button)
+    {
+        Button() = button;
+        Seen() = 0;
+        m_timer = ::SetTimer(nullptr, 0, 30, Tick);
+    }
+    ~PhotoWarningAnswer() { ::KillTimer(nullptr, m_timer); }
+    static int& Button()
+    {
+        static int button = IDNO;
+        return button;
+    }
+    static int& Seen()
+    {
+        static int seen = 0;
+        return seen;
+    }
+    static BOOL CALLBACK Find(HWND window, LPARAM found)
+    {
+        if (::IsWindowVisible(window) && ::GetDlgItem(window, IDC_WARNING_TEXT)) {
+            *reinterpret_cast<HWND*>(found) = window;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        HWND box = nullptr;
+        ::EnumThreadWindows(::GetCurrentThreadId(), Find, reinterpret_cast<LPARAM>(&box));
+        if (!box || ::GetPropA(box, "answered"))
+            return;
+        ::SetPropA(box, "answered", box);
+        ++Seen();
+        ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(Button(), BN_CLICKED), (LPARAM)::GetDlgItem(box, Button()));
+    }
+    UINT_PTR m_timer;
+};
+
+}  // namespace
+
+// Home while a photo with unsaved edits is on the editing pages: the warning comes first, No
+// keeps the photo and its page, Yes goes home; a warning the user silenced answers Yes.
+TEST_F(MainDialogPages, LeavingAnEditedPhotoForHomeAsksFirst)
+{
+    CStartPageManager* start = top->GetStartPage();
+    CMainWinManager* main = top->GetMainManager();
+    HKEY key = OpenOptionsKey();
+    ASSERT_TRUE(key);
+    const DWORD saved = GetRegDWORD(key, CWarningDlg::kPhotoLossValue);
+    const struct {
+        DWORD show;
+        int answer;
+        int seen;
+        bool home;
+    } cases[] = {{1, IDNO, 1, false}, {1, IDYES, 1, true}, {0, IDNO, 0, true}};
+    for (const auto& c : cases) {
+        SetRegValue(key, CWarningDlg::kPhotoLossValue, REG_DWORD, reinterpret_cast<const BYTE*>(&c.show), sizeof c.show);
+        Key(VK_F4);  // the editing pages
+        ASSERT_TRUE(main->IsActive());
+        Key(VK_F5);  // the colour page
+        ASSERT_EQ(main->GetButtonBar()->GetSelectedPage(), 4);
+        GetOptions()->SetGraphicType(kGraphicEmpty);  // a photo being edited, changed
+        ASSERT_TRUE(GetOptions()->IsModified());
+        {
+            PhotoWarningAnswer answer(c.answer);
+            Key(VK_F2);
+            EXPECT_EQ(c.seen, PhotoWarningAnswer::Seen()) << c.show << " " << c.answer;
+        }
+        EXPECT_EQ(c.home, start->IsActive()) << c.show << " " << c.answer;
+        if (!c.home) {
+            EXPECT_TRUE(main->IsActive());
+            EXPECT_EQ(main->GetButtonBar()->GetSelectedPage(), 4);
+            EXPECT_EQ(CurrentType(), 9);
+            top->HandleCommand("goto-init");
+        }
+        ASSERT_TRUE(start->IsActive());
+    }
+    SetRegValue(key, CWarningDlg::kPhotoLossValue, REG_DWORD, reinterpret_cast<const BYTE*>(&saved), sizeof saved);
+    CloseRegKey(key);
 }
 
 TEST_F(MainDialogPages, ClicksOnTheBarAndStartPageKeys)

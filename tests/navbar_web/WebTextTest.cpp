@@ -29,8 +29,21 @@ TEST(WebText, RegexAndHTMLEscapes) {
 
   EXPECT_STREQ("a\\.b\\(1\\)\\/\\\"\\'", EscapeScriptRegex("a.b(1)/\"'").GetString());
   EXPECT_STREQ("n\\u00E4v\\.js", EscapeScriptRegex("n\xE4v.js").GetString());
-  EXPECT_STREQ("&#34;a&#34; <b>", EscapeHTMLAttribute("\"a\" <b>").GetString());
-  EXPECT_STREQ("&#34;a&#34; &lt;b&gt;", EscapeMenuText("\"a\" <b>").GetString());
+  // A text as typed is shown as typed: what looks like an entity is escaped like the rest.
+  const struct {
+    const char* typed;
+    const char* attribute;
+    const char* menuText;
+  } cases[] = {
+      {"\"a\" <b>", "&#34;a&#34; <b>", "&#34;a&#34; &lt;b&gt;"},
+      {"AT&amp;T", "AT&amp;amp;T", "AT&amp;amp;T"},
+      {"&lt;i&gt;", "&amp;lt;i&amp;gt;", "&amp;lt;i&amp;gt;"},
+      {"R&D \"&#34;\"", "R&amp;D &#34;&amp;#34;&#34;", "R&amp;D &#34;&amp;#34;&#34;"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(c.attribute, EscapeHTMLAttribute(c.typed).GetString()) << c.typed;
+    EXPECT_STREQ(c.menuText, EscapeMenuText(c.typed).GetString()) << c.typed;
+  }
 }
 
 TEST(WebText, LinksAsThePageReachesThem) {

@@ -479,6 +479,36 @@ TEST_F(NavBarPreviewTest, BadgeSitsInTheBottomLeftCornerOnlyInNavigationBarMode)
   EXPECT_EQ(0xFF0000u, pixels[41 * 202 + 101]);  // and so does the design
 }
 
+// A bar's background picture is shown behind it with a note that only pages the program makes
+// get it; without a picture, or for a graphic that is not a bar, there is no note.
+TEST_F(NavBarPreviewTest, BackgroundPictureIsMarkedAsTheBackdropOfNewPages) {
+  // The note's frame: grey pixels in the top-right corner, above the design.
+  const auto noteShown = [](const std::vector<DWORD>& pixels) {
+    int grey = 0;
+    for (int y = 1; y < 20; ++y)
+      for (int x = 100; x < 201; ++x) grey += pixels[y * 202 + x] == 0x808080u;
+    return grey > 20;
+  };
+  std::vector<DWORD> tile(4 * 4 + kBitmap32SpareWords, 0x000000FFu);  // a blue picture
+  const struct {
+    bool picture;
+    int navBarMode;
+    bool note;
+  } cases[] = {{false, 1, false}, {true, 1, true}, {true, 0, false}};
+  for (const auto& c : cases) {
+    services.record.SetUserBitmap(c.picture ? 4 : 0, c.picture ? 4 : 0, c.picture ? tile.data() : nullptr);
+    manager->SetNavBarMode(c.navBarMode);
+    ASSERT_EQ(1, RenderPreview(0, 0));
+    const std::vector<DWORD> pixels = PaintToMemory(202, 82);
+    EXPECT_EQ(c.note, noteShown(pixels)) << c.picture << c.navBarMode;
+    EXPECT_EQ(c.note, Preview()->ShowsBackdropNote()) << c.picture << c.navBarMode;
+    EXPECT_EQ(0xFF0000u, pixels[41 * 202 + 101]);  // the design stays in view
+    if (c.picture) {
+      EXPECT_EQ(0x0000FFu, pixels[70 * 202 + 190]);  // on its background
+    }
+  }
+}
+
 // The pointer over the preview reaches the bar in the design's coordinates from its top-left
 // corner; outside the picture inside the frame it has left.
 TEST_F(NavBarPreviewTest, ScreenPointsBecomeDesignPoints) {
@@ -496,16 +526,28 @@ TEST_F(NavBarPreviewTest, ScreenPointsBecomeDesignPoints) {
 }
 
 // A bar wider than the window is shown whole, shrunk, instead of losing its ends; the pointer
-// still reaches the button under it. A graphic outside navigation-bar mode keeps its size.
+// still reaches the button under it. Any other graphic too large for the window (a photo taller
+// than it) is shown whole as well, not as a slice of its middle; one that fits keeps its size.
 TEST_F(NavBarPreviewTest, BarWiderThanTheWindowIsShownWholeShrunk) {
   ::ShowWindow(parentWindow, SW_SHOWNOACTIVATE);
   ::ShowWindow(Preview()->GetSafeHwnd(), SW_SHOWNOACTIVATE);
-  services.record.SetBaseSize(400, 20, 1.0);
   manager->SetNavBarMode(0);
+  services.record.SetBaseSize(40, 20, 1.0);
   ASSERT_EQ(1, RenderPreview(0, 0));
   EXPECT_DOUBLE_EQ(1.0, Preview()->GetViewZoom());
   std::vector<DWORD> pixels = PaintToMemory(202, 82);
   EXPECT_EQ(0xFF0000u, pixels[33 * 202 + 101]);  // 1:1, 20 rows high: rows 31..50
+  EXPECT_NE(0xFF0000u, pixels[29 * 202 + 101]);
+  services.record.SetBaseSize(100, 160, 1.0);  // twice the window's height
+  ASSERT_EQ(1, RenderPreview(0, 0));
+  EXPECT_DOUBLE_EQ(0.5, Preview()->GetViewZoom());
+  pixels = PaintToMemory(202, 82);
+  // Top and bottom rows of the picture are inside the window, 50 wide around its middle.
+  for (int y : {1, 2, 40, 79, 80}) EXPECT_EQ(0xFF0000u, pixels[y * 202 + 101]) << y;
+  EXPECT_NE(0xFF0000u, pixels[40 * 202 + 70]);
+  EXPECT_FALSE(BadgeShown(pixels));  // the state badge belongs to bars
+
+  services.record.SetBaseSize(400, 20, 1.0);
 
   manager->SetNavBarMode(1);
   ASSERT_EQ(1, RenderPreview(0, 0));

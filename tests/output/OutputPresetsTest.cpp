@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 namespace {
 
 // A GIF at Medium quality: the record the presets are recognised from.
@@ -153,3 +158,24 @@ TEST(OutputPresets, SaveGraphicAndTemporaryPaths)
 }
 
 }  // namespace
+
+// The help page tells what the quality buttons write: their PNG is a palette picture whose
+// pixels are wholly see-through or solid, not one with soft transparency.
+TEST(OutputPresets, HelpSaysWhatTransparencyThePresetsWrite)
+{
+    const char* source = std::getenv("BW_SOURCE");
+    ASSERT_TRUE(source) << "BW_SOURCE names the source tree";
+    std::ifstream file(std::string(source) + "/resources/root/Help/output.html", std::ios::binary);
+    ASSERT_TRUE(file.good());
+    const std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t start = page.find("<li><b>PNG</b>");
+    ASSERT_NE(std::string::npos, start);
+    const std::string line = page.substr(start, page.find("</li>", start) - start);
+    for (int preset : {kPresetFast, kPresetMedium, kPresetHigh}) {
+        ASSERT_LE(GetQualityPreset(preset).exportBpp, 8) << preset;
+        EXPECT_EQ(std::string::npos, line.find("real transparency")) << line;
+        EXPECT_NE(std::string::npos, line.find("transparent corners")) << line;
+    }
+    // The soft kind is named where it is chosen.
+    EXPECT_NE(std::string::npos, line.find("32 bits")) << line;
+}

@@ -524,6 +524,44 @@ bool CloseWasPosted(HWND window) {
   return ::PeekMessageA(&message, window, WM_CLOSE, WM_CLOSE, PM_REMOVE) != FALSE;
 }
 
+// Started by an HTML editor, a bar's picture for the editor is named after the bar: the file
+// list follows the name field as it is typed, and the list names what the save writes.
+TEST(SaveNavBarDialog, TheEditorsPictureFollowsTheNameField) {
+  UtilServices utilities;
+  CFakeNavBarServices fixture;
+  ExportServices bitmaps(fixture.graphic);
+  FakePanelServices panel(fixture);
+  ParentWindow parentWindow;
+  ASSERT_TRUE(parentWindow.GetSafeHwnd());
+  EditorStart editor;
+  editor.line.present = editor.line.hostedByEditor = true;
+  editor.line.editorWindow = parentWindow.GetSafeHwnd();
+  fixture.MakeFolder("Site");
+  fixture.graphic.SetExportType(0);
+  CNavBar& bar = fixture.bar;
+  bar.CreateDefaultButtons();
+  bar.SetName("Clean Tabs");
+  SetPageListCurrent(false);
+
+  NoSaved owner;
+  CSaveNavBarDlg dialog(&owner);
+  ASSERT_TRUE(dialog.Create(IDD_SAVE_NAVBAR, fixture.Path("Site\\Clean Tabs.html"), &parentWindow));
+  ASSERT_NE(0, dialog.OnActivatePanel());
+  const auto listed = [&] {
+    CString text;
+    dialog.GetDlgItem(IDC_SAVE_FILE_LIST)->GetWindowText(text);
+    return std::string(text.GetString());
+  };
+  EXPECT_NE(std::string::npos, listed().find("Clean Tabs.gif")) << listed();
+  for (const char* name : {"Main Nav", "Main Navigation"}) {
+    dialog.SetDlgItemText(IDC_SAVE_NAME, name);
+    EXPECT_STREQ(name, bar.GetName().GetString());
+    EXPECT_EQ(std::string::npos, listed().find("Clean Tabs.gif")) << listed();
+    EXPECT_NE(std::string::npos, listed().find(std::string(name) + ".gif")) << listed();
+  }
+  dialog.DestroyWindow();
+}
+
 TEST(SaveAsDialog, EditorStyleEditingSavesAtOnceAndClosesOnlyAfterASave) {
   UtilServices utilities;
   CFakeNavBarServices fixture;
