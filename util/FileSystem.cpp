@@ -618,6 +618,8 @@ std::size_t FlushAllToDisk(const std::vector<CString>& temporaries, const std::v
     const std::size_t count = temporaries.size();
     std::vector<WriteFailure> failures(count, WriteFailure::kNone);
     RunTogether(count, [&](std::size_t i) {
+        if (temporaries[i].IsEmpty())
+            return;  // a file the batch removes
         errno = 0;
         if (IsFailingTarget(targets[i]) && g_failingTargetAtFlush)
             failures[i] = WriteFailure::kDiskFull;  // the seam's disk that fills at the flush
@@ -865,7 +867,8 @@ ReplacementBatch::~ReplacementBatch()
 void ReplacementBatch::Discard()
 {
     for (const CString& temporary : m_temporaries)
-        RemoveFile(temporary);
+        if (!temporary.IsEmpty())
+            RemoveFile(temporary);
     m_temporaries.clear();
     m_targets.clear();
     if (m_open) {
@@ -879,13 +882,20 @@ void ReplacementBatch::Add(const CString& temporary, const CString& target)
     // A file written twice in one batch: the later bytes win.
     for (std::size_t i = 0; i < m_targets.size(); ++i) {
         if (m_targets[i].CompareNoCase(target) == 0) {
-            RemoveFile(m_temporaries[i]);
+            if (!m_temporaries[i].IsEmpty())
+                RemoveFile(m_temporaries[i]);
             m_temporaries[i] = temporary;
             return;
         }
     }
     m_temporaries.push_back(temporary);
     m_targets.push_back(target);
+}
+
+void ReplacementBatch::AddRemoval(const CString& target)
+{
+    if (m_open)
+        Add(CString(), target);
 }
 
 void ReplacementBatch::Failed(const CString& target, WriteFailure kind)
@@ -947,6 +957,8 @@ bool ReplacementBatch::Commit()
         asides[i] = aside;
     }
     for (std::size_t i = 0; i < count; ++i) {
+        if (m_temporaries[i].IsEmpty())
+            continue;  // removed: its aside goes with the old files
         const bool seamFails = IsFailingTarget(m_targets[i]) && g_failingTargetAtRename;
         if (seamFails || !MoveEntry(m_temporaries[i], m_targets[i])) {
             undo();

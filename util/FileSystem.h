@@ -163,12 +163,16 @@ public:
     // own) that Commit puts in place like the batch's own temporaries; a failed Commit or a
     // batch destroyed without one removes it.
     void AddComplete(const CString& file, const CString& target) { Add(file, target); }
+    // A file the batch removes (an old file the new ones no longer have): at the commit it
+    // steps aside with the replaced files and goes with them once every new file is in place;
+    // a failure puts it back. A file that is not there is nothing to remove.
+    void AddRemoval(const CString& target);
 
     // False when any write of the batch failed or a file could not be put in place; the
     // report names the file and what went wrong.
     bool Commit();
     const WriteFailureReport& Failure() const { return m_failure; }
-    // The files the batch put in place (after a successful Commit).
+    // The files the batch put in place or removed (after a successful Commit).
     const std::vector<CString>& Targets() const { return m_targets; }
 
 private:
@@ -177,7 +181,7 @@ private:
     void Failed(const CString& target, WriteFailure kind);
     void Discard();
     ReplacementBatch* m_outer = nullptr;
-    std::vector<CString> m_temporaries;
+    std::vector<CString> m_temporaries;  // empty for a file the batch removes
     std::vector<CString> m_targets;
     WriteFailureReport m_failure;
     bool m_open = true;

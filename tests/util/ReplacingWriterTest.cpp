@@ -160,7 +160,8 @@ TEST(ReplacingWriter, ACopyReplacesItsTargetOnlyWhole) {
     EXPECT_TRUE(dir.Leftovers().empty());
 }
 
-// The three files of one save: a failure on any of them, in any way, leaves all three old.
+// The three files of one save and an old file it removes: a failure on any of them, in any
+// way, leaves all four old.
 TEST(ReplacementBatch, AllFilesOrNone) {
     const char* names[] = {"bar_off.qtw", "bar_on.qtw", "bar_off.qgt"};
     for (const Fault& fault : kFaults) {
@@ -168,6 +169,7 @@ TEST(ReplacementBatch, AllFilesOrNone) {
             ScratchFolder dir;
             for (const char* name : names)
                 dir.Write(name, std::string("old ") + name);
+            dir.Write("bar_dis.qtw", "old cap");
             const std::string label = std::string(fault.name) + " on " + names[failing];
             FileSystem::ClearLastWriteFailure();
             bool committed = false;
@@ -177,6 +179,7 @@ TEST(ReplacementBatch, AllFilesOrNone) {
                 if (fault.writeLimit >= 0)
                     FileSystem::SetWriteLimitForTesting(failing * kNew.size() + fault.writeLimit);
                 FileSystem::ReplacementBatch batch;
+                batch.AddRemoval(dir / "bar_dis.qtw");
                 for (const char* name : names)
                     FileSystem::WriteWholeFile(dir / name, kNew.data(), kNew.size());
                 committed = batch.Commit();
@@ -186,6 +189,7 @@ TEST(ReplacementBatch, AllFilesOrNone) {
             EXPECT_FALSE(committed) << label;
             for (const char* name : names)
                 EXPECT_EQ(dir.Read(name), std::string("old ") + name) << label << ": " << name;
+            EXPECT_EQ(dir.Read("bar_dis.qtw"), "old cap") << label;
             EXPECT_TRUE(dir.Leftovers().empty()) << label;
             EXPECT_EQ(FileSystem::LastWriteFailure().kind, fault.expected) << label;
         }
@@ -195,17 +199,29 @@ TEST(ReplacementBatch, AllFilesOrNone) {
 TEST(ReplacementBatch, NewFilesAppearOnlyAtTheCommit) {
     ScratchFolder dir;
     dir.Write("a.qtw", "old a");
+    dir.Write("a_cap.qtw", "old cap");
+    dir.Write("a_dis.qtw", "old disabled");
     {
         FileSystem::ReplacementBatch batch;
+        batch.AddRemoval(dir / "a_cap.qtw");
+        batch.AddRemoval(dir / "missing.qtw");
         EXPECT_TRUE(FileSystem::WriteWholeFile(dir / "a.qtw", "new a", 5));
         EXPECT_TRUE(FileSystem::WriteWholeFile(dir / "b.qtw", "new b", 5));
+        // Written after all: the later word wins, either way round.
+        EXPECT_TRUE(FileSystem::WriteWholeFile(dir / "a_dis.qtw", "new dis", 7));
+        batch.AddRemoval(dir / "a_dis.qtw");
+        batch.AddRemoval(dir / "b.qtw");
+        EXPECT_TRUE(FileSystem::WriteWholeFile(dir / "b.qtw", "new b", 5));
         EXPECT_EQ(dir.Read("a.qtw"), "old a");
+        EXPECT_EQ(dir.Read("a_cap.qtw"), "old cap");
         EXPECT_FALSE(CFileUtils::FileExists(dir / "b.qtw"));
         EXPECT_TRUE(batch.Commit());
-        EXPECT_EQ(batch.Targets().size(), 2u);
     }
     EXPECT_EQ(dir.Read("a.qtw"), "new a");
     EXPECT_EQ(dir.Read("b.qtw"), "new b");
+    EXPECT_FALSE(CFileUtils::FileExists(dir / "a_cap.qtw"));
+    EXPECT_FALSE(CFileUtils::FileExists(dir / "a_dis.qtw"));
+    EXPECT_FALSE(CFileUtils::FileExists(dir / "missing.qtw"));
     // A batch left without a commit changes nothing.
     {
         FileSystem::ReplacementBatch batch;
