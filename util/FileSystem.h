@@ -33,7 +33,7 @@ bool RemoveFolder(const char* path);
 bool RemoveFile(const char* path);
 // Removes a link itself (a folder link too), never what it leads to.
 bool RemoveLink(const char* path);
-// True when path, listed as a plain file, resolves to a file somewhere else: a link that the
+// True when path, listed as a plain file or folder, resolves to somewhere else: a link that the
 // platform does not mark as one. Wine shows a Unix link to a file so, and its delete removes
 // the file the link leads to, not the link. Such an entry can only be left where it is.
 bool LeadsElsewhere(const char* path);
