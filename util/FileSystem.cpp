@@ -1386,6 +1386,8 @@ bool ReplacementBatch::Commit()
     std::intptr_t held = 0;
     std::string text;
     const CString journalFolder = CommonFolder(paths);
+    if (std::none_of(folders.begin(), folders.end(), [&](const CString& f) { return f.CompareNoCase(journalFolder) == 0; }))
+        RecoverFolder(journalFolder);  // (a batch staged elsewhere keeps its journal above its files)
     if (!journalFolder.IsEmpty() && FormatJournal(journalFolder, entries, text)) {
         journal = UniqueSiblingName(journalFolder + "\\" + NameOf(entries.front().target), ".~jnl");
         held = CreateHeldJournal(journal, text);

@@ -35,6 +35,7 @@
 #include <objbase.h>
 #include <ole2.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -114,6 +115,57 @@ void RepaintMainDialog()
     // The page's own windows dropped or skipped their drawing under the box too (the start
     // page's cards stayed black): all of them paint again.
     ::RedrawWindow(dlg->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+// A save cut short by a crash is put right at the next start (or at the next save into its
+// folder); the user hears once which files it concerned. Repairs made before the main window is
+// up are told once it is.
+constexpr UINT kMsgSaveRolledBack = 33331;
+constexpr UINT kMsgSaveFinished = 33332;
+bool g_repairsToldAtOnce = false;
+std::vector<FileSystem::Repair> g_repairsToTell;
+
+void TellRepair(const FileSystem::Repair& repair)
+{
+    if (!g_repairsToldAtOnce) {
+        g_repairsToTell.push_back(repair);
+        return;
+    }
+    CString files;
+    const std::size_t shown = std::min<std::size_t>(repair.files.size(), 12);
+    for (std::size_t i = 0; i < shown; ++i)
+        files += (i ? "\n" : "") + repair.files[i];
+    if (shown < repair.files.size())
+        files += "\n...";
+    InformWarningWithPath(repair.finished ? kMsgSaveFinished : kMsgSaveRolledBack, files);
+}
+
+// The folders saves go to that the program knows of at the start: its root (the template
+// library's copy), the templates and projects folders with every project, the export folder.
+void RepairInterruptedSaves(const CString& root, const CString& templates, const CString& projects)
+{
+    FileSystem::SetRepairNotifier(TellRepair);
+    std::vector<CString> folders = {root, templates, projects, ChooseExportFolder(ReadExportDir(), root)};
+    FileSystem::Finder finder;
+    CString name;
+    FileSystem::Status status;
+    for (bool more = !projects.IsEmpty() && finder.First(CFileUtils::WithBackslash(projects) + "*.*", name, status);
+         more; more = finder.Next(name, status)) {
+        if (status.folder && !status.link && name != "." && name != "..")
+            folders.push_back(CFileUtils::WithBackslash(projects) + name);
+    }
+    finder.Close();
+    for (const CString& folder : folders)
+        if (!folder.IsEmpty())
+            FileSystem::RecoverFolder(folder);
+}
+
+void TellRepairsMadeAtTheStart()
+{
+    g_repairsToldAtOnce = true;
+    std::vector<FileSystem::Repair> repairs;
+    repairs.swap(g_repairsToTell);
+    for (const FileSystem::Repair& repair : repairs)
+        TellRepair(repair);
 }
 }  // namespace
 
@@ -321,6 +373,7 @@ BOOL CWidgetsApp::InitInstance()
     m_oleInitialised = true;
 
     UpdateStartupValues();
+    RepairInterruptedSaves(GetRootPath(), GetTemplatesFolder(false, true, false), m_projectsFolder->GetPath());
     InstallTemplateCopyDialog();
     CopyTemplatesFromMedium(m_templateMedium);
 
@@ -435,6 +488,7 @@ BOOL CWidgetsApp::InitInstance()
         SetExportDir(m_commandLine->GetFileFolder());
 
     ShowMainWindow();
+    TellRepairsMadeAtTheStart();
     ::LoadLibraryA("RICHED32.DLL");
     return TRUE;
 }
