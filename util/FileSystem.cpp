@@ -1004,6 +1004,75 @@ std::vector<Repair> RecoverFolder(const CString& folderIn) {
     return repairs;
 }
 
+namespace {
+CString g_notesFolder;
+std::atomic<unsigned long> g_noteCount{0};
+
+// Notes the folder of a journal while its commit runs; answers the note's path (empty: none).
+CString WriteCommitNote(const CString& journalFolder) {
+    if (g_notesFolder.IsEmpty())
+        return CString();
+    CString note;
+    note.Format("%s\\%lx-%lu.txt", g_notesFolder.GetString(), CurrentProcessId(), ++g_noteCount);
+    std::FILE* file = OpenStream(note, "wb");
+    if (!file)
+        return CString();
+    const bool written = std::fwrite(journalFolder.GetString(), 1, static_cast<std::size_t>(journalFolder.GetLength()),
+                                     file) == static_cast<std::size_t>(journalFolder.GetLength());
+    if (std::fclose(file) != 0 || !written) {
+        RemoveFile(note);
+        return CString();
+    }
+    return note;
+}
+}  // namespace
+
+void SetCommitNotesFolder(const CString& folder) {
+    g_notesFolder = folder;
+    while (g_notesFolder.GetLength() > 1 && g_notesFolder[g_notesFolder.GetLength() - 1] == '\\')
+        g_notesFolder = g_notesFolder.Left(g_notesFolder.GetLength() - 1);
+}
+
+std::vector<Repair> RecoverNotedFolders() {
+    std::vector<Repair> repairs;
+    if (g_notesFolder.IsEmpty())
+        return repairs;
+    std::vector<CString> notes;
+    {
+        Finder finder;
+        CString name;
+        Status status;
+        for (bool more = finder.First(g_notesFolder + "\\*.txt", name, status); more; more = finder.Next(name, status))
+            if (!status.folder && !status.link)
+                notes.push_back(name);
+    }
+    for (const CString& name : notes) {
+        unsigned long process = 0;
+        const int dash = name.Find('-');
+        if (dash <= 0 || dash > 8 || std::sscanf(name.Left(dash).GetString(), "%lx", &process) != 1)
+            continue;
+        // (Before any save of this one, a note of this process's id is an earlier program's.)
+        if (process != CurrentProcessId() && ProcessRuns(process))
+            continue;
+        const CString note = g_notesFolder + "\\" + name;
+        std::string folder;
+        if (std::FILE* file = OpenStream(note, "rb")) {
+            char buffer[1024];
+            folder.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
+            std::fclose(file);
+        }
+        const bool plain = !folder.empty() && folder.size() < 1024 &&
+                           std::none_of(folder.begin(), folder.end(),
+                                        [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+        if (plain) {
+            const std::vector<Repair> made = RecoverFolder(CString(folder.c_str()));
+            repairs.insert(repairs.end(), made.begin(), made.end());
+        }
+        RemoveFile(note);
+    }
+    return repairs;
+}
+
 void SetRepairNotifier(void (*notify)(const Repair& repair)) { g_repairNotifier = notify; }
 void SetCommitStopForTesting(bool (*stop)(int step)) { g_commitStop = stop; }
 void SetDiskLogForTesting(std::vector<CString>* log) {
@@ -1392,6 +1461,15 @@ bool ReplacementBatch::Commit()
         journal = UniqueSiblingName(journalFolder + "\\" + NameOf(entries.front().target), ".~jnl");
         held = CreateHeldJournal(journal, text);
     }
+    const CString note = held ? WriteCommitNote(journalFolder) : CString();
+    // The journal's removal ends the note too (a crash leaves both).
+    const auto release = [&](bool removeJournal) {
+        if (!held)
+            return;
+        ReleaseHeldJournal(held, journal, removeJournal);
+        if (removeJournal && !note.IsEmpty())
+            RemoveFile(note);
+    };
     const auto forgetAsides = [&]() {
         for (const CString& aside : asides)
             Untrack(aside);
@@ -1416,8 +1494,7 @@ bool ReplacementBatch::Commit()
     bool journalFailed = false;
     const std::size_t unflushed = FlushAllToDisk(m_temporaries, m_targets, held, flushFailure, journalFailed);
     if (unflushed < count || journalFailed) {
-        if (held)
-            ReleaseHeldJournal(held, journal, true);
+        release(true);
         forgetAsides();
         return unflushed < count ? fail(m_targets[unflushed], flushFailure)
                                  : fail(m_targets.front(), ClassifyWriteError(m_targets.front()));
@@ -1437,9 +1514,9 @@ bool ReplacementBatch::Commit()
             if (movedAside[i] && !MoveEntry(asides[i], m_targets[i]))
                 whole = false;
         }
-        // The journal stays when the old files could not all come back: the next start tries.
-        if (held)
-            ReleaseHeldJournal(held, journal, whole);
+        // The journal stays when the old files could not all come back: the next save into
+        // the folder tries again.
+        release(whole);
         forgetAsides();
     };
     for (std::size_t i = 0; i < count; ++i) {
@@ -1482,8 +1559,7 @@ bool ReplacementBatch::Commit()
     } else {
         RunTogether(old.size(), [&](std::size_t k) { RemoveFileItself(asides[old[k]]); });
     }
-    if (held)
-        ReleaseHeldJournal(held, journal, true);
+    release(true);
     forgetAsides();
     m_temporaries.clear();
     return true;

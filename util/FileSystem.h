@@ -215,6 +215,13 @@ struct Repair {
 };
 // Repairs every interrupted commit in the folder (not below it); answers what it repaired.
 std::vector<Repair> RecoverFolder(const CString& folder);
+// Where a commit notes the folder of its journal for as long as it runs (a folder of the
+// program's own), so that the next start finds an interrupted commit wherever it was; empty
+// (the default) notes nothing.
+void SetCommitNotesFolder(const CString& folder);
+// At the start, before any save: repairs the folders that the notes of commits that did not
+// end name (a running program's are left), and removes those notes.
+std::vector<Repair> RecoverNotedFolders();
 // Called (on the repairing thread) with each repair that RecoverFolder makes, also when a
 // batch's commit repairs its folders first; the program shows the user which files.
 void SetRepairNotifier(void (*notify)(const Repair& repair));

@@ -139,11 +139,21 @@ void TellRepair(const FileSystem::Repair& repair)
     InformWarningWithPath(repair.finished ? kMsgSaveFinished : kMsgSaveRolledBack, files);
 }
 
-// The folders saves go to that the program knows of at the start: its root (the template
-// library's copy), the templates and projects folders with every project, the export folder.
+// The folders of saves a crash interrupted: those their notes name, and the folders saves go
+// to that the program knows of at the start (its root, for the template library's copy; the
+// templates and projects folders with every project; the export folder).
 void RepairInterruptedSaves(const CString& root, const CString& templates, const CString& projects)
 {
     FileSystem::SetRepairNotifier(TellRepair);
+    // A save anywhere notes its folder in the user's own folder while it commits.
+    const CString userData = CFileUtils::GetUserDataFolder();
+    if (!userData.IsEmpty()) {
+        const CString notes = userData + "\\Saves";
+        if (CFileUtils::FolderExists(notes) || FileSystem::CreateFolder(notes)) {
+            FileSystem::SetCommitNotesFolder(notes);
+            FileSystem::RecoverNotedFolders();
+        }
+    }
     std::vector<CString> folders = {root, templates, projects, ChooseExportFolder(ReadExportDir(), root)};
     FileSystem::Finder finder;
     CString name;

@@ -66,6 +66,16 @@ std::string State(const ScratchFolder& dir) {
     return allOld ? "old" : allNew ? "new" : "mixed";
 }
 
+int CountFiles(const CString& pattern) {
+    int count = 0;
+    FileSystem::Finder finder;
+    CString name;
+    FileSystem::Status status;
+    for (bool more = finder.First(pattern, name, status); more; more = finder.Next(name, status))
+        ++count;
+    return count;
+}
+
 int g_stopAt = -1;
 bool StopAt(int step) { return step == g_stopAt; }
 
@@ -105,6 +115,32 @@ TEST(SaveJournal, ACommitStoppedAfterAnyStepIsRepairedWholeOldOrWholeNew) {
     EXPECT_TRUE(sawNew);
 }
 
+// A commit notes its folder only while it runs; a stopped one's note leads the next start
+// there, and goes.
+TEST(SaveJournal, TheNoteOfAnInterruptedCommitLeadsTheNextStartToItsFolder) {
+    ScratchFolder notes, dir;
+    const auto noteCount = [&notes]() { return CountFiles(notes / "*.txt"); };
+    FileSystem::SetCommitNotesFolder(notes.Path());
+    WriteOld(dir);
+    EXPECT_TRUE(RunSave(dir));
+    EXPECT_EQ(noteCount(), 0);
+    WriteOld(dir);
+    dir.Write("bar_cap.qtw", "old cap");
+    FileSystem::RemoveFile(dir / "bar_over.qtw");
+    g_stopAt = 5;
+    FileSystem::SetCommitStopForTesting(StopAt);
+    EXPECT_FALSE(RunSave(dir));
+    FileSystem::SetCommitStopForTesting(nullptr);
+    EXPECT_EQ(noteCount(), 1);
+    EXPECT_EQ(State(dir), "mixed");
+    const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
+    FileSystem::SetCommitNotesFolder(CString());
+    ASSERT_EQ(repairs.size(), 1u);
+    EXPECT_EQ(State(dir), repairs[0].finished ? "new" : "old");
+    EXPECT_EQ(noteCount(), 0);
+    EXPECT_TRUE(dir.Leftovers().empty());
+}
+
 // A save into a folder repairs an interrupted one there first, and tells of it.
 std::vector<FileSystem::Repair> g_told;
 void Tell(const FileSystem::Repair& repair) { g_told.push_back(repair); }
@@ -142,7 +178,9 @@ bool KillAt(int step) {
     return false;
 }
 
+// The next start finds the folder from the note the commit left in the program's own folder.
 TEST(SaveJournal, AChildKilledDuringItsCommitLeavesABarTheNextStartRepairs) {
+    ScratchFolder notes;
     for (int step = 0; step < 10; ++step) {
         ScratchFolder dir;
         WriteOld(dir);
@@ -150,6 +188,7 @@ TEST(SaveJournal, AChildKilledDuringItsCommitLeavesABarTheNextStartRepairs) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             g_killAt = step;
+            FileSystem::SetCommitNotesFolder(notes.Path());
             FileSystem::SetCommitStopForTesting(KillAt);
             RunSave(dir);
             ::_exit(3);  // not reached: killed
@@ -158,10 +197,13 @@ TEST(SaveJournal, AChildKilledDuringItsCommitLeavesABarTheNextStartRepairs) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << step;
         ASSERT_FALSE(dir.Leftovers().empty()) << step;
-        const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
+        FileSystem::SetCommitNotesFolder(notes.Path());
+        const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
+        FileSystem::SetCommitNotesFolder(CString());
         ASSERT_EQ(repairs.size(), 1u) << step;
         EXPECT_EQ(State(dir), repairs[0].finished ? "new" : "old") << step;
         EXPECT_TRUE(dir.Leftovers().empty()) << step;
+        EXPECT_EQ(CountFiles(notes / "*.txt"), 0) << step;
     }
 }
 
