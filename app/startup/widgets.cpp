@@ -130,12 +130,18 @@ void TellRepair(const FileSystem::Repair& repair)
         g_repairsToTell.push_back(repair);
         return;
     }
-    CString files;
-    const std::size_t shown = std::min<std::size_t>(repair.files.size(), 12);
-    for (std::size_t i = 0; i < shown; ++i)
-        files += (i ? "\n" : "") + repair.files[i];
+    if (repair.files.empty())
+        return;
+    // The folder once, then the names: a bar's files share their folder.
+    const CString& first = repair.files.front();
+    CString files = first.Left(first.ReverseFind('\\') + 1) + "\n";
+    const std::size_t shown = std::min<std::size_t>(repair.files.size(), 16);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const CString& file = repair.files[i];
+        files += (i ? ", " : "") + file.Mid(file.ReverseFind('\\') + 1);
+    }
     if (shown < repair.files.size())
-        files += "\n...";
+        files += ", ...";
     InformWarningWithPath(repair.finished ? kMsgSaveFinished : kMsgSaveRolledBack, files);
 }
 
