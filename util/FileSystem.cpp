@@ -1561,6 +1561,11 @@ bool ReplacementBatch::Commit()
     }
     release(true);
     forgetAsides();
+    std::vector<CString> placedTargets;
+    for (std::size_t i = 0; i < count; ++i)
+        if (placed[i])
+            placedTargets.push_back(m_targets[i]);
+    m_targets.swap(placedTargets);
     m_temporaries.clear();
     return true;
 }

@@ -161,8 +161,9 @@ bool CopyWholeFile(const char* source, const char* target);
 // states, caps and thumbnail). While it is open, every replacing write of the thread leaves
 // its complete temporary here; Commit then flushes every temporary to the disk (together, on a
 // few threads), moves the old files aside, puts every new one in place and deletes the old
-// ones. Any failure, before or during the swap, puts the old files
-// back and removes the new ones: afterwards either all files are new or all are as they were.
+// ones, under a journal that lets a crash at any point be put right (see RecoverFolder). Any
+// failure, before or during the swap, puts the old files back and removes the new ones:
+// afterwards either all files are new or all are as they were.
 // Destroyed without Commit, it discards the temporaries.
 class ReplacementBatch {
 public:
@@ -184,7 +185,7 @@ public:
     // report names the file and what went wrong.
     bool Commit();
     const WriteFailureReport& Failure() const { return m_failure; }
-    // The files the batch put in place or removed (after a successful Commit).
+    // The files the batch put in place (after a successful Commit); not those it removed.
     const std::vector<CString>& Targets() const { return m_targets; }
     // Files to be removed that are links to files elsewhere which the platform cannot remove
     // as links (after Commit): they were left in place, and the user must hear of them.
@@ -227,12 +228,13 @@ std::vector<Repair> RecoverNotedFolders();
 void SetRepairNotifier(void (*notify)(const Repair& repair));
 
 // Test seam: the batch commit calls stop(step) after each of its steps (0: the journal is on
-// the disk; then each file set aside, each new file in place, each old file removed; last:
-// the journal removed). When it answers true the commit ends there as a crash would, leaving
-// every file as it is. Null lifts it.
+// the disk; then each file set aside, each new file in place, each old file removed). When it
+// answers true the commit ends there as a crash would, leaving every file (and the journal) as
+// it is. Null lifts it.
 void SetCommitStopForTesting(bool (*stop)(int step));
 // Test seam: every flush of a file to the disk and every rename of a new file into its place,
-// in order, as "flush <path>" and "place <from> <to>"; null lifts it.
+// in order, as "flush <path>" and "place <from> <to>", and "thread" for each helper thread a
+// commit starts; null lifts it.
 void SetDiskLogForTesting(std::vector<CString>* log);
 
 // Test seam: from now on the replacing writes fail once this many bytes in all have gone
