@@ -889,14 +889,13 @@ bool RepairFromJournal(const std::vector<JournalEntry>& entries, bool& finished)
                 ok = false;
             continue;
         }
+        const bool asideThere = !entry.aside.IsEmpty() && Exists(entry.aside);
         if (!entry.temporary.IsEmpty() && Exists(entry.temporary)) {
-            // Never put in place: the target is the old file (or none was there).
+            // Never put in place: the new file goes, and the old one comes back below if it
+            // had stepped aside.
             if (!RemoveFile(entry.temporary))
                 ok = false;
-            continue;
-        }
-        const bool asideThere = !entry.aside.IsEmpty() && Exists(entry.aside);
-        if (!entry.temporary.IsEmpty() && Exists(entry.target) && (asideThere || entry.aside.IsEmpty())) {
+        } else if (!entry.temporary.IsEmpty() && Exists(entry.target) && (asideThere || entry.aside.IsEmpty())) {
             // The new file took the place of the old one (or of none): it goes.
             if (!RemoveFile(entry.target))
                 ok = false;

@@ -141,6 +141,40 @@ TEST(SaveJournal, TheNoteOfAnInterruptedCommitLeadsTheNextStartToItsFolder) {
     EXPECT_TRUE(dir.Leftovers().empty());
 }
 
+// Files staged in a folder of their own (a library copied in) keep their journal in the
+// folder above both, and are repaired from there.
+TEST(SaveJournal, StagedFilesAreRepairedFromTheFolderAboveThem) {
+    for (int step = 0;; ++step) {
+        ScratchFolder dir;
+        for (const char* folder : {"lib", "lib\\sub", "lib.~copy1-1", "lib.~copy1-1\\sub"})
+            FileSystem::CreateFolder(dir / folder);
+        dir.Write("lib\\sub\\a.qtw", "old a");
+        dir.Write("lib.~copy1-1\\sub\\a.qtw", "new a");
+        dir.Write("lib.~copy1-1\\b.qtw", "new b");
+        g_stopAt = step;
+        FileSystem::SetCommitStopForTesting(StopAt);
+        bool committed;
+        {
+            FileSystem::ReplacementBatch batch;
+            batch.AddComplete(dir / "lib.~copy1-1\\sub\\a.qtw", dir / "lib\\sub\\a.qtw");
+            batch.AddComplete(dir / "lib.~copy1-1\\b.qtw", dir / "lib\\b.qtw");
+            committed = batch.Commit();
+        }
+        FileSystem::SetCommitStopForTesting(nullptr);
+        if (committed) {
+            EXPECT_EQ(step, 5);  // journal, one set aside, two in place, one removed
+            break;
+        }
+        const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
+        ASSERT_EQ(repairs.size(), 1u) << step;
+        const bool isNew = repairs[0].finished;
+        EXPECT_EQ(dir.Read("lib\\sub\\a.qtw"), isNew ? "new a" : "old a") << step;
+        EXPECT_EQ(CFileUtils::FileExists(dir / "lib\\b.qtw"), isNew) << step;
+        EXPECT_EQ(CountFiles(dir / "lib\\sub\\*.~*") + CountFiles(dir / "*.~jnl*"), 0) << step;
+        ASSERT_LT(step, 10);
+    }
+}
+
 // A save into a folder repairs an interrupted one there first, and tells of it.
 std::vector<FileSystem::Repair> g_told;
 void Tell(const FileSystem::Repair& repair) { g_told.push_back(repair); }
