@@ -215,7 +215,11 @@ void CGalleryScroll::OnMenuCommand(UINT id)
             if (!services.ConfirmDelete(this, 0))
                 return;
             PostNotify(target, GALLERY_ACTION_DELETE);
-            if (CFileUtils::DeleteToRecycleBin(target->GetPath())) {
+            // A link goes as a link; one that cannot stays, and the file it leads to with it.
+            const FileSystem::Removal removal = FileSystem::RecycleFileItself(target->GetPath());
+            if (removal == FileSystem::Removal::kLeftLink)
+                services.ReportMessage(0, IDS_GALLERY_LINK_LEFT, target->GetPath());
+            if (removal == FileSystem::Removal::kRemoved) {
                 RemoveItem(target);
                 delete target;
                 CloseUpAfterDelete();
@@ -284,7 +288,8 @@ void CGalleryScroll::DeleteTemplate(CGalleryItem* item)
         return;
     }
     for (const CString& path : files)
-        FileSystem::RemoveFile(path);
+        if (FileSystem::RemoveFileItself(path) == FileSystem::Removal::kLeftLink)
+            services.ReportMessage(0, IDS_GALLERY_LINK_LEFT, path);
     CGalleryItemDeletedMessage message(item);
     services.SendManagerMessage(&message);
     m_menuTarget = nullptr;

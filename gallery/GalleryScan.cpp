@@ -18,6 +18,7 @@
 #include "gallery/GalleryServices.h"
 #include "panels/OptionsDlg.h"
 #include "util/AppUtilServices.h"
+#include "util/FileSystem.h"
 #include "util/FileUtils.h"
 #include "util/TextFile.h"
 
@@ -163,6 +164,9 @@ BOOL CGalleryScroll::SetFolder(const CString& pathIn, DWORD viewFlags)
     if (viewFlags)
         m_viewFlags = viewFlags;
     m_folder = path;
+    // A save into this folder that a crash cut short is put right before its files are listed.
+    if (!unc && !path.IsEmpty())
+        FileSystem::RecoverFolder(path);
     FillItems();
     UpdateAfterScan();
     if (unc)

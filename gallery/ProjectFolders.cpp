@@ -194,7 +194,12 @@ int DeleteFolderTree(const CString& path)
             if (!FileSystem::RemoveLink(entry))
                 result = 0;
         } else if (status.folder) {
-            subFolders.push_back(entry);
+            // A folder link the platform does not mark as one is never entered: it may lead
+            // back up the tree, or out of it.
+            if (FileSystem::LeadsElsewhere(entry))
+                result = 0;
+            else
+                subFolders.push_back(entry);
         } else if (FileSystem::LeadsElsewhere(entry)) {
             // A link shown as a plain file: deleting it would delete the file it leads to.
             result = 0;

@@ -1,8 +1,13 @@
 #include "util/FileSystem.h"
 
+#include "util/ReplacementJournal.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -14,6 +19,8 @@
 #else
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -66,10 +73,8 @@ bool GetStatus(const char* path, Status& status) {
         return false;
     DWORD tag = 0;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        // The kind of reparse point comes with the listing of the entry itself. Wine leaves the
-        // tag field as it found it, so it starts as zero: stack garbage there read as a tag of
-        // a data-only reparse point, and a delete then walked into the folder a link led to.
-        WIN32_FIND_DATAA found{};
+        // The kind of reparse point comes with the listing of the entry itself.
+        WIN32_FIND_DATAA found;
         HANDLE h = FindFirstFileA(path, &found);
         if (h != INVALID_HANDLE_VALUE) {
             tag = found.dwReserved0;
@@ -160,7 +165,8 @@ bool ClearAttributes(const char* path) {
     return SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL) != FALSE;
 }
 
-bool DeleteToRecycleBin(const char* path) {
+namespace {
+bool ShellDelete(const char* path) {
     // The shell takes a list of names ended by an empty one.
     std::string from(path);
     from.push_back('\0');
@@ -175,6 +181,66 @@ bool DeleteToRecycleBin(const char* path) {
         return false;
     return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
 }
+
+// A batch's journal is held open, its writing unshared, for as long as its commit (or a
+// repair of it) runs: another program cannot open it for writing meanwhile, and the hold ends
+// with the process however that ends.
+std::intptr_t CreateHeldJournal(const CString& path, const std::string& text) {
+    HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return 0;
+    DWORD written = 0;
+    if (!WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || written != text.size()) {
+        CloseHandle(h);
+        DeleteFileA(path);
+        return 0;
+    }
+    return reinterpret_cast<std::intptr_t>(h);
+}
+
+bool FlushHeldJournal(std::intptr_t held) { return FlushFileBuffers(reinterpret_cast<HANDLE>(held)) != FALSE; }
+
+void ReleaseHeldJournal(std::intptr_t held, const CString& path, bool remove) {
+    CloseHandle(reinterpret_cast<HANDLE>(held));
+    if (remove)
+        DeleteFileA(path);
+}
+
+// Holds a journal that nothing else holds and reads it; 0 (live set) when a running commit or
+// repair holds it.
+std::intptr_t HoldJournal(const CString& path, std::string& bytes, bool& live) {
+    live = false;
+    HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        live = GetLastError() == ERROR_SHARING_VIOLATION;
+        return 0;
+    }
+    LARGE_INTEGER size;
+    bytes.clear();
+    if (GetFileSizeEx(h, &size) && size.QuadPart >= 0 &&
+        static_cast<unsigned long long>(size.QuadPart) <= kMaxJournalBytes) {
+        bytes.resize(static_cast<std::size_t>(size.QuadPart));
+        DWORD read = 0;
+        if (!bytes.empty() && (!ReadFile(h, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) ||
+                               read != bytes.size()))
+            bytes.clear();
+    }
+    return reinterpret_cast<std::intptr_t>(h);
+}
+
+bool ProcessRuns(unsigned long process) {
+    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(process));
+    if (!h)
+        return GetLastError() != ERROR_INVALID_PARAMETER;  // refused: it runs
+    const bool runs = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    CloseHandle(h);
+    return runs;
+}
+}  // namespace
+
+static bool RecyclePlainFile(const char* path) { return ShellDelete(path); }
 
 std::FILE* OpenStream(const char* path, const char* mode) { return std::fopen(path, mode); }
 
@@ -215,7 +281,7 @@ CString GetLocalAppDataFolder() {
 
 bool Finder::First(const char* pattern, CString& name, Status& status) {
     Close();
-    WIN32_FIND_DATAA data{};  // zeroed: see GetStatus on the reparse tag
+    WIN32_FIND_DATAA data;
     HANDLE h = FindFirstFileA(pattern, &data);
     if (h == INVALID_HANDLE_VALUE)
         return false;
@@ -229,7 +295,7 @@ bool Finder::First(const char* pattern, CString& name, Status& status) {
 bool Finder::Next(CString& name, Status& status) {
     if (!m_handle)
         return false;
-    WIN32_FIND_DATAA data{};  // zeroed: see GetStatus on the reparse tag
+    WIN32_FIND_DATAA data;
     if (!FindNextFileA(static_cast<HANDLE>(m_handle), &data))
         return false;
     name = data.cFileName;
@@ -370,7 +436,69 @@ bool ClearAttributes(const char* path) {
     return chmod(p.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 
-bool DeleteToRecycleBin(const char* path) { return RemoveFile(path); }
+static bool RecyclePlainFile(const char* path) { return RemoveFile(path); }
+
+namespace {
+// A batch's journal is held under an exclusive lock for as long as its commit (or a repair of
+// it) runs; the lock ends with the process however that ends.
+std::intptr_t CreateHeldJournal(const CString& path, const std::string& text) {
+    const std::string p = Native(path);
+    const int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return 0;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || done != text.size()) {
+        unlink(p.c_str());
+        close(fd);
+        return 0;
+    }
+    return fd + 1;
+}
+
+bool FlushHeldJournal(std::intptr_t held) { return fsync(static_cast<int>(held - 1)) == 0; }
+
+void ReleaseHeldJournal(std::intptr_t held, const CString& path, bool remove) {
+    if (remove)
+        unlink(Native(path).c_str());
+    close(static_cast<int>(held - 1));
+}
+
+std::intptr_t HoldJournal(const CString& path, std::string& bytes, bool& live) {
+    live = false;
+    const int fd = open(Native(path).c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        live = errno == EWOULDBLOCK;
+        close(fd);
+        return 0;
+    }
+    bytes.clear();
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_size >= 0 && static_cast<unsigned long long>(st.st_size) <= kMaxJournalBytes) {
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = read(fd, &bytes[done], bytes.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        bytes.resize(done);
+    }
+    return fd + 1;
+}
+
+bool ProcessRuns(unsigned long process) {
+    return kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM;
+}
+}  // namespace
 
 std::FILE* OpenStream(const char* path, const char* mode) {
     return std::fopen(Native(path).c_str(), mode);
@@ -471,6 +599,48 @@ bool g_failingTargetAtRename = false;
 bool g_failingTargetAtFlush = false;
 thread_local WriteFailureReport g_lastFailure;
 thread_local ReplacementBatch* g_openBatch = nullptr;
+bool (*g_commitStop)(int step) = nullptr;
+void (*g_repairNotifier)(const Repair& repair) = nullptr;
+std::vector<CString>* g_diskLog = nullptr;
+std::mutex g_diskLogMutex;
+
+void LogDisk(const char* what, const CString& path, const CString& to = CString()) {
+    if (!g_diskLog)
+        return;
+    std::lock_guard<std::mutex> lock(g_diskLogMutex);
+    g_diskLog->push_back(CString(what) + (path.IsEmpty() ? CString() : " " + path) +
+                         (to.IsEmpty() ? CString() : " " + to));
+}
+
+// The names of this process's temporaries and set-aside files that are still in use, so that
+// a clear-up of a folder never takes one (a process of the same id that ended earlier left
+// the others).
+std::mutex g_liveNamesMutex;
+std::set<std::string> g_liveNames;
+
+std::string NameKey(const CString& path) {
+    CString key = path;
+    key.Replace('/', '\\');
+    key.MakeLower();
+    return std::string(key.GetString());
+}
+
+void Track(const CString& path) {
+    std::lock_guard<std::mutex> lock(g_liveNamesMutex);
+    g_liveNames.insert(NameKey(path));
+}
+
+void Untrack(const CString& path) {
+    if (path.IsEmpty())
+        return;
+    std::lock_guard<std::mutex> lock(g_liveNamesMutex);
+    g_liveNames.erase(NameKey(path));
+}
+
+bool IsTracked(const CString& path) {
+    std::lock_guard<std::mutex> lock(g_liveNamesMutex);
+    return g_liveNames.count(NameKey(path)) != 0;
+}
 
 // Below this much free room a failed write is taken for a full disk: the platform does not
 // always say so itself (a short write reports no error code on some file systems).
@@ -478,9 +648,10 @@ constexpr std::int64_t kNearlyFullBytes = 64 * 1024;
 
 // The data of the stream reach the disk, not only the system's cache: a rename that follows
 // must never put an empty or partial file in the old one's place after a power cut.
-bool FlushToDisk(std::FILE* file) {
+bool FlushToDisk(std::FILE* file, const CString& path) {
     if (std::fflush(file) != 0)
         return false;
+    LogDisk("flush", path);
 #ifdef _WIN32
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
     return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != FALSE;
@@ -492,6 +663,7 @@ bool FlushToDisk(std::FILE* file) {
 // The same for a closed file, opened again for the purpose: the system keeps a file's unwritten
 // data with the file, not with the handle that wrote it.
 bool FlushFileToDisk(const CString& path) {
+    LogDisk("flush", path);
 #ifdef _WIN32
     const HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -603,6 +775,7 @@ void RunTogether(std::size_t count, const Each& each) {
     for (std::size_t t = 1; t < std::min(count, kDiskThreads); ++t) {
         try {
             helpers.emplace_back(work);
+            LogDisk("thread", CString());
         } catch (const std::system_error&) {
             break;  // fewer helpers: the work is the same, only less of it overlaps
         }
@@ -612,16 +785,26 @@ void RunTogether(std::size_t count, const Each& each) {
         helper.join();
 }
 
-// Flushes every temporaries[i] (written for targets[i]) to the disk. Answers the index of the
-// first one whose flush failed, with what went wrong, or temporaries.size() when all reached
-// the disk.
+// Flushes every temporaries[i] (written for targets[i]; empty for a file the batch removes) to
+// the disk, and the held journal with them when there is one: one piece of work per file, so
+// that the threads are as many as the files need. Answers the index of the first file whose
+// flush failed, with what went wrong, or temporaries.size() when all (the journal too) reached
+// the disk; journalFailed says that only the journal's flush failed.
 std::size_t FlushAllToDisk(const std::vector<CString>& temporaries, const std::vector<CString>& targets,
-                           WriteFailure& kind) {
+                           std::intptr_t journal, WriteFailure& kind, bool& journalFailed) {
     const std::size_t count = temporaries.size();
+    std::vector<std::size_t> files;
+    for (std::size_t i = 0; i < count; ++i)
+        if (!temporaries[i].IsEmpty())
+            files.push_back(i);
     std::vector<WriteFailure> failures(count, WriteFailure::kNone);
-    RunTogether(count, [&](std::size_t i) {
-        if (temporaries[i].IsEmpty())
-            return;  // a file the batch removes
+    std::atomic<bool> journalFlushed{journal == 0};
+    RunTogether(files.size() + (journal != 0 ? 1 : 0), [&](std::size_t work) {
+        if (work == files.size()) {
+            journalFlushed = FlushHeldJournal(journal);
+            return;
+        }
+        const std::size_t i = files[work];
         errno = 0;
         if (IsFailingTarget(targets[i]) && g_failingTargetAtFlush)
             failures[i] = WriteFailure::kDiskFull;  // the seam's disk that fills at the flush
@@ -634,9 +817,293 @@ std::size_t FlushAllToDisk(const std::vector<CString>& temporaries, const std::v
             return i;
         }
     }
+    journalFailed = !journalFlushed;
     return count;
 }
+
+bool Exists(const CString& path) {
+    Status status;
+    return GetStatus(path, status);
+}
+
+// The deepest folder that holds every one of paths; empty when they share none (two drives).
+CString CommonFolder(const std::vector<CString>& paths) {
+    CString common;
+    bool first = true;
+    for (CString path : paths) {
+        if (path.IsEmpty())
+            continue;
+        path.Replace('/', '\\');
+        const int slash = path.ReverseFind('\\');
+        if (slash <= 0)
+            return CString();
+        CString folder = path.Left(slash);
+        if (first) {
+            common = folder;
+            first = false;
+            continue;
+        }
+        // Shorten common to a folder that also holds path.
+        while (!common.IsEmpty()) {
+            const CString prefix = common + "\\";
+            if (folder.CompareNoCase(common) == 0 ||
+                (folder.GetLength() > prefix.GetLength() && folder.Left(prefix.GetLength()).CompareNoCase(prefix) == 0))
+                break;
+            const int up = common.ReverseFind('\\');
+            common = up > 0 ? common.Left(up) : CString();
+        }
+        if (common.IsEmpty())
+            return CString();
+    }
+    return common;
+}
+
+CString FolderOf(const CString& path) {
+    CString p = path;
+    p.Replace('/', '\\');
+    const int slash = p.ReverseFind('\\');
+    return slash > 0 ? p.Left(slash) : CString();
+}
+
+CString NameOf(const CString& path) {
+    CString p = path;
+    p.Replace('/', '\\');
+    return p.Mid(p.ReverseFind('\\') + 1);
+}
+
+// Puts an interrupted batch right from its journal: all new files when every one was in
+// place (only old files to remove then), else all old ones back. False when a file could not
+// be moved: the journal stays for a later try.
+bool RepairFromJournal(const std::vector<JournalEntry>& entries, bool& finished) {
+    finished = true;
+    for (const JournalEntry& entry : entries) {
+        const bool done = entry.temporary.IsEmpty() ? !Exists(entry.target)
+                                                    : !Exists(entry.temporary) && Exists(entry.target);
+        if (!done)
+            finished = false;
+    }
+    bool ok = true;
+    for (const JournalEntry& entry : entries) {
+        if (finished) {
+            if (!entry.aside.IsEmpty() && Exists(entry.aside) && RemoveFileItself(entry.aside) != Removal::kRemoved)
+                ok = false;
+            continue;
+        }
+        const bool asideThere = !entry.aside.IsEmpty() && Exists(entry.aside);
+        if (!entry.temporary.IsEmpty() && Exists(entry.temporary)) {
+            // Never put in place: the new file goes, and the old one comes back below if it
+            // had stepped aside.
+            if (!RemoveFile(entry.temporary))
+                ok = false;
+        } else if (!entry.temporary.IsEmpty() && Exists(entry.target) && (asideThere || entry.aside.IsEmpty())) {
+            // The new file took the place of the old one (or of none): it goes.
+            if (!RemoveFile(entry.target))
+                ok = false;
+        }
+        if (asideThere && !Exists(entry.target) && !MoveEntry(entry.aside, entry.target))
+            ok = false;
+        if (asideThere && Exists(entry.aside))
+            ok = false;
+    }
+    return ok;
+}
+
+// Repairs the interrupted batch of one journal; false when there was nothing to repair (a
+// running commit holds it, it is damaged or cut short: then nothing had moved yet).
+bool RepairJournal(const CString& folder, const CString& journal, Repair& repair,
+                   std::vector<JournalEntry>& kept) {
+    std::string bytes;
+    bool live = false;
+    const std::intptr_t held = HoldJournal(journal, bytes, live);
+    if (!held)
+        return false;
+    std::vector<JournalEntry> entries;
+    if (!ParseJournal(folder, bytes.data(), bytes.size(), entries)) {
+        ReleaseHeldJournal(held, journal, true);
+        return false;
+    }
+    const bool ok = RepairFromJournal(entries, repair.finished);
+    for (const JournalEntry& entry : entries)
+        repair.files.push_back(entry.target);
+    if (!ok)
+        kept.insert(kept.end(), entries.begin(), entries.end());
+    ReleaseHeldJournal(held, journal, ok);
+    return ok;
+}
+
+// A file of a crashed write of this program's that nothing uses: its process has ended (or
+// is this one, which does not use it).
+bool IsStale(const CString& path, unsigned long process) {
+    if (process == CurrentProcessId())
+        return !IsTracked(path);
+    return !ProcessRuns(process);
+}
+
+bool Referenced(const std::vector<JournalEntry>& kept, const CString& path) {
+    for (const JournalEntry& entry : kept)
+        if (entry.temporary.CompareNoCase(path) == 0 || entry.aside.CompareNoCase(path) == 0)
+            return true;
+    return false;
+}
 }  // namespace
+
+std::vector<Repair> RecoverFolder(const CString& folderIn) {
+    std::vector<Repair> repairs;
+    CString folder = folderIn;
+    folder.Replace('/', '\\');
+    while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == '\\')
+        folder = folder.Left(folder.GetLength() - 1);
+    if (folder.IsEmpty())
+        return repairs;
+    // Only plain files: a link or a folder of such a name is not one this program made.
+    const auto list = [&folder](const char* pattern) {
+        std::vector<CString> names;
+        Finder finder;
+        CString name;
+        Status status;
+        for (bool more = finder.First(folder + "\\" + pattern, name, status); more; more = finder.Next(name, status))
+            if (!status.folder && !status.link)
+                names.push_back(name);
+        return names;
+    };
+    std::vector<JournalEntry> kept;
+    for (const CString& name : list("*.~jnl*")) {
+        unsigned long process = 0;
+        int base = 0;
+        if (!ParseSiblingName(name, ".~jnl", process, base))
+            continue;
+        Repair repair;
+        if (RepairJournal(folder, folder + "\\" + name, repair, kept)) {
+            if (g_repairNotifier)
+                g_repairNotifier(repair);
+            repairs.push_back(repair);
+        }
+    }
+    // What crashed writes left: a temporary never put in place goes; a file set aside goes when
+    // its new file is in place and comes back when its place is empty.
+    for (const CString& name : list("*.~*")) {
+        const CString path = folder + "\\" + name;
+        unsigned long process = 0;
+        int base = 0;
+        if (Referenced(kept, path))
+            continue;
+        if (ParseSiblingName(name, ".~tmp", process, base)) {
+            if (IsStale(path, process))
+                RemoveFileItself(path);
+        } else if (ParseSiblingName(name, ".~old", process, base)) {
+            if (!IsStale(path, process))
+                continue;
+            const CString target = folder + "\\" + name.Left(base);
+            if (Exists(target))
+                RemoveFileItself(path);
+            else
+                MoveEntry(path, target);
+        }
+    }
+    return repairs;
+}
+
+namespace {
+CString g_notesFolder;
+std::atomic<unsigned long> g_noteCount{0};
+
+// Notes the folder of a journal while its commit runs; answers the note's path (empty: none).
+CString WriteCommitNote(const CString& journalFolder) {
+    if (g_notesFolder.IsEmpty())
+        return CString();
+    CString note;
+    note.Format("%s\\%lx-%lu.txt", g_notesFolder.GetString(), CurrentProcessId(), ++g_noteCount);
+    std::FILE* file = OpenStream(note, "wb");
+    if (!file)
+        return CString();
+    const bool written = std::fwrite(journalFolder.GetString(), 1, static_cast<std::size_t>(journalFolder.GetLength()),
+                                     file) == static_cast<std::size_t>(journalFolder.GetLength());
+    if (std::fclose(file) != 0 || !written) {
+        RemoveFile(note);
+        return CString();
+    }
+    return note;
+}
+}  // namespace
+
+void SetCommitNotesFolder(const CString& folder) {
+    g_notesFolder = folder;
+    while (g_notesFolder.GetLength() > 1 && g_notesFolder[g_notesFolder.GetLength() - 1] == '\\')
+        g_notesFolder = g_notesFolder.Left(g_notesFolder.GetLength() - 1);
+}
+
+std::vector<Repair> RecoverNotedFolders() {
+    std::vector<Repair> repairs;
+    if (g_notesFolder.IsEmpty())
+        return repairs;
+    std::vector<CString> notes;
+    {
+        Finder finder;
+        CString name;
+        Status status;
+        for (bool more = finder.First(g_notesFolder + "\\*.txt", name, status); more; more = finder.Next(name, status))
+            if (!status.folder && !status.link)
+                notes.push_back(name);
+    }
+    for (const CString& name : notes) {
+        unsigned long process = 0;
+        const int dash = name.Find('-');
+        if (dash <= 0 || dash > 8 || std::sscanf(name.Left(dash).GetString(), "%lx", &process) != 1)
+            continue;
+        // (Before any save of this one, a note of this process's id is an earlier program's.)
+        if (process != CurrentProcessId() && ProcessRuns(process))
+            continue;
+        const CString note = g_notesFolder + "\\" + name;
+        std::string folder;
+        if (std::FILE* file = OpenStream(note, "rb")) {
+            char buffer[1024];
+            folder.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
+            std::fclose(file);
+        }
+        const bool plain = !folder.empty() && folder.size() < 1024 &&
+                           std::none_of(folder.begin(), folder.end(),
+                                        [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+        if (plain) {
+            const std::vector<Repair> made = RecoverFolder(CString(folder.c_str()));
+            repairs.insert(repairs.end(), made.begin(), made.end());
+        }
+        RemoveFile(note);
+    }
+    return repairs;
+}
+
+void SetRepairNotifier(void (*notify)(const Repair& repair)) { g_repairNotifier = notify; }
+void SetCommitStopForTesting(bool (*stop)(int step)) { g_commitStop = stop; }
+void SetDiskLogForTesting(std::vector<CString>* log) {
+    std::lock_guard<std::mutex> lock(g_diskLogMutex);
+    g_diskLog = log;
+}
+
+Removal RemoveFileItself(const char* path) {
+    Status status;
+    const bool known = GetStatus(path, status);
+    if (!known || status.link)  // (a link that leads nowhere has no status of its own)
+        return RemoveLink(path) ? Removal::kRemoved : Removal::kFailed;
+    if (status.folder)
+        return Removal::kFailed;
+    if (LeadsElsewhere(path))
+        return Removal::kLeftLink;
+    return RemoveFile(path) ? Removal::kRemoved : Removal::kFailed;
+}
+
+Removal RecycleFileItself(const char* path) {
+    Status status;
+    const bool known = GetStatus(path, status);
+    if (!known || status.link)
+        return RemoveLink(path) ? Removal::kRemoved : Removal::kFailed;
+    if (status.folder)
+        return Removal::kFailed;
+    if (LeadsElsewhere(path))
+        return Removal::kLeftLink;
+    return RecyclePlainFile(path) ? Removal::kRemoved : Removal::kFailed;
+}
+
+bool DeleteToRecycleBin(const char* path) { return RecycleFileItself(path) == Removal::kRemoved; }
 
 unsigned long CurrentProcessId() {
 #ifdef _WIN32
@@ -700,8 +1167,11 @@ CString UniqueSiblingName(const CString& path, const char* marker) {
         CString name;
         name.Format("%s%s%lx-%lu", path.GetString(), marker, CurrentProcessId(), ++counter);
         Status status;
-        if (!GetStatus(name, status))
+        if (!GetStatus(name, status)) {
+            // In use from now until its file is gone: a clear-up of the folder leaves it.
+            Track(name);
             return name;
+        }
     }
 }
 
@@ -740,6 +1210,7 @@ void ReplacingWriter::Discard()
     std::fclose(m_file);
     m_file = nullptr;
     RemoveFile(m_temporary);
+    Untrack(m_temporary);
 }
 
 void ReplacingWriter::StreamFailed()
@@ -809,7 +1280,7 @@ bool ReplacingWriter::Finish()
         if (m_good && !g_openBatch) {
             if (IsFailingTarget(m_target) && g_failingTargetAtFlush)
                 Fail(WriteFailure::kDiskFull);
-            else if (!FlushToDisk(m_file))
+            else if (!FlushToDisk(m_file, m_temporary))
                 Fail(ClassifyWriteError(m_target));  // a full disk may show only here
         }
 #ifdef __linux__
@@ -830,6 +1301,7 @@ bool ReplacingWriter::Finish()
         Fail(ClassifyWriteError(m_target));
     if (!m_good) {
         RemoveFile(m_temporary);
+        Untrack(m_temporary);
         return false;
     }
     return true;
@@ -844,11 +1316,17 @@ bool ReplacingWriter::Commit()
         return true;
     }
     const bool seamFails = IsFailingTarget(m_target) && g_failingTargetAtRename;
-    if (seamFails || !ReplaceEntry(m_temporary, m_target)) {
+    // A link the platform shows as a plain file is left as it is: the file it leads to is not
+    // this folder's to replace.
+    const bool leadsElsewhere = !seamFails && LeadsElsewhere(m_target);
+    LogDisk("place", m_temporary, m_target);
+    if (seamFails || leadsElsewhere || !ReplaceEntry(m_temporary, m_target)) {
         RemoveFile(m_temporary);
+        Untrack(m_temporary);
         Fail(TargetIsReadOnly(m_target) ? WriteFailure::kReadOnly : WriteFailure::kCannotReplace);
         return false;
     }
+    Untrack(m_temporary);
     return true;
 }
 
@@ -868,9 +1346,12 @@ ReplacementBatch::~ReplacementBatch()
 
 void ReplacementBatch::Discard()
 {
-    for (const CString& temporary : m_temporaries)
-        if (!temporary.IsEmpty())
+    for (const CString& temporary : m_temporaries) {
+        if (!temporary.IsEmpty()) {
             RemoveFile(temporary);
+            Untrack(temporary);
+        }
+    }
     m_temporaries.clear();
     m_targets.clear();
     if (m_open) {
@@ -884,8 +1365,10 @@ void ReplacementBatch::Add(const CString& temporary, const CString& target)
     // A file written twice in one batch: the later bytes win.
     for (std::size_t i = 0; i < m_targets.size(); ++i) {
         if (m_targets[i].CompareNoCase(target) == 0) {
-            if (!m_temporaries[i].IsEmpty())
+            if (!m_temporaries[i].IsEmpty()) {
                 RemoveFile(m_temporaries[i]);
+                Untrack(m_temporaries[i]);
+            }
             m_temporaries[i] = temporary;
             return;
         }
@@ -914,6 +1397,7 @@ bool ReplacementBatch::Commit()
         return false;
     g_openBatch = m_outer;
     m_open = false;
+    m_leftInPlace.clear();
     const auto fail = [this](const CString& target, WriteFailure kind) {
         Failed(target, kind);
         Remember(m_failure.path, m_failure.kind);
@@ -923,56 +1407,164 @@ bool ReplacementBatch::Commit()
     };
     if (m_failure.kind != WriteFailure::kNone)
         return fail(m_failure.path, m_failure.kind);
-    for (const CString& target : m_targets) {
+    for (std::size_t i = 0; i < m_targets.size(); ++i) {
+        const CString& target = m_targets[i];
         const WriteFailure refusal = TargetRefusal(target);
         if (refusal != WriteFailure::kNone)
             return fail(target, refusal);
+        // A link that the platform shows as a plain file cannot step aside or go without taking
+        // the file it leads to along: a new file is not put there, and a file to remove stays.
+        if (Exists(target) && LeadsElsewhere(target)) {
+            if (!m_temporaries[i].IsEmpty())
+                return fail(target, WriteFailure::kCannotReplace);
+            m_leftInPlace.push_back(target);
+        }
     }
-    // Every new file is on the disk before any old one leaves its place.
+    // An interrupted commit or a crashed write in these folders is put right before this one
+    // starts.
+    std::vector<CString> folders;
+    for (const CString& target : m_targets) {
+        const CString folder = FolderOf(target);
+        if (!folder.IsEmpty() && std::none_of(folders.begin(), folders.end(),
+                                              [&](const CString& f) { return f.CompareNoCase(folder) == 0; }))
+            folders.push_back(folder);
+    }
+    for (const CString& folder : folders)
+        RecoverFolder(folder);
+
+    // The names the old files step aside to, and the journal that says so, before anything
+    // moves.
+    const std::size_t count = m_targets.size();
+    std::vector<CString> asides(count);
+    std::vector<JournalEntry> entries;
+    std::vector<CString> paths;
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool left = std::any_of(m_leftInPlace.begin(), m_leftInPlace.end(),
+                                      [&](const CString& l) { return l.CompareNoCase(m_targets[i]) == 0; });
+        Status status;
+        if (!left && GetStatus(m_targets[i], status))
+            asides[i] = UniqueSiblingName(m_targets[i], ".~old");
+        if (m_temporaries[i].IsEmpty() && asides[i].IsEmpty())
+            continue;  // nothing to remove
+        entries.push_back({m_targets[i], m_temporaries[i], asides[i]});
+        paths.push_back(m_targets[i]);
+        paths.push_back(m_temporaries[i]);
+    }
+    CString journal;
+    std::intptr_t held = 0;
+    std::string text;
+    const CString journalFolder = CommonFolder(paths);
+    if (std::none_of(folders.begin(), folders.end(), [&](const CString& f) { return f.CompareNoCase(journalFolder) == 0; }))
+        RecoverFolder(journalFolder);  // (a batch staged elsewhere keeps its journal above its files)
+    if (!journalFolder.IsEmpty() && FormatJournal(journalFolder, entries, text)) {
+        journal = UniqueSiblingName(journalFolder + "\\" + NameOf(entries.front().target), ".~jnl");
+        held = CreateHeldJournal(journal, text);
+    }
+    const CString note = held ? WriteCommitNote(journalFolder) : CString();
+    // The journal's removal ends the note too (a crash leaves both).
+    const auto release = [&](bool removeJournal) {
+        if (!held)
+            return;
+        ReleaseHeldJournal(held, journal, removeJournal);
+        if (removeJournal && !note.IsEmpty())
+            RemoveFile(note);
+    };
+    const auto forgetAsides = [&]() {
+        for (const CString& aside : asides)
+            Untrack(aside);
+        Untrack(journal);
+    };
+    // A crash from here on is put right from the journal; the seam stops the commit as one.
+    int step = 0;
+    const auto stopped = [&]() {
+        if (!g_commitStop || !g_commitStop(step++))
+            return false;
+        if (held)
+            ReleaseHeldJournal(held, journal, false);
+        for (const CString& temporary : m_temporaries)
+            Untrack(temporary);
+        m_temporaries.clear();
+        forgetAsides();
+        return true;
+    };
+
+    // Every new file (and the journal) is on the disk before any old one leaves its place.
     WriteFailure flushFailure = WriteFailure::kNone;
-    const std::size_t unflushed = FlushAllToDisk(m_temporaries, m_targets, flushFailure);
-    if (unflushed < m_targets.size())
-        return fail(m_targets[unflushed], flushFailure);
+    bool journalFailed = false;
+    const std::size_t unflushed = FlushAllToDisk(m_temporaries, m_targets, held, flushFailure, journalFailed);
+    if (unflushed < count || journalFailed) {
+        release(true);
+        forgetAsides();
+        return unflushed < count ? fail(m_targets[unflushed], flushFailure)
+                                 : fail(m_targets.front(), ClassifyWriteError(m_targets.front()));
+    }
+    if (stopped())
+        return false;
 
     // The old files step aside under names of their own; nothing is lost until every new
     // file is in place.
-    const std::size_t count = m_targets.size();
-    std::vector<CString> asides(count);
+    std::vector<bool> movedAside(count, false);
     std::vector<bool> placed(count, false);
     const auto undo = [&]() {
+        bool whole = true;
         for (std::size_t i = 0; i < count; ++i) {
-            if (placed[i])
-                RemoveFile(m_targets[i]);
-            if (!asides[i].IsEmpty())
-                MoveEntry(asides[i], m_targets[i]);
+            if (placed[i] && !RemoveFile(m_targets[i]))
+                whole = false;
+            if (movedAside[i] && !MoveEntry(asides[i], m_targets[i]))
+                whole = false;
         }
+        // The journal stays when the old files could not all come back: the next save into
+        // the folder tries again.
+        release(whole);
+        forgetAsides();
     };
     for (std::size_t i = 0; i < count; ++i) {
-        Status status;
-        if (!GetStatus(m_targets[i], status))
+        if (asides[i].IsEmpty())
             continue;
-        const CString aside = UniqueSiblingName(m_targets[i], ".~old");
-        if (!MoveEntry(m_targets[i], aside)) {
+        if (!MoveEntry(m_targets[i], asides[i])) {
             undo();
             return fail(m_targets[i], WriteFailure::kCannotReplace);
         }
-        asides[i] = aside;
+        movedAside[i] = true;
+        if (stopped())
+            return false;
     }
     for (std::size_t i = 0; i < count; ++i) {
         if (m_temporaries[i].IsEmpty())
             continue;  // removed: its aside goes with the old files
         const bool seamFails = IsFailingTarget(m_targets[i]) && g_failingTargetAtRename;
+        LogDisk("place", m_temporaries[i], m_targets[i]);
         if (seamFails || !MoveEntry(m_temporaries[i], m_targets[i])) {
             undo();
             return fail(m_targets[i], WriteFailure::kCannotReplace);
         }
         placed[i] = true;
+        Untrack(m_temporaries[i]);
+        if (stopped())
+            return false;
     }
-    // (Removing a file can wait for the disk too: it gives the old file's room back.)
-    RunTogether(count, [&](std::size_t i) {
-        if (!asides[i].IsEmpty())
-            RemoveFile(asides[i]);
-    });
+    // (Removing a file can wait for the disk too: it gives the old file's room back. Threads
+    // only for the files there are; one at a time under the seam, which stops after each.)
+    std::vector<std::size_t> old;
+    for (std::size_t i = 0; i < count; ++i)
+        if (movedAside[i])
+            old.push_back(i);
+    if (g_commitStop) {
+        for (const std::size_t i : old) {
+            RemoveFileItself(asides[i]);
+            if (stopped())
+                return false;
+        }
+    } else {
+        RunTogether(old.size(), [&](std::size_t k) { RemoveFileItself(asides[old[k]]); });
+    }
+    release(true);
+    forgetAsides();
+    std::vector<CString> placedTargets;
+    for (std::size_t i = 0; i < count; ++i)
+        if (placed[i])
+            placedTargets.push_back(m_targets[i]);
+    m_targets.swap(placedTargets);
     m_temporaries.clear();
     return true;
 }

@@ -33,14 +33,26 @@ bool RemoveFolder(const char* path);
 bool RemoveFile(const char* path);
 // Removes a link itself (a folder link too), never what it leads to.
 bool RemoveLink(const char* path);
-// True when path, listed as a plain file, resolves to a file somewhere else: a link that the
+// True when path, listed as a plain file or folder, resolves to somewhere else: a link that the
 // platform does not mark as one. Wine shows a Unix link to a file so, and its delete removes
 // the file the link leads to, not the link. Such an entry can only be left where it is.
 bool LeadsElsewhere(const char* path);
 bool MoveEntry(const char* from, const char* to);
 bool ClearAttributes(const char* path);
-// Deletes a file through the shell with undo allowed (Windows); a plain delete elsewhere.
+// Deletes a file through the shell with undo allowed (Windows); a plain delete elsewhere. A
+// link goes as a link; one that the platform shows as a plain file is left (false).
 bool DeleteToRecycleBin(const char* path);
+
+// What a delete of one file did. A delete never reaches the entry a link leads to: a link
+// goes as a link, and one that cannot (LeadsElsewhere) stays where it is.
+enum class Removal {
+    kRemoved,    // the file (or the link itself) is gone
+    kLeftLink,   // a link to a file elsewhere, left in place: the user must hear of it
+    kFailed,     // missing, a folder, read-only, in use
+};
+Removal RemoveFileItself(const char* path);
+// The same through the recycle bin (undo allowed) where there is one; a link goes at once.
+Removal RecycleFileItself(const char* path);
 // fopen on the platform's form of the path.
 std::FILE* OpenStream(const char* path, const char* mode);
 // The platform's form of a program path, for the classes that open paths as given (backslashes
@@ -149,8 +161,9 @@ bool CopyWholeFile(const char* source, const char* target);
 // states, caps and thumbnail). While it is open, every replacing write of the thread leaves
 // its complete temporary here; Commit then flushes every temporary to the disk (together, on a
 // few threads), moves the old files aside, puts every new one in place and deletes the old
-// ones. Any failure, before or during the swap, puts the old files
-// back and removes the new ones: afterwards either all files are new or all are as they were.
+// ones, under a journal that lets a crash at any point be put right (see RecoverFolder). Any
+// failure, before or during the swap, puts the old files back and removes the new ones:
+// afterwards either all files are new or all are as they were.
 // Destroyed without Commit, it discards the temporaries.
 class ReplacementBatch {
 public:
@@ -172,8 +185,11 @@ public:
     // report names the file and what went wrong.
     bool Commit();
     const WriteFailureReport& Failure() const { return m_failure; }
-    // The files the batch put in place or removed (after a successful Commit).
+    // The files the batch put in place (after a successful Commit); not those it removed.
     const std::vector<CString>& Targets() const { return m_targets; }
+    // Files to be removed that are links to files elsewhere which the platform cannot remove
+    // as links (after Commit): they were left in place, and the user must hear of them.
+    const std::vector<CString>& LeftInPlace() const { return m_leftInPlace; }
 
 private:
     friend class ReplacingWriter;
@@ -183,9 +199,43 @@ private:
     ReplacementBatch* m_outer = nullptr;
     std::vector<CString> m_temporaries;  // empty for a file the batch removes
     std::vector<CString> m_targets;
+    std::vector<CString> m_leftInPlace;
     WriteFailureReport m_failure;
     bool m_open = true;
 };
+
+// A batch's commit writes a journal beside its files before any of them moves (what replaces
+// what, "<name>.~jnl<process>-<count>"), and removes it last. A journal found afterwards in a
+// folder is an interrupted commit: RecoverFolder finishes it when every new file was in place
+// and puts the old files back otherwise, so that the files are all new or all old. It also
+// clears what crashed writes left there (".~tmp", ".~old" names of this program only), but
+// never the files or journals of a program still running.
+struct Repair {
+    bool finished = false;        // all new files kept; else the old ones are back
+    std::vector<CString> files;   // the files of the batch
+};
+// Repairs every interrupted commit in the folder (not below it); answers what it repaired.
+std::vector<Repair> RecoverFolder(const CString& folder);
+// Where a commit notes the folder of its journal for as long as it runs (a folder of the
+// program's own), so that the next start finds an interrupted commit wherever it was; empty
+// (the default) notes nothing.
+void SetCommitNotesFolder(const CString& folder);
+// At the start, before any save: repairs the folders that the notes of commits that did not
+// end name (a running program's are left), and removes those notes.
+std::vector<Repair> RecoverNotedFolders();
+// Called (on the repairing thread) with each repair that RecoverFolder makes, also when a
+// batch's commit repairs its folders first; the program shows the user which files.
+void SetRepairNotifier(void (*notify)(const Repair& repair));
+
+// Test seam: the batch commit calls stop(step) after each of its steps (0: the journal is on
+// the disk; then each file set aside, each new file in place, each old file removed). When it
+// answers true the commit ends there as a crash would, leaving every file (and the journal) as
+// it is. Null lifts it.
+void SetCommitStopForTesting(bool (*stop)(int step));
+// Test seam: every flush of a file to the disk and every rename of a new file into its place,
+// in order, as "flush <path>" and "place <from> <to>", and "thread" for each helper thread a
+// commit starts; null lifts it.
+void SetDiskLogForTesting(std::vector<CString>* log);
 
 // Test seam: from now on the replacing writes fail once this many bytes in all have gone
 // through them, as on a full disk; a negative limit (the default) lifts it.

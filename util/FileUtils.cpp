@@ -536,7 +536,8 @@ BOOL CFileUtils::DeleteFolderFiles(const CString& folder, BOOL removeFolder) {
     BOOL isFolder = FALSE;
     BOOL ok = TRUE;
     while (finder.Next(name, isFolder)) {
-        if (!isFolder && !FileSystem::RemoveFile(WithBackslash(folder) + name))
+        // (A link goes as a link; one that cannot stays, and the delete reports failure.)
+        if (!isFolder && FileSystem::RemoveFileItself(WithBackslash(folder) + name) != FileSystem::Removal::kRemoved)
             ok = FALSE;
     }
     finder.Close();

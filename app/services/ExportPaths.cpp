@@ -65,6 +65,8 @@ CString BareName(const CString& path)
     return CFileUtils::RemoveExtension(CFileUtils::GetFileName(path));
 }
 
+}  // namespace
+
 CString ReadExportDir()
 {
     HKEY options = OpenOptionsKey();
@@ -76,6 +78,9 @@ CString ReadExportDir()
     CloseRegKey(options);
     return read ? CString(buffer) : CString();
 }
+
+namespace {
+
 
 CAppServicesHost* App()
 {

@@ -23,6 +23,8 @@ CString ExportExtension(int exportType);
 // The folder an export goes to, with a trailing backslash: exportDir when the folder that holds
 // it exists, else the "Export" folder under the root.
 CString ChooseExportFolder(const CString& exportDir, const CString& rootPath);
+// The "ExportDir" value of the Options key; empty when there is none.
+CString ReadExportDir();
 
 // Writes folder as the "ExportDir" value of the Options key; false when it cannot be written.
 bool SetExportDir(const CString& folder);

@@ -95,16 +95,16 @@ bool ReplaceNavBarWorkingCopy(COptions* record, const std::vector<std::pair<CStr
     for (const auto& file : files)
         if (!CopyOver(file.first, workingBase + file.second + "." + kStyleExtension))
             return false;
-    if (!batch.Commit())
-        return false;
+    // The stale ones go in the same batch: with the new files, or not at all.
     for (const char* suffix : kNavBarFileSuffixes) {
         bool copied = false;
         for (const auto& file : files)
             copied = copied || std::strcmp(file.second, suffix) == 0;
-        const CString stale = workingBase + suffix + "." + kStyleExtension;
-        if (!copied && CFileUtils::FileExists(stale))
-            FileSystem::RemoveFile(stale);
+        if (!copied)
+            batch.AddRemoval(workingBase + suffix + "." + kStyleExtension);
     }
+    if (!batch.Commit())
+        return false;
     StartWorkingCopy(record, kNavBarType);
     record->SetQTWFile(files.back().first);
     return true;

@@ -35,6 +35,7 @@
 #include <objbase.h>
 #include <ole2.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -114,6 +115,73 @@ void RepaintMainDialog()
     // The page's own windows dropped or skipped their drawing under the box too (the start
     // page's cards stayed black): all of them paint again.
     ::RedrawWindow(dlg->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+// A save cut short by a crash is put right at the next start (or at the next save into its
+// folder); the user hears once which files it concerned. Repairs made before the main window is
+// up are told once it is.
+constexpr UINT kMsgSaveRolledBack = 33331;
+constexpr UINT kMsgSaveFinished = 33332;
+bool g_repairsToldAtOnce = false;
+std::vector<FileSystem::Repair> g_repairsToTell;
+
+void TellRepair(const FileSystem::Repair& repair)
+{
+    if (!g_repairsToldAtOnce) {
+        g_repairsToTell.push_back(repair);
+        return;
+    }
+    if (repair.files.empty())
+        return;
+    // The folder once, then the names: a bar's files share their folder.
+    const CString& first = repair.files.front();
+    CString files = first.Left(first.ReverseFind('\\') + 1) + "\n";
+    const std::size_t shown = std::min<std::size_t>(repair.files.size(), 16);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const CString& file = repair.files[i];
+        files += (i ? ", " : "") + file.Mid(file.ReverseFind('\\') + 1);
+    }
+    if (shown < repair.files.size())
+        files += ", ...";
+    InformWarningWithPath(repair.finished ? kMsgSaveFinished : kMsgSaveRolledBack, files);
+}
+
+// The folders of saves a crash interrupted: those their notes name, and the folders saves go
+// to that the program knows of at the start (its root, for the template library's copy; the
+// templates and projects folders with every project; the export folder).
+void RepairInterruptedSaves(const CString& root, const CString& templates, const CString& projects)
+{
+    FileSystem::SetRepairNotifier(TellRepair);
+    // A save anywhere notes its folder in the user's own folder while it commits.
+    const CString userData = CFileUtils::GetUserDataFolder();
+    if (!userData.IsEmpty()) {
+        const CString notes = userData + "\\Saves";
+        if (CFileUtils::FolderExists(notes) || FileSystem::CreateFolder(notes)) {
+            FileSystem::SetCommitNotesFolder(notes);
+            FileSystem::RecoverNotedFolders();
+        }
+    }
+    std::vector<CString> folders = {root, templates, projects, ChooseExportFolder(ReadExportDir(), root)};
+    FileSystem::Finder finder;
+    CString name;
+    FileSystem::Status status;
+    for (bool more = !projects.IsEmpty() && finder.First(CFileUtils::WithBackslash(projects) + "*.*", name, status);
+         more; more = finder.Next(name, status)) {
+        if (status.folder && !status.link && name != "." && name != "..")
+            folders.push_back(CFileUtils::WithBackslash(projects) + name);
+    }
+    finder.Close();
+    for (const CString& folder : folders)
+        if (!folder.IsEmpty())
+            FileSystem::RecoverFolder(folder);
+}
+
+void TellRepairsMadeAtTheStart()
+{
+    g_repairsToldAtOnce = true;
+    std::vector<FileSystem::Repair> repairs;
+    repairs.swap(g_repairsToTell);
+    for (const FileSystem::Repair& repair : repairs)
+        TellRepair(repair);
 }
 }  // namespace
 
@@ -321,6 +389,7 @@ BOOL CWidgetsApp::InitInstance()
     m_oleInitialised = true;
 
     UpdateStartupValues();
+    RepairInterruptedSaves(GetRootPath(), GetTemplatesFolder(false, true, false), m_projectsFolder->GetPath());
     InstallTemplateCopyDialog();
     CopyTemplatesFromMedium(m_templateMedium);
 
@@ -435,6 +504,7 @@ BOOL CWidgetsApp::InitInstance()
         SetExportDir(m_commandLine->GetFileFolder());
 
     ShowMainWindow();
+    TellRepairsMadeAtTheStart();
     ::LoadLibraryA("RICHED32.DLL");
     return TRUE;
 }
@@ -468,7 +538,7 @@ int CWidgetsApp::ExitInstance()
             CString blank;
             // This program's own swatch: another running program keeps using its own.
             if (blank.LoadString(IDS_SYSBLANK_FILE))
-                ::DeleteFileA(FileSystem::InstanceFileName(m_rootPath + blank));
+                FileSystem::RemoveFileItself(FileSystem::InstanceFileName(m_rootPath + blank));
             SetRegDWORD(startup, "Running", running > 0 ? running - 1 : 0);
             CloseRegKey(startup);
         }

@@ -333,6 +333,8 @@ TEST(ProjectFoldersTest, LinksInATreeAreRemovedAsLinksAndTheirTargetsStay)
     ASSERT_EQ(::symlink(native(outside).c_str(), native(tree + "\\inner\\folder link").c_str()), 0);
     ASSERT_EQ(::symlink(native(root / "beside.gif").c_str(), native(tree + "\\file link.gif").c_str()), 0);
     ASSERT_EQ(::symlink("nowhere", native(tree + "\\dangling").c_str()), 0);
+    // A link back up the tree is a loop for a walk that follows it.
+    ASSERT_EQ(::symlink(native(tree).c_str(), native(tree + "\\inner\\loop").c_str()), 0);
     FileSystem::Status status;
     ASSERT_TRUE(FileSystem::GetStatus(tree + "\\inner\\folder link", status));
     EXPECT_TRUE(status.link && status.folder);

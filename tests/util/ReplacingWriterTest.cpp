@@ -216,6 +216,9 @@ TEST(ReplacementBatch, NewFilesAppearOnlyAtTheCommit) {
         EXPECT_EQ(dir.Read("a_cap.qtw"), "old cap");
         EXPECT_FALSE(CFileUtils::FileExists(dir / "b.qtw"));
         EXPECT_TRUE(batch.Commit());
+        ASSERT_EQ(batch.Targets().size(), 2u);  // the files put in place only
+        EXPECT_EQ(S(batch.Targets()[0]), S(dir / "a.qtw"));
+        EXPECT_EQ(S(batch.Targets()[1]), S(dir / "b.qtw"));
     }
     EXPECT_EQ(dir.Read("a.qtw"), "new a");
     EXPECT_EQ(dir.Read("b.qtw"), "new b");

@@ -105,9 +105,15 @@ private:
         FileSystem::Status status;
         std::vector<std::pair<CString, bool>> entries;
         for (bool ok = finder.First(folder + "\\*", name, status); ok;
-             ok = finder.Next(name, status))
-            if (name != "." && name != "..")
+             ok = finder.Next(name, status)) {
+            if (name == "." || name == "..")
+                continue;
+            // A link goes as a link: a test's link to a folder elsewhere must not empty it.
+            if (status.link)
+                FileSystem::RemoveLink(folder + "\\" + name);
+            else
                 entries.emplace_back(folder + "\\" + name, status.folder);
+        }
         finder.Close();
         for (auto& entry : entries) {
             if (entry.second) {

@@ -1,0 +1,58 @@
+// The journal of an interrupted batch commit, read at the next start from a folder the user
+// can write to: the input is such a journal among a bar's files. Whatever it says, the repair
+// touches nothing outside its folder and never ends the process.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/fuzz/FuzzTarget.h"
+#include "util/FileSystem.h"
+#include "util/ReplacementJournal.h"
+
+namespace {
+void Put(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string Get(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+}  // namespace
+
+BW_FUZZ_TARGET(journal)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fuzz::TempFolder();
+    const fs::path folder = root / "bars";
+    std::error_code error;
+    fs::remove_all(folder, error);
+    fs::create_directories(folder / "img");
+    // Beside the folder, files a journal could try to name.
+    Put(root / "mine.qtw", "mine");
+    Put(root / "mine.qtw.~oldfffffff0-1", "aside");
+    // In it, what an interrupted save leaves.
+    Put(folder / "a.qtw", "a");
+    Put(folder / "a.qtw.~oldfffffff0-2", "old a");
+    Put(folder / "b.qtw.~tmpfffffff0-3", "new b");
+    Put(folder / "img" / "c.gif.~oldfffffff0-4", "old c");
+    Put(folder / "a.qtw.~jnlfffffff0-5", std::string(reinterpret_cast<const char*>(data), size));
+
+    const CString programFolder(fuzz::ProgramPath(folder.string()).c_str());
+    std::vector<FileSystem::JournalEntry> entries;
+    if (FileSystem::ParseJournal(programFolder, reinterpret_cast<const char*>(data), size, entries)) {
+        const std::string prefix = std::string(programFolder.GetString()) + "\\";
+        for (const FileSystem::JournalEntry& entry : entries)
+            for (const CString* name : {&entry.target, &entry.temporary, &entry.aside})
+                if (!name->IsEmpty() && std::string(name->GetString()).compare(0, prefix.size(), prefix) != 0)
+                    __builtin_trap();
+    }
+    FileSystem::RecoverFolder(programFolder);
+    FileSystem::RecoverFolder(programFolder + "\\img");
+    if (Get(root / "mine.qtw") != "mine" || Get(root / "mine.qtw.~oldfffffff0-1") != "aside")
+        __builtin_trap();
+}

@@ -1,0 +1,139 @@
+// No delete and no replacement reaches through a link out of its folder: a link goes as a link,
+// one the platform cannot remove as a link (Wine shows a Unix link to a file as a plain file)
+// stays where it is and the caller hears so, and the file or folder it leads to is untouched.
+// On the host the links are made here; under Wine the test run makes Unix links beforehand.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/util/TestSupport.h"
+#include "util/FileSystem.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace {
+
+using FileSystem::Removal;
+
+// The ways the program deletes or replaces one file, each answering whether the file (or the
+// link) is gone or replaced, and whether it was left as a link that leads elsewhere.
+struct Way {
+    const char* name;
+    Removal (*run)(const CString& path, bool& leftReported);
+};
+
+const Way kWays[] = {
+    {"delete", [](const CString& path, bool& left) {
+         const Removal r = FileSystem::RemoveFileItself(path);
+         left = r == Removal::kLeftLink;
+         return r;
+     }},
+    {"recycle", [](const CString& path, bool& left) {
+         const Removal r = FileSystem::RecycleFileItself(path);
+         left = r == Removal::kLeftLink;
+         return r;
+     }},
+    {"batch removal", [](const CString& path, bool& left) {
+         FileSystem::ReplacementBatch batch;
+         batch.AddRemoval(path);
+         if (!batch.Commit())
+             return Removal::kFailed;
+         left = batch.LeftInPlace().size() == 1;
+         return left ? Removal::kLeftLink : Removal::kRemoved;
+     }},
+    {"batch write", [](const CString& path, bool& left) {
+         FileSystem::ReplacementBatch batch;
+         FileSystem::WriteWholeFile(path, "new", 3);
+         const bool committed = batch.Commit();
+         left = !committed && batch.Failure().kind == FileSystem::WriteFailure::kCannotReplace;
+         return committed ? Removal::kRemoved : left ? Removal::kLeftLink : Removal::kFailed;
+     }},
+    {"single write", [](const CString& path, bool& left) {
+         const bool written = FileSystem::WriteWholeFile(path, "new", 3);
+         left = !written && FileSystem::LastWriteFailure().kind == FileSystem::WriteFailure::kCannotReplace;
+         return written ? Removal::kRemoved : left ? Removal::kLeftLink : Removal::kFailed;
+     }},
+};
+
+bool IsLinkThere(const CString& path) {
+    FileSystem::Status status;
+    return FileSystem::GetStatus(path, status) && (status.link || FileSystem::LeadsElsewhere(path));
+}
+
+#ifndef _WIN32
+std::string Native(const CString& path) {
+    std::string p = S(path);
+    for (char& c : p)
+        if (c == '\\')
+            c = '/';
+    return p;
+}
+
+TEST(LinkSafety, ALinkGoesAsALinkAndWhatItLeadsToStays) {
+    for (const Way& way : kWays) {
+        ScratchFolder root;
+        FileSystem::CreateFolder(root / "outside");
+        root.Write("outside\\kept.gif", "mine");
+        FileSystem::CreateFolder(root / "export");
+        const CString link = root / "export\\link.gif";
+        ASSERT_EQ(::symlink(Native(root / "outside\\kept.gif").c_str(), Native(link).c_str()), 0);
+        bool left = false;
+        EXPECT_EQ(way.run(link, left), Removal::kRemoved) << way.name;
+        EXPECT_FALSE(left) << way.name;
+        EXPECT_FALSE(IsLinkThere(link)) << way.name;
+        EXPECT_EQ(root.Read("outside\\kept.gif"), "mine") << way.name;
+        EXPECT_TRUE(root.Leftovers().empty()) << way.name;
+    }
+    // A link to a folder and one that leads nowhere are deleted as links too.
+    ScratchFolder root;
+    FileSystem::CreateFolder(root / "outside");
+    root.Write("outside\\kept.gif", "mine");
+    ASSERT_EQ(::symlink(Native(root / "outside").c_str(), Native(root / "folder link").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", Native(root / "dangling.gif").c_str()), 0);
+    EXPECT_EQ(FileSystem::RemoveFileItself(root / "folder link"), Removal::kRemoved);
+    EXPECT_EQ(FileSystem::RemoveFileItself(root / "dangling.gif"), Removal::kRemoved);
+    EXPECT_EQ(root.Read("outside\\kept.gif"), "mine");
+    // A folder and a missing file are no file to delete.
+    EXPECT_EQ(FileSystem::RemoveFileItself(root / "outside"), Removal::kFailed);
+    EXPECT_EQ(FileSystem::RemoveFileItself(root / "missing.gif"), Removal::kFailed);
+    EXPECT_EQ(root.Read("outside\\kept.gif"), "mine");
+}
+#else
+// The links the test run made: "export\link<n>.gif" each leads to "outside\kept<n>.gif".
+TEST(LinkSafety, ALinkMadeByTheTestRunIsLeftOrRemovedAsALink) {
+    const char* prepared = std::getenv("BW_LINK_FIXTURE");
+    if (!prepared || !*prepared)
+        GTEST_SKIP() << "no links made for this run";
+    const CString root = prepared;
+    int n = 0;
+    for (const Way& way : kWays) {
+        ++n;
+        CString link, kept;
+        link.Format("%s\\export\\link%d.gif", root.GetString(), n);
+        kept.Format("%s\\outside\\kept%d.gif", root.GetString(), n);
+        ASSERT_TRUE(IsLinkThere(link)) << way.name;
+        bool left = false;
+        const Removal removal = way.run(link, left);
+        EXPECT_NE(removal, Removal::kFailed) << way.name;
+        // Left and said so, or gone as a link; never the file it leads to.
+        EXPECT_EQ(left, removal == Removal::kLeftLink) << way.name;
+        EXPECT_EQ(IsLinkThere(link), left) << way.name;
+        std::string bytes;
+        if (std::FILE* f = FileSystem::OpenStream(kept, "rb")) {
+            char buffer[16];
+            bytes.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
+            std::fclose(f);
+        }
+        EXPECT_EQ(bytes, "mine\n") << way.name;
+    }
+    // The folder link: gone as a link or left; the folder it leads to keeps its file.
+    const CString folderLink = root + "\\export\\folder link";
+    FileSystem::RemoveFileItself(folderLink);
+    EXPECT_TRUE(CFileUtils::FileExists(root + "\\outside\\kept1.gif"));
+}
+#endif
+
+}  // namespace
