@@ -105,9 +105,14 @@ private:
         FileSystem::Status status;
         std::vector<std::pair<CString, bool>> entries;
         for (bool ok = finder.First(folder + "\\*", name, status); ok;
-             ok = finder.Next(name, status))
-            if (name != "." && name != "..")
-                entries.emplace_back(folder + "\\" + name, status.folder);
+             ok = finder.Next(name, status)) {
+            if (name == "." || name == "..")
+                continue;
+            // A link made by a test goes as a link: what it leads to is not the test's.
+            if (status.link && FileSystem::RemoveLink(folder + "\\" + name))
+                continue;
+            entries.emplace_back(folder + "\\" + name, status.folder && !status.link);
+        }
         finder.Close();
         for (auto& entry : entries) {
             if (entry.second) {
