@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -205,6 +206,29 @@ bool ListsUnmarked(const std::vector<std::string>& lines, const CString& text) {
   return false;
 }
 
+// A temporary that a replacing write of a program no longer running left behind: the library
+// keeps no such file. ("<file>.~tmp<process in hex>-<count>"; a running program's is its own.)
+bool IsStaleTemporary(const CString& name) {
+  const int mark = name.Find(".~tmp");
+  if (mark <= 0) return false;
+  const CString rest = name.Mid(mark + 5);
+  const int dash = rest.Find('-');
+  if (dash <= 0 || dash == rest.GetLength() - 1) return false;
+  for (int i = 0; i < rest.GetLength(); ++i) {
+    const char c = rest[i];
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (i == dash ? c != '-' : (i < dash ? !hex : !(c >= '0' && c <= '9'))) return false;
+  }
+  const DWORD process = static_cast<DWORD>(std::strtoul(rest.Left(dash).GetString(), nullptr, 16));
+  if (process == ::GetCurrentProcessId()) return false;
+  if (HANDLE running = ::OpenProcess(SYNCHRONIZE, FALSE, process)) {
+    const bool ended = ::WaitForSingleObject(running, 0) == WAIT_OBJECT_0;
+    ::CloseHandle(running);
+    return ended;
+  }
+  return ::GetLastError() == ERROR_INVALID_PARAMETER;
+}
+
 }  // namespace
 
 void CAutoGenerateTemplates::StopAfterStepsForTesting(long steps) {
@@ -268,6 +292,11 @@ bool CAutoGenerateTemplates::GenerateFolder(const CString& folderIn, COperations
       // A folder link is not followed: the library is what lies below its folder, and a link
       // back up the tree would never end.
       if (!isLink) complete = GenerateFolder(folder + name + "\\", manager, record, progress, passThrough) && complete;
+      continue;
+    }
+    if (IsStaleTemporary(name)) {
+      // Left by a run cut off in the middle of a write.
+      FileSystem::RemoveFile(folder + name);
       continue;
     }
     const CString extension = CFileUtils::GetExtension(name);
@@ -355,6 +384,10 @@ CAutoGenerateTemplates::TemplateResult CAutoGenerateTemplates::GenerateTemplate(
   const CString title = Lowered(CFileUtils::RemoveExtension(name));
   const CString stylePath = folder + title + ".qtw";
 
+  // Each template starts from a new record: what the template leaves unset is the default,
+  // never what the template generated before it left (which depends on the order of the walk
+  // and on where an interrupted run was taken up).
+  record->ResetToDefaults();
   int preview = 0;
   if (extension == "q3d") {
     record->SetGraphicType(kGraphic3DHeading);

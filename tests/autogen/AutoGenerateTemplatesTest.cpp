@@ -430,9 +430,14 @@ TEST_F(AutoGenerateTemplatesTest, AnInterruptedRunIsFinishedByTheNext) {
   ASSERT_TRUE(whole.count("NavBars\\tabs_hnavbar_off.qgt"));
   ASSERT_FALSE(whole.count("NavBars\\tabs_hnavbar_over.qgt"));
   ASSERT_TRUE(whole.count("Buttons\\folder.qgt"));
+  char own[64];
+  std::snprintf(own, sizeof own, "NavBars\\tabs_hnavbar_on.qgt.~tmp%lx-1", ::GetCurrentProcessId());
+  WriteFile(templates + own, "GIF89a");
   CAutoGenerateTemplates::StopAfterStepsForTesting(-1);
   EXPECT_TRUE(run());
   EXPECT_EQ(0, CAutoGenerateTemplates::StepsTakenForTesting()) << "a finished library was changed";
+  EXPECT_TRUE(Exists(templates + own));
+  ::DeleteFileA((templates + own).c_str());
 
   for (long stop = 1; stop < steps; ++stop) {
     for (bool statesGone : {false, true}) {
@@ -444,6 +449,9 @@ TEST_F(AutoGenerateTemplatesTest, AnInterruptedRunIsFinishedByTheNext) {
         ::DeleteFileA((templates + "NavBars\\tabs_hnavbar_over.qgt").c_str());
         ::DeleteFileA((templates + "NavBars\\rail_vnavbar_top.qgt").c_str());
       }
+      // A write cut off leaves its temporary; the next run clears it (one of a running program
+      // stays).
+      WriteFile(templates + "NavBars\\tabs_hnavbar_on.qgt.~tmp7ffffff0-3", "GIF89a");
       CAutoGenerateTemplates::StopAfterStepsForTesting(-1);
       EXPECT_TRUE(run()) << stop;
       const std::map<std::string, std::string> finished = Library();
