@@ -3,7 +3,13 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "util/AppUtilServices.h"
 #include "util/FileSystem.h"
@@ -115,9 +121,143 @@ void CAutoGenerateTemplates::PumpPaintMessages() {
   if (found) ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
-void CAutoGenerateTemplates::GenerateFolder(const CString& folderIn, COperationsManager* manager,
-                                            COptions* record, CWnd* progress, int passThrough) {
-  if (!manager || !record) return;
+namespace {
+
+// Interruption seam: the run stops as a killed program would, after a given number of changes
+// to the library's files.
+long g_stepsLeft = -1;
+long g_stepsTaken = 0;
+bool g_stopped = false;
+
+// Counts one change to the library's files; true when the run is to stop here.
+bool StepDone() {
+  ++g_stepsTaken;
+  if (g_stepsLeft > 0 && --g_stepsLeft == 0) g_stopped = true;
+  return g_stopped;
+}
+
+// The state files of a bar that its composed preview replaces (their thumbnails are removed
+// and their type-file entries marked), as the type-file maintenance names them.
+const char* const kBarVariantSuffixes[] = {"_over", "_on", "_clicked", "#2", "#3", "_right", "_left", "_bottom", "_top"};
+
+bool Modified(const CString& path, std::time_t& time) {
+  FileSystem::Status status;
+  if (!FileSystem::GetStatus(path, status) || status.folder) return false;
+  time = status.modified;
+  return true;
+}
+
+// The file exists and was written no earlier than the given time.
+bool ExistsSince(const CString& path, std::time_t since) {
+  std::time_t time = 0;
+  return Modified(path, time) && time >= since;
+}
+
+// The bar's base title ("tabs_hnavbar") of a lower-case title, empty when it names no bar part.
+CString BarBase(const CString& title) {
+  const int at = title.Find("navbar");
+  return at > 0 ? title.Left(at + 6) : CString();
+}
+
+bool IsBarVariant(const CString& title) {
+  const CString base = BarBase(title);
+  if (base.IsEmpty()) return false;
+  const CString rest = title.Mid(base.GetLength());
+  for (const char* suffix : kBarVariantSuffixes)
+    if (rest == suffix) return true;
+  return false;
+}
+
+// The thumbnail a bar's preview is composed into and read from first: "#1", else "_off".
+CString BarPreviewPath(const CString& folder, const CString& base) {
+  const CString first = folder + base + "#1.qgt";
+  return CFileUtils::FileExists(first) ? first : folder + base + "_off.qgt";
+}
+
+// The lower-case lines of the part of a folder's type file that the state-variant marking
+// edits (whole lines up to its read limit).
+std::vector<std::string> TypeFileHead(const CString& folder) {
+  std::vector<std::string> lines;
+  std::FILE* file = FileSystem::OpenStream(folder + "QTWTypes.twt", "rb");
+  if (!file) return lines;
+  std::string text(static_cast<std::size_t>(CAutoGenerateTemplates::kStateVariantReadLimit), '\0');
+  text.resize(std::fread(&text[0], 1, text.size(), file));
+  std::fclose(file);
+  const std::size_t lastLineFeed = text.rfind('\n');
+  text.resize(lastLineFeed == std::string::npos ? 0 : lastLineFeed + 1);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end - start);
+    for (char& c : line)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Whether an entry that is not marked removed names the text (after the line's start).
+bool ListsUnmarked(const std::vector<std::string>& lines, const CString& text) {
+  for (const std::string& line : lines)
+    if (!line.empty() && line[0] != '*' && line.find(text.GetString()) != std::string::npos &&
+        line.find(text.GetString()) > 0)
+      return true;
+  return false;
+}
+
+// A temporary that a replacing write of a program no longer running left behind: the library
+// keeps no such file. ("<file>.~tmp<process in hex>-<count>"; a running program's is its own.)
+bool IsStaleTemporary(const CString& name) {
+  const int mark = name.Find(".~tmp");
+  if (mark <= 0) return false;
+  const CString rest = name.Mid(mark + 5);
+  const int dash = rest.Find('-');
+  if (dash <= 0 || dash == rest.GetLength() - 1) return false;
+  for (int i = 0; i < rest.GetLength(); ++i) {
+    const char c = rest[i];
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (i == dash ? c != '-' : (i < dash ? !hex : !(c >= '0' && c <= '9'))) return false;
+  }
+  const DWORD process = static_cast<DWORD>(std::strtoul(rest.Left(dash).GetString(), nullptr, 16));
+  if (process == ::GetCurrentProcessId()) return false;
+  if (HANDLE running = ::OpenProcess(SYNCHRONIZE, FALSE, process)) {
+    const bool ended = ::WaitForSingleObject(running, 0) == WAIT_OBJECT_0;
+    ::CloseHandle(running);
+    return ended;
+  }
+  return ::GetLastError() == ERROR_INVALID_PARAMETER;
+}
+
+}  // namespace
+
+void CAutoGenerateTemplates::StopAfterStepsForTesting(long steps) {
+  g_stepsLeft = steps;
+  g_stepsTaken = 0;
+  g_stopped = false;
+}
+
+long CAutoGenerateTemplates::StepsTakenForTesting() { return g_stepsTaken; }
+
+bool CAutoGenerateTemplates::IsTemplateDone(const CString& folder, const CString& name) {
+  const CString title = Lowered(CFileUtils::RemoveExtension(name));
+  const CString stylePath = folder + title + ".qtw";
+  // A template that cannot be read is never generated; one newer than its style file is.
+  if (CFileUtils::IsFileNewer(folder + name, stylePath)) return false;
+  std::time_t styleTime = 0;
+  if (!Modified(stylePath, styleTime)) return true;
+  // The thumbnail is the last file a template's generation writes: only with it is the
+  // template done. (A run removes the old one before it writes the style file.)
+  if (ExistsSince(folder + title + ".qgt", styleTime) || ExistsSince(folder + title + ".jpg", styleTime)) return true;
+  // A bar's state whose thumbnail went into the bar's composed preview.
+  if (!IsBarVariant(title)) return false;
+  const CString base = BarBase(title);
+  return !ListsUnmarked(TypeFileHead(folder), title) && ExistsSince(BarPreviewPath(folder, base), styleTime);
+}
+
+bool CAutoGenerateTemplates::GenerateFolder(const CString& folderIn, COperationsManager* manager, COptions* record,
+                                            CWnd* progress, int passThrough) {
+  if (!manager || !record) return false;
   const CString folder = CFileUtils::WithBackslash(folderIn);
   const CString root = AppUtilServices().GetRootPath();
   record->SetUserText(false);
@@ -135,156 +275,278 @@ void CAutoGenerateTemplates::GenerateFolder(const CString& folderIn, COperations
   }
   ShowProgress(progress, IDS_AUTOGEN_SCANNING_FOLDER, kScanningFolder, folder);
 
-  bool generated = false;
+  // The run is complete when every template of the tree is done and every bar has its
+  // preview; only then may a start-up stop asking for it.
+  bool complete = true;
   bool proceed = true;
+  std::map<CString, CString> templates;  // lower-case title -> the template's file name
+  std::set<CString> generated;           // lower-case titles generated by this run
   CFileFinder finder;
   finder.Start(folder + "*.*");
   CString name;
-  BOOL isFolder = FALSE;
-  while (proceed && finder.Next(name, isFolder)) {
+  BOOL isFolder = FALSE, isLink = FALSE;
+  while (proceed && !g_stopped && finder.Next(name, isFolder, isLink)) {
     IsCancelRequested(proceed);
     if (name.IsEmpty() || name[0] == '.') continue;
     if (isFolder) {
-      GenerateFolder(folder + name + "\\", manager, record, progress, passThrough);
+      // A folder link is not followed: the library is what lies below its folder, and a link
+      // back up the tree would never end.
+      if (!isLink) complete = GenerateFolder(folder + name + "\\", manager, record, progress, passThrough) && complete;
+      continue;
+    }
+    if (IsStaleTemporary(name)) {
+      // Left by a run cut off in the middle of a write.
+      FileSystem::RemoveFile(folder + name);
       continue;
     }
     const CString extension = CFileUtils::GetExtension(name);
     if (extension != "q3d" && extension != "kiq") continue;
-    const CString templatePath = folder + name;
     const CString title = Lowered(CFileUtils::RemoveExtension(name));
-    const CString stylePath = folder + title + ".qtw";
-    if (!CFileUtils::IsFileNewer(templatePath, stylePath)) continue;
+    templates[title] = name;
+    if (IsTemplateDone(folder, name)) continue;
+    const TemplateResult result = GenerateTemplate(folder, name, manager, record, progress);
+    if (result == kTemplateWritten) generated.insert(title);
+    if (result == kTemplateFailed) complete = false;
+  }
+  finder.Close();
+  if (!proceed || g_stopped) return false;
+  m_folder = folder;
+  return CompleteNavBarPreviews(folder, templates, generated, manager, record, progress) && complete;
+}
 
-    int preview = 0;
-    if (extension == "q3d") {
-      record->SetGraphicType(kGraphic3DHeading);
-    } else {
-      ReadTypeFromTypeFile(name, folder, record, &preview);
+bool CAutoGenerateTemplates::CompleteNavBarPreviews(const CString& folder, const std::map<CString, CString>& templates,
+                                                    std::set<CString>& generated, COperationsManager* manager,
+                                                    COptions* record, CWnd* progress) {
+  // The bars of the folder: a "navbar#1" or "navbar_off" style file each.
+  std::vector<CString> bars;
+  CFileFinder finder;
+  finder.Start(folder + "*.qtw");
+  CString name;
+  BOOL isFolder = FALSE;
+  while (finder.Next(name, isFolder)) {
+    const CString title = Lowered(CFileUtils::RemoveExtension(name));
+    if (!isFolder && CFileUtils::GetExtension(name) == "qtw" &&
+        (ContainsAfterFirst(title, "navbar#1") || ContainsAfterFirst(title, "navbar_off")))
+      bars.push_back(title);
+  }
+  finder.Close();
+  if (bars.empty()) return true;
+
+  // A bar's preview is due when its first part was made now, when a state thumbnail is still
+  // there or when a state's entry is not marked yet: a run cut off anywhere between the parts
+  // and the marking leaves one of these.
+  const std::vector<std::string> head = TypeFileHead(folder);
+  std::vector<CString> due;
+  for (const CString& title : bars) {
+    const CString base = BarBase(title);
+    bool needed = generated.count(title) != 0;
+    for (const char* suffix : kBarVariantSuffixes)
+      needed = needed || CFileUtils::FileExists(folder + base + suffix + ".qgt") || ListsUnmarked(head, base + suffix);
+    if (needed) due.push_back(title);
+  }
+  if (due.empty()) return true;
+
+  // Every part the preview is composed of must be a state's own thumbnail: a part whose
+  // thumbnail is gone is made again, and so is the first part unless this run made it (its
+  // file may hold an earlier composed preview).
+  bool complete = true;
+  for (const CString& title : due) {
+    const CString base = BarBase(title);
+    const bool vertical = ContainsAfterFirst(title, "vnavbar");
+    const char* const parts[] = {"#1", "_off", "#2", "_over", "#3", "_on", vertical ? "_top" : "_left",
+                                 vertical ? "_bottom" : "_right"};
+    for (const char* part : parts) {
+      const CString partTitle = base + part;
+      const auto found = templates.find(partTitle);
+      if (found == templates.end()) continue;
+      const bool first = partTitle == title;
+      if (CFileUtils::FileExists(folder + partTitle + ".qgt") && (!first || generated.count(partTitle))) continue;
+      const TemplateResult result = GenerateTemplate(folder, found->second, manager, record, progress);
+      if (g_stopped) return false;
+      if (result == kTemplateWritten) generated.insert(partTitle);
+      if (result == kTemplateFailed) complete = false;
     }
-    // Opening the template resets the record: the type the folder's type file gives stays.
-    const int listedType = record->GetGraphicType();
-    ShowProgress(progress, IDS_AUTOGEN_PROCESSING_FILE, kProcessingFile, name);
-    if (!manager->OpenDocument(templatePath, 1, 1)) continue;
-    record->SetGraphicType(listedType);
-    PumpPaintMessages();
-    if (progress && progress->m_hWnd) progress->UpdateWindow();
+  }
+  PrepareNavBarPreviewRecord(*record);
+  for (const CString& title : due) {
+    if (!ComposeNavBarPreview(folder, title, *record)) complete = false;
+    if (g_stopped) return false;
+  }
+  return complete;
+}
 
-    record->SetKiqFileName(RelativeToRoot(templatePath));
-    record->SetExportPathNameExt(CString());
-    record->SetCurrentTextureIndex(0);
-    record->SetHTML(CString());
+CAutoGenerateTemplates::TemplateResult CAutoGenerateTemplates::GenerateTemplate(const CString& folder,
+                                                                                const CString& name,
+                                                                                COperationsManager* manager,
+                                                                                COptions* record, CWnd* progress) {
+  const CString extension = CFileUtils::GetExtension(name);
+  const CString templatePath = folder + name;
+  const CString title = Lowered(CFileUtils::RemoveExtension(name));
+  const CString stylePath = folder + title + ".qtw";
 
-    const int type = record->GetGraphicType();
-    const CExportSettings remembered(*record);
-    const CString exportPath = record->GetExportPathNameExt();
-    // The style file keeps the thumbnail's export settings at scale 1 (the blur follows the
-    // scale, so it is divided by the old one).
-    record->SetExportType(type == kGraphicPicture ? kExportJpeg : kExportGif);
-    record->SetScale(1.0);
-    record->SetInterlaced(0);
-    record->SetExportQuality(1);
-    record->SetExportDither(2);
-    record->SetExportPalette(1);
-    record->SetGIFPaletteSize(16);
-    record->SetExportBpp(4);
-    record->SetJPEGQuality(75);
-    record->SetTransparent(1);
-    record->SetTransThreshold(254);
-    record->SetTemplateFlag(1);
-    record->SetExportPathNameExt(CString());
-    const int states = record->GetStateCount();
-    if (states > 1) {
-      record->SetExportDither(0);
-      record->SelectState(1);
-    }
+  // Each template starts from a new record: what the template leaves unset is the default,
+  // never what the template generated before it left (which depends on the order of the walk
+  // and on where an interrupted run was taken up).
+  record->ResetToDefaults();
+  int preview = 0;
+  if (extension == "q3d") {
+    record->SetGraphicType(kGraphic3DHeading);
+  } else {
+    ReadTypeFromTypeFile(name, folder, record, &preview);
+  }
+  // Opening the template resets the record: the type the folder's type file gives stays.
+  const int listedType = record->GetGraphicType();
+  ShowProgress(progress, IDS_AUTOGEN_PROCESSING_FILE, kProcessingFile, name);
+  if (!manager->OpenDocument(templatePath, 1, 1)) return kTemplateNotOpened;
+  record->SetGraphicType(listedType);
+  PumpPaintMessages();
+  if (progress && progress->m_hWnd) progress->UpdateWindow();
 
-    record->SetInteractiveRender(0);
-    const int navBarModeBefore = manager->IsNavBarMode();
-    manager->SetNavBarMode(type == kGraphicNavBar ? 1 : 0);
+  record->SetKiqFileName(RelativeToRoot(templatePath));
+  record->SetExportPathNameExt(CString());
+  record->SetCurrentTextureIndex(0);
+  record->SetHTML(CString());
 
-    if (type == kGraphicNavBar) {
-      const CString dotted = name.Left(name.ReverseFind('.'));
-      const CString oldThumbnail = folder + dotted + ".qgt";
-      if (CFileUtils::FileExists(oldThumbnail)) FileSystem::RemoveFile(oldThumbnail);
-      const CString relative = Lowered(record->GetKiqFileName());
-      const int lastSlash = relative.ReverseFind('\\');
-      const int navbar = relative.Mid(lastSlash + 1).Find("navbar");
-      if (navbar >= 0) {
-        CString barName = name.Left(navbar + 6);
-        barName.TrimLeft();
-        CString html;
-        html.Format("%s | %d | ", static_cast<const char*>(barName),
-                    ContainsAfterFirst(relative, "vnavbar") ? kVNavBarItemFlag : kNavBarItemFlag);
-        record->SetHTML(html + LoadAppString(IDS_AUTOGEN_NAVBAR_SAMPLE_ITEMS, kNavBarSampleItems));
-      }
-    }
+  const int type = record->GetGraphicType();
+  const CExportSettings remembered(*record);
+  const CString exportPath = record->GetExportPathNameExt();
+  // The style file keeps the thumbnail's export settings at scale 1 (the blur follows the
+  // scale, so it is divided by the old one).
+  record->SetExportType(type == kGraphicPicture ? kExportJpeg : kExportGif);
+  record->SetScale(1.0);
+  record->SetInterlaced(0);
+  record->SetExportQuality(1);
+  record->SetExportDither(2);
+  record->SetExportPalette(1);
+  record->SetGIFPaletteSize(16);
+  record->SetExportBpp(4);
+  record->SetJPEGQuality(75);
+  record->SetTransparent(1);
+  record->SetTransThreshold(254);
+  record->SetTemplateFlag(1);
+  record->SetExportPathNameExt(CString());
+  const int states = record->GetStateCount();
+  if (states > 1) {
+    record->SetExportDither(0);
+    record->SelectState(1);
+  }
 
-    // Fonts the machine does not have are replaced before the style file records them.
-    bool replaced = false;
-    for (unsigned story = 0; story < record->GetStoryCount(); ++story) {
-      CString face = record->GetFont(static_cast<int>(story));
-      if (GetOptionsServices().SubstituteFont(face)) {
-        record->SetFont(face, static_cast<int>(story));
-        replaced = true;
-      }
-    }
-    if (replaced || record->ApplyFontStyles()) {
-      manager->NotifyFontChanged(record, 0, 1, 0);
-      manager->NotifySizeChanged(record, 0);
-    }
-
-    // A template whose style file or thumbnail could not be written is not generated: its style
-    // file goes, so that the next run tries again instead of taking it as up to date.
-    bool written = record->SaveStyleFile(stylePath, false, true);
-    if (states > 1) record->SelectState(states / 2);
-    record->SetExportPathNameExt(exportPath);
-    remembered.Restore(*record);
-    record->SetTransparent(0);
-
-    if (type == kGraphicPicture) {
-      record->SetExportType(kExportJpeg);
-      const CString thumbnail = folder + title + ".jpg";
-      written = written && ExportThumbnail(*record, thumbnail, 0);
-      if (written) AppendUniLines(thumbnail, stylePath);
-    } else {
-      record->SetExportType(kExportGif);
-      const CString thumbnail = folder + title + ".qgt";
-      written = written && ExportThumbnail(*record, thumbnail, 1);
-      if (written && ContainsAfterFirst(title, "logo"))
-        written = ExportThumbnail(*record, folder + (preview ? "previewfolder.qgt" : "folder.qgt"), 1);
-      if (written) AppendUniLines(thumbnail, stylePath);
-    }
-    if (!written) {
-      FileSystem::RemoveFile(stylePath);
-      GetOptionsServices().SetInternalError(__LINE__, __FILE__);
-    }
-
+  record->SetInteractiveRender(0);
+  const int navBarModeBefore = manager->IsNavBarMode();
+  manager->SetNavBarMode(type == kGraphicNavBar ? 1 : 0);
+  const auto finish = [&](TemplateResult result) {
     manager->SetNavBarMode(navBarModeBefore);
     record->SetInteractiveRender(1);
     record->SetModified();
-    generated = true;
+    return result;
+  };
+
+  if (type == kGraphicNavBar) {
+    const CString relative = Lowered(record->GetKiqFileName());
+    const int lastSlash = relative.ReverseFind('\\');
+    const int navbar = relative.Mid(lastSlash + 1).Find("navbar");
+    if (navbar >= 0) {
+      CString barName = name.Left(navbar + 6);
+      barName.TrimLeft();
+      CString html;
+      html.Format("%s | %d | ", static_cast<const char*>(barName),
+                  ContainsAfterFirst(relative, "vnavbar") ? kVNavBarItemFlag : kNavBarItemFlag);
+      record->SetHTML(html + LoadAppString(IDS_AUTOGEN_NAVBAR_SAMPLE_ITEMS, kNavBarSampleItems));
+    }
   }
-  finder.Close();
-  if (generated) GenerateNavBarPreviews(folder);
+
+  // Fonts the machine does not have are replaced before the style file records them.
+  bool replaced = false;
+  for (unsigned story = 0; story < record->GetStoryCount(); ++story) {
+    CString face = record->GetFont(static_cast<int>(story));
+    if (GetOptionsServices().SubstituteFont(face)) {
+      record->SetFont(face, static_cast<int>(story));
+      replaced = true;
+    }
+  }
+  if (replaced || record->ApplyFontStyles()) {
+    manager->NotifyFontChanged(record, 0, 1, 0);
+    manager->NotifySizeChanged(record, 0);
+  }
+
+  // The thumbnail is written last and marks the template done: the old one goes before the
+  // style file changes, so that a run cut off in between is taken up again by the next.
+  const CString thumbnail = folder + title + (type == kGraphicPicture ? ".jpg" : ".qgt");
+  if (CFileUtils::FileExists(thumbnail)) {
+    FileSystem::RemoveFile(thumbnail);
+    if (StepDone()) return finish(kTemplateFailed);
+  }
+  // A template whose style file or thumbnail could not be written is not generated: its style
+  // file goes, so that the next run tries again instead of taking it as up to date.
+  bool written = record->SaveStyleFile(stylePath, false, true);
+  if (written && StepDone()) return finish(kTemplateFailed);
+  if (states > 1) record->SelectState(states / 2);
+  record->SetExportPathNameExt(exportPath);
+  remembered.Restore(*record);
+  record->SetTransparent(0);
+
+  if (written) {
+    AppendUniLines(thumbnail, stylePath);
+    if (StepDone()) return finish(kTemplateFailed);
+  }
+  if (type == kGraphicPicture) {
+    record->SetExportType(kExportJpeg);
+    written = written && ExportThumbnail(*record, thumbnail, 0);
+  } else {
+    record->SetExportType(kExportGif);
+    if (written && ContainsAfterFirst(title, "logo")) {
+      written = ExportThumbnail(*record, folder + (preview ? "previewfolder.qgt" : "folder.qgt"), 1);
+      if (written && StepDone()) return finish(kTemplateFailed);
+    }
+    written = written && ExportThumbnail(*record, thumbnail, 1);
+  }
+  if (written && StepDone()) return finish(kTemplateFailed);
+  if (!written) {
+    FileSystem::RemoveFile(stylePath);
+    GetOptionsServices().SetInternalError(__LINE__, __FILE__);
+  }
+  return finish(written ? kTemplateWritten : kTemplateFailed);
+}
+
+void CAutoGenerateTemplates::PrepareNavBarPreviewRecord(COptions& record) {
+  record.SetScale(1.0);
+  record.SetExportType(kExportGif);
+  record.SetExportQuality(1);
+  record.SetExportDither(2);
+  record.SetExportPalette(1);
+  record.SetExportBpp(8);
+  record.SetGIFPaletteSize(256);
+  record.SetTransparent(0);
+  record.SetInterlaced(0);
+  record.SetTransThreshold(254);
+  record.SetTemplateFlag(1);
+  record.SetModified();
+}
+
+bool CAutoGenerateTemplates::ComposeNavBarPreview(const CString& folder, const CString& title, COptions& record) {
+  const int orientation = ContainsAfterFirst(title, "vnavbar") ? kVerticalPreviewFlag : 0;
+  const CString cut = title.Left(title.Find("navbar") + 6);
+  CString itemText;
+  itemText.Format("%s | %d |", static_cast<const char*>(cut), orientation);
+  std::unique_ptr<Bitmap32> bar(::ComposeNavBarPreview(folder, itemText));
+  if (!bar || !bar->Pixels()) return false;
+  COptionsExportRecord exportRecord(record);
+  std::unique_ptr<CBitmapExporter> exporter(CreateExporter(&exportRecord, 1));
+  if (!exporter) return false;
+  const CString path = folder + title + ".qgt";
+  exporter->Export(&exportRecord, path, bar->Width(), bar->Height(), 1, bar->Pixels());
+  if (exporter->WritePixels(bar->Pixels()) != 0) return false;
+  if (StepDone()) return false;
+  const bool marked = RemoveStateVariants(folder + cut);
+  if (StepDone()) return false;
+  return marked;
 }
 
 void CAutoGenerateTemplates::GenerateNavBarPreviews(const CString& folderIn) {
   COptions* record = GetOperationsServices().GetOptions();
   if (folderIn.IsEmpty() || folderIn[0] == '.' || !record) return;
   const CString folder = CFileUtils::WithBackslash(folderIn);
-  record->SetScale(1.0);
-  record->SetExportType(kExportGif);
-  record->SetExportQuality(1);
-  record->SetExportDither(2);
-  record->SetExportPalette(1);
-  record->SetExportBpp(8);
-  record->SetGIFPaletteSize(256);
-  record->SetTransparent(0);
-  record->SetInterlaced(0);
-  record->SetTransThreshold(254);
-  record->SetTemplateFlag(1);
-  record->SetModified();
-
+  PrepareNavBarPreviewRecord(*record);
   CFileFinder finder;
   finder.Start(folder + "*.*");
   CString name;
@@ -293,18 +555,7 @@ void CAutoGenerateTemplates::GenerateNavBarPreviews(const CString& folderIn) {
     if (isFolder || CFileUtils::GetExtension(name) != "qtw") continue;
     const CString title = Lowered(CFileUtils::RemoveExtension(name));
     if (!ContainsAfterFirst(title, "navbar#1") && !ContainsAfterFirst(title, "navbar_off")) continue;
-    const int orientation = ContainsAfterFirst(title, "vnavbar") ? kVerticalPreviewFlag : 0;
-    const CString cut = title.Left(title.Find("navbar") + 6);
-    CString itemText;
-    itemText.Format("%s | %d |", static_cast<const char*>(cut), orientation);
-    std::unique_ptr<Bitmap32> bar(ComposeNavBarPreview(folder, itemText));
-    if (!bar || !bar->Pixels()) continue;
-    COptionsExportRecord exportRecord(*record);
-    std::unique_ptr<CBitmapExporter> exporter(CreateExporter(&exportRecord, 1));
-    if (!exporter) continue;
-    const CString path = folder + title + ".qgt";
-    exporter->Export(&exportRecord, path, bar->Width(), bar->Height(), 1, bar->Pixels());
-    if (exporter->WritePixels(bar->Pixels()) == 0) RemoveStateVariants(folder + cut);
+    ComposeNavBarPreview(folder, title, *record);
   }
   finder.Close();
 }

@@ -8,6 +8,11 @@
 // loads it through the operations manager, writes the style file and the thumbnail, and at the
 // end of a folder composes one preview per navigation bar from the bar's state thumbnails.
 //
+// A run may be cut off anywhere (the program killed, the machine switched off); the next run
+// finishes the library: a template counts as done only once its thumbnail, the last file its
+// generation writes, exists and is not older than its style file, and a bar's preview is made
+// whenever a state thumbnail or an unmarked state entry shows that it is missing.
+//
 // Type file "QTWTypes.twt" (one per folder; read through CTextFile::ReadEntry):
 //   "#1"                      version line: every entry line is followed by a size line
 //   "<flags>$<name>.qtw"      entry; "$preview" may follow the name
@@ -17,6 +22,9 @@
 //
 // A run is synchronous, on the user-interface thread; the object lives for one run.
 #pragma once
+
+#include <map>
+#include <set>
 
 #include "framework/core/CObject.h"
 #include "framework/core/CString.h"
@@ -38,11 +46,20 @@ class CAutoGenerateTemplates : public CObject {
   ~CAutoGenerateTemplates() override;
 
   // Generates one folder (given with its trailing backslash) and, recursively, its
-  // sub-folders. Nothing without an operations manager or a record.
-  void GenerateFolder(const CString& folder, COperationsManager* manager, COptions* record, CWnd* progress,
+  // sub-folders (folder links are not followed). True when the run completed: not cancelled,
+  // every template that could be opened written and every bar preview made. Nothing, and
+  // false, without an operations manager or a record.
+  bool GenerateFolder(const CString& folder, COperationsManager* manager, COptions* record, CWnd* progress,
                       int passThrough);
   // Composes the navigation-bar previews of one folder from the state thumbnails.
   void GenerateNavBarPreviews(const CString& folder);
+  // Whether a template file of the folder (with its trailing backslash) needs no generating.
+  static bool IsTemplateDone(const CString& folder, const CString& name);
+
+  // Test seam: the next runs stop, as a killed program would, once this many changes were made
+  // to the library's files (a negative count lifts the limit); and the changes counted since.
+  static void StopAfterStepsForTesting(long steps);
+  static long StepsTakenForTesting();
   // Empties the thread's keyboard queue; clears the flag when Escape was among the keys.
   static void IsCancelRequested(bool& proceed);
   // Keeps the main window painted during long work.
@@ -80,5 +97,14 @@ class CAutoGenerateTemplates : public CObject {
   CString GetFolder() const { return m_folder; }
 
  private:
+  enum TemplateResult { kTemplateWritten, kTemplateNotOpened, kTemplateFailed };
+  TemplateResult GenerateTemplate(const CString& folder, const CString& name, COperationsManager* manager,
+                                  COptions* record, CWnd* progress);
+  bool CompleteNavBarPreviews(const CString& folder, const std::map<CString, CString>& templates,
+                              std::set<CString>& generated, COperationsManager* manager, COptions* record,
+                              CWnd* progress);
+  static void PrepareNavBarPreviewRecord(COptions& record);
+  static bool ComposeNavBarPreview(const CString& folder, const CString& title, COptions& record);
+
   CString m_folder;  // the folder entered last
 };

@@ -1,5 +1,6 @@
 #include "gallery/GalleryBitmapCache.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -9,7 +10,10 @@
 #include "util/FileUtils.h"
 
 #ifdef _WIN32
+#include <io.h>
 #include <share.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace {
@@ -66,6 +70,14 @@ bool WriteAll(std::FILE* file, const void* data, std::size_t size)
 
 bool ReadAll(std::FILE* file, void* data, std::size_t size) { return std::fread(data, 1, size, file) == size; }
 
+bool IsLittleEndian()
+{
+    const std::uint32_t one = 1;
+    std::uint8_t first;
+    std::memcpy(&first, &one, 1);
+    return first == 1;
+}
+
 void CloseFile(std::FILE*& file)
 {
     if (file)
@@ -74,6 +86,31 @@ void CloseFile(std::FILE*& file)
 }
 
 }  // namespace
+
+namespace {
+int g_writesLeft = -1;  // the test seam's writes before the stop; negative: no limit
+
+// The pixels of a slot reach the disk before an index that names them.
+bool FlushToDisk(std::FILE* file)
+{
+    if (std::fflush(file) != 0)
+        return false;
+#ifdef _WIN32
+    return ::_commit(::_fileno(file)) == 0;
+#else
+    return ::fsync(::fileno(file)) == 0;
+#endif
+}
+}  // namespace
+
+void CGalleryBitmapCache::StopAfterWritesForTesting(int writes) { g_writesLeft = writes; }
+
+bool CGalleryBitmapCache::Written()
+{
+    if (g_writesLeft > 0 && --g_writesLeft == 0)
+        m_stopped = true;
+    return !m_stopped;
+}
 
 BOOL CGalleryBitmapCache::Open(const CString& indexPath, const CString& dataPath, int width, int height, int slots)
 {
@@ -86,39 +123,50 @@ BOOL CGalleryBitmapCache::Open(const CString& indexPath, const CString& dataPath
     m_width = width;
     m_height = height;
     m_slots = slots;
-    if (OpenExisting())
+    m_stopped = false;
+    bool held = false;
+    if (OpenExisting(held))
         return TRUE;
     Close();
+    // Another running program holds the cache: it goes on without one, and the files stay.
+    if (held)
+        return FALSE;
     if (CreateFiles())
         return TRUE;
     Close();
     return FALSE;
 }
 
-bool CGalleryBitmapCache::OpenExisting()
+bool CGalleryBitmapCache::OpenExisting(bool& held)
 {
-    m_index = OpenUnshared(m_indexPath, "r+b");
-    if (!m_index || !ReadAll(m_index, m_header, kGalleryCacheHeaderSize))
-        return false;
-    if (std::memcmp(m_header, kGalleryCacheMagic, 10) != 0 || m_header[10] != 0 || m_header[11] != 0 ||
-        GetU32(m_header + 12) != static_cast<std::uint32_t>(m_width) ||
-        GetU32(m_header + 16) != static_cast<std::uint32_t>(m_height) ||
-        GetU32(m_header + 20) != static_cast<std::uint32_t>(m_slots))
-        return false;
-    m_table.assign(static_cast<std::size_t>(m_slots) * kGalleryCacheEntrySize, 0);
-    if (!ReadAll(m_index, m_table.data(), m_table.size()) || !TableIsSound())
-        return false;
-    // A longer index was written by something else: treat it as damage, like a short one.
-    if (std::fgetc(m_index) != EOF)
-        return false;
-    m_indexOpen = true;
-
+    // The data file first: held unshared, it keeps a second program away from both files.
     m_data = OpenUnshared(m_dataPath, "r+b");
+    FileSystem::Status status;
+    held = !m_data && FileSystem::GetStatus(m_dataPath, status) && !status.folder;
     if (!m_data || std::fseek(m_data, 0, SEEK_END) != 0)
         return false;
     const long length = std::ftell(m_data);
     if (length < 0 || static_cast<std::uint64_t>(length) != SlotSize() * m_slots)
         return false;
+
+    std::FILE* index = FileSystem::OpenStream(m_indexPath, "rb");
+    if (!index)
+        return false;
+    bool sound = ReadAll(index, m_header, kGalleryCacheHeaderSize) &&
+                 std::memcmp(m_header, kGalleryCacheMagic, 10) == 0 && m_header[10] == 0 && m_header[11] == 0 &&
+                 GetU32(m_header + 12) == static_cast<std::uint32_t>(m_width) &&
+                 GetU32(m_header + 16) == static_cast<std::uint32_t>(m_height) &&
+                 GetU32(m_header + 20) == static_cast<std::uint32_t>(m_slots);
+    if (sound) {
+        m_table.assign(static_cast<std::size_t>(m_slots) * kGalleryCacheEntrySize, 0);
+        // A longer index was written by something else: damage, like a short one.
+        sound = ReadAll(index, m_table.data(), m_table.size()) && TableIsSound() && std::fgetc(index) == EOF;
+    }
+    std::fclose(index);
+    if (!sound)
+        return false;
+    m_indexOpen = true;
+    m_indexOnDisk = true;
     m_dataOpen = true;
     return true;
 }
@@ -141,12 +189,6 @@ bool CGalleryBitmapCache::CreateFiles()
     PutU32(m_header + 16, static_cast<std::uint32_t>(m_height));
     PutU32(m_header + 20, static_cast<std::uint32_t>(m_slots));
     m_table.assign(static_cast<std::size_t>(m_slots) * kGalleryCacheEntrySize, 0);
-    m_index = OpenUnshared(m_indexPath, "w+b");
-    if (!m_index)
-        return false;
-    m_indexOpen = true;
-    if (!WriteIndex())
-        return false;
 
     m_data = OpenUnshared(m_dataPath, "w+b");
     if (!m_data)
@@ -163,33 +205,48 @@ bool CGalleryBitmapCache::CreateFiles()
         return false;
     }
     m_dataOpen = true;
-    return true;
+    // An empty index: whatever the old one named is gone with the old slots.
+    m_indexOpen = true;
+    return WriteIndex();
 }
 
 bool CGalleryBitmapCache::WriteIndex()
 {
-    if (!m_index)
+    if (!m_indexOpen || m_stopped)
         return false;
-    // Rewritten whole and in place: the file's length never changes while it is sound.
-    if (std::fseek(m_index, 0, SEEK_SET) == 0 && WriteAll(m_index, m_header, sizeof m_header) && WriteAll(m_index, m_table.data(), m_table.size()) &&
-        std::fflush(m_index) == 0)
-        return true;
-    // An empty index makes the next start create the cache anew.
-    CloseFile(m_index);
-    m_index = OpenUnshared(m_indexPath, "w+b");
-    if (!m_index)
-        m_indexOpen = false;
-    return false;
+    // Replaced whole: a crash leaves the old index or the new one, never a mix.
+    std::vector<std::uint8_t> bytes(m_header, m_header + sizeof m_header);
+    bytes.insert(bytes.end(), m_table.begin(), m_table.end());
+    m_indexOnDisk = FileSystem::WriteWholeFile(m_indexPath, bytes.data(), bytes.size());
+    if (m_indexOnDisk)
+        m_indexDirty = false;
+    return m_indexOnDisk && Written();
 }
 
-BOOL CGalleryBitmapCache::IsOpen() const { return m_indexOpen && m_dataOpen && m_index && m_data; }
+void CGalleryBitmapCache::FlushIndex()
+{
+    if (IsOpen() && m_indexDirty)
+        WriteIndex();
+}
+
+void CGalleryBitmapCache::BeginVisit() { m_visitStart = CurrentTime(); }
+
+BOOL CGalleryBitmapCache::IsOpen() const { return m_indexOpen && m_dataOpen && m_data && !m_stopped; }
 
 void CGalleryBitmapCache::Close()
 {
-    CloseFile(m_index);
+    if (!m_pending.empty()) {
+        m_batchDepth = 1;
+        EndStores();
+    }
+    m_batchDepth = 0;
+    FlushIndex();
     CloseFile(m_data);
     m_indexOpen = false;
     m_dataOpen = false;
+    m_indexDirty = false;
+    m_indexOnDisk = false;
+    m_visitStart = 0;
     m_table.clear();
     m_table.shrink_to_fit();
 }
@@ -234,11 +291,14 @@ bool CGalleryBitmapCache::MakeKey(const CString& path, std::uint8_t* entry) cons
 
 int CGalleryBitmapCache::FindOldestSlot() const
 {
-    int oldest = 0;
+    // Slots an open batch took are passed over; -1 when every slot is taken.
+    int oldest = -1;
     for (int slot = 0; slot < m_slots; ++slot) {
+        if (slot < static_cast<int>(m_reserved.size()) && m_reserved[slot])
+            continue;
         if (Entry(slot)[kUsed] != 1)
             return slot;
-        if (GetU64(Entry(slot) + kLastUse) < GetU64(Entry(oldest) + kLastUse))
+        if (oldest < 0 || GetU64(Entry(slot) + kLastUse) < GetU64(Entry(oldest) + kLastUse))
             oldest = slot;
     }
     return oldest;
@@ -252,6 +312,12 @@ int CGalleryBitmapCache::FindSlot(const CString& lowerPath) const
             return slot;
     }
     return -1;
+}
+
+void CGalleryBitmapCache::FreeSlot(int slot)
+{
+    Entry(slot)[kUsed] = 0;
+    WriteIndex();
 }
 
 BOOL CGalleryBitmapCache::Lookup(const CString& path, Bitmap32*& thumbnail, BOOL& notFound)
@@ -283,56 +349,118 @@ BOOL CGalleryBitmapCache::Lookup(const CString& path, Bitmap32*& thumbnail, BOOL
     const std::uint32_t width = GetU32(size), height = GetU32(size + 4);
     sound = sound && width >= 1 && height >= 1 && width <= static_cast<std::uint32_t>(m_width) &&
             height <= static_cast<std::uint32_t>(m_height);
-    Bitmap32* bitmap = nullptr;
-    if (sound) {
+    // The thumbnail asked for has the size its source gives: a slot of another size holds
+    // another picture.
+    if (thumbnail && thumbnail->Width() > 0 && thumbnail->Height() > 0)
+        sound = sound && width == static_cast<std::uint32_t>(thumbnail->Width()) &&
+                height == static_cast<std::uint32_t>(thumbnail->Height());
+    // The placeholder, of the thumbnail's size, takes the pixels where it can; else a new bitmap.
+    const bool reuse = thumbnail && thumbnail->Pixels() && thumbnail->Width() == static_cast<int>(width) &&
+                       thumbnail->Height() == static_cast<int>(height);
+    Bitmap32* bitmap = reuse ? thumbnail : nullptr;
+    if (sound && !reuse) {
         bitmap = new (std::nothrow) Bitmap32;
-        const int w = static_cast<int>(width), h = static_cast<int>(height);
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) * height * 4);
-        sound = bitmap && bitmap->Create(w, h) >= 0 && bitmap->Pixels() && ReadAll(m_data, bytes.data(), bytes.size());
-        if (sound) {
-            std::uint32_t* pixels = bitmap->Pixels();
-            for (std::size_t i = 0; i < bytes.size() / 4; ++i)
-                pixels[i] = GetU32(bytes.data() + i * 4);
-        }
+        sound = bitmap && bitmap->Create(static_cast<int>(width), static_cast<int>(height)) >= 0 && bitmap->Pixels();
+    }
+    if (sound) {
+        // The slot's words are little-endian, as the pixels are in memory on the platforms the
+        // program runs on; elsewhere each word is turned.
+        std::uint32_t* pixels = bitmap->Pixels();
+        const std::size_t count = static_cast<std::size_t>(width) * height;
+        sound = ReadAll(m_data, pixels, count * 4);
+        if (sound && !IsLittleEndian())
+            for (std::size_t i = 0; i < count; ++i)
+                pixels[i] = GetU32(reinterpret_cast<const std::uint8_t*>(pixels + i));
     }
     if (!sound) {
-        // A slot that does not hold a sound thumbnail is freed, so it is made again and stored.
-        delete bitmap;
-        Entry(found)[kUsed] = 0;
-        WriteIndex();
+        // A slot that does not hold a sound thumbnail is freed; the caller makes the thumbnail
+        // again and stores it (a placeholder half overwritten is white again).
+        if (reuse)
+            std::fill_n(thumbnail->Pixels(), static_cast<std::size_t>(width) * height, 0x00FFFFFFu);
+        else
+            delete bitmap;
+        FreeSlot(found);
+        notFound = TRUE;
         return FALSE;
     }
-    delete thumbnail;
-    thumbnail = bitmap;
+    if (!reuse) {
+        delete thumbnail;
+        thumbnail = bitmap;
+    }
     PutU64(Entry(found) + kLastUse, CurrentTime());
-    WriteIndex();
+    m_indexDirty = true;
     return TRUE;
 }
 
 BOOL CGalleryBitmapCache::Store(const CString& path, const Bitmap32& thumbnail)
 {
+    BeginStores();
+    const bool taken = StoreInBatch(path, thumbnail);
+    return EndStores() && taken ? TRUE : FALSE;
+}
+
+void CGalleryBitmapCache::BeginStores() { ++m_batchDepth; }
+
+bool CGalleryBitmapCache::StoreInBatch(const CString& path, const Bitmap32& thumbnail)
+{
     if (!IsOpen())
-        return FALSE;
+        return false;
     const int w = thumbnail.Width(), h = thumbnail.Height();
     if (w < 1 || h < 1 || w > m_width || h > m_height || !thumbnail.Pixels())
-        return FALSE;
+        return false;
     const int slot = FindOldestSlot();
-    std::vector<std::uint8_t> bytes(8 + static_cast<std::size_t>(w) * h * 4);
-    PutU32(bytes.data(), static_cast<std::uint32_t>(w));
-    PutU32(bytes.data() + 4, static_cast<std::uint32_t>(h));
+    if (slot < 0)
+        return false;
+    // Every slot holds a thumbnail the current visit has shown: it is kept for the next visit.
+    if (Entry(slot)[kUsed] == 1 && m_visitStart != 0 && GetU64(Entry(slot) + kLastUse) >= m_visitStart)
+        return false;
+    PendingStore store{slot, std::vector<std::uint8_t>(8 + static_cast<std::size_t>(w) * h * 4),
+                       std::vector<std::uint8_t>(kGalleryCacheEntrySize)};
+    if (!MakeKey(path, store.entry.data()))
+        return false;
+    PutU32(store.bytes.data(), static_cast<std::uint32_t>(w));
+    PutU32(store.bytes.data() + 4, static_cast<std::uint32_t>(h));
     for (std::size_t i = 0; i < static_cast<std::size_t>(w) * h; ++i)
-        PutU32(bytes.data() + 8 + i * 4, thumbnail.Pixels()[i]);
-    if (!SeekTo(m_data, SlotOffset(slot)) || !WriteAll(m_data, bytes.data(), bytes.size()) || std::fflush(m_data) != 0) {
+        PutU32(store.bytes.data() + 8 + i * 4, thumbnail.Pixels()[i]);
+    if (Entry(slot)[kUsed] == 1) {
         Entry(slot)[kUsed] = 0;
-        WriteIndex();
-        return FALSE;
+        m_freedUsedSlot = true;
     }
-    if (!MakeKey(path, Entry(slot))) {
-        Entry(slot)[kUsed] = 0;
-        WriteIndex();
+    m_reserved.resize(static_cast<std::size_t>(m_slots), false);
+    m_reserved[static_cast<std::size_t>(slot)] = true;
+    m_pending.push_back(std::move(store));
+    return true;
+}
+
+BOOL CGalleryBitmapCache::EndStores()
+{
+    if (m_batchDepth > 0 && --m_batchDepth > 0)
+        return TRUE;
+    std::vector<PendingStore> pending;
+    pending.swap(m_pending);
+    m_reserved.clear();
+    const bool freed = m_freedUsedSlot;
+    m_freedUsedSlot = false;
+    if (pending.empty())
+        return TRUE;
+    // The slots are free in the index on disk before their pixels change, and the pixels are on
+    // the disk before an index names them.
+    bool written = IsOpen() && (!(freed || !m_indexOnDisk) || WriteIndex());
+    for (std::size_t i = 0; written && i < pending.size(); ++i)
+        written = SeekTo(m_data, SlotOffset(pending[i].slot)) &&
+                  WriteAll(m_data, pending[i].bytes.data(), pending[i].bytes.size()) && std::fflush(m_data) == 0 &&
+                  Written();
+    written = written && FlushToDisk(m_data);
+    if (!written)
         return FALSE;
-    }
-    return WriteIndex() ? TRUE : FALSE;
+    for (const PendingStore& store : pending)
+        std::memcpy(Entry(store.slot), store.entry.data(), kGalleryCacheEntrySize);
+    if (WriteIndex())
+        return TRUE;
+    // The index on disk still frees the slots: so does the table.
+    for (const PendingStore& store : pending)
+        Entry(store.slot)[kUsed] = 0;
+    return FALSE;
 }
 
 namespace {

@@ -11,6 +11,18 @@
 // whose path is not terminated or a slot whose size exceeds the limits is damage, and a damaged
 // cache is replaced by an empty one. A thumbnail is found again only by its source's lower-case
 // path and unchanged last-write time, so a changed source is never served stale.
+//
+// Index and pixels agree after a crash at any point: the index is replaced whole through the
+// replacing writer, never rewritten in place, and a slot's pixels are written only while the
+// index on disk marks the slot free (a used slot is freed there first). A slot whose size does
+// not fit its limits or the thumbnail asked for is taken as damage: freed and made again.
+// The data file is held unshared while the cache is open; a second running program cannot open
+// it and works without the cache, leaving both files alone.
+//
+// A visit of a folder with more large pictures than the cache has slots would otherwise keep no
+// thumbnail for the next visit (the least recently used slot is always the one needed next): an
+// entry used since the current visit began (BeginVisit) is never replaced, so the first 500
+// pictures of such a folder stay cached and are found again.
 #pragma once
 
 #include <cstdint>
@@ -49,7 +61,22 @@ public:
     BOOL Lookup(const CString& path, Bitmap32*& thumbnail, BOOL& notFound);
     BOOL Store(const CString& path, const Bitmap32& thumbnail);
     BOOL StoreThumbnail(const CString& path, const Bitmap32& thumbnail) { return Store(path, thumbnail); }
+    // The last-use times that lookups renewed are kept in memory and written with the next
+    // store, here, or at Close: a lookup costs no write.
+    void FlushIndex();
+    // The stores between these two are written together at the end (the index twice at most
+    // and the pixels flushed to the disk once, rather than for each thumbnail); a store answers
+    // TRUE once its thumbnail is taken. Close ends an open batch.
+    void BeginStores();
+    BOOL EndStores();
+    // A gallery's thumbnails begin to load: the entries used from now on are kept until the
+    // next visit begins.
+    void BeginVisit();
     void Close();
+
+    // Test seam: the caches of this process stop writing, as a program that crashed there,
+    // after this many more writes of either file (a negative count lifts the limit).
+    static void StopAfterWritesForTesting(int writes);
 
     int SlotCount() const { return m_slots; }
     // The slot an entry of that (lower-case) path occupies; -1 when none.
@@ -62,11 +89,14 @@ protected:
     virtual bool GetSourceInfo(const CString& path, std::int64_t& size, std::uint64_t& writeTime) const;
 
 private:
-    bool OpenExisting();
+    bool OpenExisting(bool& held);
     bool CreateFiles();
     bool WriteIndex();
     bool MakeKey(const CString& path, std::uint8_t* entry) const;
     int FindOldestSlot() const;
+    bool Written();  // after each write of either file; false once the test seam stopped it
+    bool StoreInBatch(const CString& path, const Bitmap32& thumbnail);
+    void FreeSlot(int slot);
     bool TableIsSound() const;
     std::uint8_t* Entry(int slot) { return m_table.data() + static_cast<std::size_t>(slot) * kGalleryCacheEntrySize; }
     const std::uint8_t* Entry(int slot) const
@@ -76,8 +106,22 @@ private:
     std::uint64_t SlotOffset(int slot) const { return static_cast<std::uint64_t>(slot) * SlotSize(); }
     std::uint64_t SlotSize() const { return static_cast<std::uint64_t>(m_width) * m_height * 4 + 8; }
 
-    std::FILE* m_index = nullptr;
     std::FILE* m_data = nullptr;
+    bool m_indexDirty = false;    // last-use times not written yet
+    bool m_indexOnDisk = false;   // the index on disk frees every slot the table frees
+    bool m_stopped = false;       // the test seam stopped the writes
+    std::uint64_t m_visitStart = 0;
+    // The thumbnails of an open batch: each one's slot (freed in the table, taken by no other
+    // store of the batch), slot bytes and entry.
+    struct PendingStore {
+        int slot;
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::uint8_t> entry;
+    };
+    std::vector<PendingStore> m_pending;
+    std::vector<bool> m_reserved;
+    int m_batchDepth = 0;
+    bool m_freedUsedSlot = false;  // the batch freed a slot the index on disk names
     bool m_indexOpen = false;
     bool m_dataOpen = false;
     std::uint8_t m_header[kGalleryCacheHeaderSize] = {};

@@ -54,6 +54,7 @@ void CGalleryItem::Assign(const CGalleryItem* other, bool copyBitmaps)
         m_scale = 1.0;
         m_fileFound = false;
         m_pendingPath.Empty();
+        m_cacheAnswer = kCacheNotAsked;
         return;
     }
     m_folder = other->m_folder;
@@ -76,6 +77,7 @@ void CGalleryItem::Assign(const CGalleryItem* other, bool copyBitmaps)
     m_scale = other->m_scale;
     m_fileFound = other->m_fileFound;
     m_pendingPath = other->m_pendingPath;
+    m_cacheAnswer = other->m_cacheAnswer;
     if (copyBitmaps) {
         // Two owners of one bitmap would delete it twice: the copy only shows it.
         m_thumbnail = other->m_thumbnail;
@@ -111,6 +113,7 @@ bool CGalleryItem::IsPicture() const { return m_kind == GALLERY_KIND_FILE && !Is
 void CGalleryItem::SetPendingThumbnail(const CString& path, int width, int height)
 {
     m_pendingPath = path;
+    m_cacheAnswer = kCacheNotAsked;
     MakePlaceholder(width, height);
 }
 
@@ -235,6 +238,58 @@ void MakeOpaque(Bitmap32& thumbnail)
 
 }  // namespace
 
+bool LoadThumbnailFromCache(CGalleryItem* item)
+{
+    if (!item || !item->HasPendingThumbnail())
+        return false;
+    item->m_cacheAnswer = CGalleryItem::kCacheCannotHold;
+    BOOL notFound = FALSE;
+    CGalleryBitmapCache& cache = GalleryBitmapCache();
+    if (cache.IsOpen() && item->m_thumbnail && item->m_ownsThumbnail) {
+        Bitmap32* thumbnail = item->m_thumbnail;
+        if (cache.Lookup(item->m_pendingPath, thumbnail, notFound)) {
+            // Thumbnails cached before photos were made opaque are mended as they are read.
+            if (item->IsPhoto() && thumbnail)
+                MakeOpaque(*thumbnail);
+            item->m_thumbnail = thumbnail;  // the placeholder was deleted by the lookup
+            item->m_pendingPath.Empty();
+            item->m_cacheAnswer = CGalleryItem::kCacheNotAsked;
+            return true;
+        }
+    }
+    if (notFound)
+        item->m_cacheAnswer = CGalleryItem::kCacheMissed;
+    return false;
+}
+
+bool LoadPendingThumbnailPass(const std::vector<CGalleryItem*>& items, const std::function<bool()>& timeUp,
+                              const std::function<void(CGalleryItem*)>& loaded)
+{
+    bool changed = false;
+    // The pass's thumbnails are written to the cache together at its end.
+    CGalleryBitmapCache& cache = GalleryBitmapCache();
+    cache.BeginStores();
+    for (int phase = 0; phase < 2; ++phase) {
+        for (CGalleryItem* item : items) {
+            if (timeUp())
+                break;
+            if (!item->HasPendingThumbnail())
+                continue;
+            if (phase == 0) {
+                if (item->m_cacheAnswer != CGalleryItem::kCacheNotAsked || !LoadThumbnailFromCache(item))
+                    continue;
+            } else {
+                LoadThumbnailCached(item, nullptr);
+            }
+            loaded(item);
+            changed = true;
+        }
+    }
+    cache.EndStores();
+    cache.FlushIndex();
+    return changed;
+}
+
 int LoadThumbnailCached(CGalleryItem* item, RECT* rect)
 {
     if (!item)
@@ -247,19 +302,10 @@ int LoadThumbnailCached(CGalleryItem* item, RECT* rect)
     const int w = item->m_thumbnail ? item->m_thumbnail->Width() : 0;
     const int h = item->m_thumbnail ? item->m_thumbnail->Height() : 0;
 
-    BOOL notFound = FALSE;
+    if (item->m_cacheAnswer == CGalleryItem::kCacheNotAsked && LoadThumbnailFromCache(item))
+        return 1;
+    const BOOL notFound = item->m_cacheAnswer == CGalleryItem::kCacheMissed;
     CGalleryBitmapCache& cache = GalleryBitmapCache();
-    if (cache.IsOpen() && item->m_thumbnail && item->m_ownsThumbnail) {
-        Bitmap32* thumbnail = item->m_thumbnail;
-        if (cache.Lookup(path, thumbnail, notFound)) {
-            // Thumbnails cached before photos were made opaque are mended as they are read.
-            if (item->IsPhoto() && thumbnail)
-                MakeOpaque(*thumbnail);
-            item->m_thumbnail = thumbnail;  // the placeholder was deleted by the lookup
-            item->m_pendingPath.Empty();
-            return 1;
-        }
-    }
 
     ++g_decodeCount;
     Bitmap32* bitmap = new (std::nothrow) Bitmap32;

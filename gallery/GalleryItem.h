@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "framework/core/CRect.h"
 #include "framework/core/CString.h"
@@ -100,6 +102,10 @@ public:
     double m_scale = 1.0;
     bool m_fileFound = false;
     CString m_pendingPath;
+    // What the cache said of the pending thumbnail: not asked yet, or a miss (the thumbnail made
+    // from the file is stored), or nothing it could hold.
+    enum CacheAnswer : std::uint8_t { kCacheNotAsked, kCacheMissed, kCacheCannotHold };
+    CacheAnswer m_cacheAnswer = kCacheNotAsked;
 };
 
 // The extension of the item's file (lower case) is "html" or "htm".
@@ -108,6 +114,15 @@ bool IsHtmlItem(const CGalleryItem* item);
 // to the placeholder's size, over white), stored in the cache when it qualifies; a file that
 // cannot be read gives the broken thumbnail. rect receives the item rectangle. Returns 1.
 int LoadThumbnailCached(CGalleryItem* item, RECT* rect);
+// The pending thumbnail from the cache alone: true when it was there (the item then has it);
+// otherwise the cache's answer is kept on the item for LoadThumbnailCached.
+bool LoadThumbnailFromCache(CGalleryItem* item);
+// One idle-time pass over a gallery's items in list order: first every pending thumbnail the
+// cache holds, so that a folder visited before shows at once, then the others from their
+// files, until timeUp says the pass's time is over. loaded is told of every item that got its
+// thumbnail. The last-use times of the cache are written at the end. True when any was loaded.
+bool LoadPendingThumbnailPass(const std::vector<CGalleryItem*>& items, const std::function<bool()>& timeUp,
+                              const std::function<void(CGalleryItem*)>& loaded);
 // The size a thumbnail of the preview file will have: a photo's 80 x 80, else the picture's own
 // size from its header, bounded by kGalleryMaxPreviewSide (keeping its shape) and with fit into
 // 65 x 65. False when the size cannot be read or is empty.

@@ -626,22 +626,25 @@ void CGalleryScroll::SuspendThumbnailLoading() { m_idleConsumer->SetEnabled(fals
 
 BOOL CGalleryScroll::LoadPendingThumbnails()
 {
-    const DWORD start = ::GetTickCount();
-    bool changed = false;
-    for (CGalleryItem* item : m_items) {
-        if (::GetTickCount() - start >= kIdleBudgetMs)
-            break;
-        if (!item->HasPendingThumbnail())
-            continue;
-        RECT rect;
-        LoadThumbnailCached(item, &rect);
-        if (GetSafeHwnd()) {
-            ::OffsetRect(&rect, 0, -m_scroll);
-            ::InvalidateRect(m_hWnd, &rect, TRUE);
-        }
-        changed = true;
+    // A run of passes over new placeholders is one visit: the thumbnails it finds or stores
+    // stay in the cache for the next visit.
+    if (!m_loadingThumbnails) {
+        GalleryBitmapCache().BeginVisit();
+        m_loadingThumbnails = true;
     }
+    const DWORD start = ::GetTickCount();
+    const bool changed = LoadPendingThumbnailPass(
+        m_items, [start] { return ::GetTickCount() - start >= kIdleBudgetMs; },
+        [this](CGalleryItem* item) {
+            if (GetSafeHwnd()) {
+                RECT rect = item->m_rect;
+                ::OffsetRect(&rect, 0, -m_scroll);
+                ::InvalidateRect(m_hWnd, &rect, TRUE);
+            }
+        });
     if (changed && GetSafeHwnd())
         UpdateWindow();
+    if (!changed)
+        m_loadingThumbnails = false;
     return changed ? TRUE : FALSE;
 }

@@ -343,6 +343,7 @@ protected:
     CString m_locationText = " ";
     bool m_keepScroll = false;
     CGalleryScrollIdleConsumer* m_idleConsumer = nullptr;
+    bool m_loadingThumbnails = false;  // idle passes are loading new placeholders
     bool m_idleRegistered = false;
     HFONT m_font = nullptr;
 

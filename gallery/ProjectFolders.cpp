@@ -225,6 +225,21 @@ int DeleteProjectFolder(const CString& projectsFolder, const CString& projectNam
     return DeleteFolderTree(CFileUtils::WithBackslash(projectsFolder) + projectName);
 }
 
+int DeletePickedProject(const std::vector<CString>& listedFolders, const CString& pickedFolder)
+{
+    CString picked = pickedFolder;
+    CFileUtils::RemoveTrailingBackslash(picked);
+    const int slash = picked.ReverseFind('\\');
+    if (slash <= 0)
+        return 0;
+    for (CString listed : listedFolders) {
+        CFileUtils::RemoveTrailingBackslash(listed);
+        if (!listed.IsEmpty() && picked.Left(slash).CompareNoCase(listed) == 0)
+            return DeleteProjectFolder(listed, picked.Mid(slash + 1));
+    }
+    return 0;
+}
+
 CString ProjectFolderOf(const CString& folderIn, const CString& projectsFolder, bool usingFallback)
 {
     CString folder = folderIn;

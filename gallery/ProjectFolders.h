@@ -36,6 +36,12 @@ int DeleteFolderTree(const CString& path);
 // Deletes one project folder of the projects folder; a name that is empty or leaves the
 // projects folder ("..", a backslash) deletes nothing.
 int DeleteProjectFolder(const CString& projectsFolder, const CString& projectName);
+// Deletes the project folder the user picked in a gallery that lists the project folders of
+// listedFolders (the templates folder, and the per-user projects folder when that is in use):
+// only a folder directly in one of them, by its own path; a same-named folder in another listed
+// folder is not touched. 0, with nothing deleted, for a folder in none of them; else
+// DeleteFolderTree's answer.
+int DeletePickedProject(const std::vector<CString>& listedFolders, const CString& pickedFolder);
 // The folder of the project that holds a folder (the folder itself when it is a project): below
 // the projects folder its first component there (which must carry the project mark unless the
 // projects folder is the per-user one), elsewhere its innermost component that carries the mark.

@@ -234,9 +234,11 @@ void CSearchList::LoadTypeFileTree(const CString& folder, const CString& templat
         CFileFinder finder;
         finder.Start(current + "\\*");
         CString name;
-        BOOL isFolder = FALSE;
-        while (finder.Next(name, isFolder))
-            if (isFolder && name.Find('.') < 0)
+        BOOL isFolder = FALSE, isLink = FALSE;
+        // A folder link is not followed: the library is what lies below its folder, and a link
+        // back up the tree would make the walk endless.
+        while (finder.Next(name, isFolder, isLink))
+            if (isFolder && !isLink && name.Find('.') < 0)
                 children.push_back(current + "\\" + name);
         finder.Close();
         // The first child is read first.

@@ -69,7 +69,8 @@ void CStyleFileFinder::ScanFolder(const CString& folder, const CString& pictureP
             continue;
         const CString entry = folder + "\\" + name;
         if (status.folder) {
-            if (CFileUtils::IsProjectFolder(entry))
+            // A link is not followed: one leading back up the tree would never end.
+            if (!status.link && CFileUtils::IsProjectFolder(entry))
                 ScanFolder(entry, picturePath);
             continue;
         }

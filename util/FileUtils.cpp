@@ -559,10 +559,11 @@ CString FindFileIn(const CString& folder, const CString& name, const CString& ex
     CFileFinder finder;
     finder.Start(folder + "\\*");
     CString entry;
-    BOOL isFolder = FALSE;
-    while (finder.Next(entry, isFolder)) {
+    BOOL isFolder = FALSE, isLink = FALSE;
+    while (finder.Next(entry, isFolder, isLink)) {
         if (isFolder) {
-            if (entry.IsEmpty() || entry[0] == '.')
+            // A folder link is not followed: one leading back up the tree would never end.
+            if (entry.IsEmpty() || entry[0] == '.' || isLink)
                 continue;
             CString found = FindFileIn(folder + "\\" + entry, name, extension, namePart);
             if (!found.IsEmpty())
@@ -741,6 +742,11 @@ void CFileFinder::Start(const CString& pattern) {
 }
 
 BOOL CFileFinder::Next(CString& name, BOOL& isFolder) {
+    BOOL isLink = FALSE;
+    return Next(name, isFolder, isLink);
+}
+
+BOOL CFileFinder::Next(CString& name, BOOL& isFolder, BOOL& isLink) {
     for (;;) {
         CString entry;
         FileSystem::Status status;
@@ -755,12 +761,14 @@ BOOL CFileFinder::Next(CString& name, BOOL& isFolder) {
             m_search.Close();
             name.Empty();
             isFolder = FALSE;
+            isLink = FALSE;
             return FALSE;
         }
         if (status.hidden || entry == "." || entry == "..")
             continue;
         name = entry;
         isFolder = status.folder ? TRUE : FALSE;
+        isLink = status.link ? TRUE : FALSE;
         return TRUE;
     }
 }

@@ -86,6 +86,10 @@ public:
     void Start(const CString& pattern);
     // The next entry; false with an empty name at the end.
     BOOL Next(CString& name, BOOL& isFolder);
+    // The same, saying also whether the entry is a link (a junction or symbolic link) rather
+    // than what it leads to: a walk down a folder tree does not follow one, as a link back up
+    // the tree would never end.
+    BOOL Next(CString& name, BOOL& isFolder, BOOL& isLink);
     void Close();
 
 private:

@@ -410,12 +410,14 @@ void CThemeDlg::DeleteProject(const CString& folderIn)
     CString folder = folderIn;
     CFileUtils::RemoveTrailingBackslash(folder);
     const CString name = CFileUtils::GetFileName(folder);
-    // The project's folder in the projects folder, which is the per-user one when the templates
-    // folder cannot be written; a folder elsewhere goes as it is.
-    if (!DeleteProjectFolder(ProjectsFolderPath(), name) && CFileUtils::FolderExists(folder))
+    // The folder the user picked, from the folder the gallery listed it from: with the per-user
+    // projects folder in use the gallery lists the templates folder's projects and the per-user
+    // ones, and a same-named folder in the other one is another project, never touched here.
+    std::vector<CString> listed{m_projectsGallery.GetFolder()};
+    if (UsesFallbackProjects())
+        listed.push_back(ProjectsFolderPath());
+    if (!DeletePickedProject(listed, folder))
         InformWarning(32865);
-    if (CFileUtils::FolderExists(folder))
-        DeleteFolderTree(folder);
     CAppServicesHost* app = GetAppServicesHost();
     if (app && app->GetCurrentProject().CompareNoCase(name) == 0)
         app->SetCurrentProject(LoadAppString(33114, "Default"));

@@ -457,9 +457,9 @@ BOOL CWidgetsApp::InitInstance()
         manager->ActivateStartPage();
 
     if (m_generate) {
-        // The request stays set until the run is through: a run cut off (the program killed,
-        // the machine switched off) is run again at the next start, where it carries on with
-        // the templates that have no style file yet.
+        // The request stays set until a run is through: a run cut off (the program killed,
+        // the machine switched off, Escape) is run again at the next start, where it carries
+        // on with the templates that have no thumbnail yet and the bars without a preview.
         CString title;
         title.LoadString(IDS_GENERATING);
         m_mainDialog->SetWindowText(title);
@@ -480,11 +480,15 @@ BOOL CWidgetsApp::InitInstance()
         }
         {
             CAutoGenerateTemplates generator;
-            generator.GenerateFolder(GetTemplatesFolder(true, true, false), m_mainDialog->GetOperationsManager(),
-                                     GetOptions(), progress ? CWnd::FromHandle(progress) : nullptr, 1);
-            if (HKEY startup = OpenStartupKey(nullptr)) {
-                SetRegDWORD(startup, "Generate", 0);
-                CloseRegKey(startup);
+            const bool completed =
+                generator.GenerateFolder(GetTemplatesFolder(true, true, false), m_mainDialog->GetOperationsManager(),
+                                         GetOptions(), progress ? CWnd::FromHandle(progress) : nullptr, 1);
+            // Cancelled, or a file that could not be written: the next start carries on.
+            if (completed) {
+                if (HKEY startup = OpenStartupKey(nullptr)) {
+                    SetRegDWORD(startup, "Generate", 0);
+                    CloseRegKey(startup);
+                }
             }
             // The type-file check a gallery asked for waited for the style files made now.
             generator.CheckTypeFilesIfAsked();

@@ -4,7 +4,9 @@
 // cached ones and decodes nothing). Then idle-time loading as a gallery does it, passes of at
 // most 500 ms over pending thumbnails: the 2,000 styles' small previews (decoded every visit,
 // too small to cache), and a page of 400 large pictures cold (decoded and stored) and warm (all
-// from the cache, nothing decoded). Prints the figures; the goal is a layout well under 200 ms.
+// from the cache, nothing decoded). Then second visits of folders of 200, 1,000 and 5,000 large
+// pictures: what shows from the cache, and how fast per picture against the 200-picture case.
+// Prints the figures; the goal is a layout well under 200 ms.
 //
 // The layout is timed as the gallery lays out: every item measured (its label, the file name,
 // word-wrapped in the label box of 70 pixels, giving the item's width and height) and then
@@ -14,10 +16,13 @@
 // broken at spaces as DrawText's word break does. Without FreeType the bench says so and times
 // the placing alone.
 #include <algorithm>
+#include <set>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "bitmap/Bitmap32.h"
 #include "gallery/GalleryItem.h"
@@ -123,28 +128,73 @@ private:
 constexpr int kLargePictures = 400;
 constexpr unsigned kIdleBudgetMs = 500;
 
-// Idle passes over the items, each stopping once its time is up, as the gallery's consumer
-// runs them; the number of passes.
-int LoadAtIdle(std::vector<CGalleryItem*>& items)
+// Writes 64 MB, more than the processor's caches hold: the placeholders of a folder of 5,000
+// pictures (14 kB each) push the first items out of them before the idle passes begin, those
+// of 200 do not; with this before each measured visit every folder size starts alike.
+void EvictProcessorCaches()
 {
+    static std::vector<char> churn(64u << 20);
+    for (std::size_t i = 0; i < churn.size(); i += 64)
+        churn[i] = static_cast<char>(churn[i] + 1);
+}
+
+// What a visit's idle passes did: the passes, the whole time, and the thumbnails that came from
+// the cache (the first passes load those first) with the time until the last of them showed.
+struct VisitFigures {
     int passes = 0;
-    for (bool changed = true; changed; ++passes) {
-        changed = false;
+    double total = 0;
+    long decoded = 0;
+    int fromCache = 0;
+    double cachedShownAt = 0;
+    int onScreenFromCache = 0;
+    double onScreenShownAt = 0;
+};
+
+// The items a gallery window of 600 x 700 pixels shows at once: 8 columns of 7 rows.
+constexpr int kOnScreen = 56;
+
+// Idle passes over the items, each stopping once its time is up, as the gallery's consumer
+// runs them.
+// With untilDecoding the visit ends when the first picture is to be decoded: the cached ones
+// have shown by then.
+VisitFigures LoadAtIdle(std::vector<CGalleryItem*>& items, bool untilDecoding)
+{
+    VisitFigures figures;
+    GalleryBitmapCache().BeginVisit();
+    const long decodedBefore = GalleryThumbnailDecodeCount();
+    const auto visitStart = Clock::now();
+    const std::set<CGalleryItem*> onScreen(items.begin(), items.begin() + std::min<std::size_t>(kOnScreen, items.size()));
+    std::size_t onScreenLeft = onScreen.size();
+    for (bool changed = true; changed && !(untilDecoding && figures.decoded > 0); ++figures.passes) {
         const auto start = Clock::now();
-        for (CGalleryItem* item : items) {
-            if (Millis(start) >= kIdleBudgetMs)
-                break;
-            if (!item->HasPendingThumbnail())
-                continue;
-            LoadThumbnailCached(item, nullptr);
-            changed = true;
-        }
+        changed = LoadPendingThumbnailPass(
+            items,
+            [&, start] {
+                return Millis(start) >= kIdleBudgetMs ||
+                       (untilDecoding && GalleryThumbnailDecodeCount() - decodedBefore > figures.decoded);
+            },
+            [&](CGalleryItem* item) {
+                const bool cached = GalleryThumbnailDecodeCount() - decodedBefore == figures.decoded;
+                figures.decoded = GalleryThumbnailDecodeCount() - decodedBefore;
+                const double at = Millis(visitStart);
+                if (cached) {
+                    ++figures.fromCache;
+                    figures.cachedShownAt = at;
+                }
+                if (onScreen.count(item)) {
+                    figures.onScreenFromCache += cached ? 1 : 0;
+                    if (--onScreenLeft == 0)
+                        figures.onScreenShownAt = at;
+                }
+            });
     }
-    return passes - 1;
+    --figures.passes;
+    figures.total = Millis(visitStart);
+    return figures;
 }
 
 // A visit: one item per picture with its placeholder, then the idle passes.
-void Visit(const char* what, const std::vector<CString>& pictures, bool fit)
+VisitFigures Visit(const char* what, const std::vector<CString>& pictures, bool fit, bool untilDecoding = false)
 {
     std::vector<CGalleryItem*> items;
     auto start = Clock::now();
@@ -159,13 +209,13 @@ void Visit(const char* what, const std::vector<CString>& pictures, bool fit)
         items.push_back(item);
     }
     const double placeholders = Millis(start);
-    const long decodedBefore = GalleryThumbnailDecodeCount();
-    start = Clock::now();
-    const int passes = LoadAtIdle(items);
-    std::printf("%-34s placeholders %7.2f ms, loaded in %d idle passes %8.2f ms, %ld decoded\n", what, placeholders,
-                passes, Millis(start), GalleryThumbnailDecodeCount() - decodedBefore);
+    const VisitFigures figures = LoadAtIdle(items, untilDecoding);
+    if (what)
+        std::printf("%-34s placeholders %7.2f ms, loaded in %d idle passes %8.2f ms, %ld decoded\n", what, placeholders,
+                figures.passes, figures.total, figures.decoded);
     for (CGalleryItem* item : items)
         delete item;
+    return figures;
 }
 
 void WriteBytes(const CString& path, const std::string& bytes)
@@ -260,7 +310,7 @@ int main()
     start = Clock::now();
     for (const GallerySortKey& key : keys)
         cache.Store(key.folder + "\\" + key.fileName, thumbnail);
-    std::printf("cold: %d thumbnails stored  %8.2f ms\n", kFiles, Millis(start));
+    std::printf("cold: %d thumbnails stored one at a time (each flushed to the disk)  %8.2f ms\n", kFiles, Millis(start));
     cache.Close();
 
     start = Clock::now();
@@ -299,6 +349,59 @@ int main()
     Visit("400 large pictures, cold", large, true);
     Visit("400 large pictures, warm", large, true);
     GalleryBitmapCache().Close();
+
+    // Later visits of folders of 200, 1,000 and 5,000 large pictures, each with a cache of its
+    // own that the first visit filled: the same picture in every file (links to one file, so
+    // that the disk holds it once), the same idle passes, the same 500 slots. Compared is the
+    // time until the pictures on screen (the first 56 items) show, per picture, and the time
+    // per picture of all that came from the cache; the 200 pictures fit the cache whole.
+    std::printf("later visits of a folder of large pictures, the quickest of 21 (%d on screen); the first visit filled the cache:\n", kOnScreen);
+    const std::string picture = picture_files::NoisePng(180, 150, 99);
+    double baseScreen = 0, baseCached = 0;
+    for (int count : {200, 1000, 5000}) {
+        CString visited;
+        visited.Format("%s\\visit%d", folder.GetString(), count);
+        FileSystem::CreateFolder(visited);
+        const CString original = visited + "\\original.bin";
+        WriteBytes(original, picture);
+        std::vector<CString> files;
+        for (int i = 0; i < count; ++i) {
+            CString path;
+            path.Format("%s\\Picture %05d.png", visited.GetString(), i);
+            if (::link(FileSystem::NativePath(original).GetString(), FileSystem::NativePath(path).GetString()) != 0)
+                WriteBytes(path, picture);
+            files.push_back(path);
+        }
+        GalleryBitmapCache().Open(visited + "\\visit.idx", visited + "\\visit.dat");
+        CString label;
+        label.Format("%d large pictures, first visit", count);
+        Visit(label, files, true);
+        label.Format("%d large pictures, second visit", count);
+        EvictProcessorCaches();
+        VisitFigures second = Visit(label, files, true);
+        // Twenty more visits up to the first picture to decode, each one as the second (the
+        // cache holds the same thumbnails before each); the quickest counts, the machine's load
+        // being what varies.
+        for (int repeat = 0; repeat < 20; ++repeat) {
+            EvictProcessorCaches();
+            const VisitFigures later = Visit(nullptr, files, true, true);
+            second.onScreenShownAt = std::min(second.onScreenShownAt, later.onScreenShownAt);
+            second.cachedShownAt = std::min(second.cachedShownAt, later.cachedShownAt);
+        }
+        GalleryBitmapCache().Close();
+        const double screen = second.onScreenShownAt * 1000 / kOnScreen;
+        const double cached = second.fromCache > 0 ? second.cachedShownAt * 1000 / second.fromCache : 0;
+        if (count == 200) {
+            baseScreen = screen;
+            baseCached = cached;
+        }
+        std::printf("  %5d pictures: %4d from the cache, %4ld decoded; on screen %2d of %d from the cache, shown in %7.2f ms "
+                    "(%6.1f us a picture, %.2fx the 200 case); all cached ones shown in %7.2f ms (%6.1f us a picture, %.2fx)\n",
+                    count, second.fromCache, second.decoded, second.onScreenFromCache, kOnScreen, second.onScreenShownAt,
+                    screen, baseScreen > 0 ? screen / baseScreen : 0, second.cachedShownAt, cached,
+                    baseCached > 0 ? cached / baseCached : 0);
+        RemoveFolder(visited);
+    }
     RemoveFolder(pictures);
     RemoveFolder(folder);
     return 0;

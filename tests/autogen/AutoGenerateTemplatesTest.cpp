@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,9 +140,40 @@ class AutoGenerateTemplatesTest : public ::testing::Test {
     WriteFile(folder + "QTWTypes.twt", types);
     return folder;
   }
-  void Generate() {
+  bool Generate() {
     CAutoGenerateTemplates generator;
-    generator.GenerateFolder(templates.c_str(), manager, &services.record, nullptr, 1);
+    return generator.GenerateFolder(templates.c_str(), manager, &services.record, nullptr, 1);
+  }
+  // Every file below the templates folder with its bytes, by path relative to it; the
+  // generator's list as the set of its lines (a run taken up again lists a file again).
+  std::map<std::string, std::string> Library() {
+    std::map<std::string, std::string> files;
+    std::vector<std::string> pending{""};
+    while (!pending.empty()) {
+      const std::string relative = pending.back();
+      pending.pop_back();
+      WIN32_FIND_DATAA found;
+      HANDLE search = ::FindFirstFileA((templates + relative + "*").c_str(), &found);
+      if (search == INVALID_HANDLE_VALUE) continue;
+      do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+          pending.push_back(relative + name + "\\");
+        else
+          files[relative + name] = ReadFile(templates + relative + name);
+      } while (::FindNextFileA(search, &found));
+      ::FindClose(search);
+    }
+    std::set<std::string> lines;
+    const std::string list = ReadFile(root + "Tw.uni");
+    for (std::size_t start = 0, end; start < list.size(); start = end + 2) {
+      end = list.find("\r\n", start);
+      if (end == std::string::npos) end = list.size();
+      lines.insert(list.substr(start, end - start));
+    }
+    for (const std::string& line : lines) files["Tw.uni: " + line] = "";
+    return files;
   }
   static bool IsGif(const std::string& path) { return ReadFile(path).compare(0, 4, "GIF8") == 0; }
 
@@ -182,9 +215,12 @@ TEST_F(AutoGenerateTemplatesTest, TemplatesGetStyleFilesThumbnailsAndListLines) 
   ticks.QuadPart += 10000000ull * 60;
   later.dwLowDateTime = ticks.LowPart;
   later.dwHighDateTime = ticks.HighPart;
-  HANDLE file = ::CreateFileA(style.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ::SetFileTime(file, nullptr, nullptr, &later);
-  ::CloseHandle(file);
+  // (Its thumbnail, written after it, is no older.)
+  for (const std::string& path : {style, buttons + "shiny_button.qgt"}) {
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ::SetFileTime(file, nullptr, nullptr, &later);
+    ::CloseHandle(file);
+  }
   Generate();
   EXPECT_EQ("kept", ReadFile(style));
   ::DeleteFileA(style.c_str());
@@ -365,4 +401,73 @@ TEST_F(AutoGenerateTemplatesTest, FailedListRewritesLeaveAWholeListAndAreAnswere
   WriteFile(folder + "QTWTypes.twt", faulty);
   CAutoGenerateTemplates generator;
   EXPECT_TRUE(generator.CheckTypeFiles());
+}
+
+// A run cut off after any change it makes to the library (a killed first start) is finished by
+// the next run: the library ends with the same files as after one uninterrupted run, and a run
+// over a finished library changes nothing. Also with some state thumbnails of a bar gone while
+// their entries are still unmarked, as a kill inside the marking leaves them.
+TEST_F(AutoGenerateTemplatesTest, AnInterruptedRunIsFinishedByTheNext) {
+  const unsigned bar = 0xF3800u | 0x100000u;
+  // Templates without a text: the stand-in engine keeps a text the generator set for the next
+  // template, where the real one reads each template anew.
+  engine.slots.clear();
+  const auto run = [&] { return Generate(); };
+  const auto makeLibrary = [&] {
+    RemoveTree(templates);
+    ::DeleteFileA((root + "Tw.uni").c_str());
+    ::CreateDirectoryA(templates.c_str(), nullptr);
+    Folder("Buttons", {{0xF3801u, "Shiny_button"}, {0xF3800u | 0x800000u, "Leaf_logo"}});
+    Folder("Photos", {{0xF3800u | 0x20u, "Sunset"}});
+    Folder("NavBars", {{bar, "Tabs_hnavbar_off"}, {bar, "Tabs_hnavbar_over"}, {bar, "Tabs_hnavbar_on"},
+                       {bar, "Tabs_hnavbar_left"}, {bar, "Tabs_hnavbar_right"}, {bar, "Tabs_hnavbar_clicked"},
+                       {bar, "Rail_vnavbar#1"}, {bar, "Rail_vnavbar#2"}, {bar, "Rail_vnavbar_top"}});
+  };
+  makeLibrary();
+  CAutoGenerateTemplates::StopAfterStepsForTesting(-1);
+  ASSERT_TRUE(run());
+  const long steps = CAutoGenerateTemplates::StepsTakenForTesting();
+  const std::map<std::string, std::string> whole = Library();
+  ASSERT_TRUE(whole.count("NavBars\\tabs_hnavbar_off.qgt"));
+  ASSERT_FALSE(whole.count("NavBars\\tabs_hnavbar_over.qgt"));
+  ASSERT_TRUE(whole.count("Buttons\\folder.qgt"));
+  char own[64];
+  std::snprintf(own, sizeof own, "NavBars\\tabs_hnavbar_on.qgt.~tmp%lx-1", ::GetCurrentProcessId());
+  WriteFile(templates + own, "GIF89a");
+  CAutoGenerateTemplates::StopAfterStepsForTesting(-1);
+  EXPECT_TRUE(run());
+  EXPECT_EQ(0, CAutoGenerateTemplates::StepsTakenForTesting()) << "a finished library was changed";
+  EXPECT_TRUE(Exists(templates + own));
+  ::DeleteFileA((templates + own).c_str());
+
+  for (long stop = 1; stop < steps; ++stop) {
+    for (bool statesGone : {false, true}) {
+      makeLibrary();
+      CAutoGenerateTemplates::StopAfterStepsForTesting(stop);
+      EXPECT_FALSE(run()) << stop;
+      if (statesGone) {
+        if (!Exists(templates + "NavBars\\tabs_hnavbar_over.qgt")) continue;
+        ::DeleteFileA((templates + "NavBars\\tabs_hnavbar_over.qgt").c_str());
+        ::DeleteFileA((templates + "NavBars\\rail_vnavbar_top.qgt").c_str());
+      }
+      // A write cut off leaves its temporary; the next run clears it (one of a running program
+      // stays).
+      WriteFile(templates + "NavBars\\tabs_hnavbar_on.qgt.~tmp7ffffff0-3", "GIF89a");
+      CAutoGenerateTemplates::StopAfterStepsForTesting(-1);
+      EXPECT_TRUE(run()) << stop;
+      const std::map<std::string, std::string> finished = Library();
+      EXPECT_EQ(whole.size(), finished.size()) << "stopped after change " << stop << (statesGone ? ", states gone" : "");
+      for (const auto& file : whole) {
+        const auto found = finished.find(file.first);
+        if (found == finished.end())
+          ADD_FAILURE() << file.first << " missing, stopped after change " << stop << (statesGone ? ", states gone" : "");
+        else
+          EXPECT_TRUE(found->second == file.second)
+              << file.first << " differs, stopped after change " << stop << (statesGone ? ", states gone" : "");
+      }
+      for (const auto& file : finished)
+        if (!whole.count(file.first)) ADD_FAILURE() << file.first << " left over, stopped after change " << stop;
+    }
+  }
+  CAutoGenerateTemplates::StopAfterStepsForTesting(-1);
 }

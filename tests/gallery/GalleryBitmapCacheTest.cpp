@@ -5,9 +5,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bitmap/Bitmap32.h"
 #include "tests/util/TestSupport.h"
+#include "util/FileUtils.h"
 
 namespace {
 
@@ -114,7 +116,7 @@ TEST_F(GalleryBitmapCacheTest, LookupFindsByPathInAnyCaseAndUnchangedWriteTime)
     upper.MakeUpper();
     for (const CString& path : {source, upper}) {
         Bitmap32* found = new Bitmap32;
-        found->Create(65, 65);  // the placeholder
+        found->Create(65, 40);  // the placeholder, of the size the thumbnail will have
         BOOL notFound = TRUE;
         ASSERT_TRUE(cache.Lookup(path, found, notFound)) << S(path);
         EXPECT_FALSE(notFound);
@@ -275,6 +277,104 @@ TEST_F(GalleryBitmapCacheTest, ASlotOfImpossibleSizeIsNotReadAndIsFreed)
         EXPECT_EQ(found, nullptr);
         EXPECT_EQ(cache.FindSlot(lower), -1);
     }
+}
+
+// A store cut off after any of its writes (the program crashed there) leaves an index and
+// pixels that agree: every thumbnail found afterwards is the one stored for that source. The
+// thumbnails are all of one size, so only the order of the writes can keep them apart.
+TEST_F(GalleryBitmapCacheTest, IndexAndPixelsAgreeAfterACrashAtAnyWrite)
+{
+    const CString sources[] = {Source("a.jpg", 75000), Source("b.jpg", 75000), Source("c.jpg", 75000),
+                               Source("d.jpg", 75000)};
+    std::unique_ptr<Bitmap32> thumbnails[4];
+    for (int i = 0; i < 4; ++i)
+        thumbnails[i] = MakeThumbnail(4, 4, 0x1000u * (i + 1));
+    for (int stop : {1, 2, 3, -1}) {
+        FileSystem::RemoveFile(index);
+        FileSystem::RemoveFile(data);
+        {
+            ClockedCache cache;
+            ASSERT_TRUE(cache.Open(index, data, 4, 4, 3));
+            for (int i = 0; i < 3; ++i) {
+                cache.now = 100 + i;
+                ASSERT_TRUE(cache.Store(sources[i], *thumbnails[i]));
+            }
+            cache.now = 200;
+            CGalleryBitmapCache::StopAfterWritesForTesting(stop);
+            cache.Store(sources[3], *thumbnails[3]);  // replaces a, the least recently used
+            CGalleryBitmapCache::StopAfterWritesForTesting(-1);
+        }
+        ClockedCache cache;
+        ASSERT_TRUE(cache.Open(index, data, 4, 4, 3)) << stop;
+        for (int i = 0; i < 4; ++i) {
+            Bitmap32* found = MakeThumbnail(4, 4, 0).release();
+            BOOL notFound = FALSE;
+            const BOOL hit = cache.Lookup(sources[i], found, notFound);
+            if (hit) {
+                EXPECT_EQ(0, std::memcmp(found->Pixels(), thumbnails[i]->Pixels(), 4 * 4 * 4))
+                    << "another picture's thumbnail for " << S(sources[i]) << ", stopped after write " << stop;
+            } else {
+                EXPECT_TRUE(notFound) << stop;
+            }
+            // b and c were not touched; d is there once the store went through.
+            if (i == 1 || i == 2 || (i == 3 && stop < 0)) {
+                EXPECT_TRUE(hit) << S(sources[i]) << ", stopped after write " << stop;
+            }
+            delete found;
+        }
+    }
+
+    // A slot whose size is not the thumbnail's holds another picture: it is not shown, and the
+    // thumbnail made anew takes its place.
+    std::string bytes = ReadFile("cache.dat");
+    const std::size_t slot = static_cast<std::size_t>(4 * 4 * 4 + 8);
+    bytes.replace(slot, 8, U32(3) + U32(4));  // b's slot
+    folder.Write("cache.dat", bytes);
+    ClockedCache cache;
+    ASSERT_TRUE(cache.Open(index, data, 4, 4, 3));
+    Bitmap32* found = MakeThumbnail(4, 4, 0).release();
+    BOOL notFound = FALSE;
+    EXPECT_FALSE(cache.Lookup(sources[1], found, notFound));
+    EXPECT_TRUE(notFound);
+    EXPECT_TRUE(cache.Store(sources[1], *thumbnails[1]));
+    EXPECT_TRUE(cache.Lookup(sources[1], found, notFound));
+    EXPECT_EQ(0, std::memcmp(found->Pixels(), thumbnails[1]->Pixels(), 4 * 4 * 4));
+    delete found;
+}
+
+// Visits of a folder with more large pictures than the cache has slots: the thumbnails the
+// first visit stored stay, and every later visit finds them again (the least recently used
+// slot would otherwise always be the one needed next, and nothing would ever be found).
+TEST_F(GalleryBitmapCacheTest, RepeatedVisitsOfAFolderLargerThanTheCacheFindTheSameThumbnails)
+{
+    std::vector<CString> pictures;
+    for (char name = 'a'; name < 'f'; ++name)
+        pictures.push_back(Source((std::string(1, name) + ".jpg").c_str(), 75000));
+    const auto thumbnail = MakeThumbnail(4, 4, 5);
+    ClockedCache cache;
+    ASSERT_TRUE(cache.Open(index, data, 4, 4, 3));
+    for (int visit = 0; visit < 3; ++visit) {
+        cache.now += 10;
+        cache.BeginVisit();
+        std::vector<std::string> hits;
+        for (const CString& picture : pictures) {
+            cache.now += 1;
+            Bitmap32* found = MakeThumbnail(4, 4, 0).release();
+            BOOL notFound = FALSE;
+            if (cache.Lookup(picture, found, notFound))
+                hits.push_back(S(CFileUtils::GetFileName(picture)));
+            else if (notFound)
+                cache.Store(picture, *thumbnail);
+            delete found;
+        }
+        if (visit > 0) {
+            EXPECT_EQ(hits, (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"})) << "visit " << visit + 1;
+        }
+    }
+    cache.Close();
+    // A store outside any visit still replaces the least recently used entry.
+    ASSERT_TRUE(cache.Open(index, data, 4, 4, 3));
+    EXPECT_TRUE(cache.Store(pictures[4], *thumbnail));
 }
 
 }  // namespace

@@ -238,6 +238,36 @@ TEST(ProjectFoldersTest, ATypedNameNamesAnEntryOfItsOwnFolderOnly)
         EXPECT_FALSE(IsNameWithinFolder(name)) << name;
 }
 
+// With the per-user projects folder in use the projects gallery lists the templates folder's
+// projects and the per-user ones, which may share a name: Delete Project removes the folder that
+// was picked, from the folder it was listed in, and nothing else.
+TEST(ProjectFoldersTest, DeleteProjectRemovesThePickedFolderOnly)
+{
+    ScratchFolder root;
+    const CString templates = root / "TWTemplates", perUser = root / "Per-user\\Projects";
+    const std::vector<CString> listed{templates + "\\", perUser};
+    struct Case {
+        CString picked;
+        int result;
+        bool templatesKept, perUserKept;
+    };
+    for (const Case& c : {Case{templates + "\\Shop (Project)", 1, false, true},
+                          Case{perUser + "\\Shop (Project)\\", 1, true, false},
+                          Case{root / "Elsewhere\\Shop (Project)", 0, true, true},
+                          Case{templates + "\\..\\Per-user\\Projects\\Shop (Project)", 0, true, true}}) {
+        for (const CString& folder : {templates, perUser, root / "Elsewhere"}) {
+            FileSystem::CreateFolder(root / "Per-user");
+            FileSystem::CreateFolder(folder);
+            FileSystem::CreateFolder(folder + "\\Shop (Project)");
+            root.Write((folder + "\\Shop (Project)\\Home.qtw").Mid(root.Path().GetLength() + 1).GetString(), "mine");
+        }
+        EXPECT_EQ(DeletePickedProject(listed, c.picked), c.result) << S(c.picked);
+        EXPECT_EQ(CFileUtils::FileExists(templates + "\\Shop (Project)\\Home.qtw") != FALSE, c.templatesKept) << S(c.picked);
+        EXPECT_EQ(CFileUtils::FileExists(perUser + "\\Shop (Project)\\Home.qtw") != FALSE, c.perUserKept) << S(c.picked);
+        EXPECT_TRUE(CFileUtils::FileExists(root / "Elsewhere\\Shop (Project)\\Home.qtw")) << S(c.picked);
+    }
+}
+
 // A template is its style file, the thumbnail made for it and, for a bar, its state files:
 // never a picture of the user's that only shares its base name.
 TEST(ProjectFoldersTest, ATemplatesOwnFilesAndNothingElse)

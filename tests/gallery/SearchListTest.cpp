@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
 #include "gallery/SearchList.h"
 #include "tests/util/TestSupport.h"
 #include "util/FileSystem.h"
+#include "util/FileUtils.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -249,3 +256,44 @@ TEST(SearchListTest, CdGroupsAlreadyInstalledLocallyAreSkippedOnce)
 }
 
 }  // namespace
+
+#ifndef _WIN32
+// A link to a folder above it (made here; under Wine a Windows program cannot make one) is not
+// followed by the walks down the library: each type file is read once and a search for a file
+// that is nowhere ends at once.
+TEST(SearchListTest, FolderWalksDoNotFollowALinkBackUpTheTree)
+{
+    Library library;
+    const auto native = [](const CString& path) {
+        std::string p = path.GetString();
+        for (char& c : p)
+            if (c == '\\')
+                c = '/';
+        return p;
+    };
+    ASSERT_EQ(::symlink(native(library.templates).c_str(), native(library.templates + "\\Buttons\\Up").c_str()), 0);
+    ASSERT_EQ(::symlink(native(library.templates + "\\Bullets").c_str(),
+                        native(library.templates + "\\Bullets\\Again").c_str()),
+              0);
+    CSearchList list;
+    list.LoadTypeFileTree(CString(), library.templates);
+    EXPECT_EQ(list.GetCount(), 4u);
+    EXPECT_EQ(list.GetLocalFolderNames().size(), 3u);
+    EXPECT_TRUE(CFileUtils::FindFileRecursive(library.templates, "Nowhere", "qtw", CString()).IsEmpty());
+    EXPECT_EQ(S(CFileUtils::FindFileRecursive(library.templates, "Dot", "qtw", CString())),
+              S(library.templates + "\\Bullets\\Dot.qtw"));
+}
+#else
+// Under Wine, with a Unix link back up its tree that the test run made beforehand.
+TEST(SearchListTest, FolderWalksDoNotFollowALinkBackUpTheTree)
+{
+    const char* prepared = std::getenv("BW_FOLDER_LINK");
+    if (!prepared || !*prepared)
+        GTEST_SKIP() << "no link made for this run";
+    const CString walk = CString(prepared) + "\\walk";
+    CSearchList list;
+    list.LoadTypeFileTree(walk, walk);
+    EXPECT_EQ(list.GetCount(), 1u);
+    EXPECT_TRUE(CFileUtils::FindFileRecursive(walk, "Nowhere", "qtw", CString()).IsEmpty());
+}
+#endif

@@ -9,6 +9,10 @@
 #include "gallery/StyleFileFinder.h"
 #include "tests/util/TestSupport.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace {
 
 class StyleFileFinderTest : public ::testing::Test {
@@ -65,6 +69,24 @@ TEST_F(StyleFileFinderTest, CandidatesComeFromTheFolderItsProjectsAndTheTemplate
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(found, expected);
 }
+
+#ifndef _WIN32
+// A project folder that links back up the tree is not looked into: the scan ends, and finds
+// each style file once.
+TEST_F(StyleFileFinderTest, AProjectLinkBackUpTheTreeIsNotFollowed)
+{
+    const CString image = work.Write("Site\\Button.gif", "GIF89a");
+    const CString inProject = Style("Site\\Shop (Project)\\Button.qtw");
+    std::string site = (work / "Site").GetString(), link = (work / "Site\\Shop (Project)\\Loop (Project)").GetString();
+    for (std::string* p : {&site, &link})
+        std::replace(p->begin(), p->end(), '\\', '/');
+    ASSERT_EQ(::symlink(site.c_str(), link.c_str()), 0);
+    CStyleFileFinder finder;
+    finder.FindCandidates(image);
+    ASSERT_EQ(finder.GetCandidates().GetSize(), 1);
+    EXPECT_EQ(S(finder.GetCandidates()[0]), S(inProject));
+}
+#endif
 
 TEST_F(StyleFileFinderTest, BestMatchScoresTimeChecksumAndName)
 {

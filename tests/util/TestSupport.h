@@ -108,11 +108,10 @@ private:
              ok = finder.Next(name, status)) {
             if (name == "." || name == "..")
                 continue;
-            // A link goes as a link: a test's link to a folder elsewhere must not empty it.
-            if (status.link)
-                FileSystem::RemoveLink(folder + "\\" + name);
-            else
-                entries.emplace_back(folder + "\\" + name, status.folder);
+            // A link made by a test goes as a link: what it leads to is not the test's.
+            if (status.link && FileSystem::RemoveLink(folder + "\\" + name))
+                continue;
+            entries.emplace_back(folder + "\\" + name, status.folder && !status.link);
         }
         finder.Close();
         for (auto& entry : entries) {
