@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "bitmap/Bitmap32.h"
 #include "bitmap/ImageImport.h"
 #include "document/Options.h"
+#include "gallery/GalleryResource.h"
+#include "gallery/GalleryTypeFile.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -106,6 +109,24 @@ int EntryReadsToTheEnd(const CString& path) {
   return static_cast<int>(SplitLines(text).size());
 }
 
+// A type file that cannot be read is moved aside before anything reads or rewrites it (a
+// rewrite would keep none of its lines), and the user is told where it went, once for each
+// file. False when it is damaged and could not be moved: it is then left alone.
+bool SetDamagedTypeFileAside(const CString& folder) {
+  if (!IsTypeFileDamaged(folder)) return true;
+  const CString aside = KeepDamagedTypeFileAside(folder);
+  if (!aside.IsEmpty()) {
+    AppUtilServices().InformWarningWithPath(IDS_GALLERY_TYPE_FILE_KEPT_ASIDE, aside, 0, 0, 0, 0, 1, 1);
+    return true;
+  }
+  // Left where it is, it is found again by every later read: said the first time only.
+  static std::set<std::string> told;
+  const CString path = CFileUtils::WithBackslash(folder) + kTypeFileName;
+  if (told.insert(LowerAscii(static_cast<const char*>(path))).second)
+    AppUtilServices().InformWarningWithPath(IDS_GALLERY_TYPE_FILE_UNREADABLE, path, 0, 0, 0, 0, 1, 1);
+  return false;
+}
+
 void SetMainWindowTitle(const CString& text) {
 #ifdef _WIN32
   if (CWnd* main = AfxGetMainWnd())
@@ -164,7 +185,7 @@ bool CAutoGenerateTemplates::UpgradeTypeFile(const CString& folderIn) {
   const CString path = folder + kTypeFileName;
   std::string text;
   bool written = true;
-  if (CFileUtils::FileExists(path) && ReadWholeFile(path, text)) {
+  if (SetDamagedTypeFileAside(folder) && CFileUtils::FileExists(path) && ReadWholeFile(path, text)) {
     bool faulty = false;
     std::string survivors;
     std::vector<std::string> lines = SplitLines(text);
@@ -216,7 +237,9 @@ bool CAutoGenerateTemplates::CheckTypeFile(const CString& folderIn, bool skipThi
   const CString path = folder + kTypeFileName;
   CTextFile file;
   bool written = true;
-  const int reads = skipThisFolder || !CFileUtils::FileExists(path) ? 0 : EntryReadsToTheEnd(path);
+  const int reads = skipThisFolder || !SetDamagedTypeFileAside(folder) || !CFileUtils::FileExists(path)
+                        ? 0
+                        : EntryReadsToTheEnd(path);
   if (reads > 0 && file.Open(FileSystem::NativePath(path), CFile::modeRead | CFile::typeText)) {
     bool changed = false;
     std::string lines = "#1";
@@ -275,6 +298,7 @@ bool CAutoGenerateTemplates::RemoveStateVariants(const CString& basePath) {
   const std::string title = LowerAscii(static_cast<const char*>(CFileUtils::GetFileName(basePath)));
   const CString path = folder + kTypeFileName;
   std::string text;
+  if (!SetDamagedTypeFileAside(folder)) return true;
   if (!CFileUtils::FileExists(path)) return true;
   if (!ReadWholeFile(path, text)) return false;
   // Only the first lines (up to the read limit, whole lines) are marked; the rest of the file
@@ -314,7 +338,7 @@ void CAutoGenerateTemplates::ReadTypeFromTypeFile(const CString& fileName, const
   if (!record) return;
   record->SetGraphicType(kGraphicTypeUnknown);
   const CString path = CFileUtils::WithBackslash(folder) + kTypeFileName;
-  if (!CFileUtils::FileExists(path)) return;
+  if (!SetDamagedTypeFileAside(folder) || !CFileUtils::FileExists(path)) return;
   CTextFile file;
   const int reads = EntryReadsToTheEnd(path);
   if (!file.Open(path, CFile::modeRead | CFile::typeText)) return;

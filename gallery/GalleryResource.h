@@ -12,3 +12,6 @@
 #define IDS_GALLERY_CD_REMOVED 32984
 #define IDS_GALLERY_READ_ONLY_SUFFIX 32988
 #define IDS_GALLERY_TYPED_NAME 32981
+// A type file that cannot be read: kept aside under the name given, or left where it is.
+#define IDS_GALLERY_TYPE_FILE_KEPT_ASIDE 33362
+#define IDS_GALLERY_TYPE_FILE_UNREADABLE 33363

@@ -65,7 +65,12 @@ struct PreviewBitmapServices : BitmapServices {
 struct RootServices : CAppUtilServices {
   CString GetRootPath() override { return root; }
   CString GetTemplatesFolder() override { return root + "TWTemplates\\"; }
+  int InformWarningWithPath(UINT id, const char* path, UINT, UINT, UINT, UINT, int, int cancel) override {
+    told.emplace_back(id, path ? path : "");
+    return cancel;
+  }
   CString root;
+  std::vector<std::pair<UINT, std::string>> told;
 };
 
 class AutoGenerateTemplatesTest : public ::testing::Test {
@@ -364,4 +369,56 @@ TEST_F(AutoGenerateTemplatesTest, FailedListRewritesLeaveAWholeListAndAreAnswere
   WriteFile(folder + "QTWTypes.twt", faulty);
   CAutoGenerateTemplates generator;
   EXPECT_TRUE(generator.CheckTypeFiles());
+}
+
+// A type file that cannot be read is never rewritten (a rewrite keeps none of its lines): the
+// generating start and the check move it aside whole, list the folder's style files in a new
+// one and say so once. A list with some bad lines among good ones is only cleaned.
+TEST_F(AutoGenerateTemplatesTest, ADamagedTypeFileIsKeptAsideWholeAndTheFolderListedAgain) {
+  struct Case {
+    const char* label;
+    std::string list;
+    bool damaged;
+  } const cases[] = {
+      {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), true},
+      {"text without entries", "Lorem ipsum dolor\r\nsit amet\r\n", true},
+      {"one bad line", "2$a.qtw\r\nno entry here\r\n", false},
+  };
+  for (const Case& c : cases) {
+    RemoveTree(templates);
+    ::CreateDirectoryA(templates.c_str(), nullptr);
+    rootServices.told.clear();
+    const std::string folder = Folder("Bullets", {{2, "a"}});
+    Generate();
+    ASSERT_TRUE(Exists(folder + "a.qtw")) << c.label;
+    const std::string list = folder + "QTWTypes.twt", aside = folder + "QTWTypes-damaged.twt";
+    WriteFile(list, c.list);
+    // The generating start reads the list for every template it makes again (one changed since
+    // its style file was made), then checks the lists.
+    FileSystem::Status style;
+    ASSERT_TRUE(FileSystem::GetStatus((folder + "a.qtw").c_str(), style));
+    ASSERT_TRUE(FileSystem::SetModifiedTime((folder + "a.kiq").c_str(), style.modified + 60));
+    Generate();
+    CAutoGenerateTemplates generator;
+    EXPECT_TRUE(generator.CheckTypeFiles()) << c.label;
+    EXPECT_TRUE(Exists(folder + "a.qtw")) << c.label;
+    const std::string now = ReadFile(list);
+    EXPECT_NE(std::string::npos, now.find("$a.qtw")) << c.label << ": " << now;
+    // The template keeps the type its list gave it.
+    CAutoGenerateTemplates::ReadTypeFromTypeFile("a.kiq", folder.c_str(), &services.record, nullptr);
+    EXPECT_EQ(1, services.record.GetGraphicType()) << c.label;
+    if (!c.damaged) {
+      EXPECT_FALSE(Exists(aside)) << c.label;
+      EXPECT_TRUE(rootServices.told.empty()) << c.label;
+      continue;
+    }
+    EXPECT_EQ(c.list, ReadFile(aside)) << c.label;
+    ASSERT_EQ(1u, rootServices.told.size()) << c.label;
+    EXPECT_EQ(33362u, rootServices.told[0].first) << c.label;
+    EXPECT_EQ(aside, rootServices.told[0].second) << c.label;
+    // Another check finds a sound list: nothing more is moved or said.
+    EXPECT_TRUE(generator.CheckTypeFiles()) << c.label;
+    EXPECT_EQ(1u, rootServices.told.size()) << c.label;
+    EXPECT_FALSE(Exists(folder + "QTWTypes-damaged2.twt")) << c.label;
+  }
 }
