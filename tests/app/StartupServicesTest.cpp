@@ -961,6 +961,26 @@ TEST(CopyTemplates, MigratesTheEarlierInstallationsProjects)
         Write(templates + "\\Shop V2 (Project)\\page.qtw", "changed");
     }
     DeleteStartupValue("Barwright2", "rootpath");
+
+    // A project file that cannot be copied (a folder stands where it would go) is said, naming
+    // it; the other files still arrive. The project came over before: it goes to its "V2".
+    const std::string blocked = templates + "\\Only V2 (Project)\\only.qtw";
+    ::DeleteFileA(blocked.c_str());
+    ::CreateDirectoryA(blocked.c_str(), nullptr);
+    Write(oldTemplates + "\\Only (Project)\\second.qtw", "second");
+    SetStartupText("Barwright2", "rootpath", oldRoot);
+    {
+        CCopyTemplatesDlg dialog;
+        dialog.SetPlaces("", templates.c_str());
+        CMessageBoxCloser closer(1);
+        EXPECT_EQ(dialog.MigrateProjects(), 1);
+        ASSERT_EQ(CMessageBoxCloser::Texts().size(), 1u);
+        EXPECT_NE(CMessageBoxCloser::Texts()[0].find("only.qtw could not be written"), std::string::npos)
+            << CMessageBoxCloser::Texts()[0];
+    }
+    EXPECT_EQ(Read(templates + "\\Only V2 (Project)\\second.qtw"), "second");
+    ::RemoveDirectoryA(blocked.c_str());
+    DeleteStartupValue("Barwright2", "rootpath");
 }
 
 TEST(CopyTemplates, ShellPathListsOfAnyLength)
