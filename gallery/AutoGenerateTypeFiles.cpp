@@ -76,13 +76,36 @@ bool WriteWhole(const CString& path, const std::string& text) {
   return FileSystem::WriteWholeFile(path, text.data(), text.size());
 }
 
+// Says, naming the file, that a file of the library could not be written (message: what
+// happened to it, taken right after the failure).
+void ReportNotWritten(const CString& path, unsigned message = 0) {
+  if (!message) message = FileSystem::FailedWriteMessage(path, FileSystem::kMsgNotWritten);
+  AppUtilServices().InformWarningWithPath(message, path, 0, 0, 0, 0, 1, 1);
+}
+
+// The first list of a check that could not be written, with its message, said once the check
+// is over.
+CString g_failedList;
+unsigned g_failedListMessage = 0;
+
+void NoteFailedList(const CString& path) {
+  if (!g_failedList.IsEmpty()) return;
+  g_failedList = path;
+  g_failedListMessage = FileSystem::FailedWriteMessage(path, FileSystem::kMsgNotWritten);
+}
+
 // Keeps the old text as the backup and puts the new one in place, each through a complete new
 // copy: on any failure the list is whole, old or new, and the answer is false.
 bool ReplaceTypeFile(const CString& folder, const CString& path, const std::string& text) {
   std::string old;
-  if (!ReadWholeFile(path, old)) return false;
-  if (!WriteWhole(folder + kTypeFileBackup, old)) return false;
-  return WriteWhole(path, text);
+  bool written = ReadWholeFile(path, old);
+  if (written && !WriteWhole(folder + kTypeFileBackup, old)) {
+    NoteFailedList(folder + kTypeFileBackup);
+    return false;
+  }
+  written = written && WriteWhole(path, text);
+  if (!written) NoteFailedList(path);
+  return written;
 }
 
 // The lines of a text without their line ends; the last line need not have one.
@@ -156,10 +179,15 @@ bool CAutoGenerateTemplates::CheckTypeFiles() {
   const CString templates = CFileUtils::WithBackslash(AppUtilServices().GetTemplatesFolder());
   if (templates == "\\") return true;
   bool written = true;
+  g_failedList.Empty();
+  FileSystem::ClearLastWriteFailure();
   for (const CString& folder : SubFolders(templates)) written = UpgradeTypeFile(folder) && written;
   written = CheckTypeFile(templates, true) && written;
-  // A list that could not be written is checked again at the next start.
-  if (!written) return false;
+  // A list that could not be written is said, and checked again at the next start.
+  if (!written) {
+    if (!g_failedList.IsEmpty()) ReportNotWritten(g_failedList, g_failedListMessage);
+    return false;
+  }
 #ifdef _WIN32
   if (HKEY startup = OpenStartupKey(nullptr)) {
     SetRegDWORD(startup, "CheckTWTFiles", 0);
@@ -290,9 +318,13 @@ bool CAutoGenerateTemplates::CheckTypeFile(const CString& folderIn, bool skipThi
 }
 
 bool CAutoGenerateTemplates::RemoveStateVariants(const CString& basePath) {
+  // A state's thumbnail left behind is listed as a graphic of its own: said, naming it.
   for (const char* suffix : kStateVariantSuffixes) {
     const CString thumbnail = basePath + suffix + ".qgt";
-    if (CFileUtils::FileExists(thumbnail)) FileSystem::RemoveFile(thumbnail);
+    if (CFileUtils::FileExists(thumbnail) && !FileSystem::RemoveFile(thumbnail) && CFileUtils::FileExists(thumbnail)) {
+      AppUtilServices().InformWarningWithPath(IDS_GALLERY_FILE_NOT_DELETED, thumbnail, 0, 0, 0, 0, 1, 1);
+      return false;
+    }
   }
   const CString folder = CFileUtils::GetFolder(basePath);
   const std::string title = LowerAscii(static_cast<const char*>(CFileUtils::GetFileName(basePath)));
@@ -330,7 +362,10 @@ bool CAutoGenerateTemplates::RemoveStateVariants(const CString& basePath) {
   }
   if (!changed) return true;
   marked.append(text, head, std::string::npos);
-  return WriteWhole(path, marked);
+  FileSystem::ClearLastWriteFailure();
+  if (WriteWhole(path, marked)) return true;
+  ReportNotWritten(path);
+  return false;
 }
 
 void CAutoGenerateTemplates::ReadTypeFromTypeFile(const CString& fileName, const CString& folder,
@@ -368,9 +403,16 @@ void CAutoGenerateTemplates::ReadTypeFromTypeFile(const CString& fileName, const
 
 void CAutoGenerateTemplates::AppendUniLines(const CString& thumbnailPath, const CString& stylePath) {
   const CString root = AppUtilServices().GetRootPath();
-  std::FILE* file = FileSystem::OpenStream(root + kUniFileName, "ab");
-  if (!file) return;
-  std::fprintf(file, "1 %s\r\n1 %s\r\n", static_cast<const char*>(thumbnailPath),
-               static_cast<const char*>(stylePath));
-  std::fclose(file);
+  const CString path = root + kUniFileName;
+  std::FILE* file = FileSystem::OpenStream(path, "ab");
+  bool written = file != nullptr;
+  if (file) {
+    written = std::fprintf(file, "1 %s\r\n1 %s\r\n", static_cast<const char*>(thumbnailPath),
+                           static_cast<const char*>(stylePath)) > 0;
+    written = std::fclose(file) == 0 && written;
+  }
+  // The list of the files the library made: one that cannot be added to is said once, not for
+  // every template of the run.
+  static std::set<std::string> told;
+  if (!written && told.insert(LowerAscii(static_cast<const char*>(path))).second) ReportNotWritten(path);
 }

@@ -42,6 +42,10 @@ void WriteFile(const std::string& path, const std::string& text) {
   out << text;
 }
 
+std::string Lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
 bool Exists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Thumbnails render through the preview, as the program's exports do.
@@ -350,8 +354,13 @@ TEST_F(AutoGenerateTemplatesTest, FailedListRewritesLeaveAWholeListAndAreAnswere
     if (fault == Fault::kReadOnly) ::SetFileAttributesA(list.c_str(), FILE_ATTRIBUTE_READONLY);
     FileSystem::SetWriteLimitForTesting(fault == Fault::kFullAtOnce ? 0 : fault == Fault::kFullPartWay ? 40 : -1);
     CAutoGenerateTemplates generator;
+    rootServices.told.clear();
     EXPECT_FALSE(generator.CheckTypeFiles()) << label;
     FileSystem::SetWriteLimitForTesting(-1);
+    // Said once, naming the list or its backup, with what happened to it.
+    ASSERT_EQ(1u, rootServices.told.size()) << label;
+    EXPECT_EQ(fault == Fault::kReadOnly ? 33311u : 33310u, rootServices.told[0].first) << label;
+    EXPECT_EQ(0u, Lowered(rootServices.told[0].second).find(Lowered(folder + "qtwtypes"))) << label;
     ::SetFileAttributesA(list.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(faulty, ReadFile(list)) << label;
     EXPECT_FALSE(Exists(list + ".~tmp")) << label;
@@ -361,8 +370,11 @@ TEST_F(AutoGenerateTemplatesTest, FailedListRewritesLeaveAWholeListAndAreAnswere
     // The state-variant marking of a bar keeps the old list the same way.
     FileSystem::SetWriteLimitForTesting(fault == Fault::kFullAtOnce ? 0 : 10);
     WriteFile(list, "1$Bar_hnavbar_on.qtw\r\n1$after.qtw\r\n");
+    rootServices.told.clear();
     EXPECT_FALSE(CAutoGenerateTemplates::RemoveStateVariants((folder + "bar_hnavbar").c_str())) << label;
     FileSystem::SetWriteLimitForTesting(-1);
+    ASSERT_EQ(1u, rootServices.told.size()) << label;
+    EXPECT_EQ(Lowered(list), Lowered(rootServices.told[0].second)) << label;
     EXPECT_EQ("1$Bar_hnavbar_on.qtw\r\n1$after.qtw\r\n", ReadFile(list)) << label;
   }
   // Without a fault the same check goes through.
