@@ -200,8 +200,9 @@ CString KeepDamagedTypeFileAside(const CString& folderIn)
     if (aside.IsEmpty() || !FileSystem::MoveEntry(path, aside))
         return CString();
 
-    // The folder's style files, as a folder scan finds them, make the new list; without any
-    // there is no list rather than an empty one.
+    // The folder's style files, as a folder scan finds them, make the new list. Without any
+    // (a library not generated yet) the list holds only its version line: the folder stays a
+    // template folder, and no list is ever left empty.
     std::string lines;
     FileSystem::Finder finder;
     CString name;
@@ -219,7 +220,8 @@ CString KeepDamagedTypeFileAside(const CString& folderIn)
         lines += std::to_string(flags) + "$" + name.GetString() + kLineEnd;
     }
     finder.Close();
-    if (!lines.empty())
-        FileSystem::WriteWholeFile(path, lines.data(), lines.size());
+    if (lines.empty())
+        lines = std::string("#1") + kLineEnd;
+    FileSystem::WriteWholeFile(path, lines.data(), lines.size());
     return aside;
 }

@@ -23,8 +23,8 @@ bool IsTypeFileDamaged(const CString& folder);
 
 // Moves a damaged type file aside to a name of its own beside it ("QTWTypes-damaged.twt",
 // numbered when that is taken), never emptying it, and lists the folder's style files in a new
-// type file, each with the flags of its graphic type, when the folder has any. The name the
-// damaged file now has; empty when it could not be moved (it then stays as it was).
+// type file, each with the flags of its graphic type (only a version line when it has none).
+// The name the damaged file now has; empty when it could not be moved (it then stays as it was).
 CString KeepDamagedTypeFileAside(const CString& folder);
 
 // The type-file flags of a graphic type (0 for a type no list knows).

@@ -433,4 +433,14 @@ TEST_F(AutoGenerateTemplatesTest, ADamagedTypeFileIsKeptAsideWholeAndTheFolderLi
     EXPECT_EQ(1u, rootServices.told.size()) << c.label;
     EXPECT_FALSE(Exists(folder + "QTWTypes-damaged2.twt")) << c.label;
   }
+  // A library not generated yet has no style file to list: the new list is a version line, so
+  // that the folder stays a template folder, and never an empty file.
+  const std::string fresh = templates + "Fresh\\";
+  ::CreateDirectoryA(fresh.c_str(), nullptr);
+  WriteFile(fresh + "b.kiq", "<template/>");
+  WriteFile(fresh + "QTWTypes.twt", std::string("\0\x01garbage", 9));
+  CAutoGenerateTemplates generator;
+  EXPECT_TRUE(generator.CheckTypeFiles());
+  EXPECT_EQ("#1\r\n", ReadFile(fresh + "QTWTypes.twt"));
+  EXPECT_EQ(std::string("\0\x01garbage", 9), ReadFile(fresh + "QTWTypes-damaged.twt"));
 }
