@@ -402,7 +402,11 @@ void CWidgetsDlg::SaveWorkingCopy()
     const CString path = SaveWorkingCopyOnClose(m_options, app->GetTempFolderPath(), manager->IsNavBarMode() != 0,
                                                 SaveManagerNavBar, m_noSave != 0, &written);
     // The working copy is what the next start offers back: a copy that could not be written is
-    // said, naming the file, rather than found missing or old later.
-    if (!written)
-        InformWarningWithPath(FileSystem::FailedWriteMessage(path, FileSystem::kMsgNotWritten), path);
+    // said, naming the file, rather than found missing or old later. Only a failed write counts:
+    // a bar with nothing to save writes nothing and has nothing to say.
+    const FileSystem::WriteFailureReport& failure = FileSystem::LastWriteFailure();
+    if (!written && failure.kind != FileSystem::WriteFailure::kNone) {
+        const CString failed = failure.path.IsEmpty() ? path : failure.path;
+        InformWarningWithPath(FileSystem::FailedWriteMessage(failed, FileSystem::kMsgNotWritten), failed);
+    }
 }
