@@ -225,6 +225,24 @@ HRESULT CTemplateCOM::CreateEngine() {
   return result;
 }
 
+HRESULT CTemplateCOM::TryLoad(const CString& path, bool* engineMade) {
+  if (engineMade) *engineMade = false;
+  IStyleKitEngine* engine = nullptr;
+  HRESULT result;
+  if (g_engineFactory)
+    result = g_engineFactory(&engine);
+  else
+    result = ::CoCreateInstance(CLSID_StyleKitEngine, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IStyleKitEngine, reinterpret_cast<void**>(&engine));
+  if (FAILED(result) || !engine) return FAILED(result) ? result : E_NOINTERFACE;
+  if (engineMade) *engineMade = true;
+  BSTR text = ToBstr(path);
+  result = text ? Guarded([&] { return engine->LoadTemplate(text); }) : E_OUTOFMEMORY;
+  ::SysFreeString(text);
+  Guarded([engine] { engine->Release(); return S_OK; });
+  return result;
+}
+
 bool CTemplateCOM::LoadTemplate(const CString& path) {
   const bool warn = path.Find("Default.kiq", 1) < 1;
   m_clipRect.reset();

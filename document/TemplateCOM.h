@@ -62,6 +62,10 @@ class CTemplateCOM {
   void Reset();
   HRESULT CreateEngine();
   bool LoadTemplate(const CString& path);
+  // Whether the engine reads the template at path: an engine object of its own loads it and is
+  // released again, so that the loaded template and the record stay as they are. Says nothing;
+  // engineMade tells a failure to make the engine object from the engine's refusal.
+  static HRESULT TryLoad(const CString& path, bool* engineMade);
   HRESULT OpenSlots(bool warn);
   bool ReadSlots();
   int ReadSizeAndStates();

@@ -23,6 +23,8 @@ const char kSource[] = "TemplateHandler";
 enum : unsigned {
   kMsgComponentProblem = 32818,
   kMsgTemplateNotProcessed = 32897,
+  kMsgFileMissing = 32828,       // "The file %s does not exist and so cannot be read."
+  kMsgTemplateUnreadable = 33361,  // "%s\nThis template cannot be read: it is damaged ..."
   kStrShadow = 32994,
   kStrPlain = 33093,
   kStrColourA = 33094,
@@ -115,6 +117,21 @@ BOOL CTemplateHandler::StartEngine() {
   if (!m_engine->ProbeRender()) return FALSE;
   m_freshClient = 1;
   return TRUE;
+}
+
+BOOL CTemplateHandler::PrepareFile(const CString& path) {
+  if (path.IsEmpty()) return TRUE;
+  // Loading throws away the engine holding the current design: a template that cannot be read
+  // must be found out first, or the user is left with an empty preview and nothing to save.
+  bool engineMade = false;
+  if (SUCCEEDED(CTemplateCOM::TryLoad(path, &engineMade))) return TRUE;
+  // Without an engine object the load itself says what is wrong with the component.
+  if (!engineMade) return TRUE;
+  CString shown = path;
+  shown.Replace("\\", "\\ ");
+  GetOperationsServices().ShowMessage(MessageSeverity::kWarning,
+                                      DocumentFiles::FileExists(path) ? kMsgTemplateUnreadable : kMsgFileMissing, shown);
+  return FALSE;
 }
 
 BOOL CTemplateHandler::LoadFile(const CString& path, int flagA, int flagB) {

@@ -24,6 +24,9 @@ class CTemplateHandler : public COperationsHandler {
   BOOL Activate(CWnd* parent, const RECT& rect) override;
   BOOL Deactivate(RECT* rect) override;
   int GetHandlerKind() override { return kKindTemplate; }
+  // A template the engine cannot read (missing, truncated, not a template) is refused with one
+  // message naming it, before the loaded template or the record is touched.
+  BOOL PrepareFile(const CString& path) override;
   BOOL LoadFile(const CString& path, int flagA, int flagB) override;
   BOOL OnTextChanged(COptions* document, int redraw, int story) override;
   BOOL OnFontChanged(COptions* document, int redraw, DWORD mask, int story) override;

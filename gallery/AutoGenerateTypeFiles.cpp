@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "bitmap/Bitmap32.h"
 #include "bitmap/ImageImport.h"
 #include "document/Options.h"
+#include "gallery/GalleryResource.h"
+#include "gallery/GalleryTypeFile.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -73,13 +76,36 @@ bool WriteWhole(const CString& path, const std::string& text) {
   return FileSystem::WriteWholeFile(path, text.data(), text.size());
 }
 
+// Says, naming the file, that a file of the library could not be written (message: what
+// happened to it, taken right after the failure).
+void ReportNotWritten(const CString& path, unsigned message = 0) {
+  if (!message) message = FileSystem::FailedWriteMessage(path, FileSystem::kMsgNotWritten);
+  AppUtilServices().InformWarningWithPath(message, path, 0, 0, 0, 0, 1, 1);
+}
+
+// The first list of a check that could not be written, with its message, said once the check
+// is over.
+CString g_failedList;
+unsigned g_failedListMessage = 0;
+
+void NoteFailedList(const CString& path) {
+  if (!g_failedList.IsEmpty()) return;
+  g_failedList = path;
+  g_failedListMessage = FileSystem::FailedWriteMessage(path, FileSystem::kMsgNotWritten);
+}
+
 // Keeps the old text as the backup and puts the new one in place, each through a complete new
 // copy: on any failure the list is whole, old or new, and the answer is false.
 bool ReplaceTypeFile(const CString& folder, const CString& path, const std::string& text) {
   std::string old;
-  if (!ReadWholeFile(path, old)) return false;
-  if (!WriteWhole(folder + kTypeFileBackup, old)) return false;
-  return WriteWhole(path, text);
+  bool written = ReadWholeFile(path, old);
+  if (written && !WriteWhole(folder + kTypeFileBackup, old)) {
+    NoteFailedList(folder + kTypeFileBackup);
+    return false;
+  }
+  written = written && WriteWhole(path, text);
+  if (!written) NoteFailedList(path);
+  return written;
 }
 
 // The lines of a text without their line ends; the last line need not have one.
@@ -104,6 +130,24 @@ int EntryReadsToTheEnd(const CString& path) {
   std::string text;
   if (!ReadWholeFile(path, text)) return 0;
   return static_cast<int>(SplitLines(text).size());
+}
+
+// A type file that cannot be read is moved aside before anything reads or rewrites it (a
+// rewrite would keep none of its lines), and the user is told where it went, once for each
+// file. False when it is damaged and could not be moved: it is then left alone.
+bool SetDamagedTypeFileAside(const CString& folder) {
+  if (!IsTypeFileDamaged(folder)) return true;
+  const CString aside = KeepDamagedTypeFileAside(folder);
+  if (!aside.IsEmpty()) {
+    AppUtilServices().InformWarningWithPath(IDS_GALLERY_TYPE_FILE_KEPT_ASIDE, aside, 0, 0, 0, 0, 1, 1);
+    return true;
+  }
+  // Left where it is, it is found again by every later read: said the first time only.
+  static std::set<std::string> told;
+  const CString path = CFileUtils::WithBackslash(folder) + kTypeFileName;
+  if (told.insert(LowerAscii(static_cast<const char*>(path))).second)
+    AppUtilServices().InformWarningWithPath(IDS_GALLERY_TYPE_FILE_UNREADABLE, path, 0, 0, 0, 0, 1, 1);
+  return false;
 }
 
 void SetMainWindowTitle(const CString& text) {
@@ -135,10 +179,15 @@ bool CAutoGenerateTemplates::CheckTypeFiles() {
   const CString templates = CFileUtils::WithBackslash(AppUtilServices().GetTemplatesFolder());
   if (templates == "\\") return true;
   bool written = true;
+  g_failedList.Empty();
+  FileSystem::ClearLastWriteFailure();
   for (const CString& folder : SubFolders(templates)) written = UpgradeTypeFile(folder) && written;
   written = CheckTypeFile(templates, true) && written;
-  // A list that could not be written is checked again at the next start.
-  if (!written) return false;
+  // A list that could not be written is said, and checked again at the next start.
+  if (!written) {
+    if (!g_failedList.IsEmpty()) ReportNotWritten(g_failedList, g_failedListMessage);
+    return false;
+  }
 #ifdef _WIN32
   if (HKEY startup = OpenStartupKey(nullptr)) {
     SetRegDWORD(startup, "CheckTWTFiles", 0);
@@ -164,7 +213,7 @@ bool CAutoGenerateTemplates::UpgradeTypeFile(const CString& folderIn) {
   const CString path = folder + kTypeFileName;
   std::string text;
   bool written = true;
-  if (CFileUtils::FileExists(path) && ReadWholeFile(path, text)) {
+  if (SetDamagedTypeFileAside(folder) && CFileUtils::FileExists(path) && ReadWholeFile(path, text)) {
     bool faulty = false;
     std::string survivors;
     std::vector<std::string> lines = SplitLines(text);
@@ -216,7 +265,9 @@ bool CAutoGenerateTemplates::CheckTypeFile(const CString& folderIn, bool skipThi
   const CString path = folder + kTypeFileName;
   CTextFile file;
   bool written = true;
-  const int reads = skipThisFolder || !CFileUtils::FileExists(path) ? 0 : EntryReadsToTheEnd(path);
+  const int reads = skipThisFolder || !SetDamagedTypeFileAside(folder) || !CFileUtils::FileExists(path)
+                        ? 0
+                        : EntryReadsToTheEnd(path);
   if (reads > 0 && file.Open(FileSystem::NativePath(path), CFile::modeRead | CFile::typeText)) {
     bool changed = false;
     std::string lines = "#1";
@@ -267,14 +318,19 @@ bool CAutoGenerateTemplates::CheckTypeFile(const CString& folderIn, bool skipThi
 }
 
 bool CAutoGenerateTemplates::RemoveStateVariants(const CString& basePath) {
+  // A state's thumbnail left behind is listed as a graphic of its own: said, naming it.
   for (const char* suffix : kStateVariantSuffixes) {
     const CString thumbnail = basePath + suffix + ".qgt";
-    if (CFileUtils::FileExists(thumbnail)) FileSystem::RemoveFile(thumbnail);
+    if (CFileUtils::FileExists(thumbnail) && !FileSystem::RemoveFile(thumbnail) && CFileUtils::FileExists(thumbnail)) {
+      AppUtilServices().InformWarningWithPath(IDS_GALLERY_FILE_NOT_DELETED, thumbnail, 0, 0, 0, 0, 1, 1);
+      return false;
+    }
   }
   const CString folder = CFileUtils::GetFolder(basePath);
   const std::string title = LowerAscii(static_cast<const char*>(CFileUtils::GetFileName(basePath)));
   const CString path = folder + kTypeFileName;
   std::string text;
+  if (!SetDamagedTypeFileAside(folder)) return true;
   if (!CFileUtils::FileExists(path)) return true;
   if (!ReadWholeFile(path, text)) return false;
   // Only the first lines (up to the read limit, whole lines) are marked; the rest of the file
@@ -306,7 +362,10 @@ bool CAutoGenerateTemplates::RemoveStateVariants(const CString& basePath) {
   }
   if (!changed) return true;
   marked.append(text, head, std::string::npos);
-  return WriteWhole(path, marked);
+  FileSystem::ClearLastWriteFailure();
+  if (WriteWhole(path, marked)) return true;
+  ReportNotWritten(path);
+  return false;
 }
 
 void CAutoGenerateTemplates::ReadTypeFromTypeFile(const CString& fileName, const CString& folder,
@@ -314,7 +373,7 @@ void CAutoGenerateTemplates::ReadTypeFromTypeFile(const CString& fileName, const
   if (!record) return;
   record->SetGraphicType(kGraphicTypeUnknown);
   const CString path = CFileUtils::WithBackslash(folder) + kTypeFileName;
-  if (!CFileUtils::FileExists(path)) return;
+  if (!SetDamagedTypeFileAside(folder) || !CFileUtils::FileExists(path)) return;
   CTextFile file;
   const int reads = EntryReadsToTheEnd(path);
   if (!file.Open(path, CFile::modeRead | CFile::typeText)) return;
@@ -344,9 +403,16 @@ void CAutoGenerateTemplates::ReadTypeFromTypeFile(const CString& fileName, const
 
 void CAutoGenerateTemplates::AppendUniLines(const CString& thumbnailPath, const CString& stylePath) {
   const CString root = AppUtilServices().GetRootPath();
-  std::FILE* file = FileSystem::OpenStream(root + kUniFileName, "ab");
-  if (!file) return;
-  std::fprintf(file, "1 %s\r\n1 %s\r\n", static_cast<const char*>(thumbnailPath),
-               static_cast<const char*>(stylePath));
-  std::fclose(file);
+  const CString path = root + kUniFileName;
+  std::FILE* file = FileSystem::OpenStream(path, "ab");
+  bool written = file != nullptr;
+  if (file) {
+    written = std::fprintf(file, "1 %s\r\n1 %s\r\n", static_cast<const char*>(thumbnailPath),
+                           static_cast<const char*>(stylePath)) > 0;
+    written = std::fclose(file) == 0 && written;
+  }
+  // The list of the files the library made: one that cannot be added to is said once, not for
+  // every template of the run.
+  static std::set<std::string> told;
+  if (!written && told.insert(LowerAscii(static_cast<const char*>(path))).second) ReportNotWritten(path);
 }

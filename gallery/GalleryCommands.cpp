@@ -287,9 +287,20 @@ void CGalleryScroll::DeleteTemplate(CGalleryItem* item)
         services.ReportMessage(0, IDS_GALLERY_TYPE_FILE_NOT_WRITTEN, CFileUtils::WithBackslash(item->m_folder) + "QTWTypes.twt");
         return;
     }
-    for (const CString& path : files)
-        if (FileSystem::RemoveFileItself(path) == FileSystem::Removal::kLeftLink)
+    // A file that stays (held open elsewhere) is said, naming it, rather than found later.
+    CString kept;
+    for (const CString& path : files) {
+        const FileSystem::Removal removal = FileSystem::RemoveFileItself(path);
+        if (removal == FileSystem::Removal::kLeftLink)
             services.ReportMessage(0, IDS_GALLERY_LINK_LEFT, path);
+        else if (removal == FileSystem::Removal::kFailed && CFileUtils::FileExists(path) && kept.IsEmpty())
+            kept = path;
+    }
+    if (!kept.IsEmpty()) {
+        const CString extension = CFileUtils::GetExtension(kept);
+        services.ReportMessage(0, IDS_GALLERY_FILE_MESSAGE, kept.Left(kept.GetLength() - extension.GetLength() - 1),
+                               extension, LoadAppString(IDS_GALLERY_NOT_DELETED_SUFFIX, " could not be deleted."));
+    }
     CGalleryItemDeletedMessage message(item);
     services.SendManagerMessage(&message);
     m_menuTarget = nullptr;

@@ -5,11 +5,16 @@
 
 #include "util/FileSystem.h"
 #include "util/FileUtils.h"
+#include "util/TextFile.h"
 
 namespace {
 
 constexpr char kTypeFile[] = "QTWTypes.twt";
+constexpr char kDamagedName[] = "QTWTypes-damaged";
+constexpr char kTypeFileExtension[] = ".twt";
+constexpr int kMaxDamagedCopies = 100;
 constexpr char kSizeMark = '\xB6';
+constexpr char kLineEnd[] = "\r\n";
 
 bool ReadWhole(const CString& path, std::string& text)
 {
@@ -114,4 +119,109 @@ TypeFileRemoval RenameTypeFileEntry(const CString& folder, const CString& fileNa
     if (newName.IsEmpty())
         return TypeFileRemoval::kFailed;
     return RewriteTypeFileEntry(folder, fileName, newName.GetString());
+}
+
+namespace {
+
+bool IsEntryLine(const std::string& line)
+{
+    std::size_t at = line[0] == '*' ? 1 : 0;
+    const std::size_t digits = at;
+    while (at < line.size() && line[at] >= '0' && line[at] <= '9')
+        ++at;
+    return at > digits && at < line.size() && line[at] == '$' && Lower(line).find(".qtw", at) != std::string::npos;
+}
+
+}  // namespace
+
+bool IsTypeFileDamaged(const CString& folder)
+{
+    const CString path = CFileUtils::WithBackslash(folder) + kTypeFile;
+    if (!CFileUtils::FileExists(path))
+        return false;
+    std::string text;
+    if (!ReadWhole(path, text))
+        return false;  // not read now (held open elsewhere): nothing is known about it
+    bool anyText = false;
+    bool anyLine = false;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        for (const char c : line)
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\t')
+                return true;
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        anyText = true;
+        if (line[0] == '#' || line[0] == '&' || IsEntryLine(line))
+            anyLine = true;
+    }
+    return anyText && !anyLine;
+}
+
+unsigned long TypeFileFlagsOfGraphicType(int graphicType)
+{
+    switch (graphicType) {
+    case 0: return 0x1;
+    case 1: return 0x2;
+    case 2: return 0x4;
+    case 3: return 0x8;
+    case 4: return 0x10;
+    case 5: return 0x20;
+    case 6: return 0x40;
+    case 7: return 0x100000;
+    case 10: return 0x800000;
+    default: return 0;
+    }
+}
+
+CString KeepDamagedTypeFileAside(const CString& folderIn)
+{
+    const CString folder = CFileUtils::WithBackslash(folderIn);
+    const CString path = folder + kTypeFile;
+    CString aside;
+    for (int n = 1; n <= kMaxDamagedCopies && aside.IsEmpty(); ++n) {
+        CString name = folder + kDamagedName;
+        if (n > 1) {
+            CString number;
+            number.Format("%d", n);
+            name += number;
+        }
+        name += kTypeFileExtension;
+        if (!CFileUtils::FileExists(name))
+            aside = name;
+    }
+    if (aside.IsEmpty() || !FileSystem::MoveEntry(path, aside))
+        return CString();
+
+    // The folder's style files, as a folder scan finds them, make the new list. Without any
+    // (a library not generated yet) the list holds only its version line: the folder stays a
+    // template folder, and no list is ever left empty.
+    std::string lines;
+    FileSystem::Finder finder;
+    CString name;
+    FileSystem::Status status;
+    for (bool more = finder.First(folder + "*.qtw", name, status); more; more = finder.Next(name, status)) {
+        if (status.folder || status.link || CFileUtils::GetExtension(name) != "qtw")
+            continue;
+        CTextFile style;
+        if (!style.Open(FileSystem::NativePath(folder + name), 0))
+            continue;
+        const unsigned long flags = TypeFileFlagsOfGraphicType(style.ReadGraphicType());
+        style.Close();
+        if (!flags)
+            continue;
+        lines += std::to_string(flags) + "$" + name.GetString() + kLineEnd;
+    }
+    finder.Close();
+    if (lines.empty())
+        lines = std::string("#1") + kLineEnd;
+    FileSystem::WriteWholeFile(path, lines.data(), lines.size());
+    return aside;
 }

@@ -1,4 +1,5 @@
-// Taking a deleted style file out of its folder's type file "QTWTypes.twt".
+// Taking a deleted style file out of its folder's type file "QTWTypes.twt", and keeping a type
+// file that cannot be read aside.
 #pragma once
 
 #include "framework/core/CString.h"
@@ -13,3 +14,18 @@ TypeFileRemoval RemoveTypeFileEntry(const CString& folder, const CString& fileNa
 // The same entry given another file name (its flags, size line and "$preview" kept); kRemoved
 // when it was renamed.
 TypeFileRemoval RenameTypeFileEntry(const CString& folder, const CString& fileName, const CString& newName);
+
+// Whether the folder's type file is there but cannot be read as one: bytes no list of names has
+// (NUL and other control characters) or, in a file with text, not one line that is an entry, a
+// version or a group line. A list with a few bad lines among good ones is not damaged: the
+// type-file check drops those lines.
+bool IsTypeFileDamaged(const CString& folder);
+
+// Moves a damaged type file aside to a name of its own beside it ("QTWTypes-damaged.twt",
+// numbered when that is taken), never emptying it, and lists the folder's style files in a new
+// type file, each with the flags of its graphic type (only a version line when it has none).
+// The name the damaged file now has; empty when it could not be moved (it then stays as it was).
+CString KeepDamagedTypeFileAside(const CString& folder);
+
+// The type-file flags of a graphic type (0 for a type no list knows).
+unsigned long TypeFileFlagsOfGraphicType(int graphicType);

@@ -56,6 +56,13 @@ BOOL CHotDogQuorBarwright::LaunchBarwright()
         return FALSE;
     }
 
+    // Busy until the result file is read and deleted, however the request ends.
+    struct BusyGuard {
+        bool& busy;
+        explicit BusyGuard(bool& flag) : busy(flag) { busy = true; }
+        ~BusyGuard() { busy = false; }
+    } busy(m_busy);
+
     m_hostWindow = host;
     if (!StartProcess() || !m_process) {
         // The request may have created its result file before it failed: remove it.

@@ -157,8 +157,30 @@ HRESULT CHotDogQuorBarwright::RunRequest(long* pbRetVal)
 {
     if (!pbRetVal)
         return E_INVALIDARG;
+    if (m_busy) {
+        *pbRetVal = 0;
+        return RefuseWhileBusy();
+    }
     *pbRetVal = LaunchBarwright() ? -1 : 0;
     return S_OK;
+}
+
+HRESULT CHotDogQuorBarwright::RefuseWhileBusy()
+{
+    ICreateErrorInfo* create = nullptr;
+    if (SUCCEEDED(CreateErrorInfo(&create)) && create) {
+        create->SetGUID(IID_IHotDogQuorBarwright);
+        create->SetSource(const_cast<LPOLESTR>(L"QuorBarwrightHD.Interface"));
+        create->SetDescription(const_cast<LPOLESTR>(
+            L"Barwright is still open for an earlier request of this editor. Finish that graphic first."));
+        IErrorInfo* info = nullptr;
+        if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info))) && info) {
+            SetErrorInfo(0, info);
+            info->Release();
+        }
+        create->Release();
+    }
+    return HRESULT_FROM_WIN32(ERROR_BUSY);
 }
 
 STDMETHODIMP CHotDogQuorBarwright::InsertNew(long* pbRetVal)
@@ -181,6 +203,8 @@ STDMETHODIMP CHotDogQuorBarwright::Update(long* pbRetVal)
     if (!pbRetVal)
         return E_INVALIDARG;
     *pbRetVal = 1;
+    if (m_busy)
+        return RefuseWhileBusy();
     // The flag stays set for every later request on this object. Editors read the outcome
     // from the HRESULT here: S_FALSE after success, S_OK after failure.
     m_update = true;

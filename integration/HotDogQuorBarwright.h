@@ -102,6 +102,9 @@ private:
     };
 
     HRESULT RunRequest(long* pbRetVal);
+    // The answer to a request made while this object's earlier one still waits for Barwright:
+    // HRESULT_FROM_WIN32(ERROR_BUSY), with error information that says so.
+    HRESULT RefuseWhileBusy();
     HRESULT StoreText(BSTR text, char* buffer, std::size_t size);
     HRESULT EnsureTypeInfo();
 
@@ -122,6 +125,10 @@ private:
     char m_docPath[kPathSize] = {};
     short m_graphicType = -1;
     bool m_update = false;
+    // Set from the start of a request until its result file is read and deleted: the editor's
+    // messages are dispatched meanwhile, and a second request from one of them would take over
+    // the process handle and the result file of the first.
+    bool m_busy = false;
 };
 
 }  // namespace integration

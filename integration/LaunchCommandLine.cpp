@@ -47,7 +47,8 @@ std::string WithoutQuotes(const std::string& text)
 bool IsLiveDocumentPath(const std::string& docPath)
 {
     const std::string::size_type start = !docPath.empty() && docPath[0] == '"' ? 1 : 0;
-    return docPath.size() >= start + 5 && EqualsNoCase(docPath.substr(start, 5), "http:");
+    return (docPath.size() >= start + 5 && EqualsNoCase(docPath.substr(start, 5), "http:")) ||
+           (docPath.size() >= start + 6 && EqualsNoCase(docPath.substr(start, 6), "https:"));
 }
 
 namespace {

@@ -37,8 +37,8 @@ void AppendArgument(std::string& line, const std::string& text, bool always);
 // Removes one double quote at each end where present ("\"a\"" -> "a").
 std::string WithoutQuotes(const std::string& text);
 
-// True when a document path names a live page: its first five characters, after an optional
-// leading double quote, read "http:" in any letter case.
+// True when a document path names a live page: after an optional leading double quote it starts
+// with "http:" or "https:" in any letter case.
 bool IsLiveDocumentPath(const std::string& docPath);
 
 // The whole command line (without checking its length).

@@ -19,6 +19,8 @@
 #include "output/NewProjectDlg.h"
 #include "output/OutputPresets.h"
 #include "output/OutputResource.h"
+#include "output/SaveServices.h"
+#include "util/FileSystem.h"
 
 #include <cmath>
 #include <memory>
@@ -293,9 +295,11 @@ void COutputBaseDlg::SaveGraphic()
         } else {
             CString existing;
             if (GetTempExportPath(existing, nullptr)) {
+                // The editor shows this picture: a copy that fails is said, not left old.
                 const CString copy = CFileUtils::GetFolder(existing) + tempName;
-                ::DeleteFileA(copy);
-                ::CopyFileA(existing, copy, FALSE);
+                FileSystem::ClearLastWriteFailure();
+                if (!FileSystem::CopyWholeFile(existing, copy))
+                    ReportWriteFailure(copy);
             }
         }
     }
@@ -324,11 +328,12 @@ bool COutputBaseDlg::PreviewGraphic()
     PreviewInfo info;
     if (!GetTempExportPath(info.path, ""))
         return false;
-    // A failed write shows no page: the browser would show an old file or none.
-    if (record->GetStateCount() == 1) {
-        if (exporter->ExportToFile(info.path, 0) != 0)
-            return false;
-    } else if (SaveAnimatedGif(info.path, true) != 0) {
+    // A failed write shows no page (the browser would show an old file or none) and says why.
+    FileSystem::ClearLastWriteFailure();
+    const bool written = record->GetStateCount() == 1 ? exporter->ExportToFile(info.path, 0) == 0
+                                                      : SaveAnimatedGif(info.path, true) == 0;
+    if (!written) {
+        ReportWriteFailure(info.path);
         return false;
     }
     const double scale = record->GetScale();
@@ -410,9 +415,16 @@ bool COutputBaseDlg::UpdateFileSizeEstimate(int showImage, const CString& fileNa
     bool written = false;
     if (exporter) {
         const bool reuse = m_reuseTempExport && TempFileExists(path);
+        FileSystem::ClearLastWriteFailure();
         written = !reuse && exporter->ExportToFile(path, 0) == 0;
-        if (reuse || written)
+        if (reuse || written) {
             size = GetPathFileSize(path);
+            m_estimateFailureShown = 0;
+        } else if (!m_estimateFailureShown) {
+            // Save stays disabled without a written estimate: the user is told why, once.
+            m_estimateFailureShown = 1;
+            ReportWriteFailure(path);
+        }
     }
     // The size said is the picture's in the file: what the record computes may differ (a photo
     // shown scaled). A file this panel wrote before keeps the size it was written with.
@@ -453,6 +465,15 @@ bool COutputBaseDlg::UpdateFileSizeEstimate(int showImage, const CString& fileNa
     if (fileName.IsEmpty())
         m_lastTempExport = path;
     return true;
+}
+
+void COutputBaseDlg::ReportWriteFailure(const CString& path)
+{
+    // Only a failed write of that file: a render that failed has said so itself.
+    const FileSystem::WriteFailureReport& failure = FileSystem::LastWriteFailure();
+    if (failure.kind == FileSystem::WriteFailure::kNone || failure.path.CompareNoCase(path) != 0)
+        return;
+    GetSaveServices().ReportMessage(1, FileSystem::FailedWriteMessage(path, FileSystem::kMsgNotWritten), path);
 }
 
 void COutputBaseDlg::SetSaveEnabled(std::uint64_t size)

@@ -54,6 +54,9 @@ public:
     void SetReuseTempExport() { m_reuseTempExport = 1; }
     void ShowLastExportPreview();
     void SetSaveEnabled(std::uint64_t size);
+    // Says, naming the file, that the last write of path failed (nothing after a failed render,
+    // which said so itself).
+    void ReportWriteFailure(const CString& path);
     void ShowExportedImage(const CString& path, int show);
     // Started by an HTML editor for a named file, or editing an image file in place: the output
     // type stays as it is and Save Graphic reads "&Save && Exit".
@@ -85,6 +88,9 @@ protected:
     BYTE m_exportEnabled;
     BYTE m_reuseTempExport;
     BYTE m_projectGroupShown;
+    // A size estimate whose export failed has been reported; cleared by the next one that
+    // succeeds, so that a page redrawn again and again says it once.
+    BYTE m_estimateFailureShown = 0;
 };
 
 // The temporary export file: "temptwg" + "." + extension (the current graphic's export

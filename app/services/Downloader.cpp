@@ -1,5 +1,7 @@
 #include "app/services/Downloader.h"
 
+#include "util/FileSystem.h"
+
 #include <process.h>
 
 #include <mutex>
@@ -26,6 +28,20 @@ CDownloadSystem* g_downloadSystem = &g_systemDownloads;
 struct DownloadFailure {
     DWORD code;
 };
+
+// The result code of a failed write of the downloaded file.
+DWORD WriteFailureCode(const FileSystem::ReplacingWriter& file)
+{
+    switch (file.Failure()) {
+    case FileSystem::WriteFailure::kDiskFull:
+        return ERROR_DISK_FULL;
+    case FileSystem::WriteFailure::kReadOnly:
+    case FileSystem::WriteFailure::kCannotCreate:
+        return ERROR_ACCESS_DENIED;
+    default:
+        return ERROR_WRITE_FAULT;
+    }
+}
 }  // namespace
 
 bool CDownloadSystem::IsConnected(DWORD* flags)
@@ -294,12 +310,12 @@ void CDownloader::State::ReadBody()
         throw DownloadFailure{kResultTooLarge};
 
     // The body goes into a file beside the target, which replaces the target only once the whole
-    // body has arrived: a transfer broken off leaves no half file behind.
-    const CString partPath = localPath + ".part";
-    HANDLE file = ::CreateFileA(partPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        throw DownloadFailure{::GetLastError()};
+    // body has arrived and is on the disk: a transfer broken off, or a crash after it, leaves no
+    // half file behind. The temporary's name is the writer's own, so that two running programs
+    // never write into one file.
+    FileSystem::ReplacingWriter file(localPath);
+    if (!file.Good())
+        throw DownloadFailure{WriteFailureCode(file)};
     DWORD result = 0;
     try {
         DWORD total = 0;
@@ -324,9 +340,8 @@ void CDownloader::State::ReadBody()
             // limit too: nothing beyond it reaches the disk.
             if (sizeLimit && total > sizeLimit)
                 throw DownloadFailure{kResultTooLarge};
-            DWORD written = 0;
-            if (!::WriteFile(file, buffer, got, &written, nullptr) || written != got)
-                throw DownloadFailure{::GetLastError() ? ::GetLastError() : (DWORD)ERROR_WRITE_FAULT};
+            if (!file.Write(buffer, got))
+                throw DownloadFailure{WriteFailureCode(file)};
         }
         // A body shorter than its announced length was broken off.
         if (length && total < length)
@@ -334,14 +349,12 @@ void CDownloader::State::ReadBody()
     } catch (const DownloadFailure& failure) {
         result = failure.code;
     }
-    if (!::CloseHandle(file) && !result)
-        result = ::GetLastError();
-    if (!result && !::MoveFileExA(partPath, localPath, MOVEFILE_REPLACE_EXISTING))
-        result = ::GetLastError();
-    if (result) {
-        ::DeleteFileA(partPath);
+    // Flushed to the disk, closed and put in place; on any failure (or none of that, after a
+    // failed transfer) the writer removes its temporary and the earlier file stays.
+    if (!result && !file.Commit())
+        result = WriteFailureCode(file);
+    if (result)
         throw DownloadFailure{result};
-    }
     CloseRequest();
 }
 

@@ -4,6 +4,7 @@
 #include "app/services/Downloader.h"
 #include "app/StartupServicesResource.h"
 #include "app/services/UIServices.h"
+#include "util/FileSystem.h"
 #include "util/Registry.h"
 
 #include <wininet.h>
@@ -61,8 +62,14 @@ CUpdateCheckDlg::CUpdateCheckDlg(CWnd* parent, int mode, HWND reportTo)
 {
 }
 
-// The downloader cancels its transfer and waits for its worker as it goes.
-CUpdateCheckDlg::~CUpdateCheckDlg() = default;
+CUpdateCheckDlg::~CUpdateCheckDlg()
+{
+    // The downloader cancels its transfer and waits for its worker as it goes. The file, read by
+    // the result dialog while the window lived, goes after it: it is this program's own.
+    m_downloader.reset();
+    if (!m_localPath.IsEmpty())
+        ::DeleteFileA(m_localPath);
+}
 
 void CUpdateCheckDlg::SetServerAddress(const char* base)
 {
@@ -223,7 +230,9 @@ BOOL CUpdateCheckDlg::OnInitDialog()
     ShowWindow(SW_HIDE);
     char temp[MAX_PATH + 1] = {};
     ::GetTempPathA(MAX_PATH, temp);
-    m_localPath = CString(temp) + kLocalFileName;
+    // Every running program has a file of its own in the shared temporary folder: two checks
+    // at once never write into, or read, each other's.
+    m_localPath = FileSystem::InstanceFileName(CString(temp) + kLocalFileName);
     m_started = 0;
     m_reported = 0;
     if (m_mode == kModeAutomatic)

@@ -4,6 +4,7 @@
 
 #include "app/services/AppCommandLineInfo.h"
 #include "app/services/AppServices.h"
+#include "app/services/Errors.h"
 #include "app/services/TempFolder.h"
 #include "panels/PanelMessage.h"
 #include "app/shell/TopLevelManager.h"
@@ -274,19 +275,24 @@ void PerformCommandLineAction(COpenFileHost& host, const CAppCommandLineInfo& co
 }
 
 CString SaveWorkingCopyOnClose(COptions* record, const CString& tempFolder, bool navBarMode,
-                               bool (*saveNavBar)(const CString& path), bool noSave)
+                               bool (*saveNavBar)(const CString& path), bool noSave, bool* written)
 {
+    if (written)
+        *written = true;
     if (!record)
         return CString();
     const CString path = tempFolder + GetTempStyleFileName(record->GetGraphicType(), true);
     record->SetTemplateFlag(0);
     record->SetModified();
+    bool ok = true;
     if (navBarMode) {
         if (saveNavBar)
-            saveNavBar(path);
+            ok = saveNavBar(path);
     } else if (!noSave) {
-        record->SaveStyleFile(path, true, false);
+        ok = record->SaveStyleFile(path, true, false);
     }
+    if (written)
+        *written = ok;
     return path;
 }
 
@@ -391,6 +397,16 @@ void CWidgetsDlg::SaveWorkingCopy()
     CAppServicesHost* app = GetAppServicesHost();
     if (!app)
         return;
-    SaveWorkingCopyOnClose(m_options, app->GetTempFolderPath(), manager->IsNavBarMode() != 0, SaveManagerNavBar,
-                           m_noSave != 0);
+    FileSystem::ClearLastWriteFailure();
+    bool written = true;
+    const CString path = SaveWorkingCopyOnClose(m_options, app->GetTempFolderPath(), manager->IsNavBarMode() != 0,
+                                                SaveManagerNavBar, m_noSave != 0, &written);
+    // The working copy is what the next start offers back: a copy that could not be written is
+    // said, naming the file, rather than found missing or old later. Only a failed write counts:
+    // a bar with nothing to save writes nothing and has nothing to say.
+    const FileSystem::WriteFailureReport& failure = FileSystem::LastWriteFailure();
+    if (!written && failure.kind != FileSystem::WriteFailure::kNone) {
+        const CString failed = failure.path.IsEmpty() ? path : failure.path;
+        InformWarningWithPath(FileSystem::FailedWriteMessage(failed, FileSystem::kMsgNotWritten), failed);
+    }
 }

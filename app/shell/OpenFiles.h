@@ -62,6 +62,7 @@ int StartNewGraphic(COpenFileHost& host, int graphicType);
 void PerformCommandLineAction(COpenFileHost& host, const CAppCommandLineInfo& commandLine);
 // The working copy of the current graphic written at close: a navigation bar saves its state
 // files whatever noSave says; any other graphic is written unless noSave is set. The path is the
-// first working file ("~ast7_off.qtw" for a bar).
+// first working file ("~ast7_off.qtw" for a bar); written, when given, says whether the write
+// that was due succeeded.
 CString SaveWorkingCopyOnClose(COptions* record, const CString& tempFolder, bool navBarMode,
-                               bool (*saveNavBar)(const CString& path), bool noSave);
+                               bool (*saveNavBar)(const CString& path), bool noSave, bool* written = nullptr);

@@ -577,13 +577,16 @@ void CWidgetsDlg::OnDestroy()
 void CWidgetsDlg::OnClose()
 {
     CAppServicesHost* app = App();
+    // Whether a box was shown before this close: the question below is a box too, and must not
+    // decide whether the working copy is kept.
+    const int messageShown = g_MessageShown;
     // Closed while an HTML editor waits for the graphic: the work is not handed back and would
-    // be lost with the program, so the user decides (the save's own close finds the result
-    // written and goes on).
-    if (app && app->GetCommandLine() && app->GetCommandLine()->IsResultPending() && !g_MessageShown &&
+    // be lost with the program, so the user decides at every such close, whatever boxes came
+    // before (the save's own close finds the result written and goes on).
+    if (app && app->GetCommandLine() && app->GetCommandLine()->IsResultPending() &&
         InformWarning(IDS_EDITOR_CLOSE_UNSAVED, 10027, 10028, 0, 0, 2, 2) != 1)
         return;
-    if (g_MessageShown)
+    if (messageShown)
         m_noSave = 1;
     if (m_uiServices && app && app->IsSlowToClose()) {
         m_uiServices->m_holdCapture = 0;

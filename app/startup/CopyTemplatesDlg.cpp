@@ -242,11 +242,19 @@ int CCopyTemplatesDlg::CopyProjectFiles(const CString& newName, const CString& o
     // The names begin with a backslash and the folders end with one: join them without doubling.
     const CString target = CFileUtils::WithBackslash(m_templatesFolder + newName.Mid(1));
     const CString source = CFileUtils::WithBackslash(m_previousTemplatesFolder + oldName.Mid(1));
+    CString failed;
     ForEachEntry(source, [&](const CString& name, bool isFolder) {
-        if (!isFolder)
-            ::CopyFileA(source + name, target + name, TRUE);
+        // A file already there is the user's newer one and stays; any other file that does not
+        // arrive is said below.
+        if (isFolder || CFileUtils::FileExists(target + name))
+            return;
+        if (!::CopyFileA(source + name, target + name, TRUE) && failed.IsEmpty())
+            failed = target + name;
     });
-    return 1;
+    if (failed.IsEmpty())
+        return 1;
+    InformWarningWithPath(FileSystem::kMsgNotWritten, failed);
+    return 0;
 }
 
 namespace {

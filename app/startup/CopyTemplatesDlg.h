@@ -30,7 +30,8 @@ public:
     // to migrate from.
     int MigrateProjects();
     // Copies the files (not the sub-folders) of one project folder, each only where the target
-    // has none; names are folder names with a leading backslash. Answers 1.
+    // has none; names are folder names with a leading backslash. Answers 1; 0, after a message
+    // naming the first file that could not be copied, when any could not.
     int CopyProjectFiles(const CString& newName, const CString& oldName);
     // Clears the read-only attribute of everything in a folder tree; answers 1.
     static int ClearReadOnlyTree(const CString& folder);

@@ -1,6 +1,9 @@
 // The real main dialog under Xvfb: a file opened by another process through WM_COPYDATA, keys
 // before the focus window, graphic-menu commands and the system commands.
+#include "app/services/AppCommandLineInfo.h"
+#include "app/services/Errors.h"
 #include "app/services/ExportPaths.h"
+#include "app/services/TempFolder.h"
 #include "app/shell/MainDialogCommands.h"
 #include "app/Resource.h"
 #include "document/Options.h"
@@ -11,8 +14,10 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -156,6 +161,61 @@ TEST_F(MainDialog, SavingReusesTheSizeEstimateOrSaysWhyNot)
     kept.close();
     ::DeleteFileA(target.c_str());
     ::DeleteFileA(estimate.c_str());
+}
+
+// Started by an HTML editor that still waits: every close asks, whatever boxes were shown
+// before, and a working copy that cannot be written at close is said, naming the file.
+TEST_F(MainDialog, EditorModeCloseAsksEveryTimeAndSaysAFailedWorkingCopy)
+{
+    char temp[MAX_PATH];
+    ::GetTempPathA(sizeof temp, temp);
+    const std::string result = std::string(temp) + "bwresult.txt";
+    std::ofstream(result, std::ios::binary).close();  // made empty by the editor
+    HWND editor = ::CreateWindowA("STATIC", "editor", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(editor);
+    auto* line = new CAppCommandLineInfo;
+    line->m_hWndGiven = 1;
+    line->m_editorWindow = editor;
+    line->m_resultPath = result.c_str();
+    app.m_commandLine = line;
+    auto quitPosted = [] {
+        MSG msg;
+        return ::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;
+    };
+
+    // A box already shown in this session (a Cancel to a delete, a No to this very question):
+    // the question still comes, and No keeps the program running.
+    for (int round = 0; round < 2; ++round) {
+        g_MessageShown = 1;
+        CMessageBoxCloser closer(2);
+        ::SendMessageA(dlg->m_hWnd, WM_CLOSE, 0, 0);
+        ASSERT_EQ(CMessageBoxCloser::Texts().size(), 1u) << round;
+        EXPECT_NE(CMessageBoxCloser::Texts()[0].find("HTML editor"), std::string::npos) << CMessageBoxCloser::Texts()[0];
+        EXPECT_FALSE(quitPosted()) << round;
+    }
+
+    // The graphic being edited has a working copy that cannot be written (a folder stands in
+    // its place): the close goes on and says which file was not written.
+    dlg->m_options->SetGraphicType(3);
+    dlg->m_options->SetKiqFileName("Plain.kiq");
+    const std::string name = std::string(GetTempStyleFileName(dlg->m_options->GetGraphicType(), true));
+    const std::string working = std::string(app.GetTempFolderPath()) + name;
+    ::DeleteFileA(working.c_str());
+    std::error_code error;
+    ASSERT_TRUE(std::filesystem::create_directories(working, error)) << working;
+    g_MessageShown = 0;
+    {
+        CMessageBoxCloser closer(1);
+        ::SendMessageA(dlg->m_hWnd, WM_CLOSE, 0, 0);
+        ASSERT_EQ(CMessageBoxCloser::Texts().size(), 2u);
+        EXPECT_NE(CMessageBoxCloser::Texts()[1].find(name), std::string::npos) << CMessageBoxCloser::Texts()[1];
+        EXPECT_TRUE(quitPosted());
+    }
+    app.m_commandLine = nullptr;
+    delete line;
+    ::DestroyWindow(editor);
+    ::RemoveDirectoryA(working.c_str());
+    ::DeleteFileA(result.c_str());
 }
 
 }  // namespace

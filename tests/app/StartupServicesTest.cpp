@@ -11,11 +11,13 @@
 #include "app/services/UpdateCheck.h"
 #include "app/dialogs/UpdateResultDlg.h"
 #include "tests/app/MessageBoxCloser.h"
+#include "util/FileSystem.h"
 #include "util/Registry.h"
 #include "framework/core/CStringArray.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ctime>
 
 #include <shellapi.h>
@@ -55,6 +57,26 @@ std::string TempFolder(const char* name)
     }
     ::CreateDirectoryA(folder.c_str(), nullptr);
     return folder;
+}
+
+// The names of the entries beside path in its folder, path's own not counted: a download leaves
+// no temporary of any name behind.
+std::vector<std::string> Beside(const std::string& path)
+{
+    const std::string folder = path.substr(0, path.rfind('\\'));
+    const std::string own = path.substr(path.rfind('\\') + 1);
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != ".." && lstrcmpiA(name.c_str(), own.c_str()) != 0)
+            names.push_back(name);
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+    return names;
 }
 
 std::string Read(const std::string& path)
@@ -182,7 +204,7 @@ TEST(Downloader, ResultsOfServedMissingDeniedAndRefusedAddresses)
         CDownloader downloader;
         EXPECT_EQ(messages.Fetch(downloader, server.Base() + c.page, local), c.result) << c.page;
         EXPECT_EQ(Exists(local), c.fileWritten) << c.page;
-        EXPECT_FALSE(Exists(local + ".part")) << c.page;
+        EXPECT_TRUE(Beside(local).empty()) << c.page;
         EXPECT_TRUE(messages.Saw(kNotify, 0)) << "status notifications " << c.page;
         if (c.fileWritten) {
             EXPECT_EQ(Read(local), body);
@@ -239,7 +261,7 @@ TEST(Downloader, CancelDuringTheBodyLeavesTheEarlierFileAsItWas)
     ASSERT_TRUE(messages.WaitForResult(result));
     EXPECT_EQ(result, (DWORD)ERROR_INTERNET_OPERATION_CANCELLED);
     EXPECT_EQ(Read(local), "the earlier file");
-    EXPECT_FALSE(Exists(local + ".part"));
+    EXPECT_TRUE(Beside(local).empty());
 }
 
 // The update information is a few lines: a body beyond the limit, announced or not, fails and
@@ -269,7 +291,40 @@ TEST(Downloader, ABodyBeyondTheSizeLimitFails)
         downloader.SetSizeLimit(64 * 1024);
         EXPECT_EQ(messages.Fetch(downloader, server.Base() + c.page, local), c.result) << c.page;
         EXPECT_EQ(Read(local), c.content) << c.page;
-        EXPECT_FALSE(Exists(local + ".part")) << c.page;
+        EXPECT_TRUE(Beside(local).empty()) << c.page;
+    }
+}
+
+// The body is on the disk before it takes the earlier file's place: a flush, a write or the
+// replacement that fails keeps the earlier file whole and leaves nothing beside it.
+TEST(Downloader, TheBodyReachesTheDiskBeforeItReplacesTheEarlierFile)
+{
+    SystemScope system;
+    CLoopbackHttpServer server;
+    const std::string body = "BARWRIGHT_UPDATE_INFO_FILE\r\nLatest\r\n" + std::string(3000, 'n');
+    server.Add("/latest.htm", CLoopbackHttpServer::kServe, body);
+    const std::string local = TempFolder("flush") + "\\file.txt";
+    const struct {
+        const char* fault;
+        long long bytes;
+        bool atRename, atFlush;
+        DWORD result;
+    } cases[] = {
+        {"flush", 0, false, true, ERROR_DISK_FULL},
+        {"disk full part-way", 1000, false, false, ERROR_DISK_FULL},
+        {"replacement", 0, true, false, ERROR_WRITE_FAULT},
+        {"none", -1, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        Write(local, "the earlier file");
+        if (c.bytes >= 0)
+            FileSystem::SetFailingTargetForTesting(local.c_str(), c.bytes, c.atRename, c.atFlush);
+        Messages messages;
+        CDownloader downloader;
+        EXPECT_EQ(messages.Fetch(downloader, server.Base() + "latest.htm", local), c.result) << c.fault;
+        FileSystem::SetFailingTargetForTesting("");
+        EXPECT_EQ(Read(local), c.result ? "the earlier file" : body) << c.fault;
+        EXPECT_TRUE(Beside(local).empty()) << c.fault << ": " << ::testing::PrintToString(Beside(local));
     }
 }
 
@@ -347,6 +402,7 @@ const UINT kResultMessage = CUpdateCheckDlg::kResultMessage;
 
 TEST(UpdateCheck, ReportsTheResultTheTimeoutAndAFailureOnce)
 {
+    std::string localPath;
     SystemScope system;
     CLoopbackHttpServer server;
     const std::string latest = "BARWRIGHT_UPDATE_INFO_FILE\r\nLatest\r\n";
@@ -361,6 +417,13 @@ TEST(UpdateCheck, ReportsTheResultTheTimeoutAndAFailureOnce)
         EXPECT_EQ(main.received.back().wParam, 0u);
         EXPECT_EQ(main.received.back().lParam, 1);
         EXPECT_EQ(Read(std::string(check.GetLocalPath())), latest);
+        // A file of this program's own in the shared temporary folder, gone with the check.
+        char temp[MAX_PATH + 1] = {};
+        ::GetTempPathA(MAX_PATH, temp);
+        char own[64];
+        std::snprintf(own, sizeof own, "TWTempUpdateFile-%lx.txt", (unsigned long)::GetCurrentProcessId());
+        localPath = check.GetLocalPath();
+        EXPECT_EQ(localPath, std::string(temp) + own);
         // A later result reports nothing more.
         check.Finish(31);
         main.received.clear();
@@ -369,6 +432,7 @@ TEST(UpdateCheck, ReportsTheResultTheTimeoutAndAFailureOnce)
         EXPECT_FALSE(main.Saw(kResultMessage, 31));
         check.DestroyWindow();
     }
+    EXPECT_FALSE(Exists(localPath)) << localPath;
     // A server that never answers: the timeout's result 31; a missing page: its status.
     CLoopbackHttpServer silent;
     silent.Add("/specials1_1.htm", CLoopbackHttpServer::kSilent);
@@ -896,6 +960,26 @@ TEST(CopyTemplates, MigratesTheEarlierInstallationsProjects)
         // The second run overwrites nothing.
         Write(templates + "\\Shop V2 (Project)\\page.qtw", "changed");
     }
+    DeleteStartupValue("Barwright2", "rootpath");
+
+    // A project file that cannot be copied (a folder stands where it would go) is said, naming
+    // it; the other files still arrive. The project came over before: it goes to its "V2".
+    const std::string blocked = templates + "\\Only V2 (Project)\\only.qtw";
+    ::DeleteFileA(blocked.c_str());
+    ::CreateDirectoryA(blocked.c_str(), nullptr);
+    Write(oldTemplates + "\\Only (Project)\\second.qtw", "second");
+    SetStartupText("Barwright2", "rootpath", oldRoot);
+    {
+        CCopyTemplatesDlg dialog;
+        dialog.SetPlaces("", templates.c_str());
+        CMessageBoxCloser closer(1);
+        EXPECT_EQ(dialog.MigrateProjects(), 1);
+        ASSERT_EQ(CMessageBoxCloser::Texts().size(), 1u);
+        EXPECT_NE(CMessageBoxCloser::Texts()[0].find("only.qtw could not be written"), std::string::npos)
+            << CMessageBoxCloser::Texts()[0];
+    }
+    EXPECT_EQ(Read(templates + "\\Only V2 (Project)\\second.qtw"), "second");
+    ::RemoveDirectoryA(blocked.c_str());
     DeleteStartupValue("Barwright2", "rootpath");
 }
 

@@ -45,6 +45,10 @@ void WriteFile(const std::string& path, const std::string& text) {
   out << text;
 }
 
+std::string Lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
 bool Exists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Thumbnails render through the preview, as the program's exports do.
@@ -68,7 +72,12 @@ struct PreviewBitmapServices : BitmapServices {
 struct RootServices : CAppUtilServices {
   CString GetRootPath() override { return root; }
   CString GetTemplatesFolder() override { return root + "TWTemplates\\"; }
+  int InformWarningWithPath(UINT id, const char* path, UINT, UINT, UINT, UINT, int, int cancel) override {
+    told.emplace_back(id, path ? path : "");
+    return cancel;
+  }
   CString root;
+  std::vector<std::pair<UINT, std::string>> told;
 };
 
 class AutoGenerateTemplatesTest : public ::testing::Test {
@@ -382,8 +391,13 @@ TEST_F(AutoGenerateTemplatesTest, FailedListRewritesLeaveAWholeListAndAreAnswere
     if (fault == Fault::kReadOnly) ::SetFileAttributesA(list.c_str(), FILE_ATTRIBUTE_READONLY);
     FileSystem::SetWriteLimitForTesting(fault == Fault::kFullAtOnce ? 0 : fault == Fault::kFullPartWay ? 40 : -1);
     CAutoGenerateTemplates generator;
+    rootServices.told.clear();
     EXPECT_FALSE(generator.CheckTypeFiles()) << label;
     FileSystem::SetWriteLimitForTesting(-1);
+    // Said once, naming the list or its backup, with what happened to it.
+    ASSERT_EQ(1u, rootServices.told.size()) << label;
+    EXPECT_EQ(fault == Fault::kReadOnly ? 33311u : 33310u, rootServices.told[0].first) << label;
+    EXPECT_EQ(0u, Lowered(rootServices.told[0].second).find(Lowered(folder + "qtwtypes"))) << label;
     ::SetFileAttributesA(list.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(faulty, ReadFile(list)) << label;
     EXPECT_EQ("", test_support::WriterLeftoversIn(folder.c_str())) << label;
@@ -393,8 +407,11 @@ TEST_F(AutoGenerateTemplatesTest, FailedListRewritesLeaveAWholeListAndAreAnswere
     // The state-variant marking of a bar keeps the old list the same way.
     FileSystem::SetWriteLimitForTesting(fault == Fault::kFullAtOnce ? 0 : 10);
     WriteFile(list, "1$Bar_hnavbar_on.qtw\r\n1$after.qtw\r\n");
+    rootServices.told.clear();
     EXPECT_FALSE(CAutoGenerateTemplates::RemoveStateVariants((folder + "bar_hnavbar").c_str())) << label;
     FileSystem::SetWriteLimitForTesting(-1);
+    ASSERT_EQ(1u, rootServices.told.size()) << label;
+    EXPECT_EQ(Lowered(list), Lowered(rootServices.told[0].second)) << label;
     EXPECT_EQ("1$Bar_hnavbar_on.qtw\r\n1$after.qtw\r\n", ReadFile(list)) << label;
   }
   // Without a fault the same check goes through.
@@ -470,4 +487,66 @@ TEST_F(AutoGenerateTemplatesTest, AnInterruptedRunIsFinishedByTheNext) {
     }
   }
   CAutoGenerateTemplates::StopAfterStepsForTesting(-1);
+}
+
+// A type file that cannot be read is never rewritten (a rewrite keeps none of its lines): the
+// generating start and the check move it aside whole, list the folder's style files in a new
+// one and say so once. A list with some bad lines among good ones is only cleaned.
+TEST_F(AutoGenerateTemplatesTest, ADamagedTypeFileIsKeptAsideWholeAndTheFolderListedAgain) {
+  struct Case {
+    const char* label;
+    std::string list;
+    bool damaged;
+  } const cases[] = {
+      {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), true},
+      {"text without entries", "Lorem ipsum dolor\r\nsit amet\r\n", true},
+      {"one bad line", "2$a.qtw\r\nno entry here\r\n", false},
+  };
+  for (const Case& c : cases) {
+    RemoveTree(templates);
+    ::CreateDirectoryA(templates.c_str(), nullptr);
+    rootServices.told.clear();
+    const std::string folder = Folder("Bullets", {{2, "a"}});
+    Generate();
+    ASSERT_TRUE(Exists(folder + "a.qtw")) << c.label;
+    const std::string list = folder + "QTWTypes.twt", aside = folder + "QTWTypes-damaged.twt";
+    WriteFile(list, c.list);
+    // The generating start reads the list for every template it makes again (one changed since
+    // its style file was made), then checks the lists.
+    FileSystem::Status style;
+    ASSERT_TRUE(FileSystem::GetStatus((folder + "a.qtw").c_str(), style));
+    ASSERT_TRUE(FileSystem::SetModifiedTime((folder + "a.kiq").c_str(), style.modified + 60));
+    Generate();
+    CAutoGenerateTemplates generator;
+    EXPECT_TRUE(generator.CheckTypeFiles()) << c.label;
+    EXPECT_TRUE(Exists(folder + "a.qtw")) << c.label;
+    const std::string now = ReadFile(list);
+    EXPECT_NE(std::string::npos, now.find("$a.qtw")) << c.label << ": " << now;
+    // The template keeps the type its list gave it.
+    CAutoGenerateTemplates::ReadTypeFromTypeFile("a.kiq", folder.c_str(), &services.record, nullptr);
+    EXPECT_EQ(1, services.record.GetGraphicType()) << c.label;
+    if (!c.damaged) {
+      EXPECT_FALSE(Exists(aside)) << c.label;
+      EXPECT_TRUE(rootServices.told.empty()) << c.label;
+      continue;
+    }
+    EXPECT_EQ(c.list, ReadFile(aside)) << c.label;
+    ASSERT_EQ(1u, rootServices.told.size()) << c.label;
+    EXPECT_EQ(33362u, rootServices.told[0].first) << c.label;
+    EXPECT_EQ(aside, rootServices.told[0].second) << c.label;
+    // Another check finds a sound list: nothing more is moved or said.
+    EXPECT_TRUE(generator.CheckTypeFiles()) << c.label;
+    EXPECT_EQ(1u, rootServices.told.size()) << c.label;
+    EXPECT_FALSE(Exists(folder + "QTWTypes-damaged2.twt")) << c.label;
+  }
+  // A library not generated yet has no style file to list: the new list is a version line, so
+  // that the folder stays a template folder, and never an empty file.
+  const std::string fresh = templates + "Fresh\\";
+  ::CreateDirectoryA(fresh.c_str(), nullptr);
+  WriteFile(fresh + "b.kiq", "<template/>");
+  WriteFile(fresh + "QTWTypes.twt", std::string("\0\x01garbage", 9));
+  CAutoGenerateTemplates generator;
+  EXPECT_TRUE(generator.CheckTypeFiles());
+  EXPECT_EQ("#1\r\n", ReadFile(fresh + "QTWTypes.twt"));
+  EXPECT_EQ(std::string("\0\x01garbage", 9), ReadFile(fresh + "QTWTypes-damaged.twt"));
 }

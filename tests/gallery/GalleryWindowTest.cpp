@@ -33,7 +33,11 @@ public:
     ~FakeGalleryServices() override { SetGalleryServices(nullptr); }
 
     COnIdleManager* GetIdleManager() override { return &idle; }
-    void ReportMessage(int, UINT id, const CString&, const CString&, const CString&) override { messages.push_back(id); }
+    void ReportMessage(int, UINT id, const CString& first, const CString&, const CString&) override
+    {
+        messages.push_back(id);
+        firstArguments.push_back(std::string(first));
+    }
     bool AskMessage(UINT id, UINT, UINT) override
     {
         messages.push_back(id);
@@ -56,6 +60,7 @@ public:
 
     COnIdleManager idle;
     std::vector<UINT> messages;
+    std::vector<std::string> firstArguments;
     std::vector<int> confirmations;
     std::vector<CString> deleted;
     CString project;
@@ -614,6 +619,20 @@ TEST_F(GalleryWindow, DeletingATemplateTakesItsTypeFileEntry)
     EXPECT_TRUE(CFileUtils::FileExists(site + "\\banana.qgt"));
     EXPECT_EQ("#1\r\n16777216$Banana.qtw\r\n\xB6" "1966110\xB6\r\n", folder.Read("site\\QTWTypes.twt"));
     ::SetFileAttributesA(site + "\\QTWTypes.twt", FILE_ATTRIBUTE_NORMAL);
+    services.messages.clear();
+
+    // A file of the template that cannot be deleted (held open elsewhere) is said, naming it.
+    folder.Write("site\\gone.qtw", StyleText(0));
+    WriteGif(site + "\\gone.qgt", 30, 30);
+    gallery->Refresh();
+    HANDLE held = ::CreateFileA(site + "\\gone.qgt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    gallery->SetMenuTarget(Find("gone.qtw"));
+    gallery->OnMenuCommand(kGalleryFirstCommand);
+    ::CloseHandle(held);
+    EXPECT_EQ(std::vector<UINT>{32901}, services.messages);
+    EXPECT_EQ(std::string(site + "\\gone"), services.firstArguments.empty() ? "" : services.firstArguments.back());
+    EXPECT_FALSE(CFileUtils::FileExists(site + "\\gone.qtw"));
     services.messages.clear();
 
     // A template of the program's own cannot be deleted; a refused warning deletes nothing.

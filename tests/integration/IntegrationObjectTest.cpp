@@ -177,6 +177,7 @@ public:
     HWND handle() const { return m_window; }
     static int s_posts;
     static bool s_quitOnPost;
+    static std::function<void()> s_onPost;  // run as the post is dispatched
 
 private:
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -185,6 +186,8 @@ private:
             ++s_posts;
             if (s_quitOnPost)
                 PostQuitMessage(7);
+            if (s_onPost)
+                s_onPost();
         }
         return DefWindowProcA(window, message, wParam, lParam);
     }
@@ -192,6 +195,7 @@ private:
 };
 int EditorWindow::s_posts = 0;
 bool EditorWindow::s_quitOnPost = false;
+std::function<void()> EditorWindow::s_onPost;
 
 struct FakeRun {
     bool started = false;
@@ -668,6 +672,7 @@ TEST_F(IntegrationObject, RefusesWithoutADocumentOrForALivePageAndLeavesNoFiles)
         {"no document", "", "Warning from Quor Barwright", "Please save the document before inserting\na Barwright graphic."},
         {"live page", "HtTp://site/index.htm", "Warning from Quor Barwright", "as it is currently live"},
         {"live page in quotes", "\"http://site/\"", "Warning from Quor Barwright", "as it is currently live"},
+        {"secure live page", "\"HTTPS://site/index.htm\"", "Warning from Quor Barwright", "as it is currently live"},
     };
     for (const Case& c : cases) {
         DialogCatcher catcher;
@@ -744,6 +749,62 @@ TEST_F(IntegrationObject, KeepsTheEditorsWindowsWorkingWhileBarwrightRuns)
     // Nothing of the module's own is left in the queue for the editor's loop.
     MSG message;
     EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_USER + 444, WM_USER + 444, PM_NOREMOVE));
+}
+
+// The editor asks again on the same object while Barwright still runs for the first request
+// (from a message dispatched during the wait): the second is refused, with a result that says
+// so, and the first keeps its process, its result file and its HTML.
+TEST_F(IntegrationObject, ASecondRequestWhileTheFirstWaitsIsRefused)
+{
+    EditorWindow editor("FrontPageExplorerWindow40");
+    object->put_DocPath(Bstr("C:\\p.htm"));
+    SetEnvironmentVariableA("BW_FAKE_POST", "1");
+    SetEnvironmentVariableA("BW_FAKE_RESULT", "LiveHTML=\"<b>first</b>\"\\n");
+    struct Nested {
+        const char* name;
+        std::function<HRESULT(long*)> call;
+        long result;
+    } const nested[] = {
+        {"InsertNew", [&](long* r) { return object->InsertNew(r); }, 0},
+        {"Edit", [&](long* r) { return object->Edit(r); }, 0},
+        {"Update", [&](long* r) { return object->Update(r); }, 1},
+    };
+    for (const Nested& n : nested) {
+        HRESULT nestedHr = S_OK;
+        long nestedResult = 99;
+        int tempFilesDuring = -1;
+        bool asked = false;
+        EditorWindow::s_onPost = [&] {
+            // Once: a second request that did start would post again from its own run.
+            if (asked)
+                return;
+            asked = true;
+            tempFilesDuring = TempFiles();
+            nestedHr = n.call(&nestedResult);
+        };
+        long result = 0;
+        EXPECT_EQ(object->InsertNew(&result), S_OK) << n.name;
+        EditorWindow::s_onPost = nullptr;
+        EXPECT_EQ(nestedHr, HRESULT_FROM_WIN32(ERROR_BUSY)) << n.name;
+        EXPECT_EQ(nestedResult, n.result) << n.name;
+        IErrorInfo* info = nullptr;
+        ASSERT_EQ(GetErrorInfo(0, &info), S_OK) << n.name;
+        BSTR description = nullptr;
+        info->GetDescription(&description);
+        EXPECT_NE(std::wstring(description ? description : L"").find(L"earlier request"), std::wstring::npos);
+        SysFreeString(description);
+        info->Release();
+        EXPECT_EQ(tempFilesDuring, 1) << n.name;
+        EXPECT_EQ(result, -1) << n.name;
+        EXPECT_EQ(Get(object, &IHotDogQuorBarwright::get_LiveHtml), "\"<b>first</b>\"") << n.name;
+        EXPECT_EQ(TempFiles(), 0) << n.name;
+    }
+    // The update flag was not set by the refused Update.
+    SetEnvironmentVariableA("BW_FAKE_POST", nullptr);
+    long result = 0;
+    object->InsertNew(&result);
+    const FakeRun run = LastRun();
+    EXPECT_EQ(run.Switch("-update"), "<absent>");
 }
 
 TEST_F(IntegrationObject, ATemporaryFolderWithBlanksReachesBarwrightWhole)

@@ -71,6 +71,8 @@ TEST(LaunchCommandLine, LivePagesAreRecognisedInAnyCaseWithOrWithoutQuote)
         {"\"http://site/index.htm\"", true}, {"HTTP://site", true},   {"\"HtTp:", true},
         {"\"C:\\http:\\x\"", false},         {"\"http\"", false},     {"", false},
         {"\"", false},                       {"ftp://site", false},
+        {"https://site/index.htm", true},     {"\"HTTPS://site/\"", true}, {"\"hTtPs:", true},
+        {"https", false},                     {"\"https\"", false},  {"C:\\https:\\x", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsLiveDocumentPath(c.path), c.live) << c.path;

@@ -3,6 +3,7 @@
 // device context (frame, background, design) with the state animation.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -669,4 +670,45 @@ TEST_F(TemplatePreviewTest, PicturesOpenAsPhotosAndABrokenOneChangesNothing) {
   // A template opens in the template handler again.
   ASSERT_TRUE(manager->OpenDocument("C:\\T\\Button.kiq", 1, 1));
   EXPECT_EQ(handler, manager->GetCurrentHandler());
+}
+
+// A template the engine cannot read, damaged or missing, is refused with one message naming it
+// before anything is touched: the loaded template, its engine and the record stay as they were.
+TEST_F(TemplatePreviewTest, AnUnreadableTemplateKeepsTheCurrentDesign) {
+  char temp[MAX_PATH] = "";
+  ::GetTempPathA(sizeof temp, temp);
+  const std::string damaged = std::string(temp) + "bwdamaged.kiq";
+  {
+    std::FILE* file = std::fopen(damaged.c_str(), "wb");
+    ASSERT_NE(nullptr, file);
+    std::fputs("<template><page wid", file);  // cut off mid-tag
+    std::fclose(file);
+  }
+  struct Case {
+    std::string path;
+    unsigned message;
+  } const cases[] = {{damaged, 33361u}, {"C:\\T\\Gone.kiq", 32828u}};
+  COptions& record = services.record;
+  CTemplateCOM* const client = handler->GetEngineClient();
+  for (const Case& c : cases) {
+    services.messages.clear();
+    services.arguments.clear();
+    engine.loadResult = E_FAIL;
+    EXPECT_FALSE(manager->OpenDocument(c.path.c_str(), 1, 1)) << c.path;
+    engine.loadResult = S_OK;
+    ASSERT_EQ(1u, services.messages.size()) << c.path;
+    EXPECT_EQ(c.message, services.messages[0]) << c.path;
+    // The path as shown, spaced after each backslash so that the box can wrap it.
+    CString shown = c.path.c_str();
+    shown.Replace("\\", "\\ ");
+    EXPECT_EQ(std::string(shown), services.arguments[0]);
+    EXPECT_EQ(handler, manager->GetCurrentHandler());
+    EXPECT_EQ(client, handler->GetEngineClient()) << c.path;
+    EXPECT_EQ(1, handler->IsTemplateLoaded()) << c.path;
+    EXPECT_EQ(CString("C:\\T\\Button.kiq"), handler->GetTemplatePath());
+    EXPECT_EQ(CString("C:\\T\\Button.kiq"), record.GetKiqPath());
+    EXPECT_EQ(1, record.GetCapabilityFlag(kCapabilityTemplateLoaded));
+    EXPECT_EQ(CString("Go"), record.GetStoryText(0));
+  }
+  std::remove(damaged.c_str());
 }

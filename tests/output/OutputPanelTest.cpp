@@ -11,6 +11,8 @@
 #include "output/ExportGIFDlg.h"
 #include "output/OutputDlg.h"
 #include "output/OutputResource.h"
+#include "output/SaveServices.h"
+#include "util/FileSystem.h"
 #include "tests/panels/FakePanelServices.h"
 #include "tests/panels/PanelTestHost.h"
 #include "tests/navbar/FakeNavBarServices.h"
@@ -481,6 +483,60 @@ TEST_F(OutputPanelTest, BrowserPreviewWritesThePageOfTheExportedGraphic)
     m_bitmaps.renders = false;
     EXPECT_FALSE(panel->ShowBrowserPreview());
     EXPECT_EQ(g_openedPages.size(), 1u);
+    m_services.operationsManager = nullptr;
+    SetPreviewPageOpener(nullptr);
+}
+
+// The panel's own temporary pictures that cannot be written are said, naming the file: the
+// size estimate (once, while it keeps failing), the browser preview and the picture an HTML
+// editor is handed for a bar. A render that fails says so itself and adds no message here.
+TEST_F(OutputPanelTest, TemporaryPicturesThatCannotBeWrittenAreSaid)
+{
+    struct Messages : CSaveServices {
+        Messages() { SetSaveServices(this); }
+        ~Messages() override { SetSaveServices(nullptr); }
+        void ReportMessage(int, UINT id, const CString& argument) override
+        {
+            ids.push_back(id);
+            arguments.push_back(std::string(argument));
+        }
+        std::vector<UINT> ids;
+        std::vector<std::string> arguments;
+    } messages;
+    COperationsManager manager(nullptr);
+    SetPreviewPageOpener(RecordOpenedPage);
+    g_openedPages.clear();
+    m_record.SetExportType(4);
+    m_record.SetExportBpp(24);
+    COutputDlg* panel = Open<COutputDlg>();
+    panel->OnActivatePanel();
+    const std::string estimate = std::string(TempFolder()) + "temptwg.png";
+    ASSERT_EQ(std::string(panel->GetLastTempExport()), estimate);
+
+    // A disk that takes nothing: the estimate says so once, however often it is redone.
+    FileSystem::SetFailingTargetForTesting(estimate.c_str(), 0);
+    panel->UpdateFileSizeEstimate(0, CString());
+    panel->UpdateFileSizeEstimate(0, CString());
+    EXPECT_FALSE(Enabled(IDC_OUTPUT_SAVE));
+    ASSERT_EQ(messages.ids.size(), 1u);
+    EXPECT_EQ(messages.ids[0], 33310u);  // the disk is full
+    EXPECT_EQ(messages.arguments[0], estimate);
+
+    // The browser preview writes the same file: no page, and the reason.
+    m_services.operationsManager = &manager;
+    EXPECT_FALSE(panel->ShowBrowserPreview());
+    EXPECT_TRUE(g_openedPages.empty());
+    ASSERT_EQ(messages.ids.size(), 2u);
+    EXPECT_EQ(messages.arguments[1], estimate);
+    FileSystem::SetFailingTargetForTesting("");
+
+    // A render that fails is not a write that fails.
+    messages.ids.clear();
+    m_bitmaps.renders = false;
+    EXPECT_FALSE(panel->ShowBrowserPreview());
+    panel->UpdateFileSizeEstimate(0, CString());
+    EXPECT_TRUE(messages.ids.empty());
+    m_bitmaps.renders = true;
     m_services.operationsManager = nullptr;
     SetPreviewPageOpener(nullptr);
 }

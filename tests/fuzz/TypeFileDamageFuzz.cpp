@@ -1,0 +1,47 @@
+// A folder's type file checked for damage and, when damaged, kept aside: the input is the
+// folder's "QTWTypes.twt". Afterwards the damaged bytes are whole under the new name and the
+// folder has a list again that is neither empty nor damaged.
+#include <cstdio>
+#include <string>
+
+#include "gallery/GalleryTypeFile.h"
+#include "tests/fuzz/FuzzTarget.h"
+#include "util/FileSystem.h"
+#include "util/FileUtils.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::string text;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            text.append(buffer, got);
+        std::fclose(file);
+    }
+    return text;
+}
+
+}  // namespace
+
+BW_FUZZ_TARGET(typefiledamage)
+{
+    const std::string folder = fuzz::TempFolder();
+    std::remove((folder + "/QTWTypes-damaged.twt").c_str());
+    fuzz::WriteTempFile("QTWTypes.twt", data, size);
+    const CString programFolder(fuzz::ProgramPath(folder).c_str());
+    if (!IsTypeFileDamaged(programFolder))
+        return;
+    const CString aside = KeepDamagedTypeFileAside(programFolder);
+    if (aside.IsEmpty())
+        return;  // could not be moved: left as it was
+    const std::string original(reinterpret_cast<const char*>(data), size);
+    if (ReadAll(std::string(FileSystem::NativePath(aside))) != original)
+        __builtin_trap();
+    const std::string list = ReadAll(folder + "/QTWTypes.twt");
+    if (list.empty() || IsTypeFileDamaged(programFolder))
+        __builtin_trap();
+    std::remove((folder + "/QTWTypes-damaged.twt").c_str());
+}
