@@ -296,7 +296,7 @@ bool CAutoGenerateTemplates::GenerateFolder(const CString& folderIn, COperations
     }
     if (IsStaleTemporary(name)) {
       // Left by a run cut off in the middle of a write.
-      FileSystem::RemoveFile(folder + name);
+      FileSystem::RemoveFileItself(folder + name);
       continue;
     }
     const CString extension = CFileUtils::GetExtension(name);
@@ -473,7 +473,7 @@ CAutoGenerateTemplates::TemplateResult CAutoGenerateTemplates::GenerateTemplate(
   // style file changes, so that a run cut off in between is taken up again by the next.
   const CString thumbnail = folder + title + (type == kGraphicPicture ? ".jpg" : ".qgt");
   if (CFileUtils::FileExists(thumbnail)) {
-    FileSystem::RemoveFile(thumbnail);
+    FileSystem::RemoveFileItself(thumbnail);
     if (StepDone()) return finish(kTemplateFailed);
   }
   // A template whose style file or thumbnail could not be written is not generated: its style
@@ -502,7 +502,7 @@ CAutoGenerateTemplates::TemplateResult CAutoGenerateTemplates::GenerateTemplate(
   }
   if (written && StepDone()) return finish(kTemplateFailed);
   if (!written) {
-    FileSystem::RemoveFile(stylePath);
+    FileSystem::RemoveFileItself(stylePath);
     GetOptionsServices().SetInternalError(__LINE__, __FILE__);
   }
   return finish(written ? kTemplateWritten : kTemplateFailed);

@@ -321,7 +321,7 @@ bool CAutoGenerateTemplates::RemoveStateVariants(const CString& basePath) {
   // A state's thumbnail left behind is listed as a graphic of its own: said, naming it.
   for (const char* suffix : kStateVariantSuffixes) {
     const CString thumbnail = basePath + suffix + ".qgt";
-    if (CFileUtils::FileExists(thumbnail) && !FileSystem::RemoveFile(thumbnail) && CFileUtils::FileExists(thumbnail)) {
+    if (CFileUtils::FileExists(thumbnail) && FileSystem::RemoveFileItself(thumbnail) != FileSystem::Removal::kRemoved && CFileUtils::FileExists(thumbnail)) {
       AppUtilServices().InformWarningWithPath(IDS_GALLERY_FILE_NOT_DELETED, thumbnail, 0, 0, 0, 0, 1, 1);
       return false;
     }
