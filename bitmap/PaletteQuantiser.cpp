@@ -59,6 +59,7 @@ PaletteQuantiser::PaletteQuantiser() {
     m_cells = std::move(g_spareCells);
   }
   if (!m_cells) m_cells.reset(new double[std::size_t(kCellCount) * kMomentCount]());
+  std::memset(m_exactSlots, 0xFF, sizeof m_exactSlots);
   // The exact colours, fixed colours and boxes are written before they are read.
 }
 
@@ -87,6 +88,7 @@ void PaletteQuantiser::Clear() {
   for (auto& joined : m_joined) joined.clear();
   m_sparse = false;
   m_cumulative = false;
+  if (m_exactCount > 0) std::memset(m_exactSlots, 0xFF, sizeof m_exactSlots);
   m_exactCount = 0;
   m_results.clear();
   m_boxCount = 0;
@@ -106,11 +108,14 @@ void PaletteQuantiser::AddPixels(const std::uint32_t* pixels, std::size_t count)
     if ((p >> 24) == 255) continue;  // fully transparent pixels take no palette entry
     const std::uint32_t colour = p & 0x00FFFFFFu;
     if (m_exactCount <= kMaxExactColours) {
-      int k = 0;
-      while (k < m_exactCount && m_exact[k].colour != colour) ++k;
+      // The list keeps the order colours came in; a small hash table finds a colour in it.
+      unsigned h = (colour * 2654435761u) >> (32 - kExactHashBits);
+      while (m_exactSlots[h] >= 0 && m_exact[m_exactSlots[h]].colour != colour) h = (h + 1) & (kExactSlots - 1);
+      const int k = m_exactSlots[h] >= 0 ? m_exactSlots[h] : m_exactCount;
       if (k < m_exactCount) {
         m_exact[k].count += std::uint32_t(run);
       } else if (m_exactCount < kMaxExactColours) {
+        m_exactSlots[h] = std::int16_t(m_exactCount);
         m_exact[m_exactCount++] = ExactColour{colour, std::uint32_t(run)};
       } else {
         // The 257th entry only says "too many": collection stops for good.

@@ -179,6 +179,10 @@ private:
 
   int m_exactCount = 0;
   ExactColour m_exact[kMaxExactColours + 1];
+  // Where each listed colour is in m_exact (-1: empty), by a hash of the colour.
+  static constexpr int kExactHashBits = 9;
+  static constexpr int kExactSlots = 1 << kExactHashBits;
+  std::int16_t m_exactSlots[kExactSlots];
 
   BYTE m_fixed[kMaxFixedColours][3];
   int m_fixedCount = 0;
