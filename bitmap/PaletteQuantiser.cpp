@@ -178,12 +178,12 @@ void PaletteQuantiser::MakeCumulative() {
     }
 }
 
-PaletteQuantiser::Moments PaletteQuantiser::Volume(const Box& x) const {
+PaletteQuantiser::Moments PaletteQuantiser::Volume(const Box& x, CellSpan cells) const {
   if (m_sparse) {
     double v[kMomentCount] = {};
-    for (const ListedCell& c : m_list)
-      if (c.Inside(x))
-        for (int m = 0; m < kMomentCount; ++m) v[m] += c.m[m];
+    for (const ListedCell* c = cells.begin; c != cells.end; ++c)
+      if (c->Inside(x))
+        for (int m = 0; m < kMomentCount; ++m) v[m] += c->m[m];
     return Moments{v[kW], v[kR], v[kG], v[kB], v[kSq]};
   }
   double v[kMomentCount];
@@ -409,8 +409,8 @@ PaletteQuantiser::Cut PaletteQuantiser::BestTwoWayCut(const Box& x, CellSpan cel
   return best[2];
 }
 
-void PaletteQuantiser::RecordBox(Box& x) {
-  const Moments m = Volume(x);
+void PaletteQuantiser::RecordBox(Box& x, CellSpan cells) {
+  const Moments m = Volume(x, cells);
   ColourBox(x, m);
   x.score = BoxError(x, m);
   const int number = int(&x - m_boxes);
@@ -447,6 +447,8 @@ bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
       joined.clear();
       for (const ListedCell& c : m_list)
         if (c.Inside(u)) joined.push_back(c);
+      // With plain colours only parts with pixels count, and three parts need three cells.
+      if (m_plainColours && joined.size() < 3) return false;
       std::stable_sort(joined.begin(), joined.end(),
                        [axis](const ListedCell& a, const ListedCell& b) { return a.index[axis] < b.index[axis]; });
       sorted[axis] = CellSpan{joined.data(), joined.data() + joined.size()};
@@ -542,8 +544,9 @@ bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
   x.sibling = &fresh;
   fresh.sibling = &x;
   // Entries in slot order, the new slot last.
-  if (&other < &x) { RecordBox(other); RecordBox(x); } else { RecordBox(x); RecordBox(other); }
-  RecordBox(fresh);
+  // The three boxes lie inside the joined one: only its cells are summed.
+  if (&other < &x) { RecordBox(other, cells); RecordBox(x, cells); } else { RecordBox(x, cells); RecordBox(other, cells); }
+  RecordBox(fresh, cells);
   return true;
 }
 

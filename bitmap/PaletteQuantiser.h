@@ -105,10 +105,6 @@ private:
   void MakeBounds();
   // An upper bound of the scores of any split of the box (see MakeBounds).
   double Bound(const Box& box) const;
-  Moments Volume(const Box& box) const;
-  // The moments of the box's cells up to plane q of the axis (from the grid's origin on that
-  // axis): the moments of the box's cells between planes lo and q are Plane(q) - Plane(lo).
-  Moments Plane(const Box& box, int axis, int q) const;
   // Listed cells to search (all of them, or those of the boxes a re-split joins).
   struct ListedCell;
   struct CellSpan {
@@ -116,6 +112,12 @@ private:
     const ListedCell* end;
   };
   CellSpan AllCells() const { return CellSpan{m_list.data(), m_list.data() + m_list.size()}; }
+  Moments Volume(const Box& box) const { return Volume(box, AllCells()); }
+  // The same from the listed cells given, which must hold the box's (when the cells are listed).
+  Moments Volume(const Box& box, CellSpan cells) const;
+  // The moments of the box's cells up to plane q of the axis (from the grid's origin on that
+  // axis): the moments of the box's cells between planes lo and q are Plane(q) - Plane(lo).
+  Moments Plane(const Box& box, int axis, int q) const;
   // The moments of the box's cells between planes lo and q of each axis, for every q from the
   // box's lo to its hi (planes[axis][q]; planes[axis][lo] is zero), for the axes the box spans
   // at least two planes of. Every moment is a whole number, so both ways of making them (grid
@@ -138,7 +140,8 @@ private:
   Cut BestListedPlainCut(const Box& box, CellSpan cells) const;
   bool CutTwoWay(Box& box, Box& fresh);
   bool ResplitThreeWay(Box& box, Box& fresh);
-  void RecordBox(Box& box);
+  void RecordBox(Box& box) { RecordBox(box, AllCells()); }
+  void RecordBox(Box& box, CellSpan cells);
   bool SnapColour(int& red, int& green, int& blue) const;
 
   static constexpr int kMomentCount = 5;
