@@ -330,7 +330,10 @@ PaletteQuantiser::Cut PaletteQuantiser::BestListedPlainCut(const Box& x, CellSpa
   // Per axis the weight and sums of each occupied plane (the squares do not score a cut), and
   // which planes are occupied.
   constexpr int kSums = kB + 1;
+  const int lo[3] = {x.r0, x.g0, x.b0}, hi[3] = {x.r1, x.g1, x.b1};
   double slab[3][kGridSide][kSums];
+  for (int axis = 0; axis < 3; ++axis)
+    std::memset(slab[axis][lo[axis]], 0, sizeof(slab[0][0]) * std::size_t(hi[axis] - lo[axis] + 1));
   std::uint64_t occupied[3] = {0, 0, 0};
   double total[kSums] = {};
   for (const ListedCell* c = cells.begin; c != cells.end; ++c) {
@@ -338,16 +341,11 @@ PaletteQuantiser::Cut PaletteQuantiser::BestListedPlainCut(const Box& x, CellSpa
     for (int m = 0; m < kSums; ++m) total[m] += c->m[m];
     for (int axis = 0; axis < 3; ++axis) {
       const int q = c->index[axis];
+      occupied[axis] |= std::uint64_t(1) << q;
       double* into = slab[axis][q];
-      if (!(occupied[axis] >> q & 1)) {
-        occupied[axis] |= std::uint64_t(1) << q;
-        for (int m = 0; m < kSums; ++m) into[m] = c->m[m];
-      } else {
-        for (int m = 0; m < kSums; ++m) into[m] += c->m[m];
-      }
+      for (int m = 0; m < kSums; ++m) into[m] += c->m[m];
     }
   }
-  const int lo[3] = {x.r0, x.g0, x.b0}, hi[3] = {x.r1, x.g1, x.b1};
   Cut best[3];
   for (int axis = 0; axis < 3; ++axis) {
     best[axis] = Cut{axis, -1, kNever};
