@@ -92,7 +92,17 @@ Picture Field() {
   return p;
 }
 
-Picture FewColours() { return Picture{37, 23, PatternPicture(37, 23, 200, 7)}; }
+// 200 colours in runs of up to 7 pixels, in 32-bit arithmetic on every build.
+Picture FewColours() {
+  Picture p{37, 23, std::vector<std::uint32_t>(37 * 23)};
+  std::uint32_t palette[200], state = 7;
+  for (std::uint32_t& c : palette) c = ((state = state * 1664525u + 1013904223u) >> 8) & 0x00FFFFFFu;
+  for (std::uint32_t i = 0; i < p.pixels.size(); ++i) {
+    const std::uint32_t run = i / 4;  // runs of four
+    p.pixels[i] = palette[run < 200 ? run : (run * 2654435761u >> 7) % 200u];
+  }
+  return p;
+}
 
 const Picture& PictureNamed(const std::string& name) {
   static const Picture button = Button(false), clearButton = Button(true), field = Field(), few = FewColours();
@@ -146,9 +156,9 @@ TEST(WriterGolden, QuantiserPalettes) {
       {"field", 32, "web safe", webSafe, "8472bf089494bec9"},
       {"field", 64, "snaps", snaps, "6420996dd4e546a5"},
       {"field", 64, "fixed colours", fixed, "35f60db229e302a7"},
-      {"few", 256, "plain", plain, "31ef2048b7de5c68"},
-      {"few", 64, "plain", plain, "9cbd3e0bf8584dcd"},
-      {"few", 256, "snaps", snaps, "80252101b024905d"},
+      {"few", 256, "plain", plain, "163033bad8b982bf"},
+      {"few", 64, "plain", plain, "e94c93f701d41d45"},
+      {"few", 256, "snaps", snaps, "5def956c777ef09a"},
   };
   // One quantiser for all cases, as a writer reuses its cell buffer, and fresh ones beside it.
   for (const Case& c : cases) {
@@ -195,12 +205,12 @@ TEST(WriterGolden, FilesThroughTheRasterizer) {
       {"field", kGif, 8, 64, 2, "", "e501e155f9d385e6"},
       {"field", kGif, 8, 16, 2, "", "d4ff116798749728"},
       {"field", kGif, 8, 128, 2, "w", "f03897530ad01bff"},
-      {"few", kGif, 8, 256, 0, "", "6e99c90146d27d2d"},
-      {"few", kGif, 8, 256, 2, "t", "fcb549f99f3fe53e"},
+      {"few", kGif, 8, 256, 0, "", "08cb06d4345d7ec9"},
+      {"few", kGif, 8, 256, 2, "t", "4f01db77e777074a"},
       {"button", kPng, 8, 256, 2, "", "ef76af7743cd3783"},
       {"field", kPng, 8, 64, 2, "", "a2133a762f080e56"},
       {"clear button", kPng, 8, 64, 2, "t", "0f68243fa0e94de6"},
-      {"few", kPng, 8, 256, 0, "", "e0993c2305288228"},
+      {"few", kPng, 8, 256, 0, "", "20d3faa4f15cbbd6"},
       {"field", kPng, 24, 0, 0, "", "ab12aa695cc86915"},
       {"clear button", kPng, 32, 0, 0, "t", "d08e8b7b580a5a2c"},
       {"button", kJpeg, 8, 75, 0, "", "1f8ce72b5bf19c1e"},
