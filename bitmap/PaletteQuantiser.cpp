@@ -22,6 +22,11 @@ double Score(double w, double sr, double sg, double sb, int red, int green, int 
   return 2.0 * (red * sr + green * sg + blue * sb) - w * double(red * red + green * green + blue * blue);
 }
 
+// ColourBox's score of a box given the rounded mean of its pixels, from its moments alone.
+double PlainScore(double w, double sr, double sg, double sb) {
+  return w <= 0 ? kNever : (sr * sr + sg * sg + sb * sb) / w;
+}
+
 // The 16 standard colours: combinations of 0 and 128, of 0 and 255 without black, and silver.
 const BYTE kSystemColours[16][3] = {
     {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0}, {0, 0, 128},     {128, 0, 128},
@@ -54,6 +59,7 @@ PaletteQuantiser::PaletteQuantiser() {
     m_cells = std::move(g_spareCells);
   }
   if (!m_cells) m_cells.reset(new double[std::size_t(kCellCount) * kMomentCount]());
+  std::memset(m_exactSlots, 0xFF, sizeof m_exactSlots);
   // The exact colours, fixed colours and boxes are written before they are read.
 }
 
@@ -78,7 +84,11 @@ void PaletteQuantiser::Clear() {
   }
   m_low[0] = m_low[1] = m_low[2] = kGridSide;
   m_touched.clear();
+  m_list.clear();
+  for (auto& joined : m_joined) joined.clear();
+  m_sparse = false;
   m_cumulative = false;
+  if (m_exactCount > 0) std::memset(m_exactSlots, 0xFF, sizeof m_exactSlots);
   m_exactCount = 0;
   m_results.clear();
   m_boxCount = 0;
@@ -98,11 +108,14 @@ void PaletteQuantiser::AddPixels(const std::uint32_t* pixels, std::size_t count)
     if ((p >> 24) == 255) continue;  // fully transparent pixels take no palette entry
     const std::uint32_t colour = p & 0x00FFFFFFu;
     if (m_exactCount <= kMaxExactColours) {
-      int k = 0;
-      while (k < m_exactCount && m_exact[k].colour != colour) ++k;
+      // The list keeps the order colours came in; a small hash table finds a colour in it.
+      unsigned h = (colour * 2654435761u) >> (32 - kExactHashBits);
+      while (m_exactSlots[h] >= 0 && m_exact[m_exactSlots[h]].colour != colour) h = (h + 1) & (kExactSlots - 1);
+      const int k = m_exactSlots[h] >= 0 ? m_exactSlots[h] : m_exactCount;
       if (k < m_exactCount) {
         m_exact[k].count += std::uint32_t(run);
       } else if (m_exactCount < kMaxExactColours) {
+        m_exactSlots[h] = std::int16_t(m_exactCount);
         m_exact[m_exactCount++] = ExactColour{colour, std::uint32_t(run)};
       } else {
         // The 257th entry only says "too many": collection stops for good.
@@ -165,7 +178,14 @@ void PaletteQuantiser::MakeCumulative() {
     }
 }
 
-PaletteQuantiser::Moments PaletteQuantiser::Volume(const Box& x) const {
+PaletteQuantiser::Moments PaletteQuantiser::Volume(const Box& x, CellSpan cells) const {
+  if (m_sparse) {
+    double v[kMomentCount] = {};
+    for (const ListedCell* c = cells.begin; c != cells.end; ++c)
+      if (c->Inside(x))
+        for (int m = 0; m < kMomentCount; ++m) v[m] += c->m[m];
+    return Moments{v[kW], v[kR], v[kG], v[kB], v[kSq]};
+  }
   double v[kMomentCount];
   const double *a = At(x.r1, x.g1, x.b1), *bb = At(x.r1, x.g1, x.b0), *c = At(x.r1, x.g0, x.b1),
                *d = At(x.r1, x.g0, x.b0), *e = At(x.r0, x.g1, x.b1), *f = At(x.r0, x.g1, x.b0),
@@ -184,6 +204,39 @@ PaletteQuantiser::Moments PaletteQuantiser::Plane(const Box& x, int axis, int q)
   double v[kMomentCount];
   for (int m = 0; m < kMomentCount; ++m) v[m] = a[m] - b[m] - c[m] + d[m];
   return Moments{v[kW], v[kR], v[kG], v[kB], v[kSq]};
+}
+
+void PaletteQuantiser::BoxPlanes(const Box& x, Moments (*planes)[kGridSide], CellSpan cells) const {
+  const int lo[3] = {x.r0, x.g0, x.b0}, hi[3] = {x.r1, x.g1, x.b1};
+  if (!m_sparse) {
+    for (int axis = 0; axis < 3; ++axis) {
+      if (hi[axis] - lo[axis] < 2) continue;
+      const Moments first = Plane(x, axis, lo[axis]);
+      planes[axis][lo[axis]] = Moments{0, 0, 0, 0, 0};
+      for (int q = lo[axis] + 1; q <= hi[axis]; ++q) planes[axis][q] = Plane(x, axis, q) - first;
+    }
+    return;
+  }
+  // The listed cells inside the box, summed per plane of each axis, then accumulated.
+  double slab[3][kGridSide][kMomentCount];
+  for (int axis = 0; axis < 3; ++axis)
+    std::memset(slab[axis][lo[axis]], 0, sizeof(slab[0][0]) * std::size_t(hi[axis] - lo[axis] + 1));
+  for (const ListedCell* c = cells.begin; c != cells.end; ++c) {
+    if (!c->Inside(x)) continue;
+    for (int axis = 0; axis < 3; ++axis) {
+      double* into = slab[axis][c->index[axis]];
+      for (int m = 0; m < kMomentCount; ++m) into[m] += c->m[m];
+    }
+  }
+  for (int axis = 0; axis < 3; ++axis) {
+    if (hi[axis] - lo[axis] < 2) continue;
+    double sum[kMomentCount] = {};
+    planes[axis][lo[axis]] = Moments{0, 0, 0, 0, 0};
+    for (int q = lo[axis] + 1; q <= hi[axis]; ++q) {
+      for (int m = 0; m < kMomentCount; ++m) sum[m] += slab[axis][q][m];
+      planes[axis][q] = Moments{sum[kW], sum[kR], sum[kG], sum[kB], sum[kSq]};
+    }
+  }
 }
 
 bool PaletteQuantiser::InsideBox(const Box& x, int red, int green, int blue) const {
@@ -253,8 +306,7 @@ double PaletteQuantiser::ColourBox(Box& x, const Moments& m) const {
   return (m.r * m.r + m.g * m.g + m.b * m.b) / m.w;
 }
 
-double PaletteQuantiser::BoxError(const Box& x) const {
-  const Moments m = Volume(x);
+double PaletteQuantiser::BoxError(const Box& x, const Moments& m) const {
   const int r = x.red, g = x.green, b = x.blue;
   return m.sq + m.w * double(r * r + g * g + b * b) - 2.0 * (r * m.r + g * m.g + b * m.b);
 }
@@ -274,22 +326,39 @@ void PaletteQuantiser::Split(const Box& whole, int axis, int position, Box& lowe
   SetVolume(upper);
 }
 
-PaletteQuantiser::Cut PaletteQuantiser::BestTwoWayCut(const Box& x) const {
+PaletteQuantiser::Cut PaletteQuantiser::BestListedPlainCut(const Box& x, CellSpan cells) const {
+  // Per axis the weight and sums of each occupied plane (the squares do not score a cut), and
+  // which planes are occupied.
+  constexpr int kSums = kB + 1;
+  const int lo[3] = {x.r0, x.g0, x.b0}, hi[3] = {x.r1, x.g1, x.b1};
+  double slab[3][kGridSide][kSums];
+  for (int axis = 0; axis < 3; ++axis)
+    std::memset(slab[axis][lo[axis]], 0, sizeof(slab[0][0]) * std::size_t(hi[axis] - lo[axis] + 1));
+  std::uint64_t occupied[3] = {0, 0, 0};
+  double total[kSums] = {};
+  for (const ListedCell* c = cells.begin; c != cells.end; ++c) {
+    if (!c->Inside(x)) continue;
+    for (int m = 0; m < kSums; ++m) total[m] += c->m[m];
+    for (int axis = 0; axis < 3; ++axis) {
+      const int q = c->index[axis];
+      occupied[axis] |= std::uint64_t(1) << q;
+      double* into = slab[axis][q];
+      for (int m = 0; m < kSums; ++m) into[m] += c->m[m];
+    }
+  }
   Cut best[3];
   for (int axis = 0; axis < 3; ++axis) {
     best[axis] = Cut{axis, -1, kNever};
-    const int lo = axis == 0 ? x.r0 : axis == 1 ? x.g0 : x.b0;
-    const int hi = axis == 0 ? x.r1 : axis == 1 ? x.g1 : x.b1;
-    if (hi - lo < 2) continue;
-    // The parts' moments as differences of planes: four cells a plane instead of eight a part.
-    const Moments first = Plane(x, axis, lo), last = Plane(x, axis, hi);
-    for (int p = lo + 1; p < hi; ++p) {
-      Box lower, upper;
-      Split(x, axis, p, lower, upper);
-      const Moments middle = Plane(x, axis, p);
-      const double a = ColourBox(lower, middle - first);
+    if (hi[axis] - lo[axis] < 2) continue;
+    double lower[kSums] = {};
+    // Positions in increasing order, as BestTwoWayCut tries them; the last plane is no cut.
+    for (std::uint64_t left = occupied[axis] & ((std::uint64_t(1) << hi[axis]) - 1); left; left &= left - 1) {
+      const int p = __builtin_ctzll(left);
+      for (int m = 0; m < kSums; ++m) lower[m] += slab[axis][p][m];
+      const double a = PlainScore(lower[kW], lower[kR], lower[kG], lower[kB]);
       if (a <= kValidScore) continue;
-      const double b = ColourBox(upper, last - middle);
+      const double b = PlainScore(total[kW] - lower[kW], total[kR] - lower[kR], total[kG] - lower[kG],
+                                  total[kB] - lower[kB]);
       if (b <= kValidScore) continue;
       if (best[axis].position < 0 || a + b > best[axis].value) best[axis] = Cut{axis, p, a + b};
     }
@@ -299,15 +368,55 @@ PaletteQuantiser::Cut PaletteQuantiser::BestTwoWayCut(const Box& x) const {
   return best[2];
 }
 
-void PaletteQuantiser::RecordBox(Box& x) {
-  ColourBox(x);
-  x.score = BoxError(x);
+PaletteQuantiser::Cut PaletteQuantiser::BestTwoWayCut(const Box& x, CellSpan cells) const {
+  if (m_sparse && m_plainColours) return BestListedPlainCut(x, cells);
+  Cut best[3];
+  Moments planes[3][kGridSide];
+  BoxPlanes(x, planes, cells);
+  for (int axis = 0; axis < 3; ++axis) {
+    best[axis] = Cut{axis, -1, kNever};
+    const int lo = axis == 0 ? x.r0 : axis == 1 ? x.g0 : x.b0;
+    const int hi = axis == 0 ? x.r1 : axis == 1 ? x.g1 : x.b1;
+    if (hi - lo < 2) continue;
+    // The parts' moments as differences of planes: four cells a plane instead of eight a part.
+    const Moments* plane = planes[axis];
+    const Moments& whole = plane[hi];
+    for (int p = lo + 1; p < hi; ++p) {
+      const Moments& middle = plane[p];
+      double a, b;
+      if (m_plainColours) {
+        // A plane that adds no pixel scores as the one before it, which already had its turn.
+        if (middle.w == plane[p - 1].w) continue;
+        a = PlainScore(middle.w, middle.r, middle.g, middle.b);
+        if (a <= kValidScore) continue;
+        const Moments rest = whole - middle;
+        b = PlainScore(rest.w, rest.r, rest.g, rest.b);
+      } else {
+        Box lower, upper;
+        Split(x, axis, p, lower, upper);
+        a = ColourBox(lower, middle);
+        if (a <= kValidScore) continue;
+        b = ColourBox(upper, whole - middle);
+      }
+      if (b <= kValidScore) continue;
+      if (best[axis].position < 0 || a + b > best[axis].value) best[axis] = Cut{axis, p, a + b};
+    }
+  }
+  if (best[0].value >= best[1].value && best[0].value >= best[2].value) return best[0];
+  if (best[1].value >= best[2].value) return best[1];
+  return best[2];
+}
+
+void PaletteQuantiser::RecordBox(Box& x, CellSpan cells) {
+  const Moments m = Volume(x, cells);
+  ColourBox(x, m);
+  x.score = BoxError(x, m);
   const int number = int(&x - m_boxes);
-  m_results.push_back(ResultEntry{x.red, x.green, x.blue, BYTE(number), Volume(x).w});
+  m_results.push_back(ResultEntry{x.red, x.green, x.blue, BYTE(number), m.w});
 }
 
 bool PaletteQuantiser::CutTwoWay(Box& x, Box& fresh) {
-  const Cut cut = BestTwoWayCut(x);
+  const Cut cut = BestTwoWayCut(x, AllCells());
   if (cut.position < 0 || cut.value <= kValidScore) return false;
   Box lower, upper;
   Split(x, cut.axis, cut.position, lower, upper);
@@ -327,6 +436,37 @@ bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
   u.g0 = std::min(x.g0, other.g0); u.g1 = std::max(x.g1, other.g1);
   u.b0 = std::min(x.b0, other.b0); u.b1 = std::max(x.b1, other.b1);
   SetVolume(u);
+  // The cut parts below lie inside the joined box: only its cells need to be searched.
+  CellSpan cells{nullptr, nullptr};
+  CellSpan sorted[3] = {cells, cells, cells};
+  if (m_sparse) {
+    for (int axis = 0; axis < 3; ++axis) {
+      std::vector<ListedCell>& joined = m_joined[axis];
+      joined.clear();
+      for (const ListedCell& c : m_list)
+        if (c.Inside(u)) joined.push_back(c);
+      // With plain colours only parts with pixels count, and three parts need three cells.
+      if (m_plainColours && joined.size() < 3) return false;
+      std::stable_sort(joined.begin(), joined.end(),
+                       [axis](const ListedCell& a, const ListedCell& b) { return a.index[axis] < b.index[axis]; });
+      sorted[axis] = CellSpan{joined.data(), joined.data() + joined.size()};
+    }
+    cells = sorted[0];
+  }
+  Moments planes[3][kGridSide];
+  BoxPlanes(u, planes, cells);
+  // Listed cells bound the parts' splits from their own bounds, summed per plane of each axis
+  // (boundBelow[axis][q]: the cells up to plane q).
+  double boundBelow[3][kGridSide] = {}, boundAll = 0;
+  if (m_sparse && !m_cutTwoWayOnly) {
+    for (const ListedCell* c = cells.begin; c != cells.end; ++c) {
+      boundAll += c->bound;
+      for (int axis = 0; axis < 3; ++axis) boundBelow[axis][c->index[axis]] += c->bound;
+    }
+    for (int axis = 0; axis < 3; ++axis)
+      for (int q = 1; q < kGridSide; ++q) boundBelow[axis][q] += boundBelow[axis][q - 1];
+  }
+  const bool bounded = m_bounds || (m_sparse && !m_cutTwoWayOnly);
 
   struct Candidate {
     double value = kNever;
@@ -335,33 +475,50 @@ bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
     Cut inner{0, -1, kNever};
   };
   Candidate best[3];
+  const Candidate* leader = nullptr;
   for (int axis = 0; axis < 3; ++axis) {
     const int lo = axis == 0 ? u.r0 : axis == 1 ? u.g0 : u.b0;
     const int hi = axis == 0 ? u.r1 : axis == 1 ? u.g1 : u.b1;
     if (hi - lo < 2) continue;
-    const Moments first = Plane(u, axis, lo), last = Plane(u, axis, hi);
+    const Moments* plane = planes[axis];
     for (int p = lo + 1; p < hi; ++p) {
+      // With plain colours a plane that adds no pixel gives the parts of the plane before it:
+      // the same scores, which cannot beat that plane's.
+      if (m_plainColours && plane[p].w == plane[p - 1].w) continue;
       Box lower, upper;
       Split(u, axis, p, lower, upper);
-      const Moments middle = Plane(u, axis, p);
+      const Moments& middle = plane[p];
       for (int single = 0; single < 2; ++single) {
         Box& whole = single == 0 ? lower : upper;
         const Box& cut = single == 0 ? upper : lower;
-        const double a = ColourBox(whole, single == 0 ? middle - first : last - middle);
+        const double a = ColourBox(whole, single == 0 ? middle : plane[hi] - middle);
         if (a <= kValidScore) continue;
         // The search inside the other part is the costly step: skip it where even the best
         // conceivable split of that part could not beat this axis's best (the bound carries a
         // margin for its rounding, so only hopeless candidates are skipped).
-        if (m_bounds && best[axis].position >= 0) {
-          const double bound = Bound(cut);
-          const double margin = 1e-9 * (std::abs(a) + std::abs(bound) + std::abs(best[axis].value)) + 1e-6;
-          if (a + bound + margin < best[axis].value) continue;
+        // Measured against the best candidate of any axis so far: one that cannot beat it
+        // cannot be chosen, whichever axis it would lead.
+        if (bounded && leader) {
+          const double bound = m_bounds ? Bound(cut)
+                               : single == 0 ? boundAll - boundBelow[axis][p]
+                                             : boundBelow[axis][p];
+          const double margin = 1e-9 * (std::abs(a) + std::abs(bound) + std::abs(leader->value)) + 1e-6;
+          if (a + bound + margin < leader->value) continue;
         }
-        const Cut inner = BestTwoWayCut(cut);
+        CellSpan part = cells;
+        if (m_sparse) {
+          // The cells on the cut part's side of plane p.
+          const ListedCell* split = std::partition_point(
+              sorted[axis].begin, sorted[axis].end, [axis, p](const ListedCell& c) { return c.index[axis] <= p; });
+          part = single == 0 ? CellSpan{split, sorted[axis].end} : CellSpan{sorted[axis].begin, split};
+        }
+        const Cut inner = BestTwoWayCut(cut, part);
         if (inner.position < 0 || inner.value <= kValidScore) continue;
         const double total = a + inner.value;
-        if (best[axis].position < 0 || total > best[axis].value)
+        if (best[axis].position < 0 || total > best[axis].value) {
           best[axis] = Candidate{total, p, single == 0, inner};
+          if (!leader || total > leader->value) leader = &best[axis];
+        }
       }
     }
   }
@@ -385,8 +542,9 @@ bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
   x.sibling = &fresh;
   fresh.sibling = &x;
   // Entries in slot order, the new slot last.
-  if (&other < &x) { RecordBox(other); RecordBox(x); } else { RecordBox(x); RecordBox(other); }
-  RecordBox(fresh);
+  // The three boxes lie inside the joined one: only its cells are summed.
+  if (&other < &x) { RecordBox(other, cells); RecordBox(x, cells); } else { RecordBox(x, cells); RecordBox(other, cells); }
+  RecordBox(fresh, cells);
   return true;
 }
 
@@ -441,7 +599,11 @@ void PaletteQuantiser::RunCut() {
   const int maxColours = m_cutPending;
   m_cutPending = -1;
   m_bounds.reset();
-  if (!m_cumulative) {
+  m_plainColours = m_fixedConsidered == 0 && !m_cutWebSafeOnly && m_webSnap <= 0 && m_bwSnap <= 0;
+  m_sparse = !m_cumulative && m_touched.size() <= kMaxListedCells;
+  if (m_sparse) {
+    MakeCellList();
+  } else if (!m_cumulative) {
     // Only the cells themselves give the bounds: made before the sums replace them.
     if (!m_cutTwoWayOnly) MakeBounds();
     MakeCumulative();
@@ -473,6 +635,20 @@ void PaletteQuantiser::RunCut() {
     } else {
       chosen->volume = 0;
     }
+  }
+}
+
+void PaletteQuantiser::MakeCellList() {
+  m_list.clear();
+  m_list.reserve(m_touched.size());
+  for (const int index : m_touched) {
+    ListedCell c;
+    c.index[0] = index / (kGridSide * kGridSide);
+    c.index[1] = index / kGridSide % kGridSide;
+    c.index[2] = index % kGridSide;
+    std::memcpy(c.m, &m_cells[std::size_t(index) * kMomentCount], sizeof c.m);
+    c.bound = (c.m[kR] * c.m[kR] + c.m[kG] * c.m[kG] + c.m[kB] * c.m[kB]) / c.m[kW];
+    m_list.push_back(c);
   }
 }
 

@@ -105,25 +105,58 @@ private:
   void MakeBounds();
   // An upper bound of the scores of any split of the box (see MakeBounds).
   double Bound(const Box& box) const;
-  Moments Volume(const Box& box) const;
+  // Listed cells to search (all of them, or those of the boxes a re-split joins).
+  struct ListedCell;
+  struct CellSpan {
+    const ListedCell* begin;
+    const ListedCell* end;
+  };
+  CellSpan AllCells() const { return CellSpan{m_list.data(), m_list.data() + m_list.size()}; }
+  Moments Volume(const Box& box) const { return Volume(box, AllCells()); }
+  // The same from the listed cells given, which must hold the box's (when the cells are listed).
+  Moments Volume(const Box& box, CellSpan cells) const;
   // The moments of the box's cells up to plane q of the axis (from the grid's origin on that
   // axis): the moments of the box's cells between planes lo and q are Plane(q) - Plane(lo).
   Moments Plane(const Box& box, int axis, int q) const;
+  // The moments of the box's cells between planes lo and q of each axis, for every q from the
+  // box's lo to its hi (planes[axis][q]; planes[axis][lo] is zero), for the axes the box spans
+  // at least two planes of. Every moment is a whole number, so both ways of making them (grid
+  // differences, or sums over the listed cells, which must hold the box's) agree exactly.
+  void BoxPlanes(const Box& box, Moments (*planes)[kGridSide], CellSpan cells) const;
+  // A picture's cells as a list while few enough (m_sparse): the cut then reads the list and
+  // the cumulative grid is never made.
+  void MakeCellList();
   // Chooses the box's colour; returns its score (higher is better, -1e100 for never).
   double ColourBox(Box& box) const { return ColourBox(box, Volume(box)); }
   double ColourBox(Box& box, const Moments& m) const;
-  double BoxError(const Box& box) const;
+  double BoxError(const Box& box, const Moments& m) const;
   bool InsideBox(const Box& box, int red, int green, int blue) const;
   static void SetVolume(Box& box);
   static void Split(const Box& whole, int axis, int position, Box& lower, Box& upper);
   // Best two-way cut of a box (scored parts); value below -1e50 when it cannot be cut.
-  Cut BestTwoWayCut(const Box& box) const;
+  Cut BestTwoWayCut(const Box& box, CellSpan cells) const;
+  // BestTwoWayCut of listed cells with plain colours: only the planes that hold a cell of the
+  // box can give the best cut, and only they are tried.
+  Cut BestListedPlainCut(const Box& box, CellSpan cells) const;
   bool CutTwoWay(Box& box, Box& fresh);
   bool ResplitThreeWay(Box& box, Box& fresh);
-  void RecordBox(Box& box);
+  void RecordBox(Box& box) { RecordBox(box, AllCells()); }
+  void RecordBox(Box& box, CellSpan cells);
   bool SnapColour(int& red, int& green, int& blue) const;
 
   static constexpr int kMomentCount = 5;
+  // Up to this many occupied cells the cut sums the listed cells instead of making the
+  // cumulative grid, whose making and clearing cost more than the whole cut of such a picture.
+  static constexpr std::size_t kMaxListedCells = 384;
+  struct ListedCell {
+    int index[3];  // channel indices 1..32 of red, green and blue
+    double m[kMomentCount];
+    double bound;  // |S|^2 / w of the cell (see MakeBounds)
+    bool Inside(const Box& x) const {
+      return index[0] > x.r0 && index[0] <= x.r1 && index[1] > x.g0 && index[1] <= x.g1 && index[2] > x.b0 &&
+             index[2] <= x.b1;
+    }
+  };
 
   int m_webSnap = 0, m_webSnapSquared = 0;
   int m_bwSnap = 0, m_bwSnapSquared = 0;
@@ -138,9 +171,21 @@ private:
   int m_cutPending = -1;
   bool m_cutWebSafeOnly = false;
   bool m_cutTwoWayOnly = false;
+  // The cut under way gives every box the rounded mean of its pixels: a box's score then
+  // depends on its moments only, and a plane that adds no pixel cannot give a better cut.
+  bool m_plainColours = false;
+  bool m_sparse = false;
+  std::vector<ListedCell> m_list;
+  // The cells of the two boxes a re-split joins, in order of each axis's index: the part on
+  // either side of a plane of that axis is then one run of them.
+  std::vector<ListedCell> m_joined[3];
 
   int m_exactCount = 0;
   ExactColour m_exact[kMaxExactColours + 1];
+  // Where each listed colour is in m_exact (-1: empty), by a hash of the colour.
+  static constexpr int kExactHashBits = 9;
+  static constexpr int kExactSlots = 1 << kExactHashBits;
+  std::int16_t m_exactSlots[kExactSlots];
 
   BYTE m_fixed[kMaxFixedColours][3];
   int m_fixedCount = 0;

@@ -324,35 +324,71 @@ void Ordered4(Job& job) {
 }
 
 // Exact colours: the colours seen in this call keep the palette index they were first given;
-// once the list is full, a further new colour takes the index of the first one.
+// once the list is full, a further new colour takes the index of the first one. A new colour
+// takes the last palette entry of its own colour, or else the nearest one. Both lookups go
+// through hash tables, so that a colour costs the same however many came before it.
 class SeenColours {
 public:
     SeenColours(TessroContext* context, const PALETTEENTRY* entries, int count, int capacity)
-        : context_(context), entries_(entries), count_(count), capacity_(capacity) {}
+        : context_(context), entries_(entries), count_(count), capacity_(capacity) {
+        std::memset(seenSlots_, 0xFF, sizeof(seenSlots_));
+    }
     int IndexOf(DWORD rgb) {
         if (used_ > 0 && context_->seenColours[last_] == rgb) return context_->seenIndices[last_];
-        for (int i = 0; i < used_; ++i) {
-            if (context_->seenColours[i] == rgb) {
-                last_ = i;
-                return context_->seenIndices[i];
+        unsigned h = Hash(rgb) & (kSeenSlots - 1);
+        for (; seenSlots_[h] >= 0; h = (h + 1) & (kSeenSlots - 1)) {
+            if (context_->seenColours[seenSlots_[h]] == rgb) {
+                last_ = seenSlots_[h];
+                return context_->seenIndices[last_];
             }
         }
         if (used_ == capacity_) return context_->seenIndices[0];
-        const int index =
-            TessroNearestEntry(entries_, count_, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+        const int index = PaletteIndexOf(rgb);
         context_->seenColours[used_] = rgb;
         context_->seenIndices[used_] = static_cast<BYTE>(index);
+        seenSlots_[h] = static_cast<std::int16_t>(used_);
         last_ = used_++;
         return index;
     }
 
 private:
+    // Twice the most colours either table holds, a power of two: probes stay short.
+    static const int kSeenSlots = 2 * kTessroMaxPaletteEntries;
+    static unsigned Hash(DWORD rgb) { return (rgb * 2654435761u) >> 23; }
+
+    // What TessroNearestEntry gives: for a colour of the palette, its last usable entry of that
+    // colour (distance 0, and the search keeps the last of equals); for another, the search.
+    int PaletteIndexOf(DWORD rgb) {
+        if (!paletteTable_) {
+            paletteTable_ = true;
+            std::memset(paletteSlots_, 0xFF, sizeof(paletteSlots_));
+            for (int i = 0; i < count_ && i < kTessroMaxPaletteEntries; ++i) {
+                const PALETTEENTRY& e = entries_[i];
+                if (e.peFlags & 0x80) continue;
+                const DWORD colour = (DWORD(e.peRed) << 16) | (DWORD(e.peGreen) << 8) | e.peBlue;
+                unsigned h = Hash(colour) & (kSeenSlots - 1);
+                while (paletteSlots_[h] >= 0 && paletteColours_[h] != colour) h = (h + 1) & (kSeenSlots - 1);
+                paletteSlots_[h] = static_cast<std::int16_t>(i);
+                paletteColours_[h] = colour;
+            }
+        }
+        if (count_ <= kTessroMaxPaletteEntries) {
+            for (unsigned h = Hash(rgb) & (kSeenSlots - 1); paletteSlots_[h] >= 0; h = (h + 1) & (kSeenSlots - 1))
+                if (paletteColours_[h] == rgb) return paletteSlots_[h];
+        }
+        return TessroNearestEntry(entries_, count_, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+    }
+
     TessroContext* context_;
     const PALETTEENTRY* entries_;
     int count_;
     int capacity_;
     int used_ = 0;
     int last_ = 0;
+    std::int16_t seenSlots_[kSeenSlots];  // index into the seen list, -1 for an empty slot
+    bool paletteTable_ = false;
+    std::int16_t paletteSlots_[kSeenSlots];  // palette index, -1 for an empty slot
+    DWORD paletteColours_[kSeenSlots];
 };
 
 inline DWORD PixelWord(const BYTE* p) {

@@ -81,6 +81,7 @@ void Walk(TessroContext* context, const TessroImage& image, Variant& variant, bo
         variant.BeginRow(y);
         const int step = (y & 1) ? -1 : 1;
         int x = step > 0 ? 0 : width - 1;
+#pragma GCC unroll 3
         for (int c = 0; c < channels; ++c) {
             carried[c] += lines[c][x];
             lines[c][x] = 0;
@@ -88,6 +89,7 @@ void Walk(TessroContext* context, const TessroImage& image, Variant& variant, bo
         for (int i = 0; i < width; ++i, x += step) {
             int in[3], value[3], reference[3];
             variant.Read(x, in);
+#pragma GCC unroll 3
             for (int c = 0; c < channels; ++c) {
                 const int acc = limit >= 0 ? Bound(carried[c], limit) : carried[c];
                 value[c] = Clamp255(in[c] + RoundShift(acc, shift));
@@ -95,6 +97,7 @@ void Walk(TessroContext* context, const TessroImage& image, Variant& variant, bo
             variant.Emit(x, value, reference);
             const Weights w = Variant::kFourNeighbours ? DrawFourNeighbour(state)
                                                        : DrawTwoNeighbour(state);
+#pragma GCC unroll 3
             for (int c = 0; c < channels; ++c) {
                 const int e = value[c] - reference[c];
                 std::int32_t* line = lines[c];

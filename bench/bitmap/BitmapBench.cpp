@@ -2,15 +2,16 @@
 // and single-threaded, on the same pixels:
 // - GIF, 256/64/16 colours with error diffusion: our quantiser and writer beside ImageMagick's
 //   MagickCore (QuantizeImage with Floyd-Steinberg, then its GIF coder);
-// - GIF, 256 colours with diffusion, beside libimagequant at speed 10 (quantise and remap with
-//   full dithering) with giflib writing the file;
+// - GIF, 256, 64 and 16 colours with diffusion, beside libimagequant at speed 10 (quantise and
+//   remap with full dithering) with giflib writing the file;
 // - LZW alone at 256 and at 16 colours: our GIF coder beside giflib's EGifPutLine on the same
 //   palette indices, both writing into memory (the outputs are then written out, decoded and
 //   compared index by index);
 // - PNG, 8 bits, 256 colours with diffusion: ours beside libimagequant (quantise and remap)
-//   with libpng writing the palette image;
-// - JPEG at quality 75 with 4:2:0 chroma subsampling on both sides: ours beside MagickCore's
-//   JPEG coder (the quality and subsampling it wrote are read back and printed).
+//   with libpng writing the palette image (different quantisers and zlib levels: printed);
+// - JPEG at quality 75 with 4:2:0 chroma subsampling and the standard Huffman tables on both
+//   sides: ours beside MagickCore's JPEG coder (the quality and subsampling it wrote are read
+//   back and printed).
 // Inputs are made here: a button-sized graphic (flat shapes with antialiased edges and a
 // gradient, 120 x 36) and a photo-like picture of 1024 x 1024 (smooth fields and noise), both
 // opaque. Contestants run in turns on processor time. Every side writes a plain file (ours not
@@ -201,10 +202,13 @@ struct Magick {
     bool Write(Image* image, const std::string& path, int quality = 0) {
         ImageInfo* info = CloneImageInfo(nullptr);
         if (quality) {
-            // Our writer's settings: this quality and libjpeg's default 4:2:0 subsampling.
+            // Our writer's settings: this quality, libjpeg's default 4:2:0 subsampling and its
+            // standard Huffman tables (ImageMagick otherwise computes optimal ones, a second
+            // pass over the coefficients that makes its files smaller).
             info->quality = quality;
             image->quality = quality;
             info->sampling_factor = AcquireString("2x2,1x1,1x1");
+            SetImageOption(info, "jpeg:optimize-coding", "false");
         }
         std::snprintf(image->filename, sizeof image->filename, "%s", path.c_str());
         std::snprintf(info->filename, sizeof info->filename, "%s", path.c_str());
@@ -338,9 +342,9 @@ bool WriteBytesToFile(const std::string& path, const std::vector<BYTE>& bytes) {
 }
 
 // libimagequant at its fastest setting with full dithering, giflib writing the GIF.
-bool QuantisedGif(const Picture& p, const std::vector<BYTE>& rgba, const std::string& path) {
+bool QuantisedGif(const Picture& p, const std::vector<BYTE>& rgba, const std::string& path, int colours) {
     liq_attr* attr = liq_attr_create();
-    liq_set_max_colors(attr, 256);
+    liq_set_max_colors(attr, colours);
     liq_set_speed(attr, 10);
     liq_image* image = liq_image_create_rgba(attr, rgba.data(), p.width, p.height, 0);
     liq_result* result = nullptr;
@@ -391,6 +395,8 @@ int main(int argc, char** argv) {
 #endif
     // `bitmap_bench lzw` runs the coder lines alone (for a profile).
     const bool lzwOnly = argc > 1 && std::string(argv[1]) == "lzw";
+    // `bitmap_bench quantise`: the GIF lines beside libimagequant alone, on the button.
+    const bool quantiseOnly = argc > 1 && std::string(argv[1]) == "quantise";
     MagickCoreGenesis(argv[0], MagickFalse);
     // One thread for ImageMagick, as for every other contestant.
     SetMagickResourceLimit(ThreadResource, 1);
@@ -426,7 +432,7 @@ int main(int argc, char** argv) {
             rgba[4 * i + 3] = 255;
         }
         for (int colours : {256, 64, 16}) {
-            if (lzwOnly) break;
+            if (lzwOnly || quantiseOnly) break;
             const std::string mine = base + "_ours" + std::to_string(colours) + ".gif";
             const std::string theirs = base + "_im" + std::to_string(colours) + ".gif";
             const auto t = bench::Interleaved({[&] { failed |= !ours.Gif(p, mine, colours); },
@@ -435,14 +441,20 @@ int main(int argc, char** argv) {
             Row("GIF " + std::to_string(colours) + " colours, diffusion", t[0], FileSize(mine), psnr(p, mine),
                 "ImageMagick", t[1], FileSize(theirs), psnr(p, theirs));
         }
-        if (!lzwOnly) {
+        for (int colours : {256, 64, 16}) {
             // The same quantise-and-GIF work beside libimagequant at its fastest.
-            const std::string mine = base + "_ours256.gif", theirs = base + "_liq10.gif";
-            const auto t = bench::Interleaved({[&] { failed |= !ours.Gif(p, mine, 256); },
-                                               [&] { failed |= !QuantisedGif(p, rgba, theirs); }},
+            if (lzwOnly || (quantiseOnly && !small)) break;
+            const std::string tag = std::to_string(colours);
+            const std::string mine = base + "_ours" + tag + ".gif", theirs = base + "_liq10_" + tag + ".gif";
+            const auto t = bench::Interleaved({[&] { failed |= !ours.Gif(p, mine, colours); },
+                                               [&] { failed |= !QuantisedGif(p, rgba, theirs, colours); }},
                                               options);
-            Row("GIF 256 colours, diffusion", t[0], FileSize(mine), psnr(p, mine), "libimagequant 10", t[1],
+            Row("GIF " + tag + " colours, diffusion", t[0], FileSize(mine), psnr(p, mine), "libimagequant 10", t[1],
                 FileSize(theirs), psnr(p, theirs));
+        }
+        if (quantiseOnly) {
+            DestroyImage(image);
+            continue;
         }
         for (int bits : {8, 4}) {
             // Coder alone: a 3-3-2 palette (at 16 colours 1-2-1) and the same indices on both sides.
@@ -493,12 +505,14 @@ int main(int argc, char** argv) {
                                               options);
             Row("PNG 8-bit 256 colours", t[0], FileSize(mine), psnr(p, mine), "libimagequant", t[1],
                 FileSize(theirs), psnr(p, theirs));
+            std::printf("  %-30s ours: our quantiser, zlib level 9; libimagequant: its quantiser, libpng's "
+                        "simplified writer at zlib's default level (6)\n", "  PNG: not the same work");
         }
         if (!lzwOnly) {
             const std::string mine = base + "_ours.jpg", theirs = base + "_im.jpg";
             const auto t = bench::Interleaved(
                 {[&] { failed |= !ours.Jpeg(p, mine); }, [&] { failed |= !magick.Jpeg(image, theirs); }}, options);
-            Row("JPEG quality 75, 4:2:0", t[0], FileSize(mine), psnr(p, mine), "ImageMagick", t[1], FileSize(theirs),
+            Row("JPEG q75, 4:2:0, std Huffman", t[0], FileSize(mine), psnr(p, mine), "ImageMagick", t[1], FileSize(theirs),
                 psnr(p, theirs));
             std::printf("  %-30s ours %s, ImageMagick %s (as read back)\n", "  JPEG settings written",
                         magick.JpegSettings(mine).c_str(), magick.JpegSettings(theirs).c_str());

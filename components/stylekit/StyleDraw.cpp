@@ -557,7 +557,7 @@ void DrawShape(const StyleEngine& engine, const ShapeItem& shape, const std::str
 void DrawText(const StyleEngine& engine, const TemplateModel& model, const TextItem& item, double pageW,
               double pageH, const vector::Affine& toDevice, Surface& work, DrawScratch& scratch)
 {
-    const TextLayout layout = LayoutText(engine, item);
+    const TextLayout& layout = engine.LaidOutText(static_cast<std::size_t>(&item - model.texts.data()));
     if (layout.lines.empty())
         return;
     const double insetY = item.insetY > 0 ? item.insetY : model.padY;

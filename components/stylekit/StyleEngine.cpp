@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "components/stylekit/StyleDraw.h"
+#include "components/vector/VectorDocument.h"
 #include "components/stylekit/StyleTemplate.h"
 
 namespace stylekit {
@@ -245,6 +246,7 @@ bool StyleEngine::LoadFromText(const char* data, std::size_t size, const std::st
         }
     }
     m_model = std::move(model);
+    m_layouts.clear();
     m_folder = folder;
     m_state = 1;
     return true;
@@ -254,7 +256,23 @@ void StyleEngine::Unload()
 {
     m_model.reset();
     m_slots.clear();
+    m_layouts.clear();
     m_state = 1;
+}
+
+const TextLayout& StyleEngine::LaidOutText(std::size_t item) const
+{
+    const void* glyphs = vector::GetGlyphSource();
+    if (glyphs != m_layoutGlyphs) {
+        m_layouts.clear();
+        m_layoutGlyphs = glyphs;
+    }
+    if (m_layouts.size() != m_model->texts.size())
+        m_layouts.resize(m_model->texts.size());
+    std::unique_ptr<TextLayout>& layout = m_layouts[item];
+    if (!layout)
+        layout.reset(new TextLayout(LayoutText(*this, m_model->texts[item])));
+    return *layout;
 }
 
 int StyleEngine::FindSlot(const std::string& name) const
@@ -269,6 +287,7 @@ bool StyleEngine::SetSlotValue(std::size_t index, const std::string& value)
 {
     if (index >= m_slots.size() || value.size() > TemplateModel::kMaxValueLength)
         return false;
+    m_layouts.clear();
     Slot& slot = m_slots[index];
     switch (FormatOf(slot)) {
     case ValueFormat::kText: {
@@ -340,8 +359,8 @@ void StyleEngine::PageSize(double* width, double* height) const
     if (model.sizing == TemplateModel::Sizing::kText) {
         double textW = 0, textH = 0;
         bool any = false;
-        for (const TextItem& item : model.texts) {
-            const TextLayout layout = LayoutText(*this, item);
+        for (std::size_t i = 0; i < model.texts.size(); ++i) {
+            const TextLayout& layout = LaidOutText(i);
             if (layout.lines.empty())
                 continue;
             any = true;

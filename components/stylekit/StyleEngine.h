@@ -50,6 +50,7 @@ struct UnitRect {
 
 struct TemplateModel;  // the parsed file (StyleTemplate.h)
 struct DrawScratch;    // buffers kept between renders (StyleDraw.h)
+struct TextLayout;     // a text object laid out (StyleDraw.h)
 
 // Fill type and picture placement of a FILLTYPE value:
 //   "<type>[ ]Matrix A a B b C c D d E e F f[Clouds <parameters>]"
@@ -104,6 +105,11 @@ public:
     // Draws the page (or the clip part of it) scaled onto width x height pixels.
     bool Render(int width, int height, const UnitRect* clip, std::uint32_t* pixels) const;
 
+    // Text object number item (from 0) laid out for the current slot values. The page size and
+    // the drawing both need it, often both for one picture: it is laid out once and kept until
+    // a slot, the template or the glyph source changes.
+    const TextLayout& LaidOutText(std::size_t item) const;
+
     // Limits on what a caller or a file may ask of us.
     static const int kMaxRenderSide = 16384;
     static const std::size_t kMaxFileSize = 4 * 1024 * 1024;
@@ -115,6 +121,9 @@ private:
     int m_state = 1;
     // Rendering reuses it: one engine renders on one thread at a time.
     mutable std::unique_ptr<DrawScratch> m_scratch;
+    // Layouts of the text objects made so far (null: not yet), and the glyph source they came from.
+    mutable std::vector<std::unique_ptr<TextLayout>> m_layouts;
+    mutable const void* m_layoutGlyphs = nullptr;
 };
 
 }  // namespace stylekit

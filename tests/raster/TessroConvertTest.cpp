@@ -307,6 +307,60 @@ TEST_F(ConvertTest, ExactColoursKeepTheirFirstIndexAndOverflowToTheFirstColour) 
     EXPECT_EQ(0, out8.At(18));
 }
 
+// The exact lookup against the plain search it stands for, pixel by pixel: a palette with
+// repeated colours (the last entry of a colour wins), entries reserved by their flags, colours
+// the palette lacks, and more colours than the seen list holds.
+TEST_F(ConvertTest, ExactColoursAgreeWithTheNearestSearchForEveryPixel) {
+    std::vector<PALETTEENTRY> entries;
+    std::uint32_t state = 7;
+    auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    for (int i = 0; i < 256; ++i) {
+        const std::uint32_t v = next() >> 8;
+        entries.push_back(Entry(BYTE(v >> 16), BYTE(v >> 8), BYTE(v), i % 17 == 5 ? 0x80 : 0));
+    }
+    for (int i = 0; i < 256; i += 9) entries[std::size_t(i)] = entries[std::size_t(255 - i)];  // repeats
+    entries[40].peFlags = 0;
+    entries[200] = entries[40];
+    entries[200].peFlags = 0x80;  // a reserved copy after the usable one
+    struct Case {
+        int colours;     // palette colours used by the picture, in order
+        int strangers;   // colours not in the palette, mixed in
+    } cases[] = {{200, 0}, {256, 30}, {100, 200}};
+    for (const Case& c : cases) {
+        Palette palette(entries);
+        ASSERT_EQ(0, TessroSetConversionPalette(ctx, palette));
+        std::vector<std::uint32_t> colours;
+        for (int i = 0; i < c.colours; ++i) {
+            const PALETTEENTRY& e = entries[std::size_t(i)];
+            colours.push_back((std::uint32_t(e.peRed) << 16) | (e.peGreen << 8) | e.peBlue);
+        }
+        for (int i = 0; i < c.strangers; ++i) colours.insert(colours.begin() + (i * 7) % colours.size(), next() >> 8);
+        const int width = int(colours.size()) * 2;
+        Image32 in(width, 1);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t v = colours[std::size_t(x % 2 ? (x * 31) % colours.size() : x / 2)];
+            in.Set(x, 0, int(v >> 16), int((v >> 8) & 0xFF), int(v & 0xFF));
+        }
+        Output out(width, 1, 8);
+        ASSERT_EQ(0, Convert(in, out, 7));
+        std::vector<std::pair<std::uint32_t, int>> seen;
+        int wrong = 0;
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t v = colours[std::size_t(x % 2 ? (x * 31) % colours.size() : x / 2)];
+            int expected = -1;
+            for (const auto& s : seen)
+                if (s.first == v) expected = s.second;
+            if (expected < 0 && seen.size() == 256) expected = seen[0].second;
+            if (expected < 0) {
+                expected = TessroNearestEntry(entries.data(), int(entries.size()), v >> 16, (v >> 8) & 0xFF, v & 0xFF);
+                seen.emplace_back(v, expected);
+            }
+            wrong += out.At(x) != expected;
+        }
+        EXPECT_EQ(0, wrong) << c.colours << " palette colours, " << c.strangers << " others";
+    }
+}
+
 TEST_F(ConvertTest, EightBitNearestOrderedAndGreyRampModes) {
     // A cube palette in mode 1: the cube map is the identity, so indices are cube indices.
     std::vector<PALETTEENTRY> cube;

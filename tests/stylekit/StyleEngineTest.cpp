@@ -509,6 +509,59 @@ TEST(StyleEngineSize, MoreLinesAndWiderSpacingMakeTheTextPageTaller)
     }
 }
 
+// An engine keeps its text laid out between the size query and the drawing: after every change
+// of a slot the text depends on, of the template or of the glyph source, the kept engine must
+// size and draw exactly as a fresh engine given the same values.
+TEST(StyleEngineText, AKeptEngineFollowsEveryChangeAsAFreshOne)
+{
+    struct Step {
+        const char* slot;  // nullptr: load the template again; "glyphs": switch the glyph source
+        const char* value;
+    } steps[] = {
+        {"Text1", "Contact us"}, {"TextSize1", "20000"}, {"Text1", "lsvalue\r150\rTwo\nlines"},
+        {"TextSize1", "9000"},   {nullptr, nullptr},     {"Text1", "Home page"},
+#ifdef BW_HAVE_FREETYPE
+        {"glyphs", "FreeType"},  {"Text1", "Wide WWW"},  {"glyphs", nullptr},
+#endif
+    };
+    auto draw = [](const StyleEngine& engine, double* w, double* h) {
+        engine.PageSize(w, h);
+        return Render(engine, static_cast<int>(*w), static_cast<int>(*h));
+    };
+    StyleEngine kept;
+    Loaded(kept);
+    double w = 0, h = 0;
+    draw(kept, &w, &h);  // laid out before the first change
+    std::vector<Step> applied;
+    for (const Step& step : steps) {
+        if (!step.slot) {
+            Loaded(kept);
+            applied.clear();
+        } else if (std::string(step.slot) == "glyphs") {
+#ifdef BW_HAVE_FREETYPE
+            vector::SetGlyphSource(step.value ? &vector::FreeTypeGlyphSource::Instance() : nullptr);
+#endif
+        } else {
+            ASSERT_TRUE(kept.SetSlotValue(static_cast<size_t>(kept.FindSlot(step.slot)), step.value));
+            applied.push_back(step);
+        }
+        StyleEngine fresh;
+        Loaded(fresh);
+        for (const Step& a : applied)
+            ASSERT_TRUE(fresh.SetSlotValue(static_cast<size_t>(fresh.FindSlot(a.slot)), a.value));
+        double keptW = 0, keptH = 0, freshW = 0, freshH = 0;
+        const auto keptPixels = draw(kept, &keptW, &keptH);
+        const auto freshPixels = draw(fresh, &freshW, &freshH);
+        const std::string what = std::string(step.slot ? step.slot : "reload") + " " + (step.value ? step.value : "-");
+        EXPECT_EQ(freshW, keptW) << what;
+        EXPECT_EQ(freshH, keptH) << what;
+        EXPECT_TRUE(freshPixels == keptPixels) << what;
+    }
+#ifdef BW_HAVE_FREETYPE
+    vector::SetGlyphSource(nullptr);
+#endif
+}
+
 }  // namespace
 
 // The sides of 3D lettering: a square face 10..20 pushed 6 pixels down to the right. The walls
