@@ -73,8 +73,10 @@ bool GetStatus(const char* path, Status& status) {
         return false;
     DWORD tag = 0;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        // The kind of reparse point comes with the listing of the entry itself.
-        WIN32_FIND_DATAA found;
+        // The kind of reparse point comes with the listing of the entry itself. Wine leaves the
+        // tag field as it found it, so it starts as zero: stack garbage there read as a tag of
+        // a data-only reparse point, and a delete then walked into the folder a link led to.
+        WIN32_FIND_DATAA found{};
         HANDLE h = FindFirstFileA(path, &found);
         if (h != INVALID_HANDLE_VALUE) {
             tag = found.dwReserved0;
@@ -281,7 +283,7 @@ CString GetLocalAppDataFolder() {
 
 bool Finder::First(const char* pattern, CString& name, Status& status) {
     Close();
-    WIN32_FIND_DATAA data;
+    WIN32_FIND_DATAA data{};  // zeroed: see GetStatus on the reparse tag
     HANDLE h = FindFirstFileA(pattern, &data);
     if (h == INVALID_HANDLE_VALUE)
         return false;
@@ -295,7 +297,7 @@ bool Finder::First(const char* pattern, CString& name, Status& status) {
 bool Finder::Next(CString& name, Status& status) {
     if (!m_handle)
         return false;
-    WIN32_FIND_DATAA data;
+    WIN32_FIND_DATAA data{};  // zeroed: see GetStatus on the reparse tag
     if (!FindNextFileA(static_cast<HANDLE>(m_handle), &data))
         return false;
     name = data.cFileName;

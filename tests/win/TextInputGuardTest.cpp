@@ -124,7 +124,7 @@ TEST_F(TextInputGuard, PastingTextTheCodePageLacksIsRefused)
 TEST(TextInCodePage, ExactCharactersOnly)
 {
     EXPECT_TRUE(IsTextInCodePage(L"", 0));
-    EXPECT_TRUE(IsTextInCodePage(L"\x00C4\x00D6\x00DC\x00DF\x20AC plain", 13));
+    EXPECT_TRUE(IsTextInCodePage(L"\x00C4\x00D6\x00DC\x00DF\x20AC plain", 11));
     EXPECT_FALSE(IsTextInCodePage(L"\x0101", 1));  // no "best fit" to "a"
     EXPECT_FALSE(IsTextInCodePage(L"ok \xD83D\xDE00", 5));
     // Longer than one conversion chunk, the missing character at the end.
