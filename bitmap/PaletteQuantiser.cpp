@@ -451,12 +451,13 @@ bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
   // The cut parts below lie inside the joined box: only its cells need to be searched.
   CellSpan cells{nullptr, nullptr};
   CellSpan sorted[3] = {cells, cells, cells};
+  // Per axis, the place in sorted[axis] of the first cell past each plane.
+  int count[3][kGridSide + 1] = {};
   if (m_sparse) {
     // The joined boxes' cells in list order, then per axis in order of the axis's index, a
     // cell's place among cells of the same index kept (a counting sort over the 33 indices).
     std::vector<ListedCell>& inside = m_joined[3];
     inside.clear();
-    int count[3][kGridSide + 1] = {};
     for (const ListedCell& c : m_list)
       if (c.Inside(u)) {
         inside.push_back(c);
@@ -469,6 +470,8 @@ bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
       for (int q = 1; q <= kGridSide; ++q) start[q] += start[q - 1];
       std::vector<ListedCell>& joined = m_joined[axis];
       joined.resize(inside.size());
+      // Each start moves to the end of its index's run: count[axis][q] is then where the cells
+      // past plane q begin.
       for (const ListedCell& c : inside) joined[std::size_t(start[c.index[axis]]++)] = c;
       sorted[axis] = CellSpan{joined.data(), joined.data() + joined.size()};
     }
@@ -529,8 +532,7 @@ bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
         CellSpan part = cells;
         if (m_sparse) {
           // The cells on the cut part's side of plane p.
-          const ListedCell* split = std::partition_point(
-              sorted[axis].begin, sorted[axis].end, [axis, p](const ListedCell& c) { return c.index[axis] <= p; });
+          const ListedCell* split = sorted[axis].begin + count[axis][p];
           part = single == 0 ? CellSpan{split, sorted[axis].end} : CellSpan{sorted[axis].begin, split};
         }
         const Cut inner = BestTwoWayCut(cut, part);
