@@ -217,15 +217,22 @@ void PaletteQuantiser::BoxPlanes(const Box& x, Moments (*planes)[kGridSide], Cel
     }
     return;
   }
-  // The listed cells inside the box, summed per plane of each axis, then accumulated.
+  // The listed cells inside the box, summed per plane of each axis (only the occupied planes
+  // are written: a plane's first cell sets its sums), then accumulated.
   double slab[3][kGridSide][kMomentCount];
-  for (int axis = 0; axis < 3; ++axis)
-    std::memset(slab[axis][lo[axis]], 0, sizeof(slab[0][0]) * std::size_t(hi[axis] - lo[axis] + 1));
+  std::uint64_t occupied[3] = {0, 0, 0};
   for (const ListedCell* c = cells.begin; c != cells.end; ++c) {
     if (!c->Inside(x)) continue;
     for (int axis = 0; axis < 3; ++axis) {
-      double* into = slab[axis][c->index[axis]];
-      for (int m = 0; m < kMomentCount; ++m) into[m] += c->m[m];
+      const int q = c->index[axis];
+      const std::uint64_t bit = std::uint64_t(1) << q;
+      double* into = slab[axis][q];
+      if (occupied[axis] & bit) {
+        for (int m = 0; m < kMomentCount; ++m) into[m] += c->m[m];
+      } else {
+        occupied[axis] |= bit;
+        for (int m = 0; m < kMomentCount; ++m) into[m] = c->m[m];
+      }
     }
   }
   for (int axis = 0; axis < 3; ++axis) {
@@ -233,7 +240,8 @@ void PaletteQuantiser::BoxPlanes(const Box& x, Moments (*planes)[kGridSide], Cel
     double sum[kMomentCount] = {};
     planes[axis][lo[axis]] = Moments{0, 0, 0, 0, 0};
     for (int q = lo[axis] + 1; q <= hi[axis]; ++q) {
-      for (int m = 0; m < kMomentCount; ++m) sum[m] += slab[axis][q][m];
+      if (occupied[axis] >> q & 1)
+        for (int m = 0; m < kMomentCount; ++m) sum[m] += slab[axis][q][m];
       planes[axis][q] = Moments{sum[kW], sum[kR], sum[kG], sum[kB], sum[kSq]};
     }
   }
@@ -331,9 +339,8 @@ PaletteQuantiser::Cut PaletteQuantiser::BestListedPlainCut(const Box& x, CellSpa
   // which planes are occupied.
   constexpr int kSums = kB + 1;
   const int lo[3] = {x.r0, x.g0, x.b0}, hi[3] = {x.r1, x.g1, x.b1};
+  // Only the occupied planes are written and read: a plane's first cell sets its sums.
   double slab[3][kGridSide][kSums];
-  for (int axis = 0; axis < 3; ++axis)
-    std::memset(slab[axis][lo[axis]], 0, sizeof(slab[0][0]) * std::size_t(hi[axis] - lo[axis] + 1));
   std::uint64_t occupied[3] = {0, 0, 0};
   double total[kSums] = {};
   for (const ListedCell* c = cells.begin; c != cells.end; ++c) {
@@ -341,9 +348,14 @@ PaletteQuantiser::Cut PaletteQuantiser::BestListedPlainCut(const Box& x, CellSpa
     for (int m = 0; m < kSums; ++m) total[m] += c->m[m];
     for (int axis = 0; axis < 3; ++axis) {
       const int q = c->index[axis];
-      occupied[axis] |= std::uint64_t(1) << q;
+      const std::uint64_t bit = std::uint64_t(1) << q;
       double* into = slab[axis][q];
-      for (int m = 0; m < kSums; ++m) into[m] += c->m[m];
+      if (occupied[axis] & bit) {
+        for (int m = 0; m < kSums; ++m) into[m] += c->m[m];
+      } else {
+        occupied[axis] |= bit;
+        for (int m = 0; m < kSums; ++m) into[m] = c->m[m];
+      }
     }
   }
   Cut best[3];
@@ -439,16 +451,28 @@ bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
   // The cut parts below lie inside the joined box: only its cells need to be searched.
   CellSpan cells{nullptr, nullptr};
   CellSpan sorted[3] = {cells, cells, cells};
+  // Per axis, the place in sorted[axis] of the first cell past each plane.
+  int count[3][kGridSide + 1] = {};
   if (m_sparse) {
+    // The joined boxes' cells in list order, then per axis in order of the axis's index, a
+    // cell's place among cells of the same index kept (a counting sort over the 33 indices).
+    std::vector<ListedCell>& inside = m_joined[3];
+    inside.clear();
+    for (const ListedCell& c : m_list)
+      if (c.Inside(u)) {
+        inside.push_back(c);
+        for (int axis = 0; axis < 3; ++axis) ++count[axis][c.index[axis] + 1];
+      }
+    // With plain colours only parts with pixels count, and three parts need three cells.
+    if (m_plainColours && inside.size() < 3) return false;
     for (int axis = 0; axis < 3; ++axis) {
+      int* start = count[axis];
+      for (int q = 1; q <= kGridSide; ++q) start[q] += start[q - 1];
       std::vector<ListedCell>& joined = m_joined[axis];
-      joined.clear();
-      for (const ListedCell& c : m_list)
-        if (c.Inside(u)) joined.push_back(c);
-      // With plain colours only parts with pixels count, and three parts need three cells.
-      if (m_plainColours && joined.size() < 3) return false;
-      std::stable_sort(joined.begin(), joined.end(),
-                       [axis](const ListedCell& a, const ListedCell& b) { return a.index[axis] < b.index[axis]; });
+      joined.resize(inside.size());
+      // Each start moves to the end of its index's run: count[axis][q] is then where the cells
+      // past plane q begin.
+      for (const ListedCell& c : inside) joined[std::size_t(start[c.index[axis]]++)] = c;
       sorted[axis] = CellSpan{joined.data(), joined.data() + joined.size()};
     }
     cells = sorted[0];
@@ -508,8 +532,7 @@ bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
         CellSpan part = cells;
         if (m_sparse) {
           // The cells on the cut part's side of plane p.
-          const ListedCell* split = std::partition_point(
-              sorted[axis].begin, sorted[axis].end, [axis, p](const ListedCell& c) { return c.index[axis] <= p; });
+          const ListedCell* split = sorted[axis].begin + count[axis][p];
           part = single == 0 ? CellSpan{split, sorted[axis].end} : CellSpan{sorted[axis].begin, split};
         }
         const Cut inner = BestTwoWayCut(cut, part);
