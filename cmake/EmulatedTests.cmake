@@ -7,10 +7,12 @@
 # The end-to-end tests' bounds on waiting for the program are multiplied by BW_EMULATED_PATIENCE
 # there (BW_TEST_PATIENCE). Longest first: they start in this order.
 #
-# Left out: the end-to-end save and the window framework's tests. Under Debian 12's emulator a
-# fault in a thread other than a process's first can reach Wine without its trap number
-# ("Got unexpected trap -1"), and the thread then ends its process: the desktop process's when
-# it starts before the services, the program's late in a save. Those tests fail by chance.
+# Left out: the end-to-end save, which fails by chance: under Debian 12's emulator a fault in a
+# thread other than a process's first can reach Wine without its trap number ("Got unexpected
+# trap -1"), and the thread then ends its process (the program's, late in the save; the desktop
+# process's, when it starts before the services). And, for time, the window framework's tests
+# (win_tests: pointer-sized window data and dialog results), which pass emulated in about two
+# and a quarter minutes more.
 set(BW_EMULATED_PATIENCE 10)
 set(BW_EMULATED_TESTS
   # Tw3Interface's COM class registered, created, driven (directly and through its type library)
