@@ -17,15 +17,19 @@ build-win64:
 	@cmake --preset win64 >/dev/null
 	@cmake --build --preset win64
 
-# The 32-bit program and its libraries are built on every machine; its test programs only where
-# they can run (tools/run-tests says when they cannot).
+# The 32-bit program and its libraries are built on every machine; its test programs all where
+# 32-bit processes start, the set chosen for emulation where they start only under emulation
+# (cmake/EmulatedTests.cmake), none where neither (tools/run-tests says which).
 build-win32:
-	@cmake --preset win32 -DBW_TESTS=$$(tools/can-run-32bit && echo ON || echo OFF) >/dev/null
+	@if tools/can-run-32bit; then tests="-DBW_TESTS=ON -DBW_TEST_SET=all"; \
+	 elif tools/emulate-32bit --check 2>/dev/null; then tests="-DBW_TESTS=ON -DBW_TEST_SET=emulated"; \
+	 else tests="-DBW_TESTS=OFF"; fi; \
+	 cmake --preset win32 $$tests >/dev/null
 	@cmake --build --preset win32
 
 # Every phase timed; the times are printed at the end, whatever the tests' outcome.
 test:
-	@rm -f build/phase-times
+	@rm -f build/phase-times build/phase-notes
 	@tools/phase set-up $(MAKE) --no-print-directory setup
 	@tools/phase "build host" $(MAKE) --no-print-directory build-host
 	@tools/phase "build win64" $(MAKE) --no-print-directory build-win64
@@ -44,4 +48,4 @@ run: setup
 	@tools/run-program
 
 clean:
-	rm -rf build/host build/win32 build/win64 build/fuzz build/wine-* build/run-* build/phase-times
+	rm -rf build/host build/win32 build/win64 build/fuzz build/wine-* build/run-* build/phase-times build/phase-notes

@@ -29,12 +29,39 @@ function(bw_add_test name)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     TIMEOUT 900
     ENVIRONMENT "BW_DIST=${dist};BW_SOURCE=${source}")
+  if(BW_TEST_SET STREQUAL "emulated")
+    _bw_emulated_test(${name})
+  endif()
   if(T_GUI)
-    set_tests_properties(${name} PROPERTIES LABELS gui)
+    set_property(TEST ${name} APPEND PROPERTY LABELS gui)
     if(WIN32)
       set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/tools/gui-test;${BW_WINE_KIND}")
     endif()
   endif()
+endfunction()
+
+# A test of the emulated set (cmake/EmulatedTests.cmake) is built and labelled "emulated", with
+# its GoogleTest filter and a bound that allows for the emulation; the others are left unbuilt.
+# The set's order is the order to start them in, the longest first.
+function(_bw_emulated_test name)
+  list(LENGTH BW_EMULATED_TESTS cost)
+  foreach(entry IN LISTS BW_EMULATED_TESTS)
+    math(EXPR cost "${cost} - 1")
+    string(REPLACE "=" ";" parts "${entry}")
+    list(GET parts 0 chosen)
+    if(NOT chosen STREQUAL name)
+      continue()
+    endif()
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL FALSE)
+    set_tests_properties(${name} PROPERTIES LABELS emulated TIMEOUT 2700 COST ${cost})
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "BW_TEST_PATIENCE=${BW_EMULATED_PATIENCE}")
+    list(LENGTH parts n)
+    if(n GREATER 1)
+      list(GET parts 1 filter)
+      set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=${filter}")
+    endif()
+    return()
+  endforeach()
 endfunction()
 
 # bw_portable_library(name SOURCES ... [LIBS ...]): a static library of the portable core,

@@ -22,6 +22,15 @@ inline std::string Dist()
     return dist ? dist : "";
 }
 
+// How many times the usual bounds on waiting the run allows: BW_TEST_PATIENCE (a whole number,
+// 1 when unset), above 1 where the program runs under a slow emulator.
+inline DWORD Patience()
+{
+    const char* value = std::getenv("BW_TEST_PATIENCE");
+    const long factor = value ? std::strtol(value, nullptr, 10) : 1;
+    return factor >= 1 && factor <= 100 ? static_cast<DWORD>(factor) : 1;
+}
+
 inline std::string Title(HWND window)
 {
     char text[128] = "";
@@ -36,8 +45,8 @@ inline void Settle(HANDLE process, HWND window, const std::string& title = std::
 {
     for (int round = 0; round < 100; ++round) {
         DWORD_PTR result = 0;
-        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &result);
-        WaitForInputIdle(process, 5000);
+        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 20000 * Patience(), &result);
+        WaitForInputIdle(process, 5000 * Patience());
         if (round >= 3 && (title.empty() || Title(window).rfind(title, 0) == 0))
             return;
         Sleep(100);
@@ -264,7 +273,8 @@ public:
     HANDLE Handle() const { return process_.hProcess; }
     DWORD Id() const { return process_.dwProcessId; }
 
-    // The main dialog once it shows, or null when the program ends first or after about a minute.
+    // The main dialog once it shows, or null when the program ends first or after about a minute
+    // (times the patience).
     HWND WaitForMainWindow()
     {
         // The main dialog, not a message box of the same title nor the splash: the sizable one.
@@ -273,7 +283,8 @@ public:
                    Title(window).compare(0, std::strlen(kTitle), kTitle) == 0;
         };
         HWND found = nullptr;
-        for (int i = 0; i < 1200 && !found; ++i) {
+        const DWORD start = GetTickCount();
+        while (!found && GetTickCount() - start < 60000 * Patience()) {
             if (WaitForSingleObject(process_.hProcess, 50) == WAIT_OBJECT_0)
                 break;
             found = FindWindowOf(process_.dwProcessId, isMain);
@@ -287,7 +298,7 @@ public:
     {
         if (window)
             PostMessageA(window, WM_CLOSE, 0, 0);
-        const bool ended = WaitForSingleObject(process_.hProcess, 30000) == WAIT_OBJECT_0;
+        const bool ended = WaitForSingleObject(process_.hProcess, 30000 * Patience()) == WAIT_OBJECT_0;
         if (!ended)
             TerminateProcess(process_.hProcess, 1);
         *exitCode = 1;

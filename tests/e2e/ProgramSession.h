@@ -34,7 +34,7 @@ inline bool HasVisibleItem(HWND dialog, int id)
 inline LRESULT Ask(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
 {
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 10000, &result))
+    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 10000 * Patience(), &result))
         return -1;
     return static_cast<LRESULT>(result);
 }
@@ -62,10 +62,10 @@ inline bool WaitUntil(HANDLE process, HWND window, const std::function<bool()>& 
     const DWORD start = GetTickCount();
     for (;;) {
         DWORD_PTR result = 0;
-        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result);
+        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000 * Patience(), &result);
         if (condition())
             return true;
-        if (GetTickCount() - start >= seconds * 1000 || WaitForSingleObject(process, 100) == WAIT_OBJECT_0)
+        if (GetTickCount() - start >= seconds * 1000 * Patience() || WaitForSingleObject(process, 100) == WAIT_OBJECT_0)
             return false;
     }
 }
