@@ -7,18 +7,18 @@
 # The end-to-end tests' bounds on waiting for the program are multiplied by BW_EMULATED_PATIENCE
 # there (BW_TEST_PATIENCE). Longest first: they start in this order.
 #
-# Left out: the end-to-end save, which fails by chance: under Debian 12's emulator a fault in a
-# thread other than a process's first can reach Wine without its trap number ("Got unexpected
-# trap -1"), and the thread then ends its process (the program's, late in the save; the desktop
-# process's, when it starts before the services). And, for time, the window framework's tests
+# Left out: the end-to-end save and the module's requests that start a program and read its
+# result back, which fail by chance: under Debian 12's emulator a fault in a thread other than a
+# process's first can reach Wine without its trap number ("Got unexpected trap -1"), and the
+# thread then ends its process (the program's, late in the save; the started stand-in's; the
+# desktop process's, when it starts before the services). And, for time, the window framework's tests
 # (win_tests: pointer-sized window data and dialog results), which pass emulated in about two
 # and a quarter minutes more.
 set(BW_EMULATED_PATIENCE 10)
 set(BW_EMULATED_TESTS
   # Tw3Interface's COM class registered, created, driven (directly and through its type library)
-  # and released by a 32-bit client, its program started and its result read back: the
-  # interface's calling convention and BSTR handling.
-  "integration_tests=IntegrationServer.*:IntegrationObject.AnswersItsInterfacesAndRefusesMissingResults:IntegrationObject.ScriptsReachTheMembersThroughTheTypeLibrary:IntegrationObject.TakesTheSnippetAndHtmlFromTheResultFile"
+  # and released by a 32-bit client: the interface's calling convention and BSTR handling.
+  "integration_tests=IntegrationServer.*:IntegrationObject.AnswersItsInterfacesAndRefusesMissingResults:IntegrationObject.ScriptsReachTheMembersThroughTheTypeLibrary"
   # The program started from a program root of its own to its main window (the display is kept
   # as a screenshot) and closed again, exiting cleanly; the deliverables' version resources.
   "e2e_tests=ProgramRoot.*"
