@@ -60,18 +60,6 @@ std::vector<CString> SubFolders(const CString& folder) {
   return folders;
 }
 
-bool ReadWholeFile(const CString& path, std::string& text) {
-  std::FILE* file = FileSystem::OpenStream(path, "rb");
-  if (!file) return false;
-  char buffer[4096];
-  std::size_t got;
-  text.clear();
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-  const bool ok = !std::ferror(file);
-  std::fclose(file);
-  return ok;
-}
-
 bool WriteWhole(const CString& path, const std::string& text) {
   return FileSystem::WriteWholeFile(path, text.data(), text.size());
 }
@@ -98,7 +86,7 @@ void NoteFailedList(const CString& path) {
 // copy: on any failure the list is whole, old or new, and the answer is false.
 bool ReplaceTypeFile(const CString& folder, const CString& path, const std::string& text) {
   std::string old;
-  bool written = ReadWholeFile(path, old);
+  bool written = FileSystem::ReadWholeFile(path, old);
   if (written && !WriteWhole(folder + kTypeFileBackup, old)) {
     NoteFailedList(folder + kTypeFileBackup);
     return false;
@@ -128,7 +116,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 // least one line, and an empty line answers the same as the end.
 int EntryReadsToTheEnd(const CString& path) {
   std::string text;
-  if (!ReadWholeFile(path, text)) return 0;
+  if (!FileSystem::ReadWholeFile(path, text)) return 0;
   return static_cast<int>(SplitLines(text).size());
 }
 
@@ -213,7 +201,7 @@ bool CAutoGenerateTemplates::UpgradeTypeFile(const CString& folderIn) {
   const CString path = folder + kTypeFileName;
   std::string text;
   bool written = true;
-  if (SetDamagedTypeFileAside(folder) && CFileUtils::FileExists(path) && ReadWholeFile(path, text)) {
+  if (SetDamagedTypeFileAside(folder) && CFileUtils::FileExists(path) && FileSystem::ReadWholeFile(path, text)) {
     bool faulty = false;
     std::string survivors;
     std::vector<std::string> lines = SplitLines(text);
@@ -332,7 +320,7 @@ bool CAutoGenerateTemplates::RemoveStateVariants(const CString& basePath) {
   std::string text;
   if (!SetDamagedTypeFileAside(folder)) return true;
   if (!CFileUtils::FileExists(path)) return true;
-  if (!ReadWholeFile(path, text)) return false;
+  if (!FileSystem::ReadWholeFile(path, text)) return false;
   // Only the first lines (up to the read limit, whole lines) are marked; the rest of the file
   // is kept as it was, so that a long file loses nothing.
   std::size_t head = std::min<std::size_t>(text.size(), kStateVariantReadLimit);

@@ -47,22 +47,11 @@ CString NoscriptPart(const CString& noscriptImage) {
   return "<noscript><img src=\"" + source + "\" editor=\"barwright\"></noscript>";
 }
 
-bool ReadWholeFile(const CString& path, std::string& bytes) {
-  std::FILE* in = FileSystem::OpenStream(path, "rb");
-  if (!in) return false;
-  char block[4096];
-  std::size_t count;
-  while ((count = std::fread(block, 1, sizeof block, in)) > 0) bytes.append(block, count);
-  const bool ok = !std::ferror(in);
-  std::fclose(in);
-  return ok;
-}
-
 // The copy replaces the file at to only once it is complete; a read-only file there stays (the
 // copy fails), and one that already holds the same bytes is not touched.
 bool CopyFileOver(const CString& from, const CString& to) {
   std::string source, existing;
-  if (CFileUtils::FileExists(to) && ReadWholeFile(from, source) && ReadWholeFile(to, existing) && source == existing)
+  if (CFileUtils::FileExists(to) && FileSystem::ReadWholeFile(from, source) && FileSystem::ReadWholeFile(to, existing) && source == existing)
     return true;
   return FileSystem::CopyWholeFile(from, to);
 }
@@ -316,7 +305,7 @@ bool InsertSnippetIntoPage(const CString& pagePath, const CString& snippet, Inse
   InsertResult& result = why ? *why : dummy;
   result = InsertResult::kUnreadable;
   std::string page;
-  if (!ReadWholeFile(pagePath, page) || page.empty()) return false;
+  if (!FileSystem::ReadWholeFile(pagePath, page) || page.empty()) return false;
   // A page in UTF-16 would be corrupted by single-byte text put into it.
   if ((page.size() >= 2 && ((page[0] == '\xFF' && page[1] == '\xFE') || (page[0] == '\xFE' && page[1] == '\xFF'))) ||
       page.find('\0') != std::string::npos) {

@@ -35,17 +35,6 @@ constexpr std::int64_t kLargestSearchedPage = 4 * 1024 * 1024;
 // A folder is searched up to this many pages: a folder of thousands keeps the dialog quick.
 constexpr int kMostSearchedPages = 1000;
 
-bool ReadPage(const CString& path, std::string& bytes) {
-  std::FILE* in = FileSystem::OpenStream(path, "rb");
-  if (!in) return false;
-  char block[4096];
-  std::size_t count;
-  while ((count = std::fread(block, 1, sizeof block, in)) > 0) bytes.append(block, count);
-  const bool ok = !std::ferror(in);
-  std::fclose(in);
-  return ok;
-}
-
 bool IsPageName(const CString& name) {
   const CString extension = CFileUtils::GetExtension(name);
   return extension.CompareNoCase("html") == 0 || extension.CompareNoCase("htm") == 0;
@@ -80,7 +69,7 @@ std::vector<CString> FindPagesWithBar(const CNavBar& bar, const CString& folder)
     ++searched;
     const CString path = JoinPath(folder, name);
     std::string text;
-    if (ReadPage(path, text) && FindNoCase(source, text.c_str()) >= 0) pages.push_back(path);
+    if (FileSystem::ReadWholeFile(path, text) && FindNoCase(source, text.c_str()) >= 0) pages.push_back(path);
   }
   return pages;
 }

@@ -1332,6 +1332,21 @@ bool ReplacingWriter::Commit()
     return true;
 }
 
+bool ReadWholeFile(const char* path, std::string& bytes)
+{
+    bytes.clear();
+    std::FILE* in = OpenStream(path, "rb");
+    if (!in)
+        return false;
+    char block[4096];
+    std::size_t count;
+    while ((count = std::fread(block, 1, sizeof block, in)) > 0)
+        bytes.append(block, count);
+    const bool ok = !std::ferror(in);
+    std::fclose(in);
+    return ok;
+}
+
 bool WriteWholeFile(const char* target, const void* bytes, std::size_t length)
 {
     ReplacingWriter writer(target);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "framework/core/CString.h"
@@ -153,6 +154,9 @@ private:
 
 // The same for bytes held in memory.
 bool WriteWholeFile(const char* target, const void* bytes, std::size_t length);
+// Reads a whole file's bytes into bytes (replacing what it held); false when the file cannot be
+// opened or read.
+bool ReadWholeFile(const char* path, std::string& bytes);
 // A copy of source written over target through the replacing writer; false, with target as it
 // was, when source cannot be read or anything fails.
 bool CopyWholeFile(const char* source, const char* target);
