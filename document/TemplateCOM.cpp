@@ -202,6 +202,15 @@ void CTemplateCOM::InternalError(int line) const {
   GetOperationsServices().InternalError(line, kSource);
 }
 
+namespace {
+// A new engine object: the test's factory where one is set, else the registered component.
+HRESULT NewEngine(IStyleKitEngine** engine) {
+  if (g_engineFactory) return g_engineFactory(engine);
+  return ::CoCreateInstance(CLSID_StyleKitEngine, nullptr, CLSCTX_INPROC_SERVER, IID_IStyleKitEngine,
+                            reinterpret_cast<void**>(engine));
+}
+}  // namespace
+
 HRESULT CTemplateCOM::CreateEngine() {
   SetEngineFaultReporter(RecordEngineFault);
   if (m_engine) {
@@ -210,12 +219,7 @@ HRESULT CTemplateCOM::CreateEngine() {
     m_engine = nullptr;
   }
   IStyleKitEngine* engine = nullptr;
-  HRESULT result;
-  if (g_engineFactory)
-    result = g_engineFactory(&engine);
-  else
-    result = ::CoCreateInstance(CLSID_StyleKitEngine, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IStyleKitEngine, reinterpret_cast<void**>(&engine));
+  HRESULT result = NewEngine(&engine);
   m_lastResult = result;
   if (FAILED(result) || !engine) {
     Message(MessageSeverity::kError, kMsgComponentProblem, "StyleKit");
@@ -228,12 +232,7 @@ HRESULT CTemplateCOM::CreateEngine() {
 HRESULT CTemplateCOM::TryLoad(const CString& path, bool* engineMade) {
   if (engineMade) *engineMade = false;
   IStyleKitEngine* engine = nullptr;
-  HRESULT result;
-  if (g_engineFactory)
-    result = g_engineFactory(&engine);
-  else
-    result = ::CoCreateInstance(CLSID_StyleKitEngine, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IStyleKitEngine, reinterpret_cast<void**>(&engine));
+  HRESULT result = NewEngine(&engine);
   if (FAILED(result) || !engine) return FAILED(result) ? result : E_NOINTERFACE;
   if (engineMade) *engineMade = true;
   BSTR text = ToBstr(path);
