@@ -228,6 +228,8 @@ BOOL CUpdateCheckDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     ShowWindow(SW_HIDE);
+    // Hidden, this window never takes the focus: a default focus would make it the active window
+    // and take the keyboard from the page the user is typing in.
     char temp[MAX_PATH + 1] = {};
     ::GetTempPathA(MAX_PATH, temp);
     // Every running program has a file of its own in the shared temporary folder: two checks
@@ -245,7 +247,7 @@ BOOL CUpdateCheckDlg::OnInitDialog()
     m_fileAddress = BuildFileAddress(base, m_mode);
     if (m_fileAddress.IsEmpty()) {
         m_resultCode = kResultNotStarted;
-        return TRUE;
+        return FALSE;
     }
     m_started = 1;
     if (m_due) {
@@ -253,5 +255,5 @@ BOOL CUpdateCheckDlg::OnInitDialog()
         StartTimer();
         StartDownload();
     }
-    return TRUE;
+    return FALSE;
 }
