@@ -28,7 +28,7 @@ public:
     {
         CWidgetsDlg* dialog = GetMainDialog();
         auto* top = dialog ? dynamic_cast<CTopLevelManager*>(dialog->GetTopLevelManager()) : nullptr;
-        CMainWinManager* main = top ? top->GetMainManager() : nullptr;
+        CMainWinManager* main = top ? top->GetBuiltMainManager() : nullptr;
         CWinManagerBase* page = main && main->IsActive() ? main->GetCurrentPage() : nullptr;
         return page && page->GetType() != kDesignPage && page->GetType() != kExportFolderPage;
     }

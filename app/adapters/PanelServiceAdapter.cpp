@@ -47,7 +47,7 @@ CWinManagerBase* TopLevelManager()
 CThemeDlg* ThemeDialog()
 {
     CTopLevelManager* top = dynamic_cast<CTopLevelManager*>(TopLevelManager());
-    CMainWinManager* main = top ? top->GetMainManager() : nullptr;
+    CMainWinManager* main = top ? top->GetBuiltMainManager() : nullptr;
     CThemesPageManager* page = main ? main->GetThemesPage() : nullptr;
     return page ? page->GetThemeDialog() : nullptr;
 }

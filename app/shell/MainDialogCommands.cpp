@@ -282,7 +282,7 @@ void CWidgetsDlg::OnSysCommand(UINT id, LPARAM lParam)
 {
     // Keys typed on the navigation bars page belong to the dialog after the menu closes.
     auto* topLevel = dynamic_cast<CTopLevelManager*>(m_topLevelManager);
-    CMainWinManager* mainManager = topLevel ? topLevel->GetMainManager() : nullptr;
+    CMainWinManager* mainManager = topLevel ? topLevel->GetBuiltMainManager() : nullptr;
     if (mainManager && mainManager->GetCurrentPage() && mainManager->GetCurrentPage()->GetType() == kNavBarsPageType)
         SetFocus();
 

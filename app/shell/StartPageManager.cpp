@@ -22,7 +22,7 @@ const int kTutorialHelp = 900;
 }  // namespace
 
 CStartPageManager::CStartPageManager()
-    : m_importPhotos(0), m_buttonBar(nullptr), m_homePage(nullptr), m_aboutPane(nullptr), m_importPage(nullptr)
+    : m_importPhotos(0), m_buttonBar(nullptr), m_homePage(nullptr), m_aboutPane(nullptr), m_importPage(nullptr), m_importTried(false)
 {
 }
 
@@ -50,11 +50,6 @@ int CStartPageManager::Create(CWnd* parent, CWinManagerBase* owner, CSplashDlg* 
         m_aboutPane = about;
     else
         delete about;
-    CImportPageManager* import = new (std::nothrow) CImportPageManager;
-    if (import && import->Create(parent, this, 0.15, 0.1, 0.4))
-        m_importPage = import;
-    else
-        delete import;
     CSplashDlg::Step(progress);
     m_homePage = new (std::nothrow) CHomePageManager;
     if (!m_homePage || !m_homePage->Create(parent, this, 0, "SysResources\\prompts\\start.web",
@@ -74,6 +69,19 @@ int CStartPageManager::Create(CWnd* parent, CWinManagerBase* owner, CSplashDlg* 
     }
     CSplashDlg::Step(progress);
     return 1;
+}
+
+CWinManagerBase* CStartPageManager::MakeImportPage()
+{
+    if (m_importPage || m_importTried)
+        return m_importPage;
+    m_importTried = true;
+    CImportPageManager* import = new (std::nothrow) CImportPageManager;
+    if (import && import->Create(m_parent, this, 0.15, 0.1, 0.4))
+        m_importPage = import;
+    else
+        delete import;
+    return m_importPage;
 }
 
 void CStartPageManager::PlaceBar()
@@ -107,7 +115,7 @@ void CStartPageManager::Activate(int pageId)
     }
     m_buttonBar->ActivatePage(pageId);
     if (pageId == 16) {
-        if (m_importPage)
+        if (MakeImportPage())
             m_importPage->Activate(1);
     } else if (m_homePage) {
         m_homePage->ActivatePage();
@@ -142,7 +150,7 @@ void CStartPageManager::SelectPane(int pageId)
             m_homePage->Deactivate();
         if (m_aboutPane)
             m_aboutPane->Deactivate();
-        if (m_importPage) {
+        if (MakeImportPage()) {
             m_importPage->RenderWindows(0, 1, 1, 1, 1);
             m_importPage->Activate(1);
         }

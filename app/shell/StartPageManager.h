@@ -23,7 +23,9 @@ public:
     VyButtonWindow* GetButtonBar() const { return m_buttonBar; }
     CHomePageManager* GetHomePage() const { return m_homePage; }
     CWinManagerBase* GetAboutPane() const { return m_aboutPane; }
+    // The import page is made when first shown (the start shows the home page).
     CWinManagerBase* GetImportPage() const { return m_importPage; }
+    CWinManagerBase* MakeImportPage();
     // Whether the import page was asked for photos.
     int m_importPhotos;
 
@@ -36,6 +38,7 @@ protected:
     CWinManagerBase* m_importPage;
 
 private:
+    bool m_importTried;
     using CWinManagerBase::Create;
     void PlaceBar();
     CWinManagerBase* FirstActiveChild() const;

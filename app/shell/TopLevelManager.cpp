@@ -1,24 +1,46 @@
 #include "app/shell/TopLevelManager.h"
 
+#include "app/Resource.h"
 #include "app/services/AppServices.h"
 #include "app/services/Errors.h"
 #include "app/shell/MainWinManager.h"
 #include "panels/PanelMessage.h"
 #include "app/shell/StartPageManager.h"
 #include "app/services/UIServices.h"
+#include "app/dialogs/SplashDlg.h"
 #include "app/shell/WidgetsDlg.h"
 #include "editors/FontList.h"
 #include "framework/win/Afxwin.h"
+#include "util/OnIdleManager.h"
 
 #include <new>
 
-CTopLevelManager::CTopLevelManager() : m_startPage(nullptr), m_mainManager(nullptr), m_lastKind(-1)
+// Builds the waiting editing pages at the first idle moment, once the first window is drawn.
+// Owned by the top-level manager; the idle manager deletes a consumer still registered when it
+// goes first, which the owner is told of.
+class CTopLevelManager::IdleBuild : public COnIdleConsumer {
+public:
+    explicit IdleBuild(const CTopLevelManager& owner) : m_owner(owner) {}
+    ~IdleBuild() override { m_owner.m_idleBuild = nullptr; }
+    int OnIdle(long) override
+    {
+        m_owner.BuildMainManager();  // leaves the idle manager
+        return 0;
+    }
+
+private:
+    const CTopLevelManager& m_owner;
+};
+
+CTopLevelManager::CTopLevelManager()
+    : m_startPage(nullptr), m_mainManager(nullptr), m_mainWaiting(false), m_idleBuild(nullptr), m_lastKind(-1)
 {
     m_backgroundAllowed = 0;
 }
 
 CTopLevelManager::~CTopLevelManager()
 {
+    delete m_idleBuild;  // leaves the idle manager if still registered
     delete m_startPage;
     delete m_mainManager;
 }
@@ -29,6 +51,31 @@ void CTopLevelManager::AttachChildren(CStartPageManager* startPage, CMainWinMana
     delete m_mainManager;
     m_startPage = startPage;
     m_mainManager = mainManager;
+    m_mainWaiting = false;
+}
+
+CMainWinManager* CTopLevelManager::GetMainManager() const
+{
+    BuildMainManager();
+    return m_mainManager;
+}
+
+bool CTopLevelManager::BuildMainManager() const
+{
+    if (!m_mainWaiting)
+        return m_mainManager != nullptr;
+    m_mainWaiting = false;
+    if (m_idleBuild && m_idleBuild->GetManager())
+        m_idleBuild->GetManager()->Unregister(m_idleBuild);
+    // The splash window has gone by now: the build reports no steps.
+    if (!m_mainManager->Create(m_parent, const_cast<CTopLevelManager*>(this), nullptr)) {
+        delete m_mainManager;
+        m_mainManager = nullptr;
+        // As a start that could not build them would have said; the start page stays usable.
+        InformError(g_ErrorSlotFree ? IDS_NO_MAIN_DIALOG : 0);
+        return false;
+    }
+    return true;
 }
 
 int CTopLevelManager::Create(CWnd* parent, CWinManagerBase* owner, CSplashDlg* progress)
@@ -43,7 +90,26 @@ int CTopLevelManager::Create(CWnd* parent, CWinManagerBase* owner, CSplashDlg* p
     }
     BuildFontList(GetApplicationFontList());
     m_mainManager = new (std::nothrow) CMainWinManager;
-    if (!m_mainManager || !m_mainManager->Create(parent, this, progress)) {
+    if (!m_mainManager) {
+        delete m_startPage;
+        m_startPage = nullptr;
+        return 0;
+    }
+    // Without a message loop to give idle time (no application, or no window to build in) the
+    // editing pages are built at once.
+    CAppServicesHost* app = GetAppServicesHost();
+    COnIdleManager* idle = app && parent && parent->GetSafeHwnd() ? app->GetIdleManager() : nullptr;
+    m_idleBuild = idle ? new (std::nothrow) IdleBuild(*this) : nullptr;
+    if (m_idleBuild && idle->Register(m_idleBuild)) {
+        m_mainWaiting = true;
+        // The splash window's progress moves as far as when the pages were built here.
+        for (int step = 0; step < 3; ++step)
+            CSplashDlg::Step(progress);
+        return 1;
+    }
+    delete m_idleBuild;
+    m_idleBuild = nullptr;
+    if (!m_mainManager->Create(parent, this, progress)) {
         delete m_startPage;
         delete m_mainManager;
         m_startPage = nullptr;
@@ -58,7 +124,7 @@ void CTopLevelManager::ActivateChild(int main)
     if (m_active)
         return;
     m_active = 1;
-    if (main && m_mainManager)
+    if (main && GetMainManager())
         m_mainManager->Activate(1);
     else if (!main && m_startPage)
         m_startPage->Activate(1);
@@ -67,7 +133,7 @@ void CTopLevelManager::ActivateChild(int main)
 
 bool CTopLevelManager::IsMainManagerActive() const
 {
-    return m_mainManager && m_mainManager->IsActive();
+    return !m_mainWaiting && m_mainManager && m_mainManager->IsActive();
 }
 
 int CTopLevelManager::HandleMessage(CPanelMessage* message)
@@ -80,7 +146,7 @@ int CTopLevelManager::HandleMessage(CPanelMessage* message)
     case 1: case 2: case 3: case 4: case 7: case 8: case 9:
         if (m_startPage && m_startPage->IsActive())
             return m_startPage->HandleMessage(message);
-        if (m_mainManager && m_mainManager->IsActive())
+        if (IsMainManagerActive())
             return m_mainManager->HandleMessage(message);
         break;
     default:
@@ -88,7 +154,11 @@ int CTopLevelManager::HandleMessage(CPanelMessage* message)
     }
     if (m_startPage)
         m_startPage->HandleMessage(message);
-    if (m_mainManager)
+    // Waiting editing pages are laid out for the window's size when they are built; every
+    // other message may be meant for them.
+    if (m_mainWaiting && kind == 5)
+        return 1;
+    if (GetMainManager())
         m_mainManager->HandleMessage(message);
     return 1;
 }
@@ -96,7 +166,11 @@ int CTopLevelManager::HandleMessage(CPanelMessage* message)
 int CTopLevelManager::HandleCommand(const CString& command)
 {
     m_lastCommand = command;
-    if (!m_startPage || !m_mainManager)
+    // Only a shown page takes the focus: editing pages still waiting to be built have no part in
+    // it, and it need not build them.
+    if (m_startPage && m_mainWaiting && CommandStartsWith(command, "set focus"))
+        return m_parent && m_parent->GetSafeHwnd() ? m_startPage->HandleCommand(command) : 0;
+    if (!m_startPage || !GetMainManager())
         return 1;
     // The main dialog is the window the pages were made in.
     if (!m_parent || !m_parent->GetSafeHwnd())
@@ -147,7 +221,7 @@ int CTopLevelManager::HandleCommand(const CString& command)
 
 void CTopLevelManager::UpdateTooltipRect()
 {
-    if (m_mainManager)
+    if (!m_mainWaiting && m_mainManager)
         m_mainManager->UpdateTooltipRect();
 }
 

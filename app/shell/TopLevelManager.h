@@ -27,15 +27,27 @@ public:
     // Takes two made children (owned from now on), in place of Create's own.
     void AttachChildren(CStartPageManager* startPage, CMainWinManager* mainManager);
     CStartPageManager* GetStartPage() const { return m_startPage; }
-    CMainWinManager* GetMainManager() const { return m_mainManager; }
+    // The editing pages are built when first needed (a command, a message for them, the first
+    // idle moment after the start): the start page is all the first window shows.
+    CMainWinManager* GetMainManager() const;
+    // Builds the editing pages now if they are waiting; false when they cannot be built.
+    bool BuildMainManager() const;
+    // The editing pages' manager only when built: for questions a page not yet built answers
+    // as one not shown.
+    CMainWinManager* GetBuiltMainManager() const { return m_mainWaiting ? nullptr : m_mainManager; }
 
     // The kind of the last message and the last command received.
     int GetLastKind() const { return m_lastKind; }
     const CString& GetLastCommand() const { return m_lastCommand; }
 
 private:
+    class IdleBuild;
+
     CStartPageManager* m_startPage;
-    CMainWinManager* m_mainManager;
+    // Made by Create, built (its windows and pages) by BuildMainManager.
+    mutable CMainWinManager* m_mainManager;
+    mutable bool m_mainWaiting;
+    mutable IdleBuild* m_idleBuild;
     int m_lastKind;
     CString m_lastCommand;
 };

@@ -26,6 +26,7 @@
 #include "app/shell/WinManagerBase.h"
 #include "app/startup/widgets.h"
 #include "util/FileUtils.h"
+#include "util/OnIdleManager.h"
 #include "util/Registry.h"
 #include "document/OperationsManager.h"
 #include "document/Options.h"
@@ -297,6 +298,59 @@ protected:
 
 std::vector<std::string>* MainDialogPages::s_sent = nullptr;
 CWidgetsDlg* MainDialogPages::s_dialog = nullptr;
+
+// The main dialog as the program starts it: the first window shows the start page alone, and
+// the editing pages and the import page are made at the first idle moment or first use.
+class MainDialogStart : public MainDialogFixture {
+protected:
+    MainDialogStart()
+        : MainDialogFixture({{BW_SERVER_PATH, BW_ENGINE_PATH, BW_IMPORTER_PATH}, BW_ROOT_PATH, 800, 600, false})
+    {
+    }
+};
+
+TEST_F(MainDialogStart, EditingPagesAreBuiltAtTheFirstIdleMoment)
+{
+    CStartPageManager* start = top->GetStartPage();
+    ASSERT_TRUE(start);
+    EXPECT_FALSE(top->GetBuiltMainManager());
+    EXPECT_FALSE(start->GetImportPage());
+    // Focus and size changes concern the shown page only.
+    top->HandleCommand("set focus");
+    CSizeMessage size;
+    top->HandleMessage(&size);
+    EXPECT_FALSE(top->GetBuiltMainManager());
+
+    ASSERT_TRUE(app.GetIdleManager());
+    app.GetIdleManager()->OnIdle(0);
+    CMainWinManager* main = top->GetBuiltMainManager();
+    ASSERT_TRUE(main);
+    EXPECT_TRUE(main->GetDesignPage());
+    EXPECT_TRUE(main->GetNavBarsPage());
+    EXPECT_FALSE(main->IsActive());
+    EXPECT_TRUE(start->IsActive());
+    // Built once: later idle time leaves the pages as they are.
+    app.GetIdleManager()->OnIdle(1);
+    EXPECT_EQ(top->GetBuiltMainManager(), main);
+}
+
+TEST_F(MainDialogStart, FirstUseBeforeIdleTimeBuildsThePagesAtOnce)
+{
+    CStartPageManager* start = top->GetStartPage();
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->HandleCommand("goto-import"), 1);
+    ASSERT_TRUE(start->GetImportPage());
+    EXPECT_TRUE(start->GetImportPage()->IsActive());
+
+    ASSERT_FALSE(top->GetBuiltMainManager());
+    top->HandleCommand("type-navbars");
+    CMainWinManager* main = top->GetBuiltMainManager();
+    ASSERT_TRUE(main);
+    EXPECT_TRUE(main->IsActive());
+    EXPECT_TRUE(main->GetDesignPage());
+    ASSERT_TRUE(GetOperationsManager());
+    EXPECT_TRUE(GetOperationsManager()->IsNavBarMode());
+}
 
 TEST_F(MainDialogPages, FunctionKeysMoveThroughThePages)
 {
