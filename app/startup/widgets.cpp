@@ -106,6 +106,36 @@ BOOL ReadImageSize(const CString& path, int* width, int* height)
     return TRUE;
 }
 
+// The update check runs beside the program and answers when its transfer ends: its window and
+// transfer are made at the first idle moment, once the first window is drawn.
+class UpdateCheckStarter : public COnIdleConsumer {
+public:
+    UpdateCheckStarter(int mode, int showWhenLatest) : m_mode(mode), m_showWhenLatest(showWhenLatest) {}
+    int OnIdle(long) override
+    {
+        if (CWidgetsDlg* dialog = GetMainDialog())
+            if (dialog->GetSafeHwnd())
+                dialog->ShowUpdateCheck(m_mode, m_showWhenLatest);
+        if (COnIdleManager* manager = GetManager())
+            manager->Unregister(this);
+        delete this;  // the idle manager has moved past this consumer
+        return 0;
+    }
+
+private:
+    int m_mode, m_showWhenLatest;
+};
+
+void StartUpdateCheckWhenIdle(COnIdleManager* idle, int mode, int showWhenLatest)
+{
+    UpdateCheckStarter* starter = idle ? new (std::nothrow) UpdateCheckStarter(mode, showWhenLatest) : nullptr;
+    if (starter && idle->Register(starter))
+        return;
+    delete starter;
+    if (CWidgetsDlg* dialog = GetMainDialog())
+        dialog->ShowUpdateCheck(mode, showWhenLatest);
+}
+
 void RepaintMainDialog()
 {
     CWidgetsDlg* dlg = GetMainDialog();
@@ -440,7 +470,7 @@ BOOL CWidgetsApp::InitInstance()
 
     InitUpdateTimestamps();
     if (m_administrator)
-        m_mainDialog->ShowUpdateCheck(m_commandLine->m_update ? 0 : 2, m_commandLine->m_update ? 1 : 0);
+        StartUpdateCheckWhenIdle(m_idleManager, m_commandLine->m_update ? 0 : 2, m_commandLine->m_update ? 1 : 0);
 
     m_graphicMenu = new (std::nothrow) CGraphicMenu;
     m_propertiesMenu = new (std::nothrow) CPropertiesMenu;
