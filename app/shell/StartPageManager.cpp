@@ -22,7 +22,7 @@ const int kTutorialHelp = 900;
 }  // namespace
 
 CStartPageManager::CStartPageManager()
-    : m_importPhotos(0), m_buttonBar(nullptr), m_homePage(nullptr), m_aboutPane(nullptr), m_importPage(nullptr), m_importTried(false)
+    : m_importPhotos(0), m_buttonBar(nullptr), m_homePage(nullptr), m_aboutPane(nullptr), m_importPage(nullptr), m_importTried(false), m_aboutWaiting(false)
 {
 }
 
@@ -45,11 +45,8 @@ int CStartPageManager::Create(CWnd* parent, CWinManagerBase* owner, CSplashDlg* 
         return 0;
     m_buttonBar->CreatePageDescriptors(kStartButtons, (int)(sizeof kStartButtons / sizeof kStartButtons[0]));
     CSplashDlg::Step(progress);
-    CAboutPaneManager* about = new (std::nothrow) CAboutPaneManager;
-    if (about && about->Create(parent, this, 0.15, 0.1, 0.4))
-        m_aboutPane = about;
-    else
-        delete about;
+    if (!m_aboutWaiting)
+        BuildAboutPane();
     CSplashDlg::Step(progress);
     m_homePage = new (std::nothrow) CHomePageManager;
     if (!m_homePage || !m_homePage->Create(parent, this, 0, "SysResources\\prompts\\start.web",
@@ -69,6 +66,23 @@ int CStartPageManager::Create(CWnd* parent, CWinManagerBase* owner, CSplashDlg* 
     }
     CSplashDlg::Step(progress);
     return 1;
+}
+
+void CStartPageManager::MakeAboutPane()
+{
+    if (!m_aboutWaiting)
+        return;
+    m_aboutWaiting = false;
+    BuildAboutPane();
+}
+
+void CStartPageManager::BuildAboutPane()
+{
+    CAboutPaneManager* about = new (std::nothrow) CAboutPaneManager;
+    if (about && about->Create(m_parent, this, 0.15, 0.1, 0.4))
+        m_aboutPane = about;
+    else
+        delete about;
 }
 
 CWinManagerBase* CStartPageManager::MakeImportPage()
@@ -257,10 +271,11 @@ int CStartPageManager::HandleMessage(CPanelMessage* message)
         return 1;
     }
     case 5:
-        if (m_buttonBar && m_homePage && m_aboutPane) {
+        if (m_buttonBar && m_homePage && (m_aboutPane || m_aboutWaiting)) {
             PlaceBar();
             m_homePage->HandleMessage(message);
-            m_aboutPane->HandleMessage(message);
+            if (m_aboutPane)  // a waiting pane is laid out for the window's size when made
+                m_aboutPane->HandleMessage(message);
             if (m_importPage)
                 m_importPage->HandleMessage(message);
         }

@@ -22,7 +22,16 @@ public:
 
     VyButtonWindow* GetButtonBar() const { return m_buttonBar; }
     CHomePageManager* GetHomePage() const { return m_homePage; }
-    CWinManagerBase* GetAboutPane() const { return m_aboutPane; }
+    // Asked before Create: the about pane, never shown at the start, is made later, by
+    // MakeAboutPane or when first asked for, so that the first window is drawn sooner.
+    void WaitWithAboutPane() { m_aboutWaiting = true; }
+    void MakeAboutPane();
+    CWinManagerBase* GetAboutPane()
+    {
+        MakeAboutPane();
+        return m_aboutPane;
+    }
+    CWinManagerBase* GetBuiltAboutPane() const { return m_aboutPane; }
     // The import page is made when first shown (the start shows the home page).
     CWinManagerBase* GetImportPage() const { return m_importPage; }
     CWinManagerBase* MakeImportPage();
@@ -39,6 +48,8 @@ protected:
 
 private:
     bool m_importTried;
+    bool m_aboutWaiting;
+    void BuildAboutPane();
     using CWinManagerBase::Create;
     void PlaceBar();
     CWinManagerBase* FirstActiveChild() const;

@@ -15,7 +15,8 @@
 
 #include <new>
 
-// Builds the waiting editing pages at the first idle moment, once the first window is drawn.
+// Builds the waiting pages (the editing pages and the start page's about pane) at the first idle
+// moment, once the first window is drawn.
 // Owned by the top-level manager; the idle manager deletes a consumer still registered when it
 // goes first, which the owner is told of.
 class CTopLevelManager::IdleBuild : public COnIdleConsumer {
@@ -67,6 +68,8 @@ bool CTopLevelManager::BuildMainManager() const
     m_mainWaiting = false;
     if (m_idleBuild && m_idleBuild->GetManager())
         m_idleBuild->GetManager()->Unregister(m_idleBuild);
+    if (m_startPage)
+        m_startPage->MakeAboutPane();
     // The splash window has gone by now: the build reports no steps.
     if (!m_mainManager->Create(m_parent, const_cast<CTopLevelManager*>(this), nullptr)) {
         delete m_mainManager;
@@ -82,7 +85,13 @@ int CTopLevelManager::Create(CWnd* parent, CWinManagerBase* owner, CSplashDlg* p
 {
     if (!CWinManagerBase::Create(parent, owner, 0, 0, 0))
         return 0;
+    // Without a message loop to give idle time (no application, or no window to build in) the
+    // pages that wait for the first idle moment are built at once.
+    CAppServicesHost* app = GetAppServicesHost();
+    COnIdleManager* idle = app && parent && parent->GetSafeHwnd() ? app->GetIdleManager() : nullptr;
     m_startPage = new (std::nothrow) CStartPageManager;
+    if (m_startPage && idle)
+        m_startPage->WaitWithAboutPane();
     if (!m_startPage || !m_startPage->Create(parent, this, progress)) {
         delete m_startPage;
         m_startPage = nullptr;
@@ -95,10 +104,6 @@ int CTopLevelManager::Create(CWnd* parent, CWinManagerBase* owner, CSplashDlg* p
         m_startPage = nullptr;
         return 0;
     }
-    // Without a message loop to give idle time (no application, or no window to build in) the
-    // editing pages are built at once.
-    CAppServicesHost* app = GetAppServicesHost();
-    COnIdleManager* idle = app && parent && parent->GetSafeHwnd() ? app->GetIdleManager() : nullptr;
     m_idleBuild = idle ? new (std::nothrow) IdleBuild(*this) : nullptr;
     if (m_idleBuild && idle->Register(m_idleBuild)) {
         m_mainWaiting = true;
@@ -109,6 +114,7 @@ int CTopLevelManager::Create(CWnd* parent, CWinManagerBase* owner, CSplashDlg* p
     }
     delete m_idleBuild;
     m_idleBuild = nullptr;
+    m_startPage->MakeAboutPane();
     if (!m_mainManager->Create(parent, this, progress)) {
         delete m_startPage;
         delete m_mainManager;

@@ -106,15 +106,9 @@ int VyButtonWindow::OnCreate(LPCREATESTRUCT cs)
         }
         button->ShowWindow(SW_HIDE);
     }
-    for (int i = 0; i < kPaneCount; ++i) {
-        m_panes[i] = MakeBlank();
-        if (!m_panes[i]) {
-            BW_INTERNAL_ERROR("VyButtonWindow.cpp");
-            return -1;
-        }
-    }
+    // The panes are filled when the bar is first shown (ShowPages): blanks made here would
+    // only be thrown away then.
     m_selectedIndex = 0;
-    m_panes[0]->Select();
     Layout(0);
     GetWindowRect(&m_lastRect);
     if (CWnd* parent = GetParent())
@@ -192,16 +186,25 @@ void VyButtonWindow::ShowPages(const int ids[kPaneCount], int relayout)
 {
     if (m_pageButtons.empty() || !ids)
         return;
+    // Blanks are all alike: those of the pages shown before fill the new blank panes.
+    std::vector<CButtonWindow*> spareBlanks;
     for (int i = 0; i < kPaneCount; ++i) {
         if (m_panes[i]) {
             if (IsBlank(i))
-                delete m_panes[i];
+                spareBlanks.push_back(m_panes[i]);
             else if (m_panes[i]->GetSafeHwnd())
                 m_panes[i]->ShowWindow(SW_HIDE);
             m_panes[i] = nullptr;
         }
+    }
+    for (int i = 0; i < kPaneCount; ++i) {
         if (ids[i] == 0) {
-            m_panes[i] = MakeBlank();
+            if (spareBlanks.empty()) {
+                m_panes[i] = MakeBlank();
+            } else {
+                m_panes[i] = spareBlanks.back();
+                spareBlanks.pop_back();
+            }
             continue;
         }
         for (CButtonWindow* button : m_pageButtons)
@@ -210,6 +213,8 @@ void VyButtonWindow::ShowPages(const int ids[kPaneCount], int relayout)
                 break;
             }
     }
+    for (CButtonWindow* blank : spareBlanks)
+        delete blank;
     if (m_hWnd)
         Layout(relayout);
 }

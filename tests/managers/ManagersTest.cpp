@@ -315,11 +315,18 @@ TEST_F(MainDialogStart, EditingPagesAreBuiltAtTheFirstIdleMoment)
     ASSERT_TRUE(start);
     EXPECT_FALSE(top->GetBuiltMainManager());
     EXPECT_FALSE(start->GetImportPage());
+    EXPECT_FALSE(start->GetBuiltAboutPane());
     // Focus and size changes concern the shown page only.
     top->HandleCommand("set focus");
     CSizeMessage size;
     top->HandleMessage(&size);
     EXPECT_FALSE(top->GetBuiltMainManager());
+    EXPECT_FALSE(start->GetBuiltAboutPane());
+    // The start bar is whole without the pages that wait.
+    VyButtonWindow* bar = start->GetButtonBar();
+    ASSERT_TRUE(bar);
+    for (int i = 0; i < VyButtonWindow::kPaneCount; ++i)
+        EXPECT_TRUE(bar->GetPane(i) && bar->GetPane(i)->GetSafeHwnd()) << "pane " << i;
 
     ASSERT_TRUE(app.GetIdleManager());
     app.GetIdleManager()->OnIdle(0);
@@ -329,9 +336,29 @@ TEST_F(MainDialogStart, EditingPagesAreBuiltAtTheFirstIdleMoment)
     EXPECT_TRUE(main->GetNavBarsPage());
     EXPECT_FALSE(main->IsActive());
     EXPECT_TRUE(start->IsActive());
+    EXPECT_TRUE(start->GetBuiltAboutPane());
     // Built once: later idle time leaves the pages as they are.
     app.GetIdleManager()->OnIdle(1);
     EXPECT_EQ(top->GetBuiltMainManager(), main);
+}
+
+TEST_F(MainDialogStart, ABarShownWithOtherPagesKeepsEveryPaneWhole)
+{
+    VyButtonWindow* bar = top->GetStartPage()->GetButtonBar();
+    ASSERT_TRUE(bar && bar->GetSafeHwnd());
+    // Fewer blanks, more, and fewer again: blanks move between panes, are made and are freed.
+    const int twoButtons[VyButtonWindow::kPaneCount] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 19};
+    const int fiveButtons[VyButtonWindow::kPaneCount] = {1, 21, 15, 18, 0, 0, 0, 0, 0, 0, 19};
+    const int blankFirst[VyButtonWindow::kPaneCount] = {0, 0, 21, 0, 15, 0, 18, 0, 1, 19, 0};
+    for (const int* ids : {fiveButtons, twoButtons, blankFirst, fiveButtons}) {
+        bar->ShowPages(ids, 0);
+        for (int i = 0; i < VyButtonWindow::kPaneCount; ++i) {
+            CButtonWindow* pane = bar->GetPane(i);
+            ASSERT_TRUE(pane && pane->GetSafeHwnd()) << "pane " << i;
+            EXPECT_EQ(pane->m_definition.m_pageId, ids[i]) << "pane " << i;
+            EXPECT_TRUE(pane->IsWindowVisible()) << "pane " << i;
+        }
+    }
 }
 
 TEST_F(MainDialogStart, FirstUseBeforeIdleTimeBuildsThePagesAtOnce)
