@@ -6,6 +6,7 @@
 #include "app/startup/widgets.h"
 
 #include <cstdio>
+#include <system_error>
 #include <vector>
 
 const OutsideComponent kOutsideComponents[5] = {
@@ -84,6 +85,40 @@ int CWidgetsApp::RegisterServerDll(const char* path)
 
 int CWidgetsApp::CheckOutsideComponents()
 {
+    CString blockedFile;
+    return ReportComponentCheck(CheckComponentsQuietly(&blockedFile), blockedFile);
+}
+
+void CWidgetsApp::StartComponentCheck()
+{
+    if (m_componentCheck.joinable())
+        return;
+    m_componentsPassed = 0;
+    m_componentBlocked.Empty();
+    try {
+        m_componentCheck = std::thread([this] { m_componentsPassed = CheckComponentsQuietly(&m_componentBlocked); });
+    } catch (const std::system_error&) {
+        // No thread: FinishComponentCheck checks on this one.
+    }
+}
+
+int CWidgetsApp::FinishComponentCheck()
+{
+    if (!m_componentCheck.joinable())
+        return CheckOutsideComponents();
+    m_componentCheck.join();
+    return ReportComponentCheck(m_componentsPassed, m_componentBlocked);
+}
+
+int CWidgetsApp::ReportComponentCheck(int passed, const CString& blockedFile)
+{
+    if (!passed && !blockedFile.IsEmpty())
+        ReportWarning(IDS_SHARING_VIOLATION, (LPCTSTR)blockedFile);
+    return passed;
+}
+
+int CWidgetsApp::CheckComponentsQuietly(CString* blockedFile)
+{
     char systemFolder[kSystemFolderBuffer + 1] = {};
     const UINT length = ::GetSystemDirectoryA(systemFolder, kSystemFolderBuffer);
     if (!length || length >= (UINT)kSystemFolderBuffer)
@@ -106,7 +141,7 @@ int CWidgetsApp::CheckOutsideComponents()
             } else {
                 const DWORD error = ::GetLastError();
                 if (error == ERROR_SHARING_VIOLATION) {
-                    ReportWarning(IDS_SHARING_VIOLATION, component.file);
+                    *blockedFile = component.file;
                     return 0;
                 }
                 if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
@@ -115,7 +150,7 @@ int CWidgetsApp::CheckOutsideComponents()
             const CString source = m_rootPath + "dlls\\" + component.file;
             if (!::CopyFileA(source, systemCopy, FALSE)) {
                 if (::GetLastError() == ERROR_SHARING_VIOLATION)
-                    ReportWarning(IDS_SHARING_VIOLATION, component.file);
+                    *blockedFile = component.file;
                 return 0;
             }
         }

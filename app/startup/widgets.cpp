@@ -241,7 +241,7 @@ CWidgetsApp::CWidgetsApp()
       m_mediumTypesLoaded(0), m_galleryRefill(1), m_ownerWindow(nullptr), m_sharedStrings(nullptr),
       m_commandLine(nullptr), m_hosted(0), m_administrator(0), m_navBarFlag(0), m_idleManager(nullptr),
       m_tessro(nullptr), m_projectsFolder(nullptr), m_splash(nullptr), m_graphicMenu(nullptr),
-      m_propertiesMenu(nullptr), m_mutex(nullptr), m_generate(0), m_runningCounted(false), m_comInitialised(false), m_oleInitialised(false),
+      m_propertiesMenu(nullptr), m_componentsPassed(0), m_mutex(nullptr), m_generate(0), m_runningCounted(false), m_comInitialised(false), m_oleInitialised(false),
       m_tessro3dReady(false)
 {
     m_resourceProbe = kResourceProbe;
@@ -257,6 +257,8 @@ CWidgetsApp::CWidgetsApp()
 
 CWidgetsApp::~CWidgetsApp()
 {
+    if (m_componentCheck.joinable())  // a start that ended before the check was taken in
+        m_componentCheck.join();
     delete m_splash;
     m_splash = nullptr;
     // The shared background renderer is a COM object: it goes while COM is still up.
@@ -351,6 +353,9 @@ BOOL CWidgetsApp::InitInstance()
         return FALSE;
     }
 
+    // The outside components are checked while the splash window is made.
+    StartComponentCheck();
+
     IsAdministrator(&m_administrator);
 
     if (m_mutex)
@@ -393,11 +398,6 @@ BOOL CWidgetsApp::InitInstance()
     }
     m_projectsFolder->EnsureWritable();
 
-    if (!CheckOutsideComponents()) {
-        InformWarning(IDS_COMPONENTS_FAILED, IDS_LABEL_OK);
-        return FALSE;
-    }
-
     m_templateMedium = FindTemplateMedium();
 
     m_sharedStrings = new (std::nothrow) CStringArray;
@@ -411,6 +411,12 @@ BOOL CWidgetsApp::InitInstance()
         return FALSE;
     m_splash->m_statusText = GetVersionLine();
     m_splash->Show();  // without its picture the program starts all the same
+
+    if (!FinishComponentCheck()) {
+        m_splash->DestroyWindow();  // the message stands alone
+        InformWarning(IDS_COMPONENTS_FAILED, IDS_LABEL_OK);
+        return FALSE;
+    }
 
     if (FAILED(::OleInitialize(nullptr))) {
         AfxMessageBox(IDS_OLE_INIT_FAILED);

@@ -6,6 +6,8 @@
 #include "app/services/TempFolder.h"
 #include "framework/win/Afxwin.h"
 
+#include <thread>
+
 class CAppCommandLineInfo;
 class COnIdleManager;
 class CWidgetsDlg;
@@ -34,8 +36,12 @@ public:
 
     void ShowMainWindow();
 
-    // Outside components.
+    // Outside components. CheckOutsideComponents checks them and says why it failed;
+    // StartComponentCheck runs the same check on a thread of its own while the start goes on,
+    // and FinishComponentCheck waits for it and says why it failed.
     int CheckOutsideComponents();
+    void StartComponentCheck();
+    int FinishComponentCheck();
     int RegisterServerDll(const char* path);
 
     // Shared objects and folders.
@@ -106,6 +112,14 @@ public:
 private:
     BOOL FindRootFolder();
     void UpdateStartupValues();
+    // The check without a message: the component whose copy another program holds open is
+    // named in blockedFile.
+    int CheckComponentsQuietly(CString* blockedFile);
+    int ReportComponentCheck(int passed, const CString& blockedFile);
+
+    std::thread m_componentCheck;
+    int m_componentsPassed;
+    CString m_componentBlocked;
 
     HANDLE m_mutex;
     int m_generate;

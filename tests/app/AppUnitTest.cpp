@@ -394,5 +394,11 @@ TEST(AppServices, FoldersVersionTextsAndServerRegistration)
     if (::GetFileAttributesA(stub.c_str()) != INVALID_FILE_ATTRIBUTES) {
         EXPECT_EQ(app.RegisterServerDll(stub.c_str()), 1);
         EXPECT_FALSE(GetRegisteredServerPath(kOutsideComponents[3].key).IsEmpty());
+        // The start checks the components on a thread of its own: its answer is the one the
+        // check gives here, and is taken in once.
+        app.m_rootPath = CString(dist) + "\\";
+        app.StartComponentCheck();
+        EXPECT_EQ(app.FinishComponentCheck(), 1);
+        EXPECT_EQ(app.FinishComponentCheck(), app.CheckOutsideComponents());
     }
 }
