@@ -65,10 +65,11 @@ CUpdateCheckDlg::CUpdateCheckDlg(CWnd* parent, int mode, HWND reportTo)
 CUpdateCheckDlg::~CUpdateCheckDlg()
 {
     // The downloader cancels its transfer and waits for its worker as it goes. The file, read by
-    // the result dialog while the window lived, goes after it: it is this program's own.
+    // the result dialog while the window lived, goes after it: it is this program's own (a link
+    // of that name goes as a link, never the file it leads to).
     m_downloader.reset();
     if (!m_localPath.IsEmpty())
-        ::DeleteFileA(m_localPath);
+        FileSystem::RemoveFileItself(m_localPath);
 }
 
 void CUpdateCheckDlg::SetServerAddress(const char* base)
