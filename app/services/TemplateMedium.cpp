@@ -35,6 +35,12 @@ CString FindProductFolder(const CString& drive)
 
 UINT CTemplateMediumDrives::GetDriveType(char letter)
 {
+    // Only the letters the system lists are asked about: most have no drive, and the question
+    // goes to the system's mount manager one letter at a time.
+    if (!m_listed)
+        m_listed = ::GetLogicalDrives() | kListedAsked;
+    if (letter < 'A' || letter > 'Z' || !(m_listed & (1ul << (letter - 'A'))))
+        return DRIVE_NO_ROOT_DIR;
     CString root;
     root.Format("%c:\\", letter);
     return ::GetDriveTypeA(root);

@@ -14,6 +14,11 @@ public:
     virtual bool GetVolumeLabel(char letter, CString& label);
     // The folder the drive's content is listed from: "X:" (no trailing backslash).
     virtual CString GetRoot(char letter);
+
+private:
+    // The system's drive letters (bit 0 A:), read once; the top bit says they were read.
+    enum : unsigned long { kListedAsked = 0x80000000ul };
+    unsigned long m_listed = 0;
 };
 
 // The product folder on the first CD-ROM drive (A: to X:) whose volume label names the

@@ -673,6 +673,16 @@ bool IsReadOnly(const std::string& path)
 }
 }  // namespace
 
+TEST(CopyTemplates, TheDriveSearchAnswersAsTheSystemForEveryLetter)
+{
+    // Letters without a drive are answered without asking the system: the same answer.
+    CTemplateMediumDrives drives;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        char root[] = {letter, ':', '\\', 0};
+        EXPECT_EQ(drives.GetDriveType(letter), ::GetDriveTypeA(root)) << root;
+    }
+}
+
 TEST(CopyTemplates, FromTheDiscIntoTheTemplatesFolder)
 {
     const std::string disc = TempFolder("disc");
