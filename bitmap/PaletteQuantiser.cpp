@@ -533,23 +533,6 @@ bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
     }
     cells = sorted[0];
   }
-  Moments planes[3][kGridSide];
-  if (m_sparse) {
-    // Each axis's planes from its sorted cells: a plane's cells are one run of them.
-    for (int axis = 0; axis < 3; ++axis) {
-      if (high[axis] - low[axis] < 2) continue;
-      double sum[kMomentCount] = {};
-      planes[axis][low[axis]] = Moments{0, 0, 0, 0, 0};
-      for (int q = low[axis] + 1; q <= high[axis]; ++q) {
-        const ListedCell* end = sorted[axis].begin + count[axis][q];
-        for (const ListedCell* c = sorted[axis].begin + count[axis][q - 1]; c != end; ++c)
-          for (int m = 0; m < kMomentCount; ++m) sum[m] += c->m[m];
-        planes[axis][q] = Moments{sum[kW], sum[kR], sum[kG], sum[kB], sum[kSq]};
-      }
-    }
-  } else {
-    BoxPlanes(u, planes, cells);
-  }
   // Listed cells with plain colours: a part's search reads per-plane sums, of the joined cells
   // (joinedSums) and of those up to the plane of the outer cut (belowSums, kept up to date as
   // the plane moves), those above it being their differences. Every sum is of whole numbers,
@@ -557,28 +540,38 @@ bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
   // (lo + 1 .. hi of each axis) are written and read.
   const bool planeSums = m_sparse && m_plainColours;
   PlaneSums joinedSums, belowSums;
-  if (planeSums) {
+  Moments planes[3][kGridSide];
+  if (m_sparse) {
+    // Each axis's planes from its sorted cells, a plane's cells being one run of them: the
+    // run's sums (in registers) are the plane's, and added up they are the planes up to it.
     for (int axis = 0; axis < 3; ++axis) {
+      Moments below{0, 0, 0, 0, 0};
+      planes[axis][low[axis]] = below;
       joinedSums.occupied[axis] = 0;
       for (int q = low[axis] + 1; q <= high[axis]; ++q) {
         const ListedCell* c = sorted[axis].begin + count[axis][q - 1];
         const ListedCell* end = sorted[axis].begin + count[axis][q];
         joinedSums.cells[axis][q] = int(end - c);
         if (c != end) joinedSums.occupied[axis] |= std::uint64_t(1) << q;
-        double w = 0, r = 0, g = 0, b = 0;
+        double w = 0, r = 0, g = 0, b = 0, sq = 0;
         for (; c != end; ++c) {
           w += c->m[kW];
           r += c->m[kR];
           g += c->m[kG];
           b += c->m[kB];
+          sq += c->m[kSq];
         }
         double* into = joinedSums.sums[axis][q];
         into[kW] = w;
         into[kR] = r;
         into[kG] = g;
         into[kB] = b;
+        below = below + Moments{w, r, g, b, sq};
+        planes[axis][q] = below;
       }
     }
+  } else {
+    BoxPlanes(u, planes, cells);
   }
   // Listed cells bound the parts' splits from their own bounds, summed per plane of each axis
   // (boundBelow[axis][q]: the cells up to plane q).

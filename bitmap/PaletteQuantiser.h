@@ -79,6 +79,7 @@ private:
   struct Moments {
     double w, r, g, b, sq;
     Moments operator-(const Moments& o) const { return {w - o.w, r - o.r, g - o.g, b - o.b, sq - o.sq}; }
+    Moments operator+(const Moments& o) const { return {w + o.w, r + o.r, g + o.g, b + o.b, sq + o.sq}; }
   };
   struct ExactColour {
     std::uint32_t colour;  // 0x00RRGGBB
