@@ -657,7 +657,8 @@ bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
           const double total[kPlainSums] = {cutMoments.w, cutMoments.r, cutMoments.g, cutMoments.b};
           if (single == 0) {
             inner = BestPlainCut(cut, aboveOccupied, total, [&](int other, int q, double* sums) {
-              for (int m = 0; m < kPlainSums; ++m) sums[m] += joinedSums.sums[other][q][m] - belowSums.sums[other][q][m];
+              const double *all = joinedSums.sums[other][q], *below = belowSums.sums[other][q];
+              for (int m = 0; m < kPlainSums; ++m) sums[m] += all[m] - below[m];
             });
           } else {
             inner = BestPlainCut(cut, belowSums.occupied, total, [&](int other, int q, double* sums) {
