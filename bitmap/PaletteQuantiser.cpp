@@ -180,11 +180,18 @@ void PaletteQuantiser::MakeCumulative() {
 
 PaletteQuantiser::Moments PaletteQuantiser::Volume(const Box& x, CellSpan cells) const {
   if (m_sparse) {
-    double v[kMomentCount] = {};
-    for (const ListedCell* c = cells.begin; c != cells.end; ++c)
-      if (c->Inside(x))
-        for (int m = 0; m < kMomentCount; ++m) v[m] += c->m[m];
-    return Moments{v[kW], v[kR], v[kG], v[kB], v[kSq]};
+    // Each cell's moments times 1 inside the box or 0 outside (products and sums of whole
+    // numbers, exact), without a branch, into sums held in registers.
+    double w = 0, r = 0, g = 0, b = 0, sq = 0;
+    for (const ListedCell* c = cells.begin; c != cells.end; ++c) {
+      const double inside = c->Inside(x) ? 1.0 : 0.0;
+      w += inside * c->m[kW];
+      r += inside * c->m[kR];
+      g += inside * c->m[kG];
+      b += inside * c->m[kB];
+      sq += inside * c->m[kSq];
+    }
+    return Moments{w, r, g, b, sq};
   }
   double v[kMomentCount];
   const double *a = At(x.r1, x.g1, x.b1), *bb = At(x.r1, x.g1, x.b0), *c = At(x.r1, x.g0, x.b1),
@@ -334,50 +341,86 @@ void PaletteQuantiser::Split(const Box& whole, int axis, int position, Box& lowe
   SetVolume(upper);
 }
 
+template <typename AddPlane>
+PaletteQuantiser::Cut PaletteQuantiser::BestPlainCut(const Box& x, const std::uint64_t* occupied, const double* total,
+                                                     AddPlane&& addPlane) {
+  // Every plane of every axis that can cut the box, in the order BestTwoWayCut tries them
+  // (axis by axis, positions increasing), with the squared sums and weights of its two parts.
+  // The scores are worked out afterwards, in a loop of their own that no branch waits on.
+  constexpr int kMaxPlanes = 3 * kGridSide;
+  double lowerSquares[kMaxPlanes + 1], lowerWeight[kMaxPlanes + 1], upperSquares[kMaxPlanes + 1],
+      upperWeight[kMaxPlanes + 1];
+  int planeAxis[kMaxPlanes], planePosition[kMaxPlanes];
+  int count = 0;
+  const int lo[3] = {x.r0, x.g0, x.b0}, hi[3] = {x.r1, x.g1, x.b1};
+  for (int axis = 0; axis < 3; ++axis) {
+    if (hi[axis] - lo[axis] < 2 || !occupied[axis]) continue;
+    // Each part of a cut must hold a cell, so the highest occupied plane (above which nothing
+    // is left) and the box's last plane (no cut) are not tried.
+    const std::uint64_t top = std::uint64_t(1) << (63 - __builtin_clzll(occupied[axis]));
+    double lower[kPlainSums] = {};
+    for (std::uint64_t left = occupied[axis] & ~top & ((std::uint64_t(1) << hi[axis]) - 1); left; left &= left - 1) {
+      const int p = __builtin_ctzll(left);
+      addPlane(axis, p, lower);
+      const double upper[kPlainSums] = {total[kW] - lower[kW], total[kR] - lower[kR], total[kG] - lower[kG],
+                                        total[kB] - lower[kB]};
+      lowerSquares[count] = lower[kR] * lower[kR] + lower[kG] * lower[kG] + lower[kB] * lower[kB];
+      lowerWeight[count] = lower[kW];
+      upperSquares[count] = upper[kR] * upper[kR] + upper[kG] * upper[kG] + upper[kB] * upper[kB];
+      upperWeight[count] = upper[kW];
+      planeAxis[count] = axis;
+      planePosition[count] = p;
+      ++count;
+    }
+  }
+  // PlainScore of both parts (both weights are positive), two planes a step so that the
+  // compiler can divide both at once; an odd count is padded with a plane that is never read.
+  if (count % 2) {
+    lowerSquares[count] = upperSquares[count] = 0;
+    lowerWeight[count] = upperWeight[count] = 1;
+  }
+  double score[kMaxPlanes + 1];
+  for (int i = 0; i < count; i += 2) {
+    score[i] = lowerSquares[i] / lowerWeight[i] + upperSquares[i] / upperWeight[i];
+    score[i + 1] = lowerSquares[i + 1] / lowerWeight[i + 1] + upperSquares[i + 1] / upperWeight[i + 1];
+  }
+  // The first best in that order, as BestTwoWayCut chooses.
+  int chosen = -1;
+  double best = kNever;
+  for (int i = 0; i < count; ++i) {
+    const bool better = score[i] > best;
+    best = better ? score[i] : best;
+    chosen = better ? i : chosen;
+  }
+  if (chosen < 0) return Cut{0, -1, kNever};
+  return Cut{planeAxis[chosen], planePosition[chosen], best};
+}
+
 PaletteQuantiser::Cut PaletteQuantiser::BestListedPlainCut(const Box& x, CellSpan cells) const {
   // Per axis the weight and sums of each occupied plane (the squares do not score a cut), and
   // which planes are occupied.
-  constexpr int kSums = kB + 1;
-  const int lo[3] = {x.r0, x.g0, x.b0}, hi[3] = {x.r1, x.g1, x.b1};
   // Only the occupied planes are written and read: a plane's first cell sets its sums.
-  double slab[3][kGridSide][kSums];
+  double slab[3][kGridSide][kPlainSums];
   std::uint64_t occupied[3] = {0, 0, 0};
-  double total[kSums] = {};
+  double total[kPlainSums] = {};
   for (const ListedCell* c = cells.begin; c != cells.end; ++c) {
     if (!c->Inside(x)) continue;
-    for (int m = 0; m < kSums; ++m) total[m] += c->m[m];
+    for (int m = 0; m < kPlainSums; ++m) total[m] += c->m[m];
     for (int axis = 0; axis < 3; ++axis) {
       const int q = c->index[axis];
       const std::uint64_t bit = std::uint64_t(1) << q;
       double* into = slab[axis][q];
       if (occupied[axis] & bit) {
-        for (int m = 0; m < kSums; ++m) into[m] += c->m[m];
+        for (int m = 0; m < kPlainSums; ++m) into[m] += c->m[m];
       } else {
         occupied[axis] |= bit;
-        for (int m = 0; m < kSums; ++m) into[m] = c->m[m];
+        for (int m = 0; m < kPlainSums; ++m) into[m] = c->m[m];
       }
     }
   }
-  Cut best[3];
-  for (int axis = 0; axis < 3; ++axis) {
-    best[axis] = Cut{axis, -1, kNever};
-    if (hi[axis] - lo[axis] < 2) continue;
-    double lower[kSums] = {};
-    // Positions in increasing order, as BestTwoWayCut tries them; the last plane is no cut.
-    for (std::uint64_t left = occupied[axis] & ((std::uint64_t(1) << hi[axis]) - 1); left; left &= left - 1) {
-      const int p = __builtin_ctzll(left);
-      for (int m = 0; m < kSums; ++m) lower[m] += slab[axis][p][m];
-      const double a = PlainScore(lower[kW], lower[kR], lower[kG], lower[kB]);
-      if (a <= kValidScore) continue;
-      const double b = PlainScore(total[kW] - lower[kW], total[kR] - lower[kR], total[kG] - lower[kG],
-                                  total[kB] - lower[kB]);
-      if (b <= kValidScore) continue;
-      if (best[axis].position < 0 || a + b > best[axis].value) best[axis] = Cut{axis, p, a + b};
-    }
-  }
-  if (best[0].value >= best[1].value && best[0].value >= best[2].value) return best[0];
-  if (best[1].value >= best[2].value) return best[1];
-  return best[2];
+  return BestPlainCut(x, occupied, total, [&slab](int axis, int q, double* sums) {
+    for (int m = 0; m < kPlainSums; ++m) sums[m] += slab[axis][q][m];
+  });
 }
 
 PaletteQuantiser::Cut PaletteQuantiser::BestTwoWayCut(const Box& x, CellSpan cells) const {
@@ -428,7 +471,17 @@ void PaletteQuantiser::RecordBox(Box& x, CellSpan cells) {
 }
 
 bool PaletteQuantiser::CutTwoWay(Box& x, Box& fresh) {
-  const Cut cut = BestTwoWayCut(x, AllCells());
+  // Listed cells: the box's own are gathered once (a box cut this way is mostly a small part
+  // of the picture), and the search and both parts' sums read only them.
+  CellSpan cells = AllCells();
+  if (m_sparse) {
+    std::vector<ListedCell>& inside = m_joined[3];
+    inside.clear();
+    for (const ListedCell& c : m_list)
+      if (c.Inside(x)) inside.push_back(c);
+    cells = CellSpan{inside.data(), inside.data() + inside.size()};
+  }
+  const Cut cut = BestTwoWayCut(x, cells);
   if (cut.position < 0 || cut.value <= kValidScore) return false;
   Box lower, upper;
   Split(x, cut.axis, cut.position, lower, upper);
@@ -436,8 +489,8 @@ bool PaletteQuantiser::CutTwoWay(Box& x, Box& fresh) {
   fresh = upper;
   x.sibling = &fresh;
   fresh.sibling = &x;
-  RecordBox(x);
-  RecordBox(fresh);
+  RecordBox(x, cells);
+  RecordBox(fresh, cells);
   return true;
 }
 
@@ -448,6 +501,7 @@ bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
   u.g0 = std::min(x.g0, other.g0); u.g1 = std::max(x.g1, other.g1);
   u.b0 = std::min(x.b0, other.b0); u.b1 = std::max(x.b1, other.b1);
   SetVolume(u);
+  const int low[3] = {u.r0, u.g0, u.b0}, high[3] = {u.r1, u.g1, u.b1};
   // The cut parts below lie inside the joined box: only its cells need to be searched.
   CellSpan cells{nullptr, nullptr};
   CellSpan sorted[3] = {cells, cells, cells};
@@ -465,9 +519,11 @@ bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
       }
     // With plain colours only parts with pixels count, and three parts need three cells.
     if (m_plainColours && inside.size() < 3) return false;
+    // The joined box's cells have indices lo + 1 .. hi on each axis: only count[axis][lo + 1 ..
+    // hi + 1] took any, and only count[axis][lo .. hi] is read afterwards.
     for (int axis = 0; axis < 3; ++axis) {
       int* start = count[axis];
-      for (int q = 1; q <= kGridSide; ++q) start[q] += start[q - 1];
+      for (int q = low[axis] + 2; q <= high[axis] + 1; ++q) start[q] += start[q - 1];
       std::vector<ListedCell>& joined = m_joined[axis];
       joined.resize(inside.size());
       // Each start moves to the end of its index's run: count[axis][q] is then where the cells
@@ -477,8 +533,46 @@ bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
     }
     cells = sorted[0];
   }
+  // Listed cells with plain colours: a part's search reads per-plane sums, of the joined cells
+  // (joinedSums) and of those up to the plane of the outer cut (belowSums, kept up to date as
+  // the plane moves), those above it being their differences. Every sum is of whole numbers,
+  // so they equal the sums over the part's own cells. Only the planes of the joined box
+  // (lo + 1 .. hi of each axis) are written and read.
+  const bool planeSums = m_sparse && m_plainColours;
+  PlaneSums joinedSums, belowSums;
   Moments planes[3][kGridSide];
-  BoxPlanes(u, planes, cells);
+  if (m_sparse) {
+    // Each axis's planes from its sorted cells, a plane's cells being one run of them: the
+    // run's sums (in registers) are the plane's, and added up they are the planes up to it.
+    for (int axis = 0; axis < 3; ++axis) {
+      Moments below{0, 0, 0, 0, 0};
+      planes[axis][low[axis]] = below;
+      joinedSums.occupied[axis] = 0;
+      for (int q = low[axis] + 1; q <= high[axis]; ++q) {
+        const ListedCell* c = sorted[axis].begin + count[axis][q - 1];
+        const ListedCell* end = sorted[axis].begin + count[axis][q];
+        joinedSums.cells[axis][q] = int(end - c);
+        if (c != end) joinedSums.occupied[axis] |= std::uint64_t(1) << q;
+        double w = 0, r = 0, g = 0, b = 0, sq = 0;
+        for (; c != end; ++c) {
+          w += c->m[kW];
+          r += c->m[kR];
+          g += c->m[kG];
+          b += c->m[kB];
+          sq += c->m[kSq];
+        }
+        double* into = joinedSums.sums[axis][q];
+        into[kW] = w;
+        into[kR] = r;
+        into[kG] = g;
+        into[kB] = b;
+        below = below + Moments{w, r, g, b, sq};
+        planes[axis][q] = below;
+      }
+    }
+  } else {
+    BoxPlanes(u, planes, cells);
+  }
   // Listed cells bound the parts' splits from their own bounds, summed per plane of each axis
   // (boundBelow[axis][q]: the cells up to plane q).
   double boundBelow[3][kGridSide] = {}, boundAll = 0;
@@ -487,8 +581,9 @@ bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
       boundAll += c->bound;
       for (int axis = 0; axis < 3; ++axis) boundBelow[axis][c->index[axis]] += c->bound;
     }
+    // Below the joined box's planes every sum is zero; past them none is read.
     for (int axis = 0; axis < 3; ++axis)
-      for (int q = 1; q < kGridSide; ++q) boundBelow[axis][q] += boundBelow[axis][q - 1];
+      for (int q = low[axis] + 1; q <= high[axis]; ++q) boundBelow[axis][q] += boundBelow[axis][q - 1];
   }
   const bool bounded = m_bounds || (m_sparse && !m_cutTwoWayOnly);
 
@@ -505,7 +600,31 @@ bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
     const int hi = axis == 0 ? u.r1 : axis == 1 ? u.g1 : u.b1;
     if (hi - lo < 2) continue;
     const Moments* plane = planes[axis];
+    // The planes above the outer cut that hold cells of the joined box.
+    std::uint64_t aboveOccupied[3];
+    if (planeSums) {
+      for (int other = 0; other < 3; ++other) {
+        const int first = low[other] + 1, planeCount = high[other] - low[other];
+        std::memset(belowSums.sums[other][first], 0, sizeof belowSums.sums[other][first] * planeCount);
+        std::memset(&belowSums.cells[other][first], 0, sizeof belowSums.cells[other][first] * planeCount);
+        belowSums.occupied[other] = 0;
+        aboveOccupied[other] = joinedSums.occupied[other];
+      }
+    }
     for (int p = lo + 1; p < hi; ++p) {
+      if (planeSums) {
+        // The cells of plane p move below the outer cut.
+        const ListedCell* end = sorted[axis].begin + count[axis][p];
+        for (const ListedCell* c = sorted[axis].begin + count[axis][p - 1]; c != end; ++c)
+          for (int other = 0; other < 3; ++other) {
+            const int q = c->index[other];
+            const std::uint64_t bit = std::uint64_t(1) << q;
+            double* into = belowSums.sums[other][q];
+            for (int m = 0; m < kPlainSums; ++m) into[m] += c->m[m];
+            belowSums.occupied[other] |= bit;
+            if (++belowSums.cells[other][q] == joinedSums.cells[other][q]) aboveOccupied[other] &= ~bit;
+          }
+      }
       // With plain colours a plane that adds no pixel gives the parts of the plane before it:
       // the same scores, which cannot beat that plane's.
       if (m_plainColours && plane[p].w == plane[p - 1].w) continue;
@@ -513,9 +632,12 @@ bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
       Split(u, axis, p, lower, upper);
       const Moments& middle = plane[p];
       for (int single = 0; single < 2; ++single) {
-        Box& whole = single == 0 ? lower : upper;
+        Box& kept = single == 0 ? lower : upper;
         const Box& cut = single == 0 ? upper : lower;
-        const double a = ColourBox(whole, single == 0 ? middle : plane[hi] - middle);
+        const Moments keptMoments = single == 0 ? middle : plane[hi] - middle;
+        // ColourBox's score, without choosing a colour nobody reads.
+        const double a = m_plainColours ? PlainScore(keptMoments.w, keptMoments.r, keptMoments.g, keptMoments.b)
+                                        : ColourBox(kept, keptMoments);
         if (a <= kValidScore) continue;
         // The search inside the other part is the costly step: skip it where even the best
         // conceivable split of that part could not beat this axis's best (the bound carries a
@@ -529,13 +651,29 @@ bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
           const double margin = 1e-9 * (std::abs(a) + std::abs(bound) + std::abs(leader->value)) + 1e-6;
           if (a + bound + margin < leader->value) continue;
         }
-        CellSpan part = cells;
-        if (m_sparse) {
-          // The cells on the cut part's side of plane p.
-          const ListedCell* split = sorted[axis].begin + count[axis][p];
-          part = single == 0 ? CellSpan{split, sorted[axis].end} : CellSpan{sorted[axis].begin, split};
+        Cut inner;
+        if (planeSums) {
+          const Moments cutMoments = single == 0 ? plane[hi] - middle : middle;
+          const double total[kPlainSums] = {cutMoments.w, cutMoments.r, cutMoments.g, cutMoments.b};
+          if (single == 0) {
+            inner = BestPlainCut(cut, aboveOccupied, total, [&](int other, int q, double* sums) {
+              const double *all = joinedSums.sums[other][q], *below = belowSums.sums[other][q];
+              for (int m = 0; m < kPlainSums; ++m) sums[m] += all[m] - below[m];
+            });
+          } else {
+            inner = BestPlainCut(cut, belowSums.occupied, total, [&](int other, int q, double* sums) {
+              for (int m = 0; m < kPlainSums; ++m) sums[m] += belowSums.sums[other][q][m];
+            });
+          }
+        } else {
+          CellSpan part = cells;
+          if (m_sparse) {
+            // The cells on the cut part's side of plane p.
+            const ListedCell* split = sorted[axis].begin + count[axis][p];
+            part = single == 0 ? CellSpan{split, sorted[axis].end} : CellSpan{sorted[axis].begin, split};
+          }
+          inner = BestTwoWayCut(cut, part);
         }
-        const Cut inner = BestTwoWayCut(cut, part);
         if (inner.position < 0 || inner.value <= kValidScore) continue;
         const double total = a + inner.value;
         if (best[axis].position < 0 || total > best[axis].value) {
@@ -639,12 +777,17 @@ void PaletteQuantiser::RunCut() {
   RecordBox(first);
   const int n = std::min(maxColours, kMaxBoxes);
   while (m_boxCount < n) {
-    Box* chosen = nullptr;
+    // The first box of the highest score among those that can be cut (without a branch per box).
+    int chosenIndex = -1;
+    double chosenScore = 0;
     for (int i = 0; i < m_boxCount; ++i) {
-      Box& x = m_boxes[i];
-      if (x.volume > 1 && x.score >= 0 && (!chosen || x.score > chosen->score)) chosen = &x;
+      const Box& x = m_boxes[i];
+      const bool better = (x.volume > 1) & (x.score >= 0) & ((chosenIndex < 0) | (x.score > chosenScore));
+      chosenScore = better ? x.score : chosenScore;
+      chosenIndex = better ? i : chosenIndex;
     }
-    if (!chosen) break;
+    if (chosenIndex < 0) break;
+    Box* const chosen = &m_boxes[chosenIndex];
     Box& fresh = m_boxes[m_boxCount];
     fresh = Box{};
     const bool threeWay = chosen->sibling && !m_cutTwoWayOnly;

@@ -79,6 +79,7 @@ private:
   struct Moments {
     double w, r, g, b, sq;
     Moments operator-(const Moments& o) const { return {w - o.w, r - o.r, g - o.g, b - o.b, sq - o.sq}; }
+    Moments operator+(const Moments& o) const { return {w + o.w, r + o.r, g + o.g, b + o.b, sq + o.sq}; }
   };
   struct ExactColour {
     std::uint32_t colour;  // 0x00RRGGBB
@@ -138,6 +139,11 @@ private:
   // BestTwoWayCut of listed cells with plain colours: only the planes that hold a cell of the
   // box can give the best cut, and only they are tried.
   Cut BestListedPlainCut(const Box& box, CellSpan cells) const;
+  // The plane scan of BestListedPlainCut: the box's cells' weight and colour sums are `total`,
+  // the planes of each axis that hold any of them are marked in `occupied`, and
+  // addPlane(axis, q, sums) adds those of plane q to sums.
+  template <typename AddPlane>
+  static Cut BestPlainCut(const Box& box, const std::uint64_t* occupied, const double* total, AddPlane&& addPlane);
   bool CutTwoWay(Box& box, Box& fresh);
   bool ResplitThreeWay(Box& box, Box& fresh);
   void RecordBox(Box& box) { RecordBox(box, AllCells()); }
@@ -145,6 +151,15 @@ private:
   bool SnapColour(int& red, int& green, int& blue) const;
 
   static constexpr int kMomentCount = 5;
+  // A plain cut's score reads the weight and colour sums only (the first four moments).
+  static constexpr int kPlainSums = 4;
+  // Weight and colour sums of a set of listed cells per plane of each axis, how many of the
+  // cells each plane holds, and which planes hold any.
+  struct PlaneSums {
+    double sums[3][kGridSide][kPlainSums];
+    int cells[3][kGridSide];
+    std::uint64_t occupied[3];
+  };
   // Up to this many occupied cells the cut sums the listed cells instead of making the
   // cumulative grid, whose making and clearing cost more than the whole cut of such a picture.
   static constexpr std::size_t kMaxListedCells = 384;
@@ -152,9 +167,11 @@ private:
     int index[3];  // channel indices 1..32 of red, green and blue
     double m[kMomentCount];
     double bound;  // |S|^2 / w of the cell (see MakeBounds)
+    // All six comparisons, without a branch for each: which cells are inside a box follows no
+    // pattern a branch predictor could learn.
     bool Inside(const Box& x) const {
-      return index[0] > x.r0 && index[0] <= x.r1 && index[1] > x.g0 && index[1] <= x.g1 && index[2] > x.b0 &&
-             index[2] <= x.b1;
+      return (index[0] > x.r0) & (index[0] <= x.r1) & (index[1] > x.g0) & (index[1] <= x.g1) & (index[2] > x.b0) &
+             (index[2] <= x.b1);
     }
   };
 
@@ -177,7 +194,8 @@ private:
   bool m_sparse = false;
   std::vector<ListedCell> m_list;
   // The cells of the two boxes a re-split joins, in order of each axis's index: the part on
-  // either side of a plane of that axis is then one run of them (the fourth: in list order).
+  // either side of a plane of that axis is then one run of them (the fourth: in list order,
+  // also the cells of a box cut two ways).
   std::vector<ListedCell> m_joined[4];
 
   int m_exactCount = 0;

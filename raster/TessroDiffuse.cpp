@@ -145,12 +145,24 @@ struct Palette8 : ColourSource {
         const int e = static_cast<int>(context->ditherErrorLimit);
         return FourNeighbours ? e : e / 4;
     }
+    // The previous pixel's cell with its index and reference colour: neighbouring pixels often
+    // fall in one cell, and the tables stay as they are during a walk.
+    DWORD lastCell = ~DWORD(0);
+    BYTE lastIndex = 0;
+    int lastReference[3] = {0, 0, 0};
     void Emit(int x, const int* value, int* reference) {
-        const BYTE index = context->inverseTable[TessroInverseCell(value[0], value[1], value[2])];
-        out[x] = index;
-        reference[0] = static_cast<int>(context->componentRed[index]);
-        reference[1] = static_cast<int>(context->componentGreen[index]);
-        reference[2] = static_cast<int>(context->componentBlue[index]);
+        const DWORD cell = TessroInverseCell(value[0], value[1], value[2]);
+        if (cell != lastCell) {
+            lastCell = cell;
+            lastIndex = context->inverseTable[cell];
+            lastReference[0] = static_cast<int>(context->componentRed[lastIndex]);
+            lastReference[1] = static_cast<int>(context->componentGreen[lastIndex]);
+            lastReference[2] = static_cast<int>(context->componentBlue[lastIndex]);
+        }
+        out[x] = lastIndex;
+        reference[0] = lastReference[0];
+        reference[1] = lastReference[1];
+        reference[2] = lastReference[2];
     }
 };
 

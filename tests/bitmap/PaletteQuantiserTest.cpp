@@ -148,4 +148,46 @@ TEST(PaletteQuantiser, ReusedQuantiserGivesTheFreshPalette) {
   }
 }
 
+TEST(PaletteQuantiser, TiedCutsGoToTheFirstAxisAndPlane) {
+  // Pictures whose colours sit symmetrically, so that cuts on different axes (or planes) score
+  // exactly the same: the cut tried first (red before green before blue, lower planes first)
+  // must win, in a first cut and in the three-way re-splits after it, whatever order the
+  // search works the scores out in. Palettes in order of use (ties in box order).
+  const std::vector<std::uint32_t> redGreenCorners = {0x000000, 0xFF0000, 0x00FF00, 0xFFFF00};
+  const std::vector<std::uint32_t> greenBlueCorners = {0x000000, 0x00FF00, 0x0000FF, 0x00FFFF};
+  std::vector<std::uint32_t> cubeCorners;
+  for (std::uint32_t i = 0; i < 8; ++i)
+    cubeCorners.push_back((i & 4 ? 0xFF0000u : 0) | (i & 2 ? 0x00FF00u : 0) | (i & 1 ? 0x0000FFu : 0));
+  struct Case {
+    const char* name;
+    const std::vector<std::uint32_t>& colours;  // three pixels of each
+    int maxColours;
+    std::vector<std::uint32_t> palette;
+  };
+  const Case cases[] = {
+      {"red and green corners", redGreenCorners, 2, {0x008000, 0xFF8000}},
+      {"red and green corners", redGreenCorners, 3, {0x008000, 0xFF0000, 0xFFFF00}},
+      {"green and blue corners", greenBlueCorners, 2, {0x000080, 0x00FF80}},
+      {"green and blue corners", greenBlueCorners, 3, {0x000080, 0x00FF00, 0x00FFFF}},
+      {"cube corners", cubeCorners, 2, {0x008080, 0xFF8080}},
+      {"cube corners", cubeCorners, 3, {0x008080, 0xFF0080, 0xFFFF80}},
+      {"cube corners", cubeCorners, 4, {0xFF0080, 0x000080, 0xFFFF80, 0x00FF80}},
+      {"cube corners", cubeCorners, 5, {0x000080, 0xFF0080, 0x00FF80, 0xFFFF00, 0xFFFFFF}},
+      {"cube corners", cubeCorners, 6, {0xFF0080, 0x000080, 0xFFFF00, 0x00FF00, 0xFFFFFF, 0x00FFFF}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint32_t> pixels;
+    for (const std::uint32_t colour : c.colours) pixels.insert(pixels.end(), 3, colour);
+    auto q = std::make_unique<PaletteQuantiser>();
+    q->Clear();
+    q->AddPixels(pixels.data(), pixels.size());
+    q->CutBoxes(c.maxColours);
+    PaletteBuffer palette{};
+    EXPECT_FALSE(q->MakePalette(&palette.header, c.maxColours));
+    std::vector<std::uint32_t> got;
+    for (int i = 0; i < palette.header.palNumEntries; ++i) got.push_back(Rgb(palette[i]));
+    EXPECT_EQ(c.palette, got) << c.name << ", " << c.maxColours << " colours";
+  }
+}
+
 }  // namespace
