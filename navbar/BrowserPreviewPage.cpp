@@ -11,6 +11,7 @@
 #include "util/FileUtils.h"
 #include "document/OptionsServices.h"
 #include "navbar/NavBarServices.h"
+#include "navbar/WebText.h"
 
 namespace {
 
@@ -50,16 +51,6 @@ const char kStyleSheet[] =
     "\t\timg {\r\n\t\t\tborder: 0;\r\n\t\t}\r\n"
     "\t\tdiv.caption {\r\n\t\t\ttext-align: center;\r\n\t\t}\r\n"
     "\t</style>\r\n";
-
-// Text for an HTML attribute value in double quotes, or for HTML text.
-CString EscapeHTML(const CString& text) {
-  CString result = text;
-  result.Replace("&", "&amp;");
-  result.Replace("\"", "&quot;");
-  result.Replace("<", "&lt;");
-  result.Replace(">", "&gt;");
-  return result;
-}
 
 // The charset the page is written in: the program's code page, which ASCII text leaves free to
 // be read as UTF-8.
@@ -213,7 +204,7 @@ bool CBrowserPreviewPage::WriteAndOpen() const {
 
 CString CGraphicPreviewPage::WriteGraphic(int indent) const {
   return Indent(indent, "<br><br><img src=\"" + Picture(m_info.path) + "\" alt=\"" +
-                            EscapeHTML(CFileUtils::GetFileName(m_info.path)) + "\"><br><br><br>");
+                            EscapeHTMLAttribute(CFileUtils::GetFileName(m_info.path)) + "\"><br><br><br>");
 }
 
 CString CBackgroundPreviewPage::WriteGraphic(int indent) const {

@@ -1081,7 +1081,8 @@ void SetDiskLogForTesting(std::vector<CString>* log) {
     g_diskLog = log;
 }
 
-Removal RemoveFileItself(const char* path) {
+// The link verdict of both deletes; a plain file goes by removePlain.
+static Removal RemoveItself(const char* path, bool (*removePlain)(const char*)) {
     Status status;
     const bool known = GetStatus(path, status);
     if (!known || status.link)  // (a link that leads nowhere has no status of its own)
@@ -1090,20 +1091,12 @@ Removal RemoveFileItself(const char* path) {
         return Removal::kFailed;
     if (LeadsElsewhere(path))
         return Removal::kLeftLink;
-    return RemoveFile(path) ? Removal::kRemoved : Removal::kFailed;
+    return removePlain(path) ? Removal::kRemoved : Removal::kFailed;
 }
 
-Removal RecycleFileItself(const char* path) {
-    Status status;
-    const bool known = GetStatus(path, status);
-    if (!known || status.link)
-        return RemoveLink(path) ? Removal::kRemoved : Removal::kFailed;
-    if (status.folder)
-        return Removal::kFailed;
-    if (LeadsElsewhere(path))
-        return Removal::kLeftLink;
-    return RecyclePlainFile(path) ? Removal::kRemoved : Removal::kFailed;
-}
+Removal RemoveFileItself(const char* path) { return RemoveItself(path, RemoveFile); }
+
+Removal RecycleFileItself(const char* path) { return RemoveItself(path, RecyclePlainFile); }
 
 bool DeleteToRecycleBin(const char* path) { return RecycleFileItself(path) == Removal::kRemoved; }
 

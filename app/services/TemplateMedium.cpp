@@ -37,8 +37,10 @@ UINT CTemplateMediumDrives::GetDriveType(char letter)
 {
     // Only the letters the system lists are asked about: most have no drive, and the question
     // goes to the system's mount manager one letter at a time.
-    if (!m_listed)
-        m_listed = ::GetLogicalDrives() | kListedAsked;
+    if (!m_listedRead) {
+        m_listed = ::GetLogicalDrives();
+        m_listedRead = true;
+    }
     if (letter < 'A' || letter > 'Z' || !(m_listed & (1ul << (letter - 'A'))))
         return DRIVE_NO_ROOT_DIR;
     CString root;

@@ -16,8 +16,8 @@ public:
     virtual CString GetRoot(char letter);
 
 private:
-    // The system's drive letters (bit 0 A:), read once; the top bit says they were read.
-    enum : unsigned long { kListedAsked = 0x80000000ul };
+    // The system's drive letters (bit 0 A:), read once.
+    bool m_listedRead = false;
     unsigned long m_listed = 0;
 };
 
