@@ -17,9 +17,9 @@ build-win64:
 	@cmake --preset win64 >/dev/null
 	@cmake --build --preset win64
 
-# The 32-bit program and its libraries are built on every machine; its test programs all where
-# 32-bit processes start, the set chosen for emulation where they start only under emulation
-# (cmake/EmulatedTests.cmake), none where neither (tools/run-tests says which).
+# The 32-bit program and its libraries are built on every machine; its test programs where
+# 32-bit processes start, natively or under emulation (with the bounds and shards of
+# cmake/EmulatedTests.cmake there), none where neither (tools/run-tests says which).
 build-win32:
 	@if tools/can-run-32bit; then tests="-DBW_TESTS=ON -DBW_TEST_SET=all"; \
 	 elif tools/emulate-32bit --check 2>/dev/null; then tests="-DBW_TESTS=ON -DBW_TEST_SET=emulated"; \
@@ -31,6 +31,7 @@ build-win32:
 test:
 	@rm -f build/phase-times build/phase-notes
 	@tools/phase set-up $(MAKE) --no-print-directory setup
+	@tools/wine-templates
 	@tools/phase "build host" $(MAKE) --no-print-directory build-host
 	@tools/phase "build win64" $(MAKE) --no-print-directory build-win64
 	@tools/phase "build win32" $(MAKE) --no-print-directory build-win32

@@ -14,7 +14,8 @@ endfunction()
 #   Wine each runs in a prefix and on an Xvfb display of its own (tools/gui-test), so the test
 #   script runs them side by side.
 #   Tests find the assembled program root (win32) in the environment variable BW_DIST and the
-#   source tree in BW_SOURCE, both as native paths (Z:\\... under Wine).
+#   source tree in BW_SOURCE, both as native paths (Z:\\... under Wine). In the emulated set
+#   (cmake/EmulatedTests.cmake) the bounds are longer and a long program runs as shards.
 function(bw_add_test name)
   cmake_parse_arguments(T "HOST_ONLY;WIN32_ONLY;GUI" "" "SOURCES;LIBS" ${ARGN})
   if((T_HOST_ONLY AND WIN32) OR (T_WIN32_ONLY AND NOT WIN32))
@@ -22,45 +23,44 @@ function(bw_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name})
   bw_native_path(dist ${CMAKE_BINARY_DIR}/dist)
   bw_native_path(source ${CMAKE_SOURCE_DIR})
-  set_tests_properties(${name} PROPERTIES
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    TIMEOUT 900
-    ENVIRONMENT "BW_DIST=${dist};BW_SOURCE=${source}")
+  set(environment "BW_DIST=${dist};BW_SOURCE=${source}")
+  set(timeout 900)
+  set(shards 1)
   if(BW_TEST_SET STREQUAL "emulated")
-    _bw_emulated_test(${name})
+    list(APPEND environment "BW_TEST_PATIENCE=${BW_EMULATED_PATIENCE}")
+    set(timeout ${BW_EMULATED_TIMEOUT})
+    foreach(entry IN LISTS BW_EMULATED_SHARDS)
+      if(entry MATCHES "^${name}=([0-9]+)$")
+        set(shards ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
   endif()
-  if(T_GUI)
-    set_property(TEST ${name} APPEND PROPERTY LABELS gui)
-    if(WIN32)
-      set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/tools/gui-test;${BW_WINE_KIND}")
-    endif()
+  if(T_GUI AND WIN32)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/tools/gui-test;${BW_WINE_KIND}")
   endif()
-endfunction()
-
-# A test of the emulated set (cmake/EmulatedTests.cmake) is built and labelled "emulated", with
-# its GoogleTest filter and a bound that allows for the emulation; the others are left unbuilt.
-# The set's order is the order to start them in, the longest first.
-function(_bw_emulated_test name)
-  list(LENGTH BW_EMULATED_TESTS cost)
-  foreach(entry IN LISTS BW_EMULATED_TESTS)
-    math(EXPR cost "${cost} - 1")
-    string(REPLACE "=" ";" parts "${entry}")
-    list(GET parts 0 chosen)
-    if(NOT chosen STREQUAL name)
-      continue()
+  # One ctest entry, or one a shard: NAME.1-of-N ... NAME.N-of-N.
+  foreach(shard RANGE 1 ${shards})
+    set(test ${name})
+    set(test_environment ${environment})
+    if(shards GREATER 1)
+      set(test ${name}.${shard}-of-${shards})
+      math(EXPR index "${shard} - 1")
+      list(APPEND test_environment "GTEST_TOTAL_SHARDS=${shards}" "GTEST_SHARD_INDEX=${index}")
     endif()
-    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL FALSE)
-    set_tests_properties(${name} PROPERTIES LABELS emulated TIMEOUT 2700 COST ${cost})
-    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "BW_TEST_PATIENCE=${BW_EMULATED_PATIENCE}")
-    list(LENGTH parts n)
-    if(n GREATER 1)
-      list(GET parts 1 filter)
-      set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=${filter}")
+    add_test(NAME ${test} COMMAND ${name})
+    set_tests_properties(${test} PROPERTIES
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      TIMEOUT ${timeout}
+      ENVIRONMENT "${test_environment}")
+    if(shards GREATER 1)
+      # The longest programs start first, before ctest has timed a run of them.
+      set_tests_properties(${test} PROPERTIES COST 1000)
     endif()
-    return()
+    if(T_GUI)
+      set_property(TEST ${test} APPEND PROPERTY LABELS gui)
+    endif()
   endforeach()
 endfunction()
 
