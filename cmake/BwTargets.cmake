@@ -8,6 +8,13 @@ function(bw_native_path out path)
   set(${out} "${path}" PARENT_SCOPE)
 endfunction()
 
+# ctest's bound on one test program, in seconds, where it runs at its usual speed (a guard
+# against a hang, not a measure). A build whose tests run far slower than usual (under an
+# emulator) is configured with a patience above 1: its tests get it as BW_TEST_PATIENCE, which
+# stretches their own bounds on waiting, and ctest's bound is stretched alike.
+set(BW_TEST_TIMEOUT 900)
+set(BW_TEST_PATIENCE 1 CACHE STRING "How many times the usual bounds on waiting the tests allow")
+
 # bw_add_test(name SOURCES ... [LIBS ...] [HOST_ONLY | WIN32_ONLY] [GUI])
 #   One test executable and one ctest entry (every process start costs time under Wine).
 #   HOST_ONLY / WIN32_ONLY restrict it to one preset. GUI marks tests that create windows: under
@@ -25,12 +32,15 @@ function(bw_add_test name)
   add_test(NAME ${name} COMMAND ${name})
   bw_native_path(dist ${CMAKE_BINARY_DIR}/dist)
   bw_native_path(source ${CMAKE_SOURCE_DIR})
+  math(EXPR timeout "${BW_TEST_TIMEOUT} * ${BW_TEST_PATIENCE}")
   set_tests_properties(${name} PROPERTIES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    TIMEOUT 900
+    TIMEOUT ${timeout}
     ENVIRONMENT "BW_DIST=${dist};BW_SOURCE=${source}")
   if(BW_TEST_SET STREQUAL "emulated")
     _bw_emulated_test(${name})
+  elseif(BW_TEST_PATIENCE GREATER 1)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "BW_TEST_PATIENCE=${BW_TEST_PATIENCE}")
   endif()
   if(T_GUI)
     set_property(TEST ${name} APPEND PROPERTY LABELS gui)
@@ -53,7 +63,9 @@ function(_bw_emulated_test name)
       continue()
     endif()
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL FALSE)
-    set_tests_properties(${name} PROPERTIES LABELS emulated TIMEOUT 2700 COST ${cost})
+    # The test's own bounds on waiting are stretched by the patience: so is ctest's on the whole.
+    math(EXPR timeout "${BW_TEST_TIMEOUT} * ${BW_EMULATED_PATIENCE}")
+    set_tests_properties(${name} PROPERTIES LABELS emulated TIMEOUT ${timeout} COST ${cost})
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "BW_TEST_PATIENCE=${BW_EMULATED_PATIENCE}")
     list(LENGTH parts n)
     if(n GREATER 1)
