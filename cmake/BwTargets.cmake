@@ -8,6 +8,16 @@ function(bw_native_path out path)
   set(${out} "${path}" PARENT_SCOPE)
 endfunction()
 
+# ctest's bound on one test program, in seconds, where it runs at its usual speed (a guard
+# against a hang, not a measure). A build whose tests run far slower than usual (under an
+# emulator) is configured with a patience above 1: its tests get it as BW_TEST_PATIENCE, which
+# stretches their own bounds on waiting, and ctest's bound is stretched alike.
+set(BW_TEST_TIMEOUT 900)
+# A hang still ends well inside a test run's hour and a half, however slow the run: a program
+# that needs longer under the emulator runs as shards (cmake/EmulatedTests.cmake).
+set(BW_TEST_TIMEOUT_LIMIT 3000)
+set(BW_TEST_PATIENCE 1 CACHE STRING "How many times the usual bounds on waiting the tests allow")
+
 # bw_add_test(name SOURCES ... [LIBS ...] [HOST_ONLY | WIN32_ONLY] [GUI])
 #   One test executable and one ctest entry (every process start costs time under Wine).
 #   HOST_ONLY / WIN32_ONLY restrict it to one preset. GUI marks tests that create windows: under
@@ -26,16 +36,24 @@ function(bw_add_test name)
   bw_native_path(dist ${CMAKE_BINARY_DIR}/dist)
   bw_native_path(source ${CMAKE_SOURCE_DIR})
   set(environment "BW_DIST=${dist};BW_SOURCE=${source}")
-  set(timeout 900)
+  set(patience ${BW_TEST_PATIENCE})
   set(shards 1)
   if(BW_TEST_SET STREQUAL "emulated")
-    list(APPEND environment "BW_TEST_PATIENCE=${BW_EMULATED_PATIENCE}")
-    set(timeout ${BW_EMULATED_TIMEOUT})
+    set(patience ${BW_EMULATED_PATIENCE})
     foreach(entry IN LISTS BW_EMULATED_SHARDS)
       if(entry MATCHES "^${name}=([0-9]+)$")
         set(shards ${CMAKE_MATCH_1})
       endif()
     endforeach()
+  endif()
+  if(patience GREATER 1)
+    list(APPEND environment "BW_TEST_PATIENCE=${patience}")
+  endif()
+  # The test's own bounds on waiting are stretched by the patience: so is ctest's on the whole,
+  # up to the limit.
+  math(EXPR timeout "${BW_TEST_TIMEOUT} * ${patience}")
+  if(timeout GREATER BW_TEST_TIMEOUT_LIMIT)
+    set(timeout ${BW_TEST_TIMEOUT_LIMIT})
   endif()
   if(T_GUI AND WIN32)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/tools/gui-test;${BW_WINE_KIND}")

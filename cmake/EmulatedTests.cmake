@@ -1,14 +1,15 @@
 # The win32 build's tests where 32-bit processes start only under user-mode emulation
 # (tools/emulate-32bit, BW_TEST_SET=emulated): the whole set runs, as it does natively, with every
 # bound on waiting for another process multiplied by BW_EMULATED_PATIENCE (BW_TEST_PATIENCE), and
-# ctest's bound on one test program by the same factor over the native one, kept below CI's hour.
+# ctest's bound on one test program by the same factor, up to BW_TEST_TIMEOUT_LIMIT.
 #
 # Emulated, every Wine process spends seconds of processor time starting, so the test programs
 # that start the program many times are split into shards (GoogleTest's own sharding: every case
 # runs in exactly one shard), which run side by side, each in its own prefix and on its own display.
 set(BW_EMULATED_PATIENCE 10)
-set(BW_EMULATED_TIMEOUT 2700)
 set(BW_EMULATED_SHARDS
   # The program started, driven and closed again, case after case.
   e2e_tests=6
-  e2e_editor_tests=2)
+  e2e_editor_tests=2
+  # The real main dialog and its pages, case after case: the longest of the rest.
+  managers_tests=2)

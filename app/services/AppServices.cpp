@@ -245,8 +245,7 @@ CString GetPersonalFolderName()
 }
 
 namespace {
-// How long the program the shell started may take to give up before the open counts as done.
-const DWORD kHandlerGiveUpMs = 1500;
+DWORD g_handlerGiveUpMs = kShellHandlerGiveUpMs;
 
 struct ShellOpenResult {
     bool opened;
@@ -274,7 +273,7 @@ ShellOpenResult ShellOpen(const char* text, const char* className)
         // launcher that finds no browser to run and ends at once with a failure (a browser that
         // opens keeps running, or hands the page to a running one and ends with success).
         DWORD exitCode = 0;
-        handlerFailed = ::WaitForSingleObject(info.hProcess, kHandlerGiveUpMs) == WAIT_OBJECT_0 &&
+        handlerFailed = ::WaitForSingleObject(info.hProcess, g_handlerGiveUpMs) == WAIT_OBJECT_0 &&
                         ::GetExitCodeProcess(info.hProcess, &exitCode) && exitCode != 0;
         ::CloseHandle(info.hProcess);
     }
@@ -291,6 +290,11 @@ bool IsWebAddress(const char* text)
     return std::strstr(text, "://") != nullptr || _strnicmp(text, "mailto:", 7) == 0;
 }
 }  // namespace
+
+void SetShellHandlerGiveUp(DWORD milliseconds)
+{
+    g_handlerGiveUpMs = milliseconds ? milliseconds : kShellHandlerGiveUpMs;
+}
 
 bool OpenWithShell(const char* text)
 {

@@ -102,6 +102,12 @@ void SetButtonIcon(CWnd* dialog, int id, int iconId);
 RECT ChildRectIn(CWnd* window, CWnd* parent);
 // Opens a file or web address with its program; shows why when it cannot.
 bool OpenWithShell(const char* text);
+// How long the program the shell starts for an open may take to fail (a launcher that finds no
+// browser) before the open counts as done.
+constexpr DWORD kShellHandlerGiveUpMs = 1500;
+// Another bound for that: for tests, whose handlers may start far slower than a user's browser.
+// Zero puts the program's own back.
+void SetShellHandlerGiveUp(DWORD milliseconds);
 // TRUE when the process may act as administrator; sets *administrator.
 int IsAdministrator(int* administrator);
 

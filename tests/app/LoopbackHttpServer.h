@@ -1,10 +1,12 @@
 // A small HTTP server on 127.0.0.1 for the download tests, run on its own thread. Each path has
-// one behaviour; a connection that is held open is held at most kHoldLimit, so the server stops
-// by itself even when a test fails half-way.
+// one behaviour; a connection that is held open is held at most kHoldLimit (times the run's
+// patience), so the server stops by itself even when a test fails half-way.
 #pragma once
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
+#include "tests/Patience.h"
 
 #include <atomic>
 #include <map>
@@ -108,7 +110,7 @@ private:
                      "Content-Length: 6\r\nConnection: close\r\n\r\ndenied";
             break;
         case kSilent:
-            ::WaitForSingleObject(m_released, kHoldLimit);
+            ::WaitForSingleObject(m_released, bwtest::Bound(kHoldLimit));
             return;
         case kUnannounced:
             answer = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + page.body;
@@ -116,7 +118,7 @@ private:
         case kStallBody:
             answer = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n" + std::string(1024, 'x');
             Send(client, answer);
-            ::WaitForSingleObject(m_released, kHoldLimit);
+            ::WaitForSingleObject(m_released, bwtest::Bound(kHoldLimit));
             return;
         }
         Send(client, answer);

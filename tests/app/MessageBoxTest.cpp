@@ -3,6 +3,7 @@
 #include "app/services/AppServices.h"
 #include "app/services/Errors.h"
 #include "app/Resource.h"
+#include "tests/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -361,6 +362,15 @@ public:
 private:
     std::string extension_;
 };
+
+// The program waits for the page's handler to fail within a bound of its own; the tests' handler
+// is cmd.exe, which may start far slower than a user's browser, and the run's patience stretches
+// the bound as it does the tests' own.
+class HandlerGiveUp {
+public:
+    HandlerGiveUp() { SetShellHandlerGiveUp(bwtest::Bound(kShellHandlerGiveUpMs)); }
+    ~HandlerGiveUp() { SetShellHandlerGiveUp(0); }
+};
 }  // namespace
 
 // The shell starts the program a page's type names; one that ends at once with a failure (a
@@ -375,6 +385,7 @@ TEST(ShellOpen, AHandlerThatGivesUpAtOnceIsReportedAsNoBrowser)
         {".bwtestfails", "cmd.exe /c exit 1", false},
         {".bwtestopens", "cmd.exe /c exit 0", true},
     };
+    HandlerGiveUp giveUp;
     char folder[MAX_PATH] = "";
     ::GetTempPathA(sizeof folder, folder);
     for (const Case& c : cases) {
@@ -457,6 +468,29 @@ void CALLBACK CloseBoxes(HWND, UINT, UINT_PTR, DWORD)
 {
     ::EnumThreadWindows(::GetCurrentThreadId(), CloseBox, 0);
 }
+
+// The line a handler wrote into the file, once it has written it whole (the open may come back
+// while the handler still runs); empty when it does not within the bound. The handler holds
+// the file open while it writes, and no share is granted here, so a file that opens is one it
+// has closed.
+std::string LineWrittenTo(const std::string& path)
+{
+    std::string line;
+    bwtest::WaitUntil(
+        [&] {
+            HANDLE in = ::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            if (in == INVALID_HANDLE_VALUE)
+                return false;
+            char text[1024] = {};
+            DWORD got = 0;
+            ::ReadFile(in, text, sizeof text - 1, &got, nullptr);
+            ::CloseHandle(in);
+            line.assign(text, got);
+            return !line.empty() && line.back() == '\n';
+        },
+        30000);
+    return line;
+}
 }  // namespace
 
 // A page whose type no program opens goes to the browser of web addresses as a file address;
@@ -478,6 +512,7 @@ TEST(ShellOpen, APageNoProgramOpensGoesToTheWebBrowser)
         {"cmd.exe /c echo %1> \"" + received + "\"", true, {}},
         {"cmd.exe /c exit 1", false, {"No web browser installed."}},
     };
+    HandlerGiveUp giveUp;
     for (const Case& c : cases) {
         ::DeleteFileA(received.c_str());
         SchemeOpenCommand http("http", c.command.c_str());
@@ -488,15 +523,9 @@ TEST(ShellOpen, APageNoProgramOpensGoesToTheWebBrowser)
         EXPECT_EQ(opened, c.opened) << c.command;
         EXPECT_EQ(g_boxes, c.boxes) << c.command;
         if (c.opened) {
-            char address[1024] = {};
-            HANDLE in = ::CreateFileA(received.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-            DWORD got = 0;
-            if (in != INVALID_HANDLE_VALUE) {
-                ::ReadFile(in, address, sizeof address - 1, &got, nullptr);
-                ::CloseHandle(in);
-            }
-            EXPECT_EQ(std::string(address).rfind("file:", 0), 0u) << address;
-            EXPECT_NE(std::string(address).find("help%20page.bwtestnoassoc"), std::string::npos) << address;
+            const std::string address = LineWrittenTo(received);
+            EXPECT_EQ(address.rfind("file:", 0), 0u) << address;
+            EXPECT_NE(address.find("help%20page.bwtestnoassoc"), std::string::npos) << address;
         }
     }
     ::DeleteFileA(received.c_str());

@@ -11,6 +11,7 @@
 #include "app/services/UpdateCheck.h"
 #include "app/dialogs/UpdateResultDlg.h"
 #include "tests/app/MessageBoxCloser.h"
+#include "tests/Patience.h"
 #include "util/FileSystem.h"
 #include "util/Registry.h"
 #include "framework/core/CStringArray.h"
@@ -33,7 +34,7 @@
 namespace {
 const UINT kNotify = WM_APP;
 // A guard against a hang, not a measure: every wait below ends long before it.
-const DWORD kGuard = 30000;
+const DWORD kGuard = bwtest::Bound(30000);
 
 bool Exists(const std::string& path)
 {
@@ -442,7 +443,7 @@ TEST(UpdateCheck, ReportsTheResultTheTimeoutAndAFailureOnce)
         WPARAM code;
     } cases[] = {{&silent, CUpdateCheckDlg::kModeSpecials, 31}, {&server, CUpdateCheckDlg::kModeSpecials, 0xE00C0194u}};
     for (const Case& c : cases) {
-        CheckScope scope(c.server->Base(), 1000);
+        CheckScope scope(c.server->Base(), bwtest::Bound(1000));
         Messages main;
         CUpdateCheckDlg check(nullptr, c.mode, main.window);
         ASSERT_TRUE(check.Create(CUpdateCheckDlg::IDD, nullptr));
@@ -519,9 +520,10 @@ TEST(UpdateCheck, ATransferAliveTooLongOrAHugeFileFailsTheCheck)
         WPARAM code;
     } cases[] = {{&silent, 31}, {&huge, CDownloader::kResultTooLarge}};
     for (const auto& c : cases) {
-        // Between two signs of life the transfer may rest 1 s, and it may take 3 s in all.
-        CheckScope scope(c.server->Base(), 1000);
-        CUpdateCheckDlg::SetTotalTimeout(3000);
+        // Between two signs of life the transfer may rest 1 s, and it may take 3 s in all (times the
+        // patience: a slow run's bytes come slowly too).
+        CheckScope scope(c.server->Base(), bwtest::Bound(1000));
+        CUpdateCheckDlg::SetTotalTimeout(bwtest::Bound(3000));
         Messages main;
         CUpdateCheckDlg check(nullptr, CUpdateCheckDlg::kModeVersion, main.window);
         ASSERT_TRUE(check.Create(CUpdateCheckDlg::IDD, nullptr));

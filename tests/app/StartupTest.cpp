@@ -90,11 +90,13 @@ struct Program {
         ::CloseHandle(process.hThread);
         ::CloseHandle(process.hProcess);
     }
-    // The first visible top-level window of the process that passes the test.
+    // The first visible top-level window of the process that passes the test; null when the
+    // process ends first or half a minute (times the patience) passes.
     HWND WaitForWindow(const std::function<bool(HWND)>& test)
     {
         HWND found = nullptr;
-        for (int i = 0; i < 600 && !found; ++i) {
+        const DWORD start = ::GetTickCount();
+        while (!found && ::GetTickCount() - start < bwtest::Bound(30000)) {
             if (Wait(50))
                 break;
             found = e2e::FindWindowOf(process.dwProcessId, test);
@@ -136,7 +138,7 @@ struct Program {
     }
     DWORD WaitForExit()
     {
-        EXPECT_TRUE(Wait(30000));
+        EXPECT_TRUE(Wait(bwtest::Bound(30000)));
         DWORD code = 1;
         ::GetExitCodeProcess(process.hProcess, &code);
         return code;
@@ -352,7 +354,7 @@ TEST(Startup, AGenerationCutOffIsFinishedAtTheNextStart)
         });
         ASSERT_TRUE(progress) << "no progress window";
         ::TerminateProcess(first.process.hProcess, 1);
-        ::WaitForSingleObject(first.process.hProcess, 10000);
+        ::WaitForSingleObject(first.process.hProcess, bwtest::Bound(10000));
     }
     ASSERT_LT(made(), kTemplates) << "the run ended before it could be cut off";
     DWORD generate = 0;

@@ -3,6 +3,7 @@
 #include "bitmap/GraphicDragOut.h"
 #include "tests/bitmap/FileDropTarget.h"
 #include "tests/bitmap/TestSupport.h"
+#include "tests/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -69,10 +70,19 @@ TEST_F(DragWindow, NoGraphicNoDragAndNothingTaken) {
   EXPECT_TRUE(PeekMessageA(&message, window, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE));
 }
 
+// Whether the thread's pre-drag loop has begun: it holds the pointer's capture for the window.
+bool LoopHasBegun(DWORD thread, HWND window) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(thread, &info) && info.hwndCapture == window;
+}
+
 TEST_F(DragWindow, WaitsForInputThatArrivesLater) {
-  // The loop sleeps on the queue; a move posted later from another thread wakes it.
-  std::thread mover([this] {
-    Sleep(50);
+  // The loop sleeps on the queue; a move posted from another thread once the loop has begun
+  // wakes it.
+  const DWORD thread = GetCurrentThreadId();
+  std::thread mover([this, thread] {
+    bwtest::WaitUntil([&] { return LoopHasBegun(thread, window); }, 10000);
     Post(WM_MOUSEMOVE, MK_LBUTTON, 90, 90);
   });
   EXPECT_TRUE(source.OnBeginDrag(window));
@@ -95,8 +105,9 @@ LRESULT CALLBACK CountPaints(HWND window, UINT message, WPARAM wParam, LPARAM lP
 TEST_F(DragWindow, WindowsPaintWhileTheButtonIsHeld) {
   SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountPaints));
   InvalidateRect(window, nullptr, FALSE);
+  // The move comes once the window has painted, or when the bound passes without a paint.
   std::thread mover([this] {
-    Sleep(100);
+    bwtest::WaitUntil([&] { return GetPropA(window, "paints") != nullptr; }, 10000);
     Post(WM_MOUSEMOVE, MK_LBUTTON, 90, 90);
   });
   EXPECT_TRUE(source.OnBeginDrag(window));

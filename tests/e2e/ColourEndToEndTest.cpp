@@ -89,8 +89,8 @@ TEST(ColourEndToEnd, OverColourReachesTheOverImages)
     for (LRESULT i = 0; i < lines; ++i) {
         wchar_t wide[256] = L"";
         DWORD_PTR length = 0;
-        if (SendMessageTimeoutW(list, LB_GETTEXTLEN, i, 0, SMTO_NORMAL, 5000, &length) && length < 256)
-            SendMessageTimeoutW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(wide), SMTO_NORMAL, 5000, &length);
+        if (SendMessageTimeoutW(list, LB_GETTEXTLEN, i, 0, SMTO_NORMAL, 5000 * e2e::Patience(), &length) && length < 256)
+            SendMessageTimeoutW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(wide), SMTO_NORMAL, 5000 * e2e::Patience(), &length);
         char line[256] = "";
         WideCharToMultiByte(CP_ACP, 0, wide, -1, line, sizeof line, nullptr, nullptr);
         listed += std::string(line) + " | ";

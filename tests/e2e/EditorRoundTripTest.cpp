@@ -126,15 +126,17 @@ BOOL CALLBACK MatchStartedProgram(HWND window, LPARAM param)
     return FALSE;
 }
 
-// The program's main dialog in a process other than this one: the one the module started.
+// The program's main dialog in a process other than this one: the one the module started; null
+// when none shows within a minute (times the patience).
 HWND FindStartedProgram(DWORD* processId)
 {
     ProgramSearch search;
-    for (int i = 0; i < 1200 && !search.found; ++i) {
-        EnumWindows(MatchStartedProgram, reinterpret_cast<LPARAM>(&search));
-        if (!search.found)
-            Sleep(50);
-    }
+    bwtest::WaitUntil(
+        [&] {
+            EnumWindows(MatchStartedProgram, reinterpret_cast<LPARAM>(&search));
+            return search.found != nullptr;
+        },
+        60000, nullptr, 50);
     *processId = search.id;
     return search.found;
 }
@@ -175,7 +177,7 @@ std::string WaitForSaveAndExit(ProgramProcess& program, HWND window)
         });
         if (!boxes.empty())
             break;
-        if (GetTickCount() - start > 180000)
+        if (GetTickCount() - start > bwtest::Bound(180000))
             return "the program did not end after the save (title \"" + Title(window) + "\")";
     }
     return boxes.empty() ? "" : "message boxes: " + boxes;
@@ -262,7 +264,7 @@ public:
     // The editor's results, once the call returned (the program is ended first when it stays).
     Reply Finish()
     {
-        if (reply_.wait_for(std::chrono::seconds(60)) != std::future_status::ready && program_)
+        if (reply_.wait_for(std::chrono::milliseconds(bwtest::Bound(60000))) != std::future_status::ready && program_)
             TerminateProcess(program_->Handle(), 1);
         return reply_.get();
     }

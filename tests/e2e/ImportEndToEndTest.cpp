@@ -38,7 +38,7 @@ void HandOver(HWND window, const std::string& path)
 {
     COPYDATASTRUCT data = {0, static_cast<DWORD>(path.size() + 1), const_cast<char*>(path.c_str())};
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 3000, &result);
+    SendMessageTimeoutA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 3000 * Patience(), &result);
 }
 
 // The texts of the program's message boxes that show up before the bound, each closed.

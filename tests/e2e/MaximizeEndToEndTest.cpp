@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 using e2e::Dist;
@@ -55,12 +56,29 @@ double ChangedShare(const Shot& a, const Shot& b)
     return static_cast<double>(changed) / a.pixels.size();
 }
 
-// A sized window renders its pictures once the border has rested (a one-second timer).
+// The client area once its picture has stopped changing: the same (but for a caret's blink) from
+// one settled look to the next, or as it is when the bound passes.
+Shot StillShot(HANDLE process, HWND window)
+{
+    Settle(process, window);
+    Shot last = ClientShot(window);
+    e2e::WaitUntil(process, window, [&] {
+        Settle(process, window);
+        Shot now = ClientShot(window);
+        const bool still = ChangedShare(last, now) < 0.001;
+        last = std::move(now);
+        return still;
+    });
+    return last;
+}
+
+// A sized window renders its pictures once the border has rested for a second (the program's
+// timer): the border rests that long, at a user's pace, and the pictures are then waited for.
 void LetSizeRest(HANDLE process, HWND window)
 {
     Settle(process, window);
-    Sleep(2500);
-    Settle(process, window);
+    Sleep(1000);
+    StillShot(process, window);
 }
 
 void SystemCommand(HANDLE process, HWND window, WPARAM command)
@@ -80,9 +98,7 @@ Shot Visit(HANDLE process, HWND window, const Page& page)
 {
     e2e::PressKey(window, page.key);
     Settle(process, window, std::string(kTitle) + " - ");
-    Sleep(500);
-    Settle(process, window);
-    return ClientShot(window);
+    return StillShot(process, window);
 }
 
 // The start page's "Themes" card, in the main window's client area (the window at its first

@@ -48,7 +48,7 @@ TEST(OutputFollowsGraphic, EstimateAndSavedImageAreTheGraphicJustOpened)
         ASSERT_FALSE(style.empty()) << "no style file in " << each.folder;
         COPYDATASTRUCT data = {0, static_cast<DWORD>(style.size() + 1), const_cast<char*>(style.c_str())};
         DWORD_PTR result = 0;
-        SendMessageTimeoutA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 60000, &result);
+        SendMessageTimeoutA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 60000 * Patience(), &result);
 
         const std::string estimate = output.Show();
         const Size shown = EstimatePixels(estimate);

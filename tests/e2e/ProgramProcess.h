@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "tests/Patience.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,14 +24,8 @@ inline std::string Dist()
     return dist ? dist : "";
 }
 
-// How many times the usual bounds on waiting the run allows: BW_TEST_PATIENCE (a whole number,
-// 1 when unset), above 1 where the program runs under a slow emulator.
-inline DWORD Patience()
-{
-    const char* value = std::getenv("BW_TEST_PATIENCE");
-    const long factor = value ? std::strtol(value, nullptr, 10) : 1;
-    return factor >= 1 && factor <= 100 ? static_cast<DWORD>(factor) : 1;
-}
+// How many times the usual bounds on waiting the run allows (tests/Patience.h).
+inline DWORD Patience() { return bwtest::Patience(); }
 
 inline std::string Title(HWND window)
 {

@@ -55,6 +55,17 @@ inline bool ReachesMainWindow(HWND window, POINT point)
     return at && (at == window || IsChild(window, at));
 }
 
+// Returns once the program has dispatched the input given to it before (posted, or through
+// SendInput). A sent message overtakes queued input: the first round trip ends when the program is
+// back at its queue with the input still ahead, the second once it has taken that input.
+inline void AwaitInputTaken(HWND window)
+{
+    for (int trip = 0; trip < 2; ++trip) {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000 * Patience(), &result);
+    }
+}
+
 // Polls, up to the bound, until the condition holds; each round lets the program take what was
 // posted to it first. False when the bound passes or the program ends.
 inline bool WaitUntil(HANDLE process, HWND window, const std::function<bool()>& condition, DWORD seconds = 60)

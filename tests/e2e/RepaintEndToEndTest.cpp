@@ -71,11 +71,16 @@ TEST(Repaint, AnOfflineStartShowsTheStartPageWholeAndNoBox)
         if (box)
             ClickItem(box, IDC_MSGBOX_BUTTON1);
         Settle(program.Handle(), window);
-        Sleep(500);
-        Settle(program.Handle(), window);
+        // The page paints its lower half once its pictures are made: waited for, within the bound.
         RECT client;
         GetClientRect(window, &client);
-        const std::vector<DWORD> pixels = ClientPixels(window);
+        std::vector<DWORD> pixels;
+        const auto lowerHalfBlack = [&] {
+            pixels = ClientPixels(window);
+            return pixels.size() != static_cast<size_t>(client.right) * client.bottom ||
+                   BlackShare(pixels, client.right, client.bottom / 2, client.bottom) >= 0.2;
+        };
+        e2e::WaitUntil(program.Handle(), window, [&] { return !lowerHalfBlack(); }, 20);
         ASSERT_EQ(pixels.size(), static_cast<size_t>(client.right) * client.bottom);
         EXPECT_LT(BlackShare(pixels, client.right, client.bottom / 2, client.bottom), 0.2)
             << "the start page's lower half is black";

@@ -75,8 +75,7 @@ inline bool FindGalleryItem(HANDLE process, HWND window, HWND dialog, HWND galle
     const auto over = [&](int x, int y) {
         MoveTo(gallery, x, y);
         // The line follows once the program has taken the move.
-        Sleep(10);
-        WaitUntil(process, window, [] { return true; });
+        AwaitInputTaken(window);
         const std::string line = ItemText(dialog, kGalleryLocationLine);
         return line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0;
     };
@@ -84,7 +83,7 @@ inline bool FindGalleryItem(HANDLE process, HWND window, HWND dialog, HWND galle
     for (int page = 0; page < kPages; ++page) {
         if (page > 0) {
             PressKey(gallery, VK_NEXT);
-            WaitUntil(process, window, [] { return true; });
+            AwaitInputTaken(window);
         }
         for (int y = kStep; y < client.bottom; y += 2 * kStep)
             for (int x = kStep; x < client.right; x += 2 * kStep) {

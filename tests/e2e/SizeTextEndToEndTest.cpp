@@ -76,7 +76,7 @@ TEST(SizeTextEndToEnd, SizeTextAndFontChangesReachTheExportedPictures)
     ASSERT_FALSE(style.empty());
     COPYDATASTRUCT data = {0, static_cast<DWORD>(style.size() + 1), const_cast<char*>(style.c_str())};
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 60000, &result);
+    SendMessageTimeoutA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 60000 * Patience(), &result);
     output.Show();
     ASSERT_EQ("", output.Save("HeadingBefore"));
     const Size headingBefore = GifSize(site + "HeadingBefore.gif");
@@ -130,11 +130,12 @@ TEST(SizeTextEndToEnd, TypedSizesInEachOrderKeepTheLimits)
     HWND size = WaitForPanel(program, window, IDC_SIZE_WIDTH, IDC_SIZE_FULL);
     ASSERT_TRUE(size) << "no size page";
     const auto shown = [&] { return ItemText(size, IDC_SIZE_WIDTH) + " x " + ItemText(size, IDC_SIZE_HEIGHT); };
+    // Every text typed below is one the program replaces on Enter (with the size within the
+    // limits, or the size as it was): the edit showing another text is the Enter taken.
     const auto type = [&](int id, const char* text) {
         TypeOver(size, id, text);
         PressKey(GetDlgItem(size, id), VK_RETURN);
-        Settle(program.Handle(), window);
-        Sleep(300);
+        WaitUntil(program.Handle(), window, [&] { return ItemText(size, id) != text; });
         Settle(program.Handle(), window);
     };
     struct Step {
@@ -314,7 +315,7 @@ TEST(SizeTextEndToEnd, TypedTextSizesAndGraphicSizesAgreeInEitherOrder)
             ASSERT_FALSE(style.empty());
             COPYDATASTRUCT data = {0, static_cast<DWORD>(style.size() + 1), const_cast<char*>(style.c_str())};
             DWORD_PTR result = 0;
-            SendMessageTimeoutA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 60000, &result);
+            SendMessageTimeoutA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 60000 * Patience(), &result);
             Settle(program.Handle(), window);
         }
         // The height first, then the text size.

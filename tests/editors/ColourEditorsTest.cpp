@@ -13,6 +13,7 @@
 #include "editors/SCEditor.h"
 #include "tests/panels/FakePanelServices.h"
 #include "tests/panels/PanelTestHost.h"
+#include "tests/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -52,9 +53,10 @@ void PumpFor(int milliseconds, const std::function<bool()>& done = nullptr)
     }
 }
 
-bool PumpUntil(const std::function<bool()>& done, int milliseconds = 5000)
+// Pumps until done holds or five seconds (times the patience) pass.
+bool PumpUntil(const std::function<bool()>& done)
 {
-    PumpFor(milliseconds, done);
+    PumpFor(static_cast<int>(bwtest::Bound(5000)), done);
     return done();
 }
 

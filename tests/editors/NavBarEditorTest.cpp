@@ -133,7 +133,8 @@ protected:
     void OpenCell(HTREEITEM row, int column)
     {
         ClickAt(Tree(), CellPoint(row, column));
-        ::Sleep(600);  // slower than a double click
+        // The user's pace: the second click comes later than a double click's would.
+        ::Sleep(::GetDoubleClickTime() + 100);
         ClickAt(Tree(), CellPoint(row, column));
     }
     HWND Editor()
@@ -506,8 +507,10 @@ TEST_F(NavBarEditor, DragReordersButtonsAndNestsMenuItems)
         const POINT start = CellPoint(from, 1);
         Pointer(Tree(), start);
         Pointer(Tree(), start, MOUSEEVENTF_LEFTDOWN);
-        ::Sleep(150);
-        Pump();  // the drag-start delay passes
+        // The user's pace: the button is held past the drag-start delay before the pointer moves
+        // (the tree's timer is due then, and the pump takes it).
+        ::Sleep(2 * kTreeListDragDelay);
+        Pump();
         for (int step = 1; step <= 4; ++step)
             Pointer(Tree(), POINT{start.x + (to.x - start.x) * step / 4, start.y + (to.y - start.y) * step / 4});
         Pointer(Tree(), to, MOUSEEVENTF_LEFTUP);

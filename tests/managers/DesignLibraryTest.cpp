@@ -15,6 +15,7 @@
 #include "gallery/AutoGenerateTemplates.h"
 #include "tests/app/MainDialogFixture.h"
 #include "tests/app/MessageBoxCloser.h"
+#include "tests/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -68,20 +69,17 @@ protected:
 
     CSheetsManager* Design() { return main->GetDesignPage(); }
 
-    // Dispatches this thread's messages until the condition holds or about ten seconds pass.
+    // Dispatches this thread's messages until the condition holds or ten seconds (times the
+    // patience) pass.
     static bool PumpUntil(const std::function<bool()>& condition)
     {
-        for (int round = 0; round < 1000; ++round) {
+        return bwtest::WaitUntil(condition, 10000, [] {
             MSG msg;
             while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
                 ::TranslateMessage(&msg);
                 ::DispatchMessageA(&msg);
             }
-            if (condition())
-                return true;
-            ::Sleep(10);
-        }
-        return false;
+        });
     }
 
     static CGalleryItem* FindItem(CProjectsGallery& gallery, const char* fileName)
@@ -281,18 +279,14 @@ TEST_F(DesignLibrary, TheNameLineNamesOnlyTheTemplateUnderThePointer)
 {
     // The program's own pump: a message reaches the windows' PreTranslateMessage first.
     auto pumpUntil = [](const std::function<bool()>& condition) {
-        for (int round = 0; round < 1000; ++round) {
+        return bwtest::WaitUntil(condition, 10000, [] {
             MSG msg;
             while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
                 if (!AfxGetApp()->PreTranslateMessage(&msg)) {
                     ::TranslateMessage(&msg);
                     ::DispatchMessageA(&msg);
                 }
-            if (condition())
-                return true;
-            ::Sleep(10);
-        }
-        return false;
+        });
     };
     auto openSearch = [&](const char* command) -> CSearchGalleryDlg* {
         top->HandleCommand("goto-init");

@@ -19,6 +19,7 @@
 #include "panels/PanelMessage.h"
 #include "tests/app/MainDialogFixture.h"
 #include "tests/app/MessageBoxCloser.h"
+#include "tests/Patience.h"
 #include "util/AppUtilServices.h"
 #include "util/FileUtils.h"
 
@@ -512,10 +513,7 @@ TEST_F(TexturePage, DroppedPictureIsAddedToTheFolderAndApplied)
         {
             CMessageBoxCloser closer(c.button);
             ::SendMessageA(panel->GetSafeHwnd(), WM_DROPFILES, (WPARAM)MakeDrop(c.files), 0);
-            for (int i = 0; i < 20 && CMessageBoxCloser::Texts().empty(); ++i) {
-                ::Sleep(20);
-                Pump();
-            }
+            bwtest::WaitUntil([] { return !CMessageBoxCloser::Texts().empty(); }, 5000, Pump);
             ASSERT_FALSE(CMessageBoxCloser::Texts().empty());
             EXPECT_NE(CMessageBoxCloser::Texts().front().find("textures?"), std::string::npos);
             if (c.box) {
@@ -586,10 +584,7 @@ TEST_F(TexturePage, DroppedPictureIsAddedToTheFolderAndApplied)
     {
         CMessageBoxCloser closer(1);
         ::SendMessageA(panel->GetSafeHwnd(), WM_DROPFILES, (WPARAM)MakeDrop({source}), 0);
-        for (int i = 0; i < 20 && CMessageBoxCloser::Texts().size() < 2; ++i) {
-            ::Sleep(20);
-            Pump();
-        }
+        bwtest::WaitUntil([] { return CMessageBoxCloser::Texts().size() >= 2; }, 5000, Pump);
         ASSERT_EQ(CMessageBoxCloser::Texts().size(), 2u);
         EXPECT_EQ(CMessageBoxCloser::Texts()[1], "Cannot write file as it is read only.");
     }

@@ -7,6 +7,14 @@ const puppeteer = require("puppeteer-core");
 
 const results = { passed: 0, failed: 0 };
 
+// A bound on waiting for the page (its timers, its requests), given for a machine at its usual
+// speed, times the run's patience (BW_TEST_PATIENCE, a whole number, 1 when unset).
+const patience = (() => {
+  const factor = parseInt(process.env.BW_TEST_PATIENCE || "1", 10);
+  return factor >= 1 && factor <= 100 ? factor : 1;
+})();
+const bound = (milliseconds) => milliseconds * patience;
+
 async function test(name, body) {
   try {
     await body();
@@ -30,6 +38,8 @@ function launch(profileFolder) {
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
     headless: true,
     userDataDir: profileFolder,
+    timeout: bound(30000),
+    protocolTimeout: bound(180000),
     args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
            "--disable-background-networking", "--disable-component-update", "--disable-sync"],
   });
@@ -38,6 +48,7 @@ function launch(profileFolder) {
 // Opens a page from a folder and collects its console errors, page errors and failed requests.
 async function open(browser, folder, file) {
   const page = await browser.newPage();
+  page.setDefaultTimeout(bound(30000));
   const errors = [];
   page.on("console", (m) => { if (m.type() === "error") errors.push("console: " + m.text()); });
   page.on("pageerror", (e) => errors.push("page: " + e.message));
@@ -130,4 +141,4 @@ function run(cases) {
     });
 }
 
-module.exports = { test, check, equal, launch, open, base, run, axeViolations, eachMenuState, checkAccessibility, barScope, tidyReport };
+module.exports = { test, check, equal, launch, open, base, run, bound, axeViolations, eachMenuState, checkAccessibility, barScope, tidyReport };

@@ -3,7 +3,7 @@
 // again, and no page raises an error. A transparent GIF shows no light or dark fringe on the
 // page colour it was exported for.
 "use strict";
-const { test, check, equal, launch, open: openIn, base, run, checkAccessibility, tidyReport } = require("./harness");
+const { test, check, equal, launch, open: openIn, base, run, bound, checkAccessibility, tidyReport } = require("./harness");
 
 const pages = process.argv[2];
 const open = (browser, file) => openIn(browser, pages, file);
@@ -135,7 +135,7 @@ run(async () => {
       check(await visible(page, "quormenu_menu_b2"), "the other button's menu opens");
       check(!(await visible(page, "quormenu_menu_b1")) && !(await visible(page, "quormenu_menu_b1_1")), "the first closes");
       await page.mouse.move(700, 500);
-      await page.waitForFunction(() => getComputedStyle(document.getElementById("quormenu_menu_b2")).visibility === "hidden", { timeout: 5000 });
+      await page.waitForFunction(() => getComputedStyle(document.getElementById("quormenu_menu_b2")).visibility === "hidden", { timeout: bound(5000) });
       equal(base(await imageSrc(page, "menu_b2")), "menu_b2.gif", "button back to Off");
       equal(errors.join("\n"), "", "errors");
     });
@@ -149,10 +149,10 @@ run(async () => {
       const menu = await box(page, "#quormenu_menuv_b2");
       equal(Math.round(menu.left), Math.round(button.right), "menu at the button's right edge");
       equal(Math.round(menu.top), Math.round(button.top), "menu level with the button");
-      await page.waitForFunction(() => document.getElementById("quormenu_menuv_b2").style.clipPath === "", { timeout: 5000 });
+      await page.waitForFunction(() => document.getElementById("quormenu_menuv_b2").style.clipPath === "", { timeout: bound(5000) });
       await hover(page, 'img[name="menuv_b1"]');
       // Folded parts take no pointer: the entry is reached once the menu has unfolded.
-      await page.waitForFunction(() => document.getElementById("quormenu_menuv_b1").style.clipPath === "", { timeout: 5000 });
+      await page.waitForFunction(() => document.getElementById("quormenu_menuv_b1").style.clipPath === "", { timeout: bound(5000) });
       await hover(page, "#menuv_b1_1_item");
       check(await visible(page, "quormenu_menuv_b1_1"), "submenu opens");
       equal(errors.join("\n"), "", "errors");
@@ -209,7 +209,7 @@ run(async () => {
       // Past the last entry of the last menu, Tab leaves the bar and the menu closes.
       await page.keyboard.press("Tab");
       await page.keyboard.press("Tab");
-      await page.waitForFunction(() => getComputedStyle(document.getElementById("quormenu_menu_b2")).visibility === "hidden", { timeout: 5000 });
+      await page.waitForFunction(() => getComputedStyle(document.getElementById("quormenu_menu_b2")).visibility === "hidden", { timeout: bound(5000) });
       equal(errors.join("\n"), "", "errors");
     });
 
@@ -366,7 +366,7 @@ run(async () => {
       check(await visible(page, "quormenu_menu_b2"), "the other menu opens");
       equal(errors.join("\n"), "", "errors");
       // The page the link names is not written: the request for it is the proof.
-      const followed = page.waitForRequest((r) => r.url().endsWith("/about.html"), { timeout: 5000 }).then(() => true, () => false);
+      const followed = page.waitForRequest((r) => r.url().endsWith("/about.html"), { timeout: bound(5000) }).then(() => true, () => false);
       await tap('img[name="menu_b2"]');
       check(await followed, "the second tap follows the button's link");
     });
