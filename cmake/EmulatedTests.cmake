@@ -13,3 +13,11 @@ set(BW_EMULATED_SHARDS
   e2e_editor_tests=2
   # The real main dialog and its pages, case after case: the longest of the rest.
   managers_tests=2)
+
+# Cases left out under emulation, as PROGRAM:CASE, each with why.
+set(BW_EMULATED_LEFT_OUT
+  # What the window shows at one moment: the bars page whole right after a restore, before the
+  # border's one-second rest lets the program render again. Ten times slower, the restore's own
+  # painting runs into that second, so the moment cannot be told apart from the rest (natively it
+  # runs on both builds).
+  e2e_tests:Maximize.TheNavBarsPageIsWholeRightAfterMaximizeAndRestore)
