@@ -196,7 +196,9 @@ bool WriteMenuScript(CNavBar& bar, const CString& scriptPath, const CString& bas
   // Everything the script declares stays inside one function, so that the page's own names
   // (a "loc", "tr" or "frames" of its own) and the bar's never meet; the runtime takes the
   // script's settings through quorMenu.begin.
-  text += "(function(){";
+  // The bar is written by run(): at once when the runtime is there, else (the page loads its
+  // scripts with async) when the runtime says it has come, in front of this script's element.
+  text += "(function(){var run=function(){";
   // The probe takes the folder of the script's own address in the page. It matches whole
   // file names only, so that "menu.js" never takes the folder from "quormenu.js".
   text += "if(typeof(loc)==\"undefined\"||loc==\"\"){var loc=\"\";if(document.body&&document.body.innerHTML){"
@@ -315,7 +317,8 @@ bool WriteMenuScript(CNavBar& bar, const CString& scriptPath, const CString& bas
     line.Format("endSubmenu(\"%s\");\r\n\r\n", record.name.GetString());
     text += line;
   }
-  text += "quorMenu.end();\r\n})();\r\n";
+  text += "quorMenu.end();\r\n};\r\nif(window.quorMenu){run();}else{var me=document.currentScript;"
+          "document.addEventListener(\"quormenuready\",function(){quorMenu.runAt(me,run);});}\r\n})();\r\n";
 
   bool ok = FileSystem::WriteWholeFile(scriptPath, text.GetString(), static_cast<std::size_t>(text.GetLength()));
   if (separator) {

@@ -61,7 +61,7 @@ TEST_F(MenuScript, BarWithTwoLevelsOfMenus) {
   Add(bar.GetButton(0), "", "");
   Add(bar.GetButton(1), "Two", "Q:\\x\\two.html");
   EXPECT_EQ(Lines(R"js(// Navigation bar written by Barwright: drop-down menus
-(function(){if(typeof(loc)=="undefined"||loc==""){var loc="";if(document.body&&document.body.innerHTML){var tt=document.body.innerHTML;var ml=tt.match(/["']((?:[^'"]*\/)?)nav\.js["']/i);if(ml && ml.length > 1) loc=ml[1];}}
+(function(){var run=function(){if(typeof(loc)=="undefined"||loc==""){var loc="";if(document.body&&document.body.innerHTML){var tt=document.body.innerHTML;var ml=tt.match(/["']((?:[^'"]*\/)?)nav\.js["']/i);if(ml && ml.length > 1) loc=ml[1];}}
 
 var bd=0
 quorMenu.write("<style type=\"text/css\">");
@@ -98,6 +98,8 @@ submenuItem("---","javascript:;","","nav_plain");
 endSubmenu("nav_b1");
 
 quorMenu.end();
+};
+if(window.quorMenu){run();}else{var me=document.currentScript;document.addEventListener("quormenuready",function(){quorMenu.runAt(me,run);});}
 })();
 )js"), Write());
   // Left arrows in the text colour and, as the hover text differs, in the hover text colour;

@@ -396,6 +396,12 @@ class NavBarSave : public ProjectFixture {
     ProjectSaveContext context = Context();
     return SaveToProject(services.graphic, &bar, context, steps, outcome);
   }
+  // One entry, Team, under the first button: the bar has menus and no link pages.
+  void GiveTheFirstButtonAMenu() {
+    CNavBarMenuItem* item = bar.GetButton(0)->AppendChild(nullptr);
+    item->SetText("Team");
+    item->SetURL("team.html", false);
+  }
   CNavBar& bar = services.bar;
 };
 
@@ -462,9 +468,7 @@ TEST_F(NavBarSave, WholeSaveIntoProjectAndPages) {
 // script tag names the script this save writes; the bar's own page is unchecked when it is not
 // among them and does not exist.
 TEST_F(NavBarSave, AReopenedBarOffersThePagesItWasSavedInto) {
-  CNavBarMenuItem* item = bar.GetButton(0)->AppendChild(nullptr);
-  item->SetText("Team");
-  item->SetURL("team.html", false);
+  GiveTheFirstButtonAMenu();
   ASSERT_TRUE(bar.HasMenus());  // no link pages: the own page comes first
   bar.SetName("Main Nav");
   const CString script = GetNavBarScriptPath(bar, Path("Site"));
@@ -511,9 +515,7 @@ TEST_F(NavBarSave, ASaveFromAnotherFolderReplacesTheBarsSnippetWhereItStands) {
   GTEST_SKIP();
 #endif
   services.WriteFile("SysResources\\quormenu.js", "// runtime");
-  CNavBarMenuItem* item = bar.GetButton(0)->AppendChild(nullptr);
-  item->SetText("Team");
-  item->SetURL("team.html", false);
+  GiveTheFirstButtonAMenu();
   ASSERT_TRUE(bar.HasMenus());
   services.MakeFolder("A");
   services.MakeFolder("B");
@@ -614,9 +616,7 @@ TEST_F(NavBarSave, RuntimeThatCannotBeCopiedFailsTheSave) {
   GTEST_SKIP();
 #endif
   services.WriteFile("SysResources\\quormenu.js", "// runtime");
-  CNavBarMenuItem* item = bar.GetButton(0)->AppendChild(nullptr);
-  item->SetText("Team");
-  item->SetURL("team.html", false);
+  GiveTheFirstButtonAMenu();
   ASSERT_TRUE(bar.HasMenus());
   services.MakeFolder("Site\\quormenu.js");  // the copy's place is taken
 
@@ -648,9 +648,7 @@ TEST_F(NavBarSave, TheOverwriteListNamesTheFilesBesideThePages) {
     return false;
   };
   EXPECT_FALSE(listed("Site\\quormenu.js"));
-  CNavBarMenuItem* item = bar.GetButton(0)->AppendChild(nullptr);
-  item->SetText("Team");
-  item->SetURL("team.html", false);
+  GiveTheFirstButtonAMenu();
   ASSERT_TRUE(bar.HasMenus());
   EXPECT_TRUE(listed("Site\\quormenu.js"));
 

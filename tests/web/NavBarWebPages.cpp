@@ -13,6 +13,7 @@
 //                    z-index (as the common toolkits give their fixed bars)
 //   defer.html       the row of menus loaded with defer, the column of rollovers inserted by
 //                    another script once the page has loaded, each between two paragraphs
+//   async.html       the column of menus loaded with async, its runtime coming only later
 //   globals-*.html   one bar each (menus, rollovers) on a page that notes the names of its
 //                    scope before and after
 //   preview-menu.htm the browser preview page of the row of menus
@@ -219,6 +220,20 @@ bool DeferPage(PageServices&, const CString& out) {
                    "<script src=\"quormenu.js\" defer></script><script barwright src=\"menu.js\" defer></script>\n"
                    "<p id=\"after\">After the menus.</p>\n<div id=\"slot\"><p id=\"above\">Above the buttons.</p></div>\n"
                    "<p id=\"end\">The end.</p>\n</body></html>\n");
+}
+
+// The column of menus loaded with async, its runtime inserted by the page's own script once the
+// bar's script has run: the bar's script runs before its runtime is there.
+bool AsyncPage(PageServices&, const CString& out) {
+  return WriteText(out + "async.html",
+                   "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Async</title>\n"
+                   "<script>function runtime() {\n"
+                   "  var s = document.createElement(\"script\"); s.src = \"quormenu.js\";\n"
+                   "  s.onload = function () { document.title = \"loaded\"; };\n"
+                   "  document.head.appendChild(s);\n"
+                   "}</script></head>\n<body>\n<p id=\"before\">Before the menus.</p>\n"
+                   "<script barwright src=\"menuv.js\" async onload=\"runtime()\"></script>\n"
+                   "<p id=\"after\">After the menus.</p>\n</body></html>\n");
 }
 
 // A page with one bar that notes the names of its scope before the bar and once it has loaded.
@@ -431,6 +446,7 @@ int main(int argc, char** argv) {
       {"legacy.html", LegacyPage},
       {"stacking.html", StackingPage},
       {"defer.html", DeferPage},
+      {"async.html", AsyncPage},
       {"globals-*.html", GlobalsPages},
   };
   for (const MattePage& matte : kMattePages) {

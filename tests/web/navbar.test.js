@@ -371,6 +371,21 @@ run(async () => {
       equal(errors.join("\n"), "", "errors and document.write warnings");
     });
 
+    await test("a bar loaded with async whose runtime comes later appears where its tag stands and works", async () => {
+      const { page, errors } = await open(browser, "async.html");
+      await page.waitForFunction(() => document.title === "loaded", { timeout: patience });
+      const place = await page.evaluate(() => {
+        const table = document.querySelector("table.quormenu-bar");
+        const following = (a, b) => !!(a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING);
+        return !!table && following(document.getElementById("before"), table) && following(table, document.getElementById("after"));
+      });
+      check(place, "the bar between the paragraphs around its tag");
+      await page.focus("#menuv_b2_item");
+      await page.keyboard.press("Enter");
+      check(await visible(page, "quormenu_menuv_b2"), "a menu opens");
+      equal(errors.join("\n"), "", "errors");
+    });
+
     await test("forced colours: menus keep an edge and their submenu arrows show", async () => {
       for (const name of ["menuv", "menu"]) {
         const page = await browser.newPage();

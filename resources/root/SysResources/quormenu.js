@@ -46,6 +46,7 @@
     closeTimer: null,
     closeDelay: 400,    // milliseconds between leaving the menus and their closing
     touch: null,        // { name, wasOpen } of the item a finger went down on
+    anchor: null,       // the element of a bar script run late by runAt
     styled: false,
     listening: false
   };
@@ -60,6 +61,18 @@
     },
     // The script's HTML (its style sheet): written where the script stands.
     write: function (html) { emit(html); },
+    // Runs write, a bar script's writing that came before this runtime (both loaded with
+    // async), as if from script, the bar script's element: its HTML goes in front of it.
+    runAt: function (script, write) {
+      flush();
+      state.anchor = script || null;
+      try {
+        write();
+      } finally {
+        state.anchor = null;
+        flush();
+      }
+    },
     // For the page's own scripts: closes every menu, and names the open ones.
     close: function () { closeAll(); },
     openMenus: function () { return state.open.slice(0); }
@@ -84,10 +97,12 @@
   }
 
   function emit(html) {
-    var script = document.currentScript || null;
+    var script = state.anchor || document.currentScript || null;
     if (held && held.script != script) flush();
     if (!held) {
-      if (canWrite(script)) {
+      // A script run late by runAt is never written with document.write: outside the parser's
+      // own run of a script, a write while the page loads would replace the page.
+      if (!state.anchor && canWrite(script)) {
         document.write(html);
         return;
       }
@@ -128,6 +143,19 @@
     head.appendChild(style);
   }
   addForcedColourRules();
+
+  // Bar scripts that ran before this runtime (all loaded with async) wait for this.
+  function announce() {
+    var event;
+    try {
+      event = new Event("quormenuready");
+    } catch (e) {
+      if (!document.createEvent) return;
+      event = document.createEvent("Event");
+      event.initEvent("quormenuready", false, false);
+    }
+    document.dispatchEvent(event);
+  }
 
   // The setting of the running script, or of an older script from the page's globals.
   function scriptLoc() {
@@ -636,4 +664,6 @@
     document.addEventListener("click", onClick, false);
     document.addEventListener("DOMContentLoaded", settle, false);
   }
+
+  announce();
 })();
