@@ -1,6 +1,7 @@
 // Drop-down menu runtime for navigation bars written by Barwright.
 //
 // A generated menu script calls, in this order:
+//   quorMenu.write(html)   its style sheet, piece by piece
 //   quorMenu.begin(loc, opacityStyle, frames)   the script's folder, its transparency style
 //     and its animation frames, for the calls up to quorMenu.end()
 //   startMainMenu(capImage, capHeight, capWidth, orientation, spacing, justification)
@@ -11,8 +12,11 @@
 //     cssClass) per entry ("---" is a separator) or mainMenuItem(...) for an entry that opens a
 //     submenu of its own (its text in place of ext), then endSubmenu(name)
 //   quorMenu.end()
-// Scripts of older bars call no begin or end: they leave their folder in the page's "loc",
-// their transparency in "tr" and their frames in "menuFrames", and call animate().
+// It does all that at once when this runtime is there; run before it (both loaded with async),
+// it waits for the event "quormenuready" and has quorMenu.runAt(its script element, its
+// calls) make them. Scripts of older bars call no write, begin or end: they write their style
+// sheet themselves, leave their folder in the page's "loc", their transparency in "tr" and
+// their frames in "menuFrames", and call animate().
 //
 // Orientation 1 is a column, 2 a row; justification 0 left, 2 centre, 1 right. Direction 2
 // opens a menu below its button, 1 to the right and 3 to the left.
