@@ -396,8 +396,10 @@ class NavBarSave : public ProjectFixture {
     ProjectSaveContext context = Context();
     return SaveToProject(services.graphic, &bar, context, steps, outcome);
   }
-  // One entry, Team, under the first button: the bar has menus and no link pages.
-  void GiveTheFirstButtonAMenu() {
+  // One entry, Team, under the first button: the bar has menus and no link pages. With the
+  // runtime, the program has a menu runtime to copy beside the pages.
+  void GiveTheFirstButtonAMenu(bool withRuntime = false) {
+    if (withRuntime) services.WriteFile("SysResources\\quormenu.js", "// runtime");
     CNavBarMenuItem* item = bar.GetButton(0)->AppendChild(nullptr);
     item->SetText("Team");
     item->SetURL("team.html", false);
@@ -514,8 +516,7 @@ TEST_F(NavBarSave, ASaveFromAnotherFolderReplacesTheBarsSnippetWhereItStands) {
   // The image writers take program paths as they are: only Windows reads the backslashes.
   GTEST_SKIP();
 #endif
-  services.WriteFile("SysResources\\quormenu.js", "// runtime");
-  GiveTheFirstButtonAMenu();
+  GiveTheFirstButtonAMenu(true);
   ASSERT_TRUE(bar.HasMenus());
   services.MakeFolder("A");
   services.MakeFolder("B");
@@ -615,8 +616,7 @@ TEST_F(NavBarSave, RuntimeThatCannotBeCopiedFailsTheSave) {
   // The image writers take program paths as they are: only Windows reads the backslashes.
   GTEST_SKIP();
 #endif
-  services.WriteFile("SysResources\\quormenu.js", "// runtime");
-  GiveTheFirstButtonAMenu();
+  GiveTheFirstButtonAMenu(true);
   ASSERT_TRUE(bar.HasMenus());
   services.MakeFolder("Site\\quormenu.js");  // the copy's place is taken
 

@@ -176,6 +176,12 @@ bool WriteText(const CString& path, const std::string& text) {
   return std::fclose(file) == 0 && ok;
 }
 
+// A page of the tests' own: its title, what its head holds besides, and its body.
+bool WritePage(const CString& path, const std::string& title, const std::string& head, const std::string& body) {
+  return WriteText(path, "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + title +
+                             "</title>\n" + head + "</head>\n<body>\n" + body + "</body></html>\n");
+}
+
 // A page with names of its own that the bars' scripts once shared, around the bars written
 // above; it notes which names the bars add to its scope.
 bool ClashPage(PageServices&, const CString& out) {
@@ -197,54 +203,51 @@ bool ClashPage(PageServices&, const CString& out) {
 // The row of menus under a fixed header and a fixed side bar of a page's own, with the z-index
 // the common toolkits give theirs; the menus open into them.
 bool StackingPage(PageServices&, const CString& out) {
-  return WriteText(out + "stacking.html",
-                   "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Stacking</title>\n"
+  return WritePage(out + "stacking.html", "Stacking",
                    "<style>#head{position:fixed;top:36px;left:0;right:0;height:400px;z-index:1030;background:#234}\n"
                    "#side{position:fixed;top:0;bottom:0;left:200px;width:300px;z-index:1080;background:#432;"
-                   "opacity:0.95;transform:translateZ(0)}</style></head>\n<body>\n"
+                   "opacity:0.95;transform:translateZ(0)}</style>",
                    "<script src=\"quormenu.js\"></script><script barwright src=\"menu.js\"></script>\n"
-                   "<div id=\"head\">The page's header</div><div id=\"side\">The page's side bar</div>\n"
-                   "</body></html>\n");
+                   "<div id=\"head\">The page's header</div><div id=\"side\">The page's side bar</div>\n");
 }
 
 // Bars whose scripts run once the page has been parsed: the row of menus with defer, the column
 // of rollovers inserted by the page's own script when it has loaded.
 bool DeferPage(PageServices&, const CString& out) {
-  return WriteText(out + "defer.html",
-                   "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Defer</title>\n"
+  return WritePage(out + "defer.html", "Defer",
                    "<script>window.addEventListener(\"load\", function () {\n"
                    "  var s = document.createElement(\"script\"); s.src = \"js/navv.js\"; s.setAttribute(\"barwright\", \"\");\n"
                    "  s.onload = function () { document.title = \"inserted\"; };\n"
                    "  document.getElementById(\"slot\").appendChild(s);\n"
-                   "});</script></head>\n<body>\n<p id=\"before\">Before the menus.</p>\n"
+                   "});</script>",
+                   "<p id=\"before\">Before the menus.</p>\n"
                    "<script src=\"quormenu.js\" defer></script><script barwright src=\"menu.js\" defer></script>\n"
                    "<p id=\"after\">After the menus.</p>\n<div id=\"slot\"><p id=\"above\">Above the buttons.</p></div>\n"
-                   "<p id=\"end\">The end.</p>\n</body></html>\n");
+                   "<p id=\"end\">The end.</p>\n");
 }
 
 // The column of menus loaded with async, its runtime inserted by the page's own script once the
 // bar's script has run: the bar's script runs before its runtime is there.
 bool AsyncPage(PageServices&, const CString& out) {
-  return WriteText(out + "async.html",
-                   "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Async</title>\n"
+  return WritePage(out + "async.html", "Async",
                    "<script>function runtime() {\n"
                    "  var s = document.createElement(\"script\"); s.src = \"quormenu.js\";\n"
                    "  s.onload = function () { document.title = \"loaded\"; };\n"
                    "  document.head.appendChild(s);\n"
-                   "}</script></head>\n<body>\n<p id=\"before\">Before the menus.</p>\n"
+                   "}</script>",
+                   "<p id=\"before\">Before the menus.</p>\n"
                    "<script barwright src=\"menuv.js\" async onload=\"runtime()\"></script>\n"
-                   "<p id=\"after\">After the menus.</p>\n</body></html>\n");
+                   "<p id=\"after\">After the menus.</p>\n");
 }
 
 // A page with one bar that notes the names of its scope before the bar and once it has loaded.
 bool GlobalsPage(const CString& out, const char* name, const char* snippet) {
-  return WriteText(out + name,
-                   std::string("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Globals</title>\n"
-                               "<script>var before = Object.keys(window), added = null;\n"
-                               "window.addEventListener(\"load\", function () {\n"
-                               "  added = Object.keys(window).filter(function (k) { return before.indexOf(k) < 0; }).sort();\n"
-                               "});</script></head>\n<body>\n") +
-                       snippet + "\n</body></html>\n");
+  return WritePage(out + name, "Globals",
+                   "<script>var before = Object.keys(window), added = null;\n"
+                   "window.addEventListener(\"load\", function () {\n"
+                   "  added = Object.keys(window).filter(function (k) { return before.indexOf(k) < 0; }).sort();\n"
+                   "});</script>",
+                   std::string(snippet) + "\n");
 }
 
 bool GlobalsPages(PageServices&, const CString& out) {
