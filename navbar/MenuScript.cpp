@@ -196,7 +196,9 @@ bool WriteMenuScript(CNavBar& bar, const CString& scriptPath, const CString& bas
   // Everything the script declares stays inside one function, so that the page's own names
   // (a "loc", "tr" or "frames" of its own) and the bar's never meet; the runtime takes the
   // script's settings through quorMenu.begin.
-  text += "(function(){";
+  // The bar is written by run(): at once when the runtime is there, else (the page loads its
+  // scripts with async) when the runtime says it has come, in front of this script's element.
+  text += "(function(){var run=function(){";
   // The probe takes the folder of the script's own address in the page. It matches whole
   // file names only, so that "menu.js" never takes the folder from "quormenu.js".
   text += "if(typeof(loc)==\"undefined\"||loc==\"\"){var loc=\"\";if(document.body&&document.body.innerHTML){"
@@ -205,20 +207,22 @@ bool WriteMenuScript(CNavBar& bar, const CString& scriptPath, const CString& bas
   CString line;
   line.Format("var bd=%d\r\n", border);
   text += line;
-  text += "document.write(\"<style type=\\\"text/css\\\">\");\r\ndocument.write(\"\\n<!--\\n\");\r\n";
+  // The style sheet goes through the runtime, which writes it where the script stands also
+  // when the script runs after the page was parsed (defer, async).
+  text += "quorMenu.write(\"<style type=\\\"text/css\\\">\");\r\nquorMenu.write(\"\\n<!--\\n\");\r\n";
   if (transparency != 0) {
     line.Format("var tr=\"filter:alpha(opacity=%d);-moz-opacity:%.6g;\";if(IE5) tr=\"\";\r\n", 100 - transparency,
                 (100 - transparency) * 0.01);
     text += line;
   }
-  text += "document.write(\"." + menuClass + " {" + (transparency != 0 ? "\"+tr+\"" : "") +
-          "z-index:999;border-color:#" + hex[4] +
+  text += "quorMenu.write(\"." + menuClass + " {" + (transparency != 0 ? "\"+tr+\"" : "") +
+          "z-index:2147483647;border-color:#" + hex[4] +
           ";border-style:solid;border-width:\"+bd+\"px 0px \"+bd+\"px 0px;background-color:#" + hex[0] +
           ";position:absolute;left:0px;top:0px;visibility:hidden;}\");\r\n";
-  text += "document.write(\"." + entryClass + ", a." + entryClass + ":link, a." + entryClass +
+  text += "quorMenu.write(\"." + entryClass + ", a." + entryClass + ":link, a." + entryClass +
           ":visited{text-align:" + side + ";background-color:#" + hex[0] + ";color:#" + hex[1] + ";" + entryStyle +
           "}\");\r\n";
-  text += "document.write(\"a." + entryClass + ":hover, a." + entryClass + ":active{background-color:#" + hex[2] +
+  text += "quorMenu.write(\"a." + entryClass + ":hover, a." + entryClass + ":active{background-color:#" + hex[2] +
           ";color:#" + hex[3] + ";" + entryStyle + "}\");\r\n";
   if (submenus) {
     const CString arrowClass = baseName + (rightArrows ? "_r" : "_l");
@@ -230,15 +234,15 @@ bool WriteMenuScript(CNavBar& bar, const CString& scriptPath, const CString& bas
       imagesWritten = WriteArrowGif(folder + arrowClass + "2.gif", text3 & 0xFF, (text3 >> 8) & 0xFF,
                                     (text3 >> 16) & 0xFF, variant) && imagesWritten;
     const CString a = arrowClass;
-    text += "document.write(\"a." + a + ":link, a." + a + ":visited{" +
+    text += "quorMenu.write(\"a." + a + ":link, a." + a + ":visited{" +
             (leftArrows ? "text-align:left;" : "text-align: right;") + "background:#" + hex[0] + " url(\"+loc+\"" +
             a + ".gif) no-repeat " + (leftArrows ? "right" : "left") + ";color:#" + hex[1] + ";" + entryStyle +
             "}\");\r\n";
-    text += "document.write(\"a." + a + ":hover, a." + a + ":active{background:#" + hex[2] + " url(\"+loc+\"" + a +
+    text += "quorMenu.write(\"a." + a + ":hover, a." + a + ":active{background:#" + hex[2] + " url(\"+loc+\"" + a +
             hoverArrow + ".gif) no-repeat " + (leftArrows ? "right" : "left") + ";" +
             (leftArrows ? "color: #" : "color:#") + hex[3] + ";" + entryStyle + "}\");\r\n";
   }
-  text += "document.write(\"\\n-->\\n\");\r\ndocument.write(\"</style>\");\r\n\r\n";
+  text += "quorMenu.write(\"\\n-->\\n\");\r\nquorMenu.write(\"</style>\");\r\n\r\n";
   text += "var fc=0x" + hex[3] + ";\r\nvar bc=0x" + hex[2] + ";\r\n";
   int frames = bar.GetMenuAnimation() / 50;
   if (frames == 1) frames = 2;
@@ -313,7 +317,8 @@ bool WriteMenuScript(CNavBar& bar, const CString& scriptPath, const CString& bas
     line.Format("endSubmenu(\"%s\");\r\n\r\n", record.name.GetString());
     text += line;
   }
-  text += "quorMenu.end();\r\n})();\r\n";
+  text += "quorMenu.end();\r\n};\r\nif(window.quorMenu){run();}else{var me=document.currentScript;"
+          "document.addEventListener(\"quormenuready\",function(){quorMenu.runAt(me,run);});}\r\n})();\r\n";
 
   bool ok = FileSystem::WriteWholeFile(scriptPath, text.GetString(), static_cast<std::size_t>(text.GetLength()));
   if (separator) {

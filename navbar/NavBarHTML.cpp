@@ -1,12 +1,14 @@
 #include "navbar/NavBarHTML.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "util/FileSystem.h"
 #include "util/FileUtils.h"
@@ -14,6 +16,7 @@
 #include "util/TextFilters.h"
 #include "document/Options.h"
 #include "document/OptionsServices.h"
+#include "navbar/HtmlTags.h"
 #include "navbar/NavBar.h"
 #include "navbar/NavBarServices.h"
 #include "navbar/WebText.h"
@@ -185,119 +188,126 @@ bool WriteNewNavBarPage(const CString& pagePath, const CString& snippet) {
 
 namespace {
 
-bool IsNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == ':' ||
-         c == '_';
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(const char* text, std::size_t length, const char* word) {
-  std::size_t i = 0;
-  for (; i < length && word[i]; ++i)
-    if (LowerAscii(text[i]) != LowerAscii(word[i])) return false;
-  return i == length && !word[i];
+bool IsBlank(const std::string& text, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to; ++i)
+    if (!std::isspace(static_cast<unsigned char>(text[i]))) return false;
+  return true;
 }
 
-// The first place at or after from where text holds needle (ASCII, any letter case); size when
-// none.
-std::size_t FindFrom(const char* text, std::size_t size, std::size_t from, const char* needle) {
-  const std::size_t length = std::strlen(needle);
-  for (std::size_t i = from; i + length <= size; ++i)
-    if (EqualsNoCase(text + i, length, needle)) return i;
-  return size;
+std::vector<HtmlTag> ReadTags(const std::string& page) {
+  std::vector<HtmlTag> tags;
+  ScanHtmlTags(page.data(), page.size(), [&tags](const HtmlTag& tag) {
+    tags.push_back(tag);
+    return true;
+  });
+  return tags;
 }
 
-// The end of the tag whose name ends at i: past its '>', with quoted attribute values skipped
-// (a '>' inside one does not end the tag); npos when the tag never ends.
-std::size_t SkipAttributes(const char* page, std::size_t size, std::size_t i) {
-  while (i < size) {
-    const char c = page[i];
-    if (c == '>') return i + 1;
-    if (c == '=') {
-      ++i;
-      while (i < size && IsSpace(page[i])) ++i;
-      if (i < size && (page[i] == '"' || page[i] == '\'')) {
-        const char quote = page[i];
-        ++i;
-        while (i < size && page[i] != quote) ++i;
-        if (i < size) ++i;
-      }
-      continue;
-    }
-    ++i;
+bool IsScriptStart(const HtmlTag& tag) { return !tag.endTag && tag.name == "script"; }
+
+// The file name of a script's address, lower-case: what names a bar, wherever its script lies.
+std::string ScriptFileName(const std::string& source) {
+  std::string name = source.substr(0, source.find_first_of("?#"));
+  const std::size_t slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// A bar's script element as a save writes it: a script marked "barwright" that loads the bar's
+// script by its src, or (the snippet an HTML editor keeps) writes the tags that load it from its
+// text, the bar's script last. Its script's address; empty for any other element.
+std::string BarScriptSource(const std::string& page, const HtmlTag& tag) {
+  if (!IsScriptStart(tag) || !tag.Find("barwright")) return std::string();
+  if (const HtmlAttribute* src = tag.Find("src")) return src->value;
+  const std::string text = page.substr(tag.textStart, tag.textEnd - tag.textStart);
+  const std::size_t at = text.rfind("src=\"");
+  const std::size_t end = at == std::string::npos ? at : text.find('"', at + 5);
+  return end == std::string::npos ? std::string() : text.substr(at + 5, end - at - 5);
+}
+
+bool IsRuntimeTag(const HtmlTag& tag) {
+  const HtmlAttribute* src = tag.Find("src");
+  return IsScriptStart(tag) && src && ScriptFileName(src->value) == "quormenu.js";
+}
+
+// Where a snippet of a bar stands in a page: its script element, with the menu runtime's tag
+// just before it and an HTML editor's noscript picture just after it.
+struct SnippetPlace {
+  std::size_t start, end;
+  std::size_t scriptStart, scriptEnd;  // the bar's script element alone
+  bool withRuntime;
+};
+
+// The bar script elements of a page: the index of each one's start tag (its end tag follows)
+// and its script's address. A script element the page ends in does not run.
+std::vector<std::pair<std::size_t, std::string>> BarScripts(const std::string& page, const std::vector<HtmlTag>& tags) {
+  std::vector<std::pair<std::size_t, std::string>> scripts;
+  for (std::size_t k = 0; k + 1 < tags.size(); ++k) {
+    const std::string source = BarScriptSource(page, tags[k]);
+    if (!source.empty() && tags[k + 1].endTag && tags[k + 1].name == "script") scripts.emplace_back(k, source);
   }
-  return std::string::npos;
+  return scripts;
 }
 
-// The first place at or after from where page holds text (any letter case), passing over
-// comments; npos when there is none.
-std::size_t FindOutsideComments(const char* page, std::size_t size, std::size_t from, const char* text) {
-  const std::size_t length = std::strlen(text);
-  for (std::size_t i = from; i + length <= size; ++i) {
-    if (i + 4 <= size && page[i] == '<' && page[i + 1] == '!' && page[i + 2] == '-' && page[i + 3] == '-') {
-      const std::size_t end = FindFrom(page, size, i + 4, "-->");
-      if (end >= size) return std::string::npos;
-      i = end + 2;
-      continue;
+// The snippets in page of the bar whose script has that file name, in order.
+std::vector<SnippetPlace> FindBarSnippets(const std::string& page, const std::vector<HtmlTag>& tags,
+                                          const std::string& fileName) {
+  std::vector<SnippetPlace> places;
+  for (const auto& script : BarScripts(page, tags)) {
+    if (ScriptFileName(script.second) != fileName) continue;
+    const std::size_t k = script.first;
+    const HtmlTag& tag = tags[k];
+    const HtmlTag& close = tags[k + 1];
+    SnippetPlace place{tag.start, close.end, tag.start, close.end, false};
+    if (k >= 2 && tags[k - 1].endTag && tags[k - 1].name == "script" && IsRuntimeTag(tags[k - 2]) &&
+        IsBlank(page, tags[k - 1].end, tag.start)) {
+      place.start = tags[k - 2].start;
+      place.withRuntime = true;
     }
-    if (EqualsNoCase(page + i, length, text)) return i;
+    if (k + 3 < tags.size() && !tags[k + 2].endTag && tags[k + 2].name == "noscript" && tags[k + 3].endTag &&
+        tags[k + 3].name == "noscript" && IsBlank(page, close.end, tags[k + 2].start) &&
+        page.substr(tags[k + 2].textStart, tags[k + 2].textEnd - tags[k + 2].textStart).find("barwright") !=
+            std::string::npos)
+      place.end = tags[k + 3].end;
+    places.push_back(place);
   }
-  return std::string::npos;
+  return places;
+}
+
+// The file name of the bar script a snippet loads; empty when it loads none.
+std::string SnippetScriptName(const std::string& snippet) {
+  for (const HtmlTag& tag : ReadTags(snippet)) {
+    const std::string source = BarScriptSource(snippet, tag);
+    if (!source.empty()) return ScriptFileName(source);
+  }
+  return std::string();
 }
 
 }  // namespace
 
 std::size_t FindBodyContentStart(const char* page, std::size_t size) {
-  std::size_t i = 0;
-  while (i < size) {
-    if (page[i] != '<') {
-      ++i;
-      continue;
-    }
-    if (i + 3 < size && page[i + 1] == '!' && page[i + 2] == '-' && page[i + 3] == '-') {
-      const std::size_t end = FindFrom(page, size, i + 4, "-->");
-      if (end >= size) return std::string::npos;
-      i = end + 3;
-      continue;
-    }
-    if (i + 1 < size && (page[i + 1] == '!' || page[i + 1] == '?' || page[i + 1] == '/')) {
-      // A declaration, a processing instruction or an end tag: nothing inside counts.
-      std::size_t end = i + 2;
-      while (end < size && page[end] != '>') ++end;
-      if (end >= size) return std::string::npos;
-      i = end + 1;
-      continue;
-    }
-    std::size_t nameEnd = i + 1;
-    while (nameEnd < size && IsNameChar(page[nameEnd])) ++nameEnd;
-    const char* name = page + i + 1;
-    const std::size_t nameLength = nameEnd - (i + 1);
-    if (nameLength == 0 || !((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'))) {
-      ++i;  // a lone '<' in the text
-      continue;
-    }
-    const std::size_t tagEnd = SkipAttributes(page, size, nameEnd);
-    if (tagEnd == std::string::npos) return std::string::npos;
-    if (EqualsNoCase(name, nameLength, "body")) return tagEnd;
-    // The text of these elements is not markup: a "<body" in a script string or a style
-    // comment is no tag.
-    static const char* const kRawText[] = {"script", "style", "textarea", "title", "xmp", "noscript"};
-    i = tagEnd;
-    for (const char* raw : kRawText) {
-      if (!EqualsNoCase(name, nameLength, raw)) continue;
-      const std::string close = std::string("</") + raw;
-      std::size_t end = FindFrom(page, size, tagEnd, close.c_str());
-      while (end < size && end + close.size() < size && IsNameChar(page[end + close.size()]))
-        end = FindFrom(page, size, end + 1, close.c_str());
-      if (end >= size) return std::string::npos;
-      i = end;
-      break;
-    }
-  }
-  return std::string::npos;
+  std::size_t at = std::string::npos;
+  ScanHtmlTags(page, size, [&at](const HtmlTag& tag) {
+    if (tag.endTag || tag.name != "body") return true;
+    at = tag.end;
+    return false;
+  });
+  return at;
+}
+
+bool PageHasBarScript(const std::string& page, const CString& source) {
+  const std::string wanted = source.GetString();
+  for (const auto& script : BarScripts(page, ReadTags(page)))
+    if (EqualsNoCase(script.second, wanted)) return true;
+  return false;
 }
 
 bool InsertSnippetIntoPage(const CString& pagePath, const CString& snippet, InsertResult* why) {
@@ -319,31 +329,57 @@ bool InsertSnippetIntoPage(const CString& pagePath, const CString& snippet, Inse
     return false;
   }
 
-  // What the page already loads: only a tag in its body counts, not one in a comment (the
-  // browser runs neither).
-  const auto loaded = [&page, at](const CString& tag) {
-    return FindOutsideComments(page.data(), page.size(), at, tag.GetString());
-  };
-  CString insert = snippet;
+  // The bar's earlier snippets, as the browser runs them: a tag in a comment, an attribute
+  // value, a textarea or a script's text is none. The first takes the new snippet where it
+  // stands (a save from another folder changes its script's address); any further one goes:
+  // two copies of one bar are two sets of the same element ids, and menus that open under
+  // each other.
+  const std::string text = snippet.GetString();
+  const std::vector<HtmlTag> tags = ReadTags(page);
+  const std::string name = SnippetScriptName(text);
+  const std::vector<SnippetPlace> places =
+      name.empty() ? std::vector<SnippetPlace>() : FindBarSnippets(page, tags, name);
+  std::string changed;
   result = InsertResult::kInserted;
-  if (loaded(snippet) != std::string::npos) return true;
-  if (snippet.Left(static_cast<int>(std::strlen(kRuntimeTag))) == kRuntimeTag) {
-    const CString rest = snippet.Mid(static_cast<int>(std::strlen(kRuntimeTag)));
-    const std::size_t restAt = rest.IsEmpty() ? std::string::npos : loaded(rest);
-    if (restAt != std::string::npos) {
-      const std::size_t runtimeAt = loaded(kRuntimeTag);
-      if (runtimeAt != std::string::npos && runtimeAt < restAt) return true;
-      insert = kRuntimeTag;
+  if (places.empty()) {
+    // The page keeps its own line ends; the snippet takes the page's first one (CR LF when none).
+    const std::size_t lf = page.find('\n');
+    const char* lineEnd = (lf == std::string::npos || (lf > 0 && page[lf - 1] == '\r')) ? "\r\n" : "\n";
+    changed = page.substr(0, at) + text + lineEnd + page.substr(at);
+  } else {
+    const SnippetPlace& first = places.front();
+    std::string put = text;
+    const std::string old = page.substr(first.start, first.end - first.start);
+    const std::string runtime = kRuntimeTag;
+    if (EqualsNoCase(old, text)) {
+      put = old;
+    } else if (first.end == first.scriptEnd && text.compare(0, runtime.size(), runtime) == 0 &&
+               EqualsNoCase(page.substr(first.scriptStart, first.scriptEnd - first.scriptStart),
+                            text.substr(runtime.size()))) {
+      // The same script tag, with the runtime loaded just before it or earlier in the page:
+      // nothing to change.
+      for (const HtmlTag& tag : tags)
+        if (tag.start < first.scriptStart && IsRuntimeTag(tag)) put = old;
     }
+    if (put == old && places.size() == 1) return true;
+    std::size_t from = 0;
+    for (std::size_t p = 0; p < places.size(); ++p) {
+      std::size_t start = places[p].start, end = places[p].end;
+      changed += page.substr(from, start - from);
+      if (p == 0) {
+        changed += put;
+      } else if ((start == 0 || page[start - 1] == '\n') && end < page.size()) {
+        // A removed snippet that had a line of its own takes its line end with it.
+        if (page[end] == '\r' && end + 1 < page.size() && page[end + 1] == '\n') end += 2;
+        else if (page[end] == '\n') ++end;
+      }
+      from = end;
+    }
+    changed += page.substr(from);
   }
 
-  // The page keeps its own line ends; the snippet takes the page's first one (CR LF when none).
-  const std::size_t lf = page.find('\n');
-  const char* lineEnd = (lf == std::string::npos || (lf > 0 && page[lf - 1] == '\r')) ? "\r\n" : "\n";
-  const std::string text = page.substr(0, at) + insert.GetString() + lineEnd + page.substr(at);
-
   // The user's page is replaced only by a complete new copy: a full disk keeps it as it was.
-  if (!FileSystem::WriteWholeFile(pagePath, text.data(), text.size())) {
+  if (!FileSystem::WriteWholeFile(pagePath, changed.data(), changed.size())) {
     result = InsertResult::kUnwritable;
     return false;
   }

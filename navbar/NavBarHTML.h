@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "framework/core/CString.h"
@@ -44,13 +45,17 @@ CString NavBarBackgroundCopyPath(const CString& pageFolder);
 bool WriteNewNavBarPage(const CString& pagePath, const CString& snippet);
 // Why an insertion failed.
 enum class InsertResult { kInserted, kNoPlace, kUnreadable, kUnicode, kUnwritable };
-// Where the content of the page's body begins: just past its real <body ...> start tag, with
-// comments, declarations, the text of scripts, styles and titles, and quoted attribute values
-// passed over; std::string::npos when the page has no such tag.
+// Where the content of the page's body begins: just past its first body start tag as a browser
+// reads the page (HtmlTags.h); std::string::npos when the page has no such tag.
 std::size_t FindBodyContentStart(const char* page, std::size_t size);
-// Puts the snippet into an existing page just after its body tag (kNoPlace for a page without
-// one); every other byte of the page stays as it was. True also when the page already holds
-// the snippet.
+// True when the page loads a bar's script from that address (any letter case) through a
+// snippet a save or an HTML editor wrote, as a browser reads the page.
+bool PageHasBarScript(const std::string& page, const CString& source);
+// Puts the snippet into an existing page (kNoPlace for a page without a body tag); every other
+// byte of the page stays as it was. A page that holds a snippet of the same bar (its script of
+// the same file name, from any folder) gets the new one in its place, and loses any further
+// one; elsewhere the snippet goes just after the body tag. True, and nothing written, when the
+// page already holds just this snippet.
 bool InsertSnippetIntoPage(const CString& pagePath, const CString& snippet, InsertResult* why = nullptr);
 // Chooses the browser preview's script (name: in, the graphic's name; out, the script path)
 // and page paths in this program's own folder below the temporary folder "QBW", numbered so

@@ -31,7 +31,7 @@ bool AllTargetsFramed(const CNavBar& bar) {
 CString CapCell(const CString& baseName, const CString& suffix, const CNavBarItem* cap) {
   CString cell;
   cell.Format(
-      "document.write(\"<td style=\\\"line-height:0\\\"><img src=\\\"\"+loc+\"%s%s\"+gtype+\"\\\" alt=\\\"\\\" "
+      "navWrite(\"<td style=\\\"line-height:0\\\"><img src=\\\"\"+loc+\"%s%s\"+gtype+\"\\\" alt=\\\"\\\" "
       "width=\\\"%d\\\" height=\\\"%d\\\" style=\\\"display:block\\\"></td>\");",
       static_cast<LPCTSTR>(EscapeScriptString(baseName)), static_cast<LPCTSTR>(suffix), cap->Width(),
       cap->Height());
@@ -90,7 +90,7 @@ bool WriteNavBarScript(CNavBar& bar, const CString& scriptPath, const CString& b
           EscapeScriptRegex(scriptName) + "[\"']/i);if(ml && ml.length > 1) loc=ml[1];}}";
   CString line;
   // A layout table: assistive technology reads the links, not a grid of cells.
-  line.Format("document.write(\"<table role=\\\"presentation\\\" border=\\\"0\\\" cellspacing=\\\"%d\\\" "
+  line.Format("navWrite(\"<table role=\\\"presentation\\\" border=\\\"0\\\" cellspacing=\\\"%d\\\" "
               "cellpadding=\\\"0\\\"><tr>\");",
               bar.GetButtonSpacing());
   text += line;
@@ -115,11 +115,13 @@ bool WriteNavBarScript(CNavBar& bar, const CString& scriptPath, const CString& b
   }
   text += "tr(true);";
   if (caps) text += CapCell(baseName, GetCapSuffix(1, bar.IsVertical()), bar.GetSecondCap());
-  text += "document.write(\"</tr></table>\");";
+  // The bar is whole: a script that runs after the page was parsed puts it in place now, before
+  // pick() looks for its buttons.
+  text += "navWrite(\"</tr></table>\");navFlush();";
   if (picking) text += "pick(\"" + base + "_b1\");";
   text += "loc=\"\";";
   text += "function tr(b){";
-  if (bar.IsVertical()) text += "if (b) document.write(\"<tr>\");else document.write(\"</tr>\");";
+  if (bar.IsVertical()) text += "if (b) navWrite(\"<tr>\");else navWrite(\"</tr>\");";
   text += "}";
   if (over)
     text += "function turn_over(name) {if (document.images != null && clicked != name) "

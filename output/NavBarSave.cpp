@@ -57,8 +57,7 @@ std::vector<CString> FindPagesWithBar(const CNavBar& bar, const CString& folder)
   const CString script = GetNavBarScriptPath(bar, folder);
   CString relative = CFileUtils::MakeRelativePath(script, CFileUtils::WithBackslash(folder));
   if (relative.IsEmpty()) relative = script;
-  CString source = "src=\"" + PathToURL(relative) + "\"";
-  source.MakeLower();
+  const CString source = PathToURL(relative);
   FileSystem::Finder finder;
   CString name;
   FileSystem::Status status;
@@ -69,7 +68,9 @@ std::vector<CString> FindPagesWithBar(const CNavBar& bar, const CString& folder)
     ++searched;
     const CString path = JoinPath(folder, name);
     std::string text;
-    if (FileSystem::ReadWholeFile(path, text) && FindNoCase(source, text.c_str()) >= 0) pages.push_back(path);
+    // Read as the browser reads it: a tag in a comment, an attribute value or a script's text
+    // loads nothing.
+    if (FileSystem::ReadWholeFile(path, text) && PageHasBarScript(text, source)) pages.push_back(path);
   }
   return pages;
 }
@@ -186,6 +187,13 @@ std::vector<CString> CNavBarSaveModel::CollectOutputFiles(CNavBar& bar, const CS
 
 std::uint64_t SaveNavBarFiles(CNavBar& bar, const CString& pagePath, const CTime* fileTime,
                               const std::vector<CString>& pages) {
+  // A bar without a name would go into ".js" and ".htm" files that no page list finds again:
+  // refused, as the name field refuses it.
+  CString name = CFileUtils::GetFileName(CFileUtils::RemoveExtension(pagePath));
+  if (name.Trim().IsEmpty()) {
+    GetOptionsServices().InformWarningWithPath(kMsgSaveNameEmpty, pagePath);
+    return 0;
+  }
   const CString withoutExtension = CFileUtils::RemoveExtension(pagePath);
   CString script = withoutExtension + ".js";
   const CString exportPage = withoutExtension + ".htm";

@@ -1,9 +1,13 @@
-// The user's own page that a bar's snippet is inserted into: any bytes. The snippet goes just
-// after a body start tag, the rest of the page stays byte for byte, and a page that cannot take
-// it is left as it was.
+// The user's own page that a bar's snippet is inserted into, and that the save dialog's page list
+// reads: any bytes. The tags are read as a browser's tokenizer reads them; the snippet goes
+// just after a body start tag or in place of the bar's earlier snippet, after which the page
+// holds exactly one snippet of the bar; a page without one keeps every other byte; a page that
+// cannot take it is left as it was; and the page list finds the bar in the page written.
+#include "navbar/HtmlTags.h"
 #include "navbar/NavBarHTML.h"
 #include "tests/fuzz/FuzzTarget.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -17,10 +21,55 @@ std::string ReadBack(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-bool IsNameChar(char c)
+std::string Lower(std::string text)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == ':' ||
-           c == '_';
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// The tags are in order, each a '<' to a '>' of the page, their text (of a script, say) after
+// them. Returns the script elements that load a bar's "nav.js" by their src, closed ones only.
+std::size_t CheckTagsAndCountBars(const std::string& page)
+{
+    std::size_t last = 0, bars = 0;
+    bool open = false;  // a bar's script element whose end tag comes next
+    ScanHtmlTags(page.data(), page.size(), [&](const HtmlTag& tag) {
+        if (open && tag.endTag && tag.name == "script")
+            ++bars;
+        open = false;
+        if (tag.start < last || tag.end <= tag.start || tag.end > page.size() || page[tag.start] != '<' ||
+            page[tag.end - 1] != '>' || tag.name.empty())
+            __builtin_trap();
+        last = tag.end;
+        if (tag.textEnd > 0) {
+            if (tag.textStart != tag.end || tag.textEnd < tag.textStart || tag.textEnd > page.size())
+                __builtin_trap();
+            last = tag.textEnd;
+        }
+        const HtmlAttribute* src = tag.Find("src");
+        if (!tag.endTag && tag.name == "script" && tag.Find("barwright") && src && !src->value.empty()) {
+            const std::string value = Lower(src->value.substr(0, src->value.find_first_of("?#")));
+            const std::size_t slash = value.find_last_of("/\\");
+            open = (slash == std::string::npos ? value : value.substr(slash + 1)) == "nav.js";
+        }
+        return true;
+    });
+    return bars;
+}
+
+// A bar's script element without a src that names "nav.js" in its text (as the snippet an HTML
+// editor keeps does).
+bool HasEditorForm(const std::string& page)
+{
+    bool found = false;
+    ScanHtmlTags(page.data(), page.size(), [&](const HtmlTag& tag) {
+        found = !tag.endTag && tag.name == "script" && tag.Find("barwright") && !tag.Find("src") &&
+                Lower(page.substr(tag.textStart, tag.textEnd - tag.textStart)).find("nav.js") != std::string::npos;
+        return !found;
+    });
+    return found;
 }
 
 }  // namespace
@@ -28,6 +77,7 @@ bool IsNameChar(char c)
 BW_FUZZ_TARGET(htmlpage)
 {
     const std::string page(reinterpret_cast<const char*>(data), size);
+    const std::size_t barsBefore = CheckTagsAndCountBars(page);
     const std::size_t at = FindBodyContentStart(page.data(), page.size());
     if (at != std::string::npos) {
         // Just past a '>', after a "<body" that is the whole of a tag's name.
@@ -35,15 +85,17 @@ BW_FUZZ_TARGET(htmlpage)
             __builtin_trap();
         bool bodyTag = false;
         for (std::size_t i = 0; i + 5 < at && !bodyTag; ++i) {
-            std::string word = page.substr(i, 5);
-            for (char& c : word)
-                if (c >= 'A' && c <= 'Z')
-                    c = static_cast<char>(c - 'A' + 'a');
-            bodyTag = word == "<body" && !IsNameChar(page[i + 5]);
+            const char next = page[i + 5];
+            bodyTag = Lower(page.substr(i, 5)) == "<body" &&
+                      (next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == '\f' || next == '/' ||
+                       next == '>');
         }
         if (!bodyTag)
             __builtin_trap();
     }
+    // The page list's reader finds the bar where its script's address is just "nav.js".
+    if (PageHasBarScript(page, "nav.js") && barsBefore == 0 && !HasEditorForm(page))
+        __builtin_trap();
 
     const std::string path = fuzz::WriteTempFile("page.htm", data, size);
     const char snippet[] = "<script barwright src=\"nav.js\"></script>";
@@ -55,9 +107,21 @@ BW_FUZZ_TARGET(htmlpage)
             __builtin_trap();  // a refused page is untouched
         return;
     }
+    if (at == std::string::npos)
+        __builtin_trap();
+    // One snippet of the bar, which the page list finds.
+    if (CheckTagsAndCountBars(after) != 1 || !PageHasBarScript(after, "nav.js"))
+        __builtin_trap();
     if (after == page)
-        return;  // it held the snippet already
-    if (at == std::string::npos || after.compare(0, at, page, 0, at) != 0 ||
-        after.compare(after.size() - (page.size() - at), std::string::npos, page, at, std::string::npos) != 0)
+        return;  // it held just this snippet already
+    // Put in after the body tag with the page's bytes around it when the page held no snippet of
+    // the bar, in place of the earlier one when it did (an HTML editor's form, which names the
+    // script in its text, may be either).
+    const std::string head = page.substr(0, at) + snippet, tail = page.substr(at);
+    const std::size_t lineEnd = after.size() - std::min(after.size(), head.size() + tail.size());
+    const bool atBody = after.size() >= head.size() + tail.size() && (lineEnd == 1 || lineEnd == 2) &&
+                        after.compare(0, head.size(), head) == 0 &&
+                        after.compare(after.size() - tail.size(), std::string::npos, tail) == 0;
+    if (barsBefore > 0 ? atBody : !atBody && !HasEditorForm(page))
         __builtin_trap();
 }

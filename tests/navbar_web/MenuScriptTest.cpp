@@ -61,18 +61,18 @@ TEST_F(MenuScript, BarWithTwoLevelsOfMenus) {
   Add(bar.GetButton(0), "", "");
   Add(bar.GetButton(1), "Two", "Q:\\x\\two.html");
   EXPECT_EQ(Lines(R"js(// Navigation bar written by Barwright: drop-down menus
-(function(){if(typeof(loc)=="undefined"||loc==""){var loc="";if(document.body&&document.body.innerHTML){var tt=document.body.innerHTML;var ml=tt.match(/["']((?:[^'"]*\/)?)nav\.js["']/i);if(ml && ml.length > 1) loc=ml[1];}}
+(function(){var run=function(){if(typeof(loc)=="undefined"||loc==""){var loc="";if(document.body&&document.body.innerHTML){var tt=document.body.innerHTML;var ml=tt.match(/["']((?:[^'"]*\/)?)nav\.js["']/i);if(ml && ml.length > 1) loc=ml[1];}}
 
 var bd=0
-document.write("<style type=\"text/css\">");
-document.write("\n<!--\n");
-document.write(".nav_menu {z-index:999;border-color:#808080;border-style:solid;border-width:"+bd+"px 0px "+bd+"px 0px;background-color:#ffffff;position:absolute;left:0px;top:0px;visibility:hidden;}");
-document.write(".nav_plain, a.nav_plain:link, a.nav_plain:visited{text-align:left;background-color:#ffffff;color:#000000;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;line-height:max(20px,1.2em);}");
-document.write("a.nav_plain:hover, a.nav_plain:active{background-color:#204080;color:#ffffff;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;line-height:max(20px,1.2em);}");
-document.write("a.nav_l:link, a.nav_l:visited{text-align:left;background:#ffffff url("+loc+"nav_l.gif) no-repeat right;color:#000000;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;line-height:max(20px,1.2em);}");
-document.write("a.nav_l:hover, a.nav_l:active{background:#204080 url("+loc+"nav_l2.gif) no-repeat right;color: #ffffff;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;line-height:max(20px,1.2em);}");
-document.write("\n-->\n");
-document.write("</style>");
+quorMenu.write("<style type=\"text/css\">");
+quorMenu.write("\n<!--\n");
+quorMenu.write(".nav_menu {z-index:2147483647;border-color:#808080;border-style:solid;border-width:"+bd+"px 0px "+bd+"px 0px;background-color:#ffffff;position:absolute;left:0px;top:0px;visibility:hidden;}");
+quorMenu.write(".nav_plain, a.nav_plain:link, a.nav_plain:visited{text-align:left;background-color:#ffffff;color:#000000;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;line-height:max(20px,1.2em);}");
+quorMenu.write("a.nav_plain:hover, a.nav_plain:active{background-color:#204080;color:#ffffff;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;line-height:max(20px,1.2em);}");
+quorMenu.write("a.nav_l:link, a.nav_l:visited{text-align:left;background:#ffffff url("+loc+"nav_l.gif) no-repeat right;color:#000000;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;line-height:max(20px,1.2em);}");
+quorMenu.write("a.nav_l:hover, a.nav_l:active{background:#204080 url("+loc+"nav_l2.gif) no-repeat right;color: #ffffff;text-decoration:none;border-color:#808080;border-style:solid;border-width:0px "+bd+"px 0px "+bd+"px;padding:2px 10px 2px 10px;cursor:pointer;display:block;font-size:10pt;font-family:Arial, Helvetica, sans-serif;line-height:max(20px,1.2em);}");
+quorMenu.write("\n-->\n");
+quorMenu.write("</style>");
 
 var fc=0xffffff;
 var bc=0x204080;
@@ -98,6 +98,8 @@ submenuItem("---","javascript:;","","nav_plain");
 endSubmenu("nav_b1");
 
 quorMenu.end();
+};
+if(window.quorMenu){run();}else{var me=document.currentScript;document.addEventListener("quormenuready",function(){quorMenu.runAt(me,run);});}
 })();
 )js"), Write());
   // Left arrows in the text colour and, as the hover text differs, in the hover text colour;

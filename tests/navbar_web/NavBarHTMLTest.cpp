@@ -167,6 +167,81 @@ TEST_F(NavBarHTML, InsertionChangesNothingButTheInsertion) {
   EXPECT_EQ(once, Read("page.htm"));
 }
 
+// The page is read as a browser reads it: a snippet of the bar counts only where the browser
+// runs it, and a snippet of the same bar (its script of the same file name, from another folder
+// or with the runtime missing) takes the new one where it stands; further copies go.
+TEST_F(NavBarHTML, TheBarsSnippetIsFoundAsTheBrowserRunsItAndReplacedWhereItStands) {
+  const char rollover[] = "<script barwright src=\"nav.js\"></script>";
+  const char menus[] = "<script src=\"quormenu.js\"></script><script barwright src=\"nav.js\"></script>";
+  const struct {
+    const char* snippet;
+    const char* page;
+    const char* after;  // null: as it was
+  } cases[] = {
+      // Not a tag the browser runs: in an attribute value, a textarea, a malformed tag, a script's
+      // text, a comment; and another script of the page that is no bar's.
+      {rollover, "<body><a title='<script barwright src=\"nav.js\"></script>'>x</a></body>",
+       "<body><script barwright src=\"nav.js\"></script>\r\n<a title='<script barwright src=\"nav.js\"></script>'>x</a></body>"},
+      {rollover, "<body><textarea><script barwright src=\"nav.js\"></script></textarea></body>",
+       "<body><script barwright src=\"nav.js\"></script>\r\n<textarea><script barwright src=\"nav.js\"></script></textarea></body>"},
+      {rollover, "<body><a href=\"x\" <script barwright src=\"nav.js\"></script></body>",
+       "<body><script barwright src=\"nav.js\"></script>\r\n<a href=\"x\" <script barwright src=\"nav.js\"></script></body>"},
+      {rollover, "<body><script>var s = '<script barwright src=\"nav.js\"></scr' + 'ipt>';</script></body>",
+       "<body><script barwright src=\"nav.js\"></script>\r\n<script>var s = '<script barwright src=\"nav.js\"></scr' + 'ipt>';</script></body>"},
+      {rollover, "<body><script src=\"js/nav.js\"></script></body>",
+       "<body><script barwright src=\"nav.js\"></script>\r\n<script src=\"js/nav.js\"></script></body>"},
+      // A "<!--" in a script's string hides nothing after the script.
+      {rollover, "<body><script>var s = \"<!--\";</script>\n<script barwright src=\"nav.js\"></script></body>", nullptr},
+      // ... but inside a script a "<!--" and a "<script" hide the next "</script>", as in the browser.
+      {rollover, "<body><script><!--<script></script><script barwright src=\"nav.js\"></script>--></script></body>",
+       "<body><script barwright src=\"nav.js\"></script>\r\n<script><!--<script></script><script barwright src=\"nav.js\"></script>--></script></body>"},
+      // The same bar from another folder, and from an HTML editor's snippet: replaced in place.
+      {rollover, "<body>\n<p>a</p><SCRIPT BARWRIGHT SRC=\"../A/NAV.JS?1\"></SCRIPT>\n<p>b</p></body>",
+       "<body>\n<p>a</p><script barwright src=\"nav.js\"></script>\n<p>b</p></body>"},
+      {rollover, "<body><script barwright>document.write('<scr'+'ipt src=\"quormenu.js\">'+'</scr'+'ipt>');"
+                 "document.write('<scr'+'ipt src=\"old/nav.js\">'+'</scr'+'ipt>');</script><noscript><img src=\"n.gif\" "
+                 "editor=\"barwright\"></noscript><p>b</p></body>",
+       "<body><script barwright src=\"nav.js\"></script><p>b</p></body>"},
+      // The runtime just before the old tag goes with it; the new snippet brings its own.
+      {menus, "<body><p>a</p>\n<script src=\"quormenu.js\"></script> <script barwright src=\"../A/nav.js\"></script></body>",
+       "<body><p>a</p>\n<script src=\"quormenu.js\"></script><script barwright src=\"nav.js\"></script></body>"},
+      {rollover, "<body><script src=\"quormenu.js\"></script><script barwright src=\"nav.js\"></script></body>",
+       "<body><script barwright src=\"nav.js\"></script></body>"},
+      // Two copies (from before): the first takes the snippet, the second goes with its line.
+      {rollover, "<body>\r\n<script barwright src=\"../B/nav.js\"></script>\r\n<p>a</p>\r\n"
+                 "<script barwright src=\"nav.js\"></script>\r\n<p>b</p></body>",
+       "<body>\r\n<script barwright src=\"nav.js\"></script>\r\n<p>a</p>\r\n<p>b</p></body>"},
+      // Another bar stays.
+      {rollover, "<body><script barwright src=\"other.js\"></script></body>",
+       "<body><script barwright src=\"nav.js\"></script>\r\n<script barwright src=\"other.js\"></script></body>"},
+  };
+  for (const auto& c : cases) {
+    services.WriteFile("page.htm", c.page);
+    EXPECT_TRUE(InsertSnippetIntoPage(services.Path("page.htm"), c.snippet)) << c.page;
+    EXPECT_EQ(c.after ? c.after : c.page, Read("page.htm")) << c.page;
+  }
+}
+
+// The page list finds the pages that load the bar's script as the browser loads it.
+TEST(PageHasBarScript, OnlyWhereTheBrowserLoadsIt) {
+  const struct {
+    const char* page;
+    bool found;
+  } cases[] = {
+      {"<body><script barwright src=\"js/nav.js\"></script>", true},
+      {"<BODY><SCRIPT src='JS/NAV.JS' barwright></SCRIPT>", true},
+      {"<body><script barwright>document.write('<scr'+'ipt src=\"js/nav.js\">'+'</scr'+'ipt>');</script>", true},
+      {"<body><script barwright src=\"nav.js\"></script>", false},
+      {"<body><script barwright src=\"js/nav.jsx\"></script>", false},
+      {"<body><!-- <script barwright src=\"js/nav.js\"></script> -->", false},
+      {"<body><p title=\"<script barwright src='js/nav.js'></script>\">", false},
+      {"<body><textarea><script barwright src=\"js/nav.js\"></script></textarea>", false},
+      {"<body><script>x = '<script barwright src=\"js/nav.js\">';</script>", false},
+      {"<body><script barwright src=\"js/nav.js\"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.found, PageHasBarScript(c.page, "js/nav.js")) << c.page;
+}
+
 // Only the page's real body start tag counts: "<body" in a comment, a script or style, a title,
 // an attribute value or as part of a longer name is passed over; a page with none is refused.
 TEST(BodyContentStart, OnlyTheRealBodyTag) {
@@ -230,7 +305,9 @@ TEST_F(NavBarHTML, MenuSnippetAddsOnlyAMissingRuntime) {
     const char* after;
   } cases[] = {
       {"<body>\n<script barwright src=\"nav.js\"></script></body>",
-       "<body><script src=\"quormenu.js\"></script>\n\n<script barwright src=\"nav.js\"></script></body>"},
+       "<body>\n<script src=\"quormenu.js\"></script><script barwright src=\"nav.js\"></script></body>"},
+      {"<head><script src=\"js/quormenu.js\"></script></head><body>\n<script barwright src=\"nav.js\"></script></body>",
+       "<head><script src=\"js/quormenu.js\"></script></head><body>\n<script barwright src=\"nav.js\"></script></body>"},
       {"<body><script src=\"quormenu.js\"></script>\n<script barwright src=\"nav.js\"></script></body>",
        "<body><script src=\"quormenu.js\"></script>\n<script barwright src=\"nav.js\"></script></body>"},
   };

@@ -74,10 +74,10 @@ TEST_F(NavBarScript, HorizontalBarWithOverStateIsOneLineAfterTheComment) {
   const std::string expected =
       std::string("// Navigation bar written by Barwright: rollover buttons\r\n") +
       "(function(){var clicked=\"\";var gtype=\".jpg\";var selstate=\"_over\";" + kProbe +
-      "document.write(\"<table role=\\\"presentation\\\" border=\\\"0\\\" cellspacing=\\\"2\\\" cellpadding=\\\"0\\\"><tr>\");tr(false);"
+      "navWrite(\"<table role=\\\"presentation\\\" border=\\\"0\\\" cellspacing=\\\"2\\\" cellpadding=\\\"0\\\"><tr>\");tr(false);"
       "writeButton(loc+\"../\",\"index.html\",\"nav_b1\",80,20,\"Home &#34;page&#34;\",\"\",0);"
       "writeButton(\"\",\"http://www.example.com\",\"nav_b2\",90,21,\"Ext\",\"_blank\",0);"
-      "tr(true);document.write(\"</tr></table>\");loc=\"\";function tr(b){}" +
+      "tr(true);navWrite(\"</tr></table>\");navFlush();loc=\"\";function tr(b){}" +
       kTurnOver + kTurnOff +
       "function reg(gname,name){if (document.images){document[name+\"_off\"] = new Image();"
       "document[name+\"_off\"].src = loc+gname+gtype;document[name+\"_over\"] = new Image();"
@@ -99,8 +99,8 @@ TEST_F(NavBarScript, PreviewOfVerticalBarWithDistinctSelectedState) {
       // Buttons without an alt text are named by their texts.
       "tr(false);writeButton(\"\",\"\",\"nav_b1\",60,20,\"A\",\"_self\",0);writeButton(\"\",\"\",\"nav_b2\",40,20,"
       "\"B\",\"\",0);tr(true);",
-      "document.write(\"</tr></table>\");pick(\"nav_b1\");loc=\"\";",
-      "function tr(b){if (b) document.write(\"<tr>\");else document.write(\"</tr>\");}",
+      "navWrite(\"</tr></table>\");navFlush();pick(\"nav_b1\");loc=\"\";",
+      "function tr(b){if (b) navWrite(\"<tr>\");else navWrite(\"</tr>\");}",
       "function pick(name) {if (document.images && name!=\"\") document[name].src = document[name + \"_on\"].src;"
       "var t = clicked;clicked = name;if (t != \"\") turn_off(t);}",
       "document[name+\"_on\"] = new Image();document[name+\"_on\"].src = loc+gname+\"_on\"+gtype;}}",

@@ -396,6 +396,14 @@ class NavBarSave : public ProjectFixture {
     ProjectSaveContext context = Context();
     return SaveToProject(services.graphic, &bar, context, steps, outcome);
   }
+  // One entry, Team, under the first button: the bar has menus and no link pages. With the
+  // runtime, the program has a menu runtime to copy beside the pages.
+  void GiveTheFirstButtonAMenu(bool withRuntime = false) {
+    if (withRuntime) services.WriteFile("SysResources\\quormenu.js", "// runtime");
+    CNavBarMenuItem* item = bar.GetButton(0)->AppendChild(nullptr);
+    item->SetText("Team");
+    item->SetURL("team.html", false);
+  }
   CNavBar& bar = services.bar;
 };
 
@@ -462,9 +470,7 @@ TEST_F(NavBarSave, WholeSaveIntoProjectAndPages) {
 // script tag names the script this save writes; the bar's own page is unchecked when it is not
 // among them and does not exist.
 TEST_F(NavBarSave, AReopenedBarOffersThePagesItWasSavedInto) {
-  CNavBarMenuItem* item = bar.GetButton(0)->AppendChild(nullptr);
-  item->SetText("Team");
-  item->SetURL("team.html", false);
+  GiveTheFirstButtonAMenu();
   ASSERT_TRUE(bar.HasMenus());  // no link pages: the own page comes first
   bar.SetName("Main Nav");
   const CString script = GetNavBarScriptPath(bar, Path("Site"));
@@ -500,6 +506,51 @@ TEST_F(NavBarSave, AReopenedBarOffersThePagesItWasSavedInto) {
   CNavBarSaveModel editor;
   editor.BuildPageList(bar, Path("Site"), true);
   EXPECT_TRUE(editor.Entries().empty());
+}
+
+// One bar saved from folder A into A's page, then from folder B with A's page still ticked: A's
+// page holds one snippet of the bar, the new one, where the first stood; B's page has it too.
+// A bar without a name is refused before anything is written.
+TEST_F(NavBarSave, ASaveFromAnotherFolderReplacesTheBarsSnippetWhereItStands) {
+#ifndef _WIN32
+  // The image writers take program paths as they are: only Windows reads the backslashes.
+  GTEST_SKIP();
+#endif
+  GiveTheFirstButtonAMenu(true);
+  ASSERT_TRUE(bar.HasMenus());
+  services.MakeFolder("A");
+  services.MakeFolder("B");
+  services.WriteFile("A\\page.html", "<html><body>\r\n<p>first</p>\r\n<script barwright src=\"other.js\"></script>\r\n</body></html>\r\n");
+  CNavBarSaveModel first;
+  first.BuildPageList(bar, Path("A"), false);
+  ASSERT_TRUE(first.AddUserPage(Path("A\\page.html")));
+  ASSERT_GT(SaveNavBarFiles(bar, Path("A\\Main.html"), nullptr, first.CheckedPages()), 0u);
+  EXPECT_EQ("<html><body><script src=\"quormenu.js\"></script><script barwright src=\"main.js\"></script>\r\n\r\n"
+            "<p>first</p>\r\n<script barwright src=\"other.js\"></script>\r\n</body></html>\r\n",
+            ReadFile(Path("A\\page.html")));
+
+  CNavBarSaveModel second;
+  second.BuildPageList(bar, Path("B"), false);
+  ASSERT_TRUE(second.AddUserPage(Path("A\\page.html")));
+  ASSERT_EQ(2u, second.CheckedPages().size());
+  ASSERT_GT(SaveNavBarFiles(bar, Path("B\\Main.html"), nullptr, second.CheckedPages()), 0u);
+  EXPECT_EQ("<html><body><script src=\"quormenu.js\"></script><script barwright src=\"../B/main.js\"></script>"
+            "\r\n\r\n<p>first</p>\r\n<script barwright src=\"other.js\"></script>\r\n</body></html>\r\n",
+            ReadFile(Path("A\\page.html")));
+  EXPECT_NE(std::string::npos, ReadFile(Path("B\\Main.html")).find("<script barwright src=\"main.js\"></script>"));
+  EXPECT_TRUE(services.warnings.empty());
+
+  // Saving again from B changes nothing in A's page.
+  const std::string page = ReadFile(Path("A\\page.html"));
+  ASSERT_GT(SaveNavBarFiles(bar, Path("B\\Main.html"), nullptr, second.CheckedPages()), 0u);
+  EXPECT_EQ(page, ReadFile(Path("A\\page.html")));
+
+  // A bar without a name: refused, nothing written.
+  EXPECT_EQ(0u, SaveNavBarFiles(bar, Path("B\\.html"), nullptr, second.CheckedPages()));
+  const std::vector<std::pair<unsigned, std::string>> warned{{kMsgSaveNameEmpty, Path("B\\.html").GetString()}};
+  EXPECT_EQ(warned, services.warnings);
+  for (const char* name : {"B\\.js", "B\\.htm", "B\\.html"}) EXPECT_FALSE(services.Exists(name)) << name;
+  EXPECT_EQ(page, ReadFile(Path("A\\page.html")));
 }
 
 // The bar's thumbnail is a file of the save like its state files: when it cannot be written the
@@ -565,10 +616,7 @@ TEST_F(NavBarSave, RuntimeThatCannotBeCopiedFailsTheSave) {
   // The image writers take program paths as they are: only Windows reads the backslashes.
   GTEST_SKIP();
 #endif
-  services.WriteFile("SysResources\\quormenu.js", "// runtime");
-  CNavBarMenuItem* item = bar.GetButton(0)->AppendChild(nullptr);
-  item->SetText("Team");
-  item->SetURL("team.html", false);
+  GiveTheFirstButtonAMenu(true);
   ASSERT_TRUE(bar.HasMenus());
   services.MakeFolder("Site\\quormenu.js");  // the copy's place is taken
 
@@ -600,9 +648,7 @@ TEST_F(NavBarSave, TheOverwriteListNamesTheFilesBesideThePages) {
     return false;
   };
   EXPECT_FALSE(listed("Site\\quormenu.js"));
-  CNavBarMenuItem* item = bar.GetButton(0)->AppendChild(nullptr);
-  item->SetText("Team");
-  item->SetURL("team.html", false);
+  GiveTheFirstButtonAMenu();
   ASSERT_TRUE(bar.HasMenus());
   EXPECT_TRUE(listed("Site\\quormenu.js"));
 

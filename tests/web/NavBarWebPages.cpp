@@ -9,6 +9,13 @@
 //                    the names "loc", "tr", "animate", "menu", "frames", "clicked" and "gtype"
 //   legacy.html      a menu script as older versions wrote it (the page's "loc", animate()),
 //                    run by today's runtime that a later save copied beside it
+//   stacking.html    the row of menus under a page's fixed header and side bar of high
+//                    z-index (as the common toolkits give their fixed bars)
+//   defer.html       the row of menus loaded with defer, the column of rollovers inserted by
+//                    another script once the page has loaded, each between two paragraphs
+//   async.html       the column of menus loaded with async, its runtime coming only later
+//   globals-*.html   one bar each (menus, rollovers) on a page that notes the names of its
+//                    scope before and after
 //   preview-menu.htm the browser preview page of the row of menus
 //   matte-*.html     a library button with the default soft shadow, saved as a transparent
 //                    GIF through the program's single-graphic export, in the browser preview
@@ -125,9 +132,12 @@ bool MenuPage(PageServices& services, const CString& out, bool vertical) {
   // The first button leads to the page itself: it is the current page's button.
   const CString base = vertical ? "menuv" : "menu";
   if (!Buttons(bar, {"Products", "About"}, {base + ".html", "about.html"})) return false;
+  // The column's menus are light text on dark without a border: forced colours make their
+  // background light, so their arrow pictures vanish and only their shadow set them off.
   const COLORREF colours[] = {0xF0F0F0, 0x202020, 0x803000, 0xFFFFFF, 0x404040};
-  for (int k = 0; k < 5; ++k) bar.SetMenuColour(k, colours[k]);
-  bar.SetMenuBorderWidth(1);
+  const COLORREF dark[] = {0x302820, 0xFFFFFF, 0x803000, 0xC0FFFF, 0x404040};
+  for (int k = 0; k < 5; ++k) bar.SetMenuColour(k, vertical ? dark[k] : colours[k]);
+  bar.SetMenuBorderWidth(vertical ? 0 : 1);
   bar.SetMenuTransparency(10);
   CNavBarMenuItem* tools = bar.GetButton(0)->AppendChild(nullptr);
   tools->SetText("Tools");
@@ -166,6 +176,12 @@ bool WriteText(const CString& path, const std::string& text) {
   return std::fclose(file) == 0 && ok;
 }
 
+// A page of the tests' own: its title, what its head holds besides, and its body.
+bool WritePage(const CString& path, const std::string& title, const std::string& head, const std::string& body) {
+  return WriteText(path, "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + title +
+                             "</title>\n" + head + "</head>\n<body>\n" + body + "</body></html>\n");
+}
+
 // A page with names of its own that the bars' scripts once shared, around the bars written
 // above; it notes which names the bars add to its scope.
 bool ClashPage(PageServices&, const CString& out) {
@@ -182,6 +198,61 @@ bool ClashPage(PageServices&, const CString& out) {
                    "  animated, clicked, gtype].join(\"|\");\n"
                    "var added = Object.keys(window).filter(function (k) { return before.indexOf(k) < 0; }).sort();"
                    "</script>\n</body></html>\n");
+}
+
+// The row of menus under a fixed header and a fixed side bar of a page's own, with the z-index
+// the common toolkits give theirs; the menus open into them.
+bool StackingPage(PageServices&, const CString& out) {
+  return WritePage(out + "stacking.html", "Stacking",
+                   "<style>#head{position:fixed;top:36px;left:0;right:0;height:400px;z-index:1030;background:#234}\n"
+                   "#side{position:fixed;top:0;bottom:0;left:200px;width:300px;z-index:1080;background:#432;"
+                   "opacity:0.95;transform:translateZ(0)}</style>",
+                   "<script src=\"quormenu.js\"></script><script barwright src=\"menu.js\"></script>\n"
+                   "<div id=\"head\">The page's header</div><div id=\"side\">The page's side bar</div>\n");
+}
+
+// Bars whose scripts run once the page has been parsed: the row of menus with defer, the column
+// of rollovers inserted by the page's own script when it has loaded.
+bool DeferPage(PageServices&, const CString& out) {
+  return WritePage(out + "defer.html", "Defer",
+                   "<script>window.addEventListener(\"load\", function () {\n"
+                   "  var s = document.createElement(\"script\"); s.src = \"js/navv.js\"; s.setAttribute(\"barwright\", \"\");\n"
+                   "  s.onload = function () { document.title = \"inserted\"; };\n"
+                   "  document.getElementById(\"slot\").appendChild(s);\n"
+                   "});</script>",
+                   "<p id=\"before\">Before the menus.</p>\n"
+                   "<script src=\"quormenu.js\" defer></script><script barwright src=\"menu.js\" defer></script>\n"
+                   "<p id=\"after\">After the menus.</p>\n<div id=\"slot\"><p id=\"above\">Above the buttons.</p></div>\n"
+                   "<p id=\"end\">The end.</p>\n");
+}
+
+// The column of menus loaded with async, its runtime inserted by the page's own script once the
+// bar's script has run: the bar's script runs before its runtime is there.
+bool AsyncPage(PageServices&, const CString& out) {
+  return WritePage(out + "async.html", "Async",
+                   "<script>function runtime() {\n"
+                   "  var s = document.createElement(\"script\"); s.src = \"quormenu.js\";\n"
+                   "  s.onload = function () { document.title = \"loaded\"; };\n"
+                   "  document.head.appendChild(s);\n"
+                   "}</script>",
+                   "<p id=\"before\">Before the menus.</p>\n"
+                   "<script barwright src=\"menuv.js\" async onload=\"runtime()\"></script>\n"
+                   "<p id=\"after\">After the menus.</p>\n");
+}
+
+// A page with one bar that notes the names of its scope before the bar and once it has loaded.
+bool GlobalsPage(const CString& out, const char* name, const char* snippet) {
+  return WritePage(out + name, "Globals",
+                   "<script>var before = Object.keys(window), added = null;\n"
+                   "window.addEventListener(\"load\", function () {\n"
+                   "  added = Object.keys(window).filter(function (k) { return before.indexOf(k) < 0; }).sort();\n"
+                   "});</script>",
+                   std::string(snippet) + "\n");
+}
+
+bool GlobalsPages(PageServices&, const CString& out) {
+  return GlobalsPage(out, "globals-menu.html", "<script src=\"quormenu.js\"></script><script barwright src=\"menu.js\"></script>") &&
+         GlobalsPage(out, "globals-rollover.html", "<script barwright src=\"js/navh.js\"></script>");
 }
 
 // A menu script in the form older versions wrote: the folder in the page's "loc", the frames in
@@ -376,6 +447,10 @@ int main(int argc, char** argv) {
       {"names-*.html", NamesPages},
       {"clash.html", ClashPage},
       {"legacy.html", LegacyPage},
+      {"stacking.html", StackingPage},
+      {"defer.html", DeferPage},
+      {"async.html", AsyncPage},
+      {"globals-*.html", GlobalsPages},
   };
   for (const MattePage& matte : kMattePages) {
     PageServices services;

@@ -3,7 +3,7 @@
 // again, and no page raises an error. A transparent GIF shows no light or dark fringe on the
 // page colour it was exported for.
 "use strict";
-const { test, check, equal, launch, open: openIn, base, run, bound, checkAccessibility, tidyReport } = require("./harness");
+const { test, check, equal, launch, open: openIn, base, run, bound, checkAccessibility, tidyReport, eachMenuState } = require("./harness");
 
 const pages = process.argv[2];
 const open = (browser, file) => openIn(browser, pages, file);
@@ -41,6 +41,38 @@ async function screenshotPixels(page, clip) {
 }
 
 const luma = ([r, g, b]) => (299 * r + 587 * g + 114 * b) / 1000;
+
+// How long a wait on the page may take, scaled by the run's patience.
+const patience = 5000 * (Number(process.env.BW_TEST_PATIENCE) || 1);
+
+// The contrast ratio of two colours given as "rgb(r, g, b)" (as the web's accessibility
+// guidelines define it).
+function contrast(first, second) {
+  const lum = (text) => {
+    const [r, g, b] = text.match(/[\d.]+/g).slice(0, 3).map((c) => {
+      const v = Number(c) / 255;
+      return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4);
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [a, b] = [lum(first), lum(second)].sort((x, y) => y - x);
+  return (a + 0.05) / (b + 0.05);
+}
+
+// The entries of the open menus that another element covers at their middle, as
+// "menu: entry under element".
+const coveredEntries = (page) => page.evaluate(() => {
+  const out = [];
+  for (const menu of document.querySelectorAll("[id^=quormenu_]")) {
+    if (getComputedStyle(menu).visibility !== "visible") continue;
+    for (const a of menu.querySelectorAll("a")) {
+      const r = a.getBoundingClientRect();
+      const hit = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      if (!hit || !a.contains(hit)) out.push(menu.id + ": " + a.textContent + " under " + (hit ? hit.id || hit.tagName : "nothing"));
+    }
+  }
+  return out;
+});
 
 // The rim of a transparent GIF in a screenshot over a plain page colour: its pixels that touch
 // the page. A rim pixel is a fringe when it is lighter (or darker) than both the page and the
@@ -271,6 +303,142 @@ run(async () => {
       equal(await page.$eval('img[name="navh_b2"]', (i) => i.closest("a").getAttribute("href")), "js/../news.html", "links as the bar wrote them");
       equal(await page.evaluate(() => own), "true|row|object|7|3|function|0|page|page", "the page's names after the bars ran");
       equal(errors.join("\n"), "", "errors");
+    });
+
+    await test("menus stack above a page's fixed header and side bar of high z-index: every open entry is on top", async () => {
+      const { page, errors } = await open(browser, "stacking.html");
+      const covered = [];
+      let underHeader = 0;
+      const states = await eachMenuState(page, async (state) => {
+        for (const c of await coveredEntries(page)) covered.push(state + ": " + c);
+        // The entries lie where the page's header is: the check sees what it means to.
+        underHeader += await page.evaluate(() => {
+          const head = document.getElementById("head").getBoundingClientRect();
+          return [...document.querySelectorAll("[id^=quormenu_] a")].filter((a) => {
+            const r = a.getBoundingClientRect(), y = (r.top + r.bottom) / 2;
+            return getComputedStyle(a).visibility === "visible" && y > head.top && y < head.bottom && r.width > 0;
+          }).length;
+        });
+      });
+      equal(states, 4, "closed, and three menus open in turn");
+      check(underHeader >= 4, "entries in the header's area: " + underHeader);
+      equal(covered.join("; "), "", "entries covered by the page");
+      // The pointer reaches them: a submenu opens on its entry over the header.
+      await hover(page, 'img[name="menu_b1"]');
+      await hover(page, "#menu_b1_1_item");
+      check(await visible(page, "quormenu_menu_b1_1"), "the submenu opens under the pointer");
+      equal((await coveredEntries(page)).join("; "), "", "entries covered by the page, opened by the pointer");
+      equal(errors.join("\n"), "", "errors");
+    });
+
+    await test("bars whose scripts run after parsing (defer, inserted by a script) appear where their tags stand and work", async () => {
+      const page = await browser.newPage();
+      const errors = [];
+      page.on("console", (m) => { if (m.type() === "error" || /document\.write/i.test(m.text())) errors.push("console: " + m.text()); });
+      page.on("pageerror", (e) => errors.push("page: " + e.message));
+      page.on("requestfailed", (r) => errors.push("request: " + r.url()));
+      await page.goto(require("url").pathToFileURL(require("path").join(pages, "defer.html")).href, { waitUntil: "load" });
+      await page.waitForFunction(() => document.title === "inserted", { timeout: patience });
+      const order = await page.evaluate(() => {
+        const at = (e) => (e ? e.id || e.getAttribute("name") || e.tagName.toLowerCase() : "-");
+        const tables = [...document.querySelectorAll("table[role=presentation]")];
+        const following = (a, b) => !!(a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING);
+        return tables.map((t) => at(t.querySelector("img[name]")) + " after " + at(["before", "after", "above", "end"]
+          .map((id) => document.getElementById(id)).filter((p) => following(p, t)).pop()) +
+          " in " + at(t.parentNode)).join(", ");
+      });
+      equal(order, "menu_b1 after before in body, navv_b1 after above in slot", "each bar where its script tag stands");
+      const menusAfter = await page.evaluate(() => !!(document.getElementById("after").compareDocumentPosition(
+        document.querySelector("table.quormenu-bar")) & Node.DOCUMENT_POSITION_PRECEDING));
+      check(menusAfter, "the menus' bar before the paragraph after its tag");
+      equal(await page.$eval("#quormenu_menu_b1", (e) => getComputedStyle(e).backgroundColor), "rgb(240, 240, 240)", "the menus' style sheet");
+      check(!(await visible(page, "quormenu_menu_b1")), "menus closed at first");
+      await hover(page, 'img[name="menu_b1"]');
+      check(await visible(page, "quormenu_menu_b1"), "a menu opens by the pointer");
+      equal(base(await imageSrc(page, "menu_b1")), "menu_b1_over.gif", "button rollover");
+      await page.mouse.move(700, 500);
+      await page.waitForFunction(() => getComputedStyle(document.getElementById("quormenu_menu_b1")).visibility === "hidden", { timeout: patience });
+      await page.focus("#menu_b2_item");
+      await page.keyboard.press("Enter");
+      await page.keyboard.press("ArrowDown");
+      equal(await page.evaluate(() => document.activeElement.textContent + " " + document.getElementById("menu_b2_item").getAttribute("aria-expanded")),
+            "Team true", "a menu opens by the keyboard and says so");
+      await page.keyboard.press("Escape");
+      await hover(page, 'img[name="navv_b3"]');
+      equal(base(await imageSrc(page, "navv_b3")), "navv_b3_over.gif", "the rollovers swap on hover");
+      await page.mouse.move(700, 500);
+      equal(base(await imageSrc(page, "navv_b3")), "navv_b3.gif", "and back");
+      equal(errors.join("\n"), "", "errors and document.write warnings");
+    });
+
+    await test("a bar loaded with async whose runtime comes later appears where its tag stands and works", async () => {
+      const { page, errors } = await open(browser, "async.html");
+      await page.waitForFunction(() => document.title === "loaded", { timeout: patience });
+      const place = await page.evaluate(() => {
+        const table = document.querySelector("table.quormenu-bar");
+        const following = (a, b) => !!(a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING);
+        return !!table && following(document.getElementById("before"), table) && following(table, document.getElementById("after"));
+      });
+      check(place, "the bar between the paragraphs around its tag");
+      await page.focus("#menuv_b2_item");
+      await page.keyboard.press("Enter");
+      check(await visible(page, "quormenu_menuv_b2"), "a menu opens");
+      equal(errors.join("\n"), "", "errors");
+    });
+
+    await test("forced colours: menus keep an edge and their submenu arrows show", async () => {
+      for (const name of ["menuv", "menu"]) {
+        const page = await browser.newPage();
+        // Chromium's own emulation (puppeteer's list of features lacks it).
+        const session = await page.target().createCDPSession();
+        await session.send("Emulation.setEmulatedMedia", { features: [{ name: "forced-colors", value: "active" }] });
+        await page.goto(require("url").pathToFileURL(require("path").join(pages, name + ".html")).href, { waitUntil: "load" });
+        await page.focus(`#${name}_b1_item`);
+        await page.keyboard.press("Enter");
+        await page.waitForFunction((id) => document.getElementById(id).style.clipPath === "", { timeout: patience }, "quormenu_" + name + "_b1");
+        const edge = await page.$eval(`#quormenu_${name}_b1`, (m) => {
+          const s = getComputedStyle(m);
+          return { widths: [s.borderTopWidth, s.borderRightWidth, s.borderBottomWidth, s.borderLeftWidth].map(parseFloat),
+                   styles: [s.borderTopStyle, s.borderRightStyle, s.borderBottomStyle, s.borderLeftStyle],
+                   colour: s.borderTopColor, page: getComputedStyle(document.body).backgroundColor.replace(/rgba\(0, 0, 0, 0\)/, "rgb(255, 255, 255)") };
+        });
+        check(edge.widths.every((w) => w >= 1) && edge.styles.every((s) => s !== "none" && s !== "hidden"),
+              `${name}: an edge all round: ${edge.widths} ${edge.styles}`);
+        check(contrast(edge.colour, edge.page) >= 3, `${name}: the edge stands out from the page: ${edge.colour} on ${edge.page}`);
+        // The arrow: in the entry's outer 16 pixels on its side, pixels that stand out from the
+        // entry's background.
+        const b = await box(page, `#${name}_b1_1_item`);
+        const clip = { x: Math.floor(b.right) - 16, y: Math.floor(b.top) + 1, width: 14, height: Math.floor(b.bottom - b.top) - 2 };
+        const pixels = (await screenshotPixels(page, clip)).flat();
+        const counts = new Map();
+        for (const p of pixels) counts.set(p.join(), (counts.get(p.join()) || 0) + 1);
+        const ground = [...counts.entries()].sort((x, y) => y[1] - x[1])[0][0].split(",").map(Number);
+        const arrow = pixels.filter((p) => Math.abs(luma(p) - luma(ground)) > 100).length;
+        check(arrow >= 8, `${name}: the submenu arrow shows: ${arrow} pixels stand out from ${ground}`);
+        await page.close();
+      }
+    });
+
+    await test("the names a page gains from a bar are the README's list", async () => {
+      const fs = require("fs"), path = require("path");
+      const readme = fs.readFileSync(path.join(__dirname, "..", "..", "README.md"), "utf8").replace(/\s+/g, " ");
+      const listed = (from, to) => {
+        const start = readme.indexOf(from);
+        check(start >= 0, "the README says: " + from);
+        const text = readme.substring(start + from.length, readme.indexOf(to, start + from.length));
+        return [...text.matchAll(/`([^`]+)`/g)].map((m) => m[1]).sort().join(" ");
+      };
+      const cases = [
+        ["globals-menu.html", listed("A page with a bar of menus gains", ";")],
+        ["globals-rollover.html", listed("a page with a bar of rollover buttons gains", ".")],
+      ];
+      for (const [file, names] of cases) {
+        const { page, errors } = await open(browser, file);
+        await page.waitForFunction(() => added !== null, { timeout: patience });
+        equal((await page.evaluate(() => added)).join(" "), names, file + ": the names the page gained");
+        equal(errors.join("\n"), "", file + ": errors");
+        await page.close();
+      }
     });
 
     await test("an older bar's script runs with today's runtime beside it", async () => {

@@ -6,6 +6,31 @@
 // buttons' event attributes reach those functions through quorNav, the one name the bars put
 // into the page's scope.
 
+// Where the bar's HTML goes. A script the parser runs where it meets it writes with
+// document.write; one that runs later (defer, async, inserted by another script) cannot, so its
+// HTML is held and put in front of its script element when the bar is whole (navFlush). The held
+// text lives on the function: the statements of this text run only after the writing is done.
+function navWrite(html) {
+  if (!navWrite.held) {
+    var script = document.currentScript || null;
+    if (document.readyState == "loading" && (!script || (!script.async && !script.defer))) {
+      document.write(html);
+      return;
+    }
+    navWrite.held = { script: script, html: "" };
+  }
+  navWrite.held.html += html;
+}
+
+function navFlush() {
+  var held = navWrite.held;
+  navWrite.held = null;
+  if (!held) return;
+  var body = document.body;
+  if (held.script && body && body.contains(held.script)) held.script.insertAdjacentHTML("beforebegin", held.html);
+  else if (body) body.insertAdjacentHTML("afterbegin", held.html);  // a script in the head
+}
+
 // Text for an HTML attribute in double quotes.
 function navAttr(text) {
   return String(text).replace(/&(?!#?\w+;)/g, "&amp;").replace(/"/g, "&#34;").replace(/</g, "&lt;");
@@ -51,6 +76,6 @@ function writeButton(prefix, url, image, width, height, alt, target, offset) {
   var img = "<img name=\"" + navAttr(name) + "\" src=\"" + navAttr(loc + image + state + gtype) +
       "\" alt=\"" + alt + "\" width=\"" + width + "\" height=\"" + height + "\" style=\"display:block;border:0\">";
   tr(true);
-  document.write(cell + link + img + "</a></td>");
+  navWrite(cell + link + img + "</a></td>");
   tr(false);
 }

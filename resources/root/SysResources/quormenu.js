@@ -1,6 +1,7 @@
 // Drop-down menu runtime for navigation bars written by Barwright.
 //
 // A generated menu script calls, in this order:
+//   quorMenu.write(html)   its style sheet, piece by piece
 //   quorMenu.begin(loc, opacityStyle, frames)   the script's folder, its transparency style
 //     and its animation frames, for the calls up to quorMenu.end()
 //   startMainMenu(capImage, capHeight, capWidth, orientation, spacing, justification)
@@ -11,8 +12,11 @@
 //     cssClass) per entry ("---" is a separator) or mainMenuItem(...) for an entry that opens a
 //     submenu of its own (its text in place of ext), then endSubmenu(name)
 //   quorMenu.end()
-// Scripts of older bars call no begin or end: they leave their folder in the page's "loc",
-// their transparency in "tr" and their frames in "menuFrames", and call animate().
+// It does all that at once when this runtime is there; run before it (both loaded with async),
+// it waits for the event "quormenuready" and has quorMenu.runAt(its script element, its
+// calls) make them. Scripts of older bars call no write, begin or end: they write their style
+// sheet themselves, leave their folder in the page's "loc", their transparency in "tr" and
+// their frames in "menuFrames", and call animate().
 //
 // Orientation 1 is a column, 2 a row; justification 0 left, 2 centre, 1 right. Direction 2
 // opens a menu below its button, 1 to the right and 3 to the left.
@@ -27,6 +31,11 @@
 //
 // Nothing but the entry points above and the object quorMenu is put into the page's scope, so
 // that the page's own names stay its own.
+//
+// The bar is written where its script tag stands, also when the script runs after the page was
+// parsed (defer, async, inserted by another script), where document.write cannot write. Its
+// menus stack above whatever the page positions, and under forced colours (a high-contrast
+// theme) they keep an edge and their submenu arrows in the theme's colours.
 
 (function () {
   if (window.quorMenu) return;  // a second bar on the page loads the runtime again
@@ -41,6 +50,7 @@
     closeTimer: null,
     closeDelay: 400,    // milliseconds between leaving the menus and their closing
     touch: null,        // { name, wasOpen } of the item a finger went down on
+    anchor: null,       // the element of a bar script run late by runAt
     styled: false,
     listening: false
   };
@@ -49,7 +59,24 @@
     begin: function (loc, opacityStyle, frames) {
       state.script = { loc: String(loc || ""), opacity: opacityOf(opacityStyle), frames: Number(frames) || 0 };
     },
-    end: function () { state.script = null; },
+    end: function () {
+      state.script = null;
+      flush();
+    },
+    // The script's HTML (its style sheet): written where the script stands.
+    write: function (html) { emit(html); },
+    // Runs write, a bar script's writing that came before this runtime (both loaded with
+    // async), as if from script, the bar script's element: its HTML goes in front of it.
+    runAt: function (script, write) {
+      flush();
+      state.anchor = script || null;
+      try {
+        write();
+      } finally {
+        state.anchor = null;
+        flush();
+      }
+    },
     // For the page's own scripts: closes every menu, and names the open ones.
     close: function () { closeAll(); },
     openMenus: function () { return state.open.slice(0); }
@@ -59,6 +86,80 @@
   // The names scripts of older bars call or read, given only when the page has none of its own.
   if (typeof window.IE5 == "undefined") window.IE5 = false;
   if (typeof window.animate == "undefined") window.animate = function () {};
+
+  // The highest z-index there is: a page's own fixed bars and drop-downs (1000 and more in the
+  // common toolkits) never cover a menu.
+  var topLayer = "2147483647";
+
+  // Where the bar's HTML goes. A script the parser runs where it meets it writes with
+  // document.write; one that runs later cannot (the browser ignores the call), so its HTML is
+  // held and put in front of its script element once the script has run.
+  var held = null;  // { script, html }
+
+  function canWrite(script) {
+    return document.readyState == "loading" && (!script || (!script.async && !script.defer));
+  }
+
+  function emit(html) {
+    var script = state.anchor || document.currentScript || null;
+    if (held && held.script != script) flush();
+    if (!held) {
+      // A script run late by runAt is never written with document.write: outside the parser's
+      // own run of a script, a write while the page loads would replace the page.
+      if (!state.anchor && canWrite(script)) {
+        document.write(html);
+        return;
+      }
+      held = { script: script, html: "" };
+      // After the script: a script's promise callbacks run as soon as it ends.
+      if (typeof Promise == "function") Promise.resolve().then(flush);
+      else setTimeout(flush, 0);
+    }
+    held.html += html;
+  }
+
+  function flush() {
+    var what = held;
+    held = null;
+    if (!what || what.html == "") return;
+    var body = document.body;
+    if (what.script && body && body.contains(what.script)) what.script.insertAdjacentHTML("beforebegin", what.html);
+    else if (body) body.insertAdjacentHTML("afterbegin", what.html);  // a script in the head
+    // The page has been parsed: its menus' items are settled now.
+    if (document.readyState != "loading") settle();
+  }
+
+  // What forced colours (a high-contrast theme) would take from the menus: the shadow that
+  // sets them off from the page, and the submenu arrows, pictures in the menu's own text colour.
+  // In their place an edge and arrows of text, in the theme's colours.
+  function addForcedColourRules() {
+    var head = document.head || document.getElementsByTagName("head")[0];
+    if (!head || !document.createElement) return;
+    var style = document.createElement("style");
+    style.appendChild(document.createTextNode(
+        "@media (forced-colors: active) {" +
+        ".quormenu { border: 1px solid CanvasText !important; }" +
+        ".quormenu a.quormenu-opens { background-image: none !important; position: relative; }" +
+        ".quormenu a.quormenu-opens::after { content: \"\\25B6\"; position: absolute; right: 2px; top: 50%;" +
+        " margin-top: -0.5em; line-height: 1em; font-size: 0.75em; }" +
+        ".quormenu a.quormenu-opens-left::after { content: \"\\25C0\"; left: 2px; right: auto; }" +
+        "}"));
+    head.appendChild(style);
+  }
+  addForcedColourRules();
+
+  // Bar scripts that ran before this runtime (all loaded with async) wait for this.
+  function announce() {
+    var event;
+    try {
+      event = new Event("quormenuready");
+    } catch (e) {
+      if (!document.createEvent) return;
+      event = document.createEvent("Event");
+      event.initEvent("quormenuready", false, false);
+    }
+    document.dispatchEvent(event);
+  }
 
   // The setting of the running script, or of an older script from the page's globals.
   function scriptLoc() {
@@ -124,13 +225,13 @@
         "\" cellpadding=\"0\">";
     if (!state.bar.vertical) html += "<tr>";
     html += capCell(capImage, capHeight, capWidth);
-    document.write(html);
+    emit(html);
   };
 
   window.endMainMenu = function (capImage, capHeight, capWidth) {
     var html = capCell(capImage, capHeight, capWidth);
     if (!state.bar.vertical) html += "</tr>";
-    document.write(html + "</table>");
+    emit(html + "</table>");
     state.bar = null;
   };
 
@@ -145,7 +246,8 @@
     if (state.submenu) {
       // An entry that opens a submenu of its own: ext holds its text.
       state.items[name] = { direction: direction };
-      state.submenu.html += "<a id=\"" + name + "_item\" class=\"" + attr(cssClass) + "\"" + popupAttrs(name) +
+      var opens = " quormenu-opens" + (direction == 3 ? " quormenu-opens-left" : "");
+      state.submenu.html += "<a id=\"" + name + "_item\" class=\"" + attr(cssClass) + opens + "\"" + popupAttrs(name) +
           linkAttrs(link, target) + ">" + ext + "</a>";
       return;
     }
@@ -159,15 +261,18 @@
     var cell = "<td align=\"" + state.bar.align + "\"" + cellStyle + "><a id=\"" + name + "_item\"" + popupAttrs(name) +
         linkAttrs(link, target) + linkStyle + "><img name=\"" + name + "\" src=\"" + attr(item.off) + "\" alt=\"" +
         alt + "\" width=\"" + width + "\" height=\"" + height + "\"" + imageStyle + "></a></td>";
-    document.write(state.bar.vertical ? "<tr>" + cell + "</tr>" : cell);
+    emit(state.bar.vertical ? "<tr>" + cell + "</tr>" : cell);
   };
 
   window.startSubmenu = function (name, menuClass, width) {
     var opacity = scriptOpacity();
     state.submenu = { name: name, width: width, frames: scriptFrames(),
-      // The shadow sets the menu off from the page whether or not it has a border.
+      // The shadow sets the menu off from the page whether or not it has a border. The menu's
+      // place and its being hidden are its own, not only its style sheet's: a script whose
+      // style sheet could not be written still has working menus.
       html: "<div id=\"quormenu_" + name + "\" class=\"quormenu " + attr(menuClass) + "\" style=\"width:" + width +
-        "px;box-shadow:0 3px 10px rgba(0,0,0,0.22);" + (opacity != "" ? "opacity:" + opacity + ";" : "") + "\">" };
+        "px;box-shadow:0 3px 10px rgba(0,0,0,0.22);" + (opacity != "" ? "opacity:" + opacity + ";" : "") +
+        "position:absolute;left:0px;top:0px;visibility:hidden;z-index:" + topLayer + "\">" };
   };
 
   window.submenuItem = function (text, link, target, cssClass) {
@@ -181,7 +286,7 @@
   };
 
   window.endSubmenu = function (name) {
-    document.write(state.submenu.html + "</div>");
+    emit(state.submenu.html + "</div>");
     state.menus[name] = { width: state.submenu.width, frames: state.submenu.frames };
     state.submenu = null;
   };
@@ -278,7 +383,10 @@
     var menu = element(name);
     if (!menu) return;
     // Menus live at the end of the page, so that no table or positioned parent moves them.
+    // A menu is a stacking context of its own at the top of the range (also one whose older
+    // script's style sheet gives it less).
     if (menu.parentNode != document.body) document.body.appendChild(menu);
+    menu.style.zIndex = topLayer;
     if (direction == 2) {
       menu.style.left = box.left + "px";
       menu.style.top = box.bottom + "px";
@@ -560,4 +668,6 @@
     document.addEventListener("click", onClick, false);
     document.addEventListener("DOMContentLoaded", settle, false);
   }
+
+  announce();
 })();
