@@ -42,9 +42,6 @@ async function screenshotPixels(page, clip) {
 
 const luma = ([r, g, b]) => (299 * r + 587 * g + 114 * b) / 1000;
 
-// How long a wait on the page may take, scaled by the run's patience.
-const patience = 5000 * (Number(process.env.BW_TEST_PATIENCE) || 1);
-
 // The contrast ratio of two colours given as "rgb(r, g, b)" (as the web's accessibility
 // guidelines define it).
 function contrast(first, second) {
@@ -338,7 +335,7 @@ run(async () => {
       page.on("pageerror", (e) => errors.push("page: " + e.message));
       page.on("requestfailed", (r) => errors.push("request: " + r.url()));
       await page.goto(require("url").pathToFileURL(require("path").join(pages, "defer.html")).href, { waitUntil: "load" });
-      await page.waitForFunction(() => document.title === "inserted", { timeout: patience });
+      await page.waitForFunction(() => document.title === "inserted", { timeout: bound(5000) });
       const order = await page.evaluate(() => {
         const at = (e) => (e ? e.id || e.getAttribute("name") || e.tagName.toLowerCase() : "-");
         const tables = [...document.querySelectorAll("table[role=presentation]")];
@@ -357,7 +354,7 @@ run(async () => {
       check(await visible(page, "quormenu_menu_b1"), "a menu opens by the pointer");
       equal(base(await imageSrc(page, "menu_b1")), "menu_b1_over.gif", "button rollover");
       await page.mouse.move(700, 500);
-      await page.waitForFunction(() => getComputedStyle(document.getElementById("quormenu_menu_b1")).visibility === "hidden", { timeout: patience });
+      await page.waitForFunction(() => getComputedStyle(document.getElementById("quormenu_menu_b1")).visibility === "hidden", { timeout: bound(5000) });
       await page.focus("#menu_b2_item");
       await page.keyboard.press("Enter");
       await page.keyboard.press("ArrowDown");
@@ -373,7 +370,7 @@ run(async () => {
 
     await test("a bar loaded with async whose runtime comes later appears where its tag stands and works", async () => {
       const { page, errors } = await open(browser, "async.html");
-      await page.waitForFunction(() => document.title === "loaded", { timeout: patience });
+      await page.waitForFunction(() => document.title === "loaded", { timeout: bound(5000) });
       const place = await page.evaluate(() => {
         const table = document.querySelector("table.quormenu-bar");
         const following = (a, b) => !!(a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING);
@@ -395,7 +392,7 @@ run(async () => {
         await page.goto(require("url").pathToFileURL(require("path").join(pages, name + ".html")).href, { waitUntil: "load" });
         await page.focus(`#${name}_b1_item`);
         await page.keyboard.press("Enter");
-        await page.waitForFunction((id) => document.getElementById(id).style.clipPath === "", { timeout: patience }, "quormenu_" + name + "_b1");
+        await page.waitForFunction((id) => document.getElementById(id).style.clipPath === "", { timeout: bound(5000) }, "quormenu_" + name + "_b1");
         const edge = await page.$eval(`#quormenu_${name}_b1`, (m) => {
           const s = getComputedStyle(m);
           return { widths: [s.borderTopWidth, s.borderRightWidth, s.borderBottomWidth, s.borderLeftWidth].map(parseFloat),
@@ -434,7 +431,7 @@ run(async () => {
       ];
       for (const [file, names] of cases) {
         const { page, errors } = await open(browser, file);
-        await page.waitForFunction(() => added !== null, { timeout: patience });
+        await page.waitForFunction(() => added !== null, { timeout: bound(5000) });
         equal((await page.evaluate(() => added)).join(" "), names, file + ": the names the page gained");
         equal(errors.join("\n"), "", file + ": errors");
         await page.close();
