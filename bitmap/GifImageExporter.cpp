@@ -18,6 +18,36 @@ constexpr BYTE kLocalTableFlag = 0x80;
 constexpr BYTE kInterlaceFlag = 0x40;
 constexpr BYTE kTransparentColourFlag = 0x01;
 constexpr int kScreenDescriptorOffset = 6;
+
+// A picture's buffers, kept for the thread's next picture: a small picture would otherwise
+// spend more on allocating and returning them (the direct-code table is 128 KB) than on its
+// coding.
+struct GifScratch {
+  std::unique_ptr<std::uint16_t[]> directCodes;  // kMaxCodes rows of kDirectAlphabet codes
+  std::vector<BYTE> converted;                   // the picture converted to the palette
+  std::vector<BYTE> bytes;                       // the same at one byte a pixel, below 8 bits
+};
+thread_local GifScratch t_scratch;
+
+// Spreads a converted picture of 1 or 4 bits to one byte a pixel, rows as they are in memory.
+void SpreadToBytes(const BITMAP& converted, BYTE* out) {
+  const int width = converted.bmWidth, height = converted.bmHeight;
+  for (int y = 0; y < height; ++y) {
+    const BYTE* src = static_cast<const BYTE*>(converted.bmBits) + std::size_t(y) * converted.bmWidthBytes;
+    BYTE* dst = out + std::size_t(y) * width;
+    switch (converted.bmBitsPixel) {
+      case 1:
+        for (int x = 0; x < width; ++x) dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1;
+        break;
+      case 4:
+        for (int x = 0; x < width; ++x) dst[x] = (x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4);
+        break;
+      default:
+        std::memcpy(dst, src, std::size_t(width));
+        break;
+    }
+  }
+}
 }  // namespace
 
 int GifImageExporter::SetBitDepth(int bits) {
@@ -40,37 +70,22 @@ int GifImageExporter::WriteImage(const BITMAP* image) {
   return WriteImageWithPalette(image, &palette.header);
 }
 
+int GifImageExporter::Convert(const BITMAP* source, const LOGPALETTE* palette, BITMAP& converted) {
+  const int result = AllocateImageIn(source, &converted, m_bitDepth, t_scratch.converted);
+  return result == kSuccess ? ConvertImage(source, &converted, palette) : result;
+}
+
 int GifImageExporter::ConvertToBytes(const BITMAP* source, const LOGPALETTE* palette, std::vector<BYTE>& bytes) {
   BITMAP converted{};
-  int result = AllocateImage(source, &converted, m_bitDepth);
+  const int result = Convert(source, palette, converted);
   if (result != kSuccess) return result;
-  result = ConvertImage(source, &converted, palette);
-  if (result == kSuccess) {
-    const int width = converted.bmWidth, height = converted.bmHeight;
-    try {
-      bytes.resize(std::size_t(width) * std::size_t(height));
-    } catch (...) {
-      FreeImage(&converted);
-      return kOutOfMemory;
-    }
-    for (int y = 0; y < height; ++y) {
-      const BYTE* src = static_cast<const BYTE*>(converted.bmBits) + std::size_t(y) * converted.bmWidthBytes;
-      BYTE* dst = bytes.data() + std::size_t(y) * width;
-      switch (converted.bmBitsPixel) {
-        case 1:
-          for (int x = 0; x < width; ++x) dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1;
-          break;
-        case 4:
-          for (int x = 0; x < width; ++x) dst[x] = (x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4);
-          break;
-        default:
-          std::memcpy(dst, src, std::size_t(width));
-          break;
-      }
-    }
+  try {
+    bytes.resize(std::size_t(converted.bmWidth) * std::size_t(converted.bmHeight));
+  } catch (...) {
+    return kOutOfMemory;
   }
-  FreeImage(&converted);
-  return result;
+  SpreadToBytes(converted, bytes.data());
+  return kSuccess;
 }
 
 void GifImageExporter::WriteColourTable(const LOGPALETTE* palette, int colourBits) {
@@ -90,9 +105,21 @@ int GifImageExporter::WriteImageWithPalette(const BITMAP* image, LOGPALETTE* pal
   if (!m_file) return kFileNotOpen;
   if (m_bitDepth > 8 || !palette || !image) return Result(kBadArgument);
   if (image->bmBitsPixel != 32 || !SizeFits(image)) return Result(kUnsupportedInput);
-  std::vector<BYTE> bytes;
-  int result = ConvertToBytes(image, palette, bytes);
+  BITMAP converted{};
+  int result = Convert(image, palette, converted);
   if (result != kSuccess) return Result(result);
+  // The coder reads 8-bit rows where they are; smaller depths are spread to a byte a pixel.
+  CodeArea area{static_cast<const BYTE*>(converted.bmBits), converted.bmWidthBytes,
+                RECT{0, 0, image->bmWidth, image->bmHeight}};
+  if (converted.bmBitsPixel != 8) {
+    try {
+      t_scratch.bytes.resize(std::size_t(converted.bmWidth) * std::size_t(converted.bmHeight));
+    } catch (...) {
+      return Result(kOutOfMemory);
+    }
+    SpreadToBytes(converted, t_scratch.bytes.data());
+    area = CodeArea{t_scratch.bytes.data(), image->bmWidth, area.rect};
+  }
   const int colourBits = GifColourBits(palette->palNumEntries);
   try {
     BYTE header[13] = {'G', 'I', 'F', '8', BYTE(m_transparent ? '9' : '7'), 'a'};
@@ -115,8 +142,7 @@ int GifImageExporter::WriteImageWithPalette(const BITMAP* image, LOGPALETTE* pal
     WriteWord(image->bmWidth);
     WriteWord(image->bmHeight);
     WriteByte(interlace ? kInterlaceFlag : 0);
-    WriteImageData(CodeArea{bytes.data(), image->bmWidth, RECT{0, 0, image->bmWidth, image->bmHeight}},
-                   colourBits, interlace);
+    WriteImageData(area, colourBits, interlace);
     WriteByte(kTrailer);
   } catch (Error code) {
     result = code;
@@ -181,8 +207,9 @@ void GifImageExporter::WriteImageData(const CodeArea& area, int colourBits, bool
 
   if (direct) {
     const int alphabet = m_clearCode;
-    if (!m_directCodes) m_directCodes.reset(new std::uint16_t[std::size_t(kMaxCodes) * kDirectAlphabet]);
-    std::uint16_t* const table = m_directCodes.get();
+    std::unique_ptr<std::uint16_t[]>& codes = t_scratch.directCodes;
+    if (!codes) codes.reset(new std::uint16_t[std::size_t(kMaxCodes) * kDirectAlphabet]);
+    std::uint16_t* const table = codes.get();
     // Zero: no string continues this code with that index (codes given out start above the
     // end code). A code's row is cleared when the code is given out.
     std::fill(table, table + std::size_t(alphabet) * alphabet, std::uint16_t(0));
