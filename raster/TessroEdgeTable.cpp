@@ -206,6 +206,11 @@ void TessroAddSegment(TessroContext* context, std::int32_t sx, std::int32_t sy, 
     if (sx == ex && sy == ey) return;
     const std::int32_t* clip = context->draw.clipDevice;
     if ((sy < clip[1] && ey < clip[1]) || (sy >= clip[3] && ey >= clip[3])) return;
+    if (sx >= -kTessroEdgeBand && sx <= kTessroEdgeBand && ex >= -kTessroEdgeBand && ex <= kTessroEdgeBand) {
+        // Inside the band: nothing to cross or clamp (nearly every segment).
+        AddInBand(context, sx, sy, ex, ey);
+        return;
+    }
     // Beyond the band a segment is replaced by its crossing points joined by a vertical piece
     // at the band edge: the rows it covers and its direction are kept, which is all a fill
     // left or right of every clip rectangle depends on.
