@@ -24,6 +24,18 @@ constexpr int kScreenDescriptorOffset = 6;
 // coding.
 struct GifScratch {
   std::unique_ptr<std::uint16_t[]> directCodes;  // kMaxCodes rows of kDirectAlphabet codes
+  // The hashed coder's table. Empty (every key -1) between pictures once made: a picture empties
+  // only the slots it filled, listed as it fills them, where emptying all 5,003 cost a small
+  // picture more than its coding.
+  bool hashMade = false;
+  std::int32_t hashKeys[GifImageExporter::kHashSize];
+  std::uint16_t hashCodes[GifImageExporter::kHashSize];
+  std::uint16_t filledSlots[GifImageExporter::kMaxCodes];
+  int filledCount = 0;
+  void EmptyFilledSlots() {
+    for (int i = 0; i < filledCount; ++i) hashKeys[filledSlots[i]] = -1;
+    filledCount = 0;
+  }
   std::vector<BYTE> converted;                   // the picture converted to the palette
   std::vector<BYTE> bytes;                       // the same at one byte a pixel, below 8 bits
 };
@@ -239,7 +251,19 @@ void GifImageExporter::WriteImageData(const CodeArea& area, int colourBits, bool
       }
     });
   } else {
-    std::fill(std::begin(m_hashKeys), std::end(m_hashKeys), -1);
+    GifScratch& scratch = t_scratch;
+    std::int32_t* const keys = scratch.hashKeys;
+    std::uint16_t* const codes = scratch.hashCodes;
+    if (!scratch.hashMade) {
+      std::fill(keys, keys + kHashSize, -1);
+      scratch.filledCount = 0;
+      scratch.hashMade = true;
+    }
+    // The table is left empty however the coding ends (a failed write throws).
+    struct Emptier {
+      GifScratch& scratch;
+      ~Emptier() { scratch.EmptyFilledSlots(); }
+    } emptier{scratch};
     ForEachPixel(area, interlaced, [&](int c) {
       if (!started) {
         started = true;
@@ -247,28 +271,29 @@ void GifImageExporter::WriteImageData(const CodeArea& area, int colourBits, bool
       }
       const std::int32_t key = (std::int32_t(c) << kMaxCodeBits) + ent;
       int i = (c << 4) ^ ent;
-      if (m_hashKeys[i] == key) {
-        ent = m_hashCodes[i];
+      if (keys[i] == key) {
+        ent = codes[i];
         return;
       }
-      if (m_hashKeys[i] != -1) {
+      if (keys[i] != -1) {
         const int step = i == 0 ? 1 : kHashSize - i;
         do {
           i -= step;
           if (i < 0) i += kHashSize;
-          if (m_hashKeys[i] == key) {
-            ent = m_hashCodes[i];
+          if (keys[i] == key) {
+            ent = codes[i];
             return;
           }
-        } while (m_hashKeys[i] != -1);
+        } while (keys[i] != -1);
       }
       EmitCode(ent);
       ent = c;
       if (m_freeCode < kMaxCodes) {
-        m_hashCodes[i] = std::uint16_t(m_freeCode++);
-        m_hashKeys[i] = key;
+        codes[i] = std::uint16_t(m_freeCode++);
+        keys[i] = key;
+        scratch.filledSlots[scratch.filledCount++] = std::uint16_t(i);
       } else {
-        std::fill(std::begin(m_hashKeys), std::end(m_hashKeys), -1);
+        scratch.EmptyFilledSlots();
         m_freeCode = m_clearCode + 2;
         EmitCode(m_clearCode);
         m_codeBits = m_initBits;

@@ -78,8 +78,6 @@ private:
   static void ForEachPixel(const CodeArea& area, bool interlaced, EachPixel&& each);
 
   // Coder state, reset for every image (the direct codes' table is the thread's: see the source).
-  std::int32_t m_hashKeys[kHashSize];
-  std::uint16_t m_hashCodes[kHashSize];
   int m_initBits = 0;
   int m_codeBits = 0;
   int m_clearCode = 0;
