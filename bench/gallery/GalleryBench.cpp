@@ -140,8 +140,17 @@ void EvictProcessorCaches()
 
 // What a visit's idle passes did: the passes, the whole time, and the thumbnails that came from
 // the cache (the first passes load those first) with the time until the last of them showed.
+// Processor time of this thread in milliseconds: the placeholders' figure, which the machine's
+// other work would otherwise move.
+double ThreadMillis()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 struct VisitFigures {
-    double placeholders = 0;  // ms to make every item with its placeholder (the size query)
+    double placeholders = 0;  // processor ms to make every item with its placeholder (the size query)
     int passes = 0;
     double total = 0;
     long decoded = 0;
@@ -199,6 +208,7 @@ VisitFigures Visit(const char* what, const std::vector<CString>& pictures, bool 
 {
     std::vector<CGalleryItem*> items;
     auto start = Clock::now();
+    const double startCpu = ThreadMillis();
     for (const CString& path : pictures) {
         CGalleryItem* item = new CGalleryItem;
         item->m_kind = GALLERY_KIND_FILE;
@@ -210,8 +220,9 @@ VisitFigures Visit(const char* what, const std::vector<CString>& pictures, bool 
         items.push_back(item);
     }
     const double placeholders = Millis(start);
+    const double placeholdersCpu = ThreadMillis() - startCpu;
     VisitFigures figures = LoadAtIdle(items, untilDecoding);
-    figures.placeholders = placeholders;
+    figures.placeholders = placeholdersCpu;
     if (what)
         std::printf("%-34s placeholders %7.2f ms, loaded in %d idle passes %8.2f ms, %ld decoded\n", what, placeholders,
                 figures.passes, figures.total, figures.decoded);
@@ -400,8 +411,8 @@ int main()
             baseCached = cached;
             basePlaceholder = placeholder;
         }
-        std::printf("  %5d pictures: placeholders (size from the header, item, placeholder bitmap) %7.2f ms, %6.2f us a "
-                    "picture, %.2fx the 200 case\n",
+        std::printf("  %5d pictures: placeholders (size from the header, item, placeholder bitmap), processor time "
+                    "%7.2f ms, %6.2f us a picture, %.2fx the 200 case\n",
                     count, second.placeholders, placeholder, basePlaceholder > 0 ? placeholder / basePlaceholder : 0);
         std::printf("  %5d pictures: %4d from the cache, %4ld decoded; on screen %2d of %d from the cache, shown in %7.2f ms "
                     "(%6.1f us a picture, %.2fx the 200 case); all cached ones shown in %7.2f ms (%6.1f us a picture, %.2fx)\n",
