@@ -291,14 +291,21 @@ void TessroSortEdges(TessroContext* context) {
 TessroShortEdge** TessroStepShortEdges(TessroContext* context, std::int32_t row) {
     TessroPathArea& path = context->path;
     TessroShortEdge** table = reinterpret_cast<TessroShortEdge**>(path.pointerTable);
+    // An edge past its last row leaves the list here, the others keeping their order: left in
+    // place as retired, it would be passed by every edge the sort below moves (a stroke's many
+    // short edges made that sort most of the stepping). The sort is stable, so the list is the
+    // same as sorting first and dropping the retired ones from its end.
+    std::int32_t kept = path.split;
     for (std::int32_t i = path.split; i < path.activeEnd; ++i) {
         TessroShortEdge* e = table[i];
         if (row > TessroEdgeLast(e)) {
             e->x = kTessroRetired;
-        } else {
-            e->x += e->slope;
+            continue;
         }
+        e->x += e->slope;
+        table[kept++] = e;
     }
+    path.activeEnd = kept;
     while (table[path.split - 1] != nullptr && table[path.split - 1]->first <= row) {
         TessroShortEdge* e = table[--path.split];
         if (row > TessroEdgeLast(e)) {
