@@ -172,11 +172,17 @@ int GetImageSizeFromHeader(const char* path, RECT* rect) {
   if (!file) return 0;
   const ImageHeaderSize header = ReadImageHeaderSize(file);
   std::fclose(file);
-  if (header.format == ImageHeaderFormat::kUnknown) return GetImageSize(path, rect);
   // The readers behind GetImageSize: the PNG reader for a ".png" path, which takes nothing
-  // else; the importer, which tells the format by the content, for any other.
-  if (IsPngPath(path) && header.format != ImageHeaderFormat::kPng) return 0;
-  if (!header.valid || !SizeAccepted(header.width, header.height)) return 0;
+  // else and no header this reader refuses; the importer, which tells the format by the content,
+  // for any other. What this reader does not know, or refuses where the importer may be more
+  // lenient, goes to the importer as before.
+  if (IsPngPath(path)) {
+    if (header.format == ImageHeaderFormat::kUnknown) return GetImageSize(path, rect);
+    if (header.format != ImageHeaderFormat::kPng || !header.valid) return 0;
+  } else if (!header.valid) {
+    return GetImageSize(path, rect);
+  }
+  if (!SizeAccepted(header.width, header.height)) return 0;
   rect->right = header.width;
   rect->bottom = header.height;
   return 1;

@@ -269,6 +269,8 @@ TEST_F(ImageImportTest, SizeFromHeaderTakesWhatTheReadersTake) {
   std::vector<std::uint8_t> huge = fixtures::MakePngRgba(4, 4, std::vector<std::uint32_t>(16, 0xFF00FF00u), false);
   huge[16] = 0x00, huge[17] = 0x01, huge[18] = 0x00, huge[19] = 0x00;  // 65536 wide, its CRC mended
   MendHeaderChecksum(huge);
+  std::vector<std::uint8_t> badChecksum = fixtures::MakePngRgba(4, 4, std::vector<std::uint32_t>(16, 0xFF00FF00u), false);
+  badChecksum[29] ^= 0xFF;
   const struct {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -284,6 +286,9 @@ TEST_F(ImageImportTest, SizeFromHeaderTakesWhatTheReadersTake) {
        5, true},
       {"g.png", huge, 0, 0, false},  // beyond what the readers take
       {"h.gif", {'x'}, 0, 0, true},
+      // A header this reader refuses: the PNG reader refuses it too, the importer is asked.
+      {"i.png", badChecksum, 0, 0, false},
+      {"j.qgt", badChecksum, 4, 4, true},
   };
   for (const auto& c : cases) {
     g_fake.created = 0;

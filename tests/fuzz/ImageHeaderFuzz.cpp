@@ -1,5 +1,5 @@
 // A picture's size from its header alone (the gallery's placeholders): read from memory and from
-// a file, which must agree, and equal to the importer's size wherever the importer reads one.
+// a file, which must agree, and equal to the importer's size wherever both give one.
 #include "bitmap/ImageHeader.h"
 #include "bitmap/ImageImport.h"
 #include "components/imgrex/ImageDecoder.h"
@@ -19,9 +19,11 @@ BW_FUZZ_TARGET(imageheader)
             fromFile.width != fromMemory.width || fromFile.height != fromMemory.height)
             std::abort();
     }
+    // A size the header gives is the size of the picture the importer decodes (the importer
+    // may take headers this reader refuses: those go to it).
     imgrex::ImageInfo info;
-    if (fromMemory.format != ImageHeaderFormat::kUnknown && imgrex::ReadInfo(data, size, info) == imgrex::Result::kOk &&
-        (!fromMemory.valid || fromMemory.width != info.width || fromMemory.height != info.height))
+    if (fromMemory.valid && imgrex::ReadInfo(data, size, info) == imgrex::Result::kOk &&
+        (fromMemory.width != info.width || fromMemory.height != info.height))
         std::abort();
     RECT rect{0, 0, 0, 0};
     GetImageSizeFromHeader(path.c_str(), &rect);
