@@ -18,6 +18,48 @@ constexpr BYTE kLocalTableFlag = 0x80;
 constexpr BYTE kInterlaceFlag = 0x40;
 constexpr BYTE kTransparentColourFlag = 0x01;
 constexpr int kScreenDescriptorOffset = 6;
+
+// A picture's buffers, kept for the thread's next picture: a small picture would otherwise
+// spend more on allocating and returning them (the direct-code table is 128 KB) than on its
+// coding.
+struct GifScratch {
+  std::unique_ptr<std::uint16_t[]> directCodes;  // kMaxCodes rows of kDirectAlphabet codes
+  // The hashed coder's table. Empty (every key -1) between pictures once made: a picture empties
+  // only the slots it filled, listed as it fills them, where emptying all 5,003 cost a small
+  // picture more than its coding.
+  bool hashMade = false;
+  std::int32_t hashKeys[GifImageExporter::kHashSize];
+  std::uint16_t hashCodes[GifImageExporter::kHashSize];
+  std::uint16_t filledSlots[GifImageExporter::kMaxCodes];
+  int filledCount = 0;
+  void EmptyFilledSlots() {
+    for (int i = 0; i < filledCount; ++i) hashKeys[filledSlots[i]] = -1;
+    filledCount = 0;
+  }
+  std::vector<BYTE> converted;                   // the picture converted to the palette
+  std::vector<BYTE> bytes;                       // the same at one byte a pixel, below 8 bits
+};
+thread_local GifScratch t_scratch;
+
+// Spreads a converted picture of 1 or 4 bits to one byte a pixel, rows as they are in memory.
+void SpreadToBytes(const BITMAP& converted, BYTE* out) {
+  const int width = converted.bmWidth, height = converted.bmHeight;
+  for (int y = 0; y < height; ++y) {
+    const BYTE* src = static_cast<const BYTE*>(converted.bmBits) + std::size_t(y) * converted.bmWidthBytes;
+    BYTE* dst = out + std::size_t(y) * width;
+    switch (converted.bmBitsPixel) {
+      case 1:
+        for (int x = 0; x < width; ++x) dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1;
+        break;
+      case 4:
+        for (int x = 0; x < width; ++x) dst[x] = (x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4);
+        break;
+      default:
+        std::memcpy(dst, src, std::size_t(width));
+        break;
+    }
+  }
+}
 }  // namespace
 
 int GifImageExporter::SetBitDepth(int bits) {
@@ -40,37 +82,22 @@ int GifImageExporter::WriteImage(const BITMAP* image) {
   return WriteImageWithPalette(image, &palette.header);
 }
 
+int GifImageExporter::Convert(const BITMAP* source, const LOGPALETTE* palette, BITMAP& converted) {
+  const int result = AllocateImageIn(source, &converted, m_bitDepth, t_scratch.converted);
+  return result == kSuccess ? ConvertImage(source, &converted, palette) : result;
+}
+
 int GifImageExporter::ConvertToBytes(const BITMAP* source, const LOGPALETTE* palette, std::vector<BYTE>& bytes) {
   BITMAP converted{};
-  int result = AllocateImage(source, &converted, m_bitDepth);
+  const int result = Convert(source, palette, converted);
   if (result != kSuccess) return result;
-  result = ConvertImage(source, &converted, palette);
-  if (result == kSuccess) {
-    const int width = converted.bmWidth, height = converted.bmHeight;
-    try {
-      bytes.resize(std::size_t(width) * std::size_t(height));
-    } catch (...) {
-      FreeImage(&converted);
-      return kOutOfMemory;
-    }
-    for (int y = 0; y < height; ++y) {
-      const BYTE* src = static_cast<const BYTE*>(converted.bmBits) + std::size_t(y) * converted.bmWidthBytes;
-      BYTE* dst = bytes.data() + std::size_t(y) * width;
-      switch (converted.bmBitsPixel) {
-        case 1:
-          for (int x = 0; x < width; ++x) dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1;
-          break;
-        case 4:
-          for (int x = 0; x < width; ++x) dst[x] = (x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4);
-          break;
-        default:
-          std::memcpy(dst, src, std::size_t(width));
-          break;
-      }
-    }
+  try {
+    bytes.resize(std::size_t(converted.bmWidth) * std::size_t(converted.bmHeight));
+  } catch (...) {
+    return kOutOfMemory;
   }
-  FreeImage(&converted);
-  return result;
+  SpreadToBytes(converted, bytes.data());
+  return kSuccess;
 }
 
 void GifImageExporter::WriteColourTable(const LOGPALETTE* palette, int colourBits) {
@@ -90,9 +117,21 @@ int GifImageExporter::WriteImageWithPalette(const BITMAP* image, LOGPALETTE* pal
   if (!m_file) return kFileNotOpen;
   if (m_bitDepth > 8 || !palette || !image) return Result(kBadArgument);
   if (image->bmBitsPixel != 32 || !SizeFits(image)) return Result(kUnsupportedInput);
-  std::vector<BYTE> bytes;
-  int result = ConvertToBytes(image, palette, bytes);
+  BITMAP converted{};
+  int result = Convert(image, palette, converted);
   if (result != kSuccess) return Result(result);
+  // The coder reads 8-bit rows where they are; smaller depths are spread to a byte a pixel.
+  CodeArea area{static_cast<const BYTE*>(converted.bmBits), converted.bmWidthBytes,
+                RECT{0, 0, image->bmWidth, image->bmHeight}};
+  if (converted.bmBitsPixel != 8) {
+    try {
+      t_scratch.bytes.resize(std::size_t(converted.bmWidth) * std::size_t(converted.bmHeight));
+    } catch (...) {
+      return Result(kOutOfMemory);
+    }
+    SpreadToBytes(converted, t_scratch.bytes.data());
+    area = CodeArea{t_scratch.bytes.data(), image->bmWidth, area.rect};
+  }
   const int colourBits = GifColourBits(palette->palNumEntries);
   try {
     BYTE header[13] = {'G', 'I', 'F', '8', BYTE(m_transparent ? '9' : '7'), 'a'};
@@ -115,8 +154,7 @@ int GifImageExporter::WriteImageWithPalette(const BITMAP* image, LOGPALETTE* pal
     WriteWord(image->bmWidth);
     WriteWord(image->bmHeight);
     WriteByte(interlace ? kInterlaceFlag : 0);
-    WriteImageData(CodeArea{bytes.data(), image->bmWidth, RECT{0, 0, image->bmWidth, image->bmHeight}},
-                   colourBits, interlace);
+    WriteImageData(area, colourBits, interlace);
     WriteByte(kTrailer);
   } catch (Error code) {
     result = code;
@@ -181,8 +219,9 @@ void GifImageExporter::WriteImageData(const CodeArea& area, int colourBits, bool
 
   if (direct) {
     const int alphabet = m_clearCode;
-    if (!m_directCodes) m_directCodes.reset(new std::uint16_t[std::size_t(kMaxCodes) * kDirectAlphabet]);
-    std::uint16_t* const table = m_directCodes.get();
+    std::unique_ptr<std::uint16_t[]>& codes = t_scratch.directCodes;
+    if (!codes) codes.reset(new std::uint16_t[std::size_t(kMaxCodes) * kDirectAlphabet]);
+    std::uint16_t* const table = codes.get();
     // Zero: no string continues this code with that index (codes given out start above the
     // end code). A code's row is cleared when the code is given out.
     std::fill(table, table + std::size_t(alphabet) * alphabet, std::uint16_t(0));
@@ -212,7 +251,19 @@ void GifImageExporter::WriteImageData(const CodeArea& area, int colourBits, bool
       }
     });
   } else {
-    std::fill(std::begin(m_hashKeys), std::end(m_hashKeys), -1);
+    GifScratch& scratch = t_scratch;
+    std::int32_t* const keys = scratch.hashKeys;
+    std::uint16_t* const codes = scratch.hashCodes;
+    if (!scratch.hashMade) {
+      std::fill(keys, keys + kHashSize, -1);
+      scratch.filledCount = 0;
+      scratch.hashMade = true;
+    }
+    // The table is left empty however the coding ends (a failed write throws).
+    struct Emptier {
+      GifScratch& scratch;
+      ~Emptier() { scratch.EmptyFilledSlots(); }
+    } emptier{scratch};
     ForEachPixel(area, interlaced, [&](int c) {
       if (!started) {
         started = true;
@@ -220,28 +271,29 @@ void GifImageExporter::WriteImageData(const CodeArea& area, int colourBits, bool
       }
       const std::int32_t key = (std::int32_t(c) << kMaxCodeBits) + ent;
       int i = (c << 4) ^ ent;
-      if (m_hashKeys[i] == key) {
-        ent = m_hashCodes[i];
+      if (keys[i] == key) {
+        ent = codes[i];
         return;
       }
-      if (m_hashKeys[i] != -1) {
+      if (keys[i] != -1) {
         const int step = i == 0 ? 1 : kHashSize - i;
         do {
           i -= step;
           if (i < 0) i += kHashSize;
-          if (m_hashKeys[i] == key) {
-            ent = m_hashCodes[i];
+          if (keys[i] == key) {
+            ent = codes[i];
             return;
           }
-        } while (m_hashKeys[i] != -1);
+        } while (keys[i] != -1);
       }
       EmitCode(ent);
       ent = c;
       if (m_freeCode < kMaxCodes) {
-        m_hashCodes[i] = std::uint16_t(m_freeCode++);
-        m_hashKeys[i] = key;
+        codes[i] = std::uint16_t(m_freeCode++);
+        keys[i] = key;
+        scratch.filledSlots[scratch.filledCount++] = std::uint16_t(i);
       } else {
-        std::fill(std::begin(m_hashKeys), std::end(m_hashKeys), -1);
+        scratch.EmptyFilledSlots();
         m_freeCode = m_clearCode + 2;
         EmitCode(m_clearCode);
         m_codeBits = m_initBits;

@@ -40,6 +40,9 @@ protected:
     int stride;
     RECT rect;
   };
+  // Converts a 32-bit source with the palette into the thread's kept buffer (valid until the
+  // thread's next conversion).
+  int Convert(const BITMAP* source, const LOGPALETTE* palette, BITMAP& converted);
   // Converts a 32-bit source with the palette and spreads it to one byte per pixel.
   int ConvertToBytes(const BITMAP* source, const LOGPALETTE* palette, std::vector<BYTE>& bytes);
   void WriteColourTable(const LOGPALETTE* palette, int colourBits);
@@ -74,10 +77,7 @@ private:
   template <typename EachPixel>
   static void ForEachPixel(const CodeArea& area, bool interlaced, EachPixel&& each);
 
-  // Coder state, reset for every image.
-  std::unique_ptr<std::uint16_t[]> m_directCodes;  // kMaxCodes rows of kDirectAlphabet codes
-  std::int32_t m_hashKeys[kHashSize];
-  std::uint16_t m_hashCodes[kHashSize];
+  // Coder state, reset for every image (the direct codes' table is the thread's: see the source).
   int m_initBits = 0;
   int m_codeBits = 0;
   int m_clearCode = 0;

@@ -30,6 +30,25 @@ int ConversionModeForDither(int ditherMode) {
 
 PALETTEENTRY Entry(const BYTE (&c)[3]) { return PALETTEENTRY{c[0], c[1], c[2], 0}; }
 
+// The quantiser of a finished picture, kept for the thread's next one: its lists keep their
+// room and its cell grid its allocation, so that a small picture does not make them again.
+thread_local std::unique_ptr<PaletteQuantiser> t_spareQuantiser;
+
+PaletteQuantiser* TakeQuantiser() {
+  if (t_spareQuantiser) return t_spareQuantiser.release();
+  return new (std::nothrow) PaletteQuantiser;
+}
+
+void GiveBackQuantiser(PaletteQuantiser* quantiser) {
+  if (!quantiser) return;
+  if (t_spareQuantiser) {
+    delete quantiser;
+    return;
+  }
+  quantiser->Reset();
+  t_spareQuantiser.reset(quantiser);
+}
+
 int BytesPerRow(int width, int bits) {
   const std::int64_t w = width;
   std::int64_t bytes = 0;
@@ -58,7 +77,7 @@ ImageExporter::~ImageExporter() {
     m_discard = true;
     CloseFile();
   }
-  delete m_quantiser;
+  GiveBackQuantiser(m_quantiser);
 }
 
 int ImageExporter::Open(const char* path) {
@@ -139,8 +158,8 @@ int ImageExporter::Prepare() {
   m_snapshot = Snapshot{m_ditherMode, m_bitDepth, m_standardColours};
   // Fixed palettes need no quantiser: ordered dithering, or the standard colours below 8 bits.
   if (m_ditherMode == 1 || (m_standardColours && m_bitDepth < 8)) return kSuccess;
-  delete m_quantiser;
-  m_quantiser = new (std::nothrow) PaletteQuantiser;
+  GiveBackQuantiser(m_quantiser);
+  m_quantiser = TakeQuantiser();
   if (!m_quantiser) return kOutOfMemory;
   m_quantiser->Clear();
   return kSuccess;
@@ -249,18 +268,43 @@ int ImageExporter::PreparePalette(const BITMAP* image, LOGPALETTE* palette) {
   return result;
 }
 
-int ImageExporter::AllocateImage(const BITMAP* source, BITMAP* out, int bits) {
-  if (!source || !out) return kBadArgument;
+namespace {
+// The record AllocateImage makes, without its pixels, and the bytes they need.
+int ImageLayout(const BITMAP* source, BITMAP* out, int bits, std::size_t& size) {
+  using E = ImageExporter;
+  if (!source || !out) return E::kBadArgument;
   *out = BITMAP{};
-  if (source->bmWidth <= 0 || source->bmHeight <= 0) return kUnsupportedInput;
+  if (source->bmWidth <= 0 || source->bmHeight <= 0) return E::kUnsupportedInput;
   const int bytesPerRow = BytesPerRow(source->bmWidth, bits);
-  if (bytesPerRow < 0) return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32 ? kOutOfMemory
-                                                                                             : kBadArgument;
-  const std::uint64_t size = std::uint64_t(bytesPerRow) * std::uint64_t(source->bmHeight) + kImageSpareBytes;
-  if (size > 0x7FFFFFFFu) return kOutOfMemory;
-  BYTE* buffer = new (std::nothrow) BYTE[std::size_t(size)];
-  if (!buffer) return kOutOfMemory;
-  *out = BITMAP{0, source->bmWidth, source->bmHeight, bytesPerRow, 1, WORD(bits), buffer};
+  if (bytesPerRow < 0)
+    return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32 ? E::kOutOfMemory : E::kBadArgument;
+  const std::uint64_t bytes = std::uint64_t(bytesPerRow) * std::uint64_t(source->bmHeight) + E::kImageSpareBytes;
+  if (bytes > 0x7FFFFFFFu) return E::kOutOfMemory;
+  size = std::size_t(bytes);
+  *out = BITMAP{0, source->bmWidth, source->bmHeight, bytesPerRow, 1, WORD(bits), nullptr};
+  return E::kSuccess;
+}
+}  // namespace
+
+int ImageExporter::AllocateImage(const BITMAP* source, BITMAP* out, int bits) {
+  std::size_t size = 0;
+  const int result = ImageLayout(source, out, bits, size);
+  if (result != kSuccess) return result;
+  out->bmBits = new (std::nothrow) BYTE[size];
+  return out->bmBits ? kSuccess : kOutOfMemory;
+}
+
+int ImageExporter::AllocateImageIn(const BITMAP* source, BITMAP* out, int bits, std::vector<BYTE>& storage) {
+  std::size_t size = 0;
+  const int result = ImageLayout(source, out, bits, size);
+  if (result != kSuccess) return result;
+  try {
+    if (storage.size() < size) storage.resize(size);
+  } catch (...) {
+    *out = BITMAP{};
+    return kOutOfMemory;
+  }
+  out->bmBits = storage.data();
   return kSuccess;
 }
 

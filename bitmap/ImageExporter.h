@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "util/FileSystem.h"
 
@@ -79,6 +80,8 @@ public:
 
   // A new image of the source's size in the given depth; release it with FreeImage.
   int AllocateImage(const BITMAP* source, BITMAP* out, int bits);
+  // The same in the storage given, grown when too small (never freed with FreeImage).
+  int AllocateImageIn(const BITMAP* source, BITMAP* out, int bits, std::vector<BYTE>& storage);
   static void FreeImage(BITMAP* image);
   int ConvertImage(const BITMAP* source, BITMAP* out, const LOGPALETTE* palette);
 

@@ -1,6 +1,7 @@
 #include "bitmap/ImageImport.h"
 
 #include "bitmap/BitmapServices.h"
+#include "bitmap/ImageHeader.h"
 #include "bitmap/PngReaderLibrary.h"
 #include "bitmap/bitmapmanip.h"
 #include "util/FileSystem.h"
@@ -162,6 +163,28 @@ int GetImageSize(const char* path, RECT* rect) {
   if (hr < 0) return 0;
   rect->right = width;
   rect->bottom = height;
+  return 1;
+}
+
+int GetImageSizeFromHeader(const char* path, RECT* rect) {
+  if (!path || !rect) return 0;
+  std::FILE* file = FileSystem::OpenStream(path, "rb");
+  if (!file) return 0;
+  const ImageHeaderSize header = ReadImageHeaderSize(file);
+  std::fclose(file);
+  // The readers behind GetImageSize: the PNG reader for a ".png" path, which takes nothing
+  // else and no header this reader refuses; the importer, which tells the format by the content,
+  // for any other. What this reader does not know, or refuses where the importer may be more
+  // lenient, goes to the importer as before.
+  if (IsPngPath(path)) {
+    if (header.format == ImageHeaderFormat::kUnknown) return GetImageSize(path, rect);
+    if (header.format != ImageHeaderFormat::kPng || !header.valid) return 0;
+  } else if (!header.valid) {
+    return GetImageSize(path, rect);
+  }
+  if (!SizeAccepted(header.width, header.height)) return 0;
+  rect->right = header.width;
+  rect->bottom = header.height;
   return 1;
 }
 

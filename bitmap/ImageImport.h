@@ -46,6 +46,9 @@ ImageImporterCreator SetImageImporterCreator(ImageImporterCreator creator);
 HRESULT LoadImage32(Bitmap32* bitmap, const char* path);
 // The picture's width into rect->right and its height into rect->bottom; 1, or 0 on failure.
 int GetImageSize(const char* path, RECT* rect);
+// The same from the file's header alone where it is a PNG, GIF or JPEG, as GetImageSize
+// otherwise: a folder's placeholders ask it of every picture.
+int GetImageSizeFromHeader(const char* path, RECT* rect);
 // Creates the importer once to see that it is installed; tells the user when it is not. 1 or 0.
 int CheckImporterAvailable();
 

@@ -42,9 +42,16 @@ struct BoundaryTable {
 };
 const BoundaryTable kBoundaries;
 
-// One released cell buffer, all zero, kept for the next quantiser.
-std::mutex g_spareLock;
-std::unique_ptr<double[]> g_spareCells;
+// One released cell buffer, all zero, kept for the next quantiser. Never destroyed: a quantiser
+// kept by a thread may be released after the program's statics are gone.
+struct SpareCells {
+  std::mutex lock;
+  std::unique_ptr<double[]> cells;
+};
+SpareCells& Spare() {
+  static SpareCells* const spare = new SpareCells;
+  return *spare;
+}
 }  // namespace
 
 int PaletteQuantiser::Boundary(int k) {
@@ -55,8 +62,8 @@ int PaletteQuantiser::Boundary(int k) {
 
 PaletteQuantiser::PaletteQuantiser() {
   {
-    std::lock_guard<std::mutex> lock(g_spareLock);
-    m_cells = std::move(g_spareCells);
+    std::lock_guard<std::mutex> lock(Spare().lock);
+    m_cells = std::move(Spare().cells);
   }
   if (!m_cells) m_cells.reset(new double[std::size_t(kCellCount) * kMomentCount]());
   std::memset(m_exactSlots, 0xFF, sizeof m_exactSlots);
@@ -65,8 +72,19 @@ PaletteQuantiser::PaletteQuantiser() {
 
 PaletteQuantiser::~PaletteQuantiser() {
   Clear();
-  std::lock_guard<std::mutex> lock(g_spareLock);
-  if (!g_spareCells) g_spareCells = std::move(m_cells);
+  std::lock_guard<std::mutex> lock(Spare().lock);
+  if (!Spare().cells) Spare().cells = std::move(m_cells);
+}
+
+void PaletteQuantiser::Reset() {
+  Clear();
+  includeSystemColours = false;
+  twoWayCutsOnly = false;
+  webSafeOnly = false;
+  exactColoursAllowed = true;
+  m_webSnap = m_webSnapSquared = 0;
+  m_bwSnap = m_bwSnapSquared = 0;
+  m_fixedCount = m_fixedConsidered = 0;
 }
 
 void PaletteQuantiser::Clear() {

@@ -28,6 +28,9 @@ public:
   PaletteQuantiser& operator=(const PaletteQuantiser&) = delete;
 
   void Clear();
+  // Clear, and every option and fixed colour back to a new quantiser's: a quantiser kept from
+  // an earlier picture then works as a new one, with its buffers' room kept.
+  void Reset();
   void AddPixels(const std::uint32_t* pixels, std::size_t count);
   void AddFixedColour(BYTE red, BYTE green, BYTE blue);
   void ClearFixedColours() {

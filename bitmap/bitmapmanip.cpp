@@ -161,6 +161,11 @@ int FillARGB(std::uint32_t* pixels, int width, int height, COLORREF colour, bool
   if (writeBlue) keep &= ~0x000000FFu;
   if (writeTransparency) keep &= ~0xFF000000u;
   const std::size_t n = std::size_t(width) * height;
+  if (keep == 0) {
+    // Every channel written: the old pixels are not read (a new buffer need not be cleared first).
+    std::fill(pixels, pixels + n, value);
+    return 1;
+  }
   for (std::size_t i = 0; i < n; ++i) pixels[i] = (value & ~keep) | (pixels[i] & keep);
   return 1;
 }

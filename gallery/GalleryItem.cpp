@@ -209,7 +209,7 @@ bool GetGalleryPreviewSize(const CString& path, bool photo, bool fit, int& width
         return true;
     }
     RECT size = {0, 0, 0, 0};
-    if (!GetImageSize(FileSystem::NativePath(path), &size) || size.right <= 0 || size.bottom <= 0)
+    if (!GetImageSizeFromHeader(FileSystem::NativePath(path), &size) || size.right <= 0 || size.bottom <= 0)
         return false;
     width = size.right;
     height = size.bottom;

@@ -70,7 +70,8 @@ bool ExportItemImage(CNavBarItem* item, const CString& path, Bitmap32* backgroun
   CExportBitmapFromOptions composition;
   if (composition.SetFromOptions(&record) < 0) return false;
   Bitmap32 output;
-  if (output.CreateFilled(item->Width(), item->Height(), 0) < 0) return false;
+  // Not cleared: the composition fills the background over every pixel first.
+  if (output.Create(item->Width(), item->Height()) < 0) return false;
   if (composition.SetOutputFromBitmap(&output) < 0 || composition.SetGraphicFromBitmap(item) < 0) return false;
   if (background) {
     if (composition.SetBackgroundImageFromBitmap(background) < 0 ||

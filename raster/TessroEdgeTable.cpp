@@ -206,6 +206,11 @@ void TessroAddSegment(TessroContext* context, std::int32_t sx, std::int32_t sy, 
     if (sx == ex && sy == ey) return;
     const std::int32_t* clip = context->draw.clipDevice;
     if ((sy < clip[1] && ey < clip[1]) || (sy >= clip[3] && ey >= clip[3])) return;
+    if (sx >= -kTessroEdgeBand && sx <= kTessroEdgeBand && ex >= -kTessroEdgeBand && ex <= kTessroEdgeBand) {
+        // Inside the band: nothing to cross or clamp (nearly every segment).
+        AddInBand(context, sx, sy, ex, ey);
+        return;
+    }
     // Beyond the band a segment is replaced by its crossing points joined by a vertical piece
     // at the band edge: the rows it covers and its direction are kept, which is all a fill
     // left or right of every clip rectangle depends on.
@@ -286,14 +291,21 @@ void TessroSortEdges(TessroContext* context) {
 TessroShortEdge** TessroStepShortEdges(TessroContext* context, std::int32_t row) {
     TessroPathArea& path = context->path;
     TessroShortEdge** table = reinterpret_cast<TessroShortEdge**>(path.pointerTable);
+    // An edge past its last row leaves the list here, the others keeping their order: left in
+    // place as retired, it would be passed by every edge the sort below moves (a stroke's many
+    // short edges made that sort most of the stepping). The sort is stable, so the list is the
+    // same as sorting first and dropping the retired ones from its end.
+    std::int32_t kept = path.split;
     for (std::int32_t i = path.split; i < path.activeEnd; ++i) {
         TessroShortEdge* e = table[i];
         if (row > TessroEdgeLast(e)) {
             e->x = kTessroRetired;
-        } else {
-            e->x += e->slope;
+            continue;
         }
+        e->x += e->slope;
+        table[kept++] = e;
     }
+    path.activeEnd = kept;
     while (table[path.split - 1] != nullptr && table[path.split - 1]->first <= row) {
         TessroShortEdge* e = table[--path.split];
         if (row > TessroEdgeLast(e)) {

@@ -37,9 +37,21 @@ struct Element {
     bool curve;
     Vec c1, c2, p;
 };
+// An outline's elements in place: a segment, a join, a cap or a dot has at most four, and a
+// stroke makes one outline for each of them.
+struct Elements {
+    Element items[4];
+    size_t count = 0;
+    void push_back(const Element& e) { items[count++] = e; }
+    size_t size() const { return count; }
+    const Element& back() const { return items[count - 1]; }
+    const Element& operator[](size_t i) const { return items[i]; }
+    const Element* begin() const { return items; }
+    const Element* end() const { return items + count; }
+};
 struct Outline {
     Vec start;
-    std::vector<Element> elements;
+    Elements elements;
     void Line(Vec p) { elements.push_back({false, {}, {}, p}); }
     void Curve(Vec c1, Vec c2, Vec p) { elements.push_back({true, c1, c2, p}); }
 };

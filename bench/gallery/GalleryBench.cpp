@@ -140,7 +140,17 @@ void EvictProcessorCaches()
 
 // What a visit's idle passes did: the passes, the whole time, and the thumbnails that came from
 // the cache (the first passes load those first) with the time until the last of them showed.
+// Processor time of this thread in milliseconds: the placeholders' figure, which the machine's
+// other work would otherwise move.
+double ThreadMillis()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 struct VisitFigures {
+    double placeholders = 0;  // processor ms to make every item with its placeholder (the size query)
     int passes = 0;
     double total = 0;
     long decoded = 0;
@@ -198,6 +208,7 @@ VisitFigures Visit(const char* what, const std::vector<CString>& pictures, bool 
 {
     std::vector<CGalleryItem*> items;
     auto start = Clock::now();
+    const double startCpu = ThreadMillis();
     for (const CString& path : pictures) {
         CGalleryItem* item = new CGalleryItem;
         item->m_kind = GALLERY_KIND_FILE;
@@ -209,7 +220,9 @@ VisitFigures Visit(const char* what, const std::vector<CString>& pictures, bool 
         items.push_back(item);
     }
     const double placeholders = Millis(start);
-    const VisitFigures figures = LoadAtIdle(items, untilDecoding);
+    const double placeholdersCpu = ThreadMillis() - startCpu;
+    VisitFigures figures = LoadAtIdle(items, untilDecoding);
+    figures.placeholders = placeholdersCpu;
     if (what)
         std::printf("%-34s placeholders %7.2f ms, loaded in %d idle passes %8.2f ms, %ld decoded\n", what, placeholders,
                 figures.passes, figures.total, figures.decoded);
@@ -357,7 +370,7 @@ int main()
     // per picture of all that came from the cache; the 200 pictures fit the cache whole.
     std::printf("later visits of a folder of large pictures, the quickest of 21 (%d on screen); the first visit filled the cache:\n", kOnScreen);
     const std::string picture = picture_files::NoisePng(180, 150, 99);
-    double baseScreen = 0, baseCached = 0;
+    double baseScreen = 0, baseCached = 0, basePlaceholder = 0;
     for (int count : {200, 1000, 5000}) {
         CString visited;
         visited.Format("%s\\visit%d", folder.GetString(), count);
@@ -387,14 +400,20 @@ int main()
             const VisitFigures later = Visit(nullptr, files, true, true);
             second.onScreenShownAt = std::min(second.onScreenShownAt, later.onScreenShownAt);
             second.cachedShownAt = std::min(second.cachedShownAt, later.cachedShownAt);
+            second.placeholders = std::min(second.placeholders, later.placeholders);
         }
         GalleryBitmapCache().Close();
         const double screen = second.onScreenShownAt * 1000 / kOnScreen;
         const double cached = second.fromCache > 0 ? second.cachedShownAt * 1000 / second.fromCache : 0;
+        const double placeholder = second.placeholders * 1000 / count;
         if (count == 200) {
             baseScreen = screen;
             baseCached = cached;
+            basePlaceholder = placeholder;
         }
+        std::printf("  %5d pictures: placeholders (size from the header, item, placeholder bitmap), processor time "
+                    "%7.2f ms, %6.2f us a picture, %.2fx the 200 case\n",
+                    count, second.placeholders, placeholder, basePlaceholder > 0 ? placeholder / basePlaceholder : 0);
         std::printf("  %5d pictures: %4d from the cache, %4ld decoded; on screen %2d of %d from the cache, shown in %7.2f ms "
                     "(%6.1f us a picture, %.2fx the 200 case); all cached ones shown in %7.2f ms (%6.1f us a picture, %.2fx)\n",
                     count, second.fromCache, second.decoded, second.onScreenFromCache, kOnScreen, second.onScreenShownAt,

@@ -128,8 +128,10 @@ struct BarServices : BitmapServices {
     ExportRecord* GetOptions() override { return &record; }
     Bitmap32* GetRenderedBitmap(int width, int height) override {
         std::unique_ptr<Bitmap32> image(new Bitmap32);
-        if (image->CreateFilled(width, height, 0xFF000000u) != 0) return nullptr;
-        current->engine->Render(width, height, nullptr, image->Pixels());
+        // Not cleared, as the document's render allocates its picture: the template's render
+        // writes every pixel.
+        if (image->Create(width, height) != 0) return nullptr;
+        if (!current->engine->Render(width, height, nullptr, image->Pixels())) return nullptr;
         return image.release();
     }
 };

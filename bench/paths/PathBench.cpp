@@ -345,16 +345,18 @@ int main(int argc, char** argv) {
                     cases.end());
     }
     if (oursAlone) {
+        // `--ours NAME [DRAWS]`: our side alone, for a profile.
+        const int draws = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1000;
         for (Case& c : cases) {
             tessro.Load(c.shape);
-            for (int k = 0; k < 1000; ++k) {
+            for (int k = 0; k < draws; ++k) {
                 if (c.strokeWidth > 0) {
                     tessro.Stroke(c.strokeWidth);
                 } else {
                     tessro.Fill(c.evenOdd);
                 }
             }
-            std::printf("%s: 1000 draws\n", c.name.c_str());
+            std::printf("%s: %d draws\n", c.name.c_str(), draws);
         }
         return 0;
     }

@@ -1,4 +1,5 @@
 #include "bitmap/BitmapServices.h"
+#include "bitmap/ImageHeader.h"
 #include "bitmap/ImageImport.h"
 #include "components/imgrex/ImageDecoder.h"
 #include "tests/imgrex/ImageFixtures.h"
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 namespace {
 
@@ -146,6 +149,158 @@ TEST_F(ImageImportTest, OtherFormatsThroughTheImporter) {
   EXPECT_EQ(rect.bottom, 2);
   EXPECT_EQ(GetImageSize(nullptr, &rect), 0);
   EXPECT_EQ(GetImageSize(path.c_str(), nullptr), 0);
+}
+
+// Sets the checksum of a PNG's header chunk to its bytes'.
+void MendHeaderChecksum(std::vector<std::uint8_t>& png) {
+  const std::uint32_t crc = crc32(0, png.data() + 12, 17);
+  for (int i = 0; i < 4; ++i) png[29 + std::size_t(i)] = std::uint8_t(crc >> (24 - 8 * i));
+}
+
+// The header alone gives the size the full readers give, and a header cut anywhere gives none.
+TEST_F(ImageImportTest, HeaderSizeIsTheReadersSize) {
+  fixtures::GifSpec grown;  // a frame reaching beyond the screen, with its own colour table
+  grown.screenWidth = 4, grown.screenHeight = 3;
+  grown.left = 2, grown.top = 1, grown.width = 5, grown.height = 6;
+  grown.palette = {0x112233, 0x445566};
+  grown.localTable = true;
+  grown.transparentIndex = 1;  // a control extension before the image
+  grown.indices.assign(30, 0);
+  std::vector<std::uint32_t> argb(7 * 5, 0xFF336699u);
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    ImageHeaderFormat format;
+  } cases[] = {
+      {"grown gif", fixtures::MakeGif(grown), ImageHeaderFormat::kGif},
+      {"gif", Gif(300, 2, 0x336699), ImageHeaderFormat::kGif},
+      {"png", fixtures::MakePngRgba(7, 5, argb, false), ImageHeaderFormat::kPng},
+      {"interlaced png", fixtures::MakePngRgba(7, 5, argb, true), ImageHeaderFormat::kPng},
+      {"palette png", fixtures::MakePngPalette(2, 1, {0, 1}, {0xFF112233u, 0x40445566u}), ImageHeaderFormat::kPng},
+      {"jpeg", fixtures::MakeJpegSolid(33, 17, 0x336699), ImageHeaderFormat::kJpeg},
+  };
+  for (const auto& c : cases) {
+    imgrex::ImageInfo info;
+    ASSERT_EQ(imgrex::ReadInfo(c.bytes.data(), c.bytes.size(), info), imgrex::Result::kOk) << c.name;
+    const ImageHeaderSize header = ReadImageHeaderSize(c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(header.format, c.format) << c.name;
+    EXPECT_TRUE(header.valid) << c.name;
+    EXPECT_EQ(header.width, info.width) << c.name;
+    EXPECT_EQ(header.height, info.height) << c.name;
+    // From a file, through its own window of the file.
+    std::FILE* file = std::fopen(Write("header", c.bytes).c_str(), "rb");
+    ASSERT_TRUE(file);
+    const ImageHeaderSize fromFile = ReadImageHeaderSize(file);
+    std::fclose(file);
+    EXPECT_TRUE(fromFile.valid && fromFile.width == info.width && fromFile.height == info.height) << c.name;
+    // Cut short anywhere before the size is whole: no size (and no read beyond the bytes).
+    std::size_t needed = 0;
+    while (needed < c.bytes.size() && !ReadImageHeaderSize(c.bytes.data(), needed).valid) ++needed;
+    for (std::size_t size = 0; size < needed; ++size) {
+      std::vector<std::uint8_t> cut(c.bytes.begin(), c.bytes.begin() + std::ptrdiff_t(size));
+      EXPECT_FALSE(ReadImageHeaderSize(cut.data(), cut.size()).valid) << c.name << " " << size;
+    }
+  }
+}
+
+TEST_F(ImageImportTest, HeadersTheReadersRefuseGiveNoSize) {
+  const std::vector<std::uint8_t> png = fixtures::MakePngRgba(4, 4, std::vector<std::uint32_t>(16, 0xFF00FF00u), false);
+  const std::vector<std::uint8_t> jpeg = fixtures::MakeJpegSolid(9, 9, 0x336699);
+  auto changed = [](std::vector<std::uint8_t> bytes, std::size_t at, std::vector<std::uint8_t> with) {
+    std::copy(with.begin(), with.end(), bytes.begin() + std::ptrdiff_t(at));
+    return bytes;
+  };
+  // A PNG's header fields changed, its checksum mended: the fields alone are wrong.
+  auto pngWith = [&](std::size_t at, std::vector<std::uint8_t> with) {
+    std::vector<std::uint8_t> bytes = changed(png, at, with);
+    MendHeaderChecksum(bytes);
+    return bytes;
+  };
+  // Markers the JPEG reader skips before the frame header: fill bytes, stray bytes, a restart.
+  std::vector<std::uint8_t> padded(jpeg.begin(), jpeg.begin() + 2);
+  for (std::uint8_t b : {0xFF, 0xFF, 0xFF, 0xD3, 0x00, 0x17, 0xFF, 0x00, 0xFF, 0xFF}) padded.push_back(b);
+  padded.insert(padded.end(), jpeg.begin() + 3, jpeg.end());
+  const ImageHeaderSize skipped = ReadImageHeaderSize(padded.data(), padded.size());
+  EXPECT_TRUE(skipped.valid && skipped.width == 9 && skipped.height == 9);
+
+  std::vector<std::uint8_t> scanFirst(jpeg.begin(), jpeg.begin() + 2);
+  for (std::uint8_t b : {0xFF, 0xDA, 0x00, 0x02}) scanFirst.push_back(b);
+  scanFirst.insert(scanFirst.end(), jpeg.begin() + 2, jpeg.end());
+  fixtures::GifSpec gif;
+  gif.screenWidth = gif.width = 2, gif.screenHeight = gif.height = 2;
+  gif.palette = {0, 0xFFFFFF};
+  gif.indices.assign(4, 1);
+  const std::vector<std::uint8_t> goodGif = fixtures::MakeGif(gif);
+  std::vector<std::uint8_t> trailerFirst(goodGif.begin(), goodGif.begin() + 13 + 6);
+  trailerFirst.push_back(0x3B);
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {
+      {"png crc", changed(png, 29, {0x00, 0x00, 0x00, 0x00})},
+      {"png depth 3", pngWith(24, {3})},
+      {"png palette of 16 bits", pngWith(24, {16, 3})},
+      {"png grey with alpha of 4 bits", pngWith(24, {4, 4})},
+      {"png compression 1", pngWith(26, {1})},
+      {"png interlace 2", pngWith(28, {2})},
+      {"png zero wide", pngWith(16, {0, 0, 0, 0})},
+      {"png wider than 31 bits", pngWith(16, {0x80, 0, 0, 0})},
+      {"png chunk first not IHDR", pngWith(12, {'I', 'D', 'A', 'T'})},
+      {"png header of 14 bytes", pngWith(8, {0, 0, 0, 14})},
+      {"jpeg scan before frame", scanFirst},
+      {"jpeg end before frame", {0xFF, 0xD8, 0xFF, 0xD9, 0xFF, 0xC0, 0, 11, 8, 0, 1, 0, 1, 1, 1, 0x11, 0}},
+      {"jpeg frame of no components", {0xFF, 0xD8, 0xFF, 0xC0, 0, 8, 8, 0, 1, 0, 1, 0}},
+      {"jpeg zero high", {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0, 0, 0, 1, 1, 1, 0x11, 0}},
+      {"gif trailer before image", trailerFirst},
+      {"gif zero sized", changed(changed(goodGif, 6, {0, 0, 0, 0}), 24, {0, 0, 0, 0})},
+  };
+  for (const auto& c : cases) {
+    const ImageHeaderSize header = ReadImageHeaderSize(c.bytes.data(), c.bytes.size());
+    EXPECT_NE(header.format, ImageHeaderFormat::kUnknown) << c.name;
+    EXPECT_FALSE(header.valid) << c.name;
+  }
+  const std::vector<std::uint8_t> bmp = fixtures::MakeBmp(fixtures::BmpSpec{2, 2, 24, false, false, {}, {0, 0, 0, 0}});
+  EXPECT_EQ(ReadImageHeaderSize(bmp.data(), bmp.size()).format, ImageHeaderFormat::kUnknown);
+}
+
+// The gallery's size query: the header where it is one of the three formats, each path taking
+// what its reader takes; anything else as before, through the importer.
+TEST_F(ImageImportTest, SizeFromHeaderTakesWhatTheReadersTake) {
+  std::vector<std::uint8_t> huge = fixtures::MakePngRgba(4, 4, std::vector<std::uint32_t>(16, 0xFF00FF00u), false);
+  huge[16] = 0x00, huge[17] = 0x01, huge[18] = 0x00, huge[19] = 0x00;  // 65536 wide, its CRC mended
+  MendHeaderChecksum(huge);
+  std::vector<std::uint8_t> badChecksum = fixtures::MakePngRgba(4, 4, std::vector<std::uint32_t>(16, 0xFF00FF00u), false);
+  badChecksum[29] ^= 0xFF;
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    int width, height;  // 0: no size
+    bool importer;      // the importer is asked
+  } cases[] = {
+      {"a.png", fixtures::MakePngPalette(2, 1, {0, 1}, {0xFF112233u, 0x40445566u}), 2, 1, false},
+      {"b.png", Gif(3, 2, 0x336699), 0, 0, false},  // the PNG reader takes only PNG
+      {"c.qgt", Gif(3, 2, 0x336699), 3, 2, false},
+      {"d.gif", fixtures::MakePngPalette(2, 1, {0, 1}, {0xFF112233u, 0x40445566u}), 2, 1, false},
+      {"e.jpg", fixtures::MakeJpegSolid(5, 4, 0x336699), 5, 4, false},
+      {"f.bmp", fixtures::MakeBmp(fixtures::BmpSpec{3, 5, 24, false, false, {}, std::vector<std::uint32_t>(15, 0)}), 3,
+       5, true},
+      {"g.png", huge, 0, 0, false},  // beyond what the readers take
+      {"h.gif", {'x'}, 0, 0, true},
+      // A header this reader refuses: the PNG reader refuses it too, the importer is asked.
+      {"i.png", badChecksum, 0, 0, false},
+      {"j.qgt", badChecksum, 4, 4, true},
+  };
+  for (const auto& c : cases) {
+    g_fake.created = 0;
+    RECT rect{0, 0, 0, 0};
+    EXPECT_EQ(GetImageSizeFromHeader(Write(c.name, c.bytes).c_str(), &rect), c.width ? 1 : 0) << c.name;
+    EXPECT_EQ(rect.right, c.width) << c.name;
+    EXPECT_EQ(rect.bottom, c.height) << c.name;
+    EXPECT_EQ(g_fake.created > 0, c.importer) << c.name;
+  }
+  RECT rect{0, 0, 0, 0};
+  EXPECT_EQ(GetImageSizeFromHeader("bw_import_missing.png", &rect), 0);
+  EXPECT_EQ(GetImageSizeFromHeader(nullptr, &rect), 0);
 }
 
 TEST_F(ImageImportTest, ImporterAnswersThatAreNotPicturesAreErrors) {
