@@ -198,6 +198,10 @@ int CCopyTemplatesDlg::ClearReadOnlyTree(const CString& folder)
     const CString base = CFileUtils::WithBackslash(folder);
     ForEachEntry(base, [&base](const CString& name, bool isFolder) {
         const CString path = base + name;
+        // A link is not the tree's: what it leads to keeps its flags and is not walked.
+        FileSystem::Status status;
+        if (!FileSystem::GetStatus(path, status) || status.link || FileSystem::LeadsElsewhere(path))
+            return;
         const DWORD attributes = ::GetFileAttributesA(path);
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
             ::SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY);
