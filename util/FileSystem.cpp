@@ -1182,6 +1182,8 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs) {
 }
 }  // namespace
 
+bool SiblingInUse(const CString& path, unsigned long process) { return !IsStale(path, process); }
+
 std::vector<Repair> RecoverFolder(const CString& folder) {
     std::vector<Repair> repairs;
     RecoverFolderWhole(folder, repairs);
@@ -1791,10 +1793,11 @@ bool CommitParts(std::vector<CommitPart>& parts, WriteFailureReport& failure) {
     // Every new file is in place: the first journal's mark says so, and from now on a crash
     // finishes the commit whatever the folders hold.
     if (!held.empty()) {
-        const HeldJournal& first = held.front();
+        const HeldJournal first = held.front();
         if (!AppendToHeldJournal(first.handle, kJournalCommittedLine) || !FlushHeldJournal(first.handle, first.path)) {
+            const WriteFailure kind = ClassifyWriteError(first.path);
             undo();
-            return fail(first.path, ClassifyWriteError(first.path));
+            return fail(first.path, kind);
         }
         if (stopped())
             return false;
@@ -1886,7 +1889,7 @@ void ReplacementBatch::Failed(const CString& target, WriteFailure kind)
 CString ReplacementBatch::NewFile(const CString& target) const
 {
     for (const auto& pending : m_pending)
-        if (pending.first.CompareNoCase(target) == 0)
+        if (SamePath(pending.first, target))
             return pending.second;
     return target;
 }

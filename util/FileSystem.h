@@ -268,6 +268,10 @@ std::vector<Repair> RecoverFolder(const CString& folder);
 // The files of a repair for a message: each folder once and its files' names, whole names
 // only, in at most room characters ("and 3 more" for those that did not fit).
 CString RepairFileList(const Repair& repair, std::size_t room);
+// Whether a file or folder this program named for a process (a ".~tmp", ".~old" or ".~copy"
+// name with its id) may still be in use: that process runs, or it is this one and the name
+// was handed out and not yet let go.
+bool SiblingInUse(const CString& path, unsigned long process);
 // Where a commit notes the folder of its journal for as long as it runs (a folder of the
 // program's own), so that the next start finds an interrupted commit wherever it was; empty
 // (the default) notes nothing.

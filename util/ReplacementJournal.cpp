@@ -193,8 +193,20 @@ bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, st
     return parsed;
 }
 
+namespace {
+bool ParseJournalText(const CString& folder, const char* bytes, std::size_t size, Journal& journal);
+}  // namespace
+
 bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, Journal& journal) {
     journal = Journal();
+    if (ParseJournalText(folder, bytes, size, journal))
+        return true;
+    journal = Journal();  // nothing of a journal that is not whole
+    return false;
+}
+
+namespace {
+bool ParseJournalText(const CString& folder, const char* bytes, std::size_t size, Journal& journal) {
     std::vector<JournalEntry>& entries = journal.entries;
     if (!bytes || size > kMaxJournalBytes)
         return false;
@@ -204,8 +216,14 @@ bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, Jo
     bool header = false, ended = false;
     while (at < text.size()) {
         const std::size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            return false;  // a line cut short
+        if (end == std::string::npos) {
+            // A line cut short: the journal is incomplete, unless it is a mark whose writing
+            // was cut short (the commit then did not get as far as its mark).
+            if (ended && !journal.committed &&
+                std::string(kJournalCommittedLine).compare(0, text.size() - at, text, at, std::string::npos) == 0)
+                break;
+            return false;
+        }
         const std::string line = text.substr(at, end - at);
         at = end + 1;
         if (ended) {
@@ -256,5 +274,7 @@ bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, Jo
     }
     return true;
 }
+
+}  // namespace
 
 }  // namespace FileSystem

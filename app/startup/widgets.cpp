@@ -209,6 +209,9 @@ void RepairInterruptedSaves(const CString& root, const CString& templates, const
     for (const CString& folder : folders)
         if (!folder.IsEmpty())
             FileSystem::RecoverFolder(folder);
+    // A copy of the library cut short: its files are whole again, now its folders.
+    if (!templates.IsEmpty())
+        CCopyTemplatesDlg::RecoverInterruptedCopy(templates);
 }
 
 void TellRepairsMadeAtTheStart()

@@ -404,6 +404,23 @@ TEST(SaveJournal, AJournalNamesNothingOutsideItsFolder) {
         const std::string bytes = header + body;
         EXPECT_FALSE(FileSystem::ParseJournal(folder, bytes.data(), bytes.size(), read)) << body;
     }
+    // The commit's mark after the end: whole, or cut short as it was written (not marked).
+    const struct {
+        const char* tail;
+        bool parsed, committed;
+    } marks[] = {
+        {"committed\n", true, true},
+        {"commi", true, false},
+        {"committed\ncommitted\n", false, false},
+        {"committed\nmore\n", false, false},
+        {"commix", false, false},
+    };
+    for (const auto& mark : marks) {
+        const std::string bytes = header + "a.qtw\ta.qtw.~tmp1-1\t\nend\n" + mark.tail;
+        FileSystem::Journal journal;
+        EXPECT_EQ(FileSystem::ParseJournal(folder, bytes.data(), bytes.size(), journal), mark.parsed) << mark.tail;
+        EXPECT_EQ(journal.committed, mark.committed) << mark.tail;
+    }
     const std::string wrongHeader = "Barwright batch 2\na.qtw\ta.qtw.~tmp1-1\t\nend\n";
     EXPECT_FALSE(FileSystem::ParseJournal(folder, wrongHeader.data(), wrongHeader.size(), read));
     const std::string huge(FileSystem::kMaxJournalBytes + 1, 'a');
