@@ -240,24 +240,31 @@ bool KillAt(int step) {
     return false;
 }
 
+// Runs save in a child process killed after the given step of its commit, its commits noted
+// in notes (when given); true once the child was killed.
+template <typename SaveFunction>
+bool SaveKilledAt(int step, const SaveFunction& save, const CString& notes = CString()) {
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        g_killAt = step;
+        FileSystem::SetCommitNotesFolder(notes);
+        FileSystem::SetCommitStopForTesting(KillAt);
+        save();
+        ::_exit(3);  // not reached: killed
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status);
+}
+
 // The next start finds the folder from the note the commit left in the program's own folder.
 TEST(SaveJournal, AChildKilledDuringItsCommitLeavesABarTheNextStartRepairs) {
     ScratchFolder notes;
     for (int step = 0; step < 11; ++step) {
         ScratchFolder dir;
         WriteOld(dir);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            g_killAt = step;
-            FileSystem::SetCommitNotesFolder(notes.Path());
-            FileSystem::SetCommitStopForTesting(KillAt);
-            RunSave(dir);
-            ::_exit(3);  // not reached: killed
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << step;
+        ASSERT_TRUE(SaveKilledAt(step, [&dir]() { RunSave(dir); }, notes.Path())) << step;
         ASSERT_FALSE(dir.Leftovers().empty()) << step;
         FileSystem::SetCommitNotesFolder(notes.Path());
         const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
@@ -598,18 +605,7 @@ TEST(BarSaveJournal, AChildKilledDuringTheSaveLeavesOneBarInBothFolders) {
         ScratchFolder site, project;
         WriteOld(site, kSiteSave);
         WriteOld(project, kSave);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            g_killAt = step;
-            FileSystem::SetCommitNotesFolder(notes.Path());
-            FileSystem::SetCommitStopForTesting(KillAt);
-            RunBarSave(site, project);
-            ::_exit(3);  // not reached: killed
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << step;
+        ASSERT_TRUE(SaveKilledAt(step, [&]() { RunBarSave(site, project); }, notes.Path())) << step;
         FileSystem::SetCommitNotesFolder(notes.Path());
         const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
         FileSystem::SetCommitNotesFolder(CString());
@@ -628,16 +624,8 @@ TEST(SaveJournal, ASecondRepairLeavesTheFirstOnesFilesAlone) {
         ScratchFolder dir;
         WriteOld(dir);
         // A commit of a program that has ended, stopped half-way (its names carry a dead id).
-        const pid_t crashed = ::fork();
-        ASSERT_GE(crashed, 0);
-        if (crashed == 0) {
-            g_killAt = 4;
-            FileSystem::SetCommitStopForTesting(KillAt);
-            RunSave(dir);
-            ::_exit(3);
-        }
+        ASSERT_TRUE(SaveKilledAt(4, [&dir]() { RunSave(dir); }));
         int status = 0;
-        ASSERT_EQ(::waitpid(crashed, &status, 0), crashed);
         int ready[2], go[2];
         ASSERT_EQ(::pipe(ready), 0);
         ASSERT_EQ(::pipe(go), 0);
