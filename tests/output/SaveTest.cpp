@@ -536,17 +536,26 @@ TEST_F(NavBarSave, ASaveStoppedAtAnyStepLeavesSiteAndProjectWithOneBar) {
   bar.GetButton(0)->SetText("Changed");
   bar.SetStateEnabled(2, 1);
   ASSERT_EQ(1, bar.Render(false, 0));
-  ASSERT_TRUE(SaveWithPages(steps));
+  // The new bar as a save over the earlier one writes it (the first save after a change draws
+  // some states anew, so the second one is the reference).
+  const auto saveOverOld = [&]() {
+    PutFiles(site, oldSite);
+    PutFiles(project, oldProject);
+    return SaveWithPages(steps);
+  };
+  ASSERT_TRUE(saveOverOld());
+  ASSERT_TRUE(saveOverOld());
   const FolderFiles newSite = TakeFiles(site), newProject = TakeFiles(project);
+  ASSERT_TRUE(saveOverOld());
+  ASSERT_EQ(newSite, TakeFiles(site));
+  ASSERT_EQ(newProject, TakeFiles(project));
   ASSERT_NE(oldSite, newSite);
   ASSERT_NE(oldProject, newProject);
   int step = 0;
   for (;; ++step) {
-    PutFiles(site, oldSite);
-    PutFiles(project, oldProject);
     g_saveStop = step;
     FileSystem::SetCommitStopForTesting([](int at) { return at == g_saveStop; });
-    const bool saved = SaveWithPages(steps);
+    const bool saved = saveOverOld();
     FileSystem::SetCommitStopForTesting(nullptr);
     if (!saved) FileSystem::RecoverFolder(step % 2 ? site : project);
     const FolderFiles siteNow = TakeFiles(site), projectNow = TakeFiles(project);
