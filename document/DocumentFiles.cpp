@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "framework/core/WinTypes.h"
 
@@ -25,15 +26,6 @@ namespace {
 fs::path ToFsPath(const CString& path) {
   const CString native = NativePath(path);
   return fs::path(std::string(static_cast<LPCTSTR>(native), native.GetLength()));
-}
-
-CString FromFsPath(const fs::path& path) {
-  std::string text = path.string();
-#ifndef _WIN32
-  for (char& c : text)
-    if (c == '/') c = '\\';
-#endif
-  return CString(text.c_str(), static_cast<int>(text.size()));
 }
 
 bool EndsWithNoCase(const CString& text, const CString& suffix) {
@@ -106,7 +98,7 @@ bool ClearAttributes(const CString& path) {
 #endif
 }
 
-void RemoveFile(const CString& path) { std::remove(NativePath(path)); }
+void RemoveFile(const CString& path) { FileSystem::RemoveFileItself(path); }
 
 CString MakeAbsolutePath(const CString& path, const CString& root) {
   const bool absolute = (path.GetLength() >= 2 && path[1] == ':') || path.Find('\\') == 0;
@@ -116,26 +108,50 @@ CString MakeAbsolutePath(const CString& path, const CString& root) {
   return base + path;
 }
 
-CString FindFileRecursive(const CString& folder, const CString& name, const CString& extension,
-                          const CString& suffix) {
-  if (!FolderExists(folder)) return CString();
-  std::error_code error;
-  fs::recursive_directory_iterator it(ToFsPath(folder),
-                                      fs::directory_options::skip_permission_denied, error);
-  for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    std::error_code statusError;
-    if (!it->is_regular_file(statusError)) continue;
-    const std::string fileName = it->path().filename().string();
-    CString file(fileName.c_str(), static_cast<int>(fileName.size()));
-    int dot = file.ReverseFind('.');
-    CString title = dot >= 0 ? file.Left(dot) : file;
-    CString fileExtension = dot >= 0 ? file.Mid(dot + 1) : CString();
+namespace {
+
+// The search below one folder: its files, then each sub-folder's in turn. A folder link is
+// not walked: what it leads to is not the folder's, and one leading back up would never end.
+CString FindFileBelow(const CString& folder, const CString& name, const CString& extension, const CString& suffix,
+                      int depth) {
+  FileSystem::Finder finder;
+  CString file;
+  FileSystem::Status status;
+  std::vector<CString> folders;
+  for (bool more = finder.First(folder + "\\*", file, status); more; more = finder.Next(file, status)) {
+    if (file == "." || file == "..") continue;
+    const CString path = folder + "\\" + file;
+    if (status.link || FileSystem::LeadsElsewhere(path)) continue;
+    if (status.folder) {
+      folders.push_back(path);
+      continue;
+    }
+    const int dot = file.ReverseFind('.');
+    const CString title = dot >= 0 ? file.Left(dot) : file;
+    const CString fileExtension = dot >= 0 ? file.Mid(dot + 1) : CString();
     if (name != "*" && file.CompareNoCase(name) != 0) continue;
     if (!extension.IsEmpty() && fileExtension.CompareNoCase(extension) != 0) continue;
     if (!EndsWithNoCase(title, suffix)) continue;
-    return FromFsPath(it->path());
+    return path;
+  }
+  finder.Close();
+  if (depth >= 64) return CString();
+  for (const CString& below : folders) {
+    const CString found = FindFileBelow(below, name, extension, suffix, depth + 1);
+    if (!found.IsEmpty()) return found;
   }
   return CString();
+}
+
+}  // namespace
+
+CString FindFileRecursive(const CString& folder, const CString& name, const CString& extension,
+                          const CString& suffix) {
+  if (!FolderExists(folder)) return CString();
+  CString root = folder;
+  while (root.GetLength() > 1 && (root[root.GetLength() - 1] == '\\' || root[root.GetLength() - 1] == '/'))
+    root = root.Left(root.GetLength() - 1);
+  return FindFileBelow(root, name, extension, suffix, 0);
 }
 
 }  // namespace DocumentFiles

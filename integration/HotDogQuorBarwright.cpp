@@ -165,14 +165,14 @@ HRESULT CHotDogQuorBarwright::RunRequest(long* pbRetVal)
     return S_OK;
 }
 
-HRESULT CHotDogQuorBarwright::RefuseWhileBusy()
+// The caller's error information: what went wrong, in words, beside the HRESULT.
+static void SetCallerError(const wchar_t* description)
 {
     ICreateErrorInfo* create = nullptr;
     if (SUCCEEDED(CreateErrorInfo(&create)) && create) {
         create->SetGUID(IID_IHotDogQuorBarwright);
         create->SetSource(const_cast<LPOLESTR>(L"QuorBarwrightHD.Interface"));
-        create->SetDescription(const_cast<LPOLESTR>(
-            L"Barwright is still open for an earlier request of this editor. Finish that graphic first."));
+        create->SetDescription(const_cast<LPOLESTR>(description));
         IErrorInfo* info = nullptr;
         if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info))) && info) {
             SetErrorInfo(0, info);
@@ -180,6 +180,11 @@ HRESULT CHotDogQuorBarwright::RefuseWhileBusy()
         }
         create->Release();
     }
+}
+
+HRESULT CHotDogQuorBarwright::RefuseWhileBusy()
+{
+    SetCallerError(L"Barwright is still open for an earlier request of this editor. Finish that graphic first.");
     return HRESULT_FROM_WIN32(ERROR_BUSY);
 }
 
@@ -306,8 +311,18 @@ STDMETHODIMP CHotDogQuorBarwright::ShowHelp(long* pbRetVal)
 HRESULT CHotDogQuorBarwright::StoreText(BSTR text, char* buffer, std::size_t size)
 {
     // A null BSTR is the empty text. A text too long for its buffer is refused and leaves the
-    // buffer empty: a cut-off path or identifier would name something else.
-    return CopyToBuffer(buffer, size, BstrToAnsi(text)) ? S_OK : E_INVALIDARG;
+    // buffer empty: a cut-off path or identifier would name something else. So is one with a
+    // character the system code page cannot carry: a look-alike or a "?" in its place would
+    // name another folder or graphic, or none.
+    std::string ansi;
+    if (!BstrToAnsiExact(text, ansi)) {
+        if (size > 0)
+            buffer[0] = '\0';
+        SetCallerError(L"The text holds a character that this system's code page cannot carry, so Barwright "
+                       L"could not use it as a path or name. Use a folder or name of other characters.");
+        return HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION);
+    }
+    return CopyToBuffer(buffer, size, ansi) ? S_OK : E_INVALIDARG;
 }
 
 STDMETHODIMP CHotDogQuorBarwright::get_LiveHtml(BSTR* pVal)

@@ -31,6 +31,32 @@ std::string BstrToAnsi(BSTR text)
     return std::string(buffer.data(), written > 0 ? static_cast<std::size_t>(written) : 0);
 }
 
+bool BstrToAnsiExact(BSTR text, std::string& ansi)
+{
+    ansi.clear();
+    const int count = text ? static_cast<int>(SysStringLen(text)) : 0;
+    if (count == 0)
+        return true;
+    // A code page of more than one byte per character (UTF-8) carries every character; the
+    // others are asked not to stand in a look-alike ("\u03A9mega" must not become "Omega",
+    // another folder) and to say when a character had to be replaced.
+    const UINT codePage = GetACP();
+    const bool everyCharacter = codePage == CP_UTF8 || codePage == CP_UTF7;
+    const DWORD flags = everyCharacter ? 0 : WC_NO_BEST_FIT_CHARS;
+    BOOL usedDefault = FALSE;
+    BOOL* usedDefaultFlag = everyCharacter ? nullptr : &usedDefault;
+    const int length = WideCharToMultiByte(codePage, flags, text, count, nullptr, 0, nullptr, usedDefaultFlag);
+    if (length <= 0 || usedDefault)
+        return false;
+    std::vector<char> buffer(static_cast<std::size_t>(length));
+    const int written =
+        WideCharToMultiByte(codePage, flags, text, count, buffer.data(), length, nullptr, usedDefaultFlag);
+    if (written != length || usedDefault)
+        return false;
+    ansi.assign(buffer.data(), static_cast<std::size_t>(written));
+    return true;
+}
+
 void ShowModuleMessage(const char* text)
 {
     MessageBoxA(nullptr, text, kModuleMessageTitle, MB_OK);

@@ -162,15 +162,16 @@ bool WriteButtonImages(CNavBar& bar, const CString& folder, const CString& baseN
   return true;
 }
 
-// The size of the images once they are in place, with their modification time set; 0 when
-// the batch could not put them there.
+// The size of the images once they are in place (or handed to the save's joint commit), with
+// their modification time set; 0 when the batch could not put them there.
 std::uint64_t PlaceImages(FileSystem::ReplacementBatch& batch, const std::vector<CString>& images,
                           const CTime* modifiedTime) {
   if (!batch.Commit()) return 0;
   std::uint64_t total = 0;
   for (const CString& path : images) {
-    if (modifiedTime) CFileUtils::SetModifiedTime(path, *modifiedTime);
-    total += GetPathFileSize(path);
+    const CString file = batch.NewFile(path);
+    if (modifiedTime) CFileUtils::SetModifiedTime(file, *modifiedTime);
+    total += GetPathFileSize(file);
   }
   return total;
 }

@@ -198,7 +198,7 @@ int CNavBar::Save(const CString& path, const CTime* fileTime, bool makeThumbnail
     return 0;
   }
   if (fileTime)
-    for (const CString& file : batch.Targets()) CFileUtils::SetModifiedTime(file, *fileTime);
+    for (const CString& file : batch.Targets()) CFileUtils::SetModifiedTime(batch.NewFile(file), *fileTime);
   return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "util/FileSystem.h"
 #include "util/FileUtils.h"
@@ -111,6 +112,9 @@ bool SaveToProject(COptions& record, CNavBar* bar, ProjectSaveContext& context, 
     return steps.WriteEditorResult(imagePath, CString());
   }
 
+  // A bar's files in its export folder and in its project folder go in place in one commit:
+  // a crash or a failure at any moment leaves both folders with the same bar, old or new.
+  std::unique_ptr<FileSystem::JointCommit> joint(navBar && !context.photoHandler ? new FileSystem::JointCommit : nullptr);
   const bool written = record.GetStateCount() == 1 || navBar
                            ? steps.WriteExportFile(imagePath, true, &fileTime)
                            : steps.WriteAnimatedExport(imagePath);
@@ -149,9 +153,14 @@ bool SaveToProject(COptions& record, CNavBar* bar, ProjectSaveContext& context, 
     }
     record.SetTemplateFlag(1);
     if (!styleWritten) {
-      // The image is out, but the work itself is not kept: say so and stop here, so that an
-      // editor's save does not close the program as if everything were saved.
+      // The work itself is not kept (nor, for a bar, its export): say so and stop here, so
+      // that an editor's save does not close the program as if everything were saved.
       steps.ReportError(FileSystem::FailedWriteMessage(failedFile, kMsgStyleFileNotSaved), failedFile);
+      return false;
+    }
+    if (joint && !joint->Commit()) {
+      const CString failed = joint->Failure().path.IsEmpty() ? stylePath : joint->Failure().path;
+      steps.ReportError(FileSystem::FailedWriteMessage(failed, kMsgStyleFileNotSaved), failed);
       return false;
     }
 

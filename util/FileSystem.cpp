@@ -201,7 +201,15 @@ std::intptr_t CreateHeldJournal(const CString& path, const std::string& text) {
     return reinterpret_cast<std::intptr_t>(h);
 }
 
-bool FlushHeldJournal(std::intptr_t held) { return FlushFileBuffers(reinterpret_cast<HANDLE>(held)) != FALSE; }
+bool SyncHeldJournal(std::intptr_t held) { return FlushFileBuffers(reinterpret_cast<HANDLE>(held)) != FALSE; }
+
+// Appends the commit's mark to the held journal (its end, where its writing stopped).
+bool AppendToHeldJournal(std::intptr_t held, const char* text) {
+    const DWORD length = static_cast<DWORD>(std::strlen(text));
+    DWORD written = 0;
+    return SetFilePointer(reinterpret_cast<HANDLE>(held), 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
+           WriteFile(reinterpret_cast<HANDLE>(held), text, length, &written, nullptr) && written == length;
+}
 
 void ReleaseHeldJournal(std::intptr_t held, const CString& path, bool remove) {
     CloseHandle(reinterpret_cast<HANDLE>(held));
@@ -463,7 +471,13 @@ std::intptr_t CreateHeldJournal(const CString& path, const std::string& text) {
     return fd + 1;
 }
 
-bool FlushHeldJournal(std::intptr_t held) { return fsync(static_cast<int>(held - 1)) == 0; }
+bool SyncHeldJournal(std::intptr_t held) { return fsync(static_cast<int>(held - 1)) == 0; }
+
+bool AppendToHeldJournal(std::intptr_t held, const char* text) {
+    const int fd = static_cast<int>(held - 1);
+    const std::size_t length = std::strlen(text);
+    return lseek(fd, 0, SEEK_END) >= 0 && write(fd, text, length) == static_cast<ssize_t>(length);
+}
 
 void ReleaseHeldJournal(std::intptr_t held, const CString& path, bool remove) {
     if (remove)
@@ -650,22 +664,31 @@ constexpr std::int64_t kNearlyFullBytes = 64 * 1024;
 
 // The data of the stream reach the disk, not only the system's cache: a rename that follows
 // must never put an empty or partial file in the old one's place after a power cut.
+// The disk log (a test seam) records a flush only once the system said it was done, so that a
+// flush taken away or skipped shows there.
+bool Flushed(bool done, const CString& path) {
+    if (done)
+        LogDisk("flush", path);
+    return done;
+}
+
 bool FlushToDisk(std::FILE* file, const CString& path) {
     if (std::fflush(file) != 0)
         return false;
-    LogDisk("flush", path);
 #ifdef _WIN32
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-    return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != FALSE;
+    return Flushed(handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != FALSE, path);
 #else
-    return fsync(fileno(file)) == 0;
+    return Flushed(fsync(fileno(file)) == 0, path);
 #endif
 }
+
+// The held journal of a commit on the disk.
+bool FlushHeldJournal(std::intptr_t held, const CString& path) { return Flushed(SyncHeldJournal(held), path); }
 
 // The same for a closed file, opened again for the purpose: the system keeps a file's unwritten
 // data with the file, not with the handle that wrote it.
 bool FlushFileToDisk(const CString& path) {
-    LogDisk("flush", path);
 #ifdef _WIN32
     const HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -676,7 +699,7 @@ bool FlushFileToDisk(const CString& path) {
     const bool closed = CloseHandle(handle) != FALSE;
     if (!flushed)
         SetLastError(error);
-    return flushed && closed;
+    return Flushed(flushed && closed, path);
 #else
     const int fd = open(Native(path).c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
@@ -686,7 +709,7 @@ bool FlushFileToDisk(const CString& path) {
     const bool closed = close(fd) == 0;
     if (!flushed)
         errno = error;
-    return flushed && closed;
+    return Flushed(flushed && closed, path);
 #endif
 }
 
@@ -787,23 +810,31 @@ void RunTogether(std::size_t count, const Each& each) {
         helper.join();
 }
 
+// A journal a commit holds while it runs.
+struct HeldJournal {
+    CString path;
+    std::intptr_t handle = 0;
+};
+
 // Flushes every temporaries[i] (written for targets[i]; empty for a file the batch removes) to
-// the disk, and the held journal with them when there is one: one piece of work per file, so
-// that the threads are as many as the files need. Answers the index of the first file whose
-// flush failed, with what went wrong, or temporaries.size() when all (the journal too) reached
-// the disk; journalFailed says that only the journal's flush failed.
+// the disk, and the held journals with them: one piece of work per file, so that the threads
+// are as many as the files need. Answers the index of the first file whose flush failed, with
+// what went wrong, or temporaries.size() when all (the journals too) reached the disk;
+// journalFailed says that only a journal's flush failed.
 std::size_t FlushAllToDisk(const std::vector<CString>& temporaries, const std::vector<CString>& targets,
-                           std::intptr_t journal, WriteFailure& kind, bool& journalFailed) {
+                           const std::vector<HeldJournal>& journals, WriteFailure& kind, bool& journalFailed) {
     const std::size_t count = temporaries.size();
     std::vector<std::size_t> files;
     for (std::size_t i = 0; i < count; ++i)
         if (!temporaries[i].IsEmpty())
             files.push_back(i);
     std::vector<WriteFailure> failures(count, WriteFailure::kNone);
-    std::atomic<bool> journalFlushed{journal == 0};
-    RunTogether(files.size() + (journal != 0 ? 1 : 0), [&](std::size_t work) {
-        if (work == files.size()) {
-            journalFlushed = FlushHeldJournal(journal);
+    std::atomic<bool> journalsFlushed{true};
+    RunTogether(files.size() + journals.size(), [&](std::size_t work) {
+        if (work >= files.size()) {
+            const HeldJournal& journal = journals[work - files.size()];
+            if (!FlushHeldJournal(journal.handle, journal.path))
+                journalsFlushed = false;
             return;
         }
         const std::size_t i = files[work];
@@ -819,7 +850,7 @@ std::size_t FlushAllToDisk(const std::vector<CString>& temporaries, const std::v
             return i;
         }
     }
-    journalFailed = !journalFlushed;
+    journalFailed = !journalsFlushed;
     return count;
 }
 
@@ -873,33 +904,72 @@ CString NameOf(const CString& path) {
     return p.Mid(p.ReverseFind('\\') + 1);
 }
 
-// Puts an interrupted batch right from its journal: all new files when every one was in
-// place (only old files to remove then), else all old ones back. False when a file could not
-// be moved: the journal stays for a later try.
-bool RepairFromJournal(const std::vector<JournalEntry>& entries, bool& finished) {
-    finished = true;
-    for (const JournalEntry& entry : entries) {
-        const bool done = entry.temporary.IsEmpty() ? !Exists(entry.target)
-                                                    : !Exists(entry.temporary) && Exists(entry.target);
-        if (!done)
-            finished = false;
+CString Backslashed(const CString& path) {
+    CString p = path;
+    p.Replace('/', '\\');
+    return p;
+}
+
+void (*g_repairStep)(int step) = nullptr;
+
+// True when no folder between folder and path is a link (a junction, a symbolic link, or one
+// the platform shows as a plain folder): a repair that moves or removes path then stays in
+// folder, wherever a link below it leads. A folder that is not there holds nothing to move.
+bool NoLinkBelow(const CString& folder, const CString& path) {
+    const CString full = Backslashed(path);
+    const CString prefix = Backslashed(folder) + "\\";
+    if (full.GetLength() <= prefix.GetLength() || full.Left(prefix.GetLength()).CompareNoCase(prefix) != 0)
+        return false;
+    CString at = prefix.Left(prefix.GetLength() - 1);
+    CString rest = full.Mid(prefix.GetLength());
+    for (int slash; (slash = rest.Find('\\')) >= 0; rest = rest.Mid(slash + 1)) {
+        at += "\\" + rest.Left(slash);
+        Status status;
+        if (!GetStatus(at, status))
+            return true;
+        if (status.link || !status.folder || LeadsElsewhere(at))
+            return false;
     }
+    return true;
+}
+
+bool EntryDone(const JournalEntry& entry) {
+    return entry.temporary.IsEmpty() ? !Exists(entry.target) : !Exists(entry.temporary) && Exists(entry.target);
+}
+
+// Puts the files of an interrupted commit right: finished keeps every new file (the old ones
+// set aside go), else every old one comes back and the new ones go. Removals never follow a
+// link. False when a file could not be moved: the journal stays for a later try.
+bool RepairEntries(const std::vector<JournalEntry>& entries, bool finished, int& step) {
     bool ok = true;
     for (const JournalEntry& entry : entries) {
+        if (g_repairStep)
+            g_repairStep(step++);
+        const bool asideThere = !entry.aside.IsEmpty() && Exists(entry.aside);
         if (finished) {
-            if (!entry.aside.IsEmpty() && Exists(entry.aside) && RemoveFileItself(entry.aside) != Removal::kRemoved)
+            // Every new file was put in place. One gone since leaves its old file in its place,
+            // never nothing.
+            if (!entry.temporary.IsEmpty() && Exists(entry.temporary) &&
+                RemoveFileItself(entry.temporary) != Removal::kRemoved)
                 ok = false;
+            if (asideThere) {
+                if (entry.temporary.IsEmpty() || Exists(entry.target)) {
+                    if (RemoveFileItself(entry.aside) != Removal::kRemoved)
+                        ok = false;
+                } else if (!MoveEntry(entry.aside, entry.target)) {
+                    ok = false;
+                }
+            }
             continue;
         }
-        const bool asideThere = !entry.aside.IsEmpty() && Exists(entry.aside);
         if (!entry.temporary.IsEmpty() && Exists(entry.temporary)) {
             // Never put in place: the new file goes, and the old one comes back below if it
             // had stepped aside.
-            if (!RemoveFile(entry.temporary))
+            if (RemoveFileItself(entry.temporary) != Removal::kRemoved)
                 ok = false;
         } else if (!entry.temporary.IsEmpty() && Exists(entry.target) && (asideThere || entry.aside.IsEmpty())) {
             // The new file took the place of the old one (or of none): it goes.
-            if (!RemoveFile(entry.target))
+            if (RemoveFileItself(entry.target) != Removal::kRemoved)
                 ok = false;
         }
         if (asideThere && !Exists(entry.target) && !MoveEntry(entry.aside, entry.target))
@@ -910,27 +980,118 @@ bool RepairFromJournal(const std::vector<JournalEntry>& entries, bool& finished)
     return ok;
 }
 
-// Repairs the interrupted batch of one journal; false when there was nothing to repair (a
-// running commit holds it, it is damaged or cut short: then nothing had moved yet).
-bool RepairJournal(const CString& folder, const CString& journal, Repair& repair,
-                   std::vector<JournalEntry>& kept) {
-    std::string bytes;
-    bool live = false;
-    const std::intptr_t held = HoldJournal(journal, bytes, live);
-    if (!held)
-        return false;
-    std::vector<JournalEntry> entries;
-    if (!ParseJournal(folder, bytes.data(), bytes.size(), entries)) {
-        ReleaseHeldJournal(held, journal, true);
-        return false;
+enum class JournalOutcome {
+    kRepaired,  // the files are whole again, the journals gone
+    kNothing,   // cut short or damaged: nothing had moved yet; it is gone
+    kBusy,      // a running program holds it (or another journal of its commit)
+    kKept,      // not repaired (a link on its way, journals that do not agree, a file that
+                // would not move): left for a later try, its files untouched by the clear-up
+};
+
+struct ReadJournal {
+    CString path;
+    std::intptr_t held = 0;
+    Journal journal;
+};
+
+// Repairs the interrupted commit of one journal, with every other journal of the same commit
+// (a save across folders): they are read together and put right as one, old or new.
+JournalOutcome RepairJournal(const CString& folder, const CString& path, Repair& repair,
+                             std::vector<JournalEntry>& kept) {
+    std::vector<ReadJournal> read;
+    // The first journal of a commit goes last: while it is there, the others' fate is its.
+    CString first;
+    const auto release = [&](bool remove) {
+        for (int pass = 0; pass < 2; ++pass)
+            for (const ReadJournal& journal : read)
+                if ((pass == 1) == SamePath(journal.path, first))
+                    ReleaseHeldJournal(journal.held, journal.path, remove);
+    };
+    const auto keep = [&](JournalOutcome outcome) {
+        for (const ReadJournal& journal : read)
+            kept.insert(kept.end(), journal.journal.entries.begin(), journal.journal.entries.end());
+        release(false);
+        return outcome;
+    };
+    const auto hold = [&](const CString& journalPath, const CString& journalFolder, JournalOutcome& failure) {
+        std::string bytes;
+        bool live = false;
+        ReadJournal journal;
+        journal.path = journalPath;
+        journal.held = HoldJournal(journalPath, bytes, live);
+        if (!journal.held) {
+            failure = live ? JournalOutcome::kBusy : JournalOutcome::kKept;
+            return false;
+        }
+        const bool parsed = ParseJournal(journalFolder, bytes.data(), bytes.size(), journal.journal);
+        read.push_back(journal);
+        failure = parsed ? JournalOutcome::kRepaired : JournalOutcome::kKept;
+        return parsed;
+    };
+    JournalOutcome failure;
+    if (!hold(path, folder, failure)) {
+        if (failure == JournalOutcome::kBusy)
+            return failure;
+        // Cut short or damaged: its commit had not moved anything yet.
+        release(true);
+        return JournalOutcome::kNothing;
     }
-    const bool ok = RepairFromJournal(entries, repair.finished);
-    for (const JournalEntry& entry : entries)
-        repair.files.push_back(entry.target);
+    const std::vector<CString> parts = read.front().journal.parts;
+    first = parts.empty() ? path : Backslashed(parts.front());
+    if (!parts.empty()) {
+        if (std::none_of(parts.begin(), parts.end(), [&](const CString& part) { return SamePath(part, path); }))
+            return keep(JournalOutcome::kKept);
+        for (const CString& part : parts) {
+            if (SamePath(part, path))
+                continue;
+            Status status;
+            if (!GetStatus(part, status))
+                continue;  // done with already (the first goes last)
+            if (status.folder || status.link || LeadsElsewhere(part))
+                return keep(JournalOutcome::kKept);
+            if (!hold(Backslashed(part), FolderOf(part), failure))
+                return keep(failure);
+            // A journal counts only when it names the same commit's journals, in one order.
+            const std::vector<CString>& its = read.back().journal.parts;
+            if (its.size() != parts.size() ||
+                !std::equal(its.begin(), its.end(), parts.begin(), [](const CString& a, const CString& b) {
+                    return SamePath(a, b);
+                }))
+                return keep(JournalOutcome::kKept);
+        }
+    }
+    // Every file it names lies in its journal's folder, no link on the way.
+    for (const ReadJournal& journal : read) {
+        const CString journalFolder = FolderOf(journal.path);
+        for (const JournalEntry& entry : journal.journal.entries)
+            for (const CString* name : {&entry.target, &entry.temporary, &entry.aside})
+                if (!name->IsEmpty() && !NoLinkBelow(journalFolder, *name))
+                    return keep(JournalOutcome::kKept);
+    }
+    // The commit's mark decides; without it, a commit whose every new file was in place is
+    // finished, any other is undone.
+    bool finished = false;
+    for (const ReadJournal& journal : read)
+        if (SamePath(journal.path, first) && journal.journal.committed)
+            finished = true;
+    if (!finished) {
+        finished = true;
+        for (const ReadJournal& journal : read)
+            for (const JournalEntry& entry : journal.journal.entries)
+                finished = finished && EntryDone(entry);
+    }
+    bool ok = true;
+    int step = 0;
+    for (const ReadJournal& journal : read)
+        ok = RepairEntries(journal.journal.entries, finished, step) && ok;
+    repair.finished = finished;
+    for (const ReadJournal& journal : read)
+        for (const JournalEntry& entry : journal.journal.entries)
+            repair.files.push_back(entry.target);
     if (!ok)
-        kept.insert(kept.end(), entries.begin(), entries.end());
-    ReleaseHeldJournal(held, journal, ok);
-    return ok;
+        return keep(JournalOutcome::kKept);
+    release(true);
+    return JournalOutcome::kRepaired;
 }
 
 // A file of a crashed write of this program's that nothing uses: its process has ended (or
@@ -947,16 +1108,15 @@ bool Referenced(const std::vector<JournalEntry>& kept, const CString& path) {
             return true;
     return false;
 }
-}  // namespace
 
-std::vector<Repair> RecoverFolder(const CString& folderIn) {
-    std::vector<Repair> repairs;
-    CString folder = folderIn;
-    folder.Replace('/', '\\');
+// RecoverFolder; false when a journal there is left for later (a running program's, or one
+// that could not be repaired).
+bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs) {
+    CString folder = Backslashed(folderIn);
     while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == '\\')
         folder = folder.Left(folder.GetLength() - 1);
     if (folder.IsEmpty())
-        return repairs;
+        return true;
     // Only plain files: a link or a folder of such a name is not one this program made.
     const auto list = [&folder](const char* pattern) {
         std::vector<CString> names;
@@ -969,18 +1129,34 @@ std::vector<Repair> RecoverFolder(const CString& folderIn) {
         return names;
     };
     std::vector<JournalEntry> kept;
+    bool whole = true, busy = false;
     for (const CString& name : list("*.~jnl*")) {
         unsigned long process = 0;
         int base = 0;
         if (!ParseSiblingName(name, ".~jnl", process, base))
             continue;
         Repair repair;
-        if (RepairJournal(folder, folder + "\\" + name, repair, kept)) {
+        switch (RepairJournal(folder, folder + "\\" + name, repair, kept)) {
+        case JournalOutcome::kRepaired:
             if (g_repairNotifier)
                 g_repairNotifier(repair);
             repairs.push_back(repair);
+            break;
+        case JournalOutcome::kBusy:
+            busy = true;
+            whole = false;
+            break;
+        case JournalOutcome::kKept:
+            whole = false;
+            break;
+        case JournalOutcome::kNothing:
+            break;
         }
     }
+    // A repair or commit another program runs here works with files whose own program may
+    // have ended: their clear-up waits for a later look.
+    if (busy)
+        return whole;
     // What crashed writes left: a temporary never put in place goes; a file set aside goes when
     // its new file is in place and comes back when its place is empty.
     for (const CString& name : list("*.~*")) {
@@ -1002,6 +1178,15 @@ std::vector<Repair> RecoverFolder(const CString& folderIn) {
                 MoveEntry(path, target);
         }
     }
+    return whole;
+}
+}  // namespace
+
+bool SiblingInUse(const CString& path, unsigned long process) { return !IsStale(path, process); }
+
+std::vector<Repair> RecoverFolder(const CString& folder) {
+    std::vector<Repair> repairs;
+    RecoverFolderWhole(folder, repairs);
     return repairs;
 }
 
@@ -1021,7 +1206,7 @@ CString WriteCommitNote(const CString& journalFolder) {
     const bool written = std::fwrite(journalFolder.GetString(), 1, static_cast<std::size_t>(journalFolder.GetLength()),
                                      file) == static_cast<std::size_t>(journalFolder.GetLength());
     if (std::fclose(file) != 0 || !written) {
-        RemoveFile(note);
+        RemoveFileItself(note);
         return CString();
     }
     return note;
@@ -1065,17 +1250,62 @@ std::vector<Repair> RecoverNotedFolders() {
         const bool plain = !folder.empty() && folder.size() < 1024 &&
                            std::none_of(folder.begin(), folder.end(),
                                         [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-        if (plain) {
-            const std::vector<Repair> made = RecoverFolder(CString(folder.c_str()));
-            repairs.insert(repairs.end(), made.begin(), made.end());
-        }
-        RemoveFile(note);
+        // A folder whose repair did not end keeps its note: the next start tries again.
+        if (plain && !RecoverFolderWhole(CString(folder.c_str()), repairs))
+            continue;
+        RemoveFileItself(note);
     }
     return repairs;
 }
 
+CString RepairFileList(const Repair& repair, std::size_t room) {
+    // The folders in the order their files come, each once, then its files' names; whole names
+    // only, and a count of those that did not fit.
+    std::vector<CString> folders;
+    for (const CString& file : repair.files) {
+        const CString folder = FolderOf(file);
+        if (std::none_of(folders.begin(), folders.end(), [&](const CString& f) { return f.CompareNoCase(folder) == 0; }))
+            folders.push_back(folder);
+    }
+    CString text;
+    std::size_t left = repair.files.size();
+    const auto more = [](std::size_t count) {
+        CString tail;
+        tail.Format(" and %u more", static_cast<unsigned>(count));
+        return tail;
+    };
+    bool full = false;
+    for (const CString& folder : folders) {
+        CString part = (text.IsEmpty() ? CString() : CString("\n")) + folder + ":";
+        bool first = true;
+        for (const CString& file : repair.files) {
+            if (full || FolderOf(file).CompareNoCase(folder) != 0)
+                continue;
+            const CString name = (first ? CString(" ") : CString(", ")) + NameOf(file);
+            const std::size_t need = static_cast<std::size_t>(text.GetLength() + part.GetLength() + name.GetLength());
+            // (room for the count of the rest, should a later name not fit)
+            if (need + (left > 1 ? static_cast<std::size_t>(more(left - 1).GetLength()) : 0) > room) {
+                full = true;
+                break;
+            }
+            part += name;
+            first = false;
+            --left;
+        }
+        if (first)
+            break;  // not even the folder's first name fitted
+        text += part;
+        if (full)
+            break;
+    }
+    if (left > 0)
+        text += more(left);
+    return text;
+}
+
 void SetRepairNotifier(void (*notify)(const Repair& repair)) { g_repairNotifier = notify; }
 void SetCommitStopForTesting(bool (*stop)(int step)) { g_commitStop = stop; }
+void SetRepairStepForTesting(void (*step)(int step)) { g_repairStep = step; }
 void SetDiskLogForTesting(std::vector<CString>* log) {
     std::lock_guard<std::mutex> lock(g_diskLogMutex);
     g_diskLog = log;
@@ -1346,7 +1576,262 @@ bool WriteWholeFile(const char* target, const void* bytes, std::size_t length)
     return writer.Write(bytes, length) && writer.Commit();
 }
 
-ReplacementBatch::ReplacementBatch() : m_outer(g_openBatch) { g_openBatch = this; }
+namespace {
+thread_local JointCommit* g_openJoint = nullptr;
+
+// Removes the temporaries of parts (none of them put in place).
+void DiscardParts(std::vector<CommitPart>& parts) {
+    for (CommitPart& part : parts) {
+        for (const CString& temporary : part.temporaries) {
+            if (!temporary.IsEmpty()) {
+                RemoveFileItself(temporary);
+                Untrack(temporary);
+            }
+        }
+        part.temporaries.clear();
+        part.targets.clear();
+    }
+}
+
+// Puts the files of every part in place in one commit (see ReplacementBatch): a journal for
+// each part's folder, all of them written and on the disk before any file moves, the first
+// one marked once every new file is in place and removed last. Any failure puts every old
+// file back. Answers false with failure set (the temporaries removed), or true with each
+// part's targets the files it put in place.
+bool CommitParts(std::vector<CommitPart>& parts, WriteFailureReport& failure) {
+    const auto fail = [&](const CString& target, WriteFailure kind) {
+        if (failure.kind == WriteFailure::kNone) {
+            failure.path = target;
+            failure.kind = kind;
+        }
+        Remember(failure.path, failure.kind);
+        DiscardParts(parts);
+        return false;
+    };
+    // An interrupted commit or a crashed write in these folders is put right before this one
+    // starts.
+    std::vector<CString> folders;
+    const auto repairOnce = [&folders](const CString& folder) {
+        if (folder.IsEmpty() ||
+            std::any_of(folders.begin(), folders.end(), [&](const CString& f) { return f.CompareNoCase(folder) == 0; }))
+            return;
+        folders.push_back(folder);
+        RecoverFolder(folder);
+    };
+    for (const CommitPart& part : parts)
+        for (const CString& target : part.targets)
+            repairOnce(FolderOf(target));
+
+    // The names the old files step aside to, and the journals that say so, before anything
+    // moves: one per part, in the folder above all of its files.
+    struct Plan {
+        std::vector<CString> asides;
+        std::vector<JournalEntry> entries;
+        CString folder;
+        HeldJournal journal;
+        std::vector<bool> movedAside, placed;
+    };
+    std::vector<Plan> plans(parts.size());
+    std::vector<CString> journalPaths;
+    std::vector<std::size_t> journaled;  // the plans with a journal, in order
+    const auto forgetAsides = [&]() {
+        for (const Plan& plan : plans) {
+            for (const CString& aside : plan.asides)
+                Untrack(aside);
+            Untrack(plan.journal.path);
+        }
+    };
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        CommitPart& part = parts[p];
+        Plan& plan = plans[p];
+        const std::size_t count = part.targets.size();
+        plan.asides.resize(count);
+        plan.movedAside.assign(count, false);
+        plan.placed.assign(count, false);
+        std::vector<CString> paths;
+        for (std::size_t i = 0; i < count; ++i) {
+            const bool left = std::any_of(part.leftInPlace.begin(), part.leftInPlace.end(),
+                                          [&](const CString& l) { return l.CompareNoCase(part.targets[i]) == 0; });
+            Status status;
+            if (!left && GetStatus(part.targets[i], status))
+                plan.asides[i] = UniqueSiblingName(part.targets[i], ".~old");
+            if (part.temporaries[i].IsEmpty() && plan.asides[i].IsEmpty())
+                continue;  // nothing to remove
+            plan.entries.push_back({part.targets[i], part.temporaries[i], plan.asides[i]});
+            paths.push_back(part.targets[i]);
+            paths.push_back(part.temporaries[i]);
+        }
+        if (plan.entries.empty())
+            continue;
+        plan.folder = CommonFolder(paths);
+        if (plan.folder.IsEmpty()) {
+            // No folder holds them all (two drives): without a journal a crash could not be
+            // put right, so the commit does not start.
+            forgetAsides();
+            return fail(plan.entries.front().target, WriteFailure::kCannotCreate);
+        }
+        repairOnce(plan.folder);  // (a batch staged elsewhere keeps its journal above its files)
+        plan.journal.path = UniqueSiblingName(plan.folder + "\\" + NameOf(plan.entries.front().target), ".~jnl");
+        journalPaths.push_back(plan.journal.path);
+        journaled.push_back(p);
+    }
+    if (journalPaths.size() == 1)
+        journalPaths.clear();  // one folder: its journal alone
+    // The journals, the first one first: it is removed last, and while it is there the
+    // others go its way.
+    std::vector<HeldJournal> held;
+    // (The first goes last; one left because an old file would not come back stays.)
+    const auto release = [&](bool remove) {
+        for (std::size_t k = held.size(); k-- > 0;)
+            ReleaseHeldJournal(held[k].handle, held[k].path, remove);
+        held.clear();
+    };
+    for (const std::size_t p : journaled) {
+        Plan& plan = plans[p];
+        std::string text;
+        if (FormatJournal(plan.folder, plan.entries, journalPaths, text))
+            plan.journal.handle = CreateHeldJournal(plan.journal.path, text);
+        if (!plan.journal.handle) {
+            // A commit that cannot write its journal is refused: nothing has moved.
+            release(true);
+            forgetAsides();
+            errno = 0;
+            return fail(plan.journal.path, ClassifyWriteError(plan.journal.path));
+        }
+        held.push_back(plan.journal);
+    }
+    const CString note = held.empty() ? CString() : WriteCommitNote(FolderOf(held.front().path));
+    const auto end = [&](bool remove) {
+        release(remove);
+        if (remove && !note.IsEmpty())
+            RemoveFileItself(note);
+        forgetAsides();
+    };
+    // A crash from here on is put right from the journals; the seam stops the commit as one.
+    int step = 0;
+    const auto stopped = [&]() {
+        if (!g_commitStop || !g_commitStop(step++))
+            return false;
+        for (const HeldJournal& journal : held)
+            ReleaseHeldJournal(journal.handle, journal.path, false);
+        held.clear();
+        for (CommitPart& part : parts) {
+            for (const CString& temporary : part.temporaries)
+                Untrack(temporary);
+            part.temporaries.clear();
+        }
+        forgetAsides();
+        return true;
+    };
+
+    // Every new file (and every journal) is on the disk before any old one leaves its place.
+    std::vector<CString> temporaries, targets;
+    for (const CommitPart& part : parts) {
+        temporaries.insert(temporaries.end(), part.temporaries.begin(), part.temporaries.end());
+        targets.insert(targets.end(), part.targets.begin(), part.targets.end());
+    }
+    WriteFailure flushFailure = WriteFailure::kNone;
+    bool journalFailed = false;
+    const std::size_t unflushed = FlushAllToDisk(temporaries, targets, held, flushFailure, journalFailed);
+    if (unflushed < temporaries.size() || journalFailed) {
+        const CString firstJournal = held.empty() ? CString() : held.front().path;
+        end(true);
+        return unflushed < temporaries.size() ? fail(targets[unflushed], flushFailure)
+                                              : fail(firstJournal, WriteFailure::kWriteError);
+    }
+    if (stopped())
+        return false;
+
+    // The old files step aside under names of their own; nothing is lost until every new
+    // file is in place.
+    const auto undo = [&]() {
+        bool whole = true;
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            for (std::size_t i = 0; i < parts[p].targets.size(); ++i) {
+                if (plans[p].placed[i] && RemoveFileItself(parts[p].targets[i]) != Removal::kRemoved)
+                    whole = false;
+                if (plans[p].movedAside[i] && !MoveEntry(plans[p].asides[i], parts[p].targets[i]))
+                    whole = false;
+            }
+        }
+        // The journals stay when the old files could not all come back: the next save into
+        // the folder tries again.
+        end(whole);
+    };
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        for (std::size_t i = 0; i < parts[p].targets.size(); ++i) {
+            if (plans[p].asides[i].IsEmpty())
+                continue;
+            LogDisk("aside", parts[p].targets[i], plans[p].asides[i]);
+            if (!MoveEntry(parts[p].targets[i], plans[p].asides[i])) {
+                undo();
+                return fail(parts[p].targets[i], WriteFailure::kCannotReplace);
+            }
+            plans[p].movedAside[i] = true;
+            if (stopped())
+                return false;
+        }
+    }
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        CommitPart& part = parts[p];
+        for (std::size_t i = 0; i < part.targets.size(); ++i) {
+            if (part.temporaries[i].IsEmpty())
+                continue;  // removed: its aside goes with the old files
+            const bool seamFails = IsFailingTarget(part.targets[i]) && g_failingTargetAtRename;
+            LogDisk("place", part.temporaries[i], part.targets[i]);
+            if (seamFails || !MoveEntry(part.temporaries[i], part.targets[i])) {
+                undo();
+                return fail(part.targets[i], WriteFailure::kCannotReplace);
+            }
+            plans[p].placed[i] = true;
+            Untrack(part.temporaries[i]);
+            part.temporaries[i].Empty();
+            if (stopped())
+                return false;
+        }
+    }
+    // Every new file is in place: the first journal's mark says so, and from now on a crash
+    // finishes the commit whatever the folders hold.
+    if (!held.empty()) {
+        const HeldJournal first = held.front();
+        if (!AppendToHeldJournal(first.handle, kJournalCommittedLine) || !FlushHeldJournal(first.handle, first.path)) {
+            const WriteFailure kind = ClassifyWriteError(first.path);
+            undo();
+            return fail(first.path, kind);
+        }
+        if (stopped())
+            return false;
+    }
+    // (Removing a file can wait for the disk too: it gives the old file's room back. Threads
+    // only for the files there are; one at a time under the seam, which stops after each.)
+    std::vector<CString> old;
+    for (std::size_t p = 0; p < parts.size(); ++p)
+        for (std::size_t i = 0; i < parts[p].targets.size(); ++i)
+            if (plans[p].movedAside[i])
+                old.push_back(plans[p].asides[i]);
+    if (g_commitStop) {
+        for (const CString& aside : old) {
+            RemoveFileItself(aside);
+            if (stopped())
+                return false;
+        }
+    } else {
+        RunTogether(old.size(), [&](std::size_t k) { RemoveFileItself(old[k]); });
+    }
+    end(true);
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        std::vector<CString> placedTargets;
+        for (std::size_t i = 0; i < parts[p].targets.size(); ++i)
+            if (plans[p].placed[i])
+                placedTargets.push_back(parts[p].targets[i]);
+        parts[p].targets.swap(placedTargets);
+        parts[p].temporaries.clear();
+    }
+    return true;
+}
+}  // namespace
+
+ReplacementBatch::ReplacementBatch() : m_outer(g_openBatch), m_joint(g_openJoint) { g_openBatch = this; }
 
 ReplacementBatch::~ReplacementBatch()
 {
@@ -1358,7 +1843,7 @@ void ReplacementBatch::Discard()
 {
     for (const CString& temporary : m_temporaries) {
         if (!temporary.IsEmpty()) {
-            RemoveFile(temporary);
+            RemoveFileItself(temporary);
             Untrack(temporary);
         }
     }
@@ -1376,7 +1861,7 @@ void ReplacementBatch::Add(const CString& temporary, const CString& target)
     for (std::size_t i = 0; i < m_targets.size(); ++i) {
         if (m_targets[i].CompareNoCase(target) == 0) {
             if (!m_temporaries[i].IsEmpty()) {
-                RemoveFile(m_temporaries[i]);
+                RemoveFileItself(m_temporaries[i]);
                 Untrack(m_temporaries[i]);
             }
             m_temporaries[i] = temporary;
@@ -1399,6 +1884,14 @@ void ReplacementBatch::Failed(const CString& target, WriteFailure kind)
         return;
     m_failure.path = target;
     m_failure.kind = kind;
+}
+
+CString ReplacementBatch::NewFile(const CString& target) const
+{
+    for (const auto& pending : m_pending)
+        if (SamePath(pending.first, target))
+            return pending.second;
+    return target;
 }
 
 bool ReplacementBatch::Commit()
@@ -1430,153 +1923,52 @@ bool ReplacementBatch::Commit()
             m_leftInPlace.push_back(target);
         }
     }
-    // An interrupted commit or a crashed write in these folders is put right before this one
-    // starts.
-    std::vector<CString> folders;
-    for (const CString& target : m_targets) {
-        const CString folder = FolderOf(target);
-        if (!folder.IsEmpty() && std::none_of(folders.begin(), folders.end(),
-                                              [&](const CString& f) { return f.CompareNoCase(folder) == 0; }))
-            folders.push_back(folder);
-    }
-    for (const CString& folder : folders)
-        RecoverFolder(folder);
-
-    // The names the old files step aside to, and the journal that says so, before anything
-    // moves.
-    const std::size_t count = m_targets.size();
-    std::vector<CString> asides(count);
-    std::vector<JournalEntry> entries;
-    std::vector<CString> paths;
-    for (std::size_t i = 0; i < count; ++i) {
-        const bool left = std::any_of(m_leftInPlace.begin(), m_leftInPlace.end(),
-                                      [&](const CString& l) { return l.CompareNoCase(m_targets[i]) == 0; });
-        Status status;
-        if (!left && GetStatus(m_targets[i], status))
-            asides[i] = UniqueSiblingName(m_targets[i], ".~old");
-        if (m_temporaries[i].IsEmpty() && asides[i].IsEmpty())
-            continue;  // nothing to remove
-        entries.push_back({m_targets[i], m_temporaries[i], asides[i]});
-        paths.push_back(m_targets[i]);
-        paths.push_back(m_temporaries[i]);
-    }
-    CString journal;
-    std::intptr_t held = 0;
-    std::string text;
-    const CString journalFolder = CommonFolder(paths);
-    if (std::none_of(folders.begin(), folders.end(), [&](const CString& f) { return f.CompareNoCase(journalFolder) == 0; }))
-        RecoverFolder(journalFolder);  // (a batch staged elsewhere keeps its journal above its files)
-    if (!journalFolder.IsEmpty() && FormatJournal(journalFolder, entries, text)) {
-        journal = UniqueSiblingName(journalFolder + "\\" + NameOf(entries.front().target), ".~jnl");
-        held = CreateHeldJournal(journal, text);
-    }
-    const CString note = held ? WriteCommitNote(journalFolder) : CString();
-    // The journal's removal ends the note too (a crash leaves both).
-    const auto release = [&](bool removeJournal) {
-        if (!held)
-            return;
-        ReleaseHeldJournal(held, journal, removeJournal);
-        if (removeJournal && !note.IsEmpty())
-            RemoveFile(note);
-    };
-    const auto forgetAsides = [&]() {
-        for (const CString& aside : asides)
-            Untrack(aside);
-        Untrack(journal);
-    };
-    // A crash from here on is put right from the journal; the seam stops the commit as one.
-    int step = 0;
-    const auto stopped = [&]() {
-        if (!g_commitStop || !g_commitStop(step++))
-            return false;
-        if (held)
-            ReleaseHeldJournal(held, journal, false);
-        for (const CString& temporary : m_temporaries)
-            Untrack(temporary);
-        m_temporaries.clear();
-        forgetAsides();
+    std::vector<CommitPart> parts(1);
+    parts[0].temporaries.swap(m_temporaries);
+    parts[0].targets = m_targets;
+    parts[0].leftInPlace = m_leftInPlace;
+    if (m_joint && m_joint == g_openJoint) {
+        // Part of a save across folders: its files go in place with the others' at the joint
+        // commit. Until then its new bytes are in its temporaries.
+        m_targets.clear();
+        for (std::size_t i = 0; i < parts[0].targets.size(); ++i) {
+            if (!parts[0].temporaries[i].IsEmpty()) {
+                m_pending.emplace_back(parts[0].targets[i], parts[0].temporaries[i]);
+                m_targets.push_back(parts[0].targets[i]);
+            }
+        }
+        m_joint->m_parts.push_back(std::move(parts[0]));
         return true;
-    };
-
-    // Every new file (and the journal) is on the disk before any old one leaves its place.
-    WriteFailure flushFailure = WriteFailure::kNone;
-    bool journalFailed = false;
-    const std::size_t unflushed = FlushAllToDisk(m_temporaries, m_targets, held, flushFailure, journalFailed);
-    if (unflushed < count || journalFailed) {
-        release(true);
-        forgetAsides();
-        return unflushed < count ? fail(m_targets[unflushed], flushFailure)
-                                 : fail(m_targets.front(), ClassifyWriteError(m_targets.front()));
     }
-    if (stopped())
+    if (!CommitParts(parts, m_failure)) {
+        m_targets.clear();
         return false;
-
-    // The old files step aside under names of their own; nothing is lost until every new
-    // file is in place.
-    std::vector<bool> movedAside(count, false);
-    std::vector<bool> placed(count, false);
-    const auto undo = [&]() {
-        bool whole = true;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (placed[i] && !RemoveFile(m_targets[i]))
-                whole = false;
-            if (movedAside[i] && !MoveEntry(asides[i], m_targets[i]))
-                whole = false;
-        }
-        // The journal stays when the old files could not all come back: the next save into
-        // the folder tries again.
-        release(whole);
-        forgetAsides();
-    };
-    for (std::size_t i = 0; i < count; ++i) {
-        if (asides[i].IsEmpty())
-            continue;
-        if (!MoveEntry(m_targets[i], asides[i])) {
-            undo();
-            return fail(m_targets[i], WriteFailure::kCannotReplace);
-        }
-        movedAside[i] = true;
-        if (stopped())
-            return false;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        if (m_temporaries[i].IsEmpty())
-            continue;  // removed: its aside goes with the old files
-        const bool seamFails = IsFailingTarget(m_targets[i]) && g_failingTargetAtRename;
-        LogDisk("place", m_temporaries[i], m_targets[i]);
-        if (seamFails || !MoveEntry(m_temporaries[i], m_targets[i])) {
-            undo();
-            return fail(m_targets[i], WriteFailure::kCannotReplace);
-        }
-        placed[i] = true;
-        Untrack(m_temporaries[i]);
-        if (stopped())
-            return false;
-    }
-    // (Removing a file can wait for the disk too: it gives the old file's room back. Threads
-    // only for the files there are; one at a time under the seam, which stops after each.)
-    std::vector<std::size_t> old;
-    for (std::size_t i = 0; i < count; ++i)
-        if (movedAside[i])
-            old.push_back(i);
-    if (g_commitStop) {
-        for (const std::size_t i : old) {
-            RemoveFileItself(asides[i]);
-            if (stopped())
-                return false;
-        }
-    } else {
-        RunTogether(old.size(), [&](std::size_t k) { RemoveFileItself(asides[old[k]]); });
-    }
-    release(true);
-    forgetAsides();
-    std::vector<CString> placedTargets;
-    for (std::size_t i = 0; i < count; ++i)
-        if (placed[i])
-            placedTargets.push_back(m_targets[i]);
-    m_targets.swap(placedTargets);
-    m_temporaries.clear();
+    m_targets.swap(parts[0].targets);
     return true;
+}
+
+JointCommit::JointCommit() : m_outer(g_openJoint) { g_openJoint = this; }
+
+JointCommit::~JointCommit()
+{
+    if (m_open)
+        g_openJoint = m_outer;
+    DiscardParts(m_parts);
+}
+
+bool JointCommit::Commit()
+{
+    if (!m_open)
+        return false;
+    g_openJoint = m_outer;
+    m_open = false;
+    const bool committed = CommitParts(m_parts, m_failure);
+    m_targets.clear();
+    for (const CommitPart& part : m_parts)
+        m_targets.insert(m_targets.end(), part.targets.begin(), part.targets.end());
+    m_parts.clear();
+    return committed;
 }
 
 CString NativePath(const CString& path) {

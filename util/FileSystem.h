@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/CString.h"
@@ -161,6 +162,15 @@ bool ReadWholeFile(const char* path, std::string& bytes);
 // was, when source cannot be read or anything fails.
 bool CopyWholeFile(const char* source, const char* target);
 
+// The files of one batch on their way into place; a joint commit puts several in place at once.
+struct CommitPart {
+    std::vector<CString> temporaries;  // empty for a file the batch removes
+    std::vector<CString> targets;
+    std::vector<CString> leftInPlace;
+};
+
+class JointCommit;
+
 // A save of several files that must not leave a mix of old and new ones (a navigation bar's
 // states, caps and thumbnail). While it is open, every replacing write of the thread leaves
 // its complete temporary here; Commit then flushes every temporary to the disk (together, on a
@@ -194,6 +204,9 @@ public:
     // Files to be removed that are links to files elsewhere which the platform cannot remove
     // as links (after Commit): they were left in place, and the user must hear of them.
     const std::vector<CString>& LeftInPlace() const { return m_leftInPlace; }
+    // Where the new bytes of target are now: target itself once in place, its temporary while
+    // a joint commit has yet to put it there (a file's time set on it goes along).
+    CString NewFile(const CString& target) const;
 
 private:
     friend class ReplacingWriter;
@@ -201,9 +214,38 @@ private:
     void Failed(const CString& target, WriteFailure kind);
     void Discard();
     ReplacementBatch* m_outer = nullptr;
+    JointCommit* m_joint = nullptr;  // open on the thread when the batch was made
+    std::vector<std::pair<CString, CString>> m_pending;  // target, temporary: handed to m_joint
     std::vector<CString> m_temporaries;  // empty for a file the batch removes
     std::vector<CString> m_targets;
     std::vector<CString> m_leftInPlace;
+    WriteFailureReport m_failure;
+    bool m_open = true;
+};
+
+// One commit for every batch of a save that spans folders (a bar's export folder and its
+// project folder), so that a crash at any moment leaves all of them old or all new. While it
+// is open on the thread, the Commit of a batch made after it checks the batch and hands its
+// files over (true: they wait for this commit, see NewFile); Commit then puts every batch's
+// files in place together, with a journal in each batch's folder that names the others, the
+// first one deciding. Destroyed without Commit, or when a batch failed, nothing changes.
+class JointCommit {
+public:
+    JointCommit();
+    ~JointCommit();
+    JointCommit(const JointCommit&) = delete;
+    JointCommit& operator=(const JointCommit&) = delete;
+
+    bool Commit();
+    const WriteFailureReport& Failure() const { return m_failure; }
+    // The files put in place (after a successful Commit).
+    const std::vector<CString>& Targets() const { return m_targets; }
+
+private:
+    friend class ReplacementBatch;
+    JointCommit* m_outer = nullptr;
+    std::vector<CommitPart> m_parts;
+    std::vector<CString> m_targets;
     WriteFailureReport m_failure;
     bool m_open = true;
 };
@@ -218,27 +260,41 @@ struct Repair {
     bool finished = false;        // all new files kept; else the old ones are back
     std::vector<CString> files;   // the files of the batch
 };
-// Repairs every interrupted commit in the folder (not below it); answers what it repaired.
+// Repairs every interrupted commit in the folder (not below it), with the journals of the
+// same commit in other folders; answers what it repaired. It moves and removes only files
+// below the journals' folders that no link leads to on the way, and leaves a journal that a
+// running program holds, and the clear-up of a folder where one is, alone.
 std::vector<Repair> RecoverFolder(const CString& folder);
+// The files of a repair for a message: each folder once and its files' names, whole names
+// only, in at most room characters ("and 3 more" for those that did not fit).
+CString RepairFileList(const Repair& repair, std::size_t room);
+// Whether a file or folder this program named for a process (a ".~tmp", ".~old" or ".~copy"
+// name with its id) may still be in use: that process runs, or it is this one and the name
+// was handed out and not yet let go.
+bool SiblingInUse(const CString& path, unsigned long process);
 // Where a commit notes the folder of its journal for as long as it runs (a folder of the
 // program's own), so that the next start finds an interrupted commit wherever it was; empty
 // (the default) notes nothing.
 void SetCommitNotesFolder(const CString& folder);
 // At the start, before any save: repairs the folders that the notes of commits that did not
-// end name (a running program's are left), and removes those notes.
+// end name (a running program's are left), and removes those notes, except where a repair
+// could not be made (the next start tries again).
 std::vector<Repair> RecoverNotedFolders();
 // Called (on the repairing thread) with each repair that RecoverFolder makes, also when a
 // batch's commit repairs its folders first; the program shows the user which files.
 void SetRepairNotifier(void (*notify)(const Repair& repair));
 
-// Test seam: the batch commit calls stop(step) after each of its steps (0: the journal is on
-// the disk; then each file set aside, each new file in place, each old file removed). When it
-// answers true the commit ends there as a crash would, leaving every file (and the journal) as
-// it is. Null lifts it.
+// Test seam: the batch commit calls stop(step) after each of its steps (0: the journals are on
+// the disk; then each file set aside, each new file in place, the mark, each old file
+// removed). When it answers true the commit ends there as a crash would, leaving every file
+// (and the journals) as it is. Null lifts it.
 void SetCommitStopForTesting(bool (*stop)(int step));
-// Test seam: every flush of a file to the disk and every rename of a new file into its place,
-// in order, as "flush <path>" and "place <from> <to>", and "thread" for each helper thread a
-// commit starts; null lifts it.
+// Test seam: a repair calls step(n) before it puts the n-th file of a journal right.
+void SetRepairStepForTesting(void (*step)(int step));
+// Test seam: every flush of a file (or journal) to the disk once it succeeded, every old file
+// set aside and every rename of a new file into its place, in order, as "flush <path>",
+// "aside <from> <to>" and "place <from> <to>", and "thread" for each helper thread a commit
+// starts; null lifts it.
 void SetDiskLogForTesting(std::vector<CString>* log);
 
 // Test seam: from now on the replacing writes fail once this many bytes in all have gone

@@ -530,6 +530,14 @@ BOOL CFileUtils::CreateFolder(const CString& path, BOOL createParents) {
 }
 
 BOOL CFileUtils::DeleteFolderFiles(const CString& folder, BOOL removeFolder) {
+    CString self = folder;
+    RemoveTrailingBackslash(self);
+    FileSystem::Status status;
+    if (FileSystem::GetStatus(self, status) && (status.link || FileSystem::LeadsElsewhere(self))) {
+        // A link to a folder elsewhere: what it leads to is not this folder's to empty. The link
+        // itself goes when the folder was to go.
+        return removeFolder && FileSystem::RemoveLink(self);
+    }
     CFileFinder finder;
     finder.Start(WithBackslash(folder) + "*.*");
     CString name;

@@ -8,6 +8,9 @@ namespace {
 
 const char kHeader[] = "Barwright batch 1";
 const char kEnd[] = "end";
+// (A name never starts with "*": no entry line reads as one.)
+const char kPart[] = "*part\t";
+constexpr std::size_t kMaxParts = 16;
 
 std::string Slashed(const CString& path) {
     std::string text(path.GetString(), static_cast<std::size_t>(path.GetLength()));
@@ -103,7 +106,27 @@ bool Relative(const std::string& prefix, const CString& path, std::string& name)
     return IsRelativeName(name);
 }
 
+// A journal of the same commit in another folder: a full path whose name is one the program
+// gives journals, without a character no path holds. Where it lies does not matter: its own
+// entries are read against its own folder, and it counts only when it names this journal too.
+bool IsPartPath(const std::string& path) {
+    if (path.empty() || path.size() > 1024)
+        return false;
+    for (const char c : path)
+        if (static_cast<unsigned char>(c) < 0x20 || std::strchr("/*?\"<>|", c))
+            return false;
+    const std::size_t slash = path.rfind('\\');
+    if (slash == std::string::npos || slash == 0)
+        return false;
+    unsigned long process = 0;
+    int base = 0;
+    const std::string name = path.substr(slash + 1);
+    return ParseSiblingName(CString(name.c_str()), ".~jnl", process, base);
+}
+
 }  // namespace
+
+const char kJournalCommittedLine[] = "committed\n";
 
 bool ParseSiblingName(const CString& name, const char* marker, unsigned long& process, int& baseLength) {
     const std::string text(name.GetString(), static_cast<std::size_t>(name.GetLength()));
@@ -135,11 +158,22 @@ bool ParseSiblingName(const CString& name, const char* marker, unsigned long& pr
 }
 
 bool FormatJournal(const CString& folder, const std::vector<JournalEntry>& entries, std::string& text) {
+    return FormatJournal(folder, entries, std::vector<CString>(), text);
+}
+
+bool FormatJournal(const CString& folder, const std::vector<JournalEntry>& entries, const std::vector<CString>& parts,
+                   std::string& text) {
     const std::string prefix = FolderPrefix(folder);
-    if (entries.empty() || entries.size() > kMaxJournalEntries)
+    if (entries.empty() || entries.size() > kMaxJournalEntries || parts.size() > kMaxParts || parts.size() == 1)
         return false;
     text = kHeader;
     text += '\n';
+    for (const CString& part : parts) {
+        const std::string path = Slashed(part);
+        if (!IsPartPath(path))
+            return false;
+        text += kPart + path + '\n';
+    }
     for (const JournalEntry& entry : entries) {
         std::string target, temporary, aside;
         if (!Relative(prefix, entry.target, target) || !Relative(prefix, entry.temporary, temporary) ||
@@ -153,7 +187,27 @@ bool FormatJournal(const CString& folder, const std::vector<JournalEntry>& entri
 }
 
 bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, std::vector<JournalEntry>& entries) {
-    entries.clear();
+    Journal journal;
+    const bool parsed = ParseJournal(folder, bytes, size, journal);
+    entries.swap(journal.entries);
+    return parsed;
+}
+
+namespace {
+bool ParseJournalText(const CString& folder, const char* bytes, std::size_t size, Journal& journal);
+}  // namespace
+
+bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, Journal& journal) {
+    journal = Journal();
+    if (ParseJournalText(folder, bytes, size, journal))
+        return true;
+    journal = Journal();  // nothing of a journal that is not whole
+    return false;
+}
+
+namespace {
+bool ParseJournalText(const CString& folder, const char* bytes, std::size_t size, Journal& journal) {
+    std::vector<JournalEntry>& entries = journal.entries;
     if (!bytes || size > kMaxJournalBytes)
         return false;
     const std::string text(bytes, size);
@@ -162,10 +216,25 @@ bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, st
     bool header = false, ended = false;
     while (at < text.size()) {
         const std::size_t end = text.find('\n', at);
-        if (end == std::string::npos || ended)
-            return false;  // a line cut short, or anything after the end
+        if (end == std::string::npos) {
+            // A line cut short: the journal is incomplete, unless it is a mark whose writing
+            // was cut short (the commit then did not get as far as its mark).
+            if (ended && !journal.committed &&
+                std::string(kJournalCommittedLine).compare(0, text.size() - at, text, at, std::string::npos) == 0)
+                break;
+            return false;
+        }
         const std::string line = text.substr(at, end - at);
         at = end + 1;
+        if (ended) {
+            // After the end only the commit's mark, once, as the last line.
+            if (journal.committed || line + '\n' != kJournalCommittedLine || at != text.size()) {
+                entries.clear();
+                return false;
+            }
+            journal.committed = true;
+            continue;
+        }
         if (!header) {
             if (line != kHeader)
                 return false;
@@ -174,6 +243,14 @@ bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, st
         }
         if (line == kEnd) {
             ended = true;
+            continue;
+        }
+        if (line.compare(0, std::strlen(kPart), kPart) == 0) {
+            // The parts come before any entry.
+            const std::string path = line.substr(std::strlen(kPart));
+            if (!entries.empty() || journal.parts.size() >= kMaxParts || !IsPartPath(path))
+                return false;
+            journal.parts.push_back(CString(path.c_str()));
             continue;
         }
         const std::size_t tab1 = line.find('\t');
@@ -190,11 +267,14 @@ bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, st
         };
         entries.push_back({full(target), full(temporary), full(aside)});
     }
-    if (!ended || entries.empty()) {
+    if (!ended || entries.empty() || journal.parts.size() == 1) {
         entries.clear();
+        journal.parts.clear();
         return false;
     }
     return true;
 }
+
+}  // namespace
 
 }  // namespace FileSystem

@@ -5,6 +5,7 @@
 #include "app/StartupServicesResource.h"
 #include "app/services/TemplateMedium.h"
 #include "util/FileSystem.h"
+#include "util/ReplacementJournal.h"
 #include "util/FileUtils.h"
 #include "util/Registry.h"
 #include "app/startup/widgets.h"
@@ -198,6 +199,10 @@ int CCopyTemplatesDlg::ClearReadOnlyTree(const CString& folder)
     const CString base = CFileUtils::WithBackslash(folder);
     ForEachEntry(base, [&base](const CString& name, bool isFolder) {
         const CString path = base + name;
+        // A link is not the tree's: what it leads to keeps its flags and is not walked.
+        FileSystem::Status status;
+        if (!FileSystem::GetStatus(path, status) || status.link || FileSystem::LeadsElsewhere(path))
+            return;
         const DWORD attributes = ::GetFileAttributesA(path);
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
             ::SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY);
@@ -205,6 +210,46 @@ int CCopyTemplatesDlg::ClearReadOnlyTree(const CString& folder)
             ClearReadOnlyTree(path);
     });
     return 1;
+}
+
+void CCopyTemplatesDlg::RecoverInterruptedCopy(const CString& templatesFolder)
+{
+    CString templates = templatesFolder;
+    CFileUtils::RemoveTrailingBackslash(templates);
+    const int slash = templates.ReverseFind('\\');
+    if (slash <= 0)
+        return;
+    // The folders of a given marker in a folder, with the part of each name before it; only
+    // real folders: a link of such a name is not one this program made.
+    const auto stale = [](const CString& folder, const CString& pattern, const char* marker) {
+        std::vector<std::pair<CString, CString>> found;
+        FileSystem::Finder finder;
+        CString name;
+        FileSystem::Status status;
+        for (bool more = finder.First(folder + "\\" + pattern, name, status); more; more = finder.Next(name, status)) {
+            unsigned long process = 0;
+            int base = 0;
+            const CString path = folder + "\\" + name;
+            if (status.folder && !status.link && FileSystem::ParseSiblingName(name, marker, process, base) &&
+                !FileSystem::SiblingInUse(path, process) && !FileSystem::LeadsElsewhere(path))
+                found.emplace_back(path, folder + "\\" + name.Left(base));
+        }
+        return found;
+    };
+    const auto remove = [](const CString& folder) {
+        ClearReadOnlyTree(folder);
+        DeleteFolderTree(folder);
+    };
+    for (const auto& staging : stale(templates.Left(slash), templates.Mid(slash + 1) + ".~copy*", ".~copy"))
+        if (staging.second.CompareNoCase(templates) == 0)
+            remove(staging.first);
+    // (One that cannot come back stays where it is: it is the user's.)
+    for (const auto& aside : stale(templates, "*.~old*", ".~old")) {
+        if (CFileUtils::FolderExists(aside.second))
+            remove(aside.first);
+        else
+            FileSystem::MoveEntry(aside.first, aside.second);
+    }
 }
 
 int CCopyTemplatesDlg::MigrateProjects()

@@ -33,8 +33,13 @@ public:
     // has none; names are folder names with a leading backslash. Answers 1; 0, after a message
     // naming the first file that could not be copied, when any could not.
     int CopyProjectFiles(const CString& newName, const CString& oldName);
-    // Clears the read-only attribute of everything in a folder tree; answers 1.
+    // Clears the read-only attribute of everything in a folder tree (links are not walked);
+    // answers 1.
     static int ClearReadOnlyTree(const CString& folder);
+    // After a copy of the library that a crash cut short (its files' journal repaired first):
+    // its staging folder goes, and a theme folder it had set aside comes back where the library
+    // has none, else goes. A running program's folders are left.
+    static void RecoverInterruptedCopy(const CString& templatesFolder);
     // The shell copy's list of one path: the path, its NUL and the list's closing NUL.
     static std::string MakeShellPathList(const CString& path);
 

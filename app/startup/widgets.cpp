@@ -162,17 +162,23 @@ void TellRepair(const FileSystem::Repair& repair)
     }
     if (repair.files.empty())
         return;
-    // The folder once, then the names: a bar's files share their folder.
-    const CString& first = repair.files.front();
-    CString files = first.Left(first.ReverseFind('\\') + 1) + "\n";
-    const std::size_t shown = std::min<std::size_t>(repair.files.size(), 16);
-    for (std::size_t i = 0; i < shown; ++i) {
-        const CString& file = repair.files[i];
-        files += (i ? ", " : "") + file.Mid(file.ReverseFind('\\') + 1);
+    // Each folder once with its files' names (a bar's save has two folders), as many as the
+    // message holds whole, then how many more: never a name cut in the middle.
+    const UINT message = repair.finished ? kMsgSaveFinished : kMsgSaveRolledBack;
+    CString format;
+    format.LoadString(message);
+    const int fixed = format.GetLength() - 2;  // less its "%s"
+    std::size_t room = kErrorTextSize - 1 > fixed ? static_cast<std::size_t>(kErrorTextSize - 1 - fixed) : 0;
+    CString files;
+    for (;;) {
+        files = FileSystem::RepairFileList(repair, room);
+        // (The message box puts a space after every backslash so that a path can wrap.)
+        const std::size_t shown = static_cast<std::size_t>(SpacePathForWrapping(files).GetLength());
+        if (shown + static_cast<std::size_t>(std::max(fixed, 0)) < kErrorTextSize || room == 0)
+            break;
+        room -= std::min(room, shown + static_cast<std::size_t>(fixed) - (kErrorTextSize - 1));
     }
-    if (shown < repair.files.size())
-        files += ", ...";
-    InformWarningWithPath(repair.finished ? kMsgSaveFinished : kMsgSaveRolledBack, files);
+    InformWarningWithPath(message, files);
 }
 
 // The folders of saves a crash interrupted: those their notes name, and the folders saves go
@@ -203,6 +209,9 @@ void RepairInterruptedSaves(const CString& root, const CString& templates, const
     for (const CString& folder : folders)
         if (!folder.IsEmpty())
             FileSystem::RecoverFolder(folder);
+    // A copy of the library cut short: its files are whole again, now its folders.
+    if (!templates.IsEmpty())
+        CCopyTemplatesDlg::RecoverInterruptedCopy(templates);
 }
 
 void TellRepairsMadeAtTheStart()

@@ -798,6 +798,40 @@ bool ShellCopy(const CString& from, const CString& to)
 }
 }  // namespace
 
+// A copy of the library cut short by a crash left its staging folder beside the templates and
+// its set-aside themes in them: the next start takes the staging folder away, brings a theme
+// back where the library has none, and removes one the new library replaced. Folders of other
+// names stay.
+TEST(CopyTemplates, TheFoldersOfACopyCutShortAreRecovered)
+{
+    const std::string parent = TempFolder("cutshort");
+    const std::string templates = parent + "\\TWTemplates";
+    const std::string dead = "fffffff0-";
+    for (const std::string& folder :
+         {templates, parent + "\\TWTemplates.~copy" + dead + "1", parent + "\\Other.~copy" + dead + "2",
+          templates + "\\Klass (Theme).~old" + dead + "3", templates + "\\Highlight (Theme)",
+          templates + "\\Highlight (Theme).~old" + dead + "4"})
+        ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+    Write(parent + "\\TWTemplates.~copy" + dead + "1\\a.kiq", "staged");
+    MakeReadOnly(parent + "\\TWTemplates.~copy" + dead + "1\\a.kiq");
+    Write(templates + "\\Klass (Theme).~old" + dead + "3\\old.kiq", "old klass");
+    Write(templates + "\\Highlight (Theme)\\new.kiq", "new highlight");
+    Write(templates + "\\Highlight (Theme).~old" + dead + "4\\old.kiq", "old highlight");
+    MakeReadOnly(templates + "\\Klass (Theme).~old" + dead + "3\\old.kiq");
+
+    CCopyTemplatesDlg::RecoverInterruptedCopy(templates.c_str());
+
+    const std::map<std::string, std::string> expected = {
+        {"Other.~copy" + dead + "2\\", ""},
+        {"TWTemplates\\", ""},
+        {"TWTemplates\\Highlight (Theme)\\", ""},
+        {"TWTemplates\\Highlight (Theme)\\new.kiq", "new highlight"},
+        {"TWTemplates\\Klass (Theme)\\", ""},
+        {"TWTemplates\\Klass (Theme)\\old.kiq", "old klass (read-only)"},
+    };
+    EXPECT_EQ(Snapshot(parent), expected);
+}
+
 // The copy from the disc is all or nothing for the user's templates folder: whatever fails on
 // the way (the disc, the disk, the user's cancel, a rename, a read-only file of the user's
 // among those to be replaced), the folder is afterwards as it was in every file, flag and

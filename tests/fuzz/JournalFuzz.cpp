@@ -1,9 +1,12 @@
 // The journal of an interrupted batch commit, read at the next start from a folder the user
-// can write to: the input is such a journal among a bar's files. Whatever it says, the repair
-// touches nothing outside its folder and never ends the process.
+// can write to: the input is such a journal among a bar's files, in a folder whose sub-folders
+// include links to a folder elsewhere (one at the top, one below a real folder). Whatever it
+// says, the repair touches nothing outside its folder, follows no link, and never ends the
+// process.
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/fuzz/FuzzTarget.h"
@@ -35,6 +38,22 @@ BW_FUZZ_TARGET(journal)
     // Beside the folder, files a journal could try to name.
     Put(root / "mine.qtw", "mine");
     Put(root / "mine.qtw.~oldfffffff0-1", "aside");
+    // Elsewhere, a folder the links lead to, with what a journal could name there (its own
+    // journal of another commit among them).
+    const fs::path outside = root / "outside";
+    fs::remove_all(outside, error);
+    fs::create_directories(outside);
+    const std::vector<std::pair<std::string, std::string>> theirs = {
+        {"x.qtw", "theirs"},
+        {"x.qtw.~tmpfffffff0-6", "their temporary"},
+        {"x.qtw.~oldfffffff0-7", "their old"},
+        {"x.qtw.~jnlfffffff0-8", "Barwright batch 1\nx.qtw\tx.qtw.~tmpfffffff0-6\tx.qtw.~oldfffffff0-7\nend\n"},
+    };
+    for (const auto& [name, bytes] : theirs)
+        Put(outside / name, bytes);
+    fs::create_symlink(outside, folder / "out", error);
+    fs::create_directories(folder / "img" / "real");
+    fs::create_symlink(outside, folder / "img" / "real" / "out", error);
     // In it, what an interrupted save leaves.
     Put(folder / "a.qtw", "a");
     Put(folder / "a.qtw.~oldfffffff0-2", "old a");
@@ -55,4 +74,14 @@ BW_FUZZ_TARGET(journal)
     FileSystem::RecoverFolder(programFolder + "\\img");
     if (Get(root / "mine.qtw") != "mine" || Get(root / "mine.qtw.~oldfffffff0-1") != "aside")
         __builtin_trap();
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(outside)) {
+        (void)entry;
+        ++count;
+    }
+    if (count != theirs.size())
+        __builtin_trap();
+    for (const auto& [name, bytes] : theirs)
+        if (Get(outside / name) != bytes)
+            __builtin_trap();
 }

@@ -848,6 +848,45 @@ TEST_F(IntegrationObject, RefusesTextsLongerThanTheirBuffers)
     EXPECT_EQ(Get(object, &IHotDogQuorBarwright::get_SnippetID), "");
 }
 
+// A path or identifier with a character the system code page cannot carry is refused with its
+// own HRESULT and words: a look-alike ("Omega" for the Greek letter) or a "?" in its place
+// would name another folder or graphic, or none. The stored value is left empty.
+TEST_F(IntegrationObject, RefusesTextsTheCodePageCannotCarry)
+{
+    if (GetACP() == CP_UTF8)
+        GTEST_SKIP() << "this system's code page carries every character";
+    struct Case {
+        const char* name;
+        HRESULT (STDMETHODCALLTYPE IHotDogQuorBarwright::*put)(BSTR);
+        HRESULT (STDMETHODCALLTYPE IHotDogQuorBarwright::*get)(BSTR*);
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {"Greek folder", &IHotDogQuorBarwright::put_DocPath, nullptr, L"C:\\sites\\\u03A9mega\\index.htm"},
+        {"Cyrillic folder", &IHotDogQuorBarwright::put_DocPath, nullptr, L"C:\\sites\\\u0416\u0443\u043A\\index.htm"},
+        {"Greek graphic", &IHotDogQuorBarwright::put_SnippetID, &IHotDogQuorBarwright::get_SnippetID, L"\u03A9mega.qtw"},
+    };
+    for (const Case& c : cases) {
+        object->put_SnippetID(Bstr("earlier.qtw"));
+        BSTR text = SysAllocString(c.text);
+        SetErrorInfo(0, nullptr);
+        EXPECT_EQ((object->*c.put)(text), HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION)) << c.name;
+        SysFreeString(text);
+        IErrorInfo* info = nullptr;
+        ASSERT_EQ(GetErrorInfo(0, &info), S_OK) << c.name;
+        BSTR description = nullptr;
+        info->GetDescription(&description);
+        EXPECT_NE(std::wstring(description ? description : L"").find(L"code page"), std::wstring::npos) << c.name;
+        SysFreeString(description);
+        info->Release();
+        if (c.get)
+            EXPECT_EQ(Get(object, c.get), "") << c.name;
+    }
+    // A text the code page carries goes through as it is.
+    EXPECT_EQ(object->put_SnippetID(Bstr("Home page.qtw")), S_OK);
+    EXPECT_EQ(Get(object, &IHotDogQuorBarwright::get_SnippetID), "Home page.qtw");
+}
+
 TEST_F(IntegrationObject, ModuleInfoShowsBothVersions)
 {
     HKEY key;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -551,6 +552,70 @@ TEST_F(NavBarSave, ASaveFromAnotherFolderReplacesTheBarsSnippetWhereItStands) {
   EXPECT_EQ(warned, services.warnings);
   for (const char* name : {"B\\.js", "B\\.htm", "B\\.html"}) EXPECT_FALSE(services.Exists(name)) << name;
   EXPECT_EQ(page, ReadFile(Path("A\\page.html")));
+}
+
+// The files of a folder a bar's save writes (its pages and the type file aside), name to bytes.
+using FolderFiles = std::map<std::string, std::string>;
+FolderFiles TakeFiles(const CString& folder) {
+  FolderFiles files;
+  for (const auto& entry : std::filesystem::directory_iterator(Native(folder))) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file() || name.find(".htm") != std::string::npos || name == "QTWTypes.twt") continue;
+    files[name] = ReadFile(folder + "\\" + name.c_str());
+  }
+  return files;
+}
+void PutFiles(const CString& folder, const FolderFiles& files) {
+  for (const auto& [name, bytes] : TakeFiles(folder)) std::filesystem::remove(Native(folder + "\\" + name.c_str()));
+  for (const auto& [name, bytes] : files) std::ofstream(Native(folder + "\\" + name.c_str()), std::ios::binary) << bytes;
+}
+int g_saveStop = -1;
+
+// A bar saved over an earlier one and stopped after any step of its commit, as a crash would
+// stop it: once repaired (from either folder), the site and the project hold the same bar, the
+// earlier one or the new one, and nothing else.
+TEST_F(NavBarSave, ASaveStoppedAtAnyStepLeavesSiteAndProjectWithOneBar) {
+#ifndef _WIN32
+  // The image writers take program paths as they are: only Windows reads the backslashes.
+  GTEST_SKIP();
+#endif
+  services.writeThumbnails = true;
+  RecordingSteps steps;
+  ASSERT_TRUE(SaveWithPages(steps));
+  const CString site = Path("Site"), project = Path("Projects\\Menus (Project)");
+  const FolderFiles oldSite = TakeFiles(site), oldProject = TakeFiles(project);
+  bar.GetButton(0)->SetText("Changed");
+  bar.SetStateEnabled(2, 1);
+  ASSERT_EQ(1, bar.Render(false, 0));
+  // The new bar as a save over the earlier one writes it (the first save after a change draws
+  // some states anew, so the second one is the reference).
+  const auto saveOverOld = [&]() {
+    PutFiles(site, oldSite);
+    PutFiles(project, oldProject);
+    return SaveWithPages(steps);
+  };
+  ASSERT_TRUE(saveOverOld());
+  ASSERT_TRUE(saveOverOld());
+  const FolderFiles newSite = TakeFiles(site), newProject = TakeFiles(project);
+  ASSERT_TRUE(saveOverOld());
+  ASSERT_EQ(newSite, TakeFiles(site));
+  ASSERT_EQ(newProject, TakeFiles(project));
+  ASSERT_NE(oldSite, newSite);
+  ASSERT_NE(oldProject, newProject);
+  int step = 0;
+  for (;; ++step) {
+    g_saveStop = step;
+    FileSystem::SetCommitStopForTesting([](int at) { return at == g_saveStop; });
+    const bool saved = saveOverOld();
+    FileSystem::SetCommitStopForTesting(nullptr);
+    if (!saved) FileSystem::RecoverFolder(step % 2 ? site : project);
+    const FolderFiles siteNow = TakeFiles(site), projectNow = TakeFiles(project);
+    const bool isOld = siteNow == oldSite && projectNow == oldProject;
+    const bool isNew = siteNow == newSite && projectNow == newProject;
+    EXPECT_TRUE(saved ? isNew : isOld || isNew) << step;
+    if (saved || step > 200) break;
+  }
+  EXPECT_GT(step, 10);
 }
 
 // The bar's thumbnail is a file of the save like its state files: when it cannot be written the

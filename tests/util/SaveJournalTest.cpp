@@ -5,6 +5,7 @@
 // can name nothing outside its folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -41,9 +42,25 @@ void WriteOld(const ScratchFolder& dir) {
             dir.Write(file.name, file.before);
 }
 
-bool RunSave(const ScratchFolder& dir) {
+// The same bar's script and images in its export folder.
+const Save kSiteSave[] = {
+    {"main.js", "old js", "new js"},
+    {"main_b1.gif", "old b1", "new b1"},
+    {"main_b2.gif", nullptr, "new b2"},
+    {"main_b3.gif", "old b3", nullptr},
+};
+
+template <std::size_t N>
+void WriteOld(const ScratchFolder& dir, const Save (&files)[N]) {
+    for (const Save& file : files)
+        if (file.before)
+            dir.Write(file.name, file.before);
+}
+
+template <std::size_t N>
+bool RunSave(const ScratchFolder& dir, const Save (&files)[N]) {
     FileSystem::ReplacementBatch batch;
-    for (const Save& file : kSave) {
+    for (const Save& file : files) {
         if (file.after)
             FileSystem::WriteWholeFile(dir / file.name, file.after, std::strlen(file.after));
         else
@@ -52,10 +69,19 @@ bool RunSave(const ScratchFolder& dir) {
     return batch.Commit();
 }
 
+bool RunSave(const ScratchFolder& dir) { return RunSave(dir, kSave); }
+
+// A bar's save: its export folder's batch and its project folder's, in one joint commit.
+bool RunBarSave(const ScratchFolder& site, const ScratchFolder& project) {
+    FileSystem::JointCommit joint;
+    return RunSave(site, kSiteSave) && RunSave(project, kSave) && joint.Commit();
+}
+
 // "old", "new", or what mix of them the folder holds.
-std::string State(const ScratchFolder& dir) {
+template <std::size_t N>
+std::string State(const ScratchFolder& dir, const Save (&files)[N]) {
     bool allOld = true, allNew = true;
-    for (const Save& file : kSave) {
+    for (const Save& file : files) {
         const bool there = CFileUtils::FileExists(dir / file.name);
         const std::string bytes = dir.Read(file.name);
         if (file.before ? (!there || bytes != file.before) : there)
@@ -65,6 +91,8 @@ std::string State(const ScratchFolder& dir) {
     }
     return allOld ? "old" : allNew ? "new" : "mixed";
 }
+
+std::string State(const ScratchFolder& dir) { return State(dir, kSave); }
 
 int CountFiles(const CString& pattern) {
     int count = 0;
@@ -109,8 +137,8 @@ TEST(SaveJournal, ACommitStoppedAfterAnyStepIsRepairedWholeOldOrWholeNew) {
         EXPECT_TRUE(RunSave(dir)) << step;
         EXPECT_EQ(State(dir), "new") << step;
     }
-    // journal, three set aside, three put in place, three old ones removed
-    EXPECT_EQ(step, 10);
+    // journal, three set aside, three put in place, the mark, three old ones removed
+    EXPECT_EQ(step, 11);
     EXPECT_TRUE(sawOld);
     EXPECT_TRUE(sawNew);
 }
@@ -162,7 +190,7 @@ TEST(SaveJournal, StagedFilesAreRepairedFromTheFolderAboveThem) {
         }
         FileSystem::SetCommitStopForTesting(nullptr);
         if (committed) {
-            EXPECT_EQ(step, 5);  // journal, one set aside, two in place, one removed
+            EXPECT_EQ(step, 6);  // journal, one set aside, two in place, the mark, one removed
             break;
         }
         const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
@@ -212,24 +240,31 @@ bool KillAt(int step) {
     return false;
 }
 
+// Runs save in a child process killed after the given step of its commit, its commits noted
+// in notes (when given); true once the child was killed.
+template <typename SaveFunction>
+bool SaveKilledAt(int step, const SaveFunction& save, const CString& notes = CString()) {
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        g_killAt = step;
+        FileSystem::SetCommitNotesFolder(notes);
+        FileSystem::SetCommitStopForTesting(KillAt);
+        save();
+        ::_exit(3);  // not reached: killed
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status);
+}
+
 // The next start finds the folder from the note the commit left in the program's own folder.
 TEST(SaveJournal, AChildKilledDuringItsCommitLeavesABarTheNextStartRepairs) {
     ScratchFolder notes;
-    for (int step = 0; step < 10; ++step) {
+    for (int step = 0; step < 11; ++step) {
         ScratchFolder dir;
         WriteOld(dir);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            g_killAt = step;
-            FileSystem::SetCommitNotesFolder(notes.Path());
-            FileSystem::SetCommitStopForTesting(KillAt);
-            RunSave(dir);
-            ::_exit(3);  // not reached: killed
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << step;
+        ASSERT_TRUE(SaveKilledAt(step, [&dir]() { RunSave(dir); }, notes.Path())) << step;
         ASSERT_FALSE(dir.Leftovers().empty()) << step;
         FileSystem::SetCommitNotesFolder(notes.Path());
         const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
@@ -376,6 +411,23 @@ TEST(SaveJournal, AJournalNamesNothingOutsideItsFolder) {
         const std::string bytes = header + body;
         EXPECT_FALSE(FileSystem::ParseJournal(folder, bytes.data(), bytes.size(), read)) << body;
     }
+    // The commit's mark after the end: whole, or cut short as it was written (not marked).
+    const struct {
+        const char* tail;
+        bool parsed, committed;
+    } marks[] = {
+        {"committed\n", true, true},
+        {"commi", true, false},
+        {"committed\ncommitted\n", false, false},
+        {"committed\nmore\n", false, false},
+        {"commix", false, false},
+    };
+    for (const auto& mark : marks) {
+        const std::string bytes = header + "a.qtw\ta.qtw.~tmp1-1\t\nend\n" + mark.tail;
+        FileSystem::Journal journal;
+        EXPECT_EQ(FileSystem::ParseJournal(folder, bytes.data(), bytes.size(), journal), mark.parsed) << mark.tail;
+        EXPECT_EQ(journal.committed, mark.committed) << mark.tail;
+    }
     const std::string wrongHeader = "Barwright batch 2\na.qtw\ta.qtw.~tmp1-1\t\nend\n";
     EXPECT_FALSE(FileSystem::ParseJournal(folder, wrongHeader.data(), wrongHeader.size(), read));
     const std::string huge(FileSystem::kMaxJournalBytes + 1, 'a');
@@ -398,8 +450,262 @@ TEST(SaveJournal, ADamagedJournalMovesNothing) {
     EXPECT_EQ(outer.Read("bars\\a.qtw"), "a");
 }
 
-// Every new file reaches the disk before it takes its place, and a save starts only the
-// threads its files need.
+// A bar's save writes its export folder and its project folder in one commit: stopped after any
+// step and repaired from either folder, both hold the same bar, old or new, and the repair
+// names the files of both.
+TEST(BarSaveJournal, BothFoldersHoldTheSameBarAfterAStopAtAnyStep) {
+    bool sawOld = false, sawNew = false, done = false;
+    int step = 0;
+    for (;; ++step) {
+        for (const bool fromSite : {false, true}) {
+            ScratchFolder site, project;
+            WriteOld(site, kSiteSave);
+            WriteOld(project, kSave);
+            g_stopAt = step;
+            FileSystem::SetCommitStopForTesting(StopAt);
+            const bool committed = RunBarSave(site, project);
+            FileSystem::SetCommitStopForTesting(nullptr);
+            if (committed) {
+                EXPECT_EQ(State(site, kSiteSave), "new");
+                EXPECT_EQ(State(project), "new");
+                EXPECT_TRUE(site.Leftovers().empty() && project.Leftovers().empty());
+                done = true;
+                continue;
+            }
+            const std::vector<FileSystem::Repair> repairs =
+                FileSystem::RecoverFolder(fromSite ? site.Path() : project.Path());
+            ASSERT_EQ(repairs.size(), 1u) << step;
+            EXPECT_EQ(repairs[0].files.size(), 8u) << step;
+            const std::string state = State(project);
+            EXPECT_EQ(State(site, kSiteSave), state) << step << (fromSite ? " from the site" : " from the project");
+            EXPECT_EQ(state, repairs[0].finished ? "new" : "old") << step;
+            sawOld |= state == "old";
+            sawNew |= state == "new";
+            EXPECT_TRUE(site.Leftovers().empty()) << step;
+            EXPECT_TRUE(project.Leftovers().empty()) << step;
+            EXPECT_TRUE(FileSystem::RecoverFolder(site.Path()).empty()) << step;
+            EXPECT_TRUE(FileSystem::RecoverFolder(project.Path()).empty()) << step;
+        }
+        if (done || step > 40)
+            break;
+    }
+    // journals, six set aside, six in place, the mark, six old ones removed
+    EXPECT_EQ(step, 20);
+    EXPECT_TRUE(sawOld);
+    EXPECT_TRUE(sawNew);
+}
+
+// A batch of the save that fails leaves both folders as they were.
+TEST(BarSaveJournal, AFailedPartLeavesBothFoldersAsTheyWere) {
+    ScratchFolder site, project;
+    WriteOld(site, kSiteSave);
+    WriteOld(project, kSave);
+    FileSystem::SetFailingTargetForTesting(project / "bar_on.qtw", 2);
+    EXPECT_FALSE(RunBarSave(site, project));
+    FileSystem::SetFailingTargetForTesting(nullptr);
+    EXPECT_EQ(State(site, kSiteSave), "old");
+    EXPECT_EQ(State(project), "old");
+    EXPECT_TRUE(site.Leftovers().empty() && project.Leftovers().empty());
+    // ... and one that fails as its files go in place too.
+    FileSystem::SetFailingTargetForTesting(project / "bar_on.qtw", 0, true);
+    EXPECT_FALSE(RunBarSave(site, project));
+    FileSystem::SetFailingTargetForTesting(nullptr);
+    EXPECT_EQ(State(site, kSiteSave), "old");
+    EXPECT_EQ(State(project), "old");
+    EXPECT_TRUE(site.Leftovers().empty() && project.Leftovers().empty());
+}
+
+// The message lists each folder once and whole names only, within its room.
+TEST(BarSaveJournal, TheRepairsFileListFitsItsRoomWithWholeNames) {
+    FileSystem::Repair repair;
+    for (const char* file : {"C:\\site\\main.js", "C:\\site\\main_b1.gif", "C:\\site\\main_b2.gif",
+                             "C:\\p\\bar_off.qtw", "C:\\p\\bar_on.qtw"})
+        repair.files.push_back(file);
+    EXPECT_EQ(S(FileSystem::RepairFileList(repair, 200)),
+              "C:\\site: main.js, main_b1.gif, main_b2.gif\nC:\\p: bar_off.qtw, bar_on.qtw");
+    const std::string cut = S(FileSystem::RepairFileList(repair, 40));
+    EXPECT_EQ(cut, "C:\\site: main.js, main_b1.gif and 3 more");
+    EXPECT_LE(cut.size(), 40u);
+}
+
+// A commit whose every new file was in place is finished by the repair whatever the folder
+// holds by then: a new file that had no older one is never taken away.
+TEST(SaveJournal, AMarkedCommitIsFinishedNeverUndone) {
+    ScratchFolder dir;
+    WriteOld(dir);
+    g_stopAt = 7;  // journal, three aside, three in place, the mark
+    FileSystem::SetCommitStopForTesting(StopAt);
+    EXPECT_FALSE(RunSave(dir));
+    FileSystem::SetCommitStopForTesting(nullptr);
+    ASSERT_TRUE(FileSystem::RemoveFile(dir / "bar_on.qtw"));  // gone since, whatever took it
+    const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
+    ASSERT_EQ(repairs.size(), 1u);
+    EXPECT_TRUE(repairs[0].finished);
+    EXPECT_EQ(dir.Read("bar_over.qtw"), "new over");
+    EXPECT_EQ(dir.Read("bar_off.qtw"), "new off");
+    EXPECT_EQ(dir.Read("bar_on.qtw"), "old on");  // its old file rather than nothing
+    EXPECT_TRUE(dir.Leftovers().empty());
+}
+
+// A folder whose repair could not be made keeps its start-up note; the next start tries again.
+TEST(SaveJournal, AFailedRepairKeepsItsNote) {
+    ScratchFolder notes, dir;
+    WriteOld(dir);
+    FileSystem::SetCommitNotesFolder(notes.Path());
+    g_stopAt = 1;  // the first old file set aside
+    FileSystem::SetCommitStopForTesting(StopAt);
+    EXPECT_FALSE(RunSave(dir));
+    FileSystem::SetCommitStopForTesting(nullptr);
+    ASSERT_TRUE(FileSystem::CreateFolder(dir / "bar_off.qtw"));  // its place taken
+    EXPECT_TRUE(FileSystem::RecoverNotedFolders().empty());
+    EXPECT_EQ(CountFiles(notes / "*.txt"), 1);
+    ASSERT_TRUE(FileSystem::RemoveFolder(dir / "bar_off.qtw"));
+    const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
+    FileSystem::SetCommitNotesFolder(CString());
+    ASSERT_EQ(repairs.size(), 1u);
+    EXPECT_EQ(State(dir), "old");
+    EXPECT_EQ(CountFiles(notes / "*.txt"), 0);
+    EXPECT_TRUE(dir.Leftovers().empty());
+}
+
+#ifndef _WIN32
+// The same for a commit whose journal cannot be written (no folder holds all its files): it
+// is refused before anything moves.
+TEST(SaveJournal, ACommitWithoutAJournalIsRefused) {
+    ScratchFolder dir;
+    dir.Write("a.qtw", "old a");
+    const CString staged = "\\dev\\shm\\bw_staged_a.qtw";
+    std::FILE* file = FileSystem::OpenStream(staged, "wb");
+    ASSERT_TRUE(file);
+    std::fputs("new a", file);
+    std::fclose(file);
+    int steps = 0;
+    static int* counted;
+    counted = &steps;
+    FileSystem::SetCommitStopForTesting([](int) {
+        ++*counted;
+        return false;
+    });
+    FileSystem::ReplacementBatch batch;
+    batch.AddComplete(staged, dir / "a.qtw");
+    EXPECT_FALSE(batch.Commit());
+    FileSystem::SetCommitStopForTesting(nullptr);
+    EXPECT_EQ(steps, 0);
+    EXPECT_EQ(batch.Failure().kind, FileSystem::WriteFailure::kCannotCreate);
+    EXPECT_EQ(S(batch.Failure().path), S(dir / "a.qtw"));
+    EXPECT_EQ(dir.Read("a.qtw"), "old a");
+    FileSystem::RemoveFile(staged);
+}
+
+// The same bar's save killed at each step in a child process: the next start repairs both
+// folders from the note, and they hold one bar.
+TEST(BarSaveJournal, AChildKilledDuringTheSaveLeavesOneBarInBothFolders) {
+    ScratchFolder notes;
+    for (int step = 0; step < 20; ++step) {
+        ScratchFolder site, project;
+        WriteOld(site, kSiteSave);
+        WriteOld(project, kSave);
+        ASSERT_TRUE(SaveKilledAt(step, [&]() { RunBarSave(site, project); }, notes.Path())) << step;
+        FileSystem::SetCommitNotesFolder(notes.Path());
+        const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
+        FileSystem::SetCommitNotesFolder(CString());
+        ASSERT_EQ(repairs.size(), 1u) << step;
+        EXPECT_EQ(State(site, kSiteSave), State(project)) << step;
+        EXPECT_EQ(State(project), repairs[0].finished ? "new" : "old") << step;
+        EXPECT_TRUE(site.Leftovers().empty() && project.Leftovers().empty()) << step;
+        EXPECT_EQ(CountFiles(notes / "*.txt"), 0) << step;
+    }
+}
+
+// Two programs repair one folder at once: the second leaves the first one's repair, and the
+// files it works with, alone.
+TEST(SaveJournal, ASecondRepairLeavesTheFirstOnesFilesAlone) {
+    for (int pause = 0; pause < 4; ++pause) {
+        ScratchFolder dir;
+        WriteOld(dir);
+        // A commit of a program that has ended, stopped half-way (its names carry a dead id).
+        ASSERT_TRUE(SaveKilledAt(4, [&dir]() { RunSave(dir); }));
+        int status = 0;
+        int ready[2], go[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        const pid_t first = ::fork();
+        ASSERT_GE(first, 0);
+        if (first == 0) {
+            static int readyFd, goFd, pauseAt;
+            readyFd = ready[1];
+            goFd = go[0];
+            pauseAt = pause;
+            FileSystem::SetRepairStepForTesting([](int step) {
+                if (step == pauseAt) {
+                    char c = 'r';
+                    (void)!::write(readyFd, &c, 1);
+                    (void)!::read(goFd, &c, 1);
+                }
+            });
+            ::_exit(FileSystem::RecoverFolder(dir.Path()).size() == 1 ? 0 : 1);
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        const std::vector<std::string> during = dir.Leftovers();
+        EXPECT_TRUE(FileSystem::RecoverFolder(dir.Path()).empty()) << pause;
+        EXPECT_EQ(dir.Leftovers(), during) << pause;
+        ASSERT_EQ(::write(go[1], &c, 1), 1);
+        ASSERT_EQ(::waitpid(first, &status, 0), first);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << pause;
+        EXPECT_EQ(State(dir), "old") << pause;
+        EXPECT_TRUE(dir.Leftovers().empty()) << pause;
+        ::close(ready[0]);
+        ::close(go[1]);
+    }
+}
+
+// A journal whose names lead through a link, at any depth below its folder, moves and removes
+// nothing: what the link leads to stays as it was, and so does the journal.
+TEST(SaveJournal, ARepairNeverGoesThroughALinkBelowItsFolder) {
+    for (const char* via : {"sub", "a\\sub", "a\\b\\sub"}) {
+        ScratchFolder outside, dir;
+        outside.Write("x.qtw", "theirs");
+        outside.Write("x.qtw.~tmpfffffff0-1", "their temporary");
+        outside.Write("x.qtw.~oldfffffff0-2", "their old");
+        std::string at = S(dir.Path());
+        for (char& ch : at)
+            if (ch == '\\')
+                ch = '/';
+        std::string parent = at;
+        const std::string linked = via;
+        std::size_t start = 0;
+        for (std::size_t slash; (slash = linked.find('\\', start)) != std::string::npos; start = slash + 1) {
+            parent += "/" + linked.substr(start, slash - start);
+            ASSERT_TRUE(FileSystem::CreateFolder(CString(parent.c_str())));
+        }
+        std::string target = S(outside.Path());
+        for (char& ch : target)
+            if (ch == '\\')
+                ch = '/';
+        std::string link = at + "/" + linked;
+        for (char& ch : link)
+            if (ch == '\\')
+                ch = '/';
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << via;
+        const std::string name = linked + "\\x.qtw";
+        const std::string journal = "Barwright batch 1\n" + name + "\t" + name + ".~tmpfffffff0-1\t" + name +
+                                    ".~oldfffffff0-2\nend\n";
+        dir.Write("x.qtw.~jnlfffffff0-3", journal);
+        EXPECT_TRUE(FileSystem::RecoverFolder(dir.Path()).empty()) << via;
+        EXPECT_EQ(outside.Read("x.qtw"), "theirs") << via;
+        EXPECT_EQ(outside.Read("x.qtw.~tmpfffffff0-1"), "their temporary") << via;
+        EXPECT_EQ(outside.Read("x.qtw.~oldfffffff0-2"), "their old") << via;
+        EXPECT_EQ(dir.Read("x.qtw.~jnlfffffff0-3"), journal) << via;
+    }
+}
+#endif
+
+// Every new file reaches the disk before it takes its place, a batch's journal before anything
+// moves and again with its mark, and a save starts only the threads its files need. (The log
+// has a flush only once the system said it was done.)
 TEST(SaveJournal, EveryNewFileIsFlushedBeforeItTakesItsPlace) {
     struct Case {
         const char* name;
@@ -444,6 +750,26 @@ TEST(SaveJournal, EveryNewFileIsFlushedBeforeItTakesItsPlace) {
         }
         FileSystem::SetDiskLogForTesting(nullptr);
         int places = 0, threads = 0;
+        // A batch's journal is on the disk before anything moves, and again once its mark is
+        // written, after the last new file is in place.
+        std::size_t firstMove = log.size(), lastPlace = 0;
+        std::vector<std::size_t> journalFlushes;
+        for (std::size_t i = 0; i < log.size(); ++i) {
+            const std::string entry = S(log[i]);
+            if (entry.compare(0, 6, "place ") == 0 || entry.compare(0, 6, "aside ") == 0)
+                firstMove = std::min(firstMove, i);
+            if (entry.compare(0, 6, "place ") == 0)
+                lastPlace = i;
+            if (entry.compare(0, 6, "flush ") == 0 && entry.find(".~jnl") != std::string::npos)
+                journalFlushes.push_back(i);
+        }
+        if (batched) {
+            ASSERT_EQ(journalFlushes.size(), 2u) << c.name;
+            EXPECT_LT(journalFlushes[0], firstMove) << c.name;
+            EXPECT_GT(journalFlushes[1], lastPlace) << c.name;
+        } else {
+            EXPECT_TRUE(journalFlushes.empty()) << c.name;
+        }
         for (std::size_t i = 0; i < log.size(); ++i) {
             const std::string entry = S(log[i]);
             if (entry == "thread")
