@@ -163,7 +163,12 @@ void CFontListBox::DrawItem(LPDRAWITEMSTRUCT draw)
     if (item && item->font && (draw->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) {
         HDC dc = draw->hDC;
         const ENUMLOGFONTA* record = item->font;
-        HFONT font = ::CreateFontIndirectA(&record->elfLogFont);
+        // The row's font at the row's height: the size the font was listed at (a tall raster
+        // size, a width of its own) would draw over the next row and cut the name.
+        LOGFONTA rowFont = record->elfLogFont;
+        rowFont.lfHeight = kRowHeight;
+        rowFont.lfWidth = 0;
+        HFONT font = ::CreateFontIndirectA(&rowFont);
         HGDIOBJ previous = font ? ::SelectObject(dc, font) : nullptr;
         const bool selected = (draw->itemState & ODS_SELECTED) != 0;
         const COLORREF oldText = ::SetTextColor(dc, selected ? m_selectedTextColour : m_textColour);
@@ -176,23 +181,23 @@ void CFontListBox::DrawItem(LPDRAWITEMSTRUCT draw)
         const std::wstring wide = WideText(text);
         const bool symbols = record->elfLogFont.lfCharSet == SYMBOL_CHARSET || fullName == "Geotype TT";
         if (!symbols && font && DrawsText(dc, wide)) {
-            ::ExtTextOutW(dc, row.left + 5, row.top, ETO_OPAQUE, &row, wide.c_str(), static_cast<UINT>(wide.size()),
+            ::ExtTextOutW(dc, row.left + 5, row.top, ETO_OPAQUE | ETO_CLIPPED, &row, wide.c_str(), static_cast<UINT>(wide.size()),
                           nullptr);
         } else if (!symbols) {
             // A font without the letters of its own name would show boxes: the name is written in
             // the list's font.
             if (previous)
                 ::SelectObject(dc, previous);
-            ::ExtTextOutW(dc, row.left + 5, row.top, ETO_OPAQUE, &row, wide.c_str(), static_cast<UINT>(wide.size()),
+            ::ExtTextOutW(dc, row.left + 5, row.top, ETO_OPAQUE | ETO_CLIPPED, &row, wide.c_str(), static_cast<UINT>(wide.size()),
                           nullptr);
         } else {
             // A symbol font's letters say nothing: a sample in the font, the name in the list's own.
-            ::ExtTextOutA(dc, 100, row.top, ETO_OPAQUE, &row, kSymbolSample, sizeof kSymbolSample - 1, nullptr);
+            ::ExtTextOutA(dc, 100, row.top, ETO_OPAQUE | ETO_CLIPPED, &row, kSymbolSample, sizeof kSymbolSample - 1, nullptr);
             if (previous)
                 ::SelectObject(dc, previous);
             RECT left = row;
             left.right = 99;
-            ::ExtTextOutW(dc, 5, row.top + 8, ETO_OPAQUE, &left, wide.c_str(), static_cast<UINT>(wide.size()), nullptr);
+            ::ExtTextOutW(dc, 5, row.top + 8, ETO_OPAQUE | ETO_CLIPPED, &left, wide.c_str(), static_cast<UINT>(wide.size()), nullptr);
         }
         ::SetTextColor(dc, oldText);
         ::SetBkColor(dc, oldBack);

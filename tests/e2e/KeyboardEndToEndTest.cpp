@@ -9,8 +9,11 @@
 #include "editors/ColourEditorsResource.h"
 #include "editors/SizeTextResource.h"
 #include "editors/TextureResource.h"
+#include "output/SaveResource.h"
 #include "tests/e2e/NavBarGrid.h"
 #include "tests/e2e/ProgramSession.h"
+#include "tests/e2e/SaveFlow.h"
+
 
 #include <functional>
 #include <string>
@@ -191,5 +194,103 @@ TEST(Keyboard, ShiftTabRetracesTabOnEveryEditingPage)
                     << " where Tab " << at + 1 << " reached " << GetDlgCtrlID(forward[at]);
             }
         }
+    });
+}
+
+namespace {
+
+constexpr int kSaveGraphic = 1029;  // the output panel's Save Graphic button
+
+}  // namespace
+
+// The design page's gallery by the keys alone: it holds the focus and shows it, the arrows move
+// that focus (the location line names the template it is on) and Enter applies the template.
+TEST(Keyboard, TheArrowsAndEnterChooseATemplate)
+{
+    OnNewBar("root-keyboard-design", [](ProgramProcess& program, HWND window, KeyboardSession& keys) {
+        keys.Press(VK_F3);
+        HWND search = WaitForSearchGallery(program, window);
+        ASSERT_TRUE(search) << "F3 showed no gallery of templates";
+        HWND gallery = GetDlgItem(search, kGalleryWindow);
+        ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return FocusOf(window) == gallery; }))
+            << "the gallery has no focus; control " << GetDlgCtrlID(FocusOf(window)) << " has";
+        RECT client = {};
+        GetClientRect(gallery, &client);
+        const std::vector<DWORD> before = CopyPixels(gallery, 0, 0, client.right, client.bottom);
+        std::string line;
+        int presses = 0;
+        for (; presses < 40 && !EndsWith(line, "Glass"); ++presses) {
+            keys.Press(VK_RIGHT);
+            line = ItemText(search, kGalleryLocationLine);
+            if (presses == 0) {
+                EXPECT_NE(before, CopyPixels(gallery, 0, 0, client.right, client.bottom)) << "the focus moved unseen";
+            }
+        }
+        ASSERT_TRUE(EndsWith(line, "Glass")) << "the arrows never reached Glass; location line \"" << line << "\"";
+        keys.Press(VK_RETURN);
+        // Home keeps the bar as its working copy: the bar is of the template chosen.
+        keys.Press(VK_F2);
+        ASSERT_TRUE(WaitUntil(program.Handle(), window, [] { return ReadWorkingCopies().find("Glass_hnavbar") != std::string::npos; }))
+            << "Enter did not apply the template in focus";
+    });
+}
+
+// F8 puts the keyboard in the bar's grid, not on its Add button; a cell opened there keeps F2
+// (a page key elsewhere); a cell opened by a double-click shows its whole text selected. F12
+// puts the focus on Save Graphic, and Enter presses it as Space does.
+TEST(Keyboard, TheGridTakesTheKeysAndEnterPressesTheFocusedButton)
+{
+    OnNewBar("root-keyboard-grid", [](ProgramProcess& program, HWND window, KeyboardSession& keys) {
+        keys.Press(VK_F8);
+        HWND tree = nullptr;
+        ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] {
+            tree = FindWindowOf(program.Id(), [](HWND w) { return GetDlgCtrlID(w) == kGridTree; }, window);
+            return tree && Ask(tree, TVM_GETCOUNT) > 0;
+        })) << "F8 showed no grid";
+        EXPECT_TRUE(WaitUntil(program.Handle(), window, [&] { return FocusOf(window) == tree; }, 10))
+            << "F8 left the focus on control " << GetDlgCtrlID(FocusOf(window));
+
+        keys.Press(VK_RETURN);
+        HWND editor = nullptr;
+        ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return (editor = GetDlgItem(tree, kGridTextEditor)) != nullptr; }, 20))
+            << "Enter opened no cell";
+        keys.Press(VK_F2);
+        EXPECT_TRUE(IsWindowVisible(tree)) << "F2 in the open cell left the page";
+        EXPECT_EQ(editor, FocusOf(window)) << "F2 took the focus out of the cell";
+        keys.Press(VK_ESCAPE);
+        ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return GetDlgItem(tree, kGridTextEditor) == nullptr; }, 20));
+
+        // The first row's text clicked, and after a user's pause double-clicked: the first click
+        // of the two opens the cell of the row clicked before, and the second one must leave
+        // its whole text selected.
+        const int rowHeight = static_cast<int>(Ask(tree, TVM_GETITEMHEIGHT));
+        ASSERT_GT(rowHeight, 0);
+        e2e::MoveTo(tree, 40, rowHeight / 2, MOUSEEVENTF_LEFTDOWN);
+        e2e::MoveTo(tree, 40, rowHeight / 2, MOUSEEVENTF_LEFTUP);
+        Settle(program.Handle(), window);
+        Sleep(GetDoubleClickTime() + 100);  // the pause makes the next clicks a double-click of their own
+        e2e::DoubleClickAt(tree, 40, rowHeight / 2);
+        ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return (editor = GetDlgItem(tree, kGridTextEditor)) != nullptr; }, 20))
+            << "a double-click opened no cell";
+        Settle(program.Handle(), window);
+        const LRESULT selection = Ask(editor, EM_GETSEL);
+        const LRESULT length = Ask(editor, WM_GETTEXTLENGTH);
+        EXPECT_GT(length, 0);
+        EXPECT_EQ(0, LOWORD(selection)) << "the text is not selected from its start";
+        EXPECT_EQ(length, HIWORD(selection)) << "the text is not selected to its end";
+        keys.Press(VK_ESCAPE);
+        ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return GetDlgItem(tree, kGridTextEditor) == nullptr; }, 20));
+
+        keys.Press(VK_F12);
+        HWND save = nullptr;
+        ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] {
+            save = FocusOf(window);
+            return save && GetDlgCtrlID(save) == kSaveGraphic && IsWindowEnabled(save);
+        })) << "F12 left the focus on control " << GetDlgCtrlID(FocusOf(window));
+        keys.Press(VK_RETURN);
+        EXPECT_TRUE(WaitUntil(program.Handle(), window, [&] {
+            return FindWindowOf(program.Id(), [](HWND w) { return HasVisibleItem(w, IDC_SAVE_SAVE) && GetDlgItem(w, IDC_SAVE_PAGE_LIST); },
+                                window) != nullptr;
+        })) << "Enter on Save Graphic showed no save page";
     });
 }

@@ -311,10 +311,9 @@ public:
     // test starts as after a fresh install.
     static void ForgetWorkingCopies()
     {
-        char appData[MAX_PATH] = "";
-        if (FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData)))
+        const std::string temp = WorkingCopiesFolder();
+        if (temp.empty())
             return;
-        const std::string temp = std::string(appData) + "\\Quor\\Barwright\\Temp\\";
         WIN32_FIND_DATAA found;
         HANDLE search = FindFirstFileA((temp + "~ast*").c_str(), &found);
         if (search == INVALID_HANDLE_VALUE)
@@ -323,6 +322,16 @@ public:
             DeleteFileA((temp + found.cFileName).c_str());
         while (FindNextFileA(search, &found));
         FindClose(search);
+    }
+
+    // The program's temporary folder, where it keeps the working copy of each graphic type
+    // ("~ast*"), with its backslash; "" when there is none.
+    static std::string WorkingCopiesFolder()
+    {
+        char appData[MAX_PATH] = "";
+        if (FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData)))
+            return "";
+        return std::string(appData) + "\\Quor\\Barwright\\Temp\\";
     }
 
 private:

@@ -636,6 +636,46 @@ TEST_F(TexturePage, MissingGraphicsLeaveTheFixedEntriesShown)
     gallery.DestroyWindow();
 }
 
+// A template folder of the library carries the picture of one of its templates ("folder.qgt",
+// a logo for the logos): the texture gallery, a gallery of pictures, shows it as a folder, at a
+// folder's size, where the design page's folder gallery shows the picture.
+TEST_F(TexturePage, TemplateFoldersShowAsFoldersAmongThePictures)
+{
+    const std::string templates = Root() + "TWTemplates";
+    const std::string logo = Root() + "SysResources\\Graphics\\BarwrightLogo.png";
+    ASSERT_TRUE(::CopyFileA(logo.c_str(), (templates + "\\Logos\\folder.qgt").c_str(), FALSE));
+    const auto folderIcon = [&](CGalleryScroll& gallery) -> const Bitmap32* {
+        gallery.SetFolder(CString(templates.c_str()));
+        for (int round = 0; round < 50 && gallery.LoadPendingThumbnails(); ++round) {
+        }
+        for (CGalleryItem* item : gallery.GetItems())
+            if (item->m_label == "Logos")
+                return item->m_thumbnail;
+        return nullptr;
+    };
+    Bitmap32 folder, picture;
+    ASSERT_GE(LoadImage32(&folder, (Root() + "SysResources\\Graphics\\ThemeFolder.qgt").c_str()), 0);
+    ASSERT_GE(LoadImage32(&picture, logo.c_str()), 0);
+    ASSERT_NE(folder.Width(), picture.Width());
+
+    RECT rect = {0, 0, 400, 300};
+    CTextureGalleryScroll textures;
+    ASSERT_TRUE(textures.Create(rect, dlg, 4321, GALLERY_VIEW_ITEM_MENU));
+    const Bitmap32* shown = folderIcon(textures);
+    ASSERT_TRUE(shown) << "no Logos folder among the textures";
+    EXPECT_EQ(folder.Width(), shown->Width());
+    EXPECT_EQ(folder.Height(), shown->Height());
+    textures.DestroyWindow();
+
+    CGalleryScroll designs;
+    ASSERT_TRUE(designs.Create(rect, dlg, 4322, GALLERY_VIEW_TEMPLATES));
+    designs.SetFolderFilter(1);
+    shown = folderIcon(designs);
+    ASSERT_TRUE(shown) << "no Logos folder among the designs";
+    EXPECT_EQ(picture.Width(), shown->Width());
+    designs.DestroyWindow();
+}
+
 }  // namespace
 
 // The pictures of the gallery show as themselves, as soon as their thumbnails are loaded and
