@@ -166,7 +166,6 @@ void CTreeListHeader::OnLButtonDblClk(UINT, CPoint point)
 
 BEGIN_MESSAGE_MAP(CTreeListEdit, CEdit)
     ON_WM_KILLFOCUS()
-    ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
 namespace {
@@ -197,17 +196,6 @@ BOOL EndEditOnKey(CTreeListCtrl* tree, const MSG* msg)
 BOOL CTreeListEdit::PreTranslateMessage(MSG* msg)
 {
     return EndEditOnKey(m_tree, msg);
-}
-
-void CTreeListEdit::OnLButtonDown(UINT, CPoint)
-{
-    // The second press of the double-click whose first click opened the cell lands here: the
-    // cell keeps its whole text selected rather than taking a caret at the pointer.
-    if (static_cast<DWORD>(::GetMessageTime() - m_openedAt) <= ::GetDoubleClickTime()) {
-        SetSel(0, -1);
-        return;
-    }
-    Default();
 }
 
 void CTreeListEdit::OnKillFocus(CWnd*)

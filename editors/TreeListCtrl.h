@@ -76,20 +76,15 @@ protected:
 // The in-place text editor of columns 0 and 3.
 class CTreeListEdit : public CEdit {
 public:
-    CTreeListEdit(CTreeListCtrl* tree, HTREEITEM row, int column)
-        : m_tree(tree), m_row(row), m_column(column), m_openedAt(::GetMessageTime())
-    {
-    }
+    CTreeListEdit(CTreeListCtrl* tree, HTREEITEM row, int column) : m_tree(tree), m_row(row), m_column(column) {}
     BOOL PreTranslateMessage(MSG* msg) override;
 
     CTreeListCtrl* m_tree;
     HTREEITEM m_row;
     int m_column;
-    LONG m_openedAt;  // the time of the message that opened the cell
 
 protected:
     afx_msg void OnKillFocus(CWnd* newWnd);
-    afx_msg void OnLButtonDown(UINT flags, CPoint point);
     DECLARE_MESSAGE_MAP()
 };
 

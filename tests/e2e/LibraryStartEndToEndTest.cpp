@@ -9,6 +9,7 @@
 #include "tests/e2e/ProgramSession.h"
 #include "tests/e2e/SaveFlow.h"
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -78,14 +79,16 @@ TEST(LibraryStart, TheTemplatesCardBrowsesTheLibraryAndTheKeysChooseATemplate)
 
     // The pointer leaves the gallery, so that the location line follows the keys alone.
     MoveTo(window, 5, 5);
-    RECT client = {};
-    GetClientRect(gallery, &client);
-    const std::vector<DWORD> before = CopyPixels(gallery, 0, 0, client.right, client.bottom);
+    const std::vector<DWORD> before = ScreenPixels(gallery);
     PressKeyAsUser(process, window, VK_RIGHT);
     PressKeyAsUser(process, window, VK_RIGHT);
-    EXPECT_NE(before, CopyPixels(gallery, 0, 0, client.right, client.bottom)) << "the focus moved unseen";
-    const std::string chosen = ItemText(search, kGalleryLocationLine);
+    EXPECT_NE(before, ScreenPixels(gallery)) << "the focus moved unseen";
+    // The line names the template after a blank; the working copy names it in lower case.
+    std::string chosen = ItemText(search, kGalleryLocationLine);
+    chosen.erase(0, chosen.find_first_not_of(' '));
     ASSERT_FALSE(chosen.empty()) << "the location line names no template after the arrows";
+    for (char& c : chosen)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     PressKeyAsUser(process, window, VK_RETURN);
     // Home keeps the graphic as its working copy: the graphic is of the template chosen.
     PressKeyAsUser(process, window, VK_F2);
@@ -123,8 +126,10 @@ TEST(LibraryStart, TheFirstStartChecksTheTypeFilesAndACheckLeavesTheTitleAlone)
     ASSERT_TRUE(program.Started());
     HWND window = program.WaitForMainWindow();
     EXPECT_TRUE(window) << "no main window under the program's title";
-    if (window)
-        EXPECT_EQ(0u, CheckAsked()) << "the check asked for did not run";
+    if (window) {
+        EXPECT_TRUE(WaitUntil(program.Handle(), window, [] { return CheckAsked() == 0; })) << "the check asked for did not run";
+        EXPECT_EQ(0u, Title(window).rfind(kTitle, 0)) << "the title after the check: " << Title(window);
+    }
     DWORD exitCode = 1;
     program.CloseAndWait(window, &exitCode);
 }

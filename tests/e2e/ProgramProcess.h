@@ -120,7 +120,7 @@ inline void DoubleClickAt(HWND window, int x, int y)
 
 // Pixels (0x00RRGGBB, rows top to bottom) of a rectangle of window's client area, copied out of
 // the window itself: another process's windows answer no single pixels, and its child windows
-// no pixels at all.
+// no pixels at all. A null window stands for the screen.
 inline std::vector<DWORD> CopyPixels(HWND window, int x, int y, int width, int height)
 {
     BITMAPINFO info = {};
@@ -145,6 +145,17 @@ inline std::vector<DWORD> CopyPixels(HWND window, int x, int y, int width, int h
     DeleteDC(memory);
     ReleaseDC(window, dc);
     return pixels;
+}
+
+// Pixels of a window's whole client area as the screen shows them: for a child window of
+// another process, which answers no pixels of its own.
+inline std::vector<DWORD> ScreenPixels(HWND window)
+{
+    RECT client = {};
+    GetClientRect(window, &client);
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    return CopyPixels(nullptr, origin.x, origin.y, client.right, client.bottom);
 }
 
 // The start page's "Navigation bar" card, in the main window's client area.

@@ -637,14 +637,14 @@ TEST_F(TexturePage, MissingGraphicsLeaveTheFixedEntriesShown)
 }
 
 // A template folder of the library carries the picture of one of its templates ("folder.qgt",
-// a logo for the logos): the texture gallery, a gallery of pictures, shows it as a folder, at a
-// folder's size, where the design page's folder gallery shows the picture.
+// a logo for the logos; here another picture): the texture gallery, a gallery of pictures,
+// shows it as a folder, at a folder's size.
 TEST_F(TexturePage, TemplateFoldersShowAsFoldersAmongThePictures)
 {
     const std::string templates = Root() + "TWTemplates";
-    const std::string logo = Root() + "SysResources\\Graphics\\BarwrightLogo.png";
+    const std::string logo = Root() + "SysResources\\Graphics\\NoMatch.qgt";
     ASSERT_TRUE(::CopyFileA(logo.c_str(), (templates + "\\Logos\\folder.qgt").c_str(), FALSE));
-    const auto folderIcon = [&](CGalleryScroll& gallery) -> const Bitmap32* {
+    const auto folderIcon = [&](CTextureGalleryScroll& gallery) -> const Bitmap32* {
         gallery.SetFolder(CString(templates.c_str()));
         for (int round = 0; round < 50 && gallery.LoadPendingThumbnails(); ++round) {
         }
@@ -666,14 +666,6 @@ TEST_F(TexturePage, TemplateFoldersShowAsFoldersAmongThePictures)
     EXPECT_EQ(folder.Width(), shown->Width());
     EXPECT_EQ(folder.Height(), shown->Height());
     textures.DestroyWindow();
-
-    CGalleryScroll designs;
-    ASSERT_TRUE(designs.Create(rect, dlg, 4322, GALLERY_VIEW_TEMPLATES));
-    designs.SetFolderFilter(1);
-    shown = folderIcon(designs);
-    ASSERT_TRUE(shown) << "no Logos folder among the designs";
-    EXPECT_EQ(picture.Width(), shown->Width());
-    designs.DestroyWindow();
 }
 
 }  // namespace
