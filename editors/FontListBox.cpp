@@ -12,6 +12,7 @@
 namespace {
 
 const int kRowHeight = 21;
+const int kSmallestRowFont = 9;
 // The outline size of "q" in a font drawn from strokes rather than outlines of its own.
 const DWORD kStrokeOutlineSize = 88;
 const char kSymbolSample[] = "AaBbCc";
@@ -179,6 +180,18 @@ void CFontListBox::DrawItem(LPDRAWITEMSTRUCT draw)
         if (!HasOutline(item))
             text.MakeUpper();
         const std::wstring wide = WideText(text);
+        // A name wider than the row is drawn smaller, so that it shows whole.
+        SIZE extent = {0, 0};
+        const int room = static_cast<int>(row.right - row.left) - 7;
+        if (font && room > 0 && ::GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent) &&
+            extent.cx > room) {
+            rowFont.lfHeight = std::max(kSmallestRowFont, static_cast<int>(kRowHeight * static_cast<long long>(room) / extent.cx));
+            if (HFONT smaller = ::CreateFontIndirectA(&rowFont)) {
+                ::SelectObject(dc, smaller);
+                ::DeleteObject(font);
+                font = smaller;
+            }
+        }
         const bool symbols = record->elfLogFont.lfCharSet == SYMBOL_CHARSET || fullName == "Geotype TT";
         if (!symbols && font && DrawsText(dc, wide)) {
             ::ExtTextOutW(dc, row.left + 5, row.top, ETO_OPAQUE | ETO_CLIPPED, &row, wide.c_str(), static_cast<UINT>(wide.size()),

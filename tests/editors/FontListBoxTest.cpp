@@ -268,6 +268,20 @@ TEST_F(FontListBoxTest, ATallFontsRowStaysInsideItsRowAndShowsTheWholeName)
     EXPECT_GT(ink, 20) << "no name drawn";
     EXPECT_EQ(0, inkOnTheRight) << "the name runs to the row's end";
 
+    // In a row narrower than the name at the row's height, the name is drawn smaller and whole:
+    // the row's last columns stay clear.
+    ::PatBlt(dc, 0, 0, 600, 63, WHITENESS);
+    draw.rcItem = RECT{0, 21, 90, 42};
+    m_box.DrawItem(&draw);
+    int inkAtTheEnd = 0;
+    ink = 0;
+    for (int y = 21; y < 42; ++y)
+        for (int x = 0; x < 90; ++x)
+            if (::GetPixel(dc, x, y) != back)
+                ++(x >= 87 ? inkAtTheEnd : ink);
+    EXPECT_GT(ink, 20) << "no name drawn in the narrow row";
+    EXPECT_EQ(0, inkAtTheEnd) << "the name is cut at the narrow row's end";
+
     ::SelectObject(dc, previous);
     ::DeleteObject(bitmap);
     ::DeleteDC(dc);
