@@ -12,6 +12,7 @@
 namespace {
 
 const int kRowHeight = 21;
+const int kSmallestRowFont = 9;
 // The outline size of "q" in a font drawn from strokes rather than outlines of its own.
 const DWORD kStrokeOutlineSize = 88;
 const char kSymbolSample[] = "AaBbCc";
@@ -163,7 +164,12 @@ void CFontListBox::DrawItem(LPDRAWITEMSTRUCT draw)
     if (item && item->font && (draw->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) {
         HDC dc = draw->hDC;
         const ENUMLOGFONTA* record = item->font;
-        HFONT font = ::CreateFontIndirectA(&record->elfLogFont);
+        // The row's font at the row's height: the size the font was listed at (a tall raster
+        // size, a width of its own) would draw over the next row and cut the name.
+        LOGFONTA rowFont = record->elfLogFont;
+        rowFont.lfHeight = kRowHeight;
+        rowFont.lfWidth = 0;
+        HFONT font = ::CreateFontIndirectA(&rowFont);
         HGDIOBJ previous = font ? ::SelectObject(dc, font) : nullptr;
         const bool selected = (draw->itemState & ODS_SELECTED) != 0;
         const COLORREF oldText = ::SetTextColor(dc, selected ? m_selectedTextColour : m_textColour);
@@ -174,25 +180,37 @@ void CFontListBox::DrawItem(LPDRAWITEMSTRUCT draw)
         if (!HasOutline(item))
             text.MakeUpper();
         const std::wstring wide = WideText(text);
+        // A name wider than the row is drawn smaller, so that it shows whole.
+        SIZE extent = {0, 0};
+        const int room = static_cast<int>(row.right - row.left) - 7;
+        if (font && room > 0 && ::GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent) &&
+            extent.cx > room) {
+            rowFont.lfHeight = std::max(kSmallestRowFont, static_cast<int>(kRowHeight * static_cast<long long>(room) / extent.cx));
+            if (HFONT smaller = ::CreateFontIndirectA(&rowFont)) {
+                ::SelectObject(dc, smaller);
+                ::DeleteObject(font);
+                font = smaller;
+            }
+        }
         const bool symbols = record->elfLogFont.lfCharSet == SYMBOL_CHARSET || fullName == "Geotype TT";
         if (!symbols && font && DrawsText(dc, wide)) {
-            ::ExtTextOutW(dc, row.left + 5, row.top, ETO_OPAQUE, &row, wide.c_str(), static_cast<UINT>(wide.size()),
+            ::ExtTextOutW(dc, row.left + 5, row.top, ETO_OPAQUE | ETO_CLIPPED, &row, wide.c_str(), static_cast<UINT>(wide.size()),
                           nullptr);
         } else if (!symbols) {
             // A font without the letters of its own name would show boxes: the name is written in
             // the list's font.
             if (previous)
                 ::SelectObject(dc, previous);
-            ::ExtTextOutW(dc, row.left + 5, row.top, ETO_OPAQUE, &row, wide.c_str(), static_cast<UINT>(wide.size()),
+            ::ExtTextOutW(dc, row.left + 5, row.top, ETO_OPAQUE | ETO_CLIPPED, &row, wide.c_str(), static_cast<UINT>(wide.size()),
                           nullptr);
         } else {
             // A symbol font's letters say nothing: a sample in the font, the name in the list's own.
-            ::ExtTextOutA(dc, 100, row.top, ETO_OPAQUE, &row, kSymbolSample, sizeof kSymbolSample - 1, nullptr);
+            ::ExtTextOutA(dc, 100, row.top, ETO_OPAQUE | ETO_CLIPPED, &row, kSymbolSample, sizeof kSymbolSample - 1, nullptr);
             if (previous)
                 ::SelectObject(dc, previous);
             RECT left = row;
             left.right = 99;
-            ::ExtTextOutW(dc, 5, row.top + 8, ETO_OPAQUE, &left, wide.c_str(), static_cast<UINT>(wide.size()), nullptr);
+            ::ExtTextOutW(dc, 5, row.top + 8, ETO_OPAQUE | ETO_CLIPPED, &left, wide.c_str(), static_cast<UINT>(wide.size()), nullptr);
         }
         ::SetTextColor(dc, oldText);
         ::SetBkColor(dc, oldBack);

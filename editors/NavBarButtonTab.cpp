@@ -146,6 +146,8 @@ void CNavBarPropertyPage::OnNumberKillFocus()
 BOOL CNavBarPropertyPage::PreTranslateMessage(MSG* msg)
 {
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && ::IsChild(m_hWnd, msg->hwnd)) {
+        if (PressFocusedButton(m_hWnd, msg->hwnd))
+            return TRUE;
         const int id = ::GetDlgCtrlID(msg->hwnd);
         if (CommitNumber(id))
             return TRUE;  // the change is reported already

@@ -160,6 +160,14 @@ int CNavBarDialog::OnActivatePanel()
     return 1;
 }
 
+void CNavBarDialog::SetInitialFocus()
+{
+    if (m_grid.GetSafeHwnd() && m_grid.IsWindowVisible())
+        m_grid.SetFocus();
+    else
+        COptionsDlg::SetInitialFocus();
+}
+
 int CNavBarDialog::OnDeactivatePanel()
 {
     if (m_tab)

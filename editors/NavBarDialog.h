@@ -23,6 +23,8 @@ public:
     void DoDataExchange(CDataExchange* dx) override;
     int OnActivatePanel() override;
     int OnDeactivatePanel() override;
+    // The page is for the bar's buttons: the keyboard starts in their grid.
+    void SetInitialFocus() override;
 
     // Applies one page value to the bar (setting codes of NavBarButtonTab.h); 1 when handled.
     int OnSettingChanged(int code);

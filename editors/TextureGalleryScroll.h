@@ -35,6 +35,7 @@ public:
     void OnMenuCommand(UINT id) override;
     void ClearItems() override;
     void FillItems() override;
+    bool ShowsTemplateFolderPictures() const override { return false; }
 
     void ShowPlainEntry(bool show, bool redraw);
     void ShowOriginalEntry(bool show);

@@ -173,11 +173,14 @@ namespace {
 // Enter commits an editor, Escape drops it, Tab and Shift+Tab commit it and go on to the next
 // or the previous cell, as the cells of a table do; the dialog never sees the Tab, or it would
 // move the focus out of the grid with the editor still open. Ending the edit deletes the
-// editor: nothing of it is touched afterwards.
+// editor: nothing of it is touched afterwards. F2, the key that opened the cell, keeps it open:
+// it must not go on to the main window, where it is a page key.
 BOOL EndEditOnKey(CTreeListCtrl* tree, const MSG* msg)
 {
     if (msg->message != WM_KEYDOWN)
         return FALSE;
+    if (msg->wParam == VK_F2)
+        return TRUE;
     if (msg->wParam == VK_TAB) {
         tree->EditNextCell((::GetKeyState(VK_SHIFT) & 0x8000) != 0);
         return TRUE;

@@ -71,8 +71,9 @@ class CAutoGenerateTemplates : public CObject {
   // the replacing writer; when one fails the request stays for the next start and the answer
   // is false.
   bool CheckTypeFiles();
-  // The check, when a gallery asked for it ("CheckTWTFiles" nonzero in the start-up key).
-  void CheckTypeFilesIfAsked();
+  // The check, when a gallery asked for it ("CheckTWTFiles" nonzero in the start-up key); true
+  // when it ran.
+  bool CheckTypeFilesIfAsked();
   // Drops malformed lines and entries whose style file is missing, reading to the end of the
   // file; recurses. False when a file could not be rewritten (it is then as it was).
   static bool UpgradeTypeFile(const CString& folder);

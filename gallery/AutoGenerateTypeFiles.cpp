@@ -145,6 +145,32 @@ void SetMainWindowTitle(const CString& text) {
 #endif
 }
 
+// The main window's title names the folder being checked while the check runs, and is the
+// window's own again afterwards, whatever way the check ends.
+class CheckTitle {
+ public:
+  CheckTitle() {
+#ifdef _WIN32
+    if (CWnd* main = AfxGetMainWnd())
+      if (main->m_hWnd) {
+        char text[512] = "";
+        ::GetWindowTextA(main->m_hWnd, text, sizeof text);
+        m_title = text;
+        m_kept = true;
+      }
+#endif
+  }
+  ~CheckTitle() {
+    if (m_kept) SetMainWindowTitle(m_title);
+  }
+  CheckTitle(const CheckTitle&) = delete;
+  CheckTitle& operator=(const CheckTitle&) = delete;
+
+ private:
+  CString m_title;
+  bool m_kept = false;
+};
+
 }  // namespace
 
 int CAutoGenerateTemplates::GraphicTypeFromFlags(unsigned long flags) {
@@ -166,6 +192,7 @@ int CAutoGenerateTemplates::GraphicTypeFromFlags(unsigned long flags) {
 bool CAutoGenerateTemplates::CheckTypeFiles() {
   const CString templates = CFileUtils::WithBackslash(AppUtilServices().GetTemplatesFolder());
   if (templates == "\\") return true;
+  const CheckTitle title;
   bool written = true;
   g_failedList.Empty();
   FileSystem::ClearLastWriteFailure();
@@ -185,15 +212,19 @@ bool CAutoGenerateTemplates::CheckTypeFiles() {
   return true;
 }
 
-void CAutoGenerateTemplates::CheckTypeFilesIfAsked() {
+bool CAutoGenerateTemplates::CheckTypeFilesIfAsked() {
 #ifdef _WIN32
   DWORD asked = 0;
   if (HKEY startup = OpenStartupKey(nullptr)) {
     asked = GetRegDWORD(startup, "CheckTWTFiles");
     CloseRegKey(startup);
   }
-  if (asked) CheckTypeFiles();
+  if (asked) {
+    CheckTypeFiles();
+    return true;
+  }
 #endif
+  return false;
 }
 
 bool CAutoGenerateTemplates::UpgradeTypeFile(const CString& folderIn) {

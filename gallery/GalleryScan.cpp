@@ -322,7 +322,9 @@ bool CGalleryScroll::AddFolderItem(const CString& folder, const CString& shortcu
         if (templatesRoot && m_folderFilter != 1)
             return false;
         subKind = GALLERY_SUBKIND_TEMPLATE_FOLDER;
-        if (CFileUtils::FileExists(folder + "\\folder.qgt")) {
+        if (!ShowsTemplateFolderPictures()) {
+            icon = Graphic("ThemeFolder.qgt");
+        } else if (CFileUtils::FileExists(folder + "\\folder.qgt")) {
             icon = folder + "\\folder.qgt";
         } else if (CFileUtils::FileExists(folder + "\\previewfolder.qgt")) {
             icon = folder + "\\previewfolder.qgt";

@@ -201,6 +201,11 @@ public:
     CGalleryItem* ItemAt(CPoint clientPoint) const;
     CGalleryItem* ItemAtScreen(CPoint screenPoint) const;
 
+    // Whether a template folder shows the picture the library made for it ("folder.qgt", a
+    // thumbnail of one of its templates): where templates are chosen it tells the folders
+    // apart; a gallery of pictures shows every folder as a folder.
+    virtual bool ShowsTemplateFolderPictures() const { return true; }
+
     // Renaming.
     bool StartRename(CGalleryItem* item);
     void EndRename(bool commit);

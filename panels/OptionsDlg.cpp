@@ -112,6 +112,19 @@ BOOL COptionsDlg::OnInitDialog()
     return TRUE;
 }
 
+bool PressFocusedButton(HWND dialog, HWND focus)
+{
+    // The dialog manager gives Enter to the default button only, and a panel's button that got
+    // the focus from the program (a page key, the Tab walk through the panels) never became it:
+    // the focused push button is pressed here, as Space presses it.
+    if (!dialog || !focus || !::IsChild(dialog, focus) || !::IsWindowEnabled(focus))
+        return false;
+    if (!(::SendMessageA(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)))
+        return false;
+    ::SendMessageA(focus, BM_CLICK, 0, 0);
+    return true;
+}
+
 BOOL COptionsDlg::PreTranslateMessage(MSG* msg)
 {
     if (!msg)
@@ -146,6 +159,8 @@ BOOL COptionsDlg::PreTranslateMessage(MSG* msg)
         } else if (key >= VK_F1 && key <= VK_F12) {
             // F1 asks the page on show for its help, as the function keys go to the main dialog.
             return services.MainPreTranslateMessage(msg);
+        } else if (key == VK_RETURN && PressFocusedButton(m_hWnd, msg->hwnd)) {
+            return TRUE;
         }
     }
     if (msg->message == WM_KEYUP) {

@@ -17,6 +17,10 @@
 
 class CComboBox;
 
+// Enter on a focused, enabled push button inside dialog: the button pressed; false when the
+// focus is no such button (the key then goes its usual way).
+bool PressFocusedButton(HWND dialog, HWND focus);
+
 class COptionsDlg : public CDialog {
     DECLARE_DYNAMIC(COptionsDlg)
 public:

@@ -730,12 +730,14 @@ void CMainWinManager::StartGraphic(const CString& command)
     } else if (CommandEndsWith(command, "themesets") || CommandEndsWith(command, "projects") ||
                CommandEndsWith(command, "explore")) {
         options->SetGraphicType(9);
-        if (design)
-            design->SetMode(0, CommandEndsWith(command, "themesets") ? 1 : CommandEndsWith(command, "projects") ? 2 : 7);
+        // Browsing the library shows the library's templates, as the design page does for a new
+        // graphic: the folder gallery opens on the projects, which a fresh install has none of.
+        const bool browsing = CommandEndsWith(command, "explore");
+        if (design && !browsing)
+            design->SetMode(0, CommandEndsWith(command, "themesets") ? 1 : 2);
         // Resume the newest working copy of any graphic type; browsing the library resumes a
         // single graphic, never a bar: the library offers a bar only bar templates, and the
         // navigation-bar card is the way back to the bar.
-        const bool browsing = CommandEndsWith(command, "explore");
         CString chosen;
         for (int type = 0; type <= 12; ++type) {
             if (browsing && type == 7)

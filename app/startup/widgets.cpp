@@ -535,13 +535,15 @@ BOOL CWidgetsApp::InitInstance()
                     CloseRegKey(startup);
                 }
             }
-            // The type-file check a gallery asked for waited for the style files made now.
-            generator.CheckTypeFilesIfAsked();
+            // The design page read the type files before their style files existed: read again,
+            // it asks for the type-file check where an entry lacks its thumbnail's size, and the
+            // check runs now, with the thumbnails just made, not at the next start.
+            ReloadDesignLibrary(m_mainDialog->GetTopLevelManager());
+            if (generator.CheckTypeFilesIfAsked())
+                ReloadDesignLibrary(m_mainDialog->GetTopLevelManager());
         }
         if (progress)
             ::DestroyWindow(progress);
-        // The design page read the type files before their style files existed.
-        ReloadDesignLibrary(m_mainDialog->GetTopLevelManager());
         m_mainDialog->UpdateTitle();
         if (COptions* options = GetOptions())
             options->SetDefaultShadow();

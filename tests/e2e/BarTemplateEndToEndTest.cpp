@@ -16,14 +16,13 @@ using e2e::FindWindowOf;
 using e2e::GridChild;
 using e2e::GridDriver;
 using e2e::HasVisibleItem;
+using e2e::kGalleryWindow;
+using e2e::kSearchNext;
+using e2e::kSearchProjects;
 using e2e::ReadText;
 using e2e::WaitUntil;
 
 namespace {
-
-constexpr int kSearchNext = 1713;      // the search gallery's next page button
-constexpr int kSearchProjects = 1692;  // and its "&Projects..."
-constexpr int kGalleryWindow = 12674;
 
 struct ButtonTexts {
     const char* text;

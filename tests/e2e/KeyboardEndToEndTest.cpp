@@ -9,9 +9,13 @@
 #include "editors/ColourEditorsResource.h"
 #include "editors/SizeTextResource.h"
 #include "editors/TextureResource.h"
+#include "output/SaveResource.h"
 #include "tests/e2e/NavBarGrid.h"
 #include "tests/e2e/ProgramSession.h"
+#include "tests/e2e/SaveFlow.h"
 
+
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -191,5 +195,89 @@ TEST(Keyboard, ShiftTabRetracesTabOnEveryEditingPage)
                     << " where Tab " << at + 1 << " reached " << GetDlgCtrlID(forward[at]);
             }
         }
+    });
+}
+
+namespace {
+
+constexpr int kSaveGraphic = 1029;  // the output panel's Save Graphic button
+
+}  // namespace
+
+// The design page's gallery by the keys alone: it holds the focus and shows it, the arrows move
+// that focus (the location line names the template it is on) and Enter applies the template.
+TEST(Keyboard, TheArrowsAndEnterChooseATemplate)
+{
+    ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
+    // A first start, which makes the library's style files: the gallery has templates to offer.
+    NewBarInSite session("root-keyboard-design");
+    ASSERT_EQ("", session.Open());
+    ProgramProcess& program = session.Program();
+    HWND window = session.Window();
+    KeyboardSession keys(program, window);
+    SetForegroundWindow(window);
+    MoveTo(window, 5, 5);  // the location line follows the keys alone
+    [&] {
+        keys.Press(VK_F3);
+        HWND search = WaitForSearchGallery(program, window);
+        ASSERT_TRUE(search) << "F3 showed no gallery of templates";
+        HWND gallery = GetDlgItem(search, kGalleryWindow);
+        ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return FocusOf(window) == gallery; }))
+            << "the gallery has no focus; control " << GetDlgCtrlID(FocusOf(window)) << " has";
+        const std::vector<DWORD> before = ScreenPixels(gallery);
+        keys.Press(VK_RIGHT);
+        EXPECT_NE(before, ScreenPixels(gallery)) << "the focus moved unseen";
+        keys.Press(VK_RIGHT);
+        // The line names the template after a blank; the working copy names it in lower case.
+        std::string chosen = ItemText(search, kGalleryLocationLine);
+        chosen.erase(0, chosen.find_first_not_of(' '));
+        ASSERT_FALSE(chosen.empty()) << "the location line names no template after the arrows";
+        for (char& c : chosen)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        keys.Press(VK_RETURN);
+        // Home keeps the bar as its working copy: the bar is of the template chosen.
+        keys.Press(VK_F2);
+        ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return ReadWorkingCopies().find(chosen) != std::string::npos; }))
+            << "Enter did not apply " << chosen;
+    }();
+    DWORD exitCode = 1;
+    EXPECT_TRUE(program.CloseAndWait(window, &exitCode)) << "the program did not exit";
+}
+
+// F8 puts the keyboard in the bar's grid, not on its Add button; a cell opened there keeps F2
+// (a page key elsewhere). F12 puts the focus on Save Graphic, and Enter presses it as Space does.
+TEST(Keyboard, TheGridTakesTheKeysAndEnterPressesTheFocusedButton)
+{
+    OnNewBar("root-keyboard-grid", [](ProgramProcess& program, HWND window, KeyboardSession& keys) {
+        keys.Press(VK_F8);
+        HWND tree = nullptr;
+        ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] {
+            tree = FindWindowOf(program.Id(), [](HWND w) { return GetDlgCtrlID(w) == kGridTree; }, window);
+            return tree && Ask(tree, TVM_GETCOUNT) > 0;
+        })) << "F8 showed no grid";
+        EXPECT_TRUE(WaitUntil(program.Handle(), window, [&] { return FocusOf(window) == tree; }, 10))
+            << "F8 left the focus on control " << GetDlgCtrlID(FocusOf(window));
+
+        keys.Press(VK_RETURN);
+        HWND editor = nullptr;
+        ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return (editor = GetDlgItem(tree, kGridTextEditor)) != nullptr; }, 20))
+            << "Enter opened no cell";
+        keys.Press(VK_F2);
+        EXPECT_TRUE(IsWindowVisible(tree)) << "F2 in the open cell left the page";
+        EXPECT_EQ(editor, FocusOf(window)) << "F2 took the focus out of the cell";
+        keys.Press(VK_ESCAPE);
+        ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return GetDlgItem(tree, kGridTextEditor) == nullptr; }, 20));
+
+        keys.Press(VK_F12);
+        HWND save = nullptr;
+        ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] {
+            save = FocusOf(window);
+            return save && GetDlgCtrlID(save) == kSaveGraphic && IsWindowEnabled(save);
+        })) << "F12 left the focus on control " << GetDlgCtrlID(FocusOf(window));
+        keys.Press(VK_RETURN);
+        EXPECT_TRUE(WaitUntil(program.Handle(), window, [&] {
+            return FindWindowOf(program.Id(), [](HWND w) { return HasVisibleItem(w, IDC_SAVE_SAVE) && GetDlgItem(w, IDC_SAVE_PAGE_LIST); },
+                                window) != nullptr;
+        })) << "Enter on Save Graphic showed no save page";
     });
 }

@@ -116,7 +116,7 @@ inline void DoubleClickAt(HWND window, int x, int y)
 
 // Pixels (0x00RRGGBB, rows top to bottom) of a rectangle of window's client area, copied out of
 // the window itself: another process's windows answer no single pixels, and its child windows
-// no pixels at all.
+// no pixels at all. A null window stands for the screen.
 inline std::vector<DWORD> CopyPixels(HWND window, int x, int y, int width, int height)
 {
     BITMAPINFO info = {};
@@ -141,6 +141,17 @@ inline std::vector<DWORD> CopyPixels(HWND window, int x, int y, int width, int h
     DeleteDC(memory);
     ReleaseDC(window, dc);
     return pixels;
+}
+
+// Pixels of a window's whole client area as the screen shows them: for a child window of
+// another process, which answers no pixels of its own.
+inline std::vector<DWORD> ScreenPixels(HWND window)
+{
+    RECT client = {};
+    GetClientRect(window, &client);
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    return CopyPixels(nullptr, origin.x, origin.y, client.right, client.bottom);
 }
 
 // The start page's "Navigation bar" card, in the main window's client area.
@@ -307,10 +318,9 @@ public:
     // test starts as after a fresh install.
     static void ForgetWorkingCopies()
     {
-        char appData[MAX_PATH] = "";
-        if (FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData)))
+        const std::string temp = WorkingCopiesFolder();
+        if (temp.empty())
             return;
-        const std::string temp = std::string(appData) + "\\Quor\\Barwright\\Temp\\";
         WIN32_FIND_DATAA found;
         HANDLE search = FindFirstFileA((temp + "~ast*").c_str(), &found);
         if (search == INVALID_HANDLE_VALUE)
@@ -319,6 +329,16 @@ public:
             DeleteFileA((temp + found.cFileName).c_str());
         while (FindNextFileA(search, &found));
         FindClose(search);
+    }
+
+    // The program's temporary folder, where it keeps the working copy of each graphic type
+    // ("~ast*"), with its backslash; "" when there is none.
+    static std::string WorkingCopiesFolder()
+    {
+        char appData[MAX_PATH] = "";
+        if (FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData)))
+            return "";
+        return std::string(appData) + "\\Quor\\Barwright\\Temp\\";
     }
 
 private:

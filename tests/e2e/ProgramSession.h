@@ -6,6 +6,7 @@
 
 #include "tests/e2e/ProgramProcess.h"
 
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -23,6 +24,25 @@ inline std::string ReadText(const std::string& path)
 }
 
 inline bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Every working copy the program keeps (the graphic of each type as the Home page leaves it),
+// one after the other, in lower case (the library's file names are written so).
+inline std::string ReadWorkingCopies()
+{
+    const std::string folder = ProgramProcess::WorkingCopiesFolder();
+    std::string text;
+    WIN32_FIND_DATAA found;
+    HANDLE search = folder.empty() ? INVALID_HANDLE_VALUE : FindFirstFileA((folder + "~ast*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return text;
+    do
+        text += ReadText(folder + found.cFileName);
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
 
 inline bool HasVisibleItem(HWND dialog, int id)
 {

@@ -66,6 +66,27 @@ private:
 // Where the shown part has no such item, the gallery goes a page down (Page Down, as a user
 // would scroll) and is looked over again. False when no page shows the item.
 constexpr int kGalleryLocationLine = 1542;
+// The design page's search gallery: its next page button, its "&Projects..." and the gallery.
+constexpr int kSearchNext = 1713;
+constexpr int kSearchProjects = 1692;
+constexpr int kGalleryWindow = 12674;
+
+inline bool EndsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The design page's search gallery once it shows, or null.
+inline HWND WaitForSearchGallery(ProgramProcess& program, HWND window)
+{
+    HWND search = nullptr;
+    WaitUntil(program.Handle(), window, [&] {
+        search = FindWindowOf(program.Id(), [](HWND w) { return HasVisibleItem(w, kSearchNext) && HasVisibleItem(w, kSearchProjects); },
+                              window);
+        return search != nullptr;
+    });
+    return search;
+}
 
 inline bool FindGalleryItem(HANDLE process, HWND window, HWND dialog, HWND gallery, const std::string& name, POINT* at)
 {

@@ -221,6 +221,72 @@ TEST_F(FontListBoxTest, RowsFillTheirBackgroundInTheStateColours)
     ::DeleteDC(dc);
 }
 
+// A font listed at a size taller and wider than the row (a raster size, a width of its own) is
+// drawn at the row's height: nothing of the selected row lands on its neighbours, and its name
+// ends well inside the row rather than being cut at the edge.
+TEST_F(FontListBoxTest, ATallFontsRowStaysInsideItsRowAndShowsTheWholeName)
+{
+    CFontList installed;
+    BuildFontList(installed, true);
+    ASSERT_GT(installed.GetCount(), 0);
+    CFontList list;
+    ENUMLOGFONTA* tall = MakeFont(installed.GetFont(0)->elfLogFont.lfFaceName, "Tall Face Name");
+    tall->elfLogFont.lfHeight = 64;
+    tall->elfLogFont.lfWidth = 40;
+    list.Add(tall);
+    CFontListItem row = {list.GetFont(0), 0, 0};
+
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 600, 63);
+    ::ReleaseDC(nullptr, screen);
+    HGDIOBJ previous = ::SelectObject(dc, bitmap);
+    ::PatBlt(dc, 0, 0, 600, 63, WHITENESS);
+
+    m_box.SetEnabled(true);
+    DRAWITEMSTRUCT draw = {};
+    draw.CtlType = ODT_LISTBOX;
+    draw.itemID = 0;
+    draw.itemAction = ODA_DRAWENTIRE;
+    draw.itemState = ODS_SELECTED;
+    draw.hDC = dc;
+    draw.rcItem = RECT{0, 21, 600, 42};
+    draw.itemData = reinterpret_cast<ULONG_PTR>(&row);
+    m_box.DrawItem(&draw);
+
+    int outside = 0;
+    for (int y : {0, 20, 42, 50, 62})
+        for (int x = 0; x < 600; ++x)
+            outside += ::GetPixel(dc, x, y) != RGB(255, 255, 255);
+    EXPECT_EQ(0, outside) << "the row drew over its neighbours";
+    const COLORREF back = ::GetNearestColor(dc, ::GetSysColor(COLOR_HIGHLIGHT));
+    int ink = 0, inkOnTheRight = 0;
+    for (int y = 21; y < 42; ++y)
+        for (int x = 0; x < 600; ++x)
+            if (::GetPixel(dc, x, y) != back)
+                ++(x >= 400 ? inkOnTheRight : ink);
+    EXPECT_GT(ink, 20) << "no name drawn";
+    EXPECT_EQ(0, inkOnTheRight) << "the name runs to the row's end";
+
+    // In a row narrower than the name at the row's height, the name is drawn smaller and whole:
+    // the row's last columns stay clear.
+    ::PatBlt(dc, 0, 0, 600, 63, WHITENESS);
+    draw.rcItem = RECT{0, 21, 90, 42};
+    m_box.DrawItem(&draw);
+    int inkAtTheEnd = 0;
+    ink = 0;
+    for (int y = 21; y < 42; ++y)
+        for (int x = 0; x < 90; ++x)
+            if (::GetPixel(dc, x, y) != back)
+                ++(x >= 87 ? inkAtTheEnd : ink);
+    EXPECT_GT(ink, 20) << "no name drawn in the narrow row";
+    EXPECT_EQ(0, inkAtTheEnd) << "the name is cut at the narrow row's end";
+
+    ::SelectObject(dc, previous);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+}
+
 }  // namespace
 
 // A name is drawn in its own font only with that font's glyphs: the program's accented letters

@@ -631,6 +631,38 @@ TEST_F(TexturePage, MissingGraphicsLeaveTheFixedEntriesShown)
     gallery.DestroyWindow();
 }
 
+// A template folder of the library carries the picture of one of its templates ("folder.qgt",
+// a logo for the logos; here another picture): the texture gallery, a gallery of pictures,
+// shows it as a folder, at a folder's size.
+TEST_F(TexturePage, TemplateFoldersShowAsFoldersAmongThePictures)
+{
+    const std::string templates = Root() + "TWTemplates";
+    const std::string logo = Root() + "SysResources\\Graphics\\NoMatch.qgt";
+    ASSERT_TRUE(::CopyFileA(logo.c_str(), (templates + "\\Logos\\folder.qgt").c_str(), FALSE));
+    const auto folderIcon = [&](CTextureGalleryScroll& gallery) -> const Bitmap32* {
+        gallery.SetFolder(CString(templates.c_str()));
+        for (int round = 0; round < 50 && gallery.LoadPendingThumbnails(); ++round) {
+        }
+        for (CGalleryItem* item : gallery.GetItems())
+            if (item->m_label == "Logos")
+                return item->m_thumbnail;
+        return nullptr;
+    };
+    Bitmap32 folder, picture;
+    ASSERT_GE(LoadImage32(&folder, (Root() + "SysResources\\Graphics\\ThemeFolder.qgt").c_str()), 0);
+    ASSERT_GE(LoadImage32(&picture, logo.c_str()), 0);
+    ASSERT_NE(folder.Width(), picture.Width());
+
+    RECT rect = {0, 0, 400, 300};
+    CTextureGalleryScroll textures;
+    ASSERT_TRUE(textures.Create(rect, dlg, 4321, GALLERY_VIEW_ITEM_MENU));
+    const Bitmap32* shown = folderIcon(textures);
+    ASSERT_TRUE(shown) << "no Logos folder among the textures";
+    EXPECT_EQ(folder.Width(), shown->Width());
+    EXPECT_EQ(folder.Height(), shown->Height());
+    textures.DestroyWindow();
+}
+
 }  // namespace
 
 // The pictures of the gallery show as themselves, as soon as their thumbnails are loaded and
