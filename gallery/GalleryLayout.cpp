@@ -62,21 +62,11 @@ int LayoutGalleryCells(std::vector<GalleryLayoutCell>& cells, int windowWidth)
     rowHeights.push_back(rowHeight);
     const int contentHeight = y + rowHeight + kGalleryMargin;
 
-    // The rows are centred as one block, the widest row deciding, and begin at its left edge: a
-    // short last row centred on its own looked like a grid with an empty slot at its start.
-    int widest = 0;
     for (std::size_t first = 0; first < cells.size();) {
         std::size_t last = first;
         while (last + 1 < cells.size() && cells[last + 1].row == cells[first].row)
             ++last;
-        widest = std::max(widest, static_cast<int>(cells[last].rect.right - cells[first].rect.left));
-        first = last + 1;
-    }
-    const int dx = (windowWidth - widest) / 2 - kGalleryMargin;
-    for (std::size_t first = 0; first < cells.size();) {
-        std::size_t last = first;
-        while (last + 1 < cells.size() && cells[last + 1].row == cells[first].row)
-            ++last;
+        const int dx = (windowWidth - (cells[last].rect.right - cells[first].rect.left)) / 2 - kGalleryMargin;
         const int height = rowHeights[static_cast<std::size_t>(cells[first].row)];
         for (std::size_t i = first; i <= last; ++i)
             cells[i].rect.OffsetRect(dx, (height - cells[i].height) / 2);

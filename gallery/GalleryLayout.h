@@ -29,9 +29,8 @@ struct GalleryLayoutCell {
     CRect rect;
     int row = -1;
 };
-// Places the cells left to right in rows no wider than the window, the rows centred together
-// (each begins where the widest begins) and each item centred in its row's height; answers the
-// content height (0 without cells).
+// Places the cells left to right in rows no wider than the window, each row centred and each item
+// centred in its row's height; answers the content height (0 without cells).
 int LayoutGalleryCells(std::vector<GalleryLayoutCell>& cells, int windowWidth);
 
 enum class GalleryArrow { kLeft, kRight, kUp, kDown };

@@ -20,16 +20,16 @@ std::vector<GalleryLayoutCell> Cells(std::initializer_list<std::pair<int, int>> 
     return cells;
 }
 
-TEST(GalleryLayoutTest, ItemsFillRowsThatAreCentredTogetherAndVertically)
+TEST(GalleryLayoutTest, ItemsFillRowsThatAreCentredHorizontallyAndVertically)
 {
     // Two 100-pixel items fit 300 pixels (x 15, 126); the third (237 + 100 + 11 > 285) wraps.
     auto cells = Cells({{100, 50}, {100, 70}, {100, 40}});
     EXPECT_EQ(LayoutGalleryCells(cells, 300), 15 + 70 + 11 + 40 + 15);
-    // Row 0, the widest, spans 15..226: the rows move by (300 - 211) / 2 - 15 = 29.
+    // Row 0 spans 15..226: centred it moves by (300 - 211) / 2 - 15 = 29.
     EXPECT_EQ(cells[0].rect, CRect(44, 25, 144, 75));
     EXPECT_EQ(cells[1].rect, CRect(155, 15, 255, 85));
-    // Row 1 at y = 15 + 70 + 11 = 96, one item, begins under the first: no empty slot before it.
-    EXPECT_EQ(cells[2].rect, CRect(44, 96, 144, 136));
+    // Row 1 at y = 15 + 70 + 11 = 96, one item: (300 - 100) / 2 - 15 = 85.
+    EXPECT_EQ(cells[2].rect, CRect(100, 96, 200, 136));
     EXPECT_EQ(cells[0].row, 0);
     EXPECT_EQ(cells[2].row, 1);
 
