@@ -92,6 +92,13 @@ int ShadowPixels(double allowance, double scale)
 
 }  // namespace
 
+std::uint64_t ExportEstimateBar(CNavBar& bar, const CString& estimatePath)
+{
+    CString script = CFileUtils::GetFolder(estimatePath) + "tempbar.js";
+    const CString page = CFileUtils::GetFolder(estimatePath) + "tempbar.htm";
+    return ExportNavBar(bar, script, page, nullptr, true);
+}
+
 bool GetTempExportPath(CString& out, const char* extension)
 {
     out.Empty();
@@ -439,14 +446,19 @@ bool COutputBaseDlg::UpdateFileSizeEstimate(int showImage, const CString& fileNa
     SetSaveEnabled(size);
 
     CString pixelText;
-    const bool approximate = services.IsNavBarMode();
-    CNavBar* bar = approximate ? GetNavBarServices().GetNavBar() : nullptr;
-    if (approximate) {
+    const bool navBar = services.IsNavBarMode();
+    CNavBar* bar = navBar ? GetNavBarServices().GetNavBar() : nullptr;
+    // A bar's figure is the one its browser preview and its save give: its pictures written as
+    // they write them, beside the estimate's own file. A guess from one image would say another
+    // size before a preview than after it.
+    const std::uint64_t barTotal = bar && size > 0 ? ExportEstimateBar(*bar, path) : 0;
+    const bool approximate = navBar && barTotal == 0;
+    if (navBar) {
         int enabled = 0;
         for (int state = 0; bar && state < kNavBarStates; ++state)
             if (bar->IsStateEnabled(state))
                 ++enabled;
-        size = ApproximateNavBarSize(size, enabled);
+        size = barTotal > 0 ? barTotal : ApproximateNavBarSize(size, enabled);
         pixelText.Format(LoadAppString(IDS_OUTPUT_PIXELS, "%dx%d pixels\n"), bar ? bar->GetBarWidth() : 0,
                          bar ? bar->GetBarHeight() : 0);
     } else if (!m_sizedExport.IsEmpty() && m_sizedExportWidth > 0 && m_sizedExportHeight > 0) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class CBitmapExporter;
+class CNavBar;
 struct PreviewInfo;
 
 // Controls the two output panels share.
@@ -98,5 +99,8 @@ protected:
 // temporary folder unless the navigation bar's services name another). False when no folder
 // is known.
 bool GetTempExportPath(CString& out, const char* extension);
+// The size of a bar's pictures as its browser preview and its save write them: the bar is
+// exported beside the estimate's file ("tempbar"); 0 when it could not be.
+std::uint64_t ExportEstimateBar(CNavBar& bar, const CString& estimatePath);
 // The preview page's record of an exported image, as the exporter words it.
 void FillPreviewExportInfo(PreviewInfo* info, CBitmapExporter* exporter, bool multiple);

@@ -403,6 +403,7 @@ TEST(SaveAsDialog, NameChecksThenSaveIntoProject) {
   ExportingNames names;
   fixture.MakeFolder("Site");
   fixture.MakeFolder("Projects");
+  fixture.WriteFile("Site\\index.html", "<body></body>");
   fixture.graphic.SetExportType(0);
   if (HKEY key = OpenOptionsKey()) {
     SetRegDWORD(key, "SaveInfoDialog", 0);
@@ -417,6 +418,15 @@ TEST(SaveAsDialog, NameChecksThenSaveIntoProject) {
     ASSERT_TRUE(dialog.Create(IDD_SAVE_AS, fixture.Path("Site\\Graphic1.gif"), &parentWindow));
     ASSERT_NE(0, dialog.OnActivatePanel());
     ExpectLocationLineReadable(dialog);
+    // A file under the pointer is named with its extension: "Site\index" would read as a folder.
+    CGalleryItem* page = nullptr;
+    for (CGalleryItem* item : dialog.GetGallery()->GetItems())
+      if (item->m_fileName.CompareNoCase("index.html") == 0) page = item;
+    ASSERT_TRUE(page);
+    dialog.GetGallery()->UpdateLocationText(page);
+    CString line;
+    dialog.GetDlgItem(IDC_SAVE_FOLDER)->GetWindowText(line);
+    EXPECT_EQ(line.GetLength() - 10, line.Find("index.html")) << line.GetString();
     CString shown;
     dialog.GetDlgItem(IDC_SAVE_NAME)->GetWindowText(shown);
     EXPECT_STREQ("Graphic1", shown.GetString());
