@@ -251,7 +251,7 @@ std::vector<CString> StaleNavBarImages(const CString& folder, const CString& bas
 }
 
 std::uint64_t ExportNavBar(CNavBar& bar, CString& scriptPath, const CString& pagePath, const CTime* modifiedTime,
-                           bool noLinks) {
+                           bool noLinks, std::vector<CString>* placed) {
   CString baseName = CFileUtils::RemoveExtension(CFileUtils::GetFileName(scriptPath));
   MakeScriptIdentifier(baseName);
   const CString folder = CFileUtils::GetFolder(scriptPath);
@@ -287,5 +287,6 @@ std::uint64_t ExportNavBar(CNavBar& bar, CString& scriptPath, const CString& pag
     for (const CString& file : StaleNavBarImages(folder, baseName, batch.Targets())) batch.AddRemoval(file);
   const std::uint64_t total = imagesWritten ? PlaceBarFiles(batch, images, modifiedTime) : 0;
   if (total == 0) report(kMsgImagesFailed, baseName);
+  if (total != 0 && placed) *placed = batch.Targets();
   return total;
 }
