@@ -537,7 +537,7 @@ TEST_F(TexturePage, EveryExportedBarStateIsThatStatesRender)
         ASSERT_TRUE(edit.make());
         Pump();
         const CString base = "bar" + CString(std::to_string(++round).c_str());
-        ASSERT_GT(ExportButtonImages(*bar, folder.c_str(), base, nullptr), 0u);
+        ASSERT_GT(ExportButtonImages(*bar, (folder + "\\").c_str(), base, nullptr), 0u);
 
         // The renders of every state, as the preview draws a hovered button.
         std::vector<int> states;
