@@ -31,9 +31,12 @@ TEST(TextureEndToEnd, BackgroundTextureKeepsTheOverImages)
     HWND panel = WaitForPanel(program, window, IDC_TEXTURE_LIST, IDC_TEXTURE_GALLERY);
     ASSERT_TRUE(panel) << "F6 showed no texture page";
     HWND list = GetDlgItem(panel, IDC_TEXTURE_LIST);
+    wchar_t wide[128] = L"";
+    DWORD_PTR length = 0;
+    if (SendMessageTimeoutW(list, LB_GETTEXTLEN, 0, 0, SMTO_NORMAL, 5000, &length) && length < 128)
+        SendMessageTimeoutW(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(wide), SMTO_NORMAL, 5000, &length);
     char first[128] = "";
-    if (Ask(list, LB_GETTEXTLEN, 0) < static_cast<LRESULT>(sizeof first))
-        Ask(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(first));
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, first, sizeof first, nullptr, nullptr);
     ASSERT_EQ(0u, std::string(first).find("Background")) << first;
     Ask(list, LB_SETCURSEL, 0);
     Ask(panel, WM_COMMAND, MAKEWPARAM(IDC_TEXTURE_LIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
@@ -55,7 +58,7 @@ TEST(TextureEndToEnd, BackgroundTextureKeepsTheOverImages)
 
     // The bar was saved with the picture as its background.
     const std::string style = ReadText(session.Root() + "TWTemplates\\Default (Project)\\Textured_off.qtw");
-    EXPECT_NE(std::string::npos, style.find("Wood.png")) << "the texture was not taken";
+    EXPECT_NE(std::string::npos, style.find("Wood.png")) << "the texture was not taken: " << style;
     // Every button's Over image shows the Over state, not a copy of the Off image.
     int buttons = 0;
     for (int b = 1; Exists(site + "textured_b" + std::to_string(b) + ".gif"); ++b) {
