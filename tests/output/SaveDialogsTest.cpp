@@ -395,6 +395,28 @@ class SingleGraphicPanel : public FakePanelServices {
   bool IsNavBarMode() override { return false; }
 };
 
+// The save page's location line names a file of the folder under the pointer whole, with its
+// extension: "...\\site\\index" would read as a folder that is not there. Template galleries
+// still name a template by its title.
+TEST(SaveAsDialog, TheLocationLineNamesAFileWhole) {
+  struct Probe : CSaveAsGallery {
+    using CSaveAsGallery::LocationName;
+  } gallery;
+  struct Library : CGalleryScroll {
+    using CGalleryScroll::LocationName;
+  } library;
+  CGalleryItem page;
+  page.m_fileName = "index.html";
+  page.m_label = "index";
+  CGalleryItem folder;
+  folder.m_label = "Images";
+  bool alone = true;
+  EXPECT_STREQ("index.html", gallery.LocationName(&page, alone).GetString());
+  EXPECT_FALSE(alone);
+  EXPECT_STREQ("Images", gallery.LocationName(&folder, alone).GetString());
+  EXPECT_STREQ("index", library.LocationName(&page, alone).GetString());
+}
+
 TEST(SaveAsDialog, NameChecksThenSaveIntoProject) {
   UtilServices utilities;
   CFakeNavBarServices fixture;
@@ -403,7 +425,6 @@ TEST(SaveAsDialog, NameChecksThenSaveIntoProject) {
   ExportingNames names;
   fixture.MakeFolder("Site");
   fixture.MakeFolder("Projects");
-  fixture.WriteFile("Site\\index.html", "<body></body>");
   fixture.graphic.SetExportType(0);
   if (HKEY key = OpenOptionsKey()) {
     SetRegDWORD(key, "SaveInfoDialog", 0);
@@ -418,15 +439,6 @@ TEST(SaveAsDialog, NameChecksThenSaveIntoProject) {
     ASSERT_TRUE(dialog.Create(IDD_SAVE_AS, fixture.Path("Site\\Graphic1.gif"), &parentWindow));
     ASSERT_NE(0, dialog.OnActivatePanel());
     ExpectLocationLineReadable(dialog);
-    // A file under the pointer is named with its extension: "Site\index" would read as a folder.
-    CGalleryItem* page = nullptr;
-    for (CGalleryItem* item : dialog.GetGallery()->GetItems())
-      if (item->m_fileName.CompareNoCase("index.html") == 0) page = item;
-    ASSERT_TRUE(page);
-    dialog.GetGallery()->UpdateLocationText(page);
-    CString line;
-    dialog.GetDlgItem(IDC_SAVE_FOLDER)->GetWindowText(line);
-    EXPECT_EQ(line.GetLength() - 10, line.Find("index.html")) << line.GetString();
     CString shown;
     dialog.GetDlgItem(IDC_SAVE_NAME)->GetWindowText(shown);
     EXPECT_STREQ("Graphic1", shown.GetString());
