@@ -41,15 +41,22 @@ TEST(TextureEndToEnd, BackgroundTextureKeepsTheOverImages)
     Ask(list, LB_SETCURSEL, 0);
     Ask(panel, WM_COMMAND, MAKEWPARAM(IDC_TEXTURE_LIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
 
-    // A picture of the gallery clicked, as the mouse does it.
+    // A picture of the gallery clicked, as the mouse does it: the fill becomes a picture (Bitmap).
+    // On a loaded machine the gallery may still be laying out when the click lands, and a user
+    // whose click went astray clicks again: so does the test, at the item's new place.
     HWND gallery = GetDlgItem(panel, IDC_TEXTURE_GALLERY);
     ASSERT_TRUE(gallery);
-    POINT wood = {};
-    ASSERT_TRUE(WaitUntil(process, window, [&] { return FindGalleryItem(process, window, panel, gallery, "Wood", &wood); }, 300))
-        << "the texture gallery shows no Wood; location line: \"" << ItemText(panel, kGalleryLocationLine) << "\"";
-    MoveTo(gallery, wood.x, wood.y);
-    MoveTo(gallery, wood.x, wood.y, MOUSEEVENTF_LEFTDOWN);
-    MoveTo(gallery, wood.x, wood.y, MOUSEEVENTF_LEFTUP);
+    bool taken = false;
+    for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
+        POINT wood = {};
+        ASSERT_TRUE(WaitUntil(process, window, [&] { return FindGalleryItem(process, window, panel, gallery, "Wood", &wood); }, 300))
+            << "the texture gallery shows no Wood; location line: \"" << ItemText(panel, kGalleryLocationLine) << "\"";
+        MoveTo(gallery, wood.x, wood.y);
+        MoveTo(gallery, wood.x, wood.y, MOUSEEVENTF_LEFTDOWN);
+        MoveTo(gallery, wood.x, wood.y, MOUSEEVENTF_LEFTUP);
+        taken = WaitUntil(process, window, [&] { return Ask(GetDlgItem(panel, IDC_TEXTURE_BITMAP), BM_GETCHECK) == BST_CHECKED; }, 20);
+    }
+    ASSERT_TRUE(taken) << "the picture was not taken as the background";
 
     bool asked = false;
     SaveBarIntoSite(program, window, "Textured", &asked);
