@@ -46,6 +46,7 @@ public:
     // ---- URLs ----
     static BOOL IsURL(const CString& text, BOOL* hasScheme = nullptr);
     static CString URLToPath(const CString& text);
+    static CString PathToFileURL(const CString& path);
     static CString ToForwardSlashes(const CString& text);
 
     // ---- File system ----
