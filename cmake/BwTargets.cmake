@@ -18,6 +18,14 @@ set(BW_TEST_TIMEOUT 900)
 set(BW_TEST_TIMEOUT_LIMIT 3000)
 set(BW_TEST_PATIENCE 1 CACHE STRING "How many times the usual bounds on waiting the tests allow")
 
+# The GUI test programs that start the program or its main dialog case after case take minutes
+# under Wine, far longer than the rest: they run as GoogleTest shards, side by side, so that
+# the GUI tests do not wait on one long program. The emulated set has its own, finer split
+# (cmake/EmulatedTests.cmake).
+set(BW_TEST_SHARDS
+  e2e_tests=4
+  managers_tests=2)
+
 # bw_add_test(name SOURCES ... [LIBS ...] [HOST_ONLY | WIN32_ONLY] [GUI])
 #   One test executable and one ctest entry (every process start costs time under Wine).
 #   HOST_ONLY / WIN32_ONLY restrict it to one preset. GUI marks tests that create windows: under
@@ -38,13 +46,19 @@ function(bw_add_test name)
   set(environment "BW_DIST=${dist};BW_SOURCE=${source}")
   set(patience ${BW_TEST_PATIENCE})
   set(shards 1)
+  set(shard_list ${BW_TEST_SHARDS})
   if(BW_TEST_SET STREQUAL "emulated")
     set(patience ${BW_EMULATED_PATIENCE})
-    foreach(entry IN LISTS BW_EMULATED_SHARDS)
+    set(shard_list ${BW_EMULATED_SHARDS})
+  endif()
+  if(WIN32)
+    foreach(entry IN LISTS shard_list)
       if(entry MATCHES "^${name}=([0-9]+)$")
         set(shards ${CMAKE_MATCH_1})
       endif()
     endforeach()
+  endif()
+  if(BW_TEST_SET STREQUAL "emulated")
     set(left_out "")
     foreach(entry IN LISTS BW_EMULATED_LEFT_OUT)
       if(entry MATCHES "^${name}:(.+)$")
