@@ -293,8 +293,8 @@ void SetCommitStopForTesting(bool (*stop)(int step));
 void SetRepairStepForTesting(void (*step)(int step));
 // Test seam: every flush of a file (or journal) to the disk once it succeeded, every old file
 // set aside and every rename of a new file into its place, in order, as "flush <path>",
-// "aside <from> <to>" and "place <from> <to>", and "thread" for each helper thread a commit
-// starts; null lifts it.
+// "aside <from> <to>" and "place <from> <to>", and "thread" for each helper thread that takes
+// part in a commit's work; null lifts it.
 void SetDiskLogForTesting(std::vector<CString>* log);
 
 // Test seam: from now on the replacing writes fail once this many bytes in all have gone
