@@ -567,37 +567,51 @@ bool TessroCoverageTakesRuns(const TessroContext* context) {
     return context->draw.span == TessroNoSpan && WritesFlat32(context->path);
 }
 
-void TessroWriteCoverageRuns(TessroContext* context, const std::int32_t* runs, std::int32_t count) {
+void TessroWriteCoverageRuns(TessroContext* context, const std::int32_t* runs, std::int32_t count,
+                             const TessroCoverageExtents* extents) {
     TessroDrawState& draw = context->draw;
     TessroPathArea& path = context->path;
     draw.rowStart(context);
-    if (path.dirtyStart < path.dirtyEnd) {
-        const std::int32_t x0 = FirstDirtyPixel(context), x1 = DirtyPixelsEnd(context);
+    const bool dirtied = path.dirtyStart < path.dirtyEnd;
+    const std::int32_t x0 = FirstDirtyPixel(context), x1 = DirtyPixelsEnd(context);
+    const std::int32_t whole[2] = {x0, x1};
+    const std::int32_t* parts = extents != nullptr ? extents->x : whole;
+    const std::int32_t partCount = extents != nullptr ? extents->count : 1;
+    if (dirtied) {
         const DWORD fullPixel = FullyCoveredPixel(context);
         // Between the runs the writer; the runs start and end on whole words, so the writer's
-        // words never reach into one.
-        std::int32_t x = x0;
-        for (std::int32_t i = 0; i < count && x < x1; ++i) {
-            const std::int32_t r0 = std::max(runs[2 * i], x), r1 = std::min(runs[2 * i + 1], x1);
-            if (r0 >= r1) continue;
-            if (x < r0) path.writeCoverage(context, draw.rowAddress, draw.row, x, r0);
-            TessroFillPixels32(draw.rowAddress + 4 * static_cast<std::ptrdiff_t>(r0), fullPixel, r1 - r0);
-            x = r1;
+        // words never reach into one. A run lies inside its span, so inside one part.
+        std::int32_t i = 0;
+        for (std::int32_t k = 0; k < partCount; ++k) {
+            std::int32_t x = std::max(parts[2 * k], x0);
+            const std::int32_t end = std::min(parts[2 * k + 1], x1);
+            for (; i < count && runs[2 * i] < end; ++i) {
+                const std::int32_t r0 = std::max(runs[2 * i], x), r1 = std::min(runs[2 * i + 1], end);
+                if (r0 >= r1) continue;
+                if (x < r0) path.writeCoverage(context, draw.rowAddress, draw.row, x, r0);
+                TessroFillPixels32(draw.rowAddress + 4 * static_cast<std::ptrdiff_t>(r0), fullPixel, r1 - r0);
+                x = r1;
+            }
+            if (x < end) path.writeCoverage(context, draw.rowAddress, draw.row, x, end);
         }
-        if (x < x1) path.writeCoverage(context, draw.rowAddress, draw.row, x, x1);
     }
     draw.rowEnd(context);
     // The buffer is cleared now, around the runs it never held, rather than whole by the next
     // row's clear (which then finds nothing dirtied).
     if (path.dirtyStart <= path.dirtyEnd) {
-        std::int32_t first = FirstDirtyWord(path);
-        const std::int32_t last = LastDirtyWord(path);
-        for (std::int32_t i = 0; i < count && first <= last; ++i) {
-            const std::int32_t runFirst = runs[2 * i] >> 2, runEnd = runs[2 * i + 1] >> 2;
-            if (runFirst > first) SetWords(path.coverage + first, std::min(runFirst, last + 1) - first, 0);
-            first = std::max(first, runEnd);
+        const std::int32_t dirtyFirst = FirstDirtyWord(path), dirtyLast = LastDirtyWord(path);
+        std::int32_t i = 0;
+        for (std::int32_t k = 0; k < partCount; ++k) {
+            std::int32_t first = extents != nullptr ? std::max(parts[2 * k] >> 2, dirtyFirst) : dirtyFirst;
+            const std::int32_t last =
+                extents != nullptr ? std::min((parts[2 * k + 1] - 1) >> 2, dirtyLast) : dirtyLast;
+            for (; i < count && first <= last && (runs[2 * i] >> 2) <= last; ++i) {
+                const std::int32_t runFirst = runs[2 * i] >> 2, runEnd = runs[2 * i + 1] >> 2;
+                if (runFirst > first) SetWords(path.coverage + first, std::min(runFirst, last + 1) - first, 0);
+                first = std::max(first, runEnd);
+            }
+            if (first <= last) SetWords(path.coverage + first, last - first + 1, 0);
         }
-        if (first <= last) SetWords(path.coverage + first, last - first + 1, 0);
     }
     path.dirtyStart = kEmptyLow;
     path.dirtyEnd = kEmptyHigh;
@@ -650,17 +664,34 @@ void TessroWriteRepeatedRows(TessroContext* context, std::int32_t count) {
         const std::int32_t x0 = FirstDirtyPixel(context), x1 = DirtyPixelsEnd(context);
         const DWORD* words = path.coverage;
         std::int32_t x = x0;
+        // Four empty words or more in a row (the inside of a stroke) are no piece at all: the
+        // writer would only pass over them, on every row.
+        const std::int32_t kGapWords = 4;
+        auto gapAt = [&](std::int32_t at) {
+            if (at + 4 * kGapWords > x1) return false;
+            for (std::int32_t k = 0; k < kGapWords; ++k) {
+                if (words[(at >> 2) + k] != 0) return false;
+            }
+            return true;
+        };
         while (planned && x < x1) {
             std::int32_t end = x;
             bool full = false;
             if ((x & 3) == 0) {
+                if (gapAt(x)) {
+                    while (end + 4 <= x1 && words[end >> 2] == 0) end += 4;
+                    x = end;
+                    continue;
+                }
                 while (end + 4 <= x1 && words[end >> 2] == 0xFFFFFFFFu) end += 4;
                 full = end > x;
             }
             if (!full) {
-                // Up to the next full word that starts a run.
+                // Up to the next full word that starts a run, or the next gap.
                 end = std::min((x & ~3) + 4, x1);
-                while (end < x1 && !(end + 4 <= x1 && words[end >> 2] == 0xFFFFFFFFu)) end = std::min(end + 4, x1);
+                while (end < x1 && !(end + 4 <= x1 && (words[end >> 2] == 0xFFFFFFFFu || gapAt(end)))) {
+                    end = std::min(end + 4, x1);
+                }
             }
             if (pieceCount == kMaxPieces) {
                 planned = false;

@@ -261,9 +261,9 @@ bool AddCommonInteriors(TessroContext* context, const SubRowSpans& rows) {
 // pairs[2i + 1] are the places of the i-th span's edges, xs their x on every sub-row. Each sub-row
 // is cut to the clip as on its own; a span present on all five is added in one call. With
 // 'runs', the fully covered whole words of such spans are given there instead (answers their
-// count).
+// count); with 'extents', the parts of the row the spans reach are given there.
 std::int32_t AddSpansOfSubRows(TessroContext* context, const std::int32_t* xs, const std::int32_t* pairs,
-                               std::int32_t pairCount, std::int32_t* runs) {
+                               std::int32_t pairCount, std::int32_t* runs, TessroCoverageExtents* extents) {
     const std::int32_t* clip = context->draw.clipDevice;
     const TessroCoverageAddFunc accumulate = context->path.accumulate;
     const unsigned kAll = (1u << kTessroSubRows) - 1;
@@ -282,6 +282,14 @@ std::int32_t AddSpansOfSubRows(TessroContext* context, const std::int32_t* xs, c
                 present |= 1u << s;
             };
             if (!ClipSpan(clip, first[s], second[s], put)) ended |= 1u << s;
+        }
+        if (extents != nullptr && present != 0) {
+            // The left edges keep their order on every sub-row, so the leftmost starts ascend.
+            std::int32_t lo = INT32_MAX, hi = INT32_MIN;
+            for (int s = 0; s < kTessroSubRows; ++s) {
+                if (present & (1u << s)) lo = std::min(lo, from[s]), hi = std::max(hi, to[s]);
+            }
+            extents->Add(lo, hi);
         }
         if (present == kAll) {
             std::int32_t* run = runs != nullptr ? runs + 2 * runCount : nullptr;
@@ -355,9 +363,11 @@ void FillRepeatingCoverageRows(TessroContext* context, DWORD rule) {
                 // not compared with it.
                 TessroClearCoverage(context);
                 if (takesRuns) {
-                    TessroWriteCoverageRuns(context, runs, AddSpansOfSubRows(context, xs, pairs, pairCount, runs));
+                    TessroCoverageExtents extents;
+                    const std::int32_t runCount = AddSpansOfSubRows(context, xs, pairs, pairCount, runs, &extents);
+                    TessroWriteCoverageRuns(context, runs, runCount, &extents);
                 } else {
-                    AddSpansOfSubRows(context, xs, pairs, pairCount, nullptr);
+                    AddSpansOfSubRows(context, xs, pairs, pairCount, nullptr, nullptr);
                     TessroWriteCoverageRow(context);
                 }
                 now.complete = false;
