@@ -50,6 +50,47 @@ void Append(Piece& piece, Vec p) {
     piece.points.push_back(p);
 }
 
+// A growing array that keeps its first N elements in place: the vertices and segments of a
+// small path need no allocation (at the sizes of a button's outline, allocating and returning
+// them cost as much as outlining them).
+template <class T, size_t N>
+class SmallArray {
+public:
+    SmallArray() = default;
+    SmallArray(const SmallArray&) = delete;
+    SmallArray& operator=(const SmallArray&) = delete;
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const T* data() const { return data_; }
+    T& operator[](size_t i) { return data_[i]; }
+    const T& operator[](size_t i) const { return data_[i]; }
+    const T& front() const { return data_[0]; }
+    const T& back() const { return data_[size_ - 1]; }
+    void clear() { size_ = 0; }
+    void pop_back() { --size_; }
+    void push_back(const T& v) {
+        if (size_ == capacity_) Grow(size_ + 1);
+        data_[size_++] = v;
+    }
+    void resize(size_t n) {
+        if (n > capacity_) Grow(n);
+        size_ = n;
+    }
+
+private:
+    void Grow(size_t n) {
+        std::vector<T> bigger(std::max(n, 2 * capacity_));
+        std::copy(data_, data_ + size_, bigger.begin());
+        heap_.swap(bigger);
+        data_ = heap_.data();
+        capacity_ = heap_.size();
+    }
+    T items_[N];
+    std::vector<T> heap_;
+    T* data_ = items_;
+    size_t size_ = 0, capacity_ = N;
+};
+
 // One segment of a piece: its direction scaled to the half-width, its + side offset (the
 // direction turned a quarter clockwise on the device) and its length.
 struct Segment {
@@ -119,7 +160,10 @@ private:
     int precision_ = 0;
     double scale_ = 1;
     double r_ = 0;
+    double r2_ = 0;
     double mitreLimit_ = 10;
+    // The least D = dot + r^2 at a corner that keeps its mitre within the limit: 2r^2 / M^2.
+    double mitreFloor_ = 0;
     DWORD flatness_ = 0;
 
     // Dash pattern, scaled; the initial state from the phase; the running state.
@@ -139,13 +183,14 @@ private:
 
     // Path walk: the vertices of the subpath so far, and the group of each (segments of one
     // flattened curve share a group, for dash fitting).
-    std::vector<Vec> vertices_;
-    std::vector<int> groups_;
+    static const size_t kInPlace = 64;
+    SmallArray<Vec, kInPlace> vertices_;
+    SmallArray<int, kInPlace> groups_;
     int group_ = 0;
 
     // The piece being outlined: its points without repeats, and its segments.
     std::vector<Vec> compacted_;
-    std::vector<Segment> segments_;
+    SmallArray<Segment, kInPlace> segments_;
 
     // Output state: the outline's start and current point, in working and device units.
     std::int32_t written_ = 0;
@@ -156,10 +201,13 @@ private:
 };
 
 std::int32_t Stroker::DeviceOffset(double v) const {
-    const double rounded = std::nearbyint(v);
-    if (rounded >= 2147483647.0) return INT32_MAX;
-    if (rounded <= -2147483648.0) return INT32_MIN;
-    return static_cast<std::int32_t>(rounded);
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    // Nearest, ties to even, as nearbyint in the default rounding mode, without the library
+    // call (two of these for every outline point): below 2^51 in magnitude, adding and taking
+    // away 1.5 * 2^52 leaves the value rounded to a whole number.
+    const double kRound = 6755399441055744.0;
+    return static_cast<std::int32_t>((v + kRound) - kRound);
 }
 
 void Stroker::ChooseScale() {
@@ -179,11 +227,15 @@ void Stroker::ChooseScale() {
     const double extent = static_cast<double>(std::max(maxX - minX, maxY - minY));
     const double size = widthReach + extent + context_->flatness;
     precision_ = 0;
-    while (precision_ < kMaxPrecision && size * std::ldexp(1.0, precision_ + 1) < kWorkingLimit) {
+    double scaled = size * 2;  // size * 2^(precision + 1), exactly
+    while (precision_ < kMaxPrecision && scaled < kWorkingLimit) {
         ++precision_;
+        scaled *= 2;
     }
     scale_ = std::ldexp(1.0, precision_);
     r_ = static_cast<double>(static_cast<DWORD>(q.width)) * scale_ / 2.0;
+    r2_ = r_ * r_;
+    mitreFloor_ = 2 * r2_ / (mitreLimit_ * mitreLimit_);
     const double flatness = static_cast<double>(context_->flatness) * scale_;
     flatness_ = flatness >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<DWORD>(flatness);
 }
@@ -406,7 +458,7 @@ void Stroker::DashSegment(Vec a, Vec b, std::vector<Piece>& pieces, Piece& curre
 }
 
 void Stroker::StrokeSubpath(bool closed) {
-    const std::vector<Vec>& vertices = vertices_;
+    const SmallArray<Vec, kInPlace>& vertices = vertices_;
     if (vertices.size() == 1) {
         const bool on = dashCount_ == 0 || initialOn_;
         if (on && request_.cap == TESSRO_CAP_ROUND && r_ > 0) EmitDot(vertices[0]);
@@ -565,13 +617,13 @@ void Stroker::Corner(const Vec* p, size_t j, int sign, CornerElements& out) cons
     const Segment& arriving = sign > 0 ? in : outgoing;
     const Segment& leaving = sign > 0 ? outgoing : in;
     const Vec from = v + arriving.s * sign, to = v + leaving.s * sign;
-    const double r2 = r_ * r_;
+    const double r2 = r2_;
     const double d = dot + r2;
     // The path turns away from its outer side; straight back, the - side counts as outer.
     const bool outer = (turn > 0) == (sign > 0);
     if (outer) {
         int join = request_.join;
-        if (join == TESSRO_JOIN_MITRE && !(d > 0 && d >= 2 * r2 / (mitreLimit_ * mitreLimit_))) {
+        if (join == TESSRO_JOIN_MITRE && !(d > 0 && d >= mitreFloor_)) {
             join = TESSRO_JOIN_BEVEL;
         }
         if (join == TESSRO_JOIN_MITRE) {
