@@ -39,12 +39,13 @@ void TessroAccumulateSubRowSpans(TessroContext* context, const std::int32_t* fro
 // whole words of it may be given as runs.
 bool TessroCoverageTakesRuns(const TessroContext* context);
 // The parts of a row that hold coverage, in pixels [x[2i], x[2i + 1]), ascending and disjoint:
-// the words between them are left empty, and a writer need not scan them (the gap inside a
-// stroke, between a polygon's parts). Spans are added in ascending order of their starts; one
-// that starts within kGap pixels of the last part's end joins it.
+// the words between them are left empty, and a writer need not scan them (the inside of a
+// stroke). Spans are added in ascending order of their starts; one that starts within kGap
+// pixels of the last part's end joins it (passing over a shorter gap costs the writer less
+// than a call of its own).
 struct TessroCoverageExtents {
     static const int kCapacity = 64;
-    static const std::int32_t kGap = 32;
+    static const std::int32_t kGap = 256;
     std::int32_t x[2 * kCapacity];
     std::int32_t count = 0;
     // [a, b) in device units.

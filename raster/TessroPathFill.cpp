@@ -261,9 +261,9 @@ bool AddCommonInteriors(TessroContext* context, const SubRowSpans& rows) {
 // pairs[2i + 1] are the places of the i-th span's edges, xs their x on every sub-row. Each sub-row
 // is cut to the clip as on its own; a span present on all five is added in one call. With
 // 'runs', the fully covered whole words of such spans are given there instead (answers their
-// count); with 'extents', the parts of the row the spans reach are given there.
+// count).
 std::int32_t AddSpansOfSubRows(TessroContext* context, const std::int32_t* xs, const std::int32_t* pairs,
-                               std::int32_t pairCount, std::int32_t* runs, TessroCoverageExtents* extents) {
+                               std::int32_t pairCount, std::int32_t* runs) {
     const std::int32_t* clip = context->draw.clipDevice;
     const TessroCoverageAddFunc accumulate = context->path.accumulate;
     const unsigned kAll = (1u << kTessroSubRows) - 1;
@@ -283,14 +283,6 @@ std::int32_t AddSpansOfSubRows(TessroContext* context, const std::int32_t* xs, c
             };
             if (!ClipSpan(clip, first[s], second[s], put)) ended |= 1u << s;
         }
-        if (extents != nullptr && present != 0) {
-            // The left edges keep their order on every sub-row, so the leftmost starts ascend.
-            std::int32_t lo = INT32_MAX, hi = INT32_MIN;
-            for (int s = 0; s < kTessroSubRows; ++s) {
-                if (present & (1u << s)) lo = std::min(lo, from[s]), hi = std::max(hi, to[s]);
-            }
-            extents->Add(lo, hi);
-        }
         if (present == kAll) {
             std::int32_t* run = runs != nullptr ? runs + 2 * runCount : nullptr;
             TessroAccumulateSubRowSpans(context, from, to, run);
@@ -302,6 +294,34 @@ std::int32_t AddSpansOfSubRows(TessroContext* context, const std::int32_t* xs, c
         }
     }
     return runCount;
+}
+
+// For a row stepped through its sub-rows together: whether two neighbouring spans lie at least
+// a gap of the extents apart (a stroke's two sides), and then the parts of the row its spans
+// reach, in 'parts'. An edge's x moves linearly through the row, so its first and last sub-rows
+// bound it; the spans keep their order on every sub-row.
+bool SpansApart(const std::int32_t* xs, const std::int32_t* pairs, std::int32_t pairCount,
+                TessroCoverageExtents& parts) {
+    const std::int64_t gap = static_cast<std::int64_t>(TessroCoverageExtents::kGap) << kTessroUnitShift;
+    auto low = [&](std::int32_t edge) {
+        const std::int32_t* x = xs + kTessroSubRows * edge;
+        return std::min(x[0], x[kTessroSubRows - 1]);
+    };
+    auto high = [&](std::int32_t edge) {
+        const std::int32_t* x = xs + kTessroSubRows * edge;
+        return std::max(x[0], x[kTessroSubRows - 1]);
+    };
+    std::int32_t start = low(pairs[0]);
+    for (std::int32_t p = 0; p + 2 < pairCount; p += 2) {
+        const std::int32_t end = high(pairs[p + 1]), next = low(pairs[p + 2]);
+        if (static_cast<std::int64_t>(next) - end >= gap) {
+            parts.Add(start, end);
+            start = next;
+        }
+    }
+    if (parts.count == 0) return false;
+    parts.Add(start, high(pairs[pairCount - 1]));
+    return true;
 }
 
 // Antialiased rows without a region, into the coverage buffer. A row whose sub-row spans are
@@ -364,10 +384,11 @@ void FillRepeatingCoverageRows(TessroContext* context, DWORD rule) {
                 TessroClearCoverage(context);
                 if (takesRuns) {
                     TessroCoverageExtents extents;
-                    const std::int32_t runCount = AddSpansOfSubRows(context, xs, pairs, pairCount, runs, &extents);
-                    TessroWriteCoverageRuns(context, runs, runCount, &extents);
+                    const bool apart = pairCount > 2 && SpansApart(xs, pairs, pairCount, extents);
+                    const std::int32_t runCount = AddSpansOfSubRows(context, xs, pairs, pairCount, runs);
+                    TessroWriteCoverageRuns(context, runs, runCount, apart ? &extents : nullptr);
                 } else {
-                    AddSpansOfSubRows(context, xs, pairs, pairCount, nullptr, nullptr);
+                    AddSpansOfSubRows(context, xs, pairs, pairCount, nullptr);
                     TessroWriteCoverageRow(context);
                 }
                 now.complete = false;
