@@ -11,6 +11,12 @@
 #include "raster/TessroBlendSpans.h"
 #include "raster/TessroDrawInternal.h"
 
+#if defined(__GNUC__)
+#define TESSRO_INLINE inline __attribute__((always_inline))
+#else
+#define TESSRO_INLINE inline
+#endif
+
 namespace {
 
 const std::int32_t kEmptyLow = 0x7FFFFFFF;
@@ -233,11 +239,6 @@ __m128i MixLanes(__m128i target, __m128i magnitude, __m128i below, __m128i c) {
 // uncovered ones unchanged; colour channels mixed; the fourth byte the fill's where covered
 // (kAlpha false), or mixed towards zero and the fill's own where fully covered (kAlpha true).
 // Inlined into the writer's word loop, so that its constants are made once per row.
-#if defined(__GNUC__)
-#define TESSRO_INLINE inline __attribute__((always_inline))
-#else
-#define TESSRO_INLINE inline
-#endif
 template <bool kAlpha>
 TESSRO_INLINE void MixWord32(BYTE* p, __m128i fills, DWORD coverageWord) {
     const __m128i zero = _mm_setzero_si128();
@@ -567,37 +568,71 @@ bool TessroCoverageTakesRuns(const TessroContext* context) {
     return context->draw.span == TessroNoSpan && WritesFlat32(context->path);
 }
 
-void TessroWriteCoverageRuns(TessroContext* context, const std::int32_t* runs, std::int32_t count) {
+namespace {
+// Pixels [x, end) of the row: the runs from 'next' on that start before 'end' stored as the full
+// colour, the rest through the writer. The runs start and end on whole words, so the writer's
+// words never reach into one.
+TESSRO_INLINE void WriteAroundRuns(TessroContext* context, std::int32_t x, std::int32_t end, const std::int32_t* runs,
+                     std::int32_t count, std::int32_t& next, DWORD fullPixel) {
+    TessroDrawState& draw = context->draw;
+    const TessroCoverageWriteFunc write = context->path.writeCoverage;
+    for (; next < count && runs[2 * next] < end; ++next) {
+        const std::int32_t r0 = std::max(runs[2 * next], x), r1 = std::min(runs[2 * next + 1], end);
+        if (r0 >= r1) continue;
+        if (x < r0) write(context, draw.rowAddress, draw.row, x, r0);
+        TessroFillPixels32(draw.rowAddress + 4 * static_cast<std::ptrdiff_t>(r0), fullPixel, r1 - r0);
+        x = r1;
+    }
+    if (x < end) write(context, draw.rowAddress, draw.row, x, end);
+}
+
+// Zeroes the buffer's words [first, last] around the runs from 'next' on, which it never held.
+TESSRO_INLINE void ClearAroundRuns(TessroPathArea& path, std::int32_t first, std::int32_t last, const std::int32_t* runs,
+                     std::int32_t count, std::int32_t& next) {
+    for (; next < count && first <= last && (runs[2 * next] >> 2) <= last; ++next) {
+        const std::int32_t runFirst = runs[2 * next] >> 2, runEnd = runs[2 * next + 1] >> 2;
+        if (runFirst > first) SetWords(path.coverage + first, std::min(runFirst, last + 1) - first, 0);
+        first = std::max(first, runEnd);
+    }
+    if (first <= last) SetWords(path.coverage + first, last - first + 1, 0);
+}
+}  // namespace
+
+void TessroWriteCoverageRuns(TessroContext* context, const std::int32_t* runs, std::int32_t count,
+                             const TessroCoverageExtents* extents) {
     TessroDrawState& draw = context->draw;
     TessroPathArea& path = context->path;
+    // Parts apart from each other, or the dirtied range whole.
+    const bool parts = extents != nullptr && extents->count > 1;
     draw.rowStart(context);
     if (path.dirtyStart < path.dirtyEnd) {
         const std::int32_t x0 = FirstDirtyPixel(context), x1 = DirtyPixelsEnd(context);
         const DWORD fullPixel = FullyCoveredPixel(context);
-        // Between the runs the writer; the runs start and end on whole words, so the writer's
-        // words never reach into one.
-        std::int32_t x = x0;
-        for (std::int32_t i = 0; i < count && x < x1; ++i) {
-            const std::int32_t r0 = std::max(runs[2 * i], x), r1 = std::min(runs[2 * i + 1], x1);
-            if (r0 >= r1) continue;
-            if (x < r0) path.writeCoverage(context, draw.rowAddress, draw.row, x, r0);
-            TessroFillPixels32(draw.rowAddress + 4 * static_cast<std::ptrdiff_t>(r0), fullPixel, r1 - r0);
-            x = r1;
+        std::int32_t next = 0;
+        if (!parts) {
+            WriteAroundRuns(context, x0, x1, runs, count, next, fullPixel);
+        } else {
+            // A run lies inside its span, so inside one part.
+            for (std::int32_t k = 0; k < extents->count; ++k) {
+                WriteAroundRuns(context, std::max(extents->x[2 * k], x0), std::min(extents->x[2 * k + 1], x1), runs,
+                                count, next, fullPixel);
+            }
         }
-        if (x < x1) path.writeCoverage(context, draw.rowAddress, draw.row, x, x1);
     }
     draw.rowEnd(context);
     // The buffer is cleared now, around the runs it never held, rather than whole by the next
     // row's clear (which then finds nothing dirtied).
     if (path.dirtyStart <= path.dirtyEnd) {
-        std::int32_t first = FirstDirtyWord(path);
-        const std::int32_t last = LastDirtyWord(path);
-        for (std::int32_t i = 0; i < count && first <= last; ++i) {
-            const std::int32_t runFirst = runs[2 * i] >> 2, runEnd = runs[2 * i + 1] >> 2;
-            if (runFirst > first) SetWords(path.coverage + first, std::min(runFirst, last + 1) - first, 0);
-            first = std::max(first, runEnd);
+        const std::int32_t first = FirstDirtyWord(path), last = LastDirtyWord(path);
+        std::int32_t next = 0;
+        if (!parts) {
+            ClearAroundRuns(path, first, last, runs, count, next);
+        } else {
+            for (std::int32_t k = 0; k < extents->count; ++k) {
+                ClearAroundRuns(path, std::max(extents->x[2 * k] >> 2, first),
+                                std::min((extents->x[2 * k + 1] - 1) >> 2, last), runs, count, next);
+            }
         }
-        if (first <= last) SetWords(path.coverage + first, last - first + 1, 0);
     }
     path.dirtyStart = kEmptyLow;
     path.dirtyEnd = kEmptyHigh;
@@ -650,17 +685,34 @@ void TessroWriteRepeatedRows(TessroContext* context, std::int32_t count) {
         const std::int32_t x0 = FirstDirtyPixel(context), x1 = DirtyPixelsEnd(context);
         const DWORD* words = path.coverage;
         std::int32_t x = x0;
+        // Four empty words or more in a row (the inside of a stroke) are no piece at all: the
+        // writer would only pass over them, on every row.
+        const std::int32_t kGapWords = 4;
+        auto gapAt = [&](std::int32_t at) {
+            if (at + 4 * kGapWords > x1) return false;
+            for (std::int32_t k = 0; k < kGapWords; ++k) {
+                if (words[(at >> 2) + k] != 0) return false;
+            }
+            return true;
+        };
         while (planned && x < x1) {
             std::int32_t end = x;
             bool full = false;
             if ((x & 3) == 0) {
+                if (gapAt(x)) {
+                    while (end + 4 <= x1 && words[end >> 2] == 0) end += 4;
+                    x = end;
+                    continue;
+                }
                 while (end + 4 <= x1 && words[end >> 2] == 0xFFFFFFFFu) end += 4;
                 full = end > x;
             }
             if (!full) {
-                // Up to the next full word that starts a run.
+                // Up to the next full word that starts a run, or the next gap.
                 end = std::min((x & ~3) + 4, x1);
-                while (end < x1 && !(end + 4 <= x1 && words[end >> 2] == 0xFFFFFFFFu)) end = std::min(end + 4, x1);
+                while (end < x1 && !(end + 4 <= x1 && (words[end >> 2] == 0xFFFFFFFFu || gapAt(end)))) {
+                    end = std::min(end + 4, x1);
+                }
             }
             if (pieceCount == kMaxPieces) {
                 planned = false;

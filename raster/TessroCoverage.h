@@ -11,6 +11,8 @@
 // up to 51, 255 for a covered pixel. Lanes saturate at 255 and never carry into a neighbour.
 #pragma once
 
+#include <algorithm>
+
 #include "raster/TessroInternal.h"
 
 const int kTessroFiveColumnFull = 25;
@@ -36,10 +38,37 @@ void TessroAccumulateSubRowSpans(TessroContext* context, const std::int32_t* fro
 // Whether the writer stores full coverage as one colour (a flat colour on 32 bits), so that
 // whole words of it may be given as runs.
 bool TessroCoverageTakesRuns(const TessroContext* context);
+// The parts of a row that hold coverage, in pixels [x[2i], x[2i + 1]), ascending and disjoint:
+// the words between them are left empty, and a writer need not scan them (the inside of a
+// stroke). Spans are added in ascending order of their starts; one that starts within kGap
+// pixels of the last part's end joins it (passing over a shorter gap costs the writer less
+// than a call of its own).
+struct TessroCoverageExtents {
+    static const int kCapacity = 64;
+    static const std::int32_t kGap = 256;
+    std::int32_t x[2 * kCapacity];
+    std::int32_t count = 0;
+    // [a, b) in device units.
+    void Add(std::int32_t a, std::int32_t b) {
+        const std::int32_t from = a >> kTessroUnitShift;
+        const std::int32_t to = static_cast<std::int32_t>((static_cast<std::int64_t>(b) + kTessroUnitMask) >> kTessroUnitShift);
+        if (count > 0 && (from - x[2 * count - 1] < kGap || count == kCapacity)) {
+            x[2 * count - 2] = std::min(x[2 * count - 2], from);
+            x[2 * count - 1] = std::max(x[2 * count - 1], to);
+            return;
+        }
+        x[2 * count] = from;
+        x[2 * count + 1] = to;
+        ++count;
+    }
+};
+
 // TessroWriteCoverageRow for a row whose fully covered runs [runs[2i], runs[2i + 1]) (pixels,
 // whole words, ascending, disjoint) were left out of the buffer: they are stored as the full
-// colour, the rest written from the buffer. Leaves the buffer cleared.
-void TessroWriteCoverageRuns(TessroContext* context, const std::int32_t* runs, std::int32_t count);
+// colour, the rest written from the buffer. With 'extents' (which must hold every covered pixel
+// of the row and every run), only those parts are written and cleared. Leaves the buffer cleared.
+void TessroWriteCoverageRuns(TessroContext* context, const std::int32_t* runs, std::int32_t count,
+                             const TessroCoverageExtents* extents = nullptr);
 
 // The dirtied range := the clip width, so that the first clear empties the buffer.
 void TessroStartCoverage(TessroContext* context);

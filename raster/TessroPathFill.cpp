@@ -296,6 +296,34 @@ std::int32_t AddSpansOfSubRows(TessroContext* context, const std::int32_t* xs, c
     return runCount;
 }
 
+// For a row stepped through its sub-rows together: whether two neighbouring spans lie at least
+// a gap of the extents apart (a stroke's two sides), and then the parts of the row its spans
+// reach, in 'parts'. An edge's x moves linearly through the row, so its first and last sub-rows
+// bound it; the spans keep their order on every sub-row.
+bool SpansApart(const std::int32_t* xs, const std::int32_t* pairs, std::int32_t pairCount,
+                TessroCoverageExtents& parts) {
+    const std::int64_t gap = static_cast<std::int64_t>(TessroCoverageExtents::kGap) << kTessroUnitShift;
+    auto low = [&](std::int32_t edge) {
+        const std::int32_t* x = xs + kTessroSubRows * edge;
+        return std::min(x[0], x[kTessroSubRows - 1]);
+    };
+    auto high = [&](std::int32_t edge) {
+        const std::int32_t* x = xs + kTessroSubRows * edge;
+        return std::max(x[0], x[kTessroSubRows - 1]);
+    };
+    std::int32_t start = low(pairs[0]);
+    for (std::int32_t p = 0; p + 2 < pairCount; p += 2) {
+        const std::int32_t end = high(pairs[p + 1]), next = low(pairs[p + 2]);
+        if (static_cast<std::int64_t>(next) - end >= gap) {
+            parts.Add(start, end);
+            start = next;
+        }
+    }
+    if (parts.count == 0) return false;
+    parts.Add(start, high(pairs[pairCount - 1]));
+    return true;
+}
+
 // Antialiased rows without a region, into the coverage buffer. A row whose sub-row spans are
 // all those of the row before has the same coverage, still in the buffer (writers only read
 // it): it is written again without clearing and accumulating. Otherwise the buffer is cleared
@@ -355,7 +383,10 @@ void FillRepeatingCoverageRows(TessroContext* context, DWORD rule) {
                 // not compared with it.
                 TessroClearCoverage(context);
                 if (takesRuns) {
-                    TessroWriteCoverageRuns(context, runs, AddSpansOfSubRows(context, xs, pairs, pairCount, runs));
+                    TessroCoverageExtents extents;
+                    const bool apart = pairCount > 2 && SpansApart(xs, pairs, pairCount, extents);
+                    const std::int32_t runCount = AddSpansOfSubRows(context, xs, pairs, pairCount, runs);
+                    TessroWriteCoverageRuns(context, runs, runCount, apart ? &extents : nullptr);
                 } else {
                     AddSpansOfSubRows(context, xs, pairs, pairCount, nullptr);
                     TessroWriteCoverageRow(context);

@@ -32,30 +32,6 @@ double Dot(Vec p, Vec q) { return p.x * q.x + p.y * q.y; }
 double Cross(Vec p, Vec q) { return p.x * q.y - p.y * q.x; }
 double Length(Vec p) { return std::sqrt(Dot(p, p)); }
 
-// One element of an outline: a line to p, or a cubic through c1, c2 to p.
-struct Element {
-    bool curve;
-    Vec c1, c2, p;
-};
-// An outline's elements in place: a segment, a join, a cap or a dot has at most four, and a
-// stroke makes one outline for each of them.
-struct Elements {
-    Element items[4];
-    size_t count = 0;
-    void push_back(const Element& e) { items[count++] = e; }
-    size_t size() const { return count; }
-    const Element& back() const { return items[count - 1]; }
-    const Element& operator[](size_t i) const { return items[i]; }
-    const Element* begin() const { return items; }
-    const Element* end() const { return items + count; }
-};
-struct Outline {
-    Vec start;
-    Elements elements;
-    void Line(Vec p) { elements.push_back({false, {}, {}, p}); }
-    void Curve(Vec c1, Vec c2, Vec p) { elements.push_back({true, c1, c2, p}); }
-};
-
 // A stretch of the path drawn without a gap: its vertices, whether it closes on itself, and
 // whether its ends get caps.
 struct Piece {
@@ -74,9 +50,64 @@ void Append(Piece& piece, Vec p) {
     piece.points.push_back(p);
 }
 
-struct Vertex {
-    Vec p;
-    int group;  // segments of one flattened curve share a group (dash fitting)
+// A growing array that keeps its first N elements in place: the vertices and segments of a
+// small path need no allocation (at the sizes of a button's outline, allocating and returning
+// them cost as much as outlining them).
+template <class T, size_t N>
+class SmallArray {
+public:
+    SmallArray() = default;
+    SmallArray(const SmallArray&) = delete;
+    SmallArray& operator=(const SmallArray&) = delete;
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const T* data() const { return data_; }
+    T& operator[](size_t i) { return data_[i]; }
+    const T& operator[](size_t i) const { return data_[i]; }
+    const T& front() const { return data_[0]; }
+    const T& back() const { return data_[size_ - 1]; }
+    void clear() { size_ = 0; }
+    void pop_back() { --size_; }
+    void push_back(const T& v) {
+        if (size_ == capacity_) Grow(size_ + 1);
+        data_[size_++] = v;
+    }
+    void resize(size_t n) {
+        if (n > capacity_) Grow(n);
+        size_ = n;
+    }
+
+private:
+    void Grow(size_t n) {
+        std::vector<T> bigger(std::max(n, 2 * capacity_));
+        std::copy(data_, data_ + size_, bigger.begin());
+        heap_.swap(bigger);
+        data_ = heap_.data();
+        capacity_ = heap_.size();
+    }
+    T items_[N];
+    std::vector<T> heap_;
+    T* data_ = items_;
+    size_t size_ = 0, capacity_ = N;
+};
+
+// One segment of a piece: its direction scaled to the half-width, its + side offset (the
+// direction turned a quarter clockwise on the device) and its length.
+struct Segment {
+    Vec u, s;
+    double length;
+};
+
+// What a corner puts on one side of the outline: up to three lines, or a line and an arc.
+struct CornerElement {
+    bool curve;
+    Vec c1, c2, p;
+};
+struct CornerElements {
+    CornerElement items[3];
+    int count = 0;
+    void Line(Vec p) { items[count++] = {false, {}, {}, p}; }
+    void Curve(Vec c1, Vec c2, Vec p) { items[count++] = {true, c1, c2, p}; }
 };
 
 class Stroker {
@@ -98,19 +129,23 @@ private:
     static void CollectCurvePoint(TessroContext* context, std::int32_t x, std::int32_t y);
 
     // ---- pieces ----
-    void StrokeSubpath(const std::vector<Vertex>& vertices, bool closed);
-    void EmitPiece(const Piece& piece, bool capStart, bool capEnd);
-    void EmitSegment(Vec a, Vec b);
-    void EmitJoin(Vec v, Vec in, Vec out);
-    void EmitCap(Vec p, Vec direction, bool atEnd);
+    void StrokeSubpath(bool closed);
+    void EmitPiece(const Vec* points, size_t count, bool cyclic, Vec direction);
+    void EmitOpenOutline(const Vec* p, size_t n);
+    void EmitCyclicOutlines(const Vec* p, size_t n);
+    void Corner(const Vec* p, size_t j, int sign, CornerElements& out) const;
+    void Cap(Vec p, Vec outward, Vec from);
     void EmitDot(Vec p);
     void EmitHairline(Vec a, Vec b);
 
-    // ---- output ----
-    void EmitOutline(Outline& outline);
+    // ---- output: closed outlines as edges, path verbs or bounds ----
+    void Begin(Vec p);
+    void LineTo(Vec p);
+    void CurveTo(Vec c1, Vec c2, Vec p);
+    void Put(const CornerElements& elements);
+    void Close();
     std::int32_t DeviceOffset(double v) const;
-    void MoveTo(Vec p);
-    void EdgeTo(Vec p);
+    TessroDevicePoint Device(Vec p) const;
     void WritePoint(Vec p, unsigned char verb);
     static void EdgeToCurvePoint(TessroContext* context, std::int32_t x, std::int32_t y);
 
@@ -125,7 +160,10 @@ private:
     int precision_ = 0;
     double scale_ = 1;
     double r_ = 0;
+    double r2_ = 0;
     double mitreLimit_ = 10;
+    // The least D = dot + r^2 at a corner that keeps its mitre within the limit: 2r^2 / M^2.
+    double mitreFloor_ = 0;
     DWORD flatness_ = 0;
 
     // Dash pattern, scaled; the initial state from the phase; the running state.
@@ -143,23 +181,33 @@ private:
     double stretch_ = 1;
     std::int64_t dashPieces_ = 0;
 
-    // Path walk.
-    std::vector<Vertex> vertices_;
+    // Path walk: the vertices of the subpath so far, and the group of each (segments of one
+    // flattened curve share a group, for dash fitting).
+    static const size_t kInPlace = 64;
+    SmallArray<Vec, kInPlace> vertices_;
+    SmallArray<int, kInPlace> groups_;
     int group_ = 0;
 
-    // Output state.
+    // The piece being outlined: its points without repeats, and its segments.
+    std::vector<Vec> compacted_;
+    SmallArray<Segment, kInPlace> segments_;
+
+    // Output state: the outline's start and current point, in working and device units.
     std::int32_t written_ = 0;
-    std::int32_t box_[4] = {kEmptyLow, kEmptyLow, kEmptyHigh, kEmptyHigh};
     bool boxEmpty_ = true;
     double boxD_[4] = {0, 0, 0, 0};
+    Vec start_{0, 0}, at_{0, 0};
     TessroDevicePoint last_{0, 0}, first_{0, 0};
 };
 
 std::int32_t Stroker::DeviceOffset(double v) const {
-    const double rounded = std::nearbyint(v);
-    if (rounded >= 2147483647.0) return INT32_MAX;
-    if (rounded <= -2147483648.0) return INT32_MIN;
-    return static_cast<std::int32_t>(rounded);
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    // Nearest, ties to even, as nearbyint in the default rounding mode, without the library
+    // call (two of these for every outline point): below 2^51 in magnitude, adding and taking
+    // away 1.5 * 2^52 leaves the value rounded to a whole number.
+    const double kRound = 6755399441055744.0;
+    return static_cast<std::int32_t>((v + kRound) - kRound);
 }
 
 void Stroker::ChooseScale() {
@@ -179,11 +227,15 @@ void Stroker::ChooseScale() {
     const double extent = static_cast<double>(std::max(maxX - minX, maxY - minY));
     const double size = widthReach + extent + context_->flatness;
     precision_ = 0;
-    while (precision_ < kMaxPrecision && size * std::ldexp(1.0, precision_ + 1) < kWorkingLimit) {
+    double scaled = size * 2;  // size * 2^(precision + 1), exactly
+    while (precision_ < kMaxPrecision && scaled < kWorkingLimit) {
         ++precision_;
+        scaled *= 2;
     }
     scale_ = std::ldexp(1.0, precision_);
     r_ = static_cast<double>(static_cast<DWORD>(q.width)) * scale_ / 2.0;
+    r2_ = r_ * r_;
+    mitreFloor_ = 2 * r2_ / (mitreLimit_ * mitreLimit_);
     const double flatness = static_cast<double>(context_->flatness) * scale_;
     flatness_ = flatness >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<DWORD>(flatness);
 }
@@ -274,8 +326,9 @@ void Stroker::CollectCurvePoint(TessroContext* context, std::int32_t x, std::int
 }
 
 void Stroker::AddPoint(Vec p, int group) {
-    if (!vertices_.empty() && vertices_.back().p == p) return;
-    vertices_.push_back({p, group});
+    if (!vertices_.empty() && vertices_.back() == p) return;
+    vertices_.push_back(p);
+    groups_.push_back(group);
 }
 
 void Stroker::WalkPath(const TessroPoint* points) {
@@ -289,7 +342,7 @@ void Stroker::WalkPath(const TessroPoint* points) {
     AddPoint(relative(points[0]), group_++);
     // After a closing point the next segment starts again from the subpath's start point.
     bool reopen = false;
-    Vec subpathStart = vertices_.front().p;
+    Vec subpathStart = vertices_.front();
     std::int32_t i = 1;
     while (i < q.count) {
         const unsigned char verb = verbs[i];
@@ -317,7 +370,7 @@ void Stroker::WalkPath(const TessroPoint* points) {
         } else if ((verb & TESSRO_VERB_MOVE) != 0) {
             EndSubpath(q.closeAll);
             AddPoint(relative(points[i]), group_++);
-            subpathStart = vertices_.front().p;
+            subpathStart = vertices_.front();
             reopen = false;
             ++i;
             continue;
@@ -336,10 +389,14 @@ void Stroker::WalkPath(const TessroPoint* points) {
 
 void Stroker::EndSubpath(bool closed) {
     if (vertices_.empty()) return;
-    std::vector<Vertex> vertices;
-    vertices.swap(vertices_);
-    if (closed && vertices.size() > 1 && vertices.back().p == vertices.front().p) vertices.pop_back();
-    StrokeSubpath(vertices, closed && vertices.size() > 1);
+    if (closed && vertices_.size() > 1 && vertices_.back() == vertices_.front()) {
+        vertices_.pop_back();
+        groups_.pop_back();
+    }
+    StrokeSubpath(closed && vertices_.size() > 1);
+    // Emptied, not released: the next subpath reuses the room.
+    vertices_.clear();
+    groups_.clear();
 }
 
 // ---- Dashes ----
@@ -400,165 +457,237 @@ void Stroker::DashSegment(Vec a, Vec b, std::vector<Piece>& pieces, Piece& curre
     }
 }
 
-void Stroker::StrokeSubpath(const std::vector<Vertex>& vertices, bool closed) {
+void Stroker::StrokeSubpath(bool closed) {
+    const SmallArray<Vec, kInPlace>& vertices = vertices_;
     if (vertices.size() == 1) {
         const bool on = dashCount_ == 0 || initialOn_;
-        if (on && request_.cap == TESSRO_CAP_ROUND && r_ > 0) EmitDot(vertices[0].p);
+        if (on && request_.cap == TESSRO_CAP_ROUND && r_ > 0) EmitDot(vertices[0]);
+        return;
+    }
+    if (dashCount_ == 0) {
+        EmitPiece(vertices.data(), vertices.size(), closed, Vec{0, 0});
         return;
     }
     std::vector<Piece> pieces;
-    if (dashCount_ == 0) {
-        Piece piece;
-        for (const Vertex& v : vertices) piece.points.push_back(v.p);
-        piece.cyclic = closed;
-        EmitPiece(piece, !closed, !closed);
-        return;
-    }
     index_ = initialIndex_;
     remaining_ = initialRemaining_;
     on_ = initialOn_;
     lengths_ = dashLengths_;
     Piece current;
-    if (on_) current.points.push_back(vertices[0].p);
+    if (on_) current.points.push_back(vertices[0]);
     const size_t segments = closed ? vertices.size() : vertices.size() - 1;
     for (size_t i = 0; i < segments;) {
         // One group: a line, or the flat pieces of one curve, fitted together.
-        const int group = vertices[(i + 1) % vertices.size()].group;
+        const int group = groups_[(i + 1) % vertices.size()];
         size_t end = i;
         double groupLength = 0;
-        while (end < segments && vertices[(end + 1) % vertices.size()].group == group) {
-            groupLength += Length(vertices[(end + 1) % vertices.size()].p - vertices[end].p);
+        while (end < segments && groups_[(end + 1) % vertices.size()] == group) {
+            groupLength += Length(vertices[(end + 1) % vertices.size()] - vertices[end]);
             ++end;
         }
         if (end == i) end = i + 1;
-        FitDashes(groupLength, pieces, current, vertices[i].p);
+        FitDashes(groupLength, pieces, current, vertices[i]);
         for (size_t s = i; s < end; ++s) {
-            DashSegment(vertices[s].p, vertices[(s + 1) % vertices.size()].p, pieces, current);
+            DashSegment(vertices[s], vertices[(s + 1) % vertices.size()], pieces, current);
         }
         i = end;
     }
     if (on_ && !current.points.empty()) pieces.push_back(current);
-    for (const Piece& piece : pieces) EmitPiece(piece, true, true);
+    for (const Piece& piece : pieces) {
+        EmitPiece(piece.points.data(), piece.points.size(), piece.cyclic, piece.direction);
+    }
 }
 
-// ---- Pieces: segments, joins, caps ----
+// ---- Pieces: one closed outline for an open piece with its caps, two for a closed one ----
+//
+// A piece's outline runs forward along the + offsets of its segments (each segment's direction
+// turned a quarter clockwise, scaled to the half-width) and back along the - offsets. Where two
+// segments meet, the outer side gets the join (a mitre point, a bevel edge or an arc) and the
+// inner side passes through the point where the two inner offset lines cross, or through the
+// vertex itself where that point lies too far along a segment. As a sum of edges this is every
+// segment's own quadrilateral plus every join's wedge plus every cap (the edges they share cancel),
+// all wound the same way, less small pieces where the quadrilaterals overlap at inner corners: so
+// the winding is nonzero exactly on their union, the stroke, with half the edges of drawing each
+// shape on its own and no seams between them.
 
-void Stroker::EmitPiece(const Piece& piece, bool capStart, bool capEnd) {
-    const std::vector<Vec>& p = piece.points;
-    if (p.empty()) return;
+void Stroker::EmitPiece(const Vec* points, size_t count, bool cyclic, Vec direction) {
+    if (count == 0) return;
     if (r_ == 0) {
-        for (size_t i = 0; i + 1 < p.size(); ++i) EmitHairline(p[i], p[i + 1]);
-        if (piece.cyclic && p.size() > 1) EmitHairline(p.back(), p.front());
+        for (size_t i = 0; i + 1 < count; ++i) EmitHairline(points[i], points[i + 1]);
+        if (cyclic && count > 1) EmitHairline(points[count - 1], points[0]);
         return;
     }
-    if (p.size() == 1) {
+    if (count == 1) {
         // A dash of no length: a dot with round caps, a square along its segment with square
         // caps, nothing with butt caps.
+        const Vec p = points[0];
+        const double length = Length(direction);
         if (request_.cap == TESSRO_CAP_ROUND) {
-            EmitDot(p[0]);
-        } else if (request_.cap == TESSRO_CAP_SQUARE && Length(piece.direction) > 0) {
-            EmitCap(p[0], piece.direction, false);
-            EmitCap(p[0], piece.direction, true);
+            EmitDot(p);
+        } else if (request_.cap == TESSRO_CAP_SQUARE && length > 0) {
+            const Vec u = direction * (r_ / length), s{u.y, -u.x};
+            Begin(p - s);
+            Cap(p, u * -1.0, s * -1.0);
+            Cap(p, u, s);
+            Close();
         }
         return;
     }
-    const size_t n = p.size();
-    const size_t segments = piece.cyclic ? n : n - 1;
-    for (size_t i = 0; i < segments; ++i) EmitSegment(p[i], p[(i + 1) % n]);
-    for (size_t i = 1; i < n - 1; ++i) EmitJoin(p[i], p[i] - p[i - 1], p[i + 1] - p[i]);
-    if (piece.cyclic) {
-        EmitJoin(p[n - 1], p[n - 1] - p[n - 2], p[0] - p[n - 1]);
-        EmitJoin(p[0], p[0] - p[n - 1], p[1] - p[0]);
+    // Repeated points make segments of no length and no direction: left out. (A piece whose
+    // points are all one has no segment, and draws nothing.)
+    const Vec* p = points;
+    size_t n = count;
+    bool repeats = cyclic && points[count - 1] == points[0];
+    for (size_t i = 1; i < count && !repeats; ++i) repeats = points[i] == points[i - 1];
+    if (repeats) {
+        compacted_.clear();
+        for (size_t i = 0; i < count; ++i) {
+            if (compacted_.empty() || !(compacted_.back() == points[i])) compacted_.push_back(points[i]);
+        }
+        while (cyclic && compacted_.size() > 1 && compacted_.back() == compacted_.front()) compacted_.pop_back();
+        if (compacted_.size() < 2) return;
+        p = compacted_.data();
+        n = compacted_.size();
+    }
+    const size_t m = cyclic ? n : n - 1;
+    segments_.resize(m);
+    for (size_t i = 0; i < m; ++i) {
+        const Vec d = p[(i + 1) % n] - p[i];
+        Segment& segment = segments_[i];
+        segment.length = Length(d);
+        segment.u = d * (r_ / segment.length);
+        segment.s = Vec{segment.u.y, -segment.u.x};
+    }
+    if (cyclic) {
+        EmitCyclicOutlines(p, n);
+    } else {
+        EmitOpenOutline(p, n);
+    }
+}
+
+void Stroker::EmitOpenOutline(const Vec* p, size_t n) {
+    const Segment& first = segments_[0];
+    const Segment& last = segments_[n - 2];
+    CornerElements corner;
+    Begin(p[0] - first.s);
+    Cap(p[0], first.u * -1.0, first.s * -1.0);
+    for (size_t j = 1; j + 1 < n; ++j) {
+        Corner(p, j, 1, corner);
+        Put(corner);
+    }
+    LineTo(p[n - 1] + last.s);
+    Cap(p[n - 1], last.u, last.s);
+    for (size_t j = n - 1; j-- > 1;) {
+        Corner(p, j, -1, corner);
+        Put(corner);
+    }
+    Close();
+}
+
+void Stroker::EmitCyclicOutlines(const Vec* p, size_t n) {
+    // Each side on its own, starting where the corner at the first point leaves it and ending
+    // with that corner.
+    for (int sign : {1, -1}) {
+        CornerElements atStart;
+        Corner(p, 0, sign, atStart);
+        const Segment& leaving = sign > 0 ? segments_[0] : segments_[n - 1];
+        Begin(atStart.count > 0 ? atStart.items[atStart.count - 1].p : p[0] + leaving.s * sign);
+        CornerElements corner;
+        for (size_t k = 1; k < n; ++k) {
+            Corner(p, sign > 0 ? k : n - k, sign, corner);
+            Put(corner);
+        }
+        Put(atStart);
+        Close();
+    }
+}
+
+// The corner at vertex j on one side: sign +1 is the + side walked forward, -1 the - side walked
+// backward. The elements start on the side line of the segment walked so far and end on the side
+// line of the segment walked next; none when the two go straight on.
+void Stroker::Corner(const Vec* p, size_t j, int sign, CornerElements& out) const {
+    out.count = 0;
+    const size_t m = segments_.size();
+    const Segment& in = segments_[(j + m - 1) % m];
+    const Segment& outgoing = segments_[j % m];
+    const double turn = Cross(in.u, outgoing.u);
+    const double dot = Dot(in.u, outgoing.u);
+    if (turn == 0 && dot > 0) return;  // straight on: the side lines meet flush
+    const Vec v = p[j];
+    const Segment& arriving = sign > 0 ? in : outgoing;
+    const Segment& leaving = sign > 0 ? outgoing : in;
+    const Vec from = v + arriving.s * sign, to = v + leaving.s * sign;
+    const double r2 = r2_;
+    const double d = dot + r2;
+    // The path turns away from its outer side; straight back, the - side counts as outer.
+    const bool outer = (turn > 0) == (sign > 0);
+    if (outer) {
+        int join = request_.join;
+        if (join == TESSRO_JOIN_MITRE && !(d > 0 && d >= mitreFloor_)) {
+            join = TESSRO_JOIN_BEVEL;
+        }
+        if (join == TESSRO_JOIN_MITRE) {
+            // Where the two outer side lines cross.
+            out.Line(v + (in.s + outgoing.s) * (sign * r2 / d));
+        } else if (join == TESSRO_JOIN_ROUND) {
+            const double cosine = std::max(-1.0, std::min(1.0, dot / r2));
+            const double k = 4.0 / 3.0 * std::tan(std::acos(cosine) / 4.0);
+            // Arms along the direction of travel at either end of the arc.
+            const Vec travelIn = sign > 0 ? in.u : outgoing.u * -1.0;
+            const Vec travelOut = sign > 0 ? outgoing.u : in.u * -1.0;
+            out.Line(from);
+            out.Curve(from + travelIn * k, to - travelOut * k, to);
+        } else {
+            out.Line(from);
+            out.Line(to);
+        }
         return;
     }
-    if (capStart) EmitCap(p[0], p[1] - p[0], false);
-    if (capEnd) EmitCap(p[n - 1], p[n - 1] - p[n - 2], true);
-}
-
-void Stroker::EmitSegment(Vec a, Vec b) {
-    const Vec d = b - a;
-    const double length = Length(d);
-    if (length == 0) return;
-    const Vec u = d * (r_ / length);
-    const Vec s{u.y, -u.x};
-    Outline o{a + s, {}};
-    o.Line(b + s);
-    o.Line(b - s);
-    o.Line(a - s);
-    EmitOutline(o);
-}
-
-void Stroker::EmitJoin(Vec v, Vec in, Vec out) {
-    const double li = Length(in), lo = Length(out);
-    if (li == 0 || lo == 0) return;
-    const Vec a = in * (r_ / li), b = out * (r_ / lo);
-    const double turn = Cross(a, b);
-    const double dot = Dot(a, b);
-    if (turn == 0 && dot > 0) return;  // straight on: the segments meet flush
-    // The outer side is the one the path turns away from.
-    const double side = turn > 0 ? 1.0 : -1.0;
-    const Vec o1 = Vec{a.y, -a.x} * side, o2 = Vec{b.y, -b.x} * side;
-    const double r2 = r_ * r_;
-    int join = request_.join;
-    const double d = dot + r2;
-    if (join == TESSRO_JOIN_MITRE &&
-        !(d > 0 && d >= 2 * r2 / (mitreLimit_ * mitreLimit_))) {
-        join = TESSRO_JOIN_BEVEL;
+    // Inner side: the crossing of the two inner side lines when it lies within both segments
+    // (its reach along them, doubled for a margin, below both lengths), else the vertex.
+    const double reach = d > 0 ? 2 * std::fabs(turn / d) * r_ : 0;
+    if (d > 0 && reach <= in.length && reach <= outgoing.length) {
+        out.Line(v + (in.s + outgoing.s) * (sign * r2 / d));
+        return;
     }
-    Outline o{v, {}};
-    o.Line(v + o1);
-    if (join == TESSRO_JOIN_MITRE) {
-        o.Line(v + (o1 + o2) * (r2 / d));
-        o.Line(v + o2);
-    } else if (join == TESSRO_JOIN_ROUND) {
-        const double cosine = std::max(-1.0, std::min(1.0, dot / r2));
-        const double k = 4.0 / 3.0 * std::tan(std::acos(cosine) / 4.0);
-        // Arms along the travel direction at either end of the arc.
-        o.Curve(v + o1 + a * k, v + o2 - b * k, v + o2);
-    } else {
-        o.Line(v + o2);
-    }
-    EmitOutline(o);
+    out.Line(from);
+    out.Line(v);
+    out.Line(to);
 }
 
-void Stroker::EmitCap(Vec p, Vec direction, bool atEnd) {
+// A cap at the end p of a piece, from p + from round to p - from, bulging along 'outward' (both
+// scaled to the half-width): a butt cap is the straight edge across.
+void Stroker::Cap(Vec p, Vec outward, Vec from) {
     const int cap = request_.cap;
-    if (cap == TESSRO_CAP_BUTT) return;
-    const double length = Length(direction);
-    if (length == 0) return;
-    Vec u = direction * (r_ / length);
-    if (!atEnd) u = u * -1.0;  // outward from the piece
-    const Vec s{u.y, -u.x};
-    Outline o{p + s, {}};
     if (cap == TESSRO_CAP_SQUARE) {
-        o.Line(p + s + u);
-        o.Line(p - s + u);
-        o.Line(p - s);
-    } else {
+        LineTo(p + from + outward);
+        LineTo(p - from + outward);
+        LineTo(p - from);
+    } else if (cap == TESSRO_CAP_ROUND) {
         const double k = kQuarterArm;
-        o.Curve(p + s + u * k, p + u + s * k, p + u);
-        o.Curve(p + u - s * k, p - s + u * k, p - s);
+        CurveTo(p + from + outward * k, p + outward + from * k, p + outward);
+        CurveTo(p + outward - from * k, p - from + outward * k, p - from);
+    } else {
+        LineTo(p - from);
     }
-    EmitOutline(o);
 }
 
 void Stroker::EmitDot(Vec p) {
     const double k = kQuarterArm;
     const Vec e[4] = {{r_, 0}, {0, r_}, {-r_, 0}, {0, -r_}};
-    Outline o{p + e[0], {}};
+    Begin(p + e[0]);
     for (int i = 0; i < 4; ++i) {
         const Vec from = e[i], to = e[(i + 1) % 4];
-        o.Curve(p + from + to * k, p + to + from * k, p + to);
+        CurveTo(p + from + to * k, p + to + from * k, p + to);
     }
-    EmitOutline(o);
+    Close();
 }
 
 void Stroker::EmitHairline(Vec a, Vec b) {
     if (a == b) return;
     switch (request_.output) {
         case TessroStrokeOutput::kEdges: {
-            const TessroDevicePoint pa = TessroMapOffset(context_, DeviceOffset(a.x), DeviceOffset(a.y));
-            const TessroDevicePoint pb = TessroMapOffset(context_, DeviceOffset(b.x), DeviceOffset(b.y));
+            const TessroDevicePoint pa = Device(a), pb = Device(b);
             TessroAddSegment(context_, pa.x, pa.y, pb.x, pb.y);
             return;
         }
@@ -575,87 +704,81 @@ void Stroker::EmitHairline(Vec a, Vec b) {
 
 // ---- Output ----
 
-void Stroker::EmitOutline(Outline& o) {
-    // Wind every outline the same way, so that overlaps never cancel under the nonzero rule.
-    double area = 0;
-    Vec previous = o.start;
-    for (const Element& e : o.elements) {
-        if (e.curve) {
-            area += Cross(previous, e.c1) + Cross(e.c1, e.c2) + Cross(e.c2, e.p);
-        } else {
-            area += Cross(previous, e.p);
-        }
-        previous = e.p;
+TessroDevicePoint Stroker::Device(Vec p) const {
+    return TessroMapOffset(context_, DeviceOffset(p.x), DeviceOffset(p.y));
+}
+
+void Stroker::Begin(Vec p) {
+    start_ = at_ = p;
+    switch (request_.output) {
+        case TessroStrokeOutput::kEdges: first_ = last_ = Device(p); return;
+        case TessroStrokeOutput::kOutline: WritePoint(p, TESSRO_VERB_MOVE_TO); return;
+        case TessroStrokeOutput::kBounds: WritePoint(p, 0); return;
     }
-    area += Cross(previous, o.start);
-    if (area == 0) return;
-    if (area < 0) {
-        Outline reversed{o.elements.back().p, {}};
-        for (size_t i = o.elements.size(); i-- > 0;) {
-            const Element& e = o.elements[i];
-            const Vec to = i == 0 ? o.start : o.elements[i - 1].p;
-            if (e.curve) {
-                reversed.Curve(e.c2, e.c1, to);
-            } else {
-                reversed.Line(to);
-            }
-        }
-        o = reversed;
-    }
+}
+
+void Stroker::LineTo(Vec p) {
+    at_ = p;
     switch (request_.output) {
         case TessroStrokeOutput::kEdges: {
-            MoveTo(o.start);
-            Vec at = o.start;
-            for (const Element& e : o.elements) {
-                if (e.curve) {
-                    auto toPoint = [this](Vec v) { return TessroPoint{DeviceOffset(v.x), DeviceOffset(v.y)}; };
-                    void* const savedState = context_->path.walkState;
-                    context_->path.walkState = this;
-                    TessroWalkCurve(context_, EdgeToCurvePoint, flatness_, toPoint(at), toPoint(e.c1),
-                                    toPoint(e.c2), toPoint(e.p));
-                    context_->path.walkState = savedState;
-                } else {
-                    EdgeTo(e.p);
-                }
-                at = e.p;
-            }
-            TessroAddSegment(context_, last_.x, last_.y, first_.x, first_.y);
+            const TessroDevicePoint d = Device(p);
+            TessroAddSegment(context_, last_.x, last_.y, d.x, d.y);
+            last_ = d;
             return;
         }
-        case TessroStrokeOutput::kOutline:
-        case TessroStrokeOutput::kBounds: {
-            const bool outline = request_.output == TessroStrokeOutput::kOutline;
-            WritePoint(o.start, outline ? TESSRO_VERB_MOVE_TO : 0);
-            for (size_t i = 0; i < o.elements.size(); ++i) {
-                const Element& e = o.elements[i];
-                const bool lastElement = i + 1 == o.elements.size();
-                const unsigned char close = outline && lastElement ? TESSRO_VERB_CLOSE : 0;
-                if (e.curve) {
-                    WritePoint(e.c1, TESSRO_VERB_CURVE);
-                    WritePoint(e.c2, TESSRO_VERB_CURVE);
-                    WritePoint(e.p, static_cast<unsigned char>(TESSRO_VERB_CURVE | close));
-                } else {
-                    WritePoint(e.p, static_cast<unsigned char>(TESSRO_VERB_LINE | close));
-                }
-            }
-            return;
+        case TessroStrokeOutput::kOutline: WritePoint(p, TESSRO_VERB_LINE); return;
+        case TessroStrokeOutput::kBounds: WritePoint(p, 0); return;
+    }
+}
+
+void Stroker::CurveTo(Vec c1, Vec c2, Vec p) {
+    const Vec from = at_;
+    at_ = p;
+    if (request_.output == TessroStrokeOutput::kEdges) {
+        auto toPoint = [this](Vec v) { return TessroPoint{DeviceOffset(v.x), DeviceOffset(v.y)}; };
+        void* const savedState = context_->path.walkState;
+        context_->path.walkState = this;
+        TessroWalkCurve(context_, EdgeToCurvePoint, flatness_, toPoint(from), toPoint(c1), toPoint(c2),
+                        toPoint(p));
+        context_->path.walkState = savedState;
+        return;
+    }
+    const unsigned char verb = request_.output == TessroStrokeOutput::kOutline ? TESSRO_VERB_CURVE : 0;
+    WritePoint(c1, verb);
+    WritePoint(c2, verb);
+    WritePoint(p, verb);
+}
+
+void Stroker::Put(const CornerElements& elements) {
+    for (int i = 0; i < elements.count; ++i) {
+        const CornerElement& e = elements.items[i];
+        if (e.curve) {
+            CurveTo(e.c1, e.c2, e.p);
+        } else {
+            LineTo(e.p);
         }
     }
 }
 
-void Stroker::MoveTo(Vec p) {
-    first_ = last_ = TessroMapOffset(context_, DeviceOffset(p.x), DeviceOffset(p.y));
-}
-
-void Stroker::EdgeTo(Vec p) {
-    const TessroDevicePoint d = TessroMapOffset(context_, DeviceOffset(p.x), DeviceOffset(p.y));
-    TessroAddSegment(context_, last_.x, last_.y, d.x, d.y);
-    last_ = d;
+void Stroker::Close() {
+    switch (request_.output) {
+        case TessroStrokeOutput::kEdges:
+            TessroAddSegment(context_, last_.x, last_.y, first_.x, first_.y);
+            last_ = first_;
+            break;
+        case TessroStrokeOutput::kOutline:
+            request_.outVerbs[written_ - 1] |= TESSRO_VERB_CLOSE;
+            break;
+        case TessroStrokeOutput::kBounds: break;
+    }
+    at_ = start_;
 }
 
 void Stroker::EdgeToCurvePoint(TessroContext* context, std::int32_t x, std::int32_t y) {
     Stroker* self = static_cast<Stroker*>(context->path.walkState);
-    self->EdgeTo({static_cast<double>(x), static_cast<double>(y)});
+    const TessroDevicePoint d = TessroMapOffset(context, x, y);
+    TessroAddSegment(context, self->last_.x, self->last_.y, d.x, d.y);
+    self->last_ = d;
 }
 
 void Stroker::WritePoint(Vec p, unsigned char verb) {

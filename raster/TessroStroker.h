@@ -1,7 +1,9 @@
 // The stroker: a path and a pen (width, cap, join, mitre limit, dash pattern) become outline
-// geometry. Every segment or dash piece becomes its own closed outline, and so does every cap
-// and the outer wedge of every join, all wound the same way, so that their nonzero union is the
-// stroke. A zero width strokes hairlines: one hairline record per segment piece.
+// geometry. An open piece of the path (a subpath, or a dash) becomes one closed outline: along
+// one side of its segments with the joins, round its end cap, back along the other side and
+// round its start cap; a closed subpath becomes two, one per side. Filled with the nonzero rule
+// they paint the union of the segments' quadrilaterals, the joins' wedges and the caps. A zero
+// width strokes hairlines: one hairline record per segment piece.
 //
 // Geometry is worked relative to the centre of the path's point bounds, scaled up by 2^n so
 // that the largest extent stays below 2^27; edge output maps through SetMapOrigin/MapOffset.

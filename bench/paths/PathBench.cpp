@@ -183,6 +183,14 @@ struct Tessro {
             }
         }
     }
+    // Strokes flatten their curves as finely as cairo at its default tolerance (0.1): with the
+    // flatness argument 8192 (half the default) a quarter circle of the rounded rectangle becomes
+    // 4 / 8 / 16 / 22 / 32 pieces at 8 / 32 / 128 / 256 / 512 px, at most 0.04-0.08 px off the
+    // curve, where cairo makes 4 / 8 / 16 / 27 / 32 pieces, 0.04-0.08 px off. At the default
+    // (fills) ours makes 3 / 6 / 12 / 16 / 22, up to 0.15 px off.
+    static const std::int32_t kStrokeFlatness = 8192;
+    static const std::int32_t kDefaultFlatness = 16384;
+    void Prepare(bool stroke) { TessroSetFlatness(ctx, stroke ? kStrokeFlatness : kDefaultFlatness); }
     void Fill(bool evenOdd) {
         TessroFillPath(ctx, points.data(), verbs.data(), static_cast<std::int32_t>(points.size()),
                        evenOdd ? TESSRO_RULE_EVEN_ODD : TESSRO_RULE_NONZERO);
@@ -349,6 +357,7 @@ int main(int argc, char** argv) {
         const int draws = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1000;
         for (Case& c : cases) {
             tessro.Load(c.shape);
+            tessro.Prepare(c.strokeWidth > 0);
             for (int k = 0; k < draws; ++k) {
                 if (c.strokeWidth > 0) {
                     tessro.Stroke(c.strokeWidth);
@@ -364,6 +373,7 @@ int main(int argc, char** argv) {
     for (Case& c : cases) {
         if (!timing) break;
         const bool stroke = c.strokeWidth > 0;
+        tessro.Prepare(stroke);
         std::vector<std::function<void()>> bodies(3);
         bodies[0] = [&] {
             tessro.Load(c.shape);
@@ -418,6 +428,7 @@ int main(int argc, char** argv) {
         std::fill(ours.begin(), ours.end(), 0);
         std::fill(cairoBits.begin(), cairoBits.end(), 0);
         tessro.Load(c.shape);
+        tessro.Prepare(c.strokeWidth > 0);
         if (c.strokeWidth > 0) {
             tessro.Stroke(c.strokeWidth);
             cairo.Stroke(c.shape, c.strokeWidth);

@@ -2,6 +2,9 @@
 // and argument checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "tests/raster/TessroPathSupport.h"
 
 namespace {
@@ -169,6 +172,83 @@ TEST_F(StrokeTest, WideStrokesFillTheirPen) {
         "................\n"
         "................\n",
         Drawn());
+}
+
+// Every pen on paths that test its outline: sharp turns onto segments shorter than the corner's
+// reach, runs of short segments, a closed polygon smaller than the pen, a crossing star, a path
+// that turns straight back. Whatever the join and cap, a pixel well inside one segment's own
+// rectangle is fully covered (no winding cancels out); with round or bevel joins and round or
+// butt caps, which stay within the half-width of the path, a pixel well beyond it is untouched
+// (no spike).
+TEST_F(StrokeTest, StrokesCoverTheirPenWithoutHolesOrSpikes) {
+    const int kBig = 64;
+    Target big(kBig, kBig, 32);
+    Attach(big);
+    ASSERT_EQ(0, TessroSetColour(ctx, 0xFFFFFF));
+    ASSERT_EQ(0, TessroSetAntialias(ctx, 1));
+    typedef std::vector<std::pair<double, double>> Points;
+    Points polygon, zigzag;
+    for (int i = 0; i < 12; ++i) {
+        polygon.push_back({32 + 3 * std::cos(i * 3.14159265 / 6), 32 + 3 * std::sin(i * 3.14159265 / 6)});
+    }
+    for (int i = 0; i < 24; ++i) zigzag.push_back({8 + 2 * i, 30 + ((i % 2) ? 1.5 : -1.5)});
+    Points star;
+    for (int i = 0; i < 5; ++i) {
+        const double angle = -3.14159265 / 2 + i * 4 * 3.14159265 / 5;
+        star.push_back({32 + 22 * std::cos(angle), 32 + 22 * std::sin(angle)});
+    }
+    const struct Shape {
+        const char* name;
+        Points points;
+        bool closed;
+        double width;
+    } shapes[] = {
+        {"sharp turn onto a short segment", {{6, 20}, {56, 24}, {10, 30}, {11.5, 31}}, false, 6},
+        {"zigzag of short segments", zigzag, false, 5},
+        {"closed polygon smaller than the pen", polygon, true, 10},
+        {"closed crossing star", star, true, 4},
+        {"straight back", {{10, 30}, {52, 30}, {12, 33}}, false, 4},
+    };
+    for (const Shape& shape : shapes) {
+        for (int join = 0; join <= 2; ++join) {
+            for (int cap = 0; cap <= 2; ++cap) {
+                std::fill(big.bytes().begin(), big.bytes().end(), 0);
+                PathBuilder p(kBig);
+                p.Move(shape.points[0].first, shape.points[0].second);
+                for (size_t i = 1; i < shape.points.size(); ++i) p.Line(shape.points[i].first, shape.points[i].second);
+                ASSERT_EQ(0, TessroStrokePath(ctx, p.points.data(), p.verbs.data(), p.count(), shape.closed,
+                                              static_cast<std::int32_t>(shape.width * kPixel), cap, join, nullptr))
+                    << shape.name << " " << LastError();
+                const bool bounded = join != TESSRO_JOIN_MITRE && cap != TESSRO_CAP_SQUARE;
+                const double r = shape.width / 2;
+                const size_t n = shape.points.size();
+                int holes = 0, spikes = 0;
+                for (int y = 0; y < kBig; ++y) {
+                    for (int x = 0; x < kBig; ++x) {
+                        const double px = x + 0.5, py = y + 0.5;
+                        double distance = 1e9;
+                        bool deepInside = false;
+                        for (size_t i = 0; i + 1 < n + (shape.closed ? 1 : 0); ++i) {
+                            const double ax = shape.points[i].first, ay = shape.points[i].second;
+                            const double bx = shape.points[(i + 1) % n].first, by = shape.points[(i + 1) % n].second;
+                            const double length = std::hypot(bx - ax, by - ay);
+                            const double along = ((px - ax) * (bx - ax) + (py - ay) * (by - ay)) / length;
+                            const double across = std::fabs((px - ax) * (by - ay) - (py - ay) * (bx - ax)) / length;
+                            const double t = std::min(std::max(along, 0.0), length);
+                            distance = std::min(distance, std::hypot(px - ax - t * (bx - ax) / length,
+                                                                     py - ay - t * (by - ay) / length));
+                            deepInside = deepInside || (along >= 1 && along <= length - 1 && across <= r - 1);
+                        }
+                        const DWORD coverage = (big.Pixel(x, y) >> 8) & 0xFF;
+                        holes += deepInside && coverage != 255;
+                        spikes += bounded && distance >= r + 1 && coverage != 0;
+                    }
+                }
+                EXPECT_EQ(0, holes) << shape.name << ", join " << join << ", cap " << cap;
+                EXPECT_EQ(0, spikes) << shape.name << ", join " << join << ", cap " << cap;
+            }
+        }
+    }
 }
 
 TEST_F(StrokeTest, OverlappingPiecesNeverCancel) {
