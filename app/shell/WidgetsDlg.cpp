@@ -34,6 +34,7 @@ CAppServicesHost* App()
 {
     return GetAppServicesHost();
 }
+
 // A press inside the client area (its edges included) goes to the page managers at its screen point.
 template <class PressMessage>
 void ForwardPress(CWnd& dialog, CWinManagerBase* managers, CPoint point)
