@@ -104,6 +104,18 @@ void RecordEngineFault(unsigned long) { GetOperationsServices().InternalError(kE
 
 COptions* Record() { return GetOperationsServices().GetOptions(); }
 
+// The page size measured goes to the caller and becomes the record's base size (to be rendered
+// clipped once where a clip viewport gave it); false without a record.
+template <class Size>
+bool HandOverPageSize(COptions* record, Size w, Size h, Size* width, Size* height, bool clipped) {
+  if (width) *width = w;
+  if (height) *height = h;
+  if (!record) return false;
+  record->SetBaseSize(w, h, 0);
+  record->SetClipRenderOnce(clipped ? 1 : 0);
+  return true;
+}
+
 void Message(MessageSeverity severity, unsigned id, const CString& argument) {
   GetOperationsServices().ShowMessage(severity, id, argument);
 }
@@ -598,12 +610,7 @@ bool CTemplateCOM::GetPageSize(unsigned* height, unsigned* width) {
     w = gw;
     h = gh;
   }
-  if (width) *width = w;
-  if (height) *height = h;
-  if (!record) return false;
-  record->SetBaseSize(w, h, 0);
-  record->SetClipRenderOnce(m_clipRect ? 1 : 0);
-  return true;
+  return HandOverPageSize(record, w, h, width, height, m_clipRect != nullptr);
 }
 
 bool CTemplateCOM::GetPageSizeInches(double* height, double* width) {
@@ -622,12 +629,7 @@ bool CTemplateCOM::GetPageSizeInches(double* height, double* width) {
     w = gw * 0.0004;
     h = gh * 0.0004;
   }
-  if (width) *width = w;
-  if (height) *height = h;
-  if (!record) return false;
-  record->SetBaseSize(w, h, 0);
-  record->SetClipRenderOnce(m_clipRect ? 1 : 0);
-  return true;
+  return HandOverPageSize(record, w, h, width, height, m_clipRect != nullptr);
 }
 
 bool CTemplateCOM::RenderBitmap(int width, int height, void* extra, int quality, DWORD* pixels, int flag) {

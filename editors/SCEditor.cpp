@@ -23,27 +23,6 @@ const int kRight = 1, kLeft = 2, kDown = 4, kUp = 8;
 const int kColourInputTypePref = 3;
 const int kAdvancedColourModel = 2;
 
-bool RegisterSwatchListClass()
-{
-    WNDCLASSA windowClass = {};
-    windowClass.style = CS_OWNDC;
-    windowClass.lpfnWndProc = ::DefWindowProcA;
-    windowClass.hInstance = ::GetModuleHandleA(nullptr);
-    windowClass.hCursor = ::LoadCursorA(windowClass.hInstance, MAKEINTRESOURCEA(CColourSwatchList::kCursorResource));
-    if (!windowClass.hCursor)
-        windowClass.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-    windowClass.lpszClassName = kSwatchListClass;
-    return ::RegisterClassA(&windowClass) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-}
-
-void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF colour)
-{
-    const RECT rect = {left, top, right, bottom};
-    HBRUSH brush = ::CreateSolidBrush(colour);
-    ::FillRect(dc, &rect, brush);
-    ::DeleteObject(brush);
-}
-
 int ClientWidth(HWND window)
 {
     RECT client = {};
@@ -62,22 +41,18 @@ int ClientHeight(HWND window)
 
 // ---- CColourSwatchList ----------------------------------------------------------------------
 
-BEGIN_MESSAGE_MAP(CColourSwatchList, CWnd)
+BEGIN_MESSAGE_MAP(CColourSwatchList, CSwatchWnd)
     ON_WM_PAINT()
-    ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
 CColourSwatchList::CColourSwatchList()
-    : m_cursorShown(0), m_cursor(0), m_cellWidth(8), m_cellHeight(8), m_spacing(1), m_left(1), m_top(1), m_owner(nullptr)
+    : m_cellWidth(8), m_cellHeight(8), m_spacing(1), m_left(1), m_top(1), m_owner(nullptr)
 {
 }
 
 BOOL CColourSwatchList::Create(const RECT& rect, CWnd* parent, UINT id)
 {
-    if (!parent || !RegisterSwatchListClass())
-        return FALSE;
-    return CreateEx(WS_EX_CLIENTEDGE, kSwatchListClass, "", WS_CHILD | WS_VISIBLE, rect.left, rect.top,
-                    rect.right - rect.left, rect.bottom - rect.top, parent->GetSafeHwnd(), (HMENU)(UINT_PTR)id);
+    return CreateSwatches(kSwatchListClass, nullptr, rect, parent, id);
 }
 
 int CColourSwatchList::GetPaletteModel() const
@@ -113,17 +88,6 @@ RECT CColourSwatchList::GetCellRect(int k) const
     return ColourPalette::ColourRect(ColourPalette::ComputeLayout(ClientWidth(m_hWnd), height), height, n);
 }
 
-int CColourSwatchList::SetCursorShown(int shown)
-{
-    const int previous = m_cursorShown;
-    m_cursorShown = shown;
-    if (!shown)
-        m_cursor = 0;
-    if (previous != shown && m_hWnd)
-        Invalidate(FALSE);
-    return previous;
-}
-
 void CColourSwatchList::MoveCursor(int directions)
 {
     const int last = ColourPalette::kColourCount - 1;
@@ -140,15 +104,6 @@ void CColourSwatchList::MoveCursor(int directions)
         Invalidate(FALSE);
 }
 
-void CColourSwatchList::DrawFrame(HDC dc, const RECT& r, int red, int green, int blue, int width)
-{
-    const COLORREF colour = RGB(red, green, blue);
-    Fill(dc, r.left, r.top, r.right, r.top + width, colour);
-    Fill(dc, r.left, r.bottom - width, r.right, r.bottom, colour);
-    Fill(dc, r.left, r.top, r.left + width, r.bottom, colour);
-    Fill(dc, r.right - width, r.top, r.right, r.bottom, colour);
-}
-
 void CColourSwatchList::OnPaint()
 {
     COffscreenPaint paint(m_hWnd);
@@ -159,31 +114,11 @@ void CColourSwatchList::OnPaint()
     m_left = layout.left;
     m_top = layout.top;
 
-    Fill(dc, client.left, client.top, client.right, client.bottom, RGB(255, 255, 255));
+    Fill(dc, client, RGB(255, 255, 255));
     const int model = GetPaletteModel();
-    for (int n = 0; n < ColourPalette::kColourCount; ++n) {
-        const RECT r = ColourPalette::ColourRect(layout, client.bottom, n);
-        Fill(dc, r.left, r.top, r.right, r.bottom, ColourPalette::GetColour(model, n));
-    }
-    if (m_cursorShown) {
-        DrawFrame(dc, client, 200, 200, 200, 1);
-        RECT around = GetCellRect(m_cursor);
-        if (around.right > around.left) {
-            ::InflateRect(&around, 1, 1);
-            DrawFrame(dc, around, 0, 0, 0, 2);
-            ::InflateRect(&around, -2, -2);
-            DrawFrame(dc, around, 255, 255, 255, 1);
-        }
-    }
-}
-
-void CColourSwatchList::OnLButtonUp(UINT, CPoint point)
-{
-    const int n = HitTest(point.x, point.y);
-    if (n >= 0)
-        if (CSwatchColourOwner* owner = dynamic_cast<CSwatchColourOwner*>(CWnd::FromHandlePermanent(::GetParent(m_hWnd))))
-            owner->ApplyColour(GetColour(n), 1);
-    Default();
+    for (int n = 0; n < ColourPalette::kColourCount; ++n)
+        Fill(dc, ColourPalette::ColourRect(layout, client.bottom, n), ColourPalette::GetColour(model, n));
+    PaintCursor(dc, client, GetCellRect(m_cursor));
 }
 
 // ---- CSCEditor ------------------------------------------------------------------------------

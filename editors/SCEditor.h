@@ -10,38 +10,28 @@
 
 // The palette grid: 36 columns of 6 square cells, colour 0 at the bottom left. The palette
 // model is read from the owner dialog's model combo box on every paint.
-class CColourSwatchList : public CWnd {
+class CColourSwatchList : public CSwatchWnd {
 public:
-    enum { kCursorResource = 195 };
-
     CColourSwatchList();
 
     BOOL Create(const RECT& rect, CWnd* parent, UINT id);
     void SetOwnerWindow(CWnd* owner) { m_owner = owner; }
 
     // The colour index under a client point, -1 outside every cell.
-    int HitTest(int x, int y) const;
+    int HitTest(int x, int y) const override;
     // The colour of index n by the current palette model.
-    COLORREF GetColour(int n) const;
+    COLORREF GetColour(int n) const override;
     int GetPaletteModel() const;
     // The rectangle of keyboard cell k (row from the top k / 36); empty outside the grid.
     RECT GetCellRect(int k) const;
-    // Returns the previous flag; hiding the cursor puts it back on cell 0.
-    int SetCursorShown(int shown);
     // Bit 1 right, 2 left, 4 down, 8 up.
     void MoveCursor(int directions);
-    int GetCursor() const { return m_cursorShown ? m_cursor : -1; }
 
 protected:
     afx_msg void OnPaint();
-    afx_msg void OnLButtonUp(UINT flags, CPoint point);
     DECLARE_MESSAGE_MAP()
 
 private:
-    static void DrawFrame(HDC dc, const RECT& rect, int red, int green, int blue, int width);
-
-    int m_cursorShown;
-    int m_cursor;
     int m_cellWidth;
     int m_cellHeight;
     int m_spacing;

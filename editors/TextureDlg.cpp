@@ -416,14 +416,9 @@ void CTextureDlg::EnableScaleAngle(bool enable)
 
 void CTextureDlg::OnTextureSelChange()
 {
-    COptions* record = GetPanelServices().GetOptions();
-    CListBox* list = static_cast<CListBox*>(GetDlgItem(IDC_TEXTURE_LIST));
-    if (!record || !list)
+    COptions* record = TakeListSelection();
+    if (!record)
         return;
-    const int selection = list->GetCurSel();
-    m_currentTexture = selection < 0 ? 0u : (unsigned)selection;
-    record->SetCurrentTextureIndex(m_currentTexture);
-    record->SetModified();
     const int texture = (int)m_currentTexture;
     if (!record->IsValidTextureIndex(texture))
         return;
@@ -518,6 +513,19 @@ void CTextureDlg::SelectGalleryFile(const CString& path)
     m_gallery->SelectFile(folder, name);
 }
 
+COptions* CTextureDlg::TakeListSelection()
+{
+    COptions* record = GetPanelServices().GetOptions();
+    CListBox* list = static_cast<CListBox*>(GetDlgItem(IDC_TEXTURE_LIST));
+    if (!record || !list)
+        return nullptr;
+    const int selection = list->GetCurSel();
+    m_currentTexture = selection < 0 ? 0u : (unsigned)selection;
+    record->SetCurrentTextureIndex(m_currentTexture);
+    record->SetModified();
+    return record;
+}
+
 bool CTextureDlg::CurrentTextureValid(COptions** record, COperationsManager** manager)
 {
     CPanelServices& services = GetPanelServices();
@@ -549,14 +557,9 @@ void CTextureDlg::RenderTextureChange(int texture, bool emptyFile)
 
 void CTextureDlg::SelectFillType(const CString& given)
 {
-    COptions* record = GetPanelServices().GetOptions();
-    CListBox* list = static_cast<CListBox*>(GetDlgItem(IDC_TEXTURE_LIST));
-    if (!record || !list)
+    COptions* record = TakeListSelection();
+    if (!record)
         return;
-    const int selection = list->GetCurSel();
-    m_currentTexture = selection < 0 ? 0u : (unsigned)selection;
-    record->SetCurrentTextureIndex(m_currentTexture);
-    record->SetModified();
     const int texture = (int)m_currentTexture;
     const CString file = given == "\\" ? CString() : given;
 

@@ -107,6 +107,9 @@ private:
     void StopDelayTimer();
     void ApplyDelayedChange();
     void ShowScaleAngleControls(bool show);
+    // The texture the list has selected (the first where none is) becomes the current one, in
+    // the record too; answers the record, null without a record or a list.
+    COptions* TakeListSelection();
     // The current slot's fill, name and whether it is the background layer.
     bool CurrentTextureValid(COptions** record, COperationsManager** manager);
     CString CurrentFillType();

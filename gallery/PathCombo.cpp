@@ -191,28 +191,33 @@ CPathComboEntry MakeEntry(const CPathComboEntryList& list, const CString& text, 
     return entry;
 }
 
-}  // namespace
-
-void CPathCombo::AddDesktopEntry(CPathComboEntryList& list)
+// A folder the system names (the desktop, the documents), matched by the name it shows; none
+// where the system has no such folder.
+void AddPlaceEntry(CPathComboEntryList& list, bool found, const CString& path, const CString& name, int image,
+                   int indent)
 {
-    CString path, name;
-    if (!GetFolderPlaces().GetDesktop(path, name))
+    if (!found)
         return;
-    CPathComboEntry entry = MakeEntry(list, name, PATHCOMBO_IMAGE_DESKTOP, 0);
+    CPathComboEntry entry = MakeEntry(list, name, image, indent);
     entry.m_path = path;
     entry.m_matchName = name;
     list.push_back(entry);
 }
 
+}  // namespace
+
+void CPathCombo::AddDesktopEntry(CPathComboEntryList& list)
+{
+    CString path, name;
+    const bool found = GetFolderPlaces().GetDesktop(path, name);
+    AddPlaceEntry(list, found, path, name, PATHCOMBO_IMAGE_DESKTOP, 0);
+}
+
 void CPathCombo::AddMyDocumentsEntry(CPathComboEntryList& list)
 {
     CString path, name;
-    if (!GetFolderPlaces().GetDocuments(path, name))
-        return;
-    CPathComboEntry entry = MakeEntry(list, name, PATHCOMBO_IMAGE_DOCUMENTS, 1);
-    entry.m_path = path;
-    entry.m_matchName = name;
-    list.push_back(entry);
+    const bool found = GetFolderPlaces().GetDocuments(path, name);
+    AddPlaceEntry(list, found, path, name, PATHCOMBO_IMAGE_DOCUMENTS, 1);
 }
 
 void CPathCombo::AddMyComputerEntry(CPathComboEntryList& list)

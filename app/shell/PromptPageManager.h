@@ -3,10 +3,9 @@
 // panel, when the page has one, is given to it with SetPanel.
 #pragma once
 
+#include "app/shell/HiddenPanel.h"
 #include "app/shell/WinManagerBase.h"
 #include "framework/win/Afxwin.h"
-
-#include <new>
 
 // A save panel made from its dialog resource in the main dialog, hidden until its page shows
 // it; null when it cannot be made (the page then shows its prompt alone).
@@ -15,14 +14,7 @@ Panel* CreateSavePanel(UINT templateId, CWnd* parent)
 {
     if (!parent || !parent->GetSafeHwnd())
         return nullptr;
-    Panel* panel = new (std::nothrow) Panel(nullptr);
-    if (panel && !panel->Create(templateId, parent)) {
-        delete panel;
-        return nullptr;
-    }
-    if (panel)
-        panel->ShowWindow(SW_HIDE);
-    return panel;
+    return MakeHiddenPanel<Panel>(parent, templateId, nullptr);
 }
 
 struct CPageTraits {

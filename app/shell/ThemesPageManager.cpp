@@ -1,9 +1,8 @@
 #include "app/shell/ThemesPageManager.h"
 
-#include <new>
-
 #include "app/services/AppServices.h"
 #include "app/DesignPagesResource.h"
+#include "app/shell/HiddenPanel.h"
 #include "app/shell/ThemeDlg.h"
 #include "app/shell/WidgetsDlg.h"
 
@@ -15,12 +14,9 @@ int CThemesPageManager::Create(CWnd* parent, CWinManagerBase* owner, double left
         return 0;
     if (!parent || !parent->GetSafeHwnd())
         return 1;  // a page without windows
-    CThemeDlg* dialog = new (std::nothrow) CThemeDlg;
-    if (!dialog || !dialog->Create(IDD_THEME_DIALOG, parent)) {
-        delete dialog;
+    CThemeDlg* dialog = MakeHiddenPanel<CThemeDlg>(parent, IDD_THEME_DIALOG);
+    if (!dialog)
         return 0;
-    }
-    dialog->ShowWindow(SW_HIDE);
     SetPanel(dialog);
     return 1;
 }

@@ -34,6 +34,21 @@ CAppServicesHost* App()
 {
     return GetAppServicesHost();
 }
+
+// A press inside the client area (its edges included) goes to the page managers at its screen point.
+template <class PressMessage>
+void ForwardPress(CWnd& dialog, CWinManagerBase* managers, CPoint point)
+{
+    RECT client;
+    dialog.GetClientRect(&client);
+    if (point.x < client.left || point.x > client.right || point.y < client.top || point.y > client.bottom || !managers)
+        return;
+    POINT screen = point;
+    dialog.ClientToScreen(&screen);
+    PressMessage message(screen.x, screen.y);
+    managers->HandleMessage(&message);
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CWidgetsDlg, CDialog)
@@ -419,29 +434,13 @@ void CWidgetsDlg::OnSizing(UINT side, LPRECT rect)
 
 void CWidgetsDlg::OnLButtonDown(UINT flags, CPoint point)
 {
-    RECT client;
-    GetClientRect(&client);
-    if (point.x >= client.left && point.x <= client.right && point.y >= client.top && point.y <= client.bottom &&
-        m_topLevelManager) {
-        POINT screen = point;
-        ClientToScreen(&screen);
-        CLButtonDownMessage message(screen.x, screen.y);
-        m_topLevelManager->HandleMessage(&message);
-    }
+    ForwardPress<CLButtonDownMessage>(*this, m_topLevelManager, point);
     CDialog::OnLButtonDown(flags, point);
 }
 
 void CWidgetsDlg::OnRButtonDown(UINT flags, CPoint point)
 {
-    RECT client;
-    GetClientRect(&client);
-    if (point.x >= client.left && point.x <= client.right && point.y >= client.top && point.y <= client.bottom &&
-        m_topLevelManager) {
-        POINT screen = point;
-        ClientToScreen(&screen);
-        CRButtonDownMessage message(screen.x, screen.y);
-        m_topLevelManager->HandleMessage(&message);
-    }
+    ForwardPress<CRButtonDownMessage>(*this, m_topLevelManager, point);
     CDialog::OnRButtonDown(flags, point);
 }
 

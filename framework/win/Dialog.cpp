@@ -71,13 +71,7 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
     HookCreation(this);
     HWND hWnd = ::CreateDialogParamA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(templateId),
                                      parent ? parent->GetSafeHwnd() : nullptr, BwDialogProc, 0);
-    UnhookCreation();
-    if (!hWnd) {
-        if (m_hWnd)
-            Detach();
-        return FALSE;
-    }
-    return m_hWnd == hWnd;
+    return EndCreation(hWnd);
 }
 
 void CDialog::EndDialog(int result)

@@ -205,6 +205,17 @@ void CWnd::UnhookCreation()
     }
 }
 
+BOOL CWnd::EndCreation(HWND created)
+{
+    UnhookCreation();
+    if (!created) {
+        if (m_hWnd)
+            Detach();
+        return FALSE;
+    }
+    return m_hWnd == created;
+}
+
 BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                     int width, int height, HWND parent, HMENU menuOrId, LPVOID param)
 {
@@ -213,13 +224,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     HookCreation(this);
     HWND hWnd = ::CreateWindowExA(exStyle, className, windowName, style, x, y, width, height, parent,
                                   menuOrId, ::GetModuleHandleA(nullptr), param);
-    UnhookCreation();
-    if (!hWnd) {
-        if (m_hWnd)
-            Detach();
-        return FALSE;
-    }
-    return m_hWnd == hWnd;
+    return EndCreation(hWnd);
 }
 
 BOOL CWnd::DestroyWindow()

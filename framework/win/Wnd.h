@@ -199,6 +199,9 @@ protected:
     // reach the object.
     static void HookCreation(CWnd* wnd);
     static void UnhookCreation();
+    // Ends what HookCreation began: TRUE when the window made is the one this object now holds;
+    // a creation that failed leaves the object without a window.
+    BOOL EndCreation(HWND created);
 
     WNDPROC m_superProc;  // the procedure we subclassed; Default() calls it
 

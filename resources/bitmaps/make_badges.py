@@ -71,16 +71,17 @@ def lzw(indices):
     return bytes(data)
 
 
-def gif(width, image, colour):
-    edge = tuple(max(0, c - 48) for c in colour)
-    palette = [(255, 0, 255), colour, edge, (255, 255, 255)]
+def gif_bytes(width, height, palette, rows):
+    """A GIF of palette indices (index 0 transparent) with the palette, of 4, 8 or 16 colours,
+    as its global table."""
+    size_bits = (len(palette) - 1).bit_length() - 1
     out = bytearray(b"GIF89a")
-    out += struct.pack("<HHBBB", width, HEIGHT, 0x80 | 0x01, 0, 0)  # 4-entry global table
+    out += struct.pack("<HHBBB", width, height, 0x80 | size_bits, 0, 0)
     for rgb in palette:
         out += bytes(rgb)
     out += bytes([0x21, 0xF9, 4, 0x01, 0, 0, CLEAR, 0])  # transparent index 0
-    out += b"," + struct.pack("<HHHHB", 0, 0, width, HEIGHT, 0)
-    data = lzw([p for row in image for p in row])
+    out += b"," + struct.pack("<HHHHB", 0, 0, width, height, 0)
+    data = lzw([p for row in rows for p in row])
     out.append(8)
     for i in range(0, len(data), 255):
         chunk = data[i:i + 255]
@@ -88,6 +89,11 @@ def gif(width, image, colour):
         out += chunk
     out += b"\x00;"
     return bytes(out)
+
+
+def gif(width, image, colour):
+    edge = tuple(max(0, c - 48) for c in colour)
+    return gif_bytes(width, HEIGHT, [(255, 0, 255), colour, edge, (255, 255, 255)], image)
 
 
 def main():

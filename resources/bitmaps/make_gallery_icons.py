@@ -4,9 +4,8 @@ SysResources/Graphics folder: folders, drives, network places, pages and the bro
 mark, in a few flat colours with a transparent background. Run it from this folder."""
 import math
 import os
-import struct
 
-from make_badges import lzw
+from make_badges import gif_bytes
 
 CLEAR = 0
 PALETTE = [
@@ -84,20 +83,7 @@ class Canvas:
                                   x + (i * 4 + col) * scale + scale - 1, y + row * scale + scale - 1, c)
 
     def gif(self):
-        out = bytearray(b"GIF89a")
-        out += struct.pack("<HHBBB", self.width, self.height, 0x80 | 0x03, 0, 0)  # 16-entry table
-        for rgb in PALETTE:
-            out += bytes(rgb)
-        out += bytes([0x21, 0xF9, 4, 0x01, 0, 0, CLEAR, 0])
-        out += b"," + struct.pack("<HHHHB", 0, 0, self.width, self.height, 0)
-        data = lzw([p for row in self.pixels for p in row])
-        out.append(8)
-        for i in range(0, len(data), 255):
-            chunk = data[i:i + 255]
-            out.append(len(chunk))
-            out += chunk
-        out += b"\x00;"
-        return bytes(out)
+        return gif_bytes(self.width, self.height, PALETTE, self.pixels)
 
 
 def folder(tint=3, shade=4):

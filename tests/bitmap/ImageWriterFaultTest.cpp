@@ -5,6 +5,7 @@
 // what happened.
 #include "bitmap/SaveGif.h"
 #include "tests/bitmap/GifDecoder.h"
+#include "tests/WriteFaults.h"
 #include "tests/bitmap/TestSupport.h"
 #include "util/FileSystem.h"
 
@@ -20,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using FileSystem::WriteFailure;
+using test_support::WriteFault;
 using Bytes = std::vector<std::uint8_t>;
 
 void WriteFileBytes(const std::string& path, const Bytes& bytes) {
@@ -42,10 +44,7 @@ struct ImageWriterFaults : ::testing::Test {
     services.SetStates(states, 40, 30);
     record.stateCount = 1;
   }
-  void TearDown() override {
-    FileSystem::SetFailingTargetForTesting("");
-    FileSystem::SetWriteLimitForTesting(-1);
-  }
+  void TearDown() override { test_support::ClearWriteFaults(); }
   static int Leftovers(const std::string& path) {
     int count = 0;
     for (const auto& entry : fs::directory_iterator(fs::current_path()))
@@ -69,19 +68,13 @@ TEST_F(ImageWriterFaults, TheOldPictureStaysWholeAndTheCallerHearsWhy) {
          return saved;
        }},
   };
-  enum Kind { kAfterBytes, kAtRename, kReadOnly, kWriteLimit };
-  const struct {
-    const char* name;
-    Kind kind;
-    long long bytes;
-    WriteFailure expected;
-  } faults[] = {
-      {"disk full at once", kAfterBytes, 0, WriteFailure::kDiskFull},
-      {"disk full after the header", kAfterBytes, 13, WriteFailure::kDiskFull},
-      {"disk full near the end", kAfterBytes, 200, WriteFailure::kDiskFull},
-      {"rename refused", kAtRename, 0, WriteFailure::kCannotReplace},
-      {"read-only picture", kReadOnly, 0, WriteFailure::kReadOnly},
-      {"write limit", kWriteLimit, 40, WriteFailure::kDiskFull},
+  const test_support::WriteFaultCase faults[] = {
+      {"disk full at once", WriteFault::kAfterBytes, 0, WriteFailure::kDiskFull},
+      {"disk full after the header", WriteFault::kAfterBytes, 13, WriteFailure::kDiskFull},
+      {"disk full near the end", WriteFault::kAfterBytes, 200, WriteFailure::kDiskFull},
+      {"rename refused", WriteFault::kAtRename, 0, WriteFailure::kCannotReplace},
+      {"read-only picture", WriteFault::kReadOnly, 0, WriteFailure::kReadOnly},
+      {"write limit", WriteFault::kWriteLimit, 40, WriteFailure::kDiskFull},
   };
   for (const auto& writer : writers) {
     for (const auto& fault : faults) {
@@ -89,16 +82,8 @@ TEST_F(ImageWriterFaults, TheOldPictureStaysWholeAndTheCallerHearsWhy) {
       TempPath file("fault_picture");
       WriteFileBytes(file.path, Bytes{'o', 'l', 'd'});
       FileSystem::ClearLastWriteFailure();
-      switch (fault.kind) {
-        case kAfterBytes: FileSystem::SetFailingTargetForTesting(file.path.c_str(), fault.bytes); break;
-        case kAtRename: FileSystem::SetFailingTargetForTesting(file.path.c_str(), 0, true); break;
-        case kReadOnly: fs::permissions(file.path, fs::perms::owner_write, fs::perm_options::remove); break;
-        case kWriteLimit: FileSystem::SetWriteLimitForTesting(fault.bytes); break;
-      }
-      const int saved = writer.save(file.path.c_str());
-      FileSystem::SetFailingTargetForTesting("");
-      FileSystem::SetWriteLimitForTesting(-1);
-      if (fault.kind == kReadOnly) fs::permissions(file.path, fs::perms::owner_write, fs::perm_options::add);
+      const int saved = test_support::WithWriteFault(fault, file.path.c_str(), file.path,
+                                                     [&] { return writer.save(file.path.c_str()); });
 
       EXPECT_EQ(0, saved) << label;
       EXPECT_EQ((Bytes{'o', 'l', 'd'}), ReadFileBytes(file.path)) << label;

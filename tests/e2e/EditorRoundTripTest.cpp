@@ -17,11 +17,11 @@
 #include "tests/e2e/NavBarGrid.h"
 #include "tests/e2e/OutputPage.h"
 #include "tests/e2e/SaveFlow.h"
+#include "tests/e2e/SaveQuestions.h"
 
 #include <fstream>
 #include <future>
 #include <memory>
-#include <set>
 #include <string>
 #include <thread>
 
@@ -157,30 +157,16 @@ void PressButton(HWND dialog, int id)
 // answered with Overwrite; any message box is recorded and dismissed. Answers what went wrong, or "".
 std::string WaitForSaveAndExit(ProgramProcess& program, HWND window)
 {
-    std::set<HWND> answered;
-    std::string boxes;
+    SaveQuestions questions(program, SaveQuestions::kOverwrite);
     const DWORD start = GetTickCount();
     while (WaitForSingleObject(program.Handle(), 200) != WAIT_OBJECT_0) {
-        FindWindowOf(program.Id(), [&](HWND w) {
-            if ((GetWindowLongA(w, GWL_STYLE) & WS_CHILD) || answered.count(w))
-                return false;
-            if (GetDlgItem(w, IDC_OVERWRITE_LIST_FILES) || GetDlgItem(w, IDC_OVERWRITE_TEXT)) {
-                Click(w, IDC_OVERWRITE_OVERWRITE);
-            } else if (GetDlgItem(w, IDC_MSGBOX_TEXT)) {
-                boxes += ItemText(w, IDC_MSGBOX_TEXT) + " | ";
-                PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
-            } else {
-                return false;
-            }
-            answered.insert(w);
-            return false;
-        });
-        if (!boxes.empty())
+        questions.Answer();
+        if (!questions.Boxes().empty())
             break;
         if (GetTickCount() - start > bwtest::Bound(180000))
             return "the program did not end after the save (title \"" + Title(window) + "\")";
     }
-    return boxes.empty() ? "" : "message boxes: " + boxes;
+    return questions.Boxes().empty() ? "" : "message boxes: " + questions.Boxes();
 }
 
 // The save page's Save pressed for the editor ("Save & Exit") under the given name.

@@ -10,6 +10,7 @@
 #include "output/SaveResource.h"
 #include "tests/e2e/OutputPage.h"
 #include "tests/e2e/ProgramSession.h"
+#include "tests/e2e/SaveQuestions.h"
 #include "tests/imgrex/ImageFixtures.h"
 
 #include <set>
@@ -122,26 +123,12 @@ TEST(ImportEndToEnd, ABrokenPictureIsRefusedAndAPngIsSavedAsAJpeg)
     })) << "Save Graphic showed no save page";
     Ask(GetDlgItem(save, IDC_SAVE_NAME), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Beach"));
     Click(save, IDC_SAVE_SAVE);
-    std::set<HWND> answered;
-    std::string boxes;
+    SaveQuestions questions(program, SaveQuestions::kNotice);
     ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] {
-        FindWindowOf(program.Id(), [&](HWND w) {
-            if ((GetWindowLongA(w, GWL_STYLE) & WS_CHILD) || answered.count(w))
-                return false;
-            if (GetDlgItem(w, IDC_SAVE_INFO_DONT_SHOW)) {
-                Click(w, IDOK);
-            } else if (GetDlgItem(w, IDC_MSGBOX_TEXT)) {
-                boxes += ItemText(w, IDC_MSGBOX_TEXT) + " | ";
-                PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
-            } else {
-                return false;
-            }
-            answered.insert(w);
-            return false;
-        });
-        return !boxes.empty() || Exists(site + "Beach.jpg");
+        questions.Answer();
+        return !questions.Boxes().empty() || Exists(site + "Beach.jpg");
     }, 120)) << "no Beach.jpg in the site";
-    EXPECT_EQ("", boxes);
+    EXPECT_EQ("", questions.Boxes());
     Settle(program.Handle(), window);
 
     std::vector<std::uint8_t> bytes;

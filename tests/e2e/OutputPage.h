@@ -8,9 +8,9 @@
 #include "output/OutputBaseDlg.h"
 #include "output/SaveResource.h"
 #include "tests/e2e/ProgramSession.h"
+#include "tests/e2e/SaveQuestions.h"
 
 #include <cstdio>
-#include <set>
 #include <string>
 
 namespace e2e {
@@ -99,29 +99,13 @@ public:
             return "Save Graphic showed no save page";
         Ask(GetDlgItem(save, IDC_SAVE_NAME), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
         Click(save, IDC_SAVE_SAVE);
-        std::set<HWND> answered;
-        std::string boxes;
-        HWND notice = nullptr;
+        SaveQuestions questions(program_, SaveQuestions::kNotice);
         const bool done = WaitUntil(program_.Handle(), window_, [&] {
-            FindWindowOf(program_.Id(), [&](HWND w) {
-                if ((GetWindowLongA(w, GWL_STYLE) & WS_CHILD) || answered.count(w))
-                    return false;
-                if (GetDlgItem(w, IDC_SAVE_INFO_DONT_SHOW)) {
-                    notice = w;
-                    Click(w, IDOK);
-                } else if (GetDlgItem(w, IDC_MSGBOX_TEXT)) {
-                    boxes += ItemText(w, IDC_MSGBOX_TEXT) + " | ";
-                    PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
-                } else {
-                    return false;
-                }
-                answered.insert(w);
-                return false;
-            });
-            return !boxes.empty() || (notice && !IsWindowVisible(notice));
+            questions.Answer();
+            return !questions.Boxes().empty() || questions.NoticeClosed();
         }, 120);
-        if (!boxes.empty())
-            return "message boxes: " + boxes;
+        if (!questions.Boxes().empty())
+            return "message boxes: " + questions.Boxes();
         return done ? "" : "the save did not finish";
     }
 

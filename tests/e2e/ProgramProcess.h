@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include "tests/Patience.h"
+#include "tests/PointerInput.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -83,25 +84,9 @@ inline HWND FindWindowOf(DWORD processId, const std::function<bool(HWND)>& test,
     return search.found;
 }
 
-// The pointer's input for a client point of window, as the hardware would give it (with
-// buttons, the button goes down or up there).
-inline INPUT PointerInput(HWND window, int x, int y, DWORD buttons)
-{
-    POINT point = {x, y};
-    ClientToScreen(window, &point);
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = MulDiv(point.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-    input.mi.dy = MulDiv(point.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
-    return input;
-}
+using test_support::PointerInput;
 
-inline void MoveTo(HWND window, int x, int y, DWORD buttons = 0)
-{
-    INPUT input = PointerInput(window, x, y, buttons);
-    SendInput(1, &input, sizeof input);
-}
+inline void MoveTo(HWND window, int x, int y, DWORD buttons = 0) { test_support::SendPointer(window, x, y, buttons); }
 
 // A double click on a client point of window: the presses go in as one batch, so that however
 // busy the machine is, they are as close in time as a user's.

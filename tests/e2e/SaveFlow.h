@@ -12,11 +12,11 @@
 #include "app/Resource.h"
 #include "output/SaveResource.h"
 #include "tests/e2e/ProgramSession.h"
+#include "tests/e2e/SaveQuestions.h"
 
 #include <cctype>
 #include <fstream>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -192,39 +192,16 @@ inline void SaveBarIntoSite(ProgramProcess& program, HWND window, const std::str
     // Save: news.html exists, so the list of files to overwrite asks first; the save information
     // notice shows when the save is done. Any message box is a failure.
     Click(save, IDC_SAVE_SAVE);
-    std::set<HWND> answered;
-    std::vector<std::string> boxes;
-    HWND notice = nullptr;
-    bool asked = false;
+    SaveQuestions questions(program, SaveQuestions::kOverwrite | SaveQuestions::kNotice);
     const bool done = WaitUntil(process, window, [&] {
-        FindWindowOf(program.Id(), [&](HWND w) {
-            if ((GetWindowLongA(w, GWL_STYLE) & WS_CHILD) || answered.count(w))
-                return false;
-            if (GetDlgItem(w, IDC_OVERWRITE_LIST_FILES)) {
-                asked = true;
-                if (overwriteList)
-                    *overwriteList = ItemText(w, IDC_OVERWRITE_LIST_FILES);
-                Click(w, IDC_OVERWRITE_OVERWRITE);
-            } else if (GetDlgItem(w, IDC_SAVE_INFO_DONT_SHOW)) {
-                notice = w;
-                Click(w, IDOK);
-            } else if (GetDlgItem(w, IDC_MSGBOX_TEXT)) {
-                boxes.push_back(ItemText(w, IDC_MSGBOX_TEXT));
-                PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
-            } else {
-                return false;
-            }
-            answered.insert(w);
-            return false;  // every window of the program is looked at
-        });
-        return !boxes.empty() || (notice && !IsWindowVisible(notice));
+        questions.Answer();
+        return !questions.Boxes().empty() || questions.NoticeClosed();
     }, 180);
-    std::string boxTexts;
-    for (const std::string& text : boxes)
-        boxTexts += text + " | ";
-    ASSERT_TRUE(boxes.empty()) << "message boxes: " << boxTexts;
+    if (overwriteList && questions.Asked())
+        *overwriteList = questions.OverwriteList();
+    ASSERT_TRUE(questions.Boxes().empty()) << "message boxes: " << questions.Boxes();
     ASSERT_TRUE(done) << "the save did not finish (no save information notice, or it stayed)";
-    if (asked)
+    if (questions.Asked())
         *askedFirst = true;
 
 }

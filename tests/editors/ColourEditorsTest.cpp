@@ -14,6 +14,7 @@
 #include "tests/panels/FakePanelServices.h"
 #include "tests/panels/PanelTestHost.h"
 #include "tests/Patience.h"
+#include "tests/PointerInput.h"
 
 #include <gtest/gtest.h>
 
@@ -62,14 +63,7 @@ bool PumpUntil(const std::function<bool()>& done)
 
 void MouseAt(HWND window, int x, int y, DWORD buttons = 0)
 {
-    POINT point = {x, y};
-    ::ClientToScreen(window, &point);
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = ::MulDiv(point.x, 65535, ::GetSystemMetrics(SM_CXSCREEN) - 1);
-    input.mi.dy = ::MulDiv(point.y, 65535, ::GetSystemMetrics(SM_CYSCREEN) - 1);
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
-    ::SendInput(1, &input, sizeof input);
+    test_support::SendPointer(window, x, y, buttons);
     PumpFor(60);
 }
 

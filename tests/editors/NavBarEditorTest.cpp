@@ -8,6 +8,7 @@
 #include "navbar/NavBarButton.h"
 #include "tests/navbar/FakeNavBarServices.h"
 #include "tests/panels/FakePanelServices.h"
+#include "tests/PointerInput.h"
 #include "tests/panels/PanelTestHost.h"
 #include "util/Registry.h"
 
@@ -51,13 +52,7 @@ void Pump(int rounds = 3)
 // there).
 void Pointer(HWND window, POINT point, DWORD buttons = 0)
 {
-    ::ClientToScreen(window, &point);
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = ::MulDiv(point.x, 65535, ::GetSystemMetrics(SM_CXSCREEN) - 1);
-    input.mi.dy = ::MulDiv(point.y, 65535, ::GetSystemMetrics(SM_CYSCREEN) - 1);
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
-    ::SendInput(1, &input, sizeof input);
+    test_support::SendPointer(window, point.x, point.y, buttons);
     Pump(2);
 }
 

@@ -72,6 +72,16 @@ std::vector<std::uint8_t> ReadFile(std::FILE* file) {
   while ((c = std::fgetc(file)) != EOF) bytes.push_back(std::uint8_t(c));
   return bytes;
 }
+// The PNG file the writer makes of image; empty when it fails.
+std::vector<std::uint8_t> EncodePng(const BwPngImage& image) {
+  std::FILE* file = std::tmpfile();
+  if (!file) return {};
+  std::vector<std::uint8_t> bytes;
+  if (BwPngWrite(file, &image) == 0) bytes = ReadFile(file);
+  std::fclose(file);
+  return bytes;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> MakeGif(const GifSpec& desc) {
@@ -194,12 +204,7 @@ std::vector<std::uint8_t> MakePngRgba(int width, int height, const std::vector<s
   image.compressionLevel = -1;
   image.bytesPerPixel = 4;
   image.rows = pointers.data();
-  std::FILE* file = std::tmpfile();
-  if (!file) return {};
-  std::vector<std::uint8_t> bytes;
-  if (BwPngWrite(file, &image) == 0) bytes = ReadFile(file);
-  std::fclose(file);
-  return bytes;
+  return EncodePng(image);
 }
 
 std::vector<std::uint8_t> MakePngPalette(int width, int height, const std::vector<std::uint8_t>& indices,
@@ -222,12 +227,7 @@ std::vector<std::uint8_t> MakePngPalette(int width, int height, const std::vecto
   image.paletteCount = int(paletteArgb.size());
   image.transparency = alpha.data();
   image.transparencyCount = int(alpha.size());
-  std::FILE* file = std::tmpfile();
-  if (!file) return {};
-  std::vector<std::uint8_t> bytes;
-  if (BwPngWrite(file, &image) == 0) bytes = ReadFile(file);
-  std::fclose(file);
-  return bytes;
+  return EncodePng(image);
 }
 
 std::vector<std::uint8_t> MakeJpegSolid(int width, int height, std::uint32_t rgb) {

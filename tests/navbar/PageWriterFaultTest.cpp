@@ -14,6 +14,7 @@
 #include "navbar/EditorResult.h"
 #include "navbar/NavBarHTML.h"
 #include "navbar/NavBarScript.h"
+#include "tests/WriteFaults.h"
 #include "tests/navbar/FakeNavBarServices.h"
 #include "util/FileSystem.h"
 
@@ -21,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using FileSystem::WriteFailure;
+using test_support::WriteFault;
 
 class PageWriterFaults : public ::testing::Test {
  protected:
@@ -33,10 +35,7 @@ class PageWriterFaults : public ::testing::Test {
     bar.SetStateEnabled(0, 1);
     services.MakeButtonRow();
   }
-  void TearDown() override {
-    FileSystem::SetFailingTargetForTesting("");
-    FileSystem::SetWriteLimitForTesting(-1);
-  }
+  void TearDown() override { test_support::ClearWriteFaults(); }
   std::string Native(const char* name) const { return std::string(DocumentFiles::NativePath(services.Path(name))); }
   std::string Read(const char* name) const {
     std::ifstream in(Native(name), std::ios::binary);
@@ -80,35 +79,21 @@ TEST_F(PageWriterFaults, TheOldFileStaysWhole) {
          return WriteEditorResult(request) != EditorResultOutcome::kFailed;
        }},
   };
-  enum Kind { kAfterBytes, kAtRename, kReadOnly, kWriteLimit };
-  const struct {
-    const char* name;
-    Kind kind;
-    long long bytes;
-    WriteFailure expected;
-  } faults[] = {
-      {"disk full at once", kAfterBytes, 0, WriteFailure::kDiskFull},
-      {"disk full after 9 bytes", kAfterBytes, 9, WriteFailure::kDiskFull},
-      {"rename refused", kAtRename, 0, WriteFailure::kCannotReplace},
-      {"read-only file", kReadOnly, 0, WriteFailure::kReadOnly},
-      {"write limit", kWriteLimit, 5, WriteFailure::kDiskFull},
+  const test_support::WriteFaultCase faults[] = {
+      {"disk full at once", WriteFault::kAfterBytes, 0, WriteFailure::kDiskFull},
+      {"disk full after 9 bytes", WriteFault::kAfterBytes, 9, WriteFailure::kDiskFull},
+      {"rename refused", WriteFault::kAtRename, 0, WriteFailure::kCannotReplace},
+      {"read-only file", WriteFault::kReadOnly, 0, WriteFailure::kReadOnly},
+      {"write limit", WriteFault::kWriteLimit, 5, WriteFailure::kDiskFull},
   };
   for (const auto& writer : writers) {
     for (const auto& fault : faults) {
       const std::string label = std::string(writer.name) + ", " + fault.name;
-      if (fault.kind == kReadOnly && !writer.old) continue;  // nothing there to protect
+      if (fault.kind == WriteFault::kReadOnly && !writer.old) continue;  // nothing there to protect
       if (writer.old) services.WriteFile(writer.file, writer.old);
       FileSystem::ClearLastWriteFailure();
-      switch (fault.kind) {
-        case kAfterBytes: FileSystem::SetFailingTargetForTesting(services.Path(writer.file), fault.bytes); break;
-        case kAtRename: FileSystem::SetFailingTargetForTesting(services.Path(writer.file), 0, true); break;
-        case kReadOnly: fs::permissions(Native(writer.file), fs::perms::owner_write, fs::perm_options::remove); break;
-        case kWriteLimit: FileSystem::SetWriteLimitForTesting(fault.bytes); break;
-      }
-      const bool written = writer.write();
-      FileSystem::SetFailingTargetForTesting("");
-      FileSystem::SetWriteLimitForTesting(-1);
-      if (fault.kind == kReadOnly) fs::permissions(Native(writer.file), fs::perms::owner_write, fs::perm_options::add);
+      const bool written =
+          test_support::WithWriteFault(fault, services.Path(writer.file), Native(writer.file), writer.write);
 
       EXPECT_FALSE(written) << label;
       if (writer.old)
@@ -117,7 +102,7 @@ TEST_F(PageWriterFaults, TheOldFileStaysWhole) {
         EXPECT_FALSE(services.Exists(writer.file)) << label;
       EXPECT_EQ(0, Leftovers()) << label;
       // The style file refuses a read-only file itself, with its own message.
-      if (!(fault.kind == kReadOnly && std::string(writer.file).find(".qtw") != std::string::npos)) {
+      if (!(fault.kind == WriteFault::kReadOnly && std::string(writer.file).find(".qtw") != std::string::npos)) {
         EXPECT_EQ(fault.expected, FileSystem::LastWriteFailure().kind) << label;
       }
     }

@@ -15,6 +15,19 @@ struct FakeSlotSpec {
   bool nameFails = false;
 };
 
+// A slot as the tests write them: type, name and value first, the rest where a case needs it.
+inline FakeSlotSpec SlotSpec(LONG type, const char* name, const char* value = "", const char* tag = "",
+                             const char* description = "", const char* key = "K") {
+  FakeSlotSpec spec;
+  spec.type = type;
+  spec.name = name;
+  spec.value = value;
+  spec.tag = tag;
+  spec.description = description;
+  spec.key = key;
+  return spec;
+}
+
 class FakeStyleKitEngine;
 
 class FakeSlot final : public IStyleKitSlot {

@@ -11,18 +11,6 @@
 
 namespace {
 
-FakeSlotSpec Slot(LONG type, const char* name, const char* value = "", const char* tag = "",
-                  const char* description = "", const char* key = "K") {
-  FakeSlotSpec desc;
-  desc.type = type;
-  desc.name = name;
-  desc.value = value;
-  desc.tag = tag;
-  desc.description = description;
-  desc.key = key;
-  return desc;
-}
-
 class TemplateCOMTest : public ::testing::Test {
  protected:
   void SetUp() override { CTemplateCOM::SetEngineFactory(&FakeStyleKitEngine::Factory); }
@@ -49,8 +37,8 @@ TEST_F(TemplateCOMTest, LoadCopiesPageStatesAndTextsIntoTheRecord) {
   engine.pageWidth = 150;
   engine.pageHeight = 48;
   engine.stateDelays = {25, 40, 5};
-  engine.slots = {Slot(9, "text1", "Home"), Slot(9, "text2", "About"), Slot(6, "font1", "Serif"),
-                  Slot(1, "textsize2", "18"), Slot(9, "position1", "nudge 1,2 : pos 3")};
+  engine.slots = {SlotSpec(9, "text1", "Home"), SlotSpec(9, "text2", "About"), SlotSpec(6, "font1", "Serif"),
+                  SlotSpec(1, "textsize2", "18"), SlotSpec(9, "position1", "nudge 1,2 : pos 3")};
   {
     CTemplateCOM client;
     ASSERT_TRUE(Load(client));
@@ -82,7 +70,7 @@ TEST_F(TemplateCOMTest, LoadCopiesPageStatesAndTextsIntoTheRecord) {
 }
 
 TEST_F(TemplateCOMTest, ShortEnumerationFailsTheLoadWithoutReadingMissingSlots) {
-  engine.slots = {Slot(9, "text1", "A"), Slot(9, "text2", "B")};
+  engine.slots = {SlotSpec(9, "text1", "A"), SlotSpec(9, "text2", "B")};
   engine.nextResult = S_FALSE;
   CTemplateCOM client;
   EXPECT_FALSE(Load(client));
@@ -106,7 +94,7 @@ TEST_F(TemplateCOMTest, TextWritesAddressTheirObject) {
     CString name, value;
     name.Format("text%d", i);
     value.Format("T%d", i);
-    engine.slots.push_back(Slot(9, name, value));
+    engine.slots.push_back(SlotSpec(9, name, value));
   }
   CTemplateCOM client;
   ASSERT_TRUE(Load(client));
@@ -119,7 +107,7 @@ TEST_F(TemplateCOMTest, TextWritesAddressTheirObject) {
 }
 
 TEST_F(TemplateCOMTest, OldDocumentsWriteEveryMatchingSlot) {
-  engine.slots = {Slot(6, "", "Sans"), Slot(6, "", "Sans")};
+  engine.slots = {SlotSpec(6, "", "Sans"), SlotSpec(6, "", "Sans")};
   for (double version : {1.0, 2.0}) {
     engine.writes.clear();
     services.record.SetVersion(version);
@@ -131,8 +119,8 @@ TEST_F(TemplateCOMTest, OldDocumentsWriteEveryMatchingSlot) {
 }
 
 TEST_F(TemplateCOMTest, ConstraintsAnswerTheirOwnIndexAndAllAreWritten) {
-  engine.slots = {Slot(12, "", "1500 Height:7500", "", "constrained x"), Slot(9, "text1", "Go"),
-                  Slot(12, "", "3000 Height:15000", "", "?")};
+  engine.slots = {SlotSpec(12, "", "1500 Height:7500", "", "constrained x"), SlotSpec(9, "text1", "Go"),
+                  SlotSpec(12, "", "3000 Height:15000", "", "?")};
   CTemplateCOM client;
   ASSERT_TRUE(Load(client));
   double height = -1, width = -1;
@@ -157,7 +145,7 @@ TEST_F(TemplateCOMTest, ConstraintsAnswerTheirOwnIndexAndAllAreWritten) {
 }
 
 TEST_F(TemplateCOMTest, RenderClearsConvertsAndChoosesTheEntry) {
-  engine.slots = {Slot(9, "text1", "Go")};
+  engine.slots = {SlotSpec(9, "text1", "Go")};
   CTemplateCOM client;
   ASSERT_TRUE(Load(client));
   std::vector<DWORD> pixels(6, 0x12345678u);
@@ -182,7 +170,7 @@ TEST_F(TemplateCOMTest, RenderClearsConvertsAndChoosesTheEntry) {
 }
 
 TEST_F(TemplateCOMTest, EngineFailuresAreReportedOnEveryCall) {
-  engine.slots = {Slot(9, "text1", "Go")};
+  engine.slots = {SlotSpec(9, "text1", "Go")};
   CTemplateCOM client;
   ASSERT_TRUE(Load(client));
   engine.renderFaults = true;
@@ -207,7 +195,7 @@ TEST_F(TemplateCOMTest, EngineFailuresAreReportedOnEveryCall) {
 }
 
 TEST_F(TemplateCOMTest, ClipViewportSizesThePageAndAnEmptyOneFails) {
-  engine.slots = {Slot(9, "text1", "Go"), Slot(12, "", "", "@!CLIPVIEWPORT!@", "", "Window")};
+  engine.slots = {SlotSpec(9, "text1", "Go"), SlotSpec(12, "", "", "@!CLIPVIEWPORT!@", "", "Window")};
   engine.viewport = {750, 0, 750 * 41, 750 * 20};
   {
     CTemplateCOM client;

@@ -21,17 +21,16 @@
 
 namespace {
 
-FakeSlotSpec Spec(LONG type, const char* name, const char* value = "", const char* tag = "",
-                  const char* description = "", const char* key = "K") {
-  FakeSlotSpec desc;
-  desc.type = type;
-  desc.name = name;
-  desc.value = value;
-  desc.tag = tag;
-  desc.description = description;
-  desc.key = key;
-  return desc;
-}
+// The composition undoes premultiplication through the rasterizer: these services lend it one
+// while the object lives.
+struct RasterizerConversion : BitmapServices {
+  RasterizerConversion() : previous(SetBitmapServices(this)) {}
+  ~RasterizerConversion() override { SetBitmapServices(previous); }
+  TessroConversion* GetTessroContext() override { return &conversion; }
+  CTessro tessro{CTessro::kAppStackAllowance};
+  TessroContextConversion conversion{tessro.GetContext()};
+  BitmapServices* previous;
+};
 
 // A handler whose designs are measured first (as 3D headings are), with bounds set by the test.
 class MeasuringHandler : public CTemplateHandler {
@@ -59,8 +58,8 @@ class TemplatePreviewTest : public ::testing::Test {
     engine.pageHeight = 40;
     engine.paint = 0x00FF0000u;  // opaque red
     engine.stateDelays = {25, 40, 5};
-    engine.slots = {Spec(9, "text1", "Go"), Spec(5, "", "00ff00", "EdgeColour", "", "EDGE"),
-                    Spec(8, "", "", "BACKGROUNDBITMAP"), Spec(12, "", "0 Height:7500", "", "constrained x")};
+    engine.slots = {SlotSpec(9, "text1", "Go"), SlotSpec(5, "", "00ff00", "EdgeColour", "", "EDGE"),
+                    SlotSpec(8, "", "", "BACKGROUNDBITMAP"), SlotSpec(12, "", "0 Height:7500", "", "constrained x")};
     services.record.SetVersion(2.0);
     manager = new COperationsManager(parent);
     ASSERT_TRUE(manager->Init());
@@ -278,8 +277,8 @@ TEST_F(TemplatePreviewTest, DraggedSizeScalesTheKeptDesign) {
 
 TEST_F(TemplatePreviewTest, TextureColoursAreHiddenColourProperties) {
   // A named colour slot keeps the engine's key; only then can it name a texture colour.
-  engine.slots = {Spec(5, "TextureA1", "102030", "BMPColourA Texture 1", "", "BMPColourA1"),
-                  Spec(5, "", "405060", "Glow Color", "", "GLOW")};
+  engine.slots = {SlotSpec(5, "TextureA1", "102030", "BMPColourA Texture 1", "", "BMPColourA1"),
+                  SlotSpec(5, "", "405060", "Glow Color", "", "GLOW")};
   ASSERT_TRUE(manager->OpenDocument("C:\\T\\Textured.kiq", 1, 1));
   COptions& record = services.record;
   ASSERT_EQ(3u, record.GetColourCount());
@@ -405,13 +404,7 @@ TEST_F(TemplatePreviewTest, RenderedBitmapIsTheComposedDesign) {
   record.SetShadowOn(0);
   record.SetExportType(4);  // PNG
   record.SetExportBpp(32);
-  // The composition undoes premultiplication through the rasterizer.
-  struct Conversion : BitmapServices {
-    CTessro tessro{CTessro::kAppStackAllowance};
-    TessroContextConversion conversion{tessro.GetContext()};
-    TessroConversion* GetTessroContext() override { return &conversion; }
-  } bitmapServices;
-  BitmapServices* previous = SetBitmapServices(&bitmapServices);
+  RasterizerConversion conversion;
   ASSERT_EQ(1, RenderPreview(0, 0));
   int width = 0, height = 0;
   std::uint32_t* block = GetRenderedBitmap(&width, &height);
@@ -421,7 +414,6 @@ TEST_F(TemplatePreviewTest, RenderedBitmapIsTheComposedDesign) {
   EXPECT_EQ(0xFF0000u, block[10 * 40 + 20] & 0xFFFFFFu);
   delete[] block;
   EXPECT_EQ(nullptr, Preview()->RenderToBitmap(nullptr, &height));
-  SetBitmapServices(previous);
 }
 
 namespace {
@@ -644,29 +636,24 @@ TEST_F(TemplatePreviewTest, PicturesOpenAsPhotosAndABrokenOneChangesNothing) {
   EXPECT_EQ(4, record.GetPixelHeight(false));
   record.SetExportType(1);
   record.SetShadowOn(0);
-  struct Conversion : BitmapServices {
-    CTessro tessro{CTessro::kAppStackAllowance};
-    TessroContextConversion conversion{tessro.GetContext()};
-    TessroConversion* GetTessroContext() override { return &conversion; }
-  } bitmapServices;
-  BitmapServices* previous = SetBitmapServices(&bitmapServices);
-
-  struct Case {
-    int width, height;
-  } cases[] = {{4, 4}, {8, 6}};
-  for (const Case& c : cases) {
-    record.SetBaseSize(c.width, c.height, 1.0);
-    ASSERT_EQ(1, RenderPreview(0, 0)) << c.width;
-    int width = 0, height = 0;
-    std::uint32_t* block = GetRenderedBitmap(&width, &height);
-    ASSERT_NE(nullptr, block);
-    EXPECT_EQ(c.width, width);
-    EXPECT_EQ(c.height, height);
-    EXPECT_EQ(0x808080u, block[(height / 2) * width + width / 2] & 0xFFFFFFu) << c.width;
-    delete[] block;
+  {
+    RasterizerConversion conversion;
+    struct Case {
+      int width, height;
+    } cases[] = {{4, 4}, {8, 6}};
+    for (const Case& c : cases) {
+      record.SetBaseSize(c.width, c.height, 1.0);
+      ASSERT_EQ(1, RenderPreview(0, 0)) << c.width;
+      int width = 0, height = 0;
+      std::uint32_t* block = GetRenderedBitmap(&width, &height);
+      ASSERT_NE(nullptr, block);
+      EXPECT_EQ(c.width, width);
+      EXPECT_EQ(c.height, height);
+      EXPECT_EQ(0x808080u, block[(height / 2) * width + width / 2] & 0xFFFFFFu) << c.width;
+      delete[] block;
+    }
   }
 
-  SetBitmapServices(previous);
   // A template opens in the template handler again.
   ASSERT_TRUE(manager->OpenDocument("C:\\T\\Button.kiq", 1, 1));
   EXPECT_EQ(handler, manager->GetCurrentHandler());
