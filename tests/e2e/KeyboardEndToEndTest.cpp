@@ -9,6 +9,7 @@
 #include "editors/ColourEditorsResource.h"
 #include "editors/SizeTextResource.h"
 #include "editors/TextureResource.h"
+#include "output/OutputBaseDlg.h"
 #include "output/SaveResource.h"
 #include "tests/e2e/NavBarGrid.h"
 #include "tests/e2e/ProgramSession.h"
@@ -274,6 +275,11 @@ TEST(Keyboard, TheGridTakesTheKeysAndEnterPressesTheFocusedButton)
             save = FocusOf(window);
             return save && GetDlgCtrlID(save) == kSaveGraphic && IsWindowEnabled(save);
         })) << "F12 left the focus on control " << GetDlgCtrlID(FocusOf(window));
+        // The bar's figure is that of its images written, after the cell dropped as before it.
+        const auto estimate = [&] { return ItemText(GetParent(save), IDC_OUTPUT_SIZE); };
+        EXPECT_TRUE(WaitUntil(program.Handle(), window, [&] { return estimate().find(" pixels") != std::string::npos; }))
+            << estimate();
+        EXPECT_EQ(std::string::npos, estimate().find("approx")) << estimate();
         keys.Press(VK_RETURN);
         EXPECT_TRUE(WaitUntil(program.Handle(), window, [&] {
             return FindWindowOf(program.Id(), [](HWND w) { return HasVisibleItem(w, IDC_SAVE_SAVE) && GetDlgItem(w, IDC_SAVE_PAGE_LIST); },
