@@ -287,3 +287,30 @@ TEST(Keyboard, TheGridTakesTheKeysAndEnterPressesTheFocusedButton)
         })) << "Enter on Save Graphic showed no save page";
     });
 }
+
+// A double-click on a cell opens it with its text selected, so that the keys typed next replace
+// the placeholder; the first click of the pair may already have opened the cell (the grid opens
+// its first row at a click), and the second press then lands in the open cell.
+TEST(Keyboard, TheKeysAfterADoubleClickedCellReplaceItsText)
+{
+    OnNewBar("root-keyboard-double-click", [](ProgramProcess& program, HWND window, KeyboardSession& keys) {
+        HWND tree = ShowNavBarGrid(program, window);
+        ASSERT_TRUE(tree) << "F8 showed no grid";
+        RECT client = {};
+        GetClientRect(tree, &client);
+        const int rowHeight = static_cast<int>(Ask(tree, TVM_GETITEMHEIGHT));
+        ASSERT_GT(rowHeight, 0);
+        // The first row's alternate text, "(Button Name)", in the last column.
+        DoubleClickAt(tree, client.right * 9 / 10, rowHeight / 2);
+        HWND editor = nullptr;
+        ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return (editor = GetDlgItem(tree, kGridTextEditor)) != nullptr; }, 20))
+            << "the double-click opened no cell";
+        keys.Press('X');
+        std::string text;
+        EXPECT_TRUE(WaitUntil(program.Handle(), window, [&] {
+            text = ItemText(tree, kGridTextEditor);
+            return text.find_first_of("Xx") != std::string::npos;
+        }, 20)) << "the key did not reach the cell: \"" << text << "\"";
+        EXPECT_EQ(1u, text.size()) << "the key went inside the text: \"" << text << "\"";
+    });
+}
