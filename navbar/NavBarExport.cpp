@@ -187,6 +187,7 @@ std::uint64_t ExportButtonImages(CNavBar& bar, const CString& folder, const CStr
                                  const CTime* modifiedTime) {
   // All images or none: a failure half-way keeps the bar's earlier images, not a mix.
   FileSystem::ReplacementBatch batch;
+  const OwnConversionScope sameBytes;
   std::vector<CString> images;
   if (!WriteButtonImages(bar, folder, baseName, images)) return 0;
   return PlaceBarFiles(batch, images, modifiedTime);
@@ -272,6 +273,8 @@ std::uint64_t ExportNavBar(CNavBar& bar, CString& scriptPath, const CString& pag
   };
   FileSystem::ClearLastWriteFailure();
   FileSystem::ReplacementBatch batch;
+  // The same bar writes the same bytes each time: its estimate, its preview and its save agree.
+  const OwnConversionScope sameBytes;
   const bool written = bar.HasMenus() ? WriteMenuScript(bar, scriptPath, baseName, pageFolder, noLinks)
                                       : WriteNavBarScript(bar, scriptPath, baseName, noLinks, pageFolder);
   if (!written) {
