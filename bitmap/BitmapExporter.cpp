@@ -6,7 +6,9 @@
 #include "bitmap/GifImageExporter.h"
 #include "bitmap/JpegImageExporter.h"
 #include "bitmap/PngImageExporter.h"
+#include "bitmap/TessroContextConversion.h"
 #include "bitmap/bitmapmanip.h"
+#include "raster/Tessro.h"
 
 #include <algorithm>
 #include <cmath>
@@ -475,10 +477,28 @@ int ConfigureWriter(const ExportSettings* base, ImageExporter* writer, ExportRec
   return ImageExporter::kSuccess;
 }
 
+namespace {
+thread_local TessroConversion* t_ownConversion = nullptr;
+}  // namespace
+
 int AttachTessroContext(ImageExporter* writer) {
   if (!writer) return ImageExporter::kBadArgument;
-  return writer->SetTessroContext(GetBitmapServices().GetTessroContext());
+  return writer->SetTessroContext(t_ownConversion ? t_ownConversion : GetBitmapServices().GetTessroContext());
 }
+
+OwnConversionScope::OwnConversionScope() : m_previous(t_ownConversion) {
+  if (!t_ownConversion && !GetBitmapServices().GetTessroContext()) return;
+  try {
+    m_tessro.reset(new CTessro(CTessro::kAppStackAllowance));
+  } catch (const std::bad_alloc&) {
+    return;  // the application's context, as without the scope
+  }
+  if (!m_tessro->GetContext()) return;
+  m_conversion.reset(new (std::nothrow) TessroContextConversion(m_tessro->GetContext()));
+  if (m_conversion) t_ownConversion = m_conversion.get();
+}
+
+OwnConversionScope::~OwnConversionScope() { t_ownConversion = m_previous; }
 
 int AddFixedPaletteColour(ImageExporter* writer, COLORREF colour) {
   if (!writer) {

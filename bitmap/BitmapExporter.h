@@ -10,8 +10,12 @@
 #include "framework/core/WinTypes.h"
 
 #include <cstdint>
+#include <memory>
 
 class Bitmap32;
+class CTessro;
+class TessroContextConversion;
+class TessroConversion;
 class ExportRecord;
 
 constexpr int kExportPathLength = 256;
@@ -147,6 +151,25 @@ private:
 CBitmapExporter* CreateExporter(ExportRecord* record, int thumbnail);
 int ConfigureWriter(const ExportSettings* settings, ImageExporter* writer, ExportRecord* record);
 int AttachTessroContext(ImageExporter* writer);
+
+// For its lifetime the images this thread writes convert through a context of their own, fresh
+// from initialisation, rather than the application's. The error diffusion draws its weights from
+// a generator that carries on from one conversion to the next, so the same images written twice
+// (a bar's estimate, its browser preview, its save) would come out a few bytes apart; under the
+// scope a set of images is the same bytes whatever was converted before. Without a context of
+// the application's, the writers have none here either.
+class OwnConversionScope {
+public:
+  OwnConversionScope();
+  ~OwnConversionScope();
+  OwnConversionScope(const OwnConversionScope&) = delete;
+  OwnConversionScope& operator=(const OwnConversionScope&) = delete;
+
+private:
+  std::unique_ptr<CTessro> m_tessro;
+  std::unique_ptr<TessroContextConversion> m_conversion;
+  TessroConversion* m_previous;
+};
 int AddFixedPaletteColour(ImageExporter* writer, COLORREF colour);
 CString FormatColourDepth(int bits, int colours = 0);
 bool FormatFileSize(std::uint64_t bytes, CString* text, bool wholeK);

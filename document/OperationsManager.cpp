@@ -178,11 +178,17 @@ int COperationsManager::Refresh(int redraw, DWORD flags) {
   int result = 0;
   if (m_navBarMode) {
     if (!m_navBar) return 0;
-    const int request = static_cast<int>(m_keptRequest);
-    m_navBar->OnGraphicChanged(static_cast<int>(flags), request);
-    if (redraw) result = m_navBar->Render(1, request);
-    if ((flags & 4) && (m_keptRequest & ~2u)) m_navBar->UpdateMenuColours();
+    const DWORD request = m_keptRequest;
+    m_navBar->OnGraphicChanged(static_cast<int>(flags), static_cast<int>(request));
+    if (redraw) result = m_navBar->Render(1, static_cast<int>(request));
+    if ((flags & 4) && (request & ~2u)) m_navBar->UpdateMenuColours();
     if (flags & 0x203) m_navBar->TakeMenuFontFromGraphic();
+    // The word was asked for this render of the bar. Kept on, a word that says "use the images
+    // there are" (a background picture or a menu colour needs no button drawn anew) would keep
+    // every later state switch, the export's included, from drawing its buttons: the Over images
+    // would be written as the Off ones. A refresh that renders nothing keeps it for the one that
+    // does.
+    if (redraw) m_keptRequest = 1;
     return result;
   }
   if (redraw) result = RenderPreview(1, m_keptRequest);

@@ -48,6 +48,10 @@ class COperationsServices {
 
   // Asks the current window manager to render a window again (after the preview was resized).
   virtual void RenderWindow(void* window) {}
+
+  // The preview now shows the graphic at another zoom (it shrinks what does not fit): whatever
+  // names the zoom says it again.
+  virtual void PreviewZoomChanged() {}
 };
 
 COperationsServices& GetOperationsServices();

@@ -360,12 +360,14 @@ void CTemplateWnd::LayoutFor(int contentWidth, int contentHeight) {
   // shown shrunk instead of losing its ends (a photo would show a slice of its middle). The
   // surface grows to the size at which the graphic fits, keeping the window's proportions,
   // and painting scales it back down.
+  const double previousZoom = m_viewZoom;
   m_viewZoom = 1.0;
   if (contentWidth > 0 && contentHeight > 0 && (contentWidth > width || contentHeight > height)) {
     m_viewZoom = std::min(static_cast<double>(width) / contentWidth, static_cast<double>(height) / contentHeight);
     width = static_cast<int>(std::ceil(width / m_viewZoom));
     height = static_cast<int>(std::ceil(height / m_viewZoom));
   }
+  if (m_viewZoom != previousZoom) GetOperationsServices().PreviewZoomChanged();
   if (m_surface.Width() != width || m_surface.Height() != height || !m_surface.Pixels())
     if (m_surface.Create(width, height) != 0) return;
   const DWORD* user = record->GetUserBitmapPixels();

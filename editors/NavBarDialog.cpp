@@ -303,9 +303,8 @@ int CNavBarDialog::OnSettingChanged(int code)
         static const int times[] = {0, 75, 150, 200, 300};
         const int choice = menus->m_animation;
         const bool known = choice >= 1 && choice <= 4;
+        // The preview's menus unfold as the page's do, in every browser: nothing to tell.
         bar->SetMenuAnimation(known ? times[choice] : 0);
-        if (known && IsWindowVisible())
-            ShowMenuFeatureNotice(1);
         break;
     }
     case kSettingTransparency: {

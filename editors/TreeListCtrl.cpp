@@ -12,6 +12,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -195,7 +196,7 @@ BOOL EndEditOnKey(CTreeListCtrl* tree, const MSG* msg)
 
 BOOL CTreeListEdit::PreTranslateMessage(MSG* msg)
 {
-    return EndEditOnKey(m_tree, msg);
+    return m_tree->TakeSecondClick(msg) || EndEditOnKey(m_tree, msg);
 }
 
 void CTreeListEdit::OnKillFocus(CWnd*)
@@ -211,7 +212,7 @@ END_MESSAGE_MAP()
 
 BOOL CTreeListCombo::PreTranslateMessage(MSG* msg)
 {
-    return EndEditOnKey(m_tree, msg);
+    return m_tree->TakeSecondClick(msg) || EndEditOnKey(m_tree, msg);
 }
 
 CString CTreeListCombo::GetEditText() const
@@ -260,7 +261,8 @@ CTreeListCtrl::CTreeListCtrl()
       m_textEditor(nullptr), m_listEditor(nullptr), m_columnCount(0), m_totalWidth(0), m_rowsCreated(0),
       m_lastClickedRow(nullptr), m_previousClickedRow(nullptr), m_editedRow(nullptr), m_pressed(0),
       m_insertMark(), m_previousInsertMark(), m_dropInto(0), m_draggedRow(nullptr), m_dropTarget(nullptr),
-      m_previousDropHighlight(nullptr), m_pressedRow(nullptr), m_dragging(0), m_dragTimerFired(0), m_dragTimer(0)
+      m_previousDropHighlight(nullptr), m_pressedRow(nullptr), m_dragging(0), m_dragTimerFired(0), m_dragTimer(0),
+      m_openingClickTime(0), m_openingClickPoint()
 {
 }
 
@@ -646,6 +648,7 @@ void CTreeListCtrl::FitEditorHeight(HFONT font, RECT& cell)
 
 void CTreeListCtrl::BeginEdit(HTREEITEM row)
 {
+    m_openingClickTime = 0;
     if (m_dragging)
         return;
     if (IsEditing())
@@ -1106,6 +1109,11 @@ void CTreeListCtrl::OnLButtonUp(UINT, CPoint point)
         const int column = ColumnFromPoint(point.x);
         if (column > 0 || (where & (TVHT_ONITEMLABEL | TVHT_ONITEMRIGHT))) {
             BeginEdit(row);
+            if (IsEditing()) {
+                const DWORD at = ::GetMessagePos();
+                m_openingClickTime = static_cast<DWORD>(::GetMessageTime());
+                m_openingClickPoint = POINT{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+            }
             return;
         }
     }
@@ -1114,6 +1122,29 @@ void CTreeListCtrl::OnLButtonUp(UINT, CPoint point)
             ::SendMessageA(panel, WM_LBUTTONUP, 0, 0);
     }
     SetFocus();
+}
+
+bool CTreeListCtrl::TakeSecondClick(const MSG* msg)
+{
+    if (msg->message != WM_LBUTTONDOWN && msg->message != WM_LBUTTONDBLCLK)
+        return false;
+    const DWORD opened = m_openingClickTime;
+    m_openingClickTime = 0;
+    // The system's own rule for a double-click: soon enough, and near enough the first click.
+    if (!opened || msg->time - opened > ::GetDoubleClickTime() ||
+        std::abs(msg->pt.x - m_openingClickPoint.x) > ::GetSystemMetrics(SM_CXDOUBLECLK) / 2 ||
+        std::abs(msg->pt.y - m_openingClickPoint.y) > ::GetSystemMetrics(SM_CYDOUBLECLK) / 2)
+        return false;
+    if (m_textEditor) {
+        m_textEditor->SetFocus();
+        m_textEditor->SetSel(0, -1);
+    } else if (m_listEditor) {
+        m_listEditor->SetFocus();
+        m_listEditor->SendMessage(CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void CTreeListCtrl::OnLButtonDblClk(UINT, CPoint)

@@ -171,6 +171,10 @@ public:
     bool IsDragging() const { return m_dragging != 0; }
 
     void SetLastClickedRow(HTREEITEM row) { m_lastClickedRow = row; }
+    // A press in an open cell editor that is the second click of a double-click whose first
+    // click opened the cell: it selects the editor's whole text (true) rather than putting the
+    // caret inside it, as a cell opened by the double-click itself shows its text.
+    bool TakeSecondClick(const MSG* msg);
     BOOL PreTranslateMessage(MSG* msg) override;
 
     int m_editColumn;
@@ -225,4 +229,8 @@ private:
     int m_dragging;
     int m_dragTimerFired;
     UINT_PTR m_dragTimer;
+    // The click that opened the current cell editor: its time and screen point (time 0: the
+    // editor was opened otherwise, or a press has been seen since).
+    DWORD m_openingClickTime;
+    POINT m_openingClickPoint;
 };

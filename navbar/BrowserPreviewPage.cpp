@@ -86,13 +86,6 @@ CString FormatHTMLColour(COLORREF colour) {
   return text;
 }
 
-CString MakeFileURL(const CString& path) {
-  if (path.IsEmpty()) return CString();
-  CString full = path;
-  if (!CFileUtils::IsAbsolutePath(full)) full = CFileUtils::WithBackslash(GetNavBarServices().GetRootPath()) + full;
-  return CFileUtils::PathToFileURL(full);
-}
-
 namespace {
 
 // Copies source to target unless target exists already; true when target is there afterwards.
@@ -102,22 +95,6 @@ bool CopyOnce(const CString& source, const CString& target) {
     return true;
   }
   return FileSystem::CopyWholeFile(source, target);
-}
-
-// The name as a relative URL: blanks and the characters that end a URL part escaped.
-CString EscapeName(const CString& name) {
-  CString text;
-  for (int i = 0; i < name.GetLength(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c <= ' ' || c == '%' || c == '#' || c == '?' || c == '"' || c >= 0x7F) {
-      CString escaped;
-      escaped.Format("%%%02X", c);
-      text += escaped;
-    } else {
-      text += static_cast<char>(c);
-    }
-  }
-  return text;
 }
 
 }  // namespace
@@ -130,8 +107,8 @@ CString CBrowserPreviewPage::Picture(const CString& path) const {
   // program sees, and follows only what is relative to the page.
   const CString name = CFileUtils::GetFileName(full);
   const CString folder = CFileUtils::GetFolder(GetPath());
-  if (!folder.IsEmpty() && CopyOnce(full, CFileUtils::WithBackslash(folder) + name)) return EscapeName(name);
-  return MakeFileURL(full);
+  if (!folder.IsEmpty() && CopyOnce(full, CFileUtils::WithBackslash(folder) + name)) return PathToURL(name);
+  return PathToURL(full);
 }
 
 CString CBrowserPreviewPage::GetTitle() const { return PreviewString(33245, "Quor Bar Wright Browser Preview"); }

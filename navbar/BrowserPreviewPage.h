@@ -9,9 +9,6 @@
 
 // "#rrggbb" of a COLORREF.
 CString FormatHTMLColour(COLORREF colour);
-// "" for an empty path; otherwise the file URL of the path, taken under the program root when
-// it is not absolute.
-CString MakeFileURL(const CString& path);
 
 // The function that opens a written page in the browser (the program installs the shell's;
 // it reports a missing browser itself). Without one, pages are written and not opened.

@@ -102,7 +102,10 @@ bool WriteButtonImages(CNavBar& bar, const CString& folder, const CString& baseN
     if (!bar.IsStateEnabled(state)) continue;
     bar.SetCurrentState(state, 1, 1);
     for (int j = 0; j < count; ++j) {
-      const CNavBarButton* button = bar.GetButton(j);
+      // Each state's images are drawn from that state's style here, whatever the last preview
+      // render asked for: an image left from another state would be written under this one's name.
+      CNavBarButton* button = bar.GetButton(j);
+      if (!button->RenderState(0)) return false;
       widths[static_cast<std::size_t>(j)] = std::max(widths[static_cast<std::size_t>(j)], button->Width());
       heights[static_cast<std::size_t>(j)] = std::max(heights[static_cast<std::size_t>(j)], button->Height());
     }
@@ -162,17 +165,19 @@ bool WriteButtonImages(CNavBar& bar, const CString& folder, const CString& baseN
   return true;
 }
 
-// The size of the images once they are in place (or handed to the save's joint commit), with
-// their modification time set; 0 when the batch could not put them there.
-std::uint64_t PlaceImages(FileSystem::ReplacementBatch& batch, const std::vector<CString>& images,
-                          const CTime* modifiedTime) {
+// The size of every picture the batch put in place, or handed to the save's joint commit (the
+// menus' arrows and separator as well as the buttons' images: a visitor's browser loads them all;
+// the script, whose text carries the bar's name, is not counted, so that a bar weighs the same
+// under any name), the images given their modification time; 0 when the batch could not put
+// them there.
+std::uint64_t PlaceBarFiles(FileSystem::ReplacementBatch& batch, const std::vector<CString>& images,
+                            const CTime* modifiedTime) {
   if (!batch.Commit()) return 0;
+  if (modifiedTime)
+    for (const CString& path : images) CFileUtils::SetModifiedTime(batch.NewFile(path), *modifiedTime);
   std::uint64_t total = 0;
-  for (const CString& path : images) {
-    const CString file = batch.NewFile(path);
-    if (modifiedTime) CFileUtils::SetModifiedTime(file, *modifiedTime);
-    total += GetPathFileSize(file);
-  }
+  for (const CString& path : batch.Targets())
+    if (CFileUtils::GetExtension(path).CompareNoCase("js") != 0) total += GetPathFileSize(batch.NewFile(path));
   return total;
 }
 
@@ -182,9 +187,10 @@ std::uint64_t ExportButtonImages(CNavBar& bar, const CString& folder, const CStr
                                  const CTime* modifiedTime) {
   // All images or none: a failure half-way keeps the bar's earlier images, not a mix.
   FileSystem::ReplacementBatch batch;
+  const OwnConversionScope sameBytes;
   std::vector<CString> images;
   if (!WriteButtonImages(bar, folder, baseName, images)) return 0;
-  return PlaceImages(batch, images, modifiedTime);
+  return PlaceBarFiles(batch, images, modifiedTime);
 }
 
 
@@ -248,7 +254,7 @@ std::vector<CString> StaleNavBarImages(const CString& folder, const CString& bas
 }
 
 std::uint64_t ExportNavBar(CNavBar& bar, CString& scriptPath, const CString& pagePath, const CTime* modifiedTime,
-                           bool noLinks) {
+                           bool noLinks, std::vector<CString>* placed) {
   CString baseName = CFileUtils::RemoveExtension(CFileUtils::GetFileName(scriptPath));
   MakeScriptIdentifier(baseName);
   const CString folder = CFileUtils::GetFolder(scriptPath);
@@ -267,6 +273,8 @@ std::uint64_t ExportNavBar(CNavBar& bar, CString& scriptPath, const CString& pag
   };
   FileSystem::ClearLastWriteFailure();
   FileSystem::ReplacementBatch batch;
+  // The same bar writes the same bytes each time: its estimate, its preview and its save agree.
+  const OwnConversionScope sameBytes;
   const bool written = bar.HasMenus() ? WriteMenuScript(bar, scriptPath, baseName, pageFolder, noLinks)
                                       : WriteNavBarScript(bar, scriptPath, baseName, noLinks, pageFolder);
   if (!written) {
@@ -282,7 +290,8 @@ std::uint64_t ExportNavBar(CNavBar& bar, CString& scriptPath, const CString& pag
   // names them.
   if (imagesWritten)
     for (const CString& file : StaleNavBarImages(folder, baseName, batch.Targets())) batch.AddRemoval(file);
-  const std::uint64_t total = imagesWritten ? PlaceImages(batch, images, modifiedTime) : 0;
+  const std::uint64_t total = imagesWritten ? PlaceBarFiles(batch, images, modifiedTime) : 0;
   if (total == 0) report(kMsgImagesFailed, baseName);
+  if (total != 0 && placed) *placed = batch.Targets();
   return total;
 }

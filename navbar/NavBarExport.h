@@ -20,9 +20,11 @@ constexpr unsigned kMsgNavBarScriptFailed = 32951;
 // Writes the script and the images. scriptPath comes back as the path actually written (its
 // name made a script identifier, extension ".js"); pagePath is the page that will include the
 // bar; modifiedTime, when given, becomes every image's modification time; noLinks is set by
-// the browser preview. The total size of the images, 0 on failure (reported to the user).
+// the browser preview. The total size of the pictures written (the images and the menus'
+// pictures), 0 on failure (reported to the user).
+// placed, when given, receives every file put in place.
 std::uint64_t ExportNavBar(CNavBar& bar, CString& scriptPath, const CString& pagePath, const CTime* modifiedTime,
-                           bool noLinks);
+                           bool noLinks, std::vector<CString>* placed = nullptr);
 // The images of every enabled state into folder; the total size, 0 on failure.
 std::uint64_t ExportButtonImages(CNavBar& bar, const CString& folder, const CString& baseName,
                                  const CTime* modifiedTime);

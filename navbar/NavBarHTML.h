@@ -23,7 +23,7 @@ CString GetButtonImageName(const CString& baseName, int state, int index);
 CString GetCapImageName(const CString& baseName, int cap, bool vertical);
 
 // The snippet that loads a rollover script into a page in pageFolder; with a noscript image
-// when one is given.
+// when one is given (its URL, as MakeEditorImageURL gives it).
 CString MakeNavBarScriptTag(const CString& scriptPath, const CString& pageFolder, const CString& noscriptImage);
 // The same for a menu script, loading the menu runtime first; copies the runtime beside the
 // page. failedCopy, when given, receives the path of a runtime copy that could not be written

@@ -102,10 +102,12 @@ CString EscapeScriptRegex(const CString& text) {
 
 CString PathToURL(const CString& path) {
   // Unreserved characters, sub-delimiters and the separators of a path keep their place; the
-  // URL goes into an HTML attribute, where a slash stays a slash. Browsers read a percent-encoded
+  // URL goes into an HTML attribute, where a slash stays a slash. The apostrophe would end a CSS
+  // url('...') or a single-quoted script string, and '&' may start a character reference in an
+  // attribute: both are encoded, which any server reads back the same. Browsers read a percent-encoded
   // path as UTF-8 whatever the page's charset, so a character beyond ASCII is encoded as its
   // UTF-8 bytes, not as the code page's byte.
-  static const char kKept[] = "/:!$&'()*+,;=@-._~";
+  static const char kKept[] = "/:!$()*+,;=@-._~";
   const bool unc = path.GetLength() > 1 && path[0] == '\\' && path[1] == '\\';
   CString url;
   if (unc)
@@ -174,8 +176,10 @@ CString NormalizeNavBarLink(const CString& link, const CString& pageFolder) {
   if (CFileUtils::IsURL(result, &hasScheme)) {
     if (!hasScheme) result = "http://" + result;
   } else if (CFileUtils::IsAbsolutePath(result)) {
+    // A path the program made absolute becomes a file URL through the pages' one encoder; a
+    // link the user typed is left as typed (it may be percent-encoded already).
     const CString relative = CFileUtils::MakeRelativePath(result, pageFolder);
-    result = relative.IsEmpty() ? CFileUtils::PathToFileURL(result) : relative;
+    result = relative.IsEmpty() ? PathToURL(result) : relative;
   }
   result.Replace('\\', '/');
   return result;

@@ -14,7 +14,7 @@ CString EscapeScriptString(const CString& text);
 CString EscapeScriptRegex(const CString& text);
 // A file's path as a page's URL for it: a relative path stays relative, a drive or UNC path
 // becomes a file URL ("file:///C:/My%20Site/nav.gif"); backslashes become slashes and what a
-// URL cannot carry as it stands (blanks, '#', '%', '?', quotes) is percent-encoded; a character
+// URL cannot carry as it stands (blanks, '#', '%', '?', '&', quotes) is percent-encoded; a character
 // beyond ASCII, read in the program's code page, is percent-encoded as its UTF-8 bytes, which is
 // how a browser reads it back to the same file on a page of any charset.
 CString PathToURL(const CString& path);

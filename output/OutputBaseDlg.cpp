@@ -4,7 +4,9 @@
 #include "util/AppUtilServices.h"
 #include "util/FileUtils.h"
 #include "util/Registry.h"
+#include "bitmap/Bitmap32.h"
 #include "bitmap/BitmapExporter.h"
+#include "bitmap/ImageImport.h"
 #include "bitmap/SaveGif.h"
 #include "document/OperationsHandler.h"
 #include "document/OperationsManager.h"
@@ -22,8 +24,10 @@
 #include "output/SaveServices.h"
 #include "util/FileSystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 IMPLEMENT_DYNAMIC(COutputBaseDlg, COptionsDlg)
@@ -92,6 +96,13 @@ int ShadowPixels(double allowance, double scale)
 
 }  // namespace
 
+std::uint64_t ExportEstimateBar(CNavBar& bar, const CString& estimatePath)
+{
+    CString script = CFileUtils::GetFolder(estimatePath) + "tempbar.js";
+    const CString page = CFileUtils::GetFolder(estimatePath) + "tempbar.htm";
+    return ExportNavBar(bar, script, page, nullptr, true);
+}
+
 bool GetTempExportPath(CString& out, const char* extension)
 {
     out.Empty();
@@ -105,6 +116,36 @@ bool GetTempExportPath(CString& out, const char* extension)
     COptions* record = GetPanelServices().GetOptions();
     out = MakeTempExportPath(folder, extension, record ? record->GetExportType() : 0);
     return true;
+}
+
+int CountWrittenColours(const std::vector<CString>& files)
+{
+    int most = 0;
+    for (const CString& file : files) {
+        const CString extension = CFileUtils::GetExtension(file);
+        if (extension != "gif" && extension != "png")
+            continue;
+        Bitmap32 picture;
+        if (LoadImage32(&picture, file) < 0 || !picture.Pixels())
+            return 0;
+        // Every clear pixel is the one palette entry that stands for clear.
+        std::unordered_set<std::uint32_t> colours;
+        const std::size_t count = static_cast<std::size_t>(picture.Width()) * static_cast<std::size_t>(picture.Height());
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t pixel = picture.Pixels()[i];
+            colours.insert((pixel >> 24) == 0xFF ? 0xFF000000u : (pixel & 0x00FFFFFFu));
+        }
+        most = std::max(most, static_cast<int>(colours.size()));
+    }
+    return most;
+}
+
+void TakeWrittenColourDepth(PreviewInfo* info, const std::vector<CString>& files, int bits)
+{
+    if (!info || (bits != 4 && bits != 8))
+        return;
+    if (const int colours = CountWrittenColours(files))
+        info->colourDepth = FormatColourDepth(bits, colours);
 }
 
 void FillPreviewExportInfo(PreviewInfo* info, CBitmapExporter* exporter, bool multiple)
@@ -342,6 +383,7 @@ bool COutputBaseDlg::PreviewGraphic()
     info.height = record->GetOutputHeight() +
                   ShadowPixels(record->GetHeightWithShadow(1.0) - record->GetBaseHeight(), scale);
     FillPreviewExportInfo(&info, exporter.get(), false);
+    TakeWrittenColourDepth(&info, {info.path}, static_cast<int>(record->GetExportBpp()));
     info.fileSize = static_cast<std::int32_t>(GetPathFileSize(info.path));
     const CString texture = record->GetTextureFileName(0);
     exporter.reset();
@@ -365,7 +407,8 @@ bool COutputBaseDlg::PreviewNavBar()
         return false;
     CString script = "Preview.htm", page;
     MakeNavBarPreviewPaths(script, page);
-    const std::uint64_t total = ExportNavBar(*bar, script, page, nullptr, true);
+    std::vector<CString> written;
+    const std::uint64_t total = ExportNavBar(*bar, script, page, nullptr, true, &written);
     if (total == 0)
         return false;
     const CString pageFolder = CFileUtils::GetFolder(page);
@@ -380,6 +423,7 @@ bool COutputBaseDlg::PreviewNavBar()
     info.height = bar->GetBarHeight();
     std::unique_ptr<CBitmapExporter> exporter(CreateExporter(nullptr, 0));
     FillPreviewExportInfo(&info, exporter.get(), true);
+    TakeWrittenColourDepth(&info, written, static_cast<int>(record->GetExportBpp()));
     info.fileSize = static_cast<std::int32_t>(total);
     CNavBarPreviewPage preview(info, page, snippet, record->GetBackgroundColour(), record->GetTextureFileName(0));
     if (!preview.WriteAndOpen())
@@ -439,14 +483,19 @@ bool COutputBaseDlg::UpdateFileSizeEstimate(int showImage, const CString& fileNa
     SetSaveEnabled(size);
 
     CString pixelText;
-    const bool approximate = services.IsNavBarMode();
-    CNavBar* bar = approximate ? GetNavBarServices().GetNavBar() : nullptr;
-    if (approximate) {
+    const bool navBar = services.IsNavBarMode();
+    CNavBar* bar = navBar ? GetNavBarServices().GetNavBar() : nullptr;
+    // A bar's figure is the one its browser preview and its save give: its pictures written as
+    // they write them, beside the estimate's own file. A guess from one image would say another
+    // size before a preview than after it.
+    const std::uint64_t barTotal = bar && size > 0 ? ExportEstimateBar(*bar, path) : 0;
+    const bool approximate = navBar && barTotal == 0;
+    if (navBar) {
         int enabled = 0;
         for (int state = 0; bar && state < kNavBarStates; ++state)
             if (bar->IsStateEnabled(state))
                 ++enabled;
-        size = ApproximateNavBarSize(size, enabled);
+        size = barTotal > 0 ? barTotal : ApproximateNavBarSize(size, enabled);
         pixelText.Format(LoadAppString(IDS_OUTPUT_PIXELS, "%dx%d pixels\n"), bar ? bar->GetBarWidth() : 0,
                          bar ? bar->GetBarHeight() : 0);
     } else if (!m_sizedExport.IsEmpty() && m_sizedExportWidth > 0 && m_sizedExportHeight > 0) {

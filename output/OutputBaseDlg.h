@@ -9,8 +9,10 @@
 #include "framework/win/ComboBox.h"
 
 #include <cstdint>
+#include <vector>
 
 class CBitmapExporter;
+class CNavBar;
 struct PreviewInfo;
 
 // Controls the two output panels share.
@@ -98,5 +100,14 @@ protected:
 // temporary folder unless the navigation bar's services name another). False when no folder
 // is known.
 bool GetTempExportPath(CString& out, const char* extension);
+// The size of a bar's pictures as its browser preview and its save write them: the bar is
+// exported beside the estimate's file ("tempbar"); 0 when it could not be.
+std::uint64_t ExportEstimateBar(CNavBar& bar, const CString& estimatePath);
 // The preview page's record of an exported image, as the exporter words it.
 void FillPreviewExportInfo(PreviewInfo* info, CBitmapExporter* exporter, bool multiple);
+// The most colours any of the palette pictures among files (GIF and PNG) holds; 0 when one of
+// them cannot be read back.
+int CountWrittenColours(const std::vector<CString>& files);
+// A palette export's colour depth as the pictures written have it ("90 colors (8bpp)"), not as
+// large as the palette could have been; nothing changes for other depths or unreadable files.
+void TakeWrittenColourDepth(PreviewInfo* info, const std::vector<CString>& files, int bits);

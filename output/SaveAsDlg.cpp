@@ -56,6 +56,11 @@ CString CurrentProject() {
 
 IMPLEMENT_DYNAMIC(CSaveAsGallery, CGalleryScroll)
 
+CString CSaveAsGallery::LocationName(const CGalleryItem* item, bool& alone) const {
+  alone = false;
+  return item->m_fileName.IsEmpty() ? item->m_label : item->m_fileName;
+}
+
 void CSaveAsGallery::OnContextMenu(CWnd* window, CPoint point) {
   // "Run HTML" is for pages only.
   CGalleryItem* hit = nullptr;

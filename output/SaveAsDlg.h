@@ -30,6 +30,10 @@ class CSaveAsGallery : public CGalleryScroll {
  public:
   void OnContextMenu(CWnd* window, CPoint point) override;
   void OnMenuCommand(UINT id) override;
+
+ protected:
+  // A file of the folder is named whole: "site\index" would read as a folder that is not there.
+  CString LocationName(const CGalleryItem* item, bool& alone) const override;
 };
 
 class CSaveAsDlg : public COptionsDlg, protected CProjectSaveSteps {

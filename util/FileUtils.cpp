@@ -398,15 +398,6 @@ CString CFileUtils::URLToPath(const CString& text) {
     return path;
 }
 
-CString CFileUtils::PathToFileURL(const CString& path) {
-    if (!IsAbsolutePath(path))
-        return path;
-    CString body = IsUNCPath(path) ? path : "\\\\\\" + path;
-    CString url;
-    url.Format("file:%s", static_cast<LPCTSTR>(ToForwardSlashes(body)));
-    return url;
-}
-
 CString CFileUtils::ToForwardSlashes(const CString& text) {
     CString result;
     for (int i = 0; i < text.GetLength(); ++i) {

@@ -46,7 +46,6 @@ public:
     // ---- URLs ----
     static BOOL IsURL(const CString& text, BOOL* hasScheme = nullptr);
     static CString URLToPath(const CString& text);
-    static CString PathToFileURL(const CString& path);
     static CString ToForwardSlashes(const CString& text);
 
     // ---- File system ----

@@ -267,6 +267,13 @@ public:
         else
             preview->Render(0, nullptr);
     }
+    // The title names the zoom a photo is shown at.
+    void PreviewZoomChanged() override
+    {
+        if (CWidgetsDlg* dialog = MainDialog())
+            if (dialog->GetSafeHwnd())
+                dialog->UpdateTitle();
+    }
 };
 
 // Bitmap export's services.

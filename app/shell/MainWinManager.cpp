@@ -755,8 +755,18 @@ void CMainWinManager::StartGraphic(const CString& command)
     LoadWorkingCopy(type);
     // The library may hold no navigation-bar style: the fallback graphic read above then left
     // the bar mode off. A new navigation bar stays a navigation bar: the manager's bar, with
-    // its default buttons, is the graphic.
+    // its default buttons, has that graphic in every state and its Off and Over states on, as a
+    // bar made of a single graphic has: a bar without a state has no image to estimate or save.
     if (navBars && !operations->IsNavBarMode()) {
+        if (CNavBar* bar = GetNavBarServices().GetNavBar()) {
+            for (int state = 0; state < CNavBarItem::kStateCount; ++state)
+                if (COptions* record = bar->GetStateRecord(state))
+                    options->CopyTo(*record, 0, kChangeAll);
+            for (int i = 0; i < bar->GetButtonCount(); ++i)
+                bar->GetButton(i)->DropImages();
+            bar->SetStateEnabled(0, 1);
+            bar->SetStateEnabled(1, 1);
+        }
         options->SetGraphicType(7);
         operations->SetNavBarMode(1);
     }

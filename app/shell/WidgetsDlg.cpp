@@ -14,6 +14,7 @@
 #include "app/shell/WindowPlacement.h"
 #include "bitmap/Dib.h"
 #include "document/RenderRequest.h"
+#include "document/TemplateWnd.h"
 #include "document/OperationsManager.h"
 #include "document/Options.h"
 #include "navbar/MenuRenderWnd.h"
@@ -218,7 +219,8 @@ void CWidgetsDlg::SendMessageToManagers(CPanelMessage* message, int withWait)
         m_uiServices->ReleaseCaptureCursor(0);
 }
 
-CString CWidgetsDlg::MakeTitle(bool haveRecord, int managerType, int graphicType, const CString& project)
+CString CWidgetsDlg::MakeTitle(bool haveRecord, int managerType, int graphicType, const CString& project,
+                               double zoom)
 {
     CString title = "Quor Bar Wright";
     if (!haveRecord || managerType < 0 || managerType == 0 || managerType == 2)
@@ -227,7 +229,7 @@ CString CWidgetsDlg::MakeTitle(bool haveRecord, int managerType, int graphicType
     if (graphicType == 12) {
         CString format;
         format.LoadString(IDS_PHOTO_ZOOM);
-        suffix.Format(format, 100.0);
+        suffix.Format(format, 100.0 * zoom);
     } else {
         CString label;
         label.LoadString(IDS_PROJECT_SUFFIX);
@@ -240,9 +242,11 @@ void CWidgetsDlg::UpdateTitle()
 {
     CAppServicesHost* app = App();
     CWinManagerBase* current = CWinManagerBase::CurrentManager();
+    // The zoom the preview shows the graphic at: a photo too large for it is shown shrunk.
+    const CTemplateWnd* preview = GetPreviewWindow();
     const CString title = MakeTitle(m_options != nullptr, current ? current->GetType() : -1,
                                     m_options ? m_options->GetGraphicType() : -1,
-                                    app ? app->GetCurrentProject() : CString());
+                                    app ? app->GetCurrentProject() : CString(), preview ? preview->GetViewZoom() : 1.0);
     SetWindowText(title);
 }
 

@@ -62,7 +62,9 @@ public:
 
     // The title for a state of the dialog: the product name alone, or with the photo zoom or
     // the project name.
-    static CString MakeTitle(bool haveRecord, int managerType, int graphicType, const CString& project);
+    // zoom: the preview's, 1 for a graphic shown at its size; a photo's title says it.
+    static CString MakeTitle(bool haveRecord, int managerType, int graphicType, const CString& project,
+                             double zoom = 1.0);
     // The first-run placement for a desktop work area.
     static WINDOWPLACEMENT GetDefaultPlacement(const RECT& workArea);
     // A stored placement made at least 550 x 412, keeping its top-left corner.

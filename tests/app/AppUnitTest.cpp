@@ -254,16 +254,19 @@ TEST(MainDialog, TitleByManagerAndGraphicType)
         int managerType;
         int graphicType;
         const char* expected;
+        double zoom = 1.0;
     } cases[] = {
         {false, 1, 3, "Quor Bar Wright"},
         {true, -1, 3, "Quor Bar Wright"},
         {true, 0, 3, "Quor Bar Wright"},
         {true, 2, 12, "Quor Bar Wright"},
         {true, 1, 12, "Quor Bar Wright - Photo at 100% zoom"},
+        // A photo larger than the preview is shown shrunk: the title says how far.
+        {true, 1, 12, "Quor Bar Wright - Photo at 57% zoom", 0.5712},
         {true, 1, 7, "Quor Bar Wright - Shop (Project)"},
     };
     for (const Case& c : cases)
-        EXPECT_STREQ(CWidgetsDlg::MakeTitle(c.record, c.managerType, c.graphicType, "Shop"), c.expected);
+        EXPECT_STREQ(CWidgetsDlg::MakeTitle(c.record, c.managerType, c.graphicType, "Shop", c.zoom), c.expected);
 }
 
 TEST(MainDialog, CopyDataPathStopsAtTheSendersSize)

@@ -1,4 +1,6 @@
 // Export through the real rasterizer: what the writers write must survive its conversions.
+#include "bitmap/BitmapExporter.h"
+#include "bitmap/BitmapServices.h"
 #include "bitmap/ExportBitmap.h"
 #include "bitmap/GifImageExporter.h"
 #include "bitmap/PngImageExporter.h"
@@ -49,6 +51,47 @@ TEST(RasterizerExport, GifRoundTripIsPixelIdentical) {
       }
     EXPECT_EQ(0, wrong) << c.bits << " bits, " << c.colours << " colours";
   }
+}
+
+// The same picture written under an own conversion scope is the same bytes each time, whatever
+// the application's context converted in between; with the application's context alone, the
+// dither's weights carry on and the second file differs (which is why the scope is there).
+TEST(RasterizerExport, AnOwnConversionScopeWritesTheSameBytesEachTime) {
+  struct Services : BitmapServices {
+    TessroConversion* GetTessroContext() override { return &conversion; }
+    CTessro tessro{CTessro::kAppStackAllowance};
+    TessroContextConversion conversion{tessro.GetContext()};
+  } services;
+  BitmapServices* previous = SetBitmapServices(&services);
+  const int width = 41, height = 17;
+  std::vector<std::uint32_t> pixels = PatternPicture(width, height, 120, 5, 2);
+  const auto write = [&] {
+    TempPath file("scope.gif");
+    GifImageExporter writer;
+    EXPECT_EQ(0, AttachTessroContext(&writer));
+    writer.SetBitDepth(4);
+    writer.SetDitherMode(2);
+    EXPECT_EQ(0, writer.Open(file.path.c_str()));
+    BITMAP image = ImageOf(pixels, width, height);
+    EXPECT_EQ(0, writer.WriteImage(&image));
+    EXPECT_EQ(0, writer.Close());
+    return ReadFileBytes(file.path);
+  };
+  const std::vector<std::uint8_t> shared = write();
+  ASSERT_FALSE(shared.empty());
+  ASSERT_NE(shared, write()) << "the picture shows no dither";
+  std::vector<std::uint8_t> first, second;
+  {
+    const OwnConversionScope scope;
+    first = write();
+  }
+  write();
+  {
+    const OwnConversionScope scope;
+    second = write();
+  }
+  EXPECT_EQ(first, second);
+  SetBitmapServices(previous);
 }
 
 TEST(RasterizerExport, ClearPixelsOfAnOpaqueExportGetAPaletteColour) {

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "editors/ColourEditorsResource.h"
-#include "tests/bitmap/GifDecoder.h"
 #include "tests/e2e/SaveFlow.h"
+#include "tests/e2e/SavedImages.h"
 
 #include <string>
 #include <vector>
@@ -16,16 +16,6 @@
 using namespace e2e;
 
 namespace {
-
-// The pixels a viewer shows of a saved GIF (the first frame); empty when it does not decode.
-std::vector<std::uint32_t> GifPixels(const std::string& path)
-{
-    DecodedGif gif;
-    if (!DecodeGif(ReadFileBytes(path), gif).empty())
-        return {};
-    const std::vector<std::vector<std::uint32_t>> frames = ComposeGifFrames(gif);
-    return frames.empty() ? std::vector<std::uint32_t>() : frames.front();
-}
 
 // Pixels that read as the given primary (shift 16 red, 8 green, 0 blue): the Over state shades
 // the colour it is given.

@@ -18,44 +18,6 @@ using e2e::kTitle;
 
 namespace {
 
-// The default value of a key under HKEY_CLASSES_ROOT, set for the test and put back afterwards.
-class ClassesValue {
-public:
-    ClassesValue(const std::string& key, const std::string& value) : key_(key)
-    {
-        HKEY handle = nullptr;
-        if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
-                            &handle, nullptr) != ERROR_SUCCESS)
-            return;
-        char old[1024] = {};
-        DWORD size = sizeof old - 1, type = 0;
-        had_ = RegQueryValueExA(handle, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS;
-        old_ = old;
-        set_ = RegSetValueExA(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                              static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
-        RegCloseKey(handle);
-    }
-    ~ClassesValue()
-    {
-        HKEY handle = nullptr;
-        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key_.c_str(), 0, KEY_SET_VALUE, &handle) != ERROR_SUCCESS)
-            return;
-        if (had_)
-            RegSetValueExA(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(old_.c_str()),
-                           static_cast<DWORD>(old_.size() + 1));
-        else
-            RegDeleteValueA(handle, nullptr);
-        RegCloseKey(handle);
-    }
-    ClassesValue(const ClassesValue&) = delete;
-    ClassesValue& operator=(const ClassesValue&) = delete;
-    bool IsSet() const { return set_; }
-
-private:
-    std::string key_, old_;
-    bool had_ = false, set_ = false;
-};
-
 // A key as the user presses it: to the window of the program that has the focus.
 void PressKeyInFocus(HWND window, int key)
 {
@@ -78,8 +40,8 @@ TEST(Help, F1OpensThePagesHelpThroughTheWebBrowser)
     const std::string log = std::string(temp) + "bw-help-addresses.txt";
     DeleteFileA(log.c_str());
     // Local pages have no program; web addresses go to the "browser".
-    ClassesValue page(".html", "BarwrightTestNoProgram");
-    ClassesValue browser("http\\shell\\open\\command", "cmd.exe /c echo %1>> \"" + log + "\"");
+    e2e::ClassesValue page(".html", "BarwrightTestNoProgram");
+    e2e::ClassesValue browser("http\\shell\\open\\command", "cmd.exe /c echo %1>> \"" + log + "\"");
     ASSERT_TRUE(page.IsSet() && browser.IsSet());
 
     e2e::ProgramProcess program("root-help");

@@ -9,6 +9,7 @@
 #include "editors/ColourEditorsResource.h"
 #include "editors/SizeTextResource.h"
 #include "editors/TextureResource.h"
+#include "output/OutputBaseDlg.h"
 #include "output/SaveResource.h"
 #include "tests/e2e/NavBarGrid.h"
 #include "tests/e2e/ProgramSession.h"
@@ -274,10 +275,42 @@ TEST(Keyboard, TheGridTakesTheKeysAndEnterPressesTheFocusedButton)
             save = FocusOf(window);
             return save && GetDlgCtrlID(save) == kSaveGraphic && IsWindowEnabled(save);
         })) << "F12 left the focus on control " << GetDlgCtrlID(FocusOf(window));
+        // The bar's figure is that of its images written, after the cell dropped as before it.
+        const auto estimate = [&] { return ItemText(GetParent(save), IDC_OUTPUT_SIZE); };
+        EXPECT_TRUE(WaitUntil(program.Handle(), window, [&] { return estimate().find(" pixels") != std::string::npos; }))
+            << estimate();
+        EXPECT_EQ(std::string::npos, estimate().find("approx")) << estimate();
         keys.Press(VK_RETURN);
         EXPECT_TRUE(WaitUntil(program.Handle(), window, [&] {
             return FindWindowOf(program.Id(), [](HWND w) { return HasVisibleItem(w, IDC_SAVE_SAVE) && GetDlgItem(w, IDC_SAVE_PAGE_LIST); },
                                 window) != nullptr;
         })) << "Enter on Save Graphic showed no save page";
+    });
+}
+
+// A double-click on a cell opens it with its text selected, so that the keys typed next replace
+// the placeholder; the first click of the pair may already have opened the cell (the grid opens
+// its first row at a click), and the second press then lands in the open cell.
+TEST(Keyboard, TheKeysAfterADoubleClickedCellReplaceItsText)
+{
+    OnNewBar("root-keyboard-double-click", [](ProgramProcess& program, HWND window, KeyboardSession& keys) {
+        HWND tree = ShowNavBarGrid(program, window);
+        ASSERT_TRUE(tree) << "F8 showed no grid";
+        RECT client = {};
+        GetClientRect(tree, &client);
+        const int rowHeight = static_cast<int>(Ask(tree, TVM_GETITEMHEIGHT));
+        ASSERT_GT(rowHeight, 0);
+        // The first row's alternate text, "(Button Name)", in the last column.
+        DoubleClickAt(tree, client.right * 9 / 10, rowHeight / 2);
+        HWND editor = nullptr;
+        ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return (editor = GetDlgItem(tree, kGridTextEditor)) != nullptr; }, 20))
+            << "the double-click opened no cell";
+        keys.Press('X');
+        std::string text;
+        EXPECT_TRUE(WaitUntil(program.Handle(), window, [&] {
+            text = ItemText(tree, kGridTextEditor);
+            return text.find_first_of("Xx") != std::string::npos;
+        }, 20)) << "the key did not reach the cell: \"" << text << "\"";
+        EXPECT_EQ(1u, text.size()) << "the key went inside the text: \"" << text << "\"";
     });
 }

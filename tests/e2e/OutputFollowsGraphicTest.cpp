@@ -72,3 +72,32 @@ TEST(OutputFollowsGraphic, EstimateAndSavedImageAreTheGraphicJustOpened)
     DWORD exitCode = 1;
     EXPECT_TRUE(program.CloseAndWait(window, &exitCode)) << "the program did not exit";
 }
+
+// A bar's figure on the output page is the one its browser preview then says: both are the size
+// of the bar's pictures as they are written.
+TEST(OutputFollowsGraphic, ABarsEstimateIsTheSizeItsPreviewSays)
+{
+    ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
+    const SiteProgramRoot own("e2e-output-preview-root");
+    ASSERT_EQ("", own.Ready());
+    const DWORD one = 1;
+    const RegistryValue checkAsked("Startup", "CheckTWTFiles", REG_DWORD, &one, sizeof one);
+    ASSERT_TRUE(checkAsked.IsSet());
+    // The preview page opens in a "browser" that does nothing, not in the machine's own.
+    const ClassesValue page(".htm", "BarwrightTestPreviewPage");
+    const ClassesValue browser("BarwrightTestPreviewPage\\shell\\open\\command", "cmd.exe /c exit");
+    ASSERT_TRUE(page.IsSet() && browser.IsSet());
+    ProgramProcess program(own.Root());
+    ASSERT_TRUE(program.Started());
+    HWND window = program.WaitForMainWindow();
+    ASSERT_TRUE(window) << "no main window";
+    ASSERT_EQ("", e2e::OpenNewNavigationBar(program.Handle(), window));
+
+    OutputPage output(program, window);
+    const std::string estimate = output.Show();
+    ASSERT_GT(EstimatePixels(estimate).width, 0) << estimate;
+    EXPECT_EQ(estimate, output.Preview());
+
+    DWORD exitCode = 1;
+    EXPECT_TRUE(program.CloseAndWait(window, &exitCode)) << "the program did not exit";
+}

@@ -84,6 +84,32 @@ public:
         return ItemText(panel_, IDC_OUTPUT_SIZE);
     }
 
+    // Browser Preview: the output page's figure once the preview page is written (the size of
+    // what the preview wrote), or what went wrong.
+    std::string Preview()
+    {
+        char temp[MAX_PATH] = "";
+        GetTempPathA(sizeof temp, temp);
+        char own[32] = "";
+        std::snprintf(own, sizeof own, "QBW\\%lx\\", static_cast<unsigned long>(program_.Id()));
+        const std::string pages = std::string(temp) + own + "*.htm";
+        const auto written = [&] {
+            WIN32_FIND_DATAA found;
+            HANDLE search = FindFirstFileA(pages.c_str(), &found);
+            if (search == INVALID_HANDLE_VALUE)
+                return false;
+            FindClose(search);
+            return true;
+        };
+        Click(panel_, IDC_OUTPUT_PREVIEW);
+        if (!WaitUntil(program_.Handle(), window_, written))
+            return "Browser Preview wrote no page in " + pages;
+        // The click's handler sets the figure after the page: it has returned once the program
+        // answers again.
+        Settle(program_.Handle(), window_);
+        return ItemText(panel_, IDC_OUTPUT_SIZE);
+    }
+
     // Save Graphic, the name on the save page, Save; answers what went wrong, or "".
     std::string Save(const std::string& name)
     {

@@ -151,6 +151,44 @@ inline void ClickNavigationBarCard(HWND window)
     MoveTo(window, card.x, card.y, MOUSEEVENTF_LEFTUP);
 }
 
+// The default value of a key under HKEY_CLASSES_ROOT, set for the test and put back afterwards.
+class ClassesValue {
+public:
+    ClassesValue(const std::string& key, const std::string& value) : key_(key)
+    {
+        HKEY handle = nullptr;
+        if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
+                            &handle, nullptr) != ERROR_SUCCESS)
+            return;
+        char old[1024] = {};
+        DWORD size = sizeof old - 1, type = 0;
+        had_ = RegQueryValueExA(handle, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS;
+        old_ = old;
+        set_ = RegSetValueExA(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                              static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
+        RegCloseKey(handle);
+    }
+    ~ClassesValue()
+    {
+        HKEY handle = nullptr;
+        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key_.c_str(), 0, KEY_SET_VALUE, &handle) != ERROR_SUCCESS)
+            return;
+        if (had_)
+            RegSetValueExA(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(old_.c_str()),
+                           static_cast<DWORD>(old_.size() + 1));
+        else
+            RegDeleteValueA(handle, nullptr);
+        RegCloseKey(handle);
+    }
+    ClassesValue(const ClassesValue&) = delete;
+    ClassesValue& operator=(const ClassesValue&) = delete;
+    bool IsSet() const { return set_; }
+
+private:
+    std::string key_, old_;
+    bool had_ = false, set_ = false;
+};
+
 // A value of HKCU "Software\Quor\Barwright 1\<key>" set for the test and put back afterwards
 // (the Wine prefix is shared with the other tests).
 class RegistryValue {

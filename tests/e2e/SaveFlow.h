@@ -162,7 +162,7 @@ inline void SaveBarIntoSite(ProgramProcess& program, HWND window, const std::str
     HWND gallery = GetDlgItem(save, IDC_SAVE_GALLERY);
     ASSERT_TRUE(gallery);
     POINT news = {};
-    ASSERT_TRUE(WaitUntil(process, window, [&] { return FindGalleryItem(process, window, save, gallery, "news", &news); }, 300))
+    ASSERT_TRUE(WaitUntil(process, window, [&] { return FindGalleryItem(process, window, save, gallery, "news.html", &news); }, 300))
         << "the save page's folder shows no news.html; location line: \"" << ItemText(save, kGalleryLocationLine) << "\"";
 
     // news.html double-clicked: it joins the pages that receive the bar, checked. On a loaded
@@ -172,7 +172,7 @@ inline void SaveBarIntoSite(ProgramProcess& program, HWND window, const std::str
     bool joined = false;
     for (int attempt = 0; attempt < 3 && !joined; ++attempt) {
         if (attempt > 0)
-            ASSERT_TRUE(FindGalleryItem(process, window, save, gallery, "news", &news));
+            ASSERT_TRUE(FindGalleryItem(process, window, save, gallery, "news.html", &news));
         DoubleClickAt(gallery, news.x, news.y);
         joined = WaitUntil(process, window, [&] { return Ask(pages, LVM_GETITEMCOUNT) == 2; }, 20);
     }

@@ -87,7 +87,8 @@ std::map<std::string, std::string> Contents(const CString& folder) {
 }
 
 // Every image an export of a bar with menus writes (buttons in each state, submenu arrows, the
-// separator line) is one the program's own reader takes, as GIF and as PNG.
+// separator line) is one the program's own reader takes, as GIF and as PNG; the size the export
+// gives (the preview page's and the save's figure) is all of them, the menus' pictures included.
 TEST_F(NavBarExport, EveryImageWrittenDecodes) {
 #ifndef _WIN32
   GTEST_SKIP();  // the image writers take program paths as they are: only Windows reads them
@@ -106,10 +107,13 @@ TEST_F(NavBarExport, EveryImageWrittenDecodes) {
     const CString folder = type == 0 ? "gif\\" : "png\\";
     services.MakeFolder(folder.Left(3));
     CString script = services.Path(folder + "bar.js");
-    ASSERT_GT(ExportNavBar(bar, script, services.Path(folder + "page.html"), nullptr, false), 0u);
+    const std::uint64_t total = ExportNavBar(bar, script, services.Path(folder + "page.html"), nullptr, false);
+    ASSERT_GT(total, 0u);
     std::vector<std::string> decoded;
+    std::uint64_t pictures = 0;
     for (const auto& file : Contents(services.Path(folder))) {
       if (file.first.size() > 3 && file.first.substr(file.first.size() - 3) == ".js") continue;
+      pictures += file.second.size();
       imgrex::ImageInfo info;
       std::vector<std::uint32_t> pixels;
       const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.second.data());
@@ -121,6 +125,7 @@ TEST_F(NavBarExport, EveryImageWrittenDecodes) {
       for (const std::string& file : decoded) found = found || file.find(name) == 0;
       EXPECT_TRUE(found) << name << " in " << std::string(folder);
     }
+    EXPECT_EQ(pictures, total) << std::string(folder);
   }
 }
 

@@ -90,7 +90,7 @@ TEST_F(NavBarHTML, MenuTagLoadsTheRuntimeCopiedBesideThePage) {
   // An editor of kind 2 keeps inserted code only when a script writes the script tags.
   services.editorKind = 2;
   EXPECT_STREQ("<script barwright>document.write('<scr'+'ipt src=\"quormenu.js\">'+'</scr'+'ipt>');"
-               "document.write('<scr'+'ipt src=\"it\\'s/nav.js\">'+'</scr'+'ipt>');</script>",
+               "document.write('<scr'+'ipt src=\"it%27s/nav.js\">'+'</scr'+'ipt>');</script>",
                MakeMenuScriptTag(services.Path("site\\it's\\nav.js"), services.Path("site\\"), "").GetString());
   services.editorKind = 1;
   EXPECT_STREQ("<script src=\"quormenu.js\"></script><script barwright src=\"nav.js\"></script>",

@@ -70,7 +70,7 @@ TEST(WebText, PathsAsURLs) {
     const char* url;
   } cases[] = {
       {"images\\Home Page.gif", "images/Home%20Page.gif"},
-      {"..\\50% #1?\\it's (a+b).js", "../50%25%20%231%3F/it's%20(a+b).js"},
+      {"..\\50% #1?\\it's (a+b) & c.js", "../50%25%20%231%3F/it%27s%20(a+b)%20%26%20c.js"},
       // Beyond ASCII: the code page's character as UTF-8 (windows-1252 here, 0x80 is the euro sign).
       {"C:\\My Site\\x\xE9.gif", "file:///C:/My%20Site/x%C3%A9.gif"},
       {"Caf\xE9 M\xFCller.gif", "Caf%C3%A9%20M%C3%BCller.gif"},

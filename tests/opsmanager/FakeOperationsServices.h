@@ -47,10 +47,12 @@ class FakeOperationsServices : public COperationsServices {
   int LoadImage32(const CString& path, Bitmap32& bitmap) override;
   // The manager gets a bar model when withNavBar is set before it initialises.
   CNavBarModel* CreateNavBar() override { return withNavBar ? new FakeNavBarModel : nullptr; }
+  void PreviewZoomChanged() override { ++zoomChanges; }
 
   COptions record;
   bool hasRecord = true;
   bool withNavBar = false;
+  int zoomChanges = 0;  // times the preview said it shows the graphic at another zoom
   CString root = "C:\\Root\\";
   std::vector<unsigned> messages;
   std::vector<std::string> arguments;

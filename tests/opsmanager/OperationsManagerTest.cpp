@@ -168,15 +168,24 @@ TEST_F(OperationsManagerTest, NotifyCallsTheHandlerAndRefreshesWithItsGroup) {
   EXPECT_EQ("colour 0 20", log.at(0));
 }
 
-TEST_F(OperationsManagerTest, RefreshOutsideBarModeResetsTheKeptRequest) {
+TEST_F(OperationsManagerTest, TheKeptRequestServesOneRender) {
   manager->SetKeptRenderRequest(0x100);
   EXPECT_EQ(0, manager->Refresh(0, 4));
   EXPECT_EQ(1u, manager->GetKeptRenderRequest());
+  // In bar mode a refresh that renders nothing keeps the word for the one that renders; once
+  // the bar is rendered with it, the next renders draw the buttons again (a word of 2, "use
+  // the images there are", kept on would have every later state switch reuse the images of
+  // the state before).
   manager->SetNavBarMode(1);
   manager->SetKeptRenderRequest(6);
-  EXPECT_EQ(5, manager->Refresh(1, 4));
+  EXPECT_EQ(0, manager->Refresh(0, 8));
   EXPECT_EQ(6u, manager->GetKeptRenderRequest());
-  EXPECT_EQ((Calls{"bar changed 4 6", "bar render 1 6 keep=0", "bar menu colours"}), log);
+  EXPECT_EQ(5, manager->Refresh(1, 4));
+  EXPECT_EQ(1u, manager->GetKeptRenderRequest());
+  EXPECT_EQ(5, manager->Refresh(1, 0));
+  EXPECT_EQ((Calls{"bar changed 8 6", "bar changed 4 6", "bar render 1 6 keep=0", "bar menu colours",
+                   "bar changed 0 1", "bar render 1 1 keep=0"}),
+            log);
 }
 
 TEST_F(OperationsManagerTest, OpeningAndClosingDocuments) {

@@ -531,9 +531,14 @@ TEST_F(NavBarPreviewTest, BarWiderThanTheWindowIsShownWholeShrunk) {
   std::vector<DWORD> pixels = PaintToMemory(202, 82);
   EXPECT_EQ(0xFF0000u, pixels[33 * 202 + 101]);  // 1:1, 20 rows high: rows 31..50
   EXPECT_NE(0xFF0000u, pixels[29 * 202 + 101]);
+  // The zoom shown is said (the window's title names it) when it changes, and only then.
+  const int zoomChanges = services.zoomChanges;
+  ASSERT_EQ(1, RenderPreview(0, 0));
+  EXPECT_EQ(zoomChanges, services.zoomChanges);
   services.record.SetBaseSize(100, 160, 1.0);  // twice the window's height
   ASSERT_EQ(1, RenderPreview(0, 0));
   EXPECT_DOUBLE_EQ(0.5, Preview()->GetViewZoom());
+  EXPECT_EQ(zoomChanges + 1, services.zoomChanges);
   pixels = PaintToMemory(202, 82);
   // Top and bottom rows of the picture are inside the window, 50 wide around its middle.
   for (int y : {1, 2, 40, 79, 80}) EXPECT_EQ(0xFF0000u, pixels[y * 202 + 101]) << y;
@@ -562,6 +567,7 @@ TEST_F(NavBarPreviewTest, BarWiderThanTheWindowIsShownWholeShrunk) {
   services.record.SetBaseSize(40, 20, 1.0);
   ASSERT_EQ(1, RenderPreview(0, 0));
   EXPECT_DOUBLE_EQ(1.0, Preview()->GetViewZoom());
+  EXPECT_EQ(zoomChanges + 2, services.zoomChanges);
   EXPECT_EQ(202, Preview()->GetSurfaceClientRect().right);
   EXPECT_EQ(0xFF0000u, PaintToMemory(202, 82)[41 * 202 + 101]);
 }

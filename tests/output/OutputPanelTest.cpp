@@ -487,6 +487,29 @@ TEST_F(OutputPanelTest, BrowserPreviewWritesThePageOfTheExportedGraphic)
     SetPreviewPageOpener(nullptr);
 }
 
+// The page's colour depth is the picture's as written: a flat picture written with a palette of
+// up to 256 colours holds one, and the page says one.
+TEST_F(OutputPanelTest, BrowserPreviewSaysTheColoursOfThePictureWritten)
+{
+    COperationsManager manager(nullptr);
+    SetPreviewPageOpener(RecordOpenedPage);
+    g_openedPages.clear();
+    m_record.SetExportType(4);
+    m_record.SetExportBpp(8);
+    COutputDlg* panel = Open<COutputDlg>();
+    panel->OnActivatePanel();
+    m_services.operationsManager = &manager;
+    ASSERT_TRUE(panel->ShowBrowserPreview());
+    ASSERT_EQ(g_openedPages.size(), 1u);
+    std::ifstream page(g_openedPages[0]);
+    std::stringstream html;
+    html << page.rdbuf();
+    EXPECT_EQ(CountWrittenColours({TempFolder() + "temptwg.png"}), 1);
+    EXPECT_NE(html.str().find("<td class=\"itemvalue\">1 colors (8bpp)</td>"), std::string::npos) << html.str();
+    m_services.operationsManager = nullptr;
+    SetPreviewPageOpener(nullptr);
+}
+
 // The panel's own temporary pictures that cannot be written are said, naming the file: the
 // size estimate (once, while it keeps failing), the browser preview and the picture an HTML
 // editor is handed for a bar. A render that fails says so itself and adds no message here.

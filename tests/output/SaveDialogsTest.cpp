@@ -395,6 +395,28 @@ class SingleGraphicPanel : public FakePanelServices {
   bool IsNavBarMode() override { return false; }
 };
 
+// The save page's location line names a file of the folder under the pointer whole, with its
+// extension: "...\\site\\index" would read as a folder that is not there. Template galleries
+// still name a template by its title.
+TEST(SaveAsDialog, TheLocationLineNamesAFileWhole) {
+  struct Probe : CSaveAsGallery {
+    using CSaveAsGallery::LocationName;
+  } gallery;
+  struct Library : CGalleryScroll {
+    using CGalleryScroll::LocationName;
+  } library;
+  CGalleryItem page;
+  page.m_fileName = "index.html";
+  page.m_label = "index";
+  CGalleryItem folder;
+  folder.m_label = "Images";
+  bool alone = true;
+  EXPECT_STREQ("index.html", gallery.LocationName(&page, alone).GetString());
+  EXPECT_FALSE(alone);
+  EXPECT_STREQ("Images", gallery.LocationName(&folder, alone).GetString());
+  EXPECT_STREQ("index", library.LocationName(&page, alone).GetString());
+}
+
 TEST(SaveAsDialog, NameChecksThenSaveIntoProject) {
   UtilServices utilities;
   CFakeNavBarServices fixture;

@@ -459,8 +459,10 @@ TEST_F(PanelControls, DontShowAgainNotesByKind)
     int answer = -1;
     Seen three = run(3, true, &answer);
     EXPECT_EQ(three.caption, "NavBar Menu Special Feature");
-    EXPECT_EQ(three.first, "This feature is only supported by Internet Explorer 5.5 or above");
-    EXPECT_EQ(three.second, "and only viewable using the browser.");
+    // What the preview leaves out, and that the page shows it: no browser is named, as the
+    // page needs none in particular.
+    EXPECT_EQ(three.first, "The menus in the preview here do not show this feature;");
+    EXPECT_EQ(three.second, "the menus on the page show it in every browser.");
     EXPECT_TRUE(three.secondShown);
     EXPECT_EQ(answer, 1);
 

@@ -1,13 +1,16 @@
 // The texture page in the real main dialog: a library button opened, the texture page shown, and
 // every kind of fill chosen as the user does (gallery clicks, the fill buttons, the slider, a
 // dropped picture); each choice is checked in the graphic's option record and in the preview.
+#include "app/adapters/AppServiceAdapters.h"
 #include "app/services/AppServices.h"
+#include "app/shell/ApplyTemplateFile.h"
 #include "app/shell/MainWinManager.h"
 #include "app/services/UIServices.h"
 #include "app/shell/WidgetsDlg.h"
 #include "app/shell/WinManagerBase.h"
 #include "bitmap/Bitmap32.h"
 #include "bitmap/ImageImport.h"
+#include "document/OperationsManager.h"
 #include "document/Options.h"
 #include "document/RenderRequest.h"
 #include "editors/PropertiesMenu.h"
@@ -16,10 +19,16 @@
 #include "editors/TextureGalleryScroll.h"
 #include "editors/TextureResource.h"
 #include "framework/win/ListBox.h"
+#include "gallery/AutoGenerateTemplates.h"
+#include "navbar/NavBar.h"
+#include "navbar/NavBarButton.h"
+#include "navbar/NavBarExport.h"
+#include "navbar/NavBarHTML.h"
 #include "panels/PanelMessage.h"
 #include "tests/app/MainDialogFixture.h"
 #include "tests/app/MessageBoxCloser.h"
 #include "tests/Patience.h"
+#include "tests/bitmap/GifDecoder.h"
 #include "util/AppUtilServices.h"
 #include "util/FileUtils.h"
 
@@ -28,7 +37,9 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -421,6 +432,149 @@ TEST_F(TexturePage, PropertiesMenuCopiesATextureOfAnotherStyle)
     EXPECT_EQ(gallery->GetSelectedItem() ? Text(gallery->GetSelectedItem()->m_fileName) : "", "Wood.png");
     // The preview is drawn again with the texture that came over.
     EXPECT_NE(Preview(), marblePreview);
+}
+
+// How far a written image is from a render of a state: the summed channel differences over the
+// pixels the render covers whole (those a background picture may show through are left out).
+// Renders are rows from the bottom up; the decoded image rows from the top.
+double Distance(const std::vector<std::uint32_t>& written, const std::vector<std::uint32_t>& render, int width, int height)
+{
+    if (written.size() != render.size() || render.size() != (size_t)width * height)
+        return 1e18;
+    double sum = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t r = render[(size_t)(height - 1 - y) * width + x];
+            const std::uint32_t w = written[(size_t)y * width + x];
+            if ((r >> 24) != 0)
+                continue;
+            for (int shift : {16, 8, 0})
+                sum += std::abs((int)((r >> shift) & 0xFF) - (int)((w >> shift) & 0xFF));
+        }
+    return sum;
+}
+
+// A bar's every exported state image is its state as rendered, whatever edit came before: the
+// template, the Background picture (the texture page's render asks to keep the buttons drawn),
+// a colour, the font, the size, a cloud fill and the plain background. Each edit is made the
+// way its page makes it, the bar exported, and each image compared with a fresh render of every
+// state: it must be nearest its own.
+TEST_F(TexturePage, EveryExportedBarStateIsThatStatesRender)
+{
+    {
+        CAutoGenerateTemplates generator;
+        generator.GenerateFolder(CString(Root().c_str()) + "TWTemplates\\NavBars\\", dlg->GetOperationsManager(),
+                                 dlg->m_options, nullptr, 0);
+    }
+    top->HandleCommand("type-navbars");
+    Pump();
+    COperationsManager* manager = dlg->GetOperationsManager();
+    ASSERT_TRUE(manager && manager->IsNavBarMode());
+    CNavBar* bar = GetManagerNavBar();
+    ASSERT_TRUE(bar && bar->GetButtonCount() > 0);
+    COptions* record = GetOptions();
+    ASSERT_TRUE(record);
+    record->SetExportType(0);
+    ASSERT_TRUE(bar->IsStateEnabled(1));
+
+    CKeyMessage key(VK_F6, 0);
+    top->HandleMessage(&key);
+    Pump();
+    CWinManagerBase* page = CWinManagerBase::CurrentManager();
+    ASSERT_TRUE(page && page->GetType() == 8);
+    CTextureDlg* panel = dynamic_cast<CTextureDlg*>(page->GetPanel());
+    ASSERT_TRUE(panel);
+    CTextureGalleryScroll* gallery = panel->GetGallery();
+    ASSERT_TRUE(gallery);
+    ChooseTexture(panel, 0);
+    const auto pick = [&](const char* picture) {
+        CGalleryItem* item = picture ? FindItem(gallery, picture) : gallery->GetPlainEntry();
+        if (!item)
+            return false;
+        Click(gallery, item);
+        return true;
+    };
+    const std::string folder = m_scratch + "\\Export";
+    ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+
+    struct Edit {
+        const char* what;
+        std::function<bool()> make;
+    } edits[] = {
+        {"template", [] { return true; }},
+        {"background picture", [&] { return pick("Wood.png"); }},
+        {"colour", [&] {
+             // As the colour page gives a colour of the state shown.
+             const int index = record->GetColourCount() > 1 ? 1 : 0;
+             record->SetColourPropertyValue(index, 0x2040C0);
+             manager->SetKeptRenderRequest(0x101);
+             manager->NotifyColourChanged(record, 1, 0);
+             return true;
+         }},
+        {"font", [&] {
+             record->SetFont("Liberation Serif", 0);
+             RenderWithFlags(1, 1);
+             manager->NotifyFontChanged(record, 1, 1, 0);
+             return true;
+         }},
+        {"size", [&] {
+             record->SetScale(record->GetScale() * 1.25);
+             manager->SetKeptRenderRequest(1);
+             manager->NotifySizeChanged(record, 1);
+             return true;
+         }},
+        {"cloud background", [&] { return pick("Clouds#Fractal#3.png"); }},
+        {"plain background", [&] { return pick(nullptr); }},
+        {"another template, then a background picture", [&] {
+             ApplyTemplateFile(CString(Root().c_str()) + "TWTemplates\\NavBars\\Glass_hnavbar_off.qtw", false);
+             Pump();
+             ChooseTexture(panel, 0);
+             return pick("Marble.png");
+         }},
+    };
+    int round = 0;
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        ASSERT_TRUE(edit.make());
+        Pump();
+        const CString base = "bar" + CString(std::to_string(++round).c_str());
+        ASSERT_GT(ExportButtonImages(*bar, (folder + "\\").c_str(), base, nullptr), 0u);
+
+        // The renders of every state, as the preview draws a hovered button.
+        std::vector<int> states;
+        for (int state = 0; state < 4; ++state)
+            if (ShouldExportState(*bar, state))
+                states.push_back(state);
+        ASSERT_GE(states.size(), 2u);
+        const int shown = bar->GetCurrentState();
+        std::vector<std::vector<std::vector<std::uint32_t>>> renders(4);
+        for (int state : states) {
+            bar->SetCurrentState(state, 1, 1);
+            for (int j = 0; j < bar->GetButtonCount(); ++j) {
+                CNavBarButton* button = bar->GetButton(j);
+                button->SetImageValid(state, false);
+                ASSERT_TRUE(button->RenderState(1));
+                renders[state].emplace_back(button->Pixels(), button->Pixels() + (size_t)button->Width() * button->Height());
+            }
+        }
+        bar->SetCurrentState(shown, 1, 1);
+
+        for (int state : states)
+            for (int j = 0; j < bar->GetButtonCount(); ++j) {
+                const std::string file =
+                    folder + "\\" + std::string(GetButtonImageName(base, state, j).GetString());
+                DecodedGif gif;
+                ASSERT_EQ("", DecodeGif(ReadFileBytes(file), gif)) << file;
+                const std::vector<std::uint32_t> written = ComposeGifFrames(gif).front();
+                const double own = Distance(written, renders[state][j], gif.width, gif.height);
+                for (int other : states) {
+                    if (other == state || renders[other][j] == renders[state][j])
+                        continue;
+                    EXPECT_LT(own, Distance(written, renders[other][j], gif.width, gif.height))
+                        << file << " is nearer the render of state " << other << " than of its own state " << state;
+                }
+            }
+    }
 }
 
 TEST_F(TexturePage, BackgroundTextureShowsNoOriginalAndNoDuotone)

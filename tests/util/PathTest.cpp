@@ -113,10 +113,6 @@ TEST(PathText, UrlsAndFileUrls) {
                 {"", ""},
                 {"file://server/share/a.gif", "\\\\server\\share\\a.gif"},
                 {"FILE:///C:/x", "FILE:\\\\\\C:\\x"}});
-    ExpectEach("PathToFileURL", CFileUtils::PathToFileURL,
-               {{"C:\\a b\\x.gif", "file:///C:/a b/x.gif"},
-                {"\\\\srv\\share\\x.gif", "file://srv/share/x.gif"},
-                {"img\\x.gif", "img\\x.gif"}});
     EXPECT_EQ(S(CFileUtils::ToForwardSlashes("a\\b/c")), "a/b\\/c");
 
     struct Case {
