@@ -235,8 +235,8 @@ bool CSaveAsDlg::IsNavBarMode() const { return GetPanelServices().IsNavBarMode()
 CNavBar* CSaveAsDlg::GetBar() const { return IsNavBarMode() ? GetNavBarServices().GetNavBar() : nullptr; }
 
 BOOL CSaveAsDlg::PreTranslateMessage(MSG* msg) {
-  // Enter saves, except in the open folder drop-down, where it chooses the folder.
-  // The extended combo's list belongs to the plain combo inside it.
+  // Enter saves, except in the open folder drop-down, where it chooses the folder, and on a
+  // focused button. The extended combo's list belongs to the plain combo inside it.
   const HWND inner = m_pathCombo && m_pathCombo->GetCombo().GetSafeHwnd() ? m_pathCombo->GetCombo().GetComboBoxCtrl() : nullptr;
   const bool choosingFolder = inner && (::SendMessageA(inner, CB_GETDROPPEDSTATE, 0, 0) ||
                                         m_pathCombo->GetCombo().SendMessage(CB_GETDROPPEDSTATE));
@@ -247,7 +247,8 @@ BOOL CSaveAsDlg::PreTranslateMessage(MSG* msg) {
     return TRUE;
   }
   if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && !choosingFolder) {
-    OnSave();
+    if (!PressFocusedButton(m_hWnd, msg->hwnd))
+      OnSave();
     return TRUE;
   }
   if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE && !choosingFolder) {

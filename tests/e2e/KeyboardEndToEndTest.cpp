@@ -281,10 +281,21 @@ TEST(Keyboard, TheGridTakesTheKeysAndEnterPressesTheFocusedButton)
             << estimate();
         EXPECT_EQ(std::string::npos, estimate().find("approx")) << estimate();
         keys.Press(VK_RETURN);
-        EXPECT_TRUE(WaitUntil(program.Handle(), window, [&] {
-            return FindWindowOf(program.Id(), [](HWND w) { return HasVisibleItem(w, IDC_SAVE_SAVE) && GetDlgItem(w, IDC_SAVE_PAGE_LIST); },
-                                window) != nullptr;
+        HWND savePage = nullptr;
+        ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] {
+            savePage = FindWindowOf(program.Id(), [](HWND w) { return HasVisibleItem(w, IDC_SAVE_SAVE) && GetDlgItem(w, IDC_SAVE_PAGE_LIST); },
+                                    window);
+            return savePage != nullptr;
         })) << "Enter on Save Graphic showed no save page";
+
+        // Enter on the save page's focused Back goes back; it does not save.
+        SendMessageA(savePage, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(savePage, IDC_SAVE_BACK)), TRUE);
+        ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return GetDlgCtrlID(FocusOf(window)) == IDC_SAVE_BACK; }, 10));
+        keys.Press(VK_RETURN);
+        EXPECT_TRUE(WaitUntil(program.Handle(), window, [&] { return !IsWindowVisible(savePage) && IsWindowVisible(save); }))
+            << "Enter on Back left the save page up";
+        EXPECT_EQ(nullptr, FindWindowOf(program.Id(), [](HWND w) { return GetDlgItem(w, IDC_MSGBOX_TEXT) != nullptr; }))
+            << "Enter on Back asked a question of the save";
     });
 }
 
