@@ -829,10 +829,12 @@ TEST_F(NavBarSave, AReSaveRemovesOnlyWhatTheEarlierSaveWroteAndTheQuestionNamesI
 #endif
   services.writeThumbnails = true;
   const CString site = Path("Site"), project = Path("Projects\\Menus (Project)");
-  std::vector<CString> texts{"About", "News", "More", "Team"}, links{"about.html", "news.html", "about.html", "news.html"},
-      none(4);
+  // Without links the bar goes into its own page, which the save finds there again and asks.
+  std::vector<CString> texts{"About", "News", "More", "Team"}, links(4), none(4);
   ASSERT_EQ(1, bar.SetButtons(texts, links, none, none));
   bar.SetStateEnabled(2, 1);
+  // State records of a template, so that each state has a file of its own.
+  for (int state = 0; state < 3; ++state) services.MakeTemplateRecord(*bar.GetStateRecord(state), 0x102030);
   ASSERT_EQ(1, bar.Render(false, 0));
   RecordingSteps steps;
   ASSERT_TRUE(SaveWithPages(steps));
