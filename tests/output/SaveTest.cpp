@@ -182,6 +182,25 @@ TEST_F(ProjectFixture, TypeFileEntriesAreMatchedByTheirWholeName) {
   EXPECT_STREQ("insertnewitem#home.qtw;C:\\P;33;300", MakeInsertNewItemCommand("home", "C:\\P", 33, 300).GetString());
 }
 
+// A save into a project whose type file is damaged keeps the damaged file aside whole and lists
+// the project's graphics again, the new one with them: none of them is lost from the gallery.
+TEST_F(ProjectFixture, ASaveIntoADamagedTypeFileListsTheProjectAgain) {
+  services.MakeFolder("Proj");
+  const CString folder = Path("Proj");
+  const std::string damaged("\x01\x02\xff garbage\0 bytes", 18);
+  services.WriteFile("Proj\\QTWTypes.twt", damaged);
+  services.WriteFile("Proj\\earlier.qtw", "Trimwork\r\nGraphicType : 0\r\n");
+  services.WriteFile("Proj\\home.qtw", "Trimwork\r\nGraphicType : 0\r\n");
+  EXPECT_NE(TypeFileUpdate::kFailed, UpdateProjectTypeFile(folder, "home", 0x2000001, 200));
+  EXPECT_EQ(damaged, ReadFile(Path("Proj\\QTWTypes-damaged.twt")));
+  const std::vector<std::string> lines = Lines(Path("Proj\\QTWTypes.twt"));
+  for (const char* entry : {"$earlier.qtw", "$home.qtw"}) {
+    bool listed = false;
+    for (const std::string& line : lines) listed = listed || line.find(entry) != std::string::npos;
+    EXPECT_TRUE(listed) << entry;
+  }
+}
+
 // Adding an entry and giving one a new size both replace the type file with a whole new copy: a
 // disk that fills on the way keeps the previous list byte for byte.
 TEST_F(ProjectFixture, FailedTypeFileWritesKeepThePreviousList) {
