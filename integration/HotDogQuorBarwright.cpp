@@ -383,7 +383,7 @@ STDMETHODIMP CHotDogQuorBarwright::put_DocPath(BSTR newVal)
     }
     // The graphics are saved beside the document: for a folder that is not there Barwright would
     // take another one (its parent) without a word. Editors name the document's folder itself or
-    // a page in it. A live page is refused when it is used.
+    // a page in it; a bare name is taken as it is. A live page is refused when it is used.
     const auto isFolder = [](const std::string& path) {
         const DWORD attributes = GetFileAttributesA(path.c_str());
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -391,8 +391,7 @@ STDMETHODIMP CHotDogQuorBarwright::put_DocPath(BSTR newVal)
     const std::string path = WithoutQuotes(m_docPath);
     const std::string folder = DocumentFolder(m_docPath);
     const bool page = path.find('.', folder.size()) != std::string::npos;
-    if (!IsLiveDocumentPath(m_docPath) && !path.empty() && !isFolder(path) &&
-        !(page && (folder.empty() || isFolder(folder)))) {
+    if (!IsLiveDocumentPath(m_docPath) && !folder.empty() && !isFolder(path) && !(page && isFolder(folder))) {
         m_docPath[0] = '\0';
         SetCallerError(L"The document's folder does not exist, so Barwright could not save its graphics beside "
                        L"the document. Save the document into a folder that exists first.");
