@@ -95,9 +95,13 @@ class FixedNames : public CSaveServices {
   FixedNames() { SetSaveServices(this); }
   ~FixedNames() override { SetSaveServices(nullptr); }
   CString MakeNumberedName(const CString&, const CString&) override { return proposed; }
-  void ReportMessage(int, UINT id, const CString&) override { messages.push_back(id); }
+  void ReportMessage(int, UINT id, const CString& argument) override {
+    messages.push_back(id);
+    arguments.push_back(argument.GetString());
+  }
   CString proposed = "C:\\site\\NavigationButton1.gif";
   std::vector<UINT> messages;
+  std::vector<std::string> arguments;
 };
 
 TEST(OverwriteDialogs, Answers) {
@@ -243,9 +247,16 @@ TEST(SaveNavBarDialog, SavesIntoProjectAndPages) {
   fixture.MakeFolder("Projects");
   fixture.WriteFile("Site\\news.html",
                     "<html>\r\n<head><title>News</title></head>\r\n<body>\r\n<p>News of the day</p>\r\n</body>\r\n</html>\r\n");
-  // An earlier bar of this name had end caps and a Clicked state; a picture of another name stays.
-  for (const char* earlier : {"Site\\main_left.gif", "Site\\main_right.gif", "Site\\main_b1_clk.gif", "Site\\mainly.gif"})
+  // An earlier save of this bar had end caps and a Clicked state, as its state file records; a
+  // picture of another name and one of the bar's names that no save wrote stay.
+  std::string record = "Trimwork\r\n";
+  for (const char* earlier : {"Site\\main_left.gif", "Site\\main_right.gif", "Site\\main_b1_clk.gif", "Site\\mainly.gif",
+                              "Site\\main_b9.gif"})
     fixture.WriteFile(earlier, "GIF89a earlier");
+  for (const char* earlier : {"Site\\main_left.gif", "Site\\main_right.gif", "Site\\main_b1_clk.gif"})
+    record += std::string("ExportedFile : ") + fixture.Path(earlier).GetString() + "\r\n";
+  fixture.MakeFolder("Projects\\Menus (Project)");
+  fixture.WriteFile("Projects\\Menus (Project)\\Main_off.qtw", record);
   fixture.graphic.SetExportType(0);
   CNavBar& bar = fixture.bar;
   bar.CreateDefaultButtons();
@@ -326,6 +337,7 @@ TEST(SaveNavBarDialog, SavesIntoProjectAndPages) {
   for (const char* earlier : {"Site\\main_left.gif", "Site\\main_right.gif", "Site\\main_b1_clk.gif"})
     EXPECT_FALSE(fixture.Exists(earlier)) << earlier;
   EXPECT_TRUE(fixture.Exists("Site\\mainly.gif"));
+  EXPECT_TRUE(fixture.Exists("Site\\main_b9.gif"));
   const std::string news = ReadFile(fixture.Path("Site\\news.html"));
   EXPECT_NE(std::string::npos, news.find("main.js"));
   EXPECT_NE(std::string::npos, news.find("<p>News of the day</p>"));
@@ -615,6 +627,17 @@ TEST(SaveAsDialog, EditorStyleEditingSavesAtOnceAndClosesOnlyAfterASave) {
   EXPECT_EQ(std::vector<UINT>{IDS_SAVE_NOT_WRITABLE}, editor.messages);
   EXPECT_FALSE(CloseWasPosted(parentWindow.GetSafeHwnd()));
   EXPECT_EQ("", ReadFile(fixture.Path("result.txt")));
+  // A folder that cannot take the files: the message names it and gives the system's reason.
+  editor.line.fileFolder = fixture.Path("Missing");
+  editor.messages.clear();
+  editor.arguments.clear();
+  EXPECT_EQ(0, dialog.OnActivatePanel());
+  EXPECT_EQ(std::vector<UINT>{IDS_SAVE_FOLDER_NOT_WRITABLE}, editor.messages);
+  ASSERT_EQ(1u, editor.arguments.size());
+  const std::string named = fixture.Path("Missing").GetString() + std::string(" (");
+  EXPECT_EQ(0u, editor.arguments[0].find(named)) << editor.arguments[0];
+  EXPECT_GT(editor.arguments[0].size(), named.size() + 1) << editor.arguments[0];
+  EXPECT_FALSE(CloseWasPosted(parentWindow.GetSafeHwnd()));
   editor.line.fileFolder = fixture.Path("Site");
   editor.messages.clear();
 
