@@ -19,7 +19,6 @@ void FileFaults::BeforeRepairStep(int) {}
 void FileFaults::Done(const char*, const CString&, const CString&) {}
 
 namespace {
-FileFaults g_soundDisk;
 std::atomic<FileFaults*> g_faults{nullptr};
 
 // The faults the seams arm: a full disk after some bytes of all writes or of one target, a
@@ -87,16 +86,18 @@ private:
     std::mutex m_logMutex;
 };
 
+// (Never destroyed: a file written while the program's statics go must still find it.)
 SeamFaults& Seams() {
-    static SeamFaults seams;
-    g_faults = &seams;
-    return seams;
+    static SeamFaults* const seams = new SeamFaults;
+    g_faults = seams;
+    return *seams;
 }
 }  // namespace
 
 FileFaults& Faults() {
+    static FileFaults* const soundDisk = new FileFaults;  // (never destroyed, as above)
     FileFaults* faults = g_faults.load();
-    return faults ? *faults : g_soundDisk;
+    return faults ? *faults : *soundDisk;
 }
 
 void SetFileFaults(FileFaults* faults) { g_faults = faults; }
