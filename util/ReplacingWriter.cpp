@@ -86,8 +86,6 @@ bool FlushToDisk(std::FILE* file, const CString& path) {
 #endif
 }
 
-bool FlushHeldJournal(std::intptr_t held, const CString& path) { return Flushed(SyncHeldJournal(held), path); }
-
 // The same for a closed file, opened again for the purpose: the system keeps a file's unwritten
 // data with the file, not with the handle that wrote it.
 bool FlushFileToDisk(const CString& path) {
@@ -114,6 +112,9 @@ bool FlushFileToDisk(const CString& path) {
     return Flushed(flushed && closed, path);
 #endif
 }
+
+// A commit's journal, held open while the commit runs.
+bool FlushHeldJournal(std::intptr_t held, const CString& path) { return Flushed(SyncHeldJournal(held), path); }
 
 WriteFailure ClassifyWriteError(const CString& path) {
     if (ErrorSaysDiskFull())
