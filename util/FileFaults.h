@@ -33,7 +33,7 @@ public:
     virtual void BeforeRepairStep(int step);
     // What reached the disk, in order: "flush" (once the system said the flush was done),
     // "aside" (an old file set aside), "place" (a new file renamed into its place) with the
-    // paths, and "thread" for each helper thread a commit starts.
+    // paths, and "thread" for each helper thread that takes part in a commit's work.
     virtual void Done(const char* what, const CString& path, const CString& to);
 };
 
@@ -50,8 +50,8 @@ void SetCommitStopForTesting(bool (*stop)(int step));
 void SetRepairStepForTesting(void (*step)(int step));
 // Every flush of a file (or journal) to the disk once it succeeded, every old file set aside
 // and every rename of a new file into its place, in order, as "flush <path>", "aside <from>
-// <to>" and "place <from> <to>", and "thread" for each helper thread a commit starts; null
-// lifts it.
+// <to>" and "place <from> <to>", and "thread" for each helper thread that takes part in a
+// commit's work; null lifts it.
 void SetDiskLogForTesting(std::vector<CString>* log);
 // From now on the replacing writes fail once this many bytes in all have gone through them, as
 // on a full disk; a negative limit (the default) lifts it.

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,10 @@ WriteFailure TargetRefusal(const char* target);
 void Remember(const CString& path, WriteFailure kind);
 // The batch open on this thread, which the replacing writes hand their files to.
 ReplacementBatch*& OpenBatch();
+
+// each(i) for every i below count, on up to four threads (the calling one among them, and
+// helpers kept from one commit to the next that serve one commit at a time).
+void RunTogether(std::size_t count, const std::function<void(std::size_t)>& each);
 
 // One file named in the program's form or the platform's (the image writers take the latter).
 bool SamePath(CString a, CString b);

@@ -12,42 +12,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <system_error>
-#include <thread>
 
 namespace FileSystem {
 
 namespace {
 thread_local JointCommit* g_openJoint = nullptr;
-
-// A batch's files are flushed (and its old files removed) together: each call mostly waits for
-// the disk, and waits that overlap cost about one (several flushes in flight share the device's
-// cache flush or the journal's commit, where one after the other pays for one each). A few
-// threads are enough; more cost more to start than they save.
-constexpr std::size_t kDiskThreads = 4;
-
-// each(i) for every i below count, on up to kDiskThreads threads (the calling one among them).
-template <typename Each>
-void RunTogether(std::size_t count, const Each& each) {
-    std::atomic<std::size_t> next{0};
-    const auto work = [&]() {
-        for (std::size_t i; (i = next.fetch_add(1)) < count;)
-            each(i);
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < std::min(count, kDiskThreads); ++t) {
-        try {
-            helpers.emplace_back(work);
-            Faults().Done("thread", CString(), CString());
-        } catch (const std::system_error&) {
-            break;  // fewer helpers: the work is the same, only less of it overlaps
-        }
-    }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
-}
-
 
 // A journal a commit holds while it runs.
 struct HeldJournal {
@@ -550,7 +519,7 @@ bool ReplacementBatch::CheckTargets()
             return FailCommit(target, refusal);
         // A link that the platform shows as a plain file cannot step aside or go without taking
         // the file it leads to along: a new file is not put there, and a file to remove stays.
-        if (Exists(target) && LeadsElsewhere(target)) {
+        if (LeadsElsewhere(target) && Exists(target)) {
             if (!m_temporaries[i].IsEmpty())
                 return FailCommit(target, WriteFailure::kCannotReplace);
             m_leftInPlace.push_back(target);

@@ -136,6 +136,33 @@ void StartUpdateCheckWhenIdle(COnIdleManager* idle, int mode, int showWhenLatest
         dialog->ShowUpdateCheck(mode, showWhenLatest);
 }
 
+// The image importer's component is loaded by its check, and the first window needs no
+// picture from it: the check runs at the first idle moment, once that window is drawn. It makes
+// no window, so the keyboard stays where the user put it. Without the importer the program
+// cannot work: the check has told the user, and the program ends.
+class ImporterCheck : public COnIdleConsumer {
+public:
+    int OnIdle(long) override
+    {
+        if (COnIdleManager* manager = GetManager())
+            manager->Unregister(this);
+        delete this;  // the idle manager has moved past this consumer
+        if (!CheckImporterAvailable())
+            ::PostQuitMessage(0);
+        return 0;
+    }
+};
+
+void CheckImporterWhenIdle(COnIdleManager* idle)
+{
+    ImporterCheck* check = idle ? new (std::nothrow) ImporterCheck : nullptr;
+    if (check && idle->Register(check))
+        return;
+    delete check;
+    if (!CheckImporterAvailable())
+        ::PostQuitMessage(0);
+}
+
 void RepaintMainDialog()
 {
     CWidgetsDlg* dlg = GetMainDialog();
@@ -475,9 +502,11 @@ BOOL CWidgetsApp::InitInstance()
     if (m_mainDialog->m_initFailed)
         return FALSE;
     // The pages take pictures in through the image importer and write them through the
-    // exporter: without either the program cannot work (each check tells the user).
-    if (!CheckImporterAvailable() || !CheckExporterAvailable())
+    // exporter: without either the program cannot work (each check tells the user). The
+    // importer's check waits for the first window (see ImporterCheck).
+    if (!CheckExporterAvailable())
         return FALSE;
+    CheckImporterWhenIdle(m_idleManager);
     if (m_hosted) {
         m_mainDialog->ModifyStyleEx(WS_EX_APPWINDOW, 0);
         m_mainDialog->ModifyStyle(WS_MINIMIZEBOX, 0);

@@ -7,9 +7,11 @@
 // once, so two runs can be seen to draw the same.
 //
 // Then a bar saved as the program saves it: 10 buttons in 4 states, each picture rendered at
-// the record's size and written through SaveGif, which reads the export options from the
-// record, renders through the bitmap services and writes the file (palette, error diffusion,
-// the background as a fixed colour, a temporary file), all in one ReplacementBatch whose commit
+// the record's size through the steps of the program's render (the preview's buffer, the
+// template, the composition for the writers), composed again over the background as the bar's
+// export does and written through SaveGif, which reads the export options from the record and
+// writes the file (palette, error diffusion, the background as a fixed colour, a temporary
+// file), all in one ReplacementBatch whose commit
 // flushes the 40 temporaries to the disk and puts them in place, as the program's bar save
 // does. Printed: rendering alone, rendering and saving, and the ratio of the two, in the
 // process's processor time (the flush runs on helper threads) and in wall-clock time (which
@@ -19,6 +21,7 @@
 // as the program installs its own; without FreeType the bench says that it draws no text.
 #include "bitmap/Bitmap32.h"
 #include "bitmap/BitmapServices.h"
+#include "bitmap/ExportBitmap.h"
 #include "bitmap/ExportRecord.h"
 #include "bitmap/GifImageExporter.h"
 #include "bitmap/SaveGif.h"
@@ -126,15 +129,37 @@ struct BarServices : BitmapServices {
     ~BarServices() override { SetBitmapServices(previous); }
     TessroConversion* GetTessroContext() override { return conversion; }
     ExportRecord* GetOptions() override { return &record; }
+    // The steps of the program's render of a picture for its writers: the preview window makes
+    // its buffer filled with clear pixels and the template renders into it; the picture is then
+    // composed over the record's background into a block of its own, which the services copy
+    // into the picture they hand over.
     Bitmap32* GetRenderedBitmap(int width, int height) override {
+        std::vector<std::uint32_t> design(static_cast<size_t>(width) * height + kBitmap32SpareWords, 0xFFFFFFFFu);
+        if (!current->engine->Render(width, height, nullptr, design.data())) return nullptr;
+        std::unique_ptr<std::uint32_t[]> block(new std::uint32_t[static_cast<size_t>(width) * height + kBitmap32SpareWords]);
+        CExportBitmapFromOptions composition;
+        if (composition.SetFromOptions(&record) < 0 || composition.SetOutput(width, height, block.get()) < 0 ||
+            composition.SetGraphic(width, height, design.data()) < 0 || composition.Compose() < 0)
+            return nullptr;
         std::unique_ptr<Bitmap32> image(new Bitmap32);
-        // Not cleared, as the document's render allocates its picture: the template's render
-        // writes every pixel.
-        if (image->Create(width, height) != 0) return nullptr;
-        if (!current->engine->Render(width, height, nullptr, image->Pixels())) return nullptr;
+        if (image->CreateFromPixels(width, height, block.get()) != 0) return nullptr;
         return image.release();
     }
 };
+
+// A rendered picture saved as the program's bar export saves each button: composed over the
+// background into a picture of its own (not cleared: the composition fills every pixel), then
+// written by the save operation.
+bool SaveComposed(const std::string& file, BarServices& services) {
+    std::unique_ptr<Bitmap32> image(services.GetRenderedBitmap(services.record.width, services.record.height));
+    Bitmap32 output;
+    CExportBitmapFromOptions composition;
+    if (!image || output.Create(image->Width(), image->Height()) < 0 || composition.SetFromOptions(&services.record) < 0 ||
+        composition.SetOutputFromBitmap(&output) < 0 || composition.SetGraphicFromBitmap(image.get()) < 0 ||
+        composition.Compose() < 0)
+        return false;
+    return SaveGif(file.c_str(), &output) == 1;
+}
 
 }  // namespace
 
@@ -241,7 +266,7 @@ int main(int argc, char** argv) {
                     services.current = &t;
                     if (save) {
                         const std::string file = "bw_bench_out/bar_" + std::to_string(i) + "_" + kStates[s] + ".gif";
-                        failed |= SaveGif(file.c_str(), nullptr) != 1;
+                        failed |= !SaveComposed(file, services);
                     } else {
                         std::unique_ptr<Bitmap32> image(
                             services.GetRenderedBitmap(services.record.width, services.record.height));

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/util/TestSupport.h"
@@ -787,6 +788,59 @@ TEST(SaveJournal, EveryNewFileIsFlushedBeforeItTakesItsPlace) {
         EXPECT_EQ(threads, c.threads) << c.name;
         EXPECT_TRUE(dir.Leftovers().empty()) << c.name;
     }
+}
+
+// The commits' helper threads are kept from one commit to the next and serve one commit at a
+// time: saves on several threads at once each flush every new file of their own before it
+// takes its place, and each folder ends with its own last save.
+TEST(SaveJournal, SavesOnSeveralThreadsAtOnceEachFlushTheirFilesFirst) {
+    constexpr int kThreads = 4, kRounds = 6, kFiles = 5;
+    std::vector<std::unique_ptr<ScratchFolder>> dirs;
+    for (int t = 0; t < kThreads; ++t)
+        dirs.emplace_back(new ScratchFolder);
+    std::vector<CString> log;
+    FileSystem::SetDiskLogForTesting(&log);
+    std::vector<int> failures(kThreads, 0);
+    std::vector<std::thread> savers;
+    for (int t = 0; t < kThreads; ++t) {
+        savers.emplace_back([&, t]() {
+            for (int round = 0; round < kRounds; ++round) {
+                FileSystem::ReplacementBatch batch;
+                for (int i = 0; i < kFiles; ++i) {
+                    CString name, bytes;
+                    name.Format("f%d.gif", i);
+                    bytes.Format("saver %d round %d", t, round);
+                    failures[t] += !FileSystem::WriteWholeFile(*dirs[t] / name, bytes.GetString(), bytes.GetLength());
+                }
+                failures[t] += !batch.Commit();
+            }
+        });
+    }
+    for (std::thread& saver : savers)
+        saver.join();
+    FileSystem::SetDiskLogForTesting(nullptr);
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(failures[t], 0) << "saver " << t;
+        for (int i = 0; i < kFiles; ++i) {
+            CString name;
+            name.Format("f%d.gif", i);
+            EXPECT_EQ(dirs[t]->Read(name), "saver " + std::to_string(t) + " round " + std::to_string(kRounds - 1));
+        }
+        EXPECT_TRUE(dirs[t]->Leftovers().empty()) << "saver " << t;
+    }
+    int places = 0;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        const std::string entry = S(log[i]);
+        if (entry.compare(0, 6, "place ") != 0)
+            continue;
+        ++places;
+        const std::string from = entry.substr(6, entry.find(' ', 6) - 6);
+        bool flushed = false;
+        for (std::size_t j = 0; j < i && !flushed; ++j)
+            flushed = S(log[j]) == "flush " + from;
+        EXPECT_TRUE(flushed) << entry;
+    }
+    EXPECT_EQ(places, kThreads * kRounds * kFiles);
 }
 
 }  // namespace
