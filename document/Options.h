@@ -111,6 +111,9 @@ class COptions : public CObject {
   bool SaveStyleFile(const CString& path, bool keepBrowseFolders = false, bool force = false);
   bool LoadStyleFile(const CString& path, StyleChangeMask mask, int selectedIndex = -1,
                      int mode = kLoadPlain);
+  // The export files a bar's save recorded in this style file (see GetExportedFiles); none
+  // when the file cannot be read or an older save wrote it.
+  static std::vector<CString> ReadExportedFiles(const CString& path);
 
   // Copy and compare by change group. CopyTo options: bit 0 notify the operations manager that
   // target changed; bit 1 locate and open the template again after copying the template group.
@@ -470,6 +473,10 @@ class COptions : public CObject {
   void SetMenuRecords(const std::vector<CString>& records) { m_menuRecords = records; SetModified(); }
   CString GetMenuSettings() const { return m_menuSettings; }
   void SetMenuSettings(const CString& settings) { m_menuSettings = settings; SetModified(); }
+  // The files a bar's save wrote into its export folder, kept in its "_off" state file so that
+  // the next save of the bar knows which of its files it may remove (and no other).
+  const std::vector<CString>& GetExportedFiles() const { return m_exportedFiles; }
+  void SetExportedFiles(const std::vector<CString>& files) { m_exportedFiles = files; }
   static constexpr int kBrowseFolderCount = 5;  // of which the style file keeps three
   CString GetBrowseDirectory(int index) const;
   void SetBrowseDirectory(int index, const CString& folder);
@@ -667,6 +674,7 @@ class COptions : public CObject {
   CString m_html;
   std::vector<CString> m_menuRecords;
   CString m_menuSettings;
+  std::vector<CString> m_exportedFiles;
   CString m_browse[kBrowseFolderCount];
   CString m_browseBackup[kBrowseFolderCount];
   int m_browseIndex = 0;

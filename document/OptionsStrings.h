@@ -21,6 +21,7 @@ constexpr const char kBannerAdsFolder[] = "BannerAds";          // 33159
 enum OptionsMessageId : unsigned {
   kMsgReadOnlyFile = 122,          // "Cannot write file as it is read only."
   kMsgNotAStyleFile = 10073,       // "That is not a valid Quor Bar Wright file"
+  kMsgNotAStyleFileNamed = 10074,  // the same, naming the file: "...file:\n%s"
   kMsgDataFileMissing = 32826,     // "The data file %s could not be found. ..."
   kMsgTemplateMissing = 32895,     // "The template that %s is based upon is ..."
 };

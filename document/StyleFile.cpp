@@ -41,6 +41,7 @@ constexpr const char kReadOnlyOverrideFolder[] = "RO";
 // Versions up to this one are old documents to the template engine client.
 constexpr double kLastOldVersion = 1.2;
 constexpr const char kTempCopyMarker[] = "~ast";
+constexpr const char kExportedFileKey[] = "ExportedFile";
 
 // Property ids of the style property table.
 enum StyleKeyId {
@@ -139,6 +140,24 @@ CString CleanColourQuestion(const CString& value) {
   return question;
 }
 
+// A property line's key and value; false for a line without a colon or without a key.
+bool SplitPropertyLine(const std::string& line, CString& key, CString& value) {
+  const CString text(line.data(), static_cast<int>(line.size()));
+  int first = 0;
+  while (first < text.GetLength() && IsBlank(text[first])) ++first;
+  const int colon = text.Find(':', first);
+  // The key ends two characters before the colon: the blank in front of it is not part of the
+  // key.
+  const int keyEnd = colon - 1;
+  if (colon < 0 || keyEnd <= first) return false;
+  key = text.Mid(first, keyEnd - first);
+  int valueStart = colon + 1;
+  while (valueStart < text.GetLength() && IsBlank(text[valueStart])) ++valueStart;
+  value = text.Mid(valueStart);
+  value.TrimRight();
+  return true;
+}
+
 // Reads one line up to a line feed; a carriage return before it is dropped. Bytes of any value
 // are data. A line longer than the limit is consumed and reported as too long.
 enum class LineResult { kLine, kTooLong, kEnd };
@@ -159,6 +178,15 @@ LineResult ReadLine(std::FILE* file, std::size_t limit, std::string& line) {
   if (!any) return LineResult::kEnd;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return tooLong ? LineResult::kTooLong : LineResult::kLine;
+}
+
+// Reads the first line: true when it is the header of a style file.
+bool ReadStyleHeader(std::FILE* file) {
+  std::string line;
+  if (ReadLine(file, kMaxHeaderLength, line) != LineResult::kLine || line.find('\0') != std::string::npos)
+    return false;
+  const CString header(line.c_str());
+  return header.CompareNoCase(kStyleHeader) == 0 || header.CompareNoCase(kStyleHeaderAlt) == 0;
 }
 
 }  // namespace
@@ -286,6 +314,8 @@ class CStyleFileWriter {
       CString folder = services.NavBarGetImageFolder();
       Line("ImageFolder", folder.IsEmpty() ? CString("X") : folder);
     }
+    // Readers that do not know the key pass over its lines.
+    for (const CString& file : r.m_exportedFiles) Line(kExportedFileKey, file);
     for (int i = 0; i < 3; ++i) {
       if (r.m_browse[i].IsEmpty()) continue;
       CString key;
@@ -886,6 +916,22 @@ bool CStyleFileReader::Complete() {
   return loaded;
 }
 
+std::vector<CString> COptions::ReadExportedFiles(const CString& path) {
+  std::vector<CString> files;
+  std::FILE* file = std::fopen(DocumentFiles::NativePath(path), "rb");
+  if (!file) return files;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
+  if (!ReadStyleHeader(file)) return files;
+  std::string line;
+  for (LineResult result; (result = ReadLine(file, kMaxStyleLineLength, line)) != LineResult::kEnd;) {
+    CString key, value;
+    if (result == LineResult::kLine && SplitPropertyLine(line, key, value) && key == kExportedFileKey &&
+        !value.IsEmpty() && files.size() < kMaxStyleStories)
+      files.push_back(value);
+  }
+  return files;
+}
+
 bool COptions::LoadStyleFile(const CString& path, StyleChangeMask mask, int selectedIndex,
                              int mode) {
   COptionsServices& services = GetOptionsServices();
@@ -894,12 +940,10 @@ bool COptions::LoadStyleFile(const CString& path, StyleChangeMask mask, int sele
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
 
   std::string line;
-  if (ReadLine(file, kMaxHeaderLength, line) != LineResult::kLine ||
-      !(CString(line.c_str()).CompareNoCase(kStyleHeader) == 0 ||
-        CString(line.c_str()).CompareNoCase(kStyleHeaderAlt) == 0) ||
-      line.find('\0') != std::string::npos) {
+  if (!ReadStyleHeader(file)) {
     closer.reset();
-    services.InformError(kMsgNotAStyleFile);
+    // The user hears which file it is: a project holds many.
+    services.InformWarningWithPath(kMsgNotAStyleFileNamed, path);
     return false;
   }
   if (!services.HasOperationsManager()) {
@@ -947,20 +991,8 @@ bool COptions::LoadStyleFile(const CString& path, StyleChangeMask mask, int sele
       const LineResult result = ReadLine(file, kMaxStyleLineLength, line);
       if (result == LineResult::kEnd) break;
       if (result == LineResult::kTooLong) continue;
-      CString text(line.data(), static_cast<int>(line.size()));
-      int first = 0;
-      while (first < text.GetLength() && IsBlank(text[first])) ++first;
-      const int colon = text.Find(':', first);
-      // The key ends two characters before the colon: the blank in front of it is not part of
-      // the key. A line without a colon or without a key is not a property.
-      const int keyEnd = colon - 1;
-      if (colon < 0 || keyEnd <= first) continue;
-      const CString key = text.Mid(first, keyEnd - first);
-      int valueStart = colon + 1;
-      while (valueStart < text.GetLength() && IsBlank(text[valueStart])) ++valueStart;
-      CString value = text.Mid(valueStart);
-      value.TrimRight();
-
+      CString key, value;
+      if (!SplitPropertyLine(line, key, value)) continue;
       DWORD keyMask = 0;
       const int id = LookupPropertyName(key, &keyMask);
       if (id <= 0 || id >= kKeyIdLimit || (keyMask & mask) != keyMask) continue;

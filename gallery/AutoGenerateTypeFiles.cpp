@@ -120,24 +120,6 @@ int EntryReadsToTheEnd(const CString& path) {
   return static_cast<int>(SplitLines(text).size());
 }
 
-// A type file that cannot be read is moved aside before anything reads or rewrites it (a
-// rewrite would keep none of its lines), and the user is told where it went, once for each
-// file. False when it is damaged and could not be moved: it is then left alone.
-bool SetDamagedTypeFileAside(const CString& folder) {
-  if (!IsTypeFileDamaged(folder)) return true;
-  const CString aside = KeepDamagedTypeFileAside(folder);
-  if (!aside.IsEmpty()) {
-    AppUtilServices().InformWarningWithPath(IDS_GALLERY_TYPE_FILE_KEPT_ASIDE, aside, 0, 0, 0, 0, 1, 1);
-    return true;
-  }
-  // Left where it is, it is found again by every later read: said the first time only.
-  static std::set<std::string> told;
-  const CString path = CFileUtils::WithBackslash(folder) + kTypeFileName;
-  if (told.insert(LowerAscii(static_cast<const char*>(path))).second)
-    AppUtilServices().InformWarningWithPath(IDS_GALLERY_TYPE_FILE_UNREADABLE, path, 0, 0, 0, 0, 1, 1);
-  return false;
-}
-
 void SetMainWindowTitle(const CString& text) {
 #ifdef _WIN32
   if (CWnd* main = AfxGetMainWnd())

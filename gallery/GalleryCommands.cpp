@@ -318,8 +318,10 @@ void CGalleryScroll::DeleteFolder(CGalleryItem* item)
     }
     if (m_renameEdit && m_renameEdit->GetItem() == item)
         EndRename(false);
-    if (!DeleteFolderTree(item->m_folder))
-        services.ReportMessage(0, 32865);
+    // The message names what stayed and gives the system's reason.
+    TreeDeleteFailure failure;
+    if (!DeleteFolderTree(item->m_folder, &failure))
+        services.ReportMessage(0, IDS_GALLERY_TREE_NOT_DELETED, DescribeTreeDeleteFailure(failure));
     m_menuTarget = nullptr;
     Refresh();
 }

@@ -16,5 +16,6 @@
 // A type file that cannot be read: kept aside under the name given, or left where it is.
 #define IDS_GALLERY_TYPE_FILE_KEPT_ASIDE 33362
 #define IDS_GALLERY_TYPE_FILE_UNREADABLE 33363
+#define IDS_GALLERY_TREE_NOT_DELETED 33296
 #define IDS_GALLERY_NOT_DELETED_SUFFIX 33364
 #define IDS_GALLERY_FILE_NOT_DELETED 33365

@@ -1,8 +1,12 @@
 #include "gallery/GalleryTypeFile.h"
 
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <string>
 
+#include "gallery/GalleryResource.h"
+#include "util/AppUtilServices.h"
 #include "util/FileSystem.h"
 #include "util/FileUtils.h"
 #include "util/TextFile.h"
@@ -15,20 +19,6 @@ constexpr char kTypeFileExtension[] = ".twt";
 constexpr int kMaxDamagedCopies = 100;
 constexpr char kSizeMark = '\xB6';
 constexpr char kLineEnd[] = "\r\n";
-
-bool ReadWhole(const CString& path, std::string& text)
-{
-    std::FILE* file = FileSystem::OpenStream(path, "rb");
-    if (!file)
-        return false;
-    char buffer[8192];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, n);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
 
 std::string Lower(std::string text)
 {
@@ -66,7 +56,7 @@ TypeFileRemoval RewriteTypeFileEntry(const CString& folder, const CString& fileN
     if (!CFileUtils::FileExists(path))
         return TypeFileRemoval::kNoTypeFile;
     std::string text;
-    if (!ReadWhole(path, text))
+    if (!FileSystem::ReadWholeFile(path, text))
         return TypeFileRemoval::kFailed;
 
     const std::string target = Lower(fileName.GetString());
@@ -140,7 +130,7 @@ bool IsTypeFileDamaged(const CString& folder)
     if (!CFileUtils::FileExists(path))
         return false;
     std::string text;
-    if (!ReadWhole(path, text))
+    if (!FileSystem::ReadWholeFile(path, text))
         return false;  // not read now (held open elsewhere): nothing is known about it
     bool anyText = false;
     bool anyLine = false;
@@ -224,4 +214,27 @@ CString KeepDamagedTypeFileAside(const CString& folderIn)
         lines = std::string("#1") + kLineEnd;
     FileSystem::WriteWholeFile(path, lines.data(), lines.size());
     return aside;
+}
+
+bool SetDamagedTypeFileAside(const CString& folder)
+{
+    if (!IsTypeFileDamaged(folder))
+        return true;
+    const CString aside = KeepDamagedTypeFileAside(folder);
+    if (!aside.IsEmpty()) {
+        AppUtilServices().InformWarningWithPath(IDS_GALLERY_TYPE_FILE_KEPT_ASIDE, aside, 0, 0, 0, 0, 1, 1);
+        return true;
+    }
+    // Left where it is, it is found again by every later read: said the first time only.
+    static std::mutex toldLock;
+    static std::set<std::string> told;
+    const CString path = CFileUtils::WithBackslash(folder) + kTypeFile;
+    bool first;
+    {
+        const std::lock_guard<std::mutex> hold(toldLock);
+        first = told.insert(Lower(static_cast<const char*>(path))).second;
+    }
+    if (first)
+        AppUtilServices().InformWarningWithPath(IDS_GALLERY_TYPE_FILE_UNREADABLE, path, 0, 0, 0, 0, 1, 1);
+    return false;
 }

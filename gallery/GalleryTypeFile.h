@@ -27,5 +27,12 @@ bool IsTypeFileDamaged(const CString& folder);
 // The name the damaged file now has; empty when it could not be moved (it then stays as it was).
 CString KeepDamagedTypeFileAside(const CString& folder);
 
+// Every reader of a type file asks this first: a damaged one (IsTypeFileDamaged) is kept aside
+// and the folder listed again (KeepDamagedTypeFileAside) before anything reads or rewrites it
+// (a rewrite would keep none of its lines), and the user hears where it went, once. False when
+// it is damaged and could not be moved: it is then left alone, said the first time only, and
+// not to be read.
+bool SetDamagedTypeFileAside(const CString& folder);
+
 // The type-file flags of a graphic type (0 for a type no list knows).
 unsigned long TypeFileFlagsOfGraphicType(int graphicType);

@@ -1,5 +1,6 @@
 #include "gallery/ProjectFolders.h"
 
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -7,6 +8,10 @@
 #include "util/FileSystem.h"
 #include "util/FileUtils.h"
 #include "util/TextFile.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -170,7 +175,32 @@ void ListProjectGraphics(const CString& projectsFolder, const CString& projectNa
     }
 }
 
-int DeleteFolderTree(const CString& path)
+namespace {
+
+// The code of the system call that just failed.
+unsigned long LastSystemError()
+{
+#ifdef _WIN32
+    return ::GetLastError();
+#else
+    return static_cast<unsigned long>(errno);
+#endif
+}
+
+// Notes the first entry that stayed; the later ones are not what the user hears of.
+void NoteLeft(TreeDeleteFailure* failure, const CString& entry, bool link)
+{
+    const unsigned long error = link ? 0 : LastSystemError();
+    if (!failure || !failure->path.IsEmpty())
+        return;
+    failure->path = entry;
+    failure->error = error;
+    failure->linkLeft = link;
+}
+
+}  // namespace
+
+int DeleteFolderTree(const CString& path, TreeDeleteFailure* failure)
 {
     CString folder = path;
     CFileUtils::RemoveTrailingBackslash(folder);
@@ -179,8 +209,12 @@ int DeleteFolderTree(const CString& path)
     // A link (junction or symbolic link) goes as a link: what it leads to lies outside the tree
     // and belongs to someone else.
     FileSystem::Status self;
-    if (FileSystem::GetStatus(folder, self) && self.link)
-        return FileSystem::RemoveLink(folder) ? 1 : 0;
+    if (FileSystem::GetStatus(folder, self) && self.link) {
+        if (FileSystem::RemoveLink(folder))
+            return 1;
+        NoteLeft(failure, folder, false);
+        return 0;
+    }
     int result = 1;
     FileSystem::Finder finder;
     CString name;
@@ -191,41 +225,71 @@ int DeleteFolderTree(const CString& path)
             continue;
         const CString entry = folder + "\\" + name;
         if (status.link) {
-            if (!FileSystem::RemoveLink(entry))
+            if (!FileSystem::RemoveLink(entry)) {
+                NoteLeft(failure, entry, false);
                 result = 0;
+            }
         } else if (status.folder) {
             // A folder link the platform does not mark as one is never entered: it may lead
             // back up the tree, or out of it.
-            if (FileSystem::LeadsElsewhere(entry))
+            if (FileSystem::LeadsElsewhere(entry)) {
+                NoteLeft(failure, entry, true);
                 result = 0;
-            else
+            } else {
                 subFolders.push_back(entry);
+            }
         } else if (FileSystem::LeadsElsewhere(entry)) {
             // A link shown as a plain file: deleting it would delete the file it leads to.
+            NoteLeft(failure, entry, true);
             result = 0;
         } else if (!FileSystem::RemoveFile(entry)) {
+            NoteLeft(failure, entry, false);
             result = 0;
         }
     }
     finder.Close();
     // One failing sub-folder is enough to report the tree as not deleted.
     for (const CString& sub : subFolders)
-        if (!DeleteFolderTree(sub))
+        if (!DeleteFolderTree(sub, failure))
             result = 0;
-    if (result && !FileSystem::RemoveFolder(folder))
+    if (result && !FileSystem::RemoveFolder(folder)) {
+        NoteLeft(failure, folder, false);
         result = 0;
+    }
     return result;
 }
 
-int DeleteProjectFolder(const CString& projectsFolder, const CString& projectName)
+CString DescribeTreeDeleteFailure(const TreeDeleteFailure& failure)
+{
+    CString reason;
+    if (failure.linkLeft) {
+        reason = "it is a link to something elsewhere, which was left as it is";
+    } else if (failure.error != 0) {
+#ifdef _WIN32
+        char text[512] = {};
+        if (::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             static_cast<DWORD>(failure.error), 0, text, sizeof text, nullptr))
+            reason = text;
+#else
+        reason = std::strerror(static_cast<int>(failure.error));
+#endif
+        reason.TrimRight();
+    }
+    if (reason.IsEmpty())
+        reason = "the system gave no reason";
+    return failure.path + ": " + reason;
+}
+
+int DeleteProjectFolder(const CString& projectsFolder, const CString& projectName, TreeDeleteFailure* failure)
 {
     if (projectsFolder.IsEmpty() || projectName.IsEmpty() || projectName.Find('\\') >= 0 ||
         projectName.Find('/') >= 0 || projectName == "." || projectName == "..")
         return 0;
-    return DeleteFolderTree(CFileUtils::WithBackslash(projectsFolder) + projectName);
+    return DeleteFolderTree(CFileUtils::WithBackslash(projectsFolder) + projectName, failure);
 }
 
-int DeletePickedProject(const std::vector<CString>& listedFolders, const CString& pickedFolder)
+int DeletePickedProject(const std::vector<CString>& listedFolders, const CString& pickedFolder,
+                        TreeDeleteFailure* failure)
 {
     CString picked = pickedFolder;
     CFileUtils::RemoveTrailingBackslash(picked);
@@ -235,7 +299,7 @@ int DeletePickedProject(const std::vector<CString>& listedFolders, const CString
     for (CString listed : listedFolders) {
         CFileUtils::RemoveTrailingBackslash(listed);
         if (!listed.IsEmpty() && picked.Left(slash).CompareNoCase(listed) == 0)
-            return DeleteProjectFolder(listed, picked.Mid(slash + 1));
+            return DeleteProjectFolder(listed, picked.Mid(slash + 1), failure);
     }
     return 0;
 }

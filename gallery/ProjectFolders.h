@@ -32,16 +32,26 @@ void ListProjectGraphics(const CString& projectsFolder, const CString& projectNa
 // Deletes the folder and everything below it; carries on past failures and answers 1 only when
 // every file and folder went, the folder itself included. A link below it (or the path itself,
 // when it is one) is removed as a link: what it leads to is never entered.
-int DeleteFolderTree(const CString& path);
+// failure, when given, receives the first entry that stayed and why.
+struct TreeDeleteFailure {
+    CString path;             // empty while everything went
+    unsigned long error = 0;  // the system's error code of the call that failed (0: none known)
+    bool linkLeft = false;    // a link to something elsewhere that the platform shows as plain
+};
+int DeleteFolderTree(const CString& path, TreeDeleteFailure* failure = nullptr);
+// The entry and the system's own words for why it stayed, for a message: "path: reason".
+CString DescribeTreeDeleteFailure(const TreeDeleteFailure& failure);
 // Deletes one project folder of the projects folder; a name that is empty or leaves the
 // projects folder ("..", a backslash) deletes nothing.
-int DeleteProjectFolder(const CString& projectsFolder, const CString& projectName);
+int DeleteProjectFolder(const CString& projectsFolder, const CString& projectName,
+                        TreeDeleteFailure* failure = nullptr);
 // Deletes the project folder the user picked in a gallery that lists the project folders of
 // listedFolders (the templates folder, and the per-user projects folder when that is in use):
 // only a folder directly in one of them, by its own path; a same-named folder in another listed
 // folder is not touched. 0, with nothing deleted, for a folder in none of them; else
 // DeleteFolderTree's answer.
-int DeletePickedProject(const std::vector<CString>& listedFolders, const CString& pickedFolder);
+int DeletePickedProject(const std::vector<CString>& listedFolders, const CString& pickedFolder,
+                        TreeDeleteFailure* failure = nullptr);
 // The folder of the project that holds a folder (the folder itself when it is a project): below
 // the projects folder its first component there (which must carry the project mark unless the
 // projects folder is the per-user one), elsewhere its innermost component that carries the mark.

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "gallery/GalleryLayout.h"
+#include "gallery/GalleryTypeFile.h"
 #include "util/FileSystem.h"
 #include "util/FileUtils.h"
 #include "util/TextFile.h"
@@ -198,7 +199,8 @@ void CSearchList::ReadTypeFile(const CString& folder, const CString& templatesFo
 {
     const CString path = folder + "\\" + kTypeFileName;
     CTextFile file;
-    if (!CFileUtils::FileExists(path) || !file.Open(FileSystem::NativePath(path), 0))
+    // A damaged list read as it stands would lose the folder's templates without a word.
+    if (!CFileUtils::FileExists(path) || !SetDamagedTypeFileAside(folder) || !file.Open(FileSystem::NativePath(path), 0))
         return;
     // The folder's name below the templates folder.
     const CString lowerFolder = Lower(folder);

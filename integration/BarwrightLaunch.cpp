@@ -9,6 +9,7 @@
 #include "integration/ResultFile.h"
 #include "integration/Tw3InterfaceApp.h"
 #include "integration/resource.h"
+#include "util/FileSystem.h"
 
 #include <cstdio>
 #include <new>
@@ -277,12 +278,19 @@ BOOL CHotDogQuorBarwright::DeleteResultFile()
 {
     if (m_resultFile[0] == '\0')
         return TRUE;
-    if (!DeleteFileA(m_resultFile)) {
-        ShowLastSystemError();
+    // Never what a link in its place leads to: such a link is left where it is.
+    switch (FileSystem::RemoveFileItself(m_resultFile)) {
+    case FileSystem::Removal::kRemoved:
+        m_resultFile[0] = '\0';
+        return TRUE;
+    case FileSystem::Removal::kLeftLink:
+        m_resultFile[0] = '\0';
         return FALSE;
+    case FileSystem::Removal::kFailed:
+        break;
     }
-    m_resultFile[0] = '\0';
-    return TRUE;
+    ShowLastSystemError();
+    return FALSE;
 }
 
 }  // namespace integration

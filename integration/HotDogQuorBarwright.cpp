@@ -1,5 +1,6 @@
 #include "integration/HotDogQuorBarwright.h"
 
+#include "integration/LaunchCommandLine.h"
 #include "integration/ModuleFunctions.h"
 #include "integration/ModuleInfoDlg.h"
 #include "integration/ModuleText.h"
@@ -379,6 +380,18 @@ STDMETHODIMP CHotDogQuorBarwright::put_DocPath(BSTR newVal)
     if (!EnsureQuoted(m_docPath, sizeof m_docPath)) {
         m_docPath[0] = '\0';
         return E_INVALIDARG;
+    }
+    // The graphics are saved beside the document: for a folder that is not there Barwright would
+    // take another one (its parent) without a word. A live page is refused when it is used.
+    const std::string folder = DocumentFolder(m_docPath);
+    if (!IsLiveDocumentPath(m_docPath) && !folder.empty()) {
+        const DWORD attributes = GetFileAttributesA(folder.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            m_docPath[0] = '\0';
+            SetCallerError(L"The document's folder does not exist, so Barwright could not save its graphics beside "
+                           L"the document. Save the document into a folder that exists first.");
+            return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+        }
     }
     return S_OK;
 }

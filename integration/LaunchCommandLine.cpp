@@ -44,6 +44,18 @@ std::string WithoutQuotes(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
+std::string DocumentFolder(const std::string& docPath)
+{
+    const std::string path = WithoutQuotes(docPath);
+    const std::string::size_type slash = path.find_last_of("\\/");
+    if (slash == std::string::npos)
+        return std::string();
+    // "C:\\" and "\\" keep their separator: without it they would name the current folder.
+    if (slash == 0 || (slash == 2 && path[1] == ':'))
+        return path.substr(0, slash + 1);
+    return path.substr(0, slash);
+}
+
 bool IsLiveDocumentPath(const std::string& docPath)
 {
     const std::string::size_type start = !docPath.empty() && docPath[0] == '"' ? 1 : 0;

@@ -41,6 +41,10 @@ std::string WithoutQuotes(const std::string& text);
 // with "http:" or "https:" in any letter case.
 bool IsLiveDocumentPath(const std::string& docPath);
 
+// The folder a document path (quoted or not) names for the document: up to its last backslash
+// or slash, a drive's root whole ("C:\\p.htm" -> "C:\\"); "" for a name without a folder.
+std::string DocumentFolder(const std::string& docPath);
+
 // The whole command line (without checking its length).
 std::string BuildLaunchCommandLine(const LaunchRequest& request);
 

@@ -230,6 +230,19 @@ class CNavBar : public CObject {
   void SetMenuItemSpacing(int pixels) { m_menuItemSpacing = pixels; }
   int GetReservedMenuSetting() const { return m_reservedMenuSetting; }
 
+  // The save this one replaces: its "_off" state file (empty when the save writes new files)
+  // and the files of the export folder that the earlier save recorded there as its own. A save
+  // removes only those of them (and of the state files at that place) that the bar no longer has.
+  void SetReplacedSave(const CString& offStylePath);
+  const CString& GetReplacedStyle() const { return m_replacedStyle; }
+  const std::vector<CString>& GetReplacedExports() const { return m_replacedExports; }
+  // The bar's own files that its export just wrote into the export folder: Save records them in
+  // the "_off" state file for the next save.
+  void SetSavedExports(const std::vector<CString>& files) { m_savedExports = files; }
+  // The files at the place of the "_off" state file path that a save of this bar there removes:
+  // the state files, end caps and numbered files of an earlier bar that this one no longer has,
+  // and its thumbnail when this save makes none. Only those that exist.
+  std::vector<CString> StaleStyleFiles(const CString& path, bool makeThumbnail) const;
   // State files. 1 when every state file (and the thumbnail, when one is made) was written;
   // 0 otherwise, with the bar on disk as it was before (all files are swapped in together)
   // and the file that failed in failedPath when it is given; FileSystem::LastWriteFailure
@@ -296,4 +309,7 @@ class CNavBar : public CObject {
   BYTE m_parseButtons = 0;
   CString m_name;
   CString m_imageFolder;
+  CString m_replacedStyle;
+  std::vector<CString> m_replacedExports;
+  std::vector<CString> m_savedExports;
 };

@@ -225,30 +225,45 @@ bool IsNavBarImageName(const CString& fileName, const CString& baseName) {
   return false;
 }
 
-std::vector<CString> StaleNavBarImages(const CString& folder, const CString& baseName, const std::vector<CString>& keep) {
+namespace {
+
+// The path in the program's form (some writers name their files with slashes).
+CString Backslashed(CString path) {
+  path.Replace('/', '\\');
+  return path;
+}
+
+// The bar's own images among files: in folder and named as an export of baseName names them.
+std::vector<CString> OwnImages(const std::vector<CString>& files, const CString& folder, const CString& baseName) {
+  std::vector<CString> own;
+  const CString within = CFileUtils::WithBackslash(Backslashed(folder));
+  for (const CString& listed : files) {
+    const CString file = Backslashed(listed);
+    if (CFileUtils::GetFolder(file).CompareNoCase(within) == 0 && IsNavBarImageName(CFileUtils::GetFileName(file), baseName))
+      own.push_back(file);
+  }
+  return own;
+}
+
+}  // namespace
+
+std::vector<CString> StaleNavBarImages(const std::vector<CString>& earlier, const CString& folder,
+                                       const CString& baseName, const std::vector<CString>& keep) {
   std::vector<CString> stale;
   if (baseName.IsEmpty()) return stale;
-  const CString within = CFileUtils::WithBackslash(folder);
-  FileSystem::Finder finder;
-  CString name;
-  FileSystem::Status status;
-  for (bool more = finder.First(within + baseName + "_*", name, status); more; more = finder.Next(name, status)) {
-    if (status.folder || !IsNavBarImageName(name, baseName)) continue;
-    const CString path = within + name;
-    bool kept = false;
-    for (CString file : keep) {
-      file.Replace('/', '\\');  // (some writers name their files with slashes)
-      kept = kept || file.CompareNoCase(path) == 0;
-    }
-    if (!kept) stale.push_back(path);
+  for (const CString& file : OwnImages(earlier, folder, baseName)) {
+    bool listed = false;
+    for (const CString& kept : keep) listed = listed || Backslashed(kept).CompareNoCase(file) == 0;
+    for (const CString& done : stale) listed = listed || done.CompareNoCase(file) == 0;
+    if (!listed && CFileUtils::FileExists(file)) stale.push_back(file);
   }
-  // In name order, whatever order the folder lists them in.
+  // In name order, whatever order the record lists them in.
   std::sort(stale.begin(), stale.end(), [](const CString& a, const CString& b) { return a.CompareNoCase(b) < 0; });
   return stale;
 }
 
 std::uint64_t ExportNavBar(CNavBar& bar, CString& scriptPath, const CString& pagePath, const CTime* modifiedTime,
-                           bool noLinks) {
+                           bool noLinks, std::vector<CString>* ownImages) {
   CString baseName = CFileUtils::RemoveExtension(CFileUtils::GetFileName(scriptPath));
   MakeScriptIdentifier(baseName);
   const CString folder = CFileUtils::GetFolder(scriptPath);
@@ -277,12 +292,14 @@ std::uint64_t ExportNavBar(CNavBar& bar, CString& scriptPath, const CString& pag
   // in place: its script alone would show nothing, and the user hears that the graphics failed.
   std::vector<CString> images;
   const bool imagesWritten = WriteButtonImages(bar, folder, baseName, images) && !images.empty();
-  // The images of an earlier bar of this name that this one no longer has (a cap, a state, a
-  // button, a menu arrow) go with the same commit: the save's list of the files it replaces
-  // names them.
+  // The images that the save this one replaces wrote and that this bar no longer has (a cap, a
+  // state, a button, a menu arrow) go with the same commit; the save's list of the files it
+  // replaces names them. A file that only looks like one of the bar's stays.
   if (imagesWritten)
-    for (const CString& file : StaleNavBarImages(folder, baseName, batch.Targets())) batch.AddRemoval(file);
+    for (const CString& file : StaleNavBarImages(bar.GetReplacedExports(), folder, baseName, batch.Targets()))
+      batch.AddRemoval(file);
   const std::uint64_t total = imagesWritten ? PlaceImages(batch, images, modifiedTime) : 0;
   if (total == 0) report(kMsgImagesFailed, baseName);
+  if (total != 0 && ownImages) *ownImages = OwnImages(batch.Targets(), folder, baseName);
   return total;
 }

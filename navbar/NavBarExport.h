@@ -21,8 +21,11 @@ constexpr unsigned kMsgNavBarScriptFailed = 32951;
 // name made a script identifier, extension ".js"); pagePath is the page that will include the
 // bar; modifiedTime, when given, becomes every image's modification time; noLinks is set by
 // the browser preview. The total size of the images, 0 on failure (reported to the user).
+// The images that the save the bar replaces recorded in this folder (CNavBar::GetReplacedExports)
+// and that it no longer has are removed in the same commit; ownImages, when given, receives the
+// bar's images written, for the record of the next save.
 std::uint64_t ExportNavBar(CNavBar& bar, CString& scriptPath, const CString& pagePath, const CTime* modifiedTime,
-                           bool noLinks);
+                           bool noLinks, std::vector<CString>* ownImages = nullptr);
 // The images of every enabled state into folder; the total size, 0 on failure.
 std::uint64_t ExportButtonImages(CNavBar& bar, const CString& folder, const CString& baseName,
                                  const CTime* modifiedTime);
@@ -34,6 +37,9 @@ bool ShouldExportState(CNavBar& bar, int state);
 // A file name that an export of a bar named baseName makes: a button's image in a state
 // ("<base>_b3_over.gif"), an end cap's ("<base>_left.png") or a menu arrow ("<base>_r2.gif").
 bool IsNavBarImageName(const CString& fileName, const CString& baseName);
-// The files of folder that an earlier export of a bar named baseName made and that are not
-// among keep: a save of the bar that writes keep leaves them stale, and removes them.
-std::vector<CString> StaleNavBarImages(const CString& folder, const CString& baseName, const std::vector<CString>& keep);
+// Of the files an earlier save of a bar named baseName recorded as written (earlier), those that
+// are its images in folder, are still there and are not among keep: a save of the bar that
+// writes keep leaves them stale, and removes them. Files the record does not name are never
+// among them, whatever their names.
+std::vector<CString> StaleNavBarImages(const std::vector<CString>& earlier, const CString& folder,
+                                       const CString& baseName, const std::vector<CString>& keep);

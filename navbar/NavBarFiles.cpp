@@ -58,6 +58,14 @@ bool IsWorkingCopy(const CString& path) {
          CFileUtils::WithBackslash(CFileUtils::GetFolder(path)).CompareNoCase(CFileUtils::WithBackslash(folder)) == 0;
 }
 
+// The base of a bar's style files from its "_off" state file: only the file name's own trailing
+// "_off" belongs to the bar; a folder may hold "_off" too.
+CString StyleBaseOf(const CString& path) {
+  const CString base = WithoutExtension(path);
+  const CString name = CFileUtils::GetFileName(base);
+  return name.GetLength() > 4 && EndsWith(name, "_off") ? base.Left(base.GetLength() - 4) : base;
+}
+
 }  // namespace
 
 CString StripNavBarSuffix(const CString& path) {
@@ -91,6 +99,35 @@ void DeleteNavBarStyleFiles(const CString& base) {
 
 // ---- Saving --------------------------------------------------------------------------------
 
+void CNavBar::SetReplacedSave(const CString& offStylePath) {
+  m_replacedStyle = offStylePath;
+  m_replacedExports = offStylePath.IsEmpty() ? std::vector<CString>() : COptions::ReadExportedFiles(offStylePath);
+}
+
+std::vector<CString> CNavBar::StaleStyleFiles(const CString& path, bool makeThumbnail) const {
+  std::vector<CString> stale;
+  if (path.IsEmpty()) return stale;
+  const CString base = StyleBaseOf(path);
+  // What a save of this bar writes there.
+  std::vector<CString> written;
+  for (int state = 0; state < CNavBarItem::kStateCount; ++state)
+    if (m_stateEnabled[state]) written.push_back(base + kStateSuffixes[state] + kStyleExtension);
+  if (HasCaps()) {
+    written.push_back(base + (m_vertical ? "_top" : "_left") + kStyleExtension);
+    written.push_back(base + (m_vertical ? "_bottom" : "_right") + kStyleExtension);
+  }
+  if (makeThumbnail) written.push_back(base + kThumbnailSuffix);
+  std::vector<CString> candidates;
+  for (const char* suffix : kSuffixes) candidates.push_back(base + suffix + kStyleExtension);
+  for (const char* marker : kMarkers) candidates.push_back(base + marker + kStyleExtension);
+  for (const CString& file : candidates) {
+    bool kept = false;
+    for (const CString& done : written) kept = kept || done.CompareNoCase(file) == 0;
+    if (!kept && FileExists(file)) stale.push_back(file);
+  }
+  return stale;
+}
+
 bool CNavBar::SaveStateFile(COptions& record, const CString& html, const CString& path, const CTime* fileTime) {
   record.SetTemplateFlag(0);
   record.SetModified();
@@ -108,13 +145,8 @@ int CNavBar::Save(const CString& path, const CTime* fileTime, bool makeThumbnail
   if (!graphic || !services.HasOperationsManager() || path.IsEmpty()) return 0;
   const char* capSuffixes[2] = {m_vertical ? "_top" : "_left", m_vertical ? "_bottom" : "_right"};
 
-  CString base = WithoutExtension(path);
+  const CString base = StyleBaseOf(path);
   CString name = CFileUtils::GetFileName(base);
-  // Only the file name's own trailing "_off" belongs to the bar; a folder may hold "_off" too.
-  if (name.GetLength() > 4 && EndsWith(name, "_off")) {
-    base = base.Left(base.GetLength() - 4);
-    name = name.Left(name.GetLength() - 4);
-  }
   const bool workingCopy = IsWorkingCopy(path);
   if (workingCopy) name = m_htmlName;
   m_htmlName = name;
@@ -127,13 +159,8 @@ int CNavBar::Save(const CString& path, const CTime* fileTime, bool makeThumbnail
   FileSystem::ClearLastWriteFailure();
   FileSystem::ReplacementBatch batch;
   CString failed;
-  std::vector<CString> written;
   const auto write = [&](COptions& record, const CString& file) {
-    if (!failed.IsEmpty()) return;
-    if (SaveStateFile(record, html, file, nullptr))
-      written.push_back(file);
-    else
-      failed = file;
+    if (failed.IsEmpty() && !SaveStateFile(record, html, file, nullptr)) failed = file;
   };
   for (int state = 0; state < CNavBarItem::kStateCount; ++state) {
     const CString statePath = base + kStateSuffixes[state] + kStyleExtension;
@@ -141,7 +168,11 @@ int CNavBar::Save(const CString& path, const CTime* fileTime, bool makeThumbnail
       m_states[state]->SetQTWFile(statePath);
       m_states[state]->SetModified();
     }
-    if (m_stateEnabled[state]) write(*m_states[state], statePath);
+    if (!m_stateEnabled[state]) continue;
+    // The off state's file keeps the record of what the export wrote, for the next save.
+    if (state == 0) m_states[state]->SetExportedFiles(m_savedExports);
+    write(*m_states[state], statePath);
+    m_states[state]->SetExportedFiles(std::vector<CString>());
   }
   if (HasCaps()) {
     CNavBarCapButton* caps[2] = {m_firstCap, m_secondCap};
@@ -165,10 +196,7 @@ int CNavBar::Save(const CString& path, const CTime* fileTime, bool makeThumbnail
           delete image;
           image = shrunk;
         }
-        if (services.SaveThumbnail(base + kThumbnailSuffix, *image))
-          written.push_back(base + kThumbnailSuffix);
-        else
-          failed = base + kThumbnailSuffix;
+        if (!services.SaveThumbnail(base + kThumbnailSuffix, *image)) failed = base + kThumbnailSuffix;
         delete image;
       }
     }
@@ -176,18 +204,9 @@ int CNavBar::Save(const CString& path, const CTime* fileTime, bool makeThumbnail
 
   // The files of an earlier bar at this base that this one no longer has (a cap removed, a
   // state turned off, numbered state files) go in the same commit: left behind, they would come
-  // back when the bar is read again. The thumbnail goes only where this save makes thumbnails.
-  if (failed.IsEmpty()) {
-    std::vector<CString> stale;
-    for (const char* suffix : kSuffixes) stale.push_back(base + suffix + kStyleExtension);
-    for (const char* marker : kMarkers) stale.push_back(base + marker + kStyleExtension);
-    if (makeThumbnail) stale.push_back(base + kThumbnailSuffix);
-    for (const CString& file : stale) {
-      bool kept = false;
-      for (const CString& done : written) kept = kept || done.CompareNoCase(file) == 0;
-      if (!kept && FileExists(file)) batch.AddRemoval(file);
-    }
-  }
+  // back when the bar is read again. The overwrite question lists the same files.
+  if (failed.IsEmpty())
+    for (const CString& file : StaleStyleFiles(path, makeThumbnail)) batch.AddRemoval(file);
 
   if (!failed.IsEmpty() || !batch.Commit()) {
     // A file that could not be put in place is known to the batch alone.

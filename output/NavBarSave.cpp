@@ -180,8 +180,10 @@ std::vector<CString> CNavBarSaveModel::CollectOutputFiles(CNavBar& bar, const CS
     if (bar.HasMenus()) add(JoinPath(pageFolder, "quormenu.js"));
     if (!CFileUtils::FileExists(path)) add(NavBarBackgroundCopyPath(pageFolder));
   }
-  // The images of an earlier bar of this name that this one no longer has: the save removes them.
-  for (const CString& stale : StaleNavBarImages(graphics, base, files)) add(stale);
+  // What the save this one replaces wrote and this bar no longer has: the save removes them,
+  // images in the graphic folder and state files in the project.
+  for (const CString& stale : StaleNavBarImages(bar.GetReplacedExports(), graphics, base, files)) add(stale);
+  for (const CString& stale : bar.StaleStyleFiles(bar.GetReplacedStyle(), true)) add(stale);
   return files;
 }
 
@@ -203,8 +205,10 @@ std::uint64_t SaveNavBarFiles(CNavBar& bar, const CString& pagePath, const CTime
     else
       bar.SetImageFolder(CString());
   }
-  const std::uint64_t total = ExportNavBar(bar, script, exportPage, fileTime, false);
+  std::vector<CString> images;
+  const std::uint64_t total = ExportNavBar(bar, script, exportPage, fileTime, false, &images);
   if (total == 0) return 0;
+  bar.SetSavedExports(images);
   CString missingRuntime;
   bool pageFailed = false;
   for (const CString& page : pages) {

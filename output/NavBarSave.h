@@ -37,7 +37,9 @@ class CNavBarSaveModel {
   // The checked pages, each listed once, in order.
   std::vector<CString> CheckedPages() const;
 
-  // Every file the save creates or updates, pages first, then the script and the images.
+  // Every file the save creates, updates or removes: pages first, then the script and the
+  // images, then the files of the save it replaces (CNavBar::SetReplacedSave) that this bar no
+  // longer has.
   std::vector<CString> CollectOutputFiles(CNavBar& bar, const CString& folder) const;
 
  private:

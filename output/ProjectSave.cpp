@@ -96,12 +96,30 @@ bool SaveToProject(COptions& record, CNavBar* bar, ProjectSaveContext& context, 
   CString imagePath = context.imageEditing ? context.editorImagePath
                                            : JoinPath(context.currentFolder, context.name + "." + context.extension);
 
+  // The style file a save over the earlier one replaces: the record's own when it is a saved
+  // graphic of this project.
+  const CString projectName = CutProjectName(context.project);
+  const CString replacedStyle =
+      Contains(record.GetStylePath(), "Saved Graphic") && Contains(record.GetStylePath(), projectName)
+          ? record.GetStylePath()
+          : styleBase + ".qtw";
+  // A bar's save removes what the save it replaces recorded and this bar no longer has; the
+  // question lists those files too. Known for this save only.
+  struct ReplacedSaveScope {
+    CNavBar* bar;
+    ~ReplacedSaveScope() {
+      if (bar) bar->SetReplacedSave(CString());
+    }
+  } replacedScope{navBar ? bar : nullptr};
+  if (navBar) bar->SetReplacedSave(replacedStyle);
+
   bool overwrite = editorEdit;
   if (!editorEdit && steps.DestinationExists(imagePath)) {
     const int answer = steps.AskOverwrite(imagePath);
     if (answer == 0) return false;
     overwrite = answer == 1;
   }
+  if (navBar && !overwrite) bar->SetReplacedSave(CString());
   done.overwrite = overwrite;
   context.name = CFileUtils::RemoveExtension(CFileUtils::GetFileName(imagePath));
   steps.ShowName(context.name);
@@ -130,11 +148,7 @@ bool SaveToProject(COptions& record, CNavBar* bar, ProjectSaveContext& context, 
       record.SetExportCheckSum(CFileUtils::QuickFileSignature(imagePath));
     }
 
-    CString stylePath = styleBase + ".qtw";
-    if (!overwrite) stylePath = CFileUtils::MakeUniqueFileName(stylePath);
-    const CString projectName = CutProjectName(context.project);
-    if (overwrite && Contains(record.GetStylePath(), "Saved Graphic") && Contains(record.GetStylePath(), projectName))
-      stylePath = record.GetStylePath();
+    const CString stylePath = overwrite ? replacedStyle : CFileUtils::MakeUniqueFileName(styleBase + ".qtw");
     done.stylePath = stylePath;
     done.projectFolder = CFileUtils::GetParentFolder(stylePath);
 

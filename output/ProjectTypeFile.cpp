@@ -6,6 +6,7 @@
 #include "util/FileUtils.h"
 #include "util/TextFile.h"
 #include "document/DocumentFiles.h"
+#include "gallery/GalleryTypeFile.h"
 #include "output/SaveNames.h"
 
 namespace {
@@ -114,6 +115,9 @@ std::int32_t PackThumbnailSize(int width, int height) {
 TypeFileUpdate UpdateProjectTypeFile(const CString& projectFolder, const CString& savedName, std::int32_t flags,
                                      std::int32_t size) {
   const CString path = JoinPath(projectFolder, kTypeFileName);
+  // A damaged list is kept aside and the project listed again first: an entry added to it would
+  // stay among bytes that no reader takes, and the project's graphics with it.
+  if (!SetDamagedTypeFileAside(projectFolder)) return TypeFileUpdate::kFailed;
   if (!CFileUtils::FileExists(path)) {
     if (!FileSystem::WriteWholeFile(path, "#1\n", 3)) return TypeFileUpdate::kFailed;
   }

@@ -418,9 +418,7 @@ bool CSaveAsDlg::CheckDestination() {
   return true;
 }
 
-bool CSaveAsDlg::SaveToProject() {
-  COptions* record = GetPanelServices().GetOptions();
-  if (!record) return false;
+ProjectSaveContext CSaveAsDlg::MakeSaveContext() {
   const SaveCommandLine line = GetSaveServices().GetCommandLine();
   ProjectSaveContext context;
   context.name = m_name;
@@ -438,6 +436,30 @@ bool CSaveAsDlg::SaveToProject() {
   context.editorStyleFolder = line.styleFolder;
   context.editorStyleBaseName = line.styleBaseName;
   context.editorImagePath = line.file;
+  return context;
+}
+
+bool CSaveAsDlg::CheckNameFits() {
+  const ProjectSaveContext context = MakeSaveContext();
+  if (context.imageEditing) return true;  // the editor's own image, named by the editor
+  std::vector<CString> folders{context.currentFolder};
+  CNavBar* bar = GetBar();
+  if (bar && !bar->GetImageFolder().IsEmpty()) folders.push_back(bar->GetImageFolder());
+  folders.push_back(context.styleEditing ? context.editorStyleFolder
+                                         : CFileUtils::GetFolder(MakeProjectStyleBase(context.projectsFolder, context.project,
+                                                                                      context.name, false)));
+  const CString tooLong = FolderTooLongForName(
+      folders, context.name, LongestSaveSuffix(context.navBar, bar ? bar->GetButtonCount() : 0, context.extension));
+  if (tooLong.IsEmpty()) return true;
+  GetSaveServices().ReportMessage(1, IDS_SAVE_NAME_TOO_LONG, tooLong);
+  FocusAndSelect(IDC_SAVE_NAME);
+  return false;
+}
+
+bool CSaveAsDlg::SaveToProject() {
+  COptions* record = GetPanelServices().GetOptions();
+  if (!record) return false;
+  ProjectSaveContext context = MakeSaveContext();
   m_lastSave = ProjectSaveOutcome();
   const bool saved = ::SaveToProject(*record, GetBar(), context, *this, &m_lastSave);
   m_name = context.name;
@@ -499,7 +521,7 @@ void CSaveAsDlg::OnSave() {
     for (int state = 0; state < 4; ++state)
       if (COptions* stateRecord = bar->GetStateRecord(state)) record->CopyTo(*stateRecord, 0, kExportSettingsGroup);
 
-  if (!m_activated || !CheckName() || !CheckDestination()) return;
+  if (!m_activated || !CheckName() || !CheckDestination() || !CheckNameFits()) return;
   bool saved;
   {
     WaitCursor wait;

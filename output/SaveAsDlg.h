@@ -54,6 +54,11 @@ class CSaveAsDlg : public COptionsDlg, protected CProjectSaveSteps {
   virtual bool CheckName();
   virtual bool CheckDestination();
   virtual bool SaveToProject();
+  // The name and the folders it goes into fit the system's path limit with every file of the
+  // save; told and false otherwise, before anything is written.
+  bool CheckNameFits();
+  // Where and how this save writes, as the dialog stands.
+  ProjectSaveContext MakeSaveContext();
   virtual bool FinishSave();
 
   BOOL OnInitDialog() override;

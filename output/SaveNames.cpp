@@ -64,6 +64,24 @@ bool IsPathInsideFolder(const CString& path, const CString& folder) {
   return inner.GetLength() > outer.GetLength() && inner.Left(outer.GetLength()).CompareNoCase(outer) == 0;
 }
 
+int LongestSaveSuffix(bool navBar, int buttonCount, const CString& extension) {
+  const int image = 1 + (extension.GetLength() > 3 ? extension.GetLength() : 3);  // ".qtw" at least
+  if (!navBar) return image;
+  int digits = 1;
+  for (int count = buttonCount; count >= 10; count /= 10) ++digits;
+  // "_b" + the button's number + "_over" (the longest state suffix) + ".html" (the longest
+  // extension: the own page); "_clicked.qtw" for the state files.
+  const int button = 2 + digits + 5 + 5;
+  const int stateFile = 12;
+  return button > stateFile ? button : stateFile;
+}
+
+CString FolderTooLongForName(const std::vector<CString>& folders, const CString& name, int longestSuffix) {
+  for (const CString& folder : folders)
+    if (!folder.IsEmpty() && JoinPath(folder, name).GetLength() + longestSuffix > kLongestSavedPath) return folder;
+  return CString();
+}
+
 CString CutPageAnchor(const CString& pagePath) {
   int end = pagePath.GetLength();
   for (int i = pagePath.GetLength() - 1; i >= 0 && pagePath[i] != '.'; --i)

@@ -20,7 +20,21 @@ enum : unsigned {
   kMsgForbiddenFileCharacters = 33282,  // "The filename given contains characters such as ..."
   kMsgSaveNameEmpty = 33290,            // "Please type a name for your graphic."
   kMsgSaveNameLeavesFolder = 33292,     // "A name cannot hold \, : or .. ..."
+  kMsgSaveNameTooLong = 33295,          // "The name is too long for the folder %s ..."
 };
+
+// The longest path a save may give a file. Each file is written beside its place first under a
+// longer name (".~tmp", the process id and a count: up to 24 characters more), and that name
+// must still fit the system's limit of 259 characters.
+constexpr int kLongestSavedPath = 259 - 24;
+// The longest text a save adds to a graphic's name in a folder: a bar's button images
+// ("_b12_over.png" for 12 buttons) and state files ("_clicked.qtw"); a single graphic's image
+// (its extension), style file and thumbnail.
+int LongestSaveSuffix(bool navBar, int buttonCount, const CString& extension);
+// Of the folders a save writes into, the first where name and the longest suffix would pass
+// kLongestSavedPath; empty when every file fits. Checked before the save writes anything, so
+// that a long name never fails half-way.
+CString FolderTooLongForName(const std::vector<CString>& folders, const CString& name, int longestSuffix);
 
 SaveNameProblem CheckSaveName(const CString& name);
 // The message that explains a problem; 0 for kNone.

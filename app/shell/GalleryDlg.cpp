@@ -4,6 +4,7 @@
 #include "app/shell/ApplyTemplateFile.h"
 #include "app/DesignPagesResource.h"
 #include "app/services/Errors.h"
+#include "gallery/GalleryResource.h"
 #include "app/shell/MainWinManager.h"
 #include "app/services/ProjectsFolder.h"
 #include "app/shell/SheetsManager.h"
@@ -281,9 +282,11 @@ void CGalleryDlg::DeleteProject(const CString& folder)
     const int answer = InformMessageWithPath(32862, name, 32863, 32864, 32916, 0, 1, 3);
     if ((answer != 1 || project.IsEmpty()) && answer != 2)
         return;
-    const int deleted = DeleteFolderTree(answer == 1 ? project : path);
+    // The message names what stayed and gives the system's reason.
+    TreeDeleteFailure failure;
+    const int deleted = DeleteFolderTree(answer == 1 ? project : path, &failure);
     if (!deleted)
-        InformWarning(32865);
+        InformWarningWithPath(IDS_GALLERY_TREE_NOT_DELETED, DescribeTreeDeleteFailure(failure));
     // Work saved from now on goes to the default project while its own is gone.
     if (answer == 1 && app && !CFileUtils::FolderExists(project)) {
         const CString current = app->GetCurrentProject();

@@ -5,6 +5,7 @@
 #include "app/services/AppServices.h"
 #include "app/DesignPagesResource.h"
 #include "app/services/Errors.h"
+#include "gallery/GalleryResource.h"
 #include "app/services/ExportPaths.h"
 #include "app/shell/ProjectApplyHost.h"
 #include "app/services/ProjectsFolder.h"
@@ -416,8 +417,10 @@ void CThemeDlg::DeleteProject(const CString& folderIn)
     std::vector<CString> listed{m_projectsGallery.GetFolder()};
     if (UsesFallbackProjects())
         listed.push_back(ProjectsFolderPath());
-    if (!DeletePickedProject(listed, folder))
-        InformWarning(32865);
+    // The message names what stayed and gives the system's reason.
+    TreeDeleteFailure failure;
+    if (!DeletePickedProject(listed, folder, &failure))
+        InformWarningWithPath(IDS_GALLERY_TREE_NOT_DELETED, DescribeTreeDeleteFailure(failure));
     CAppServicesHost* app = GetAppServicesHost();
     if (app && app->GetCurrentProject().CompareNoCase(name) == 0)
         app->SetCurrentProject(LoadAppString(33114, "Default"));

@@ -49,8 +49,9 @@ class CFakeOptionsServices : public COptionsServices {
   }
   void InformError(unsigned messageId) override { messages.push_back(messageId); }
   void ReportWarning(unsigned messageId, const CString&) override { messages.push_back(messageId); }
-  void InformWarningWithPath(unsigned messageId, const CString&) override {
+  void InformWarningWithPath(unsigned messageId, const CString& path) override {
     messages.push_back(messageId);
+    messagePaths.push_back(path.GetString());
   }
   void SetInternalError(int, const char*) override { ++internalErrors; }
   // Preferences in memory, so that tests never see another run's values.
@@ -87,6 +88,7 @@ class CFakeOptionsServices : public COptionsServices {
   CString root;  // ends with a backslash
   std::vector<std::string> opened;
   std::vector<unsigned> messages;
+  std::vector<std::string> messagePaths;  // of the messages that name a file
   std::vector<int> selectedStates;
   int internalErrors = 0;
   bool preferencesOpen = true;

@@ -7,6 +7,7 @@
 #include "document/DocumentFiles.h"
 #include "util/FileSystem.h"
 #include "document/Options.h"
+#include "document/OptionsStrings.h"
 #include "tests/document/FakeOptionsServices.h"
 
 namespace {
@@ -241,9 +242,9 @@ TEST(StyleFile, ReaderCases) {
        [](const COptions& r) { EXPECT_EQ(r.GetGraphicType(), 4); }},
       {"other header", "barwright\nGraphicType : 4\n", kAll, true, {},
        [](const COptions& r) { EXPECT_EQ(r.GetGraphicType(), 4); }},
-      {"header with more", "Trimwork 2\r\nGraphicType : 4\r\n", kAll, false, {10073},
+      {"header with more", "Trimwork 2\r\nGraphicType : 4\r\n", kAll, false, {10074},
        [](const COptions& r) { EXPECT_EQ(r.GetGraphicType(), kGraphicEmpty); }},
-      {"empty file", "", kAll, false, {10073}, nullptr},
+      {"empty file", "", kAll, false, {10074}, nullptr},
       {"colon at the start", Header() + ":\r\n: 5\r\nX: 4\r\n :\r\nGraphicType : 1\r\n", kAll,
        true, {}, [](const COptions& r) { EXPECT_EQ(r.GetGraphicType(), 1); }},
       {"line without colon", Header() + "GraphicType 3\r\nNumberOfStories\r\n", kAll, true, {},
@@ -333,6 +334,10 @@ TEST(StyleFile, ReaderCases) {
               c.succeeds)
         << c.name;
     EXPECT_EQ(services.messages, c.messages) << c.name;
+    // A file that is not a style file is named: a project holds many.
+    if (c.messages == std::vector<unsigned>{kMsgNotAStyleFileNamed}) {
+      EXPECT_EQ(services.messagePaths, std::vector<std::string>{services.RootFile("case.qtw").GetString()}) << c.name;
+    }
     if (c.check) {
       SCOPED_TRACE(c.name);
       c.check(record);

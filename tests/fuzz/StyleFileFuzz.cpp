@@ -1,5 +1,6 @@
-// Style files (".qtw"): read into the option record with every part, then written back and read
-// again; the sizes a file gives are asked for as the views ask for them.
+// Style files (".qtw"): a bar's record of its export files read as a save reads it; read into the
+// option record with every part, then written back and read again; the sizes a file gives are
+// asked for as the views ask for them.
 #include "document/Options.h"
 #include "tests/document/FakeOptionsServices.h"
 #include "tests/fuzz/FuzzTarget.h"
@@ -8,6 +9,10 @@ BW_FUZZ_TARGET(stylefile)
 {
     CFakeOptionsServices services;
     services.WriteRootFile("fuzz.qtw", std::string(reinterpret_cast<const char*>(data), size));
+    // The record of a bar's export files, as the next save of the bar reads it.
+    for (const CString& file : COptions::ReadExportedFiles(services.RootFile("fuzz.qtw")))
+        if (file.IsEmpty())
+            __builtin_trap();
     COptions record;
     if (!record.LoadStyleFile(services.RootFile("fuzz.qtw"), kChangeAll, -1, kLoadUserWork))
         return;

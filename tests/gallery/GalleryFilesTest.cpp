@@ -201,7 +201,8 @@ TEST(ProjectFoldersTest, TheProjectOfAFolder)
         EXPECT_EQ(std::string(ProjectFolderOf(c.folder, c.projects, c.fallback)), c.project) << c.folder;
 }
 
-// A file that cannot be deleted deep down is reported even when later sub-folders go.
+// A file that cannot be deleted deep down is reported even when later sub-folders go: the
+// report names that file and carries the system's reason for it.
 TEST(ProjectFoldersTest, AFailureInAnySubFolderIsReported)
 {
     ScratchFolder root;
@@ -221,9 +222,16 @@ TEST(ProjectFoldersTest, AFailureInAnySubFolderIsReported)
     std::replace(locked.begin(), locked.end(), '\\', '/');
     ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
 #endif
-    EXPECT_EQ(DeleteFolderTree(tree), 0);
+    TreeDeleteFailure failure;
+    EXPECT_EQ(DeleteFolderTree(tree, &failure), 0);
     EXPECT_TRUE(CFileUtils::FolderExists(tree));
     EXPECT_FALSE(CFileUtils::FileExists(tree + "\\z\\gone.qtw"));
+    const CString stuck = tree + "\\a\\locked\\stuck.qtw";
+    EXPECT_EQ(S(failure.path), S(stuck));
+    EXPECT_NE(failure.error, 0u);
+    const CString said = DescribeTreeDeleteFailure(failure);
+    EXPECT_EQ(S(said.Left(stuck.GetLength() + 2)), S(stuck + ": "));
+    EXPECT_EQ(said.Find("no reason"), -1) << S(said);
 #ifndef _WIN32
     ::chmod(locked.c_str(), 0755);
 #endif

@@ -3,10 +3,12 @@
 #include <cstdlib>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gallery/SearchList.h"
 #include "tests/util/TestSupport.h"
+#include "util/AppUtilServices.h"
 #include "util/FileSystem.h"
 #include "util/FileUtils.h"
 
@@ -188,6 +190,47 @@ TEST(SearchListTest, LoadsTheLibraryFiltersByMaskAndDropsEntriesWhoseFilesWent)
 
     EXPECT_EQ(S(fresh.GetFirstPath(0x2)), S(library.templates + "\\Bullets\\Dot.qtw"));
     EXPECT_TRUE(fresh.GetFirstPath(0x40).IsEmpty());
+}
+
+// The messages the utilities give, recorded.
+struct RecordedWarnings : CAppUtilServices {
+    RecordedWarnings() { SetAppUtilServices(this); }
+    ~RecordedWarnings() override { SetAppUtilServices(nullptr); }
+    int InformWarningWithPath(UINT id, const char* path, UINT, UINT, UINT, UINT, int, int) override
+    {
+        warnings.emplace_back(id, path);
+        return 1;
+    }
+    std::vector<std::pair<UINT, std::string>> warnings;
+};
+
+// A folder whose type file is random bytes: the library read keeps the file aside whole, lists
+// the folder's templates again from their style files and says so once; a second read finds the
+// new list and says nothing.
+TEST(SearchListTest, ADamagedTypeFileIsKeptAsideAndItsTemplatesStayFound)
+{
+    ScratchFolder scratch;
+    const CString templates = scratch / "TWTemplates";
+    FileSystem::CreateFolder(templates);
+    FileSystem::CreateFolder(scratch / "TWTemplates\\Logos");
+    for (const char* file : {"TWTemplates\\Logos\\Ace.qtw", "TWTemplates\\Logos\\Bold.qtw", "TWTemplates\\Logos\\Cut.qtw"})
+        scratch.Write(file, "Trimwork\r\nGraphicType : 0\r\n");
+    const std::string damaged = std::string("\x8f\0\x13" "random\xfe\x01" "bytes\r\n\x02", 19);
+    scratch.Write("TWTemplates\\Logos\\QTWTypes.twt", damaged);
+    RecordedWarnings told;
+
+    CSearchList list;
+    list.LoadTypeFileTree(CString(), templates);
+    EXPECT_EQ(list.GetCount(), 3u);
+    const CString aside = scratch / "TWTemplates\\Logos\\QTWTypes-damaged.twt";
+    EXPECT_EQ(scratch.Read("TWTemplates\\Logos\\QTWTypes-damaged.twt"), damaged);
+    ASSERT_EQ(told.warnings.size(), 1u);
+    EXPECT_EQ(told.warnings[0].second, S(aside));
+
+    CSearchList again;
+    again.LoadTypeFileTree(CString(), templates);
+    EXPECT_EQ(again.GetCount(), 3u);
+    EXPECT_EQ(told.warnings.size(), 1u);
 }
 
 TEST(SearchListTest, RemovingAnEntryNeverLeavesAMatchOrPagePointingAtIt)

@@ -256,6 +256,9 @@ protected:
         SetEnvironmentVariableA("BW_FAKE_LOG", m_log.c_str());
         SetEnvironmentVariableA("BW_FAKE_RESULT", nullptr);
         SetEnvironmentVariableA("BW_FAKE_POST", nullptr);
+        // The documents' folders the cases name exist, as an editor's document's folder does.
+        for (const char* folder : kDocumentFolders)
+            CreateDirectoryA(folder, nullptr);
         object = Create();
         ASSERT_NE(object, nullptr);
         SetAppName(kFrontPage);
@@ -264,7 +267,10 @@ protected:
     {
         if (object)
             object->Release();
+        for (const char* folder : kDocumentFolders)
+            RemoveDirectoryA(folder);  // (only when empty)
     }
+    static constexpr const char* kDocumentFolders[] = {"C:\\Sites", "C:\\My Sites", "C:\\a b"};
 
     static IHotDogQuorBarwright* Create()
     {
@@ -885,6 +891,33 @@ TEST_F(IntegrationObject, RefusesTextsTheCodePageCannotCarry)
     // A text the code page carries goes through as it is.
     EXPECT_EQ(object->put_SnippetID(Bstr("Home page.qtw")), S_OK);
     EXPECT_EQ(Get(object, &IHotDogQuorBarwright::get_SnippetID), "Home page.qtw");
+}
+
+// A document whose folder does not exist is refused with its own HRESULT and words: the program
+// would save the graphics into another folder without a word. Nothing is kept, so the request
+// that follows asks for a saved document instead of starting the program.
+TEST_F(IntegrationObject, RefusesADocumentWhoseFolderDoesNotExist)
+{
+    for (const char* path : {"C:\\Nowhere at all\\index.htm", "\"C:\\Sites\\gone\\index.htm\"", "C:\\Sites\\gone\\"}) {
+        EXPECT_EQ(object->put_DocPath(Bstr("C:\\Sites\\index.htm")), S_OK);
+        SetErrorInfo(0, nullptr);
+        EXPECT_EQ(object->put_DocPath(Bstr(path)), HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)) << path;
+        IErrorInfo* info = nullptr;
+        ASSERT_EQ(GetErrorInfo(0, &info), S_OK) << path;
+        BSTR description = nullptr;
+        info->GetDescription(&description);
+        EXPECT_NE(std::wstring(description ? description : L"").find(L"does not exist"), std::wstring::npos) << path;
+        SysFreeString(description);
+        info->Release();
+    }
+    EditorWindow editor("FrontPageExplorerWindow40");
+    DialogCatcher catcher;
+    long result = 99;
+    EXPECT_EQ(object->InsertNew(&result), S_OK);
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(catcher.shown.size(), 1u);
+    EXPECT_TRUE(Contains(catcher.shown[0], "Please save the document")) << ::testing::PrintToString(catcher.shown[0]);
+    EXPECT_FALSE(LastRun().started);
 }
 
 TEST_F(IntegrationObject, ModuleInfoShowsBothVersions)

@@ -61,6 +61,23 @@ TEST(LaunchCommandLine, PiecesInOrderWithEveryValueQuotedForTheRuntimeSplit)
     }
 }
 
+// The folder whose existence the module checks before it takes a document path.
+TEST(LaunchCommandLine, TheDocumentsFolder)
+{
+    struct Case {
+        const char* path;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"\"C:\\Sites\\index.htm\"", "C:\\Sites"}, {"C:\\My Sites\\", "C:\\My Sites"},
+        {"C:\\p.htm", "C:\\"},                     {"\"C:\\a b/p.htm\"", "C:\\a b"},
+        {"\\\\server\\share\\p.htm", "\\\\server\\share"}, {"\\p.htm", "\\"},
+        {"p.htm", ""},                             {"\"\"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DocumentFolder(c.path), c.folder) << c.path;
+}
+
 TEST(LaunchCommandLine, LivePagesAreRecognisedInAnyCaseWithOrWithoutQuote)
 {
     struct Case {

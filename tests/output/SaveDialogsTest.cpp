@@ -243,9 +243,16 @@ TEST(SaveNavBarDialog, SavesIntoProjectAndPages) {
   fixture.MakeFolder("Projects");
   fixture.WriteFile("Site\\news.html",
                     "<html>\r\n<head><title>News</title></head>\r\n<body>\r\n<p>News of the day</p>\r\n</body>\r\n</html>\r\n");
-  // An earlier bar of this name had end caps and a Clicked state; a picture of another name stays.
-  for (const char* earlier : {"Site\\main_left.gif", "Site\\main_right.gif", "Site\\main_b1_clk.gif", "Site\\mainly.gif"})
+  // An earlier save of this bar had end caps and a Clicked state, as its state file records; a
+  // picture of another name and one of the bar's names that no save wrote stay.
+  std::string record = "Trimwork\r\n";
+  for (const char* earlier : {"Site\\main_left.gif", "Site\\main_right.gif", "Site\\main_b1_clk.gif", "Site\\mainly.gif",
+                              "Site\\main_b9.gif"})
     fixture.WriteFile(earlier, "GIF89a earlier");
+  for (const char* earlier : {"Site\\main_left.gif", "Site\\main_right.gif", "Site\\main_b1_clk.gif"})
+    record += std::string("ExportedFile : ") + fixture.Path(earlier).GetString() + "\r\n";
+  fixture.MakeFolder("Projects\\Menus (Project)");
+  fixture.WriteFile("Projects\\Menus (Project)\\Main_off.qtw", record);
   fixture.graphic.SetExportType(0);
   CNavBar& bar = fixture.bar;
   bar.CreateDefaultButtons();
@@ -326,6 +333,7 @@ TEST(SaveNavBarDialog, SavesIntoProjectAndPages) {
   for (const char* earlier : {"Site\\main_left.gif", "Site\\main_right.gif", "Site\\main_b1_clk.gif"})
     EXPECT_FALSE(fixture.Exists(earlier)) << earlier;
   EXPECT_TRUE(fixture.Exists("Site\\mainly.gif"));
+  EXPECT_TRUE(fixture.Exists("Site\\main_b9.gif"));
   const std::string news = ReadFile(fixture.Path("Site\\news.html"));
   EXPECT_NE(std::string::npos, news.find("main.js"));
   EXPECT_NE(std::string::npos, news.find("<p>News of the day</p>"));

@@ -2,6 +2,7 @@
 // saves of a single graphic and of a navigation bar on a fixture folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -80,6 +81,37 @@ TEST(SaveNames, ProjectsPagesAndTitles) {
   EXPECT_STREQ("TwelveChars1", MakeOverwriteTitle("C:\\x\\TwelveChars1.gif").GetString());
 }
 
+// A name is measured against every folder of the save with its longest file and that file's
+// temporary name beside it, before anything is written: the longest name that fits gives a
+// temporary name within the system's 259 characters, one more character is refused, naming the
+// folder that does not take it.
+TEST(SaveNames, ANameIsMeasuredWithTheLongestFileAndItsTemporaryName) {
+  EXPECT_EQ(kLongestSavedPath + 24, 259);
+  EXPECT_EQ(LongestSaveSuffix(false, 0, "gif"), 4);       // ".qtw", ".gif"
+  EXPECT_EQ(LongestSaveSuffix(false, 0, "jpeg"), 5);
+  EXPECT_EQ(LongestSaveSuffix(true, 4, "gif"), 13);       // "_b4_over.html"
+  EXPECT_EQ(LongestSaveSuffix(true, 12, "gif"), 14);      // "_b12_over.html"
+  const CString site = "R:\\Site", project = "R:\\Projects\\Menus (Project)";
+  const struct {
+    int nameLength;
+    bool navBar;
+    const char* refused;  // the folder named, or null
+  } cases[] = {
+      {kLongestSavedPath - 8 - 4, false, nullptr},
+      {kLongestSavedPath - 8 - 4 + 1, false, "R:\\Site"},
+      {kLongestSavedPath - 28 - 14, true, nullptr},
+      {kLongestSavedPath - 28 - 14 + 1, true, "R:\\Projects\\Menus (Project)"},  // the site still takes it
+      {kLongestSavedPath - 8 - 14 + 1, true, "R:\\Site"},
+  };
+  for (const auto& c : cases) {
+    const CString name(std::string(static_cast<std::size_t>(c.nameLength), 'a').c_str());
+    const std::vector<CString> folders = c.navBar ? std::vector<CString>{site, project} : std::vector<CString>{site};
+    EXPECT_STREQ(c.refused ? c.refused : "",
+                 FolderTooLongForName(folders, name, LongestSaveSuffix(c.navBar, 12, "gif")).GetString())
+        << c.nameLength;
+  }
+}
+
 TEST(SaveNames, FolderChainOfThePathDropDown) {
   const struct {
     const char* folder;
@@ -150,6 +182,25 @@ TEST_F(ProjectFixture, TypeFileEntriesAreMatchedByTheirWholeName) {
   EXPECT_STREQ("insertnewitem#home.qtw;C:\\P;33;300", MakeInsertNewItemCommand("home", "C:\\P", 33, 300).GetString());
 }
 
+// A save into a project whose type file is damaged keeps the damaged file aside whole and lists
+// the project's graphics again, the new one with them: none of them is lost from the gallery.
+TEST_F(ProjectFixture, ASaveIntoADamagedTypeFileListsTheProjectAgain) {
+  services.MakeFolder("Proj");
+  const CString folder = Path("Proj");
+  const std::string damaged("\x01\x02\xff garbage\0 bytes", 18);
+  services.WriteFile("Proj\\QTWTypes.twt", damaged);
+  services.WriteFile("Proj\\earlier.qtw", "Trimwork\r\nGraphicType : 0\r\n");
+  services.WriteFile("Proj\\home.qtw", "Trimwork\r\nGraphicType : 0\r\n");
+  EXPECT_NE(TypeFileUpdate::kFailed, UpdateProjectTypeFile(folder, "home", 0x2000001, 200));
+  EXPECT_EQ(damaged, ReadFile(Path("Proj\\QTWTypes-damaged.twt")));
+  const std::vector<std::string> lines = Lines(Path("Proj\\QTWTypes.twt"));
+  for (const char* entry : {"$earlier.qtw", "$home.qtw"}) {
+    bool listed = false;
+    for (const std::string& line : lines) listed = listed || line.find(entry) != std::string::npos;
+    EXPECT_TRUE(listed) << entry;
+  }
+}
+
 // Adding an entry and giving one a new size both replace the type file with a whole new copy: a
 // disk that fills on the way keeps the previous list byte for byte.
 TEST_F(ProjectFixture, FailedTypeFileWritesKeepThePreviousList) {
@@ -188,6 +239,7 @@ class RecordingSteps : public CProjectSaveSteps {
   bool DestinationExists(const CString& path) override { return CFileUtils::FileExists(path) != FALSE; }
   int AskOverwrite(CString& path) override {
     asked.push_back(path);
+    if (onAsk) onAsk();
     if (answer == 2) path = proposed;
     return answer;
   }
@@ -217,6 +269,7 @@ class RecordingSteps : public CProjectSaveSteps {
   bool thumbnailWrites = true;
   CString proposed;
   std::function<bool(const CString&)> exportWriter;
+  std::function<void()> onAsk;  // when the question is put, as the dialog would read its list
   std::vector<CString> asked, exported, thumbnails;
   std::vector<std::string> commands;
   std::vector<unsigned> errors;
@@ -729,8 +782,8 @@ TEST_F(NavBarSave, TheOverwriteListNamesTheFilesBesideThePages) {
   EXPECT_FALSE(listed("Site\\Background.gif"));
 }
 
-// The names an export of a bar gives its images, and no other: a save removes the files of an
-// earlier bar of its name by these names alone.
+// The names an export of a bar gives its images, and no other: of the files an earlier save
+// recorded, a save removes only those with these names.
 TEST(NavBarImageNames, OnlyTheNamesAnExportGives) {
   const struct {
     const char* file;
@@ -749,10 +802,10 @@ TEST(NavBarImageNames, OnlyTheNamesAnExportGives) {
   EXPECT_FALSE(IsNavBarImageName("_b1.gif", ""));
 }
 
-// The overwrite question lists every file the save replaces or removes: the bar's script with
-// no page ticked and in an editor's save too, and the images of an earlier bar of this name that
-// this one no longer has, which the save then removes with the rest, leaving other files alone.
-TEST_F(NavBarSave, TheOverwriteListNamesTheScriptAndTheEarlierBarsImages) {
+// The overwrite question lists every file the save replaces: the bar's script with no page
+// ticked and in an editor's save too. Files that only look like an earlier bar's images (no
+// save recorded them) are neither listed nor removed.
+TEST_F(NavBarSave, TheOverwriteListNamesTheScriptAndLeavesLookAlikes) {
   CNavBarSaveModel model;
   const auto listed = [&model, this](const char* name) {
     const CString path = Path(name);
@@ -767,25 +820,82 @@ TEST_F(NavBarSave, TheOverwriteListNamesTheScriptAndTheEarlierBarsImages) {
   EXPECT_TRUE(listed("Site\\main.js"));
 
   model.BuildPageList(bar, Path("Site"), false);
-  const char* const earlier[] = {"Site\\main_left.gif", "Site\\main_right.gif", "Site\\main_b9_clk.png",
-                                 "Site\\main_r2.gif"};
-  const char* const others[] = {"Site\\mainly_b1.gif", "Site\\main_b1x.gif", "Site\\main_photo.jpg"};
-  for (const char* name : earlier) services.WriteFile(name, "GIF89a earlier");
+  const char* const others[] = {"Site\\main_left.gif", "Site\\main_b9_clk.png", "Site\\main_r2.gif",
+                                "Site\\mainly_b1.gif", "Site\\main_b1x.gif", "Site\\main_photo.jpg"};
   for (const char* name : others) services.WriteFile(name, "GIF89a other");
-  for (const char* name : earlier) EXPECT_TRUE(listed(name)) << name;
   for (const char* name : others) EXPECT_FALSE(listed(name)) << name;
 #ifdef _WIN32
   // (The image writers take program paths as they are: only Windows reads the backslashes.)
   RecordingSteps steps;
   ASSERT_TRUE(SaveWithPages(steps));
-  for (const char* name : earlier) EXPECT_FALSE(services.Exists(name)) << name;
-  for (const char* name : others) EXPECT_TRUE(services.Exists(name)) << name;
+  for (const char* name : others) EXPECT_EQ("GIF89a other", ReadFile(Path(name))) << name;
   EXPECT_TRUE(services.Exists("Site\\main_b1.gif"));
   // Saved again: every file of this bar is replaced, none of them taken for a stale one.
   const std::vector<CString> written = model.CollectOutputFiles(bar, Path("Site"));
   ASSERT_TRUE(SaveWithPages(steps));
   for (const CString& file : written) EXPECT_TRUE(CFileUtils::FileExists(file)) << file.GetString();
 #endif
+}
+
+// A bar saved again with a button and a state fewer: the save removes exactly what
+// the earlier save wrote and this bar no longer has (images in the site, state files in the
+// project), the question names every file it removes, and files of the bar's names that no save
+// wrote stay as they are.
+TEST_F(NavBarSave, AReSaveRemovesOnlyWhatTheEarlierSaveWroteAndTheQuestionNamesIt) {
+#ifndef _WIN32
+  // The image writers take program paths as they are: only Windows reads the backslashes.
+  GTEST_SKIP();
+#endif
+  services.writeThumbnails = true;
+  const CString site = Path("Site"), project = Path("Projects\\Menus (Project)");
+  // Without links the bar goes into its own page, which the save finds there again and asks.
+  std::vector<CString> texts{"About", "News", "More", "Team"}, links(4), none(4);
+  ASSERT_EQ(1, bar.SetButtons(texts, links, none, none));
+  bar.SetStateEnabled(2, 1);
+  // State records of a template, so that each state has a file of its own.
+  for (int state = 0; state < 3; ++state) services.MakeTemplateRecord(*bar.GetStateRecord(state), 0x102030);
+  ASSERT_EQ(1, bar.Render(false, 0));
+  RecordingSteps steps;
+  ASSERT_TRUE(SaveWithPages(steps));
+  for (const char* name : {"Site\\main_b4.gif", "Site\\main_b4_clk.gif", "Projects\\Menus (Project)\\Main_clicked.qtw"})
+    ASSERT_TRUE(services.Exists(name)) << name;
+  const char* const notWritten[] = {"Site\\main_b5.gif", "Site\\main_b5_over.gif", "Site\\main_left.gif"};
+  for (const char* name : notWritten) services.WriteFile(name, "GIF89a mine");
+
+  texts.pop_back();
+  links.pop_back();
+  none.pop_back();
+  ASSERT_EQ(1, bar.SetButtons(texts, links, none, none));
+  bar.SetStateEnabled(2, 0);
+  ASSERT_EQ(1, bar.Render(false, 0));
+  const FolderFiles siteBefore = TakeFiles(site), projectBefore = TakeFiles(project);
+  std::vector<CString> question;
+  steps.onAsk = [&] {
+    CNavBarSaveModel model;
+    model.BuildPageList(bar, site, false);
+    question = model.CollectOutputFiles(bar, site);
+  };
+  ASSERT_TRUE(SaveWithPages(steps));
+  ASSERT_FALSE(question.empty());
+
+  std::vector<std::string> removed;
+  const FolderFiles siteAfter = TakeFiles(site), projectAfter = TakeFiles(project);
+  for (const auto& [name, bytes] : siteBefore)
+    if (!siteAfter.count(name)) removed.push_back((site + "\\" + name.c_str()).GetString());
+  for (const auto& [name, bytes] : projectBefore)
+    if (!projectAfter.count(name)) removed.push_back((project + "\\" + name.c_str()).GetString());
+  for (const char* name : {"Site\\main_b4.gif", "Site\\main_b4_over.gif", "Site\\main_b1_clk.gif",
+                           "Site\\main_b4_clk.gif", "Projects\\Menus (Project)\\Main_clicked.qtw"})
+    EXPECT_NE(removed.end(), std::find(removed.begin(), removed.end(), Path(name).GetString())) << name;
+  for (const std::string& file : removed) {
+    bool named = false;
+    for (const CString& listed : question) named = named || listed.CompareNoCase(file.c_str()) == 0;
+    EXPECT_TRUE(named) << file << " was removed without being named";
+  }
+  for (const char* name : notWritten) {
+    EXPECT_EQ("GIF89a mine", ReadFile(Path(name))) << name;
+    for (const CString& listed : question) EXPECT_NE(0, listed.CompareNoCase(Path(name))) << name;
+  }
 }
 
 }  // namespace
