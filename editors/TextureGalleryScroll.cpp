@@ -66,10 +66,9 @@ void OutlineTile(Bitmap32& tile)
 // The system's own words for why a file could not be deleted.
 void ReportDeleteFailure(const CString& path, DWORD error)
 {
-    char reason[512] = {};
-    if (!error || !::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, reason,
-                                    sizeof reason, nullptr))
-        lstrcpynA(reason, "The file could not be deleted.", sizeof reason);
+    CString reason = CFileUtils::SystemErrorText(error);
+    if (reason.IsEmpty())
+        reason = "The file could not be deleted.";
     const CString text = path + "\n\n" + reason;
     ::MessageBoxA(::GetActiveWindow(), text, "Quor Bar Wright", MB_OK | MB_ICONSTOP);
 }

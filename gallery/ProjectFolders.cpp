@@ -264,16 +264,8 @@ CString DescribeTreeDeleteFailure(const TreeDeleteFailure& failure)
     CString reason;
     if (failure.linkLeft) {
         reason = "it is a link to something elsewhere, which was left as it is";
-    } else if (failure.error != 0) {
-#ifdef _WIN32
-        char text[512] = {};
-        if (::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                             static_cast<DWORD>(failure.error), 0, text, sizeof text, nullptr))
-            reason = text;
-#else
-        reason = std::strerror(static_cast<int>(failure.error));
-#endif
-        reason.TrimRight();
+    } else {
+        reason = CFileUtils::SystemErrorText(failure.error);
     }
     if (reason.IsEmpty())
         reason = "the system gave no reason";

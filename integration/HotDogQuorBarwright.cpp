@@ -382,16 +382,20 @@ STDMETHODIMP CHotDogQuorBarwright::put_DocPath(BSTR newVal)
         return E_INVALIDARG;
     }
     // The graphics are saved beside the document: for a folder that is not there Barwright would
-    // take another one (its parent) without a word. A live page is refused when it is used.
+    // take another one (its parent) without a word. Editors name the document's folder itself or
+    // a page in it; a bare name is taken as it is. A live page is refused when it is used.
+    const auto isFolder = [](const std::string& path) {
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    };
+    const std::string path = WithoutQuotes(m_docPath);
     const std::string folder = DocumentFolder(m_docPath);
-    if (!IsLiveDocumentPath(m_docPath) && !folder.empty()) {
-        const DWORD attributes = GetFileAttributesA(folder.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            m_docPath[0] = '\0';
-            SetCallerError(L"The document's folder does not exist, so Barwright could not save its graphics beside "
-                           L"the document. Save the document into a folder that exists first.");
-            return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
-        }
+    const bool page = path.find('.', folder.size()) != std::string::npos;
+    if (!IsLiveDocumentPath(m_docPath) && !folder.empty() && !isFolder(path) && !(page && isFolder(folder))) {
+        m_docPath[0] = '\0';
+        SetCallerError(L"The document's folder does not exist, so Barwright could not save its graphics beside "
+                       L"the document. Save the document into a folder that exists first.");
+        return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     }
     return S_OK;
 }

@@ -411,8 +411,15 @@ bool CSaveAsDlg::CheckDestination() {
   // No folder at all (an edited style that never recorded where its image went, or My
   // Computer chosen) is a destination that cannot take the files either: the user hears of
   // it, rather than see the save end without a word.
-  if (m_currentFolder.IsEmpty() || !CFileUtils::IsFolderWritable(m_currentFolder)) {
+  if (m_currentFolder.IsEmpty()) {
     GetSaveServices().ReportMessage(1, IDS_SAVE_NOT_WRITABLE, CString());
+    return false;
+  }
+  if (!CFileUtils::IsFolderWritable(m_currentFolder)) {
+    // The folder and the system's reason (a missing drive, no access, a full disk...).
+    const CString reason = CFileUtils::SystemErrorText(::GetLastError());
+    GetSaveServices().ReportMessage(1, IDS_SAVE_FOLDER_NOT_WRITABLE,
+                                    reason.IsEmpty() ? m_currentFolder : m_currentFolder + " (" + reason + ")");
     return false;
   }
   return true;

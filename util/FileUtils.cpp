@@ -1,8 +1,13 @@
 #include "util/FileUtils.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "util/AppUtilServices.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 IMPLEMENT_DYNAMIC(CFileUtils, CObject)
 IMPLEMENT_DYNAMIC(CFileFinder, CObject)
@@ -698,6 +703,22 @@ BOOL CFileUtils::IsFolderWritable(const CString& folder) {
         return FALSE;
     FileSystem::RemoveFile(probe);
     return TRUE;
+}
+
+CString CFileUtils::SystemErrorText(unsigned long error) {
+    CString text;
+    if (error == 0)
+        return text;
+#ifdef _WIN32
+    char buffer[512] = {};
+    if (::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(error), 0,
+                         buffer, sizeof buffer, nullptr))
+        text = buffer;
+#else
+    text = std::strerror(static_cast<int>(error));
+#endif
+    text.TrimRight();
+    return text;
 }
 
 CString CFileUtils::GetSystemTempPath() { return FileSystem::GetSystemTempPath(); }

@@ -68,6 +68,9 @@ public:
     static CString MakeUniqueFileName(const CString& path);
     static BOOL EnsureDriveReady(const CString& path);
     static BOOL IsFolderWritable(const CString& folder);
+    // The system's own words for an error code of a failed call (Windows' GetLastError, errno
+    // elsewhere), without the line end; empty when the system has none.
+    static CString SystemErrorText(unsigned long error);
     static CString GetSystemTempPath();
     static int GetProgramFolder(CString* folder);
     static CString GetUserDataFolder();

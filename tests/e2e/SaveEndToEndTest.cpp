@@ -48,8 +48,8 @@ TEST(SaveEndToEnd, NavigationBarIntoProjectAndPage)
     e2e::ProgramProcess& program = session.Program();
     HWND window = session.Window();
 
-    // An earlier bar of this name, a column of nine buttons, left a Clicked image, a ninth button
-    // and top and bottom caps that this bar (a row) has not.
+    // Pictures named as a bar of this name names its images (a Clicked image, a ninth button, top
+    // and bottom caps) that no save of the bar wrote: the save leaves them to their owner.
     const char* const earlier[] = {"main_b1_clk.gif", "main_b9.gif", "main_top.gif", "main_bottom.gif"};
     for (const char* stale : earlier)
         std::ofstream(site + stale, std::ios::binary) << "GIF89a earlier";
@@ -61,10 +61,10 @@ TEST(SaveEndToEnd, NavigationBarIntoProjectAndPage)
     if (HasFatalFailure())
         return;
     EXPECT_TRUE(asked) << "no question before news.html was updated";
-    // The question names what the save replaces or removes; the earlier bar's images are gone.
+    // The question names what the save replaces; the look-alikes are neither named nor removed.
     for (const char* stale : earlier) {
-        EXPECT_NE(std::string::npos, listed.find(stale)) << stale << " not in: " << listed;
-        EXPECT_FALSE(Exists(site + stale)) << stale;
+        EXPECT_EQ(std::string::npos, listed.find(stale)) << stale << " in: " << listed;
+        EXPECT_TRUE(Exists(site + stale)) << stale;
     }
     EXPECT_EQ(std::string::npos, listed.find("mainly.gif")) << listed;
     EXPECT_TRUE(Exists(site + "mainly.gif"));

@@ -898,7 +898,8 @@ TEST_F(IntegrationObject, RefusesTextsTheCodePageCannotCarry)
 // that follows asks for a saved document instead of starting the program.
 TEST_F(IntegrationObject, RefusesADocumentWhoseFolderDoesNotExist)
 {
-    for (const char* path : {"C:\\Nowhere at all\\index.htm", "\"C:\\Sites\\gone\\index.htm\"", "C:\\Sites\\gone\\"}) {
+    for (const char* path : {"C:\\Nowhere at all\\index.htm", "\"C:\\Sites\\gone\\index.htm\"", "C:\\Sites\\gone\\",
+                             "C:\\Sites\\gone"}) {
         EXPECT_EQ(object->put_DocPath(Bstr("C:\\Sites\\index.htm")), S_OK);
         SetErrorInfo(0, nullptr);
         EXPECT_EQ(object->put_DocPath(Bstr(path)), HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)) << path;
@@ -918,6 +919,9 @@ TEST_F(IntegrationObject, RefusesADocumentWhoseFolderDoesNotExist)
     ASSERT_EQ(catcher.shown.size(), 1u);
     EXPECT_TRUE(Contains(catcher.shown[0], "Please save the document")) << ::testing::PrintToString(catcher.shown[0]);
     EXPECT_FALSE(LastRun().started);
+    // The folder itself, or a page in it that is yet to be written, goes through.
+    EXPECT_EQ(object->put_DocPath(Bstr("C:\\Sites")), S_OK);
+    EXPECT_EQ(object->put_DocPath(Bstr("C:\\Sites\\new page.htm")), S_OK);
 }
 
 TEST_F(IntegrationObject, ModuleInfoShowsBothVersions)

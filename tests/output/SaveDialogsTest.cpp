@@ -95,9 +95,13 @@ class FixedNames : public CSaveServices {
   FixedNames() { SetSaveServices(this); }
   ~FixedNames() override { SetSaveServices(nullptr); }
   CString MakeNumberedName(const CString&, const CString&) override { return proposed; }
-  void ReportMessage(int, UINT id, const CString&) override { messages.push_back(id); }
+  void ReportMessage(int, UINT id, const CString& argument) override {
+    messages.push_back(id);
+    arguments.push_back(argument.GetString());
+  }
   CString proposed = "C:\\site\\NavigationButton1.gif";
   std::vector<UINT> messages;
+  std::vector<std::string> arguments;
 };
 
 TEST(OverwriteDialogs, Answers) {
@@ -601,6 +605,17 @@ TEST(SaveAsDialog, EditorStyleEditingSavesAtOnceAndClosesOnlyAfterASave) {
   EXPECT_EQ(std::vector<UINT>{IDS_SAVE_NOT_WRITABLE}, editor.messages);
   EXPECT_FALSE(CloseWasPosted(parentWindow.GetSafeHwnd()));
   EXPECT_EQ("", ReadFile(fixture.Path("result.txt")));
+  // A folder that cannot take the files: the message names it and gives the system's reason.
+  editor.line.fileFolder = fixture.Path("Missing");
+  editor.messages.clear();
+  editor.arguments.clear();
+  EXPECT_EQ(0, dialog.OnActivatePanel());
+  EXPECT_EQ(std::vector<UINT>{IDS_SAVE_FOLDER_NOT_WRITABLE}, editor.messages);
+  ASSERT_EQ(1u, editor.arguments.size());
+  const std::string named = fixture.Path("Missing").GetString() + std::string(" (");
+  EXPECT_EQ(0u, editor.arguments[0].find(named)) << editor.arguments[0];
+  EXPECT_GT(editor.arguments[0].size(), named.size() + 1) << editor.arguments[0];
+  EXPECT_FALSE(CloseWasPosted(parentWindow.GetSafeHwnd()));
   editor.line.fileFolder = fixture.Path("Site");
   editor.messages.clear();
 
