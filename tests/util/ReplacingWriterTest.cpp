@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/util/TestSupport.h"
 #include "util/FileSystem.h"
@@ -194,6 +195,40 @@ TEST(ReplacementBatch, AllFilesOrNone) {
             EXPECT_EQ(FileSystem::LastWriteFailure().kind, fault.expected) << label;
         }
     }
+}
+
+// A fault object of a test's own is what the layer asks once set: here a disk that refuses the
+// rename of the second file after the first is in place, so the first one goes back. Lifted,
+// the disk is sound again.
+TEST(ReplacementBatch, AFaultObjectSetByATestIsAskedUntilLifted) {
+    struct RefusesSecondPlace : FileSystem::FileFaults {
+        bool PlaceFails(const CString& target) override { return S(target).find("two") != std::string::npos; }
+        void Done(const char* what, const CString&, const CString&) override {
+            if (std::string(what) != "thread")  // (as many as the flushes need)
+                done.push_back(what);
+        }
+        std::vector<std::string> done;
+    };
+    ScratchFolder dir;
+    dir.Write("one.gif", "old one");
+    dir.Write("two.gif", "old two");
+    const auto save = [&dir]() {
+        FileSystem::ReplacementBatch batch;
+        FileSystem::WriteWholeFile(dir / "one.gif", "new one", 7);
+        FileSystem::WriteWholeFile(dir / "two.gif", "new two", 7);
+        return batch.Commit();
+    };
+    RefusesSecondPlace faults;
+    FileSystem::SetFileFaults(&faults);
+    EXPECT_FALSE(save());
+    FileSystem::SetFileFaults(nullptr);
+    const std::vector<std::string> expected = {"flush", "flush", "flush", "aside", "aside", "place", "place"};
+    EXPECT_EQ(faults.done, expected);
+    EXPECT_EQ(dir.Read("one.gif"), "old one");
+    EXPECT_EQ(dir.Read("two.gif"), "old two");
+    EXPECT_TRUE(dir.Leftovers().empty());
+    EXPECT_TRUE(save());
+    EXPECT_EQ(dir.Read("two.gif"), "new two");
 }
 
 TEST(ReplacementBatch, NewFilesAppearOnlyAtTheCommit) {

@@ -1,0 +1,123 @@
+// What the file layer builds over either platform's calls: deletes that never reach what a
+// link leads to, the names of the working files this program makes beside a user's files and
+// which of them are still in use, and the path helpers the layer's sources share.
+#include "util/FilePlatform.h"
+
+#include "util/FileSystemInternal.h"
+
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace FileSystem {
+
+namespace {
+// The link verdict of both deletes; a plain file goes by removePlain.
+Removal RemoveItself(const char* path, bool (*removePlain)(const char*)) {
+    Status status;
+    const bool known = GetStatus(path, status);
+    if (!known || status.link)  // (a link that leads nowhere has no status of its own)
+        return RemoveLink(path) ? Removal::kRemoved : Removal::kFailed;
+    if (status.folder)
+        return Removal::kFailed;
+    if (LeadsElsewhere(path))
+        return Removal::kLeftLink;
+    return removePlain(path) ? Removal::kRemoved : Removal::kFailed;
+}
+}  // namespace
+
+Removal RemoveFileItself(const char* path) { return RemoveItself(path, RemoveFile); }
+
+Removal RecycleFileItself(const char* path) { return RemoveItself(path, RecyclePlainFile); }
+
+bool DeleteToRecycleBin(const char* path) { return RecycleFileItself(path) == Removal::kRemoved; }
+
+CString InstanceFileName(const CString& path) {
+    const int dot = path.ReverseFind('.');
+    const int slash = path.ReverseFind('\\');
+    const int at = dot > slash ? dot : path.GetLength();
+    CString id;
+    id.Format("-%lx", CurrentProcessId());
+    return path.Left(at) + id + path.Mid(at);
+}
+
+namespace {
+std::mutex g_liveNamesMutex;
+std::set<std::string> g_liveNames;
+
+std::string NameKey(const CString& path) {
+    CString key = path;
+    key.Replace('/', '\\');
+    key.MakeLower();
+    return std::string(key.GetString());
+}
+
+void Track(const CString& path) {
+    std::lock_guard<std::mutex> lock(g_liveNamesMutex);
+    g_liveNames.insert(NameKey(path));
+}
+
+bool IsTracked(const CString& path) {
+    std::lock_guard<std::mutex> lock(g_liveNamesMutex);
+    return g_liveNames.count(NameKey(path)) != 0;
+}
+}  // namespace
+
+void Untrack(const CString& path) {
+    if (path.IsEmpty())
+        return;
+    std::lock_guard<std::mutex> lock(g_liveNamesMutex);
+    g_liveNames.erase(NameKey(path));
+}
+
+CString UniqueSiblingName(const CString& path, const char* marker) {
+    static unsigned long counter = 0;
+    for (;;) {
+        CString name;
+        name.Format("%s%s%lx-%lu", path.GetString(), marker, CurrentProcessId(), ++counter);
+        Status status;
+        if (!GetStatus(name, status)) {
+            // In use from now until its file is gone: a clear-up of the folder leaves it.
+            Track(name);
+            return name;
+        }
+    }
+}
+
+bool IsStale(const CString& path, unsigned long process) {
+    if (process == CurrentProcessId())
+        return !IsTracked(path);
+    return !ProcessRuns(process);
+}
+
+bool SiblingInUse(const CString& path, unsigned long process) { return !IsStale(path, process); }
+
+bool SamePath(CString a, CString b) {
+    a.Replace('/', '\\');
+    b.Replace('/', '\\');
+    return a.CompareNoCase(b) == 0;
+}
+
+bool Exists(const CString& path) {
+    Status status;
+    return GetStatus(path, status);
+}
+
+CString Backslashed(const CString& path) {
+    CString p = path;
+    p.Replace('/', '\\');
+    return p;
+}
+
+CString FolderOf(const CString& path) {
+    const CString p = Backslashed(path);
+    const int slash = p.ReverseFind('\\');
+    return slash > 0 ? p.Left(slash) : CString();
+}
+
+CString NameOf(const CString& path) {
+    const CString p = Backslashed(path);
+    return p.Mid(p.ReverseFind('\\') + 1);
+}
+
+}  // namespace FileSystem

@@ -1,0 +1,108 @@
+// The few file-system calls the utilities make, on the platform's own functions, and the
+// names this program gives the working files it makes beside a user's files.
+//
+// Paths are Windows paths. On Windows they go to the ANSI functions unchanged; the host build
+// (tests of the portable core) reads every backslash as a "/" so that the same code and tests
+// run on a POSIX file system.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+#include "framework/core/CString.h"
+
+namespace FileSystem {
+
+struct Status {
+    bool folder = false;
+    bool readOnly = false;
+    bool hidden = false;   // hidden or system: the listings skip these
+    // A link (reparse point: junction or symbolic link) rather than the entry it leads to; the
+    // other fields describe the target where it can be reached.
+    bool link = false;
+    std::time_t modified = 0;
+    std::int64_t size = 0;
+};
+
+// The entry's status; false when it does not exist or cannot be read.
+bool GetStatus(const char* path, Status& status);
+bool SetModifiedTime(const char* path, std::time_t time);
+bool CreateFolder(const char* path);
+bool RemoveFolder(const char* path);
+bool RemoveFile(const char* path);
+// Removes a link itself (a folder link too), never what it leads to.
+bool RemoveLink(const char* path);
+// True when path, listed as a plain file or folder, resolves to somewhere else: a link that the
+// platform does not mark as one. Wine shows a Unix link to a file so, and its delete removes
+// the file the link leads to, not the link. Such an entry can only be left where it is.
+bool LeadsElsewhere(const char* path);
+bool MoveEntry(const char* from, const char* to);
+bool ClearAttributes(const char* path);
+// Deletes a file through the shell with undo allowed (Windows); a plain delete elsewhere. A
+// link goes as a link; one that the platform shows as a plain file is left (false).
+bool DeleteToRecycleBin(const char* path);
+
+// What a delete of one file did. A delete never reaches the entry a link leads to: a link
+// goes as a link, and one that cannot (LeadsElsewhere) stays where it is.
+enum class Removal {
+    kRemoved,    // the file (or the link itself) is gone
+    kLeftLink,   // a link to a file elsewhere, left in place: the user must hear of it
+    kFailed,     // missing, a folder, read-only, in use
+};
+Removal RemoveFileItself(const char* path);
+// The same through the recycle bin (undo allowed) where there is one; a link goes at once.
+Removal RecycleFileItself(const char* path);
+// fopen on the platform's form of the path.
+std::FILE* OpenStream(const char* path, const char* mode);
+// The platform's form of a program path, for the classes that open paths as given (backslashes
+// become slashes on the host build; unchanged on Windows).
+CString NativePath(const CString& path);
+// Creates the file for writing, unshared, replacing any file of that name; closes it at once.
+bool CreateEmptyFile(const char* path);
+// The drive type of a drive root ("C:\"): 2 removable, 5 CD, other values as the platform's.
+unsigned DriveKind(const char* root);
+CString GetSystemTempPath();
+// This process's id: names of shared temporary files carry it, so two running programs never
+// use (or clear away) each other's.
+unsigned long CurrentProcessId();
+// path with this process's id before its extension ("a\\swatch.jpg" gives "a\\swatch-1f4.jpg"):
+// the name of a working file of the program that every running program needs a copy of.
+CString InstanceFileName(const CString& path);
+// The running program's full file name; empty on failure.
+CString ProgramFileName();
+// The per-user local application data folder (created when missing), without backslash.
+CString GetLocalAppDataFolder();
+
+// Replaces target by source (both in one folder) in one step; a read-only target is kept and
+// the call fails, as it does on Windows.
+bool ReplaceEntry(const char* source, const char* target);
+
+// A name for a new file beside path that no other writer uses: path + marker + this process's
+// id + a count. The temporary files of the replacing writes are named so.
+CString UniqueSiblingName(const CString& path, const char* marker);
+
+// Whether a file or folder this program named for a process (a ".~tmp", ".~old" or ".~copy"
+// name with its id) may still be in use: that process runs, or it is this one and the name
+// was handed out and not yet let go.
+bool SiblingInUse(const CString& path, unsigned long process);
+
+// One open listing of a folder by wildcard pattern ("folder\*.*", "folder\name.*").
+class Finder {
+public:
+    Finder() = default;
+    ~Finder() { Close(); }
+    Finder(const Finder&) = delete;
+    Finder& operator=(const Finder&) = delete;
+
+    // Starts the listing and answers its first entry; false when nothing matches.
+    bool First(const char* pattern, CString& name, Status& status);
+    bool Next(CString& name, Status& status);
+    void Close();
+    bool IsOpen() const { return m_handle != nullptr; }
+
+private:
+    void* m_handle = nullptr;
+};
+
+}  // namespace FileSystem

@@ -1,0 +1,311 @@
+// The platform's file calls on the host (POSIX): the tests of the portable core run the same
+// code there, every backslash of a path read as a "/".
+#ifndef _WIN32
+
+#include "util/FilePlatform.h"
+
+#include "util/FileSystemInternal.h"
+#include "util/ReplacementJournal.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FileSystem {
+
+std::string Native(const char* path) {
+    std::string p(path ? path : "");
+    for (char& c : p)
+        if (c == '\\')
+            c = '/';
+    return p;
+}
+
+namespace {
+CString FromNative(const std::string& p) {
+    CString s(p.c_str());
+    s.Replace('/', '\\');
+    return s;
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// Wildcard match ignoring ASCII case: "*" any run, "?" one character.
+bool Matches(const char* pattern, const char* name) {
+    if (!*pattern)
+        return !*name;
+    if (*pattern == '*')
+        return Matches(pattern + 1, name) || (*name && Matches(pattern, name + 1));
+    if (!*name)
+        return false;
+    if (*pattern != '?' && Lower(*pattern) != Lower(*name))
+        return false;
+    return Matches(pattern + 1, name + 1);
+}
+
+// Windows wildcards: "x.*" also matches a name without any extension, so "*.*" lists all.
+bool MatchesWindowsPattern(const std::string& pattern, const char* name) {
+    if (Matches(pattern.c_str(), name))
+        return true;
+    if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0)
+        return Matches(pattern.substr(0, pattern.size() - 2).c_str(), name);
+    return false;
+}
+
+void FillStatus(const struct stat& st, const char* name, Status& status) {
+    status.folder = S_ISDIR(st.st_mode);
+    status.readOnly = (st.st_mode & S_IWUSR) == 0;
+    status.hidden = name && name[0] == '.' && std::strcmp(name, ".") != 0 &&
+                    std::strcmp(name, "..") != 0;
+    status.modified = st.st_mtime;
+    status.size = st.st_size;
+}
+
+struct HostFind {
+    DIR* dir;
+    std::string folder;
+    std::string pattern;
+};
+}  // namespace
+
+// The entry's status, its target's where the entry is a link. A link that leads nowhere has a
+// status of its own only when the listing asks (a folder holding one can then be emptied).
+static bool StatEntry(const std::string& path, const char* name, Status& status, bool dangling) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return false;
+    const bool link = S_ISLNK(st.st_mode);
+    if (link) {
+        struct stat target;
+        if (stat(path.c_str(), &target) == 0)
+            st = target;
+        else if (!dangling)
+            return false;
+    }
+    FillStatus(st, name, status);
+    status.link = link;
+    return true;
+}
+
+bool GetStatus(const char* path, Status& status) {
+    if (!path || !*path)
+        return false;
+    std::string p = Native(path);
+    size_t slash = p.find_last_of('/');
+    return StatEntry(p, slash == std::string::npos ? p.c_str() : p.c_str() + slash + 1, status, false);
+}
+
+bool SetModifiedTime(const char* path, std::time_t time) {
+    struct timespec times[2];
+    times[0].tv_sec = time;
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    return utimensat(AT_FDCWD, Native(path).c_str(), times, 0) == 0;
+}
+
+bool CreateFolder(const char* path) { return mkdir(Native(path).c_str(), 0777) == 0; }
+bool RemoveFolder(const char* path) { return rmdir(Native(path).c_str()) == 0; }
+bool RemoveFile(const char* path) { return unlink(Native(path).c_str()) == 0; }
+// lstat marks every link here.
+bool LeadsElsewhere(const char*) { return false; }
+bool RemoveLink(const char* path) {
+    struct stat st;
+    const std::string p = Native(path);
+    return lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && unlink(p.c_str()) == 0;
+}
+
+bool MoveEntry(const char* from, const char* to) {
+    struct stat st;
+    if (stat(Native(to).c_str(), &st) == 0)  // MoveFile never replaces an existing entry
+        return false;
+    return rename(Native(from).c_str(), Native(to).c_str()) == 0;
+}
+
+bool ReplaceEntry(const char* source, const char* target) {
+    struct stat st;
+    if (stat(Native(target).c_str(), &st) == 0 && !(st.st_mode & S_IWUSR))
+        return false;  // as MoveFileEx keeps a read-only file
+    return rename(Native(source).c_str(), Native(target).c_str()) == 0;
+}
+
+bool ClearAttributes(const char* path) {
+    struct stat st;
+    std::string p = Native(path);
+    if (stat(p.c_str(), &st) != 0)
+        return false;
+    return chmod(p.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+bool RecyclePlainFile(const char* path) { return RemoveFile(path); }
+
+// A batch's journal is held under an exclusive lock for as long as its commit (or a repair of
+// it) runs; the lock ends with the process however that ends.
+std::intptr_t CreateHeldJournal(const CString& path, const std::string& text) {
+    const std::string p = Native(path);
+    const int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return 0;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || done != text.size()) {
+        unlink(p.c_str());
+        close(fd);
+        return 0;
+    }
+    return fd + 1;
+}
+
+bool SyncHeldJournal(std::intptr_t held) { return fsync(static_cast<int>(held - 1)) == 0; }
+
+bool AppendToHeldJournal(std::intptr_t held, const char* text) {
+    const int fd = static_cast<int>(held - 1);
+    const std::size_t length = std::strlen(text);
+    return lseek(fd, 0, SEEK_END) >= 0 && write(fd, text, length) == static_cast<ssize_t>(length);
+}
+
+void ReleaseHeldJournal(std::intptr_t held, const CString& path, bool remove) {
+    if (remove)
+        unlink(Native(path).c_str());
+    close(static_cast<int>(held - 1));
+}
+
+std::intptr_t HoldJournal(const CString& path, std::string& bytes, bool& live) {
+    live = false;
+    const int fd = open(Native(path).c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        live = errno == EWOULDBLOCK;
+        close(fd);
+        return 0;
+    }
+    bytes.clear();
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_size >= 0 && static_cast<unsigned long long>(st.st_size) <= kMaxJournalBytes) {
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = read(fd, &bytes[done], bytes.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        bytes.resize(done);
+    }
+    return fd + 1;
+}
+
+bool ProcessRuns(unsigned long process) {
+    return kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM;
+}
+
+std::FILE* OpenStream(const char* path, const char* mode) {
+    return std::fopen(Native(path).c_str(), mode);
+}
+
+bool CreateEmptyFile(const char* path) {
+    int fd = open(Native(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+unsigned DriveKind(const char*) { return 0; }
+
+CString GetSystemTempPath() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string p = (tmp && *tmp) ? tmp : "/tmp";
+    if (p.back() != '/')
+        p.push_back('/');
+    return FromNative(p);
+}
+
+CString ProgramFileName() {
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (n <= 0)
+        return CString();
+    return FromNative(std::string(buffer, static_cast<size_t>(n)));
+}
+
+CString GetLocalAppDataFolder() {
+    std::string p;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        p = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        p = std::string(home) + "/.local/share";
+    else
+        return CString();
+    struct stat st;
+    if (stat(p.c_str(), &st) != 0 && mkdir(p.c_str(), 0777) != 0)
+        return CString();
+    return FromNative(p);
+}
+
+bool Finder::First(const char* pattern, CString& name, Status& status) {
+    Close();
+    std::string p = Native(pattern);
+    size_t slash = p.find_last_of('/');
+    auto* find = new HostFind;
+    find->folder = slash == std::string::npos ? std::string(".") : p.substr(0, slash);
+    if (find->folder.empty())
+        find->folder = "/";
+    find->pattern = slash == std::string::npos ? p : p.substr(slash + 1);
+    find->dir = opendir(find->folder.c_str());
+    if (!find->dir) {
+        delete find;
+        return false;
+    }
+    m_handle = find;
+    if (Next(name, status))
+        return true;
+    Close();
+    return false;
+}
+
+bool Finder::Next(CString& name, Status& status) {
+    auto* find = static_cast<HostFind*>(m_handle);
+    if (!find)
+        return false;
+    while (struct dirent* entry = readdir(find->dir)) {
+        if (!MatchesWindowsPattern(find->pattern, entry->d_name))
+            continue;
+        std::string full = find->folder + "/" + entry->d_name;
+        if (!StatEntry(full, entry->d_name, status, true))
+            continue;
+        name = entry->d_name;
+        return true;
+    }
+    return false;
+}
+
+void Finder::Close() {
+    if (auto* find = static_cast<HostFind*>(m_handle)) {
+        closedir(find->dir);
+        delete find;
+        m_handle = nullptr;
+    }
+}
+
+
+unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); }
+
+CString NativePath(const CString& path) { return CString(Native(path).c_str()); }
+
+}  // namespace FileSystem
+
+#endif  // !_WIN32

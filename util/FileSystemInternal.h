@@ -1,0 +1,84 @@
+// What the sources of the file layer share among themselves and show no caller: the held
+// journals and process checks of each platform, the live working names, the flushes to the
+// disk, the path helpers and the fault points.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/core/CString.h"
+#include "util/FileFaults.h"
+#include "util/FolderRepair.h"
+#include "util/ReplacingWriter.h"
+
+namespace FileSystem {
+
+class ReplacementBatch;
+
+// The faults asked at the fault points: those set, or one that answers as a sound disk does.
+FileFaults& Faults();
+
+#ifndef _WIN32
+// The host's form of a program path: every backslash a "/".
+std::string Native(const char* path);
+#endif
+
+// A plain file removed by the platform's recycle bin where there is one, else at once.
+bool RecyclePlainFile(const char* path);
+
+// A batch's journal is held for as long as its commit (or a repair of it) runs, so that no
+// other program takes it meanwhile; the hold ends with the process however that ends. The
+// handle is 0 when the journal could not be made or held.
+std::intptr_t CreateHeldJournal(const CString& path, const std::string& text);
+bool SyncHeldJournal(std::intptr_t held);
+// Appends the commit's mark to the held journal (its end, where its writing stopped).
+bool AppendToHeldJournal(std::intptr_t held, const char* text);
+void ReleaseHeldJournal(std::intptr_t held, const CString& path, bool remove);
+// Holds a journal that nothing else holds and reads it; 0 (live set) when a running commit or
+// repair holds it.
+std::intptr_t HoldJournal(const CString& path, std::string& bytes, bool& live);
+bool ProcessRuns(unsigned long process);
+
+// The names of this process's temporaries and set-aside files that are still in use, so that
+// a clear-up of a folder never takes one (a process of the same id that ended earlier left
+// the others). UniqueSiblingName tracks the names it hands out.
+void Untrack(const CString& path);
+// A file of a crashed write of this program's that nothing uses: its process has ended (or
+// is this one, which does not use it).
+bool IsStale(const CString& path, unsigned long process);
+
+// Flushes to the disk, each recorded as done (Faults().Done) only once the system said so.
+bool FlushToDisk(std::FILE* file, const CString& path);
+bool FlushFileToDisk(const CString& path);
+bool FlushHeldJournal(std::intptr_t held, const CString& path);
+// What a failed write means, read right after the failing call.
+WriteFailure ClassifyWriteError(const CString& path);
+// Why the target cannot be replaced (a read-only file, a folder), or kNone; one look at it.
+WriteFailure TargetRefusal(const char* target);
+// Notes a failure as the thread's last (LastWriteFailure).
+void Remember(const CString& path, WriteFailure kind);
+// The batch open on this thread, which the replacing writes hand their files to.
+ReplacementBatch*& OpenBatch();
+
+// each(i) for every i below count, on up to four threads (the calling one among them, and
+// helpers kept from one commit to the next that serve one commit at a time).
+void RunTogether(std::size_t count, const std::function<void(std::size_t)>& each);
+
+// One file named in the program's form or the platform's (the image writers take the latter).
+bool SamePath(CString a, CString b);
+bool Exists(const CString& path);
+CString Backslashed(const CString& path);
+CString FolderOf(const CString& path);
+CString NameOf(const CString& path);
+
+// The start-up note of a running commit whose journal lies in journalFolder (empty: none).
+CString WriteCommitNote(const CString& journalFolder);
+// RecoverFolder; false when a journal there is left for later (a running program's, or one
+// that could not be repaired).
+bool RecoverFolderWhole(const CString& folder, std::vector<Repair>& repairs);
+
+}  // namespace FileSystem

@@ -1,0 +1,366 @@
+// Putting a folder right after a crash: each journal found there is an interrupted commit,
+// finished when every new file was in place and undone otherwise (with the journals of the
+// same commit in other folders, as one); then what crashed writes left is cleared. A repair
+// never goes through a link, and leaves a running program's journal and files alone.
+#include "util/FolderRepair.h"
+
+#include "util/FilePlatform.h"
+#include "util/FileSystemInternal.h"
+#include "util/ReplacementJournal.h"
+
+#include <algorithm>
+#include <string>
+
+namespace FileSystem {
+
+namespace {
+void (*g_repairNotifier)(const Repair& repair) = nullptr;
+
+// True when no folder between folder and path is a link (a junction, a symbolic link, or one
+// the platform shows as a plain folder): a repair that moves or removes path then stays in
+// folder, wherever a link below it leads. A folder that is not there holds nothing to move.
+bool NoLinkBelow(const CString& folder, const CString& path) {
+    const CString full = Backslashed(path);
+    const CString prefix = Backslashed(folder) + "\\";
+    if (full.GetLength() <= prefix.GetLength() || full.Left(prefix.GetLength()).CompareNoCase(prefix) != 0)
+        return false;
+    CString at = prefix.Left(prefix.GetLength() - 1);
+    CString rest = full.Mid(prefix.GetLength());
+    for (int slash; (slash = rest.Find('\\')) >= 0; rest = rest.Mid(slash + 1)) {
+        at += "\\" + rest.Left(slash);
+        Status status;
+        if (!GetStatus(at, status))
+            return true;
+        if (status.link || !status.folder || LeadsElsewhere(at))
+            return false;
+    }
+    return true;
+}
+
+bool EntryDone(const JournalEntry& entry) {
+    return entry.temporary.IsEmpty() ? !Exists(entry.target) : !Exists(entry.temporary) && Exists(entry.target);
+}
+
+// Puts the files of an interrupted commit right: finished keeps every new file (the old ones
+// set aside go), else every old one comes back and the new ones go. Removals never follow a
+// link. False when a file could not be moved: the journal stays for a later try.
+bool RepairEntries(const std::vector<JournalEntry>& entries, bool finished, int& step) {
+    bool ok = true;
+    for (const JournalEntry& entry : entries) {
+        Faults().BeforeRepairStep(step++);
+        const bool asideThere = !entry.aside.IsEmpty() && Exists(entry.aside);
+        if (finished) {
+            // Every new file was put in place. One gone since leaves its old file in its place,
+            // never nothing.
+            if (!entry.temporary.IsEmpty() && Exists(entry.temporary) &&
+                RemoveFileItself(entry.temporary) != Removal::kRemoved)
+                ok = false;
+            if (asideThere) {
+                if (entry.temporary.IsEmpty() || Exists(entry.target)) {
+                    if (RemoveFileItself(entry.aside) != Removal::kRemoved)
+                        ok = false;
+                } else if (!MoveEntry(entry.aside, entry.target)) {
+                    ok = false;
+                }
+            }
+            continue;
+        }
+        if (!entry.temporary.IsEmpty() && Exists(entry.temporary)) {
+            // Never put in place: the new file goes, and the old one comes back below if it
+            // had stepped aside.
+            if (RemoveFileItself(entry.temporary) != Removal::kRemoved)
+                ok = false;
+        } else if (!entry.temporary.IsEmpty() && Exists(entry.target) && (asideThere || entry.aside.IsEmpty())) {
+            // The new file took the place of the old one (or of none): it goes.
+            if (RemoveFileItself(entry.target) != Removal::kRemoved)
+                ok = false;
+        }
+        if (asideThere && !Exists(entry.target) && !MoveEntry(entry.aside, entry.target))
+            ok = false;
+        if (asideThere && Exists(entry.aside))
+            ok = false;
+    }
+    return ok;
+}
+
+enum class JournalOutcome {
+    kRepaired,  // the files are whole again, the journals gone
+    kNothing,   // cut short or damaged: nothing had moved yet; it is gone
+    kBusy,      // a running program holds it (or another journal of its commit)
+    kKept,      // not repaired (a link on its way, journals that do not agree, a file that
+                // would not move): left for a later try, its files untouched by the clear-up
+};
+
+struct ReadJournal {
+    CString path;
+    std::intptr_t held = 0;
+    Journal journal;
+};
+
+// Repairs the interrupted commit of one journal, with every other journal of the same commit
+// (a save across folders): they are held and read together and put right as one, old or new.
+class JournalRepair {
+public:
+    JournalRepair(const CString& folder, const CString& path) : m_folder(folder), m_path(path) {}
+
+    // kept receives the entries of journals left for later, whose files the clear-up leaves.
+    JournalOutcome Run(Repair& repair, std::vector<JournalEntry>& kept) {
+        JournalOutcome failure;
+        if (!Hold(m_path, m_folder, failure)) {
+            if (failure == JournalOutcome::kBusy)
+                return failure;
+            // Cut short or damaged: its commit had not moved anything yet.
+            Release(true);
+            return JournalOutcome::kNothing;
+        }
+        const std::vector<CString> parts = m_read.front().journal.parts;
+        m_first = parts.empty() ? m_path : Backslashed(parts.front());
+        if (!HoldOtherParts(parts, failure))
+            return Keep(failure, kept);
+        if (!NamesStayBelowTheirFolders())
+            return Keep(JournalOutcome::kKept, kept);
+        const bool finished = CommitFinished();
+        bool ok = true;
+        int step = 0;
+        for (const ReadJournal& journal : m_read)
+            ok = RepairEntries(journal.journal.entries, finished, step) && ok;
+        repair.finished = finished;
+        for (const ReadJournal& journal : m_read)
+            for (const JournalEntry& entry : journal.journal.entries)
+                repair.files.push_back(entry.target);
+        if (!ok)
+            return Keep(JournalOutcome::kKept, kept);
+        Release(true);
+        return JournalOutcome::kRepaired;
+    }
+
+private:
+    // Holds and reads one journal; false with the outcome when it is held elsewhere, cannot be
+    // opened, or does not read as a journal (then it is held all the same).
+    bool Hold(const CString& journalPath, const CString& journalFolder, JournalOutcome& failure) {
+        std::string bytes;
+        bool live = false;
+        ReadJournal journal;
+        journal.path = journalPath;
+        journal.held = HoldJournal(journalPath, bytes, live);
+        if (!journal.held) {
+            failure = live ? JournalOutcome::kBusy : JournalOutcome::kKept;
+            return false;
+        }
+        const bool parsed = ParseJournal(journalFolder, bytes.data(), bytes.size(), journal.journal);
+        m_read.push_back(journal);
+        failure = parsed ? JournalOutcome::kRepaired : JournalOutcome::kKept;
+        return parsed;
+    }
+
+    // The other journals of a commit across folders, each held and read; false (with the
+    // outcome) when one cannot be, or names another commit.
+    bool HoldOtherParts(const std::vector<CString>& parts, JournalOutcome& failure) {
+        failure = JournalOutcome::kKept;
+        if (parts.empty())
+            return true;
+        if (std::none_of(parts.begin(), parts.end(), [&](const CString& part) { return SamePath(part, m_path); }))
+            return false;
+        for (const CString& part : parts) {
+            if (SamePath(part, m_path))
+                continue;
+            Status status;
+            if (!GetStatus(part, status))
+                continue;  // done with already (the first goes last)
+            if (status.folder || status.link || LeadsElsewhere(part))
+                return false;
+            if (!Hold(Backslashed(part), FolderOf(part), failure))
+                return false;
+            // A journal counts only when it names the same commit's journals, in one order.
+            const std::vector<CString>& its = m_read.back().journal.parts;
+            failure = JournalOutcome::kKept;
+            if (its.size() != parts.size() ||
+                !std::equal(its.begin(), its.end(), parts.begin(), [](const CString& a, const CString& b) {
+                    return SamePath(a, b);
+                }))
+                return false;
+        }
+        return true;
+    }
+
+    // Every file a journal names lies in its folder, no link on the way.
+    bool NamesStayBelowTheirFolders() const {
+        for (const ReadJournal& journal : m_read) {
+            const CString journalFolder = FolderOf(journal.path);
+            for (const JournalEntry& entry : journal.journal.entries)
+                for (const CString* name : {&entry.target, &entry.temporary, &entry.aside})
+                    if (!name->IsEmpty() && !NoLinkBelow(journalFolder, *name))
+                        return false;
+        }
+        return true;
+    }
+
+    // The commit's mark decides; without it, a commit whose every new file was in place is
+    // finished, any other is undone.
+    bool CommitFinished() const {
+        for (const ReadJournal& journal : m_read)
+            if (SamePath(journal.path, m_first) && journal.journal.committed)
+                return true;
+        for (const ReadJournal& journal : m_read)
+            for (const JournalEntry& entry : journal.journal.entries)
+                if (!EntryDone(entry))
+                    return false;
+        return true;
+    }
+
+    // Left for a later try: its files stay out of the clear-up.
+    JournalOutcome Keep(JournalOutcome outcome, std::vector<JournalEntry>& kept) {
+        for (const ReadJournal& journal : m_read)
+            kept.insert(kept.end(), journal.journal.entries.begin(), journal.journal.entries.end());
+        Release(false);
+        return outcome;
+    }
+
+    // The first journal of a commit goes last: while it is there, the others' fate is its.
+    void Release(bool remove) {
+        for (int pass = 0; pass < 2; ++pass)
+            for (const ReadJournal& journal : m_read)
+                if ((pass == 1) == SamePath(journal.path, m_first))
+                    ReleaseHeldJournal(journal.held, journal.path, remove);
+        m_read.clear();
+    }
+
+    CString m_folder;
+    CString m_path;
+    CString m_first;
+    std::vector<ReadJournal> m_read;
+};
+
+bool Referenced(const std::vector<JournalEntry>& kept, const CString& path) {
+    for (const JournalEntry& entry : kept)
+        if (entry.temporary.CompareNoCase(path) == 0 || entry.aside.CompareNoCase(path) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs) {
+    CString folder = Backslashed(folderIn);
+    while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == '\\')
+        folder = folder.Left(folder.GetLength() - 1);
+    if (folder.IsEmpty())
+        return true;
+    // Only plain files: a link or a folder of such a name is not one this program made.
+    const auto list = [&folder](const char* pattern) {
+        std::vector<CString> names;
+        Finder finder;
+        CString name;
+        Status status;
+        for (bool more = finder.First(folder + "\\" + pattern, name, status); more; more = finder.Next(name, status))
+            if (!status.folder && !status.link)
+                names.push_back(name);
+        return names;
+    };
+    std::vector<JournalEntry> kept;
+    bool whole = true, busy = false;
+    for (const CString& name : list("*.~jnl*")) {
+        unsigned long process = 0;
+        int base = 0;
+        if (!ParseSiblingName(name, ".~jnl", process, base))
+            continue;
+        Repair repair;
+        switch (JournalRepair(folder, folder + "\\" + name).Run(repair, kept)) {
+        case JournalOutcome::kRepaired:
+            if (g_repairNotifier)
+                g_repairNotifier(repair);
+            repairs.push_back(repair);
+            break;
+        case JournalOutcome::kBusy:
+            busy = true;
+            whole = false;
+            break;
+        case JournalOutcome::kKept:
+            whole = false;
+            break;
+        case JournalOutcome::kNothing:
+            break;
+        }
+    }
+    // A repair or commit another program runs here works with files whose own program may
+    // have ended: their clear-up waits for a later look.
+    if (busy)
+        return whole;
+    // What crashed writes left: a temporary never put in place goes; a file set aside goes when
+    // its new file is in place and comes back when its place is empty.
+    for (const CString& name : list("*.~*")) {
+        const CString path = folder + "\\" + name;
+        unsigned long process = 0;
+        int base = 0;
+        if (Referenced(kept, path))
+            continue;
+        if (ParseSiblingName(name, ".~tmp", process, base)) {
+            if (IsStale(path, process))
+                RemoveFileItself(path);
+        } else if (ParseSiblingName(name, ".~old", process, base)) {
+            if (!IsStale(path, process))
+                continue;
+            const CString target = folder + "\\" + name.Left(base);
+            if (Exists(target))
+                RemoveFileItself(path);
+            else
+                MoveEntry(path, target);
+        }
+    }
+    return whole;
+}
+
+std::vector<Repair> RecoverFolder(const CString& folder) {
+    std::vector<Repair> repairs;
+    RecoverFolderWhole(folder, repairs);
+    return repairs;
+}
+
+CString RepairFileList(const Repair& repair, std::size_t room) {
+    // The folders in the order their files come, each once, then its files' names; whole names
+    // only, and a count of those that did not fit.
+    std::vector<CString> folders;
+    for (const CString& file : repair.files) {
+        const CString folder = FolderOf(file);
+        if (std::none_of(folders.begin(), folders.end(), [&](const CString& f) { return f.CompareNoCase(folder) == 0; }))
+            folders.push_back(folder);
+    }
+    CString text;
+    std::size_t left = repair.files.size();
+    const auto more = [](std::size_t count) {
+        CString tail;
+        tail.Format(" and %u more", static_cast<unsigned>(count));
+        return tail;
+    };
+    bool full = false;
+    for (const CString& folder : folders) {
+        CString part = (text.IsEmpty() ? CString() : CString("\n")) + folder + ":";
+        bool first = true;
+        for (const CString& file : repair.files) {
+            if (full || FolderOf(file).CompareNoCase(folder) != 0)
+                continue;
+            const CString name = (first ? CString(" ") : CString(", ")) + NameOf(file);
+            const std::size_t need = static_cast<std::size_t>(text.GetLength() + part.GetLength() + name.GetLength());
+            // (room for the count of the rest, should a later name not fit)
+            if (need + (left > 1 ? static_cast<std::size_t>(more(left - 1).GetLength()) : 0) > room) {
+                full = true;
+                break;
+            }
+            part += name;
+            first = false;
+            --left;
+        }
+        if (first)
+            break;  // not even the folder's first name fitted
+        text += part;
+        if (full)
+            break;
+    }
+    if (left > 0)
+        text += more(left);
+    return text;
+}
+
+void SetRepairNotifier(void (*notify)(const Repair& repair)) { g_repairNotifier = notify; }
+
+}  // namespace FileSystem

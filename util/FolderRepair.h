@@ -1,0 +1,42 @@
+// Putting a folder right after a crash: the journals of interrupted commits repaired, what
+// crashed writes left cleared, and the notes by which the next start finds those folders.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "framework/core/CString.h"
+
+namespace FileSystem {
+
+// A batch's commit writes a journal beside its files before any of them moves (what replaces
+// what, "<name>.~jnl<process>-<count>"), and removes it last. A journal found afterwards in a
+// folder is an interrupted commit: RecoverFolder finishes it when every new file was in place
+// and puts the old files back otherwise, so that the files are all new or all old. It also
+// clears what crashed writes left there (".~tmp", ".~old" names of this program only), but
+// never the files or journals of a program still running.
+struct Repair {
+    bool finished = false;        // all new files kept; else the old ones are back
+    std::vector<CString> files;   // the files of the batch
+};
+// Repairs every interrupted commit in the folder (not below it), with the journals of the
+// same commit in other folders; answers what it repaired. It moves and removes only files
+// below the journals' folders that no link leads to on the way, and leaves a journal that a
+// running program holds, and the clear-up of a folder where one is, alone.
+std::vector<Repair> RecoverFolder(const CString& folder);
+// The files of a repair for a message: each folder once and its files' names, whole names
+// only, in at most room characters ("and 3 more" for those that did not fit).
+CString RepairFileList(const Repair& repair, std::size_t room);
+// Where a commit notes the folder of its journal for as long as it runs (a folder of the
+// program's own), so that the next start finds an interrupted commit wherever it was; empty
+// (the default) notes nothing.
+void SetCommitNotesFolder(const CString& folder);
+// At the start, before any save: repairs the folders that the notes of commits that did not
+// end name (a running program's are left), and removes those notes, except where a repair
+// could not be made (the next start tries again).
+std::vector<Repair> RecoverNotedFolders();
+// Called (on the repairing thread) with each repair that RecoverFolder makes, also when a
+// batch's commit repairs its folders first; the program shows the user which files.
+void SetRepairNotifier(void (*notify)(const Repair& repair));
+
+}  // namespace FileSystem

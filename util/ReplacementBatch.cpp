@@ -1,0 +1,568 @@
+// Files replaced together. A batch's files (or the batches of a save across folders, in one
+// joint commit) are all flushed to the disk, the old ones step aside, every new one is put in
+// place and the old ones go, under a journal in each folder that a repair reads after a crash
+// (util/FolderRepair.cpp). Any failure puts every old file back.
+#include "util/ReplacementBatch.h"
+
+#include "util/FilePlatform.h"
+#include "util/FileSystemInternal.h"
+#include "util/ReplacementJournal.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+
+namespace FileSystem {
+
+namespace {
+thread_local JointCommit* g_openJoint = nullptr;
+
+// A journal a commit holds while it runs.
+struct HeldJournal {
+    CString path;
+    std::intptr_t handle = 0;
+};
+
+// Flushes every temporaries[i] (written for targets[i]; empty for a file the batch removes) to
+// the disk, and the held journals with them: one piece of work per file, so that the threads
+// are as many as the files need. Answers the index of the first file whose flush failed, with
+// what went wrong, or temporaries.size() when all (the journals too) reached the disk;
+// journalFailed says that only a journal's flush failed.
+std::size_t FlushAllToDisk(const std::vector<CString>& temporaries, const std::vector<CString>& targets,
+                           const std::vector<HeldJournal>& journals, WriteFailure& kind, bool& journalFailed) {
+    const std::size_t count = temporaries.size();
+    std::vector<std::size_t> files;
+    for (std::size_t i = 0; i < count; ++i)
+        if (!temporaries[i].IsEmpty())
+            files.push_back(i);
+    std::vector<WriteFailure> failures(count, WriteFailure::kNone);
+    std::atomic<bool> journalsFlushed{true};
+    RunTogether(files.size() + journals.size(), [&](std::size_t work) {
+        if (work >= files.size()) {
+            const HeldJournal& journal = journals[work - files.size()];
+            if (!FlushHeldJournal(journal.handle, journal.path))
+                journalsFlushed = false;
+            return;
+        }
+        const std::size_t i = files[work];
+        errno = 0;
+        if (Faults().FlushFails(targets[i]))
+            failures[i] = WriteFailure::kDiskFull;  // the faults' disk that fills at the flush
+        else if (!FlushFileToDisk(temporaries[i]))
+            failures[i] = ClassifyWriteError(targets[i]);  // errno is this thread's own
+    });
+    for (std::size_t i = 0; i < count; ++i) {
+        if (failures[i] != WriteFailure::kNone) {
+            kind = failures[i];
+            return i;
+        }
+    }
+    journalFailed = !journalsFlushed;
+    return count;
+}
+
+// The deepest folder that holds every one of paths; empty when they share none (two drives).
+CString CommonFolder(const std::vector<CString>& paths) {
+    CString common;
+    bool first = true;
+    for (CString path : paths) {
+        if (path.IsEmpty())
+            continue;
+        path.Replace('/', '\\');
+        const int slash = path.ReverseFind('\\');
+        if (slash <= 0)
+            return CString();
+        CString folder = path.Left(slash);
+        if (first) {
+            common = folder;
+            first = false;
+            continue;
+        }
+        // Shorten common to a folder that also holds path.
+        while (!common.IsEmpty()) {
+            const CString prefix = common + "\\";
+            if (folder.CompareNoCase(common) == 0 ||
+                (folder.GetLength() > prefix.GetLength() && folder.Left(prefix.GetLength()).CompareNoCase(prefix) == 0))
+                break;
+            const int up = common.ReverseFind('\\');
+            common = up > 0 ? common.Left(up) : CString();
+        }
+        if (common.IsEmpty())
+            return CString();
+    }
+    return common;
+}
+
+// Removes the temporaries of parts (none of them put in place).
+void DiscardParts(std::vector<CommitPart>& parts) {
+    for (CommitPart& part : parts) {
+        for (const CString& temporary : part.temporaries) {
+            if (!temporary.IsEmpty()) {
+                RemoveFileItself(temporary);
+                Untrack(temporary);
+            }
+        }
+        part.temporaries.clear();
+        part.targets.clear();
+    }
+}
+
+// Puts the files of every part in place in one commit (see ReplacementBatch): a journal for
+// each part's folder, all of them written and on the disk before any file moves, the first
+// one marked once every new file is in place and removed last. Any failure puts every old
+// file back. Run answers false with failure set (the temporaries removed), or true with each
+// part's targets the files it put in place. The faults may end it after any step as a crash
+// would (false, failure not set, every file and journal left as it is).
+class CommitRun {
+public:
+    CommitRun(std::vector<CommitPart>& parts, WriteFailureReport& failure)
+        : m_parts(parts), m_failure(failure), m_plans(parts.size()) {}
+
+    bool Run() {
+        RepairFoldersFirst();
+        if (!PlanJournals() || !WriteJournals() || !FlushEverything())
+            return false;
+        // A crash from here on is put right from the journals.
+        if (Crashed() || !SetOldFilesAside() || !PutNewFilesInPlace() || !MarkCommitted() || !RemoveOldFiles())
+            return false;
+        End(true);
+        KeepPlacedTargets();
+        return true;
+    }
+
+private:
+    // What the commit does with one part's files: the names its old files step aside to, and
+    // the journal that says so.
+    struct Plan {
+        std::vector<CString> asides;
+        std::vector<JournalEntry> entries;
+        CString folder;
+        HeldJournal journal;
+        std::vector<bool> movedAside, placed;
+    };
+
+    // An interrupted commit or a crashed write in these folders is put right before this one
+    // starts.
+    void RepairFoldersFirst() {
+        for (const CommitPart& part : m_parts)
+            for (const CString& target : part.targets)
+                RepairOnce(FolderOf(target));
+    }
+
+    void RepairOnce(const CString& folder) {
+        if (folder.IsEmpty() || std::any_of(m_repaired.begin(), m_repaired.end(),
+                                            [&](const CString& f) { return f.CompareNoCase(folder) == 0; }))
+            return;
+        m_repaired.push_back(folder);
+        RecoverFolder(folder);
+    }
+
+    // The names the old files step aside to, and the journals that say so, before anything
+    // moves: one per part, in the folder above all of its files.
+    bool PlanJournals() {
+        for (std::size_t p = 0; p < m_parts.size(); ++p) {
+            const CommitPart& part = m_parts[p];
+            Plan& plan = m_plans[p];
+            const std::size_t count = part.targets.size();
+            plan.asides.resize(count);
+            plan.movedAside.assign(count, false);
+            plan.placed.assign(count, false);
+            std::vector<CString> paths;
+            for (std::size_t i = 0; i < count; ++i) {
+                const bool left = std::any_of(part.leftInPlace.begin(), part.leftInPlace.end(),
+                                              [&](const CString& l) { return l.CompareNoCase(part.targets[i]) == 0; });
+                Status status;
+                if (!left && GetStatus(part.targets[i], status))
+                    plan.asides[i] = UniqueSiblingName(part.targets[i], ".~old");
+                if (part.temporaries[i].IsEmpty() && plan.asides[i].IsEmpty())
+                    continue;  // nothing to remove
+                plan.entries.push_back({part.targets[i], part.temporaries[i], plan.asides[i]});
+                paths.push_back(part.targets[i]);
+                paths.push_back(part.temporaries[i]);
+            }
+            if (plan.entries.empty())
+                continue;
+            plan.folder = CommonFolder(paths);
+            if (plan.folder.IsEmpty()) {
+                // No folder holds them all (two drives): without a journal a crash could not be
+                // put right, so the commit does not start.
+                ForgetAsides();
+                return Fail(plan.entries.front().target, WriteFailure::kCannotCreate);
+            }
+            RepairOnce(plan.folder);  // (a batch staged elsewhere keeps its journal above its files)
+            plan.journal.path = UniqueSiblingName(plan.folder + "\\" + NameOf(plan.entries.front().target), ".~jnl");
+            m_journalPaths.push_back(plan.journal.path);
+            m_journaled.push_back(p);
+        }
+        if (m_journalPaths.size() == 1)
+            m_journalPaths.clear();  // one folder: its journal alone
+        return true;
+    }
+
+    // The journals, the first one first: it is removed last, and while it is there the others
+    // go its way. Then the start-up note of the commit.
+    bool WriteJournals() {
+        for (const std::size_t p : m_journaled) {
+            Plan& plan = m_plans[p];
+            std::string text;
+            if (FormatJournal(plan.folder, plan.entries, m_journalPaths, text))
+                plan.journal.handle = CreateHeldJournal(plan.journal.path, text);
+            if (!plan.journal.handle) {
+                // A commit that cannot write its journal is refused: nothing has moved.
+                ReleaseJournals(true);
+                ForgetAsides();
+                errno = 0;
+                return Fail(plan.journal.path, ClassifyWriteError(plan.journal.path));
+            }
+            m_held.push_back(plan.journal);
+        }
+        m_note = m_held.empty() ? CString() : WriteCommitNote(FolderOf(m_held.front().path));
+        return true;
+    }
+
+    // Every new file (and every journal) is on the disk before any old one leaves its place.
+    bool FlushEverything() {
+        std::vector<CString> temporaries, targets;
+        for (const CommitPart& part : m_parts) {
+            temporaries.insert(temporaries.end(), part.temporaries.begin(), part.temporaries.end());
+            targets.insert(targets.end(), part.targets.begin(), part.targets.end());
+        }
+        WriteFailure flushFailure = WriteFailure::kNone;
+        bool journalFailed = false;
+        const std::size_t unflushed = FlushAllToDisk(temporaries, targets, m_held, flushFailure, journalFailed);
+        if (unflushed == temporaries.size() && !journalFailed)
+            return true;
+        const CString firstJournal = m_held.empty() ? CString() : m_held.front().path;
+        End(true);
+        return unflushed < temporaries.size() ? Fail(targets[unflushed], flushFailure)
+                                              : Fail(firstJournal, WriteFailure::kWriteError);
+    }
+
+    // The old files step aside under names of their own; nothing is lost until every new file
+    // is in place.
+    bool SetOldFilesAside() {
+        for (std::size_t p = 0; p < m_parts.size(); ++p) {
+            for (std::size_t i = 0; i < m_parts[p].targets.size(); ++i) {
+                if (m_plans[p].asides[i].IsEmpty())
+                    continue;
+                const CString& target = m_parts[p].targets[i];
+                Faults().Done("aside", target, m_plans[p].asides[i]);
+                if (!MoveEntry(target, m_plans[p].asides[i])) {
+                    Undo();
+                    return Fail(target, WriteFailure::kCannotReplace);
+                }
+                m_plans[p].movedAside[i] = true;
+                if (Crashed())
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    bool PutNewFilesInPlace() {
+        for (std::size_t p = 0; p < m_parts.size(); ++p) {
+            CommitPart& part = m_parts[p];
+            for (std::size_t i = 0; i < part.targets.size(); ++i) {
+                if (part.temporaries[i].IsEmpty())
+                    continue;  // removed: its aside goes with the old files
+                const bool refused = Faults().PlaceFails(part.targets[i]);
+                Faults().Done("place", part.temporaries[i], part.targets[i]);
+                if (refused || !MoveEntry(part.temporaries[i], part.targets[i])) {
+                    Undo();
+                    return Fail(part.targets[i], WriteFailure::kCannotReplace);
+                }
+                m_plans[p].placed[i] = true;
+                Untrack(part.temporaries[i]);
+                part.temporaries[i].Empty();
+                if (Crashed())
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // Every new file is in place: the first journal's mark says so, and from now on a crash
+    // finishes the commit whatever the folders hold.
+    bool MarkCommitted() {
+        if (m_held.empty())
+            return true;
+        const HeldJournal first = m_held.front();
+        if (!AppendToHeldJournal(first.handle, kJournalCommittedLine) || !FlushHeldJournal(first.handle, first.path)) {
+            const WriteFailure kind = ClassifyWriteError(first.path);
+            Undo();
+            return Fail(first.path, kind);
+        }
+        return !Crashed();
+    }
+
+    // (Removing a file can wait for the disk too: it gives the old file's room back. Threads
+    // only for the files there are; one at a time when the faults would end the commit between
+    // two removals.)
+    bool RemoveOldFiles() {
+        std::vector<CString> old;
+        for (std::size_t p = 0; p < m_parts.size(); ++p)
+            for (std::size_t i = 0; i < m_parts[p].targets.size(); ++i)
+                if (m_plans[p].movedAside[i])
+                    old.push_back(m_plans[p].asides[i]);
+        if (Faults().OneStepAtATime()) {
+            for (const CString& aside : old) {
+                RemoveFileItself(aside);
+                if (Crashed())
+                    return false;
+            }
+            return true;
+        }
+        RunTogether(old.size(), [&](std::size_t k) { RemoveFileItself(old[k]); });
+        return true;
+    }
+
+    // Each part's targets become the files it put in place (not those it removed).
+    void KeepPlacedTargets() {
+        for (std::size_t p = 0; p < m_parts.size(); ++p) {
+            std::vector<CString> placedTargets;
+            for (std::size_t i = 0; i < m_parts[p].targets.size(); ++i)
+                if (m_plans[p].placed[i])
+                    placedTargets.push_back(m_parts[p].targets[i]);
+            m_parts[p].targets.swap(placedTargets);
+            m_parts[p].temporaries.clear();
+        }
+    }
+
+    // The commit fails: the first failure is the one reported, and what is left of the new
+    // files goes.
+    bool Fail(const CString& target, WriteFailure kind) {
+        if (m_failure.kind == WriteFailure::kNone) {
+            m_failure.path = target;
+            m_failure.kind = kind;
+        }
+        Remember(m_failure.path, m_failure.kind);
+        DiscardParts(m_parts);
+        return false;
+    }
+
+    // Asks the faults after each step whether the commit ends there as a crash would: then
+    // every file and journal stays as it is for the repair, and only this process lets go.
+    bool Crashed() {
+        if (!Faults().CrashAfter(m_step++))
+            return false;
+        for (const HeldJournal& journal : m_held)
+            ReleaseHeldJournal(journal.handle, journal.path, false);
+        m_held.clear();
+        for (CommitPart& part : m_parts) {
+            for (const CString& temporary : part.temporaries)
+                Untrack(temporary);
+            part.temporaries.clear();
+        }
+        ForgetAsides();
+        return true;
+    }
+
+    // Every old file back in its place, every new one gone. The journals stay when the old
+    // files could not all come back: the next save into the folder tries again.
+    void Undo() {
+        bool whole = true;
+        for (std::size_t p = 0; p < m_parts.size(); ++p) {
+            for (std::size_t i = 0; i < m_parts[p].targets.size(); ++i) {
+                if (m_plans[p].placed[i] && RemoveFileItself(m_parts[p].targets[i]) != Removal::kRemoved)
+                    whole = false;
+                if (m_plans[p].movedAside[i] && !MoveEntry(m_plans[p].asides[i], m_parts[p].targets[i]))
+                    whole = false;
+            }
+        }
+        End(whole);
+    }
+
+    void End(bool remove) {
+        ReleaseJournals(remove);
+        if (remove && !m_note.IsEmpty())
+            RemoveFileItself(m_note);
+        ForgetAsides();
+    }
+
+    // (The first goes last; one left because an old file would not come back stays.)
+    void ReleaseJournals(bool remove) {
+        for (std::size_t k = m_held.size(); k-- > 0;)
+            ReleaseHeldJournal(m_held[k].handle, m_held[k].path, remove);
+        m_held.clear();
+    }
+
+    void ForgetAsides() {
+        for (const Plan& plan : m_plans) {
+            for (const CString& aside : plan.asides)
+                Untrack(aside);
+            Untrack(plan.journal.path);
+        }
+    }
+
+    std::vector<CommitPart>& m_parts;
+    WriteFailureReport& m_failure;
+    std::vector<Plan> m_plans;
+    std::vector<CString> m_repaired;      // the folders put right before the commit
+    std::vector<CString> m_journalPaths;  // named in each journal when there are several
+    std::vector<std::size_t> m_journaled;  // the plans with a journal, in order
+    std::vector<HeldJournal> m_held;
+    CString m_note;
+    int m_step = 0;
+};
+
+bool CommitParts(std::vector<CommitPart>& parts, WriteFailureReport& failure) {
+    return CommitRun(parts, failure).Run();
+}
+}  // namespace
+
+ReplacementBatch::ReplacementBatch() : m_outer(OpenBatch()), m_joint(g_openJoint) { OpenBatch() = this; }
+
+ReplacementBatch::~ReplacementBatch()
+{
+    if (m_open)
+        Discard();
+}
+
+void ReplacementBatch::Discard()
+{
+    for (const CString& temporary : m_temporaries) {
+        if (!temporary.IsEmpty()) {
+            RemoveFileItself(temporary);
+            Untrack(temporary);
+        }
+    }
+    m_temporaries.clear();
+    m_targets.clear();
+    if (m_open) {
+        OpenBatch() = m_outer;
+        m_open = false;
+    }
+}
+
+void ReplacementBatch::Add(const CString& temporary, const CString& target)
+{
+    // A file written twice in one batch: the later bytes win.
+    for (std::size_t i = 0; i < m_targets.size(); ++i) {
+        if (m_targets[i].CompareNoCase(target) == 0) {
+            if (!m_temporaries[i].IsEmpty()) {
+                RemoveFileItself(m_temporaries[i]);
+                Untrack(m_temporaries[i]);
+            }
+            m_temporaries[i] = temporary;
+            return;
+        }
+    }
+    m_temporaries.push_back(temporary);
+    m_targets.push_back(target);
+}
+
+void ReplacementBatch::AddRemoval(const CString& target)
+{
+    if (m_open)
+        Add(CString(), target);
+}
+
+void ReplacementBatch::Failed(const CString& target, WriteFailure kind)
+{
+    if (m_failure.kind != WriteFailure::kNone)
+        return;
+    m_failure.path = target;
+    m_failure.kind = kind;
+}
+
+CString ReplacementBatch::NewFile(const CString& target) const
+{
+    for (const auto& pending : m_pending)
+        if (SamePath(pending.first, target))
+            return pending.second;
+    return target;
+}
+
+bool ReplacementBatch::Commit()
+{
+    if (!m_open)
+        return false;
+    OpenBatch() = m_outer;
+    m_open = false;
+    m_leftInPlace.clear();
+    if (m_failure.kind != WriteFailure::kNone)
+        return FailCommit(m_failure.path, m_failure.kind);
+    if (!CheckTargets())
+        return false;
+    std::vector<CommitPart> parts(1);
+    parts[0].temporaries.swap(m_temporaries);
+    parts[0].targets = m_targets;
+    parts[0].leftInPlace = m_leftInPlace;
+    if (m_joint && m_joint == g_openJoint) {
+        HandToJoint(std::move(parts[0]));
+        return true;
+    }
+    if (!CommitParts(parts, m_failure)) {
+        m_targets.clear();
+        return false;
+    }
+    m_targets.swap(parts[0].targets);
+    return true;
+}
+
+bool ReplacementBatch::FailCommit(const CString& target, WriteFailure kind)
+{
+    Failed(target, kind);
+    Remember(m_failure.path, m_failure.kind);
+    m_open = true;  // so that Discard removes the temporaries
+    Discard();
+    return false;
+}
+
+bool ReplacementBatch::CheckTargets()
+{
+    for (std::size_t i = 0; i < m_targets.size(); ++i) {
+        const CString& target = m_targets[i];
+        const WriteFailure refusal = TargetRefusal(target);
+        if (refusal != WriteFailure::kNone)
+            return FailCommit(target, refusal);
+        // A link that the platform shows as a plain file cannot step aside or go without taking
+        // the file it leads to along: a new file is not put there, and a file to remove stays.
+        if (LeadsElsewhere(target) && Exists(target)) {
+            if (!m_temporaries[i].IsEmpty())
+                return FailCommit(target, WriteFailure::kCannotReplace);
+            m_leftInPlace.push_back(target);
+        }
+    }
+    return true;
+}
+
+void ReplacementBatch::HandToJoint(CommitPart&& part)
+{
+    // Part of a save across folders: its files go in place with the others' at the joint
+    // commit. Until then its new bytes are in its temporaries.
+    m_targets.clear();
+    for (std::size_t i = 0; i < part.targets.size(); ++i) {
+        if (!part.temporaries[i].IsEmpty()) {
+            m_pending.emplace_back(part.targets[i], part.temporaries[i]);
+            m_targets.push_back(part.targets[i]);
+        }
+    }
+    m_joint->m_parts.push_back(std::move(part));
+}
+
+JointCommit::JointCommit() : m_outer(g_openJoint) { g_openJoint = this; }
+
+JointCommit::~JointCommit()
+{
+    if (m_open)
+        g_openJoint = m_outer;
+    DiscardParts(m_parts);
+}
+
+bool JointCommit::Commit()
+{
+    if (!m_open)
+        return false;
+    g_openJoint = m_outer;
+    m_open = false;
+    const bool committed = CommitParts(m_parts, m_failure);
+    m_targets.clear();
+    for (const CommitPart& part : m_parts)
+        m_targets.insert(m_targets.end(), part.targets.begin(), part.targets.end());
+    m_parts.clear();
+    return committed;
+}
+
+}  // namespace FileSystem

@@ -1,0 +1,108 @@
+// Files replaced together: a batch of one folder's files, and a joint commit of the batches of
+// one save across folders, each all new or all as it was, under journals that a repair reads
+// after a crash (util/FolderRepair.h).
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "framework/core/CString.h"
+#include "util/ReplacingWriter.h"
+
+namespace FileSystem {
+
+// The files of one batch on their way into place; a joint commit puts several in place at once.
+struct CommitPart {
+    std::vector<CString> temporaries;  // empty for a file the batch removes
+    std::vector<CString> targets;
+    std::vector<CString> leftInPlace;
+};
+
+class JointCommit;
+
+// A save of several files that must not leave a mix of old and new ones (a navigation bar's
+// states, caps and thumbnail). While it is open, every replacing write of the thread leaves
+// its complete temporary here; Commit then flushes every temporary to the disk (together, on a
+// few threads), moves the old files aside, puts every new one in place and deletes the old
+// ones, under a journal that lets a crash at any point be put right (see RecoverFolder). Any
+// failure, before or during the swap, puts the old files back and removes the new ones:
+// afterwards either all files are new or all are as they were.
+// Destroyed without Commit, it discards the temporaries.
+class ReplacementBatch {
+public:
+    ReplacementBatch();
+    ~ReplacementBatch();
+    ReplacementBatch(const ReplacementBatch&) = delete;
+    ReplacementBatch& operator=(const ReplacementBatch&) = delete;
+
+    // A complete file made elsewhere on the target's disk (a copy staged in a folder of its
+    // own) that Commit puts in place like the batch's own temporaries; a failed Commit or a
+    // batch destroyed without one removes it.
+    void AddComplete(const CString& file, const CString& target) { Add(file, target); }
+    // A file the batch removes (an old file the new ones no longer have): at the commit it
+    // steps aside with the replaced files and goes with them once every new file is in place;
+    // a failure puts it back. A file that is not there is nothing to remove.
+    void AddRemoval(const CString& target);
+
+    // False when any write of the batch failed or a file could not be put in place; the
+    // report names the file and what went wrong.
+    bool Commit();
+    const WriteFailureReport& Failure() const { return m_failure; }
+    // The files the batch put in place (after a successful Commit); not those it removed.
+    const std::vector<CString>& Targets() const { return m_targets; }
+    // Files to be removed that are links to files elsewhere which the platform cannot remove
+    // as links (after Commit): they were left in place, and the user must hear of them.
+    const std::vector<CString>& LeftInPlace() const { return m_leftInPlace; }
+    // Where the new bytes of target are now: target itself once in place, its temporary while
+    // a joint commit has yet to put it there (a file's time set on it goes along).
+    CString NewFile(const CString& target) const;
+
+private:
+    friend class ReplacingWriter;
+    void Add(const CString& temporary, const CString& target);
+    void Failed(const CString& target, WriteFailure kind);
+    void Discard();
+    // The steps of Commit: a failure reported and the temporaries removed (false); every
+    // target checked before anything moves (false once one failed); the files handed to the
+    // joint commit open on the thread.
+    bool FailCommit(const CString& target, WriteFailure kind);
+    bool CheckTargets();
+    void HandToJoint(CommitPart&& part);
+    ReplacementBatch* m_outer = nullptr;
+    JointCommit* m_joint = nullptr;  // open on the thread when the batch was made
+    std::vector<std::pair<CString, CString>> m_pending;  // target, temporary: handed to m_joint
+    std::vector<CString> m_temporaries;  // empty for a file the batch removes
+    std::vector<CString> m_targets;
+    std::vector<CString> m_leftInPlace;
+    WriteFailureReport m_failure;
+    bool m_open = true;
+};
+
+// One commit for every batch of a save that spans folders (a bar's export folder and its
+// project folder), so that a crash at any moment leaves all of them old or all new. While it
+// is open on the thread, the Commit of a batch made after it checks the batch and hands its
+// files over (true: they wait for this commit, see NewFile); Commit then puts every batch's
+// files in place together, with a journal in each batch's folder that names the others, the
+// first one deciding. Destroyed without Commit, or when a batch failed, nothing changes.
+class JointCommit {
+public:
+    JointCommit();
+    ~JointCommit();
+    JointCommit(const JointCommit&) = delete;
+    JointCommit& operator=(const JointCommit&) = delete;
+
+    bool Commit();
+    const WriteFailureReport& Failure() const { return m_failure; }
+    // The files put in place (after a successful Commit).
+    const std::vector<CString>& Targets() const { return m_targets; }
+
+private:
+    friend class ReplacementBatch;
+    JointCommit* m_outer = nullptr;
+    std::vector<CommitPart> m_parts;
+    std::vector<CString> m_targets;
+    WriteFailureReport m_failure;
+    bool m_open = true;
+};
+
+}  // namespace FileSystem

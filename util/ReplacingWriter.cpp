@@ -1,0 +1,335 @@
+// The replacing writer: a whole file written through a temporary beside its target, flushed
+// to the disk and renamed into the target's place only once every byte is there; what went
+// wrong with a failed write, for a message to say; and the whole-file helpers over it.
+#include "util/ReplacingWriter.h"
+
+#include "util/FilePlatform.h"
+#include "util/FileSystemInternal.h"
+#include "util/ReplacementBatch.h"
+
+#include <cerrno>
+#include <cstdint>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#endif
+
+namespace FileSystem {
+
+namespace {
+thread_local WriteFailureReport g_lastFailure;
+thread_local ReplacementBatch* g_openBatch = nullptr;
+
+// Below this much free room a failed write is taken for a full disk: the platform does not
+// always say so itself (a short write reports no error code on some file systems).
+constexpr std::int64_t kNearlyFullBytes = 64 * 1024;
+
+// The data of the stream reach the disk, not only the system's cache: a rename that follows
+// must never put an empty or partial file in the old one's place after a power cut.
+// A flush counts as done (Faults().Done) only once the system said so, so that a flush taken
+// away or skipped shows there.
+bool Flushed(bool done, const CString& path) {
+    if (done)
+        Faults().Done("flush", path, CString());
+    return done;
+}
+
+bool ErrorSaysDiskFull() {
+    if (errno == ENOSPC)
+        return true;
+#ifdef _WIN32
+    const DWORD error = GetLastError();
+    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+#else
+    return errno == EDQUOT;
+#endif
+}
+
+// Free bytes on the volume holding path; -1 when unknown.
+std::int64_t FreeBytesBeside(const CString& path) {
+    CString folder = path;
+    folder.Replace('/', '\\');
+    const int slash = folder.ReverseFind('\\');
+    folder = slash >= 0 ? folder.Left(slash + 1) : CString(".\\");
+#ifdef _WIN32
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExA(folder, &available, nullptr, nullptr))
+        return -1;
+    return static_cast<std::int64_t>(available.QuadPart);
+#else
+    struct statvfs st;
+    if (statvfs(Native(folder).c_str(), &st) != 0)
+        return -1;
+    return static_cast<std::int64_t>(st.f_bavail) * static_cast<std::int64_t>(st.f_frsize);
+#endif
+}
+
+bool TargetIsReadOnly(const char* target) {
+    Status status;
+    return GetStatus(target, status) && !status.folder && status.readOnly;
+}
+}  // namespace
+
+bool FlushToDisk(std::FILE* file, const CString& path) {
+    if (std::fflush(file) != 0)
+        return false;
+#ifdef _WIN32
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    return Flushed(handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != FALSE, path);
+#else
+    return Flushed(fsync(fileno(file)) == 0, path);
+#endif
+}
+
+// The same for a closed file, opened again for the purpose: the system keeps a file's unwritten
+// data with the file, not with the handle that wrote it.
+bool FlushFileToDisk(const CString& path) {
+#ifdef _WIN32
+    const HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const bool flushed = FlushFileBuffers(handle) != FALSE;
+    const DWORD error = GetLastError();
+    const bool closed = CloseHandle(handle) != FALSE;
+    if (!flushed)
+        SetLastError(error);
+    return Flushed(flushed && closed, path);
+#else
+    const int fd = open(Native(path).c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool flushed = fsync(fd) == 0;
+    const int error = errno;
+    const bool closed = close(fd) == 0;
+    if (!flushed)
+        errno = error;
+    return Flushed(flushed && closed, path);
+#endif
+}
+
+// A commit's journal, held open while the commit runs.
+bool FlushHeldJournal(std::intptr_t held, const CString& path) { return Flushed(SyncHeldJournal(held), path); }
+
+WriteFailure ClassifyWriteError(const CString& path) {
+    if (ErrorSaysDiskFull())
+        return WriteFailure::kDiskFull;
+    const std::int64_t free = FreeBytesBeside(path);
+    return free >= 0 && free < kNearlyFullBytes ? WriteFailure::kDiskFull : WriteFailure::kWriteError;
+}
+
+WriteFailure TargetRefusal(const char* target) {
+    Status status;
+    if (!GetStatus(target, status))
+        return WriteFailure::kNone;
+    if (status.folder)
+        return WriteFailure::kCannotReplace;
+    return status.readOnly ? WriteFailure::kReadOnly : WriteFailure::kNone;
+}
+
+void Remember(const CString& path, WriteFailure kind) {
+    g_lastFailure.path = path;
+    g_lastFailure.kind = kind;
+}
+
+ReplacementBatch*& OpenBatch() { return g_openBatch; }
+
+const WriteFailureReport& LastWriteFailure() { return g_lastFailure; }
+void ClearLastWriteFailure() { g_lastFailure = WriteFailureReport(); }
+
+unsigned FailedWriteMessage(const CString& path, unsigned fallback) {
+    if (g_lastFailure.path.IsEmpty() || !SamePath(g_lastFailure.path, path))
+        return fallback;
+    switch (g_lastFailure.kind) {
+    case WriteFailure::kDiskFull: return kMsgDiskFull;
+    case WriteFailure::kReadOnly: return kMsgReadOnlyKept;
+    case WriteFailure::kCannotReplace: return kMsgNotReplaced;
+    case WriteFailure::kCannotCreate:
+    case WriteFailure::kWriteError: return kMsgNotWritten;
+    default: return fallback;
+    }
+}
+
+bool CopyWholeFile(const char* source, const char* target) {
+    std::FILE* in = OpenStream(source, "rb");
+    if (!in)
+        return false;
+    ReplacingWriter out(target);
+    char block[16384];
+    std::size_t count;
+    while (out.Good() && (count = std::fread(block, 1, sizeof block, in)) > 0)
+        out.Write(block, count);
+    const bool read = !std::ferror(in);
+    std::fclose(in);
+    return read && out.Commit();
+}
+
+
+ReplacingWriter::ReplacingWriter(const char* target)
+    : m_target(target), m_temporary(UniqueSiblingName(m_target, ".~tmp"))
+{
+    // A read-only file is the user's statement that it stays as it is.
+    const WriteFailure refusal = TargetRefusal(m_target);
+    if (refusal != WriteFailure::kNone) {
+        Fail(refusal);
+        return;
+    }
+    errno = 0;
+    m_file = OpenStream(m_temporary, "wb");
+    if (!m_file)
+        Fail(ErrorSaysDiskFull() ? WriteFailure::kDiskFull : WriteFailure::kCannotCreate);
+}
+
+ReplacingWriter::~ReplacingWriter() { Discard(); }
+
+void ReplacingWriter::Fail(WriteFailure kind)
+{
+    m_good = false;
+    if (m_failure != WriteFailure::kNone)
+        return;
+    m_failure = kind;
+    Remember(m_target, kind);
+    if (g_openBatch)
+        g_openBatch->Failed(m_target, kind);
+}
+
+void ReplacingWriter::Discard()
+{
+    if (!m_file)
+        return;
+    std::fclose(m_file);
+    m_file = nullptr;
+    RemoveFile(m_temporary);
+    Untrack(m_temporary);
+}
+
+void ReplacingWriter::StreamFailed()
+{
+    if (m_file && m_failure == WriteFailure::kNone)
+        Fail(ClassifyWriteError(m_target));
+}
+
+bool ReplacingWriter::Write(const void* bytes, std::size_t length)
+{
+    if (!Good())
+        return false;
+    if (length == 0)
+        return true;
+    const long long allowed = Faults().WriteRoom(m_target, m_written, static_cast<long long>(length));
+    errno = 0;
+    const std::size_t written = std::fwrite(bytes, 1, static_cast<std::size_t>(allowed), m_file);
+    m_written += static_cast<long long>(written);
+    if (written != static_cast<std::size_t>(allowed))
+        Fail(ClassifyWriteError(m_target));
+    else if (allowed != static_cast<long long>(length))
+        Fail(WriteFailure::kDiskFull);  // the faults' full disk
+    return m_good;
+}
+
+// Closes the complete temporary, its bytes on the disk; false (the temporary removed) when
+// any write failed.
+bool ReplacingWriter::Finish()
+{
+    if (!m_file)
+        return false;
+    long long size = -1;
+    if (m_good) {
+        // A failed flush must be caught here: the C library drops the bytes it could not write,
+        // so a second flush (or the close) would report success for a short or empty file. The
+        // stream's error flag keeps a failure that a writer through Stream() did not see.
+        errno = 0;
+        if (std::fflush(m_file) != 0 || std::ferror(m_file)) {
+            Fail(ClassifyWriteError(m_target));
+        } else if (std::fseek(m_file, 0, SEEK_END) == 0) {
+            // (A writer may have sought back to patch a header: the size is at the end.)
+            size = static_cast<long long>(std::ftell(m_file));
+        }
+    }
+    if (m_good) {
+        // Bytes written through the stream meet the faults' full disk here.
+        const long long direct = size > m_written ? size - m_written : 0;
+        if (Faults().WriteRoom(m_target, m_written, direct) < direct)
+            Fail(WriteFailure::kDiskFull);
+        // A batch flushes its files together at its commit.
+        errno = 0;
+        if (m_good && !g_openBatch) {
+            if (Faults().FlushFails(m_target))
+                Fail(WriteFailure::kDiskFull);
+            else if (!FlushToDisk(m_file, m_temporary))
+                Fail(ClassifyWriteError(m_target));  // a full disk may show only here
+        }
+#ifdef __linux__
+        // Its data start on their way to the disk now, without waiting, so that the commit's
+        // flush finds less to wait for. Only a head start: the commit's flush is what counts.
+        else if (m_good)
+            sync_file_range(fileno(m_file), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    }
+    errno = 0;
+    const bool closed = std::fclose(m_file) == 0;
+    m_file = nullptr;
+    if (!closed && m_good)
+        Fail(ClassifyWriteError(m_target));
+    // The last word is the file system's: the temporary holds every byte, or it is not used.
+    Status status;
+    if (m_good && size >= 0 && (!GetStatus(m_temporary, status) || status.size != size))
+        Fail(ClassifyWriteError(m_target));
+    if (!m_good) {
+        RemoveFile(m_temporary);
+        Untrack(m_temporary);
+        return false;
+    }
+    return true;
+}
+
+bool ReplacingWriter::Commit()
+{
+    if (!Finish())
+        return false;
+    if (g_openBatch) {
+        g_openBatch->Add(m_temporary, m_target);
+        return true;
+    }
+    const bool refused = Faults().PlaceFails(m_target);
+    // A link the platform shows as a plain file is left as it is: the file it leads to is not
+    // this folder's to replace.
+    const bool leadsElsewhere = !refused && LeadsElsewhere(m_target);
+    Faults().Done("place", m_temporary, m_target);
+    if (refused || leadsElsewhere || !ReplaceEntry(m_temporary, m_target)) {
+        RemoveFile(m_temporary);
+        Untrack(m_temporary);
+        Fail(TargetIsReadOnly(m_target) ? WriteFailure::kReadOnly : WriteFailure::kCannotReplace);
+        return false;
+    }
+    Untrack(m_temporary);
+    return true;
+}
+
+bool ReadWholeFile(const char* path, std::string& bytes)
+{
+    bytes.clear();
+    std::FILE* in = OpenStream(path, "rb");
+    if (!in)
+        return false;
+    char block[4096];
+    std::size_t count;
+    while ((count = std::fread(block, 1, sizeof block, in)) > 0)
+        bytes.append(block, count);
+    const bool ok = !std::ferror(in);
+    std::fclose(in);
+    return ok;
+}
+
+bool WriteWholeFile(const char* target, const void* bytes, std::size_t length)
+{
+    ReplacingWriter writer(target);
+    return writer.Write(bytes, length) && writer.Commit();
+}
+
+
+}  // namespace FileSystem

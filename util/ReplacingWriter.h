@@ -1,0 +1,95 @@
+// Whole files written so that a failure never costs the previous file: the replacing writer,
+// what went wrong with a write for a message to say, and the whole-file helpers over it.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include "framework/core/CString.h"
+
+namespace FileSystem {
+
+// What went wrong with a write of a file, so that a message can say it.
+enum class WriteFailure {
+    kNone,
+    kCannotCreate,   // the folder refused the new file (missing, no access)
+    kDiskFull,       // the disk (or the user's quota) has no room left
+    kWriteError,     // any other failed write
+    kReadOnly,       // the file to be replaced is read-only
+    kCannotReplace,  // the new file is complete but could not take the old one's place
+};
+
+struct WriteFailureReport {
+    CString path;  // the file that was to be written
+    WriteFailure kind = WriteFailure::kNone;
+};
+
+// The message (a string id with one "%s" for the path) that says what happened to a failed
+// write of path: the last failure's own message when it was a write of that file, else
+// fallback.
+unsigned FailedWriteMessage(const CString& path, unsigned fallback);
+constexpr unsigned kMsgDiskFull = 33310;       // "There is no room left on the disk for %s ..."
+constexpr unsigned kMsgReadOnlyKept = 33311;   // "%s is read only and was not replaced."
+constexpr unsigned kMsgNotWritten = 33312;     // "%s could not be written."
+constexpr unsigned kMsgNotReplaced = 33313;    // "%s could not take the place of the file ..."
+
+// The last failed write of this thread through the writers below; a success leaves it as it
+// was, so a caller clears it before a save whose failure it wants to report.
+const WriteFailureReport& LastWriteFailure();
+void ClearLastWriteFailure();
+
+// A whole file written through a temporary file beside its target that replaces the target
+// only once every byte is written, flushed to the disk and the file closed: a full disk or any
+// failed write keeps the previous file with all its bytes and leaves no temporary behind. The
+// temporary's name is unique to the writer ("<target>.~tmp<process>-<count>"), so that two
+// writers (in one program or two) never write into one file. A read-only target is never
+// replaced.
+//
+// While a ReplacementBatch is open on the thread, Commit leaves the complete temporary (closed,
+// not yet flushed) for the batch, which flushes all of its files to the disk together and then
+// puts them in place together (or none).
+class ReplacingWriter {
+public:
+    explicit ReplacingWriter(const char* target);
+    ~ReplacingWriter();  // discards what Commit did not put in place
+    ReplacingWriter(const ReplacingWriter&) = delete;
+    ReplacingWriter& operator=(const ReplacingWriter&) = delete;
+
+    // False once any write failed (or the temporary could not be created); later writes do
+    // nothing.
+    bool Write(const void* bytes, std::size_t length);
+    bool Write(const CString& text) { return Write(text.GetString(), static_cast<std::size_t>(text.GetLength())); }
+    bool Good() const { return m_file != nullptr && m_good; }
+    // The open temporary, for writers that write (and seek) through a stream of their own;
+    // null when it could not be made. They report a failed stream call with StreamFailed.
+    std::FILE* Stream() const { return m_file; }
+    void StreamFailed();
+    // Closes the temporary and puts it in the target's place; false, with the target as it
+    // was, when anything failed.
+    bool Commit();
+    WriteFailure Failure() const { return m_failure; }
+    const CString& Target() const { return m_target; }
+
+private:
+    bool Finish();
+    void Fail(WriteFailure kind);
+    void Discard();
+    CString m_target;
+    CString m_temporary;
+    std::FILE* m_file = nullptr;
+    bool m_good = true;
+    long long m_written = 0;  // bytes that went through Write (the rest through Stream)
+    WriteFailure m_failure = WriteFailure::kNone;
+};
+
+// The same for bytes held in memory.
+bool WriteWholeFile(const char* target, const void* bytes, std::size_t length);
+// Reads a whole file's bytes into bytes (replacing what it held); false when the file cannot be
+// opened or read.
+bool ReadWholeFile(const char* path, std::string& bytes);
+// A copy of source written over target through the replacing writer; false, with target as it
+// was, when source cannot be read or anything fails.
+bool CopyWholeFile(const char* source, const char* target);
+
+}  // namespace FileSystem
