@@ -43,6 +43,13 @@ void CopyPath(char (&target)[kExportPathLength], const char* path) {
   if (path) std::strncpy(target, path, kExportPathLength - 1);
 }
 
+// Fresh settings for an export to path.
+template <class Settings>
+void StartSettings(Settings& settings, const char* path) {
+  settings = Settings{};
+  CopyPath(settings.path, path);
+}
+
 int RoundHalfAway(double v) { return int(v < 0 ? v - 0.5 : v + 0.5); }
 
 // Deletes a writer that was not handed on.
@@ -278,8 +285,7 @@ int CGifBitmapExporter::Export(ExportRecord* record, const char* path, int width
                                const std::uint32_t* pixels) {
   m_width = width;
   m_height = height;
-  m_settings = PaletteExportSettings{};
-  CopyPath(m_settings.path, path);
+  StartSettings(m_settings, path);
   if (!record) return 1;
   ReadPaletteRecord(m_settings, record, width, height, record->GetExportBpp(), record->GetTransparent());
   m_settings.dither = PaletteDither(record->GetExportDither(), record->GetGifPaletteSize() == 16);
@@ -341,8 +347,7 @@ int CPngBitmapExporter::Export(ExportRecord* record, const char* path, int width
                                const std::uint32_t* pixels) {
   m_width = width;
   m_height = height;
-  m_settings = PaletteExportSettings{};
-  CopyPath(m_settings.path, path);
+  StartSettings(m_settings, path);
   if (!record) return 1;
   const int bits = record->GetExportBpp();
   const int paletteSize = record->GetPngPaletteSize();
@@ -398,8 +403,7 @@ int CJpegBitmapExporter::Export(ExportRecord* record, const char* path, int widt
                                 const std::uint32_t* pixels) {
   m_width = width;
   m_height = height;
-  m_settings = JpegExportSettings{};
-  CopyPath(m_settings.path, path);
+  StartSettings(m_settings, path);
   m_settings.kind = kSettingsJpeg;
   m_settings.width = width;
   m_settings.height = height;
