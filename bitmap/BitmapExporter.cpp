@@ -45,6 +45,13 @@ void CopyPath(char (&target)[kExportPathLength], const char* path) {
   if (path) std::strncpy(target, path, kExportPathLength - 1);
 }
 
+// Fresh settings for an export to path.
+template <class Settings>
+void StartSettings(Settings& settings, const char* path) {
+  settings = Settings{};
+  CopyPath(settings.path, path);
+}
+
 int RoundHalfAway(double v) { return int(v < 0 ? v - 0.5 : v + 0.5); }
 
 // Deletes a writer that was not handed on.
@@ -237,6 +244,41 @@ HGLOBAL CBitmapExporter::CopyToClipboard() {
 #endif
 
 // ---------------------------------------------------------------------------------------------
+// GIF and PNG
+
+namespace {
+// The record's setting 1 diffuses a small palette and orders a larger one.
+int PaletteDither(int recordDither, bool smallPalette) {
+  if (recordDither == 0) return kDitherSettingNone;
+  if (recordDither == 1 && !smallPalette) return kDitherSettingOrdered;
+  return kDitherSettingDiffusion;
+}
+
+// What a palette export takes from the record alike for both formats; a graphic smaller than
+// 8 pixels either way is not interlaced.
+void ReadPaletteRecord(PaletteExportSettings& settings, ExportRecord* record, int width, int height, int bits,
+                       int transparent) {
+  settings.bitsPerPixel = bits;
+  settings.kind = kSettingsPalette;
+  settings.width = width;
+  settings.height = height;
+  settings.transparent = transparent;
+  settings.interlace = record->GetPixelWidth() < 8 || record->GetPixelHeight() < 8 ? 0 : record->GetInterlaced();
+}
+
+// A thumbnail: 16 optimised colours, diffused, opaque and not interlaced.
+void UseThumbnailPalette(PaletteExportSettings& settings) {
+  settings.bitsPerPixel = 4;
+  settings.paletteKind = kPaletteOptimised;
+  settings.dither = kDitherSettingDiffusion;
+  settings.transparent = 0;
+  settings.interlace = 0;
+  settings.colourCount = 0;
+  settings.paletteSize = 16;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
 // GIF
 
 int CGifBitmapExporter::CheckOptions() { return m_record && m_record->GetTransparent() ? 0 : 1; }
@@ -245,30 +287,13 @@ int CGifBitmapExporter::Export(ExportRecord* record, const char* path, int width
                                const std::uint32_t* pixels) {
   m_width = width;
   m_height = height;
-  m_settings = PaletteExportSettings{};
-  CopyPath(m_settings.path, path);
+  StartSettings(m_settings, path);
   if (!record) return 1;
-  const int dither = record->GetExportDither();
-  m_settings.dither = dither == 0   ? kDitherSettingNone
-                      : dither == 1 ? (record->GetGifPaletteSize() == 16 ? kDitherSettingDiffusion
-                                                                         : kDitherSettingOrdered)
-                                    : kDitherSettingDiffusion;
-  m_settings.bitsPerPixel = record->GetExportBpp();
-  m_settings.kind = kSettingsPalette;
-  m_settings.width = width;
-  m_settings.height = height;
-  m_settings.transparent = record->GetTransparent();
-  m_settings.interlace =
-      record->GetPixelWidth() < 8 || record->GetPixelHeight() < 8 ? 0 : record->GetInterlaced();
+  ReadPaletteRecord(m_settings, record, width, height, record->GetExportBpp(), record->GetTransparent());
+  m_settings.dither = PaletteDither(record->GetExportDither(), record->GetGifPaletteSize() == 16);
   m_settings.paletteKind = record->GetExportPalette() == 0 ? kPaletteStandard : kPaletteOptimised;
   if (thumbnail) {
-    m_settings.bitsPerPixel = 4;
-    m_settings.paletteKind = kPaletteOptimised;
-    m_settings.dither = kDitherSettingDiffusion;
-    m_settings.transparent = 0;
-    m_settings.interlace = 0;
-    m_settings.colourCount = 0;
-    m_settings.paletteSize = 16;
+    UseThumbnailPalette(m_settings);
   } else if (record->GetExportPalette() != 0) {
     m_settings.colourCount = 0;
     m_settings.paletteSize = record->GetGifPaletteSize();
@@ -324,32 +349,16 @@ int CPngBitmapExporter::Export(ExportRecord* record, const char* path, int width
                                const std::uint32_t* pixels) {
   m_width = width;
   m_height = height;
-  m_settings = PaletteExportSettings{};
-  CopyPath(m_settings.path, path);
+  StartSettings(m_settings, path);
   if (!record) return 1;
   const int bits = record->GetExportBpp();
   const int paletteSize = record->GetPngPaletteSize();
-  m_settings.bitsPerPixel = bits;
-  m_settings.kind = kSettingsPalette;
-  m_settings.width = width;
-  m_settings.height = height;
-  m_settings.transparent = bits < 32 ? record->GetTransparent() : 0;
-  m_settings.interlace =
-      record->GetPixelWidth() < 8 || record->GetPixelHeight() < 8 ? 0 : record->GetInterlaced();
+  ReadPaletteRecord(m_settings, record, width, height, bits, bits < 32 ? record->GetTransparent() : 0);
   if (bits <= 8) {
-    const int dither = record->GetExportDither();
-    m_settings.dither = dither == 0   ? kDitherSettingNone
-                        : dither == 1 ? (paletteSize <= 16 ? kDitherSettingDiffusion : kDitherSettingOrdered)
-                                      : kDitherSettingDiffusion;
+    m_settings.dither = PaletteDither(record->GetExportDither(), paletteSize <= 16);
     m_settings.paletteKind = record->GetExportPalette() == 0 ? kPaletteStandard : kPaletteOptimised;
     if (thumbnail) {
-      m_settings.bitsPerPixel = 4;
-      m_settings.paletteKind = kPaletteOptimised;
-      m_settings.dither = kDitherSettingDiffusion;
-      m_settings.transparent = 0;
-      m_settings.interlace = 0;
-      m_settings.colourCount = 0;
-      m_settings.paletteSize = 16;
+      UseThumbnailPalette(m_settings);
     } else if (record->GetExportPalette() != 0) {
       m_settings.colourCount = m_settings.paletteSize = paletteSize;
     } else {
@@ -396,8 +405,7 @@ int CJpegBitmapExporter::Export(ExportRecord* record, const char* path, int widt
                                 const std::uint32_t* pixels) {
   m_width = width;
   m_height = height;
-  m_settings = JpegExportSettings{};
-  CopyPath(m_settings.path, path);
+  StartSettings(m_settings, path);
   m_settings.kind = kSettingsJpeg;
   m_settings.width = width;
   m_settings.height = height;

@@ -7,23 +7,6 @@
 
 namespace {
 constexpr int kTransparencyShift = 24;
-
-// One source pixel over one destination pixel, the result's transparency the smaller of both
-// (the same rule as the unscaled and scaled blits).
-inline std::uint32_t BlendOver(std::uint32_t s, std::uint32_t d, bool invert) {
-  const std::uint32_t t = s >> kTransparencyShift;
-  const std::uint32_t tw = t == 255 ? 256 : t;
-  const std::uint32_t w = invert ? tw : 256 - tw;
-  if (w == 256) return s;
-  if (w == 0) return d;
-  std::uint32_t out = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const std::uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
-    out |= ((((256 - w) * dc + w * sc) >> 8) & 0xFF) << shift;
-  }
-  const std::uint32_t st = invert ? 255 - t : t;
-  return out | (std::min(st, d >> kTransparencyShift) << kTransparencyShift);
-}
 }  // namespace
 
 void StretchBlitSkewedARGB(const std::uint32_t* source, int sourceWidth, int sourceHeight, const RECT& src,
@@ -51,7 +34,7 @@ void StretchBlitSkewedARGB(const std::uint32_t* source, int sourceWidth, int sou
     }
     const int end = std::min(int(dst.right) - shift, destWidth);
     for (; dx < end && sx < src.right; ++dx) {
-      drow[dx] = blend ? BlendOver(srow[sx], drow[dx], invert) : srow[sx];
+      drow[dx] = blend ? BlendARGBPixel(srow[sx], drow[dx], invert, false) : srow[sx];
       columnError += xRem;
       if (columnError >= dw) {
         columnError -= dw;

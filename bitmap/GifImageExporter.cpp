@@ -71,13 +71,8 @@ int GifImageExporter::SetBitDepth(int bits) {
 int GifImageExporter::WriteImage(const BITMAP* image) {
   if (!m_file) return kFileNotOpen;
   if (!image || image->bmBitsPixel != 32 || m_bitDepth > 8 || !SizeFits(image)) return Result(kUnsupportedInput);
-  struct {
-    LOGPALETTE header;
-    PALETTEENTRY more[kMaxPaletteEntries - 1];
-  } palette;
-  palette.header.palVersion = kPaletteVersion;
-  palette.header.palNumEntries = WORD(1 << m_bitDepth);
-  const int result = PreparePalette(image, &palette.header);
+  FullPalette palette;
+  const int result = PrepareDepthPalette(image, palette);
   if (result != kSuccess) return Result(result);
   return WriteImageWithPalette(image, &palette.header);
 }
@@ -363,13 +358,8 @@ int AnimatedGifImageExporter::WriteHeader(LOGPALETTE* palette) {
 int AnimatedGifImageExporter::AddFrame(const BITMAP* image) {
   if (!image || image->bmBitsPixel != 32 || m_bitDepth > 8) return Result(kUnsupportedInput);
   if (m_globalPalette) return WriteFrame(image, m_globalPalette);
-  struct {
-    LOGPALETTE header;
-    PALETTEENTRY more[kMaxPaletteEntries - 1];
-  } palette;
-  palette.header.palVersion = kPaletteVersion;
-  palette.header.palNumEntries = WORD(1 << m_bitDepth);
-  const int result = PreparePalette(image, &palette.header);
+  FullPalette palette;
+  const int result = PrepareDepthPalette(image, palette);
   if (result != kSuccess) return Result(result);
   return WriteFrame(image, &palette.header);
 }
@@ -468,10 +458,7 @@ int AnimatedGifImageExporter::FlushPending(bool clearsAfter) {
     WriteWord(rect.right - rect.left);
     WriteWord(rect.bottom - rect.top);
     WriteByte(kLocalTableFlag | (colourBits - 1));
-    struct {
-      LOGPALETTE header;
-      PALETTEENTRY more[kMaxPaletteEntries - 1];
-    } table;
+    FullPalette table;
     table.header.palVersion = kPaletteVersion;
     table.header.palNumEntries = WORD(frame.colourCount);
     std::copy(frame.palette.begin(), frame.palette.end(), table.header.palPalEntry);

@@ -268,6 +268,12 @@ int ImageExporter::PreparePalette(const BITMAP* image, LOGPALETTE* palette) {
   return result;
 }
 
+int ImageExporter::PrepareDepthPalette(const BITMAP* image, FullPalette& palette) {
+  palette.header.palVersion = kPaletteVersion;
+  palette.header.palNumEntries = WORD(1 << m_bitDepth);
+  return PreparePalette(image, &palette.header);
+}
+
 namespace {
 // The record AllocateImage makes, without its pixels, and the bytes they need.
 int ImageLayout(const BITMAP* source, BITMAP* out, int bits, std::size_t& size) {

@@ -77,6 +77,13 @@ public:
   int AddToPalette(const BITMAP* image);
   int BuildPalette(LOGPALETTE* palette);
   int PreparePalette(const BITMAP* image, LOGPALETTE* palette);
+  // Room for the largest palette, read as a LOGPALETTE through header.
+  struct FullPalette {
+    LOGPALETTE header;
+    PALETTEENTRY more[kMaxPaletteEntries - 1];
+  };
+  // PreparePalette into a palette of as many entries as the bit depth gives.
+  int PrepareDepthPalette(const BITMAP* image, FullPalette& palette);
 
   // A new image of the source's size in the given depth; release it with FreeImage.
   int AllocateImage(const BITMAP* source, BITMAP* out, int bits);

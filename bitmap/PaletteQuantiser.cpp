@@ -27,6 +27,14 @@ double PlainScore(double w, double sr, double sg, double sb) {
   return w <= 0 ? kNever : (sr * sr + sg * sg + sb * sb) / w;
 }
 
+// Of three candidates (one per axis), the best; of equal ones the first.
+template <typename Candidate>
+const Candidate& FirstBest(const Candidate (&best)[3]) {
+  if (best[0].value >= best[1].value && best[0].value >= best[2].value) return best[0];
+  if (best[1].value >= best[2].value) return best[1];
+  return best[2];
+}
+
 // The 16 standard colours: combinations of 0 and 128, of 0 and 255 without black, and silver.
 const BYTE kSystemColours[16][3] = {
     {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0}, {0, 0, 128},     {128, 0, 128},
@@ -475,9 +483,7 @@ PaletteQuantiser::Cut PaletteQuantiser::BestTwoWayCut(const Box& x, CellSpan cel
       if (best[axis].position < 0 || a + b > best[axis].value) best[axis] = Cut{axis, p, a + b};
     }
   }
-  if (best[0].value >= best[1].value && best[0].value >= best[2].value) return best[0];
-  if (best[1].value >= best[2].value) return best[1];
-  return best[2];
+  return FirstBest(best);
 }
 
 void PaletteQuantiser::RecordBox(Box& x, CellSpan cells) {
@@ -512,218 +518,266 @@ bool PaletteQuantiser::CutTwoWay(Box& x, Box& fresh) {
   return true;
 }
 
-bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
-  Box& other = *x.sibling;
-  Box u = x;
-  u.r0 = std::min(x.r0, other.r0); u.r1 = std::max(x.r1, other.r1);
-  u.g0 = std::min(x.g0, other.g0); u.g1 = std::max(x.g1, other.g1);
-  u.b0 = std::min(x.b0, other.b0); u.b1 = std::max(x.b1, other.b1);
-  SetVolume(u);
-  const int low[3] = {u.r0, u.g0, u.b0}, high[3] = {u.r1, u.g1, u.b1};
-  // The cut parts below lie inside the joined box: only its cells need to be searched.
+// What a re-split reads of the joined box's cells, made once before the search. Listed cells are
+// sorted per axis so that the cells on either side of any plane are one run of them.
+struct PaletteQuantiser::ThreeWayCut {
+  double value = kNever;
+  int axis = 0;
+  int position = -1;  // the outer plane
+  WholeSide whole = WholeSide::kLower;
+  Cut inner{0, -1, kNever};  // the cut that halves the other side
+};
+
+struct PaletteQuantiser::JoinedCells {
+  InnerSearch search = InnerSearch::kGridPlanes;
+  Pruning pruning = Pruning::kNone;
+  // The cells the parts' sums read (listed: the joined box's, in red order; else none, the grid).
   CellSpan cells{nullptr, nullptr};
   CellSpan sorted[3] = {cells, cells, cells};
-  // Per axis, the place in sorted[axis] of the first cell past each plane.
-  int count[3][kGridSide + 1] = {};
-  if (m_sparse) {
-    // The joined boxes' cells in list order, then per axis in order of the axis's index, a
-    // cell's place among cells of the same index kept (a counting sort over the 33 indices).
-    std::vector<ListedCell>& inside = m_joined[3];
-    inside.clear();
-    for (const ListedCell& c : m_list)
-      if (c.Inside(u)) {
-        inside.push_back(c);
-        for (int axis = 0; axis < 3; ++axis) ++count[axis][c.index[axis] + 1];
-      }
-    // With plain colours only parts with pixels count, and three parts need three cells.
-    if (m_plainColours && inside.size() < 3) return false;
-    // The joined box's cells have indices lo + 1 .. hi on each axis: only count[axis][lo + 1 ..
-    // hi + 1] took any, and only count[axis][lo .. hi] is read afterwards.
-    for (int axis = 0; axis < 3; ++axis) {
-      int* start = count[axis];
-      for (int q = low[axis] + 2; q <= high[axis] + 1; ++q) start[q] += start[q - 1];
-      std::vector<ListedCell>& joined = m_joined[axis];
-      joined.resize(inside.size());
-      // Each start moves to the end of its index's run: count[axis][q] is then where the cells
-      // past plane q begin.
-      for (const ListedCell& c : inside) joined[std::size_t(start[c.index[axis]]++)] = c;
-      sorted[axis] = CellSpan{joined.data(), joined.data() + joined.size()};
-    }
-    cells = sorted[0];
-  }
-  // Listed cells with plain colours: a part's search reads per-plane sums, of the joined cells
-  // (joinedSums) and of those up to the plane of the outer cut (belowSums, kept up to date as
-  // the plane moves), those above it being their differences. Every sum is of whole numbers,
-  // so they equal the sums over the part's own cells. Only the planes of the joined box
-  // (lo + 1 .. hi of each axis) are written and read.
-  const bool planeSums = m_sparse && m_plainColours;
-  PlaneSums joinedSums, belowSums;
+  // Per axis, where in sorted[axis] the cells past plane q begin.
+  int runEnd[3][kGridSide + 1] = {};
+  // planes[axis][q]: the moments of the joined box's cells up to plane q.
   Moments planes[3][kGridSide];
-  if (m_sparse) {
-    // Each axis's planes from its sorted cells, a plane's cells being one run of them: the
-    // run's sums (in registers) are the plane's, and added up they are the planes up to it.
-    for (int axis = 0; axis < 3; ++axis) {
-      Moments below{0, 0, 0, 0, 0};
-      planes[axis][low[axis]] = below;
-      joinedSums.occupied[axis] = 0;
-      for (int q = low[axis] + 1; q <= high[axis]; ++q) {
-        const ListedCell* c = sorted[axis].begin + count[axis][q - 1];
-        const ListedCell* end = sorted[axis].begin + count[axis][q];
-        joinedSums.cells[axis][q] = int(end - c);
-        if (c != end) joinedSums.occupied[axis] |= std::uint64_t(1) << q;
-        double w = 0, r = 0, g = 0, b = 0, sq = 0;
-        for (; c != end; ++c) {
-          w += c->m[kW];
-          r += c->m[kR];
-          g += c->m[kG];
-          b += c->m[kB];
-          sq += c->m[kSq];
-        }
-        double* into = joinedSums.sums[axis][q];
-        into[kW] = w;
-        into[kR] = r;
-        into[kG] = g;
-        into[kB] = b;
-        below = below + Moments{w, r, g, b, sq};
-        planes[axis][q] = below;
-      }
-    }
-  } else {
-    BoxPlanes(u, planes, cells);
-  }
-  // Listed cells bound the parts' splits from their own bounds, summed per plane of each axis
-  // (boundBelow[axis][q]: the cells up to plane q).
+  // kListedPlaneSums: per-plane sums of the joined cells, and of those below the outer plane
+  // (kept up to date as it moves); the planes above it that still hold a cell.
+  PlaneSums joinedSums, belowSums;
+  std::uint64_t aboveOccupied[3];
+  // kCellBounds: the cells' bounds, summed up to plane q of each axis, and all of them.
   double boundBelow[3][kGridSide] = {}, boundAll = 0;
-  if (m_sparse && !m_cutTwoWayOnly) {
-    for (const ListedCell* c = cells.begin; c != cells.end; ++c) {
-      boundAll += c->bound;
-      for (int axis = 0; axis < 3; ++axis) boundBelow[axis][c->index[axis]] += c->bound;
-    }
-    // Below the joined box's planes every sum is zero; past them none is read.
-    for (int axis = 0; axis < 3; ++axis)
-      for (int q = low[axis] + 1; q <= high[axis]; ++q) boundBelow[axis][q] += boundBelow[axis][q - 1];
-  }
-  const bool bounded = m_bounds || (m_sparse && !m_cutTwoWayOnly);
 
-  struct Candidate {
-    double value = kNever;
-    int position = -1;
-    bool lowerSingle = true;  // the lower part stays whole, the upper part is cut in two
-    Cut inner{0, -1, kNever};
-  };
-  Candidate best[3];
-  const Candidate* leader = nullptr;
-  for (int axis = 0; axis < 3; ++axis) {
-    const int lo = axis == 0 ? u.r0 : axis == 1 ? u.g0 : u.b0;
-    const int hi = axis == 0 ? u.r1 : axis == 1 ? u.g1 : u.b1;
-    if (hi - lo < 2) continue;
-    const Moments* plane = planes[axis];
-    // The planes above the outer cut that hold cells of the joined box.
-    std::uint64_t aboveOccupied[3];
-    if (planeSums) {
-      for (int other = 0; other < 3; ++other) {
-        const int first = low[other] + 1, planeCount = high[other] - low[other];
-        std::memset(belowSums.sums[other][first], 0, sizeof belowSums.sums[other][first] * planeCount);
-        std::memset(&belowSums.cells[other][first], 0, sizeof belowSums.cells[other][first] * planeCount);
-        belowSums.occupied[other] = 0;
-        aboveOccupied[other] = joinedSums.occupied[other];
-      }
+  const ListedCell* RunStart(int axis, int q) const { return sorted[axis].begin + runEnd[axis][q - 1]; }
+  const ListedCell* RunEnd(int axis, int q) const { return sorted[axis].begin + runEnd[axis][q]; }
+
+  // Every cell above the outer plane: the below sums empty. Only the joined box's planes
+  // (lo + 1 .. hi of each axis) are written and read.
+  void StartBelowSums(const Box& joined) {
+    const int low[3] = {joined.r0, joined.g0, joined.b0}, high[3] = {joined.r1, joined.g1, joined.b1};
+    for (int axis = 0; axis < 3; ++axis) {
+      const int first = low[axis] + 1, planeCount = high[axis] - low[axis];
+      std::memset(belowSums.sums[axis][first], 0, sizeof belowSums.sums[axis][first] * planeCount);
+      std::memset(&belowSums.cells[axis][first], 0, sizeof belowSums.cells[axis][first] * planeCount);
+      belowSums.occupied[axis] = 0;
+      aboveOccupied[axis] = joinedSums.occupied[axis];
     }
-    for (int p = lo + 1; p < hi; ++p) {
-      if (planeSums) {
-        // The cells of plane p move below the outer cut.
-        const ListedCell* end = sorted[axis].begin + count[axis][p];
-        for (const ListedCell* c = sorted[axis].begin + count[axis][p - 1]; c != end; ++c)
-          for (int other = 0; other < 3; ++other) {
-            const int q = c->index[other];
-            const std::uint64_t bit = std::uint64_t(1) << q;
-            double* into = belowSums.sums[other][q];
-            for (int m = 0; m < kPlainSums; ++m) into[m] += c->m[m];
-            belowSums.occupied[other] |= bit;
-            if (++belowSums.cells[other][q] == joinedSums.cells[other][q]) aboveOccupied[other] &= ~bit;
-          }
+  }
+
+  // The outer plane moves past plane p of the axis: that plane's cells go below it.
+  void MovePlaneBelow(int axis, int p) {
+    for (const ListedCell *c = RunStart(axis, p), *end = RunEnd(axis, p); c != end; ++c)
+      for (int other = 0; other < 3; ++other) {
+        const int q = c->index[other];
+        const std::uint64_t bit = std::uint64_t(1) << q;
+        double* into = belowSums.sums[other][q];
+        for (int m = 0; m < kPlainSums; ++m) into[m] += c->m[m];
+        belowSums.occupied[other] |= bit;
+        if (++belowSums.cells[other][q] == joinedSums.cells[other][q]) aboveOccupied[other] &= ~bit;
       }
+  }
+};
+
+PaletteQuantiser::Box PaletteQuantiser::JoinedBox(const Box& a, const Box& b) {
+  Box joined = a;
+  joined.r0 = std::min(a.r0, b.r0); joined.r1 = std::max(a.r1, b.r1);
+  joined.g0 = std::min(a.g0, b.g0); joined.g1 = std::max(a.g1, b.g1);
+  joined.b0 = std::min(a.b0, b.b0); joined.b1 = std::max(a.b1, b.b1);
+  SetVolume(joined);
+  return joined;
+}
+
+bool PaletteQuantiser::SortJoinedCells(const Box& joined, JoinedCells& j) {
+  // The joined box's cells in list order, then per axis in order of the axis's index, a cell's
+  // place among cells of the same index kept (a counting sort over the 33 indices).
+  std::vector<ListedCell>& inside = m_joined[3];
+  inside.clear();
+  for (const ListedCell& c : m_list)
+    if (c.Inside(joined)) {
+      inside.push_back(c);
+      for (int axis = 0; axis < 3; ++axis) ++j.runEnd[axis][c.index[axis] + 1];
+    }
+  // With plain colours only parts with pixels count, and three parts need three cells.
+  if (m_plainColours && inside.size() < 3) return false;
+  // The joined box's cells have indices lo + 1 .. hi on each axis: only runEnd[axis][lo + 1 ..
+  // hi + 1] took any, and only runEnd[axis][lo .. hi] is read afterwards.
+  const int low[3] = {joined.r0, joined.g0, joined.b0}, high[3] = {joined.r1, joined.g1, joined.b1};
+  for (int axis = 0; axis < 3; ++axis) {
+    int* start = j.runEnd[axis];
+    for (int q = low[axis] + 2; q <= high[axis] + 1; ++q) start[q] += start[q - 1];
+    std::vector<ListedCell>& sorted = m_joined[axis];
+    sorted.resize(inside.size());
+    // Each start moves to the end of its index's run: runEnd[axis][q] is then where the cells
+    // past plane q begin.
+    for (const ListedCell& c : inside) sorted[std::size_t(start[c.index[axis]]++)] = c;
+    j.sorted[axis] = CellSpan{sorted.data(), sorted.data() + sorted.size()};
+  }
+  j.cells = j.sorted[0];
+  return true;
+}
+
+void PaletteQuantiser::SumJoinedPlanes(const Box& joined, JoinedCells& j) const {
+  if (!m_sparse) {
+    BoxPlanes(joined, j.planes, j.cells);
+    return;
+  }
+  // Each axis's planes from its sorted cells, a plane's cells being one run of them: the run's
+  // sums (in registers) are the plane's, and added up they are the planes up to it. Every sum
+  // is of whole numbers, so the sums of a part read from them equal those over its own cells.
+  const int low[3] = {joined.r0, joined.g0, joined.b0}, high[3] = {joined.r1, joined.g1, joined.b1};
+  for (int axis = 0; axis < 3; ++axis) {
+    Moments below{0, 0, 0, 0, 0};
+    j.planes[axis][low[axis]] = below;
+    j.joinedSums.occupied[axis] = 0;
+    for (int q = low[axis] + 1; q <= high[axis]; ++q) {
+      const ListedCell* c = j.RunStart(axis, q);
+      const ListedCell* end = j.RunEnd(axis, q);
+      j.joinedSums.cells[axis][q] = int(end - c);
+      if (c != end) j.joinedSums.occupied[axis] |= std::uint64_t(1) << q;
+      double w = 0, r = 0, g = 0, b = 0, sq = 0;
+      for (; c != end; ++c) {
+        w += c->m[kW];
+        r += c->m[kR];
+        g += c->m[kG];
+        b += c->m[kB];
+        sq += c->m[kSq];
+      }
+      double* into = j.joinedSums.sums[axis][q];
+      into[kW] = w;
+      into[kR] = r;
+      into[kG] = g;
+      into[kB] = b;
+      below = below + Moments{w, r, g, b, sq};
+      j.planes[axis][q] = below;
+    }
+  }
+}
+
+void PaletteQuantiser::SumCellBounds(const Box& joined, JoinedCells& j) {
+  for (const ListedCell* c = j.cells.begin; c != j.cells.end; ++c) {
+    j.boundAll += c->bound;
+    for (int axis = 0; axis < 3; ++axis) j.boundBelow[axis][c->index[axis]] += c->bound;
+  }
+  // Below the joined box's planes every sum is zero; past them none is read.
+  const int low[3] = {joined.r0, joined.g0, joined.b0}, high[3] = {joined.r1, joined.g1, joined.b1};
+  for (int axis = 0; axis < 3; ++axis)
+    for (int q = low[axis] + 1; q <= high[axis]; ++q) j.boundBelow[axis][q] += j.boundBelow[axis][q - 1];
+}
+
+double PaletteQuantiser::HalvedSideBound(const JoinedCells& j, const Box& halved, int axis, int p,
+                                         WholeSide whole) const {
+  if (j.pruning == Pruning::kGridBounds) return Bound(halved);
+  return whole == WholeSide::kLower ? j.boundAll - j.boundBelow[axis][p] : j.boundBelow[axis][p];
+}
+
+PaletteQuantiser::Cut PaletteQuantiser::BestCutOfHalvedSide(const JoinedCells& j, const Box& halved,
+                                                            const Moments& halvedMoments, int axis, int p,
+                                                            WholeSide whole) const {
+  if (j.search == InnerSearch::kListedPlaneSums) {
+    const double total[kPlainSums] = {halvedMoments.w, halvedMoments.r, halvedMoments.g, halvedMoments.b};
+    if (whole == WholeSide::kLower) {
+      // The cells above the outer plane: the joined sums less those below it.
+      return BestPlainCut(halved, j.aboveOccupied, total, [&j](int other, int q, double* sums) {
+        const double *all = j.joinedSums.sums[other][q], *below = j.belowSums.sums[other][q];
+        for (int m = 0; m < kPlainSums; ++m) sums[m] += all[m] - below[m];
+      });
+    }
+    return BestPlainCut(halved, j.belowSums.occupied, total, [&j](int other, int q, double* sums) {
+      for (int m = 0; m < kPlainSums; ++m) sums[m] += j.belowSums.sums[other][q][m];
+    });
+  }
+  CellSpan part = j.cells;
+  if (j.search == InnerSearch::kListedRuns) {
+    // The cells on the halved side of plane p.
+    const ListedCell* split = j.RunEnd(axis, p);
+    part = whole == WholeSide::kLower ? CellSpan{split, j.sorted[axis].end} : CellSpan{j.sorted[axis].begin, split};
+  }
+  return BestTwoWayCut(halved, part);
+}
+
+PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCut(const Box& joined, JoinedCells& j) const {
+  ThreeWayCut best[3];
+  const ThreeWayCut* leader = nullptr;  // the best candidate of any axis so far
+  for (int axis = 0; axis < 3; ++axis) {
+    best[axis].axis = axis;
+    const int lo = axis == 0 ? joined.r0 : axis == 1 ? joined.g0 : joined.b0;
+    const int hi = axis == 0 ? joined.r1 : axis == 1 ? joined.g1 : joined.b1;
+    if (hi - lo < 2) continue;
+    const Moments* plane = j.planes[axis];
+    if (j.search == InnerSearch::kListedPlaneSums) j.StartBelowSums(joined);
+    for (int p = lo + 1; p < hi; ++p) {
+      if (j.search == InnerSearch::kListedPlaneSums) j.MovePlaneBelow(axis, p);
       // With plain colours a plane that adds no pixel gives the parts of the plane before it:
       // the same scores, which cannot beat that plane's.
       if (m_plainColours && plane[p].w == plane[p - 1].w) continue;
       Box lower, upper;
-      Split(u, axis, p, lower, upper);
-      const Moments& middle = plane[p];
-      for (int single = 0; single < 2; ++single) {
-        Box& kept = single == 0 ? lower : upper;
-        const Box& cut = single == 0 ? upper : lower;
-        const Moments keptMoments = single == 0 ? middle : plane[hi] - middle;
+      Split(joined, axis, p, lower, upper);
+      for (const WholeSide whole : {WholeSide::kLower, WholeSide::kUpper}) {
+        Box& wholeSide = whole == WholeSide::kLower ? lower : upper;
+        const Box& halved = whole == WholeSide::kLower ? upper : lower;
+        const Moments wholeMoments = whole == WholeSide::kLower ? plane[p] : plane[hi] - plane[p];
+        const Moments halvedMoments = whole == WholeSide::kLower ? plane[hi] - plane[p] : plane[p];
         // ColourBox's score, without choosing a colour nobody reads.
-        const double a = m_plainColours ? PlainScore(keptMoments.w, keptMoments.r, keptMoments.g, keptMoments.b)
-                                        : ColourBox(kept, keptMoments);
-        if (a <= kValidScore) continue;
-        // The search inside the other part is the costly step: skip it where even the best
-        // conceivable split of that part could not beat this axis's best (the bound carries a
-        // margin for its rounding, so only hopeless candidates are skipped).
-        // Measured against the best candidate of any axis so far: one that cannot beat it
-        // cannot be chosen, whichever axis it would lead.
-        if (bounded && leader) {
-          const double bound = m_bounds ? Bound(cut)
-                               : single == 0 ? boundAll - boundBelow[axis][p]
-                                             : boundBelow[axis][p];
-          const double margin = 1e-9 * (std::abs(a) + std::abs(bound) + std::abs(leader->value)) + 1e-6;
-          if (a + bound + margin < leader->value) continue;
+        const double wholeScore = m_plainColours
+                                      ? PlainScore(wholeMoments.w, wholeMoments.r, wholeMoments.g, wholeMoments.b)
+                                      : ColourBox(wholeSide, wholeMoments);
+        if (wholeScore <= kValidScore) continue;
+        // The search inside the halved side is the costly step: skip it where even the best
+        // conceivable split of that side could not beat the leader, which a candidate must beat
+        // to be chosen, whichever axis it would lead (the bound carries a margin for its
+        // rounding, so only hopeless candidates are skipped).
+        if (j.pruning != Pruning::kNone && leader) {
+          const double bound = HalvedSideBound(j, halved, axis, p, whole);
+          const double margin = 1e-9 * (std::abs(wholeScore) + std::abs(bound) + std::abs(leader->value)) + 1e-6;
+          if (wholeScore + bound + margin < leader->value) continue;
         }
-        Cut inner;
-        if (planeSums) {
-          const Moments cutMoments = single == 0 ? plane[hi] - middle : middle;
-          const double total[kPlainSums] = {cutMoments.w, cutMoments.r, cutMoments.g, cutMoments.b};
-          if (single == 0) {
-            inner = BestPlainCut(cut, aboveOccupied, total, [&](int other, int q, double* sums) {
-              const double *all = joinedSums.sums[other][q], *below = belowSums.sums[other][q];
-              for (int m = 0; m < kPlainSums; ++m) sums[m] += all[m] - below[m];
-            });
-          } else {
-            inner = BestPlainCut(cut, belowSums.occupied, total, [&](int other, int q, double* sums) {
-              for (int m = 0; m < kPlainSums; ++m) sums[m] += belowSums.sums[other][q][m];
-            });
-          }
-        } else {
-          CellSpan part = cells;
-          if (m_sparse) {
-            // The cells on the cut part's side of plane p.
-            const ListedCell* split = sorted[axis].begin + count[axis][p];
-            part = single == 0 ? CellSpan{split, sorted[axis].end} : CellSpan{sorted[axis].begin, split};
-          }
-          inner = BestTwoWayCut(cut, part);
-        }
+        const Cut inner = BestCutOfHalvedSide(j, halved, halvedMoments, axis, p, whole);
         if (inner.position < 0 || inner.value <= kValidScore) continue;
-        const double total = a + inner.value;
+        const double total = wholeScore + inner.value;
         if (best[axis].position < 0 || total > best[axis].value) {
-          best[axis] = Candidate{total, p, single == 0, inner};
+          best[axis] = ThreeWayCut{total, axis, p, whole, inner};
           if (!leader || total > leader->value) leader = &best[axis];
         }
       }
     }
   }
-  const Candidate& chosen = (best[0].value >= best[1].value && best[0].value >= best[2].value) ? best[0]
-                            : best[1].value >= best[2].value                                   ? best[1]
-                                                                                               : best[2];
-  if (chosen.position < 0 || chosen.value <= kValidScore) return false;
-  const int axis = int(&chosen - best);
+  return FirstBest(best);
+}
+
+void PaletteQuantiser::ApplyResplit(Box& x, Box& fresh, const Box& joined, const ThreeWayCut& cut, CellSpan cells) {
   Box lower, upper;
-  Split(u, axis, chosen.position, lower, upper);
-  Box whole = chosen.lowerSingle ? lower : upper;
-  Box part = chosen.lowerSingle ? upper : lower;
-  Box partLower, partUpper;
-  Split(part, chosen.inner.axis, chosen.inner.position, partLower, partUpper);
-  // The old sibling takes the whole part and loses its link; the chosen box and the new box
+  Split(joined, cut.axis, cut.position, lower, upper);
+  const Box& whole = cut.whole == WholeSide::kLower ? lower : upper;
+  const Box& halved = cut.whole == WholeSide::kLower ? upper : lower;
+  Box halfLower, halfUpper;
+  Split(halved, cut.inner.axis, cut.inner.position, halfLower, halfUpper);
+  // The old sibling takes the whole side and loses its link; the chosen box and the new box
   // hold the two halves and become siblings.
+  Box& other = *x.sibling;
   other = whole;
   other.sibling = nullptr;
-  x = partLower;
-  fresh = partUpper;
+  x = halfLower;
+  fresh = halfUpper;
   x.sibling = &fresh;
   fresh.sibling = &x;
   // Entries in slot order, the new slot last.
   // The three boxes lie inside the joined one: only its cells are summed.
   if (&other < &x) { RecordBox(other, cells); RecordBox(x, cells); } else { RecordBox(x, cells); RecordBox(other, cells); }
   RecordBox(fresh, cells);
+}
+
+bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
+  const Box joined = JoinedBox(x, *x.sibling);
+  JoinedCells cells;
+  if (m_sparse) {
+    if (!SortJoinedCells(joined, cells)) return false;
+    cells.search = m_plainColours ? InnerSearch::kListedPlaneSums : InnerSearch::kListedRuns;
+    cells.pruning = Pruning::kCellBounds;
+  } else if (m_bounds) {
+    cells.pruning = Pruning::kGridBounds;
+  }
+  SumJoinedPlanes(joined, cells);
+  if (cells.pruning == Pruning::kCellBounds) SumCellBounds(joined, cells);
+  const ThreeWayCut cut = BestThreeWayCut(joined, cells);
+  if (cut.position < 0 || cut.value <= kValidScore) return false;
+  ApplyResplit(x, fresh, joined, cut, cells.cells);
   return true;
 }
 

@@ -148,7 +148,28 @@ private:
   template <typename AddPlane>
   static Cut BestPlainCut(const Box& box, const std::uint64_t* occupied, const double* total, AddPlane&& addPlane);
   bool CutTwoWay(Box& box, Box& fresh);
+  // A re-split joins a box with its sibling and cuts the joined box three ways again: an outer
+  // plane, one side of it kept whole and the other halved by a cut of its own.
   bool ResplitThreeWay(Box& box, Box& fresh);
+  enum class WholeSide { kLower, kUpper };  // which side of the outer plane is kept whole
+  struct ThreeWayCut;
+  // How the halved side's best cut is searched: through the grid, through the listed cells on
+  // that side (a run of the sorted cells), or, with plain colours, from per-plane sums alone.
+  enum class InnerSearch { kGridPlanes, kListedRuns, kListedPlaneSums };
+  // What bounds a candidate's halved side, so that a hopeless one is not searched.
+  enum class Pruning { kNone, kGridBounds, kCellBounds };
+  struct JoinedCells;
+  static Box JoinedBox(const Box& a, const Box& b);
+  // Lists the joined box's cells sorted per axis; false when they cannot make three parts.
+  bool SortJoinedCells(const Box& joined, JoinedCells& cells);
+  void SumJoinedPlanes(const Box& joined, JoinedCells& cells) const;
+  static void SumCellBounds(const Box& joined, JoinedCells& cells);
+  double HalvedSideBound(const JoinedCells& cells, const Box& halved, int axis, int p, WholeSide whole) const;
+  Cut BestCutOfHalvedSide(const JoinedCells& cells, const Box& halved, const Moments& halvedMoments, int axis, int p,
+                          WholeSide whole) const;
+  ThreeWayCut BestThreeWayCut(const Box& joined, JoinedCells& cells) const;
+  // The sibling takes the whole side, the box and the fresh one the two halves.
+  void ApplyResplit(Box& box, Box& fresh, const Box& joined, const ThreeWayCut& cut, CellSpan cells);
   void RecordBox(Box& box) { RecordBox(box, AllCells()); }
   void RecordBox(Box& box, CellSpan cells);
   bool SnapColour(int& red, int& green, int& blue) const;

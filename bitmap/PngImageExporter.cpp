@@ -32,13 +32,8 @@ int PngImageExporter::WriteImage(const BITMAP* image) {
   if (!image || !image->bmBits) return Result(kBadArgument);
   if (image->bmWidth <= 0 || image->bmHeight <= 0) return Result(kUnsupportedInput);
   if (image->bmBitsPixel == 32 && m_bitDepth <= 8) {
-    struct {
-      LOGPALETTE header;
-      PALETTEENTRY more[kMaxPaletteEntries - 1];
-    } palette;
-    palette.header.palVersion = kPaletteVersion;
-    palette.header.palNumEntries = WORD(1 << m_bitDepth);
-    const int result = PreparePalette(image, &palette.header);
+    FullPalette palette;
+    const int result = PrepareDepthPalette(image, palette);
     if (result != kSuccess) return Result(result);
     return WriteImageWithPalette(image, &palette.header);
   }

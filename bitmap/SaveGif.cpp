@@ -183,10 +183,7 @@ int SaveAnimatedGif(const char* path, bool showWaitCursor) {
   scope.paintSuspended = false;
   ok = ok && !scope.frames.empty();
 
-  struct {
-    LOGPALETTE header;
-    PALETTEENTRY more[255];
-  } palette;
+  ImageExporter::FullPalette palette;
   palette.header.palVersion = ImageExporter::kPaletteVersion;
   palette.header.palNumEntries = WORD(record->GetGifPaletteSize() > 0 && record->GetGifPaletteSize() <= 256
                                           ? record->GetGifPaletteSize()

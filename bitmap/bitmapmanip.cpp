@@ -15,25 +15,6 @@ const char kSourceName[] = "bitmapmanip";
 constexpr std::uint32_t kTransparencyShift = 24;
 constexpr std::uint32_t kColourMask = 0x00FFFFFFu;
 
-// Blends one source pixel onto a destination pixel. The weight of the source is 256 - T
-// (T = 255 counts as 256 so that a clear pixel has no weight); with invert the top byte is read
-// as an opacity instead.
-inline std::uint32_t BlendPixel(std::uint32_t s, std::uint32_t d, bool invert, bool multiplyAlpha) {
-  const std::uint32_t t = s >> kTransparencyShift;
-  const std::uint32_t tw = t == 255 ? 256 : t;
-  const std::uint32_t w = invert ? tw : 256 - tw;
-  if (w == 256) return s;
-  if (w == 0) return d;
-  std::uint32_t out = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const std::uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
-    out |= ((((256 - w) * dc + w * sc) >> 8) & 0xFF) << shift;
-  }
-  const std::uint32_t st = invert ? 255 - t : t;
-  const std::uint32_t dt = d >> kTransparencyShift;
-  const std::uint32_t rt = multiplyAlpha ? st * dt / 255 : std::min(st, dt);
-  return out | (rt << kTransparencyShift);
-}
 }  // namespace
 
 void BlitARGB(const std::uint32_t* source, int sourceX, int sourceY, int sourceWidth, int sourceHeight,
@@ -56,7 +37,7 @@ void BlitARGB(const std::uint32_t* source, int sourceX, int sourceY, int sourceW
       std::copy(s, s + columns, d);
       continue;
     }
-    for (int c = 0; c < columns; ++c) d[c] = BlendPixel(s[c], d[c], invert, multiply);
+    for (int c = 0; c < columns; ++c) d[c] = BlendARGBPixel(s[c], d[c], invert, multiply);
   }
 }
 
@@ -88,7 +69,7 @@ void StretchBlitARGB(const std::uint32_t* source, int sourceWidth, int sourceHei
       std::uint32_t* drow = destination + std::size_t(dy) * destWidth;
       int sx = src.left, columnError = 0;
       for (int dx = dst.left; sx < src.right && sx < sourceWidth && dx < dst.right && dx < destWidth; ++dx) {
-        if (sx >= 0 && dx >= 0) drow[dx] = blend ? BlendPixel(srow[sx], drow[dx], invert, false) : srow[sx];
+        if (sx >= 0 && dx >= 0) drow[dx] = blend ? BlendARGBPixel(srow[sx], drow[dx], invert, false) : srow[sx];
         columnError += xRem;
         if (columnError >= dw) { columnError -= dw; ++sx; }
         sx += xStep;

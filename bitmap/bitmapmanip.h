@@ -6,12 +6,34 @@
 #include "bitmap/Bitmap32.h"
 #include "framework/core/WinTypes.h"
 
+#include <algorithm>
 #include <cstdint>
 
 class TessroConversion;
 
 // Blend mode of BlitARGB's result transparency: the product of both instead of the smaller.
 constexpr int kAlphaModeMultiply = 4;
+
+// Blends one source pixel onto a destination pixel. The weight of the source is 256 - T
+// (T = 255 counts as 256 so that a clear pixel has no weight); with invert the top byte is read
+// as an opacity instead. The result's transparency is the smaller of both, or with multiplyAlpha
+// their product.
+inline std::uint32_t BlendARGBPixel(std::uint32_t s, std::uint32_t d, bool invert, bool multiplyAlpha) {
+  const std::uint32_t t = s >> 24;  // the transparency byte
+  const std::uint32_t tw = t == 255 ? 256 : t;
+  const std::uint32_t w = invert ? tw : 256 - tw;
+  if (w == 256) return s;
+  if (w == 0) return d;
+  std::uint32_t out = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const std::uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+    out |= ((((256 - w) * dc + w * sc) >> 8) & 0xFF) << shift;
+  }
+  const std::uint32_t st = invert ? 255 - t : t;
+  const std::uint32_t dt = d >> 24;
+  const std::uint32_t rt = multiplyAlpha ? st * dt / 255 : std::min(st, dt);
+  return out | (rt << 24);
+}
 
 // Unscaled copy (or blend, when blend is set) from the start points to the nearer buffer edge.
 void BlitARGB(const std::uint32_t* source, int sourceX, int sourceY, int sourceWidth, int sourceHeight,

@@ -148,19 +148,10 @@ void PerspectiveSpan(TessroContext* context, BYTE* target, std::int32_t, std::in
     const TessroDrawState& draw = context->draw;
     const TessroFillGeometry& g = Side::Geometry(draw);
     const TessroBitmapSource& b = Side::Source(draw);
-    const double qu = g.uX, qv = g.vX, pu = g.runU, pv = g.runV;
-    const bool slanted = std::fabs(pu) > 1e-8;
-    const double k = slanted ? pv / pu : 0.0, m = slanted ? qv - qu * k : 0.0;
-    double w = g.runDen + x0;
-    for (std::int32_t x = x0; x < x1; ++x, w += 1.0) {
+    TessroPerspectiveRow points(g, x0);
+    for (std::int32_t x = x0; x < x1; ++x) {
         double u, v;
-        if (slanted) {
-            u = pu / w + qu;
-            v = u * k + m;
-        } else {
-            u = qu;
-            v = pv / w + qv;
-        }
+        points.Next(u, v);
         std::int64_t iu = NearestLimited(u), iv = NearestLimited(v);
         const bool insideU = TileCoordinate<Tile>(iu, b.width);
         const bool insideV = TileCoordinate<Tile>(iv, b.height);

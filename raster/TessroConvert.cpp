@@ -53,6 +53,16 @@ inline BYTE* DestinationRow(const Job& job, int y) {
     return job.image.destinationRows + y * job.image.destinationStride;
 }
 
+// Calls pixel(in, out, x, y) for every pixel, in and out being its source and destination rows.
+template <typename Pixel>
+inline void ForEachPixel(const Job& job, Pixel&& pixel) {
+    for (int y = 0; y < job.image.height; ++y) {
+        const BYTE* in = SourceRow(job, y);
+        BYTE* out = DestinationRow(job, y);
+        for (int x = 0; x < job.image.width; ++x) pixel(in, out, x, y);
+    }
+}
+
 // Writes one bit, most significant first, keeping the other bits of the byte.
 inline void PutBit(BYTE* row, int x, int bit) {
     const int mask = 0x80 >> (x & 7);
@@ -72,45 +82,33 @@ inline DWORD PixelGrey(const TessroContext* context, const BYTE* p) {
 // ---- 16 and 24 to wider ----
 
 void Expand16To24(Job& job) {
-    for (int y = 0; y < job.image.height; ++y) {
-        const BYTE* in = SourceRow(job, y);
-        BYTE* out = DestinationRow(job, y);
-        for (int x = 0; x < job.image.width; ++x) {
-            const DWORD v = in[2 * x] | (in[2 * x + 1] << 8);
-            const DWORD r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
-            out[3 * x] = static_cast<BYTE>((b << 3) | (b >> 2));
-            out[3 * x + 1] = static_cast<BYTE>((g << 3) | (g >> 2));
-            out[3 * x + 2] = static_cast<BYTE>((r << 3) | (r >> 2));
-        }
-    }
+    ForEachPixel(job, [&](const BYTE* in, BYTE* out, int x, int y) {
+        const DWORD v = in[2 * x] | (in[2 * x + 1] << 8);
+        const DWORD r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+        out[3 * x] = static_cast<BYTE>((b << 3) | (b >> 2));
+        out[3 * x + 1] = static_cast<BYTE>((g << 3) | (g >> 2));
+        out[3 * x + 2] = static_cast<BYTE>((r << 3) | (r >> 2));
+    });
 }
 
 void Expand24To32(Job& job) {
-    for (int y = 0; y < job.image.height; ++y) {
-        const BYTE* in = SourceRow(job, y);
-        BYTE* out = DestinationRow(job, y);
-        for (int x = 0; x < job.image.width; ++x) {
-            out[4 * x] = in[3 * x];
-            out[4 * x + 1] = in[3 * x + 1];
-            out[4 * x + 2] = in[3 * x + 2];
-            out[4 * x + 3] = 0;
-        }
-    }
+    ForEachPixel(job, [&](const BYTE* in, BYTE* out, int x, int y) {
+        out[4 * x] = in[3 * x];
+        out[4 * x + 1] = in[3 * x + 1];
+        out[4 * x + 2] = in[3 * x + 2];
+        out[4 * x + 3] = 0;
+    });
 }
 
 // ---- 32 to 24 and 16 ----
 
 void Copy32To24(Job& job) {
     const int first = job.swapRedBlue ? 2 : 0;
-    for (int y = 0; y < job.image.height; ++y) {
-        const BYTE* in = SourceRow(job, y);
-        BYTE* out = DestinationRow(job, y);
-        for (int x = 0; x < job.image.width; ++x) {
-            out[3 * x] = in[4 * x + first];
-            out[3 * x + 1] = in[4 * x + 1];
-            out[3 * x + 2] = in[4 * x + 2 - first];
-        }
-    }
+    ForEachPixel(job, [&](const BYTE* in, BYTE* out, int x, int y) {
+        out[3 * x] = in[4 * x + first];
+        out[3 * x + 1] = in[4 * x + 1];
+        out[3 * x + 2] = in[4 * x + 2 - first];
+    });
 }
 
 struct OrderedLayout {
@@ -133,33 +131,29 @@ template <bool To16>
 void Ordered32(Job& job) {
     const OrderedLayout& layout = kOrderedLayouts[job.layout];
     const TessroContext* context = job.context;
-    for (int y = 0; y < job.image.height; ++y) {
-        const BYTE* in = SourceRow(job, y);
-        BYTE* out = DestinationRow(job, y);
+    ForEachPixel(job, [&](const BYTE* in, BYTE* out, int x, int y) {
         const int rowTerm = (context->ditherOriginY + y) & 1;
-        for (int x = 0; x < job.image.width; ++x) {
-            const int k = kCellNumbers[rowTerm][(context->ditherOriginX - x) & 1];
-            const int values[3] = {in[4 * x + 2], in[4 * x + 1], in[4 * x]};
-            int levels[3];
-            for (int c = 0; c < 3; ++c) {
-                const int bits = layout.bits[c];
-                const int q = 256 >> bits;
-                const int level = (values[c] + k * q / 4) / q;
-                const int top = (1 << bits) - 1;
-                levels[c] = level > top ? top : level;
-            }
-            if (To16) {
-                const DWORD pixel = (levels[0] << layout.shifts[0]) |
-                                    (levels[1] << layout.shifts[1]) | levels[2];
-                out[2 * x] = static_cast<BYTE>(pixel);
-                out[2 * x + 1] = static_cast<BYTE>(pixel >> 8);
-            } else {
-                out[3 * x] = static_cast<BYTE>(levels[2] * (256 >> layout.bits[2]));
-                out[3 * x + 1] = static_cast<BYTE>(levels[1] * (256 >> layout.bits[1]));
-                out[3 * x + 2] = static_cast<BYTE>(levels[0] * (256 >> layout.bits[0]));
-            }
+        const int k = kCellNumbers[rowTerm][(context->ditherOriginX - x) & 1];
+        const int values[3] = {in[4 * x + 2], in[4 * x + 1], in[4 * x]};
+        int levels[3];
+        for (int c = 0; c < 3; ++c) {
+            const int bits = layout.bits[c];
+            const int q = 256 >> bits;
+            const int level = (values[c] + k * q / 4) / q;
+            const int top = (1 << bits) - 1;
+            levels[c] = level > top ? top : level;
         }
-    }
+        if (To16) {
+            const DWORD pixel = (levels[0] << layout.shifts[0]) |
+                                (levels[1] << layout.shifts[1]) | levels[2];
+            out[2 * x] = static_cast<BYTE>(pixel);
+            out[2 * x + 1] = static_cast<BYTE>(pixel >> 8);
+        } else {
+            out[3 * x] = static_cast<BYTE>(levels[2] * (256 >> layout.bits[2]));
+            out[3 * x + 1] = static_cast<BYTE>(levels[1] * (256 >> layout.bits[1]));
+            out[3 * x + 2] = static_cast<BYTE>(levels[0] * (256 >> layout.bits[0]));
+        }
+    });
 }
 
 // ---- 32 to 32 ----
@@ -168,22 +162,18 @@ void Ordered32(Job& job) {
 // destination's colour bytes. WriteOpacity stores 255 - t instead of t.
 template <bool WriteOpacity>
 void Unpremultiply32(Job& job) {
-    for (int y = 0; y < job.image.height; ++y) {
-        const BYTE* in = SourceRow(job, y);
-        BYTE* out = DestinationRow(job, y);
-        for (int x = 0; x < job.image.width; ++x) {
-            const int t = in[4 * x + 3];
-            if (t != 0 && t != 255) {
-                const int opacity = 255 - t;
-                for (int c = 0; c < 3; ++c) {
-                    const int v = in[4 * x + c];
-                    out[4 * x + c] = static_cast<BYTE>(
-                        v >= opacity ? 255 : (v * 255 + (opacity >> 1)) / opacity);
-                }
+    ForEachPixel(job, [&](const BYTE* in, BYTE* out, int x, int y) {
+        const int t = in[4 * x + 3];
+        if (t != 0 && t != 255) {
+            const int opacity = 255 - t;
+            for (int c = 0; c < 3; ++c) {
+                const int v = in[4 * x + c];
+                out[4 * x + c] = static_cast<BYTE>(
+                    v >= opacity ? 255 : (v * 255 + (opacity >> 1)) / opacity);
             }
-            out[4 * x + 3] = static_cast<BYTE>(WriteOpacity ? 255 - t : t);
         }
-    }
+        out[4 * x + 3] = static_cast<BYTE>(WriteOpacity ? 255 - t : t);
+    });
 }
 
 // Adds the background in proportion to each pixel's transparency, in place.
@@ -209,43 +199,31 @@ void OverBackground32(Job& job) {
 
 void Nearest1(Job& job) {
     const PALETTEENTRY* e = job.entries;
-    for (int y = 0; y < job.image.height; ++y) {
-        const BYTE* in = SourceRow(job, y);
-        BYTE* out = DestinationRow(job, y);
-        for (int x = 0; x < job.image.width; ++x) {
-            const int r = in[4 * x + 2], g = in[4 * x + 1], b = in[4 * x];
-            const int d0 = (r - e[0].peRed) * (r - e[0].peRed) +
-                           (g - e[0].peGreen) * (g - e[0].peGreen) +
-                           (b - e[0].peBlue) * (b - e[0].peBlue);
-            const int d1 = (r - e[1].peRed) * (r - e[1].peRed) +
-                           (g - e[1].peGreen) * (g - e[1].peGreen) +
-                           (b - e[1].peBlue) * (b - e[1].peBlue);
-            PutBit(out, x, d1 < d0 ? 1 : 0);
-        }
-    }
+    ForEachPixel(job, [&](const BYTE* in, BYTE* out, int x, int y) {
+        const int r = in[4 * x + 2], g = in[4 * x + 1], b = in[4 * x];
+        const int d0 = (r - e[0].peRed) * (r - e[0].peRed) +
+                       (g - e[0].peGreen) * (g - e[0].peGreen) +
+                       (b - e[0].peBlue) * (b - e[0].peBlue);
+        const int d1 = (r - e[1].peRed) * (r - e[1].peRed) +
+                       (g - e[1].peGreen) * (g - e[1].peGreen) +
+                       (b - e[1].peBlue) * (b - e[1].peBlue);
+        PutBit(out, x, d1 < d0 ? 1 : 0);
+    });
 }
 
 void Threshold1(Job& job) {
-    for (int y = 0; y < job.image.height; ++y) {
-        const BYTE* in = SourceRow(job, y);
-        BYTE* out = DestinationRow(job, y);
-        for (int x = 0; x < job.image.width; ++x) {
-            PutBit(out, x, PixelGrey(job.context, in + 4 * x) >= 128 ? 1 : 0);
-        }
-    }
+    ForEachPixel(job, [&](const BYTE* in, BYTE* out, int x, int y) {
+        PutBit(out, x, PixelGrey(job.context, in + 4 * x) >= 128 ? 1 : 0);
+    });
 }
 
 void Ordered1(Job& job) {
     const TessroContext* context = job.context;
-    for (int y = 0; y < job.image.height; ++y) {
-        const BYTE* in = SourceRow(job, y);
-        BYTE* out = DestinationRow(job, y);
+    ForEachPixel(job, [&](const BYTE* in, BYTE* out, int x, int y) {
         const int* ranks = kRanks[(context->ditherOriginY + y) & 3];
-        for (int x = 0; x < job.image.width; ++x) {
-            const int level = static_cast<int>((17 * PixelGrey(context, in + 4 * x)) >> 8);
-            PutBit(out, x, level > ranks[(x - context->ditherOriginX) & 3] ? 1 : 0);
-        }
-    }
+        const int level = static_cast<int>((17 * PixelGrey(context, in + 4 * x)) >> 8);
+        PutBit(out, x, level > ranks[(x - context->ditherOriginX) & 3] ? 1 : 0);
+    });
 }
 
 void Diffuse1(Job& job) { TessroDiffuse1(job.context, job.image, job.entries, job.carryOver); }
@@ -257,25 +235,17 @@ void Diffuse4(Job& job) {
 }
 
 void Nearest4(Job& job) {
-    for (int y = 0; y < job.image.height; ++y) {
-        const BYTE* in = SourceRow(job, y);
-        BYTE* out = DestinationRow(job, y);
-        for (int x = 0; x < job.image.width; ++x) {
-            const BYTE* p = in + 4 * x;
-            PutNibble(out, x, TessroCachedNearest(job.context, job.entries, job.count,
-                                                  TessroInverseCell(p[2], p[1], p[0])));
-        }
-    }
+    ForEachPixel(job, [&](const BYTE* in, BYTE* out, int x, int y) {
+        const BYTE* p = in + 4 * x;
+        PutNibble(out, x, TessroCachedNearest(job.context, job.entries, job.count,
+                                              TessroInverseCell(p[2], p[1], p[0])));
+    });
 }
 
 void Grey4(Job& job) {
-    for (int y = 0; y < job.image.height; ++y) {
-        const BYTE* in = SourceRow(job, y);
-        BYTE* out = DestinationRow(job, y);
-        for (int x = 0; x < job.image.width; ++x) {
-            PutNibble(out, x, static_cast<int>(PixelGrey(job.context, in + 4 * x) >> 4));
-        }
-    }
+    ForEachPixel(job, [&](const BYTE* in, BYTE* out, int x, int y) {
+        PutNibble(out, x, static_cast<int>(PixelGrey(job.context, in + 4 * x) >> 4));
+    });
 }
 
 // One pixel of the palette-independent 4-bit ordered dither at rank m: greys step through
@@ -311,16 +281,12 @@ int OrderedFourBitPixel(int r, int g, int b, int m) {
 
 void Ordered4(Job& job) {
     const TessroContext* context = job.context;
-    for (int y = 0; y < job.image.height; ++y) {
-        const BYTE* in = SourceRow(job, y);
-        BYTE* out = DestinationRow(job, y);
+    ForEachPixel(job, [&](const BYTE* in, BYTE* out, int x, int y) {
         const int* ranks = kRanks[(context->ditherOriginY + y) & 3];
-        for (int x = 0; x < job.image.width; ++x) {
-            const BYTE* p = in + 4 * x;
-            const int m = ranks[(x - context->ditherOriginX - 1) & 3];
-            PutNibble(out, x, OrderedFourBitPixel(p[2], p[1], p[0], m));
-        }
-    }
+        const BYTE* p = in + 4 * x;
+        const int m = ranks[(x - context->ditherOriginX - 1) & 3];
+        PutNibble(out, x, OrderedFourBitPixel(p[2], p[1], p[0], m));
+    });
 }
 
 // Exact colours: the colours seen in this call keep the palette index they were first given;
@@ -400,14 +366,10 @@ const DWORD kClearAndBlack = 0xFF000000u;
 
 void Exact4(Job& job) {
     SeenColours seen(job.context, job.entries, job.count, kMaxFourBitEntries);
-    for (int y = 0; y < job.image.height; ++y) {
-        const BYTE* in = SourceRow(job, y);
-        BYTE* out = DestinationRow(job, y);
-        for (int x = 0; x < job.image.width; ++x) {
-            const DWORD word = PixelWord(in + 4 * x);
-            PutNibble(out, x, word > kClearAndBlack ? 0 : seen.IndexOf(word & 0x00FFFFFFu));
-        }
-    }
+    ForEachPixel(job, [&](const BYTE* in, BYTE* out, int x, int y) {
+        const DWORD word = PixelWord(in + 4 * x);
+        PutNibble(out, x, word > kClearAndBlack ? 0 : seen.IndexOf(word & 0x00FFFFFFu));
+    });
 }
 
 // ---- 32 to 8 ----
@@ -417,14 +379,10 @@ void Diffuse8Four(Job& job) { TessroDiffuse8FourNeighbour(job.context, job.image
 
 void Nearest8(Job& job) {
     const TessroContext* context = job.context;
-    for (int y = 0; y < job.image.height; ++y) {
-        const BYTE* in = SourceRow(job, y);
-        BYTE* out = DestinationRow(job, y);
-        for (int x = 0; x < job.image.width; ++x) {
-            const BYTE* p = in + 4 * x;
-            out[x] = context->inverseTable[TessroInverseCell(p[2], p[1], p[0])];
-        }
-    }
+    ForEachPixel(job, [&](const BYTE* in, BYTE* out, int x, int y) {
+        const BYTE* p = in + 4 * x;
+        out[x] = context->inverseTable[TessroInverseCell(p[2], p[1], p[0])];
+    });
 }
 
 inline int CubeIndex(const BYTE* p, int offset) {
@@ -437,30 +395,22 @@ inline int CubeIndex(const BYTE* p, int offset) {
 template <bool GreyRamp>
 void Ordered8(Job& job) {
     const TessroContext* context = job.context;
-    for (int y = 0; y < job.image.height; ++y) {
-        const BYTE* in = SourceRow(job, y);
-        BYTE* out = DestinationRow(job, y);
+    ForEachPixel(job, [&](const BYTE* in, BYTE* out, int x, int y) {
         const int* ranks = kRanks[(context->ditherOriginY + y) & 3];
-        for (int x = 0; x < job.image.width; ++x) {
-            const BYTE* p = in + 4 * x;
-            const int k = ranks[(x - context->ditherOriginX - 1) & 3];
-            if (GreyRamp && p[0] == p[1] && p[1] == p[2]) {
-                out[x] = context->greyRamp[2 * p[0] + kGreyRampOffsets[k]];
-            } else {
-                out[x] = context->cubeMap[CubeIndex(p, kCubeOffsets[k])];
-            }
+        const BYTE* p = in + 4 * x;
+        const int k = ranks[(x - context->ditherOriginX - 1) & 3];
+        if (GreyRamp && p[0] == p[1] && p[1] == p[2]) {
+            out[x] = context->greyRamp[2 * p[0] + kGreyRampOffsets[k]];
+        } else {
+            out[x] = context->cubeMap[CubeIndex(p, kCubeOffsets[k])];
         }
-    }
+    });
 }
 
 void GreyMap8(Job& job) {
-    for (int y = 0; y < job.image.height; ++y) {
-        const BYTE* in = SourceRow(job, y);
-        BYTE* out = DestinationRow(job, y);
-        for (int x = 0; x < job.image.width; ++x) {
-            out[x] = job.context->greyMap[PixelGrey(job.context, in + 4 * x)];
-        }
-    }
+    ForEachPixel(job, [&](const BYTE* in, BYTE* out, int x, int y) {
+        out[x] = job.context->greyMap[PixelGrey(job.context, in + 4 * x)];
+    });
 }
 
 void DiffuseGrey8(Job& job) {
@@ -469,15 +419,11 @@ void DiffuseGrey8(Job& job) {
 
 void Exact8(Job& job) {
     SeenColours seen(job.context, job.entries, job.count, kTessroMaxPaletteEntries);
-    for (int y = 0; y < job.image.height; ++y) {
-        const BYTE* in = SourceRow(job, y);
-        BYTE* out = DestinationRow(job, y);
-        for (int x = 0; x < job.image.width; ++x) {
-            const DWORD word = PixelWord(in + 4 * x);
-            if (word > kClearAndBlack) continue;
-            out[x] = static_cast<BYTE>(seen.IndexOf(word & 0x00FFFFFFu));
-        }
-    }
+    ForEachPixel(job, [&](const BYTE* in, BYTE* out, int x, int y) {
+        const DWORD word = PixelWord(in + 4 * x);
+        if (word > kClearAndBlack) return;
+        out[x] = static_cast<BYTE>(seen.IndexOf(word & 0x00FFFFFFu));
+    });
 }
 
 // ---- Dispatch ----

@@ -176,33 +176,81 @@ void StoreColours(TessroContext* context, std::initializer_list<DWORD> colours) 
     for (DWORD c : colours) context->draw.fieldColours[i++] = c;
 }
 
+// What both graduation setters start with: the style split and its table checked. A conical
+// graduation needs only the first two points and is then set (true).
+struct Graduation {
+    Style style;
+    bool repeat = false;
+    DWORD length;
+    DWORD kind;
+};
+bool StartGraduation(TessroContext* context, DWORD style, const void* table, const TessroPoint* p0,
+                     const TessroPoint* p1, Graduation& g) {
+    g.style = SplitStyle(style);
+    g.length = CheckTable(context, table, g.style, &g.repeat);
+    g.kind = g.style.kind & kKindMask;
+    RequirePoints({p0, p1});
+    if (g.kind != kConical) return false;
+    SetConical(context, *p0, *p1);
+    return true;
+}
+
+// A colour field between three points, or the flat first colour where they span no plane;
+// indices(kind, draw) chooses its fill and row driver.
+template <typename Indices>
+int SetThreePointField(TessroContext* context, DWORD style, std::initializer_list<DWORD> colours,
+                       const TessroPoint* p0, const TessroPoint* p1, const TessroPoint* p2, Indices&& indices) {
+    return TessroEntry(context, [&] {
+        const Style s = CheckField(context, style);
+        RequirePoints({p0, p1, p2});
+        TessroDrawState& draw = context->draw;
+        if (!TessroThreePointSetup(context, &draw.colour, *p0, *p1, *p2, kFieldExtent, kFieldExtent)) {
+            return FlatFallback(context, *colours.begin(), s);
+        }
+        StoreColours(context, colours);
+        indices(s.kind, draw);
+        context->fillStyle = kTessroFillPrepared;
+        return 0;
+    });
+}
+
+// The same between four points in perspective; indices(kind, perspective, draw).
+template <typename Indices>
+int SetFourPointField(TessroContext* context, DWORD style, std::initializer_list<DWORD> colours,
+                      const TessroPoint* p0, const TessroPoint* p1, const TessroPoint* p2, const TessroPoint* p3,
+                      Indices&& indices) {
+    return TessroEntry(context, [&] {
+        const Style s = CheckField(context, style);
+        RequirePoints({p0, p1, p2, p3});
+        TessroDrawState& draw = context->draw;
+        TessroFourPointSetup(context, &draw.colour, *p0, *p1, *p2, *p3, kFieldExtent, kFieldExtent);
+        StoreColours(context, colours);
+        indices(s.kind, 1 - draw.colour.rowAffine, draw);
+        context->fillStyle = kTessroFillPrepared;
+        return 0;
+    });
+}
+
 }  // namespace
 
 int TessroSetGraduation(TessroContext* context, DWORD style, const void* table,
                         const TessroPoint* p0, const TessroPoint* p1, const TessroPoint* p2) {
     return TessroEntry(context, [&] {
-        const Style s = SplitStyle(style);
-        bool repeat = false;
-        const DWORD length = CheckTable(context, table, s, &repeat);
+        Graduation g;
+        if (StartGraduation(context, style, table, p0, p1, g)) return 0;
         TessroDrawState& draw = context->draw;
-        const DWORD kind = s.kind & kKindMask;
-        RequirePoints({p0, p1});
-        if (kind == kConical) {
-            SetConical(context, *p0, *p1);
-            return 0;
-        }
         RequirePoints({p2});
-        const double extent = static_cast<double>(length);
+        const double extent = static_cast<double>(g.length);
         const DWORD format = context->targetFormat;
-        const DWORD isLong = draw.longTable, isRepeat = repeat ? 1 : 0;
+        const DWORD isLong = draw.longTable, isRepeat = g.repeat ? 1 : 0;
         if (!TessroThreePointSetup(context, &draw.colour, *p0, *p1, *p2, extent, extent)) {
-            return FlatFallback(context, static_cast<const DWORD*>(table)[2], s);
+            return FlatFallback(context, static_cast<const DWORD*>(table)[2], g.style);
         }
-        if (kind == kRadial) {
-            SetRadial(context, *p0, *p1, *p2, repeat, draw.longTable != 0, draw.radial);
+        if (g.kind == kRadial) {
+            SetRadial(context, *p0, *p1, *p2, g.repeat, draw.longTable != 0, draw.radial);
             draw.fillIndex = format + (isRepeat ? 144 : 96) + 24 * isLong;
             draw.rowDriver = (isRepeat ? 9 : 3) + 3 * isLong;
-        } else if (kind == kSquare) {
+        } else if (g.kind == kSquare) {
             draw.fillIndex = format + 200 + 24 * isLong + 48 * isRepeat;
             draw.rowDriver = 16;
         } else {
@@ -218,27 +266,20 @@ int TessroSetPerspectiveGraduation(TessroContext* context, DWORD style, const vo
                                    const TessroPoint* p0, const TessroPoint* p1,
                                    const TessroPoint* p2, const TessroPoint* p3) {
     return TessroEntry(context, [&] {
-        const Style s = SplitStyle(style);
-        bool repeat = false;
-        const DWORD length = CheckTable(context, table, s, &repeat);
+        Graduation g;
+        if (StartGraduation(context, style, table, p0, p1, g)) return 0;
         TessroDrawState& draw = context->draw;
-        const DWORD kind = s.kind & kKindMask;
-        RequirePoints({p0, p1});
-        if (kind == kConical) {
-            SetConical(context, *p0, *p1);
-            return 0;
-        }
         RequirePoints({p2, p3});
         const DWORD format = context->targetFormat;
-        const DWORD isLong = draw.longTable, isRepeat = repeat ? 1 : 0;
-        double extent = static_cast<double>(length);
-        if (kind == kRadial) extent = (isLong && isRepeat) ? kLongTable : kShortTable;
+        const DWORD isLong = draw.longTable, isRepeat = g.repeat ? 1 : 0;
+        double extent = static_cast<double>(g.length);
+        if (g.kind == kRadial) extent = (isLong && isRepeat) ? kLongTable : kShortTable;
         TessroFourPointSetup(context, &draw.colour, *p0, *p1, *p2, *p3, extent, extent);
         const DWORD a = draw.colour.rowAffine, perspective = 1 - a;
-        if (kind == kRadial) {
+        if (g.kind == kRadial) {
             draw.fillIndex = format + 104 + 8 * perspective + 24 * isLong + 48 * isRepeat;
             draw.rowDriver = 5 - a + 3 * isLong + 6 * isRepeat;
-        } else if (kind == kSquare) {
+        } else if (g.kind == kSquare) {
             draw.fillIndex = format + 208 + 8 * perspective + 24 * isLong + 48 * isRepeat;
             draw.rowDriver = 18 - a;
         } else {
@@ -270,73 +311,43 @@ int TessroGetLongTransparencyTableSize() { return 2048; }
 int TessroSetThreeColourFill(TessroContext* context, DWORD style, DWORD colour0, DWORD colour1,
                              DWORD colour2, const TessroPoint* p0, const TessroPoint* p1,
                              const TessroPoint* p2) {
-    return TessroEntry(context, [&] {
-        const Style s = CheckField(context, style);
-        RequirePoints({p0, p1, p2});
-        TessroDrawState& draw = context->draw;
-        if (!TessroThreePointSetup(context, &draw.colour, *p0, *p1, *p2, kFieldExtent, kFieldExtent)) {
-            return FlatFallback(context, colour0, s);
-        }
-        StoreColours(context, {colour0, colour1, colour2});
-        draw.fillIndex = 686 + (s.kind < 2 ? s.kind : 2);
-        draw.rowDriver = 24;
-        context->fillStyle = kTessroFillPrepared;
-        return 0;
-    });
+    return SetThreePointField(context, style, {colour0, colour1, colour2}, p0, p1, p2,
+                              [](DWORD kind, TessroDrawState& draw) {
+                                  draw.fillIndex = 686 + (kind < 2 ? kind : 2);
+                                  draw.rowDriver = 24;
+                              });
 }
 
 int TessroSetPerspectiveThreeColourFill(TessroContext* context, DWORD style, DWORD colour0,
                                         DWORD colour1, DWORD colour2, const TessroPoint* p0,
                                         const TessroPoint* p1, const TessroPoint* p2,
                                         const TessroPoint* p3) {
-    return TessroEntry(context, [&] {
-        const Style s = CheckField(context, style);
-        RequirePoints({p0, p1, p2, p3});
-        TessroDrawState& draw = context->draw;
-        TessroFourPointSetup(context, &draw.colour, *p0, *p1, *p2, *p3, kFieldExtent, kFieldExtent);
-        StoreColours(context, {colour0, colour1, colour2});
-        const DWORD perspective = 1 - draw.colour.rowAffine;
-        draw.fillIndex = 689 + (s.kind < 2 ? s.kind : 2) + 3 * perspective;
-        draw.rowDriver = 25 + perspective;
-        context->fillStyle = kTessroFillPrepared;
-        return 0;
-    });
+    return SetFourPointField(context, style, {colour0, colour1, colour2}, p0, p1, p2, p3,
+                             [](DWORD kind, DWORD perspective, TessroDrawState& draw) {
+                                 draw.fillIndex = 689 + (kind < 2 ? kind : 2) + 3 * perspective;
+                                 draw.rowDriver = 25 + perspective;
+                             });
 }
 
 int TessroSetGraduatedColours(TessroContext* context, DWORD style, DWORD colour0, DWORD colour1,
                               DWORD colour2, DWORD colour3, const TessroPoint* p0,
                               const TessroPoint* p1, const TessroPoint* p2) {
-    return TessroEntry(context, [&] {
-        const Style s = CheckField(context, style);
-        RequirePoints({p0, p1, p2});
-        TessroDrawState& draw = context->draw;
-        if (!TessroThreePointSetup(context, &draw.colour, *p0, *p1, *p2, kFieldExtent, kFieldExtent)) {
-            return FlatFallback(context, colour0, s);
-        }
-        StoreColours(context, {colour0, colour1, colour2, colour3});
-        draw.fillIndex = s.kind < 2 ? 695 : 696;
-        draw.rowDriver = 27;
-        context->fillStyle = kTessroFillPrepared;
-        return 0;
-    });
+    return SetThreePointField(context, style, {colour0, colour1, colour2, colour3}, p0, p1, p2,
+                              [](DWORD kind, TessroDrawState& draw) {
+                                  draw.fillIndex = kind < 2 ? 695 : 696;
+                                  draw.rowDriver = 27;
+                              });
 }
 
 int TessroSetPerspectiveGraduatedColours(TessroContext* context, DWORD style, DWORD colour0,
                                          DWORD colour1, DWORD colour2, DWORD colour3,
                                          const TessroPoint* p0, const TessroPoint* p1,
                                          const TessroPoint* p2, const TessroPoint* p3) {
-    return TessroEntry(context, [&] {
-        const Style s = CheckField(context, style);
-        RequirePoints({p0, p1, p2, p3});
-        TessroDrawState& draw = context->draw;
-        TessroFourPointSetup(context, &draw.colour, *p0, *p1, *p2, *p3, kFieldExtent, kFieldExtent);
-        StoreColours(context, {colour0, colour1, colour2, colour3});
-        const DWORD perspective = 1 - draw.colour.rowAffine;
-        draw.fillIndex = (s.kind < 2 ? 697 : 698) + 2 * perspective;
-        draw.rowDriver = 28 + perspective;
-        context->fillStyle = kTessroFillPrepared;
-        return 0;
-    });
+    return SetFourPointField(context, style, {colour0, colour1, colour2, colour3}, p0, p1, p2, p3,
+                             [](DWORD kind, DWORD perspective, TessroDrawState& draw) {
+                                 draw.fillIndex = (kind < 2 ? 697 : 698) + 2 * perspective;
+                                 draw.rowDriver = 28 + perspective;
+                             });
 }
 
 // ---- Transparency graduations and fields: the transparency set only; the colour fill style

@@ -98,19 +98,10 @@ struct Square {
         const TessroFillGeometry& g = context->draw.colour;
         const std::int32_t length = Long ? 2048 : 256;
         const DWORD* entries = RowEntries<Writer>(context, y, length);
-        const double qu = g.uX, qv = g.vX, pu = g.runU, pv = g.runV;
-        const bool slanted = std::fabs(pu) > 1e-8;
-        const double k = slanted ? pv / pu : 0.0, m = slanted ? qv - qu * k : 0.0;
-        double w = g.runDen + x0;
-        for (std::int32_t x = x0; x < x1; ++x, w += 1.0) {
+        TessroPerspectiveRow points(g, x0);
+        for (std::int32_t x = x0; x < x1; ++x) {
             double u, v;
-            if (slanted) {
-                u = pu / w + qu;
-                v = u * k + m;
-            } else {
-                u = qu;
-                v = pv / w + qv;
-            }
+            points.Next(u, v);
             // v's magnitude is taken before rounding, u's after.
             std::int32_t iu, iv;
             DWORD entry = entries[length - 1];

@@ -3,6 +3,7 @@
 // colour-field setters hand to their span routines. Embedded in TessroContext.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "raster/TessroApi.h"
@@ -38,6 +39,31 @@ struct TessroFillGeometry {
     std::int32_t rowBaseColumn;  // column of rowU/rowV (linear spans)
     std::int32_t rowOriginX;     // origin x of the span start (field spans), 1/1024 px
     double runU, runV, runDen;
+};
+
+// The points of a perspective row, pixel by pixel from x0: u = Qu + Pu / (x + G), and v from u
+// along the row (or Qv + Pv / (x + G) where Pu vanishes).
+class TessroPerspectiveRow {
+public:
+    TessroPerspectiveRow(const TessroFillGeometry& g, std::int32_t x0)
+        : qu_(g.uX), qv_(g.vX), pu_(g.runU), pv_(g.runV), slanted_(std::fabs(pu_) > 1e-8),
+          k_(slanted_ ? pv_ / pu_ : 0.0), m_(slanted_ ? qv_ - qu_ * k_ : 0.0), w_(g.runDen + x0) {}
+    // The point of the next pixel.
+    void Next(double& u, double& v) {
+        if (slanted_) {
+            u = pu_ / w_ + qu_;
+            v = u * k_ + m_;
+        } else {
+            u = qu_;
+            v = pv_ / w_ + qv_;
+        }
+        w_ += 1.0;
+    }
+
+private:
+    double qu_, qv_, pu_, pv_;
+    bool slanted_;
+    double k_, m_, w_;
 };
 
 // Radial graduation geometry: centre in 1/1024 px, the axis vectors in pixels and the values

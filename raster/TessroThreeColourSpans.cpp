@@ -148,19 +148,10 @@ void PerspectiveSpan(TessroContext* context, BYTE* row, std::int32_t, std::int32
     const TessroFillGeometry& g = Side::Geometry(draw);
     DWORD colours[3];
     Side::Values(draw, colours);
-    const double qu = g.uX, qv = g.vX, pu = g.runU, pv = g.runV;
-    const bool slanted = std::fabs(pu) > 1e-8;
-    const double k = slanted ? pv / pu : 0.0, m = slanted ? qv - qu * k : 0.0;
-    double w = g.runDen + x0;
-    for (std::int32_t x = x0; x < x1; ++x, w += 1.0) {
+    TessroPerspectiveRow points(g, x0);
+    for (std::int32_t x = x0; x < x1; ++x) {
         double fu, fv;
-        if (slanted) {
-            fu = pu / w + qu;
-            fv = fu * k + m;
-        } else {
-            fu = qu;
-            fv = pv / w + qv;
-        }
+        points.Next(fu, fv);
         // As 32.32 values with no fraction: the weight w taken with 8 fraction bits is 256 W.
         const std::int64_t W1 = WholeWeight(fu), W2 = WholeWeight(fv);
         const std::int64_t u = W1 * 4294967296ll, v = W2 * 4294967296ll, w0 = (255 - W1 - W2) * 4294967296ll;

@@ -166,13 +166,10 @@ void SquareDivision(TessroContext* context, BYTE* row, std::int32_t y, std::int3
     const TessroFillGeometry& g = draw.transparency;
     const BYTE* table = draw.transparencyTable;
     const std::int32_t length = Long ? 2048 : 256;
-    const double qu = g.uX, qv = g.vX, pu = g.runU, pv = g.runV;
-    const bool slanted = std::fabs(pu) > 1e-8;
-    const double k = slanted ? pv / pu : 0.0, m = slanted ? qv - qu * k : 0.0;
-    double w = g.runDen + x0;
-    for (std::int32_t x = x0; x < x1; ++x, w += 1.0) {
-        const double u = slanted ? pu / w + qu : qu;
-        const double v = slanted ? u * k + m : pv / w + qv;
+    TessroPerspectiveRow points(g, x0);
+    for (std::int32_t x = x0; x < x1; ++x) {
+        double u, v;
+        points.Next(u, v);
         std::int32_t iu, iv, index = length - 1;
         if (NearestLimited(u, &iu) && NearestLimited(std::fabs(v), &iv)) {
             iu = FoldIndex<Repeat, Long ? 2048 : 256>(iu);

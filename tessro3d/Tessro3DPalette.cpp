@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "raster/PaletteMatch.h"
+
 namespace tessro3d {
 
 PaletteTables g_tables;
@@ -17,43 +19,6 @@ const std::uint32_t kSixteenColours[16] = {
 
 namespace {
 
-// The 256-entry palette Tessro3DSelectPalette returns, as 0xRRGGBB: the twenty static
-// colours at both ends, the 6x6x6 cube, greys and four light tints between.
-const std::uint32_t kBuiltInColours[256] = {
-    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
-    0xC0DCC0, 0xA6CAF0, 0x888888, 0xE6FFE6, 0xFFFFEE, 0xFFE6E6, 0xFFFFE6, 0x3C3C3C,
-    0xCCCCCC, 0x33CCCC, 0xCC33CC, 0x3333CC, 0xCCCC33, 0x33CC33, 0xCC3333, 0x333333,
-    0x2B2B2B, 0x919191, 0xEEEEEE, 0x4D4D4D, 0xB3B3B3, 0x111111, 0x6F6F6F, 0xD5D5D5,
-    0x333300, 0xCC3300, 0x33CC00, 0xCCCC00, 0x3333FF, 0xCC33FF, 0x33CCFF, 0xCCCCFF,
-    0x99FF99, 0x66FF99, 0x990099, 0x660099, 0x99FF66, 0x66FF66, 0x990066, 0x660066,
-    0xCCCC99, 0x33CC99, 0xCC3399, 0x333399, 0xCCCC66, 0x33CC66, 0xCC3366, 0x333366,
-    0x006600, 0xFF6600, 0x009900, 0xFF9900, 0x0066FF, 0xFF66FF, 0x0099FF, 0xFF99FF,
-    0x330066, 0xCC0066, 0x33FF66, 0xCCFF66, 0x330099, 0xCC0099, 0x33FF99, 0xCCFF99,
-    0x99CCFF, 0x66CCFF, 0x9933FF, 0x6633FF, 0x99CC00, 0x66CC00, 0x993300, 0x663300,
-    0xCC99FF, 0x3399FF, 0xCC66FF, 0x3366FF, 0xCC9900, 0x339900, 0xCC6600, 0x336600,
-    0x003366, 0xFF3366, 0x00CC66, 0xFFCC66, 0x003399, 0xFF3399, 0x00CC99, 0xFFCC99,
-    0x330033, 0xCC0033, 0x33FF33, 0xCCFF33, 0x3300CC, 0xCC00CC, 0x33FFCC, 0xCCFFCC,
-    0x99CCCC, 0x66CCCC, 0x9933CC, 0x6633CC, 0x99CC33, 0x66CC33, 0x993333, 0x663333,
-    0xCC99CC, 0x3399CC, 0xCC66CC, 0x3366CC, 0xCC9933, 0x339933, 0xCC6633, 0x336633,
-    0x003333, 0xFF3333, 0x00CC33, 0xFFCC33, 0x0033CC, 0xFF33CC, 0x00CCCC, 0xFFCCCC,
-    0x330000, 0xCC0000, 0x33FF00, 0xCCFF00, 0x3300FF, 0xCC00FF, 0x33FFFF, 0xCCFFFF,
-    0x99CC99, 0x66CC99, 0x993399, 0x663399, 0x99CC66, 0x66CC66, 0x993366, 0x663366,
-    0xCC9999, 0x339999, 0xCC6699, 0x336699, 0xCC9966, 0x339966, 0xCC6666, 0x336666,
-    0x003300, 0xFF3300, 0x00CC00, 0xFFCC00, 0x0033FF, 0xFF33FF, 0x00CCFF, 0xFFCCFF,
-    0x006666, 0xFF6666, 0x009966, 0xFF9966, 0x006699, 0xFF6699, 0x009999, 0xFF9999,
-    0x9999FF, 0x6699FF, 0x9966FF, 0x6666FF, 0x999900, 0x669900, 0x996600, 0x666600,
-    0x99FFFF, 0x66FFFF, 0x9900FF, 0x6600FF, 0x99FF00, 0x66FF00, 0x990000, 0x660000,
-    0x000066, 0xFF0066, 0x00FF66, 0xFFFF66, 0x000099, 0xFF0099, 0x00FF99, 0xFFFF99,
-    0x006633, 0xFF6633, 0x009933, 0xFF9933, 0x0066CC, 0xFF66CC, 0x0099CC, 0xFF99CC,
-    0x9999CC, 0x6699CC, 0x9966CC, 0x6666CC, 0x999933, 0x669933, 0x996633, 0x666633,
-    0x99FFCC, 0x66FFCC, 0x9900CC, 0x6600CC, 0x99FF33, 0x66FF33, 0x990033, 0x660033,
-    0x000033, 0xFF0033, 0x00FF33, 0xFFFF33, 0x0000CC, 0xFF00CC, 0x00FFCC, 0xFFFFCC,
-    0xF7F7F7, 0x444444, 0x222222, 0xA2A2A2, 0x5E5E5E, 0xDDDDDD, 0xBBBBBB, 0x090909,
-    0x999999, 0x669999, 0x996699, 0x666699, 0x999966, 0x669966, 0x996666, 0x666666,
-    0x777777, 0xC4C4C4, 0xAAAAAA, 0x1A1A1A, 0xE6E6E6, 0x555555, 0xFFFBF0, 0xA0A0A4,
-    0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
-};
-
 struct BuiltInPalette {
   WORD palVersion;
   WORD palNumEntries;
@@ -61,28 +26,15 @@ struct BuiltInPalette {
 };
 BuiltInPalette g_builtIn;
 
+// The palette Tessro3DSelectPalette returns. Callers get it writable, so it is this library's
+// own copy.
 struct BuildBuiltIn {
   BuildBuiltIn() {
     g_builtIn.palVersion = 0x300;
     g_builtIn.palNumEntries = 256;
-    for (int i = 0; i < 256; ++i) {
-      std::uint32_t c = kBuiltInColours[i];
-      g_builtIn.entries[i] = PALETTEENTRY{static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c), 0};
-    }
+    palette_match::FillBuiltInEntries(g_builtIn.entries);
   }
 } g_buildBuiltIn;
-
-// Entry i of the 247-colour cube: 216 colours, then 31 greys.
-void CubeColour(int i, int& r, int& g, int& b) {
-  if (i < 216) {
-    r = 51 * (i % 6);
-    g = 51 * ((i / 6) % 6);
-    b = 51 * (i / 36);
-  } else {
-    int k = i - 216;
-    r = g = b = (k * 17 + 1) / 2;  // floor(k × 8.5 + 0.5)
-  }
-}
 
 int g_lastNearest = 0;  // an empty search leaves the previous answer in place
 
@@ -94,38 +46,10 @@ int CopiedCount() {
   return n > 256 ? 256 : n;
 }
 
-// Nearest by unweighted squared distance; entries flagged 0x80 are skipped; from the last
-// entry to the first, so on equal distances the highest index wins.
-int NearestCallerEntry(int r, int g, int b) {
-  const PALETTEENTRY* e = CopiedEntries();
-  long best = 0x7FFFFFFF;
-  for (int n = CopiedCount() - 1; n >= 0; --n) {
-    if (e[n].peFlags & 0x80) continue;
-    long dr = e[n].peRed - r, dg = e[n].peGreen - g, db = e[n].peBlue - b;
-    long d = dr * dr;
-    if (d >= best) continue;
-    d += dg * dg;
-    if (d >= best) continue;
-    d += db * db;
-    if (d >= best) continue;
-    best = d;
-    g_lastNearest = n;
-  }
-  return g_lastNearest;
-}
-
-int NearestCubeEntry(int r, int g, int b, int count) {
-  long best = 0x7FFFFFFF;
-  for (int n = count - 1; n >= 0; --n) {
-    int cr, cg, cb;
-    CubeColour(n, cr, cg, cb);
-    long d = long(cr - r) * (cr - r) + long(cg - g) * (cg - g) + long(cb - b) * (cb - b);
-    if (d < best) {
-      best = d;
-      g_lastNearest = n;
-    }
-  }
-  return g_lastNearest;
+palette_match::Tables Tables() {
+  return palette_match::Tables{g_tables.cubeToPalette, g_tables.paletteToCube, g_tables.redTable,
+                               g_tables.greenTable,    g_tables.blueTable,     g_tables.greyRun,
+                               g_tables.greyRows,      g_tables.inverse};
 }
 
 void BuildInverseTable() {
@@ -135,18 +59,12 @@ void BuildInverseTable() {
   g_state.inverseTableMode = mode;
   if (current) return;
   std::memcpy(g_tables.previousEntries, g_tables.paletteCopy + 4, 1024);
-  for (int b5 = 0; b5 < 32; ++b5)
-    for (int g5 = 0; g5 < 32; ++g5)
-      for (int r5 = 0; r5 < 32; ++r5) {
-        int r = (r5 << 3) | (r5 >> 2), g = (g5 << 3) | (g5 >> 2), b = (b5 << 3) | (b5 >> 2);
-        int nearest = mode == 1 ? NearestCallerEntry(r, g, b) : NearestCubeEntry(r, g, b, mode == 0 ? kCubeColours : 216);
-        g_tables.inverse[b5 * 1024 + g5 * 32 + r5] = g_tables.cubeToPalette[nearest];
-      }
+  palette_match::BuildInverseTable(CopiedEntries(), CopiedCount(), mode == 1, mode == 0 ? kCubeColours : 216, g_lastNearest,
+                                   Tables());
 }
 
 const std::uint8_t kT1[4][4] = {{1, 13, 4, 16}, {9, 5, 12, 8}, {3, 15, 2, 14}, {11, 7, 10, 6}};
 const std::uint8_t kT8[4][4] = {{2, 40, 12, 50}, {28, 15, 37, 24}, {8, 47, 5, 44}, {34, 21, 31, 18}};
-const std::uint8_t kGreyOffsets[4][4] = {{16, 3, 13, 0}, {7, 12, 4, 9}, {14, 1, 15, 2}, {5, 10, 6, 11}};
 
 int T4(int r, int p) { return kT1[r][(p + 2) & 3]; }
 
@@ -334,30 +252,10 @@ std::int32_t TESSRO3D_CALL Tessro3DSetPalette(const LOGPALETTE* palette) {
   std::uint32_t count = palette->palNumEntries > 256 ? 256 : palette->palNumEntries;
   std::memcpy(g_tables.paletteCopy + 4, palette->palPalEntry, count * sizeof(PALETTEENTRY));
   std::memset(g_tables.paletteToCube, 0, sizeof g_tables.paletteToCube);
-  if (g_state.paletteMode == 1) {
-    const PALETTEENTRY* e = CopiedEntries();
-    for (int i = 0; i < 256; ++i) {
-      g_tables.cubeToPalette[i] = g_tables.paletteToCube[i] = static_cast<std::uint8_t>(i);
-      g_tables.redTable[i] = e[i].peRed;
-      g_tables.greenTable[i] = e[i].peGreen;
-      g_tables.blueTable[i] = e[i].peBlue;
-    }
-  } else {
-    for (int i = 0; i < kCubeColours; ++i) {
-      int r, g, b;
-      CubeColour(i, r, g, b);
-      int n = NearestCallerEntry(r, g, b);
-      g_tables.cubeToPalette[i] = static_cast<std::uint8_t>(n);
-      g_tables.paletteToCube[n] = static_cast<std::uint8_t>(i);
-    }
-    for (int j = 0; j < 527; ++j) g_tables.greyRun[j] = g_tables.cubeToPalette[216 + j / 17];
-    for (int r = 0; r < 4; ++r)
-      for (int L = 0; L < 256; ++L) {
-        std::uint32_t word = 0;
-        for (int p = 0; p < 4; ++p) word |= std::uint32_t(g_tables.greyRun[2 * L + kGreyOffsets[r][p]]) << (8 * p);
-        g_tables.greyRows[r][L] = word;
-      }
-  }
+  if (g_state.paletteMode == 1)
+    palette_match::MapGivenPalette(CopiedEntries(), 256, Tables());  // those past the caller's are zero
+  else
+    palette_match::MapCubeToPalette(CopiedEntries(), CopiedCount(), g_lastNearest, Tables());
   BuildInverseTable();
   g_state.paletteTables = 0;
   return 0;

@@ -13,10 +13,11 @@ struct PaletteTables {
   std::uint8_t previousEntries[1024]; // the entries the inverse-colour table was built for
   std::uint8_t cubeToPalette[256];
   std::uint8_t paletteToCube[256];
-  std::uint32_t redTable[256];
-  std::uint32_t greenTable[256];
-  std::uint32_t blueTable[256];
-  std::uint32_t greyRows[4][256];     // four palette indices in pixel order, per level and row
+  // DWORD, as the colour-matching code shared with the rasterizer fills them.
+  DWORD redTable[256];
+  DWORD greenTable[256];
+  DWORD blueTable[256];
+  DWORD greyRows[4][256];             // four palette indices in pixel order, per level and row
   std::uint8_t greyRun[527];          // each cube grey's palette index, 17 times
   std::uint8_t inverse[32768];        // blue5 << 10 | green5 << 5 | red5 -> palette index
   std::uint8_t reserved[5];

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <new>
 
 #include "components/common/ServerRegistration.h"
@@ -86,6 +87,46 @@ public:
             InterlockedDecrement(&g_serverLocks);
         return S_OK;
     }
+};
+
+// The reference counting and interface lookup of an object handed out through COM: made with
+// new, one reference held by its maker, deleted on its last Release.
+template <typename Derived, typename... Interfaces>
+class ComObject : public Interfaces... {
+public:
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_references)); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        const LONG left = InterlockedDecrement(&m_references);
+        if (left == 0)
+            delete static_cast<Derived*>(this);
+        return static_cast<ULONG>(left);
+    }
+
+protected:
+    struct Answer {
+        const IID* iid;
+        void* found;
+    };
+    // The body of QueryInterface: the interface of the first answer whose id is asked for (the
+    // first answer's also for IUnknown), with a reference added.
+    HRESULT Query(REFIID iid, void** object, std::initializer_list<Answer> answers)
+    {
+        if (!object)
+            return E_POINTER;
+        for (const Answer& answer : answers) {
+            if (IsEqualIID(iid, *answer.iid) || (&answer == answers.begin() && IsEqualIID(iid, IID_IUnknown))) {
+                *object = answer.found;
+                AddRef();
+                return S_OK;
+            }
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+
+private:
+    LONG m_references = 1;
 };
 
 }  // namespace components

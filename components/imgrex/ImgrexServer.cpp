@@ -46,26 +46,13 @@ HRESULT ReadWholeFile(const wchar_t* path, std::vector<std::uint8_t>& bytes) {
   return hr;
 }
 
-class Importer final : public IImgrex {
+class Importer final : public components::ComObject<Importer, IImgrex> {
 public:
   Importer() { InterlockedIncrement(&g_objects); }
   ~Importer() { InterlockedDecrement(&g_objects); }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, kImgrexInterfaceId)) {
-      *object = static_cast<IImgrex*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&m_references)); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const LONG left = InterlockedDecrement(&m_references);
-    if (left == 0) delete this;
-    return ULONG(left);
+    return Query(iid, object, {{&kImgrexInterfaceId, static_cast<IImgrex*>(this)}});
   }
 
   HRESULT STDMETHODCALLTYPE Open(BSTR path, long* handle) override {
@@ -118,7 +105,6 @@ private:
     imgrex::ImageInfo info;
     std::vector<std::uint8_t> bytes;
   };
-  LONG m_references = 1;
   std::map<long, Picture> m_pictures;
   long m_nextHandle = 1;
 };

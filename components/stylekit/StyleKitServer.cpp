@@ -67,30 +67,14 @@ class CStyleKitEngine;
 
 // One slot of the loaded template. It refers to its engine by the load generation, so a slot
 // kept past a new load or an unload answers E_UNEXPECTED instead of reaching another slot.
-class CStyleKitSlot final : public IStyleKitSlot {
+class CStyleKitSlot final : public components::ComObject<CStyleKitSlot, IStyleKitSlot> {
 public:
     CStyleKitSlot(CStyleKitEngine* engine, size_t index, unsigned generation);
     ~CStyleKitSlot();
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
     {
-        if (!object)
-            return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IStyleKitSlot)) {
-            *object = static_cast<IStyleKitSlot*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_references)); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const LONG left = InterlockedDecrement(&m_references);
-        if (left == 0)
-            delete this;
-        return static_cast<ULONG>(left);
+        return Query(iid, object, {{&IID_IStyleKitSlot, static_cast<IStyleKitSlot*>(this)}});
     }
     HRESULT STDMETHODCALLTYPE Reserved3() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetType(LONG* type) override;
@@ -103,13 +87,12 @@ public:
 
 private:
     const stylekit::Slot* Current() const;
-    LONG m_references = 1;
     CStyleKitEngine* m_engine;
     size_t m_index;
     unsigned m_generation;
 };
 
-class CStyleKitSlotEnum final : public IStyleKitSlotEnum {
+class CStyleKitSlotEnum final : public components::ComObject<CStyleKitSlotEnum, IStyleKitSlotEnum> {
 public:
     explicit CStyleKitSlotEnum(std::vector<IUnknown*> slots) : m_slots(std::move(slots))
     {
@@ -121,25 +104,10 @@ public:
             slot->Release();
         InterlockedDecrement(&g_objects);
     }
+    // Only IUnknown: the enumerator has no interface id of its own.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
     {
-        if (!object)
-            return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown)) {
-            *object = static_cast<IStyleKitSlotEnum*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_references)); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const LONG left = InterlockedDecrement(&m_references);
-        if (left == 0)
-            delete this;
-        return static_cast<ULONG>(left);
+        return Query(iid, object, {{&IID_IUnknown, static_cast<IStyleKitSlotEnum*>(this)}});
     }
     // Hands out up to 'count' slots from where the last call stopped; S_OK only when all of
     // them were there.
@@ -161,12 +129,12 @@ public:
     }
 
 private:
-    LONG m_references = 1;
     std::vector<IUnknown*> m_slots;
     size_t m_next = 0;
 };
 
-class CStyleKitEngine final : public IStyleKitEngine, public IStyleKitDocument {
+class CStyleKitEngine final
+    : public components::ComObject<CStyleKitEngine, IStyleKitEngine, IStyleKitDocument> {
 public:
     CStyleKitEngine() { InterlockedIncrement(&g_objects); }
     ~CStyleKitEngine() { InterlockedDecrement(&g_objects); }
@@ -176,26 +144,8 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
     {
-        if (!object)
-            return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IStyleKitEngine))
-            *object = static_cast<IStyleKitEngine*>(this);
-        else if (IsEqualIID(iid, IID_IStyleKitDocument))
-            *object = static_cast<IStyleKitDocument*>(this);
-        else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_references)); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const LONG left = InterlockedDecrement(&m_references);
-        if (left == 0)
-            delete this;
-        return static_cast<ULONG>(left);
+        return Query(iid, object, {{&IID_IStyleKitEngine, static_cast<IStyleKitEngine*>(this)},
+                                   {&IID_IStyleKitDocument, static_cast<IStyleKitDocument*>(this)}});
     }
 
     HRESULT STDMETHODCALLTYPE LoadTemplate(BSTR path) override
@@ -374,7 +324,6 @@ private:
         });
     }
 
-    LONG m_references = 1;
     stylekit::StyleEngine m_engine;
     unsigned m_generation = 0;
 };

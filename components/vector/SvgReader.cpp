@@ -69,28 +69,30 @@ bool ReadFlag(const char*& s, bool* out)
     return true;
 }
 
-double NumberOr(const char* text, double fallback)
+// The number text starts with; false where there is none. rest is left past it.
+bool LeadingNumber(const char* text, double* value, const char** rest)
 {
     if (!text || !*text)
-        return fallback;
-    const char* s = text;
+        return false;
+    *rest = text;
+    return ReadNumber(*rest, value);
+}
+
+double NumberOr(const char* text, double fallback)
+{
+    const char* rest;
     double value;
-    if (!ReadNumber(s, &value))
-        return fallback;
-    return value;
+    return LeadingNumber(text, &value, &rest) ? value : fallback;
 }
 
 // A length or a fraction: "50%" is 0.5, "0.5" is 0.5.
 double FractionOr(const char* text, double fallback)
 {
-    if (!text || !*text)
-        return fallback;
-    const char* s = text;
+    const char* rest;
     double value;
-    if (!ReadNumber(s, &value))
+    if (!LeadingNumber(text, &value, &rest))
         return fallback;
-    s = SkipSeparators(s);
-    return *s == '%' ? value / 100 : value;
+    return *SkipSeparators(rest) == '%' ? value / 100 : value;
 }
 
 std::string Trim(const std::string& s)
@@ -193,16 +195,7 @@ double Clamp01(double v)
 
 }  // namespace
 
-struct SvgReader::Style {
-    Paint fill;
-    Paint stroke;
-    double fillOpacity = 1;
-    double strokeOpacity = 1;
-    double strokeWidth = 1;
-    LineCap lineCap = LineCap::kButt;
-    LineJoin lineJoin = LineJoin::kMiter;
-    double miterLimit = 4;
-    FillRule fillRule = FillRule::kNonZero;
+struct SvgReader::Style : ShapeStyle {
     bool visible = true;
     std::string fontFamily = "Arial";
     double fontSize = 16;
@@ -635,15 +628,7 @@ std::unique_ptr<VectorNode> SvgReader::ReadElement(const pugi::xml_node& element
     }
     node->opacity = Clamp01(FractionOr(Property(element, "opacity").c_str(), 1));
     node->visible = Property(element, "display") != "none";
-    node->fill = style.fill;
-    node->stroke = style.stroke;
-    node->fillOpacity = style.fillOpacity;
-    node->strokeOpacity = style.strokeOpacity;
-    node->strokeWidth = style.strokeWidth;
-    node->lineCap = style.lineCap;
-    node->lineJoin = style.lineJoin;
-    node->miterLimit = style.miterLimit;
-    node->fillRule = style.fillRule;
+    static_cast<ShapeStyle&>(*node) = style;
     if (!style.visible) {
         // Hidden but still present: it draws nothing.
         node->fill = Paint();

@@ -35,14 +35,8 @@ struct Paint {
     std::shared_ptr<const Gradient> gradient;
 };
 
-struct VectorNode {
-    enum class Kind { kGroup, kShape } kind = Kind::kGroup;
-    std::string id;
-    Affine transform;  // relative to the parent
-    double opacity = 1;
-    bool visible = true;
-    // Shapes only.
-    VectorPath path;
+// How a shape is painted, as its element and its ancestors' style set it.
+struct ShapeStyle {
     Paint fill;
     Paint stroke;
     double fillOpacity = 1;
@@ -52,6 +46,16 @@ struct VectorNode {
     LineJoin lineJoin = LineJoin::kMiter;
     double miterLimit = 4;
     FillRule fillRule = FillRule::kNonZero;
+};
+
+struct VectorNode : ShapeStyle {
+    enum class Kind { kGroup, kShape } kind = Kind::kGroup;
+    std::string id;
+    Affine transform;  // relative to the parent
+    double opacity = 1;
+    bool visible = true;
+    // Shapes only (and the paint inherited from ShapeStyle).
+    VectorPath path;
     bool isText = false;
     std::vector<std::unique_ptr<VectorNode>> children;
 };
