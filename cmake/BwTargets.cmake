@@ -21,10 +21,11 @@ set(BW_TEST_PATIENCE 1 CACHE STRING "How many times the usual bounds on waiting 
 # The GUI test programs that start the program or its main dialog case after case take minutes
 # under Wine, far longer than the rest: they run as GoogleTest shards, side by side, so that
 # the GUI tests do not wait on one long program. The emulated set has its own, finer split
-# (cmake/EmulatedTests.cmake).
+# (cmake/EmulatedTests.cmake). Shards of one program run at once in one working folder: only a
+# program whose cases each keep their files in a folder of their own is split (managers_tests'
+# cases share one copy of the program root, which each process makes afresh).
 set(BW_TEST_SHARDS
-  e2e_tests=4
-  managers_tests=2)
+  e2e_tests=4)
 
 # bw_add_test(name SOURCES ... [LIBS ...] [HOST_ONLY | WIN32_ONLY] [GUI])
 #   One test executable and one ctest entry (every process start costs time under Wine).

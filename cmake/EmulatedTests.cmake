@@ -10,9 +10,7 @@ set(BW_EMULATED_PATIENCE 10)
 set(BW_EMULATED_SHARDS
   # The program started, driven and closed again, case after case.
   e2e_tests=6
-  e2e_editor_tests=2
-  # The real main dialog and its pages, case after case: the longest of the rest.
-  managers_tests=2)
+  e2e_editor_tests=2)
 
 # Cases left out under emulation, as PROGRAM:CASE, each with why.
 set(BW_EMULATED_LEFT_OUT
