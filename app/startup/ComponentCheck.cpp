@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 const OutsideComponent kOutsideComponents[5] = {
@@ -90,32 +89,6 @@ int CWidgetsApp::CheckOutsideComponents()
     return ReportComponentCheck(CheckComponentsQuietly(&blockedFile), blockedFile);
 }
 
-namespace {
-// The template engine's and the document renderer's components, which the first window needs:
-// loaded on a thread of their own once the check has passed, while the start-up goes on, so
-// that the first window's requests for them find them loaded. They stay loaded, as they would
-// once made. Without a thread they load when first asked for, as before.
-void PreloadFirstWindowComponents()
-{
-    std::vector<CString> paths;
-    for (const OutsideComponent& component : kOutsideComponents) {
-        const CString file = component.file;
-        if (file.CompareNoCase("stylekit.dll") == 0 || file.CompareNoCase("quordocg.dll") == 0) {
-            const CString path = GetRegisteredServerPath(component.key);
-            if (!path.IsEmpty())
-                paths.push_back(path);
-        }
-    }
-    try {
-        std::thread([paths] {
-            for (const CString& path : paths)
-                ::LoadLibraryA(path);
-        }).detach();
-    } catch (const std::system_error&) {
-    }
-}
-}  // namespace
-
 void CWidgetsApp::StartComponentCheck()
 {
     if (m_componentCheck.joinable())
@@ -123,11 +96,7 @@ void CWidgetsApp::StartComponentCheck()
     m_componentsPassed = 0;
     m_componentBlocked.Empty();
     try {
-        m_componentCheck = std::thread([this] {
-            m_componentsPassed = CheckComponentsQuietly(&m_componentBlocked);
-            if (m_componentsPassed)
-                PreloadFirstWindowComponents();
-        });
+        m_componentCheck = std::thread([this] { m_componentsPassed = CheckComponentsQuietly(&m_componentBlocked); });
     } catch (const std::system_error&) {
         // No thread: FinishComponentCheck checks on this one.
     }
