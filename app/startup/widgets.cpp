@@ -641,6 +641,9 @@ int CWidgetsApp::ExitInstance()
         delete m_ownerWindow;
         m_ownerWindow = nullptr;
     }
+    // A start stopped before the main window showed still has its splash window.
+    delete m_splash;
+    m_splash = nullptr;
     return CWinApp::ExitInstance();
 }
 

@@ -7,8 +7,8 @@
 namespace {
 std::map<HDC, CDC*>& TemporaryMap()
 {
-    static std::map<HDC, CDC*> map;
-    return map;
+    static auto* map = new std::map<HDC, CDC*>;  // outlives the objects that static destructors delete
+    return *map;
 }
 }  // namespace
 

@@ -5,8 +5,8 @@
 namespace {
 std::map<HGDIOBJ, CGdiObject*>& TemporaryMap()
 {
-    static std::map<HGDIOBJ, CGdiObject*> map;
-    return map;
+    static auto* map = new std::map<HGDIOBJ, CGdiObject*>;  // outlives the objects that static destructors delete
+    return *map;
 }
 }  // namespace
 

@@ -7,8 +7,8 @@
 namespace {
 std::map<HMENU, CMenu*>& TemporaryMap()
 {
-    static std::map<HMENU, CMenu*> map;
-    return map;
+    static auto* map = new std::map<HMENU, CMenu*>;  // outlives the objects that static destructors delete
+    return *map;
 }
 }  // namespace
 

@@ -11,16 +11,18 @@
 namespace {
 
 // The handle maps belong to the user-interface thread; windows are made and used there only.
+// They are never destroyed: the application object, itself a static, deletes its windows after
+// every function-local static has gone.
 std::map<HWND, CWnd*>& PermanentMap()
 {
-    static std::map<HWND, CWnd*> map;
-    return map;
+    static auto* map = new std::map<HWND, CWnd*>;
+    return *map;
 }
 
 std::map<HWND, CWnd*>& TemporaryMap()
 {
-    static std::map<HWND, CWnd*> map;
-    return map;
+    static auto* map = new std::map<HWND, CWnd*>;
+    return *map;
 }
 
 thread_local CWnd* t_creating = nullptr;
