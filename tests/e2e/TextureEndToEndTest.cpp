@@ -1,8 +1,9 @@
-// A Background texture with the program under Wine: a new bar, the texture page's Background
-// entry, a picture of its gallery clicked as a user does, and the bar saved into a site. Each
-// button's Over image then differs from its Off image as the preview's hover shows it: the
+// A Background texture with the program under Wine, as a user picks it: a new bar, the texture
+// page's Background entry and a picture of its gallery clicked with the pointer, and the bar saved
+// into a site. Each button's Over image then shows the Over state as the preview's hover does: the
 // texture page's render (which keeps the buttons as they are) does not leave every later state
-// drawn as the Off one.
+// drawn as the Off one. Such an Over image is not byte for byte the Off one (the palette's
+// dithering moves a few pixels), so the images are compared as a visitor sees them.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -38,8 +39,17 @@ TEST(TextureEndToEnd, BackgroundTextureKeepsTheOverImages)
     char first[128] = "";
     WideCharToMultiByte(CP_ACP, 0, wide, -1, first, sizeof first, nullptr, nullptr);
     ASSERT_EQ(0u, std::string(first).find("Background")) << first;
-    Ask(list, LB_SETCURSEL, 0);
-    Ask(panel, WM_COMMAND, MAKEWPARAM(IDC_TEXTURE_LIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    // The entry clicked at its middle: the list shows its first entry at the top.
+    Ask(list, LB_SETTOPINDEX, 0);
+    RECT listArea = {};
+    GetClientRect(list, &listArea);
+    const int rowHeight = static_cast<int>(Ask(list, LB_GETITEMHEIGHT, 0));
+    ASSERT_GT(rowHeight, 0);
+    MoveTo(list, listArea.right / 2, rowHeight / 2);
+    MoveTo(list, listArea.right / 2, rowHeight / 2, MOUSEEVENTF_LEFTDOWN);
+    MoveTo(list, listArea.right / 2, rowHeight / 2, MOUSEEVENTF_LEFTUP);
+    ASSERT_TRUE(WaitUntil(process, window, [&] { return Ask(list, LB_GETCURSEL) == 0; }, 20))
+        << "the click did not choose the Background entry";
 
     // A picture of the gallery clicked, as the mouse does it: the fill becomes a picture (Bitmap).
     // On a loaded machine the gallery may still be laying out when the click lands, and a user
@@ -66,15 +76,18 @@ TEST(TextureEndToEnd, BackgroundTextureKeepsTheOverImages)
     // The bar was saved with the picture as its background.
     const std::string style = ReadText(session.Root() + "TWTemplates\\Default (Project)\\Textured_off.qtw");
     EXPECT_NE(std::string::npos, style.find("Wood.png")) << "the texture was not taken: " << style;
-    // Every button's Over image shows the Over state, not a copy of the Off image.
+    // Every button's Over image shows the Over state: the library's bar lights its buttons up,
+    // so most of an Over image differs visibly from the Off one; an Over image written from the
+    // Off state's pixels differs in none.
     int buttons = 0;
     for (int b = 1; Exists(site + "textured_b" + std::to_string(b) + ".gif"); ++b) {
         const std::string off = site + "textured_b" + std::to_string(b) + ".gif";
         const std::string over = site + "textured_b" + std::to_string(b) + "_over.gif";
         const std::vector<std::uint32_t> offPixels = GifPixels(off), overPixels = GifPixels(over);
         ASSERT_FALSE(offPixels.empty()) << off;
-        ASSERT_FALSE(overPixels.empty()) << over;
-        EXPECT_NE(offPixels, overPixels) << over << " shows the Off image";
+        ASSERT_EQ(offPixels.size(), overPixels.size()) << over;
+        EXPECT_GT(VisiblyDifferentPixels(offPixels, overPixels), static_cast<int>(overPixels.size() / 4))
+            << over << " shows the Off image";
         ++buttons;
     }
     EXPECT_GT(buttons, 1);
