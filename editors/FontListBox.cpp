@@ -180,16 +180,26 @@ void CFontListBox::DrawItem(LPDRAWITEMSTRUCT draw)
         if (!HasOutline(item))
             text.MakeUpper();
         const std::wstring wide = WideText(text);
-        // A name wider than the row is drawn smaller, so that it shows whole.
+        // A name wider than the row is drawn smaller, so that it shows whole. Glyph advances are
+        // whole pixels, so a font made smaller in proportion to the overflow can still be too
+        // wide: the size steps down from there until the name fits.
         SIZE extent = {0, 0};
         const int room = static_cast<int>(row.right - row.left) - 7;
-        if (font && room > 0 && ::GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent) &&
-            extent.cx > room) {
-            rowFont.lfHeight = std::max(kSmallestRowFont, static_cast<int>(kRowHeight * static_cast<long long>(room) / extent.cx));
-            if (HFONT smaller = ::CreateFontIndirectA(&rowFont)) {
+        const auto tooWide = [&] {
+            return ::GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent) && extent.cx > room;
+        };
+        if (font && room > 0 && tooWide()) {
+            int height = std::max(kSmallestRowFont, static_cast<int>(kRowHeight * static_cast<long long>(room) / extent.cx));
+            for (;; --height) {
+                rowFont.lfHeight = height;
+                HFONT smaller = ::CreateFontIndirectA(&rowFont);
+                if (!smaller)
+                    break;
                 ::SelectObject(dc, smaller);
                 ::DeleteObject(font);
                 font = smaller;
+                if (height <= kSmallestRowFont || !tooWide())
+                    break;
             }
         }
         const bool symbols = record->elfLogFont.lfCharSet == SYMBOL_CHARSET || fullName == "Geotype TT";

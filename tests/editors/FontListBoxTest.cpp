@@ -287,6 +287,46 @@ TEST_F(FontListBoxTest, ATallFontsRowStaysInsideItsRowAndShowsTheWholeName)
     ::DeleteDC(dc);
 }
 
+// Every installed font's name shows whole in rows as narrow as the text page gives the list: a
+// name drawn smaller to fit must fit at the size it is drawn at (glyph advances are whole pixels,
+// so a font made smaller in proportion to the overflow can still run past the row's end).
+TEST_F(FontListBoxTest, EveryInstalledFontsNameFitsANarrowRow)
+{
+    CFontList installed;
+    BuildFontList(installed, true);
+    ASSERT_GT(installed.GetCount(), 0);
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 240, 21);
+    ::ReleaseDC(nullptr, screen);
+    HGDIOBJ previous = ::SelectObject(dc, bitmap);
+    m_box.SetEnabled(true);
+    const COLORREF back = ::GetNearestColor(dc, ::GetSysColor(COLOR_HIGHLIGHT));
+    for (int width : {160, 240}) {
+        for (int i = 0; i < installed.GetCount(); ++i) {
+            CFontListItem row = {installed.GetFont(i), 0, 0};
+            DRAWITEMSTRUCT draw = {};
+            draw.CtlType = ODT_LISTBOX;
+            draw.itemAction = ODA_DRAWENTIRE;
+            draw.itemState = ODS_SELECTED;
+            draw.hDC = dc;
+            draw.rcItem = RECT{0, 0, width, 21};
+            draw.itemData = reinterpret_cast<ULONG_PTR>(&row);
+            ::PatBlt(dc, 0, 0, 240, 21, WHITENESS);
+            m_box.DrawItem(&draw);
+            int inkAtTheEnd = 0;
+            for (int y = 0; y < 21; ++y)
+                for (int x = width - 2; x < width; ++x)
+                    inkAtTheEnd += ::GetPixel(dc, x, y) != back;
+            EXPECT_EQ(0, inkAtTheEnd) << "the name of " << installed.GetFont(i)->elfFullName << " is cut at "
+                                      << width << " pixels";
+        }
+    }
+    ::SelectObject(dc, previous);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+}
+
 }  // namespace
 
 // A name is drawn in its own font only with that font's glyphs: the program's accented letters
