@@ -51,6 +51,24 @@ protected:
     }
 };
 
+// Whether a 48-pixel-wide picture of entries (the low byte of each pixel) is near the wanted
+// one: no pixel more than `most` entries away (a repeating ramp folds round its ends), and fewer
+// than one pixel in `share` more than `exact` away.
+::testing::AssertionResult NearPicture(const std::vector<DWORD>& want, const std::vector<DWORD>& got, DWORD style,
+                                       double exact, double most, int share) {
+    int off = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        double diff = std::fabs(static_cast<double>(want[i]) - (got[i] & 0xFF));
+        if (style & kRepeat) diff = std::fmin(diff, 256 - diff);
+        if (diff > exact) ++off;
+        if (diff > most)
+            return ::testing::AssertionFailure() << "entry " << diff << " away at " << i % 48 << "," << i / 48;
+    }
+    if (off >= static_cast<int>(got.size()) / share)
+        return ::testing::AssertionFailure() << off << " pixels off of " << got.size();
+    return ::testing::AssertionSuccess();
+}
+
 // Distance of pixel (x, y) in the metric of the axes, sampled as the radial rows do: x at the
 // pixel's left edge against the centre line of the row's middle, the row's smallest distance
 // at its top edge.
@@ -244,16 +262,7 @@ TEST_F(GraduationSpanTest, RowAffineFourPointsMatchThreePoints) {
         ASSERT_EQ(0, TessroSetPerspectiveGraduation(ctx, style, table.data(), &p0, &p1, &p2, &p3));
         ASSERT_EQ(1, ctx->draw.colour.rowAffine);
         ASSERT_EQ(0, FillDevice(0, 0, 48, 40)) << LastError();
-        std::vector<DWORD> got = Pixels(four);
-        for (DWORD& p : got) p &= 0xFF;
-        int off = 0;
-        for (size_t i = 0; i < got.size(); ++i) {
-            double diff = std::fabs(static_cast<double>(want[i]) - got[i]);
-            if (style & kRepeat) diff = std::fmin(diff, 256 - diff);
-            if (diff > 0) ++off;
-            ASSERT_LE(diff, 2) << i % 48 << "," << i / 48;
-        }
-        EXPECT_LT(off, static_cast<int>(got.size()) / 4);
+        ASSERT_TRUE(NearPicture(want, Pixels(four), style, 0, 2, 4));
     }
 }
 
@@ -276,17 +285,8 @@ TEST_F(GraduationSpanTest, PerspectiveFourPointsFollowTheirQuadrilateral) {
         ASSERT_EQ(0, TessroSetPerspectiveGraduation(ctx, style, table.data(), &p0, &p1, &p2, &p3));
         ASSERT_EQ(0, ctx->draw.colour.rowAffine);
         ASSERT_EQ(0, FillDevice(0, 0, 48, 40)) << LastError();
-        std::vector<DWORD> got = Pixels(four);
-        int off = 0;
-        for (size_t i = 0; i < got.size(); ++i) {
-            got[i] &= 0xFF;
-            double diff = std::fabs(static_cast<double>(want[i]) - got[i]);
-            if (style & kRepeat) diff = std::fmin(diff, 256 - diff);
-            if (diff > 1) ++off;
-            ASSERT_LE(diff, 16) << i % 48 << "," << i / 48;
-        }
         // Band edges and the folds of the repeating ramps round either way.
-        EXPECT_LT(off, static_cast<int>(got.size()) / 6);
+        ASSERT_TRUE(NearPicture(want, Pixels(four), style, 1, 16, 6));
     }
 }
 
