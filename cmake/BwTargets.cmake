@@ -117,6 +117,9 @@ endfunction()
 
 # The installed program root: build/<preset>/dist.
 set(BW_DIST_DIR ${CMAKE_BINARY_DIR}/dist)
+# The program root's files alone (no binaries), assembled by the target root_files for tests
+# that run on the source tree's content: build/<preset>/root.
+set(BW_ROOT_FILES_DIR ${CMAKE_BINARY_DIR}/root)
 function(bw_install_binary target)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E make_directory ${BW_DIST_DIR}

@@ -181,28 +181,18 @@ HTREEITEM CTreeListComboCtrl::AddNewRow(HTREEITEM& reference, bool separator)
     const CTreeListItemData* record = m_tree.GetRowData(selected);
     if (!record)
         return nullptr;
-    HTREEITEM previous = m_tree.GetPrevSiblingItem(selected);
-    HTREEITEM after = nullptr;
     int kind = 0;
-    switch (record->m_kind) {
-    case kTreeListButtonRow:
-        after = selected;
+    if (record->m_kind == kTreeListButtonRow || record->m_kind == kTreeListAddButtonRow)
         kind = kTreeListButtonRow;
-        break;
-    case kTreeListAddButtonRow:
-        after = previous ? previous : TVI_FIRST;
-        kind = kTreeListButtonRow;
-        break;
-    case kTreeListMenuRow:
-        after = selected;
+    else if (record->m_kind == kTreeListMenuRow || record->m_kind == kTreeListAddMenuRow)
         kind = kTreeListMenuRow;
-        break;
-    case kTreeListAddMenuRow:
-        after = previous ? previous : TVI_FIRST;
-        kind = kTreeListMenuRow;
-        break;
-    default:
+    else
         return nullptr;
+    // A new row follows the selected one; an "add" row stays last, so the new row goes before it.
+    HTREEITEM after = selected;
+    if (record->IsAddRow()) {
+        HTREEITEM previous = m_tree.GetPrevSiblingItem(selected);
+        after = previous ? previous : TVI_FIRST;
     }
     HTREEITEM row = nullptr;
     if (kind == kTreeListButtonRow) {

@@ -14,20 +14,12 @@ namespace {
 // The byte that brackets the size line.
 constexpr char kSizeMark = static_cast<char>(0xB6);
 
-// A graphic type's own gallery bit; any type without one gets the mixed set.
+// A graphic type's own gallery bit, as the gallery's lists give it; a type without one gets the
+// mixed set. Type 7, a bar's type, lists as a button when the save is not in bar mode.
 std::int32_t FlagsForGraphicType(int graphicType) {
-  switch (graphicType) {
-    case 0: return 0x1;
-    case 1: return 0x2;
-    case 2: return 0x4;
-    case 3: return 0x8;
-    case 4: return 0x10;
-    case 5: return 0x20;
-    case 6: return 0x40;
-    case 7: return 0x1;
-    case 10: return 0x800000;
-    default: return 0xB0007F;
-  }
+  if (graphicType == 7) return 0x1;
+  const unsigned long flags = TypeFileFlagsOfGraphicType(graphicType);
+  return flags ? static_cast<std::int32_t>(flags) : 0xB0007F;
 }
 
 CString Lower(CString text) {

@@ -444,6 +444,25 @@ TEST_F(NavBarEditor, AddRowsBecomeButtonsAndMenuItems)
     TypeAndEnd("After Links");
     EXPECT_EQ((std::vector<CString>{"Your Button Text", "Links", "After Links", "Downloads", "Home", "Contact"}),
               ButtonTexts(bar));
+    // Add with an add row selected puts the new row before it: the add rows stay last.
+    rows = Rows();
+    ASSERT_EQ(kTreeListAddButtonRow, Record(rows.back()).m_kind);
+    Tree().SelectItem(rows.back());
+    dialog.OnAddItem();
+    ASSERT_TRUE(Tree().GetTextEditor());
+    TypeAndEnd("Last");
+    EXPECT_EQ(CString("Last"), bar.GetButtonText(bar.GetButtonCount() - 1));
+    rows = Rows();
+    EXPECT_EQ(kTreeListAddButtonRow, Record(rows.back()).m_kind);
+    HTREEITEM addMenu = Rows(rows[0]).back();
+    ASSERT_EQ(kTreeListAddMenuRow, Record(addMenu).m_kind);
+    Tree().SelectItem(addMenu);
+    dialog.OnAddItem();
+    ASSERT_TRUE(Tree().GetTextEditor());
+    TypeAndEnd("Alumni");
+    ASSERT_EQ(3, bar.GetButton(0)->GetChildCount());
+    EXPECT_EQ(CString("Alumni"), bar.GetButton(0)->GetChild(2)->GetText());
+    EXPECT_EQ(kTreeListAddMenuRow, Record(Rows(Rows()[0]).back()).m_kind);
 }
 
 TEST_F(NavBarEditor, DeletionKeepsGridAndBarInStep)

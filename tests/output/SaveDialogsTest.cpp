@@ -227,9 +227,10 @@ void ExpectLocationLineReadable(CSaveAsDlg& dialog) {
   }
 }
 
-std::string SourceFile(const char* relative) {
-  const char* source = std::getenv("BW_SOURCE");
-  return ReadFile(CString(source ? source : "") + "\\" + relative);
+// A file of the assembled program root (where navstub2.js is made).
+std::string DistFile(const char* relative) {
+  const char* dist = std::getenv("BW_DIST");
+  return ReadFile(CString(dist ? dist : "") + "\\" + relative);
 }
 
 TEST(SaveNavBarDialog, SavesIntoProjectAndPages) {
@@ -242,7 +243,7 @@ TEST(SaveNavBarDialog, SavesIntoProjectAndPages) {
   fixture.MakeFolder("SysResources");
   for (const char* script : {"navstub.js", "navstub2.js"})
     fixture.WriteFile((std::string("SysResources\\") + script).c_str(),
-                      SourceFile((std::string("resources\\root\\SysResources\\") + script).c_str()));
+                      DistFile((std::string("SysResources\\") + script).c_str()));
   fixture.MakeFolder("Site");
   fixture.MakeFolder("Projects");
   fixture.WriteFile("Site\\news.html",

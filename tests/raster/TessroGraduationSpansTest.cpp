@@ -42,6 +42,22 @@ protected:
         }
         return pixels;
     }
+    // Fills the whole target with a four-point graduation of 256 entries through centre,
+    // centre + A, centre + A + B (its x moved by `bend`) and centre + B, in device pixels; the
+    // pixels' low bytes, and whether the spans mapped rows affinely.
+    std::vector<DWORD> DrawFour(Target& t, DWORD style, double cx, double cy, double ax, double ay, double bx,
+                                double by, double bend, int& rowAffine) {
+        Attach(t);
+        const TessroPoint p0 = Device(cx, cy), p1 = Device(cx + ax, cy + ay),
+                          p2 = Device(cx + ax + bx + bend, cy + ay + by), p3 = Device(cx + bx, cy + by);
+        const std::vector<DWORD> table = EntryTable(256);
+        EXPECT_EQ(0, TessroSetPerspectiveGraduation(ctx, style, table.data(), &p0, &p1, &p2, &p3));
+        rowAffine = ctx->draw.colour.rowAffine;
+        EXPECT_EQ(0, FillDevice(0, 0, t.header()->biWidth, t.header()->biHeight)) << LastError();
+        std::vector<DWORD> pixels = Pixels(t);
+        for (DWORD& p : pixels) p &= 0xFF;
+        return pixels;
+    }
     static std::vector<DWORD> Pixels(const Target& t) {
         std::vector<DWORD> out;
         for (int y = 0; y < t.header()->biHeight; ++y) {
@@ -50,6 +66,24 @@ protected:
         return out;
     }
 };
+
+// Whether a 48-pixel-wide picture of entries is near the wanted one: no pixel more than `most`
+// entries away (a repeating ramp folds round its ends), and fewer than one pixel in `share` more
+// than `exact` away.
+::testing::AssertionResult NearPicture(const std::vector<DWORD>& want, const std::vector<DWORD>& got, DWORD style,
+                                       double exact, double most, int share) {
+    int off = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        double diff = std::fabs(static_cast<double>(want[i]) - got[i]);
+        if (style & kRepeat) diff = std::fmin(diff, 256 - diff);
+        if (diff > exact) ++off;
+        if (diff > most)
+            return ::testing::AssertionFailure() << "entry " << diff << " away at " << i % 48 << "," << i / 48;
+    }
+    if (off >= static_cast<int>(got.size()) / share)
+        return ::testing::AssertionFailure() << off << " pixels off of " << got.size();
+    return ::testing::AssertionSuccess();
+}
 
 // Distance of pixel (x, y) in the metric of the axes, sampled as the radial rows do: x at the
 // pixel's left edge against the centre line of the row's middle, the row's smallest distance
@@ -237,23 +271,10 @@ TEST_F(GraduationSpanTest, RowAffineFourPointsMatchThreePoints) {
         // ones at their middle: the same picture half a pixel lower.
         const double shift = (style & 0x7F) == kSquare ? 0.5 : 0.0;
         const std::vector<DWORD> want = Draw(three, style, EntryTable(256), cx, cy + shift, ax, ay, bx, by);
-        Attach(four);
-        const TessroPoint p0 = Device(cx, cy), p1 = Device(cx + ax, cy + ay),
-                          p2 = Device(cx + ax + bx, cy + ay + by), p3 = Device(cx + bx, cy + by);
-        const std::vector<DWORD> table = EntryTable(256);
-        ASSERT_EQ(0, TessroSetPerspectiveGraduation(ctx, style, table.data(), &p0, &p1, &p2, &p3));
-        ASSERT_EQ(1, ctx->draw.colour.rowAffine);
-        ASSERT_EQ(0, FillDevice(0, 0, 48, 40)) << LastError();
-        std::vector<DWORD> got = Pixels(four);
-        for (DWORD& p : got) p &= 0xFF;
-        int off = 0;
-        for (size_t i = 0; i < got.size(); ++i) {
-            double diff = std::fabs(static_cast<double>(want[i]) - got[i]);
-            if (style & kRepeat) diff = std::fmin(diff, 256 - diff);
-            if (diff > 0) ++off;
-            ASSERT_LE(diff, 2) << i % 48 << "," << i / 48;
-        }
-        EXPECT_LT(off, static_cast<int>(got.size()) / 4);
+        int rowAffine = -1;
+        const std::vector<DWORD> got = DrawFour(four, style, cx, cy, ax, ay, bx, by, 0, rowAffine);
+        ASSERT_EQ(1, rowAffine);
+        ASSERT_TRUE(NearPicture(want, got, style, 0, 2, 4));
     }
 }
 
@@ -269,24 +290,11 @@ TEST_F(GraduationSpanTest, PerspectiveFourPointsFollowTheirQuadrilateral) {
         const double shift = (style & 0x7F) == kSquare ? 0.5 : 0.0;
         const std::vector<DWORD> want =
             Draw(three, style, EntryTable(256), cx + shift, cy + shift, ax, ay, bx, by);
-        Attach(four);
-        const TessroPoint p0 = Device(cx, cy), p1 = Device(cx + ax, cy + ay),
-                          p2 = Device(cx + ax + bx + 0.02, cy + ay + by), p3 = Device(cx + bx, cy + by);
-        const std::vector<DWORD> table = EntryTable(256);
-        ASSERT_EQ(0, TessroSetPerspectiveGraduation(ctx, style, table.data(), &p0, &p1, &p2, &p3));
-        ASSERT_EQ(0, ctx->draw.colour.rowAffine);
-        ASSERT_EQ(0, FillDevice(0, 0, 48, 40)) << LastError();
-        std::vector<DWORD> got = Pixels(four);
-        int off = 0;
-        for (size_t i = 0; i < got.size(); ++i) {
-            got[i] &= 0xFF;
-            double diff = std::fabs(static_cast<double>(want[i]) - got[i]);
-            if (style & kRepeat) diff = std::fmin(diff, 256 - diff);
-            if (diff > 1) ++off;
-            ASSERT_LE(diff, 16) << i % 48 << "," << i / 48;
-        }
+        int rowAffine = -1;
+        const std::vector<DWORD> got = DrawFour(four, style, cx, cy, ax, ay, bx, by, 0.02, rowAffine);
+        ASSERT_EQ(0, rowAffine);
         // Band edges and the folds of the repeating ramps round either way.
-        EXPECT_LT(off, static_cast<int>(got.size()) / 6);
+        ASSERT_TRUE(NearPicture(want, got, style, 1, 16, 6));
     }
 }
 

@@ -1,6 +1,8 @@
 // Writes navigation bar pages for the browser tests into a folder:
 //   rollover-h.html  a row with end caps and the Over state
 //   rollover-v.html  a column with end caps, the Over and Selected states
+//   rollover-here.html a row with the Over state and no Selected state whose first button
+//                    leads to the page itself
 //   menu.html        a row whose buttons have menus two levels deep
 //   menuv.html       a column of the same, menus opening to the right, unfolding
 //   names-*.html     a picture and a bar script named beyond ASCII, on a UTF-8 and a
@@ -107,15 +109,16 @@ void ButtonImages(CNavBar& bar, const CString& folder, const CString& base, bool
     for (int cap = 0; cap < 2; ++cap) Image(folder, base + GetCapSuffix(cap, bar.IsVertical()), 50);
 }
 
-bool RolloverPage(PageServices& services, const CString& out, const char* page, bool vertical, bool selected) {
+// A bar of three buttons with the Over state; `first` is the first button's link.
+bool RolloverPage(PageServices& services, const CString& out, const char* page, const CString& base,
+                  const char* first, bool vertical, bool selected) {
   CNavBar& bar = services.bar;
   if (!AddCaps(services, bar)) return false;
   bar.SetVertical(vertical);
   bar.SetButtonSpacing(2);
   States(bar, true, selected);
-  if (!Buttons(bar, {"Home", "News", "Contact"}, {"rollover-v.html", "news.html", "javascript:;"})) return false;
+  if (!Buttons(bar, {"Home", "News", "Contact"}, {first, "news.html", "javascript:;"})) return false;
   bar.GetButton(0)->SetStateComparison(2);  // Selected differs from Over
-  const CString base = vertical ? "navv" : "navh";
   const CString script = out + "js\\" + base + ".js";
   CFileUtils::CreateFolder(script, TRUE);
   if (!WriteNavBarScript(bar, script, base, false, out)) return false;
@@ -440,8 +443,13 @@ int main(int argc, char** argv) {
     bool (*write)(PageServices&, const CString&);
   };
   const Page pages[] = {
-      {"rollover-h.html", [](PageServices& s, const CString& o) { return RolloverPage(s, o, "rollover-h.html", false, false); }},
-      {"rollover-v.html", [](PageServices& s, const CString& o) { return RolloverPage(s, o, "rollover-v.html", true, true); }},
+      {"rollover-h.html",
+       [](PageServices& s, const CString& o) { return RolloverPage(s, o, "rollover-h.html", "navh", "rollover-v.html", false, false); }},
+      {"rollover-v.html",
+       [](PageServices& s, const CString& o) { return RolloverPage(s, o, "rollover-v.html", "navv", "rollover-v.html", true, true); }},
+      {"rollover-here.html", [](PageServices& s, const CString& o) {
+         return RolloverPage(s, o, "rollover-here.html", "navc", "rollover-here.html", false, false);
+       }},
       {"menu.html", [](PageServices& s, const CString& o) { return MenuPage(s, o, false); }},
       {"menuv.html", [](PageServices& s, const CString& o) { return MenuPage(s, o, true); }},
       {"names-*.html", NamesPages},

@@ -242,6 +242,18 @@ run(async () => {
       equal(errors.join("\n"), "", "errors");
     });
 
+    await test("a bar without a Selected state: the current page's button looks and hovers as the others do", async () => {
+      const { page, errors } = await open(browser, "rollover-here.html");
+      const current = await page.$$eval("[aria-current=page] img", (imgs) => imgs.map((i) => i.getAttribute("name")));
+      equal(current.join(" "), "navc_b1", "the page's own button");
+      equal(base(await imageSrc(page, "navc_b1")), "navc_b1.gif", "in its plain state");
+      await hover(page, 'img[name="navc_b1"]');
+      equal(base(await imageSrc(page, "navc_b1")), "navc_b1_over.gif", "hovered");
+      await page.mouse.move(600, 500);
+      equal(base(await imageSrc(page, "navc_b1")), "navc_b1.gif", "left again");
+      equal(errors.join("\n"), "", "errors");
+    });
+
     await test("buttons: the current page's button says so, the focus ring frames each button", async () => {
       const cases = [
         { file: "menu.html", current: ["menu_b1_item"], buttons: "a[id$=_item]:not(.menu_l)" },

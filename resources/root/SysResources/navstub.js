@@ -1,10 +1,17 @@
 
-// Rollover buttons with a Selected state. The generated part before this text, in the same
-// function, has defined tr, reg, evs, turn_over, turn_off (and pick when clicks move the
-// selection) and the variables clicked, gtype, selstate and loc; it calls writeButton once per
-// button, which works because function declarations are usable before their text. The
-// buttons' event attributes reach those functions through quorNav, the one name the bars put
-// into the page's scope.
+// Rollover buttons. The generated part before this text, in the same function, has defined tr,
+// reg, evs, turn_over and turn_off and the variables clicked, gtype, selstate and loc; it calls
+// writeButton once per button, which works because function declarations are usable before
+// their text. The buttons' event attributes reach those functions through quorNav, the one name
+// the bars put into the page's scope.
+// Selected state:
+//
+// This file serves bars with a Selected state. Those without one run navstub2.js, which is made
+// from this file when the program root is assembled, leaving out each part from a
+// "Selected state:" line to its "Selected state ends" line.
+// Such a bar's generated part has also defined pick when clicks move the selection, and the
+// button of the page being shown starts in the Selected state.
+// Selected state ends
 
 // Where the bar's HTML goes. A script the parser runs where it meets it writes with
 // document.write; one that runs later (defer, async, inserted by another script) cannot, so its
@@ -49,9 +56,11 @@ function navIsCurrentPage(href) {
 function navRegister(name) {
   if (!window.quorNav) window.quorNav = {};
   window.quorNav[name] = {
+    // Selected state:
+    pick: function () { pick(name); },
+    // Selected state ends
     over: function () { turn_over(name); },
-    off: function () { turn_off(name); },
-    pick: function () { pick(name); }
+    off: function () { turn_off(name); }
   };
 }
 
@@ -62,10 +71,12 @@ function writeButton(prefix, url, image, width, height, alt, target, offset) {
   navRegister(name);
   var state = "";
   var current = navIsCurrentPage(href);
+  // Selected state:
   if (selstate != "" && clicked == "" && current) {
     state = selstate;
     clicked = name;
   }
+  // Selected state ends
   // The link frames its picture exactly: the focus ring goes round it, and no line of text
   // adds a gap below it.
   var cell = "<td" + (offset < 0 ? " align=\"right\"" : "") + " style=\"line-height:0" +
