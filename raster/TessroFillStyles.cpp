@@ -403,23 +403,35 @@ BYTE CheckValueKind(DWORD kind) {
     return static_cast<BYTE>(kind & 0xFF);
 }
 
+// What the transparency graduation setters share: the style and the first two points are
+// checked, and a conical graduation, which needs no more points, is set whole; the other kinds
+// go to setRest with the checked style.
+template <class SetRest>
+int SetTransparencyGraduation(TessroContext* context, DWORD style, const BYTE* table, const TessroPoint* p0,
+                              const TessroPoint* p1, const SetRest& setRest) {
+    return TessroEntry(context, [&] {
+        const TransparencyStyle s = CheckTransparencyGraduation(style, table);
+        RequirePoints({p0, p1});
+        if (s.kind == kConical) {
+            SetConicalTransparency(context, s, table, *p0, *p1);
+        } else {
+            setRest(s, context->draw);
+        }
+        return 0;
+    });
+}
+
 }  // namespace
 
 int TessroSetTransparencyGraduation(TessroContext* context, DWORD style, const BYTE* table,
                                     const TessroPoint* p0, const TessroPoint* p1, const TessroPoint* p2) {
-    return TessroEntry(context, [&] {
-        const TransparencyStyle s = CheckTransparencyGraduation(style, table);
-        RequirePoints({p0, p1});
-        TessroDrawState& draw = context->draw;
-        if (s.kind == kConical) {
-            SetConicalTransparency(context, s, table, *p0, *p1);
-            return 0;
-        }
+    return SetTransparencyGraduation(context, style, table, p0, p1, [&](const TransparencyStyle& s,
+                                                                        TessroDrawState& draw) {
         RequirePoints({p2});
         const double extent = static_cast<double>(s.length);
         if (!TessroThreePointSetup(context, &draw.transparency, *p0, *p1, *p2, extent, extent)) {
             SetUniformTransparency(draw, table[s.length - 1]);
-            return 0;
+            return;
         }
         StoreTransparencyTable(draw, s, table);
         const DWORD isLong = s.isLong ? 1 : 0, repeat = s.repeat ? 1 : 0;
@@ -434,21 +446,14 @@ int TessroSetTransparencyGraduation(TessroContext* context, DWORD style, const B
             generator = 3 * isLong + 6 * repeat;
         }
         draw.transparencySource = static_cast<std::int32_t>(generator) + 1;
-        return 0;
     });
 }
 
 int TessroSetPerspectiveTransparencyGraduation(TessroContext* context, DWORD style, const BYTE* table,
                                                const TessroPoint* p0, const TessroPoint* p1,
                                                const TessroPoint* p2, const TessroPoint* p3) {
-    return TessroEntry(context, [&] {
-        const TransparencyStyle s = CheckTransparencyGraduation(style, table);
-        RequirePoints({p0, p1});
-        TessroDrawState& draw = context->draw;
-        if (s.kind == kConical) {
-            SetConicalTransparency(context, s, table, *p0, *p1);
-            return 0;
-        }
+    return SetTransparencyGraduation(context, style, table, p0, p1, [&](const TransparencyStyle& s,
+                                                                        TessroDrawState& draw) {
         RequirePoints({p2, p3});
         double extent = static_cast<double>(s.length);
         if (s.kind == kRadial) extent = (s.isLong && s.repeat) ? kLongTable : kShortTable;
@@ -457,7 +462,6 @@ int TessroSetPerspectiveTransparencyGraduation(TessroContext* context, DWORD sty
         const DWORD a = draw.transparency.rowAffine, isLong = s.isLong ? 1 : 0, repeat = s.repeat ? 1 : 0;
         const DWORD group = s.kind == kRadial ? 12 : s.kind == kSquare ? 24 : 0;
         draw.transparencySource = static_cast<std::int32_t>(group + 1 + a + 3 * isLong + 6 * repeat) + 1;
-        return 0;
     });
 }
 

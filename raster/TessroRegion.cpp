@@ -19,24 +19,19 @@ const BYTE* RegionBytes(const TessroClipRegion* region) {
 
 DWORD RegionSize(const TessroClipRegion* region) { return region->size; }
 
-// Reads a word at p, which must lie inside [start, end).
-DWORD ReadWord(TessroContext* context, const BYTE* p) {
-    if (p < RegionBytes(context->draw.clipRegion) || p + 4 > context->path.regionEnd) {
+// Reads a Value at p, which must lie wholly inside the open region.
+template <class Value>
+Value ReadAt(TessroContext* context, const BYTE* p) {
+    if (p < RegionBytes(context->draw.clipRegion) || p + sizeof(Value) > context->path.regionEnd) {
         TessroFail(TESSRO_ERROR_INCOMPATIBLE_REGION);
     }
-    DWORD v;
-    std::memcpy(&v, p, 4);
+    Value v;
+    std::memcpy(&v, p, sizeof(Value));
     return v;
 }
 
-WORD ReadHalf(TessroContext* context, const BYTE* p) {
-    if (p < RegionBytes(context->draw.clipRegion) || p + 2 > context->path.regionEnd) {
-        TessroFail(TESSRO_ERROR_INCOMPATIBLE_REGION);
-    }
-    WORD v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
+DWORD ReadWord(TessroContext* context, const BYTE* p) { return ReadAt<DWORD>(context, p); }
+WORD ReadHalf(TessroContext* context, const BYTE* p) { return ReadAt<WORD>(context, p); }
 
 void OpenRegion(TessroContext* context) {
     const TessroClipRegion* region = context->draw.clipRegion;
