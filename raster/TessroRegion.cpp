@@ -109,6 +109,15 @@ void Append(TessroContext* context, DWORD value) {
     context->path.recordUsed += 4;
 }
 
+// The previous record stands for one more sub-row: its repeat count goes up by one.
+void RepeatPreviousRecord(TessroContext* context) {
+    const TessroPathArea& path = context->path;
+    DWORD marker;
+    std::memcpy(&marker, path.recordBuffer + path.recordPreviousRecord, 4);
+    if ((marker & kTessroRegionCountMask) == kTessroRegionCountMask) Full();
+    PutWord(context, static_cast<DWORD>(path.recordPreviousRecord), marker + 1);
+}
+
 void RecordHeader(TessroContext* context, DWORD kind) {
     TessroPathArea& path = context->path;
     if (path.recordBuffer == nullptr || path.recordCapacity < kTessroRegionHeaderBytes) Full();
@@ -196,10 +205,7 @@ void RecordSubRowEnd(TessroContext* context) {
     const std::int32_t heldCount = path.recordSpanCount[held];
     if (count == 0) {
         if (path.recordPreviousKind == kPendingEmpty && path.recordPreviousRecord >= 0) {
-            DWORD marker;
-            std::memcpy(&marker, path.recordBuffer + path.recordPreviousRecord, 4);
-            if ((marker & kTessroRegionCountMask) == kTessroRegionCountMask) Full();
-            PutWord(context, static_cast<DWORD>(path.recordPreviousRecord), marker + 1);
+            RepeatPreviousRecord(context);
         } else {
             path.recordPreviousRecord = static_cast<std::int32_t>(path.recordUsed);
             path.recordPreviousKind = kPendingEmpty;
@@ -226,10 +232,7 @@ void RecordSubRowEnd(TessroContext* context) {
             deltas[count * 2 + i] = d;  // staged after the held differences
         }
         if (same) {
-            DWORD marker;
-            std::memcpy(&marker, path.recordBuffer + path.recordPreviousRecord, 4);
-            if ((marker & kTessroRegionCountMask) == kTessroRegionCountMask) Full();
-            PutWord(context, static_cast<DWORD>(path.recordPreviousRecord), marker + 1);
+            RepeatPreviousRecord(context);
         } else {
             path.recordPreviousRecord = static_cast<std::int32_t>(path.recordUsed);
             path.recordPreviousKind = kPendingDelta;
