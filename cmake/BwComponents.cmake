@@ -18,17 +18,22 @@ function(bw_version_resource target)
 endfunction()
 
 # bw_component_dll(target FILE name VERSION "a, b, c, d" CLSID "{...}" DESCRIPTION text
-#                  [SOURCES ...] [LIBS ...])
+#                  [SOURCES ...] [LIBS ...] [OWN_REGISTRATION])
 #   An outside in-process COM server, installed into dist/dlls/ (start-up copies it into the
-#   system folder and registers it). Without SOURCES it is an installable stub.
+#   system folder and registers it). Without SOURCES it is an installable stub. Its DllMain and
+#   registration of the one class CLSID come from SingleClassServer.cpp; a server that registers
+#   more classes says OWN_REGISTRATION and writes them itself.
 function(bw_component_dll target)
-  cmake_parse_arguments(C "" "FILE;VERSION;CLSID;DESCRIPTION" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(C "OWN_REGISTRATION" "FILE;VERSION;CLSID;DESCRIPTION" "SOURCES;LIBS" ${ARGN})
   get_filename_component(BW_FILE_NAME ${C_FILE} NAME)
   get_filename_component(base ${C_FILE} NAME_WE)
   set(def ${CMAKE_CURRENT_BINARY_DIR}/${target}.def)
   configure_file(${CMAKE_SOURCE_DIR}/components/common/Server.def.in ${def} @ONLY)
   if(NOT C_SOURCES)
     set(C_SOURCES ${CMAKE_SOURCE_DIR}/components/common/StubServer.cpp)
+  endif()
+  if(NOT C_OWN_REGISTRATION)
+    list(APPEND C_SOURCES ${CMAKE_SOURCE_DIR}/components/common/SingleClassServer.cpp)
   endif()
   add_library(${target} SHARED ${C_SOURCES} ${CMAKE_SOURCE_DIR}/components/common/ServerRegistration.cpp ${def})
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${base})

@@ -19,8 +19,6 @@ namespace integration {
 
 namespace {
 
-constexpr const char* kDreamweaverEditor = "Quor Bar Wright Dreamweaver Extension";
-constexpr const char* kFrontPageEditor = "Quor Bar Wright FrontPage Add-in";
 constexpr const char* kDreamweaverWindowClass = "_macr_dreamweaver_frame_window_";
 constexpr const char* kFrontPageWindowClass = "FrontPageExplorerWindow40";
 
@@ -31,8 +29,10 @@ BOOL CALLBACK EnumHostWindowsProc(HWND window, LPARAM lParam)
     if (!GetClassNameA(window, className, sizeof className))
         return TRUE;
     const char* editor = CTw3InterfaceApp::Get().EditorName();
-    const bool dreamweaver = EqualsNoCase(editor, kDreamweaverEditor) && EqualsNoCase(className, kDreamweaverWindowClass);
-    const bool frontPage = EqualsNoCase(editor, kFrontPageEditor) && EqualsNoCase(className, kFrontPageWindowClass);
+    const bool dreamweaver = EqualsNoCase(editor, CTw3InterfaceApp::kDreamweaverEditor) &&
+                             EqualsNoCase(className, kDreamweaverWindowClass);
+    const bool frontPage = EqualsNoCase(editor, CTw3InterfaceApp::kFrontPageEditor) &&
+                           EqualsNoCase(className, kFrontPageWindowClass);
     return !(dreamweaver || frontPage);
 }
 

@@ -15,8 +15,6 @@ namespace integration {
 
 namespace {
 
-constexpr const char* kDreamweaverEditor = "Quor Bar Wright Dreamweaver Extension";
-constexpr const char* kFrontPageEditor = "Quor Bar Wright FrontPage Add-in";
 constexpr const char* kDreamweaverKey = "Bar Wright Dreamweaver Extension";
 constexpr const char* kFrontPageKey = "Bar Wright FrontPage Add-in";
 
@@ -228,9 +226,9 @@ STDMETHODIMP CHotDogQuorBarwright::ModuleInfo(long* pbRetVal)
     FindBarwrightExe(program);
     const char* editor = CTw3InterfaceApp::Get().EditorName();
     const char* keyName = "";
-    if (EqualsNoCase(editor, kFrontPageEditor))
+    if (EqualsNoCase(editor, CTw3InterfaceApp::kFrontPageEditor))
         keyName = kFrontPageKey;
-    else if (EqualsNoCase(editor, kDreamweaverEditor))
+    else if (EqualsNoCase(editor, CTw3InterfaceApp::kDreamweaverEditor))
         keyName = kDreamweaverKey;
     CModuleInfoDlg dialog(editor, keyName, program);
     dialog.DoModal();
@@ -282,7 +280,8 @@ STDMETHODIMP CHotDogQuorBarwright::ShowHelp(long* pbRetVal)
     *pbRetVal = 0;
     // The FrontPage add-in's key serves every editor but the Dreamweaver extension here.
     std::string key = "Software\\Quor\\";
-    key += EqualsNoCase(CTw3InterfaceApp::Get().EditorName(), kDreamweaverEditor) ? kDreamweaverKey : kFrontPageKey;
+    const bool dreamweaver = EqualsNoCase(CTw3InterfaceApp::Get().EditorName(), CTw3InterfaceApp::kDreamweaverEditor);
+    key += dreamweaver ? kDreamweaverKey : kFrontPageKey;
     char helpPath[kPathSize] = {};
     CRegKeyReader reader;
     if (reader.Open(key.c_str()))

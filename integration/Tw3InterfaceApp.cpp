@@ -40,16 +40,28 @@ bool CTw3InterfaceApp::GetModulePath(char* buffer, DWORD size) const
     return true;
 }
 
+namespace {
+
+// The type library in the module at path (in the program's code page), registered or not as
+// kind says; the caller releases it.
+HRESULT LoadModuleTypeLib(const char* path, REGKIND kind, ITypeLib** library)
+{
+    wchar_t widePath[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, MAX_PATH);
+    *library = nullptr;
+    return LoadTypeLibEx(widePath, kind, library);
+}
+
+}  // namespace
+
 HRESULT CTw3InterfaceApp::LoadInterfaceTypeInfo(ITypeInfo** info) const
 {
     *info = nullptr;
     char path[MAX_PATH];
     if (!GetModulePath(path, sizeof path))
         return TYPE_E_CANTLOADLIBRARY;
-    wchar_t widePath[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, MAX_PATH);
     ITypeLib* library = nullptr;
-    HRESULT hr = LoadTypeLibEx(widePath, REGKIND_NONE, &library);
+    HRESULT hr = LoadModuleTypeLib(path, REGKIND_NONE, &library);
     if (FAILED(hr))
         return hr;
     hr = library->GetTypeInfoOfGuid(IID_IHotDogQuorBarwright, info);
@@ -78,11 +90,8 @@ HRESULT CTw3InterfaceApp::RegisterServer()
     if (script.empty() || FAILED(ApplyRegistrarScript(script, path, true)))
         return SELFREG_E_CLASS;
 
-    wchar_t widePath[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, MAX_PATH);
     ITypeLib* library = nullptr;
-    HRESULT hr = LoadTypeLibEx(widePath, REGKIND_REGISTER, &library);
-    if (FAILED(hr))
+    if (FAILED(LoadModuleTypeLib(path, REGKIND_REGISTER, &library)))
         return SELFREG_E_TYPELIB;
     library->Release();
     return S_OK;

@@ -22,6 +22,9 @@ public:
 
     // The editor name, set by put appName on any object; shared by all objects of the module.
     char* EditorName() { return m_editorName; }
+    // The editor names the two known hosts give (letter case aside).
+    static constexpr const char* kDreamweaverEditor = "Quor Bar Wright Dreamweaver Extension";
+    static constexpr const char* kFrontPageEditor = "Quor Bar Wright FrontPage Add-in";
     static constexpr std::size_t kEditorNameSize = 1024;
 
     // The module's full path ("" when it cannot be read in full).

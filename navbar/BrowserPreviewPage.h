@@ -42,19 +42,27 @@ class CBrowserPreviewPage {
   CString m_path;
 };
 
-// A single graphic over its background colour and image.
-class CGraphicPreviewPage : public CBrowserPreviewPage {
+// A page over a background colour and image of its own.
+class CBackdropPreviewPage : public CBrowserPreviewPage {
  public:
-  CGraphicPreviewPage(const PreviewInfo& info, COLORREF background, const CString& backgroundImage,
-                      const CString& path = CString())
+  CBackdropPreviewPage(const PreviewInfo& info, const CString& path, COLORREF background,
+                       const CString& backgroundImage)
       : CBrowserPreviewPage(info, path), m_background(background), m_backgroundImage(backgroundImage) {}
   CString GetBackgroundColour() const override { return FormatHTMLColour(m_background); }
   CString GetBackgroundImage() const override { return Picture(m_backgroundImage); }
-  CString WriteGraphic(int indent) const override;
 
  private:
   COLORREF m_background;
   CString m_backgroundImage;
+};
+
+// A single graphic over its background colour and image.
+class CGraphicPreviewPage : public CBackdropPreviewPage {
+ public:
+  CGraphicPreviewPage(const PreviewInfo& info, COLORREF background, const CString& backgroundImage,
+                      const CString& path = CString())
+      : CBackdropPreviewPage(info, path, background, backgroundImage) {}
+  CString WriteGraphic(int indent) const override;
 };
 
 // A background graphic tiling the preview table.
@@ -67,20 +75,13 @@ class CBackgroundPreviewPage : public CBrowserPreviewPage {
 
 // A navigation bar shown through its snippet; the page lies where the snippet's script and
 // images are found.
-class CNavBarPreviewPage : public CBrowserPreviewPage {
+class CNavBarPreviewPage : public CBackdropPreviewPage {
  public:
   CNavBarPreviewPage(const PreviewInfo& info, const CString& pagePath, const CString& snippet, COLORREF background,
                      const CString& backgroundImage)
-      : CBrowserPreviewPage(info, pagePath),
-        m_snippet(snippet),
-        m_background(background),
-        m_backgroundImage(backgroundImage) {}
-  CString GetBackgroundColour() const override { return FormatHTMLColour(m_background); }
-  CString GetBackgroundImage() const override { return Picture(m_backgroundImage); }
+      : CBackdropPreviewPage(info, pagePath, background, backgroundImage), m_snippet(snippet) {}
   CString WriteGraphic(int indent) const override;
 
  private:
   CString m_snippet;
-  COLORREF m_background;
-  CString m_backgroundImage;
 };

@@ -23,21 +23,9 @@ const DWORD kBrightBit = 8;
 const DWORD kSolidBytes = 0x01010101u;
 const DWORD kSolidNibbles = 0x11111111u;
 
-// 16-bit layouts: bits of red, green, blue and their shifts, by layout 0..3.
-struct Layout16 {
-    int redBits, greenBits, blueBits;
-    int redShift, greenShift;
-};
-const Layout16 kLayouts16[4] = {
-    {5, 6, 5, 11, 5},
-    {6, 5, 5, 10, 5},
-    {5, 5, 5, 10, 5},
-    {6, 6, 4, 10, 4},
-};
+const TessroLayout16& LayoutOf(DWORD layout) { return kTessroLayouts16[layout > 3 ? 2 : layout]; }
 
-const Layout16& LayoutOf(DWORD layout) { return kLayouts16[layout > 3 ? 2 : layout]; }
-
-DWORD Pack16(const Layout16& layout, DWORD r, DWORD g, DWORD b) {
+DWORD Pack16(const TessroLayout16& layout, DWORD r, DWORD g, DWORD b) {
     return (r << layout.redShift) | (g << layout.greenShift) | b;
 }
 
@@ -202,7 +190,7 @@ DWORD Level16(DWORD v, int bits) {
 }
 
 void BuildFormat16(TessroContext* context, DWORD r, DWORD g, DWORD b) {
-    const Layout16& layout = LayoutOf(context->targetMode);
+    const TessroLayout16& layout = LayoutOf(context->targetMode);
     const DWORD kr = Level16(r, layout.redBits), kg = Level16(g, layout.greenBits),
                 kb = Level16(b, layout.blueBits);
     DWORD cells[2][2];
@@ -265,7 +253,7 @@ DWORD UnditheredPixel32(const TessroContext* context, DWORD colour, DWORD depth,
                    e.peBlue | (static_cast<DWORD>(e.peFlags) << 24);
         }
         case 16: {
-            const Layout16& layout = LayoutOf(layoutCode);
+            const TessroLayout16& layout = LayoutOf(layoutCode);
             const DWORD wr = Widen16(Round16(r, layout.redBits), layout.redBits);
             const DWORD wg = Widen16(Round16(g, layout.greenBits), layout.greenBits);
             const DWORD wb = Widen16(Round16(b, layout.blueBits), layout.blueBits);
@@ -328,7 +316,7 @@ int TessroSetUnditheredColour(TessroContext* context, DWORD colour, DWORD depth,
                 break;
             case kTessroFormat8Grey: word = TessroGrey(context, r, g, b) * kSolidBytes; break;
             case kTessroFormat16: {
-                const Layout16& l = LayoutOf(context->targetMode);
+                const TessroLayout16& l = LayoutOf(context->targetMode);
                 const DWORD pixel = Pack16(l, Round16(r, l.redBits), Round16(g, l.greenBits),
                                            Round16(b, l.blueBits));
                 word = pixel | (pixel << 16);

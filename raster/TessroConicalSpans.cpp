@@ -176,9 +176,7 @@ struct TransparencyLoops {
 const TessroRowDriver kTessroConicalDriver = {Begin, RowStart, RowEnd};
 
 TessroFillIndexEntry TessroConicalFillEntry(DWORD format) {
-    const TessroSpanFunc span = ForFormat<Conical>(format);
-    if (span == nullptr) return {nullptr, nullptr, 0, TESSRO_ERROR_INVALID_BITMAP_DEPTH};
-    return {span, nullptr, 0, TESSRO_ERROR_NONE};
+    return SpanFillEntry(ForFormat<Conical>(format));
 }
 
 TessroSpanFunc TessroSetUpConicalTransparency(TessroContext* context, bool full, bool orIng) {

@@ -403,23 +403,82 @@ BYTE CheckValueKind(DWORD kind) {
     return static_cast<BYTE>(kind & 0xFF);
 }
 
+// What the transparency graduation setters share: the style and the first two points are
+// checked, and a conical graduation, which needs no more points, is set whole; the other kinds
+// go to setRest with the checked style.
+template <class SetRest>
+int SetTransparencyGraduation(TessroContext* context, DWORD style, const BYTE* table, const TessroPoint* p0,
+                              const TessroPoint* p1, const SetRest& setRest) {
+    return TessroEntry(context, [&] {
+        const TransparencyStyle s = CheckTransparencyGraduation(style, table);
+        RequirePoints({p0, p1});
+        if (s.kind == kConical) {
+            SetConicalTransparency(context, s, table, *p0, *p1);
+        } else {
+            setRest(s, context->draw);
+        }
+        return 0;
+    });
+}
+
+// The four values of a transparency field (their low bytes; the three-value fields have 0
+// last) and its blend kind.
+struct ValueField {
+    DWORD values[4];
+};
+
+void StoreValueField(TessroDrawState& draw, BYTE kind, const ValueField& field) {
+    const BYTE values[4] = {static_cast<BYTE>(field.values[0]), static_cast<BYTE>(field.values[1]),
+                            static_cast<BYTE>(field.values[2]), static_cast<BYTE>(field.values[3])};
+    std::memcpy(draw.transparencyValues, values, sizeof(values));
+    draw.transparencyKind = kind;
+}
+
+// A value field over three points, drawn by the generator given; points in a line leave the
+// first value uniform.
+int SetThreePointValueField(TessroContext* context, DWORD kind, const ValueField& field, const TessroPoint* p0,
+                            const TessroPoint* p1, const TessroPoint* p2, std::int32_t generator) {
+    return TessroEntry(context, [&] {
+        const BYTE k = CheckValueKind(kind);
+        RequirePoints({p0, p1, p2});
+        TessroDrawState& draw = context->draw;
+        if (!TessroThreePointSetup(context, &draw.transparency, *p0, *p1, *p2, kFieldExtent, kFieldExtent)) {
+            SetUniformTransparency(draw, static_cast<BYTE>(field.values[0]));
+            return 0;
+        }
+        StoreValueField(draw, k, field);
+        draw.transparencySource = generator + 1;
+        return 0;
+    });
+}
+
+// A value field over four points in perspective: the generator given, or the next one for a
+// row-affine mapping.
+int SetFourPointValueField(TessroContext* context, DWORD kind, const ValueField& field, const TessroPoint* p0,
+                           const TessroPoint* p1, const TessroPoint* p2, const TessroPoint* p3,
+                           std::int32_t generator) {
+    return TessroEntry(context, [&] {
+        const BYTE k = CheckValueKind(kind);
+        RequirePoints({p0, p1, p2, p3});
+        TessroDrawState& draw = context->draw;
+        TessroFourPointSetup(context, &draw.transparency, *p0, *p1, *p2, *p3, kFieldExtent, kFieldExtent);
+        StoreValueField(draw, k, field);
+        draw.transparencySource = static_cast<std::int32_t>(generator + draw.transparency.rowAffine) + 1;
+        return 0;
+    });
+}
+
 }  // namespace
 
 int TessroSetTransparencyGraduation(TessroContext* context, DWORD style, const BYTE* table,
                                     const TessroPoint* p0, const TessroPoint* p1, const TessroPoint* p2) {
-    return TessroEntry(context, [&] {
-        const TransparencyStyle s = CheckTransparencyGraduation(style, table);
-        RequirePoints({p0, p1});
-        TessroDrawState& draw = context->draw;
-        if (s.kind == kConical) {
-            SetConicalTransparency(context, s, table, *p0, *p1);
-            return 0;
-        }
+    return SetTransparencyGraduation(context, style, table, p0, p1, [&](const TransparencyStyle& s,
+                                                                        TessroDrawState& draw) {
         RequirePoints({p2});
         const double extent = static_cast<double>(s.length);
         if (!TessroThreePointSetup(context, &draw.transparency, *p0, *p1, *p2, extent, extent)) {
             SetUniformTransparency(draw, table[s.length - 1]);
-            return 0;
+            return;
         }
         StoreTransparencyTable(draw, s, table);
         const DWORD isLong = s.isLong ? 1 : 0, repeat = s.repeat ? 1 : 0;
@@ -434,21 +493,14 @@ int TessroSetTransparencyGraduation(TessroContext* context, DWORD style, const B
             generator = 3 * isLong + 6 * repeat;
         }
         draw.transparencySource = static_cast<std::int32_t>(generator) + 1;
-        return 0;
     });
 }
 
 int TessroSetPerspectiveTransparencyGraduation(TessroContext* context, DWORD style, const BYTE* table,
                                                const TessroPoint* p0, const TessroPoint* p1,
                                                const TessroPoint* p2, const TessroPoint* p3) {
-    return TessroEntry(context, [&] {
-        const TransparencyStyle s = CheckTransparencyGraduation(style, table);
-        RequirePoints({p0, p1});
-        TessroDrawState& draw = context->draw;
-        if (s.kind == kConical) {
-            SetConicalTransparency(context, s, table, *p0, *p1);
-            return 0;
-        }
+    return SetTransparencyGraduation(context, style, table, p0, p1, [&](const TransparencyStyle& s,
+                                                                        TessroDrawState& draw) {
         RequirePoints({p2, p3});
         double extent = static_cast<double>(s.length);
         if (s.kind == kRadial) extent = (s.isLong && s.repeat) ? kLongTable : kShortTable;
@@ -457,80 +509,31 @@ int TessroSetPerspectiveTransparencyGraduation(TessroContext* context, DWORD sty
         const DWORD a = draw.transparency.rowAffine, isLong = s.isLong ? 1 : 0, repeat = s.repeat ? 1 : 0;
         const DWORD group = s.kind == kRadial ? 12 : s.kind == kSquare ? 24 : 0;
         draw.transparencySource = static_cast<std::int32_t>(group + 1 + a + 3 * isLong + 6 * repeat) + 1;
-        return 0;
     });
 }
 
 int TessroSetThreeValueTransparency(TessroContext* context, DWORD kind, DWORD value0, DWORD value1,
                                     DWORD value2, const TessroPoint* p0, const TessroPoint* p1,
                                     const TessroPoint* p2) {
-    return TessroEntry(context, [&] {
-        const BYTE k = CheckValueKind(kind);
-        RequirePoints({p0, p1, p2});
-        TessroDrawState& draw = context->draw;
-        if (!TessroThreePointSetup(context, &draw.transparency, *p0, *p1, *p2, kFieldExtent, kFieldExtent)) {
-            SetUniformTransparency(draw, static_cast<BYTE>(value0));
-            return 0;
-        }
-        const BYTE values[4] = {static_cast<BYTE>(value0), static_cast<BYTE>(value1), static_cast<BYTE>(value2), 0};
-        std::memcpy(draw.transparencyValues, values, sizeof(values));
-        draw.transparencyKind = k;
-        draw.transparencySource = 37 + 1;
-        return 0;
-    });
+    return SetThreePointValueField(context, kind, {value0, value1, value2, 0}, p0, p1, p2, 37);
 }
 
 int TessroSetPerspectiveThreeValueTransparency(TessroContext* context, DWORD kind, DWORD value0,
                                                DWORD value1, DWORD value2, const TessroPoint* p0,
                                                const TessroPoint* p1, const TessroPoint* p2,
                                                const TessroPoint* p3) {
-    return TessroEntry(context, [&] {
-        const BYTE k = CheckValueKind(kind);
-        RequirePoints({p0, p1, p2, p3});
-        TessroDrawState& draw = context->draw;
-        TessroFourPointSetup(context, &draw.transparency, *p0, *p1, *p2, *p3, kFieldExtent, kFieldExtent);
-        const BYTE values[4] = {static_cast<BYTE>(value0), static_cast<BYTE>(value1), static_cast<BYTE>(value2), 0};
-        std::memcpy(draw.transparencyValues, values, sizeof(values));
-        draw.transparencyKind = k;
-        draw.transparencySource = static_cast<std::int32_t>(38 + draw.transparency.rowAffine) + 1;
-        return 0;
-    });
+    return SetFourPointValueField(context, kind, {value0, value1, value2, 0}, p0, p1, p2, p3, 38);
 }
 
 int TessroSetFourValueTransparency(TessroContext* context, DWORD kind, DWORD value0, DWORD value1,
                                    DWORD value2, DWORD value3, const TessroPoint* p0,
                                    const TessroPoint* p1, const TessroPoint* p2) {
-    return TessroEntry(context, [&] {
-        const BYTE k = CheckValueKind(kind);
-        RequirePoints({p0, p1, p2});
-        TessroDrawState& draw = context->draw;
-        if (!TessroThreePointSetup(context, &draw.transparency, *p0, *p1, *p2, kFieldExtent, kFieldExtent)) {
-            SetUniformTransparency(draw, static_cast<BYTE>(value0));
-            return 0;
-        }
-        const BYTE values[4] = {static_cast<BYTE>(value0), static_cast<BYTE>(value1), static_cast<BYTE>(value2),
-                                static_cast<BYTE>(value3)};
-        std::memcpy(draw.transparencyValues, values, sizeof(values));
-        draw.transparencyKind = k;
-        draw.transparencySource = 40 + 1;
-        return 0;
-    });
+    return SetThreePointValueField(context, kind, {value0, value1, value2, value3}, p0, p1, p2, 40);
 }
 
 int TessroSetPerspectiveFourValueTransparency(TessroContext* context, DWORD kind, DWORD value0,
                                               DWORD value1, DWORD value2, DWORD value3,
                                               const TessroPoint* p0, const TessroPoint* p1,
                                               const TessroPoint* p2, const TessroPoint* p3) {
-    return TessroEntry(context, [&] {
-        const BYTE k = CheckValueKind(kind);
-        RequirePoints({p0, p1, p2, p3});
-        TessroDrawState& draw = context->draw;
-        TessroFourPointSetup(context, &draw.transparency, *p0, *p1, *p2, *p3, kFieldExtent, kFieldExtent);
-        const BYTE values[4] = {static_cast<BYTE>(value0), static_cast<BYTE>(value1), static_cast<BYTE>(value2),
-                                static_cast<BYTE>(value3)};
-        std::memcpy(draw.transparencyValues, values, sizeof(values));
-        draw.transparencyKind = k;
-        draw.transparencySource = static_cast<std::int32_t>(41 + draw.transparency.rowAffine) + 1;
-        return 0;
-    });
+    return SetFourPointValueField(context, kind, {value0, value1, value2, value3}, p0, p1, p2, p3, 41);
 }

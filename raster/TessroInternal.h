@@ -224,6 +224,19 @@ inline DWORD TessroInverseCell(DWORD r, DWORD g, DWORD b) {
     return (TessroLevel5(b) << 10) | (TessroLevel5(g) << 5) | TessroLevel5(r);
 }
 
+// 16-bit target layouts 0..3: bits of red, green and blue, and the shifts of red and green
+// (blue stands lowest).
+struct TessroLayout16 {
+    int redBits, greenBits, blueBits;
+    int redShift, greenShift;
+};
+inline constexpr TessroLayout16 kTessroLayouts16[4] = {
+    {5, 6, 5, 11, 5},
+    {6, 5, 5, 10, 5},
+    {5, 5, 5, 10, 5},
+    {6, 6, 4, 10, 4},
+};
+
 // The built-in 247-entry palette (cube then greys), as 0x00BBGGRR.
 DWORD TessroCubeGreyColour(int index);
 // The standard sixteen colours of 4-bit targets, as 0x00BBGGRR.

@@ -125,25 +125,16 @@ template <class W> using SquareClampedLong = Square<W, true, false>;
 template <class W> using SquareRepeatingShort = Square<W, false, true>;
 template <class W> using SquareRepeatingLong = Square<W, true, true>;
 
-TessroFillIndexEntry Entry(TessroSpanFunc span) {
-    if (span == nullptr) return {nullptr, nullptr, 0, TESSRO_ERROR_INVALID_BITMAP_DEPTH};
-    return {span, nullptr, 0, TESSRO_ERROR_NONE};
-}
-
 }  // namespace
 
 TessroFillIndexEntry TessroRadialPerspectiveFillEntry(bool isLong, bool repeat, DWORD format) {
-    if (repeat) {
-        return Entry(isLong ? ForFormat<RadialRepeatingLong>(format) : ForFormat<RadialRepeatingShort>(format));
-    }
-    return Entry(isLong ? ForFormat<RadialClampedLong>(format) : ForFormat<RadialClampedShort>(format));
+    return GraduationFillEntry<RadialClampedShort, RadialClampedLong, RadialRepeatingShort, RadialRepeatingLong>(
+        isLong, repeat, format);
 }
 
 TessroFillIndexEntry TessroSquarePerspectiveFillEntry(bool isLong, bool repeat, DWORD format) {
-    if (repeat) {
-        return Entry(isLong ? ForFormat<SquareRepeatingLong>(format) : ForFormat<SquareRepeatingShort>(format));
-    }
-    return Entry(isLong ? ForFormat<SquareClampedLong>(format) : ForFormat<SquareClampedShort>(format));
+    return GraduationFillEntry<SquareClampedShort, SquareClampedLong, SquareRepeatingShort, SquareRepeatingLong>(
+        isLong, repeat, format);
 }
 
 TessroSpanFunc TessroSetUpPerspectiveRadialTransparency(TessroContext* context, bool isLong, bool repeat, bool full,

@@ -72,4 +72,19 @@ TessroSpanFunc ForFormat(DWORD format) {
     }
 }
 
+// The fill entry of a span routine; a missing one (a format without it) carries the depth error.
+inline TessroFillIndexEntry SpanFillEntry(TessroSpanFunc span) {
+    if (span == nullptr) return {nullptr, nullptr, 0, TESSRO_ERROR_INVALID_BITMAP_DEPTH};
+    return {span, nullptr, 0, TESSRO_ERROR_NONE};
+}
+
+// The fill entry of a graduation's spans, chosen by table length and repetition among the
+// family's four variants.
+template <template <class> class ClampedShort, template <class> class ClampedLong,
+          template <class> class RepeatingShort, template <class> class RepeatingLong>
+TessroFillIndexEntry GraduationFillEntry(bool isLong, bool repeat, DWORD format) {
+    if (repeat) return SpanFillEntry(isLong ? ForFormat<RepeatingLong>(format) : ForFormat<RepeatingShort>(format));
+    return SpanFillEntry(isLong ? ForFormat<ClampedLong>(format) : ForFormat<ClampedShort>(format));
+}
+
 }  // namespace tessro_pixels

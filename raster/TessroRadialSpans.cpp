@@ -231,29 +231,21 @@ void RowStartRepeatingRowAffineBody(TessroContext* context) {
     row.base = (2.0 * (row.dotY * y + row.dot0) + row.sx) * row.inverseW2;
 }
 
-template <bool T>
-void RowStartClampedThreePoint(TessroContext* context) {
-    RowStartClampedThreePointBody<T>(context);
+// A row start: the row's own values, then the rest of the chain.
+template <bool T, void (*Body)(TessroContext*)>
+void RowStartThenContinue(TessroContext* context) {
+    Body(context);
     ContinueRowStart<T>(context);
 }
 
 template <bool T>
-void RowStartRepeatingThreePoint(TessroContext* context) {
-    RowStartRepeatingThreePointBody<T>(context);
-    ContinueRowStart<T>(context);
-}
-
+constexpr TessroRowFunc RowStartClampedThreePoint = RowStartThenContinue<T, RowStartClampedThreePointBody<T>>;
 template <bool T>
-void RowStartClampedRowAffine(TessroContext* context) {
-    RowStartClampedRowAffineBody<T>(context);
-    ContinueRowStart<T>(context);
-}
-
+constexpr TessroRowFunc RowStartRepeatingThreePoint = RowStartThenContinue<T, RowStartRepeatingThreePointBody<T>>;
 template <bool T>
-void RowStartRepeatingRowAffine(TessroContext* context) {
-    RowStartRepeatingRowAffineBody<T>(context);
-    ContinueRowStart<T>(context);
-}
+constexpr TessroRowFunc RowStartClampedRowAffine = RowStartThenContinue<T, RowStartClampedRowAffineBody<T>>;
+template <bool T>
+constexpr TessroRowFunc RowStartRepeatingRowAffine = RowStartThenContinue<T, RowStartRepeatingRowAffineBody<T>>;
 
 // ---- Spans ----
 
@@ -397,12 +389,5 @@ const TessroRowDriver kTessroRadialDrivers[2][2] = {
 };
 
 TessroFillIndexEntry TessroRadialFillEntry(bool isLong, bool repeat, DWORD format) {
-    TessroSpanFunc span;
-    if (repeat) {
-        span = isLong ? ForFormat<RepeatingLong>(format) : ForFormat<RepeatingShort>(format);
-    } else {
-        span = isLong ? ForFormat<ClampedLong>(format) : ForFormat<ClampedShort>(format);
-    }
-    if (span == nullptr) return {nullptr, nullptr, 0, TESSRO_ERROR_INVALID_BITMAP_DEPTH};
-    return {span, nullptr, 0, TESSRO_ERROR_NONE};
+    return GraduationFillEntry<ClampedShort, ClampedLong, RepeatingShort, RepeatingLong>(isLong, repeat, format);
 }

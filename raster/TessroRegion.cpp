@@ -19,24 +19,19 @@ const BYTE* RegionBytes(const TessroClipRegion* region) {
 
 DWORD RegionSize(const TessroClipRegion* region) { return region->size; }
 
-// Reads a word at p, which must lie inside [start, end).
-DWORD ReadWord(TessroContext* context, const BYTE* p) {
-    if (p < RegionBytes(context->draw.clipRegion) || p + 4 > context->path.regionEnd) {
+// Reads a Value at p, which must lie wholly inside the open region.
+template <class Value>
+Value ReadAt(TessroContext* context, const BYTE* p) {
+    if (p < RegionBytes(context->draw.clipRegion) || p + sizeof(Value) > context->path.regionEnd) {
         TessroFail(TESSRO_ERROR_INCOMPATIBLE_REGION);
     }
-    DWORD v;
-    std::memcpy(&v, p, 4);
+    Value v;
+    std::memcpy(&v, p, sizeof(Value));
     return v;
 }
 
-WORD ReadHalf(TessroContext* context, const BYTE* p) {
-    if (p < RegionBytes(context->draw.clipRegion) || p + 2 > context->path.regionEnd) {
-        TessroFail(TESSRO_ERROR_INCOMPATIBLE_REGION);
-    }
-    WORD v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
+DWORD ReadWord(TessroContext* context, const BYTE* p) { return ReadAt<DWORD>(context, p); }
+WORD ReadHalf(TessroContext* context, const BYTE* p) { return ReadAt<WORD>(context, p); }
 
 void OpenRegion(TessroContext* context) {
     const TessroClipRegion* region = context->draw.clipRegion;
@@ -112,6 +107,15 @@ void PutWord(TessroContext* context, DWORD offset, DWORD value) { Put(context, o
 void Append(TessroContext* context, DWORD value) {
     PutWord(context, context->path.recordUsed, value);
     context->path.recordUsed += 4;
+}
+
+// The previous record stands for one more sub-row: its repeat count goes up by one.
+void RepeatPreviousRecord(TessroContext* context) {
+    const TessroPathArea& path = context->path;
+    DWORD marker;
+    std::memcpy(&marker, path.recordBuffer + path.recordPreviousRecord, 4);
+    if ((marker & kTessroRegionCountMask) == kTessroRegionCountMask) Full();
+    PutWord(context, static_cast<DWORD>(path.recordPreviousRecord), marker + 1);
 }
 
 void RecordHeader(TessroContext* context, DWORD kind) {
@@ -201,10 +205,7 @@ void RecordSubRowEnd(TessroContext* context) {
     const std::int32_t heldCount = path.recordSpanCount[held];
     if (count == 0) {
         if (path.recordPreviousKind == kPendingEmpty && path.recordPreviousRecord >= 0) {
-            DWORD marker;
-            std::memcpy(&marker, path.recordBuffer + path.recordPreviousRecord, 4);
-            if ((marker & kTessroRegionCountMask) == kTessroRegionCountMask) Full();
-            PutWord(context, static_cast<DWORD>(path.recordPreviousRecord), marker + 1);
+            RepeatPreviousRecord(context);
         } else {
             path.recordPreviousRecord = static_cast<std::int32_t>(path.recordUsed);
             path.recordPreviousKind = kPendingEmpty;
@@ -231,10 +232,7 @@ void RecordSubRowEnd(TessroContext* context) {
             deltas[count * 2 + i] = d;  // staged after the held differences
         }
         if (same) {
-            DWORD marker;
-            std::memcpy(&marker, path.recordBuffer + path.recordPreviousRecord, 4);
-            if ((marker & kTessroRegionCountMask) == kTessroRegionCountMask) Full();
-            PutWord(context, static_cast<DWORD>(path.recordPreviousRecord), marker + 1);
+            RepeatPreviousRecord(context);
         } else {
             path.recordPreviousRecord = static_cast<std::int32_t>(path.recordUsed);
             path.recordPreviousKind = kPendingDelta;

@@ -93,17 +93,6 @@ DWORD EightBitPalette(const TessroContext* context, DWORD pixel, int b) {
 
 // 16-bit phase tables: per layout, phase (row * 2 + column) and channel, the field value
 // already shifted into place.
-struct Layout16 {
-    int redBits, greenBits, blueBits;
-    int redShift, greenShift;
-};
-const Layout16 kLayouts16[4] = {
-    {5, 6, 5, 11, 5},
-    {6, 5, 5, 10, 5},
-    {5, 5, 5, 10, 5},
-    {6, 6, 4, 10, 4},
-};
-
 DWORD Level16(DWORD v, int bits) {
     switch (bits) {
         case 5: return v * 124 / 253;
@@ -118,7 +107,7 @@ struct PhaseTables {
     WORD blue[4][4][256];
     PhaseTables() {
         for (int layout = 0; layout < 4; ++layout) {
-            const Layout16& l = kLayouts16[layout];
+            const TessroLayout16& l = kTessroLayouts16[layout];
             for (int phase = 0; phase < 4; ++phase) {
                 const DWORD m = static_cast<DWORD>(kBayer2[phase >> 1][phase & 1]);
                 const auto field = [m](DWORD v, int bits) {

@@ -75,12 +75,5 @@ const TessroRowDriver kTessroSquareDrivers[2] = {
 };
 
 TessroFillIndexEntry TessroSquareFillEntry(bool isLong, bool repeat, DWORD format) {
-    TessroSpanFunc span;
-    if (repeat) {
-        span = isLong ? ForFormat<RepeatingLong>(format) : ForFormat<RepeatingShort>(format);
-    } else {
-        span = isLong ? ForFormat<ClampedLong>(format) : ForFormat<ClampedShort>(format);
-    }
-    if (span == nullptr) return {nullptr, nullptr, 0, TESSRO_ERROR_INVALID_BITMAP_DEPTH};
-    return {span, nullptr, 0, TESSRO_ERROR_NONE};
+    return GraduationFillEntry<ClampedShort, ClampedLong, RepeatingShort, RepeatingLong>(isLong, repeat, format);
 }

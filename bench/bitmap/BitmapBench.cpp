@@ -264,36 +264,51 @@ struct Magick {
     }
 };
 
-// ---- libimagequant with libpng ----
-bool QuantisedPng(const Picture& p, const std::vector<BYTE>& rgba, const std::string& path) {
+// ---- libimagequant ----
+// The picture reduced by libimagequant to at most `colours` with full dithering: its palette and
+// top-down indices. speed is liq_set_speed's (0 leaves the library's default).
+struct Quantised {
+    std::vector<liq_color> palette;
+    std::vector<BYTE> indices;
+};
+
+bool Quantise(const Picture& p, const std::vector<BYTE>& rgba, int colours, int speed, Quantised& out) {
     liq_attr* attr = liq_attr_create();
-    liq_set_max_colors(attr, 256);
+    liq_set_max_colors(attr, colours);
+    if (speed != 0) liq_set_speed(attr, speed);
     liq_image* image = liq_image_create_rgba(attr, rgba.data(), p.width, p.height, 0);
     liq_result* result = nullptr;
     bool ok = liq_image_quantize(image, attr, &result) == LIQ_OK;
     if (ok) {
         liq_set_dithering_level(result, 1.0f);
-        std::vector<BYTE> indices(std::size_t(p.width) * p.height);
-        ok = liq_write_remapped_image(result, image, indices.data(), indices.size()) == LIQ_OK;
+        out.indices.assign(std::size_t(p.width) * p.height, 0);
+        ok = liq_write_remapped_image(result, image, out.indices.data(), out.indices.size()) == LIQ_OK;
         const liq_palette* palette = liq_get_palette(result);
-        BYTE colourMap[256 * 3];
-        for (unsigned i = 0; i < palette->count; ++i) {
-            colourMap[3 * i] = palette->entries[i].r;
-            colourMap[3 * i + 1] = palette->entries[i].g;
-            colourMap[3 * i + 2] = palette->entries[i].b;
-        }
-        png_image png{};
-        png.version = PNG_IMAGE_VERSION;
-        png.width = p.width;
-        png.height = p.height;
-        png.format = PNG_FORMAT_RGB_COLORMAP;
-        png.colormap_entries = palette->count;
-        ok = ok && png_image_write_to_file(&png, path.c_str(), 0, indices.data(), 0, colourMap) != 0;
+        out.palette.assign(palette->entries, palette->entries + palette->count);
         liq_result_destroy(result);
     }
     liq_image_destroy(image);
     liq_attr_destroy(attr);
     return ok;
+}
+
+// ---- libimagequant with libpng ----
+bool QuantisedPng(const Picture& p, const std::vector<BYTE>& rgba, const std::string& path) {
+    Quantised q;
+    if (!Quantise(p, rgba, 256, 0, q)) return false;
+    BYTE colourMap[256 * 3];
+    for (std::size_t i = 0; i < q.palette.size(); ++i) {
+        colourMap[3 * i] = q.palette[i].r;
+        colourMap[3 * i + 1] = q.palette[i].g;
+        colourMap[3 * i + 2] = q.palette[i].b;
+    }
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = p.width;
+    png.height = p.height;
+    png.format = PNG_FORMAT_RGB_COLORMAP;
+    png.colormap_entries = static_cast<png_uint_32>(q.palette.size());
+    return png_image_write_to_file(&png, path.c_str(), 0, q.indices.data(), 0, colourMap) != 0;
 }
 
 // ---- giflib ----
@@ -343,26 +358,12 @@ bool WriteBytesToFile(const std::string& path, const std::vector<BYTE>& bytes) {
 
 // libimagequant at its fastest setting with full dithering, giflib writing the GIF.
 bool QuantisedGif(const Picture& p, const std::vector<BYTE>& rgba, const std::string& path, int colours) {
-    liq_attr* attr = liq_attr_create();
-    liq_set_max_colors(attr, colours);
-    liq_set_speed(attr, 10);
-    liq_image* image = liq_image_create_rgba(attr, rgba.data(), p.width, p.height, 0);
-    liq_result* result = nullptr;
-    bool ok = liq_image_quantize(image, attr, &result) == LIQ_OK;
-    if (ok) {
-        liq_set_dithering_level(result, 1.0f);
-        std::vector<BYTE> indices(std::size_t(p.width) * p.height);
-        ok = liq_write_remapped_image(result, image, indices.data(), indices.size()) == LIQ_OK;
-        const liq_palette* palette = liq_get_palette(result);
-        std::vector<GifColorType> colours(std::max(2u, palette->count));
-        for (unsigned i = 0; i < palette->count; ++i)
-            colours[i] = GifColorType{palette->entries[i].r, palette->entries[i].g, palette->entries[i].b};
-        ok = ok && GiflibWrite(path, indices, p.width, p.height, colours);
-        liq_result_destroy(result);
-    }
-    liq_image_destroy(image);
-    liq_attr_destroy(attr);
-    return ok;
+    Quantised q;
+    if (!Quantise(p, rgba, colours, 10, q)) return false;
+    std::vector<GifColorType> table(std::max<std::size_t>(2, q.palette.size()));
+    for (std::size_t i = 0; i < q.palette.size(); ++i)
+        table[i] = GifColorType{q.palette[i].r, q.palette[i].g, q.palette[i].b};
+    return GiflibWrite(path, q.indices, p.width, p.height, table);
 }
 
 // The indices of a one-image GIF, top-down; empty when it cannot be read.

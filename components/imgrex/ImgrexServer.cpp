@@ -148,16 +148,6 @@ Factory g_factory;
 
 }  // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  return components::ServerDllMain(instance, reason);
-}
-
-extern "C" HRESULT WINAPI DllRegisterServer() {
-  return components::RegisterServerClass(BW_COMPONENT_CLSID, BW_COMPONENT_NAME);
-}
-
-extern "C" HRESULT WINAPI DllUnregisterServer() { return components::UnregisterInprocServer(BW_COMPONENT_CLSID); }
-
 extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object) {
   return components::GetServerClassObject(IsEqualCLSID(clsid, kImgrexClassId), g_factory, iid, object);
 }

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "components/stylekit/StyleDraw.h"
+#include "components/vector/NoCase.h"
 #include "components/vector/VectorDocument.h"
 #include "components/stylekit/StyleTemplate.h"
 
@@ -18,15 +19,7 @@ namespace stylekit {
 
 namespace {
 
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
+using vector::EqualNoCase;
 
 bool StartsNoCase(const std::string& text, const char* prefix)
 {

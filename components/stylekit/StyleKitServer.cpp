@@ -416,21 +416,6 @@ components::StaticClassFactory<CStyleKitEngine, IStyleKitEngine> g_factory;
 
 }  // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
-{
-    return components::ServerDllMain(instance, reason);
-}
-
-extern "C" HRESULT WINAPI DllRegisterServer()
-{
-    return components::RegisterServerClass(BW_COMPONENT_CLSID, BW_COMPONENT_NAME);
-}
-
-extern "C" HRESULT WINAPI DllUnregisterServer()
-{
-    return components::UnregisterInprocServer(BW_COMPONENT_CLSID);
-}
-
 extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object)
 {
     return components::GetServerClassObject(IsEqualCLSID(clsid, CLSID_StyleKitEngine), g_factory, iid, object);

@@ -8,17 +8,13 @@
 
 #include <pugixml.hpp>
 
+#include "components/vector/NoCase.h"
+
 namespace stylekit {
 
 namespace {
 
-bool EqualNoCase(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
+using vector::EqualNoCase;
 
 // Deeper letters than this would be all sides and no face.
 const double kMaxTextDepth = 200;

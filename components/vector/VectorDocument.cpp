@@ -1,8 +1,8 @@
 #include "components/vector/VectorDocument.h"
 
-#include <cctype>
 #include <cmath>
 
+#include "components/vector/NoCase.h"
 #include "components/vector/SvgReader.h"
 #ifdef _WIN32
 #include "components/vector/GdiGlyphSource.h"
@@ -14,16 +14,6 @@ namespace {
 
 GlyphSource* g_glyphSource = nullptr;
 bool g_glyphSourceSet = false;
-
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 void IncludeBounds(const VectorNode& node, const Affine& parent, RectF& bounds)
 {

@@ -519,37 +519,21 @@ BOOL CString::LoadString(UINT nID)
     return TRUE;
 }
 
-CString operator+(const CString& a, const CString& b)
+namespace {
+
+// a followed by b; CString's own constructor and += take every kind of operand.
+template <class First, class Second>
+CString Concatenated(const First& a, const Second& b)
 {
     CString result(a);
     result += b;
     return result;
 }
 
-CString operator+(const CString& a, LPCTSTR b)
-{
-    CString result(a);
-    result += b;
-    return result;
-}
+}  // namespace
 
-CString operator+(LPCTSTR a, const CString& b)
-{
-    CString result(a);
-    result += b;
-    return result;
-}
-
-CString operator+(const CString& a, TCHAR b)
-{
-    CString result(a);
-    result += b;
-    return result;
-}
-
-CString operator+(TCHAR a, const CString& b)
-{
-    CString result(a);
-    result += b;
-    return result;
-}
+CString operator+(const CString& a, const CString& b) { return Concatenated(a, b); }
+CString operator+(const CString& a, LPCTSTR b) { return Concatenated(a, b); }
+CString operator+(LPCTSTR a, const CString& b) { return Concatenated(a, b); }
+CString operator+(const CString& a, TCHAR b) { return Concatenated(a, b); }
+CString operator+(TCHAR a, const CString& b) { return Concatenated(a, b); }

@@ -2,15 +2,7 @@
 
 #include "framework/win/Wnd.h"
 
-#include <map>
-
-namespace {
-std::map<HDC, CDC*>& TemporaryMap()
-{
-    static auto* map = new std::map<HDC, CDC*>;  // outlives the objects that static destructors delete
-    return *map;
-}
-}  // namespace
+#include "framework/win/TemporaryWrappers.h"
 
 CDC::~CDC()
 {
@@ -20,36 +12,23 @@ CDC::~CDC()
 
 CDC* CDC::FromHandle(HDC hdc)
 {
-    if (!hdc)
-        return nullptr;
-    CDC*& temp = TemporaryMap()[hdc];
-    if (!temp) {
-        temp = new CDC;
-        temp->m_hDC = hdc;
-        temp->m_temporary = TRUE;
-    }
-    return temp;
+    return TemporaryWrapperOf(hdc, &CDC::m_hDC, [](CDC& dc) { dc.m_temporary = TRUE; });
 }
 
 void CDC::DeleteTempHandle(HDC hdc)
 {
-    auto it = TemporaryMap().find(hdc);
-    if (it == TemporaryMap().end())
+    auto& temps = TemporaryWrappers<CDC, HDC>();
+    auto it = temps.find(hdc);
+    if (it == temps.end())
         return;
     CDC* temp = it->second;
-    TemporaryMap().erase(it);
-    temp->m_hDC = nullptr;
-    delete temp;
+    temps.erase(it);
+    DeleteTemporaryWrapper(temp, &CDC::m_hDC);
 }
 
 void CDC::DeleteTempMap()
 {
-    std::map<HDC, CDC*> temps;
-    temps.swap(TemporaryMap());
-    for (auto& entry : temps) {
-        entry.second->m_hDC = nullptr;
-        delete entry.second;
-    }
+    DeleteTemporaryWrappers(&CDC::m_hDC);
 }
 
 BOOL CDC::Attach(HDC hdc)

@@ -2,35 +2,16 @@
 
 #include "framework/win/Wnd.h"
 
-#include <map>
-
-namespace {
-std::map<HMENU, CMenu*>& TemporaryMap()
-{
-    static auto* map = new std::map<HMENU, CMenu*>;  // outlives the objects that static destructors delete
-    return *map;
-}
-}  // namespace
+#include "framework/win/TemporaryWrappers.h"
 
 CMenu* CMenu::FromHandle(HMENU menu)
 {
-    if (!menu)
-        return nullptr;
-    CMenu*& temp = TemporaryMap()[menu];
-    if (!temp) {
-        temp = new CMenu;
-        temp->m_hMenu = menu;
-        temp->m_temporary = TRUE;
-    }
-    return temp;
+    return TemporaryWrapperOf(menu, &CMenu::m_hMenu, [](CMenu& temp) { temp.m_temporary = TRUE; });
 }
 
 void CMenu::DeleteTempMap()
 {
-    std::map<HMENU, CMenu*> temps;
-    temps.swap(TemporaryMap());
-    for (auto& entry : temps)
-        delete entry.second;  // temporary: DestroyMenu leaves the handle alone
+    DeleteTemporaryWrappers(&CMenu::m_hMenu);
 }
 
 BOOL CMenu::Attach(HMENU menu)

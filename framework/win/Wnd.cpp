@@ -2,6 +2,7 @@
 
 #include "framework/win/DC.h"
 #include "framework/win/Menu.h"
+#include "framework/win/TemporaryWrappers.h"
 #include "framework/win/WinApp.h"
 #include "framework/core/CException.h"
 
@@ -14,12 +15,6 @@ namespace {
 // They are never destroyed: the application object, itself a static, deletes its windows after
 // every function-local static has gone.
 std::map<HWND, CWnd*>& PermanentMap()
-{
-    static auto* map = new std::map<HWND, CWnd*>;
-    return *map;
-}
-
-std::map<HWND, CWnd*>& TemporaryMap()
 {
     static auto* map = new std::map<HWND, CWnd*>;
     return *map;
@@ -129,23 +124,12 @@ CWnd* CWnd::FromHandle(HWND hWnd)
         return nullptr;
     if (CWnd* wnd = FromHandlePermanent(hWnd))
         return wnd;
-    CWnd*& temp = TemporaryMap()[hWnd];
-    if (!temp) {
-        temp = new CWnd;
-        temp->m_hWnd = hWnd;
-        temp->m_temporary = TRUE;
-    }
-    return temp;
+    return TemporaryWrapperOf(hWnd, &CWnd::m_hWnd, [](CWnd& temp) { temp.m_temporary = TRUE; });
 }
 
 void CWnd::DeleteTempMap()
 {
-    std::map<HWND, CWnd*> temps;
-    temps.swap(TemporaryMap());
-    for (auto& entry : temps) {
-        entry.second->m_hWnd = nullptr;
-        delete entry.second;
-    }
+    DeleteTemporaryWrappers(&CWnd::m_hWnd);
 }
 
 BOOL CWnd::Attach(HWND hWnd)

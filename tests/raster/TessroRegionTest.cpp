@@ -202,6 +202,13 @@ TEST_F(RegionTest, MalformedRegionsFailInsteadOfReadingPastThem) {
     ASSERT_EQ(0, TessroSetClipRegion(ctx, shortTable.Get()));
     EXPECT_EQ(-1, Fill(all, TESSRO_RULE_NONZERO));
     EXPECT_EQ(TESSRO_ERROR_INCOMPATIBLE_REGION, LastError());
+    // Kind 0 whose last span word the size cuts in two.
+    RegionRecord cutSpan(0, 0, 0, kSize, kSize);
+    for (int row = 0; row < kSize; ++row) cutSpan.Half(row == 4 ? static_cast<WORD>(kSize - row) : 0);
+    cutSpan.Word(Span(2, 5)).Word(Span(8, 10, true));
+    ASSERT_EQ(0, TessroSetClipRegion(ctx, cutSpan.Get(2)));
+    EXPECT_EQ(-1, Fill(all, TESSRO_RULE_NONZERO));
+    EXPECT_EQ(TESSRO_ERROR_INCOMPATIBLE_REGION, LastError());
 }
 
 TEST_F(RegionTest, RecordingStopsAtTheEndOfItsBuffer) {
