@@ -240,7 +240,7 @@ bool Referenced(const std::vector<JournalEntry>& kept, const CString& path) {
 
 }  // namespace
 
-bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs) {
+bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, bool* moved) {
     CString folder = Backslashed(folderIn);
     while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == '\\')
         folder = folder.Left(folder.GetLength() - 1);
@@ -267,6 +267,8 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs) {
         if (!ParseSiblingName(name, ".~jnl", process, base))
             continue;
         journals = true;
+        if (moved)
+            *moved = true;
         Repair repair;
         switch (JournalRepair(folder, folder + "\\" + name).Run(repair, kept)) {
         case JournalOutcome::kRepaired:
@@ -306,10 +308,13 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs) {
             if (!IsStale(path, process))
                 continue;
             const CString target = folder + "\\" + name.Left(base);
-            if (Exists(target))
+            if (Exists(target)) {
                 RemoveFileItself(path);
-            else
+            } else {
                 MoveEntry(path, target);
+                if (moved)
+                    *moved = true;
+            }
         }
     }
     return whole;

@@ -127,9 +127,12 @@ WriteFailure ClassifyWriteError(const CString& path) {
     return free >= 0 && free < kNearlyFullBytes ? WriteFailure::kDiskFull : WriteFailure::kWriteError;
 }
 
-WriteFailure TargetRefusal(const char* target) {
+WriteFailure TargetRefusal(const char* target, bool* present) {
     Status status;
-    if (!GetStatus(target, status))
+    const bool there = GetStatus(target, status);
+    if (present)
+        *present = there;
+    if (!there)
         return WriteFailure::kNone;
     if (status.folder)
         return WriteFailure::kCannotReplace;
