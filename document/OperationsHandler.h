@@ -58,6 +58,8 @@ class COperationsHandler : public CObject {
   virtual BOOL OnBevelChanged(COptions* document, int redraw) = 0;
   virtual int SelectState(int state) = 0;
   virtual int GetDefaultType() { return 12; }
+  // Writes every one of the width x height pixels when it answers TRUE (the buffer comes
+  // unfilled).
   virtual BOOL RenderDesign(int width, int height, DWORD* pixels, int quality, HDC dc, int flag) = 0;
   virtual BOOL GetDesignBounds(RECT* rect, HDC dc) = 0;
   virtual void ReservedHook(int argument) = 0;

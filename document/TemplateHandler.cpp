@@ -4,6 +4,7 @@
 
 #ifdef _WIN32
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -662,7 +663,12 @@ BOOL CTemplateHandler::RenderDesign(int width, int height, DWORD* pixels, int, H
     return FALSE;
   }
   if (record->GetTexReplacementFlag()) record->SetTexReplacementColour(record->GetTexReplacementColour());
-  if (!m_templateLoaded) return SetBackgroundImage(CString(), width, height, pixels, 0);
+  if (!m_templateLoaded) {
+    // Nothing to draw: the design shows clear (the caller's buffer is not filled beforehand).
+    if (pixels && width > 0 && height > 0)
+      std::fill_n(pixels, static_cast<std::size_t>(width) * height, static_cast<DWORD>(0xFFFFFFFFu));
+    return SetBackgroundImage(CString(), width, height, pixels, 0);
+  }
   const int interactive = record->GetInteractiveRender();
   if (record->GetGraphicType() == kGraphicPicture) {
     if (!m_engine->RenderBitmap(width, height, m_renderExtra, 1, pixels, interactive)) return FALSE;

@@ -189,6 +189,13 @@ void CTemplateWnd::MakeBuffer(int width, int height, std::uint32_t value) {
   m_height = height;
 }
 
+void CTemplateWnd::MakeUnsetBuffer(int width, int height) {
+  m_pixels.clear();
+  m_pixels.resize(static_cast<std::size_t>(width) * height + kBitmap32SpareWords);
+  m_width = width;
+  m_height = height;
+}
+
 void CTemplateWnd::FreeBuffer() {
   m_pixels.clear();
   m_pixels.shrink_to_fit();
@@ -245,7 +252,12 @@ int CTemplateWnd::RenderFrame(int redraw, HDC paint) {
   const bool rendering = m_pixels.empty();
   if (rendering) {
     try {
-      MakeBuffer(m_width, m_height, kClearPixel);
+      // Shown as it is while a drag skips the render; else the render writes every pixel (a
+      // heading makes a buffer of its own size first).
+      if (quality == kQualityDragging)
+        MakeBuffer(m_width, m_height, kClearPixel);
+      else
+        MakeUnsetBuffer(m_width, m_height);
     } catch (...) {
       ReportOutOfMemory();
       return 0;
@@ -660,7 +672,7 @@ void CTemplateWnd::DropAnimationFrames() {
 void CTemplateWnd::ShowFrame(int width, int height, const std::uint32_t* pixels) {
   if (!pixels || width <= 0 || height <= 0) return;
   try {
-    MakeBuffer(width, height, kClearPixel);
+    MakeUnsetBuffer(width, height);
   } catch (...) {
     ReportOutOfMemory();
     throw;

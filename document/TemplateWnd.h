@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "bitmap/Bitmap32.h"
@@ -111,6 +113,9 @@ class CTemplateWnd : public CWnd {
   int RenderFrame(int redraw, HDC paint);
   RECT SurfaceRect() const;  // client area less the frame margin
   void MakeBuffer(int width, int height, std::uint32_t value);
+  // The buffer for pixels that are all written before any is read (a render of the design,
+  // which writes every pixel or fails and the buffer goes): not filled first.
+  void MakeUnsetBuffer(int width, int height);
   void CentreDesign(int width, int height);
   // Sizes the surface for content of the given size (see GetViewZoom) and fills its background.
   void LayoutFor(int contentWidth, int contentHeight);
@@ -120,7 +125,26 @@ class CTemplateWnd : public CWnd {
   void DrawBackdropNote(HDC dc, const RECT& surface);
 
   COperationsHandler* m_owner;
-  std::vector<std::uint32_t> m_pixels;
+  // New pixels are left unset (MakeUnsetBuffer); MakeBuffer fills them.
+  template <typename T>
+  struct UnsetAllocator : std::allocator<T> {
+    UnsetAllocator() = default;
+    template <typename U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+    template <typename U>
+    struct rebind {
+      using other = UnsetAllocator<U>;
+    };
+    template <typename U>
+    void construct(U* at) noexcept {
+      ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+      ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+  };
+  std::vector<std::uint32_t, UnsetAllocator<std::uint32_t>> m_pixels;
   int m_width = 0;
   int m_height = 0;
   int m_framesValid = 1;

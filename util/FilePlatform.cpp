@@ -5,6 +5,7 @@
 
 #include "util/FileSystemInternal.h"
 
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <string>
@@ -70,11 +71,19 @@ void Untrack(const CString& path) {
     g_liveNames.erase(NameKey(path));
 }
 
+namespace {
+CString SiblingName(const CString& path, const char* marker) {
+    // (Writers on several threads take names at once: each count is handed out once.)
+    static std::atomic<unsigned long> counter{0};
+    CString name;
+    name.Format("%s%s%lx-%lu", path.GetString(), marker, CurrentProcessId(), ++counter);
+    return name;
+}
+}  // namespace
+
 CString UniqueSiblingName(const CString& path, const char* marker) {
-    static unsigned long counter = 0;
     for (;;) {
-        CString name;
-        name.Format("%s%s%lx-%lu", path.GetString(), marker, CurrentProcessId(), ++counter);
+        const CString name = SiblingName(path, marker);
         Status status;
         if (!GetStatus(name, status)) {
             // In use from now until its file is gone: a clear-up of the folder leaves it.
@@ -82,6 +91,12 @@ CString UniqueSiblingName(const CString& path, const char* marker) {
             return name;
         }
     }
+}
+
+CString NextSiblingName(const CString& path, const char* marker) {
+    const CString name = SiblingName(path, marker);
+    Track(name);
+    return name;
 }
 
 bool IsStale(const CString& path, unsigned long process) {

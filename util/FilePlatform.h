@@ -55,6 +55,12 @@ Removal RemoveFileItself(const char* path);
 Removal RecycleFileItself(const char* path);
 // fopen on the platform's form of the path.
 std::FILE* OpenStream(const char* path, const char* mode);
+// A new file opened for writing ("wb"); null, with errno EEXIST, when an entry of that name is
+// already there.
+std::FILE* CreateNewStream(const char* path);
+// The size the file system gives the open file of stream (its buffer not counted); false when
+// it cannot say.
+bool OpenStreamSize(std::FILE* stream, std::int64_t& size);
 // The platform's form of a program path, for the classes that open paths as given (backslashes
 // become slashes on the host build; unchanged on Windows).
 CString NativePath(const CString& path);
@@ -81,6 +87,9 @@ bool ReplaceEntry(const char* source, const char* target);
 // A name for a new file beside path that no other writer uses: path + marker + this process's
 // id + a count. The temporary files of the replacing writes are named so.
 CString UniqueSiblingName(const CString& path, const char* marker);
+// The next such name, not looked for on the disk: for a file made only if it is not there yet
+// (CreateNewStream), which is the look itself.
+CString NextSiblingName(const CString& path, const char* marker);
 
 // Whether a file or folder this program named for a process (a ".~tmp", ".~old" or ".~copy"
 // name with its id) may still be in use: that process runs, or it is this one and the name

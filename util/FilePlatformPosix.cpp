@@ -7,13 +7,16 @@
 #include "util/FileSystemInternal.h"
 #include "util/ReplacementJournal.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -123,10 +126,19 @@ bool RemoveLink(const char* path) {
 }
 
 bool MoveEntry(const char* from, const char* to) {
-    struct stat st;
-    if (stat(Native(to).c_str(), &st) == 0)  // MoveFile never replaces an existing entry
+    const std::string source = Native(from), target = Native(to);
+#ifdef RENAME_NOREPLACE
+    // MoveFile never replaces an existing entry: the system refuses it in the same step, so no
+    // entry made in between is lost either. A file system without the flag takes the two steps.
+    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
         return false;
-    return rename(Native(from).c_str(), Native(to).c_str()) == 0;
+#endif
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0)
+        return false;
+    return rename(source.c_str(), target.c_str()) == 0;
 }
 
 bool ReplaceEntry(const char* source, const char* target) {
@@ -216,6 +228,19 @@ std::FILE* OpenStream(const char* path, const char* mode) {
     return std::fopen(Native(path).c_str(), mode);
 }
 
+std::FILE* CreateNewStream(const char* path) {
+    // ("x": the C library's exclusive create, O_EXCL, which never follows a link either.)
+    return std::fopen(Native(path).c_str(), "wbx");
+}
+
+bool OpenStreamSize(std::FILE* stream, std::int64_t& size) {
+    struct stat st;
+    if (fstat(fileno(stream), &st) != 0)
+        return false;
+    size = static_cast<std::int64_t>(st.st_size);
+    return true;
+}
+
 bool CreateEmptyFile(const char* path) {
     int fd = open(Native(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0)
@@ -302,7 +327,23 @@ void Finder::Close() {
 }
 
 
-unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); }
+namespace {
+// Asked for every working file's name (three times a file of a save): kept, and forgotten in a
+// child process, which has an id of its own.
+std::atomic<unsigned long> g_processId{0};
+void ForgetProcessId() { g_processId.store(0, std::memory_order_relaxed); }
+}  // namespace
+
+unsigned long CurrentProcessId() {
+    unsigned long id = g_processId.load(std::memory_order_relaxed);
+    if (id == 0) {
+        static const bool watched = pthread_atfork(nullptr, nullptr, ForgetProcessId) == 0;
+        (void)watched;
+        id = static_cast<unsigned long>(getpid());
+        g_processId.store(id, std::memory_order_relaxed);
+    }
+    return id;
+}
 
 CString NativePath(const CString& path) { return CString(Native(path).c_str()); }
 

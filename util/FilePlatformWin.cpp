@@ -6,7 +6,11 @@
 #include "util/FileSystemInternal.h"
 #include "util/ReplacementJournal.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -234,6 +238,29 @@ bool ProcessRuns(unsigned long process) {
 }
 
 std::FILE* OpenStream(const char* path, const char* mode) { return std::fopen(path, mode); }
+
+std::FILE* CreateNewStream(const char* path) {
+    const int fd = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* stream = _fdopen(fd, "wb");
+    if (!stream) {
+        const int error = errno;
+        _close(fd);
+        DeleteFileA(path);
+        errno = error;
+    }
+    return stream;
+}
+
+bool OpenStreamSize(std::FILE* stream, std::int64_t& size) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    LARGE_INTEGER bytes;
+    if (handle == INVALID_HANDLE_VALUE || !GetFileSizeEx(handle, &bytes))
+        return false;
+    size = static_cast<std::int64_t>(bytes.QuadPart);
+    return true;
+}
 
 bool CreateEmptyFile(const char* path) {
     HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,

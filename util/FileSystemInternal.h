@@ -57,8 +57,9 @@ bool FlushFileToDisk(const CString& path);
 bool FlushHeldJournal(std::intptr_t held, const CString& path);
 // What a failed write means, read right after the failing call.
 WriteFailure ClassifyWriteError(const CString& path);
-// Why the target cannot be replaced (a read-only file, a folder), or kNone; one look at it.
-WriteFailure TargetRefusal(const char* target);
+// Why the target cannot be replaced (a read-only file, a folder), or kNone; one look at it,
+// which also says whether anything is there (present, when given).
+WriteFailure TargetRefusal(const char* target, bool* present = nullptr);
 // Notes a failure as the thread's last (LastWriteFailure).
 void Remember(const CString& path, WriteFailure kind);
 // The batch open on this thread, which the replacing writes hand their files to.
@@ -78,7 +79,8 @@ CString NameOf(const CString& path);
 // The start-up note of a running commit whose journal lies in journalFolder (empty: none).
 CString WriteCommitNote(const CString& journalFolder);
 // RecoverFolder; false when a journal there is left for later (a running program's, or one
-// that could not be repaired).
-bool RecoverFolderWhole(const CString& folder, std::vector<Repair>& repairs);
+// that could not be repaired). moved, when given, is set when a file may have moved (a journal
+// was there, or a file set aside came back).
+bool RecoverFolderWhole(const CString& folder, std::vector<Repair>& repairs, bool* moved = nullptr);
 
 }  // namespace FileSystem

@@ -240,7 +240,7 @@ bool Referenced(const std::vector<JournalEntry>& kept, const CString& path) {
 
 }  // namespace
 
-bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs) {
+bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, bool* moved) {
     CString folder = Backslashed(folderIn);
     while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == '\\')
         folder = folder.Left(folder.GetLength() - 1);
@@ -257,13 +257,18 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs) {
                 names.push_back(name);
         return names;
     };
+    // One listing serves both steps unless a journal was there: its repair moves files.
+    std::vector<CString> names = list("*.~*");
     std::vector<JournalEntry> kept;
-    bool whole = true, busy = false;
-    for (const CString& name : list("*.~jnl*")) {
+    bool whole = true, busy = false, journals = false;
+    for (const CString& name : names) {
         unsigned long process = 0;
         int base = 0;
         if (!ParseSiblingName(name, ".~jnl", process, base))
             continue;
+        journals = true;
+        if (moved)
+            *moved = true;
         Repair repair;
         switch (JournalRepair(folder, folder + "\\" + name).Run(repair, kept)) {
         case JournalOutcome::kRepaired:
@@ -288,7 +293,9 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs) {
         return whole;
     // What crashed writes left: a temporary never put in place goes; a file set aside goes when
     // its new file is in place and comes back when its place is empty.
-    for (const CString& name : list("*.~*")) {
+    if (journals)
+        names = list("*.~*");
+    for (const CString& name : names) {
         const CString path = folder + "\\" + name;
         unsigned long process = 0;
         int base = 0;
@@ -301,10 +308,13 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs) {
             if (!IsStale(path, process))
                 continue;
             const CString target = folder + "\\" + name.Left(base);
-            if (Exists(target))
+            if (Exists(target)) {
                 RemoveFileItself(path);
-            else
+            } else {
                 MoveEntry(path, target);
+                if (moved)
+                    *moved = true;
+            }
         }
     }
     return whole;

@@ -155,7 +155,8 @@ private:
                                             [&](const CString& f) { return f.CompareNoCase(folder) == 0; }))
             return;
         m_repaired.push_back(folder);
-        RecoverFolder(folder);
+        std::vector<Repair> repairs;
+        RecoverFolderWhole(folder, repairs, &m_repairMoved);
     }
 
     // The names the old files step aside to, and the journals that say so, before anything
@@ -172,8 +173,12 @@ private:
             for (std::size_t i = 0; i < count; ++i) {
                 const bool left = std::any_of(part.leftInPlace.begin(), part.leftInPlace.end(),
                                               [&](const CString& l) { return l.CompareNoCase(part.targets[i]) == 0; });
+                // What the batch saw just before holds unless a repair may have moved files since.
                 Status status;
-                if (!left && GetStatus(part.targets[i], status))
+                const bool present = part.present.size() == count && !m_repairMoved
+                                         ? part.present[i]
+                                         : GetStatus(part.targets[i], status);
+                if (!left && present)
                     plan.asides[i] = UniqueSiblingName(part.targets[i], ".~old");
                 if (part.temporaries[i].IsEmpty() && plan.asides[i].IsEmpty())
                     continue;  // nothing to remove
@@ -399,6 +404,7 @@ private:
     WriteFailureReport& m_failure;
     std::vector<Plan> m_plans;
     std::vector<CString> m_repaired;      // the folders put right before the commit
+    bool m_repairMoved = false;            // a repair of theirs may have moved files
     std::vector<CString> m_journalPaths;  // named in each journal when there are several
     std::vector<std::size_t> m_journaled;  // the plans with a journal, in order
     std::vector<HeldJournal> m_held;
@@ -490,9 +496,11 @@ bool ReplacementBatch::Commit()
     parts[0].targets = m_targets;
     parts[0].leftInPlace = m_leftInPlace;
     if (m_joint && m_joint == g_openJoint) {
+        // (The joint commit comes later: it looks at the targets itself.)
         HandToJoint(std::move(parts[0]));
         return true;
     }
+    parts[0].present.swap(m_present);
     if (!CommitParts(parts, m_failure)) {
         m_targets.clear();
         return false;
@@ -512,9 +520,12 @@ bool ReplacementBatch::FailCommit(const CString& target, WriteFailure kind)
 
 bool ReplacementBatch::CheckTargets()
 {
+    m_present.assign(m_targets.size(), false);
     for (std::size_t i = 0; i < m_targets.size(); ++i) {
         const CString& target = m_targets[i];
-        const WriteFailure refusal = TargetRefusal(target);
+        bool present = false;
+        const WriteFailure refusal = TargetRefusal(target, &present);
+        m_present[i] = present;
         if (refusal != WriteFailure::kNone)
             return FailCommit(target, refusal);
         // A link that the platform shows as a plain file cannot step aside or go without taking

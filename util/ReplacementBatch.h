@@ -16,6 +16,9 @@ struct CommitPart {
     std::vector<CString> temporaries;  // empty for a file the batch removes
     std::vector<CString> targets;
     std::vector<CString> leftInPlace;
+    // Whether each target was there when its batch looked at it just before the commit; empty
+    // when the commit must look itself.
+    std::vector<bool> present;
 };
 
 class JointCommit;
@@ -73,6 +76,7 @@ private:
     std::vector<std::pair<CString, CString>> m_pending;  // target, temporary: handed to m_joint
     std::vector<CString> m_temporaries;  // empty for a file the batch removes
     std::vector<CString> m_targets;
+    std::vector<bool> m_present;  // each target there when CheckTargets looked
     std::vector<CString> m_leftInPlace;
     WriteFailureReport m_failure;
     bool m_open = true;

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <new>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -28,6 +29,9 @@ thread_local ReplacementBatch* g_openBatch = nullptr;
 // Below this much free room a failed write is taken for a full disk: the platform does not
 // always say so itself (a short write reports no error code on some file systems).
 constexpr std::int64_t kNearlyFullBytes = 64 * 1024;
+
+constexpr std::size_t kStreamBufferBytes = 16 * 1024;
+constexpr int kTemporaryTries = 1000;
 
 // The data of the stream reach the disk, not only the system's cache: a rename that follows
 // must never put an empty or partial file in the old one's place after a power cut.
@@ -123,9 +127,12 @@ WriteFailure ClassifyWriteError(const CString& path) {
     return free >= 0 && free < kNearlyFullBytes ? WriteFailure::kDiskFull : WriteFailure::kWriteError;
 }
 
-WriteFailure TargetRefusal(const char* target) {
+WriteFailure TargetRefusal(const char* target, bool* present) {
     Status status;
-    if (!GetStatus(target, status))
+    const bool there = GetStatus(target, status);
+    if (present)
+        *present = there;
+    if (!there)
         return WriteFailure::kNone;
     if (status.folder)
         return WriteFailure::kCannotReplace;
@@ -170,8 +177,7 @@ bool CopyWholeFile(const char* source, const char* target) {
 }
 
 
-ReplacingWriter::ReplacingWriter(const char* target)
-    : m_target(target), m_temporary(UniqueSiblingName(m_target, ".~tmp"))
+ReplacingWriter::ReplacingWriter(const char* target) : m_target(target)
 {
     // A read-only file is the user's statement that it stays as it is.
     const WriteFailure refusal = TargetRefusal(m_target);
@@ -179,10 +185,25 @@ ReplacingWriter::ReplacingWriter(const char* target)
         Fail(refusal);
         return;
     }
-    errno = 0;
-    m_file = OpenStream(m_temporary, "wb");
-    if (!m_file)
-        Fail(ErrorSaysDiskFull() ? WriteFailure::kDiskFull : WriteFailure::kCannotCreate);
+    // The temporary is made only where no entry of its name is (one left by a program that
+    // had this process's id, say): the next name is taken then.
+    for (int tries = 0;; ++tries) {
+        m_temporary = NextSiblingName(m_target, ".~tmp");
+        errno = 0;
+        m_file = CreateNewStream(m_temporary);
+        if (m_file || errno != EEXIST || tries == kTemporaryTries)
+            break;
+        Untrack(m_temporary);
+    }
+    if (!m_file) {
+        const WriteFailure kind = ErrorSaysDiskFull() ? WriteFailure::kDiskFull : WriteFailure::kCannotCreate;
+        Untrack(m_temporary);
+        Fail(kind);
+        return;
+    }
+    m_buffer.reset(new (std::nothrow) char[kStreamBufferBytes]);
+    if (m_buffer)
+        std::setvbuf(m_file, m_buffer.get(), _IOFBF, kStreamBufferBytes);
 }
 
 ReplacingWriter::~ReplacingWriter() { Discard(); }
@@ -243,11 +264,13 @@ bool ReplacingWriter::Finish()
         // so a second flush (or the close) would report success for a short or empty file. The
         // stream's error flag keeps a failure that a writer through Stream() did not see.
         errno = 0;
+        std::int64_t flushed = 0;
         if (std::fflush(m_file) != 0 || std::ferror(m_file)) {
             Fail(ClassifyWriteError(m_target));
-        } else if (std::fseek(m_file, 0, SEEK_END) == 0) {
-            // (A writer may have sought back to patch a header: the size is at the end.)
-            size = static_cast<long long>(std::ftell(m_file));
+        } else if (OpenStreamSize(m_file, flushed)) {
+            // Every byte is out of the stream's buffer: the open file's size is what it wrote
+            // (a writer that sought back to patch a header included).
+            size = static_cast<long long>(flushed);
         }
     }
     if (m_good) {

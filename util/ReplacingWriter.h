@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "framework/core/CString.h"
@@ -77,6 +78,9 @@ private:
     void Discard();
     CString m_target;
     CString m_temporary;
+    // The stream's buffer, given to it when it opens: a buffer of its own making would first
+    // ask the system for the file's status.
+    std::unique_ptr<char[]> m_buffer;
     std::FILE* m_file = nullptr;
     bool m_good = true;
     long long m_written = 0;  // bytes that went through Write (the rest through Stream)

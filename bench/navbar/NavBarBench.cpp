@@ -36,6 +36,7 @@
 
 #include "BenchTiming.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -130,16 +131,19 @@ struct BarServices : BitmapServices {
     TessroConversion* GetTessroContext() override { return conversion; }
     ExportRecord* GetOptions() override { return &record; }
     // The steps of the program's render of a picture for its writers: the preview window makes
-    // its buffer filled with clear pixels and the template renders into it; the picture is then
-    // composed over the record's background into a block of its own, which the services copy
-    // into the picture they hand over.
+    // its buffer (not filled: the render writes every pixel), the template's component fills
+    // it with opaque black for its engine and the template renders into it; the picture is
+    // then composed over the record's background into a block of its own, which the services
+    // copy into the picture they hand over.
     Bitmap32* GetRenderedBitmap(int width, int height) override {
-        std::vector<std::uint32_t> design(static_cast<size_t>(width) * height + kBitmap32SpareWords, 0xFFFFFFFFu);
-        if (!current->engine->Render(width, height, nullptr, design.data())) return nullptr;
+        const size_t count = static_cast<size_t>(width) * height;
+        std::unique_ptr<std::uint32_t[]> design(new std::uint32_t[count + kBitmap32SpareWords]);
+        std::fill_n(design.get(), count, 0xFF000000u);
+        if (!current->engine->Render(width, height, nullptr, design.get())) return nullptr;
         std::unique_ptr<std::uint32_t[]> block(new std::uint32_t[static_cast<size_t>(width) * height + kBitmap32SpareWords]);
         CExportBitmapFromOptions composition;
         if (composition.SetFromOptions(&record) < 0 || composition.SetOutput(width, height, block.get()) < 0 ||
-            composition.SetGraphic(width, height, design.data()) < 0 || composition.Compose() < 0)
+            composition.SetGraphic(width, height, design.get()) < 0 || composition.Compose() < 0)
             return nullptr;
         std::unique_ptr<Bitmap32> image(new Bitmap32);
         if (image->CreateFromPixels(width, height, block.get()) != 0) return nullptr;

@@ -101,6 +101,40 @@ TEST(LinkSafety, ALinkGoesAsALinkAndWhatItLeadsToStays) {
     EXPECT_EQ(FileSystem::RemoveFileItself(root / "missing.gif"), Removal::kFailed);
     EXPECT_EQ(root.Read("outside\\kept.gif"), "mine");
 }
+
+// A link waiting where a writer's next temporary will be named (left by another program, or
+// planted) is never written through: the temporary is made new, beside it, and the file the
+// link leads to is neither made nor touched.
+TEST(LinkSafety, AWriterNeverWritesThroughALinkWhereItsTemporaryGoes) {
+    ScratchFolder root;
+    FileSystem::CreateFolder(root / "outside");
+    const CString target = root / "page.htm";
+    std::string seen;
+    {
+        FileSystem::ReplacingWriter probe(target);
+        ASSERT_EQ(root.Leftovers().size(), 1u);
+        seen = root.Leftovers().front();  // "<target>.~tmp<process>-<count>"
+    }
+    const std::size_t dash = seen.rfind('-');
+    ASSERT_NE(dash, std::string::npos);
+    const unsigned long count = std::stoul(seen.substr(dash + 1));
+    for (unsigned long next = count + 1; next <= count + 4; ++next) {
+        const std::string name = seen.substr(0, dash + 1) + std::to_string(next);
+        CString lead;
+        lead.Format("outside\\made%lu.htm", next);
+        ASSERT_EQ(::symlink(Native(root / lead).c_str(), Native(root / name.c_str()).c_str()), 0);
+    }
+    EXPECT_TRUE(FileSystem::WriteWholeFile(target, "new", 3));
+    EXPECT_EQ(root.Read("page.htm"), "new");
+    FileSystem::Status status;
+    ASSERT_TRUE(FileSystem::GetStatus(target, status));
+    EXPECT_FALSE(status.link);
+    for (unsigned long next = count + 1; next <= count + 4; ++next) {
+        CString lead;
+        lead.Format("outside\\made%lu.htm", next);
+        EXPECT_FALSE(CFileUtils::FileExists(root / lead)) << S(lead);
+    }
+}
 #else
 // The links the test run made: "export\link<n>.gif" each leads to "outside\kept<n>.gif".
 TEST(LinkSafety, ALinkMadeByTheTestRunIsLeftOrRemovedAsALink) {

@@ -365,6 +365,22 @@ TEST(SaveJournal, TheRepairClearsOnlyStaleFilesOfThisProgram) {
     EXPECT_EQ(dir.Read("c.qtw"), "c");
 }
 
+// A file set aside by a program that ended comes back into its empty place when a batch's
+// commit clears the folder first: the batch then replaces it like any old file, though the
+// place was empty when the batch looked at its targets.
+TEST(SaveJournal, AnOldFileThatComesBackBeforeTheCommitIsReplacedToo) {
+    ScratchFolder dir;
+    const std::string aside = "lost.gif.~oldfffffff0-5";  // no process has this id
+    dir.Write(aside.c_str(), "their old");
+    FileSystem::ReplacementBatch batch;
+    ASSERT_TRUE(FileSystem::WriteWholeFile(dir / "lost.gif", "new", 3));
+    ASSERT_TRUE(FileSystem::WriteWholeFile(dir / "other.gif", "other", 5));
+    EXPECT_TRUE(batch.Commit());
+    EXPECT_EQ(dir.Read("lost.gif"), "new");
+    EXPECT_EQ(dir.Read("other.gif"), "other");
+    EXPECT_TRUE(dir.Leftovers().empty());
+}
+
 // A journal read back names only files below its folder that the program itself named.
 TEST(SaveJournal, AJournalNamesNothingOutsideItsFolder) {
     const CString folder = "C:\\site\\bars";
