@@ -22,19 +22,29 @@ namespace {
 const char kNoVersion[] = "0, 0, 0, 0";
 const int kServerPathBuffer = 126;
 const int kSystemFolderBuffer = 100;
+const std::size_t kFirstVersionBuffer = 8192;
 }  // namespace
 
 CString GetComponentFileVersion(const CString& path)
 {
     if (path.IsEmpty() || path.GetLength() > kServerPathBuffer || !CFileUtils::FileExists(path))
         return kNoVersion;
-    DWORD handle = 0;
-    const DWORD size = ::GetFileVersionInfoSizeA(path, &handle);
-    if (!size)
+    // Each call reads the file's resources anew, and the start waits for this check: one read
+    // where the version block fits the first buffer with room for the text's conversion (twice
+    // its length and four bytes), as every component's does; the size asked first otherwise.
+    std::vector<char> block(kFirstVersionBuffer, 0);
+    if (!::GetFileVersionInfoA(path, 0, (DWORD)block.size(), block.data()))
         return kNoVersion;
-    std::vector<char> block(size);
-    if (!::GetFileVersionInfoA(path, 0, size, block.data()))
-        return kNoVersion;
+    const std::size_t blockLength = (unsigned char)block[0] | (std::size_t)(unsigned char)block[1] << 8;
+    if (blockLength * 2 + 4 > block.size()) {
+        DWORD handle = 0;
+        const DWORD size = ::GetFileVersionInfoSizeA(path, &handle);
+        if (!size)
+            return kNoVersion;
+        block.assign(size, 0);
+        if (!::GetFileVersionInfoA(path, 0, size, block.data()))
+            return kNoVersion;
+    }
     char* text = nullptr;
     UINT length = 0;
     if (!::VerQueryValueA(block.data(), "\\StringFileInfo\\040904b0\\FileVersion", (void**)&text, &length) || !text ||
