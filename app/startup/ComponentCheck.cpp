@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 const OutsideComponent kOutsideComponents[5] = {
@@ -21,19 +22,29 @@ namespace {
 const char kNoVersion[] = "0, 0, 0, 0";
 const int kServerPathBuffer = 126;
 const int kSystemFolderBuffer = 100;
+const std::size_t kFirstVersionBuffer = 8192;
 }  // namespace
 
 CString GetComponentFileVersion(const CString& path)
 {
     if (path.IsEmpty() || path.GetLength() > kServerPathBuffer || !CFileUtils::FileExists(path))
         return kNoVersion;
-    DWORD handle = 0;
-    const DWORD size = ::GetFileVersionInfoSizeA(path, &handle);
-    if (!size)
+    // Each call reads the file's resources anew, and the start waits for this check: one read
+    // where the version block fits the first buffer with room for the text's conversion (twice
+    // its length and four bytes), as every component's does; the size asked first otherwise.
+    std::vector<char> block(kFirstVersionBuffer, 0);
+    if (!::GetFileVersionInfoA(path, 0, (DWORD)block.size(), block.data()))
         return kNoVersion;
-    std::vector<char> block(size);
-    if (!::GetFileVersionInfoA(path, 0, size, block.data()))
-        return kNoVersion;
+    const std::size_t blockLength = (unsigned char)block[0] | (std::size_t)(unsigned char)block[1] << 8;
+    if (blockLength * 2 + 4 > block.size()) {
+        DWORD handle = 0;
+        const DWORD size = ::GetFileVersionInfoSizeA(path, &handle);
+        if (!size)
+            return kNoVersion;
+        block.assign(size, 0);
+        if (!::GetFileVersionInfoA(path, 0, size, block.data()))
+            return kNoVersion;
+    }
     char* text = nullptr;
     UINT length = 0;
     if (!::VerQueryValueA(block.data(), "\\StringFileInfo\\040904b0\\FileVersion", (void**)&text, &length) || !text ||
@@ -89,24 +100,73 @@ int CWidgetsApp::CheckOutsideComponents()
     return ReportComponentCheck(CheckComponentsQuietly(&blockedFile), blockedFile);
 }
 
+namespace {
+// The components the first window makes at once: the template engine's and the document
+// renderer's.
+bool IsFirstWindowComponent(const OutsideComponent& component)
+{
+    const CString file = component.file;
+    return file.CompareNoCase("stylekit.dll") == 0 || file.CompareNoCase("quordocg.dll") == 0;
+}
+}  // namespace
+
 void CWidgetsApp::StartComponentCheck()
 {
-    if (m_componentCheck.joinable())
+    if (m_componentResult.valid() || m_componentCheck.joinable())
         return;
     m_componentsPassed = 0;
     m_componentBlocked.Empty();
+    m_stopPreload = false;
+    std::promise<int> result;
+    m_componentResult = result.get_future();
     try {
-        m_componentCheck = std::thread([this] { m_componentsPassed = CheckComponentsQuietly(&m_componentBlocked); });
+        m_componentCheck = std::thread([this](std::promise<int> passed) {
+            int checked = 0;
+            try {
+                checked = CheckComponentsQuietly(&m_componentBlocked);
+            } catch (...) {
+                // Memory ran out: the check fails, as a failed registration would.
+            }
+            passed.set_value(checked);
+            if (checked)
+                PreloadFirstWindowComponents();
+        }, std::move(result));
     } catch (const std::system_error&) {
         // No thread: FinishComponentCheck checks on this one.
+        m_componentResult = std::future<int>();
     }
+}
+
+// The loads happen while the splash window shows and the main window is made, and the first
+// window's requests for the components find them loaded. They stay loaded for the life of the
+// process, as they would once made. Loading makes no window, so the keyboard stays where it is.
+void CWidgetsApp::PreloadFirstWindowComponents()
+{
+    for (const OutsideComponent& component : kOutsideComponents) {
+        if (m_stopPreload)
+            return;
+        if (!IsFirstWindowComponent(component))
+            continue;
+        const CString path = GetRegisteredServerPath(component.key);
+        if (!path.IsEmpty())
+            ::LoadLibraryA(path);
+    }
+}
+
+void CWidgetsApp::EndComponentThread()
+{
+    m_stopPreload = true;
+    if (m_componentCheck.joinable())
+        m_componentCheck.join();
+    m_componentResult = std::future<int>();
 }
 
 int CWidgetsApp::FinishComponentCheck()
 {
-    if (!m_componentCheck.joinable())
+    if (!m_componentResult.valid())
         return CheckOutsideComponents();
-    m_componentCheck.join();
+    // The thread goes on loading the first window's components: the teardown waits for it.
+    m_componentsPassed = m_componentResult.get();
     return ReportComponentCheck(m_componentsPassed, m_componentBlocked);
 }
 

@@ -277,7 +277,7 @@ CWidgetsApp::CWidgetsApp()
       m_mediumTypesLoaded(0), m_galleryRefill(1), m_ownerWindow(nullptr), m_sharedStrings(nullptr),
       m_commandLine(nullptr), m_hosted(0), m_administrator(0), m_navBarFlag(0), m_idleManager(nullptr),
       m_tessro(nullptr), m_projectsFolder(nullptr), m_splash(nullptr), m_graphicMenu(nullptr),
-      m_propertiesMenu(nullptr), m_componentsPassed(0), m_mutex(nullptr), m_generate(0), m_runningCounted(false), m_comInitialised(false), m_oleInitialised(false),
+      m_propertiesMenu(nullptr), m_stopPreload(false), m_componentsPassed(0), m_mutex(nullptr), m_generate(0), m_runningCounted(false), m_comInitialised(false), m_oleInitialised(false),
       m_tessro3dReady(false)
 {
     m_resourceProbe = kResourceProbe;
@@ -293,8 +293,7 @@ CWidgetsApp::CWidgetsApp()
 
 CWidgetsApp::~CWidgetsApp()
 {
-    if (m_componentCheck.joinable())  // a start that ended before the check was taken in
-        m_componentCheck.join();
+    EndComponentThread();  // an object whose ExitInstance never ran
     delete m_splash;
     m_splash = nullptr;
     // The shared background renderer is a COM object: it goes while COM is still up.
@@ -610,6 +609,8 @@ BOOL CWidgetsApp::OnIdle(LONG count)
 
 int CWidgetsApp::ExitInstance()
 {
+    // No thread of the program may still be loading a library when the process ends.
+    EndComponentThread();
     if (m_runningCounted) {
         if (HKEY startup = OpenStartupKey(nullptr)) {
             DWORD running = 1;

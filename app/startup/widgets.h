@@ -6,6 +6,8 @@
 #include "app/services/TempFolder.h"
 #include "framework/win/Afxwin.h"
 
+#include <atomic>
+#include <future>
 #include <thread>
 
 class CAppCommandLineInfo;
@@ -38,10 +40,14 @@ public:
 
     // Outside components. CheckOutsideComponents checks them and says why it failed;
     // StartComponentCheck runs the same check on a thread of its own while the start goes on,
-    // and FinishComponentCheck waits for it and says why it failed.
+    // and FinishComponentCheck waits for its answer and says why it failed. Once the check has
+    // passed, that thread goes on to load the template engine's and the document renderer's
+    // components; EndComponentThread stops it between two loads and waits for it (the teardown
+    // calls it, before COM goes).
     int CheckOutsideComponents();
     void StartComponentCheck();
     int FinishComponentCheck();
+    void EndComponentThread();
     int RegisterServerDll(const char* path);
 
     // Shared objects and folders.
@@ -116,8 +122,11 @@ private:
     // named in blockedFile.
     int CheckComponentsQuietly(CString* blockedFile);
     int ReportComponentCheck(int passed, const CString& blockedFile);
+    void PreloadFirstWindowComponents();
 
-    std::thread m_componentCheck;
+    std::thread m_componentCheck;  // the check, then the preload
+    std::future<int> m_componentResult;  // the check's answer, until taken in
+    std::atomic<bool> m_stopPreload;
     int m_componentsPassed;
     CString m_componentBlocked;
 
