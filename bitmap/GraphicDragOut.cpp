@@ -50,6 +50,9 @@ bool IsButtonMessage(UINT message) {
   }
 }
 
+// How long the pre-drag loop sleeps at most before it looks at the queue again.
+const DWORD kLookAgainMs = 50;
+
 // Where a message happened, in screen coordinates: mouse messages carry their client point.
 POINT MessagePoint(const MSG& message) {
   if (message.message >= WM_MOUSEFIRST && message.message <= kLastMouseMessage && message.hwnd &&
@@ -84,8 +87,11 @@ BOOL CGraphicDropSource::OnBeginDrag(HWND window) {
         DispatchMessageA(&message);
         continue;
       }
-      // Nothing yet: sleep until input arrives rather than spin while the button is held.
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE | QS_PAINT);
+      // Nothing yet: sleep until input arrives rather than spin while the button is held. The
+      // wait wakes only for what came after the last look at the queue, and a message can come
+      // between the looks above (one look for each range): the loop looks again after a while
+      // in any case, or such a message would wait for the next one.
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, kLookAgainMs, QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE | QS_PAINT);
       continue;
     }
     if ((message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) || IsButtonMessage(message.message)) {
