@@ -14,8 +14,9 @@ set(BW_EMULATED_SHARDS
 
 # Cases left out under emulation, as PROGRAM:CASE, each with why.
 set(BW_EMULATED_LEFT_OUT
-  # What the window shows at one moment: the bars page whole right after a restore, before the
-  # border's one-second rest lets the program render again. Ten times slower, the restore's own
-  # painting runs into that second, so the moment cannot be told apart from the rest (natively it
-  # runs on both builds).
-  e2e_tests:Maximize.TheNavBarsPageIsWholeRightAfterMaximizeAndRestore)
+  # What the window shows at one moment: a page whole right after a restore, before the border's
+  # one-second rest lets the program render again. Ten times slower, the restore's own painting
+  # runs into that second, so the moment cannot be told apart from the rest (natively both run on
+  # both builds; emulated, the second failed once on a busy machine: 0.56 % of the pixels changed, 0.5 % allowed).
+  e2e_tests:Maximize.TheNavBarsPageIsWholeRightAfterMaximizeAndRestore
+  e2e_tests:Maximize.EachPageFollowsTheMaximizeAndIsWholeRightAfterTheRestore)
