@@ -50,24 +50,28 @@ HRESULT Bitmap32::Create(const int& width, const int& height) {
   return m_buffer.Allocate(words);
 }
 
-HRESULT Bitmap32::CreateFilled(const int& width, const int& height, std::uint32_t value) {
-  std::uint32_t words = 0;
+// The buffer for a picture of that size; the size is taken only once the buffer is there.
+HRESULT Bitmap32::AllocateSized(const int& width, const int& height, std::uint32_t& words) {
   if (!WordCount(width, height, words)) return kOutOfMemoryResult;
   const HRESULT hr = m_buffer.Allocate(words);
   if (hr != 0) return hr;
   m_width = width;
   m_height = height;
+  return 0;
+}
+
+HRESULT Bitmap32::CreateFilled(const int& width, const int& height, std::uint32_t value) {
+  std::uint32_t words = 0;
+  const HRESULT hr = AllocateSized(width, height, words);
+  if (hr != 0) return hr;
   for (std::uint32_t i = 0; i < words; ++i) m_buffer.pixels[i] = value;
   return 0;
 }
 
 HRESULT Bitmap32::CreateFromPixels(const int& width, const int& height, const std::uint32_t* source) {
   std::uint32_t words = 0;
-  if (!WordCount(width, height, words)) return kOutOfMemoryResult;
-  const HRESULT hr = m_buffer.Allocate(words);
+  const HRESULT hr = AllocateSized(width, height, words);
   if (hr != 0) return hr;
-  m_width = width;
-  m_height = height;
   if (source) std::memcpy(m_buffer.pixels, source, std::size_t(words) * sizeof(std::uint32_t));
   return 0;
 }

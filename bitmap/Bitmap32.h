@@ -57,6 +57,7 @@ public:
 private:
   // Width x height + spare words as a 32-bit count, or 0 when sizes are negative or too large.
   static bool WordCount(int width, int height, std::uint32_t& count);
+  HRESULT AllocateSized(const int& width, const int& height, std::uint32_t& words);
 
   PixelBuffer m_buffer;
   int m_width = 0;

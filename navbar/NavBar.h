@@ -263,6 +263,7 @@ class CNavBar : public CObject {
 
  private:
   friend class CNavBarRenderer;
+  POINT FirstButtonCorner() const;
   void DropAllImages();
   void DropMultiTextureImages();
 

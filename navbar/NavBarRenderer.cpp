@@ -336,17 +336,18 @@ int CNavBar::GetWidestTextButton(int& width) const {
   return widest;
 }
 
+// Where the first button's slot starts: after the first cap and the spacing, where the bar has caps.
+POINT CNavBar::FirstButtonCorner() const {
+  if (!HasCaps()) return POINT{0, 0};
+  return m_vertical ? POINT{0, m_firstCap->Height() + m_buttonSpacing} : POINT{m_firstCap->Width() + m_buttonSpacing, 0};
+}
+
 void CNavBar::HitTest(POINT point, int& index, RECT& rect) const {
   index = -1;
   rect = RECT{0, 0, 0, 0};
   const int g = m_buttonSpacing;
-  int x = 0, y = 0;
-  if (HasCaps()) {
-    if (m_vertical)
-      y = m_firstCap->Height() + g;
-    else
-      x = m_firstCap->Width() + g;
-  }
+  const POINT first = FirstButtonCorner();
+  int x = first.x, y = first.y;
   for (int i = 0; i < GetButtonCount(); ++i) {
     const CNavBarButton* button = m_buttons[static_cast<std::size_t>(i)];
     const RECT r{x + button->GetXOffset(), y + button->GetYOffset(), x + button->GetXOffset() + button->Width(),
@@ -369,13 +370,8 @@ POINT CNavBar::GetButtonOrigin(int index) const {
     return POINT{0, 0};
   }
   const int g = m_buttonSpacing;
-  int x = 0, y = 0;
-  if (HasCaps()) {
-    if (m_vertical)
-      y = m_firstCap->Height() + g;
-    else
-      x = m_firstCap->Width() + g;
-  }
+  const POINT first = FirstButtonCorner();
+  int x = first.x, y = first.y;
   for (int i = 0;; ++i) {
     const CNavBarButton* button = m_buttons[static_cast<std::size_t>(i)];
     const int left = x + button->GetXOffset();
