@@ -33,7 +33,8 @@ public:
     virtual void BeforeRepairStep(int step);
     // What reached the disk, in order: "flush" (once the system said the flush was done),
     // "aside" (an old file set aside), "place" (a new file renamed into its place) with the
-    // paths, and "thread" for each helper thread that takes part in a commit's work.
+    // paths, and "thread" for each helper thread that takes part in a commit's work. The
+    // flushes and "thread" are reported from the commit's helper threads, several at once.
     virtual void Done(const char* what, const CString& path, const CString& to);
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -204,9 +205,11 @@ TEST(ReplacementBatch, AFaultObjectSetByATestIsAskedUntilLifted) {
     struct RefusesSecondPlace : FileSystem::FileFaults {
         bool PlaceFails(const CString& target) override { return S(target).find("two") != std::string::npos; }
         void Done(const char* what, const CString&, const CString&) override {
+            std::lock_guard<std::mutex> lock(mutex);  // the flushes report from the helper threads
             if (std::string(what) != "thread")  // (as many as the flushes need)
                 done.push_back(what);
         }
+        std::mutex mutex;
         std::vector<std::string> done;
     };
     ScratchFolder dir;
