@@ -164,14 +164,13 @@ void GifImageExporter::FlushSubBlock() {
   m_subBlockCount = 0;
 }
 
-template <typename EachPixel>
-void GifImageExporter::ForEachPixel(const CodeArea& area, bool interlaced, EachPixel&& each) {
+template <typename EachRow>
+void GifImageExporter::ForEachRow(const CodeArea& area, bool interlaced, EachRow&& each) {
   const int width = area.rect.right - area.rect.left;
   const int height = area.rect.bottom - area.rect.top;
   // Picture rows count from the rectangle's top, which is its last memory row.
   auto code = [&](int row) {
-    const BYTE* p = area.pixels + std::size_t(area.rect.bottom - 1 - row) * area.stride + area.rect.left;
-    for (int x = 0; x < width; ++x) each(p[x]);
+    each(area.pixels + std::size_t(area.rect.bottom - 1 - row) * area.stride + area.rect.left, width);
   };
   if (!interlaced) {
     for (int row = 0; row < height; ++row) code(row);
@@ -220,30 +219,34 @@ void GifImageExporter::WriteImageData(const CodeArea& area, int colourBits, bool
     // Zero: no string continues this code with that index (codes given out start above the
     // end code). A code's row is cleared when the code is given out.
     std::fill(table, table + std::size_t(alphabet) * alphabet, std::uint16_t(0));
-    ForEachPixel(area, interlaced, [&](int c) {
-      if (!started) {
-        started = true;
-        return;
+    ForEachRow(area, interlaced, [&](const BYTE* row, int rowWidth) {
+      std::uint16_t* const rows = table;
+      int string = ent;
+      // The first pixel of the picture starts the first string.
+      for (int x = started ? 0 : 1; x < rowWidth; ++x) {
+        const int c = row[x];
+        std::uint16_t& slot = rows[std::size_t(string) * alphabet + c];
+        if (slot) {
+          string = slot;
+          continue;
+        }
+        EmitCode(string);
+        string = c;
+        if (m_freeCode < kMaxCodes) {
+          slot = std::uint16_t(m_freeCode);
+          std::fill(rows + std::size_t(m_freeCode) * alphabet, rows + std::size_t(m_freeCode + 1) * alphabet,
+                    std::uint16_t(0));
+          ++m_freeCode;
+        } else {
+          std::fill(rows, rows + std::size_t(alphabet) * alphabet, std::uint16_t(0));
+          m_freeCode = m_clearCode + 2;
+          EmitCode(m_clearCode);
+          m_codeBits = m_initBits;
+          m_maxCode = (1 << m_codeBits) - 1;
+        }
       }
-      std::uint16_t& slot = table[std::size_t(ent) * alphabet + c];
-      if (slot) {
-        ent = slot;
-        return;
-      }
-      EmitCode(ent);
-      ent = c;
-      if (m_freeCode < kMaxCodes) {
-        slot = std::uint16_t(m_freeCode);
-        std::fill(table + std::size_t(m_freeCode) * alphabet, table + std::size_t(m_freeCode + 1) * alphabet,
-                  std::uint16_t(0));
-        ++m_freeCode;
-      } else {
-        std::fill(table, table + std::size_t(alphabet) * alphabet, std::uint16_t(0));
-        m_freeCode = m_clearCode + 2;
-        EmitCode(m_clearCode);
-        m_codeBits = m_initBits;
-        m_maxCode = (1 << m_codeBits) - 1;
-      }
+      started = true;
+      ent = string;
     });
   } else {
     GifScratch& scratch = t_scratch;
@@ -259,41 +262,51 @@ void GifImageExporter::WriteImageData(const CodeArea& area, int colourBits, bool
       GifScratch& scratch;
       ~Emptier() { scratch.EmptyFilledSlots(); }
     } emptier{scratch};
-    ForEachPixel(area, interlaced, [&](int c) {
-      if (!started) {
-        started = true;
-        return;
+    ForEachRow(area, interlaced, [&](const BYTE* row, int rowWidth) {
+      std::int32_t* const slotKeys = keys;
+      std::uint16_t* const slotCodes = codes;
+      int string = ent;
+      // The first pixel of the picture starts the first string.
+      for (int x = started ? 0 : 1; x < rowWidth; ++x) {
+        const int c = row[x];
+        const std::int32_t key = (std::int32_t(c) << kMaxCodeBits) + string;
+        int i = (c << 4) ^ string;
+        if (slotKeys[i] == key) {
+          string = slotCodes[i];
+          continue;
+        }
+        bool found = false;
+        if (slotKeys[i] != -1) {
+          const int step = i == 0 ? 1 : kHashSize - i;
+          do {
+            i -= step;
+            if (i < 0) i += kHashSize;
+            if (slotKeys[i] == key) {
+              found = true;
+              break;
+            }
+          } while (slotKeys[i] != -1);
+        }
+        if (found) {
+          string = slotCodes[i];
+          continue;
+        }
+        EmitCode(string);
+        string = c;
+        if (m_freeCode < kMaxCodes) {
+          slotCodes[i] = std::uint16_t(m_freeCode++);
+          slotKeys[i] = key;
+          scratch.filledSlots[scratch.filledCount++] = std::uint16_t(i);
+        } else {
+          scratch.EmptyFilledSlots();
+          m_freeCode = m_clearCode + 2;
+          EmitCode(m_clearCode);
+          m_codeBits = m_initBits;
+          m_maxCode = (1 << m_codeBits) - 1;
+        }
       }
-      const std::int32_t key = (std::int32_t(c) << kMaxCodeBits) + ent;
-      int i = (c << 4) ^ ent;
-      if (keys[i] == key) {
-        ent = codes[i];
-        return;
-      }
-      if (keys[i] != -1) {
-        const int step = i == 0 ? 1 : kHashSize - i;
-        do {
-          i -= step;
-          if (i < 0) i += kHashSize;
-          if (keys[i] == key) {
-            ent = codes[i];
-            return;
-          }
-        } while (keys[i] != -1);
-      }
-      EmitCode(ent);
-      ent = c;
-      if (m_freeCode < kMaxCodes) {
-        codes[i] = std::uint16_t(m_freeCode++);
-        keys[i] = key;
-        scratch.filledSlots[scratch.filledCount++] = std::uint16_t(i);
-      } else {
-        scratch.EmptyFilledSlots();
-        m_freeCode = m_clearCode + 2;
-        EmitCode(m_clearCode);
-        m_codeBits = m_initBits;
-        m_maxCode = (1 << m_codeBits) - 1;
-      }
+      started = true;
+      ent = string;
     });
   }
   EmitCode(ent);

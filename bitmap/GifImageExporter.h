@@ -73,9 +73,11 @@ private:
     }
   }
   void FlushSubBlock();
-  // Calls each(index) for every pixel of the area in the order the file holds them.
-  template <typename EachPixel>
-  static void ForEachPixel(const CodeArea& area, bool interlaced, EachPixel&& each);
+  // Calls each(pixels, width) for every row of the area in the order the file holds them: the
+  // coders run their own loop over a row, with their state in locals rather than behind a call
+  // per pixel.
+  template <typename EachRow>
+  static void ForEachRow(const CodeArea& area, bool interlaced, EachRow&& each);
 
   // Coder state, reset for every image (the direct codes' table is the thread's: see the source).
   int m_initBits = 0;
