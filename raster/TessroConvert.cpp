@@ -419,10 +419,18 @@ void DiffuseGrey8(Job& job) {
 
 void Exact8(Job& job) {
     SeenColours seen(job.context, job.entries, job.count, kTessroMaxPaletteEntries);
+    // A run of one pixel value is looked up once, without a call per pixel: the list gives a
+    // colour the same index every time it is asked.
+    DWORD runWord = kClearAndBlack + 1;  // a clear pixel's: never looked up
+    BYTE runIndex = 0;
     ForEachPixel(job, [&](const BYTE* in, BYTE* out, int x, int y) {
         const DWORD word = PixelWord(in + 4 * x);
         if (word > kClearAndBlack) return;
-        out[x] = static_cast<BYTE>(seen.IndexOf(word & 0x00FFFFFFu));
+        if (word != runWord) {
+            runWord = word;
+            runIndex = static_cast<BYTE>(seen.IndexOf(word & 0x00FFFFFFu));
+        }
+        out[x] = runIndex;
     });
 }
 

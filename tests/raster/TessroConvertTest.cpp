@@ -309,7 +309,9 @@ TEST_F(ConvertTest, ExactColoursKeepTheirFirstIndexAndOverflowToTheFirstColour) 
 
 // The exact lookup against the plain search it stands for, pixel by pixel: a palette with
 // repeated colours (the last entry of a colour wins), entries reserved by their flags, colours
-// the palette lacks, and more colours than the seen list holds.
+// the palette lacks, and more colours than the seen list holds; and runs of one colour whose
+// neighbouring runs differ from it in the red byte alone, with the fourth byte (not clear)
+// changing within a run.
 TEST_F(ConvertTest, ExactColoursAgreeWithTheNearestSearchForEveryPixel) {
     std::vector<PALETTEENTRY> entries;
     std::uint32_t state = 7;
@@ -325,7 +327,8 @@ TEST_F(ConvertTest, ExactColoursAgreeWithTheNearestSearchForEveryPixel) {
     struct Case {
         int colours;     // palette colours used by the picture, in order
         int strangers;   // colours not in the palette, mixed in
-    } cases[] = {{200, 0}, {256, 30}, {100, 200}};
+        bool runs = false;
+    } cases[] = {{200, 0}, {256, 30}, {100, 200}, {256, 30, true}};
     for (const Case& c : cases) {
         Palette palette(entries);
         ASSERT_EQ(0, TessroSetConversionPalette(ctx, palette));
@@ -335,18 +338,27 @@ TEST_F(ConvertTest, ExactColoursAgreeWithTheNearestSearchForEveryPixel) {
             colours.push_back((std::uint32_t(e.peRed) << 16) | (e.peGreen << 8) | e.peBlue);
         }
         for (int i = 0; i < c.strangers; ++i) colours.insert(colours.begin() + (i * 7) % colours.size(), next() >> 8);
-        const int width = int(colours.size()) * 2;
+        // Without runs: every colour once in order, and between them colours out of order.
+        // With runs: runs of three, opaque black first, each colour's run followed by one of it
+        // with red one off.
+        const auto colourAt = [&](int x) {
+            if (!c.runs) return colours[std::size_t(x % 2 ? (x * 31) % colours.size() : x / 2)];
+            const int run = x / 3;
+            if (run == 0) return 0u;
+            return colours[std::size_t(run / 2) % colours.size()] ^ (run % 2 ? 0x010000u : 0u);
+        };
+        const int width = int(colours.size()) * (c.runs ? 6 : 2);
         Image32 in(width, 1);
         for (int x = 0; x < width; ++x) {
-            const std::uint32_t v = colours[std::size_t(x % 2 ? (x * 31) % colours.size() : x / 2)];
-            in.Set(x, 0, int(v >> 16), int((v >> 8) & 0xFF), int(v & 0xFF));
+            const std::uint32_t v = colourAt(x);
+            in.Set(x, 0, int(v >> 16), int((v >> 8) & 0xFF), int(v & 0xFF), c.runs ? x % 2 : 0);
         }
         Output out(width, 1, 8);
         ASSERT_EQ(0, Convert(in, out, 7));
         std::vector<std::pair<std::uint32_t, int>> seen;
         int wrong = 0;
         for (int x = 0; x < width; ++x) {
-            const std::uint32_t v = colours[std::size_t(x % 2 ? (x * 31) % colours.size() : x / 2)];
+            const std::uint32_t v = colourAt(x);
             int expected = -1;
             for (const auto& s : seen)
                 if (s.first == v) expected = s.second;
@@ -357,7 +369,8 @@ TEST_F(ConvertTest, ExactColoursAgreeWithTheNearestSearchForEveryPixel) {
             }
             wrong += out.At(x) != expected;
         }
-        EXPECT_EQ(0, wrong) << c.colours << " palette colours, " << c.strangers << " others";
+        EXPECT_EQ(0, wrong) << c.colours << " palette colours, " << c.strangers << " others"
+                            << (c.runs ? ", in runs" : "");
     }
 }
 
