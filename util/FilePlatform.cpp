@@ -15,6 +15,12 @@ namespace FileSystem {
 namespace {
 // The link verdict of both deletes; a plain file goes by removePlain.
 Removal RemoveItself(const char* path, bool (*removePlain)(const char*)) {
+#ifndef _WIN32
+    // Here the one call gives every verdict without a look first: it removes a link itself
+    // (leading anywhere or nowhere), refuses a folder and a missing entry, and no link shows as
+    // a plain file. (The old files of every commit go this way.)
+    return removePlain(path) ? Removal::kRemoved : Removal::kFailed;
+#else
     Status status;
     const bool known = GetStatus(path, status);
     if (!known || status.link)  // (a link that leads nowhere has no status of its own)
@@ -24,6 +30,7 @@ Removal RemoveItself(const char* path, bool (*removePlain)(const char*)) {
     if (LeadsElsewhere(path))
         return Removal::kLeftLink;
     return removePlain(path) ? Removal::kRemoved : Removal::kFailed;
+#endif
 }
 }  // namespace
 
