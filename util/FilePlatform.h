@@ -104,8 +104,12 @@ public:
     Finder(const Finder&) = delete;
     Finder& operator=(const Finder&) = delete;
 
+    // What the listing says of each entry: its whole status, or only whether it is a folder, a
+    // link or hidden (the other fields left at their defaults), which the host's listing can
+    // say without a status query for each entry.
+    enum class Detail { kFull, kKind };
     // Starts the listing and answers its first entry; false when nothing matches.
-    bool First(const char* pattern, CString& name, Status& status);
+    bool First(const char* pattern, CString& name, Status& status, Detail detail = Detail::kFull);
     bool Next(CString& name, Status& status);
     void Close();
     bool IsOpen() const { return m_handle != nullptr; }

@@ -63,11 +63,14 @@ bool MatchesWindowsPattern(const std::string& pattern, const char* name) {
     return false;
 }
 
+bool HiddenName(const char* name) {
+    return name && name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
+}
+
 void FillStatus(const struct stat& st, const char* name, Status& status) {
     status.folder = S_ISDIR(st.st_mode);
     status.readOnly = (st.st_mode & S_IWUSR) == 0;
-    status.hidden = name && name[0] == '.' && std::strcmp(name, ".") != 0 &&
-                    std::strcmp(name, "..") != 0;
+    status.hidden = HiddenName(name);
     status.modified = st.st_mtime;
     status.size = st.st_size;
 }
@@ -76,6 +79,7 @@ struct HostFind {
     DIR* dir;
     std::string folder;
     std::string pattern;
+    Finder::Detail detail;
 };
 }  // namespace
 
@@ -281,11 +285,12 @@ CString GetLocalAppDataFolder() {
     return FromNative(p);
 }
 
-bool Finder::First(const char* pattern, CString& name, Status& status) {
+bool Finder::First(const char* pattern, CString& name, Status& status, Detail detail) {
     Close();
     std::string p = Native(pattern);
     size_t slash = p.find_last_of('/');
     auto* find = new HostFind;
+    find->detail = detail;
     find->folder = slash == std::string::npos ? std::string(".") : p.substr(0, slash);
     if (find->folder.empty())
         find->folder = "/";
@@ -309,6 +314,15 @@ bool Finder::Next(CString& name, Status& status) {
     while (struct dirent* entry = readdir(find->dir)) {
         if (!MatchesWindowsPattern(find->pattern, entry->d_name))
             continue;
+        // The entry's kind as the listing gives it, where that is all the caller asks (a link,
+        // or a kind the file system does not give, is looked at as always).
+        if (find->detail == Detail::kKind && (entry->d_type == DT_REG || entry->d_type == DT_DIR)) {
+            status = Status();
+            status.folder = entry->d_type == DT_DIR;
+            status.hidden = HiddenName(entry->d_name);
+            name = entry->d_name;
+            return true;
+        }
         std::string full = find->folder + "/" + entry->d_name;
         if (!StatEntry(full, entry->d_name, status, true))
             continue;

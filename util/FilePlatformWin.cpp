@@ -297,7 +297,8 @@ CString GetLocalAppDataFolder() {
     return CString(buffer);
 }
 
-bool Finder::First(const char* pattern, CString& name, Status& status) {
+// (The listing gives every entry's whole status at no cost of its own: the detail changes nothing.)
+bool Finder::First(const char* pattern, CString& name, Status& status, Detail) {
     Close();
     WIN32_FIND_DATAA data{};  // zeroed: see GetStatus on the reparse tag
     HANDLE h = FindFirstFileA(pattern, &data);

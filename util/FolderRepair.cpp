@@ -252,7 +252,8 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
         Finder finder;
         CString name;
         Status status;
-        for (bool more = finder.First(folder + "\\" + pattern, name, status); more; more = finder.Next(name, status))
+        for (bool more = finder.First(folder + "\\" + pattern, name, status, Finder::Detail::kKind); more;
+             more = finder.Next(name, status))
             if (!status.folder && !status.link)
                 names.push_back(name);
         return names;
