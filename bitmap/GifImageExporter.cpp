@@ -239,10 +239,7 @@ void GifImageExporter::WriteImageData(const CodeArea& area, int colourBits, bool
           ++m_freeCode;
         } else {
           std::fill(rows, rows + std::size_t(alphabet) * alphabet, std::uint16_t(0));
-          m_freeCode = m_clearCode + 2;
-          EmitCode(m_clearCode);
-          m_codeBits = m_initBits;
-          m_maxCode = (1 << m_codeBits) - 1;
+          RestartCodes();
         }
       }
       started = true;
@@ -299,10 +296,7 @@ void GifImageExporter::WriteImageData(const CodeArea& area, int colourBits, bool
           scratch.filledSlots[scratch.filledCount++] = std::uint16_t(i);
         } else {
           scratch.EmptyFilledSlots();
-          m_freeCode = m_clearCode + 2;
-          EmitCode(m_clearCode);
-          m_codeBits = m_initBits;
-          m_maxCode = (1 << m_codeBits) - 1;
+          RestartCodes();
         }
       }
       started = true;
