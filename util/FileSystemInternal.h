@@ -65,7 +65,7 @@ void Remember(const CString& path, WriteFailure kind);
 // The batch open on this thread, which the replacing writes hand their files to.
 ReplacementBatch*& OpenBatch();
 
-// each(i) for every i below count, on up to four threads (the calling one among them, and
+// each(i) for every i below count, on up to eight threads (the calling one among them, and
 // helpers kept from one commit to the next that serve one commit at a time).
 void RunTogether(std::size_t count, const std::function<void(std::size_t)>& each);
 

@@ -736,7 +736,8 @@ TEST(SaveJournal, EveryNewFileIsFlushedBeforeItTakesItsPlace) {
         // (the journal's flush is one piece of work more)
         {"one new file", 1, 0, 0, 1},
         {"three over old ones", 3, 3, 0, 3 + 2},
-        {"six new files", 6, 0, 0, 3},
+        {"six new files", 6, 0, 0, 6},
+        {"nine new files", 9, 0, 0, 7},
         {"two new, one removed", 2, 0, 1, 2},
     };
     for (const Case& c : cases) {
