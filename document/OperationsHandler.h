@@ -72,6 +72,9 @@ class COperationsHandler : public CObject {
   virtual BOOL ShowImage(const CString& file, int flag);
   virtual void ReservedNotify() {}
   virtual CTemplateWnd* CreateWindow(CWnd* parent, const RECT& rect) = 0;
+  // A handler whose engine start was put off (see COperationsManager::Init) starts it now; a
+  // started one, or one without an engine, answers TRUE at once.
+  virtual BOOL StartDeferredEngine() { return TRUE; }
 
   // Makes a width x height background for the design in buffer and hands the picture to the
   // option record (the record's user bitmap and current texture string).

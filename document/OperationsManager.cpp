@@ -47,10 +47,11 @@ void COperationsManager::AddHandler(COperationsHandler* handler) {
   if (handler) m_handlers.push_back(handler);
 }
 
-BOOL COperationsManager::Init() {
+BOOL COperationsManager::Init(bool deferEngineStart) {
   SetInitialisedOperationsManager(this);
-  COperationsHandler* handler = new (std::nothrow) CTemplateHandler;
+  CTemplateHandler* handler = new (std::nothrow) CTemplateHandler;
   if (!handler) return FALSE;
+  if (deferEngineStart) handler->DeferEngineStart();
   if (!handler->Initialise()) {
     delete handler;
     return FALSE;
@@ -74,6 +75,13 @@ BOOL COperationsManager::Init() {
     return TRUE;
   }
   return m_navBar->CreateDefaultButtons() ? TRUE : FALSE;
+}
+
+BOOL COperationsManager::StartDeferredEngine() {
+  BOOL started = TRUE;
+  for (COperationsHandler* handler : m_handlers)
+    if (!handler->StartDeferredEngine()) started = FALSE;
+  return started;
 }
 
 COperationsHandler* COperationsManager::FindHandler(const CString& extension) const {

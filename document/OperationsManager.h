@@ -30,7 +30,12 @@ class COperationsManager : public CObject {
   COperationsManager& operator=(const COperationsManager&) = delete;
   ~COperationsManager() override;
 
-  BOOL Init();
+  // deferEngineStart: the template engine is not started with the first window; it starts at
+  // StartDeferredEngine or at the first call that needs it.
+  BOOL Init(bool deferEngineStart = false);
+  // Starts an engine whose start Init put off (nothing when it runs already); FALSE when it
+  // could not start (the handler has said why).
+  BOOL StartDeferredEngine();
   // Appends an owned handler (Init adds the template handler).
   void AddHandler(COperationsHandler* handler);
   COperationsHandler* FindHandler(const CString& extension) const;

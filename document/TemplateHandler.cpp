@@ -84,8 +84,24 @@ BOOL CTemplateHandler::Initialise() {
 
 BOOL CTemplateHandler::Activate(CWnd* parent, const RECT& rect) {
   const BOOL shown = COperationsHandler::Activate(parent, rect);
+  if (m_deferEngineStart) {
+    m_deferEngineStart = false;
+    m_engineStartPending = true;
+    return shown;
+  }
   const BOOL started = StartEngine();
   return shown && started;
+}
+
+BOOL CTemplateHandler::StartDeferredEngine() {
+  if (!m_engineStartPending) return TRUE;
+  m_engineStartPending = false;
+  return StartEngine();
+}
+
+CTemplateCOM* CTemplateHandler::Engine() {
+  StartDeferredEngine();
+  return m_engine;
 }
 
 BOOL CTemplateHandler::Deactivate(RECT* rect) {
@@ -94,6 +110,8 @@ BOOL CTemplateHandler::Deactivate(RECT* rect) {
     return FALSE;
   }
   const BOOL result = COperationsHandler::Deactivate(rect);
+  // An engine whose start was put off is started at the next activation, as any other.
+  m_engineStartPending = false;
   delete m_engine;
   m_engine = nullptr;
   return result;
@@ -122,6 +140,7 @@ BOOL CTemplateHandler::StartEngine() {
 
 BOOL CTemplateHandler::PrepareFile(const CString& path) {
   if (path.IsEmpty()) return TRUE;
+  StartDeferredEngine();  // the engine's start comes before a file's, as with the window
   // Loading throws away the engine holding the current design: a template that cannot be read
   // must be found out first, or the user is left with an empty preview and nothing to save.
   bool engineMade = false;
@@ -136,6 +155,9 @@ BOOL CTemplateHandler::PrepareFile(const CString& path) {
 }
 
 BOOL CTemplateHandler::LoadFile(const CString& path, int flagA, int flagB) {
+  // The engine's start puts the default template's values into the record: they come first,
+  // then the file's, as when the engine started with the window.
+  StartDeferredEngine();
   COptions* record = Record();
   if (!record) {
     InternalError(kErrLoadNoRecord);
@@ -303,7 +325,7 @@ BOOL CTemplateHandler::ReadColours(int) {
     InternalError(kErrColoursNoRecord);
     return FALSE;
   }
-  if (!m_engine) {
+  if (!Engine()) {
     InternalError(kErrColoursNoClient);
     return FALSE;
   }
@@ -334,7 +356,7 @@ BOOL CTemplateHandler::ReadColours(int) {
 }
 
 BOOL CTemplateHandler::ReadTextures(COptions* document, int) {
-  if (!m_engine) {
+  if (!Engine()) {
     InternalError(kErrTexturesNoClient);
     return FALSE;
   }
@@ -380,7 +402,7 @@ BOOL CTemplateHandler::ReadTextures(COptions* document, int) {
 }
 
 BOOL CTemplateHandler::OnTextChanged(COptions* document, int, int story) {
-  if (!m_engine) {
+  if (!Engine()) {
     InternalError(kErrTextNoClient);
     return FALSE;
   }
@@ -399,7 +421,7 @@ BOOL CTemplateHandler::OnTextChanged(COptions* document, int, int story) {
 }
 
 BOOL CTemplateHandler::OnFontChanged(COptions* document, int, DWORD mask, int story) {
-  if (!m_engine) {
+  if (!Engine()) {
     InternalError(kErrFontNoClient);
     return FALSE;
   }
@@ -448,7 +470,7 @@ BOOL CTemplateHandler::OnColourChanged(COptions* document, int, DWORD mask) {
     InternalError(kErrColourNoWindow);
     return FALSE;
   }
-  if (!m_engine) {
+  if (!Engine()) {
     InternalError(kErrColourNoClient);
     return FALSE;
   }
@@ -495,7 +517,7 @@ int CTemplateHandler::FirstColourSlot() const {
 }
 
 BOOL CTemplateHandler::OnShadowChanged(COptions* document, int) {
-  if (!m_engine) {
+  if (!Engine()) {
     InternalError(kErrShadowNoClient);
     return FALSE;
   }
@@ -520,7 +542,7 @@ BOOL CTemplateHandler::OnShadowChanged(COptions* document, int) {
 
 BOOL CTemplateHandler::OnTextureChanged(COptions* document, int, int which) {
   if (!document || !document->HasTextures()) return FALSE;
-  if (!m_engine) {
+  if (!Engine()) {
     InternalError(kErrTextureNoClient);
     return FALSE;
   }
@@ -613,7 +635,7 @@ void CTemplateHandler::UpdateTextureColours(COptions* document, int texture, con
 }
 
 BOOL CTemplateHandler::OnConstraintChanged(COptions* document, int) {
-  if (!document || !m_engine) return FALSE;
+  if (!document || !Engine()) return FALSE;
   double width = document->GetConstrainedWidth(-1);
   if (width > 0 && width < 3) width = 3;
   CString value;
@@ -624,7 +646,7 @@ BOOL CTemplateHandler::OnConstraintChanged(COptions* document, int) {
 }
 
 BOOL CTemplateHandler::OnBevelChanged(COptions* document, int) {
-  if (!document || !m_engine) return FALSE;
+  if (!document || !Engine()) return FALSE;
   m_engine->SetSlotValue("BEVELLIGHTANGLE", Decimal(document->GetBevelLightAngle()));
   m_engine->SetSlotValue("BEVELTYPE", Decimal(document->GetBevelType()));
   m_engine->SetSlotValue("BEVELCONTRAST", Decimal(document->GetBevelContrast()));
@@ -634,7 +656,7 @@ BOOL CTemplateHandler::OnBevelChanged(COptions* document, int) {
 }
 
 int CTemplateHandler::SelectState(int state) {
-  if (!m_engine) {
+  if (!Engine()) {
     InternalError(kErrStateNoClient);
     return FALSE;
   }
@@ -653,7 +675,7 @@ BOOL CTemplateHandler::RenderDesign(int width, int height, DWORD* pixels, int, H
     InternalError(kErrRenderNoManager);
     return FALSE;
   }
-  if (!m_engine) {
+  if (!Engine()) {
     InternalError(kErrRenderNoClient);
     return FALSE;
   }
@@ -691,7 +713,7 @@ BOOL CTemplateHandler::GetFileExtensions(std::vector<CString>* extensions) {
 }
 
 BOOL CTemplateHandler::GetPageRect(RECT* rect) {
-  if (!m_engine) {
+  if (!Engine()) {
     InternalError(kErrPageNoClient);
     return FALSE;
   }

@@ -46,6 +46,12 @@ class CTemplateHandler : public COperationsHandler {
   CTemplateWnd* CreateWindow(CWnd* parent, const RECT& rect) override;
 
   BOOL StartEngine();
+  // The next activation makes the preview window but leaves the engine's start (the default
+  // template loaded and a probe render) for StartDeferredEngine or the first call that needs
+  // the engine, whichever comes first.
+  void DeferEngineStart() { m_deferEngineStart = true; }
+  BOOL StartDeferredEngine() override;
+  bool IsEngineStartPending() const { return m_engineStartPending; }
   BOOL ReadColours(int flagB);
   BOOL ReadTextures(COptions* document, int flagB);
   void UpdateTextureColours(COptions* document, int texture, const CString& fillType);
@@ -61,12 +67,16 @@ class CTemplateHandler : public COperationsHandler {
   void ReadStories(COptions& record);
   void ReadConstraints(COptions& record);
   int FirstColourSlot() const;
+  // The engine client, started first when its start was put off.
+  CTemplateCOM* Engine();
 
   CTemplateCOM* m_engine = nullptr;
   int m_animationFlags[2] = {1, 0};
   LONG m_renderExtra[4] = {0, 0, 0, 0};
   CString m_textureFileText;
   int m_freshClient = 0;
+  bool m_deferEngineStart = false;
+  bool m_engineStartPending = false;
   int m_templateLoaded = 0;
   CString m_templatePath;
 };

@@ -191,7 +191,11 @@ void BuildFontList(CFontList& list, bool windowsNT)
 
 CFontList& GetApplicationFontList()
 {
+    // Listed at the first call, on whichever thread makes it (the others wait): the first window
+    // shows no font, so the list costs the start nothing.
     static CFontList list;
+    static const bool listed = (BuildFontList(list), true);
+    (void)listed;
     return list;
 }
 

@@ -1,6 +1,6 @@
 // The installed TrueType fonts: one record per font, as the screen's font enumeration reports
-// it, sorted by face and full name. The application holds one list, built when the window
-// managers are created and again when the system's fonts change; the text panels' font lists
+// it, sorted by face and full name. The application holds one list, built when it is first
+// asked for and again when the system's fonts change; the text panels' font lists
 // point into it, and the style-file reader asks it (through SubstituteFont) whether a face is
 // installed before putting another in its place.
 #pragma once
@@ -44,7 +44,7 @@ CString GetFaceName(const ENUMLOGFONTA& font);
 void BuildFontList(CFontList& list);
 void BuildFontList(CFontList& list, bool windowsNT);
 
-// The application's font list (made with the first call, deleted at exit).
+// The application's font list (made and filled with the first call, deleted at exit).
 CFontList& GetApplicationFontList();
 
 // Replaces a face that is not installed by the one "SysResources\FontSub.txt" below the root

@@ -9,7 +9,6 @@
 #include "app/services/UIServices.h"
 #include "app/dialogs/SplashDlg.h"
 #include "app/shell/WidgetsDlg.h"
-#include "editors/FontList.h"
 #include "framework/win/Afxwin.h"
 #include "util/OnIdleManager.h"
 
@@ -97,7 +96,6 @@ int CTopLevelManager::Create(CWnd* parent, CWinManagerBase* owner, CSplashDlg* p
         m_startPage = nullptr;
         return 0;
     }
-    BuildFontList(GetApplicationFontList());
     m_mainManager = new (std::nothrow) CMainWinManager;
     if (!m_mainManager) {
         delete m_startPage;

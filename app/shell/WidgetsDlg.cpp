@@ -18,6 +18,7 @@
 #include "document/OperationsManager.h"
 #include "document/Options.h"
 #include "navbar/MenuRenderWnd.h"
+#include "util/OnIdleManager.h"
 
 #include <new>
 
@@ -97,8 +98,31 @@ CWidgetsDlg::CWidgetsDlg(CSplashDlg* splash, CWnd* parent)
 {
 }
 
+// The template engine's start (its default template loaded and a probe render) is nothing the
+// first window shows: it runs at the first idle moment, once that window is drawn, ahead of the
+// pages built then. Whatever needs the engine sooner starts it itself.
+class CWidgetsDlg::EngineStarter : public COnIdleConsumer {
+public:
+    explicit EngineStarter(CWidgetsDlg& dialog) : m_dialog(dialog) {}
+    ~EngineStarter() override { m_dialog.m_engineStarter = nullptr; }
+    int OnIdle(long) override
+    {
+        if (COnIdleManager* manager = GetManager())
+            manager->Unregister(this);
+        COperationsManager* operations = m_dialog.m_operationsManager;
+        delete this;  // the idle manager has moved past this consumer
+        if (operations)
+            operations->StartDeferredEngine();  // may show why the engine cannot start
+        return 0;
+    }
+
+private:
+    CWidgetsDlg& m_dialog;
+};
+
 CWidgetsDlg::~CWidgetsDlg()
 {
+    delete m_engineStarter;  // leaves the idle manager if still registered
     // The pages hold the option records and the operations manager's handlers read them while
     // they go, so both managers go before the records; the UI services last, as the pages still
     // free their timers and captures on the way out.
@@ -172,9 +196,19 @@ int CWidgetsDlg::CreateTopLevelManager()
         return 0;
     m_backupOptions->LoadDialogPrefs();
 
+    // Without a message loop to give idle time the engine starts with the window, as it must.
+    CAppServicesHost* app = App();
+    COnIdleManager* idle = app && GetSafeHwnd() ? app->GetIdleManager() : nullptr;
     m_operationsManager = new (std::nothrow) COperationsManager(this);
-    if (!m_operationsManager || !m_operationsManager->Init())
+    if (!m_operationsManager || !m_operationsManager->Init(idle != nullptr))
         return 0;
+    if (idle) {
+        m_engineStarter = new (std::nothrow) EngineStarter(*this);
+        if (!m_engineStarter || !idle->Register(m_engineStarter)) {
+            delete m_engineStarter;
+            m_operationsManager->StartDeferredEngine();
+        }
+    }
 
     CTopLevelManager* manager = new (std::nothrow) CTopLevelManager;
     if (!manager) {

@@ -142,6 +142,9 @@ private:
     void RealisePalette(CDC* dc);
 
     COperationsManager* m_operationsManager;
+    // Starts the template engine at the first idle moment (see CreateTopLevelManager).
+    class EngineStarter;
+    EngineStarter* m_engineStarter = nullptr;
     CUIServices* m_uiServices;
     CWinManagerBase* m_topLevelManager;
     CSplashDlg* m_splash;

@@ -69,6 +69,8 @@ protected:
         CMessageBoxCloser closer;  // the template engine is not installed here: its message is closed
         ASSERT_TRUE(m_dialog.Create(IDD_WIDGETS_DIALOG));
         ASSERT_FALSE(m_dialog.m_initFailed);
+        // The engine's start waits for the first idle moment, which this loop-less test plays here.
+        m_dialog.GetOperationsManager()->StartDeferredEngine();
         // The pages' document renderer may not be installed here either: that is reported by
         // start-up, never by a quit message that would end every later message box at once.
         MSG quit;

@@ -3,7 +3,9 @@
 // device context (frame, background, design) with the state animation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -704,4 +706,60 @@ TEST_F(TemplatePreviewTest, AnUnreadableTemplateKeepsTheCurrentDesign) {
     EXPECT_EQ(CString("Go"), record.GetStoryText(0));
   }
   std::remove(damaged.c_str());
+}
+
+// An engine start put off past the first window: the preview window is there at once, and the
+// engine (the default template loaded and a probe render) starts once, at whichever comes first
+// of the idle moment's start and a call that needs the engine; the record holds the default
+// template's values before a file's, as when the engine starts with the window.
+TEST(DeferredEngineStart, TheEngineStartsOnceAtItsFirstUse) {
+  const std::string kDefault = "LoadTemplate C:\\Root\\SysResources\\Graphics\\Default.kiq";
+  auto defaultLoads = [&](const FakeStyleKitEngine& engine) {
+    return std::count(engine.calls.begin(), engine.calls.end(), kDefault);
+  };
+  using Use = std::function<void(COperationsManager&, CTemplateHandler&, COptions&)>;
+  struct Case {
+    const char* firstUse;
+    Use use;
+  } cases[] = {
+      {"the idle moment", [](COperationsManager& m, CTemplateHandler&, COptions&) { EXPECT_TRUE(m.StartDeferredEngine()); }},
+      {"a state", [](COperationsManager&, CTemplateHandler& h, COptions&) { h.SelectState(1); }},
+      {"a colour", [](COperationsManager&, CTemplateHandler& h, COptions& r) { h.OnColourChanged(&r, 0, 1); }},
+      {"a render", [](COperationsManager&, CTemplateHandler& h, COptions&) {
+         std::vector<DWORD> pixels(20 * 10);
+         EXPECT_TRUE(h.RenderDesign(20, 10, pixels.data(), 0, nullptr, 0));
+       }},
+      {"a file", [](COperationsManager& m, CTemplateHandler&, COptions&) {
+         EXPECT_TRUE(m.OpenDocument("C:\\T\\Button.kiq", 1, 1));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firstUse);
+    FakeOperationsServices services;
+    services.record.SetVersion(2.0);
+    FakeStyleKitEngine engine;
+    CTemplateCOM::SetEngineFactory(&FakeStyleKitEngine::Factory);
+    HWND parentWindow = ::CreateWindowExA(0, "STATIC", "preview host", WS_OVERLAPPEDWINDOW, 0, 0, 320, 200, nullptr,
+                                          nullptr, ::GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(nullptr, parentWindow);
+    {
+      COperationsManager manager(CWnd::FromHandle(parentWindow));
+      ASSERT_TRUE(manager.Init(true));
+      CTemplateHandler* handler = static_cast<CTemplateHandler*>(manager.GetFirstHandler());
+      ASSERT_NE(nullptr, handler->GetPreviewWindow());
+      EXPECT_EQ(nullptr, handler->GetEngineClient());
+      EXPECT_EQ(0, defaultLoads(engine));
+
+      c.use(manager, *handler, services.record);
+      EXPECT_EQ(1, defaultLoads(engine));
+      ASSERT_NE(nullptr, handler->GetEngineClient());
+      EXPECT_EQ(kDefault, engine.calls.front());  // the default template first
+      EXPECT_TRUE(manager.StartDeferredEngine());
+      handler->SelectState(0);
+      EXPECT_EQ(1, defaultLoads(engine));  // started once
+      EXPECT_TRUE(services.messages.empty());
+    }
+    ::DestroyWindow(parentWindow);
+    CTemplateCOM::SetEngineFactory(nullptr);
+  }
 }
