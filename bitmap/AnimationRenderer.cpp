@@ -8,7 +8,7 @@
 #include <new>
 
 namespace {
-const char kSourceName[] = "AnimationRenderer";
+const char kAnimationRendererSource[] = "AnimationRenderer";
 constexpr int kPaletteEntries = 256;
 constexpr std::size_t kPaletteBytes = sizeof(LOGPALETTE) + (kPaletteEntries - 1) * sizeof(PALETTEENTRY);
 }  // namespace
@@ -17,12 +17,12 @@ CAnimationRenderer::~CAnimationRenderer() { RemoveAllFrames(); }
 
 int CAnimationRenderer::SetPalette(const LOGPALETTE* palette) {
   if (!palette) {
-    BitmapInternalError(kSourceName, 165);
+    BitmapInternalError(kAnimationRendererSource, 165);
     return 0;
   }
   auto* copy = static_cast<LOGPALETTE*>(std::calloc(1, kPaletteBytes));
   if (!copy) {
-    BitmapInternalError(kSourceName, 180);
+    BitmapInternalError(kAnimationRendererSource, 180);
     return 0;
   }
   copy->palVersion = palette->palVersion;
@@ -36,26 +36,26 @@ int CAnimationRenderer::SetPalette(const LOGPALETTE* palette) {
 
 int CAnimationRenderer::AddFrame(const BITMAP* bitmap) {
   if (!bitmap) {
-    BitmapInternalError(kSourceName, 95);
+    BitmapInternalError(kAnimationRendererSource, 95);
     return 0;
   }
   if (bitmap->bmBitsPixel != 8) {
-    BitmapInternalError(kSourceName, 96);
+    BitmapInternalError(kAnimationRendererSource, 96);
     return 0;
   }
   if (!m_palette) {
-    BitmapInternalError(kSourceName, 97);
+    BitmapInternalError(kAnimationRendererSource, 97);
     return 0;
   }
   Bitmap32* frame = new (std::nothrow) Bitmap32;
   if (!frame) {
-    BitmapInternalError(kSourceName, 110);
+    BitmapInternalError(kAnimationRendererSource, 110);
     return 0;
   }
   const int width = bitmap->bmWidth, height = bitmap->bmHeight;
   if (!bitmap->bmBits || width <= 0 || height <= 0 || frame->Create(width, height) != 0) {
     delete frame;
-    BitmapInternalError(kSourceName, 117);
+    BitmapInternalError(kAnimationRendererSource, 117);
     return 0;
   }
   const int stride = width + (4 - width % 4) % 4;
@@ -72,7 +72,7 @@ int CAnimationRenderer::AddFrame(const BITMAP* bitmap) {
     m_frames.push_back(frame);
   } catch (...) {
     delete frame;
-    BitmapInternalError(kSourceName, 110);
+    BitmapInternalError(kAnimationRendererSource, 110);
     return 0;
   }
   return 1;
@@ -84,14 +84,14 @@ const Bitmap32* CAnimationRenderer::GetFrame(int index) const {
 
 int CAnimationRenderer::ShowFrame(int index) {
   if (index < 0 || index >= GetFrameCount()) {
-    BitmapInternalError(kSourceName, 68);
+    BitmapInternalError(kAnimationRendererSource, 68);
     return 0;
   }
   const Bitmap32* frame = m_frames[std::size_t(index)];
   BitmapServices& services = GetBitmapServices();
   const int shown = services.ShowPreviewPicture(frame->Width(), frame->Height(), frame->Pixels());
   if (shown < 0) {
-    BitmapInternalError(kSourceName, 74);
+    BitmapInternalError(kAnimationRendererSource, 74);
     return 0;
   }
   if (shown) services.RenderWithFlags(1, 2);

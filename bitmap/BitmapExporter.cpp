@@ -27,7 +27,7 @@ IMPLEMENT_DYNAMIC(CPngBitmapExporter, CGifBitmapExporter)
 IMPLEMENT_DYNAMIC(CJpegBitmapExporter, CBitmapExporter)
 
 namespace {
-const char kSourceName[] = "bitmapexporter";
+const char kBitmapExporterSource[] = "bitmapexporter";
 
 enum TextId {
   kTextGif = 33223, kTextMultipleGifs = 33224, kTextPng = 33225, kTextMultiplePngs = 33226,
@@ -455,11 +455,11 @@ CBitmapExporter* CreateExporter(ExportRecord* record, int thumbnail) {
 
 int ConfigureWriter(const ExportSettings* base, ImageExporter* writer, ExportRecord* record) {
   if (!base) {
-    BitmapInternalError(kSourceName, 473);
+    BitmapInternalError(kBitmapExporterSource, 473);
     return ImageExporter::kBadArgument;
   }
   if (!writer) {
-    BitmapInternalError(kSourceName, 474);
+    BitmapInternalError(kBitmapExporterSource, 474);
     return ImageExporter::kBadArgument;
   }
   const auto* settings = static_cast<const PaletteExportSettings*>(base);
@@ -510,7 +510,7 @@ OwnConversionScope::~OwnConversionScope() { t_ownConversion = m_previous; }
 
 int AddFixedPaletteColour(ImageExporter* writer, COLORREF colour) {
   if (!writer) {
-    BitmapInternalError(kSourceName, 3196);
+    BitmapInternalError(kBitmapExporterSource, 3196);
     return ImageExporter::kBadArgument;
   }
   writer->AddFixedColour(PALETTEENTRY{GetRValue(colour), GetGValue(colour), GetBValue(colour), 0});

@@ -3,8 +3,8 @@
 #include "framework/core/CString.h"
 
 namespace {
-BitmapServices g_defaultServices;
-BitmapServices* g_services = nullptr;
+BitmapServices g_defaultBitmapServices;
+BitmapServices* g_bitmapServices = nullptr;
 
 struct StringEntry {
   int id;
@@ -48,10 +48,10 @@ std::string BitmapServices::LoadString(int id) {
   return std::string();
 }
 
-BitmapServices& GetBitmapServices() { return g_services ? *g_services : g_defaultServices; }
+BitmapServices& GetBitmapServices() { return g_bitmapServices ? *g_bitmapServices : g_defaultBitmapServices; }
 
 BitmapServices* SetBitmapServices(BitmapServices* services) {
-  BitmapServices* previous = g_services;
-  g_services = services;
+  BitmapServices* previous = g_bitmapServices;
+  g_bitmapServices = services;
   return previous;
 }

@@ -9,7 +9,7 @@ IMPLEMENT_DYNAMIC(CExportBitmap, CObject)
 IMPLEMENT_DYNAMIC(CExportBitmapFromOptions, CExportBitmap)
 
 namespace {
-const char kSourceName[] = "ExportBitmap";
+const char kExportBitmapSource[] = "ExportBitmap";
 constexpr int kTransparentByte = 255;
 }  // namespace
 
@@ -22,7 +22,7 @@ HRESULT CExportBitmap::SetImageLayer(int width, int height, std::uint32_t* pixel
   // Negative sizes would make every later walk over the layer meaningless.
   else if (width < 0 || height < 0) line = width < 0 ? 195 : 196;
   if (line) {
-    BitmapInternalError(kSourceName, line);
+    BitmapInternalError(kExportBitmapSource, line);
     return kResultInvalidArg;
   }
   *layer = BITMAP{0, width, height, width * 4, 1, 32, pixels};

@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace {
-const char kSourceName[] = "SaveGif";
+const char kSaveGifSource[] = "SaveGif";
 constexpr int kMessageExportFailed = 32907;
 constexpr int kButtonOk = 10020;
 
@@ -121,12 +121,12 @@ int SaveAnimatedGif(const char* path, bool showWaitCursor) {
 
   ExportRecord* record = services.GetOptions();
   if (!record || !services.HasOperationsManager()) {
-    BitmapInternalError(kSourceName, 63);
+    BitmapInternalError(kSaveGifSource, 63);
     return 0;
   }
   CAnimationRenderer* preview = services.GetAnimationRenderer();
   if (!preview) {
-    BitmapInternalError(kSourceName, 66);
+    BitmapInternalError(kSaveGifSource, 66);
     return 0;
   }
   preview->RemoveAllFrames();
@@ -135,13 +135,13 @@ int SaveAnimatedGif(const char* path, bool showWaitCursor) {
   try {
     scope.frames.reserve(std::size_t(stateCount > 0 ? stateCount : 0));
   } catch (...) {
-    BitmapInternalError(kSourceName, 85);
+    BitmapInternalError(kSaveGifSource, 85);
     return 0;
   }
   try {
     delays.reserve(std::size_t(stateCount > 0 ? stateCount : 0));
   } catch (...) {
-    BitmapInternalError(kSourceName, 95);
+    BitmapInternalError(kSaveGifSource, 95);
     return 0;
   }
 
@@ -169,7 +169,7 @@ int SaveAnimatedGif(const char* path, bool showWaitCursor) {
     if (!scope.frames.empty()) {
       const Bitmap32& previous = *scope.frames.back();
       if (frame->Width() != previous.Width() || frame->Height() != previous.Height()) {
-        BitmapInternalError(kSourceName, frame->Width() != previous.Width() ? 166 : 167);
+        BitmapInternalError(kSaveGifSource, frame->Width() != previous.Width() ? 166 : 167);
         writer.Abort();
         return 0;
       }
@@ -221,7 +221,7 @@ int SaveAnimatedGif(const char* path, bool showWaitCursor) {
     }
   }
   if (!ok) {
-    BitmapInternalError(kSourceName, 285);
+    BitmapInternalError(kSaveGifSource, 285);
     return 0;
   }
   return 1;

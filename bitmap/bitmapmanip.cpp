@@ -10,7 +10,7 @@
 IMPLEMENT_DYNAMIC(CTransparentBackground, CObject)
 
 namespace {
-const char kSourceName[] = "bitmapmanip";
+const char kBitmapmanipSource[] = "bitmapmanip";
 
 constexpr std::uint32_t kTransparencyShift = 24;
 constexpr std::uint32_t kColourMask = 0x00FFFFFFu;
@@ -132,9 +132,9 @@ void ThresholdTransparency(std::uint32_t* pixels, int width, int height, int thr
 
 int FillARGB(std::uint32_t* pixels, int width, int height, COLORREF colour, bool writeRed, bool writeGreen,
              bool writeBlue, bool writeTransparency) {
-  if (!pixels) { BitmapInternalError(kSourceName, 1162); return 0; }
-  if (width <= 0) { BitmapInternalError(kSourceName, 1163); return 0; }
-  if (height <= 0) { BitmapInternalError(kSourceName, 1164); return 0; }
+  if (!pixels) { BitmapInternalError(kBitmapmanipSource, 1162); return 0; }
+  if (width <= 0) { BitmapInternalError(kBitmapmanipSource, 1163); return 0; }
+  if (height <= 0) { BitmapInternalError(kBitmapmanipSource, 1164); return 0; }
   const std::uint32_t value = ColourRefToPixel(colour);
   std::uint32_t keep = 0xFFFFFFFFu;
   if (writeRed) keep &= ~0x00FF0000u;
@@ -217,7 +217,7 @@ int ResampleNearest(Bitmap32*& bitmap, int newWidth, int newHeight) {
 
 Bitmap32* ShrinkBitmapAreaAverage(const Bitmap32* source, double factor) {
   if (!source || !(factor > 0.0) || factor > 1.0) {
-    BitmapInternalError(kSourceName, 1874);
+    BitmapInternalError(kBitmapmanipSource, 1874);
     return nullptr;
   }
   const int width = source->Width(), height = source->Height();

@@ -28,6 +28,35 @@ endif()
 set(BW_UNITY_SKIP tests/bitmap/ResamplerTest.cpp tests/bitmap/ImageExporterTest.cpp tests/navbar/NavBarFilesTest.cpp
     tests/navbar/NavBarSaveFaultTest.cpp tests/raster/TessroTintSpansTest.cpp)
 
+# The libraries, modules and the program are built in batches too, on the Windows presets: there
+# every source reads the precompiled header (over 100 MB) first, which costs about as much
+# processor time as compiling a small source; a batch reads it once, and instantiates the
+# templates its sources share once. The host presets have no precompiled header for them, and
+# their sanitised or optimised code generation is most of each source's time: a batch saves
+# them nothing and leaves fewer sources to compile side by side.
+# Batches of BW_UNITY_BATCH sources; a target named in BW_UNITY_BATCH_SIZES as NAME=SIZE has a
+# size of its own, 1 for one compiled source by source.
+set(BW_UNITY_BATCH 16)
+set(BW_UNITY_BATCH_SIZES
+  # The rasterizer: most of its time is the code generation of span loops instantiated per pixel
+  # format, which a batch does not share, and its sources give file-local helpers the same names.
+  bw_raster=1)
+# Library sources that give a file-local helper the name another source of their target uses, as
+# the tests above: compiled on their own.
+list(APPEND BW_UNITY_SKIP
+  # Message and error ids of their own in unnamed enums, and the engine's message helpers.
+  document/TemplateHandler.cpp
+  # The cursor resource and the colour input preference ids, each also named in another source.
+  app/shell/LoadDlg.cpp editors/HSVColourDlg.cpp
+  # Rounding and shadow helpers named as in the resampler and the pixel code.
+  bitmap/SoftShadow.cpp bitmap/DropShadowRenderer.cpp
+  # The main dialog and command line as the application adapters each find them.
+  app/adapters/PanelServiceAdapter.cpp
+  # Size rounding, the bar script's alt text and the output pages' control lists.
+  editors/TemplateSizeDlg.cpp navbar/MenuScript.cpp output/ExportGIFDlg.cpp
+  # The bar's default menu colours, also defined in the bar's strings.
+  navbar/NavBarStrings.cpp)
+
 function(_bw_targets_below dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
@@ -75,6 +104,15 @@ function(bw_speed_up_targets)
       target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     elseif(WIN32)
       set(pch bw_pch)
+      set(batch ${BW_UNITY_BATCH})
+      foreach(entry IN LISTS BW_UNITY_BATCH_SIZES)
+        if(entry MATCHES "^${target}=([0-9]+)$")
+          set(batch ${CMAKE_MATCH_1})
+        endif()
+      endforeach()
+      if(batch GREATER 1)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+      endif()
     else()
       continue()
     endif()

@@ -17,7 +17,7 @@ IMPLEMENT_DYNAMIC(COperationsHandler, CObject)
 int COperationsHandler::s_windowVisible = 0;
 
 namespace {
-const char kSource[] = "OperationsManager";
+const char kOperationsHandlerSource[] = "OperationsManager";
 enum : int {
   kErrNoDocument = 105, kErrNoRectangle = 124, kErrChangeNoDocument = 156, kErrClosedNoWindow = 233,
   kErrBackgroundNoDocument = 878, kErrBackgroundBitmap = 897,
@@ -36,7 +36,7 @@ COperationsHandler::~COperationsHandler() {
   delete m_backgroundBitmap;
 }
 
-void COperationsHandler::InternalError(int line) { GetOperationsServices().InternalError(line, kSource); }
+void COperationsHandler::InternalError(int line) { GetOperationsServices().InternalError(line, kOperationsHandlerSource); }
 
 BOOL COperationsHandler::Initialise() {
   if (!GetOperationsServices().GetOptions()) {

@@ -21,7 +21,7 @@
 IMPLEMENT_DYNAMIC(COperationsManager, CObject)
 
 namespace {
-const char kSource[] = "OperationsManager";
+const char kOperationsManagerSource[] = "OperationsManager";
 enum : int { kErrNoFrameList = 377, kErrNoNavBar = 389, kErrNoHandler = 538 };
 constexpr int kSwatchSize = 10;
 constexpr int kSwatchJpegQuality = 50;
@@ -29,7 +29,7 @@ constexpr int kSwatchJpegQuality = 50;
 
 COperationsManager* COperationsManager::GetInitialised() { return GetInitialisedOperationsManager(); }
 
-void COperationsManager::InternalError(int line) { GetOperationsServices().InternalError(line, kSource); }
+void COperationsManager::InternalError(int line) { GetOperationsServices().InternalError(line, kOperationsManagerSource); }
 
 COperationsManager::COperationsManager(CWnd* parent) : m_parent(parent) {}
 

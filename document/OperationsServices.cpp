@@ -5,8 +5,8 @@
 #include "document/OptionsServices.h"
 
 namespace {
-COperationsServices g_defaultServices;
-COperationsServices* g_services = nullptr;
+COperationsServices g_defaultOperationsServices;
+COperationsServices* g_operationsServices = nullptr;
 }  // namespace
 
 COperationsServices::~COperationsServices() = default;
@@ -40,7 +40,7 @@ int COperationsServices::LoadImage32(const CString& path, Bitmap32& bitmap) {
   return ::LoadImage32(&bitmap, path) < 0 ? -1 : 0;
 }
 
-COperationsServices& GetOperationsServices() { return g_services ? *g_services : g_defaultServices; }
+COperationsServices& GetOperationsServices() { return g_operationsServices ? *g_operationsServices : g_defaultOperationsServices; }
 
-void SetOperationsServices(COperationsServices* services) { g_services = services; }
+void SetOperationsServices(COperationsServices* services) { g_operationsServices = services; }
 

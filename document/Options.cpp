@@ -10,7 +10,7 @@
 namespace {
 
 constexpr const char kMatrixIdentity[] = "Matrix A 1.0 B 0.0 C 0.0 D 1.0 E 0 F 0";
-constexpr const char kSourceName[] = "Options";
+constexpr const char kOptionsSource[] = "Options";
 
 // The registry values of the panel preferences, in the order they are read and written.
 constexpr const char kPrefType[] = "Type";
@@ -41,7 +41,7 @@ COptions::COptions(CDefaultsTag) {
 COptions::~COptions() = default;
 
 void COptions::ReportInternalError(int line) const {
-  GetOptionsServices().SetInternalError(line, kSourceName);
+  GetOptionsServices().SetInternalError(line, kOptionsSource);
 }
 
 void COptions::AddDefaultColours() {

@@ -21,8 +21,8 @@ HKEY OpenOptionsKeyForPreferences() {
 }
 #endif
 
-COptionsServices g_defaultServices;
-COptionsServices* g_services = &g_defaultServices;
+COptionsServices g_defaultOptionsServices;
+COptionsServices* g_optionsServices = &g_defaultOptionsServices;
 
 }  // namespace
 
@@ -100,8 +100,8 @@ bool COptionsServices::WritePreferenceString(const char* name, const CString& va
 
 #endif
 
-COptionsServices& GetOptionsServices() { return *g_services; }
+COptionsServices& GetOptionsServices() { return *g_optionsServices; }
 
 void SetOptionsServices(COptionsServices* services) {
-  g_services = services ? services : &g_defaultServices;
+  g_optionsServices = services ? services : &g_defaultOptionsServices;
 }

@@ -14,8 +14,8 @@
 
 namespace {
 
-const char kSource[] = "PhotoHandler";
-enum : int { kErrLoadNoRecord = 61, kErrLoadNoWindow = 62 };
+const char kPhotoHandlerSource[] = "PhotoHandler";
+enum : int { kErrPhotoNoRecord = 61, kErrPhotoNoWindow = 62 };
 
 // A larger picture opens shrunk, keeping its shape, to the largest design the record keeps.
 double FittingScale(int width, int height) {
@@ -47,11 +47,11 @@ BOOL CPhotoHandler::PrepareFile(const CString& path) {
 BOOL CPhotoHandler::LoadFile(const CString& path, int, int) {
   COptions* record = GetOperationsServices().GetOptions();
   if (!record) {
-    GetOperationsServices().InternalError(kErrLoadNoRecord, kSource);
+    GetOperationsServices().InternalError(kErrPhotoNoRecord, kPhotoHandlerSource);
     return FALSE;
   }
   if (!m_previewWindow) {
-    GetOperationsServices().InternalError(kErrLoadNoWindow, kSource);
+    GetOperationsServices().InternalError(kErrPhotoNoWindow, kPhotoHandlerSource);
     return FALSE;
   }
   if (path.IsEmpty()) return TRUE;

@@ -15,7 +15,7 @@ using namespace TemplateValues;
 
 namespace {
 
-const char kSource[] = "TemplateCOM";
+const char kTemplateCOMSource[] = "TemplateCOM";
 
 enum : unsigned {
   kMsgComponentProblem = 32818,  // "There is a problem with %s.DLL. ..."
@@ -88,7 +88,7 @@ HRESULT Guarded(Call call, bool* faulted = nullptr) {
     g_faultShown = false;
     return result;
   }
-  GetOperationsServices().InternalError(kErrEngineFault, kSource);
+  GetOperationsServices().InternalError(kErrEngineFault, kTemplateCOMSource);
   if (faulted) {
     *faulted = true;
   } else if (!g_faultShown) {
@@ -100,7 +100,7 @@ HRESULT Guarded(Call call, bool* faulted = nullptr) {
 
 // A hardware fault inside the engine is not survived; it is at least in the internal error
 // record before the program ends.
-void RecordEngineFault(unsigned long) { GetOperationsServices().InternalError(kErrEngineHardwareFault, kSource); }
+void RecordEngineFault(unsigned long) { GetOperationsServices().InternalError(kErrEngineHardwareFault, kTemplateCOMSource); }
 
 COptions* Record() { return GetOperationsServices().GetOptions(); }
 
@@ -138,7 +138,7 @@ CTemplateSlotList::~CTemplateSlotList() {
 
 HRESULT CTemplateSlotList::Fill(IStyleKitSlotEnum* enumerator, int count) {
   if (!enumerator) {
-    GetOperationsServices().InternalError(kErrNoEnumerator, kSource);
+    GetOperationsServices().InternalError(kErrNoEnumerator, kTemplateCOMSource);
     return E_POINTER;
   }
   if (count <= 0) return S_OK;
@@ -147,7 +147,7 @@ HRESULT CTemplateSlotList::Fill(IStyleKitSlotEnum* enumerator, int count) {
     fetchedObjects.assign(static_cast<std::size_t>(count), nullptr);
     m_slots.assign(static_cast<std::size_t>(count), nullptr);
   } catch (...) {
-    GetOperationsServices().InternalError(kErrSlotArray, kSource);
+    GetOperationsServices().InternalError(kErrSlotArray, kTemplateCOMSource);
     return E_OUTOFMEMORY;
   }
   ULONG fetched = 0;
@@ -211,7 +211,7 @@ void CTemplateCOM::Reset() {
 }
 
 void CTemplateCOM::InternalError(int line) const {
-  GetOperationsServices().InternalError(line, kSource);
+  GetOperationsServices().InternalError(line, kTemplateCOMSource);
 }
 
 namespace {

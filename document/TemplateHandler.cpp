@@ -20,7 +20,7 @@ using namespace TemplateValues;
 
 namespace {
 
-const char kSource[] = "TemplateHandler";
+const char kTemplateHandlerSource[] = "TemplateHandler";
 enum : unsigned {
   kMsgComponentProblem = 32818,
   kMsgTemplateNotProcessed = 32897,
@@ -65,7 +65,7 @@ CString Decimal(long value) {
 
 }  // namespace
 
-void CTemplateHandler::InternalError(int line) { GetOperationsServices().InternalError(line, kSource); }
+void CTemplateHandler::InternalError(int line) { GetOperationsServices().InternalError(line, kTemplateHandlerSource); }
 
 CTemplateHandler::CTemplateHandler() = default;
 

@@ -24,7 +24,7 @@
 
 namespace {
 
-const char kSource[] = "TemplateWnd";
+const char kTemplateWndSource[] = "TemplateWnd";
 const char kClassName[] = "BwTemplatePreview";
 enum : unsigned { kMsgOutOfMemory = 10068 };
 enum : int {
@@ -35,7 +35,7 @@ enum : int {
 constexpr int kQualityDragging = 4;
 constexpr std::uint32_t kClearPixel = 0xFFFFFFFFu;
 
-void InternalError(int line) { GetOperationsServices().InternalError(line, kSource); }
+void InternalError(int line) { GetOperationsServices().InternalError(line, kTemplateWndSource); }
 
 // Brings a tile offset into 0 .. side - 1.
 int IntoTile(long long offset, int side) {

@@ -17,7 +17,7 @@
 
 namespace {
 
-const char kSourceName[] = "SCEditor";
+const char kBaseColourDialogSource[] = "SCEditor";
 const UINT kFirstCopiedColour = 2803;
 const int kStateCount = 4;
 const int kFirstCapSource = 4;
@@ -115,7 +115,7 @@ void CBaseColourDialog::ClearScheme()
 
 void CBaseColourDialog::InternalError(int line)
 {
-    GetPanelServices().InternalError(line, kSourceName);
+    GetPanelServices().InternalError(line, kBaseColourDialogSource);
 }
 
 CNavBar* CBaseColourDialog::EditedNavBar(bool* missing)

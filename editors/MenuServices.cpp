@@ -1,16 +1,16 @@
 #include "editors/MenuServices.h"
 
 namespace {
-CMenuServices g_defaultServices;
-CMenuServices* g_services = &g_defaultServices;
+CMenuServices g_defaultMenuServices;
+CMenuServices* g_menuServices = &g_defaultMenuServices;
 }  // namespace
 
 CMenuServices& GetMenuServices()
 {
-    return *g_services;
+    return *g_menuServices;
 }
 
 void SetMenuServices(CMenuServices* services)
 {
-    g_services = services ? services : &g_defaultServices;
+    g_menuServices = services ? services : &g_defaultMenuServices;
 }

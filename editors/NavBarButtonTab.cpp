@@ -15,7 +15,7 @@
 
 namespace {
 
-const char kSource[] = "NavBarButtonTab.cpp";
+const char kNavBarButtonTabSource[] = "NavBarButtonTab.cpp";
 
 int Clamp(int value, int low, int high)
 {
@@ -411,7 +411,7 @@ bool CMenuPropertiesPage::SetDirection(int direction)
         errorLine = m_vertical ? 0 : 805;
     }
     if (errorLine) {
-        GetPanelServices().InternalError(errorLine, kSource);
+        GetPanelServices().InternalError(errorLine, kNavBarButtonTabSource);
         return false;
     }
     m_direction = direction;
@@ -593,7 +593,7 @@ int CNavBarButtonTab::OnCreate(LPCREATESTRUCT cs)
     if (Default() == -1)
         return -1;
     if (!m_owner) {
-        GetPanelServices().InternalError(72, kSource);
+        GetPanelServices().InternalError(72, kNavBarButtonTabSource);
         return -1;
     }
     m_buttonPage = new (std::nothrow) CButtonPropertiesPage(this);
@@ -680,7 +680,7 @@ void CNavBarButtonTab::NotifyOwner(int code)
 bool CNavBarButtonTab::EnableControls(unsigned mask)
 {
     if (!m_buttonPage || !m_buttonPage->GetSafeHwnd()) {
-        GetPanelServices().InternalError(269, kSource);
+        GetPanelServices().InternalError(269, kNavBarButtonTabSource);
         return false;
     }
     const auto bit = [mask](int n) { return (mask >> n & 1) != 0; };
@@ -694,7 +694,7 @@ bool CNavBarButtonTab::EnableControls(unsigned mask)
     for (int id : {IDC_BUTTON_SPACING, IDC_BUTTON_SPACING_SPIN, IDC_BUTTON_SPACING_LABEL})
         ShowItem(m_buttonPage, id, bit(5));
     if (!m_menuPage || !m_menuPage->GetSafeHwnd()) {
-        GetPanelServices().InternalError(299, kSource);
+        GetPanelServices().InternalError(299, kNavBarButtonTabSource);
         return false;
     }
     struct Group {

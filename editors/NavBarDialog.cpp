@@ -22,7 +22,7 @@
 
 namespace {
 
-const char kSource[] = "NavBarDialog.cpp";
+const char kNavBarDialogSource[] = "NavBarDialog.cpp";
 const UINT_PTR kRenderTimer = 1;
 const int kMaxRenderPause = 2000;
 // Positions in the bar's menu settings of the values whose user-set flags the page sets.
@@ -118,7 +118,7 @@ BOOL CNavBarDialog::OnInitDialog()
         }
     }
     if (!m_grid.Create(IDC_NAVBAR_GRID, this)) {
-        GetPanelServices().InternalError(136, kSource);
+        GetPanelServices().InternalError(136, kNavBarDialogSource);
         return FALSE;
     }
     RECT grid;
@@ -239,7 +239,7 @@ int CNavBarDialog::OnSettingChanged(int code)
     if (m_loading || !IsWindowVisible() || code == 0)
         return 1;
     if (!m_tab) {
-        GetPanelServices().InternalError(335, kSource);
+        GetPanelServices().InternalError(335, kNavBarDialogSource);
         return 0;
     }
     CNavBar* bar = Bar();

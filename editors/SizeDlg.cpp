@@ -28,7 +28,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-const char kSource[] = "SizeDlg";
+const char kSizeDlgSource[] = "SizeDlg";
 
 int RoundAway(double value)
 {
@@ -100,7 +100,7 @@ bool CSizeDlg::ReadSizeFromStyle()
 {
     COptions* record = CurrentRecord();
     if (!record) {
-        GetPanelServices().InternalError(209, kSource);
+        GetPanelServices().InternalError(209, kSizeDlgSource);
         return false;
     }
     m_measured = record->GetGraphicType() == kGraphic3DHeading ? 1 : 0;
@@ -216,7 +216,7 @@ int CSizeDlg::UpdateControlStates()
 {
     COptions* record = CurrentRecord();
     if (!record) {
-        GetPanelServices().InternalError(256, kSource);
+        GetPanelServices().InternalError(256, kSizeDlgSource);
         return 0;
     }
     // A measured graphic's size follows from its text: without a text there is nothing to size.

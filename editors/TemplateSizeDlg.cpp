@@ -25,7 +25,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-const char kSource[] = "TemplateSizeDlg";
+const char kTemplateSizeDlgSource[] = "TemplateSizeDlg";
 
 struct WidthMode {
     int value;
@@ -125,7 +125,7 @@ int CTemplateSizeDlg::UpdateControlStates()
     SetWidthLabel();
     COptions* record = CurrentRecord();
     if (!record) {
-        GetPanelServices().InternalError(180, kSource);
+        GetPanelServices().InternalError(180, kTemplateSizeDlgSource);
         return 0;
     }
     EnableItem(IDC_SIZE_FULL, !(m_measured && record->GetStoryText(0).IsEmpty()));

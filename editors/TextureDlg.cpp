@@ -54,7 +54,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-const char kSourceName[] = "TextureDlg.cpp";
+const char kTextureDlgSource[] = "TextureDlg.cpp";
 const char kBackgroundName[] = "Background";
 const char kFractalValuesFile[] = "SysResources\\FractalValues.fws";
 const int kHandCursorId = 136;
@@ -342,7 +342,7 @@ CString CTextureDlg::FillTextureList()
         list->EnableWindow(TRUE);
         for (unsigned i = 0; i < record->GetNumberOfTextures(); ++i) {
             if (!record->IsValidTextureIndex((int)i)) {
-                GetPanelServices().InternalError(660, kSourceName);
+                GetPanelServices().InternalError(660, kTextureDlgSource);
                 break;
             }
             list->AddString(record->GetTextureName((int)i));

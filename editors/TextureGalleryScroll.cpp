@@ -17,7 +17,7 @@ using gallery_shared::Graphic;
 
 namespace {
 
-const char kSourceName[] = "TextureGalleryScroll";
+const char kTextureGalleryScrollSource[] = "TextureGalleryScroll";
 const UINT kDeleteCommand = 1026;
 const UINT kDeleteButton = 10037;
 const UINT kCancelButton = 32916;
@@ -104,7 +104,7 @@ CTextureGalleryScroll::~CTextureGalleryScroll()
 
 void CTextureGalleryScroll::InternalError(int line)
 {
-    GetGalleryServices().InternalError(line, kSourceName);
+    GetGalleryServices().InternalError(line, kTextureGalleryScrollSource);
 }
 
 int CTextureGalleryScroll::OnCreate(LPCREATESTRUCT cs)

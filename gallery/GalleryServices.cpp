@@ -2,8 +2,8 @@
 
 namespace {
 
-CGalleryServices g_defaultServices;
-CGalleryServices* g_services = &g_defaultServices;
+CGalleryServices g_defaultGalleryServices;
+CGalleryServices* g_galleryServices = &g_defaultGalleryServices;
 
 }  // namespace
 
@@ -11,10 +11,10 @@ CGalleryServices::~CGalleryServices() = default;
 
 CGalleryServices& GetGalleryServices()
 {
-    return *g_services;
+    return *g_galleryServices;
 }
 
 void SetGalleryServices(CGalleryServices* services)
 {
-    g_services = services ? services : &g_defaultServices;
+    g_galleryServices = services ? services : &g_defaultGalleryServices;
 }

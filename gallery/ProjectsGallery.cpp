@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "gallery/GalleryScrollShared.h"
 #include "gallery/GalleryServices.h"
 #include "util/AppUtilServices.h"
 #include "util/FileUtils.h"
@@ -19,8 +20,6 @@ constexpr UINT kLabelOk = 10020;
 constexpr UINT kLabelCancel = 10021;
 // Thumbnails of entries without a recorded size are laid out at the size photos have.
 constexpr int kDefaultEntrySide = 80;
-
-CString TemplatesFolderName() { return LoadAppString(32956, "TWTemplates"); }
 
 CString TemplatesFolderPath()
 {
@@ -123,7 +122,7 @@ bool CProjectsGallery::LoadCdTypeFile(std::vector<CString>* added)
         return false;
     CString root = cd;
     CFileUtils::RemoveTrailingBackslash(root);
-    const bool any = m_search.LoadCdTypeFile(root + "\\" + TemplatesFolderName(), added);
+    const bool any = m_search.LoadCdTypeFile(root + "\\" + gallery_shared::TemplatesFolderName(), added);
     SortSecondaryItems();
     return any;
 }
@@ -139,7 +138,7 @@ bool CProjectsGallery::AddTypeFileEntry(const CString& name, const CString& fold
 
 void CProjectsGallery::SortSecondaryItems()
 {
-    m_search.Sort(TemplatesFolderName());
+    m_search.Sort(gallery_shared::TemplatesFolderName());
 }
 
 bool CProjectsGallery::EnsureTemplateMedium()
@@ -148,7 +147,7 @@ bool CProjectsGallery::EnsureTemplateMedium()
         if (!CFileUtils::IsProjectFolder(name))
             return true;
     CGalleryServices& services = GetGalleryServices();
-    const CString templatesName = TemplatesFolderName();
+    const CString templatesName = gallery_shared::TemplatesFolderName();
     for (;;) {
         const CString medium = services.FindTemplateMedium();
         if (!medium.IsEmpty() && CFileUtils::FolderExists(CFileUtils::WithBackslash(medium) + templatesName)) {
@@ -302,5 +301,5 @@ int CProjectsGallery::GetCdFolderPaths(std::vector<CString>* paths)
 {
     if (!paths)
         return 0;
-    return m_search.GetCdFolderPaths(GetGalleryServices().GetCdPath(), TemplatesFolderName(), *paths) ? 1 : 0;
+    return m_search.GetCdFolderPaths(GetGalleryServices().GetCdPath(), gallery_shared::TemplatesFolderName(), *paths) ? 1 : 0;
 }

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr const char kUnit[] = "NavBar";
-void InternalError(int line) { GetNavBarServices().SetInternalError(line, kUnit); }
+constexpr const char kNavBarUnit[] = "NavBar";
+void NavBarError(int line) { GetNavBarServices().SetInternalError(line, kNavBarUnit); }
 
 constexpr COLORREF kDefaultMenuColours[5] = {0xAAAAAA, 0x000000, 0xAA0000, 0xFFFFFF, 0x000000};
 constexpr int kMaxButtonSpacing = 50;
@@ -49,7 +49,7 @@ CNavBar::~CNavBar() {
 int CNavBar::CreateDefaultButtons() {
   if (!m_renderer) m_renderer = new (std::nothrow) CNavBarRenderer(*this);
   if (!m_renderer) {
-    InternalError(172);
+    NavBarError(172);
     return 0;
   }
   static const struct {
@@ -176,11 +176,11 @@ int CNavBar::SetButtons(const std::vector<CString>& texts, const std::vector<CSt
                         const std::vector<CString>& altTexts, const std::vector<CString>& targets) {
   const std::size_t count = texts.size();
   if (links.size() != count || altTexts.size() != count || targets.size() != count) {
-    InternalError(843);
+    NavBarError(843);
     return 0;
   }
   if (count == 0) {
-    InternalError(839);
+    NavBarError(839);
     return 0;
   }
   while (m_buttons.size() > count) {
@@ -190,14 +190,14 @@ int CNavBar::SetButtons(const std::vector<CString>& texts, const std::vector<CSt
   while (m_buttons.size() < count) {
     CNavBarButton* button = new (std::nothrow) CNavBarButton;
     if (!button) {
-      InternalError(861);
+      NavBarError(861);
       return 0;
     }
     try {
       m_buttons.push_back(button);
     } catch (const std::bad_alloc&) {
       delete button;
-      InternalError(861);
+      NavBarError(861);
       return 0;
     }
   }
@@ -253,7 +253,7 @@ int CNavBar::SetCurrentState(int state, int remember, int swap) {
   if (!changes) return m_currentState;
   COptions* graphic = GetNavBarServices().GetCurrentOptions();
   if (!graphic) {
-    InternalError(1602);
+    NavBarError(1602);
     return m_currentState;
   }
   if (swap) graphic->CopyTo(*m_states[m_currentState], 0, kNavBarStateMask);
@@ -492,7 +492,7 @@ CString CNavBar::ComputeTextureMatrix(const CString& matrix, const CNavBarItem* 
   if (matrix.IsEmpty() || !item) return suffix;
   const COptions* graphic = GetNavBarServices().GetCurrentOptions();
   if (!graphic) {
-    InternalError(2834);
+    NavBarError(2834);
     return suffix;
   }
   const int fractal = matrix.Find("#:Fractal");

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr const char kUnit[] = "NavBarButton";
-void InternalError(int line) { GetNavBarServices().SetInternalError(line, kUnit); }
+constexpr const char kNavBarButtonUnit[] = "NavBarButton";
+void NavBarButtonError(int line) { GetNavBarServices().SetInternalError(line, kNavBarButtonUnit); }
 
 // The render switches of a preview render of the design at its current size.
 constexpr int kUseWhatIsThere = 2;
@@ -74,20 +74,20 @@ int CNavBarButton::RenderThroughTemplate() {
   CNavBarServices& services = GetNavBarServices();
   COptions* graphic = services.GetCurrentOptions();
   if (!graphic) {
-    InternalError(689);
+    NavBarButtonError(689);
     return 0;
   }
   if (!services.HasOperationsManager()) {
-    InternalError(691);
+    NavBarButtonError(691);
     return 0;
   }
   const CNavBar* bar = services.GetNavBar();
   if (!bar) {
-    InternalError(693);
+    NavBarButtonError(693);
     return 0;
   }
   if (!services.HasPreviewWindow()) {
-    InternalError(699);
+    NavBarButtonError(699);
     return 0;
   }
   graphic->SetStoryText(m_text, 0);
@@ -114,7 +114,7 @@ int CNavBarButton::RenderThroughTemplate() {
   m_designHeight = graphic->GetBaseHeight();
   if (!Pixels() || image.Width() != Width() || image.Height() != Height()) {
     if (Create(image.Width(), image.Height()) != 0) {
-      InternalError(762);
+      NavBarButtonError(762);
       return 0;
     }
   }
@@ -130,11 +130,11 @@ int CNavBarCapButton::RenderState(int flags) {
   CNavBarServices& services = GetNavBarServices();
   COptions* graphic = services.GetCurrentOptions();
   if (!graphic) {
-    InternalError(1030);
+    NavBarButtonError(1030);
     return 0;
   }
   if (!services.HasOperationsManager()) {
-    InternalError(1032);
+    NavBarButtonError(1032);
     return 0;
   }
   // The current graphic is left holding the cap's style; the renderer puts its own back.
@@ -149,16 +149,16 @@ int CNavBarCapButton::RenderState(int flags) {
 bool CNavBarCapButton::LoadStyle(const CString& path, StyleChangeMask mask) {
   CNavBarServices& services = GetNavBarServices();
   if (path.IsEmpty()) {
-    InternalError(963);
+    NavBarButtonError(963);
     return false;
   }
   COptions* graphic = services.GetCurrentOptions();
   if (!graphic) {
-    InternalError(965);
+    NavBarButtonError(965);
     return false;
   }
   if (!FileExists(path)) {
-    InternalError(979);
+    NavBarButtonError(979);
     return false;
   }
   if (graphic->LoadStyleFile(path, mask, -1, kLoadTemplateStyle)) graphic->CopyTo(m_record, 0, kChangeAll);
@@ -169,7 +169,7 @@ bool CNavBarCapButton::LoadStyle(const CString& path, StyleChangeMask mask) {
 int CNavBarCapButton::OnGraphicChanged(DWORD changeFlags) {
   COptions* graphic = GetNavBarServices().GetCurrentOptions();
   if (!graphic) {
-    InternalError(1061);
+    NavBarButtonError(1061);
     return 0;
   }
   bool changed = false;

@@ -23,7 +23,7 @@
 namespace {
 
 constexpr unsigned kMsgImagesFailed = 32952;
-constexpr int kSelected = 3;
+constexpr int kSelectedState = 3;
 
 // Turns preview painting off for its lifetime and puts the bar back into the state it was in.
 class ExportScope {
@@ -48,7 +48,7 @@ class ExportScope {
 
 bool ShouldExportState(CNavBar& bar, int state) {
   if (!bar.IsStateEnabled(state)) return false;
-  if (state != kSelected) return true;
+  if (state != kSelectedState) return true;
   GetNavBarServices().EnablePreviewPaint(false);
   const bool same = bar.IsOverSameAsSelected(0, false);
   GetNavBarServices().EnablePreviewPaint(true);

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr const char kUnit[] = "NavBar";
-void InternalError(int line) { GetNavBarServices().SetInternalError(line, kUnit); }
+constexpr const char kNavBarFilesUnit[] = "NavBar";
+void NavBarFilesError(int line) { GetNavBarServices().SetInternalError(line, kNavBarFilesUnit); }
 
 constexpr const char* kSuffixes[] = {"_off", "_over", "_on", "_clicked", "_top", "_bottom", "_left", "_right"};
 constexpr const char* kMarkers[] = {"#1", "#2", "#3", "#4"};
@@ -265,7 +265,7 @@ int CNavBar::LoadFromTemplate(const CString& html, const CString& stylePath, std
   CNavBarServices& services = GetNavBarServices();
   COptions* graphic = services.GetCurrentOptions();
   if (!graphic || !services.HasOperationsManager()) {
-    InternalError(380);
+    NavBarFilesError(380);
     return 0;
   }
   if (html.IsEmpty()) {
@@ -357,17 +357,17 @@ int CNavBar::LoadFromTemplate(const CString& html, const CString& stylePath, std
     m_secondCap = new (std::nothrow) CNavBarCapButton;
     if (!m_firstCap || !m_secondCap) {
       DeleteCaps();
-      InternalError(654);
+      NavBarFilesError(654);
       return 0;
     }
     if (!m_firstCap->LoadStyle(firstCapFile, kNavBarStateMask)) {
       DeleteCaps();
-      InternalError(660);
+      NavBarFilesError(660);
       return 0;
     }
     if (!m_secondCap->LoadStyle(secondCapFile, kNavBarStateMask)) {
       DeleteCaps();
-      InternalError(664);
+      NavBarFilesError(664);
       return 0;
     }
   }

@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr const char kUnit[] = "NavBarButton";
+constexpr const char kNavBarItemUnit[] = "NavBarButton";
 bool g_pageListCurrent = false;
 
-void InternalError(int line) { GetNavBarServices().SetInternalError(line, kUnit); }
+void NavBarItemError(int line) { GetNavBarServices().SetInternalError(line, kNavBarItemUnit); }
 
 }  // namespace
 
@@ -57,7 +57,7 @@ CNavBarMenuItem* CNavBarItem::InsertChild(CNavBarMenuItem* child, int position) 
   if (!child) {
     child = new (std::nothrow) CNavBarMenuItem;
     if (!child) {
-      InternalError(192);
+      NavBarItemError(192);
       return nullptr;
     }
   }
@@ -71,7 +71,7 @@ CNavBarMenuItem* CNavBarItem::AppendChild(CNavBarMenuItem* child) {
   if (!child) {
     child = new (std::nothrow) CNavBarMenuItem;
     if (!child) {
-      InternalError(248);
+      NavBarItemError(248);
       return nullptr;
     }
   }
@@ -110,11 +110,11 @@ bool CNavBarItem::Detach(CNavBarMenuItem* child) {
 bool CNavBarItem::MoveChild(CNavBarMenuItem* item, int position) {
   CNavBarServices& services = GetNavBarServices();
   if (!services.HasOperationsManager()) {
-    InternalError(313);
+    NavBarItemError(313);
     return false;
   }
   if (!services.GetNavBar()) {
-    InternalError(315);
+    NavBarItemError(315);
     return false;
   }
   if (!item || item == this) return false;
@@ -144,7 +144,7 @@ int CNavBarItem::CacheImage() {
   try {
     if (!m_cache[m_state]) m_cache[m_state] = std::make_unique<CStateImage>();
   } catch (const std::bad_alloc&) {
-    InternalError(432);
+    NavBarItemError(432);
     return 0;
   }
   CStateImage& entry = *m_cache[m_state];
@@ -174,7 +174,7 @@ int CNavBarItem::CacheImage() {
     entry.words.clear();
     entry.wordCount = 0;
     entry.width = entry.height = 0;
-    InternalError(2 * pairs < count ? 439 : 499);
+    NavBarItemError(2 * pairs < count ? 439 : 499);
     return 0;
   }
   entry.width = Width();
@@ -188,7 +188,7 @@ int CNavBarItem::RestoreImage() {
   if (entry.words.empty()) return 0;
   if (!Pixels() || entry.width != Width() || entry.height != Height()) {
     if (Create(entry.width, entry.height) != 0) {
-      InternalError(562);
+      NavBarItemError(562);
       return 0;
     }
   }

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr const char kUnit[] = "NavBarRenderer";
-void InternalError(int line) { GetNavBarServices().SetInternalError(line, kUnit); }
+constexpr const char kNavBarRendererUnit[] = "NavBarRenderer";
+void NavBarRendererError(int line) { GetNavBarServices().SetInternalError(line, kNavBarRendererUnit); }
 
 }  // namespace
 
@@ -37,15 +37,15 @@ int CNavBarRenderer::RenderBar(bool redraw, int renderFlags) {
   CNavBarServices& services = GetNavBarServices();
   COptions* graphic = services.GetCurrentOptions();
   if (!graphic) {
-    InternalError(54);
+    NavBarRendererError(54);
     return 0;
   }
   if (!services.HasOperationsManager()) {
-    InternalError(56);
+    NavBarRendererError(56);
     return 0;
   }
   if (!services.HasPreviewWindow()) {
-    InternalError(67);
+    NavBarRendererError(67);
     return 0;
   }
   const DWORD start = services.GetTickCount();
@@ -68,12 +68,12 @@ int CNavBarRenderer::RenderBar(bool redraw, int renderFlags) {
   m_lastHeight = height;
   Bitmap32 image;
   if (width <= 0 || height <= 0 || image.CreateFilled(width, height, 0xFF000000u) != 0) {
-    InternalError(130);
+    NavBarRendererError(130);
     return 0;
   }
   ComposeInto(image, width, height);
   if (!services.ShowBarImage(image, redraw)) {
-    InternalError(130);
+    NavBarRendererError(130);
     return 0;
   }
   services.SetLastRenderTime(services.GetTickCount() - start);

@@ -5,8 +5,8 @@
 #include "document/OptionsServices.h"
 
 namespace {
-CNavBarServices g_defaultServices;
-CNavBarServices* g_services = &g_defaultServices;
+CNavBarServices g_defaultNavBarServices;
+CNavBarServices* g_navBarServices = &g_defaultNavBarServices;
 
 #ifdef _WIN32
 constexpr const char kOptionsKey[] = "Software\\Quor\\Barwright 1\\Options";
@@ -141,8 +141,8 @@ bool CNavBarServices::SaveThumbnail(const CString& path, const Bitmap32& image) 
   return SaveGif(DocumentFiles::NativePath(path), &image) != 0;
 }
 
-CNavBarServices& GetNavBarServices() { return *g_services; }
+CNavBarServices& GetNavBarServices() { return *g_navBarServices; }
 
 void SetNavBarServices(CNavBarServices* services) {
-  g_services = services ? services : &g_defaultServices;
+  g_navBarServices = services ? services : &g_defaultNavBarServices;
 }

@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr const char kUnit[] = "NavBar";
+constexpr const char kNavBarStringsUnit[] = "NavBar";
 static_assert(kNavBarSeparator == kFieldSeparator, "the bar's fields are escaped for the common separator");
-void InternalError(int line) { GetNavBarServices().SetInternalError(line, kUnit); }
+void NavBarStringsError(int line) { GetNavBarServices().SetInternalError(line, kNavBarStringsUnit); }
 
 constexpr COLORREF kDefaultMenuColours[5] = {0xAAAAAA, 0x000000, 0xAA0000, 0xFFFFFF, 0x000000};
 
@@ -123,12 +123,12 @@ void CNavBar::ApplyLayoutWord(unsigned word) {
 
 int CNavBar::BuildHTMLString(const CString& name, CString* html) const {
   if (!html) {
-    InternalError(902);
+    NavBarStringsError(902);
     return 0;
   }
   const CString base = CFileUtils::RemoveExtension(name);
   if (base.IsEmpty()) {
-    InternalError(905);
+    NavBarStringsError(905);
     return 0;
   }
   CString text;
@@ -224,7 +224,7 @@ int CNavBar::ReadMenuRecords(std::vector<CString>* list) {
     const CString record = list->front();
     list->erase(list->begin());
     if (record.IsEmpty() || record[0] != 'B') {
-      InternalError(3874);
+      NavBarStringsError(3874);
       return 0;
     }
     const int keyEnd = record.Find(kNavBarSeparator);
@@ -242,12 +242,12 @@ int CNavBar::ReadMenuRecords(std::vector<CString>* list) {
     CNavBarItem* item = button;
     for (long index : path) {
       if (index <= 0) {
-        InternalError(3849);
+        NavBarStringsError(3849);
         return 0;
       }
       while (item->GetChildCount() < index) {
         if (!item->AppendChild(nullptr)) {
-          InternalError(3956);
+          NavBarStringsError(3956);
           return 0;
         }
       }

@@ -42,7 +42,7 @@ int COptionsPanelRecord::GetPixelHeight() const { return m_record.GetPixelHeight
 
 // ---- The panel ---------------------------------------------------------------------------
 namespace {
-const char* const kSourceName = "ExportGIFDlg";
+const char* const kExportGIFDlgSource = "ExportGIFDlg";
 const int kTypeGif = 0, kTypeJpeg = 1, kTypePng = 4;
 
 const int kBelowProjects[] = {IDC_OUTPUT_OPTIONS_GROUP, IDC_OUTPUT_TYPE_GROUP, IDC_OUTPUT_GIF, IDC_OUTPUT_JPEG,
@@ -141,7 +141,7 @@ COptions* CExportGIFDlg::RecordOrError(int line)
     CPanelServices& services = GetPanelServices();
     COptions* record = services.GetOptions();
     if (!record)
-        services.InternalError(line, kSourceName);
+        services.InternalError(line, kExportGIFDlgSource);
     return record;
 }
 
@@ -224,7 +224,7 @@ void CExportGIFDlg::Notify(COptions& record, int line)
     CPanelServices& services = GetPanelServices();
     COperationsManager* manager = services.GetOperationsManager();
     if (!manager) {
-        services.InternalError(line, kSourceName);
+        services.InternalError(line, kExportGIFDlgSource);
         return;
     }
     manager->NotifyExportSettingsChanged(&record, 0);

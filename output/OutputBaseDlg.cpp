@@ -39,7 +39,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-const char* const kSourceName = "OutputDlg";
+const char* const kOutputBaseDlgSource = "OutputDlg";
 const int kNavBarStates = 4;
 const int kGraphicTypeImageEditing = 12;
 
@@ -298,7 +298,7 @@ void COutputBaseDlg::SaveGraphic()
     CPanelServices& services = GetPanelServices();
     COptions* record = services.GetOptions();
     if (!record) {
-        services.InternalError(__LINE__, kSourceName);
+        services.InternalError(__LINE__, kOutputBaseDlgSource);
         return;
     }
     // The proposed file: the export folder, the graphic's own name, the export extension.

@@ -24,7 +24,7 @@ BEGIN_MESSAGE_MAP(COutputDlg, COutputBaseDlg)
 END_MESSAGE_MAP()
 
 namespace {
-const char* const kSourceName = "OutputDlg";
+const char* const kOutputDlgSource = "OutputDlg";
 const int kPresetButtons[] = {IDC_OUTPUT_FAST, IDC_OUTPUT_MEDIUM, IDC_OUTPUT_HIGH};
 const int kFormatButtons[] = {IDC_OUTPUT_GIF, IDC_OUTPUT_JPEG, IDC_OUTPUT_PNG};
 // Everything below the Projects group moves when the group is shown or hidden.
@@ -73,7 +73,7 @@ int COutputDlg::OnActivatePanel()
     CPanelServices& services = GetPanelServices();
     COptions* record = services.GetOptions();
     if (!record) {
-        services.InternalError(196, kSourceName);
+        services.InternalError(196, kOutputDlgSource);
         return 0;
     }
     const int type = record->GetExportType();

@@ -90,7 +90,7 @@ struct RowOutput {
   std::int32_t touched0, touched1;
 } g_row;
 
-const std::uint8_t* g_blend = nullptr;
+const std::uint8_t* g_sceneBlend = nullptr;
 
 void FreeRowTable() {
   if (g_scene.rowTable) {
@@ -176,7 +176,7 @@ void SpanTextured(const Tessro3DTriangleRecord& r, std::int32_t x0, std::int32_t
       std::uint32_t pixel = kWritten;
       for (int k = 0; k < 3; ++k) {
         const int shift = 16 - 8 * k;
-        int value = Blend(g_blend, ChannelByte(d[k]), (texel >> shift) & 0xFF);
+        int value = Blend(g_sceneBlend, ChannelByte(d[k]), (texel >> shift) & 0xFF);
         if (Additive) value = std::min(255, value + ChannelByte(a[k]));
         pixel |= std::uint32_t(value) << shift;
       }
@@ -798,7 +798,7 @@ std::int32_t TESSRO3D_CALL Tessro3DEndScene(void) {
     if (g_state.targetRows == 0) Fail(kErrInvalidScanlineRoutine);
     EnsureDepthRow(factor * g_state.targetWidth + 3);
     EmptyDepth(0, g_depthRowEntries);
-    if (g_scene.textured) g_blend = BlendTable();
+    if (g_scene.textured) g_sceneBlend = BlendTable();
     if (g_list) {
       if (antialias) EndAntialiased();
       else EndPlain();

@@ -38,14 +38,9 @@
 
 namespace {
 
-CAppServicesHost* App()
-{
-    return GetAppServicesHost();
-}
-
 CAppCommandLineInfo* CommandLine()
 {
-    CAppServicesHost* app = App();
+    CAppServicesHost* app = GetAppServicesHost();
     return app ? app->GetCommandLine() : nullptr;
 }
 
@@ -53,7 +48,7 @@ CAppCommandLineInfo* CommandLine()
 // dialog made without the application object).
 CWidgetsDlg* MainDialog()
 {
-    CAppServicesHost* app = App();
+    CAppServicesHost* app = GetAppServicesHost();
     if (app && app->GetMainDialog())
         return app->GetMainDialog();
     return dynamic_cast<CWidgetsDlg*>(AfxGetMainWnd());
@@ -111,7 +106,7 @@ public:
 
     bool IsHostedByEditor() override
     {
-        CAppServicesHost* app = App();
+        CAppServicesHost* app = GetAppServicesHost();
         return app && app->IsHosted();
     }
     bool IsThumbnailRequested() override
@@ -395,12 +390,12 @@ public:
     CNavBar* GetNavBar() override { return GetManagerNavBar(); }
     bool IsHostedByEditor() override
     {
-        CAppServicesHost* app = App();
+        CAppServicesHost* app = GetAppServicesHost();
         return app && app->IsHosted();
     }
     int GetEditorKind() override
     {
-        CAppServicesHost* app = App();
+        CAppServicesHost* app = GetAppServicesHost();
         return app && app->GetCommandLine() ? app->GetCommandLine()->m_editorKind : 0;
     }
     void Refresh(bool redraw, DWORD flags) override
@@ -479,7 +474,7 @@ public:
     DWORD GetTickCount() override { return ::GetTickCount(); }
     void SetLastRenderTime(DWORD milliseconds) override
     {
-        if (CAppServicesHost* app = App())
+        if (CAppServicesHost* app = GetAppServicesHost())
             app->SetLastRenderTime(milliseconds);
         LastRenderTime = milliseconds;
     }
@@ -492,7 +487,7 @@ public:
     }
     CString GetInstanceTempFolder() override
     {
-        CAppServicesHost* app = App();
+        CAppServicesHost* app = GetAppServicesHost();
         return app ? app->GetTempFolderPath() : CString();
     }
 };

@@ -24,14 +24,9 @@
 
 namespace {
 
-CAppServicesHost* App()
-{
-    return GetAppServicesHost();
-}
-
 CWidgetsDlg* MainDialog()
 {
-    CAppServicesHost* app = App();
+    CAppServicesHost* app = GetAppServicesHost();
     if (app && app->GetMainDialog())
         return app->GetMainDialog();
     return dynamic_cast<CWidgetsDlg*>(AfxGetMainWnd());
@@ -60,7 +55,7 @@ CUIServices* Cursors()
 
 CAppCommandLineInfo* CommandLine()
 {
-    CAppServicesHost* app = App();
+    CAppServicesHost* app = GetAppServicesHost();
     return app ? app->GetCommandLine() : nullptr;
 }
 
@@ -163,7 +158,7 @@ public:
     CString GetRootPath() override { return ::GetRootPath(); }
     CString GetCdPath() override
     {
-        CAppServicesHost* app = App();
+        CAppServicesHost* app = GetAppServicesHost();
         return app ? app->GetCdPath() : CString();
     }
 
@@ -254,24 +249,24 @@ public:
 
     CString GetCurrentProject() override
     {
-        CAppServicesHost* app = App();
+        CAppServicesHost* app = GetAppServicesHost();
         return app ? app->GetCurrentProject() : CString();
     }
     void SetCurrentProject(const CString& name) override
     {
-        if (CAppServicesHost* app = App())
+        if (CAppServicesHost* app = GetAppServicesHost())
             app->SetCurrentProject(name);
     }
     CString GetProjectsFolder() override
     {
-        CAppServicesHost* app = App();
+        CAppServicesHost* app = GetAppServicesHost();
         CProjectsFolder* folder = app ? app->GetProjectsFolder() : nullptr;
         return folder ? folder->GetPath() : CString();
     }
     void ListProjects(std::vector<CString>& names) override
     {
         names.clear();
-        CAppServicesHost* app = App();
+        CAppServicesHost* app = GetAppServicesHost();
         if (CProjectsFolder* folder = app ? app->GetProjectsFolder() : nullptr)
             CProjectFolderLister(folder->GetPath(), folder->IsUsingFallback() != 0).ListProjects(names);
     }

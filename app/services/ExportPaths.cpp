@@ -82,14 +82,9 @@ CString ReadExportDir()
 namespace {
 
 
-CAppServicesHost* App()
-{
-    return GetAppServicesHost();
-}
-
 bool HostedToEditStyleOrThumbnail()
 {
-    CAppServicesHost* app = App();
+    CAppServicesHost* app = GetAppServicesHost();
     const CAppCommandLineInfo* line = app ? app->GetCommandLine() : nullptr;
     return IsHostedByEditor() && line && (line->m_openStyle || line->m_thumbnail);
 }
@@ -219,7 +214,7 @@ CString GetTempExportPath(int exportType)
 {
     // In this instance's own temporary folder: another instance's estimate is not ours to
     // reuse or overwrite. Without the application, the system's temporary folder.
-    CAppServicesHost* app = App();
+    CAppServicesHost* app = GetAppServicesHost();
     CString folder = app ? app->GetTempFolderPath() : CString();
     if (folder.IsEmpty()) {
         char system[MAX_PATH + 1] = {};
@@ -306,7 +301,7 @@ CString MakeProjectFolderPath()
 {
     if (!GetOptions())
         return CString();
-    CAppServicesHost* app = App();
+    CAppServicesHost* app = GetAppServicesHost();
     CString project = app ? app->GetCurrentProject() : CString();
     // While no project is named the graphics go where the save dialogs put them, never into a
     // folder named by the suffix alone.

@@ -32,11 +32,6 @@ const UINT kUpdateCheckResult = WM_USER + 50;
 // More page documents than this missing means a broken installation.
 const unsigned kMaxMissingPageFiles = 6;
 
-CAppServicesHost* App()
-{
-    return GetAppServicesHost();
-}
-
 // A press inside the client area (its edges included) goes to the page managers at its screen point.
 template <class PressMessage>
 void ForwardPress(CWnd& dialog, CWinManagerBase* managers, CPoint point)
@@ -274,7 +269,7 @@ CString CWidgetsDlg::MakeTitle(bool haveRecord, int managerType, int graphicType
 
 void CWidgetsDlg::UpdateTitle()
 {
-    CAppServicesHost* app = App();
+    CAppServicesHost* app = GetAppServicesHost();
     CWinManagerBase* current = CWinManagerBase::CurrentManager();
     // The zoom the preview shows the graphic at: a photo too large for it is shown shrunk.
     const CTemplateWnd* preview = GetPreviewWindow();
@@ -613,7 +608,7 @@ void CWidgetsDlg::OnDestroy()
 
 void CWidgetsDlg::OnClose()
 {
-    CAppServicesHost* app = App();
+    CAppServicesHost* app = GetAppServicesHost();
     // Whether a box was shown before this close: the question below is a box too, and must not
     // decide whether the working copy is kept.
     const int messageShown = g_MessageShown;

@@ -44,7 +44,7 @@ const int kLayoutHeightLimit = 600;
 const int kTileWidth = 44;
 const int kTileHeight = 33;
 
-CUIServices* UIServices()
+CUIServices* MainDialogUIServices()
 {
     CWidgetsDlg* dialog = GetMainDialog();
     return dialog ? dialog->GetUIServices() : nullptr;
@@ -139,7 +139,7 @@ void DrawTile(HDC dc, int bitmapId, const RECT& tile, bool keyFocus)
 
 CWaitCursorGuard::CWaitCursorGuard(bool enable) : CWaitCursorGuard(enable, 1) {}
 
-CWaitCursorGuard::CWaitCursorGuard(bool enable, int cursorId) : m_services(enable ? UIServices() : nullptr)
+CWaitCursorGuard::CWaitCursorGuard(bool enable, int cursorId) : m_services(enable ? MainDialogUIServices() : nullptr)
 {
     if (!m_services)
         return;
@@ -367,7 +367,7 @@ void CWinManagerBase::NotifyActivate(int active)
 
 void CWinManagerBase::Activate(int)
 {
-    if (CUIServices* services = UIServices())
+    if (CUIServices* services = MainDialogUIServices())
         services->ReleaseCaptureCursor(0);
     if (m_active)
         return;
@@ -559,7 +559,7 @@ void CWinManagerBase::ShowHelp()
 
 void CWinManagerBase::SetHelpCursor()
 {
-    if (CUIServices* services = UIServices())
+    if (CUIServices* services = MainDialogUIServices())
         services->SetCaptureCursor(165);
 }
 
@@ -571,7 +571,7 @@ void CWinManagerBase::CheckForUpdates()
 
 void CWinManagerBase::SetUpdateCursor()
 {
-    if (CUIServices* services = UIServices())
+    if (CUIServices* services = MainDialogUIServices())
         services->SetCaptureCursor(136);
 }
 
@@ -585,13 +585,13 @@ int CWinManagerBase::HitTestStyleButton(RECT* panelArea, POINT* client)
 
 void CWinManagerBase::SetStyleCursor()
 {
-    if (CUIServices* services = UIServices())
+    if (CUIServices* services = MainDialogUIServices())
         services->SetCaptureCursor(199);
 }
 
 void CWinManagerBase::SetButtonCursor()
 {
-    if (CUIServices* services = UIServices())
+    if (CUIServices* services = MainDialogUIServices())
         services->SetCaptureCursor(136);
 }
 
@@ -692,7 +692,7 @@ int CWinManagerBase::HandleMessage(CPanelMessage* message)
     case 3: {
         if (!live)
             return 0;
-        CUIServices* services = UIServices();
+        CUIServices* services = MainDialogUIServices();
         if (HitTestUpperRight(&screen))
             SetHelpCursor();
         else if (HitTestStyleButton(&panel, &client))
