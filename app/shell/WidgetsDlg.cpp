@@ -192,7 +192,7 @@ int CWidgetsDlg::CreateTopLevelManager()
     m_backupOptions->LoadDialogPrefs();
 
     // Without a message loop to give idle time the engine starts with the window, as it must.
-    CAppServicesHost* app = App();
+    CAppServicesHost* app = GetAppServicesHost();
     COnIdleManager* idle = app && GetSafeHwnd() ? app->GetIdleManager() : nullptr;
     m_operationsManager = new (std::nothrow) COperationsManager(this);
     if (!m_operationsManager || !m_operationsManager->Init(idle != nullptr))
