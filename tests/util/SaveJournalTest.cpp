@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/util/TestSupport.h"
@@ -679,43 +680,51 @@ TEST(SaveJournal, ASecondRepairLeavesTheFirstOnesFilesAlone) {
     }
 }
 
-// A journal whose names lead through a link, at any depth below its folder, moves and removes
-// nothing: what the link leads to stays as it was, and so does the journal.
+// A journal whose names lead through a link, at any component of their path below its folder
+// (the folder holding the file or one above it), moves and removes nothing: what the link leads
+// to stays as it was, and so does the journal.
 TEST(SaveJournal, ARepairNeverGoesThroughALinkBelowItsFolder) {
-    for (const char* via : {"sub", "a\\sub", "a\\b\\sub"}) {
+    const auto slashed = [](std::string path) {
+        for (char& ch : path)
+            if (ch == '\\')
+                ch = '/';
+        return path;
+    };
+    const struct {
+        const char* link;  // below the journal's folder, leading to the outside folder
+        const char* file;  // named by the journal, below the link
+    } cases[] = {
+        {"sub", "x.qtw"},
+        {"a\\sub", "x.qtw"},
+        {"a\\b\\sub", "x.qtw"},
+        {"sub", "b\\x.qtw"},
+        {"a\\sub", "b\\c\\x.qtw"},
+    };
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.link) + "\\" + c.file;
         ScratchFolder outside, dir;
-        outside.Write("x.qtw", "theirs");
-        outside.Write("x.qtw.~tmpfffffff0-1", "their temporary");
-        outside.Write("x.qtw.~oldfffffff0-2", "their old");
-        std::string at = S(dir.Path());
-        for (char& ch : at)
-            if (ch == '\\')
-                ch = '/';
-        std::string parent = at;
-        const std::string linked = via;
-        std::size_t start = 0;
-        for (std::size_t slash; (slash = linked.find('\\', start)) != std::string::npos; start = slash + 1) {
-            parent += "/" + linked.substr(start, slash - start);
-            ASSERT_TRUE(FileSystem::CreateFolder(CString(parent.c_str())));
-        }
-        std::string target = S(outside.Path());
-        for (char& ch : target)
-            if (ch == '\\')
-                ch = '/';
-        std::string link = at + "/" + linked;
-        for (char& ch : link)
-            if (ch == '\\')
-                ch = '/';
-        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << via;
-        const std::string name = linked + "\\x.qtw";
-        const std::string journal = "Barwright batch 1\n" + name + "\t" + name + ".~tmpfffffff0-1\t" + name +
+        // The outside folder holds the file where the link's path leads.
+        std::string inner = c.file;
+        for (std::size_t slash = 0; (slash = inner.find('\\', slash)) != std::string::npos; ++slash)
+            ASSERT_TRUE(FileSystem::CreateFolder(outside / inner.substr(0, slash).c_str())) << label;
+        const std::vector<std::pair<std::string, std::string>> theirs = {
+            {inner, "theirs"},
+            {inner + ".~tmpfffffff0-1", "their temporary"},
+            {inner + ".~oldfffffff0-2", "their old"},
+        };
+        for (const auto& file : theirs)
+            outside.Write(file.first.c_str(), file.second);
+        const std::string linked = c.link;
+        for (std::size_t slash = 0; (slash = linked.find('\\', slash)) != std::string::npos; ++slash)
+            ASSERT_TRUE(FileSystem::CreateFolder(dir / linked.substr(0, slash).c_str())) << label;
+        ASSERT_EQ(::symlink(slashed(S(outside.Path())).c_str(), slashed(S(dir / c.link)).c_str()), 0) << label;
+        const std::string journal = "Barwright batch 1\n" + label + "\t" + label + ".~tmpfffffff0-1\t" + label +
                                     ".~oldfffffff0-2\nend\n";
         dir.Write("x.qtw.~jnlfffffff0-3", journal);
-        EXPECT_TRUE(FileSystem::RecoverFolder(dir.Path()).empty()) << via;
-        EXPECT_EQ(outside.Read("x.qtw"), "theirs") << via;
-        EXPECT_EQ(outside.Read("x.qtw.~tmpfffffff0-1"), "their temporary") << via;
-        EXPECT_EQ(outside.Read("x.qtw.~oldfffffff0-2"), "their old") << via;
-        EXPECT_EQ(dir.Read("x.qtw.~jnlfffffff0-3"), journal) << via;
+        EXPECT_TRUE(FileSystem::RecoverFolder(dir.Path()).empty()) << label;
+        for (const auto& file : theirs)
+            EXPECT_EQ(outside.Read(file.first.c_str()), file.second) << label << ": " << file.first;
+        EXPECT_EQ(dir.Read("x.qtw.~jnlfffffff0-3"), journal) << label;
     }
 }
 #endif
