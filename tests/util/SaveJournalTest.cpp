@@ -587,32 +587,56 @@ TEST(SaveJournal, AFailedRepairKeepsItsNote) {
 }
 
 #ifndef _WIN32
-// The same for a commit whose journal cannot be written (no folder holds all its files): it
-// is refused before anything moves.
+// The same for a commit whose journal cannot be written (no folder holds all its files, or the
+// journal's name is too long for the folder that would hold it): it is refused before anything
+// moves, and the failure names the file it could not write.
 TEST(SaveJournal, ACommitWithoutAJournalIsRefused) {
     ScratchFolder dir;
-    dir.Write("a.qtw", "old a");
-    const CString staged = "\\dev\\shm\\bw_staged_a.qtw";
-    std::FILE* file = FileSystem::OpenStream(staged, "wb");
-    ASSERT_TRUE(file);
-    std::fputs("new a", file);
-    std::fclose(file);
-    int steps = 0;
-    static int* counted;
-    counted = &steps;
-    FileSystem::SetCommitStopForTesting([](int) {
-        ++*counted;
-        return false;
-    });
-    FileSystem::ReplacementBatch batch;
-    batch.AddComplete(staged, dir / "a.qtw");
-    EXPECT_FALSE(batch.Commit());
-    FileSystem::SetCommitStopForTesting(nullptr);
-    EXPECT_EQ(steps, 0);
-    EXPECT_EQ(batch.Failure().kind, FileSystem::WriteFailure::kCannotCreate);
-    EXPECT_EQ(S(batch.Failure().path), S(dir / "a.qtw"));
-    EXPECT_EQ(dir.Read("a.qtw"), "old a");
-    FileSystem::RemoveFile(staged);
+    FileSystem::CreateFolder(dir / "stage.~copy1-1");
+    // A name the folder takes, but not with the journal's marker, process and count after it.
+    const std::string longName = std::string(246, 'b') + ".qtw";
+    const struct {
+        const char* label;
+        CString staged, target;
+        const char* old;      // nullptr: a new file
+        bool namesTheTarget;  // else the journal
+    } cases[] = {
+        {"no common folder", "\\dev\\shm\\bw_staged_a.qtw", dir / "a.qtw", "old a", true},
+        {"journal name too long", dir / "stage.~copy1-1\\a.qtw", dir / longName.c_str(), nullptr, false},
+    };
+    for (const auto& c : cases) {
+        const std::string targetName = S(c.target).substr(S(dir.Path()).size() + 1);
+        if (c.old)
+            dir.Write(targetName.c_str(), c.old);
+        std::FILE* file = FileSystem::OpenStream(c.staged, "wb");
+        ASSERT_TRUE(file) << c.label;
+        std::fputs("new a", file);
+        std::fclose(file);
+        int steps = 0;
+        static int* counted;
+        counted = &steps;
+        FileSystem::SetCommitStopForTesting([](int) {
+            ++*counted;
+            return false;
+        });
+        FileSystem::ReplacementBatch batch;
+        batch.AddComplete(c.staged, c.target);
+        EXPECT_FALSE(batch.Commit()) << c.label;
+        FileSystem::SetCommitStopForTesting(nullptr);
+        EXPECT_EQ(steps, 0) << c.label;
+        EXPECT_NE(batch.Failure().kind, FileSystem::WriteFailure::kNone) << c.label;
+        const std::string failed = S(batch.Failure().path);
+        if (c.namesTheTarget)
+            EXPECT_EQ(failed, S(c.target)) << c.label;
+        else
+            EXPECT_EQ(failed.compare(0, S(c.target).size() + 5, S(c.target) + ".~jnl"), 0) << c.label << ": " << failed;
+        EXPECT_EQ(CFileUtils::FileExists(c.target), c.old != nullptr) << c.label;
+        EXPECT_EQ(dir.Read(targetName.c_str()), c.old ? c.old : "") << c.label;
+        FileSystem::RemoveFile(c.staged);
+        FileSystem::RemoveFile(c.target);
+    }
+    FileSystem::RemoveFolder(dir / "stage.~copy1-1");
+    EXPECT_EQ(dir.Leftovers(), std::vector<std::string>());
 }
 
 // The same bar's save killed at each step in a child process: the next start repairs both
