@@ -261,11 +261,34 @@ STDMETHODIMP CHotDogQuorBarwright::HtmlEncode(BSTR strHTML, BSTR* strEncodedHtml
     if (strEncodedHtml)
         *strEncodedHtml = nullptr;
     // The only encoding editors need: double quotes become single quotes, so that the text can
-    // stand inside a double-quoted attribute or argument. The text is not limited in length.
-    std::string text = BstrToAnsi(strHTML);
-    ReplaceChar(&text[0], '"', '\'');
+    // stand inside a double-quoted attribute or argument. A character the system code page
+    // cannot carry becomes a numeric character reference ("&#937;", one for a surrogate pair),
+    // which the browser reads as that character; a look-alike or "?" would change the text.
+    // The text is not limited in length; it ends at its first NUL.
+    const int count = strHTML ? static_cast<int>(SysStringLen(strHTML)) : 0;
+    std::wstring text;
+    std::string ansi;
+    for (int i = 0; i < count && strHTML[i] != L'\0';) {
+        const wchar_t c = strHTML[i];
+        if (c < 0x80) {
+            text += c == L'"' ? L'\'' : c;
+            ++i;
+            continue;
+        }
+        const int length = IS_HIGH_SURROGATE(c) && i + 1 < count && IS_LOW_SURROGATE(strHTML[i + 1]) ? 2 : 1;
+        if (WideToAnsiExact(strHTML + i, length, ansi)) {
+            text.append(strHTML + i, static_cast<std::size_t>(length));
+        } else {
+            const unsigned long code =
+                length == 2 ? 0x10000ul + ((static_cast<unsigned long>(c) - 0xD800ul) << 10) +
+                                  (static_cast<unsigned long>(strHTML[i + 1]) - 0xDC00ul)
+                            : static_cast<unsigned long>(c);
+            text += L"&#" + std::to_wstring(code) + L";";
+        }
+        i += length;
+    }
     if (!text.empty() && strEncodedHtml) {
-        *strEncodedHtml = AnsiToBstr(text.c_str());
+        *strEncodedHtml = SysAllocStringLen(text.c_str(), static_cast<UINT>(text.size()));
         if (!*strEncodedHtml)
             return E_OUTOFMEMORY;
         *pbRetVal = -1;

@@ -463,26 +463,42 @@ TEST_F(IntegrationObject, NothingToManageIsNoSuccess)
     EXPECT_TRUE(catcher.shown.empty());
 }
 
-TEST_F(IntegrationObject, HtmlEncodeTurnsDoubleQuotesIntoSingleOnes)
+// Double quotes become single ones; a character the code page cannot carry becomes a numeric
+// character reference (a surrogate pair one reference), everything else stays as it was.
+TEST_F(IntegrationObject, HtmlEncodeTurnsDoubleQuotesIntoSingleOnesAndKeepsEveryCharacter)
 {
     struct Case {
-        const char* in;  // nullptr: a null BSTR
-        const char* out;
+        const wchar_t* in;  // nullptr: a null BSTR
+        const wchar_t* out;  // nullptr: no text given back
         long result;
     };
+    const bool latin1 = GetACP() == 1252;
+    const bool everyCharacter = GetACP() == CP_UTF8;
     const Case cases[] = {
-        {"<b>plain</b>", "<b>plain</b>", -1},
-        {"<img src=\"a.gif\">", "<img src='a.gif'>", -1},
-        {"", "<null>", 0},
-        {nullptr, "<null>", 0},
+        {L"<b>plain</b>", L"<b>plain</b>", -1},
+        {L"<img src=\"a.gif\">", L"<img src='a.gif'>", -1},
+        {L"", nullptr, 0},
+        {nullptr, nullptr, 0},
+        {L"caf\u00e9 \u00c5ngstr\u00f6m \u20ac5", L"caf\u00e9 \u00c5ngstr\u00f6m \u20ac5", -1},
+        {L"\u03a9mega \"\u03b1\"", everyCharacter ? L"\u03a9mega '\u03b1'" : L"&#937;mega '&#945;'", -1},
+        {L"<p>\u0416\u0443\u043a</p>", everyCharacter ? L"<p>\u0416\u0443\u043a</p>" : L"<p>&#1046;&#1091;&#1082;</p>", -1},
+        {L"a\U0001F600b", everyCharacter ? L"a\U0001F600b" : L"a&#128512;b", -1},
     };
     for (const Case& c : cases) {
+        if (!latin1 && !everyCharacter && c.in && std::wstring(c.in).find(L"caf") == 0)
+            continue;  // Latin-1 letters are carried by code page 1252 only
         BSTR encoded = reinterpret_cast<BSTR>(1);
         long result = 99;
-        BSTR in = c.in ? SysAllocString(Bstr(c.in)) : nullptr;
+        BSTR in = c.in ? SysAllocString(c.in) : nullptr;
         EXPECT_EQ(object->HtmlEncode(in, &encoded, &result), S_OK);
-        EXPECT_EQ(Text(encoded), c.out) << (c.in ? c.in : "null");
-        EXPECT_EQ(result, c.result);
+        const std::string name = c.in ? Text(in) : "null";
+        if (c.out) {
+            ASSERT_NE(encoded, nullptr) << name;
+            EXPECT_EQ(std::wstring(encoded, SysStringLen(encoded)), std::wstring(c.out)) << name;
+        } else {
+            EXPECT_EQ(encoded, nullptr) << name;
+        }
+        EXPECT_EQ(result, c.result) << name;
         SysFreeString(in);
         SysFreeString(encoded);
     }
