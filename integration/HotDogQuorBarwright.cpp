@@ -164,6 +164,15 @@ HRESULT CHotDogQuorBarwright::RunRequest(long* pbRetVal)
     return S_OK;
 }
 
+// Why a path or name was refused, for the caller's error information and, for the document's
+// path, for the request that follows.
+constexpr const wchar_t kUncarriedCharacter[] =
+    L"The text holds a character that this system's code page cannot carry, so Barwright could not use it as a "
+    L"path or name. Use a folder or name of other characters.";
+constexpr const wchar_t kMissingDocumentFolder[] =
+    L"The document's folder does not exist, so Barwright could not save its graphics beside the document. Save "
+    L"the document into a folder that exists first.";
+
 // The caller's error information: what went wrong, in words, beside the HRESULT.
 static void SetCallerError(const wchar_t* description)
 {
@@ -341,8 +350,7 @@ HRESULT CHotDogQuorBarwright::StoreText(BSTR text, char* buffer, std::size_t siz
     if (!BstrToAnsiExact(text, ansi)) {
         if (size > 0)
             buffer[0] = '\0';
-        SetCallerError(L"The text holds a character that this system's code page cannot carry, so Barwright "
-                       L"could not use it as a path or name. Use a folder or name of other characters.");
+        SetCallerError(kUncarriedCharacter);
         return HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION);
     }
     return CopyToBuffer(buffer, size, ansi) ? S_OK : E_INVALIDARG;
@@ -396,7 +404,10 @@ STDMETHODIMP CHotDogQuorBarwright::put_GraphicType(short newVal)
 
 STDMETHODIMP CHotDogQuorBarwright::put_DocPath(BSTR newVal)
 {
+    m_docPathRefusal = nullptr;
     const HRESULT hr = StoreText(newVal, m_docPath, sizeof m_docPath);
+    if (hr == HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION))
+        m_docPathRefusal = kUncarriedCharacter;
     if (FAILED(hr))
         return hr;
     if (!EnsureQuoted(m_docPath, sizeof m_docPath)) {
@@ -415,8 +426,8 @@ STDMETHODIMP CHotDogQuorBarwright::put_DocPath(BSTR newVal)
     const bool page = path.find('.', folder.size()) != std::string::npos;
     if (!IsLiveDocumentPath(m_docPath) && !folder.empty() && !isFolder(path) && !(page && isFolder(folder))) {
         m_docPath[0] = '\0';
-        SetCallerError(L"The document's folder does not exist, so Barwright could not save its graphics beside "
-                       L"the document. Save the document into a folder that exists first.");
+        m_docPathRefusal = kMissingDocumentFolder;
+        SetCallerError(kMissingDocumentFolder);
         return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     }
     return S_OK;

@@ -994,10 +994,10 @@ TEST_F(IntegrationObject, AGreekOrCyrillicRequestWritesNothingAnywhere)
         fresh->Release();
         const FakeRun run = LastRun();
         if (c.docResult == refused) {
-            // Asked for a saved document instead of saving beside another one.
+            // Told why the document's path was refused instead of saving beside another one.
             EXPECT_FALSE(run.started) << c.name << ": " << run.commandLine;
             ASSERT_EQ(catcher.shown.size(), 1u) << c.name;
-            EXPECT_TRUE(Contains(catcher.shown[0], "Please save the document")) << c.name;
+            EXPECT_TRUE(Contains(catcher.shown[0], "code page cannot carry")) << c.name;
         } else {
             // Started for a new graphic: never with a look-alike of the one asked for.
             ASSERT_TRUE(run.started) << c.name;
@@ -1012,7 +1012,8 @@ TEST_F(IntegrationObject, AGreekOrCyrillicRequestWritesNothingAnywhere)
 
 // A document whose folder does not exist is refused with its own HRESULT and words: the program
 // would save the graphics into another folder without a word. Nothing is kept, so the request
-// that follows asks for a saved document instead of starting the program.
+// that follows says that reason instead of starting the program; once no document is given, it
+// asks for a saved one again.
 TEST_F(IntegrationObject, RefusesADocumentWhoseFolderDoesNotExist)
 {
     for (const char* path : {"C:\\Nowhere at all\\index.htm", "\"C:\\Sites\\gone\\index.htm\"", "C:\\Sites\\gone\\",
@@ -1034,8 +1035,13 @@ TEST_F(IntegrationObject, RefusesADocumentWhoseFolderDoesNotExist)
     EXPECT_EQ(object->InsertNew(&result), S_OK);
     EXPECT_EQ(result, 0);
     ASSERT_EQ(catcher.shown.size(), 1u);
-    EXPECT_TRUE(Contains(catcher.shown[0], "Please save the document")) << ::testing::PrintToString(catcher.shown[0]);
+    EXPECT_TRUE(Contains(catcher.shown[0], "folder does not exist")) << ::testing::PrintToString(catcher.shown[0]);
+    EXPECT_FALSE(Contains(catcher.shown[0], "Please save the document"));
     EXPECT_FALSE(LastRun().started);
+    EXPECT_EQ(object->put_DocPath(Bstr("")), S_OK);
+    EXPECT_EQ(object->Edit(&result), S_OK);
+    ASSERT_EQ(catcher.shown.size(), 2u);
+    EXPECT_TRUE(Contains(catcher.shown[1], "Please save the document")) << ::testing::PrintToString(catcher.shown[1]);
     // The folder itself, or a page in it that is yet to be written, goes through.
     EXPECT_EQ(object->put_DocPath(Bstr("C:\\Sites")), S_OK);
     EXPECT_EQ(object->put_DocPath(Bstr("C:\\Sites\\new page.htm")), S_OK);
