@@ -8,6 +8,20 @@ function(bw_native_path out path)
   set(${out} "${path}" PARENT_SCOPE)
 endfunction()
 
+# Under Wine a test that needs real Unix links (which a Windows program cannot make there) gets
+# them from a shell script run first as a fixture of its own: the script makes them below a
+# folder beside the test's build folder (written @FIXTURE@ in the script, emptied first), and the
+# test finds that folder's Windows path in the environment variable env.
+function(bw_unix_link_fixture test folder env script)
+  set(fixture ${CMAKE_CURRENT_BINARY_DIR}/${folder})
+  string(REPLACE "@FIXTURE@" "${fixture}" script "${script}")
+  add_test(NAME ${test}_link_setup COMMAND sh -c "rm -rf '${fixture}' && ${script}")
+  set_tests_properties(${test}_link_setup PROPERTIES FIXTURES_SETUP ${test}_links)
+  bw_native_path(native_fixture ${fixture})
+  set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED ${test}_links)
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "${env}=${native_fixture}")
+endfunction()
+
 # ctest's bound on one test program, in seconds, where it runs at its usual speed (a guard
 # against a hang, not a measure). A build whose tests run far slower than usual (under an
 # emulator) is configured with a patience above 1: its tests get it as BW_TEST_PATIENCE, which

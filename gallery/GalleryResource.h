@@ -16,6 +16,8 @@
 // A type file that cannot be read: kept aside under the name given, or left where it is.
 #define IDS_GALLERY_TYPE_FILE_KEPT_ASIDE 33362
 #define IDS_GALLERY_TYPE_FILE_UNREADABLE 33363
+// Kept aside, but no new list written: the text says where it went and why.
+#define IDS_GALLERY_TYPE_FILE_NOT_REBUILT 33366
 #define IDS_GALLERY_TREE_NOT_DELETED 33296
 #define IDS_GALLERY_NOT_DELETED_SUFFIX 33364
 #define IDS_GALLERY_FILE_NOT_DELETED 33365

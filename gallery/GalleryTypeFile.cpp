@@ -44,6 +44,21 @@ std::string EntryName(const std::string& line)
     return body.substr(dollar + 1, end == std::string::npos ? std::string::npos : end - dollar - 1);
 }
 
+// Why the last write of path failed, in words that follow "could not be written: ".
+CString WriteFailureReason(const CString& path)
+{
+    const FileSystem::WriteFailureReport& failure = FileSystem::LastWriteFailure();
+    if (failure.path.IsEmpty() || failure.path.CompareNoCase(path) != 0)
+        return "the write failed";
+    switch (failure.kind) {
+    case FileSystem::WriteFailure::kDiskFull: return "there is no room left on the disk";
+    case FileSystem::WriteFailure::kCannotCreate: return "the folder refused a new file";
+    case FileSystem::WriteFailure::kReadOnly: return "a file of that name is read only";
+    case FileSystem::WriteFailure::kCannotReplace: return "the new file could not be put in its place";
+    default: return "the write failed";
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -171,10 +186,11 @@ unsigned long TypeFileFlagsOfGraphicType(int graphicType)
     }
 }
 
-CString KeepDamagedTypeFileAside(const CString& folderIn)
+DamagedTypeFileAside KeepDamagedTypeFileAside(const CString& folderIn)
 {
     const CString folder = CFileUtils::WithBackslash(folderIn);
     const CString path = folder + kTypeFile;
+    DamagedTypeFileAside result;
     CString aside;
     for (int n = 1; n <= kMaxDamagedCopies && aside.IsEmpty(); ++n) {
         CString name = folder + kDamagedName;
@@ -188,7 +204,8 @@ CString KeepDamagedTypeFileAside(const CString& folderIn)
             aside = name;
     }
     if (aside.IsEmpty() || !FileSystem::MoveEntry(path, aside))
-        return CString();
+        return result;
+    result.aside = aside;
 
     // The folder's style files, as a folder scan finds them, make the new list. Without any
     // (a library not generated yet) the list holds only its version line: the folder stays a
@@ -212,17 +229,28 @@ CString KeepDamagedTypeFileAside(const CString& folderIn)
     finder.Close();
     if (lines.empty())
         lines = std::string("#1") + kLineEnd;
-    FileSystem::WriteWholeFile(path, lines.data(), lines.size());
-    return aside;
+    FileSystem::ClearLastWriteFailure();
+    result.rebuilt = FileSystem::WriteWholeFile(path, lines.data(), lines.size());
+    return result;
 }
 
 bool SetDamagedTypeFileAside(const CString& folder)
 {
     if (!IsTypeFileDamaged(folder))
         return true;
-    const CString aside = KeepDamagedTypeFileAside(folder);
-    if (!aside.IsEmpty()) {
-        AppUtilServices().InformWarningWithPath(IDS_GALLERY_TYPE_FILE_KEPT_ASIDE, aside, 0, 0, 0, 0, 1, 1);
+    const DamagedTypeFileAside kept = KeepDamagedTypeFileAside(folder);
+    if (kept.rebuilt) {
+        AppUtilServices().InformWarningWithPath(IDS_GALLERY_TYPE_FILE_KEPT_ASIDE, kept.aside, 0, 0, 0, 0, 1, 1);
+        return true;
+    }
+    if (!kept.aside.IsEmpty()) {
+        // Set aside, but the folder is left without a list: its templates are not found until a
+        // type-file check writes one.
+        const CString path = CFileUtils::WithBackslash(folder) + kTypeFile;
+        AppUtilServices().InformWarningWithPath(IDS_GALLERY_TYPE_FILE_NOT_REBUILT,
+                                                "It is kept as " + kept.aside + ". " + path +
+                                                    " could not be written: " + WriteFailureReason(path) + ".",
+                                                0, 0, 0, 0, 1, 1);
         return true;
     }
     // Left where it is, it is found again by every later read: said the first time only.

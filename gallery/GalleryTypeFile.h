@@ -24,8 +24,14 @@ bool IsTypeFileDamaged(const CString& folder);
 // Moves a damaged type file aside to a name of its own beside it ("QTWTypes-damaged.twt",
 // numbered when that is taken), never emptying it, and lists the folder's style files in a new
 // type file, each with the flags of its graphic type (only a version line when it has none).
-// The name the damaged file now has; empty when it could not be moved (it then stays as it was).
-CString KeepDamagedTypeFileAside(const CString& folder);
+// aside: the name the damaged file now has; empty when it could not be moved (it then stays as
+// it was). rebuilt: whether the new type file was written; when it was not, the folder has no
+// type file and the writer's last failure says why.
+struct DamagedTypeFileAside {
+    CString aside;
+    bool rebuilt = false;
+};
+DamagedTypeFileAside KeepDamagedTypeFileAside(const CString& folder);
 
 // Every reader of a type file asks this first: a damaged one (IsTypeFileDamaged) is kept aside
 // and the folder listed again (KeepDamagedTypeFileAside) before anything reads or rewrites it

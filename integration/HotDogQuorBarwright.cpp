@@ -164,6 +164,15 @@ HRESULT CHotDogQuorBarwright::RunRequest(long* pbRetVal)
     return S_OK;
 }
 
+// Why a path or name was refused, for the caller's error information and, for the document's
+// path, for the request that follows.
+constexpr const wchar_t kUncarriedCharacter[] =
+    L"The text holds a character that this system's code page cannot carry, so Barwright could not use it as a "
+    L"path or name. Use a folder or name of other characters.";
+constexpr const wchar_t kMissingDocumentFolder[] =
+    L"The document's folder does not exist, so Barwright could not save its graphics beside the document. Save "
+    L"the document into a folder that exists first.";
+
 // The caller's error information: what went wrong, in words, beside the HRESULT.
 static void SetCallerError(const wchar_t* description)
 {
@@ -261,11 +270,34 @@ STDMETHODIMP CHotDogQuorBarwright::HtmlEncode(BSTR strHTML, BSTR* strEncodedHtml
     if (strEncodedHtml)
         *strEncodedHtml = nullptr;
     // The only encoding editors need: double quotes become single quotes, so that the text can
-    // stand inside a double-quoted attribute or argument. The text is not limited in length.
-    std::string text = BstrToAnsi(strHTML);
-    ReplaceChar(&text[0], '"', '\'');
+    // stand inside a double-quoted attribute or argument. A character the system code page
+    // cannot carry becomes a numeric character reference ("&#937;", one for a surrogate pair),
+    // which the browser reads as that character; a look-alike or "?" would change the text.
+    // The text is not limited in length; it ends at its first NUL.
+    const int count = strHTML ? static_cast<int>(SysStringLen(strHTML)) : 0;
+    std::wstring text;
+    std::string ansi;
+    for (int i = 0; i < count && strHTML[i] != L'\0';) {
+        const wchar_t c = strHTML[i];
+        if (c < 0x80) {
+            text += c == L'"' ? L'\'' : c;
+            ++i;
+            continue;
+        }
+        const int length = IS_HIGH_SURROGATE(c) && i + 1 < count && IS_LOW_SURROGATE(strHTML[i + 1]) ? 2 : 1;
+        if (WideToAnsiExact(strHTML + i, length, ansi)) {
+            text.append(strHTML + i, static_cast<std::size_t>(length));
+        } else {
+            const unsigned long code =
+                length == 2 ? 0x10000ul + ((static_cast<unsigned long>(c) - 0xD800ul) << 10) +
+                                  (static_cast<unsigned long>(strHTML[i + 1]) - 0xDC00ul)
+                            : static_cast<unsigned long>(c);
+            text += L"&#" + std::to_wstring(code) + L";";
+        }
+        i += length;
+    }
     if (!text.empty() && strEncodedHtml) {
-        *strEncodedHtml = AnsiToBstr(text.c_str());
+        *strEncodedHtml = SysAllocStringLen(text.c_str(), static_cast<UINT>(text.size()));
         if (!*strEncodedHtml)
             return E_OUTOFMEMORY;
         *pbRetVal = -1;
@@ -318,8 +350,7 @@ HRESULT CHotDogQuorBarwright::StoreText(BSTR text, char* buffer, std::size_t siz
     if (!BstrToAnsiExact(text, ansi)) {
         if (size > 0)
             buffer[0] = '\0';
-        SetCallerError(L"The text holds a character that this system's code page cannot carry, so Barwright "
-                       L"could not use it as a path or name. Use a folder or name of other characters.");
+        SetCallerError(kUncarriedCharacter);
         return HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION);
     }
     return CopyToBuffer(buffer, size, ansi) ? S_OK : E_INVALIDARG;
@@ -373,7 +404,10 @@ STDMETHODIMP CHotDogQuorBarwright::put_GraphicType(short newVal)
 
 STDMETHODIMP CHotDogQuorBarwright::put_DocPath(BSTR newVal)
 {
+    m_docPathRefusal = nullptr;
     const HRESULT hr = StoreText(newVal, m_docPath, sizeof m_docPath);
+    if (hr == HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION))
+        m_docPathRefusal = kUncarriedCharacter;
     if (FAILED(hr))
         return hr;
     if (!EnsureQuoted(m_docPath, sizeof m_docPath)) {
@@ -392,8 +426,8 @@ STDMETHODIMP CHotDogQuorBarwright::put_DocPath(BSTR newVal)
     const bool page = path.find('.', folder.size()) != std::string::npos;
     if (!IsLiveDocumentPath(m_docPath) && !folder.empty() && !isFolder(path) && !(page && isFolder(folder))) {
         m_docPath[0] = '\0';
-        SetCallerError(L"The document's folder does not exist, so Barwright could not save its graphics beside "
-                       L"the document. Save the document into a folder that exists first.");
+        m_docPathRefusal = kMissingDocumentFolder;
+        SetCallerError(kMissingDocumentFolder);
         return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     }
     return S_OK;

@@ -123,6 +123,9 @@ private:
     char m_mfgName[kLongTextSize] = {};
     char m_backgroundColour[kColourSize] = {};
     char m_docPath[kPathSize] = {};
+    // Why the last document path given was refused (the text its error information carried);
+    // null when it was taken or never given. A request then says this, not "save the document".
+    const wchar_t* m_docPathRefusal = nullptr;
     short m_graphicType = -1;
     bool m_update = false;
     // Set from the start of a request until its result file is read and deleted: the editor's

@@ -19,23 +19,15 @@ BSTR AnsiToBstr(const char* text)
     return result;
 }
 
-std::string BstrToAnsi(BSTR text)
-{
-    const int count = text ? static_cast<int>(SysStringLen(text)) : 0;
-    if (count == 0)
-        return std::string();
-    // Two bytes per character cover every double-byte code page.
-    std::vector<char> buffer(static_cast<std::size_t>(count) * 2 + 2);
-    const int written = WideCharToMultiByte(CP_ACP, 0, text, count, buffer.data(),
-                                            static_cast<int>(buffer.size()), nullptr, nullptr);
-    return std::string(buffer.data(), written > 0 ? static_cast<std::size_t>(written) : 0);
-}
-
 bool BstrToAnsiExact(BSTR text, std::string& ansi)
 {
+    return WideToAnsiExact(text, text ? static_cast<int>(SysStringLen(text)) : 0, ansi);
+}
+
+bool WideToAnsiExact(const wchar_t* text, int count, std::string& ansi)
+{
     ansi.clear();
-    const int count = text ? static_cast<int>(SysStringLen(text)) : 0;
-    if (count == 0)
+    if (count <= 0)
         return true;
     // A code page of more than one byte per character (UTF-8) carries every character; the
     // others are asked not to stand in a look-alike ("\u03A9mega" must not become "Omega",

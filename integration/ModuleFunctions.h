@@ -14,12 +14,11 @@ constexpr const char* kModuleMessageTitle = "Tw3FpInterface";
 // A new BSTR of an ANSI text (system code page); a null text gives a null BSTR.
 BSTR AnsiToBstr(const char* text);
 
-// An ANSI copy (system code page) of a BSTR; a null BSTR gives "".
-std::string BstrToAnsi(BSTR text);
-
 // The system code page's exact form of a BSTR; false (ansi empty) when a character of it has
 // none there: no look-alike, no "?" stands in for it.
 bool BstrToAnsiExact(BSTR text, std::string& ansi);
+// The same for count wide characters.
+bool WideToAnsiExact(const wchar_t* text, int count, std::string& ansi);
 
 // A message box with no owner, the module's title and an OK button.
 void ShowModuleMessage(const char* text);

@@ -176,9 +176,11 @@ std::intptr_t CreateHeldJournal(const CString& path, const std::string& text) {
             break;
         done += static_cast<std::size_t>(n);
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || done != text.size()) {
+    if (done != text.size() || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;  // the caller reads why (a full disk) from it
         unlink(p.c_str());
         close(fd);
+        errno = error;
         return 0;
     }
     return fd + 1;

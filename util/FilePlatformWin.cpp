@@ -185,8 +185,10 @@ std::intptr_t CreateHeldJournal(const CString& path, const std::string& text) {
         return 0;
     DWORD written = 0;
     if (!WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || written != text.size()) {
+        const DWORD error = GetLastError();  // the caller reads why (a full disk) from it
         CloseHandle(h);
         DeleteFileA(path);
+        SetLastError(error);
         return 0;
     }
     return reinterpret_cast<std::intptr_t>(h);

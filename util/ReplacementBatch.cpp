@@ -211,14 +211,17 @@ private:
         for (const std::size_t p : m_journaled) {
             Plan& plan = m_plans[p];
             std::string text;
+            errno = 0;
             if (FormatJournal(plan.folder, plan.entries, m_journalPaths, text))
                 plan.journal.handle = CreateHeldJournal(plan.journal.path, text);
             if (!plan.journal.handle) {
-                // A commit that cannot write its journal is refused: nothing has moved.
+                // A commit that cannot write its journal is refused: nothing has moved. Why is
+                // read from the failed call's own error, before the clean-up makes calls of its
+                // own.
+                const WriteFailure why = ClassifyWriteError(plan.journal.path);
                 ReleaseJournals(true);
                 ForgetAsides();
-                errno = 0;
-                return Fail(plan.journal.path, ClassifyWriteError(plan.journal.path));
+                return Fail(plan.journal.path, why);
             }
             m_held.push_back(plan.journal);
         }

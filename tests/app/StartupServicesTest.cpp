@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -797,6 +798,21 @@ bool ShellCopy(const CString& from, const CString& to)
     return ::SHFileOperationA(&operation) == 0 && !operation.fAnyOperationsAborted;
 }
 }  // namespace
+
+// Clearing a tree's read-only flags walks no link: the folder a link in the tree leads to keeps
+// its files' flags (the links the test run made: "tree\link" leads to "outside").
+TEST(CopyTemplates, ClearingReadOnlyFlagsWalksNoLink)
+{
+    const char* prepared = std::getenv("BW_READ_ONLY_LINK");
+    if (!prepared || !*prepared)
+        GTEST_SKIP() << "no link made for this run";
+    const std::string root = prepared;
+    ASSERT_TRUE(IsReadOnly(root + "\\outside\\kept.kiq"));
+    ASSERT_TRUE(IsReadOnly(root + "\\tree\\own.kiq"));
+    CCopyTemplatesDlg::ClearReadOnlyTree((root + "\\tree").c_str());
+    EXPECT_FALSE(IsReadOnly(root + "\\tree\\own.kiq"));
+    EXPECT_TRUE(IsReadOnly(root + "\\outside\\kept.kiq"));
+}
 
 // A copy of the library cut short by a crash left its staging folder beside the templates and
 // its set-aside themes in them: the next start takes the staging folder away, brings a theme

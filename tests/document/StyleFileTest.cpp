@@ -468,3 +468,27 @@ TEST(StyleFile, PathsHoldingANulEndThere) {
   EXPECT_TRUE(DocumentFiles::FileExists(path));
   EXPECT_FALSE(DocumentFiles::FolderExists(path));
 }
+
+#ifndef _WIN32
+// The search for a file below a folder walks no folder link: one leading elsewhere holds what
+// is not the folder's, one leading back up the tree would make the walk go round.
+TEST(DocumentFiles, TheSearchBelowAFolderWalksNoFolderLink) {
+  CFakeOptionsServices services;
+  for (const char* folder : {"tree", "tree\\sub", "outside"})
+    ASSERT_TRUE(FileSystem::CreateFolder(services.RootFile(folder)));
+  services.WriteRootFile("tree\\sub\\found.kiq", "x");
+  services.WriteRootFile("outside\\only.kiq", "x");
+  const auto link = [&services](const char* to, const char* at) {
+    std::error_code error;
+    std::filesystem::create_directory_symlink(std::string(DocumentFiles::NativePath(services.RootFile(to))),
+                                              std::string(DocumentFiles::NativePath(services.RootFile(at))), error);
+    return !error;
+  };
+  ASSERT_TRUE(link("outside", "tree\\elsewhere"));
+  ASSERT_TRUE(link("tree", "tree\\sub\\loop"));
+  const CString tree = services.RootFile("tree");
+  EXPECT_EQ(std::string(DocumentFiles::FindFileRecursive(tree, "only.kiq", "", "")), "");
+  EXPECT_EQ(std::string(DocumentFiles::FindFileRecursive(tree, "*", "kiq", "")),
+            std::string(services.RootFile("tree\\sub\\found.kiq")));
+}
+#endif

@@ -34,9 +34,12 @@ BW_FUZZ_TARGET(typefiledamage)
     const CString programFolder(fuzz::ProgramPath(folder).c_str());
     if (!IsTypeFileDamaged(programFolder))
         return;
-    const CString aside = KeepDamagedTypeFileAside(programFolder);
+    const DamagedTypeFileAside kept = KeepDamagedTypeFileAside(programFolder);
+    const CString& aside = kept.aside;
     if (aside.IsEmpty())
         return;  // could not be moved: left as it was
+    if (!kept.rebuilt)
+        __builtin_trap();  // nothing here makes a write fail
     const std::string original(reinterpret_cast<const char*>(data), size);
     if (ReadAll(std::string(FileSystem::NativePath(aside))) != original)
         __builtin_trap();

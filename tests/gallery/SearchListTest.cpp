@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "gallery/GalleryResource.h"
 #include "gallery/SearchList.h"
+#include "tests/WriteFaults.h"
 #include "tests/util/TestSupport.h"
 #include "util/AppUtilServices.h"
 #include "util/FileSystem.h"
@@ -231,6 +233,43 @@ TEST(SearchListTest, ADamagedTypeFileIsKeptAsideAndItsTemplatesStayFound)
     again.LoadTypeFileTree(CString(), templates);
     EXPECT_EQ(again.GetCount(), 3u);
     EXPECT_EQ(told.warnings.size(), 1u);
+}
+
+// The same folder when the new list cannot be written: the damaged file is still kept aside
+// whole, and the one message says so, that no list was written, naming it, and why.
+TEST(SearchListTest, ADamagedTypeFileWhoseNewListFailsSaysSoNamingTheListAndTheReason)
+{
+    using test_support::WriteFault;
+    using FileSystem::WriteFailure;
+    const test_support::WriteFaultCase faults[] = {
+        {"disk full", WriteFault::kAfterBytes, 0, WriteFailure::kDiskFull},
+        {"refused at the rename", WriteFault::kAtRename, 0, WriteFailure::kCannotReplace},
+    };
+    for (const auto& fault : faults) {
+        ScratchFolder scratch;
+        const CString templates = scratch / "TWTemplates";
+        FileSystem::CreateFolder(templates);
+        FileSystem::CreateFolder(scratch / "TWTemplates\\Logos");
+        scratch.Write("TWTemplates\\Logos\\Ace.qtw", "Trimwork\r\nGraphicType : 0\r\n");
+        const std::string damaged = std::string("\x8f\0\x13" "random", 9);
+        scratch.Write("TWTemplates\\Logos\\QTWTypes.twt", damaged);
+        const CString list = scratch / "TWTemplates\\Logos\\QTWTypes.twt";
+        RecordedWarnings told;
+
+        CSearchList read;
+        test_support::WithWriteFault(fault, list, std::string(), [&] {
+            read.LoadTypeFileTree(CString(), templates);
+            return 0;
+        });
+        EXPECT_EQ(scratch.Read("TWTemplates\\Logos\\QTWTypes-damaged.twt"), damaged) << fault.name;
+        ASSERT_EQ(told.warnings.size(), 1u) << fault.name;
+        EXPECT_EQ(told.warnings[0].first, static_cast<UINT>(IDS_GALLERY_TYPE_FILE_NOT_REBUILT)) << fault.name;
+        const std::string text = told.warnings[0].second;
+        EXPECT_NE(text.find(S(scratch / "TWTemplates\\Logos\\QTWTypes-damaged.twt")), std::string::npos) << text;
+        EXPECT_NE(text.find(S(list) + " could not be written"), std::string::npos) << text;
+        const char* reason = fault.expected == WriteFailure::kDiskFull ? "no room left on the disk" : "could not be put in its place";
+        EXPECT_NE(text.find(reason), std::string::npos) << text;
+    }
 }
 
 TEST(SearchListTest, RemovingAnEntryNeverLeavesAMatchOrPagePointingAtIt)

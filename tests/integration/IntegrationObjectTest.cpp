@@ -303,25 +303,29 @@ protected:
         return count;
     }
 
+    // The stand-in's last run, once: its log goes (closed first: an open file is not deleted,
+    // and a later look would find the same run again).
     FakeRun LastRun() const
     {
         FakeRun run;
-        std::ifstream log(m_log);
-        std::string line;
-        if (!std::getline(log, run.commandLine))
-            return run;
-        run.started = true;
-        while (std::getline(log, line)) {
-            if (line.compare(0, 4, "arg=") == 0) {
-                if (run.program.empty())
-                    run.program = line.substr(4);
-                else
-                    run.args.push_back(line.substr(4));
-            } else if (line.compare(0, 12, "result-size=") == 0) {
-                run.resultSize = std::atol(line.c_str() + 12);
+        {
+            std::ifstream log(m_log);
+            std::string line;
+            if (!std::getline(log, run.commandLine))
+                return run;
+            run.started = true;
+            while (std::getline(log, line)) {
+                if (line.compare(0, 4, "arg=") == 0) {
+                    if (run.program.empty())
+                        run.program = line.substr(4);
+                    else
+                        run.args.push_back(line.substr(4));
+                } else if (line.compare(0, 12, "result-size=") == 0) {
+                    run.resultSize = std::atol(line.c_str() + 12);
+                }
             }
         }
-        DeleteFileA(m_log.c_str());
+        EXPECT_TRUE(DeleteFileA(m_log.c_str())) << m_log;
         return run;
     }
 
@@ -459,26 +463,42 @@ TEST_F(IntegrationObject, NothingToManageIsNoSuccess)
     EXPECT_TRUE(catcher.shown.empty());
 }
 
-TEST_F(IntegrationObject, HtmlEncodeTurnsDoubleQuotesIntoSingleOnes)
+// Double quotes become single ones; a character the code page cannot carry becomes a numeric
+// character reference (a surrogate pair one reference), everything else stays as it was.
+TEST_F(IntegrationObject, HtmlEncodeTurnsDoubleQuotesIntoSingleOnesAndKeepsEveryCharacter)
 {
     struct Case {
-        const char* in;  // nullptr: a null BSTR
-        const char* out;
+        const wchar_t* in;  // nullptr: a null BSTR
+        const wchar_t* out;  // nullptr: no text given back
         long result;
     };
+    const bool latin1 = GetACP() == 1252;
+    const bool everyCharacter = GetACP() == CP_UTF8;
     const Case cases[] = {
-        {"<b>plain</b>", "<b>plain</b>", -1},
-        {"<img src=\"a.gif\">", "<img src='a.gif'>", -1},
-        {"", "<null>", 0},
-        {nullptr, "<null>", 0},
+        {L"<b>plain</b>", L"<b>plain</b>", -1},
+        {L"<img src=\"a.gif\">", L"<img src='a.gif'>", -1},
+        {L"", nullptr, 0},
+        {nullptr, nullptr, 0},
+        {L"caf\u00e9 \u00c5ngstr\u00f6m \u20ac5", L"caf\u00e9 \u00c5ngstr\u00f6m \u20ac5", -1},
+        {L"\u03a9mega \"\u03b1\"", everyCharacter ? L"\u03a9mega '\u03b1'" : L"&#937;mega '&#945;'", -1},
+        {L"<p>\u0416\u0443\u043a</p>", everyCharacter ? L"<p>\u0416\u0443\u043a</p>" : L"<p>&#1046;&#1091;&#1082;</p>", -1},
+        {L"a\U0001F600b", everyCharacter ? L"a\U0001F600b" : L"a&#128512;b", -1},
     };
     for (const Case& c : cases) {
+        if (!latin1 && !everyCharacter && c.in && std::wstring(c.in).find(L"caf") == 0)
+            continue;  // Latin-1 letters are carried by code page 1252 only
         BSTR encoded = reinterpret_cast<BSTR>(1);
         long result = 99;
-        BSTR in = c.in ? SysAllocString(Bstr(c.in)) : nullptr;
+        BSTR in = c.in ? SysAllocString(c.in) : nullptr;
         EXPECT_EQ(object->HtmlEncode(in, &encoded, &result), S_OK);
-        EXPECT_EQ(Text(encoded), c.out) << (c.in ? c.in : "null");
-        EXPECT_EQ(result, c.result);
+        const std::string name = c.in ? Text(in) : "null";
+        if (c.out) {
+            ASSERT_NE(encoded, nullptr) << name;
+            EXPECT_EQ(std::wstring(encoded, SysStringLen(encoded)), std::wstring(c.out)) << name;
+        } else {
+            EXPECT_EQ(encoded, nullptr) << name;
+        }
+        EXPECT_EQ(result, c.result) << name;
         SysFreeString(in);
         SysFreeString(encoded);
     }
@@ -893,9 +913,107 @@ TEST_F(IntegrationObject, RefusesTextsTheCodePageCannotCarry)
     EXPECT_EQ(Get(object, &IHotDogQuorBarwright::get_SnippetID), "Home page.qtw");
 }
 
+// Every file and folder below a folder, with each file's size: what a request may have written.
+void ListTree(const std::wstring& folder, const std::wstring& below, std::set<std::wstring>& entries)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            entries.insert(below + name + L"\\");
+            ListTree(folder + L"\\" + name, below + name + L"\\", entries);
+        } else {
+            entries.insert(below + name + L" " + std::to_wstring(found.nFileSizeLow));
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+// An editor's request for a document in an existing folder whose name holds Greek or Cyrillic
+// letters, or for a graphic of such a name, is refused at once: nothing is written anywhere
+// (not in the folder, its look-alike "Omega", their parent or the temporary folder), and the
+// program is not started for the document or with a look-alike graphic.
+TEST_F(IntegrationObject, AGreekOrCyrillicRequestWritesNothingAnywhere)
+{
+    if (GetACP() == CP_UTF8)
+        GTEST_SKIP() << "this system's code page carries every character";
+    const std::wstring sites = L"C:\\Sites";
+    const std::vector<std::wstring> folders = {sites + L"\\\u03A9mega", sites + L"\\Omega",
+                                               sites + L"\\\u0416\u0443\u043A"};
+    for (const std::wstring& folder : folders)
+        CreateDirectoryW(folder.c_str(), nullptr);
+    const auto snapshot = [&]() {
+        std::set<std::wstring> entries;
+        ListTree(sites, L"", entries);
+        ListTree(std::wstring(m_temp.begin(), m_temp.end()), L"temp\\", entries);
+        return entries;
+    };
+    const std::set<std::wstring> before = snapshot();
+    EditorWindow editor("FrontPageExplorerWindow40");
+    const HRESULT refused = HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION);
+    struct Case {
+        const char* name;
+        const wchar_t* docPath;
+        const wchar_t* snippet;
+        HRESULT docResult, snippetResult;
+    };
+    const Case cases[] = {
+        {"Greek folder", L"C:\\Sites\\\u03A9mega", nullptr, refused, S_OK},
+        {"Greek folder's page", L"C:\\Sites\\\u03A9mega\\index.htm", nullptr, refused, S_OK},
+        {"Cyrillic folder", L"C:\\Sites\\\u0416\u0443\u043A", nullptr, refused, S_OK},
+        {"Cyrillic folder's page", L"C:\\Sites\\\u0416\u0443\u043A\\index.htm", nullptr, refused, S_OK},
+        {"Greek graphic", nullptr, L"\u03A9mega.qtw", S_OK, refused},
+        {"Cyrillic graphic", nullptr, L"\u0416\u0443\u043A.qtw", S_OK, refused},
+        {"Greek graphic in a Cyrillic folder", L"C:\\Sites\\\u0416\u0443\u043A\\index.htm",
+         L"Menus (Project)\\\u03A9mega.qtw", refused, refused},
+    };
+    for (const Case& c : cases) {
+        IHotDogQuorBarwright* fresh = Create();
+        ASSERT_NE(fresh, nullptr);
+        // (An earlier document of this editor, in a folder that exists: the Greek graphic's case.)
+        EXPECT_EQ(fresh->put_DocPath(Bstr("C:\\Sites\\index.htm")), S_OK);
+        if (c.docPath) {
+            BSTR text = SysAllocString(c.docPath);
+            EXPECT_EQ(fresh->put_DocPath(text), c.docResult) << c.name;
+            SysFreeString(text);
+        }
+        if (c.snippet) {
+            BSTR text = SysAllocString(c.snippet);
+            EXPECT_EQ(fresh->put_SnippetID(text), c.snippetResult) << c.name;
+            SysFreeString(text);
+        }
+        DialogCatcher catcher;
+        long result = 99;
+        EXPECT_EQ(fresh->Edit(&result), S_OK) << c.name;
+        EXPECT_EQ(result, 0) << c.name;
+        fresh->Release();
+        const FakeRun run = LastRun();
+        if (c.docResult == refused) {
+            // Told why the document's path was refused instead of saving beside another one.
+            EXPECT_FALSE(run.started) << c.name << ": " << run.commandLine;
+            ASSERT_EQ(catcher.shown.size(), 1u) << c.name;
+            EXPECT_TRUE(Contains(catcher.shown[0], "code page cannot carry")) << c.name;
+        } else {
+            // Started for a new graphic: never with a look-alike of the one asked for.
+            ASSERT_TRUE(run.started) << c.name;
+            for (const std::string& arg : run.args)
+                EXPECT_EQ(arg.find(".qtw"), std::string::npos) << c.name << ": " << arg;
+        }
+        EXPECT_EQ(snapshot(), before) << c.name;
+    }
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+        RemoveDirectoryW(folder->c_str());
+}
+
 // A document whose folder does not exist is refused with its own HRESULT and words: the program
 // would save the graphics into another folder without a word. Nothing is kept, so the request
-// that follows asks for a saved document instead of starting the program.
+// that follows says that reason instead of starting the program; once no document is given, it
+// asks for a saved one again.
 TEST_F(IntegrationObject, RefusesADocumentWhoseFolderDoesNotExist)
 {
     for (const char* path : {"C:\\Nowhere at all\\index.htm", "\"C:\\Sites\\gone\\index.htm\"", "C:\\Sites\\gone\\",
@@ -917,8 +1035,13 @@ TEST_F(IntegrationObject, RefusesADocumentWhoseFolderDoesNotExist)
     EXPECT_EQ(object->InsertNew(&result), S_OK);
     EXPECT_EQ(result, 0);
     ASSERT_EQ(catcher.shown.size(), 1u);
-    EXPECT_TRUE(Contains(catcher.shown[0], "Please save the document")) << ::testing::PrintToString(catcher.shown[0]);
+    EXPECT_TRUE(Contains(catcher.shown[0], "folder does not exist")) << ::testing::PrintToString(catcher.shown[0]);
+    EXPECT_FALSE(Contains(catcher.shown[0], "Please save the document"));
     EXPECT_FALSE(LastRun().started);
+    EXPECT_EQ(object->put_DocPath(Bstr("")), S_OK);
+    EXPECT_EQ(object->Edit(&result), S_OK);
+    ASSERT_EQ(catcher.shown.size(), 2u);
+    EXPECT_TRUE(Contains(catcher.shown[1], "Please save the document")) << ::testing::PrintToString(catcher.shown[1]);
     // The folder itself, or a page in it that is yet to be written, goes through.
     EXPECT_EQ(object->put_DocPath(Bstr("C:\\Sites")), S_OK);
     EXPECT_EQ(object->put_DocPath(Bstr("C:\\Sites\\new page.htm")), S_OK);

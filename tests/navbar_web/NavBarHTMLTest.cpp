@@ -235,6 +235,7 @@ TEST(PageHasBarScript, OnlyWhereTheBrowserLoadsIt) {
       {"<body><script barwright src=\"js/nav.jsx\"></script>", false},
       {"<body><!-- <script barwright src=\"js/nav.js\"></script> -->", false},
       {"<body><p title=\"<script barwright src='js/nav.js'></script>\">", false},
+      {"<body><p title=\"a > <script barwright src='js/nav.js'></script>\">", false},
       {"<body><textarea><script barwright src=\"js/nav.js\"></script></textarea>", false},
       {"<body><script>x = '<script barwright src=\"js/nav.js\">';</script>", false},
       {"<body><script barwright src=\"js/nav.js\"", false},

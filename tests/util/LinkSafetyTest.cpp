@@ -102,6 +102,36 @@ TEST(LinkSafety, ALinkGoesAsALinkAndWhatItLeadsToStays) {
     EXPECT_EQ(root.Read("outside\\kept.gif"), "mine");
 }
 
+// Emptying a folder never empties the folder a link leads to: given a link itself, the link
+// goes when the folder was to go (else nothing happens), and a file link inside goes as a link.
+TEST(LinkSafety, EmptyingAFolderLeavesWhatItsLinksLeadTo) {
+    const struct {
+        const char* label;
+        const char* emptied;  // below the root
+        BOOL removeFolder;
+        BOOL answer;
+        bool emptiedThere;  // afterwards
+    } cases[] = {
+        {"folder link, emptied", "export", FALSE, FALSE, true},
+        {"folder link, removed", "export\\", TRUE, TRUE, false},
+        {"folder holding a file link", "holder", TRUE, TRUE, false},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder root;
+        FileSystem::CreateFolder(root / "outside");
+        root.Write("outside\\kept.gif", "mine");
+        FileSystem::CreateFolder(root / "holder");
+        ASSERT_EQ(::symlink(Native(root / "outside").c_str(), Native(root / "export").c_str()), 0);
+        ASSERT_EQ(::symlink(Native(root / "outside\\kept.gif").c_str(), Native(root / "holder\\link.gif").c_str()), 0);
+        EXPECT_EQ(CFileUtils::DeleteFolderFiles(root / c.emptied, c.removeFolder), c.answer) << c.label;
+        FileSystem::Status status;
+        CString emptied = root / c.emptied;
+        CFileUtils::RemoveTrailingBackslash(emptied);
+        EXPECT_EQ(FileSystem::GetStatus(emptied, status), c.emptiedThere) << c.label;
+        EXPECT_EQ(root.Read("outside\\kept.gif"), "mine") << c.label;
+    }
+}
+
 // A link waiting where a writer's next temporary will be named (left by another program, or
 // planted) is never written through: the temporary is made new, beside it, and the file the
 // link leads to is neither made nor touched.

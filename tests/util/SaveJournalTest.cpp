@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/util/TestSupport.h"
@@ -586,32 +587,56 @@ TEST(SaveJournal, AFailedRepairKeepsItsNote) {
 }
 
 #ifndef _WIN32
-// The same for a commit whose journal cannot be written (no folder holds all its files): it
-// is refused before anything moves.
+// The same for a commit whose journal cannot be written (no folder holds all its files, or the
+// journal's name is too long for the folder that would hold it): it is refused before anything
+// moves, and the failure names the file it could not write.
 TEST(SaveJournal, ACommitWithoutAJournalIsRefused) {
     ScratchFolder dir;
-    dir.Write("a.qtw", "old a");
-    const CString staged = "\\dev\\shm\\bw_staged_a.qtw";
-    std::FILE* file = FileSystem::OpenStream(staged, "wb");
-    ASSERT_TRUE(file);
-    std::fputs("new a", file);
-    std::fclose(file);
-    int steps = 0;
-    static int* counted;
-    counted = &steps;
-    FileSystem::SetCommitStopForTesting([](int) {
-        ++*counted;
-        return false;
-    });
-    FileSystem::ReplacementBatch batch;
-    batch.AddComplete(staged, dir / "a.qtw");
-    EXPECT_FALSE(batch.Commit());
-    FileSystem::SetCommitStopForTesting(nullptr);
-    EXPECT_EQ(steps, 0);
-    EXPECT_EQ(batch.Failure().kind, FileSystem::WriteFailure::kCannotCreate);
-    EXPECT_EQ(S(batch.Failure().path), S(dir / "a.qtw"));
-    EXPECT_EQ(dir.Read("a.qtw"), "old a");
-    FileSystem::RemoveFile(staged);
+    FileSystem::CreateFolder(dir / "stage.~copy1-1");
+    // A name the folder takes, but not with the journal's marker, process and count after it.
+    const std::string longName = std::string(246, 'b') + ".qtw";
+    const struct {
+        const char* label;
+        CString staged, target;
+        const char* old;      // nullptr: a new file
+        bool namesTheTarget;  // else the journal
+    } cases[] = {
+        {"no common folder", "\\dev\\shm\\bw_staged_a.qtw", dir / "a.qtw", "old a", true},
+        {"journal name too long", dir / "stage.~copy1-1\\a.qtw", dir / longName.c_str(), nullptr, false},
+    };
+    for (const auto& c : cases) {
+        const std::string targetName = S(c.target).substr(S(dir.Path()).size() + 1);
+        if (c.old)
+            dir.Write(targetName.c_str(), c.old);
+        std::FILE* file = FileSystem::OpenStream(c.staged, "wb");
+        ASSERT_TRUE(file) << c.label;
+        std::fputs("new a", file);
+        std::fclose(file);
+        int steps = 0;
+        static int* counted;
+        counted = &steps;
+        FileSystem::SetCommitStopForTesting([](int) {
+            ++*counted;
+            return false;
+        });
+        FileSystem::ReplacementBatch batch;
+        batch.AddComplete(c.staged, c.target);
+        EXPECT_FALSE(batch.Commit()) << c.label;
+        FileSystem::SetCommitStopForTesting(nullptr);
+        EXPECT_EQ(steps, 0) << c.label;
+        EXPECT_NE(batch.Failure().kind, FileSystem::WriteFailure::kNone) << c.label;
+        const std::string failed = S(batch.Failure().path);
+        if (c.namesTheTarget)
+            EXPECT_EQ(failed, S(c.target)) << c.label;
+        else
+            EXPECT_EQ(failed.compare(0, S(c.target).size() + 5, S(c.target) + ".~jnl"), 0) << c.label << ": " << failed;
+        EXPECT_EQ(CFileUtils::FileExists(c.target), c.old != nullptr) << c.label;
+        EXPECT_EQ(dir.Read(targetName.c_str()), c.old ? c.old : "") << c.label;
+        FileSystem::RemoveFile(c.staged);
+        FileSystem::RemoveFile(c.target);
+    }
+    FileSystem::RemoveFolder(dir / "stage.~copy1-1");
+    EXPECT_EQ(dir.Leftovers(), std::vector<std::string>());
 }
 
 // The same bar's save killed at each step in a child process: the next start repairs both
@@ -679,43 +704,51 @@ TEST(SaveJournal, ASecondRepairLeavesTheFirstOnesFilesAlone) {
     }
 }
 
-// A journal whose names lead through a link, at any depth below its folder, moves and removes
-// nothing: what the link leads to stays as it was, and so does the journal.
+// A journal whose names lead through a link, at any component of their path below its folder
+// (the folder holding the file or one above it), moves and removes nothing: what the link leads
+// to stays as it was, and so does the journal.
 TEST(SaveJournal, ARepairNeverGoesThroughALinkBelowItsFolder) {
-    for (const char* via : {"sub", "a\\sub", "a\\b\\sub"}) {
+    const auto slashed = [](std::string path) {
+        for (char& ch : path)
+            if (ch == '\\')
+                ch = '/';
+        return path;
+    };
+    const struct {
+        const char* link;  // below the journal's folder, leading to the outside folder
+        const char* file;  // named by the journal, below the link
+    } cases[] = {
+        {"sub", "x.qtw"},
+        {"a\\sub", "x.qtw"},
+        {"a\\b\\sub", "x.qtw"},
+        {"sub", "b\\x.qtw"},
+        {"a\\sub", "b\\c\\x.qtw"},
+    };
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.link) + "\\" + c.file;
         ScratchFolder outside, dir;
-        outside.Write("x.qtw", "theirs");
-        outside.Write("x.qtw.~tmpfffffff0-1", "their temporary");
-        outside.Write("x.qtw.~oldfffffff0-2", "their old");
-        std::string at = S(dir.Path());
-        for (char& ch : at)
-            if (ch == '\\')
-                ch = '/';
-        std::string parent = at;
-        const std::string linked = via;
-        std::size_t start = 0;
-        for (std::size_t slash; (slash = linked.find('\\', start)) != std::string::npos; start = slash + 1) {
-            parent += "/" + linked.substr(start, slash - start);
-            ASSERT_TRUE(FileSystem::CreateFolder(CString(parent.c_str())));
-        }
-        std::string target = S(outside.Path());
-        for (char& ch : target)
-            if (ch == '\\')
-                ch = '/';
-        std::string link = at + "/" + linked;
-        for (char& ch : link)
-            if (ch == '\\')
-                ch = '/';
-        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << via;
-        const std::string name = linked + "\\x.qtw";
-        const std::string journal = "Barwright batch 1\n" + name + "\t" + name + ".~tmpfffffff0-1\t" + name +
+        // The outside folder holds the file where the link's path leads.
+        std::string inner = c.file;
+        for (std::size_t slash = 0; (slash = inner.find('\\', slash)) != std::string::npos; ++slash)
+            ASSERT_TRUE(FileSystem::CreateFolder(outside / inner.substr(0, slash).c_str())) << label;
+        const std::vector<std::pair<std::string, std::string>> theirs = {
+            {inner, "theirs"},
+            {inner + ".~tmpfffffff0-1", "their temporary"},
+            {inner + ".~oldfffffff0-2", "their old"},
+        };
+        for (const auto& file : theirs)
+            outside.Write(file.first.c_str(), file.second);
+        const std::string linked = c.link;
+        for (std::size_t slash = 0; (slash = linked.find('\\', slash)) != std::string::npos; ++slash)
+            ASSERT_TRUE(FileSystem::CreateFolder(dir / linked.substr(0, slash).c_str())) << label;
+        ASSERT_EQ(::symlink(slashed(S(outside.Path())).c_str(), slashed(S(dir / c.link)).c_str()), 0) << label;
+        const std::string journal = "Barwright batch 1\n" + label + "\t" + label + ".~tmpfffffff0-1\t" + label +
                                     ".~oldfffffff0-2\nend\n";
         dir.Write("x.qtw.~jnlfffffff0-3", journal);
-        EXPECT_TRUE(FileSystem::RecoverFolder(dir.Path()).empty()) << via;
-        EXPECT_EQ(outside.Read("x.qtw"), "theirs") << via;
-        EXPECT_EQ(outside.Read("x.qtw.~tmpfffffff0-1"), "their temporary") << via;
-        EXPECT_EQ(outside.Read("x.qtw.~oldfffffff0-2"), "their old") << via;
-        EXPECT_EQ(dir.Read("x.qtw.~jnlfffffff0-3"), journal) << via;
+        EXPECT_TRUE(FileSystem::RecoverFolder(dir.Path()).empty()) << label;
+        for (const auto& file : theirs)
+            EXPECT_EQ(outside.Read(file.first.c_str()), file.second) << label << ": " << file.first;
+        EXPECT_EQ(dir.Read("x.qtw.~jnlfffffff0-3"), journal) << label;
     }
 }
 #endif
