@@ -532,17 +532,54 @@ TEST(BarSaveJournal, AFailedPartLeavesBothFoldersAsTheyWere) {
     EXPECT_TRUE(site.Leftovers().empty() && project.Leftovers().empty());
 }
 
-// The message lists each folder once and whole names only, within its room.
-TEST(BarSaveJournal, TheRepairsFileListFitsItsRoomWithWholeNames) {
+// The message names every folder the repair put right, each once, and whole file names only,
+// within its room: a bar's long list of images never pushes its project folder out.
+TEST(BarSaveJournal, TheRepairsFileListNamesEveryFolderWithWholeNames) {
     FileSystem::Repair repair;
     for (const char* file : {"C:\\site\\main.js", "C:\\site\\main_b1.gif", "C:\\site\\main_b2.gif",
                              "C:\\p\\bar_off.qtw", "C:\\p\\bar_on.qtw"})
         repair.files.push_back(file);
-    EXPECT_EQ(S(FileSystem::RepairFileList(repair, 200)),
-              "C:\\site: main.js, main_b1.gif, main_b2.gif\nC:\\p: bar_off.qtw, bar_on.qtw");
-    const std::string cut = S(FileSystem::RepairFileList(repair, 40));
-    EXPECT_EQ(cut, "C:\\site: main.js, main_b1.gif and 3 more");
-    EXPECT_LE(cut.size(), 40u);
+    const struct {
+        std::size_t room;
+        const char* text;
+    } kCases[] = {
+        {200, "C:\\site: main.js, main_b1.gif, main_b2.gif\nC:\\p: bar_off.qtw, bar_on.qtw"},
+        {60, "C:\\site: main.js and 2 more\nC:\\p: bar_off.qtw, bar_on.qtw"},
+        {50, "C:\\site: main.js and 2 more\nC:\\p: 2 files"},
+        {40, "C:\\site: 3 files\nC:\\p: 2 files"},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(S(FileSystem::RepairFileList(repair, c.room)), c.text) << "room " << c.room;
+
+    // A bar of many buttons in folders of realistic length, in the room a message leaves.
+    const std::string site = "C:\\users\\someone\\My Documents\\Barwright\\Site";
+    const std::string project = "C:\\Program Files\\Quor\\Barwright\\TWTemplates\\Default (Project)";
+    FileSystem::Repair bar;
+    std::vector<std::string> names = {"mybar.js"};
+    for (int button = 1; button <= 6; ++button)
+        for (const char* state : {"", "_over", "_clk"})
+            names.push_back("mybar_b" + std::to_string(button) + state + ".gif");
+    for (const std::string& name : names)
+        bar.files.push_back((site + "\\" + name).c_str());
+    for (const char* name : {"mybar_off.qtw", "mybar_on.qtw", "mybar_over.qtw", "mybar.bmp"}) {
+        bar.files.push_back((project + "\\" + name).c_str());
+        names.push_back(name);
+    }
+    const std::string text = S(FileSystem::RepairFileList(bar, 160));
+    EXPECT_LE(text.size(), 160u) << text;
+    EXPECT_EQ(text.rfind(site + ":", 0), 0u) << text;
+    EXPECT_NE(text.find("\n" + project + ":"), std::string::npos) << text;
+    // Every name shown is one of the repair's, whole.
+    for (const std::string& row : {text.substr(0, text.find('\n')), text.substr(text.find('\n') + 1)}) {
+        std::string list = row.substr(row.find(": ") + 2);
+        list = list.substr(0, list.find(" and "));
+        for (std::size_t at = 0; at < list.size();) {
+            const std::size_t comma = std::min(list.find(", ", at), list.size());
+            const std::string name = list.substr(at, comma - at);
+            EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << "\"" << name << "\" in " << text;
+            at = comma + 2;
+        }
+    }
 }
 
 // A commit whose every new file was in place is finished by the repair whatever the folder
