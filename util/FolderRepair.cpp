@@ -302,7 +302,7 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
         if (Referenced(kept, path))
             continue;
         if (ParseSiblingName(name, ".~tmp", process, base)) {
-            if (IsStale(path, process))
+            if (IsStaleWrite(path, process))
                 RemoveFileItself(path);
         } else if (ParseSiblingName(name, ".~old", process, base)) {
             if (!IsStale(path, process))

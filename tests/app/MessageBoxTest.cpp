@@ -99,6 +99,23 @@ void Press(HWND box, int id)
     ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)::GetDlgItem(box, id));
 }
 
+// How tall the box's text control is, and how tall the lines it breaks the text into are, at its
+// width and in its font.
+void MeasureText(HWND box, const std::string& shownText, int& shown, int& needed)
+{
+    HWND text = ::GetDlgItem(box, IDC_MSGBOX_TEXT);
+    RECT client;
+    ::GetClientRect(text, &client);
+    shown = client.bottom;
+    HDC dc = ::GetDC(text);
+    HGDIOBJ old = ::SelectObject(dc, (HGDIOBJ)::SendMessageA(text, WM_GETFONT, 0, 0));
+    RECT calc = {0, 0, client.right, 0};
+    ::DrawTextA(dc, shownText.c_str(), -1, &calc, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+    needed = calc.bottom;
+    ::SelectObject(dc, old);
+    ::ReleaseDC(text, dc);
+}
+
 }  // namespace
 
 TEST(ErrorRecord, InternalErrorTexts)
@@ -203,17 +220,7 @@ TEST(MessageDialog, TextWithLineFeedsShowsEveryLine)
     WithBox([] { return InformWarning(IDS_CONNECT_PROBLEM); },
             [&](HWND box) {
                 view = Inspect(box);
-                HWND text = ::GetDlgItem(box, IDC_MSGBOX_TEXT);
-                RECT client;
-                ::GetClientRect(text, &client);
-                shown = client.bottom;
-                HDC dc = ::GetDC(text);
-                HGDIOBJ old = ::SelectObject(dc, (HGDIOBJ)::SendMessageA(text, WM_GETFONT, 0, 0));
-                RECT calc = {0, 0, client.right, 0};
-                ::DrawTextA(dc, view.text.c_str(), -1, &calc, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
-                needed = calc.bottom;
-                ::SelectObject(dc, old);
-                ::ReleaseDC(text, dc);
+                MeasureText(box, view.text, shown, needed);
                 Press(box, IDC_MSGBOX_BUTTON1);
             });
     EXPECT_NE(view.text.find("\nPress OK to continue."), std::string::npos) << view.text;
@@ -241,17 +248,7 @@ TEST(MessageDialog, APathListLongerThanTheRecordShowsWhole)
             [&](HWND box) {
                 view = Inspect(box);
                 record = std::strlen(g_ErrorText);
-                HWND text = ::GetDlgItem(box, IDC_MSGBOX_TEXT);
-                RECT client;
-                ::GetClientRect(text, &client);
-                shown = client.bottom;
-                HDC dc = ::GetDC(text);
-                HGDIOBJ old = ::SelectObject(dc, (HGDIOBJ)::SendMessageA(text, WM_GETFONT, 0, 0));
-                RECT calc = {0, 0, client.right, 0};
-                ::DrawTextA(dc, view.text.c_str(), -1, &calc, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
-                needed = calc.bottom;
-                ::SelectObject(dc, old);
-                ::ReleaseDC(text, dc);
+                MeasureText(box, view.text, shown, needed);
                 Press(box, IDC_MSGBOX_BUTTON1);
             });
     EXPECT_EQ(view.text, std::string(whole.GetString()));

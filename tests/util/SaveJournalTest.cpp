@@ -16,7 +16,9 @@
 #include "util/FileSystem.h"
 #include "util/ReplacementJournal.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -363,6 +365,72 @@ TEST(SaveJournal, TheRepairClearsOnlyStaleFilesOfThisProgram) {
     EXPECT_TRUE(live.Write("c", 1));
     EXPECT_TRUE(live.Commit());
     EXPECT_EQ(dir.Read("c.qtw"), "c");
+}
+
+// Another process that runs until the end of the test, doing nothing.
+class OtherProcess {
+public:
+#ifdef _WIN32
+    OtherProcess() {
+        char self[MAX_PATH] = "";
+        GetModuleFileNameA(nullptr, self, sizeof self);
+        std::string command = std::string("\"") + self + "\" --gtest_list_tests";
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                           &m_process))
+            m_id = m_process.dwProcessId;
+    }
+    ~OtherProcess() {
+        if (!m_id)
+            return;
+        TerminateProcess(m_process.hProcess, 1);
+        WaitForSingleObject(m_process.hProcess, INFINITE);
+        CloseHandle(m_process.hThread);
+        CloseHandle(m_process.hProcess);
+    }
+#else
+    OtherProcess() {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            for (;;)
+                ::pause();
+        }
+        m_id = child > 0 ? static_cast<unsigned long>(child) : 0;
+    }
+    ~OtherProcess() {
+        if (!m_id)
+            return;
+        ::kill(static_cast<pid_t>(m_id), SIGKILL);
+        ::waitpid(static_cast<pid_t>(m_id), nullptr, 0);
+    }
+#endif
+    unsigned long Id() const { return m_id; }
+
+private:
+    unsigned long m_id = 0;
+#ifdef _WIN32
+    PROCESS_INFORMATION m_process = {};
+#endif
+};
+
+// Process ids come round again (under Wine within seconds): a temporary of a program that
+// ended is cleared though a process of its id runs by then, one that started after the file
+// was last written. A temporary written after that process started may be its own and stays.
+TEST(SaveJournal, ATemporaryIsClearedThoughItsProcessIdIsTakenAgain) {
+    ScratchFolder dir;
+    OtherProcess other;
+    ASSERT_NE(other.Id(), 0u);
+    CString id;
+    id.Format("%lx", other.Id());
+    const std::string crashed = "a.qtw.~tmp" + S(id) + "-1", live = "b.qtw.~tmp" + S(id) + "-2";
+    dir.Write(crashed.c_str(), "a crashed write");
+    ASSERT_TRUE(CFileUtils::SetModifiedTime(dir / crashed.c_str(), CTime(2001, 1, 1, 0, 0, 0)));
+    dir.Write(live.c_str(), "a write of the running process");
+    EXPECT_TRUE(FileSystem::RecoverFolder(dir.Path()).empty());
+    FileSystem::Status status;
+    EXPECT_FALSE(FileSystem::GetStatus(dir / crashed.c_str(), status));
+    EXPECT_TRUE(FileSystem::GetStatus(dir / live.c_str(), status));
 }
 
 // A file set aside by a program that ended comes back into its empty place when a batch's
