@@ -124,11 +124,16 @@ TEST(SaveKillTrial, Restart)
     ASSERT_TRUE(window) << "no main window";
     // The repairs made at the start are told once the main window is up: a message box, or
     // none once the window has taken a few rounds of input.
+    // (A box counts once it shows its text: it is found while it is still being laid out.)
     HWND box = nullptr;
     e2e::WaitUntil(program.Handle(), window, [&] {
-        box = e2e::FindWindowOf(program.Id(), [](HWND w) { return GetDlgItem(w, IDC_MSGBOX_TEXT) != nullptr; });
+        box = e2e::FindWindowOf(program.Id(), [](HWND w) {
+            return IsWindowVisible(w) && GetDlgItem(w, IDC_MSGBOX_TEXT) && !e2e::ItemText(w, IDC_MSGBOX_TEXT).empty();
+        });
         return box != nullptr;
     }, 15);
+    if (box)
+        e2e::AwaitInputTaken(box);  // painted before the trial's screenshot
     std::string text = box ? e2e::ItemText(box, IDC_MSGBOX_TEXT) : std::string();
     if (box) {
         RECT boxRect = {}, textRect = {};
