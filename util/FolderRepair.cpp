@@ -125,9 +125,11 @@ public:
         for (const ReadJournal& journal : m_read)
             ok = RepairEntries(journal.journal.entries, finished, step) && ok;
         repair.finished = finished;
+        // What the folders hold now: a file the finished commit removed, or a new one that had
+        // no earlier file and went with the undo, is named as removed, not as whole.
         for (const ReadJournal& journal : m_read)
             for (const JournalEntry& entry : journal.journal.entries)
-                repair.files.push_back(entry.target);
+                (Exists(entry.target) ? repair.files : repair.removed).push_back(entry.target);
         if (!ok)
             return Keep(JournalOutcome::kKept, kept);
         Release(true);
@@ -330,24 +332,29 @@ CString RepairFileList(const Repair& repair, std::size_t room) {
     // Every folder is named, whole, in the order its files come; the names of its files follow
     // as many as fit, a count for the rest. The names go in by turns, one of each folder per
     // round, so that one folder's long list never crowds another out of the message.
+    // The files that are there come first, then those that are not, on lines of their own.
     struct Group {
         CString folder;
+        bool removed;
         std::vector<CString> names;
         std::size_t shown = 0;
     };
     std::vector<Group> groups;
-    for (const CString& file : repair.files) {
-        const CString folder = FolderOf(file);
-        auto group = std::find_if(groups.begin(), groups.end(),
-                                  [&](const Group& g) { return g.folder.CompareNoCase(folder) == 0; });
-        if (group == groups.end()) {
-            groups.push_back(Group{folder, {}, 0});
-            group = groups.end() - 1;
+    for (const bool removed : {false, true}) {
+        for (const CString& file : removed ? repair.removed : repair.files) {
+            const CString folder = FolderOf(file);
+            auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
+                return g.removed == removed && g.folder.CompareNoCase(folder) == 0;
+            });
+            if (group == groups.end()) {
+                groups.push_back(Group{folder, removed, {}, 0});
+                group = groups.end() - 1;
+            }
+            group->names.push_back(NameOf(file));
         }
-        group->names.push_back(NameOf(file));
     }
     const auto line = [](const Group& group) {
-        CString text = group.folder + ":";
+        CString text = (group.removed ? CString("Removed from ") : CString()) + group.folder + ":";
         for (std::size_t i = 0; i < group.shown; ++i)
             text += (i == 0 ? CString(" ") : CString(", ")) + group.names[i];
         const std::size_t rest = group.names.size() - group.shown;

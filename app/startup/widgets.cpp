@@ -187,7 +187,7 @@ void TellRepair(const FileSystem::Repair& repair)
         g_repairsToTell.push_back(repair);
         return;
     }
-    if (repair.files.empty())
+    if (repair.files.empty() && repair.removed.empty())
         return;
     // Every folder it put right (a bar's save has two), each with as many of its files' names as
     // the box shows without growing past a screen, then how many more: never a name cut in the

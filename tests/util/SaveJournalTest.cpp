@@ -107,6 +107,21 @@ int CountFiles(const CString& pattern) {
     return count;
 }
 
+// Each file of the save is named once by its repair: among the files when the folder holds it
+// now, among the removed ones when it does not.
+template <std::size_t N>
+void ExpectNamedAsTheyAre(const FileSystem::Repair& repair, const ScratchFolder& dir, const Save (&files)[N], int step) {
+    const auto count = [](const std::vector<CString>& list, const CString& path) {
+        return std::count_if(list.begin(), list.end(), [&](const CString& p) { return p.CompareNoCase(path) == 0; });
+    };
+    for (const Save& file : files) {
+        const CString path = dir / file.name;
+        const bool there = CFileUtils::FileExists(path) != FALSE;
+        EXPECT_EQ(count(repair.files, path), there ? 1 : 0) << file.name << " at step " << step;
+        EXPECT_EQ(count(repair.removed, path), there ? 0 : 1) << file.name << " at step " << step;
+    }
+}
+
 int g_stopAt = -1;
 bool StopAt(int step) { return step == g_stopAt; }
 
@@ -128,7 +143,8 @@ TEST(SaveJournal, ACommitStoppedAfterAnyStepIsRepairedWholeOldOrWholeNew) {
         ASSERT_FALSE(dir.Leftovers().empty()) << step;  // the journal at least
         const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
         ASSERT_EQ(repairs.size(), 1u) << step;
-        EXPECT_EQ(repairs[0].files.size(), 4u) << step;
+        EXPECT_EQ(repairs[0].files.size() + repairs[0].removed.size(), 4u) << step;
+        ExpectNamedAsTheyAre(repairs[0], dir, kSave, step);
         const std::string state = State(dir);
         EXPECT_EQ(state, repairs[0].finished ? "new" : "old") << step;
         sawOld |= state == "old";
@@ -560,7 +576,9 @@ TEST(BarSaveJournal, BothFoldersHoldTheSameBarAfterAStopAtAnyStep) {
             const std::vector<FileSystem::Repair> repairs =
                 FileSystem::RecoverFolder(fromSite ? site.Path() : project.Path());
             ASSERT_EQ(repairs.size(), 1u) << step;
-            EXPECT_EQ(repairs[0].files.size(), 8u) << step;
+            EXPECT_EQ(repairs[0].files.size() + repairs[0].removed.size(), 8u) << step;
+            ExpectNamedAsTheyAre(repairs[0], site, kSiteSave, step);
+            ExpectNamedAsTheyAre(repairs[0], project, kSave, step);
             const std::string state = State(project);
             EXPECT_EQ(State(site, kSiteSave), state) << step << (fromSite ? " from the site" : " from the project");
             EXPECT_EQ(state, repairs[0].finished ? "new" : "old") << step;
@@ -617,6 +635,20 @@ TEST(BarSaveJournal, TheRepairsFileListNamesEveryFolderWithWholeNames) {
         {40, "C:\\site: 3 files\nC:\\p: 2 files"},
     };
     for (const auto& c : kCases)
+        EXPECT_EQ(S(FileSystem::RepairFileList(repair, c.room)), c.text) << "room " << c.room;
+
+    // Files the repair left out of the folders (the save removed them) follow on lines of their own.
+    repair.removed = {"C:\\site\\main_b4.gif", "C:\\site\\main_b4_over.gif", "C:\\p\\bar_clk.qtw"};
+    const struct {
+        std::size_t room;
+        const char* text;
+    } kWithRemoved[] = {
+        {300, "C:\\site: main.js, main_b1.gif, main_b2.gif\nC:\\p: bar_off.qtw, bar_on.qtw\n"
+              "Removed from C:\\site: main_b4.gif, main_b4_over.gif\nRemoved from C:\\p: bar_clk.qtw"},
+        {110, "C:\\site: main.js and 2 more\nC:\\p: 2 files\n"
+              "Removed from C:\\site: 2 files\nRemoved from C:\\p: bar_clk.qtw"},
+    };
+    for (const auto& c : kWithRemoved)
         EXPECT_EQ(S(FileSystem::RepairFileList(repair, c.room)), c.text) << "room " << c.room;
 
     // A bar of many buttons in folders of realistic length, in the room a message leaves.
