@@ -458,6 +458,14 @@ class NavBarSave : public ProjectFixture {
     item->SetText("Team");
     item->SetURL("team.html", false);
   }
+  // The bar's two folders: its export folder and its project folder.
+  const CString site = Path("Site"), project = Path("Projects\\Menus (Project)");
+  // After a save: a new text and a state more, so a wider thumbnail.
+  void ChangeTheBar() {
+    bar.GetButton(0)->SetText("Changed");
+    bar.SetStateEnabled(2, 1);
+    ASSERT_EQ(1, bar.Render(false, 0));
+  }
   CNavBar& bar = services.bar;
 };
 
@@ -636,11 +644,8 @@ TEST_F(NavBarSave, ASaveStoppedAtAnyStepLeavesSiteAndProjectWithOneBar) {
   services.writeThumbnails = true;
   RecordingSteps steps;
   ASSERT_TRUE(SaveWithPages(steps));
-  const CString site = Path("Site"), project = Path("Projects\\Menus (Project)");
   const FolderFiles oldSite = TakeFiles(site), oldProject = TakeFiles(project);
-  bar.GetButton(0)->SetText("Changed");
-  bar.SetStateEnabled(2, 1);
-  ASSERT_EQ(1, bar.Render(false, 0));
+  ChangeTheBar();
   // The new bar as a save over the earlier one writes it (the first save after a change draws
   // some states anew, so the second one is the reference).
   const auto saveOverOld = [&]() {
@@ -742,14 +747,11 @@ TEST_F(NavBarSave, ATypeFileThatCannotBeWrittenKeepsBothFoldersAsTheyWere) {
   services.writeThumbnails = true;
   RecordingSteps steps;
   ASSERT_TRUE(SaveWithPages(steps));
-  const CString site = Path("Site"), project = Path("Projects\\Menus (Project)");
   const CString typeFile = Path("Projects\\Menus (Project)\\QTWTypes.twt");
   ASSERT_TRUE(FileSystem::RemoveFile(typeFile));
   services.MakeFolder("Projects\\Menus (Project)\\QTWTypes.twt");  // the list's place is taken
   const FolderFiles siteBefore = TakeFiles(site), projectBefore = TakeFiles(project);
-  bar.GetButton(0)->SetText("Changed");
-  bar.SetStateEnabled(2, 1);
-  ASSERT_EQ(1, bar.Render(false, 0));
+  ChangeTheBar();
   steps.commands.clear();
   EXPECT_FALSE(SaveWithPages(steps));
   ASSERT_EQ(1u, steps.errors.size());
@@ -881,7 +883,6 @@ TEST_F(NavBarSave, AReSaveRemovesOnlyWhatTheEarlierSaveWroteAndTheQuestionNamesI
   GTEST_SKIP();
 #endif
   services.writeThumbnails = true;
-  const CString site = Path("Site"), project = Path("Projects\\Menus (Project)");
   // Without links the bar goes into its own page, which the save finds there again and asks.
   std::vector<CString> texts{"About", "News", "More", "Team"}, links(4), none(4);
   ASSERT_EQ(1, bar.SetButtons(texts, links, none, none));
