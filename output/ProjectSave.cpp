@@ -41,11 +41,24 @@ bool CProjectSaveSteps::ReadImageSize(const CString& path, int& width, int& heig
   return width > 0 && height > 0;
 }
 
-bool AddToTypeFile(COptions& record, bool navBar, const CString& thumbnailBase, CProjectSaveSteps& steps) {
-  if (thumbnailBase.IsEmpty()) return false;
-  CString savedName = CFileUtils::GetFileName(thumbnailBase);
-  savedName.MakeLower();
-  const CString projectFolder = CFileUtils::GetParentFolder(thumbnailBase);
+namespace {
+
+// A saved graphic's entry in its project's type file.
+struct TypeFileEntry {
+  CString savedName;  // lower case, without extension
+  CString projectFolder;
+  std::int32_t flags = 0;
+  std::int32_t size = kDefaultThumbnailSize;
+};
+
+// The entry of the graphic saved at thumbnailBase (its style path without extension), its size
+// read from thumbnail: the thumbnail's file, or where a commit still to come holds its new bytes.
+TypeFileEntry MakeTypeFileEntry(COptions& record, bool navBar, const CString& thumbnailBase, const CString& thumbnail,
+                                CProjectSaveSteps& steps) {
+  TypeFileEntry entry;
+  entry.savedName = CFileUtils::GetFileName(thumbnailBase);
+  entry.savedName.MakeLower();
+  entry.projectFolder = CFileUtils::GetParentFolder(thumbnailBase);
 
   std::int32_t flags = LookupTemplateFlags(record.GetKiqPath());
   if (flags == -1) {
@@ -57,14 +70,25 @@ bool AddToTypeFile(COptions& record, bool navBar, const CString& thumbnailBase, 
     source.firstStoryLineCount = record.GetStoryCount() > 0 ? record.GetTemplateLineCount(0) : 0;
     flags = ComputeTypeFlags(source);
   }
-  flags = MakeSavedEntryFlags(flags, navBar, record.GetGraphicType());
+  entry.flags = MakeSavedEntryFlags(flags, navBar, record.GetGraphicType());
 
   int width = 0, height = 0;
-  const std::int32_t size = steps.ReadImageSize(thumbnailBase + ".qgt", width, height)
-                                ? PackThumbnailSize(width, height)
-                                : kDefaultThumbnailSize;
-  if (UpdateProjectTypeFile(projectFolder, savedName, flags, size) == TypeFileUpdate::kFailed) return false;
-  steps.SendCommand(MakeInsertNewItemCommand(savedName, projectFolder, flags, size));
+  if (steps.ReadImageSize(thumbnail, width, height)) entry.size = PackThumbnailSize(width, height);
+  return entry;
+}
+
+void SendInsertCommand(const TypeFileEntry& entry, CProjectSaveSteps& steps) {
+  steps.SendCommand(MakeInsertNewItemCommand(entry.savedName, entry.projectFolder, entry.flags, entry.size));
+}
+
+}  // namespace
+
+bool AddToTypeFile(COptions& record, bool navBar, const CString& thumbnailBase, CProjectSaveSteps& steps) {
+  if (thumbnailBase.IsEmpty()) return false;
+  const TypeFileEntry entry = MakeTypeFileEntry(record, navBar, thumbnailBase, thumbnailBase + ".qgt", steps);
+  if (UpdateProjectTypeFile(entry.projectFolder, entry.savedName, entry.flags, entry.size) == TypeFileUpdate::kFailed)
+    return false;
+  SendInsertCommand(entry, steps);
   return true;
 }
 
@@ -172,15 +196,27 @@ bool SaveToProject(COptions& record, CNavBar* bar, ProjectSaveContext& context, 
       steps.ReportError(FileSystem::FailedWriteMessage(failedFile, kMsgStyleFileNotSaved), failedFile);
       return false;
     }
-    if (joint && !joint->Commit()) {
-      const CString failed = joint->Failure().path.IsEmpty() ? stylePath : joint->Failure().path;
-      steps.ReportError(FileSystem::FailedWriteMessage(failed, kMsgStyleFileNotSaved), failed);
-      return false;
-    }
-
     // Without its thumbnail or its type-file entry the graphic is missing from the project's
     // gallery: the save is not done, and the user hears which file could not be written.
     const CString thumbnailBase = CFileUtils::RemoveExtension(stylePath);
+    if (joint) {
+      // A bar's entry in the project's list goes in with its files: sized from the thumbnail the
+      // save staged, it is part of the same commit, and the galleries hear of it once that is done.
+      const TypeFileEntry entry =
+          MakeTypeFileEntry(record, navBar, thumbnailBase, joint->NewFile(thumbnailBase + ".qgt"), steps);
+      if (StageProjectTypeFile(entry.projectFolder, entry.savedName, entry.flags, entry.size) ==
+          TypeFileUpdate::kFailed) {
+        const CString typeFile = JoinPath(entry.projectFolder, kTypeFileName);
+        steps.ReportError(FileSystem::FailedWriteMessage(typeFile, kMsgStyleFileNotSaved), typeFile);
+        return false;
+      }
+      if (!joint->Commit()) {
+        const CString failed = joint->Failure().path.IsEmpty() ? stylePath : joint->Failure().path;
+        steps.ReportError(FileSystem::FailedWriteMessage(failed, kMsgStyleFileNotSaved), failed);
+        return false;
+      }
+      SendInsertCommand(entry, steps);
+    }
     CString thumbnailPath;
     bool thumbnailWritten = true;
     if (record.GetGraphicType() == kGraphicPicture) {
@@ -198,7 +234,7 @@ bool SaveToProject(COptions& record, CNavBar* bar, ProjectSaveContext& context, 
       return false;
     }
     if (!thumbnailPath.IsEmpty()) CFileUtils::SetModifiedTime(thumbnailPath, fileTime);
-    if (!AddToTypeFile(record, navBar, thumbnailBase, steps)) {
+    if (!joint && !AddToTypeFile(record, navBar, thumbnailBase, steps)) {
       steps.ReportError(kMsgStyleFileNotSaved, JoinPath(CFileUtils::GetParentFolder(thumbnailBase), kTypeFileName));
       return false;
     }

@@ -28,20 +28,26 @@ CString Lower(CString text) {
 }
 
 // Appends the two lines of a new entry, each ended by carriage return and line feed. The file
-// is replaced by a complete copy with the entry added: a full disk keeps the previous list.
-bool AppendEntry(const CString& path, const CString& savedName, std::int32_t flags, std::int32_t size) {
-  std::FILE* in = FileSystem::OpenStream(path, "rb");
-  if (!in) return false;
+// is replaced by a complete copy with the entry added: a full disk keeps the previous list. A
+// missing file is made with its version line and the entry in one write.
+bool AppendEntry(const CString& path, bool exists, const CString& savedName, std::int32_t flags, std::int32_t size) {
+  std::FILE* in = exists ? FileSystem::OpenStream(path, "rb") : nullptr;
+  if (exists && !in) return false;
   FileSystem::ReplacingWriter out(path);
-  char block[4096];
-  std::size_t count;
   char last = '\n';
-  while (out.Good() && (count = std::fread(block, 1, sizeof block, in)) > 0) {
-    out.Write(block, count);
-    last = block[count - 1];
+  bool read = true;
+  if (in) {
+    char block[4096];
+    std::size_t count;
+    while (out.Good() && (count = std::fread(block, 1, sizeof block, in)) > 0) {
+      out.Write(block, count);
+      last = block[count - 1];
+    }
+    read = !std::ferror(in);
+    std::fclose(in);
+  } else {
+    out.Write("#1\n", 3);
   }
-  const bool read = !std::ferror(in);
-  std::fclose(in);
   CString lines;
   // A last line without its line end would take the new entry into it.
   if (last != '\n') lines = "\r\n";
@@ -110,9 +116,8 @@ TypeFileUpdate UpdateProjectTypeFile(const CString& projectFolder, const CString
   // A damaged list is kept aside and the project listed again first: an entry added to it would
   // stay among bytes that no reader takes, and the project's graphics with it.
   if (!SetDamagedTypeFileAside(projectFolder)) return TypeFileUpdate::kFailed;
-  if (!CFileUtils::FileExists(path)) {
-    if (!FileSystem::WriteWholeFile(path, "#1\n", 3)) return TypeFileUpdate::kFailed;
-  }
+  if (!CFileUtils::FileExists(path))
+    return AppendEntry(path, false, savedName, flags, size) ? TypeFileUpdate::kAppended : TypeFileUpdate::kFailed;
 
   CTextFile file;
   if (!file.Open(DocumentFiles::NativePath(path), CFile::modeReadWrite | CFile::modeNoTruncate | CFile::shareDenyWrite | CFile::typeText))
@@ -132,7 +137,18 @@ TypeFileUpdate UpdateProjectTypeFile(const CString& projectFolder, const CString
     return replaced ? TypeFileUpdate::kSizeReplaced : TypeFileUpdate::kFailed;
   }
   file.Close();
-  return AppendEntry(path, savedName, flags, size) ? TypeFileUpdate::kAppended : TypeFileUpdate::kFailed;
+  return AppendEntry(path, true, savedName, flags, size) ? TypeFileUpdate::kAppended : TypeFileUpdate::kFailed;
+}
+
+TypeFileUpdate StageProjectTypeFile(const CString& projectFolder, const CString& savedName, std::int32_t flags,
+                                    std::int32_t size) {
+  // A damaged list is set aside and the project listed again now, on its own: the new entry is
+  // staged over that list, not over bytes no reader takes.
+  if (!SetDamagedTypeFileAside(projectFolder)) return TypeFileUpdate::kFailed;
+  FileSystem::ReplacementBatch batch;
+  const TypeFileUpdate update = UpdateProjectTypeFile(projectFolder, savedName, flags, size);
+  if (update == TypeFileUpdate::kFailed || !batch.Commit()) return TypeFileUpdate::kFailed;
+  return update;
 }
 
 CString MakeInsertNewItemCommand(const CString& savedName, const CString& projectFolder, std::int32_t flags,

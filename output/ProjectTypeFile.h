@@ -38,6 +38,12 @@ enum class TypeFileUpdate { kAppended, kSizeReplaced, kUnchanged, kFailed };
 TypeFileUpdate UpdateProjectTypeFile(const CString& projectFolder, const CString& savedName, std::int32_t flags,
                                      std::int32_t size);
 
+// The same as one batch of a save across folders: while a JointCommit is open on the thread, the
+// new list waits for it and goes in place with the save's other files, or not at all (until then
+// the file holds the previous list). kFailed when the new list could not be made.
+TypeFileUpdate StageProjectTypeFile(const CString& projectFolder, const CString& savedName, std::int32_t flags,
+                                    std::int32_t size);
+
 // "insertnewitem#<name>.qtw;<folder>;<flags>;<size>".
 CString MakeInsertNewItemCommand(const CString& savedName, const CString& projectFolder, std::int32_t flags,
                                  std::int32_t size);

@@ -61,9 +61,9 @@ std::vector<Repair> RecoverNotedFolders() {
         if (dash <= 0 || dash > 8 || std::sscanf(name.Left(dash).GetString(), "%lx", &process) != 1)
             continue;
         // (Before any save of this one, a note of this process's id is an earlier program's.)
-        if (process != CurrentProcessId() && ProcessRuns(process))
-            continue;
         const CString note = g_notesFolder + "\\" + name;
+        if (process != CurrentProcessId() && WriterRuns(note, process))
+            continue;
         std::string folder;
         if (std::FILE* file = OpenStream(note, "rb")) {
             char buffer[1024];

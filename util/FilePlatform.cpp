@@ -112,6 +112,12 @@ bool IsStale(const CString& path, unsigned long process) {
     return !ProcessRuns(process);
 }
 
+bool IsStaleWrite(const CString& path, unsigned long process) {
+    if (process == CurrentProcessId())
+        return !IsTracked(path);
+    return !WriterRuns(path, process);
+}
+
 bool SiblingInUse(const CString& path, unsigned long process) { return !IsStale(path, process); }
 
 bool SamePath(CString a, CString b) {

@@ -230,6 +230,49 @@ bool ProcessRuns(unsigned long process) {
     return kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM;
 }
 
+namespace {
+// When the process started, in seconds since the epoch (from /proc); false when unknown.
+bool ProcessStart(unsigned long process, long long& start) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/proc/%lu/stat", process);
+    std::FILE* stat = std::fopen(name, "r");
+    if (!stat)
+        return false;
+    char line[1024] = "";
+    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+    std::fclose(stat);
+    // The fields after the name in parentheses (which may hold blanks): the start is the 20th.
+    const char* at = read ? std::strrchr(line, ')') : nullptr;
+    unsigned long long ticks = 0;
+    for (int field = 0; at && field < 20; ++field)
+        at = std::strchr(at + 1, ' ');
+    if (!at || std::sscanf(at + 1, "%llu", &ticks) != 1)
+        return false;
+    long long boot = -1;
+    if (std::FILE* system = std::fopen("/proc/stat", "r")) {
+        while (std::fgets(line, sizeof line, system))
+            if (std::sscanf(line, "btime %lld", &boot) == 1)
+                break;
+        std::fclose(system);
+    }
+    const long perSecond = sysconf(_SC_CLK_TCK);
+    if (boot < 0 || perSecond <= 0)
+        return false;
+    start = boot + static_cast<long long>(ticks / static_cast<unsigned long long>(perSecond));
+    return true;
+}
+}  // namespace
+
+bool WriterRuns(const CString& path, unsigned long process) {
+    if (!ProcessRuns(process))
+        return false;
+    long long start = 0;
+    struct stat st;
+    // (Whole seconds: a start in the second of the last write still counts as the writer's.)
+    return !ProcessStart(process, start) || stat(Native(path).c_str(), &st) != 0 ||
+           start <= static_cast<long long>(st.st_mtime);
+}
+
 std::FILE* OpenStream(const char* path, const char* mode) {
     return std::fopen(Native(path).c_str(), mode);
 }

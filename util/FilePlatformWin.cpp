@@ -239,6 +239,20 @@ bool ProcessRuns(unsigned long process) {
     return runs;
 }
 
+bool WriterRuns(const CString& path, unsigned long process) {
+    HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, static_cast<DWORD>(process));
+    if (!h)
+        return ProcessRuns(process);  // not to be asked its times: only whether it runs
+    bool runs = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    FILETIME created, exited, kernel, user;
+    WIN32_FILE_ATTRIBUTE_DATA file;
+    if (runs && GetProcessTimes(h, &created, &exited, &kernel, &user) &&
+        GetFileAttributesExA(path, GetFileExInfoStandard, &file) && CompareFileTime(&created, &file.ftLastWriteTime) > 0)
+        runs = false;
+    CloseHandle(h);
+    return runs;
+}
+
 std::FILE* OpenStream(const char* path, const char* mode) { return std::fopen(path, mode); }
 
 std::FILE* CreateNewStream(const char* path) {

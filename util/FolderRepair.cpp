@@ -125,9 +125,11 @@ public:
         for (const ReadJournal& journal : m_read)
             ok = RepairEntries(journal.journal.entries, finished, step) && ok;
         repair.finished = finished;
+        // What the folders hold now: a file the finished commit removed, or a new one that had
+        // no earlier file and went with the undo, is named as removed, not as whole.
         for (const ReadJournal& journal : m_read)
             for (const JournalEntry& entry : journal.journal.entries)
-                repair.files.push_back(entry.target);
+                (Exists(entry.target) ? repair.files : repair.removed).push_back(entry.target);
         if (!ok)
             return Keep(JournalOutcome::kKept, kept);
         Release(true);
@@ -303,7 +305,7 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
         if (Referenced(kept, path))
             continue;
         if (ParseSiblingName(name, ".~tmp", process, base)) {
-            if (IsStale(path, process))
+            if (IsStaleWrite(path, process))
                 RemoveFileItself(path);
         } else if (ParseSiblingName(name, ".~old", process, base)) {
             if (!IsStale(path, process))
@@ -328,48 +330,83 @@ std::vector<Repair> RecoverFolder(const CString& folder) {
 }
 
 CString RepairFileList(const Repair& repair, std::size_t room) {
-    // The folders in the order their files come, each once, then its files' names; whole names
-    // only, and a count of those that did not fit.
-    std::vector<CString> folders;
-    for (const CString& file : repair.files) {
-        const CString folder = FolderOf(file);
-        if (std::none_of(folders.begin(), folders.end(), [&](const CString& f) { return f.CompareNoCase(folder) == 0; }))
-            folders.push_back(folder);
+    // Every folder is named, whole, in the order its files come; the names of its files follow
+    // as many as fit, a count for the rest. The names go in by turns, one of each folder per
+    // round, so that one folder's long list never crowds another out of the message.
+    // The files that are there come first, then those that are not, on lines of their own.
+    struct Group {
+        CString folder;
+        bool removed;
+        std::vector<CString> names;
+        std::size_t shown = 0;
+    };
+    std::vector<Group> groups;
+    for (const bool removed : {false, true}) {
+        for (const CString& file : removed ? repair.removed : repair.files) {
+            const CString folder = FolderOf(file);
+            auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
+                return g.removed == removed && g.folder.CompareNoCase(folder) == 0;
+            });
+            if (group == groups.end()) {
+                groups.push_back(Group{folder, removed, {}, 0});
+                group = groups.end() - 1;
+            }
+            group->names.push_back(NameOf(file));
+        }
     }
-    CString text;
-    std::size_t left = repair.files.size();
-    const auto more = [](std::size_t count) {
+    const auto line = [](const Group& group) {
+        CString text = (group.removed ? CString("Removed from ") : CString()) + group.folder + ":";
+        for (std::size_t i = 0; i < group.shown; ++i)
+            text += (i == 0 ? CString(" ") : CString(", ")) + group.names[i];
+        const std::size_t rest = group.names.size() - group.shown;
         CString tail;
-        tail.Format(" and %u more", static_cast<unsigned>(count));
+        if (rest > 0 && group.shown > 0)
+            tail.Format(" and %u more", static_cast<unsigned>(rest));
+        else if (rest > 0)
+            tail.Format(rest == 1 ? " 1 file" : " %u files", static_cast<unsigned>(rest));
+        return text + tail;
+    };
+    const auto whole = [&](std::size_t count) {
+        CString text;
+        for (std::size_t i = 0; i < count; ++i)
+            text += (i == 0 ? CString() : CString("\n")) + line(groups[i]);
+        return text;
+    };
+    // Folders that do not all fit even without their files' names: those that do, and how many
+    // files the others hold.
+    std::size_t named = groups.size();
+    const auto others = [&](std::size_t count) {
+        std::size_t files = 0;
+        for (std::size_t i = count; i < groups.size(); ++i)
+            files += groups[i].names.size();
+        CString tail;
+        const std::size_t folders = groups.size() - count;
+        if (folders > 0)
+            tail.Format("%s%u more file%s in %u other folder%s", count > 0 ? "\n" : "", static_cast<unsigned>(files),
+                        files == 1 ? "" : "s", static_cast<unsigned>(folders), folders == 1 ? "" : "s");
         return tail;
     };
-    bool full = false;
-    for (const CString& folder : folders) {
-        CString part = (text.IsEmpty() ? CString() : CString("\n")) + folder + ":";
-        bool first = true;
-        for (const CString& file : repair.files) {
-            if (full || FolderOf(file).CompareNoCase(folder) != 0)
+    while (named > 0 && static_cast<std::size_t>((whole(named) + others(named)).GetLength()) > room)
+        --named;
+    if (named < groups.size())
+        return whole(named) + others(named);
+    std::vector<bool> stopped(groups.size(), false);
+    for (bool added = true; added;) {
+        added = false;
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            Group& group = groups[i];
+            if (stopped[i] || group.shown == group.names.size())
                 continue;
-            const CString name = (first ? CString(" ") : CString(", ")) + NameOf(file);
-            const std::size_t need = static_cast<std::size_t>(text.GetLength() + part.GetLength() + name.GetLength());
-            // (room for the count of the rest, should a later name not fit)
-            if (need + (left > 1 ? static_cast<std::size_t>(more(left - 1).GetLength()) : 0) > room) {
-                full = true;
-                break;
+            ++group.shown;
+            if (static_cast<std::size_t>(whole(groups.size()).GetLength()) > room) {
+                --group.shown;
+                stopped[i] = true;  // its later names stay counted, never shown past a gap
+            } else {
+                added = true;
             }
-            part += name;
-            first = false;
-            --left;
         }
-        if (first)
-            break;  // not even the folder's first name fitted
-        text += part;
-        if (full)
-            break;
     }
-    if (left > 0)
-        text += more(left);
-    return text;
+    return whole(groups.size());
 }
 
 void SetRepairNotifier(void (*notify)(const Repair& repair)) { g_repairNotifier = notify; }

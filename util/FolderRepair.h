@@ -17,15 +17,18 @@ namespace FileSystem {
 // never the files or journals of a program still running.
 struct Repair {
     bool finished = false;        // all new files kept; else the old ones are back
-    std::vector<CString> files;   // the files of the batch
+    std::vector<CString> files;   // the files of the batch that are there after the repair
+    std::vector<CString> removed; // those that are not (removed by the save, or new and undone)
 };
 // Repairs every interrupted commit in the folder (not below it), with the journals of the
 // same commit in other folders; answers what it repaired. It moves and removes only files
 // below the journals' folders that no link leads to on the way, and leaves a journal that a
 // running program holds, and the clear-up of a folder where one is, alone.
 std::vector<Repair> RecoverFolder(const CString& folder);
-// The files of a repair for a message: each folder once and its files' names, whole names
-// only, in at most room characters ("and 3 more" for those that did not fit).
+// The files of a repair for a message, in at most room characters: every folder once, whole,
+// each on a line with as many of its files' names as fit (whole names only, "and 3 more" for the
+// rest, "3 files" when none fits), then the removed files the same way, each such line
+// beginning "Removed from". Only folders that do not all fit even so are counted instead.
 CString RepairFileList(const Repair& repair, std::size_t room);
 // Where a commit notes the folder of its journal for as long as it runs (a folder of the
 // program's own), so that the next start finds an interrupted commit wherever it was; empty

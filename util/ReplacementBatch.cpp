@@ -565,6 +565,15 @@ JointCommit::~JointCommit()
     DiscardParts(m_parts);
 }
 
+CString JointCommit::NewFile(const CString& target) const
+{
+    for (const CommitPart& part : m_parts)
+        for (std::size_t i = 0; i < part.targets.size(); ++i)
+            if (!part.temporaries[i].IsEmpty() && SamePath(part.targets[i], target))
+                return part.temporaries[i];
+    return target;
+}
+
 bool JointCommit::Commit()
 {
     if (!m_open)

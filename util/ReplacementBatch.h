@@ -99,6 +99,9 @@ public:
     const WriteFailureReport& Failure() const { return m_failure; }
     // The files put in place (after a successful Commit).
     const std::vector<CString>& Targets() const { return m_targets; }
+    // Where the new bytes of target are before Commit: the temporary a batch handed over for
+    // it, or target itself when no batch writes it.
+    CString NewFile(const CString& target) const;
 
 private:
     friend class ReplacementBatch;

@@ -176,7 +176,7 @@ CString SpacePathForWrapping(const char* path)
 }
 
 static int ShowWithPath(int severity, UINT id, const char* path, UINT l1, UINT l2, UINT l3, UINT l4, int def,
-                        int cancel)
+                        int cancel, bool whole = false)
 {
     CString format;
     if (!format.LoadString(id))
@@ -184,7 +184,12 @@ static int ShowWithPath(int severity, UINT id, const char* path, UINT l1, UINT l
     CString text;
     text.Format(format, (const char*)SpacePathForWrapping(path));
     SetError(id, text);
-    return ShowMessageBox(severity, 0, l1, l2, l3, l4, def, cancel);
+    if (whole)
+        CMessageBoxDlg::SetNextText(text);
+    const int answer = ShowMessageBox(severity, 0, l1, l2, l3, l4, def, cancel);
+    if (whole)
+        CMessageBoxDlg::SetNextText(CString());  // not taken when another box was up
+    return answer;
 }
 
 int InformMessageWithPath(UINT id, const char* path, UINT l1, UINT l2, UINT l3, UINT l4, int def, int cancel)
@@ -204,6 +209,14 @@ int InformWarningWithPath(UINT id, const char* path, UINT l1, UINT l2, UINT l3, 
 {
     SetMainMessageBoxUp(1);
     const int result = ShowWithPath(2, id, path, l1, l2, l3, l4, def, cancel);
+    SetMainMessageBoxUp(0);
+    return result;
+}
+
+int InformWarningWithPathList(UINT id, const char* paths)
+{
+    SetMainMessageBoxUp(1);
+    const int result = ShowWithPath(2, id, paths, 0, 0, 0, 0, 1, 2, true);
     SetMainMessageBoxUp(0);
     return result;
 }

@@ -70,6 +70,9 @@ int InformWarning(UINT messageId, UINT label1 = 0, UINT label2 = 0, UINT label3 
                   int defaultIndex = 1, int cancelIndex = 2);
 int InformWarningWithPath(UINT messageId, const char* path, UINT label1 = 0, UINT label2 = 0, UINT label3 = 0,
                           UINT label4 = 0, int defaultIndex = 1, int cancelIndex = 2);
+// As InformWarningWithPath for a list of paths (lines of them) that may be longer than the
+// pending error's record holds: the record keeps what fits, the box shows the whole text.
+int InformWarningWithPathList(UINT messageId, const char* paths);
 int ReportWarning(UINT messageId, ...);
 int InformError(UINT messageId, UINT label1 = 0, UINT label2 = 0, UINT label3 = 0, UINT label4 = 0,
                 int defaultIndex = 1, int cancelIndex = 2);

@@ -7,6 +7,7 @@
 
 CMessageBoxDlg::Metrics CMessageBoxDlg::s_metrics = {};
 int CMessageBoxDlg::s_nextTitleId = 0;
+CString CMessageBoxDlg::s_nextText;
 
 namespace {
 // The label texts of the box on screen.
@@ -36,17 +37,24 @@ END_MESSAGE_MAP()
 
 CMessageBoxDlg::CMessageBoxDlg(int severity, UINT messageId, UINT label1, UINT label2, UINT label3, UINT label4,
                                int defaultIndex, int cancelIndex)
-    : CDialog(IDD_MESSAGEBOX, nullptr), m_messageId(messageId), m_labels{label1, label2, label3, label4, 0},
+    : CDialog(IDD_MESSAGEBOX, nullptr), m_messageId(messageId), m_text(s_nextText),
+      m_labels{label1, label2, label3, label4, 0},
       m_severity(severity), m_titleId(s_nextTitleId), m_defaultIndex(defaultIndex), m_cancelIndex(cancelIndex),
       m_iconX(0), m_iconY(0), m_owner(MainOwner()), m_icon(nullptr), m_buttonCount(0)
 {
     s_nextTitleId = 0;
+    s_nextText = CString();
     m_parent = m_owner ? CWnd::FromHandle(m_owner) : nullptr;
 }
 
 void CMessageBoxDlg::SetNextTitleId(int titleId)
 {
     s_nextTitleId = titleId;
+}
+
+void CMessageBoxDlg::SetNextText(const CString& text)
+{
+    s_nextText = text;
 }
 
 int CMessageBoxDlg::ButtonCount() const
@@ -179,7 +187,7 @@ BOOL CMessageBoxDlg::LayoutText(CDC& dc)
         if (!text.LoadString(m_messageId))
             return FALSE;
     } else {
-        text = g_ErrorText;
+        text = m_text.IsEmpty() ? CString(g_ErrorText) : m_text;
     }
     HWND control = ::GetDlgItem(m_hWnd, IDC_MSGBOX_TEXT);
     ::SetWindowTextA(control, text);
@@ -308,7 +316,7 @@ int CMessageBoxDlg::RunFallback()
         if (!message.LoadString(m_messageId))
             return lastResort();
     } else {
-        message = g_ErrorText;
+        message = m_text.IsEmpty() ? CString(g_ErrorText) : m_text;
     }
     if (!::MessageBoxA(m_owner, product, seriousTitle, style))
         return lastResort();

@@ -11,6 +11,9 @@ public:
 
     // A title id for the next box only (ShowMessageBoxEx's record); 0 = by severity.
     static void SetNextTitleId(int titleId);
+    // The whole text of the next box only, where it is longer than the pending error's record
+    // holds (the record keeps what fits); empty: the record's text.
+    static void SetNextText(const CString& text);
 
     BOOL OnInitDialog() override;
     void OnCancel() override;
@@ -44,6 +47,7 @@ private:
     int ButtonCount() const;
 
     UINT m_messageId;
+    CString m_text;  // the whole text, or empty for the record's
     UINT m_labels[5];
     int m_severity;
     int m_titleId;
@@ -57,4 +61,5 @@ private:
 
     static Metrics s_metrics;
     static int s_nextTitleId;
+    static CString s_nextText;
 };

@@ -187,25 +187,14 @@ void TellRepair(const FileSystem::Repair& repair)
         g_repairsToTell.push_back(repair);
         return;
     }
-    if (repair.files.empty())
+    if (repair.files.empty() && repair.removed.empty())
         return;
-    // Each folder once with its files' names (a bar's save has two folders), as many as the
-    // message holds whole, then how many more: never a name cut in the middle.
+    // Every folder it put right (a bar's save has two), each with as many of its files' names as
+    // the box shows without growing past a screen, then how many more: never a name cut in the
+    // middle. The list may be longer than the pending error's record: the box shows it whole.
+    constexpr std::size_t kListRoom = 720;
     const UINT message = repair.finished ? kMsgSaveFinished : kMsgSaveRolledBack;
-    CString format;
-    format.LoadString(message);
-    const int fixed = format.GetLength() - 2;  // less its "%s"
-    std::size_t room = kErrorTextSize - 1 > fixed ? static_cast<std::size_t>(kErrorTextSize - 1 - fixed) : 0;
-    CString files;
-    for (;;) {
-        files = FileSystem::RepairFileList(repair, room);
-        // (The message box puts a space after every backslash so that a path can wrap.)
-        const std::size_t shown = static_cast<std::size_t>(SpacePathForWrapping(files).GetLength());
-        if (shown + static_cast<std::size_t>(std::max(fixed, 0)) < kErrorTextSize || room == 0)
-            break;
-        room -= std::min(room, shown + static_cast<std::size_t>(fixed) - (kErrorTextSize - 1));
-    }
-    InformWarningWithPath(message, files);
+    InformWarningWithPathList(message, FileSystem::RepairFileList(repair, kListRoom));
 }
 
 // The folders of saves a crash interrupted: those their notes name, and the folders saves go

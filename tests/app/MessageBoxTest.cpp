@@ -99,6 +99,23 @@ void Press(HWND box, int id)
     ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)::GetDlgItem(box, id));
 }
 
+// How tall the box's text control is, and how tall the lines it breaks the text into are, at its
+// width and in its font.
+void MeasureText(HWND box, const std::string& shownText, int& shown, int& needed)
+{
+    HWND text = ::GetDlgItem(box, IDC_MSGBOX_TEXT);
+    RECT client;
+    ::GetClientRect(text, &client);
+    shown = client.bottom;
+    HDC dc = ::GetDC(text);
+    HGDIOBJ old = ::SelectObject(dc, (HGDIOBJ)::SendMessageA(text, WM_GETFONT, 0, 0));
+    RECT calc = {0, 0, client.right, 0};
+    ::DrawTextA(dc, shownText.c_str(), -1, &calc, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+    needed = calc.bottom;
+    ::SelectObject(dc, old);
+    ::ReleaseDC(text, dc);
+}
+
 }  // namespace
 
 TEST(ErrorRecord, InternalErrorTexts)
@@ -203,22 +220,45 @@ TEST(MessageDialog, TextWithLineFeedsShowsEveryLine)
     WithBox([] { return InformWarning(IDS_CONNECT_PROBLEM); },
             [&](HWND box) {
                 view = Inspect(box);
-                HWND text = ::GetDlgItem(box, IDC_MSGBOX_TEXT);
-                RECT client;
-                ::GetClientRect(text, &client);
-                shown = client.bottom;
-                HDC dc = ::GetDC(text);
-                HGDIOBJ old = ::SelectObject(dc, (HGDIOBJ)::SendMessageA(text, WM_GETFONT, 0, 0));
-                RECT calc = {0, 0, client.right, 0};
-                ::DrawTextA(dc, view.text.c_str(), -1, &calc, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
-                needed = calc.bottom;
-                ::SelectObject(dc, old);
-                ::ReleaseDC(text, dc);
+                MeasureText(box, view.text, shown, needed);
                 Press(box, IDC_MSGBOX_BUTTON1);
             });
     EXPECT_NE(view.text.find("\nPress OK to continue."), std::string::npos) << view.text;
     EXPECT_GE(shown, needed) << "the text's last lines are cut";
     EXPECT_GE(view.firstButton.top, view.textRect.bottom);
+}
+
+// A list of paths longer than the pending error's record (a repair of a bar's two folders) shows
+// whole, every line of it, while the record keeps the 255 characters it holds.
+TEST(MessageDialog, APathListLongerThanTheRecordShowsWhole)
+{
+    constexpr UINT kRolledBack = 33331;  // "A save was cut short ... before it:\n%s"
+    std::string list = "C:\\users\\someone\\My Documents\\Barwright\\Site:";
+    for (int button = 1; button <= 12; ++button)
+        list += (button == 1 ? " mybar_b" : ", mybar_b") + std::to_string(button) + "_over.gif";
+    list += "\nC:\\Program Files\\Quor\\Barwright\\TWTemplates\\Default (Project): mybar_off.qtw, mybar_on.qtw";
+    CString format, whole;
+    ASSERT_TRUE(format.LoadString(kRolledBack));
+    whole.Format(format, static_cast<const char*>(SpacePathForWrapping(list.c_str())));
+    ASSERT_GT(whole.GetLength(), 300);
+    BoxView view;
+    std::size_t record = 0;
+    int needed = 0, shown = 0;
+    WithBox([&] { return InformWarningWithPathList(kRolledBack, list.c_str()); },
+            [&](HWND box) {
+                view = Inspect(box);
+                record = std::strlen(g_ErrorText);
+                MeasureText(box, view.text, shown, needed);
+                Press(box, IDC_MSGBOX_BUTTON1);
+            });
+    EXPECT_EQ(view.text, std::string(whole.GetString()));
+    EXPECT_EQ(record, 255u);
+    EXPECT_GE(shown, needed) << "the list's last lines are cut";
+    EXPECT_GE(view.firstButton.top, view.textRect.bottom);
+    // The next box shows its own text again.
+    WithBox([&] { return InformWarningWithPath(kRolledBack, "C:\\a.txt"); },
+            [&](HWND box) { view = Inspect(box), Press(box, IDC_MSGBOX_BUTTON1); });
+    EXPECT_EQ(view.text.substr(view.text.find('\n')), "\nC:\\ a.txt");
 }
 
 TEST(MessageDialog, WideLabelsWidenTheBox)

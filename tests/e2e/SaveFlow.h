@@ -16,6 +16,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,9 +128,10 @@ inline bool FindGalleryItem(HANDLE process, HWND window, HWND dialog, HWND galle
 }
 
 // askedFirst: set when the program asked before it overwrote news.html; overwriteList, when
-// given, receives the files that question listed.
+// given, receives the files that question listed; beforeSave, when given, runs once the page is
+// ready, just before its Save is clicked.
 inline void SaveBarIntoSite(ProgramProcess& program, HWND window, const std::string& name, bool* askedFirst,
-                            std::string* overwriteList = nullptr)
+                            std::string* overwriteList = nullptr, const std::function<void()>& beforeSave = nullptr)
 {
     constexpr int kSaveGraphic = 1029;  // the output panel's Save Graphic button
     constexpr int kBrowserPreview = 1383;
@@ -191,6 +193,8 @@ inline void SaveBarIntoSite(ProgramProcess& program, HWND window, const std::str
 
     // Save: news.html exists, so the list of files to overwrite asks first; the save information
     // notice shows when the save is done. Any message box is a failure.
+    if (beforeSave)
+        beforeSave();
     Click(save, IDC_SAVE_SAVE);
     SaveQuestions questions(program, SaveQuestions::kOverwrite | SaveQuestions::kNotice);
     const bool done = WaitUntil(process, window, [&] {

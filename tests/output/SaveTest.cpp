@@ -458,6 +458,14 @@ class NavBarSave : public ProjectFixture {
     item->SetText("Team");
     item->SetURL("team.html", false);
   }
+  // The bar's two folders: its export folder and its project folder.
+  const CString site = Path("Site"), project = Path("Projects\\Menus (Project)");
+  // After a save: a new text and a state more, so a wider thumbnail.
+  void ChangeTheBar() {
+    bar.GetButton(0)->SetText("Changed");
+    bar.SetStateEnabled(2, 1);
+    ASSERT_EQ(1, bar.Render(false, 0));
+  }
   CNavBar& bar = services.bar;
 };
 
@@ -613,7 +621,7 @@ FolderFiles TakeFiles(const CString& folder) {
   FolderFiles files;
   for (const auto& entry : std::filesystem::directory_iterator(Native(folder))) {
     const std::string name = entry.path().filename().string();
-    if (!entry.is_regular_file() || name.find(".htm") != std::string::npos || name == "QTWTypes.twt") continue;
+    if (!entry.is_regular_file() || name.find(".htm") != std::string::npos) continue;
     files[name] = ReadFile(folder + "\\" + name.c_str());
   }
   return files;
@@ -626,7 +634,8 @@ int g_saveStop = -1;
 
 // A bar saved over an earlier one and stopped after any step of its commit, as a crash would
 // stop it: once repaired (from either folder), the site and the project hold the same bar, the
-// earlier one or the new one, and nothing else.
+// earlier one or the new one, and nothing else; the project's list gives that bar's thumbnail
+// size, and the galleries hear of the new bar only from a save that was done.
 TEST_F(NavBarSave, ASaveStoppedAtAnyStepLeavesSiteAndProjectWithOneBar) {
 #ifndef _WIN32
   // The image writers take program paths as they are: only Windows reads the backslashes.
@@ -635,11 +644,8 @@ TEST_F(NavBarSave, ASaveStoppedAtAnyStepLeavesSiteAndProjectWithOneBar) {
   services.writeThumbnails = true;
   RecordingSteps steps;
   ASSERT_TRUE(SaveWithPages(steps));
-  const CString site = Path("Site"), project = Path("Projects\\Menus (Project)");
   const FolderFiles oldSite = TakeFiles(site), oldProject = TakeFiles(project);
-  bar.GetButton(0)->SetText("Changed");
-  bar.SetStateEnabled(2, 1);
-  ASSERT_EQ(1, bar.Render(false, 0));
+  ChangeTheBar();
   // The new bar as a save over the earlier one writes it (the first save after a change draws
   // some states anew, so the second one is the reference).
   const auto saveOverOld = [&]() {
@@ -655,12 +661,16 @@ TEST_F(NavBarSave, ASaveStoppedAtAnyStepLeavesSiteAndProjectWithOneBar) {
   ASSERT_EQ(newProject, TakeFiles(project));
   ASSERT_NE(oldSite, newSite);
   ASSERT_NE(oldProject, newProject);
+  // The new bar has a state more: its thumbnail, and so its entry in the list, differ.
+  ASSERT_NE(oldProject.at("QTWTypes.twt"), newProject.at("QTWTypes.twt"));
   int step = 0;
   for (;; ++step) {
     g_saveStop = step;
     FileSystem::SetCommitStopForTesting([](int at) { return at == g_saveStop; });
+    const std::size_t commands = steps.commands.size();
     const bool saved = saveOverOld();
     FileSystem::SetCommitStopForTesting(nullptr);
+    EXPECT_EQ(steps.commands.size(), commands + (saved ? 1 : 0)) << step;
     if (!saved) FileSystem::RecoverFolder(step % 2 ? site : project);
     const FolderFiles siteNow = TakeFiles(site), projectNow = TakeFiles(project);
     const bool isOld = siteNow == oldSite && projectNow == oldProject;
@@ -725,6 +735,32 @@ TEST_F(NavBarSave, AReadOnlyStateFileIsOneMessageNamingIt) {
     std::filesystem::permissions(Native(readOnly), std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
   }
+}
+
+// A bar's list entry that cannot be written fails the bar's whole save: both folders keep the
+// earlier bar, and the message names the list.
+TEST_F(NavBarSave, ATypeFileThatCannotBeWrittenKeepsBothFoldersAsTheyWere) {
+#ifndef _WIN32
+  // The image writers take program paths as they are: only Windows reads the backslashes.
+  GTEST_SKIP();
+#endif
+  services.writeThumbnails = true;
+  RecordingSteps steps;
+  ASSERT_TRUE(SaveWithPages(steps));
+  const CString typeFile = Path("Projects\\Menus (Project)\\QTWTypes.twt");
+  ASSERT_TRUE(FileSystem::RemoveFile(typeFile));
+  services.MakeFolder("Projects\\Menus (Project)\\QTWTypes.twt");  // the list's place is taken
+  const FolderFiles siteBefore = TakeFiles(site), projectBefore = TakeFiles(project);
+  ChangeTheBar();
+  steps.commands.clear();
+  EXPECT_FALSE(SaveWithPages(steps));
+  ASSERT_EQ(1u, steps.errors.size());
+  EXPECT_EQ(std::vector<std::string>{typeFile.GetString()}, steps.errorArguments);
+  EXPECT_EQ(1, steps.saved);  // the first save's
+  EXPECT_TRUE(steps.commands.empty());
+  EXPECT_EQ(siteBefore, TakeFiles(site));
+  EXPECT_EQ(projectBefore, TakeFiles(project));
+  EXPECT_EQ("", test_support::WriterLeftoversIn(site) + test_support::WriterLeftoversIn(project));
 }
 
 // Pages with drop-down menus need the menu runtime beside them: a runtime that cannot be copied
@@ -847,7 +883,6 @@ TEST_F(NavBarSave, AReSaveRemovesOnlyWhatTheEarlierSaveWroteAndTheQuestionNamesI
   GTEST_SKIP();
 #endif
   services.writeThumbnails = true;
-  const CString site = Path("Site"), project = Path("Projects\\Menus (Project)");
   // Without links the bar goes into its own page, which the save finds there again and asks.
   std::vector<CString> texts{"About", "News", "More", "Team"}, links(4), none(4);
   ASSERT_EQ(1, bar.SetButtons(texts, links, none, none));

@@ -17,7 +17,9 @@
 #include "util/FileSystem.h"
 #include "util/ReplacementJournal.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,6 +108,21 @@ int CountFiles(const CString& pattern) {
     return count;
 }
 
+// Each file of the save is named once by its repair: among the files when the folder holds it
+// now, among the removed ones when it does not.
+template <std::size_t N>
+void ExpectNamedAsTheyAre(const FileSystem::Repair& repair, const ScratchFolder& dir, const Save (&files)[N], int step) {
+    const auto count = [](const std::vector<CString>& list, const CString& path) {
+        return std::count_if(list.begin(), list.end(), [&](const CString& p) { return p.CompareNoCase(path) == 0; });
+    };
+    for (const Save& file : files) {
+        const CString path = dir / file.name;
+        const bool there = CFileUtils::FileExists(path) != FALSE;
+        EXPECT_EQ(count(repair.files, path), there ? 1 : 0) << file.name << " at step " << step;
+        EXPECT_EQ(count(repair.removed, path), there ? 0 : 1) << file.name << " at step " << step;
+    }
+}
+
 int g_stopAt = -1;
 bool StopAt(int step) { return step == g_stopAt; }
 
@@ -127,7 +144,8 @@ TEST(SaveJournal, ACommitStoppedAfterAnyStepIsRepairedWholeOldOrWholeNew) {
         ASSERT_FALSE(dir.Leftovers().empty()) << step;  // the journal at least
         const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
         ASSERT_EQ(repairs.size(), 1u) << step;
-        EXPECT_EQ(repairs[0].files.size(), 4u) << step;
+        EXPECT_EQ(repairs[0].files.size() + repairs[0].removed.size(), 4u) << step;
+        ExpectNamedAsTheyAre(repairs[0], dir, kSave, step);
         const std::string state = State(dir);
         EXPECT_EQ(state, repairs[0].finished ? "new" : "old") << step;
         sawOld |= state == "old";
@@ -366,6 +384,72 @@ TEST(SaveJournal, TheRepairClearsOnlyStaleFilesOfThisProgram) {
     EXPECT_EQ(dir.Read("c.qtw"), "c");
 }
 
+// Another process that runs until the end of the test, doing nothing.
+class OtherProcess {
+public:
+#ifdef _WIN32
+    OtherProcess() {
+        char self[MAX_PATH] = "";
+        GetModuleFileNameA(nullptr, self, sizeof self);
+        std::string command = std::string("\"") + self + "\" --gtest_list_tests";
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                           &m_process))
+            m_id = m_process.dwProcessId;
+    }
+    ~OtherProcess() {
+        if (!m_id)
+            return;
+        TerminateProcess(m_process.hProcess, 1);
+        WaitForSingleObject(m_process.hProcess, INFINITE);
+        CloseHandle(m_process.hThread);
+        CloseHandle(m_process.hProcess);
+    }
+#else
+    OtherProcess() {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            for (;;)
+                ::pause();
+        }
+        m_id = child > 0 ? static_cast<unsigned long>(child) : 0;
+    }
+    ~OtherProcess() {
+        if (!m_id)
+            return;
+        ::kill(static_cast<pid_t>(m_id), SIGKILL);
+        ::waitpid(static_cast<pid_t>(m_id), nullptr, 0);
+    }
+#endif
+    unsigned long Id() const { return m_id; }
+
+private:
+    unsigned long m_id = 0;
+#ifdef _WIN32
+    PROCESS_INFORMATION m_process = {};
+#endif
+};
+
+// Process ids come round again (under Wine within seconds): a temporary of a program that
+// ended is cleared though a process of its id runs by then, one that started after the file
+// was last written. A temporary written after that process started may be its own and stays.
+TEST(SaveJournal, ATemporaryIsClearedThoughItsProcessIdIsTakenAgain) {
+    ScratchFolder dir;
+    OtherProcess other;
+    ASSERT_NE(other.Id(), 0u);
+    CString id;
+    id.Format("%lx", other.Id());
+    const std::string crashed = "a.qtw.~tmp" + S(id) + "-1", live = "b.qtw.~tmp" + S(id) + "-2";
+    dir.Write(crashed.c_str(), "a crashed write");
+    ASSERT_TRUE(CFileUtils::SetModifiedTime(dir / crashed.c_str(), CTime(2001, 1, 1, 0, 0, 0)));
+    dir.Write(live.c_str(), "a write of the running process");
+    EXPECT_TRUE(FileSystem::RecoverFolder(dir.Path()).empty());
+    FileSystem::Status status;
+    EXPECT_FALSE(FileSystem::GetStatus(dir / crashed.c_str(), status));
+    EXPECT_TRUE(FileSystem::GetStatus(dir / live.c_str(), status));
+}
+
 // A file set aside by a program that ended comes back into its empty place when a batch's
 // commit clears the folder first: the batch then replaces it like any old file, though the
 // place was empty when the batch looked at its targets.
@@ -493,7 +577,9 @@ TEST(BarSaveJournal, BothFoldersHoldTheSameBarAfterAStopAtAnyStep) {
             const std::vector<FileSystem::Repair> repairs =
                 FileSystem::RecoverFolder(fromSite ? site.Path() : project.Path());
             ASSERT_EQ(repairs.size(), 1u) << step;
-            EXPECT_EQ(repairs[0].files.size(), 8u) << step;
+            EXPECT_EQ(repairs[0].files.size() + repairs[0].removed.size(), 8u) << step;
+            ExpectNamedAsTheyAre(repairs[0], site, kSiteSave, step);
+            ExpectNamedAsTheyAre(repairs[0], project, kSave, step);
             const std::string state = State(project);
             EXPECT_EQ(State(site, kSiteSave), state) << step << (fromSite ? " from the site" : " from the project");
             EXPECT_EQ(state, repairs[0].finished ? "new" : "old") << step;
@@ -533,17 +619,68 @@ TEST(BarSaveJournal, AFailedPartLeavesBothFoldersAsTheyWere) {
     EXPECT_TRUE(site.Leftovers().empty() && project.Leftovers().empty());
 }
 
-// The message lists each folder once and whole names only, within its room.
-TEST(BarSaveJournal, TheRepairsFileListFitsItsRoomWithWholeNames) {
+// The message names every folder the repair put right, each once, and whole file names only,
+// within its room: a bar's long list of images never pushes its project folder out.
+TEST(BarSaveJournal, TheRepairsFileListNamesEveryFolderWithWholeNames) {
     FileSystem::Repair repair;
     for (const char* file : {"C:\\site\\main.js", "C:\\site\\main_b1.gif", "C:\\site\\main_b2.gif",
                              "C:\\p\\bar_off.qtw", "C:\\p\\bar_on.qtw"})
         repair.files.push_back(file);
-    EXPECT_EQ(S(FileSystem::RepairFileList(repair, 200)),
-              "C:\\site: main.js, main_b1.gif, main_b2.gif\nC:\\p: bar_off.qtw, bar_on.qtw");
-    const std::string cut = S(FileSystem::RepairFileList(repair, 40));
-    EXPECT_EQ(cut, "C:\\site: main.js, main_b1.gif and 3 more");
-    EXPECT_LE(cut.size(), 40u);
+    const struct {
+        std::size_t room;
+        const char* text;
+    } kCases[] = {
+        {200, "C:\\site: main.js, main_b1.gif, main_b2.gif\nC:\\p: bar_off.qtw, bar_on.qtw"},
+        {60, "C:\\site: main.js and 2 more\nC:\\p: bar_off.qtw, bar_on.qtw"},
+        {50, "C:\\site: main.js and 2 more\nC:\\p: 2 files"},
+        {40, "C:\\site: 3 files\nC:\\p: 2 files"},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(S(FileSystem::RepairFileList(repair, c.room)), c.text) << "room " << c.room;
+
+    // Files the repair left out of the folders (the save removed them) follow on lines of their own.
+    repair.removed = {"C:\\site\\main_b4.gif", "C:\\site\\main_b4_over.gif", "C:\\p\\bar_clk.qtw"};
+    const struct {
+        std::size_t room;
+        const char* text;
+    } kWithRemoved[] = {
+        {300, "C:\\site: main.js, main_b1.gif, main_b2.gif\nC:\\p: bar_off.qtw, bar_on.qtw\n"
+              "Removed from C:\\site: main_b4.gif, main_b4_over.gif\nRemoved from C:\\p: bar_clk.qtw"},
+        {110, "C:\\site: main.js and 2 more\nC:\\p: 2 files\n"
+              "Removed from C:\\site: 2 files\nRemoved from C:\\p: bar_clk.qtw"},
+    };
+    for (const auto& c : kWithRemoved)
+        EXPECT_EQ(S(FileSystem::RepairFileList(repair, c.room)), c.text) << "room " << c.room;
+
+    // A bar of many buttons in folders of realistic length, in the room a message leaves.
+    const std::string site = "C:\\users\\someone\\My Documents\\Barwright\\Site";
+    const std::string project = "C:\\Program Files\\Quor\\Barwright\\TWTemplates\\Default (Project)";
+    FileSystem::Repair bar;
+    std::vector<std::string> names = {"mybar.js"};
+    for (int button = 1; button <= 6; ++button)
+        for (const char* state : {"", "_over", "_clk"})
+            names.push_back("mybar_b" + std::to_string(button) + state + ".gif");
+    for (const std::string& name : names)
+        bar.files.push_back((site + "\\" + name).c_str());
+    for (const char* name : {"mybar_off.qtw", "mybar_on.qtw", "mybar_over.qtw", "mybar.bmp"}) {
+        bar.files.push_back((project + "\\" + name).c_str());
+        names.push_back(name);
+    }
+    const std::string text = S(FileSystem::RepairFileList(bar, 160));
+    EXPECT_LE(text.size(), 160u) << text;
+    EXPECT_EQ(text.rfind(site + ":", 0), 0u) << text;
+    EXPECT_NE(text.find("\n" + project + ":"), std::string::npos) << text;
+    // Every name shown is one of the repair's, whole.
+    for (const std::string& row : {text.substr(0, text.find('\n')), text.substr(text.find('\n') + 1)}) {
+        std::string list = row.substr(row.find(": ") + 2);
+        list = list.substr(0, list.find(" and "));
+        for (std::size_t at = 0; at < list.size();) {
+            const std::size_t comma = std::min(list.find(", ", at), list.size());
+            const std::string name = list.substr(at, comma - at);
+            EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << "\"" << name << "\" in " << text;
+            at = comma + 2;
+        }
+    }
 }
 
 // A commit whose every new file was in place is finished by the repair whatever the folder
