@@ -8,6 +8,7 @@
 #include "tests/Patience.h"
 #include "tests/PointerInput.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -315,8 +316,14 @@ public:
         HWND found = nullptr;
         const DWORD start = GetTickCount();
         while (!found && GetTickCount() - start < 60000 * Patience()) {
-            if (WaitForSingleObject(process_.hProcess, 50) == WAIT_OBJECT_0)
+            if (WaitForSingleObject(process_.hProcess, 50) == WAIT_OBJECT_0) {
+                // Said here, as every caller only says that no window came.
+                DWORD code = 0;
+                GetExitCodeProcess(process_.hProcess, &code);
+                std::fprintf(stderr, "the program ended before its main window showed, after %lu ms, exit code 0x%08lx\n",
+                             static_cast<unsigned long>(GetTickCount() - start), static_cast<unsigned long>(code));
                 break;
+            }
             found = FindWindowOf(process_.dwProcessId, isMain);
         }
         return found;
