@@ -77,8 +77,6 @@ void CStartPageManager::MakeAboutPane()
         return;
     m_aboutWaiting = false;
     BuildAboutPane();
-    if (m_homePage)
-        m_homePage->CacheHighlights();
 }
 
 void CStartPageManager::BuildAboutPane()
