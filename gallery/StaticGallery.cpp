@@ -38,7 +38,7 @@ END_MESSAGE_MAP()
 
 CStaticGallery::CStaticGallery(const CString& pageName)
     : m_pageName(pageName), m_created(0), m_visible(1), m_templateType(11), m_hoverActive(0), m_hoverAllowed(1),
-      m_hoverDelay(kDefaultHoverDelay), m_hoverTimer(0), m_backgroundShown(0), m_highlightShown(0), m_view(nullptr)
+      m_hoverDelay(kDefaultHoverDelay), m_hoverTimer(0), m_backgroundShown(0), m_highlightShown(0), m_highlightsLater(0), m_view(nullptr)
 {
 }
 
@@ -86,7 +86,7 @@ int CStaticGallery::OnCreate(LPCREATESTRUCT)
         services.InternalError(__LINE__, "StaticGallery.cpp");
         return -1;
     }
-    ShowHighlight("all");
+    ShowHighlight(m_highlightsLater ? CString() : CString("all"));
     m_created = 1;
     return 0;
 }
@@ -134,6 +134,8 @@ void CStaticGallery::ShowHighlight(const CString& name)
     } else if (!PageLayerName(name).IsEmpty()) {
         highlights.push_back(PageLayerName(name));
     }
+    if (highlights.empty())
+        return;  // the background just rendered is what stays
     for (const CString& layer : highlights) {
         m_view->ShowLayers(layer, true);
         m_view->Render(!m_visible);
@@ -141,6 +143,13 @@ void CStaticGallery::ShowHighlight(const CString& name)
     }
     m_view->ShowLayers(kBackgroundLayer, true);
     m_view->Render(false);
+}
+
+void CStaticGallery::CacheHighlights()
+{
+    if (!m_view || !m_created || m_highlightShown)
+        return;
+    ShowHighlight("all");
 }
 
 void CStaticGallery::ShowObject(const CString& name)

@@ -52,6 +52,9 @@ public:
     CGalleryView* GetView() const { return m_view; }
     const CString& GetHoveredName() const { return m_hoveredName; }
     bool IsCreated() const { return m_created != 0; }
+    // Draws and keeps every highlight, for a gallery made with m_highlightsLater; nothing while
+    // a highlight is on show (the one shown is kept already).
+    void CacheHighlights();
 
     CString m_pageName;
     CString m_folderPrefix;
@@ -65,6 +68,9 @@ public:
     CString m_hoveredName;
     int m_backgroundShown;
     int m_highlightShown;
+    // Set before Create: creation renders the page's background alone, and the highlights are
+    // drawn and kept by CacheHighlights, or each at its first hover.
+    int m_highlightsLater;
 
 protected:
     void ShowHighlight(const CString& name);

@@ -12,7 +12,9 @@
 
 CHomePageManager::CHomePageManager()
 {
-    m_backgroundAllowed = 1;
+    // The cards cover the page's panel area: the background is not made for this page (see
+    // PaintBackground), and only allowed once the page is made.
+    m_backgroundAllowed = 0;
 }
 
 int CHomePageManager::Create(CWnd* parent, CWinManagerBase* owner, int, const CString& prompt,
@@ -41,6 +43,7 @@ int CHomePageManager::Create(CWnd* parent, CWinManagerBase* owner, int, const CS
         if (!gallery)
             return 0;
         gallery->m_visible = 0;  // shown when the page is
+        gallery->m_highlightsLater = m_highlightsWaiting ? 1 : 0;
         // A page that cannot be shown leaves the home page without its gallery; the start
         // buttons and keys still lead everywhere the gallery does.
         if (gallery->Create(parent, panelArea, 0xffff, SS_SIMPLE))
@@ -172,6 +175,12 @@ void CHomePageManager::RenderWindows(int showView, int prompt, int, int, int pan
         m_prompt->Render(!showView, nullptr);
     if (panel && GetGallery())
         GetGallery()->SetRendererState(!showView);
+}
+
+void CHomePageManager::CacheHighlights()
+{
+    if (CStaticGallery* gallery = GetGallery())
+        gallery->CacheHighlights();
 }
 
 CStaticGallery* CHomePageManager::GetGallery() const

@@ -27,9 +27,14 @@ public:
 
     // The graphic-type gallery when its window exists.
     CStaticGallery* GetGallery() const;
+    // Asked before Create: the cards' hover highlights are drawn by CacheHighlights (or each at
+    // its first hover) instead of with the gallery.
+    void WaitWithHighlights() { m_highlightsWaiting = true; }
+    void CacheHighlights();
 
 private:
     using CWinManagerBase::Create;
     // The right ninth of the prompt; upper or lower half.
     bool HitTestRightNinth(POINT* screen, bool lower);
+    bool m_highlightsWaiting = false;
 };

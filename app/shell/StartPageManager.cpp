@@ -24,6 +24,7 @@ const int kTutorialHelp = 900;
 CStartPageManager::CStartPageManager()
     : m_importPhotos(0), m_buttonBar(nullptr), m_homePage(nullptr), m_aboutPane(nullptr), m_importPage(nullptr), m_importTried(false), m_aboutWaiting(false)
 {
+    m_backgroundAllowed = 0;  // the start page shows its bar and its panes, never the background
 }
 
 CStartPageManager::~CStartPageManager()
@@ -49,6 +50,8 @@ int CStartPageManager::Create(CWnd* parent, CWinManagerBase* owner, CSplashDlg* 
         BuildAboutPane();
     CSplashDlg::Step(progress);
     m_homePage = new (std::nothrow) CHomePageManager;
+    if (m_homePage && m_aboutWaiting)
+        m_homePage->WaitWithHighlights();
     if (!m_homePage || !m_homePage->Create(parent, this, 0, "SysResources\\prompts\\start.web",
                                            "SysResources\\Graphics\\graphictypes.web", 0.15, 0.2, 0.2)) {
         delete m_homePage;

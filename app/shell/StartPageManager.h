@@ -23,7 +23,9 @@ public:
     VyButtonWindow* GetButtonBar() const { return m_buttonBar; }
     CHomePageManager* GetHomePage() const { return m_homePage; }
     // Asked before Create: the about pane, never shown at the start, is made later, by
-    // MakeAboutPane or when first asked for, so that the first window is drawn sooner.
+    // MakeAboutPane or when first asked for, and the home page's card highlights wait for the
+    // home page's CacheHighlights (or each for its first hover), so that the first window is
+    // drawn sooner.
     void WaitWithAboutPane() { m_aboutWaiting = true; }
     void MakeAboutPane();
     CWinManagerBase* GetAboutPane()

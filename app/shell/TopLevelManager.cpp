@@ -3,6 +3,7 @@
 #include "app/Resource.h"
 #include "app/services/AppServices.h"
 #include "app/services/Errors.h"
+#include "app/shell/HomePageManager.h"
 #include "app/shell/MainWinManager.h"
 #include "panels/PanelMessage.h"
 #include "app/shell/StartPageManager.h"
@@ -15,7 +16,8 @@
 #include <new>
 
 // Builds the waiting pages (the editing pages and the start page's about pane) at the first idle
-// moment, once the first window is drawn.
+// moment, once the first window is drawn, unless a first use built them before, then draws the
+// home page's card highlights: a click that needs the pages before then does not wait for them.
 // Owned by the top-level manager; the idle manager deletes a consumer still registered when it
 // goes first, which the owner is told of.
 class CTopLevelManager::IdleBuild : public COnIdleConsumer {
@@ -24,7 +26,11 @@ public:
     ~IdleBuild() override { m_owner.m_idleBuild = nullptr; }
     int OnIdle(long) override
     {
-        m_owner.BuildMainManager();  // leaves the idle manager
+        m_owner.BuildMainManager();
+        if (CHomePageManager* home = m_owner.m_startPage ? m_owner.m_startPage->GetHomePage() : nullptr)
+            home->CacheHighlights();
+        if (COnIdleManager* manager = GetManager())
+            manager->Unregister(this);  // once: later idle time leaves the pages as they are
         return 0;
     }
 
@@ -65,8 +71,6 @@ bool CTopLevelManager::BuildMainManager() const
     if (!m_mainWaiting)
         return m_mainManager != nullptr;
     m_mainWaiting = false;
-    if (m_idleBuild && m_idleBuild->GetManager())
-        m_idleBuild->GetManager()->Unregister(m_idleBuild);
     if (m_startPage)
         m_startPage->MakeAboutPane();
     // The splash window has gone by now: the build reports no steps.

@@ -276,20 +276,27 @@ int CWinManagerBase::Create(CWnd* parent, CWinManagerBase* owner, double left, d
     m_promptProportion = prompt;
     m_panelProportion = panel;
     if (!g_background && m_backgroundAllowed && IsMainDialogUsable()) {
-        CAppBackground* background = new (std::nothrow) CAppBackground;
-        if (!background)
-            return 0;
         RECT area;
         GetRects(nullptr, &area, nullptr);
-        if (!background->Create(GetMainDialog(), area, (UINT)-1)) {
-            delete background;
+        if (!MakeBackground(area))
             return 0;
-        }
-        g_background = background;
-        background->Render(1, nullptr);
-        background->ShowWindow(SW_HIDE);
     }
     return 1;
+}
+
+bool CWinManagerBase::MakeBackground(const RECT& area)
+{
+    CAppBackground* background = new (std::nothrow) CAppBackground;
+    if (!background)
+        return false;
+    if (!background->Create(GetMainDialog(), area, (UINT)-1)) {
+        delete background;
+        return false;
+    }
+    g_background = background;
+    background->Render(1, nullptr);
+    background->ShowWindow(SW_HIDE);
+    return true;
 }
 
 void CWinManagerBase::ComputeRects(const RECT& client, double left, double prompt, double panel, bool haveView,
@@ -510,14 +517,29 @@ void CWinManagerBase::PaintBackground()
     CWidgetsDlg* dialog = GetMainDialog();
     // A page without a panel (its panel class is not part of the program) still shows the
     // background over the panel area, instead of what an earlier page left there.
-    if (!dialog || !dialog->GetSafeHwnd() || dialog->IsIconic() || !m_backgroundAllowed || !g_background ||
-        !g_background->GetSafeHwnd())
+    if (!dialog || !dialog->GetSafeHwnd() || dialog->IsIconic() || !m_backgroundAllowed)
         return;
     RECT area, current;
     // The panel area as the page lays it out (right of the button bar), the same that
     // PlaceDialog gives the background: a different one would move and re-render it each time.
     RECT promptArea;
     GetRects(&promptArea, &area, nullptr);
+    RECT panelRect = {0, 0, 0, 0};
+    // The panel's own visibility: at the start the page is laid out before the window shows.
+    const bool panelShown = Live(m_panel) && (m_panel->GetStyle() & WS_VISIBLE);
+    if (panelShown) {
+        WindowRectInParent(m_panel, dialog, &panelRect);
+        // A panel over the whole area (the start page's cards) leaves nothing of the background
+        // or the tiles to see: it is neither made nor rendered for it.
+        if (panelRect.left <= area.left && panelRect.top <= area.top && panelRect.right >= area.right &&
+            panelRect.bottom >= area.bottom)
+            return;
+    }
+    // The start page makes no background: the first page that shows some of it makes it.
+    if (!g_background && !MakeBackground(area))
+        return;
+    if (!g_background->GetSafeHwnd())
+        return;
     WindowRectInParent(g_background, dialog, &current);
     if (!EqualRect(&current, &area)) {
         g_background->SetWindowPos((HWND)nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top,
@@ -525,11 +547,8 @@ void CWinManagerBase::PaintBackground()
         g_background->Render(1, nullptr);
     }
     CClientDC dc(dialog);
-    if (Live(m_panel) && m_panel->IsWindowVisible()) {
-        RECT panelRect;
-        WindowRectInParent(m_panel, dialog, &panelRect);
+    if (panelShown)
         ::ExcludeClipRect(dc.GetSafeHdc(), panelRect.left, panelRect.top, panelRect.right, panelRect.bottom);
-    }
     const int keyStop = dialog->GetKeyStop();
     if (HasRevertButton())
         DrawTile(dc.GetSafeHdc(), IDB_REVERT_TILE, TileRect(area, false), keyStop == CWidgetsDlg::kRevertStop);

@@ -91,6 +91,9 @@ public:
                                 RECT* viewRect);
     void NotifyActivate(int active);
     static CAppBackground* GetBackgroundWindow();
+    // Makes the application background over area (in the main dialog's client), rendered and
+    // hidden until a page shows it; false when it cannot be made.
+    static bool MakeBackground(const RECT& area);
     static int GetLiveCount();
     static UINT GetNotifyActivateMessage();
 

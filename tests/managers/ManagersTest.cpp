@@ -299,6 +299,29 @@ protected:
 std::vector<std::string>* MainDialogPages::s_sent = nullptr;
 CWidgetsDlg* MainDialogPages::s_dialog = nullptr;
 
+// What a window shows, read back from its device context.
+std::vector<std::uint32_t> WindowPicture(HWND window)
+{
+    RECT client;
+    ::GetClientRect(window, &client);
+    std::vector<std::uint32_t> pixels(static_cast<size_t>(client.right) * client.bottom);
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), client.right, -client.bottom, 1, 32, BI_RGB};
+    HDC dc = ::GetDC(window);
+    HDC memory = ::CreateCompatibleDC(dc);
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+    ::GdiFlush();
+    std::memcpy(pixels.data(), bits, pixels.size() * sizeof(std::uint32_t));
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(window, dc);
+    return pixels;
+}
+
 // The main dialog as the program starts it: the first window shows the start page alone, and
 // the editing pages and the import page are made at the first idle moment or first use.
 class MainDialogStart : public MainDialogFixture {
@@ -316,6 +339,7 @@ TEST_F(MainDialogStart, EditingPagesAreBuiltAtTheFirstIdleMoment)
     EXPECT_FALSE(top->GetBuiltMainManager());
     EXPECT_FALSE(start->GetImportPage());
     EXPECT_FALSE(start->GetBuiltAboutPane());
+    EXPECT_FALSE(CWinManagerBase::GetBackgroundWindow());  // the start page shows none of it
     // Focus and size changes concern the shown page only.
     top->HandleCommand("set focus");
     CSizeMessage size;
@@ -337,9 +361,49 @@ TEST_F(MainDialogStart, EditingPagesAreBuiltAtTheFirstIdleMoment)
     EXPECT_FALSE(main->IsActive());
     EXPECT_TRUE(start->IsActive());
     EXPECT_TRUE(start->GetBuiltAboutPane());
+    EXPECT_TRUE(CWinManagerBase::GetBackgroundWindow());  // ready for the editing pages
     // Built once: later idle time leaves the pages as they are.
     app.GetIdleManager()->OnIdle(1);
     EXPECT_EQ(top->GetBuiltMainManager(), main);
+}
+
+// The start page's cards light up under the pointer before their highlights are drawn at the
+// first idle moment, and look the same after: the drawing leaves the page's picture as it was.
+TEST_F(MainDialogStart, CardsLookTheSameBeforeAndAfterTheirHighlightsAreDrawn)
+{
+    CHomePageManager* home = top->GetStartPage() ? top->GetStartPage()->GetHomePage() : nullptr;
+    CStaticGallery* gallery = home ? home->GetGallery() : nullptr;
+    ASSERT_TRUE(gallery && gallery->IsCreated());
+    dlg->ShowWindow(SW_SHOW);
+    auto shown = [&] {
+        gallery->Invalidate();
+        gallery->UpdateWindow();
+        return WindowPicture(gallery->GetSafeHwnd());
+    };
+    RECT rect;
+    gallery->GetWindowRect(&rect);
+    const double scale = std::min((rect.right - rect.left) / 800.0, (rect.bottom - rect.top) / 240.0);
+    // The second card's centre (the cards are 158 units apart from x 84 on).
+    const POINT card = {(rect.left + rect.right) / 2 + (int)((84 + 158 - 400) * scale), (rect.top + rect.bottom) / 2};
+    auto hover = [&](POINT at) {
+        gallery->m_hoverAllowed = 1;  // the pause between two highlights has passed
+        CMouseMoveMessage move(at.x, at.y);
+        top->HandleMessage(&move);
+        return shown();
+    };
+    const POINT away = {rect.right + 50, rect.bottom + 50};
+
+    // Pictures compared whole (a failure names the step, not the pixels).
+    const std::vector<std::uint32_t> plain = shown();
+    const std::vector<std::uint32_t> lit = hover(card);
+    EXPECT_TRUE(lit != plain) << "the card does not light up before the first idle moment";
+    EXPECT_TRUE(hover(away) == plain) << "the highlight stays after the pointer left";
+
+    ASSERT_TRUE(app.GetIdleManager());
+    app.GetIdleManager()->OnIdle(0);
+    EXPECT_TRUE(shown() == plain) << "the page looks different after its highlights were drawn";
+    EXPECT_TRUE(hover(card) == lit) << "the card lights up differently";
+    EXPECT_TRUE(hover(away) == plain) << "the highlight stays after the pointer left";
 }
 
 TEST_F(MainDialogStart, ABarShownWithOtherPagesKeepsEveryPaneWhole)
@@ -755,27 +819,7 @@ TEST_F(MainDialogPages, HomePageCardsLightUpUnderThePointer)
     ASSERT_TRUE(home);
     CStaticGallery* gallery = home->GetGallery();
     ASSERT_TRUE(gallery && gallery->IsCreated() && gallery->GetView());
-    // What the gallery's window shows, read back from its device context.
-    RECT client;
-    gallery->GetClientRect(&client);
-    auto picture = [&] {
-        std::vector<std::uint32_t> pixels(static_cast<size_t>(client.right) * client.bottom);
-        BITMAPINFO info = {};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), client.right, -client.bottom, 1, 32, BI_RGB};
-        HDC window = ::GetDC(gallery->GetSafeHwnd());
-        HDC memory = ::CreateCompatibleDC(window);
-        void* bits = nullptr;
-        HBITMAP bitmap = ::CreateDIBSection(window, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = ::SelectObject(memory, bitmap);
-        ::BitBlt(memory, 0, 0, client.right, client.bottom, window, 0, 0, SRCCOPY);
-        ::GdiFlush();
-        std::memcpy(pixels.data(), bits, pixels.size() * sizeof(std::uint32_t));
-        ::SelectObject(memory, old);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(memory);
-        ::ReleaseDC(gallery->GetSafeHwnd(), window);
-        return pixels;
-    };
+    auto picture = [&] { return WindowPicture(gallery->GetSafeHwnd()); };
     dlg->UpdateWindow();
     gallery->UpdateWindow();
     const std::vector<std::uint32_t> plain = picture();
