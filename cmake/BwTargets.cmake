@@ -111,9 +111,11 @@ function(bw_add_test name)
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       TIMEOUT ${timeout}
       ENVIRONMENT "${test_environment}")
+    # The longest programs start first, before ctest has timed a run of them.
     if(shards GREATER 1)
-      # The longest programs start first, before ctest has timed a run of them.
       set_tests_properties(${test} PROPERTIES COST 1000)
+    elseif(BW_TEST_SET STREQUAL "emulated" AND name IN_LIST BW_EMULATED_FIRST)
+      set_tests_properties(${test} PROPERTIES COST 500)
     endif()
     if(T_GUI)
       set_property(TEST ${test} APPEND PROPERTY LABELS gui)
