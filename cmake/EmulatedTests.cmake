@@ -16,11 +16,6 @@ set(BW_EMULATED_SHARDS
   # quarters of it in two cases; alone it outlasted the rest of the set without windows on two cores.
   raster7_tests=2)
 
-# Programs of minutes emulated that cannot be split (managers_tests' cases share one copy of the
-# program root): they start right after the shards, so that none is left running alone at the end.
-set(BW_EMULATED_FIRST
-  managers_tests editors_tests texture_tests integration_tests app_startup_tests app_tests)
-
 # Cases left out under emulation, as PROGRAM:CASE, each with why.
 set(BW_EMULATED_LEFT_OUT
   # What the window shows at one moment: a page whole right after a restore, before the border's
