@@ -40,6 +40,24 @@ set(BW_TEST_PATIENCE 1 CACHE STRING "How many times the usual bounds on waiting 
 # cases share one copy of the program root, which each process makes afresh).
 set(BW_TEST_SHARDS
   e2e_tests=4)
+# The longest window programs that cannot be split (managers_tests' cases share one copy of the
+# program root), as NAME=COST: started last, as their numbers had them, they ran alone at the end
+# of the window tests, natively and emulated. managers_tests, as long as the longest shard, starts
+# before the shards (COST 1000), the rest after them, longest first.
+set(BW_TEST_FIRST
+  managers_tests=1500 editors_tests=900 texture_tests=800 integration_tests=700
+  app_startup_tests=600 app_tests=500)
+
+# _bw_listed_number(out name NAME=NUMBER...): the number listed for name, or nothing.
+function(_bw_listed_number out name)
+  set(number "")
+  foreach(entry IN LISTS ARGN)
+    if(entry MATCHES "^${name}=([0-9]+)$")
+      set(number ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set(${out} "${number}" PARENT_SCOPE)
+endfunction()
 
 # bw_add_test(name SOURCES ... [LIBS ...] [HOST_ONLY | WIN32_ONLY] [GUI])
 #   One test executable and one ctest entry (every process start costs time under Wine).
@@ -66,12 +84,13 @@ function(bw_add_test name)
     set(patience ${BW_EMULATED_PATIENCE})
     set(shard_list ${BW_EMULATED_SHARDS})
   endif()
+  set(cost "")
   if(WIN32)
-    foreach(entry IN LISTS shard_list)
-      if(entry MATCHES "^${name}=([0-9]+)$")
-        set(shards ${CMAKE_MATCH_1})
-      endif()
-    endforeach()
+    _bw_listed_number(listed ${name} ${shard_list})
+    if(listed)
+      set(shards ${listed})
+    endif()
+    _bw_listed_number(cost ${name} ${BW_TEST_FIRST})
   endif()
   if(BW_TEST_SET STREQUAL "emulated")
     set(left_out "")
@@ -111,9 +130,11 @@ function(bw_add_test name)
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       TIMEOUT ${timeout}
       ENVIRONMENT "${test_environment}")
+    # The longest programs start first, before ctest has timed a run of them.
     if(shards GREATER 1)
-      # The longest programs start first, before ctest has timed a run of them.
       set_tests_properties(${test} PROPERTIES COST 1000)
+    elseif(cost)
+      set_tests_properties(${test} PROPERTIES COST ${cost})
     endif()
     if(T_GUI)
       set_property(TEST ${test} APPEND PROPERTY LABELS gui)

@@ -5,12 +5,16 @@
 #
 # Emulated, every Wine process spends seconds of processor time starting, so the test programs
 # that start the program many times are split into shards (GoogleTest's own sharding: every case
-# runs in exactly one shard), which run side by side, each in its own prefix and on its own display.
+# runs in exactly one shard), which run side by side, each in its own prefix and on its own display;
+# so is a program whose arithmetic alone takes minutes there. Shards start before the rest.
 set(BW_EMULATED_PATIENCE 10)
 set(BW_EMULATED_SHARDS
   # The program started, driven and closed again, case after case.
   e2e_tests=6
-  e2e_editor_tests=2)
+  e2e_editor_tests=2
+  # The rasterizer's sweep of every fill, type and source: minutes of arithmetic emulated, three
+  # quarters of it in two cases; alone it outlasted the rest of the set without windows on two cores.
+  raster7_tests=2)
 
 # Cases left out under emulation, as PROGRAM:CASE, each with why.
 set(BW_EMULATED_LEFT_OUT
