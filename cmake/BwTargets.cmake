@@ -43,7 +43,7 @@ set(BW_TEST_SHARDS
 # The longest window programs that cannot be split (managers_tests' cases share one copy of the
 # program root), as NAME=COST: started last, as their numbers had them, they ran alone at the end
 # of the window tests, natively and emulated. managers_tests, as long as the longest shard, starts
-# before the shards (COST 1000), the rest after them, longest first.
+# before the shards (whose COST is 1000), the rest after them, longest first.
 set(BW_TEST_FIRST
   managers_tests=1500 editors_tests=900 texture_tests=800 integration_tests=700
   app_startup_tests=600 app_tests=500)
