@@ -232,6 +232,28 @@ private:
     bool set_ = false;
 };
 
+// A variable of this process's environment, which the programs it starts inherit, set for the
+// test and put back afterwards.
+class EnvironmentValue {
+public:
+    EnvironmentValue(const char* name, const std::string& value) : name_(name)
+    {
+        char old[1024] = "";
+        const DWORD length = GetEnvironmentVariableA(name, old, sizeof old);
+        had_ = length > 0 && length < sizeof old;
+        old_ = old;
+        set_ = SetEnvironmentVariableA(name, value.c_str()) != FALSE;
+    }
+    ~EnvironmentValue() { SetEnvironmentVariableA(name_.c_str(), had_ ? old_.c_str() : nullptr); }
+    EnvironmentValue(const EnvironmentValue&) = delete;
+    EnvironmentValue& operator=(const EnvironmentValue&) = delete;
+    bool IsSet() const { return set_; }
+
+private:
+    std::string name_, old_;
+    bool had_ = false, set_ = false;
+};
+
 // A folder copied file by file into a new target (folders whose names differ only in case
 // meet in one folder here). Answers what failed, or "" on success.
 inline std::string CopyFolder(const std::filesystem::path& source, const std::filesystem::path& target)
