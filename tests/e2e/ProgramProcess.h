@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -254,6 +256,13 @@ private:
     bool had_ = false, set_ = false;
 };
 
+// A file's whole text; "" when it cannot be read.
+inline std::string ReadFileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // A folder copied file by file into a new target (folders whose names differ only in case
 // meet in one folder here). Answers what failed, or "" on success.
 inline std::string CopyFolder(const std::filesystem::path& source, const std::filesystem::path& target)
@@ -295,6 +304,10 @@ public:
         std::string command = "\"" + root + "\\Barwright.exe\"";
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
+        // Where the program notes why its start ended early, if it does.
+        startLog_ = root + "\\start.log";
+        DeleteFileA(startLog_.c_str());
+        const EnvironmentValue startLog("BW_START_LOG", startLog_);
         started_ = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, root.c_str(),
                                   &startup, &process_) != FALSE;
     }
@@ -342,8 +355,10 @@ public:
                 // Said here, as every caller only says that no window came.
                 DWORD code = 0;
                 GetExitCodeProcess(process_.hProcess, &code);
-                std::fprintf(stderr, "the program ended before its main window showed, after %lu ms, exit code 0x%08lx\n",
-                             static_cast<unsigned long>(GetTickCount() - start), static_cast<unsigned long>(code));
+                const std::string why = startLog_.empty() ? "" : ReadFileText(startLog_);
+                std::fprintf(stderr, "the program ended before its main window showed, after %lu ms, exit code 0x%08lx%s%s\n",
+                             static_cast<unsigned long>(GetTickCount() - start), static_cast<unsigned long>(code),
+                             why.empty() ? " (it noted no reason: a crash, or killed)" : "; ", why.c_str());
                 break;
             }
             found = FindWindowOf(process_.dwProcessId, isMain);
@@ -400,6 +415,7 @@ private:
     RegistryValue versionCheck_, specialsCheck_;
     PROCESS_INFORMATION process_ = {};
     bool started_ = false;
+    std::string startLog_;  // where the program notes why its start ended early
 };
 
 }  // namespace e2e
