@@ -249,7 +249,7 @@ TEST(Startup, RootWithoutResourcesStopsWithMessage10070)
     EXPECT_TRUE(ReadDword(kStartup, "Running", running));
     EXPECT_EQ(running, 5u);  // an early end leaves the count alone
     // Whoever started the program can read why it ended.
-    EXPECT_EQ(e2e::ReadFileText(log), "start ended early: the program root's resources were not found (101)\r\n");
+    EXPECT_EQ(e2e::ReadText(log), "start ended early: the program root's resources were not found (101)\r\n");
 }
 
 TEST(Startup, MissingComponentsStopWithMessage32909)
@@ -275,7 +275,7 @@ TEST(Startup, MissingComponentsStopWithMessage32909)
     DWORD running = 0;
     ReadDword(kStartup, "Running", running);
     EXPECT_EQ(running, 5u);
-    EXPECT_EQ(e2e::ReadFileText(log),
+    EXPECT_EQ(e2e::ReadText(log),
               "start ended early: an outside component could not be checked or registered (104)\r\n");
 }
 

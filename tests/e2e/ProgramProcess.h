@@ -13,7 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -257,10 +257,12 @@ private:
 };
 
 // A file's whole text; "" when it cannot be read.
-inline std::string ReadFileText(const std::string& path)
+inline std::string ReadText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 // A folder copied file by file into a new target (folders whose names differ only in case
@@ -355,7 +357,7 @@ public:
                 // Said here, as every caller only says that no window came.
                 DWORD code = 0;
                 GetExitCodeProcess(process_.hProcess, &code);
-                const std::string why = startLog_.empty() ? "" : ReadFileText(startLog_);
+                const std::string why = startLog_.empty() ? "" : ReadText(startLog_);
                 std::fprintf(stderr, "the program ended before its main window showed, after %lu ms, exit code 0x%08lx%s%s\n",
                              static_cast<unsigned long>(GetTickCount() - start), static_cast<unsigned long>(code),
                              why.empty() ? " (it noted no reason: a crash, or killed)" : "; ", why.c_str());
