@@ -16,11 +16,8 @@ set(BW_EMULATED_SHARDS
   # quarters of it in two cases; alone it outlasted the rest of the set without windows on two cores.
   raster7_tests=2)
 
-# Cases left out under emulation, as PROGRAM:CASE, each with why.
-set(BW_EMULATED_LEFT_OUT
-  # What the window shows at one moment: a page whole right after a restore, before the border's
-  # one-second rest lets the program render again. Ten times slower, the restore's own painting
-  # runs into that second, so the moment cannot be told apart from the rest (natively both run on
-  # both builds; emulated, the second failed once on a busy machine: 0.56 % of the pixels changed, 0.5 % allowed).
-  e2e_tests:Maximize.TheNavBarsPageIsWholeRightAfterMaximizeAndRestore
-  e2e_tests:Maximize.EachPageFollowsTheMaximizeAndIsWholeRightAfterTheRestore)
+# Cases left out under emulation, as PROGRAM:CASE, each with why. None at present: the maximize
+# cases that judge a page right after its restore give the program a border's rest scaled by the
+# patience (BW_SIZE_REST_MS), so they hold emulated too (the one that maximizes three pages until
+# the border rests takes about 11 minutes of its shard).
+set(BW_EMULATED_LEFT_OUT)

@@ -1,5 +1,6 @@
 #include "app/shell/WidgetsDlg.h"
 
+#include "app/startup/StartFailure.h"
 #include "app/services/AppCommandLineInfo.h"
 #include "app/services/AppServices.h"
 #include "app/windows/CompactRendererInt.h"
@@ -178,17 +179,17 @@ int CWidgetsDlg::CreateTopLevelManager()
     DisableRendererTimers();
     m_uiServices = new (std::nothrow) CUIServices;
     if (!m_uiServices)
-        return 0;
+        return NoteStartFailure(kStartDialogServices), 0;
 
     m_options = new (std::nothrow) COptions;
     if (!m_options)
-        return 0;
+        return NoteStartFailure(kStartDialogServices), 0;
     m_options->LoadDialogPrefs();
     m_options->SetGraphicType(0);
     m_options->SetModified(true);
     m_backupOptions = new (std::nothrow) COptions;
     if (!m_backupOptions)
-        return 0;
+        return NoteStartFailure(kStartDialogServices), 0;
     m_backupOptions->LoadDialogPrefs();
 
     // Without a message loop to give idle time the engine starts with the window, as it must.
@@ -196,7 +197,7 @@ int CWidgetsDlg::CreateTopLevelManager()
     COnIdleManager* idle = app && GetSafeHwnd() ? app->GetIdleManager() : nullptr;
     m_operationsManager = new (std::nothrow) COperationsManager(this);
     if (!m_operationsManager || !m_operationsManager->Init(idle != nullptr))
-        return 0;
+        return NoteStartFailure(kStartOperations), 0;
     if (idle) {
         m_engineStarter = new (std::nothrow) EngineStarter(*this);
         if (!m_engineStarter || !idle->Register(m_engineStarter)) {
@@ -208,14 +209,14 @@ int CWidgetsDlg::CreateTopLevelManager()
     CTopLevelManager* manager = new (std::nothrow) CTopLevelManager;
     if (!manager) {
         BW_INTERNAL_ERROR_MSG("WidgetsDlg.cpp", "Failed to create a new Top Level Manager!");
-        return 0;
+        return NoteStartFailure(kStartPages), 0;
     }
     CSplashDlg* progress = m_splash;
     m_splash = nullptr;  // the splash window is the application's, and goes once the dialog shows
     if (!manager->Create(AfxGetMainWnd(), nullptr, progress)) {
         // Nothing may reach a manager that failed to come up.
         delete manager;
-        return 0;
+        return NoteStartFailure(kStartPages), 0;
     }
     m_topLevelManager = manager;
     m_options->SetFlags(m_options->GetFlags() & ~1);
@@ -224,7 +225,7 @@ int CWidgetsDlg::CreateTopLevelManager()
         InformWarning(IDS_INIT_FILES_MISSING, IDS_LABEL_OK);
         delete m_topLevelManager;
         m_topLevelManager = nullptr;
-        return 0;
+        return NoteStartFailure(kStartPageFilesMissing), 0;
     }
     return 1;
 }

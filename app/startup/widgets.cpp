@@ -18,6 +18,7 @@
 #include "app/services/TemplateMedium.h"
 #include "app/services/UpdateCheck.h"
 #include "app/startup/CopyTemplatesDlg.h"
+#include "app/startup/StartFailure.h"
 #include "app/shell/VyButtonWindow.h"
 #include "app/startup/Tessro3DLink.h"
 #include "app/shell/WidgetsDlg.h"
@@ -147,8 +148,10 @@ public:
         if (COnIdleManager* manager = GetManager())
             manager->Unregister(this);
         delete this;  // the idle manager has moved past this consumer
-        if (!CheckImporterAvailable())
+        if (!CheckImporterAvailable()) {
+            NoteStartFailure(kStartNoImporter);
             ::PostQuitMessage(0);
+        }
         return 0;
     }
 };
@@ -159,8 +162,10 @@ void CheckImporterWhenIdle(COnIdleManager* idle)
     if (check && idle->Register(check))
         return;
     delete check;
-    if (!CheckImporterAvailable())
+    if (!CheckImporterAvailable()) {
+        NoteStartFailure(kStartNoImporter);
         ::PostQuitMessage(0);
+    }
 }
 
 void RepaintMainDialog()
@@ -353,6 +358,12 @@ void CWidgetsApp::UpdateStartupValues()
     CloseRegKey(startup);
 }
 
+BOOL CWidgetsApp::StartFailed(int reason)
+{
+    NoteStartFailure(reason);
+    return FALSE;
+}
+
 BOOL CWidgetsApp::InitInstance()
 {
     MessageBoxHost host = {SetMainMessageBoxUp, RepaintMainDialog};
@@ -374,7 +385,7 @@ BOOL CWidgetsApp::InitInstance()
 
     if (!FindRootFolder()) {
         InformError(IDS_NO_RESOURCES);
-        return FALSE;
+        return StartFailed(kStartNoResources);
     }
 
     // The outside components are checked while the splash window is made.
@@ -396,7 +407,7 @@ BOOL CWidgetsApp::InitInstance()
     m_commandLine = new (std::nothrow) CAppCommandLineInfo;
     if (!m_commandLine) {
         BW_INTERNAL_ERROR("widgets.cpp");
-        return FALSE;
+        return StartFailed(kStartOutOfMemory);
     }
     // The command line reads the size of a thumbnail's picture (it finds the style file that
     // made a picture it names through the galleries' finder).
@@ -409,7 +420,7 @@ BOOL CWidgetsApp::InitInstance()
         const CString folder = file.Left(file.ReverseFind('\\') + 1);
         if (!CFileUtils::IsFolderWritable(folder) || CFileUtils::IsReadOnly(file)) {
             InformWarning(IDS_IMAGE_NOT_EDITABLE, IDS_LABEL_OK);
-            return FALSE;
+            return StartFailed(kStartImageNotEditable);
         }
     }
 
@@ -418,7 +429,7 @@ BOOL CWidgetsApp::InitInstance()
     m_projectsFolder = new (std::nothrow) CProjectsFolder(GetTemplatesFolder(true, true, false));
     if (!m_projectsFolder) {
         BW_INTERNAL_ERROR("widgets.cpp");
-        return FALSE;
+        return StartFailed(kStartOutOfMemory);
     }
     m_projectsFolder->EnsureWritable();
 
@@ -427,24 +438,24 @@ BOOL CWidgetsApp::InitInstance()
     m_sharedStrings = new (std::nothrow) CStringArray;
     if (!m_sharedStrings) {
         BW_INTERNAL_ERROR("widgets.cpp");
-        return FALSE;
+        return StartFailed(kStartOutOfMemory);
     }
 
     m_splash = new (std::nothrow) CSplashDlg;
     if (!m_splash)
-        return FALSE;
+        return StartFailed(kStartOutOfMemory);
     m_splash->m_statusText = GetVersionLine();
     m_splash->Show();  // without its picture the program starts all the same
 
     if (!FinishComponentCheck()) {
         m_splash->DestroyWindow();  // the message stands alone
         InformWarning(IDS_COMPONENTS_FAILED, IDS_LABEL_OK);
-        return FALSE;
+        return StartFailed(kStartComponents);
     }
 
     if (FAILED(::OleInitialize(nullptr))) {
         AfxMessageBox(IDS_OLE_INIT_FAILED);
-        return FALSE;
+        return StartFailed(kStartOle);
     }
     m_oleInitialised = true;
 
@@ -457,7 +468,7 @@ BOOL CWidgetsApp::InitInstance()
     if (!m_mainDialog) {
         SetErrorFromId(IDS_OUT_OF_MEMORY);
         InformError(0);
-        return FALSE;
+        return StartFailed(kStartOutOfMemory);
     }
     m_pMainWnd = m_mainDialog;
 
@@ -476,24 +487,24 @@ BOOL CWidgetsApp::InitInstance()
     if (CAppBackground::IsRendererMissing()) {
         // The document renderer is registered but cannot be made: no page could be drawn.
         InformWarning(IDS_COMPONENTS_FAILED, IDS_LABEL_OK);
-        return FALSE;
+        return StartFailed(kStartRendererMissing);
     }
     if (!created) {
         if (m_mainDialog->m_initFailed)
-            return FALSE;
+            return FALSE;  // the dialog noted why
         if (!g_ErrorSlotFree)
             InformError(0);
         else
             InformError(IDS_NO_MAIN_DIALOG);
-        return FALSE;
+        return StartFailed(kStartNoMainDialog);
     }
     if (m_mainDialog->m_initFailed)
-        return FALSE;
+        return FALSE;  // the dialog noted why
     // The pages take pictures in through the image importer and write them through the
     // exporter: without either the program cannot work (each check tells the user). The
     // importer's check waits for the first window (see ImporterCheck).
     if (!CheckExporterAvailable())
-        return FALSE;
+        return StartFailed(kStartNoExporter);
     CheckImporterWhenIdle(m_idleManager);
     if (m_hosted) {
         m_mainDialog->ModifyStyleEx(WS_EX_APPWINDOW, 0);

@@ -37,6 +37,8 @@ public:
     void WinHelp(DWORD_PTR data, UINT command = HELP_CONTEXT) override;
 
     void ShowMainWindow();
+    // Notes why the start ends here (NoteStartFailure) and answers FALSE.
+    BOOL StartFailed(int reason);
 
     // Outside components. CheckOutsideComponents checks them and says why it failed;
     // StartComponentCheck runs the same check on a thread of its own while the start goes on,

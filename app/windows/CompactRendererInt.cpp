@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -46,6 +47,20 @@ CUIServices* TimerServices()
     if (g_timerServicesOverride)
         return g_timerServicesOverride;
     return GetMainUIServices();
+}
+
+// How long a picture waits after a resize before it renders again at its new size: the interval
+// asked for, but the usual one (the border's rest) as long as BW_SIZE_REST_MS says when set, so
+// that a test can look at what shows before that rest ends however slowly the machine runs.
+UINT RenderDelay(int interval)
+{
+    static const int rest = [] {
+        char value[16] = "";
+        const DWORD length = ::GetEnvironmentVariableA("BW_SIZE_REST_MS", value, sizeof value);
+        const long ms = length > 0 && length < sizeof value ? std::strtol(value, nullptr, 10) : 0;
+        return ms >= kDefaultInterval && ms <= 600000 ? static_cast<int>(ms) : kDefaultInterval;
+    }();
+    return static_cast<UINT>(interval == kDefaultInterval ? rest : interval);
 }
 
 bool NameIsInvalid(const CString& name)
@@ -677,7 +692,7 @@ void CompactRendererInt::StartRenderTimer()
         return;
     if (m_renderTimer)
         services->FreeTimer(this, m_renderTimer);
-    m_renderTimer = services->AllocTimer(this, static_cast<UINT>(m_timeSlice));
+    m_renderTimer = services->AllocTimer(this, RenderDelay(m_timeSlice));
 }
 
 void CompactRendererInt::StopRenderTimer()

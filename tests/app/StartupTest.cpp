@@ -235,6 +235,9 @@ TEST(Startup, RootWithoutResourcesStopsWithMessage10070)
     ASSERT_FALSE(Dist().empty());
     SetDword(kStartup, "Running", 5);
     const std::string root = MakeRoot("noresources", false, false);
+    const std::string log = root + "\\start.log";
+    ::DeleteFileA(log.c_str());
+    const e2e::EnvironmentValue startLog("BW_START_LOG", log);
     Program program(root);
     HWND box = program.WaitForMessageBox();
     ASSERT_TRUE(box);
@@ -245,6 +248,8 @@ TEST(Startup, RootWithoutResourcesStopsWithMessage10070)
     DWORD running = 0;
     EXPECT_TRUE(ReadDword(kStartup, "Running", running));
     EXPECT_EQ(running, 5u);  // an early end leaves the count alone
+    // Whoever started the program can read why it ended.
+    EXPECT_EQ(e2e::ReadText(log), "start ended early: the program root's resources were not found (101)\r\n");
 }
 
 TEST(Startup, MissingComponentsStopWithMessage32909)
@@ -257,6 +262,9 @@ TEST(Startup, MissingComponentsStopWithMessage32909)
     SetDword(kStartup, "Running", 5);
 
     const std::string root = MakeRoot("nodlls", true, false);
+    const std::string log = root + "\\start.log";
+    ::DeleteFileA(log.c_str());
+    const e2e::EnvironmentValue startLog("BW_START_LOG", log);
     Program program(root);
     HWND box = program.WaitForMessageBox();
     ASSERT_TRUE(box);
@@ -267,6 +275,8 @@ TEST(Startup, MissingComponentsStopWithMessage32909)
     DWORD running = 0;
     ReadDword(kStartup, "Running", running);
     EXPECT_EQ(running, 5u);
+    EXPECT_EQ(e2e::ReadText(log),
+              "start ended early: an outside component could not be checked or registered (104)\r\n");
 }
 
 TEST(Startup, TwoInstancesCountThemselvesAndKeepOrDropTheirTempFolders)

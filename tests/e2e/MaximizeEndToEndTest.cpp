@@ -57,13 +57,20 @@ double ChangedShare(const Shot& a, const Shot& b)
 }
 
 // The client area once its picture has stopped changing: the same (but for a caret's blink) from
-// one settled look to the next, or as it is when the bound passes.
-Shot StillShot(HANDLE process, HWND window)
+// one look to the next, each taken once the program has dealt with what was posted to it before
+// (settled: idle again as well), or as it is when the bound passes.
+Shot StillShot(HANDLE process, HWND window, bool settled = true)
 {
-    Settle(process, window);
+    const auto takeUp = [&] {
+        if (settled)
+            Settle(process, window);
+        else
+            e2e::AwaitInputTaken(window);
+    };
+    takeUp();
     Shot last = ClientShot(window);
     e2e::WaitUntil(process, window, [&] {
-        Settle(process, window);
+        takeUp();
         Shot now = ClientShot(window);
         const bool still = ChangedShare(last, now) < 0.001;
         last = std::move(now);
@@ -72,13 +79,41 @@ Shot StillShot(HANDLE process, HWND window)
     return last;
 }
 
-// A sized window renders its pictures once the border has rested for a second (the program's
-// timer): the border rests that long, at a user's pace, and the pictures are then waited for.
-void LetSizeRest(HANDLE process, HWND window)
+// A sized window renders its pictures again once the border has rested (the program's timer, a
+// second unless the test gave it longer): the border rests that long, at a user's pace, and the
+// pictures are then waited for.
+Shot LetSizeRest(HANDLE process, HWND window, unsigned long restMs = 1000)
 {
     Settle(process, window);
-    Sleep(1000);
-    StillShot(process, window);
+    Sleep(restMs);
+    return StillShot(process, window);
+}
+
+// The border's rest the tests that judge a window right after its restore give the program
+// (BW_SIZE_REST_MS): what the restore alone draws shows that long, time enough to look at it
+// once its painting has ended.
+unsigned long JudgedRest() { return bwtest::Bound(10000); }
+
+// Maximizes the window (maximize()) and restores it, and answers the share of its pixels that
+// differ from before once the restore's painting has ended, before the border's rest (restMs)
+// ends: the window as the restore alone drew it. A machine too busy to end that painting within
+// the rest gets the maximize and the restore again, up to four times; -1 when none came in time.
+double ChangedRightAfterRestore(HANDLE process, HWND window, const Shot& before, unsigned long restMs,
+                                const std::function<void()>& maximize)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        maximize();
+        const DWORD start = GetTickCount();
+        PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+        if (!e2e::WaitUntil(process, window, [&] { return !IsZoomed(window); })) {
+            ADD_FAILURE() << "not restored";
+            return -1;
+        }
+        const Shot after = StillShot(process, window, false);
+        if (GetTickCount() - start < restMs)
+            return ChangedShare(before, after);
+    }
+    return -1;
 }
 
 void SystemCommand(HANDLE process, HWND window, WPARAM command)
@@ -163,29 +198,32 @@ TEST(Maximize, PagesLookTheSameAfterMaximizeAndRestore)
 }
 
 // Maximized and restored again on the navigation bars page, without showing another page or
-// waiting for the border to rest: the page looks as it did at once, its grid of buttons and
-// menus painted (header and rows) and its prompt drawn at its own size, not a stretched copy.
+// waiting for the border to rest: once the restore has painted, before the border rests, the page
+// looks as it did, its grid of buttons and menus painted (header and rows) and its prompt drawn
+// at its own size, not a stretched copy.
 TEST(Maximize, TheNavBarsPageIsWholeRightAfterMaximizeAndRestore)
 {
     ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
     ASSERT_EQ("", e2e::CopyProgramRoot("root-maximize-bars"));
+    const unsigned long rest = JudgedRest();
+    const e2e::EnvironmentValue restSetting("BW_SIZE_REST_MS", std::to_string(rest));
+    ASSERT_TRUE(restSetting.IsSet());
     e2e::ProgramProcess program("root-maximize-bars");
     ASSERT_TRUE(program.Started());
     HWND window = program.WaitForMainWindow();
     if (window) {
-        ASSERT_EQ("", e2e::OpenNewNavigationBar(program.Handle(), window));
-        LetSizeRest(program.Handle(), window);
-        const Shot before = Visit(program.Handle(), window, kPages[4]);
+        HANDLE process = program.Handle();
+        ASSERT_EQ("", e2e::OpenNewNavigationBar(process, window));
+        LetSizeRest(process, window, rest);
+        const Shot before = Visit(process, window, kPages[4]);
 
-        PostMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-        ASSERT_TRUE(e2e::WaitUntil(program.Handle(), window, [&] { return IsZoomed(window) != FALSE; }))
-            << "not maximized";
-        Settle(program.Handle(), window);
-        PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
-        ASSERT_TRUE(e2e::WaitUntil(program.Handle(), window, [&] { return !IsZoomed(window); })) << "not restored";
-        Settle(program.Handle(), window);
-        EXPECT_LT(ChangedShare(before, ClientShot(window)), 0.005)
-            << "the nav bars page differs right after maximize and restore";
+        const double changed = ChangedRightAfterRestore(process, window, before, rest, [&] {
+            PostMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+            EXPECT_TRUE(e2e::WaitUntil(process, window, [&] { return IsZoomed(window) != FALSE; })) << "not maximized";
+            Settle(process, window);
+        });
+        EXPECT_GE(changed, 0) << "the restore's painting outlasted the border's rest (" << rest << " ms) every time";
+        EXPECT_LT(changed, 0.005) << "the nav bars page differs right after maximize and restore";
     }
     DWORD exitCode = 1;
     const bool ended = program.CloseAndWait(window, &exitCode);
@@ -195,13 +233,17 @@ TEST(Maximize, TheNavBarsPageIsWholeRightAfterMaximizeAndRestore)
 
 // Maximized until the border rests and restored again on one page, without showing another page
 // in between. Maximized, the page's panel stays centred in the wider page (the themes page once
-// kept its windows where they were and left the rest of the window unpainted). Restored, the page
-// looks as it did before at once: its prompt drawn at its own size, not the maximized picture
-// squashed, and the texture panel's group frames painted.
+// kept its windows where they were and left the rest of the window unpainted). Restored, once the
+// restore has painted and before the border rests, the page looks as it did before: its prompt
+// drawn at its own size, not the maximized picture squashed, and the texture panel's group frames
+// painted.
 TEST(Maximize, EachPageFollowsTheMaximizeAndIsWholeRightAfterTheRestore)
 {
     ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
     ASSERT_EQ("", e2e::CopyProgramRoot("root-maximize-whole"));
+    const unsigned long rest = JudgedRest();
+    const e2e::EnvironmentValue restSetting("BW_SIZE_REST_MS", std::to_string(rest));
+    ASSERT_TRUE(restSetting.IsSet());
     e2e::ProgramProcess program("root-maximize-whole");
     ASSERT_TRUE(program.Started());
     HWND window = program.WaitForMainWindow();
@@ -223,20 +265,19 @@ TEST(Maximize, EachPageFollowsTheMaximizeAndIsWholeRightAfterTheRestore)
             page.show();
             HWND panel = e2e::WaitForPanel(program, window, page.panelItems[0], page.panelItems[1]);
             ASSERT_TRUE(panel) << "the page's panel does not show";
-            LetSizeRest(process, window);
-            const Shot before = ClientShot(window);
+            const Shot before = LetSizeRest(process, window, rest);
             const double centre = PanelCentre(window, panel);
 
             // Maximized until the border has rested, so that the pictures are made at that size.
-            PostMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-            ASSERT_TRUE(e2e::WaitUntil(process, window, [&] { return IsZoomed(window) != FALSE; })) << "not maximized";
-            LetSizeRest(process, window);
-            EXPECT_NEAR(centre, PanelCentre(window, panel), 0.01) << "the panel stays where it was";
-
-            PostMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
-            ASSERT_TRUE(e2e::WaitUntil(process, window, [&] { return !IsZoomed(window); })) << "not restored";
-            Settle(process, window);
-            EXPECT_LT(ChangedShare(before, ClientShot(window)), 0.005) << "the page differs right after the restore";
+            const double changed = ChangedRightAfterRestore(process, window, before, rest, [&] {
+                PostMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+                EXPECT_TRUE(e2e::WaitUntil(process, window, [&] { return IsZoomed(window) != FALSE; }))
+                    << "not maximized";
+                LetSizeRest(process, window, rest);
+                EXPECT_NEAR(centre, PanelCentre(window, panel), 0.01) << "the panel stays where it was";
+            });
+            EXPECT_GE(changed, 0) << "the restore's painting outlasted the border's rest (" << rest << " ms) every time";
+            EXPECT_LT(changed, 0.005) << "the page differs right after the restore";
         }
     }
     DWORD exitCode = 1;

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -232,6 +234,37 @@ private:
     bool set_ = false;
 };
 
+// A variable of this process's environment, which the programs it starts inherit, set for the
+// test and put back afterwards.
+class EnvironmentValue {
+public:
+    EnvironmentValue(const char* name, const std::string& value) : name_(name)
+    {
+        char old[1024] = "";
+        const DWORD length = GetEnvironmentVariableA(name, old, sizeof old);
+        had_ = length > 0 && length < sizeof old;
+        old_ = old;
+        set_ = SetEnvironmentVariableA(name, value.c_str()) != FALSE;
+    }
+    ~EnvironmentValue() { SetEnvironmentVariableA(name_.c_str(), had_ ? old_.c_str() : nullptr); }
+    EnvironmentValue(const EnvironmentValue&) = delete;
+    EnvironmentValue& operator=(const EnvironmentValue&) = delete;
+    bool IsSet() const { return set_; }
+
+private:
+    std::string name_, old_;
+    bool had_ = false, set_ = false;
+};
+
+// A file's whole text; "" when it cannot be read.
+inline std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 // A folder copied file by file into a new target (folders whose names differ only in case
 // meet in one folder here). Answers what failed, or "" on success.
 inline std::string CopyFolder(const std::filesystem::path& source, const std::filesystem::path& target)
@@ -273,6 +306,10 @@ public:
         std::string command = "\"" + root + "\\Barwright.exe\"";
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
+        // Where the program notes why its start ended early, if it does.
+        startLog_ = root + "\\start.log";
+        DeleteFileA(startLog_.c_str());
+        const EnvironmentValue startLog("BW_START_LOG", startLog_);
         started_ = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, root.c_str(),
                                   &startup, &process_) != FALSE;
     }
@@ -320,8 +357,10 @@ public:
                 // Said here, as every caller only says that no window came.
                 DWORD code = 0;
                 GetExitCodeProcess(process_.hProcess, &code);
-                std::fprintf(stderr, "the program ended before its main window showed, after %lu ms, exit code 0x%08lx\n",
-                             static_cast<unsigned long>(GetTickCount() - start), static_cast<unsigned long>(code));
+                const std::string why = startLog_.empty() ? "" : ReadText(startLog_);
+                std::fprintf(stderr, "the program ended before its main window showed, after %lu ms, exit code 0x%08lx%s%s\n",
+                             static_cast<unsigned long>(GetTickCount() - start), static_cast<unsigned long>(code),
+                             why.empty() ? " (it noted no reason: a crash, or killed)" : "; ", why.c_str());
                 break;
             }
             found = FindWindowOf(process_.dwProcessId, isMain);
@@ -378,6 +417,7 @@ private:
     RegistryValue versionCheck_, specialsCheck_;
     PROCESS_INFORMATION process_ = {};
     bool started_ = false;
+    std::string startLog_;  // where the program notes why its start ended early
 };
 
 }  // namespace e2e

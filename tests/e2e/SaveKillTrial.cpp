@@ -15,6 +15,7 @@
 
 #include "tests/e2e/NavBarGrid.h"
 #include "tests/e2e/SaveFlow.h"
+#include "tests/Patience.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -36,13 +37,8 @@ void Mark(const std::string& control, const char* name, const std::string& text 
 // Waits, within a bound, for the trial to make the marker file.
 bool AwaitMark(const std::string& control, const char* name)
 {
-    const DWORD start = GetTickCount();
-    while (!e2e::Exists(control + "\\" + name)) {
-        if (GetTickCount() - start > 600000 * e2e::Patience())
-            return false;
-        Sleep(50);
-    }
-    return true;
+    const std::string mark = control + "\\" + name;
+    return bwtest::WaitUntil([&] { return e2e::Exists(mark); }, 600000, nullptr, 50);
 }
 
 }  // namespace
