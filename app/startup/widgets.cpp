@@ -137,35 +137,55 @@ void StartUpdateCheckWhenIdle(COnIdleManager* idle, int mode, int showWhenLatest
         dialog->ShowUpdateCheck(mode, showWhenLatest);
 }
 
-// The image importer's component is loaded by its check, and the first window needs no
-// picture from it: the check runs at the first idle moment, once that window is drawn. It makes
-// no window, so the keyboard stays where the user put it. Without the importer the program
-// cannot work: the check has told the user, and the program ends.
-class ImporterCheck : public COnIdleConsumer {
+// Work the first window does not need, done once at the first idle moment, when that window is
+// drawn; without an idle manager to wait for, at once. A start ended before that moment drops
+// it with the manager.
+class IdleOnce : public COnIdleConsumer {
 public:
+    explicit IdleOnce(void (*work)(CWidgetsApp&), CWidgetsApp& app) : m_work(work), m_app(app) {}
     int OnIdle(long) override
     {
+        void (*work)(CWidgetsApp&) = m_work;
+        CWidgetsApp& app = m_app;
         if (COnIdleManager* manager = GetManager())
             manager->Unregister(this);
         delete this;  // the idle manager has moved past this consumer
-        if (!CheckImporterAvailable()) {
-            NoteStartFailure(kStartNoImporter);
-            ::PostQuitMessage(0);
-        }
+        work(app);
         return 0;
     }
+
+private:
+    void (*m_work)(CWidgetsApp&);
+    CWidgetsApp& m_app;
 };
 
-void CheckImporterWhenIdle(COnIdleManager* idle)
+void RunWhenIdle(COnIdleManager* idle, void (*work)(CWidgetsApp&), CWidgetsApp& app)
 {
-    ImporterCheck* check = idle ? new (std::nothrow) ImporterCheck : nullptr;
-    if (check && idle->Register(check))
+    IdleOnce* once = idle ? new (std::nothrow) IdleOnce(work, app) : nullptr;
+    if (once && idle->Register(once))
         return;
-    delete check;
+    delete once;
+    work(app);
+}
+
+// The image importer's component is loaded by its check, and the first window needs no
+// picture from it. The check makes no window, so the keyboard stays where the user put it.
+// Without the importer the program cannot work: the check has told the user, and the program
+// ends.
+void CheckImporter(CWidgetsApp&)
+{
     if (!CheckImporterAvailable()) {
         NoteStartFailure(kStartNoImporter);
         ::PostQuitMessage(0);
     }
+}
+
+void LoadDialogIcons(CWidgetsApp& app)
+{
+    static const UINT kDialogIcons[6] = {IDI_DIALOG_315, IDI_DIALOG_316, IDI_DIALOG_317,
+                                         IDI_DIALOG_318, IDI_DIALOG_331, IDI_DIALOG_396};
+    for (int i = 0; i < 6; ++i)
+        app.m_dialogIcons[i] = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(kDialogIcons[i]));
 }
 
 void RepaintMainDialog()
@@ -399,10 +419,8 @@ BOOL CWidgetsApp::InitInstance()
     SetRegistryKey("Quor");
     ::SetCursor(::LoadCursorA(nullptr, IDC_APPSTARTING));
 
-    static const UINT kDialogIcons[6] = {IDI_DIALOG_315, IDI_DIALOG_316, IDI_DIALOG_317,
-                                         IDI_DIALOG_318, IDI_DIALOG_331, IDI_DIALOG_396};
-    for (int i = 0; i < 6; ++i)
-        m_dialogIcons[i] = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(kDialogIcons[i]));
+    // The other subsystems' dialogs come after the first window: their icons wait for it.
+    RunWhenIdle(m_idleManager, LoadDialogIcons, *this);
 
     m_commandLine = new (std::nothrow) CAppCommandLineInfo;
     if (!m_commandLine) {
@@ -502,10 +520,10 @@ BOOL CWidgetsApp::InitInstance()
         return FALSE;  // the dialog noted why
     // The pages take pictures in through the image importer and write them through the
     // exporter: without either the program cannot work (each check tells the user). The
-    // importer's check waits for the first window (see ImporterCheck).
+    // importer's check waits for the first window (see CheckImporter).
     if (!CheckExporterAvailable())
         return StartFailed(kStartNoExporter);
-    CheckImporterWhenIdle(m_idleManager);
+    RunWhenIdle(m_idleManager, CheckImporter, *this);
     if (m_hosted) {
         m_mainDialog->ModifyStyleEx(WS_EX_APPWINDOW, 0);
         m_mainDialog->ModifyStyle(WS_MINIMIZEBOX, 0);
