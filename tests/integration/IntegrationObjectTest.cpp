@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -105,14 +106,21 @@ std::string Get(IHotDogQuorBarwright* object, HRESULT (STDMETHODCALLTYPE IHotDog
 
 // Dialogs and message boxes that come up on this thread are recorded once initialised (title,
 // then every control's text) and answered with OK, so that a failing request cannot block the test.
+// Catchers nest: the newest records, and the one before it takes over again when it goes.
 class DialogCatcher {
 public:
-    DialogCatcher() : m_hook(SetWindowsHookExA(WH_CALLWNDPROCRET, Hook, nullptr, GetCurrentThreadId())) { s_current = this; }
+    DialogCatcher()
+        : m_hook(SetWindowsHookExA(WH_CALLWNDPROCRET, Hook, nullptr, GetCurrentThreadId())), m_outer(s_current)
+    {
+        s_current = this;
+    }
     ~DialogCatcher()
     {
         UnhookWindowsHookEx(m_hook);
-        s_current = nullptr;
+        s_current = m_outer;
     }
+    DialogCatcher(const DialogCatcher&) = delete;
+    DialogCatcher& operator=(const DialogCatcher&) = delete;
     std::vector<std::vector<std::string>> shown;
 
 private:
@@ -146,6 +154,7 @@ private:
 
     static DialogCatcher* s_current;
     HHOOK m_hook;
+    DialogCatcher* m_outer;
     std::set<HWND> m_seen;
 };
 DialogCatcher* DialogCatcher::s_current = nullptr;
@@ -247,6 +256,9 @@ class IntegrationObject : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A box no case expects (a failed start of the program, say) is answered at once and
+        // fails the case with its text, instead of waiting for a click that never comes.
+        m_unexpectedBoxes.reset(new DialogCatcher);
         m_scratch = FullPath("scratch");
         CreateDirectoryA(m_scratch.c_str(), nullptr);
         CreateDirectoryA((m_scratch + "\\tmp").c_str(), nullptr);
@@ -267,10 +279,18 @@ protected:
     {
         if (object)
             object->Release();
+        for (const std::vector<std::string>& box : m_unexpectedBoxes->shown) {
+            std::string texts;
+            for (const std::string& text : box)
+                texts += (texts.empty() ? "" : " | ") + text;
+            ADD_FAILURE() << "a box no case expected came up: " << texts;
+        }
+        m_unexpectedBoxes.reset();
         for (const char* folder : kDocumentFolders)
             RemoveDirectoryA(folder);  // (only when empty)
     }
     static constexpr const char* kDocumentFolders[] = {"C:\\Sites", "C:\\My Sites", "C:\\a b"};
+    std::unique_ptr<DialogCatcher> m_unexpectedBoxes;
 
     static IHotDogQuorBarwright* Create()
     {
@@ -905,8 +925,9 @@ TEST_F(IntegrationObject, RefusesTextsTheCodePageCannotCarry)
         EXPECT_NE(std::wstring(description ? description : L"").find(L"code page"), std::wstring::npos) << c.name;
         SysFreeString(description);
         info->Release();
-        if (c.get)
+        if (c.get) {
             EXPECT_EQ(Get(object, c.get), "") << c.name;
+        }
     }
     // A text the code page carries goes through as it is.
     EXPECT_EQ(object->put_SnippetID(Bstr("Home page.qtw")), S_OK);
