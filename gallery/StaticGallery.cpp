@@ -348,9 +348,16 @@ void CStaticGallery::OnSize(UINT type, int cx, int cy)
     m_view->MoveTo(client);
 }
 
+// The view is due to render again at its new size (the border has rested): the highlights are
+// drawn anew to match, and the control shows the new picture, the card under the pointer lit as
+// before. The view's own window stays hidden, so without the repaint the control went on showing
+// the picture stretched from the old size until the pointer moved.
 LRESULT CStaticGallery::OnRendererRedraw(WPARAM, LPARAM)
 {
     ShowHighlight("all");
+    if (!m_hoveredName.IsEmpty())
+        ShowObject(HighlightLayerFor(m_hoveredName));
+    Repaint();
     return 0;
 }
 

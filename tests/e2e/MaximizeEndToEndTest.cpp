@@ -197,6 +197,33 @@ TEST(Maximize, PagesLookTheSameAfterMaximizeAndRestore)
     EXPECT_TRUE(ended) << "the program did not exit";
 }
 
+// Maximized and restored on the start page, with the pointer off the window so that no card lights
+// up: once the border has rested, the cards are drawn at their own size again (they once stayed
+// the maximized picture squashed until the pointer passed over them).
+TEST(Maximize, TheStartPagesCardsAreDrawnAtTheirOwnSizeAfterMaximizeAndRestore)
+{
+    ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
+    ASSERT_EQ("", e2e::CopyProgramRoot("root-maximize-start"));
+    e2e::ProgramProcess program("root-maximize-start");
+    ASSERT_TRUE(program.Started());
+    HWND window = program.WaitForMainWindow();
+    if (window) {
+        HANDLE process = program.Handle();
+        e2e::MoveTo(window, -40, -40);  // above the window's top left corner
+        const Shot before = LetSizeRest(process, window);
+        SystemCommand(process, window, SC_MAXIMIZE);
+        EXPECT_TRUE(IsZoomed(window)) << "not maximized";
+        SystemCommand(process, window, SC_RESTORE);
+        EXPECT_FALSE(IsZoomed(window)) << "not restored";
+        EXPECT_LT(ChangedShare(before, StillShot(process, window)), 0.005)
+            << "the start page differs after maximize and restore";
+    }
+    DWORD exitCode = 1;
+    const bool ended = program.CloseAndWait(window, &exitCode);
+    ASSERT_TRUE(window) << "no main window";
+    EXPECT_TRUE(ended) << "the program did not exit";
+}
+
 // Maximized and restored again on the navigation bars page, without showing another page or
 // waiting for the border to rest: once the restore has painted, before the border rests, the page
 // looks as it did, its grid of buttons and menus painted (header and rows) and its prompt drawn
