@@ -122,6 +122,15 @@ void SystemCommand(HANDLE process, HWND window, WPARAM command)
     LetSizeRest(process, window);
 }
 
+// Maximized until the border rests, then back to the window's own size until it rests again.
+void MaximizeAndRestore(HANDLE process, HWND window)
+{
+    SystemCommand(process, window, SC_MAXIMIZE);
+    EXPECT_TRUE(IsZoomed(window)) << "not maximized";
+    SystemCommand(process, window, SC_RESTORE);
+    EXPECT_FALSE(IsZoomed(window)) << "not restored";
+}
+
 struct Page {
     int key;
     const char* name;
@@ -180,10 +189,7 @@ TEST(Maximize, PagesLookTheSameAfterMaximizeAndRestore)
         // Maximized on the colour page (the home page's cards once showed through its panel),
         // then back to the window's own size.
         Visit(program.Handle(), window, kPages[1]);
-        SystemCommand(program.Handle(), window, SC_MAXIMIZE);
-        EXPECT_TRUE(IsZoomed(window)) << "not maximized";
-        SystemCommand(program.Handle(), window, SC_RESTORE);
-        EXPECT_FALSE(IsZoomed(window)) << "not restored";
+        MaximizeAndRestore(program.Handle(), window);
 
         for (size_t i = 0; i < std::size(kPages); ++i) {
             const Shot after = Visit(program.Handle(), window, kPages[i]);
@@ -211,10 +217,7 @@ TEST(Maximize, TheStartPagesCardsAreDrawnAtTheirOwnSizeAfterMaximizeAndRestore)
         HANDLE process = program.Handle();
         e2e::MoveTo(window, -40, -40);  // above the window's top left corner
         const Shot before = LetSizeRest(process, window);
-        SystemCommand(process, window, SC_MAXIMIZE);
-        EXPECT_TRUE(IsZoomed(window)) << "not maximized";
-        SystemCommand(process, window, SC_RESTORE);
-        EXPECT_FALSE(IsZoomed(window)) << "not restored";
+        MaximizeAndRestore(process, window);
         EXPECT_LT(ChangedShare(before, StillShot(process, window)), 0.005)
             << "the start page differs after maximize and restore";
     }
