@@ -2,7 +2,7 @@
 
 #include "bitmap/PaletteQuantiser.h"
 #include "bitmap/TessroConversion.h"
-#include "util/FileSystem.h"
+#include "util/ReplacingWriter.h"
 
 #include <algorithm>
 #include <cstring>

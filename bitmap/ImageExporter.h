@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "util/FileSystem.h"
+#include "util/ReplacingWriter.h"
 
 class PaletteQuantiser;
 class TessroConversion;

@@ -4,7 +4,7 @@
 #include "bitmap/ImageHeader.h"
 #include "bitmap/PngReaderLibrary.h"
 #include "bitmap/bitmapmanip.h"
-#include "util/FileSystem.h"
+#include "util/FilePlatform.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 #include "document/DocumentFiles.h"
 
-#include "util/FileSystem.h"
+#include "util/FilePlatform.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,5 +1,5 @@
 #include "document/OperationsOptionsServices.h"
-#include "util/FileSystem.h"
+#include "util/FilePlatform.h"
 
 #ifdef _WIN32
 

@@ -14,7 +14,7 @@
 #include <new>
 #include <string>
 
-#include "util/FileSystem.h"
+#include "util/ReplacingWriter.h"
 #include "util/StyleLine.h"
 #include "util/StylePropertyTable.h"
 #include "document/DocumentFiles.h"

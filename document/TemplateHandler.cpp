@@ -1,5 +1,5 @@
 #include "document/TemplateHandler.h"
-#include "util/FileSystem.h"
+#include "util/FilePlatform.h"
 #include "framework/core/NumericConvert.h"
 
 #ifdef _WIN32

@@ -1,6 +1,7 @@
 #include "editors/GraphicMenu.h"
 
-#include "util/FileSystem.h"
+#include "util/ReplacementBatch.h"
+#include "util/ReplacingWriter.h"
 #include "util/FileUtils.h"
 #include "bitmap/BitmapExporter.h"
 #include "bitmap/BitmapServices.h"

@@ -14,7 +14,7 @@
 #include "framework/win/ListBox.h"
 #include "panels/AngleDial.h"
 #include "panels/PanelServices.h"
-#include "util/FileSystem.h"
+#include "util/FilePlatform.h"
 #include "util/FileUtils.h"
 
 #include <shellapi.h>

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "util/AppUtilServices.h"
-#include "util/FileSystem.h"
+#include "util/FilePlatform.h"
 #include "util/FileUtils.h"
 #include "bitmap/Bitmap32.h"
 #include "bitmap/BitmapExporter.h"

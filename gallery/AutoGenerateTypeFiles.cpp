@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "util/AppUtilServices.h"
-#include "util/FileSystem.h"
+#include "util/FilePlatform.h"
+#include "util/ReplacingWriter.h"
 #include "util/FileUtils.h"
 #include "util/TextFile.h"
 #include "bitmap/Bitmap32.h"

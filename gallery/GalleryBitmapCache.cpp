@@ -6,7 +6,8 @@
 #include <new>
 
 #include "bitmap/Bitmap32.h"
-#include "util/FileSystem.h"
+#include "util/FilePlatform.h"
+#include "util/ReplacingWriter.h"
 #include "util/FileUtils.h"
 
 #ifdef _WIN32

@@ -12,7 +12,7 @@
 #include "gallery/ProjectFolders.h"
 #include "panels/PanelMessage.h"
 #include "util/AppUtilServices.h"
-#include "util/FileSystem.h"
+#include "util/FilePlatform.h"
 #include "util/FileUtils.h"
 
 using namespace gallery_shared;

@@ -9,7 +9,7 @@
 #include "bitmap/bitmapmanip.h"
 #include "gallery/GalleryBitmapCache.h"
 #include "util/AppUtilServices.h"
-#include "util/FileSystem.h"
+#include "util/FilePlatform.h"
 #include "util/FileUtils.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "gallery/GalleryServices.h"
 #include "panels/OptionsDlg.h"
 #include "util/AppUtilServices.h"
-#include "util/FileSystem.h"
+#include "util/FolderRepair.h"
 #include "util/FileUtils.h"
 #include "util/TextFile.h"
 

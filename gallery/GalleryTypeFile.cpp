@@ -7,7 +7,8 @@
 
 #include "gallery/GalleryResource.h"
 #include "util/AppUtilServices.h"
-#include "util/FileSystem.h"
+#include "util/FilePlatform.h"
+#include "util/ReplacingWriter.h"
 #include "util/FileUtils.h"
 #include "util/TextFile.h"
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "gallery/GalleryTypeFile.h"
-#include "util/FileSystem.h"
+#include "util/FilePlatform.h"
 #include "util/FileUtils.h"
 #include "util/TextFile.h"
 

@@ -5,7 +5,7 @@
 
 #include "gallery/GalleryLayout.h"
 #include "gallery/GalleryTypeFile.h"
-#include "util/FileSystem.h"
+#include "util/FilePlatform.h"
 #include "util/FileUtils.h"
 #include "util/TextFile.h"
 

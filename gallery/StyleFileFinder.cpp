@@ -1,7 +1,7 @@
 #include "gallery/StyleFileFinder.h"
 
 #include "util/AppUtilServices.h"
-#include "util/FileSystem.h"
+#include "util/FilePlatform.h"
 #include "util/FileUtils.h"
 #include "util/TextFile.h"
 #include "framework/core/CFile.h"

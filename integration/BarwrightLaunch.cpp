@@ -9,7 +9,7 @@
 #include "integration/ResultFile.h"
 #include "integration/Tw3InterfaceApp.h"
 #include "integration/resource.h"
-#include "util/FileSystem.h"
+#include "util/FilePlatform.h"
 
 #include <cstdio>
 #include <new>

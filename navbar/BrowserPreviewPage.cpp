@@ -7,7 +7,8 @@
 #include <windows.h>
 #endif
 
-#include "util/FileSystem.h"
+#include "util/FilePlatform.h"
+#include "util/ReplacingWriter.h"
 #include "util/FileUtils.h"
 #include "document/OptionsServices.h"
 #include "navbar/NavBarServices.h"

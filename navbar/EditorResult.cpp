@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "util/FileSystem.h"
+#include "util/ReplacingWriter.h"
 #include "util/FileUtils.h"
 #include "util/TextFilters.h"
 #include "navbar/NavBar.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "util/FileSystem.h"
+#include "util/ReplacingWriter.h"
 #include "util/FileUtils.h"
 #include "navbar/NavBar.h"
 #include "navbar/NavBarHTML.h"

@@ -5,7 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "util/FileSystem.h"
+#include "util/ReplacementBatch.h"
+#include "util/ReplacingWriter.h"
 #include "util/FileUtils.h"
 #include "util/TextFilters.h"
 #include "bitmap/BitmapExporter.h"

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "util/AppUtilServices.h"
-#include "util/FileSystem.h"
+#include "util/ReplacementBatch.h"
+#include "util/ReplacingWriter.h"
 #include "util/FileUtils.h"
 #include "util/Tokenizer.h"
 #include "bitmap/bitmapmanip.h"

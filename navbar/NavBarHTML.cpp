@@ -10,7 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "util/FileSystem.h"
+#include "util/FilePlatform.h"
+#include "util/ReplacingWriter.h"
 #include "util/FileUtils.h"
 #include "util/TextFile.h"
 #include "util/TextFilters.h"

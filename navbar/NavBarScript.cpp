@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "util/FileSystem.h"
+#include "util/FilePlatform.h"
+#include "util/ReplacingWriter.h"
 #include "util/FileUtils.h"
 #include "navbar/NavBar.h"
 #include "navbar/NavBarHTML.h"

@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "util/FileSystem.h"
+#include "util/FilePlatform.h"
+#include "util/ReplacingWriter.h"
 #include "util/FileUtils.h"
 #include "util/TextFile.h"
 #include "util/TextFilters.h"

@@ -22,7 +22,7 @@
 #include "output/OutputPresets.h"
 #include "output/OutputResource.h"
 #include "output/SaveServices.h"
-#include "util/FileSystem.h"
+#include "util/ReplacingWriter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <memory>
 
-#include "util/FileSystem.h"
+#include "util/FilePlatform.h"
+#include "util/ReplacementBatch.h"
+#include "util/ReplacingWriter.h"
 #include "util/FileUtils.h"
 #include "util/Registry.h"
 #include "bitmap/ImageImport.h"

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
-#include "util/FileSystem.h"
+#include "util/FilePlatform.h"
+#include "util/ReplacementBatch.h"
+#include "util/ReplacingWriter.h"
 #include "util/FileUtils.h"
 #include "util/TextFile.h"
 #include "document/DocumentFiles.h"

@@ -6,7 +6,7 @@
 
 #include "panels/PanelMessage.h"
 #include "util/AppUtilServices.h"
-#include "util/FileSystem.h"
+#include "util/ReplacingWriter.h"
 #include "util/FileUtils.h"
 #include "bitmap/BitmapExporter.h"
 #include "bitmap/SaveGif.h"

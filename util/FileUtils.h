@@ -6,7 +6,7 @@
 // CFileUtils has only static members, so callers may construct one or call them directly.
 #pragma once
 
-#include "util/FileSystem.h"
+#include "util/FilePlatform.h"
 #include "framework/core/CObject.h"
 #include "framework/core/CString.h"
 #include "framework/core/CTime.h"

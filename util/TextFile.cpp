@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "util/FileSystem.h"
+#include "util/ReplacingWriter.h"
 #include "util/FileUtils.h"
 
 IMPLEMENT_DYNAMIC(CTextFile, CObject)

@@ -6,7 +6,7 @@
 #include "app/shell/MainWinManager.h"
 #include "app/shell/TopLevelManager.h"
 #include "app/shell/WidgetsDlg.h"
-#include "util/FileSystem.h"
+#include "util/ReplacingWriter.h"
 #include "util/FileUtils.h"
 #include "bitmap/BitmapServices.h"
 #include "bitmap/ExportRecord.h"

@@ -1,6 +1,6 @@
 #include "app/services/Downloader.h"
 
-#include "util/FileSystem.h"
+#include "util/ReplacingWriter.h"
 
 #include <process.h>
 

@@ -4,7 +4,7 @@
 #include "app/services/Downloader.h"
 #include "app/StartupServicesResource.h"
 #include "app/services/UIServices.h"
-#include "util/FileSystem.h"
+#include "util/FilePlatform.h"
 #include "util/Registry.h"
 
 #include <wininet.h>

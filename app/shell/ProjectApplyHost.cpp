@@ -13,7 +13,6 @@
 #include "document/RenderRequest.h"
 #include "navbar/NavBar.h"
 #include "output/SaveResource.h"
-#include "util/FileSystem.h"
 #include "util/FileUtils.h"
 #include "navbar/NavBarServices.h"
 

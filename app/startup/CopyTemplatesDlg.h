@@ -5,7 +5,7 @@
 #pragma once
 
 #include "framework/win/Afxwin.h"
-#include "util/FileSystem.h"
+#include "util/ReplacingWriter.h"
 
 #include <functional>
 #include <string>

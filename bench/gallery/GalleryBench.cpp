@@ -28,7 +28,7 @@
 #include "gallery/GalleryItem.h"
 #include "gallery/GalleryBitmapCache.h"
 #include "gallery/GalleryLayout.h"
-#include "util/FileSystem.h"
+#include "util/FilePlatform.h"
 #include "util/FileUtils.h"
 #include "tests/gallery/PictureFiles.h"
 

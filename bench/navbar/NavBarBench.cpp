@@ -32,7 +32,7 @@
 #include "components/vector/FreeTypeGlyphSource.h"
 #endif
 #include "raster/Tessro.h"
-#include "util/FileSystem.h"
+#include "util/ReplacementBatch.h"
 
 #include "BenchTiming.h"
 

@@ -10,6 +10,7 @@
 #include "bitmap/Bitmap32.h"
 #include "tests/util/TestSupport.h"
 #include "util/FileUtils.h"
+#include "util/FilePlatform.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include "gallery/ProjectFolders.h"
 #include "tests/util/TestSupport.h"
 #include "tests/WriterLeftovers.h"
+#include "util/FileFaults.h"
+#include "util/FilePlatform.h"
 
 #ifdef _WIN32
 #include <windows.h>

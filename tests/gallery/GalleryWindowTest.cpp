@@ -21,6 +21,7 @@
 #include "tests/imgrex/DecoderImporter.h"
 #include "tests/util/TestSupport.h"
 #include "util/OnIdleManager.h"
+#include "util/FilePlatform.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "gallery/StyleFileFinder.h"
 #include "tests/util/TestSupport.h"
+#include "util/FilePlatform.h"
 
 #ifndef _WIN32
 #include <unistd.h>
