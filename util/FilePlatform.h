@@ -80,6 +80,13 @@ CString ProgramFileName();
 // The per-user local application data folder (created when missing), without backslash.
 CString GetLocalAppDataFolder();
 
+// Copies source over target with the platform's own copy, which writes into whatever a link at
+// target leads to. Only for a file whose place is the system's, not the user's (the outside
+// components in the system folder); every other copy goes through CopyWholeFile
+// (util/ReplacingWriter.h), which replaces a link itself. The system's error code stays for the
+// caller to read.
+bool CopyFollowingLinks(const char* source, const char* target);
+
 // Replaces target by source (both in one folder) in one step; a read-only target is kept and
 // the call fails, as it does on Windows.
 bool ReplaceEntry(const char* source, const char* target);

@@ -406,6 +406,23 @@ unsigned long CurrentProcessId() {
 
 CString NativePath(const CString& path) { return CString(Native(path).c_str()); }
 
+bool CopyFollowingLinks(const char* source, const char* target) {
+    std::FILE* in = OpenStream(source, "rb");
+    if (!in)
+        return false;
+    std::FILE* out = OpenStream(target, "wb");
+    bool good = out != nullptr;
+    char block[16384];
+    std::size_t count;
+    while (good && (count = std::fread(block, 1, sizeof block, in)) > 0)
+        good = std::fwrite(block, 1, count, out) == count;
+    good = good && !std::ferror(in);
+    std::fclose(in);
+    if (out && std::fclose(out) != 0)
+        good = false;
+    return good;
+}
+
 }  // namespace FileSystem
 
 #endif  // !_WIN32

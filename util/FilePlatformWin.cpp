@@ -350,6 +350,8 @@ unsigned long CurrentProcessId() { return static_cast<unsigned long>(GetCurrentP
 
 CString NativePath(const CString& path) { return path; }
 
+bool CopyFollowingLinks(const char* source, const char* target) { return CopyFileA(source, target, FALSE) != FALSE; }
+
 }  // namespace FileSystem
 
 #endif  // _WIN32
