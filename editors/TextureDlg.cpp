@@ -16,6 +16,7 @@
 #include "panels/PanelServices.h"
 #include "util/FilePlatform.h"
 #include "util/FileUtils.h"
+#include "util/ReplacingWriter.h"
 
 #include <shellapi.h>
 
@@ -1032,6 +1033,14 @@ bool SameFileBytes(const CString& first, const CString& second)
     return same;
 }
 
+// A copy of source as the new file target, through the file layer; false, with nothing written,
+// when a file or folder of that name is there already.
+bool CopyAsNewFile(const CString& source, const CString& target)
+{
+    FileSystem::Status status;
+    return !FileSystem::GetStatus(target, status) && FileSystem::CopyWholeFile(source, target);
+}
+
 }  // namespace
 
 void CTextureDlg::AddDroppedFile(const CString& path)
@@ -1052,11 +1061,11 @@ void CTextureDlg::AddDroppedFile(const CString& path)
     // same picture it is used; another picture of the same name is not the user's: the dropped
     // one is stored beside it under a free numbered name. The texture names the copy in the
     // library, so it stays when the dropped file goes away.
-    bool usable = ::CopyFileA(path, copy, TRUE) != FALSE ||
+    bool usable = CopyAsNewFile(path, copy) ||
                   (CFileUtils::FileExists(copy) && SameFileBytes(path, copy));
     if (!usable && CFileUtils::FileExists(copy)) {
         const CString numbered = CFileUtils::MakeUniqueFileName(copy);
-        if (!numbered.IsEmpty() && ::CopyFileA(path, numbered, TRUE)) {
+        if (!numbered.IsEmpty() && CopyAsNewFile(path, numbered)) {
             copy = numbered;
             name = copy.Mid(copy.ReverseFind('\\') + 1);
             usable = true;

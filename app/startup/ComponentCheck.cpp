@@ -3,6 +3,7 @@
 #include "app/services/Errors.h"
 #include "app/Resource.h"
 #include "util/FileUtils.h"
+#include "util/FilePlatform.h"
 #include "app/startup/widgets.h"
 
 #include <cstdio>
@@ -208,7 +209,9 @@ int CWidgetsApp::CheckComponentsQuietly(CString* blockedFile)
                     return 0;
             }
             const CString source = m_rootPath + "dlls\\" + component.file;
-            if (!::CopyFileA(source, systemCopy, FALSE)) {
+            // The system folder's copy is the system's: a link there leads where the system
+            // has put the component, and the copy goes there.
+            if (!FileSystem::CopyFollowingLinks(source, systemCopy)) {
                 if (::GetLastError() == ERROR_SHARING_VIOLATION)
                     *blockedFile = component.file;
                 return 0;

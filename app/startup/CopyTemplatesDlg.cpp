@@ -47,6 +47,19 @@ void ForEachEntry(const CString& folder, const std::function<void(const CString&
     ::FindClose(find);
 }
 
+// A copy of a file of the user's earlier library, through the file layer (a link at the
+// target is replaced, never written through), keeping the file's time as the system's copy did:
+// a picture's style file is found by their equal times.
+bool CopyKeepingTime(const CString& source, const CString& target)
+{
+    if (!FileSystem::CopyWholeFile(source, target))
+        return false;
+    CTime time;
+    if (CFileUtils::GetModifiedTime(source, time))
+        CFileUtils::SetModifiedTime(target, time);
+    return true;
+}
+
 // A Startup string of at most 255 characters; false when missing or longer.
 bool ReadStartupString(const char* profile, const char* name, CString& text)
 {
@@ -238,17 +251,17 @@ void CCopyTemplatesDlg::RecoverInterruptedCopy(const CString& templatesFolder)
         }
         return found;
     };
-    const auto remove = [](const CString& folder) {
+    const auto clearAway = [](const CString& folder) {
         ClearReadOnlyTree(folder);
         DeleteFolderTree(folder);
     };
     for (const auto& staging : stale(templates.Left(slash), templates.Mid(slash + 1) + ".~copy*", ".~copy"))
         if (staging.second.CompareNoCase(templates) == 0)
-            remove(staging.first);
+            clearAway(staging.first);
     // (One that cannot come back stays where it is: it is the user's.)
     for (const auto& aside : stale(templates, "*.~old*", ".~old")) {
         if (CFileUtils::FolderExists(aside.second))
-            remove(aside.first);
+            clearAway(aside.first);
         else
             FileSystem::MoveEntry(aside.first, aside.second);
     }
@@ -295,7 +308,7 @@ int CCopyTemplatesDlg::CopyProjectFiles(const CString& newName, const CString& o
         // arrive is said below.
         if (isFolder || CFileUtils::FileExists(target + name))
             return;
-        if (!::CopyFileA(source + name, target + name, TRUE) && failed.IsEmpty())
+        if (!CopyKeepingTime(source + name, target + name) && failed.IsEmpty())
             failed = target + name;
     });
     if (failed.IsEmpty())

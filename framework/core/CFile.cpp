@@ -445,31 +445,3 @@ void CFile::SetStatus(LPCTSTR lpszFileName, const CFileStatus& status)
     }
 #endif
 }
-
-void CFile::Remove(LPCTSTR lpszFileName)
-{
-#ifdef _WIN32
-    if (lpszFileName == nullptr || !DeleteFileA(lpszFileName))
-        CFileException::ThrowOsError(lpszFileName == nullptr ? ENOENT : ErrnoFromWin32(GetLastError()), lpszFileName);
-#else
-    if (lpszFileName == nullptr || ::unlink(lpszFileName) != 0)
-        CFileException::ThrowOsError(lpszFileName == nullptr ? ENOENT : errno, lpszFileName);
-#endif
-}
-
-void CFile::Rename(LPCTSTR lpszOldName, LPCTSTR lpszNewName)
-{
-    if (lpszOldName == nullptr || lpszNewName == nullptr)
-        CFileException::ThrowOsError(ENOENT, lpszOldName);
-#ifdef _WIN32
-    if (!MoveFileA(lpszOldName, lpszNewName))
-        CFileException::ThrowOsError(ErrnoFromWin32(GetLastError()), lpszOldName);
-#else
-    // rename() would silently replace the target; a move never does.
-    struct stat st;
-    if (lstat(lpszNewName, &st) == 0)
-        CFileException::ThrowOsError(EEXIST, lpszOldName);
-    if (std::rename(lpszOldName, lpszNewName) != 0)
-        CFileException::ThrowOsError(errno, lpszOldName);
-#endif
-}

@@ -80,9 +80,8 @@ public:
     static BOOL GetStatus(LPCTSTR lpszFileName, CFileStatus& rStatus);
     // Writes the times that are not 0 and the attributes; throws CFileException* on failure.
     static void SetStatus(LPCTSTR lpszFileName, const CFileStatus& status);
-    // These throw CFileException* on failure. Rename does not replace an existing file.
-    static void Remove(LPCTSTR lpszFileName);
-    static void Rename(LPCTSTR lpszOldName, LPCTSTR lpszNewName);
+    // (No Remove or Rename here: the program deletes and moves files only through its file
+    // layer, util/FilePlatform.h, whose deletes and moves never follow a link.)
 
     // The C runtime descriptor of the open file, hFileNull when closed.
     int m_hFile = hFileNull;

@@ -161,7 +161,7 @@ TEST_F(FileTest, OpenModes)
     thrown->Delete();
 }
 
-TEST_F(FileTest, StatusRenameAndRemove)
+TEST_F(FileTest, Status)
 {
     const CString path = Path("status.bin");
     WriteBytes(path, "0123456789");
@@ -189,34 +189,6 @@ TEST_F(FileTest, StatusRenameAndRemove)
     EXPECT_NE(folder.m_attribute & CFile::directory, 0);
     EXPECT_FALSE(CFile::GetStatus(Path("absent.bin"), folder));
     EXPECT_FALSE(CFile::GetStatus("", folder));
-
-    const CString other = Path("other.bin");
-    WriteBytes(other, "x");
-    struct Case {
-        const char* what;
-        void (*action)(const CString& a, const CString& b);
-    } failures[] = {
-        {"rename onto an existing file", [](const CString& a, const CString& b) { CFile::Rename(a, b); }},
-        {"remove a missing file", [](const CString&, const CString& b) { CFile::Remove(b + ".none"); }},
-        {"rename a missing file", [](const CString& a, const CString&) { CFile::Rename(a + ".none", a + ".new"); }},
-    };
-    for (const Case& c : failures) {
-        bool threw = false;
-        try {
-            c.action(path, other);
-        } catch (CFileException* e) {
-            threw = true;
-            e->Delete();
-        }
-        EXPECT_TRUE(threw) << c.what;
-    }
-    EXPECT_EQ(ReadBytes(other), "x");  // not replaced
-
-    const CString renamed = Path("renamed.bin");
-    CFile::Rename(path, renamed);
-    EXPECT_EQ(ReadBytes(renamed), "0123456789");
-    CFile::Remove(renamed);
-    EXPECT_EQ(ReadBytes(renamed), "<missing>");
 }
 
 }  // namespace
