@@ -2,31 +2,17 @@
 
 #include "util/FilePlatform.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
-#include "framework/core/WinTypes.h"
-
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
-namespace fs = std::filesystem;
+#include "util/FileUtils.h"
 
 namespace DocumentFiles {
 
+// What the style file and the option record need of paths and files, on the one set of file
+// operations (CFileUtils over the file layer); only the search below is this module's own.
 CString NativePath(const CString& path) { return FileSystem::NativePath(path); }
 
 namespace {
-
-// The native form ends where the system would end the path, at a NUL a style-file value may
-// hold: its own length counts, not the program path's.
-fs::path ToFsPath(const CString& path) {
-  const CString native = NativePath(path);
-  return fs::path(std::string(static_cast<LPCTSTR>(native), native.GetLength()));
-}
 
 bool EndsWithNoCase(const CString& text, const CString& suffix) {
   if (suffix.GetLength() > text.GetLength()) return false;
@@ -35,29 +21,13 @@ bool EndsWithNoCase(const CString& text, const CString& suffix) {
 
 }  // namespace
 
-bool FileExists(const CString& path) {
-  if (path.IsEmpty()) return false;
-  std::error_code error;
-  return fs::is_regular_file(ToFsPath(path), error);
-}
+bool FileExists(const CString& path) { return CFileUtils::FileExists(path) != FALSE; }
 
-bool FolderExists(const CString& path) {
-  if (path.IsEmpty()) return false;
-  std::error_code error;
-  return fs::is_directory(ToFsPath(path), error);
-}
+bool FolderExists(const CString& path) { return CFileUtils::FolderExists(path) != FALSE; }
 
-CString GetFolder(const CString& path) {
-  CString trimmed = path;
-  trimmed.TrimRight('\\');
-  int slash = trimmed.ReverseFind('\\');
-  return slash >= 0 ? trimmed.Left(slash + 1) : path;
-}
+CString GetFolder(const CString& path) { return CFileUtils::GetFolder(path); }
 
-CString GetFileName(const CString& path) {
-  int slash = path.ReverseFind('\\');
-  return slash >= 0 ? path.Mid(slash + 1) : path;
-}
+CString GetFileName(const CString& path) { return CFileUtils::GetFileName(path); }
 
 CString GetFileTitle(const CString& path) {
   CString name = GetFileName(path);
@@ -66,46 +36,21 @@ CString GetFileTitle(const CString& path) {
 }
 
 bool CreateFolderOf(const CString& path) {
-  CString folder = path;
-  folder.TrimRight('\\');
-  int slash = folder.ReverseFind('\\');
-  if (slash < 0) return true;  // a bare file name lives in the current folder
-  folder = folder.Left(slash);
-  if (folder.IsEmpty() || FolderExists(folder)) return true;
-  std::error_code error;
-  fs::create_directories(ToFsPath(folder), error);
-  return FolderExists(folder);
+  // A bare file name lives in the current folder.
+  CString trimmed = path;
+  CFileUtils::RemoveTrailingBackslash(trimmed);
+  return trimmed.ReverseFind('\\') < 0 || CFileUtils::CreateFolder(path, TRUE) != FALSE;
 }
 
-bool IsReadOnly(const CString& path) {
-#ifdef _WIN32
-  DWORD attributes = GetFileAttributesA(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
-#else
-  struct stat status;
-  if (stat(NativePath(path), &status) != 0) return false;
-  return (status.st_mode & S_IWUSR) == 0;
-#endif
-}
+bool IsReadOnly(const CString& path) { return CFileUtils::IsReadOnly(path) != FALSE; }
 
-bool ClearAttributes(const CString& path) {
-#ifdef _WIN32
-  return SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL) != 0;
-#else
-  struct stat status;
-  if (stat(NativePath(path), &status) != 0) return false;
-  return chmod(NativePath(path), status.st_mode | S_IWUSR) == 0;
-#endif
-}
+bool ClearAttributes(const CString& path) { return CFileUtils::ClearAttributes(path) != FALSE; }
 
 void RemoveFile(const CString& path) { FileSystem::RemoveFileItself(path); }
 
 CString MakeAbsolutePath(const CString& path, const CString& root) {
   const bool absolute = (path.GetLength() >= 2 && path[1] == ':') || path.Find('\\') == 0;
-  if (absolute) return path;
-  CString base = root;
-  if (!base.IsEmpty() && base[base.GetLength() - 1] != '\\') base += '\\';
-  return base + path;
+  return absolute ? path : CFileUtils::WithBackslash(root) + path;
 }
 
 namespace {

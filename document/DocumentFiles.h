@@ -1,6 +1,8 @@
-// The few file-system operations the option record and the style file need, on both presets.
-// Paths are the program's own, with backslashes; on the host build they are turned into
-// native paths first, so tests can work in a temporary folder.
+// The few file-system operations the option record and the style file need, on both presets:
+// the program's one set (CFileUtils over the file layer) under the names this module uses, and
+// the search for a style file below a folder. Paths are the program's own, with backslashes; on
+// the host build the file layer turns them into native paths, so tests can work in a temporary
+// folder.
 #pragma once
 
 #include "framework/core/CString.h"
@@ -12,7 +14,7 @@ CString NativePath(const CString& path);
 bool FileExists(const CString& path);
 bool FolderExists(const CString& path);
 // The folder part of path (up to and including its last backslash, trailing backslashes
-// trimmed first); the path unchanged when it has none.
+// trimmed first); the path unchanged when it has none, or only one at its start.
 CString GetFolder(const CString& path);
 // The text after the last backslash.
 CString GetFileName(const CString& path);
