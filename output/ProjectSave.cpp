@@ -104,6 +104,177 @@ bool StoreExportFolder(const CString& imagePath) {
   return stored != FALSE;
 }
 
+namespace {
+
+// Where one save writes: the style file's base name, the image, and the style file a save over
+// the earlier one replaces (the record's own when it is a saved graphic of this project).
+struct SaveTargets {
+  CString styleBase;
+  CString imagePath;
+  CString replacedStyle;
+};
+
+SaveTargets FindTargets(const COptions& record, bool navBar, const ProjectSaveContext& context) {
+  SaveTargets targets;
+  const bool editorEdit = context.styleEditing || context.imageEditing;
+  targets.styleBase = editorEdit ? JoinPath(context.editorStyleFolder, context.editorStyleBaseName)
+                                 : MakeProjectStyleBase(context.projectsFolder, context.project, context.name, false);
+  if (navBar) targets.styleBase += "_off";
+  targets.imagePath = context.imageEditing ? context.editorImagePath
+                                           : JoinPath(context.currentFolder, context.name + "." + context.extension);
+  const CString projectName = CutProjectName(context.project);
+  targets.replacedStyle =
+      Contains(record.GetStylePath(), "Saved Graphic") && Contains(record.GetStylePath(), projectName)
+          ? record.GetStylePath()
+          : targets.styleBase + ".qtw";
+  return targets;
+}
+
+// Whether the save replaces the earlier graphic: an editor's always does; otherwise the user is
+// asked when the image is there (imagePath may come back as the name proposed instead). False
+// when the user cancels.
+bool DecideOverwrite(const ProjectSaveContext& context, CString& imagePath, CProjectSaveSteps& steps,
+                     bool& overwrite) {
+  overwrite = context.styleEditing || context.imageEditing;
+  if (overwrite || !steps.DestinationExists(imagePath)) return true;
+  const int answer = steps.AskOverwrite(imagePath);
+  if (answer == 0) return false;
+  overwrite = answer == 1;
+  return true;
+}
+
+// The exported image (a bar: its script, images and pages), and the record's note of it.
+bool WriteExport(COptions& record, CNavBar* bar, const CString& imagePath, CTime& fileTime,
+                 bool keepsProjectFiles, CProjectSaveSteps& steps) {
+  const bool written = record.GetStateCount() == 1 || bar ? steps.WriteExportFile(imagePath, true, &fileTime)
+                                                          : steps.WriteAnimatedExport(imagePath);
+  if (!written) return false;
+  record.SetExportPathNameExt(imagePath);
+  if (!keepsProjectFiles) return true;
+  if (bar) {
+    for (int state = 0; state < 4; ++state)
+      if (COptions* stateRecord = bar->GetStateRecord(state)) stateRecord->SetExportPathNameExt(imagePath);
+  } else {
+    CFileUtils::GetModifiedTime(imagePath, fileTime);
+    record.SetExportCheckSum(CFileUtils::QuickFileSignature(imagePath));
+  }
+  return true;
+}
+
+void ReportFailedFile(const CString& path, CProjectSaveSteps& steps) {
+  steps.ReportError(FileSystem::FailedWriteMessage(path, kMsgStyleFileNotSaved), path);
+}
+
+// The style file (a bar: its state files and thumbnail), handed to the joint commit open on the
+// thread. False, with the user told which file failed, when it could not be written: the work
+// itself is not kept, so that an editor's save does not close the program as if it were.
+bool WriteStyleFiles(COptions& record, CNavBar* bar, const CString& stylePath, const CTime& fileTime,
+                     const FileSystem::JointCommit& joint, CProjectSaveSteps& steps) {
+  record.SetTemplateFlag(0);
+  record.SetQTWFile(stylePath);
+  bool written;
+  CString failedFile = stylePath;
+  if (bar) {
+    // The bar's state files and its thumbnail (their batch goes to the joint commit).
+    CString failed;
+    written = bar->Save(stylePath, &fileTime, true, true, &failed) != 0;
+    if (!failed.IsEmpty()) failedFile = failed;
+  } else {
+    FileSystem::ReplacementBatch batch;
+    written = record.SaveStyleFile(stylePath, false, false) && batch.Commit();
+    if (!written && !batch.Failure().path.IsEmpty()) failedFile = batch.Failure().path;
+    if (written) CFileUtils::SetModifiedTime(joint.NewFile(stylePath), fileTime);
+  }
+  record.SetTemplateFlag(1);
+  if (!written) ReportFailedFile(failedFile, steps);
+  return written;
+}
+
+// A single graphic's thumbnail beside its style file (a picture's a full JPEG), handed to the
+// joint commit; a bar's came with its state files. Without it the graphic is missing from the
+// project's gallery: false, with the user told, when it could not be written.
+bool WriteThumbnail(COptions& record, bool navBar, const CString& thumbnailBase, const CTime& fileTime,
+                    const FileSystem::JointCommit& joint, CProjectSaveSteps& steps) {
+  CString path;
+  bool thumbnail = true;
+  if (record.GetGraphicType() == kGraphicPicture) {
+    path = thumbnailBase + ".jpg";
+    thumbnail = false;
+  } else if (!navBar) {
+    path = thumbnailBase + ".qgt";
+  } else {
+    return true;
+  }
+  FileSystem::ReplacementBatch batch;
+  const int exportType = record.GetExportType();
+  if (!thumbnail) record.SetExportType(kExportJpeg);
+  const bool written = steps.WriteThumbnail(path, thumbnail) && batch.Commit();
+  record.SetExportType(exportType);
+  if (!written) {
+    ReportFailedFile(batch.Failure().path.IsEmpty() ? path : batch.Failure().path, steps);
+    return false;
+  }
+  CFileUtils::SetModifiedTime(joint.NewFile(path), fileTime);
+  return true;
+}
+
+// The graphic's entry in the project's type file, staged with the save's other files: sized from
+// the thumbnail the save staged, it goes in place with them or not at all.
+bool StageTypeFileEntry(const TypeFileEntry& entry, CProjectSaveSteps& steps) {
+  if (StageProjectTypeFile(entry.projectFolder, entry.savedName, entry.flags, entry.size) != TypeFileUpdate::kFailed)
+    return true;
+  ReportFailedFile(JoinPath(entry.projectFolder, kTypeFileName), steps);
+  return false;
+}
+
+// Everything the save staged put in place at once: a crash or a failure at any moment leaves
+// every folder of the save with the earlier graphic or the new one, never a mix.
+bool CommitSave(FileSystem::JointCommit& joint, const CString& stylePath, CProjectSaveSteps& steps) {
+  if (joint.Commit()) return true;
+  ReportFailedFile(joint.Failure().path.IsEmpty() ? stylePath : joint.Failure().path, steps);
+  return false;
+}
+
+// A picture saved from outside the Backgrounds folder may be copied there as a texture, under a
+// free name, once the user agrees.
+void OfferTextureCopy(const COptions& record, const ProjectSaveContext& context, CProjectSaveSteps& steps,
+                      ProjectSaveOutcome& done) {
+  const CString backgrounds = context.templatesFolder + kBackgroundsFolder;
+  if (record.GetGraphicType() != kGraphicPicture ||
+      CFileUtils::WithBackslash(context.currentFolder).CompareNoCase(CFileUtils::WithBackslash(backgrounds)) == 0 ||
+      !steps.AskTextureCopy())
+    return;
+  CString target = JoinPath(backgrounds, context.name + "." + context.extension);
+  CFileUtils::CreateFolder(target, TRUE);
+  for (int counter = 1; CFileUtils::FileExists(target); ++counter) {
+    CString numbered;
+    numbered.Format("%s%d.%s", static_cast<const char*>(context.name), counter,
+                    static_cast<const char*>(context.extension));
+    target = JoinPath(backgrounds, numbered);
+  }
+  if (steps.CopyAsTexture(target)) done.texturePath = target;
+}
+
+// A bar's save removes what the save it replaces recorded and this bar no longer has (the
+// question lists those files too); known for this save only.
+class ReplacedSaveScope {
+ public:
+  ReplacedSaveScope(CNavBar* bar, const CString& replacedStyle) : m_bar(bar) {
+    if (m_bar) m_bar->SetReplacedSave(replacedStyle);
+  }
+  ~ReplacedSaveScope() { Forget(); }
+  ReplacedSaveScope(const ReplacedSaveScope&) = delete;
+  ReplacedSaveScope& operator=(const ReplacedSaveScope&) = delete;
+  void Forget() {
+    if (m_bar) m_bar->SetReplacedSave(CString());
+  }
+
+ private:
+  CNavBar* m_bar;
+};
+
+}  // namespace
+
 bool SaveToProject(COptions& record, CNavBar* bar, ProjectSaveContext& context, CProjectSaveSteps& steps,
                    ProjectSaveOutcome* outcome) {
   ProjectSaveOutcome local;
@@ -111,150 +282,45 @@ bool SaveToProject(COptions& record, CNavBar* bar, ProjectSaveContext& context, 
   // A failed write below is reported with what happened to that file (a full disk, a
   // read-only file...), never with what an earlier save left behind.
   FileSystem::ClearLastWriteFailure();
-  const bool navBar = context.navBar && bar;
-  const bool editorEdit = context.styleEditing || context.imageEditing;
-  CTime fileTime = CTime::GetCurrentTime();
+  CNavBar* const saveBar = context.navBar ? bar : nullptr;
+  SaveTargets targets = FindTargets(record, saveBar != nullptr, context);
+  ReplacedSaveScope replacedScope(saveBar, targets.replacedStyle);
 
-  // Where the style file goes and where the image goes.
-  CString styleBase = editorEdit ? JoinPath(context.editorStyleFolder, context.editorStyleBaseName)
-                                 : MakeProjectStyleBase(context.projectsFolder, context.project, context.name, false);
-  if (navBar) styleBase += "_off";
-  CString imagePath = context.imageEditing ? context.editorImagePath
-                                           : JoinPath(context.currentFolder, context.name + "." + context.extension);
-
-  // The style file a save over the earlier one replaces: the record's own when it is a saved
-  // graphic of this project.
-  const CString projectName = CutProjectName(context.project);
-  const CString replacedStyle =
-      Contains(record.GetStylePath(), "Saved Graphic") && Contains(record.GetStylePath(), projectName)
-          ? record.GetStylePath()
-          : styleBase + ".qtw";
-  // A bar's save removes what the save it replaces recorded and this bar no longer has; the
-  // question lists those files too. Known for this save only.
-  struct ReplacedSaveScope {
-    CNavBar* bar;
-    ~ReplacedSaveScope() {
-      if (bar) bar->SetReplacedSave(CString());
-    }
-  } replacedScope{navBar ? bar : nullptr};
-  if (navBar) bar->SetReplacedSave(replacedStyle);
-
-  bool overwrite = editorEdit;
-  if (!editorEdit && steps.DestinationExists(imagePath)) {
-    const int answer = steps.AskOverwrite(imagePath);
-    if (answer == 0) return false;
-    overwrite = answer == 1;
-  }
-  if (navBar && !overwrite) bar->SetReplacedSave(CString());
+  bool overwrite = false;
+  if (!DecideOverwrite(context, targets.imagePath, steps, overwrite)) return false;
+  if (!overwrite) replacedScope.Forget();
   done.overwrite = overwrite;
-  context.name = CFileUtils::RemoveExtension(CFileUtils::GetFileName(imagePath));
+  context.name = CFileUtils::RemoveExtension(CFileUtils::GetFileName(targets.imagePath));
   steps.ShowName(context.name);
-  done.imagePath = imagePath;
+  done.imagePath = targets.imagePath;
 
   if (context.imageEditing) {
-    if (!steps.WriteExportFile(imagePath, true, nullptr)) return false;
-    return steps.WriteEditorResult(imagePath, CString());
+    if (!steps.WriteExportFile(targets.imagePath, true, nullptr)) return false;
+    return steps.WriteEditorResult(targets.imagePath, CString());
   }
 
-  // A bar's files in its export folder and in its project folder go in place in one commit:
-  // a crash or a failure at any moment leaves both folders with the same bar, old or new.
-  std::unique_ptr<FileSystem::JointCommit> joint(navBar && !context.photoHandler ? new FileSystem::JointCommit : nullptr);
-  const bool written = record.GetStateCount() == 1 || navBar
-                           ? steps.WriteExportFile(imagePath, true, &fileTime)
-                           : steps.WriteAnimatedExport(imagePath);
-  if (!written) return false;
-  record.SetExportPathNameExt(imagePath);
-
-  if (!context.photoHandler) {
-    if (navBar) {
-      for (int state = 0; state < 4; ++state)
-        if (COptions* stateRecord = bar->GetStateRecord(state)) stateRecord->SetExportPathNameExt(imagePath);
-    } else {
-      CFileUtils::GetModifiedTime(imagePath, fileTime);
-      record.SetExportCheckSum(CFileUtils::QuickFileSignature(imagePath));
-    }
-
-    const CString stylePath = overwrite ? replacedStyle : CFileUtils::MakeUniqueFileName(styleBase + ".qtw");
+  const bool keepsProjectFiles = !context.photoHandler;
+  CTime fileTime = CTime::GetCurrentTime();
+  // The files of the save go in place in one commit: a bar's export (its site and project
+  // folders hold the same bar, old or new), and for every graphic its style files, thumbnail and
+  // type-file entry. A single graphic's exported image is its own replacement before it.
+  std::unique_ptr<FileSystem::JointCommit> joint(saveBar && keepsProjectFiles ? new FileSystem::JointCommit : nullptr);
+  if (!WriteExport(record, saveBar, targets.imagePath, fileTime, keepsProjectFiles, steps)) return false;
+  if (keepsProjectFiles) {
+    if (!joint) joint.reset(new FileSystem::JointCommit);
+    const CString stylePath = overwrite ? targets.replacedStyle : CFileUtils::MakeUniqueFileName(targets.styleBase + ".qtw");
     done.stylePath = stylePath;
     done.projectFolder = CFileUtils::GetParentFolder(stylePath);
-
-    record.SetTemplateFlag(0);
-    record.SetQTWFile(stylePath);
-    bool styleWritten;
-    CString failedFile = stylePath;
-    if (navBar) {
-      // The bar's state files and its thumbnail: the message names the first that failed.
-      CString failed;
-      styleWritten = bar->Save(stylePath, &fileTime, true, true, &failed) != 0;
-      if (!failed.IsEmpty()) failedFile = failed;
-    } else {
-      styleWritten = record.SaveStyleFile(stylePath, false, false);
-      if (styleWritten) CFileUtils::SetModifiedTime(stylePath, fileTime);
-    }
-    record.SetTemplateFlag(1);
-    if (!styleWritten) {
-      // The work itself is not kept (nor, for a bar, its export): say so and stop here, so
-      // that an editor's save does not close the program as if everything were saved.
-      steps.ReportError(FileSystem::FailedWriteMessage(failedFile, kMsgStyleFileNotSaved), failedFile);
-      return false;
-    }
-    // Without its thumbnail or its type-file entry the graphic is missing from the project's
-    // gallery: the save is not done, and the user hears which file could not be written.
     const CString thumbnailBase = CFileUtils::RemoveExtension(stylePath);
-    if (joint) {
-      // A bar's entry in the project's list goes in with its files: sized from the thumbnail the
-      // save staged, it is part of the same commit, and the galleries hear of it once that is done.
-      const TypeFileEntry entry =
-          MakeTypeFileEntry(record, navBar, thumbnailBase, joint->NewFile(thumbnailBase + ".qgt"), steps);
-      if (StageProjectTypeFile(entry.projectFolder, entry.savedName, entry.flags, entry.size) ==
-          TypeFileUpdate::kFailed) {
-        const CString typeFile = JoinPath(entry.projectFolder, kTypeFileName);
-        steps.ReportError(FileSystem::FailedWriteMessage(typeFile, kMsgStyleFileNotSaved), typeFile);
-        return false;
-      }
-      if (!joint->Commit()) {
-        const CString failed = joint->Failure().path.IsEmpty() ? stylePath : joint->Failure().path;
-        steps.ReportError(FileSystem::FailedWriteMessage(failed, kMsgStyleFileNotSaved), failed);
-        return false;
-      }
-      SendInsertCommand(entry, steps);
-    }
-    CString thumbnailPath;
-    bool thumbnailWritten = true;
-    if (record.GetGraphicType() == kGraphicPicture) {
-      const int exportType = record.GetExportType();
-      record.SetExportType(kExportJpeg);
-      thumbnailPath = thumbnailBase + ".jpg";
-      thumbnailWritten = steps.WriteThumbnail(thumbnailPath, false);
-      record.SetExportType(exportType);
-    } else if (!navBar) {
-      thumbnailPath = thumbnailBase + ".qgt";
-      thumbnailWritten = steps.WriteThumbnail(thumbnailPath, true);
-    }
-    if (!thumbnailWritten) {
-      steps.ReportError(FileSystem::FailedWriteMessage(thumbnailPath, kMsgStyleFileNotSaved), thumbnailPath);
+    if (!WriteStyleFiles(record, saveBar, stylePath, fileTime, *joint, steps) ||
+        !WriteThumbnail(record, saveBar != nullptr, thumbnailBase, fileTime, *joint, steps))
       return false;
-    }
-    if (!thumbnailPath.IsEmpty()) CFileUtils::SetModifiedTime(thumbnailPath, fileTime);
-    if (!joint && !AddToTypeFile(record, navBar, thumbnailBase, steps)) {
-      steps.ReportError(kMsgStyleFileNotSaved, JoinPath(CFileUtils::GetParentFolder(thumbnailBase), kTypeFileName));
-      return false;
-    }
-
-    const CString backgrounds = context.templatesFolder + kBackgroundsFolder;
-    if (record.GetGraphicType() == kGraphicPicture &&
-        CFileUtils::WithBackslash(context.currentFolder).CompareNoCase(CFileUtils::WithBackslash(backgrounds)) != 0 &&
-        steps.AskTextureCopy()) {
-      CString target = JoinPath(backgrounds, context.name + "." + context.extension);
-      CFileUtils::CreateFolder(target, TRUE);
-      for (int counter = 1; CFileUtils::FileExists(target); ++counter) {
-        CString numbered;
-        numbered.Format("%s%d.%s", static_cast<const char*>(context.name), counter,
-                        static_cast<const char*>(context.extension));
-        target = JoinPath(backgrounds, numbered);
-      }
-      if (steps.CopyAsTexture(target)) done.texturePath = target;
-    }
+    const TypeFileEntry entry =
+        MakeTypeFileEntry(record, saveBar != nullptr, thumbnailBase, joint->NewFile(thumbnailBase + ".qgt"), steps);
+    if (!StageTypeFileEntry(entry, steps) || !CommitSave(*joint, stylePath, steps)) return false;
+    // The galleries hear of the graphic once it is there.
+    SendInsertCommand(entry, steps);
+    OfferTextureCopy(record, context, steps, done);
   }
   steps.MarkSaved();
   return true;

@@ -7,7 +7,9 @@
 //   4 the thumbnail (".qgt"; a picture: a full JPEG ".jpg")         project folder
 //   5 the type-file entry and the galleries' "insertnewitem#..."    project folder
 //   6 a picture's texture copy, after the user agreed               templates\Backgrounds
-// then, in FinishSave, the registry value "ExportDir".
+// then, in FinishSave, the registry value "ExportDir". The files of steps 3 to 5 (a bar's: 1 to 5)
+// go in place in one commit, so that a failure or a crash at any moment leaves the project (and a
+// bar's site) with the earlier graphic or the new one whole; the galleries hear of it after.
 //
 // The steps that need the windows (questions, the exporters that render, the editor's result
 // file) are the caller's, through CProjectSaveSteps; everything else is here and portable.
@@ -76,7 +78,8 @@ class CProjectSaveSteps {
 // save stops so that nothing closes as if the work were kept.
 constexpr unsigned kMsgStyleFileNotSaved = 33291;
 
-// Runs the save; false at the first failure (files written before it stay).
+// Runs the save; false at the first failure (a single graphic's exported image written before it
+// stays; the project's files are all as they were).
 bool SaveToProject(COptions& record, CNavBar* bar, ProjectSaveContext& context, CProjectSaveSteps& steps,
                    ProjectSaveOutcome* outcome = nullptr);
 

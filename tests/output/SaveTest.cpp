@@ -253,9 +253,9 @@ class RecordingSteps : public CProjectSaveSteps {
   bool WriteThumbnail(const CString& path, bool) override {
     thumbnails.push_back(path);
     if (!thumbnailWrites) return false;
-    const char header[] = {'G', 'I', 'F', '8', '9', 'a', 40, 0, 20, 0};
-    std::ofstream(Native(path), std::ios::binary).write(header, sizeof header);
-    return true;
+    // Through a replacing write, as the program's image writer makes it.
+    const char header[] = {'G', 'I', 'F', '8', '9', 'a', static_cast<char>(thumbnailWidth), 0, 20, 0};
+    return FileSystem::WriteWholeFile(path, header, sizeof header);
   }
   void ShowName(const CString& name) override { shownName = name; }
   void SendCommand(const CString& command) override { commands.push_back(command.GetString()); }
@@ -267,6 +267,7 @@ class RecordingSteps : public CProjectSaveSteps {
 
   int answer = 1;
   bool thumbnailWrites = true;
+  int thumbnailWidth = 40;
   CString proposed;
   std::function<bool(const CString&)> exportWriter;
   std::function<void()> onAsk;  // when the question is put, as the dialog would read its list
@@ -382,21 +383,28 @@ TEST_F(SingleGraphicSave, FailedWritesStopTheSaveAndSaySo) {
 }
 
 TEST_F(SingleGraphicSave, FailedThumbnailOrTypeFileEntryFailsTheSave) {
-  // The thumbnail cannot be written: the save says so and adds no entry.
+  // The thumbnail cannot be written: the save says so and adds nothing to the project, not even
+  // the style file written before it.
   steps.thumbnailWrites = false;
   EXPECT_FALSE(Save());
   EXPECT_EQ(std::vector<unsigned>{kMsgStyleFileNotSaved}, steps.errors);
   EXPECT_EQ(0, steps.saved);
   EXPECT_TRUE(steps.commands.empty());
   EXPECT_FALSE(services.Exists("Projects\\Default (Project)\\QTWTypes.twt"));
+  EXPECT_FALSE(services.Exists("Projects\\Default (Project)\\Home.qtw"));
 
-  // The type file is taken by a folder: no entry can be added, so the save is not done.
+  // The type file is taken by a folder: no entry can be added, so the save is not done, and the
+  // message says what happened to the list.
   steps.thumbnailWrites = true;
   steps.errors.clear();
+  steps.errorArguments.clear();
   services.MakeFolder("Projects\\Default (Project)\\QTWTypes.twt");
   context.name = "Home";
   EXPECT_FALSE(Save());
-  EXPECT_EQ(std::vector<unsigned>{kMsgStyleFileNotSaved}, steps.errors);
+  EXPECT_EQ(std::vector<unsigned>{FileSystem::kMsgNotReplaced}, steps.errors);
+  EXPECT_EQ(std::vector<std::string>{Path("Projects\\Default (Project)\\QTWTypes.twt").GetString()},
+            steps.errorArguments);
+  EXPECT_FALSE(services.Exists("Projects\\Default (Project)\\Home.qtw"));
   EXPECT_EQ(0, steps.saved);
   EXPECT_TRUE(steps.commands.empty());
 }
@@ -632,6 +640,53 @@ void PutFiles(const CString& folder, const FolderFiles& files) {
 }
 int g_saveStop = -1;
 
+// Runs save with its commit stopped after step 0, 1, 2 ..., as a crash would stop it, until a
+// save gets through, and hands each outcome to check; the galleries hear of the graphic only from
+// a save that was done. The number of the step the save got through at.
+int StopAtEveryStep(RecordingSteps& steps, const std::function<bool()>& save,
+                    const std::function<void(int step, bool saved)>& check) {
+  for (int step = 0;; ++step) {
+    g_saveStop = step;
+    FileSystem::SetCommitStopForTesting([](int at) { return at == g_saveStop; });
+    const std::size_t commands = steps.commands.size();
+    const bool saved = save();
+    FileSystem::SetCommitStopForTesting(nullptr);
+    EXPECT_EQ(steps.commands.size(), commands + (saved ? 1 : 0)) << step;
+    check(step, saved);
+    if (saved || step > 200) return step;
+  }
+}
+
+// A single graphic saved over an earlier one and stopped after any step of its commit, as a
+// crash would stop it: once repaired, the project folder holds the earlier graphic or the new
+// one whole (style file, thumbnail and type-file entry), and the galleries hear of the new one
+// only from a save that was done.
+TEST_F(SingleGraphicSave, ASaveStoppedAtAnyStepLeavesTheProjectWithOneGraphic) {
+  ProjectSaveOutcome first;
+  ASSERT_TRUE(Save(&first));
+  const CString project = first.projectFolder;
+  const FolderFiles oldProject = TakeFiles(project);
+  // The new graphic: another text and a wider thumbnail, so its entry in the list differs too.
+  services.graphic.SetStoryText("Changed", 0);
+  steps.thumbnailWidth = 60;
+  const auto saveOverOld = [&]() {
+    PutFiles(project, oldProject);
+    context.name = "Home";
+    return Save();
+  };
+  ASSERT_TRUE(saveOverOld());
+  const FolderFiles newProject = TakeFiles(project);
+  for (const char* name : {"Home.qtw", "Home.qgt", "QTWTypes.twt"})
+    ASSERT_NE(oldProject.at(name), newProject.at(name)) << name;
+  const int last = StopAtEveryStep(steps, saveOverOld, [&](int step, bool saved) {
+    if (!saved) FileSystem::RecoverFolder(project);
+    const FolderFiles projectNow = TakeFiles(project);
+    EXPECT_TRUE(saved ? projectNow == newProject : projectNow == oldProject || projectNow == newProject) << step;
+    EXPECT_EQ("", test_support::WriterLeftoversIn(project)) << step;
+  });
+  EXPECT_GT(last, 10);
+}
+
 // A bar saved over an earlier one and stopped after any step of its commit, as a crash would
 // stop it: once repaired (from either folder), the site and the project hold the same bar, the
 // earlier one or the new one, and nothing else; the project's list gives that bar's thumbnail
@@ -663,22 +718,14 @@ TEST_F(NavBarSave, ASaveStoppedAtAnyStepLeavesSiteAndProjectWithOneBar) {
   ASSERT_NE(oldProject, newProject);
   // The new bar has a state more: its thumbnail, and so its entry in the list, differ.
   ASSERT_NE(oldProject.at("QTWTypes.twt"), newProject.at("QTWTypes.twt"));
-  int step = 0;
-  for (;; ++step) {
-    g_saveStop = step;
-    FileSystem::SetCommitStopForTesting([](int at) { return at == g_saveStop; });
-    const std::size_t commands = steps.commands.size();
-    const bool saved = saveOverOld();
-    FileSystem::SetCommitStopForTesting(nullptr);
-    EXPECT_EQ(steps.commands.size(), commands + (saved ? 1 : 0)) << step;
+  const int last = StopAtEveryStep(steps, saveOverOld, [&](int step, bool saved) {
     if (!saved) FileSystem::RecoverFolder(step % 2 ? site : project);
     const FolderFiles siteNow = TakeFiles(site), projectNow = TakeFiles(project);
     const bool isOld = siteNow == oldSite && projectNow == oldProject;
     const bool isNew = siteNow == newSite && projectNow == newProject;
     EXPECT_TRUE(saved ? isNew : isOld || isNew) << step;
-    if (saved || step > 200) break;
-  }
-  EXPECT_GT(step, 10);
+  });
+  EXPECT_GT(last, 10);
 }
 
 // The bar's thumbnail is a file of the save like its state files: when it cannot be written the
