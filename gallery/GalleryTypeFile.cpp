@@ -165,15 +165,15 @@ bool IsWholeLine(const std::string& line)
     return IsEntryLine(line) && (EndsWith(lower, ".qtw") || EndsWith(lower, ".qtw$preview"));
 }
 
-constexpr const char* kThumbnailExtensions[] = {".qgt", ".jpg"};
+constexpr const char* kListedThumbnailExtensions[] = {".qgt", ".jpg"};
 // The suffixes of a bar's states and end caps: their thumbnails are taken away once the bar's
 // picture is made, and their entries are marked removed.
-constexpr const char* kBarPartSuffixes[] = {"_over", "_on", "_clicked", "#2", "#3", "_right", "_left", "_bottom", "_top"};
+constexpr const char* kBarStateSuffixes[] = {"_over", "_on", "_clicked", "#2", "#3", "_right", "_left", "_bottom", "_top"};
 
 bool HasThumbnail(const CString& folder, const CString& styleName)
 {
     const CString base = folder + CFileUtils::RemoveExtension(styleName);
-    for (const char* extension : kThumbnailExtensions)
+    for (const char* extension : kListedThumbnailExtensions)
         if (CFileUtils::FileExists(base + extension))
             return true;
     return false;
@@ -188,7 +188,7 @@ bool WrittenBefore(const CString& folder, const CString& styleName, std::time_t 
     FileSystem::Status status;
     if (!FileSystem::GetStatus(folder + styleName, status) || status.modified >= listWritten)
         return false;
-    for (const char* extension : kThumbnailExtensions)
+    for (const char* extension : kListedThumbnailExtensions)
         if (FileSystem::GetStatus(base + extension, status) && status.modified >= listWritten)
             return false;
     return true;
@@ -357,7 +357,7 @@ std::int32_t MeasureThumbnail(const CString& base)
 bool IsBarPart(const CString& styleName)
 {
     const std::string title = Lower(static_cast<const char*>(CFileUtils::RemoveExtension(styleName)));
-    for (const char* suffix : kBarPartSuffixes)
+    for (const char* suffix : kBarStateSuffixes)
         if (EndsWith(title, suffix))
             return true;
     return false;

@@ -361,10 +361,11 @@ TEST(SearchListTest, EveryDamagedListGivesBackEveryTemplateWithItsFlagsAndOneMes
             EXPECT_EQ(list.GetMatches().size(), 3u) << c.name << ", start " << start;
             for (const CSearchEntry* entry : list.GetMatches()) {
                 EXPECT_EQ(entry->flags, LogoFolder::kLogoFlags) << c.name << ": " << S(entry->name);
-                if (!sound)
+                if (!sound) {
                     EXPECT_EQ((static_cast<std::uint32_t>(entry->thumbnailWidth) << 16) | static_cast<std::uint32_t>(entry->thumbnailHeight),
                               LogoFolder::kThumbnail)
                         << c.name << ": " << S(entry->name);
+                }
             }
         }
         if (sound) {
