@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -21,6 +22,8 @@ namespace {
 constexpr char kTypeFile[] = "QTWTypes.twt";
 constexpr char kDamagedName[] = "QTWTypes-damaged";
 constexpr char kTypeFileExtension[] = ".twt";
+// The copy the type-file check keeps of the list it rewrote last.
+constexpr char kCheckBackupName[] = "qtwtypesOLD.twt";
 constexpr int kMaxDamagedCopies = 100;
 constexpr char kSizeMark = '\xB6';
 constexpr char kLineEnd[] = "\r\n";
@@ -402,15 +405,56 @@ std::uint32_t TypeFileFlagsOfStyle(const CString& folder, const COptions::StyleO
     return bits;
 }
 
-std::string ListFolderAnew(const CString& folderIn)
+namespace {
+
+// The flags of every whole entry line of a list's text (a removed entry, a line cut short or one
+// without a graphic type gives none), by lower-case file name; the first line of a name counts.
+void CollectListedFlags(const std::string& text, std::map<std::string, std::uint32_t>& flags)
+{
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '*' || !IsWholeLine(line) || !IsEntryLine(line))
+            continue;
+        const std::size_t dollar = line.find('$');
+        if (dollar > 10)
+            continue;
+        const unsigned long long value = std::stoull(line.substr(0, dollar));
+        if (value == 0 || value > 0xFFFFFFFFull || !(value & 0xB0007Full))
+            continue;
+        flags.emplace(Lower(EntryName(line)), static_cast<std::uint32_t>(value));
+    }
+}
+
+}  // namespace
+
+std::string ListFolderAnew(const CString& folderIn, const std::string& previousList)
 {
     const CString folder = CFileUtils::WithBackslash(folderIn);
+    // What a list said of a graphic is the truest word on it (a library's list says more than
+    // its style files: which of its textures count): the whole entries of the damaged list,
+    // then those of the backup the last check kept. Only a graphic no list names is classified
+    // from its style file.
+    std::map<std::string, std::uint32_t> listed;
+    CollectListedFlags(previousList, listed);
+    std::string backup;
+    if (FileSystem::ReadWholeFile(folder + kCheckBackupName, backup))
+        CollectListedFlags(backup, listed);
+    const std::uint32_t location = InProjectFolder(folder) ? kProjectLocation : kThemeSetLocation;
     // Without any style file (a library not generated yet) the list holds only its version
     // line: the folder stays a template folder, and no list is ever left empty.
     std::string lines = std::string("#1") + kLineEnd;
     for (const CString& name : StyleFiles(folder)) {
         const COptions::StyleOutline style = COptions::ReadStyleOutline(folder + name);
-        const std::uint32_t flags = TypeFileFlagsOfStyle(folder, style);
+        const auto said = listed.find(Lower(static_cast<const char*>(name)));
+        const std::uint32_t flags = said != listed.end() ? (said->second & 0xFFFFFFu) | location
+                                                         : TypeFileFlagsOfStyle(folder, style);
         std::string entry = std::to_string(flags) + "$" + static_cast<const char*>(name);
         if (style.kind == COptions::StyleOutline::Kind::kPreview)
             entry += "$preview";
@@ -446,7 +490,9 @@ DamagedTypeFileAside KeepDamagedTypeFileAside(const CString& folderIn)
     if (aside.IsEmpty() || !FileSystem::MoveEntry(path, aside))
         return result;
     result.aside = aside;
-    const std::string lines = ListFolderAnew(folder);
+    std::string previous;
+    FileSystem::ReadWholeFile(aside, previous);
+    const std::string lines = ListFolderAnew(folder, previous);
     FileSystem::ClearLastWriteFailure();
     result.rebuilt = FileSystem::WriteWholeFile(path, lines.data(), lines.size());
     return result;

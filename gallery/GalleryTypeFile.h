@@ -51,9 +51,11 @@ DamagedTypeFileAside KeepDamagedTypeFileAside(const CString& folder);
 bool SetDamagedTypeFileAside(const CString& folder);
 
 // A folder's list made from the folder itself: the version line, then every style file with
-// the flags read from it (TypeFileFlagsOfStyle) and its thumbnail's size as the type-file check
-// measures it; a bar's state or end cap without a thumbnail of its own is not listed.
-std::string ListFolderAnew(const CString& folder);
+// its flags and its thumbnail's size as the type-file check measures it; a bar's state or end
+// cap without a thumbnail of its own is not listed. The flags are those a whole entry of the
+// graphic has in previousList (the damaged list) or in the backup of the last check, else those
+// read from the style file (TypeFileFlagsOfStyle); the location is the folder's.
+std::string ListFolderAnew(const CString& folder, const std::string& previousList = std::string());
 
 // The flags a list gives a graphic of the folder: in a template folder those of the template
 // itself (ComposeTypeFileFlags, theme-set location); in a project those its save gave it, its

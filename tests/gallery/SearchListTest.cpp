@@ -276,8 +276,10 @@ TEST(SearchListTest, ADamagedTypeFileWhoseNewListFailsSaysSoNamingTheListAndTheR
     }
 }
 
-// A logo folder as the generator leaves it: three templates, each a style file (one story of
-// one line, one texture) with its 60 x 40 thumbnail, and the list the library ships for them.
+// A logo folder as the generator and the first check leave it: three templates, each a style
+// file (one story of one line) with its 60 x 40 thumbnail, the list the library ships for them
+// and the check's backup of it. The list counts one texture for each, though the last style file
+// records two (its second is no texture a search tells apart): the list's word is the one kept.
 struct LogoFolder {
     static constexpr std::uint32_t kLogoFlags = 0x1CF7F80;  // as shipped: logo, one line, one texture
     static constexpr std::uint32_t kThumbnail = (60u << 16) | 40u;
@@ -293,14 +295,15 @@ struct LogoFolder {
             const std::string base = "TWTemplates\\Logos\\" + title;
             scratch.Write((base + ".qtw").c_str(), "Trimwork\r\nVersion : 1.2\r\nKiqFileName : " + base +
                                                        ".kiq\r\nTemplate : 1\r\nGraphicType : 10\r\nNumberOfStories : 1\r\n"
-                                                       "Text : Acme\r\nFont : Liberation Sans\r\nNumberOfTextures : 1\r\n"
-                                                       "CurrentTextureIndex : 0\r\n");
+                                                       "Text : Acme\r\nFont : Liberation Sans\r\nNumberOfTextures : " +
+                                                       (title == "Monogram_logo" ? "2" : "1") + "\r\nCurrentTextureIndex : 0\r\n");
             scratch.Write((base + ".qgt").c_str(), picture_files::PlainGif(60, 40, 0x33, 0x66, 0x99));
             // Generated an hour before the list was last written.
             for (const char* extension : {".qtw", ".qgt"})
                 FileSystem::SetModifiedTime(scratch / (base + extension).c_str(), std::time(nullptr) - 3600);
             shipped += std::to_string(kLogoFlags) + "$" + title + ".qtw\r\n";
         }
+        scratch.Write("TWTemplates\\Logos\\qtwtypesOLD.twt", shipped);
     }
     CString Folder() const { return scratch / "TWTemplates\\Logos"; }
 
