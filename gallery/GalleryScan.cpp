@@ -532,12 +532,17 @@ BOOL CGalleryScroll::AddItem(CGalleryItem* item, bool toSecondary)
         const int kind = SniffFileKind(item->GetPath());
         if (kind == 0) {
             item->m_subKind = GALLERY_SUBKIND_PREVIEW_ENTRY;
-        } else {
+        } else if (kind == 1) {
             item->m_subKind = GALLERY_SUBKIND_FILE;
+        } else if (CFileUtils::FileExists(item->GetPath())) {
             // A graphic whose style file cannot be read stays in the list, marked: it is the
             // user's, and opening it says what is wrong with the file.
-            if (kind != 1)
-                MarkDamagedItem(item);
+            item->m_subKind = GALLERY_SUBKIND_FILE;
+            MarkDamagedItem(item);
+        } else {
+            // Not there at all (a medium's entry without its medium): nothing to show.
+            delete item;
+            return FALSE;
         }
     }
     if (item->m_thumbnail && item->m_thumbnailBox.IsRectEmpty())
