@@ -114,6 +114,23 @@ class COptions : public CObject {
   // The export files a bar's save recorded in this style file (see GetExportedFiles); none
   // when the file cannot be read or an older save wrote it.
   static std::vector<CString> ReadExportedFiles(const CString& path);
+  // What a look at a style file tells without applying it: whether it can be read as one (and
+  // why not), and the values that classify its graphic in a folder's type file.
+  struct StyleOutline {
+    enum class Kind { kStyle, kPreview, kCannotOpen, kEmpty, kNotAStyleFile };
+    Kind kind = Kind::kCannotOpen;
+    int graphicType = 11;            // "GraphicType"; 11 (no particular type) when missing
+    unsigned textureCount = 0;       // "NumberOfTextures"
+    int firstStoryLineCount = 0;     // lines of the first story's text
+    bool navBar = false;             // saved as a navigation bar (it carries the bar's "HTML")
+    CString kiqPath;                 // "KiqPath" and "KiqFileName": the template it came from
+    CString kiqFileName;
+    bool Readable() const { return kind == Kind::kStyle || kind == Kind::kPreview; }
+  };
+  static StyleOutline ReadStyleOutline(const CString& path);
+  // Why a style file of that outline cannot be read, as a sentence for the user; empty for one
+  // that can.
+  static CString DescribeStyleFault(const StyleOutline& outline);
 
   // Copy and compare by change group. CopyTo options: bit 0 notify the operations manager that
   // target changed; bit 1 locate and open the template again after copying the template group.

@@ -932,6 +932,64 @@ std::vector<CString> COptions::ReadExportedFiles(const CString& path) {
   return files;
 }
 
+COptions::StyleOutline COptions::ReadStyleOutline(const CString& path) {
+  StyleOutline outline;
+  std::FILE* file = std::fopen(DocumentFiles::NativePath(path), "rb");
+  if (!file) return outline;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
+  std::string line;
+  const LineResult first = ReadLine(file, kMaxHeaderLength, line);
+  if (first == LineResult::kEnd) {
+    outline.kind = StyleOutline::Kind::kEmpty;
+    return outline;
+  }
+  const CString header(line.c_str());
+  if (first != LineResult::kLine || line.find('\0') != std::string::npos) {
+    outline.kind = StyleOutline::Kind::kNotAStyleFile;
+  } else if (header.CompareNoCase(kStyleHeader) == 0 || header.CompareNoCase(kStyleHeaderAlt) == 0) {
+    outline.kind = StyleOutline::Kind::kStyle;
+  } else if (header.CompareNoCase("Preview") == 0) {
+    outline.kind = StyleOutline::Kind::kPreview;
+  } else {
+    outline.kind = StyleOutline::Kind::kNotAStyleFile;
+  }
+  // The values are looked for even behind a damaged first line: the rest of the file may still
+  // say what the graphic is.
+  bool typeSeen = false, texturesSeen = false, textSeen = false;
+  for (LineResult result; (result = ReadLine(file, kMaxStyleLineLength, line)) != LineResult::kEnd;) {
+    CString key, value;
+    if (result != LineResult::kLine || !SplitPropertyLine(line, key, value)) continue;
+    if (key == "GraphicType" && !typeSeen) {
+      outline.graphicType = ParseInt(value);
+      typeSeen = true;
+    } else if (key == "NumberOfTextures" && !texturesSeen) {
+      outline.textureCount = ParseUnsigned(value);
+      texturesSeen = true;
+    } else if (key == "Text" && !textSeen) {
+      outline.firstStoryLineCount = CountTextLines(UnescapeLineBreaks(value));
+      textSeen = true;
+    } else if (key == "HTML" && !value.IsEmpty()) {
+      outline.navBar = true;
+    } else if (key == "KiqPath" && outline.kiqPath.IsEmpty()) {
+      outline.kiqPath = value;
+    } else if (key == "KiqFileName" && outline.kiqFileName.IsEmpty()) {
+      outline.kiqFileName = value;
+    }
+  }
+  if (outline.graphicType == kGraphicNavBar) outline.navBar = true;
+  return outline;
+}
+
+CString COptions::DescribeStyleFault(const StyleOutline& outline) {
+  switch (outline.kind) {
+    case StyleOutline::Kind::kCannotOpen: return "The file could not be opened.";
+    case StyleOutline::Kind::kEmpty: return "The file is damaged: it is empty.";
+    case StyleOutline::Kind::kNotAStyleFile:
+      return "The file is damaged: its first line is not the first line of a style file.";
+    default: return CString();
+  }
+}
+
 bool COptions::LoadStyleFile(const CString& path, StyleChangeMask mask, int selectedIndex,
                              int mode) {
   COptionsServices& services = GetOptionsServices();
@@ -942,8 +1000,9 @@ bool COptions::LoadStyleFile(const CString& path, StyleChangeMask mask, int sele
   std::string line;
   if (!ReadStyleHeader(file)) {
     closer.reset();
-    // The user hears which file it is: a project holds many.
-    services.InformWarningWithPath(kMsgNotAStyleFileNamed, path);
+    // The user hears which file it is (a project holds many) and what is wrong with it.
+    const CString why = DescribeStyleFault(ReadStyleOutline(path));
+    services.InformWarningWithPath(kMsgNotAStyleFileNamed, why.IsEmpty() ? path : path + "\n" + why);
     return false;
   }
   if (!services.HasOperationsManager()) {

@@ -252,7 +252,9 @@ bool CAutoGenerateTemplates::UpgradeTypeFile(const CString& folderIn) {
       }
       if (versioned) expectSize = true;
     }
-    // Without version and size lines the check that follows measures every entry again.
+    // Without version and size lines the check that follows measures every entry again. A list
+    // left without entries keeps its version line: an empty file is a damaged one.
+    if (faulty && survivors.empty()) survivors = std::string("#1") + kLineEnd;
     if (faulty) written = ReplaceTypeFile(folder, path, survivors);
   }
   for (const CString& sub : SubFolders(folder)) written = UpgradeTypeFile(sub) && written;

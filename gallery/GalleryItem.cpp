@@ -53,6 +53,7 @@ void CGalleryItem::Assign(const CGalleryItem* other, bool copyBitmaps)
         m_placement.SetRectEmpty();
         m_scale = 1.0;
         m_fileFound = false;
+        m_damaged = false;
         m_pendingPath.Empty();
         m_cacheAnswer = kCacheNotAsked;
         return;
@@ -76,6 +77,7 @@ void CGalleryItem::Assign(const CGalleryItem* other, bool copyBitmaps)
     m_placement = other->m_placement;
     m_scale = other->m_scale;
     m_fileFound = other->m_fileFound;
+    m_damaged = other->m_damaged;
     m_pendingPath = other->m_pendingPath;
     m_cacheAnswer = other->m_cacheAnswer;
     if (copyBitmaps) {

@@ -101,6 +101,9 @@ public:
     CRect m_placement;
     double m_scale = 1.0;
     bool m_fileFound = false;
+    // Its style file cannot be read as one: the item stays listed, marked, and opening it says
+    // why.
+    bool m_damaged = false;
     CString m_pendingPath;
     // What the cache said of the pending thumbnail: not asked yet, or a miss (the thumbnail made
     // from the file is stored), or nothing it could hold.

@@ -18,6 +18,8 @@
 #define IDS_GALLERY_TYPE_FILE_UNREADABLE 33363
 // Kept aside, but no new list written: the text says where it went and why.
 #define IDS_GALLERY_TYPE_FILE_NOT_REBUILT 33366
+// The label of a graphic whose style file cannot be read (its file name for %s).
+#define IDS_GALLERY_DAMAGED_LABEL 33367
 #define IDS_GALLERY_TREE_NOT_DELETED 33296
 #define IDS_GALLERY_NOT_DELETED_SUFFIX 33364
 #define IDS_GALLERY_FILE_NOT_DELETED 33365

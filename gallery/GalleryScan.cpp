@@ -380,11 +380,13 @@ void CGalleryScroll::AddTemplateItems()
         if (CFileUtils::GetExtension(file) != "qtw")
             continue;
         const CString base = m_folder + "\\" + CFileUtils::RemoveExtension(file);
+        // A style file that cannot be opened is listed all the same (marked when it is added).
         CTextFile text;
-        if (!text.Open(m_folder + "\\" + file, 0))
-            continue;
-        const int graphicType = text.ReadGraphicType();
-        text.Close();
+        int graphicType = 11;
+        if (text.Open(m_folder + "\\" + file, 0)) {
+            graphicType = text.ReadGraphicType();
+            text.Close();
+        }
         bool listed;
         if (graphicType == 5)
             listed = CFileUtils::FileExists(base + ".jpg") || CFileUtils::FileExists(base + ".qjt");
@@ -528,11 +530,17 @@ BOOL CGalleryScroll::AddItem(CGalleryItem* item, bool toSecondary)
         return FALSE;
     if (item->m_kind == GALLERY_KIND_TEMPLATE && !toSecondary) {
         const int kind = SniffFileKind(item->GetPath());
-        if (kind == 1) {
-            item->m_subKind = GALLERY_SUBKIND_FILE;
-        } else if (kind == 0) {
+        if (kind == 0) {
             item->m_subKind = GALLERY_SUBKIND_PREVIEW_ENTRY;
+        } else if (kind == 1) {
+            item->m_subKind = GALLERY_SUBKIND_FILE;
+        } else if (CFileUtils::FileExists(item->GetPath())) {
+            // A graphic whose style file cannot be read stays in the list, marked: it is the
+            // user's, and opening it says what is wrong with the file.
+            item->m_subKind = GALLERY_SUBKIND_FILE;
+            MarkDamagedItem(item);
         } else {
+            // Not there at all (a medium's entry without its medium): nothing to show.
             delete item;
             return FALSE;
         }
@@ -546,6 +554,17 @@ BOOL CGalleryScroll::AddItem(CGalleryItem* item, bool toSecondary)
         m_items.push_back(item);
     }
     return TRUE;
+}
+
+void CGalleryScroll::MarkDamagedItem(CGalleryItem* item)
+{
+    if (item->m_damaged)
+        return;
+    item->m_damaged = true;
+    CString label;
+    label.Format(LoadAppString(IDS_GALLERY_DAMAGED_LABEL, "%s (damaged)"), static_cast<const char*>(item->m_fileName));
+    item->m_label = label;
+    MeasureItem(item, -1, false);
 }
 
 BOOL CGalleryScroll::RemoveItem(CGalleryItem* item, bool fromSecondary)

@@ -135,6 +135,8 @@ public:
     const CString& GetFolder() const { return m_folder; }
     void Refresh();
     BOOL AddItem(CGalleryItem* item, bool toSecondary = false);
+    // Marks an item whose style file cannot be read: labelled as damaged and measured again.
+    void MarkDamagedItem(CGalleryItem* item);
     BOOL RemoveItem(CGalleryItem* item, bool fromSecondary = false);
     BOOL RemoveItemByName(CGalleryItem* item, bool fromSecondary = false);
     CGalleryItem* FindItemByFolder(const CString& path) const;

@@ -1,9 +1,15 @@
 #include "gallery/GalleryTypeFile.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
+
+#include "bitmap/ImageImport.h"
 
 #include "gallery/GalleryResource.h"
 #include "util/AppUtilServices.h"
@@ -17,6 +23,8 @@ namespace {
 constexpr char kTypeFile[] = "QTWTypes.twt";
 constexpr char kDamagedName[] = "QTWTypes-damaged";
 constexpr char kTypeFileExtension[] = ".twt";
+// The copy the type-file check keeps of the list it rewrote last.
+constexpr char kCheckBackupName[] = "qtwtypesOLD.twt";
 constexpr int kMaxDamagedCopies = 100;
 constexpr char kSizeMark = '\xB6';
 constexpr char kLineEnd[] = "\r\n";
@@ -107,6 +115,9 @@ TypeFileRemoval RewriteTypeFileEntry(const CString& folder, const CString& fileN
     }
     if (!changed)
         return TypeFileRemoval::kNotListed;
+    // The last entry taken out leaves the version line: an empty list is a damaged one.
+    if (kept.find_first_not_of("\r\n") == std::string::npos)
+        kept = std::string("#1") + kLineEnd;
     // Through a complete new copy that replaces the list only once it is whole: any failure
     // keeps the list as it was.
     return FileSystem::WriteWholeFile(path, kept.data(), kept.size()) ? TypeFileRemoval::kRemoved
@@ -138,18 +149,85 @@ bool IsEntryLine(const std::string& line)
     return at > digits && at < line.size() && line[at] == '$' && Lower(line).find(".qtw", at) != std::string::npos;
 }
 
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Whether a line is whole as the writers end it: a version or group line, an entry line whose
+// name runs to its ".qtw" (or "$preview"), or a size line closed by its mark. Only the last
+// line of a file cut short can fail this.
+bool IsWholeLine(const std::string& line)
+{
+    if (line.empty())
+        return true;
+    if (line[0] == '#' || line[0] == '&')
+        return line.size() > 1;
+    if (line[0] == kSizeMark)
+        return line.size() > 2 && line.back() == kSizeMark;
+    const std::string lower = Lower(line);
+    return IsEntryLine(line) && (EndsWith(lower, ".qtw") || EndsWith(lower, ".qtw$preview"));
+}
+
+constexpr const char* kListedThumbnailExtensions[] = {".qgt", ".jpg"};
+// The suffixes of a bar's states and end caps: their thumbnails are taken away once the bar's
+// picture is made, and their entries are marked removed.
+constexpr const char* kBarStateSuffixes[] = {"_over", "_on", "_clicked", "#2", "#3", "_right", "_left", "_bottom", "_top"};
+
+bool HasThumbnail(const CString& folder, const CString& styleName)
+{
+    const CString base = folder + CFileUtils::RemoveExtension(styleName);
+    for (const char* extension : kListedThumbnailExtensions)
+        if (CFileUtils::FileExists(base + extension))
+            return true;
+    return false;
+}
+
+// Whether a graphic's files (its style file and its thumbnail) were last written before the
+// list was: every writer writes a graphic's files first and its entry after them, so a graphic
+// newer than its list may be one whose entry is still to come (a save under way).
+bool WrittenBefore(const CString& folder, const CString& styleName, std::time_t listWritten)
+{
+    const CString base = folder + CFileUtils::RemoveExtension(styleName);
+    FileSystem::Status status;
+    if (!FileSystem::GetStatus(folder + styleName, status) || status.modified >= listWritten)
+        return false;
+    for (const char* extension : kListedThumbnailExtensions)
+        if (FileSystem::GetStatus(base + extension, status) && status.modified >= listWritten)
+            return false;
+    return true;
+}
+
+// The folder's style files, as a folder scan finds them.
+std::vector<CString> StyleFiles(const CString& folder)
+{
+    std::vector<CString> names;
+    FileSystem::Finder finder;
+    CString name;
+    FileSystem::Status status;
+    for (bool more = finder.First(folder + "*.qtw", name, status); more; more = finder.Next(name, status))
+        if (!status.folder && !status.link && CFileUtils::GetExtension(name) == "qtw")
+            names.push_back(name);
+    finder.Close();
+    return names;
+}
+
 }  // namespace
 
-bool IsTypeFileDamaged(const CString& folder)
+TypeFileDamage FindTypeFileDamage(const CString& folderIn)
 {
-    const CString path = CFileUtils::WithBackslash(folder) + kTypeFile;
+    const CString folder = CFileUtils::WithBackslash(folderIn);
+    const CString path = folder + kTypeFile;
     if (!CFileUtils::FileExists(path))
-        return false;
+        return TypeFileDamage::kNone;
     std::string text;
     if (!FileSystem::ReadWholeFile(path, text))
-        return false;  // not read now (held open elsewhere): nothing is known about it
+        return TypeFileDamage::kNone;  // not read now (held open elsewhere): nothing is known about it
     bool anyText = false;
     bool anyLine = false;
+    bool ended = false;  // a blank line ends the list for the galleries
+    std::set<std::string> listed;
+    std::string last;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -159,16 +237,43 @@ bool IsTypeFileDamaged(const CString& folder)
         start = end + 1;
         for (const char c : line)
             if (static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\t')
-                return true;
+                return TypeFileDamage::kUnreadable;
         while (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line.empty())
+        last = line;
+        if (line.empty()) {
+            ended = true;
             continue;
+        }
         anyText = true;
         if (line[0] == '#' || line[0] == '&' || IsEntryLine(line))
             anyLine = true;
+        if (!ended && IsEntryLine(line))
+            listed.insert(Lower(EntryName(line[0] == '*' ? line.substr(1) : line)));
     }
-    return anyText && !anyLine;
+    if (!anyText)
+        return TypeFileDamage::kEmpty;
+    if (!anyLine)
+        return TypeFileDamage::kUnreadable;
+    // Every writer ends its last line: a last line without its end that is not whole is where
+    // the file was cut.
+    if (text.back() != '\n' && !IsWholeLine(last))
+        return TypeFileDamage::kCutShort;
+    // A graphic of the folder (a style file with its thumbnail) written before the list, that
+    // the galleries would not find in it: the list lost it.
+    FileSystem::Status list;
+    if (!FileSystem::GetStatus(path, list))
+        return TypeFileDamage::kNone;
+    for (const CString& name : StyleFiles(folder))
+        if (!listed.count(Lower(static_cast<const char*>(name))) && HasThumbnail(folder, name) &&
+            WrittenBefore(folder, name, list.modified))
+            return TypeFileDamage::kTemplatesMissing;
+    return TypeFileDamage::kNone;
+}
+
+bool IsTypeFileDamaged(const CString& folder)
+{
+    return FindTypeFileDamage(folder) != TypeFileDamage::kNone;
 }
 
 unsigned long TypeFileFlagsOfGraphicType(int graphicType)
@@ -185,6 +290,185 @@ unsigned long TypeFileFlagsOfGraphicType(int graphicType)
     case 10: return 0x800000;
     default: return 0;
     }
+}
+
+namespace {
+
+constexpr std::uint32_t kThemeSetLocation = 0x1000000;
+constexpr std::uint32_t kProjectLocation = 0x2000000;
+constexpr int kNavBarType = 7;
+constexpr std::int32_t kPhotoThumbnailSize = (80 << 16) | 80;
+
+bool InProjectFolder(const CString& folder)
+{
+    return Lower(static_cast<const char*>(folder)).find("(project)") != std::string::npos;
+}
+
+// The flags the template's own entry has in its folder's list (the first entry whose name begins
+// with the template's name), as a save into a project starts from; 0 when there is none.
+std::uint32_t ListedTemplateFlags(const COptions::StyleOutline& style)
+{
+    const CString root = CFileUtils::WithBackslash(AppUtilServices().GetRootPath());
+    const CString fileName = style.kiqFileName;
+    std::vector<CString> candidates;
+    if (!fileName.IsEmpty()) {
+        if (fileName.Find(':') >= 0 || fileName.Left(1) == "\\")
+            candidates.push_back(fileName);
+        else if (root != "\\")
+            candidates.push_back(root + fileName);
+        if (!style.kiqPath.IsEmpty())
+            candidates.push_back(CFileUtils::WithBackslash(style.kiqPath) + CFileUtils::GetFileName(fileName));
+    }
+    if (!style.kiqPath.IsEmpty())
+        candidates.push_back(style.kiqPath);
+    for (const CString& candidate : candidates) {
+        if (!CFileUtils::FileExists(candidate))
+            continue;
+        const std::string title = Lower(static_cast<const char*>(CFileUtils::RemoveExtension(CFileUtils::GetFileName(candidate))));
+        CTextFile list;
+        if (title.empty() || !list.Open(FileSystem::NativePath(CFileUtils::GetFolder(candidate) + kTypeFile), 0))
+            return 0;
+        std::uint32_t found = 0;
+        for (;;) {
+            CString name;
+            DWORD flags = 0;
+            int size = 0;
+            if (list.ReadEntry(&name, &flags, &size).IsEmpty())
+                break;
+            if (flags && Lower(static_cast<const char*>(name)).compare(0, title.size(), title) == 0) {
+                found = static_cast<std::uint32_t>(flags);
+                break;
+            }
+        }
+        list.Close();
+        return found;
+    }
+    return 0;
+}
+
+// Packed as the type-file check measures it: a photo's thumbnail counts as 80 x 80, and so does
+// one that cannot be read. Taken from the picture's header: a folder of many graphics is listed
+// without decoding one.
+std::int32_t MeasureThumbnail(const CString& base)
+{
+    RECT box = {0, 0, 0, 0};
+    if (!CFileUtils::FileExists(base + ".qgt") || !GetImageSizeFromHeader(base + ".qgt", &box) || box.right <= 0 ||
+        box.bottom <= 0 || box.right > 0xFFFF || box.bottom > 0xFFFF)
+        return kPhotoThumbnailSize;
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(box.right) << 16) | static_cast<std::uint32_t>(box.bottom));
+}
+
+bool IsBarPart(const CString& styleName)
+{
+    const std::string title = Lower(static_cast<const char*>(CFileUtils::RemoveExtension(styleName)));
+    for (const char* suffix : kBarStateSuffixes)
+        if (EndsWith(title, suffix))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+std::uint32_t ComposeTypeFileFlags(int graphicType, bool navBar, unsigned textureCount, int firstStoryLineCount)
+{
+    std::uint32_t flags;
+    if (navBar)
+        flags = 0x100000;
+    else if (graphicType == kNavBarType)
+        flags = 0x1;  // a bar's type saved as a single graphic lists as a button
+    else
+        flags = TypeFileFlagsOfGraphicType(graphicType) ? static_cast<std::uint32_t>(TypeFileFlagsOfGraphicType(graphicType))
+                                                        : 0xB0007Fu;
+    flags |= textureCount > 1 ? 0x8000u : 0x4000u;
+    if (firstStoryLineCount == 0)
+        flags |= 0x80u;
+    else if (firstStoryLineCount > 1)
+        flags |= 0x400u;
+    else
+        flags |= 0x400780u;
+    return flags | 0xF3800u;
+}
+
+std::uint32_t TypeFileFlagsOfStyle(const CString& folder, const COptions::StyleOutline& style)
+{
+    const std::uint32_t composed =
+        ComposeTypeFileFlags(style.graphicType, style.navBar, style.textureCount, style.firstStoryLineCount);
+    if (!InProjectFolder(folder))
+        return (composed & 0xFFFFFFu) | kThemeSetLocation;
+    // A graphic saved into a project carries its template's flags when its template's list
+    // names it, with the project's location and the bar's type as it was saved.
+    const std::uint32_t listed = ListedTemplateFlags(style);
+    std::uint32_t bits = ((listed ? listed : composed) & 0xFFFFFFu) | kProjectLocation;
+    if (style.navBar)
+        bits = (bits & 0xFF5FFF80u) | 0x100000u;
+    else if (style.graphicType == kNavBarType)
+        bits = (bits & 0xFF4FFF81u) | 0x1u;
+    return bits;
+}
+
+namespace {
+
+// The flags of every whole entry line of a list's text (a removed entry, a line cut short or one
+// without a graphic type gives none), by lower-case file name; the first line of a name counts.
+void CollectListedFlags(const std::string& text, std::map<std::string, std::uint32_t>& flags)
+{
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '*' || !IsWholeLine(line) || !IsEntryLine(line))
+            continue;
+        const std::size_t dollar = line.find('$');
+        if (dollar > 10)
+            continue;
+        const unsigned long long value = std::stoull(line.substr(0, dollar));
+        if (value == 0 || value > 0xFFFFFFFFull || !(value & 0xB0007Full))
+            continue;
+        flags.emplace(Lower(EntryName(line)), static_cast<std::uint32_t>(value));
+    }
+}
+
+}  // namespace
+
+std::string ListFolderAnew(const CString& folderIn, const std::string& previousList)
+{
+    const CString folder = CFileUtils::WithBackslash(folderIn);
+    // What a list said of a graphic is the truest word on it (a library's list says more than
+    // its style files: which of its textures count): the whole entries of the damaged list,
+    // then those of the backup the last check kept. Only a graphic no list names is classified
+    // from its style file.
+    std::map<std::string, std::uint32_t> listed;
+    CollectListedFlags(previousList, listed);
+    std::string backup;
+    if (FileSystem::ReadWholeFile(folder + kCheckBackupName, backup))
+        CollectListedFlags(backup, listed);
+    const std::uint32_t location = InProjectFolder(folder) ? kProjectLocation : kThemeSetLocation;
+    // Without any style file (a library not generated yet) the list holds only its version
+    // line: the folder stays a template folder, and no list is ever left empty.
+    std::string lines = std::string("#1") + kLineEnd;
+    for (const CString& name : StyleFiles(folder)) {
+        const COptions::StyleOutline style = COptions::ReadStyleOutline(folder + name);
+        const auto said = listed.find(Lower(static_cast<const char*>(name)));
+        const std::uint32_t flags = said != listed.end() ? (said->second & 0xFFFFFFu) | location
+                                                         : TypeFileFlagsOfStyle(folder, style);
+        std::string entry = std::to_string(flags) + "$" + static_cast<const char*>(name);
+        if (style.kind == COptions::StyleOutline::Kind::kPreview)
+            entry += "$preview";
+        const CString base = folder + CFileUtils::RemoveExtension(name);
+        // A bar's state or end cap shows as part of its bar, not on its own: once the bar's
+        // picture is made it has no thumbnail, and no entry a reader takes.
+        if (!HasThumbnail(folder, name) && IsBarPart(name))
+            continue;
+        const std::int32_t size = MeasureThumbnail(base);
+        lines += entry + kLineEnd;
+        lines += kSizeMark + std::to_string(size) + kSizeMark + kLineEnd;
+    }
+    return lines;
 }
 
 DamagedTypeFileAside KeepDamagedTypeFileAside(const CString& folderIn)
@@ -207,29 +491,9 @@ DamagedTypeFileAside KeepDamagedTypeFileAside(const CString& folderIn)
     if (aside.IsEmpty() || !FileSystem::MoveEntry(path, aside))
         return result;
     result.aside = aside;
-
-    // The folder's style files, as a folder scan finds them, make the new list. Without any
-    // (a library not generated yet) the list holds only its version line: the folder stays a
-    // template folder, and no list is ever left empty.
-    std::string lines;
-    FileSystem::Finder finder;
-    CString name;
-    FileSystem::Status status;
-    for (bool more = finder.First(folder + "*.qtw", name, status); more; more = finder.Next(name, status)) {
-        if (status.folder || status.link || CFileUtils::GetExtension(name) != "qtw")
-            continue;
-        CTextFile style;
-        if (!style.Open(FileSystem::NativePath(folder + name), 0))
-            continue;
-        const unsigned long flags = TypeFileFlagsOfGraphicType(style.ReadGraphicType());
-        style.Close();
-        if (!flags)
-            continue;
-        lines += std::to_string(flags) + "$" + name.GetString() + kLineEnd;
-    }
-    finder.Close();
-    if (lines.empty())
-        lines = std::string("#1") + kLineEnd;
+    std::string previous;
+    FileSystem::ReadWholeFile(aside, previous);
+    const std::string lines = ListFolderAnew(folder, previous);
     FileSystem::ClearLastWriteFailure();
     result.rebuilt = FileSystem::WriteWholeFile(path, lines.data(), lines.size());
     return result;
@@ -237,7 +501,8 @@ DamagedTypeFileAside KeepDamagedTypeFileAside(const CString& folderIn)
 
 bool SetDamagedTypeFileAside(const CString& folder)
 {
-    if (!IsTypeFileDamaged(folder))
+    const TypeFileDamage damage = FindTypeFileDamage(folder);
+    if (damage == TypeFileDamage::kNone)
         return true;
     const DamagedTypeFileAside kept = KeepDamagedTypeFileAside(folder);
     if (kept.rebuilt) {
@@ -254,7 +519,8 @@ bool SetDamagedTypeFileAside(const CString& folder)
                                                 0, 0, 0, 0, 1, 1);
         return true;
     }
-    // Left where it is, it is found again by every later read: said the first time only.
+    // Left where it is, it is found again by every later read: said the first time only. A list
+    // that is only short of some entries is still read as it stands.
     static std::mutex toldLock;
     static std::set<std::string> told;
     const CString path = CFileUtils::WithBackslash(folder) + kTypeFile;
@@ -265,5 +531,5 @@ bool SetDamagedTypeFileAside(const CString& folder)
     }
     if (first)
         AppUtilServices().InformWarningWithPath(IDS_GALLERY_TYPE_FILE_UNREADABLE, path, 0, 0, 0, 0, 1, 1);
-    return false;
+    return damage != TypeFileDamage::kUnreadable;
 }

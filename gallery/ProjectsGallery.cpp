@@ -259,7 +259,8 @@ int CProjectsGallery::ShowPage(int page)
     CGalleryItem* selected = nullptr;
     for (std::size_t i = first; i < first + count; ++i) {
         CGalleryItem* item = MakePageItem(*m_search.GetMatches()[i]);
-        // An entry whose style cannot be classified stays off the page.
+        // An entry whose style file cannot be read is shown marked (AddItem); only an item that
+        // could not be made stays off the page.
         if (!item || !AddItem(item))
             continue;
         if (!m_search.GetRememberedName().IsEmpty() && item->GetPath().CompareNoCase(remembered) == 0)

@@ -63,7 +63,7 @@ std::string MakeRoot(const std::string& name, bool resources, bool dlls)
         // An installed library: without one the design page asks for the template disc.
         ::CreateDirectoryA((root + "\\TWTemplates").c_str(), nullptr);
         ::CreateDirectoryA((root + "\\TWTemplates\\Buttons").c_str(), nullptr);
-        WriteFile(root + "\\TWTemplates\\Buttons\\QTWTypes.twt", "");
+        WriteFile(root + "\\TWTemplates\\Buttons\\QTWTypes.twt", "#1\r\n");
     }
     if (dlls) {
         ::CreateDirectoryA((root + "\\dlls").c_str(), nullptr);

@@ -334,9 +334,15 @@ TEST(StyleFile, ReaderCases) {
               c.succeeds)
         << c.name;
     EXPECT_EQ(services.messages, c.messages) << c.name;
-    // A file that is not a style file is named: a project holds many.
+    // A file that is not a style file is named (a project holds many), and what is wrong with it
+    // is said.
     if (c.messages == std::vector<unsigned>{kMsgNotAStyleFileNamed}) {
-      EXPECT_EQ(services.messagePaths, std::vector<std::string>{services.RootFile("case.qtw").GetString()}) << c.name;
+      ASSERT_EQ(services.messagePaths.size(), 1u) << c.name;
+      const std::string said = services.messagePaths[0];
+      const std::string path = services.RootFile("case.qtw").GetString();
+      EXPECT_EQ(said.substr(0, path.size() + 1), path + "\n") << c.name;
+      const char* why = c.body.empty() ? "it is empty" : "its first line is not the first line of a style file";
+      EXPECT_NE(said.find(why), std::string::npos) << c.name << ": " << said;
     }
     if (c.check) {
       SCOPED_TRACE(c.name);

@@ -1,6 +1,6 @@
-// Style files (".qtw"): a bar's record of its export files read as a save reads it; read into the
-// option record with every part, then written back and read again; the sizes a file gives are
-// asked for as the views ask for them.
+// Style files (".qtw"): the outline a folder's list is made from; a bar's record of its export
+// files read as a save reads it; read into the option record with every part, then written back
+// and read again; the sizes a file gives are asked for as the views ask for them.
 #include "document/Options.h"
 #include "tests/document/FakeOptionsServices.h"
 #include "tests/fuzz/FuzzTarget.h"
@@ -13,6 +13,10 @@ BW_FUZZ_TARGET(stylefile)
     for (const CString& file : COptions::ReadExportedFiles(services.RootFile("fuzz.qtw")))
         if (file.IsEmpty())
             __builtin_trap();
+    // The outline: a file that cannot be read always says why, one that can never does.
+    const COptions::StyleOutline outline = COptions::ReadStyleOutline(services.RootFile("fuzz.qtw"));
+    if (outline.Readable() != COptions::DescribeStyleFault(outline).IsEmpty())
+        __builtin_trap();
     COptions record;
     if (!record.LoadStyleFile(services.RootFile("fuzz.qtw"), kChangeAll, -1, kLoadUserWork))
         return;

@@ -1,7 +1,9 @@
 // A folder's type file checked for damage and, when damaged, kept aside: the input is the
-// folder's "QTWTypes.twt". Afterwards the damaged bytes are whole under the new name and the
-// folder has a list again that is neither empty nor damaged.
+// folder's "QTWTypes.twt"; the folder holds one graphic (a style file and its thumbnail).
+// Afterwards the damaged bytes are whole under the new name and the folder has a list again that
+// is neither empty nor damaged and names the graphic.
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "gallery/GalleryTypeFile.h"
@@ -30,6 +32,13 @@ BW_FUZZ_TARGET(typefiledamage)
 {
     const std::string folder = fuzz::TempFolder();
     std::remove((folder + "/QTWTypes-damaged.twt").c_str());
+    static const char style[] = "Trimwork\r\nGraphicType : 10\r\nText : Acme\r\n";
+    static const std::uint8_t thumbnail[] = {'G', 'I', 'F', '8', '9', 'a', 60, 0, 40, 0, 0, 0, 0, ';'};
+    fuzz::WriteTempFile("Graphic.qtw", reinterpret_cast<const std::uint8_t*>(style), sizeof style - 1);
+    fuzz::WriteTempFile("Graphic.qgt", thumbnail, sizeof thumbnail);
+    // Made before the list: a list that does not name it has lost it.
+    for (const char* name : {"/Graphic.qtw", "/Graphic.qgt"})
+        FileSystem::SetModifiedTime(fuzz::ProgramPath(folder + name).c_str(), std::time(nullptr) - 3600);
     fuzz::WriteTempFile("QTWTypes.twt", data, size);
     const CString programFolder(fuzz::ProgramPath(folder).c_str());
     if (!IsTypeFileDamaged(programFolder))
@@ -44,7 +53,7 @@ BW_FUZZ_TARGET(typefiledamage)
     if (ReadAll(std::string(FileSystem::NativePath(aside))) != original)
         __builtin_trap();
     const std::string list = ReadAll(folder + "/QTWTypes.twt");
-    if (list.empty() || IsTypeFileDamaged(programFolder))
+    if (list.empty() || IsTypeFileDamaged(programFolder) || list.find("$Graphic.qtw\r\n") == std::string::npos)
         __builtin_trap();
     std::remove((folder + "/QTWTypes-damaged.twt").c_str());
 }

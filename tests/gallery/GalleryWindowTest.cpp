@@ -16,6 +16,7 @@
 #include "gallery/GalleryScroll.h"
 #include "gallery/GalleryServices.h"
 #include "gallery/PathCombo.h"
+#include "gallery/ThemeGalleries.h"
 #include "panels/PanelMessage.h"
 #include "tests/gallery/PictureFiles.h"
 #include "tests/imgrex/DecoderImporter.h"
@@ -274,10 +275,14 @@ TEST_F(GalleryWindow, ScanListsWhatTheViewShowsInSortOrder)
     ASSERT_TRUE(gallery->SetFolder(site + "\\"));
     EXPECT_STREQ(site.GetString(), gallery->GetFolder().GetString());
     // Project folders, template folders, other folders, templates, then preview descriptions;
-    // a style file without a preview picture and a file that is no style give nothing.
-    EXPECT_EQ((std::vector<std::string>{"Shop (Project)", "Themes", "alpha", "Beta", "a.qtw", "B.qtw", "photo.qtw",
-                                        "preview.qtw"}),
+    // a style file without a preview picture gives nothing, one that cannot be read is listed,
+    // marked as damaged.
+    EXPECT_EQ((std::vector<std::string>{"Shop (Project)", "Themes", "alpha", "Beta", "a.qtw", "B.qtw", "junk.qtw",
+                                        "photo.qtw", "preview.qtw"}),
               Names());
+    EXPECT_TRUE(Find("junk.qtw")->m_damaged);
+    EXPECT_STREQ("junk.qtw (damaged)", Find("junk.qtw")->m_label.GetString());
+    EXPECT_FALSE(Find("B.qtw")->m_damaged);
     EXPECT_EQ(GALLERY_SUBKIND_PROJECT_FOLDER, Find("Shop (Project)")->m_subKind);
     EXPECT_EQ(GALLERY_SUBKIND_TEMPLATE_FOLDER, Find("Themes")->m_subKind);
     EXPECT_EQ(GALLERY_SUBKIND_PREVIEW_ENTRY, Find("preview.qtw")->m_subKind);
@@ -291,7 +296,8 @@ TEST_F(GalleryWindow, ScanListsWhatTheViewShowsInSortOrder)
     // not count.
     gallery->SetFolderFilter(2);
     gallery->Refresh();
-    EXPECT_EQ((std::vector<std::string>{"Shop (Project)", "Themes", "alpha", "Beta", "B.qtw", "photo.qtw", "preview.qtw"}),
+    EXPECT_EQ((std::vector<std::string>{"Shop (Project)", "Themes", "alpha", "Beta", "B.qtw", "junk.qtw", "photo.qtw",
+                                        "preview.qtw"}),
               Names());
 
     // Pictures and pages: a large picture's placeholder fits the 65-pixel square.
@@ -306,6 +312,30 @@ TEST_F(GalleryWindow, ScanListsWhatTheViewShowsInSortOrder)
     // A missing folder climbs to the nearest one that exists.
     ASSERT_TRUE(gallery->SetFolder(site + "\\gone\\deeper"));
     EXPECT_STREQ(site.GetString(), gallery->GetFolder().GetString());
+}
+
+// A project graphic whose style file cannot be read stays in the project, marked and named: a
+// bar with one byte of its first line changed is listed as before, labelled as damaged; its
+// states (no thumbnails) are part of it, as before.
+TEST_F(GalleryWindow, AProjectGraphicWhoseStyleFileIsDamagedStaysListedMarkedAndNamed)
+{
+    const CString project = folder / "TWTemplates\\Default (Project)";
+    FileSystem::CreateFolder(project);
+    folder.Write("TWTemplates\\Default (Project)\\mybar_off.qtw", "Trimvork\r\nGraphicType : 7\r\n");
+    WriteGif(project + "\\mybar_off.qgt", 120, 30);
+    folder.Write("TWTemplates\\Default (Project)\\mybar_over.qtw", "Trimwork\r\nGraphicType : 7\r\n");
+    folder.Write("TWTemplates\\Default (Project)\\logo.qtw", StyleText(10));
+    WriteGif(project + "\\logo.qgt", 40, 40);
+
+    MakeGallery(GALLERY_VIEW_TEMPLATES, new CThemeProjectsGallery);
+    ASSERT_TRUE(gallery->SetFolder(project));
+    EXPECT_EQ((std::vector<std::string>{"logo.qtw", "mybar_off.qtw"}), Names());
+    const CGalleryItem* bar = Find("mybar_off.qtw");
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->m_damaged);
+    EXPECT_STREQ("mybar_off.qtw (damaged)", bar->m_label.GetString());
+    EXPECT_GT(bar->m_rect.Height(), 30);  // room for the label below the picture
+    EXPECT_FALSE(Find("logo.qtw")->m_damaged);
 }
 
 // The stock icons of folders and pages are pictures with a clear colour: on the screen their

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "gallery/GalleryResource.h"
+#include "gallery/GalleryTypeFile.h"
 #include "gallery/SearchList.h"
+#include "tests/gallery/PictureFiles.h"
 #include "tests/WriteFaults.h"
 #include "tests/util/TestSupport.h"
 #include "util/AppUtilServices.h"
@@ -270,6 +274,171 @@ TEST(SearchListTest, ADamagedTypeFileWhoseNewListFailsSaysSoNamingTheListAndTheR
         const char* reason = fault.expected == WriteFailure::kDiskFull ? "no room left on the disk" : "could not be put in its place";
         EXPECT_NE(text.find(reason), std::string::npos) << text;
     }
+}
+
+// A logo folder as the generator and the first check leave it: three templates, each a style
+// file (one story of one line) with its 60 x 40 thumbnail, the list the library ships for them
+// and the check's backup of it. The list counts one texture for each, though the last style file
+// records two (its second is no texture a search tells apart): the list's word is the one kept.
+struct LogoFolder {
+    static constexpr std::uint32_t kLogoFlags = 0x1CF7F80;  // as shipped: logo, one line, one texture
+    static constexpr std::uint32_t kThumbnail = (60u << 16) | 40u;
+    // The logo page of the design gallery: theme sets, logos, every other group whole.
+    static constexpr std::uint32_t kLogoPage = kSearchThemeSetLocation | 0x800000 | 0x400780 | 0x3800 | 0xC000 | 0x30000 | 0xC0000;
+
+    LogoFolder()
+    {
+        templates = scratch / "TWTemplates";
+        FileSystem::CreateFolder(templates);
+        FileSystem::CreateFolder(scratch / "TWTemplates\\Logos");
+        for (const std::string title : {"Emblem_logo", "Leaf Badge_logo", "Monogram_logo"}) {
+            const std::string base = "TWTemplates\\Logos\\" + title;
+            scratch.Write((base + ".qtw").c_str(), "Trimwork\r\nVersion : 1.2\r\nKiqFileName : " + base +
+                                                       ".kiq\r\nTemplate : 1\r\nGraphicType : 10\r\nNumberOfStories : 1\r\n"
+                                                       "Text : Acme\r\nFont : Liberation Sans\r\nNumberOfTextures : " +
+                                                       (title == "Monogram_logo" ? "2" : "1") + "\r\nCurrentTextureIndex : 0\r\n");
+            scratch.Write((base + ".qgt").c_str(), picture_files::PlainGif(60, 40, 0x33, 0x66, 0x99));
+            // Generated an hour before the list was last written.
+            for (const char* extension : {".qtw", ".qgt"})
+                FileSystem::SetModifiedTime(scratch / (base + extension).c_str(), std::time(nullptr) - 3600);
+            shipped += std::to_string(kLogoFlags) + "$" + title + ".qtw\r\n";
+        }
+        scratch.Write("TWTemplates\\Logos\\qtwtypesOLD.twt", shipped);
+    }
+    CString Folder() const { return scratch / "TWTemplates\\Logos"; }
+
+    ScratchFolder scratch;
+    CString templates;
+    std::string shipped;
+};
+
+std::string RandomBytes(std::size_t count)
+{
+    std::mt19937 random(73);
+    std::string bytes;
+    for (std::size_t i = 0; i < count; ++i)
+        bytes.push_back(static_cast<char>(random() & 0xFF));
+    return bytes;
+}
+
+// Every form of damage of a folder's list gives back every template of the folder with the
+// flags it had (read from the template itself), its thumbnail's size and one true message; the
+// damaged file is kept aside whole, once. A sound list is read as it stands, and nothing is said.
+TEST(SearchListTest, EveryDamagedListGivesBackEveryTemplateWithItsFlagsAndOneMessage)
+{
+    const std::string shipped = LogoFolder().shipped;
+    const std::size_t firstLine = shipped.find('\n') + 1;
+    const std::size_t secondLine = shipped.find('\n', firstLine) + 1;
+    std::string checked = "#1\r\n";
+    for (std::size_t at = 0; at < shipped.size();) {
+        const std::size_t end = shipped.find('\n', at) + 1;
+        checked += shipped.substr(at, end - at) + "\xB6" "3932200\xB6\r\n";
+        at = end;
+    }
+    struct Case {
+        const char* name;
+        std::string list;
+        TypeFileDamage damage;
+    } const cases[] = {
+        {"200 random bytes", RandomBytes(200), TypeFileDamage::kUnreadable},
+        {"cut after its first 60 bytes", shipped.substr(0, 60), TypeFileDamage::kCutShort},
+        {"emptied", std::string(), TypeFileDamage::kEmpty},
+        {"only line ends", "\r\n\r\n", TypeFileDamage::kEmpty},
+        {"cut after its second line", shipped.substr(0, secondLine), TypeFileDamage::kTemplatesMissing},
+        {"a blank line before the last entry", shipped.substr(0, secondLine) + "\r\n" + shipped.substr(secondLine),
+         TypeFileDamage::kTemplatesMissing},
+        {"sound", shipped, TypeFileDamage::kNone},
+        {"sound, in the checked form", checked, TypeFileDamage::kNone},
+    };
+    for (const Case& c : cases) {
+        LogoFolder logos;
+        const bool sound = c.damage == TypeFileDamage::kNone;
+        logos.scratch.Write("TWTemplates\\Logos\\QTWTypes.twt", c.list);
+        EXPECT_EQ(FindTypeFileDamage(logos.Folder()), c.damage) << c.name;
+        RecordedWarnings told;
+
+        for (int start = 1; start <= 2; ++start) {
+            CSearchList list;
+            list.LoadTypeFileTree(CString(), logos.templates);
+            list.Filter(LogoFolder::kLogoPage, false, [](const CString& path) { return CFileUtils::FileExists(path) != FALSE; });
+            EXPECT_EQ(list.GetMatches().size(), 3u) << c.name << ", start " << start;
+            for (const CSearchEntry* entry : list.GetMatches()) {
+                EXPECT_EQ(entry->flags, LogoFolder::kLogoFlags) << c.name << ": " << S(entry->name);
+                if (!sound) {
+                    EXPECT_EQ((static_cast<std::uint32_t>(entry->thumbnailWidth) << 16) | static_cast<std::uint32_t>(entry->thumbnailHeight),
+                              LogoFolder::kThumbnail)
+                        << c.name << ": " << S(entry->name);
+                }
+            }
+        }
+        if (sound) {
+            EXPECT_TRUE(told.warnings.empty()) << c.name;
+            EXPECT_FALSE(CFileUtils::FileExists(logos.scratch / "TWTemplates\\Logos\\QTWTypes-damaged.twt")) << c.name;
+            continue;
+        }
+        // Said once, naming where the damaged list went; the list itself is whole there.
+        EXPECT_EQ(told.warnings.size(), 1u) << c.name;
+        if (told.warnings.size() != 1u)
+            continue;
+        EXPECT_EQ(told.warnings[0].first, static_cast<UINT>(IDS_GALLERY_TYPE_FILE_KEPT_ASIDE)) << c.name;
+        EXPECT_EQ(told.warnings[0].second, S(logos.scratch / "TWTemplates\\Logos\\QTWTypes-damaged.twt")) << c.name;
+        EXPECT_EQ(logos.scratch.Read("TWTemplates\\Logos\\QTWTypes-damaged.twt"), c.list) << c.name;
+        EXPECT_FALSE(CFileUtils::FileExists(logos.scratch / "TWTemplates\\Logos\\QTWTypes-damaged2.twt")) << c.name;
+        EXPECT_EQ(FindTypeFileDamage(logos.Folder()), TypeFileDamage::kNone) << c.name;
+    }
+}
+
+// A project's list made again keeps every graphic the user saved, a bar whose style file is
+// itself damaged too: listed under its name with the project's and the bar's flags; the bar's
+// states (no thumbnail of their own) are parts of the bar, not graphics of their own.
+TEST(SearchListTest, AProjectListedAgainKeepsEveryGraphicEvenOneWhoseStyleFileIsDamaged)
+{
+    ScratchFolder scratch;
+    const CString templates = scratch / "TWTemplates";
+    FileSystem::CreateFolder(templates);
+    FileSystem::CreateFolder(scratch / "TWTemplates\\Default (Project)");
+    const char* const project = "TWTemplates\\Default (Project)\\";
+    const std::string bar = "GraphicType : 7\r\nNumberOfStories : 1\r\nText : Home\r\nNumberOfTextures : 1\r\nHTML : mybar | 0 | Home\r\n";
+    scratch.Write((std::string(project) + "mybar_off.qtw").c_str(), "Trimvork\r\n" + bar);  // one byte changed
+    scratch.Write((std::string(project) + "mybar_off.qgt").c_str(), picture_files::PlainGif(120, 30, 1, 2, 3));
+    scratch.Write((std::string(project) + "mybar_over.qtw").c_str(), "Trimwork\r\n" + bar);
+    scratch.Write((std::string(project) + "QTWTypes.twt").c_str(), "");
+    RecordedWarnings told;
+
+    CSearchList list;
+    list.LoadTypeFileTree(CString(), templates);
+    list.Filter(kSearchAllTypes, false, [](const CString& path) { return CFileUtils::FileExists(path) != FALSE; });
+    ASSERT_EQ(list.GetMatches().size(), 1u);
+    const CSearchEntry& entry = *list.GetMatches()[0];
+    EXPECT_EQ(S(entry.name), "mybar_off.qtw");
+    EXPECT_EQ(entry.flags & kSearchLocationGroup, kSearchProjectLocation);
+    EXPECT_EQ(entry.flags & 0xB0007Fu, 0x100000u);
+    EXPECT_EQ(entry.kind, kSearchKindProjectEntry);
+    EXPECT_EQ(told.warnings.size(), 1u);
+    const std::string rebuilt = scratch.Read((std::string(project) + "QTWTypes.twt").c_str());
+    EXPECT_EQ(rebuilt.find("mybar_over"), std::string::npos) << rebuilt;
+}
+
+// The flags of a graphic from what it is, as a save composes them.
+TEST(SearchListTest, FlagsComposedFromAGraphic)
+{
+    struct Case {
+        int type;
+        bool navBar;
+        unsigned textures;
+        int lines;
+        std::uint32_t flags;
+    } const cases[] = {
+        {10, false, 1, 1, 0xCF7F80},  // a logo
+        {1, false, 1, 0, 0xF7882},    // a bullet
+        {5, false, 0, 0, 0xF78A0},    // a photo
+        {7, true, 1, 1, 0x5F7F80},    // a bar's state
+        {7, true, 1, 0, 0x1F7880},    // a bar's end cap
+        {7, false, 1, 1, 0x4F7F81},   // a bar's type saved as one graphic: a button
+        {11, false, 2, 3, 0xBFBC7F},  // no particular type, textures, lines
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ComposeTypeFileFlags(c.type, c.navBar, c.textures, c.lines), c.flags) << std::hex << c.flags;
 }
 
 TEST(SearchListTest, RemovingAnEntryNeverLeavesAMatchOrPagePointingAtIt)
