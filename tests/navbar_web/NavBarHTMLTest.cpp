@@ -270,6 +270,25 @@ TEST_F(NavBarHTML, AResaveKeepsWhatTheSiteOwnerAddedToTheSnippet) {
   }
 }
 
+// The same through the save's own entry: a bar of menus whose script moved into js\ is saved
+// again into a page whose snippet the site owner gave defer and a data- attribute.
+TEST_F(NavBarHTML, ABarSavedAgainKeepsItsDeferredTags) {
+  services.MakeFolder("SysResources");
+  services.WriteFile("SysResources\\quormenu.js", "// runtime");
+  CNavBar& bar = services.bar;
+  bar.CreateDefaultButtons();
+  bar.GetButton(0)->AppendChild(nullptr)->SetText("Entry");
+  ASSERT_TRUE(bar.HasMenus());
+  const char page[] = "<body>\r\n<script src=\"quormenu.js\" defer></script>\r\n"
+                      "<script barwright src=\"nav.js\" defer data-place=\"content\"></script>\r\n</body>";
+  services.WriteFile("page.htm", page);
+  ASSERT_TRUE(WriteNavBarIntoPage(bar, services.Path("page.htm"), services.Path("js\\nav.js")));
+  EXPECT_EQ("<body>\r\n<script src=\"quormenu.js\" defer></script>\r\n"
+            "<script barwright src=\"js/nav.js\" defer data-place=\"content\"></script>\r\n</body>",
+            Read("page.htm"));
+  EXPECT_EQ("// runtime", Read("quormenu.js"));
+}
+
 // The page list finds the pages that load the bar's script as the browser loads it.
 TEST(PageHasBarScript, OnlyWhereTheBrowserLoadsIt) {
   const struct {
