@@ -99,6 +99,7 @@ bool ReadTag(const char* page, std::size_t size, std::size_t i, HtmlTag& tag) {
     // A first '=' belongs to the name.
     attribute.name += Lower(page[i++]);
     while (i < size && !EndsName(page, size, i) && page[i] != '=') attribute.name += Lower(page[i++]);
+    attribute.valueStart = attribute.valueEnd = i;
     while (i < size && IsSpace(page[i])) ++i;
     if (i < size && page[i] == '=') {
       ++i;
@@ -110,11 +111,16 @@ bool ReadTag(const char* page, std::size_t size, std::size_t i, HtmlTag& tag) {
         while (i < size && page[i] != quote) ++i;
         if (i >= size) return false;
         attribute.value.assign(page + from, i - from);
+        attribute.valueStart = from;
+        attribute.valueEnd = i;
+        attribute.quoted = true;
         ++i;
       } else {
         const std::size_t from = i;
         while (i < size && !IsSpace(page[i]) && page[i] != '>') ++i;
         attribute.value.assign(page + from, i - from);
+        attribute.valueStart = from;
+        attribute.valueEnd = i;
       }
     }
     if (!tag.Find(attribute.name.c_str())) tag.attributes.push_back(attribute);

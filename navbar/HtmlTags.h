@@ -12,6 +12,10 @@
 struct HtmlAttribute {
   std::string name;   // lower-case
   std::string value;  // as written, without its quotes
+  // Where the value stands in the page (both just past the name when there is none), and
+  // whether it is in quotes: a save changes the value alone and keeps the rest of the tag.
+  std::size_t valueStart = 0, valueEnd = 0;
+  bool quoted = false;
 };
 
 struct HtmlTag {

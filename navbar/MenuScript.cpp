@@ -318,7 +318,19 @@ bool WriteMenuScript(CNavBar& bar, const CString& scriptPath, const CString& bas
     text += line;
   }
   text += "quorMenu.end();\r\n};\r\nif(window.quorMenu){run();}else{var me=document.currentScript;"
-          "document.addEventListener(\"quormenuready\",function(){quorMenu.runAt(me,run);});}\r\n})();\r\n";
+          "document.addEventListener(\"quormenuready\",function(){quorMenu.runAt(me,run);});\r\n";
+  // A page that never loads the runtime would show no bar and say nothing: once the page has
+  // loaded (every script it loads by then has run), or once a runtime inserted later has come or
+  // failed, the console says what is missing.
+  text += "var none=function(){if(!window.quorMenu&&window.console)console.error(\"Barwright: the menu bar of \"+"
+          "(me&&me.src||\"" + EscapeScriptString(scriptName) + "\")+\" is not shown: its menu runtime quormenu.js has not "
+          "run on this page. Load it before the bar's script with <script src=\\\"quormenu.js\\\"></script>; a save "
+          "of the bar into the page puts quormenu.js beside it.\");};\r\n"
+          "var rt=document.readyState==\"complete\"&&document.querySelector&&"
+          "document.querySelector(\"script[src$=\\\"quormenu.js\\\"]\");\r\n"
+          "if(rt){rt.addEventListener(\"load\",none);rt.addEventListener(\"error\",none);}"
+          "else if(document.readyState==\"complete\"){setTimeout(none,0);}else{window.addEventListener(\"load\",none);}"
+          "}\r\n})();\r\n";
 
   bool ok = FileSystem::WriteWholeFile(scriptPath, text.GetString(), static_cast<std::size_t>(text.GetLength()));
   if (separator) {

@@ -245,6 +245,7 @@ struct SnippetPlace {
   std::size_t start, end;
   std::size_t scriptStart, scriptEnd;  // the bar's script element alone
   bool withRuntime;
+  std::size_t tag;  // the index of the script's start tag
 };
 
 // The bar script elements of a page: the index of each one's start tag (its end tag follows)
@@ -267,7 +268,7 @@ std::vector<SnippetPlace> FindBarSnippets(const std::string& page, const std::ve
     const std::size_t k = script.first;
     const HtmlTag& tag = tags[k];
     const HtmlTag& close = tags[k + 1];
-    SnippetPlace place{tag.start, close.end, tag.start, close.end, false};
+    SnippetPlace place{tag.start, close.end, tag.start, close.end, false, k};
     if (k >= 2 && tags[k - 1].endTag && tags[k - 1].name == "script" && IsRuntimeTag(tags[k - 2]) &&
         IsBlank(page, tags[k - 1].end, tag.start)) {
       place.start = tags[k - 2].start;
@@ -283,13 +284,78 @@ std::vector<SnippetPlace> FindBarSnippets(const std::string& page, const std::ve
   return places;
 }
 
-// The file name of the bar script a snippet loads; empty when it loads none.
-std::string SnippetScriptName(const std::string& snippet) {
-  for (const HtmlTag& tag : ReadTags(snippet)) {
-    const std::string source = BarScriptSource(snippet, tag);
-    if (!source.empty()) return ScriptFileName(source);
+// What a snippet the program makes consists of: the menu runtime's tag (only in front of a bar
+// script loaded by its src), the bar's script element, and an HTML editor's noscript picture.
+struct SnippetParts {
+  bool runtime = false;
+  bool byText = false;  // the script writes the tags that load the bar (for an HTML editor)
+  std::string source;   // the bar script's address; empty when the snippet loads none
+  std::string noscript;
+};
+
+SnippetParts ReadSnippet(const std::string& snippet) {
+  SnippetParts parts;
+  const std::vector<HtmlTag> tags = ReadTags(snippet);
+  for (std::size_t k = 0; k + 1 < tags.size(); ++k) {
+    parts.source = BarScriptSource(snippet, tags[k]);
+    if (parts.source.empty()) continue;
+    parts.byText = !tags[k].Find("src");
+    parts.runtime = !parts.byText && snippet.compare(0, sizeof kRuntimeTag - 1, kRuntimeTag) == 0;
+    parts.noscript = snippet.substr(tags[k + 1].end);
+    break;
   }
-  return std::string();
+  return parts;
+}
+
+// Text for an attribute value that stood without quotes: quoted when it would not read back.
+std::string UnquotedValue(const std::string& value) {
+  return value.find_first_of(" \t\r\n\f\"'=<>`") == std::string::npos ? value : "\"" + value + "\"";
+}
+
+// The bar's snippet at place as a new save leaves it. The site owner's hand stays on it: the
+// attributes of its tags (defer, async, data- ones), their case and quotes, the blanks between
+// them and a noscript picture are kept, and only what the save must change is changed: the
+// address of the bar's script when it has moved, the runtime's tag when the bar gained or lost
+// its menus. A snippet of the other form (loaded by src or written by its text) is the
+// program's own choice for the HTML editor in use: the new one replaces it whole.
+std::string UpdatedSnippet(const std::string& page, const std::vector<HtmlTag>& tags, const SnippetPlace& place,
+                           const SnippetParts& parts, const std::string& snippet) {
+  const HtmlTag& tag = tags[place.tag];
+  const HtmlAttribute* src = tag.Find("src");
+  if ((src == nullptr) != parts.byText) return snippet;
+  std::string script = page.substr(place.scriptStart, place.scriptEnd - place.scriptStart);
+  if (!EqualsNoCase(BarScriptSource(page, tag), parts.source)) {
+    std::size_t from, to;
+    std::string value = parts.source;
+    if (src) {
+      from = src->valueStart - place.scriptStart;
+      to = src->valueEnd - place.scriptStart;
+      if (!src->quoted) value = UnquotedValue(value);
+    } else {
+      // Where BarScriptSource read the address: the last src="..." of the script's text.
+      const std::size_t text = tag.textStart - place.scriptStart;
+      from = script.rfind("src=\"", tag.textEnd - place.scriptStart);
+      if (from == std::string::npos || from < text) return snippet;
+      from += 5;
+      to = script.find('"', from);
+      if (to == std::string::npos) return snippet;
+    }
+    script.replace(from, to - from, value);
+  }
+  std::string before = page.substr(place.start, place.scriptStart - place.start);
+  if (!parts.runtime) {
+    before.clear();
+  } else if (!place.withRuntime) {
+    // A runtime the page loads earlier (in its head, say) serves the bar; otherwise it goes in
+    // just before the bar's script.
+    bool earlier = false;
+    for (const HtmlTag& t : tags)
+      if (t.start < place.scriptStart && IsRuntimeTag(t)) earlier = true;
+    if (!earlier) before = kRuntimeTag;
+  }
+  const std::string after =
+      parts.noscript.empty() ? page.substr(place.scriptEnd, place.end - place.scriptEnd) : parts.noscript;
+  return before + script + after;
 }
 
 }  // namespace
@@ -337,9 +403,9 @@ bool InsertSnippetIntoPage(const CString& pagePath, const CString& snippet, Inse
   // each other.
   const std::string text = snippet.GetString();
   const std::vector<HtmlTag> tags = ReadTags(page);
-  const std::string name = SnippetScriptName(text);
+  const SnippetParts parts = ReadSnippet(text);
   const std::vector<SnippetPlace> places =
-      name.empty() ? std::vector<SnippetPlace>() : FindBarSnippets(page, tags, name);
+      parts.source.empty() ? std::vector<SnippetPlace>() : FindBarSnippets(page, tags, ScriptFileName(parts.source));
   std::string changed;
   result = InsertResult::kInserted;
   if (places.empty()) {
@@ -349,19 +415,8 @@ bool InsertSnippetIntoPage(const CString& pagePath, const CString& snippet, Inse
     changed = page.substr(0, at) + text + lineEnd + page.substr(at);
   } else {
     const SnippetPlace& first = places.front();
-    std::string put = text;
     const std::string old = page.substr(first.start, first.end - first.start);
-    const std::string runtime = kRuntimeTag;
-    if (EqualsNoCase(old, text)) {
-      put = old;
-    } else if (first.end == first.scriptEnd && text.compare(0, runtime.size(), runtime) == 0 &&
-               EqualsNoCase(page.substr(first.scriptStart, first.scriptEnd - first.scriptStart),
-                            text.substr(runtime.size()))) {
-      // The same script tag, with the runtime loaded just before it or earlier in the page:
-      // nothing to change.
-      for (const HtmlTag& tag : tags)
-        if (tag.start < first.scriptStart && IsRuntimeTag(tag)) put = old;
-    }
+    const std::string put = EqualsNoCase(old, text) ? old : UpdatedSnippet(page, tags, first, parts, text);
     if (put == old && places.size() == 1) return true;
     std::size_t from = 0;
     for (std::size_t p = 0; p < places.size(); ++p) {

@@ -53,9 +53,10 @@ std::size_t FindBodyContentStart(const char* page, std::size_t size);
 bool PageHasBarScript(const std::string& page, const CString& source);
 // Puts the snippet into an existing page (kNoPlace for a page without a body tag); every other
 // byte of the page stays as it was. A page that holds a snippet of the same bar (its script of
-// the same file name, from any folder) gets the new one in its place, and loses any further
-// one; elsewhere the snippet goes just after the body tag. True, and nothing written, when the
-// page already holds just this snippet.
+// the same file name, from any folder) keeps it where it stands, with the attributes and text
+// the site owner gave it: only its script's address and its runtime tag change as the new one
+// has them; any further snippet of the bar goes. Elsewhere the snippet goes just after the body
+// tag. True, and nothing written, when the page already holds just this snippet.
 bool InsertSnippetIntoPage(const CString& pagePath, const CString& snippet, InsertResult* why = nullptr);
 // Chooses the browser preview's script (name: in, the graphic's name; out, the script path)
 // and page paths in this program's own folder below the temporary folder "QBW", numbered so

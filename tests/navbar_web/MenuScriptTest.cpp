@@ -99,7 +99,10 @@ endSubmenu("nav_b1");
 
 quorMenu.end();
 };
-if(window.quorMenu){run();}else{var me=document.currentScript;document.addEventListener("quormenuready",function(){quorMenu.runAt(me,run);});}
+if(window.quorMenu){run();}else{var me=document.currentScript;document.addEventListener("quormenuready",function(){quorMenu.runAt(me,run);});
+var none=function(){if(!window.quorMenu&&window.console)console.error("Barwright: the menu bar of "+(me&&me.src||"nav.js")+" is not shown: its menu runtime quormenu.js has not run on this page. Load it before the bar's script with <script src=\"quormenu.js\"></script>; a save of the bar into the page puts quormenu.js beside it.");};
+var rt=document.readyState=="complete"&&document.querySelector&&document.querySelector("script[src$=\"quormenu.js\"]");
+if(rt){rt.addEventListener("load",none);rt.addEventListener("error",none);}else if(document.readyState=="complete"){setTimeout(none,0);}else{window.addEventListener("load",none);}}
 })();
 )js"), Write());
   // Left arrows in the text colour and, as the hover text differs, in the hover text colour;

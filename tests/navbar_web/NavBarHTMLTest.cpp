@@ -197,14 +197,14 @@ TEST_F(NavBarHTML, TheBarsSnippetIsFoundAsTheBrowserRunsItAndReplacedWhereItStan
        "<body><script barwright src=\"nav.js\"></script>\r\n<script><!--<script></script><script barwright src=\"nav.js\"></script>--></script></body>"},
       // The same bar from another folder, and from an HTML editor's snippet: replaced in place.
       {rollover, "<body>\n<p>a</p><SCRIPT BARWRIGHT SRC=\"../A/NAV.JS?1\"></SCRIPT>\n<p>b</p></body>",
-       "<body>\n<p>a</p><script barwright src=\"nav.js\"></script>\n<p>b</p></body>"},
+       "<body>\n<p>a</p><SCRIPT BARWRIGHT SRC=\"nav.js\"></SCRIPT>\n<p>b</p></body>"},
       {rollover, "<body><script barwright>document.write('<scr'+'ipt src=\"quormenu.js\">'+'</scr'+'ipt>');"
                  "document.write('<scr'+'ipt src=\"old/nav.js\">'+'</scr'+'ipt>');</script><noscript><img src=\"n.gif\" "
                  "editor=\"barwright\"></noscript><p>b</p></body>",
        "<body><script barwright src=\"nav.js\"></script><p>b</p></body>"},
-      // The runtime just before the old tag goes with it; the new snippet brings its own.
+      // The runtime just before the old tag stays as it is; a bar without menus needs none.
       {menus, "<body><p>a</p>\n<script src=\"quormenu.js\"></script> <script barwright src=\"../A/nav.js\"></script></body>",
-       "<body><p>a</p>\n<script src=\"quormenu.js\"></script><script barwright src=\"nav.js\"></script></body>"},
+       "<body><p>a</p>\n<script src=\"quormenu.js\"></script> <script barwright src=\"nav.js\"></script></body>"},
       {rollover, "<body><script src=\"quormenu.js\"></script><script barwright src=\"nav.js\"></script></body>",
        "<body><script barwright src=\"nav.js\"></script></body>"},
       // Two copies (from before): the first takes the snippet, the second goes with its line.
@@ -220,6 +220,73 @@ TEST_F(NavBarHTML, TheBarsSnippetIsFoundAsTheBrowserRunsItAndReplacedWhereItStan
     EXPECT_TRUE(InsertSnippetIntoPage(services.Path("page.htm"), c.snippet)) << c.page;
     EXPECT_EQ(c.after ? c.after : c.page, Read("page.htm")) << c.page;
   }
+}
+
+// A re-save keeps the snippet as the site owner left it: the attributes added to its tags (defer,
+// async, data- ones), their case, quotes and order, the text between the tags and an HTML
+// editor's noscript picture. Only the script's address changes when the bar's script has moved,
+// and a runtime tag comes in when the bar has gained menus.
+TEST_F(NavBarHTML, AResaveKeepsWhatTheSiteOwnerAddedToTheSnippet) {
+  const char rollover[] = "<script barwright src=\"nav.js\"></script>";
+  const char menus[] = "<script src=\"quormenu.js\"></script><script barwright src=\"nav.js\"></script>";
+  const char written[] = "<script barwright>document.write('<scr'+'ipt src=\"quormenu.js\">'+'</scr'+'ipt>');"
+                         "document.write('<scr'+'ipt src=\"nav.js\">'+'</scr'+'ipt>');</script>";
+  const struct {
+    const char* snippet;
+    const char* page;
+    const char* after;  // null: as it was
+  } cases[] = {
+      {rollover, "<body>\n<script barwright src=\"../A/nav.js\" defer data-bar=\"top\"  async></script>\n</body>",
+       "<body>\n<script barwright src=\"nav.js\" defer data-bar=\"top\"  async></script>\n</body>"},
+      {rollover, "<body>\n<script defer barwright data-bar SRC='nav.js'></script>\n</body>", nullptr},
+      {menus, "<body><script src=\"quormenu.js\" defer data-x=\"1\"></script>\n  <script barwright src=\"old/nav.js\" "
+              "defer data-x=\"2\"></script><p>x</p></body>",
+       "<body><script src=\"quormenu.js\" defer data-x=\"1\"></script>\n  <script barwright src=\"nav.js\" "
+       "defer data-x=\"2\"></script><p>x</p></body>"},
+      {menus, "<body><script src=\"quormenu.js\" async></script>\n<script barwright src=\"nav.js\" async></script></body>",
+       nullptr},
+      // The bar has gained menus: its runtime goes in front, the tag stays as it was.
+      {menus, "<body><div><script barwright async data-x src=\"nav.js\"></script></div></body>",
+       "<body><div><script src=\"quormenu.js\"></script><script barwright async data-x src=\"nav.js\"></script></div></body>"},
+      // A value without quotes stays without them while it reads back the same.
+      {rollover, "<body><script barwright src=old/nav.js defer></script></body>",
+       "<body><script barwright src=nav.js defer></script></body>"},
+      {"<script barwright src=\"a=b/nav.js\"></script>", "<body><script barwright src=old/nav.js defer></script></body>",
+       "<body><script barwright src=\"a=b/nav.js\" defer></script></body>"},
+      {rollover, "<body><script barwright src=\"old/nav.js\" data-x></script> <noscript><img src=\"n.gif\" "
+                 "editor=\"barwright\"></noscript></body>",
+       "<body><script barwright src=\"nav.js\" data-x></script> <noscript><img src=\"n.gif\" "
+       "editor=\"barwright\"></noscript></body>"},
+      // The form an HTML editor keeps: the address in its text changes, nothing else.
+      {written, "<body><script barwright data-x=\"1\">document.write('<scr'+'ipt src=\"quormenu.js\">'+'</scr'+'ipt>');"
+                "document.write('<scr'+'ipt src=\"old/nav.js\">'+'</scr'+'ipt>');</script></body>",
+       "<body><script barwright data-x=\"1\">document.write('<scr'+'ipt src=\"quormenu.js\">'+'</scr'+'ipt>');"
+       "document.write('<scr'+'ipt src=\"nav.js\">'+'</scr'+'ipt>');</script></body>"},
+  };
+  for (const auto& c : cases) {
+    services.WriteFile("page.htm", c.page);
+    EXPECT_TRUE(InsertSnippetIntoPage(services.Path("page.htm"), c.snippet)) << c.page;
+    EXPECT_EQ(c.after ? c.after : c.page, Read("page.htm")) << c.page;
+  }
+}
+
+// The same through the save's own entry: a bar of menus whose script moved into js\ is saved
+// again into a page whose snippet the site owner gave defer and a data- attribute.
+TEST_F(NavBarHTML, ABarSavedAgainKeepsItsDeferredTags) {
+  services.MakeFolder("SysResources");
+  services.WriteFile("SysResources\\quormenu.js", "// runtime");
+  CNavBar& bar = services.bar;
+  bar.CreateDefaultButtons();
+  bar.GetButton(0)->AppendChild(nullptr)->SetText("Entry");
+  ASSERT_TRUE(bar.HasMenus());
+  const char page[] = "<body>\r\n<script src=\"quormenu.js\" defer></script>\r\n"
+                      "<script barwright src=\"nav.js\" defer data-place=\"content\"></script>\r\n</body>";
+  services.WriteFile("page.htm", page);
+  ASSERT_TRUE(WriteNavBarIntoPage(bar, services.Path("page.htm"), services.Path("js\\nav.js")));
+  EXPECT_EQ("<body>\r\n<script src=\"quormenu.js\" defer></script>\r\n"
+            "<script barwright src=\"js/nav.js\" defer data-place=\"content\"></script>\r\n</body>",
+            Read("page.htm"));
+  EXPECT_EQ("// runtime", Read("quormenu.js"));
 }
 
 // The page list finds the pages that load the bar's script as the browser loads it.

@@ -18,6 +18,11 @@
 //   async.html       the column of menus loaded with async, its runtime coming only later
 //   globals-*.html   one bar each (menus, rollovers) on a page that notes the names of its
 //                    scope before and after
+//   resaved.html     the row of menus and the row of rollovers with defer, async and data-
+//                    attributes added by hand, saved into the page again from their new places
+//   fixed-header.html the row of menus and the row of rollovers in a fixed header at the top of
+//                    a page that scrolls, the column of menus in a box that scrolls by itself
+//   no-runtime.html  bars of menus on a page that never loads their runtime
 //   preview-menu.htm the browser preview page of the row of menus
 //   matte-*.html     a library button with the default soft shadow, saved as a transparent
 //                    GIF through the program's single-graphic export, in the browser preview
@@ -243,6 +248,50 @@ bool AsyncPage(PageServices&, const CString& out) {
                    "<p id=\"after\">After the menus.</p>\n");
 }
 
+// A page the site owner changed by hand: both bars' tags carry defer, async and data-
+// attributes, and their scripts moved since. The program saves both bars into it again, as a
+// save from the page's folder does.
+bool ResavedPage(PageServices&, const CString& out) {
+  if (!WritePage(out + "resaved.html", "Resaved", "",
+                 "<p id=\"before\">Before the menus.</p>\n"
+                 "<script src=\"quormenu.js\" defer data-site=\"runtime\"></script>\n"
+                 "<script barwright src=\"old/menu.js\" defer data-site=\"menus\"></script>\n"
+                 "<p id=\"middle\">Between the bars.</p>\n"
+                 "<script barwright data-site=\"buttons\" async src=\"old/navh.js\"></script>\n"
+                 "<p id=\"after\">After the buttons.</p>\n"))
+    return false;
+  return InsertSnippetIntoPage(out + "resaved.html", MakeMenuScriptTag(out + "menu.js", out, CString())) &&
+         InsertSnippetIntoPage(out + "resaved.html", MakeNavBarScriptTag(out + "js\\navh.js", out, CString()));
+}
+
+// The row of menus and the row of rollovers inside the page's fixed header at the top of the
+// window (the rollovers' table spacing above the window's edge), over a page that scrolls; and
+// below it the column of menus in a box of the page's that scrolls by itself.
+bool FixedHeaderPage(PageServices&, const CString& out) {
+  return WritePage(out + "fixed-header.html", "Fixed header",
+                   "<style>body{margin:0}#head{position:fixed;top:0;left:0;right:0;height:60px;background:#234;"
+                   "z-index:1030}#content{padding-top:80px;height:3000px}"
+                   "#box{height:150px;width:400px;overflow:auto;border:1px solid #888}</style>",
+                   "<div id=\"head\"><script src=\"quormenu.js\"></script><script barwright src=\"menu.js\"></script>"
+                   "<div style=\"position:absolute;top:-2px;right:0\"><script barwright src=\"js/navh.js\"></script></div></div>\n"
+                   "<div id=\"content\"><p>The page's content.</p>\n"
+                   "<div id=\"box\"><p style=\"height:60px\">The box's content.</p>"
+                   "<script barwright src=\"menuv.js\"></script><p style=\"height:600px\">More of it.</p></div>\n"
+                   "</div>\n");
+}
+
+// Bars of menus whose page never loads their runtime: one in the page, one inserted by the
+// page's script once it has loaded.
+bool NoRuntimePage(PageServices&, const CString& out) {
+  return WritePage(out + "no-runtime.html", "No runtime",
+                   "<script>window.addEventListener(\"load\", function () {\n"
+                   "  var s = document.createElement(\"script\"); s.src = \"menuv.js\"; s.setAttribute(\"barwright\", \"\");\n"
+                   "  s.onload = function () { document.title = \"inserted\"; };\n"
+                   "  document.body.appendChild(s);\n"
+                   "});</script>",
+                   "<p>Before the menus.</p>\n<script barwright src=\"menu.js\"></script>\n<p>After them.</p>\n");
+}
+
 // A page with one bar that notes the names of its scope before the bar and once it has loaded.
 bool GlobalsPage(const CString& out, const char* name, const char* snippet) {
   return WritePage(out + name, "Globals",
@@ -459,6 +508,9 @@ int main(int argc, char** argv) {
       {"defer.html", DeferPage},
       {"async.html", AsyncPage},
       {"globals-*.html", GlobalsPages},
+      {"resaved.html", ResavedPage},
+      {"fixed-header.html", FixedHeaderPage},
+      {"no-runtime.html", NoRuntimePage},
   };
   for (const MattePage& matte : kMattePages) {
     PageServices services;

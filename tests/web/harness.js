@@ -1,5 +1,6 @@
-// What the browser tests share: headless Chromium from the machine's package, named test cases
-// that count passes and failures, checks, and pages opened with their errors collected.
+// What the browser tests share: headless Chromium and Firefox ESR from the machine's packages,
+// named test cases that count passes and failures, checks, and pages opened with their errors
+// collected.
 "use strict";
 const path = require("path");
 const { pathToFileURL } = require("url");
@@ -43,6 +44,46 @@ function launch(profileFolder) {
     args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
            "--disable-background-networking", "--disable-component-update", "--disable-sync"],
   });
+}
+
+// Headless Firefox ESR from the machine's package, driven through WebDriver BiDi: started here
+// on a port of its own choosing, which it names on its error output once it listens.
+async function launchFirefox(profileFolder) {
+  const { spawn } = require("child_process");
+  require("fs").mkdirSync(profileFolder, { recursive: true });
+  const firefox = spawn(process.env.FIREFOX || "/usr/bin/firefox-esr",
+                        ["--headless", "--no-remote", "--profile", profileFolder, "--remote-debugging-port", "0"],
+                        { stdio: ["ignore", "ignore", "pipe"] });
+  const endpoint = await new Promise((resolve, reject) => {
+    let text = "";
+    const timer = setTimeout(() => reject(new Error("Firefox named no WebDriver BiDi address: " + text)), bound(60000));
+    firefox.on("error", (error) => { clearTimeout(timer); reject(error); });
+    firefox.on("exit", (code) => { clearTimeout(timer); reject(new Error("Firefox ended (" + code + "): " + text)); });
+    firefox.stderr.on("data", (data) => {
+      text += data;
+      const m = text.match(/WebDriver BiDi listening on (ws:\/\/\S+)/);
+      if (m) {
+        clearTimeout(timer);
+        resolve(m[1]);
+      }
+    });
+  }).catch((error) => {
+    firefox.kill();
+    throw error;
+  });
+  firefox.removeAllListeners("exit");
+  firefox.stderr.resume();
+  const browser = await puppeteer.connect({ browserWSEndpoint: endpoint + "/session", protocol: "webDriverBiDi",
+                                            protocolTimeout: bound(180000) });
+  // Closing ends the session and Firefox with it; the process is waited for.
+  const ended = new Promise((resolve) => firefox.on("exit", resolve));
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close().catch(() => firefox.kill());
+    await Promise.race([ended, new Promise((resolve) => setTimeout(resolve, bound(10000)))]);
+    if (firefox.exitCode === null) firefox.kill("SIGKILL");
+  };
+  return browser;
 }
 
 // Opens a page from a folder and collects its console errors, page errors and failed requests.
@@ -141,4 +182,4 @@ function run(cases) {
     });
 }
 
-module.exports = { test, check, equal, launch, open, base, run, bound, axeViolations, eachMenuState, checkAccessibility, barScope, tidyReport };
+module.exports = { test, check, equal, launch, launchFirefox, open, base, run, bound, axeViolations, eachMenuState, checkAccessibility, barScope, tidyReport };

@@ -1,9 +1,9 @@
-// Navigation bars written by the program, in headless Chromium: rollover images swap on
-// hover and click, the current page shows selected, menus open where they belong and close
-// again, and no page raises an error. A transparent GIF shows no light or dark fringe on the
-// page colour it was exported for.
+// Navigation bars written by the program, in headless Chromium (some cases in Firefox ESR too):
+// rollover images swap on hover and click, the current page shows selected, menus open where
+// they belong and close again, and no page raises an error. A transparent GIF shows no light or
+// dark fringe on the page colour it was exported for.
 "use strict";
-const { test, check, equal, launch, open: openIn, base, run, bound, checkAccessibility, tidyReport, eachMenuState } = require("./harness");
+const { test, check, equal, launch, launchFirefox, open: openIn, base, run, bound, checkAccessibility, tidyReport, eachMenuState } = require("./harness");
 
 const pages = process.argv[2];
 const open = (browser, file) => openIn(browser, pages, file);
@@ -96,6 +96,127 @@ function fringe(pixels, truth, pageColour, lighter) {
     }
   return { rim, found };
 }
+
+// The cases run in Chromium and again in Firefox ESR: the bar as a save leaves it in a page the
+// site owner changed, menus under a fixed header, the focus ring at the window's edge, and the
+// runtime's word when it is missing.
+const inBothBrowsers = [
+  ["a re-save keeps what the site owner added to the bars' tags (defer, async, data-), and the bars work with it", async (browser) => {
+    const text = require("fs").readFileSync(require("path").join(pages, "resaved.html"), "utf8");
+    const want = ['<p id="before">Before the menus.</p>\n<script src="quormenu.js" defer data-site="runtime"></script>\n' +
+                  '<script barwright src="menu.js" defer data-site="menus"></script>\n<p id="middle">',
+                  '</p>\n<script barwright data-site="buttons" async src="js/navh.js"></script>\n<p id="after">'];
+    for (const part of want) check(text.includes(part), "the page as saved again holds " + JSON.stringify(part) + ":\n" + text);
+    const { page, errors } = await open(browser, "resaved.html");
+    await page.waitForFunction(() => !!document.images["navh_b1"] && !!document.images["menu_b1"], { timeout: bound(5000) });
+    const order = await page.evaluate(() => {
+      const following = (a, b) => !!(a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING);
+      const at = (name) => document.images[name].closest("table");
+      const [before, middle, after] = ["before", "middle", "after"].map((id) => document.getElementById(id));
+      return [following(before, at("menu_b1")), following(at("menu_b1"), middle), following(middle, at("navh_b1")),
+              following(at("navh_b1"), after)].join(" ");
+    });
+    equal(order, "true true true true", "each bar where its tag stands");
+    await hover(page, 'img[name="menu_b1"]');
+    check(await visible(page, "quormenu_menu_b1"), "a menu opens");
+    await hover(page, 'img[name="navh_b2"]');
+    equal(base(await imageSrc(page, "navh_b2")), "navh_b2_over.gif", "a rollover swaps");
+    equal(errors.join("\n"), "", "errors");
+  }],
+
+  ["an open menu stays at its button while the page scrolls under a fixed header, and while a box scrolls", async (browser) => {
+    const { page, errors } = await open(browser, "fixed-header.html");
+    const frames = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    // Where a menu lies from what opens it: its left and top less those of the opener.
+    const offset = async (menu, opener) => {
+      const m = await box(page, menu), a = await box(page, opener);
+      return [Math.round(m.left - a.left), Math.round(m.top - a.top)].join(",");
+    };
+    await page.focus("#menu_b1_item");
+    await page.keyboard.press("Enter");
+    check(await visible(page, "quormenu_menu_b1"), "the menu opens");
+    const button = await box(page, 'img[name="menu_b1"]');
+    equal(await offset("#quormenu_menu_b1", 'img[name="menu_b1"]'), "0," + Math.round(button.bottom - button.top), "the menu below its button");
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowRight");
+    check(await visible(page, "quormenu_menu_b1_1"), "the submenu opens");
+    const submenu = await offset("#quormenu_menu_b1_1", "#menu_b1_1_item");
+    for (const y of [300, 900]) {
+      await page.evaluate((y) => window.scrollTo(0, y), y);
+      await frames();
+      equal(await page.evaluate(() => window.scrollY), y, "the page scrolled");
+      equal(await offset("#quormenu_menu_b1", 'img[name="menu_b1"]'), "0," + Math.round(button.bottom - button.top),
+            `the menu at its button after a scroll by ${y}`);
+      equal(await offset("#quormenu_menu_b1_1", "#menu_b1_1_item"), submenu, `the submenu at its entry after a scroll by ${y}`);
+    }
+    await page.keyboard.press("Escape");
+    await page.keyboard.press("Escape");
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.focus("#menuv_b2_item");
+    await page.keyboard.press("Enter");
+    check(await visible(page, "quormenu_menuv_b2"), "the box's bar opens its menu");
+    const beside = await offset("#quormenu_menuv_b2", 'img[name="menuv_b2"]');
+    const right = await box(page, 'img[name="menuv_b2"]');
+    equal(beside, Math.round(right.right - right.left) + ",0", "the menu beside its button");
+    await page.$eval("#box", (b) => { b.scrollTop = 30; });
+    await frames();
+    equal(await page.$eval("#box", (b) => b.scrollTop), 30, "the box scrolled");
+    equal(await offset("#quormenu_menuv_b2", 'img[name="menuv_b2"]'), beside, "the menu at its button after the box scrolled");
+    equal(errors.join("\n"), "", "errors");
+  }],
+
+  ["the focus ring of a button at the top of the window shows on all four sides", async (browser) => {
+    const { page, errors } = await open(browser, "fixed-header.html");
+    for (const name of ["menu_b1", "navh_b1"]) {
+      const picture = `img[name="${name}"]`;
+      const b = await box(page, picture);
+      check(b.top < 1, `${name}: at the window's top edge (${b.top})`);
+      // The picture and four pixels around it, as far as the window shows them.
+      const x = Math.max(0, Math.floor(b.left) - 4), y = Math.max(0, Math.floor(b.top) - 4);
+      const clip = { x, y, width: Math.ceil(b.right) + 4 - x, height: Math.ceil(b.bottom) + 4 - y };
+      await page.evaluate(() => document.activeElement && document.activeElement.blur());
+      const plain = await screenshotPixels(page, clip);
+      await page.$eval(picture, (i) => i.closest("a").focus());
+      const focused = await screenshotPixels(page, clip);
+      // A ring pixel: in the picture, one that stands out from the picture's own colour (focus
+      // may show it hovered); around it, one that the focus changed.
+      const left = Math.round(b.left) - x, top = Math.round(b.top) - y, right = Math.round(b.right) - x, bottom = Math.round(b.bottom) - y;
+      const middle = luma(focused[Math.floor((top + bottom) / 2)][Math.floor((left + right) / 2)]);
+      const ring = (px, py) => {
+        const inside = px >= left && px < right && py >= top && py < bottom;
+        return Math.abs(luma(focused[py][px]) - (inside ? middle : luma(plain[py][px]))) > 60;
+      };
+      // Along each side, the share of places where the ring shows within four pixels of the edge.
+      const share = (along, across) => {
+        let shown = 0;
+        for (const a of along) if (across.some((c) => c(a))) shown++;
+        return shown / along.length;
+      };
+      const range = (from, to) => Array.from({ length: Math.max(0, to - from) }, (_, i) => from + i);
+      const band = (edge) => range(edge - 4, edge + 4);
+      const inClip = (px, py) => px >= 0 && py >= 0 && py < focused.length && px < focused[0].length;
+      const sides = {
+        top: share(range(left + 4, right - 4), band(top).map((r) => (c) => inClip(c, r) && ring(c, r))),
+        bottom: share(range(left + 4, right - 4), band(bottom - 1).map((r) => (c) => inClip(c, r) && ring(c, r))),
+        left: share(range(top + 4, bottom - 4), band(left).map((c) => (r) => inClip(c, r) && ring(c, r))),
+        right: share(range(top + 4, bottom - 4), band(right - 1).map((c) => (r) => inClip(c, r) && ring(c, r))),
+      };
+      for (const [side, part] of Object.entries(sides)) check(part >= 0.9, `${name}: the ring's ${side} side shows along ${Math.round(100 * part)}% of it`);
+    }
+    equal(errors.join("\n"), "", "errors");
+  }],
+
+  ["a bar of menus whose page never loads its runtime says so in the console", async (browser) => {
+    const { page, errors } = await open(browser, "no-runtime.html");
+    await page.waitForFunction(() => document.title === "inserted", { timeout: bound(5000) });
+    const said = (name) => errors.some((e) => e.startsWith("console: ") && e.includes("/" + name + " is not shown") && e.includes("quormenu.js"));
+    const end = Date.now() + bound(5000);
+    while (!(said("menu.js") && said("menuv.js")) && Date.now() < end) await new Promise((next) => setTimeout(next, 20));
+    check(said("menu.js"), "the bar in the page: " + errors.join("; "));
+    check(said("menuv.js"), "the bar inserted once the page had loaded: " + errors.join("; "));
+    equal(errors.filter((e) => !/ is not shown: /.test(e)).join("\n"), "", "other errors");
+  }],
+];
 
 run(async () => {
   const browser = await launch(process.argv[3]);
@@ -287,11 +408,18 @@ run(async () => {
         const page = await browser.newPage();
         await page.emulateMediaFeatures([{ name: "prefers-reduced-motion", value: reduce ? "reduce" : "no-preference" }]);
         await page.goto(require("url").pathToFileURL(require("path").join(pages, "menuv.html")).href, { waitUntil: "load" });
+        // Every clip the menu is given, as it is given: the unfolding is over in a few frames,
+        // sooner than a slow machine may look.
+        await page.$eval("#quormenu_menuv_b2", (m) => {
+          window.clips = [];
+          new MutationObserver(() => window.clips.push(m.style.clipPath)).observe(m, { attributes: true, attributeFilter: ["style"] });
+        });
         await hover(page, 'img[name="menuv_b2"]');
         check(await visible(page, "quormenu_menuv_b2"), "the menu opens");
-        const clip = await page.$eval("#quormenu_menuv_b2", (m) => m.style.clipPath);
-        if (reduce) equal(clip, "", "shown whole at once");
-        else check(clip.startsWith("inset("), "unfolding: " + clip);
+        await page.waitForFunction(() => document.getElementById("quormenu_menuv_b2").style.clipPath === "", { timeout: bound(5000) });
+        const clips = await page.evaluate(() => window.clips.filter((c) => c !== "").join(" | "));
+        if (reduce) equal(clips, "", "shown whole at once");
+        else check(clips.startsWith("inset("), "unfolding: " + clips);
         await page.close();
       }
     });
@@ -379,6 +507,8 @@ run(async () => {
       equal(base(await imageSrc(page, "navv_b3")), "navv_b3.gif", "and back");
       equal(errors.join("\n"), "", "errors and document.write warnings");
     });
+
+    for (const [name, body] of inBothBrowsers) await test(name, () => body(browser));
 
     await test("a bar loaded with async whose runtime comes later appears where its tag stands and works", async () => {
       const { page, errors } = await open(browser, "async.html");
@@ -613,5 +743,11 @@ run(async () => {
     });
   } finally {
     await browser.close();
+  }
+  const firefox = await launchFirefox(require("path").join(process.argv[3], "firefox"));
+  try {
+    for (const [name, body] of inBothBrowsers) await test("Firefox: " + name, () => body(firefox));
+  } finally {
+    await firefox.close();
   }
 });

@@ -78,12 +78,14 @@ function writeButton(prefix, url, image, width, height, alt, target, offset) {
   }
   // Selected state ends
   // The link frames its picture exactly: the focus ring goes round it, and no line of text
-  // adds a gap below it.
+  // adds a gap below it. The ring lies just inside the picture: outside it, the next button's
+  // picture would cover its side, and the window's edge (or a header's) its top on a bar at the
+  // top of the page.
   var cell = "<td" + (offset < 0 ? " align=\"right\"" : "") + " style=\"line-height:0" +
       (offset > 0 ? ";padding-left:" + offset + "px" : "") + "\">";
   var link = "<a" + (href != "" ? " href=\"" + navAttr(href) + "\"" : "") +
       (target != "" ? " target=\"" + navAttr(target) + "\"" : "") + (current ? " aria-current=\"page\"" : "") +
-      " style=\"display:inline-block;vertical-align:top\"" + evs(name) + ">";
+      " style=\"display:inline-block;vertical-align:top;outline-offset:-2px\"" + evs(name) + ">";
   var img = "<img name=\"" + navAttr(name) + "\" src=\"" + navAttr(loc + image + state + gtype) +
       "\" alt=\"" + alt + "\" width=\"" + width + "\" height=\"" + height + "\" style=\"display:block;border:0\">";
   tr(true);

@@ -34,8 +34,9 @@
 //
 // The bar is written where its script tag stands, also when the script runs after the page was
 // parsed (defer, async, inserted by another script), where document.write cannot write. Its
-// menus stack above whatever the page positions, and under forced colours (a high-contrast
-// theme) they keep an edge and their submenu arrows in the theme's colours.
+// menus stack above whatever the page positions, stay at their buttons while the page (or a box
+// of it) scrolls, also under a fixed header, and under forced colours (a high-contrast theme)
+// they keep an edge and their submenu arrows in the theme's colours.
 
 (function () {
   if (window.quorMenu) return;  // a second bar on the page loads the runtime again
@@ -204,9 +205,11 @@
   }
 
   // A button's link frames its picture exactly, so that the focus ring goes round the picture
-  // and no line of text adds a gap below it.
+  // and no line of text adds a gap below it. The ring lies just inside the picture: outside it,
+  // the next button's picture would cover its side, and the window's edge (or a header's) its
+  // top on a bar at the top of the page.
   var cellStyle = " style=\"line-height:0\"";
-  var linkStyle = " style=\"display:inline-block;vertical-align:top\"";
+  var linkStyle = " style=\"display:inline-block;vertical-align:top;outline-offset:-2px\"";
   var imageStyle = " style=\"display:block;border:0\"";
 
   function capCell(capImage, capHeight, capWidth) {
@@ -377,16 +380,35 @@
     return !!(window.matchMedia && window.matchMedia("(prefers-reduced-motion: reduce)").matches);
   }
 
-  // Opens menu "name" beside the box of what opens it (a button, or an entry of the menu box
-  // "outer").
-  function show(name, box, outer, direction) {
+  function viewBox(el) {
+    var r = el.getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+  }
+
+  // True when el lies in a part of the page that stays where it is while the page scrolls (a
+  // fixed header, say).
+  function inFixedPart(el) {
+    if (!window.getComputedStyle) return false;
+    for (var e = el; e && e.nodeType == 1; e = e.parentNode)
+      if (getComputedStyle(e).position == "fixed") return true;
+    return false;
+  }
+
+  // Puts menu "name" beside what opens it: below or beside its button, or beside its entry in
+  // the menu that holds the entry. A menu of a bar in a fixed part of the page is fixed too, so
+  // that it stays at its button while the page scrolls; every other one is placed again when
+  // anything scrolls (a bar in a scrolled box, a sticky header).
+  function place(name) {
     var menu = element(name);
-    if (!menu) return;
-    // Menus live at the end of the page, so that no table or positioned parent moves them.
-    // A menu is a stacking context of its own at the top of the range (also one whose older
-    // script's style sheet gives it less).
-    if (menu.parentNode != document.body) document.body.appendChild(menu);
-    menu.style.zIndex = topLayer;
+    var depth = level(name);
+    var anchor = depth == 0 ? document.images[name] : itemElement(name);
+    if (!menu || !anchor) return false;
+    var fixed = inFixedPart(anchor);
+    var boxOf = fixed ? viewBox : pageBox;
+    var box = boxOf(anchor);
+    var outer = depth == 0 ? box : boxOf(anchor.parentNode);
+    var direction = state.items[name] ? state.items[name].direction : 2;
+    menu.style.position = fixed ? "fixed" : "absolute";
     if (direction == 2) {
       menu.style.left = box.left + "px";
       menu.style.top = box.bottom + "px";
@@ -397,6 +419,24 @@
       menu.style.left = outer.right + "px";
       menu.style.top = box.top + "px";
     }
+    return true;
+  }
+
+  function follow() {
+    for (var i = 0; i < state.open.length; i++) place(state.open[i]);
+  }
+
+  // Opens menu "name" beside what opens it.
+  function show(name) {
+    var menu = element(name);
+    var anchor = level(name) == 0 ? document.images[name] : itemElement(name);
+    if (!menu || !anchor) return;
+    // Menus live at the end of the page, so that no table or positioned parent moves them.
+    // A menu is a stacking context of its own at the top of the range (also one whose older
+    // script's style sheet gives it less).
+    if (menu.parentNode != document.body) document.body.appendChild(menu);
+    menu.style.zIndex = topLayer;
+    place(name);
     menu.style.visibility = "visible";
     state.open.push(name);
     setExpanded(name, true);
@@ -435,11 +475,7 @@
     }
     closeFrom(depth);
     if (!state.menus[name]) return;
-    var anchor = depth == 0 ? document.images[name] : itemElement(name);
-    if (!anchor) return;
-    var box = pageBox(anchor);
-    var outer = depth == 0 ? box : pageBox(anchor.parentNode);
-    show(name, box, outer, item.direction);
+    show(name);
   }
 
   // The name of the item (a button, or an entry that opens a submenu) an element belongs to, or "".
@@ -667,6 +703,10 @@
     document.addEventListener("focusout", onFocusOut, false);
     document.addEventListener("click", onClick, false);
     document.addEventListener("DOMContentLoaded", settle, false);
+    // Scrolling of the page or of any box in it (a scroll event reaches the document only on
+    // its way down), and a new window size, move the buttons: open menus go with them.
+    document.addEventListener("scroll", follow, true);
+    window.addEventListener("resize", follow, false);
   }
 
   announce();
