@@ -764,32 +764,35 @@ struct RowPlan {
         const __m128i fills = _mm_set1_epi32(static_cast<int>(fullPixel));
 #endif
         const std::ptrdiff_t step = context->rowStep;
-        BYTE* row = draw.rowAddress;
-        for (std::int32_t k = 0; k < rows; ++k, row += step) {
-            for (int i = 0; i < count; ++i) {
-                const Piece& piece = pieces[i];
-                BYTE* p = row + 4 * static_cast<std::ptrdiff_t>(piece.x0);
-                const std::int32_t n = piece.x1 - piece.x0;
-                switch (piece.kind) {
-                    case kFull:
-                        if (n <= 4) {
-                            for (std::int32_t j = 0; j < n; ++j) Store32(p + 4 * j, fullPixel);
-                        } else {
-                            TessroFillPixels32(p, fullPixel, n);
-                        }
-                        break;
-                    case kWords:
+        // Piece by piece down the rows (the pieces share no pixel): a side of a thin stroke is a
+        // column of a pixel or a word.
+        for (int i = 0; i < count; ++i) {
+            const Piece& piece = pieces[i];
+            BYTE* p = draw.rowAddress + 4 * static_cast<std::ptrdiff_t>(piece.x0);
+            const std::int32_t n = piece.x1 - piece.x0;
+            switch (piece.kind) {
+                case kFull:
+                    if (n == 1) {
+                        for (std::int32_t k = 0; k < rows; ++k, p += step) Store32(p, fullPixel);
+                    } else {
+                        for (std::int32_t k = 0; k < rows; ++k, p += step) TessroFillPixels32(p, fullPixel, n);
+                    }
+                    break;
+                case kWords:
 #if defined(__SSE2__)
+                    for (std::int32_t k = 0; k < rows; ++k, p += step) {
                         for (std::int32_t j = 0; j < n; j += 4) MixWord32<kAlpha>(p + 4 * j, fills, words[(piece.x0 + j) >> 2]);
+                    }
 #endif
-                        break;
-                    case kPixels:
+                    break;
+                case kPixels:
+                    for (std::int32_t k = 0; k < rows; ++k, p += step) {
                         for (std::int32_t j = 0; j < n; ++j) MixFlatPixel32<kAlpha>(p + 4 * j, flatPixel, coverage[piece.x0 + j]);
-                        break;
-                }
+                    }
+                    break;
             }
         }
-        draw.rowAddress = row;
+        draw.rowAddress += static_cast<std::ptrdiff_t>(rows) * step;
         draw.row += rows;
     }
 };

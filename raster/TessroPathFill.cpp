@@ -509,16 +509,18 @@ bool FillOutlineBoxes(TessroContext* context, const TessroStrokeOutlines& outlin
         const TessroDevicePoint* p = outlines.points[k];
         const int n = outlines.counts[k];
         for (int i = 0; i < n; ++i) {
-            const TessroDevicePoint a = p[i], b = p[(i + 1) % n];
-            if (a.x == b.x && a.y == b.y) continue;
-            if ((a.y < clip[1] && b.y < clip[1]) || (a.y >= clip[3] && b.y >= clip[3])) continue;
-            bounds[0] = std::min(bounds[0], std::min(a.x, b.x));
-            bounds[2] = std::max(bounds[2], std::max(a.x, b.x));
-            bounds[1] = std::min(bounds[1], std::min(a.y, b.y));
-            bounds[3] = std::max(bounds[3], std::max(a.y, b.y));
-            if (a.x == b.x) {
-                const std::int64_t first = SubRowOf(std::min(a.y, b.y)), last = SubRowOf(std::max(a.y, b.y)) - 1;
-                stored = stored || (last >= 0 && first <= last);
+            const int j = i + 1 == n ? 0 : i + 1;
+            const std::int32_t ax = p[i].x, ay = p[i].y, bx = p[j].x, by = p[j].y;
+            if (ax == bx && ay == by) continue;
+            if ((ay < clip[1] && by < clip[1]) || (ay >= clip[3] && by >= clip[3])) continue;
+            const std::int32_t top = std::min(ay, by), bottom = std::max(ay, by);
+            bounds[0] = std::min(bounds[0], std::min(ax, bx));
+            bounds[2] = std::max(bounds[2], std::max(ax, bx));
+            bounds[1] = std::min(bounds[1], top);
+            bounds[3] = std::max(bounds[3], bottom);
+            if (ax == bx && !stored) {
+                const std::int64_t first = SubRowOf(top), last = SubRowOf(bottom) - 1;
+                stored = last >= 0 && first <= last;
             }
         }
     }
@@ -539,48 +541,47 @@ bool FillOutlineBoxes(TessroContext* context, const TessroStrokeOutlines& outlin
     const std::int64_t changes[4] = {outerFrom, outerTo, innerFrom, innerTo};
     const int changeCount = hasInner ? 4 : 2;
     const std::int32_t bottom = draw.bounds[3];
+    // The spans of a sub-row: the outer box less the inner one, in x order, cut to the clip.
+    auto subRowSpans = [&](bool inOuter, bool inInner, std::int32_t* spans, std::int32_t& count) {
+        auto add = [&](std::int32_t from, std::int32_t to) {
+            spans[2 * count] = from;
+            spans[2 * count + 1] = to;
+            ++count;
+        };
+        if (inOuter && inInner) {
+            if (ClipSpan(clip, outer.x0, inner.x0, add)) ClipSpan(clip, inner.x1, outer.x1, add);
+        } else if (inOuter) {
+            ClipSpan(clip, outer.x0, outer.x1, add);
+        } else if (inInner) {
+            ClipSpan(clip, inner.x0, inner.x1, add);
+        }
+    };
     for (std::int32_t row = draw.bounds[1]; row < bottom && !path.stop;) {
-        // The spans of each sub-row: the outer box less the inner one, in x order.
+        const std::int64_t top = static_cast<std::int64_t>(row) * kTessroSubRows, end = top + kTessroSubRows;
+        // Whether every sub-row of the row is alike: no side begins or ends inside it.
+        bool alike = true;
+        for (int i = 0; i < changeCount; ++i) alike = alike && (changes[i] <= top || changes[i] >= end);
+        TessroClearCoverage(context);
         std::int32_t spans[2 * 2 * kTessroSubRows];
         std::int32_t count = 0;
-        unsigned outerRows = 0, innerRows = 0;
-        for (int s = 0; s < kTessroSubRows; ++s) {
-            const std::int64_t k = static_cast<std::int64_t>(row) * kTessroSubRows + s;
-            const bool inOuter = k >= outerFrom && k < outerTo, inInner = hasInner && k >= innerFrom && k < innerTo;
-            outerRows |= static_cast<unsigned>(inOuter) << s;
-            innerRows |= static_cast<unsigned>(inInner) << s;
-            auto add = [&](std::int32_t from, std::int32_t to) {
-                spans[2 * count] = from;
-                spans[2 * count + 1] = to;
-                ++count;
-            };
-            if (inOuter && inInner) {
-                if (ClipSpan(clip, outer.x0, inner.x0, add)) ClipSpan(clip, inner.x1, outer.x1, add);
-            } else if (inOuter) {
-                ClipSpan(clip, outer.x0, outer.x1, add);
-            } else if (inInner) {
-                ClipSpan(clip, inner.x0, inner.x1, add);
-            }
-        }
-        TessroClearCoverage(context);
-        const unsigned kAll = (1u << kTessroSubRows) - 1;
-        if ((outerRows == 0 || outerRows == kAll) && (innerRows == 0 || innerRows == kAll) && count % kTessroSubRows == 0) {
-            // Every sub-row alike: each span once, at five times a sub-row's worth.
-            for (std::int32_t i = 0; i < count / kTessroSubRows; ++i) TessroAccumulateAllSubRows(context, spans[2 * i], spans[2 * i + 1]);
+        if (alike) {
+            // Each span once, at five times a sub-row's worth.
+            subRowSpans(top >= outerFrom && top < outerTo, hasInner && top >= innerFrom && top < innerTo, spans, count);
+            for (std::int32_t i = 0; i < count; ++i) TessroAccumulateAllSubRows(context, spans[2 * i], spans[2 * i + 1]);
         } else {
+            for (std::int64_t k = top; k < end; ++k) {
+                subRowSpans(k >= outerFrom && k < outerTo, hasInner && k >= innerFrom && k < innerTo, spans, count);
+            }
             TessroAccumulateSpans(context, spans, count);
         }
-        TessroWriteCoverageRow(context);
         // The rows below that no side begins or ends in have this row's coverage.
         std::int64_t last = bottom - 1;
         for (int i = 0; i < changeCount; ++i) {
-            if (changes[i] > static_cast<std::int64_t>(row) * kTessroSubRows) {
-                last = std::min<std::int64_t>(last, changes[i] / kTessroSubRows - 1);
-            }
+            if (changes[i] > top) last = std::min<std::int64_t>(last, changes[i] / kTessroSubRows - 1);
         }
-        const std::int32_t repeats = static_cast<std::int32_t>(std::max<std::int64_t>(0, last - row));
-        if (repeats > 0 && !path.stop) TessroWriteRepeatedRows(context, repeats);
-        row += 1 + repeats;
+        const std::int32_t rows = 1 + static_cast<std::int32_t>(std::max<std::int64_t>(0, last - row));
+        TessroWriteRepeatedRows(context, rows);
+        row += rows;
     }
     if (!path.stop) draw.finish(context);
     return true;
