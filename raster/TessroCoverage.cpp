@@ -762,6 +762,8 @@ struct RowPlan {
         const DWORD fullPixel = kAlpha ? (flatPixel & 0x00FFFFFFu) : flatPixel;
 #if defined(__SSE2__)
         const __m128i fills = _mm_set1_epi32(static_cast<int>(fullPixel));
+#else
+        (void)words;
 #endif
         const std::ptrdiff_t step = context->rowStep;
         // Piece by piece down the rows (the pieces share no pixel): a side of a thin stroke is a

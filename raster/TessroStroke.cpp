@@ -50,6 +50,7 @@ int TessroStrokePath(TessroContext* context, const TessroPoint* points,
         TessroStroke(context, request);
         if (request.outlines != nullptr && outlines.kept) {
             if (TessroFillOutlineBoxes(context, outlines)) {
+                TessroEmptyEdges(context);
                 context->path.stop = 0;
                 return 0;
             }
