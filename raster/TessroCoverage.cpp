@@ -668,78 +668,161 @@ void TessroWriteCoverageRow(TessroContext* context) {
     draw.rowEnd(context);
 }
 
+namespace {
+// A pixel of a flat colour on 32 bits, partly covered (0 < c < 255): exactly what the 32-bit
+// writer leaves there.
+template <bool kAlpha>
+TESSRO_INLINE void MixFlatPixel32(BYTE* p, DWORD fill, int c) {
+    const DWORD target = Load32(p);
+    DWORD top;
+    if (kAlpha) {
+        const int t3 = static_cast<int>(target >> 24);
+        top = static_cast<DWORD>(t3 - TessroProduct(c, t3));
+    } else {
+        top = fill >> 24;
+    }
+    Store32(p, MixColour(target, fill, c) | (top << 24));
+}
+
+// A repeated row of a flat colour on 32 bits, planned once: the runs of full coverage (at any
+// alignment: a thin stroke's side is a pixel or two wide), stored as the colour, and the words
+// that hold partly covered pixels, mixed four pixels at once as the writer mixes them (a pixel
+// of no coverage is left as it is, one of full coverage gets the colour); a word reaching past
+// the target's last pixel is mixed pixel by pixel. What lies around them is left. Each row then
+// stores and mixes those, without scanning the coverage again.
+struct RowPlan {
+    static const int kCapacity = 64;
+    enum Kind : BYTE { kFull, kWords, kPixels };
+    struct Piece {
+        std::int32_t x0, x1;  // pixels; for kWords whole words
+        Kind kind;
+    };
+    Piece pieces[kCapacity];
+    int count = 0;
+
+    // False when the row has more pieces than the plan holds.
+    bool Make(const TessroContext* context, std::int32_t x0, std::int32_t x1) {
+        const DWORD* words = context->path.coverage;
+        const BYTE* coverage = reinterpret_cast<const BYTE*>(words);
+        auto partial = [&](std::int32_t x) { return coverage[x] != 0 && coverage[x] < kTessroSeventeenColumnFull; };
+        // A word with a partly covered pixel that lies wholly inside the target.
+        auto mixed = [&](std::int32_t x) {
+#if defined(__SSE2__)
+            const std::int32_t first = x & ~3;
+            if (first + 4 > context->targetWidth) return false;
+            const DWORD word = words[x >> 2];
+            return word != 0 && word != 0xFFFFFFFFu &&
+                   (partial(first) || partial(first + 1) || partial(first + 2) || partial(first + 3));
+#else
+            (void)x;
+            return false;
+#endif
+        };
+        auto add = [&](std::int32_t from, std::int32_t to, Kind kind) {
+            if (count == kCapacity) return false;
+            pieces[count++] = Piece{from, to, kind};
+            return true;
+        };
+        std::int32_t x = x0;
+        while (x < x1) {
+            if ((x & 3) == 0 && x + 4 <= x1 && words[x >> 2] == 0) {
+                x += 4;
+                continue;
+            }
+            if (coverage[x] == 0) {
+                ++x;
+                continue;
+            }
+            if (mixed(x)) {
+                std::int32_t end = (x & ~3) + 4;
+                while (end < x1 && mixed(end)) end += 4;
+                if (!add(x & ~3, end, kWords)) return false;
+                x = end;
+                continue;
+            }
+            std::int32_t end = x + 1;
+            if (coverage[x] >= kTessroSeventeenColumnFull) {
+                while (end < x1 && coverage[end] >= kTessroSeventeenColumnFull && !((end & 3) == 0 && mixed(end))) ++end;
+                if (!add(x, end, kFull)) return false;
+            } else {
+                while (end < x1 && partial(end) && !((end & 3) == 0 && mixed(end))) ++end;
+                if (!add(x, end, kPixels)) return false;
+            }
+            x = end;
+        }
+        return true;
+    }
+
+    template <bool kAlpha>
+    void Write(TessroContext* context, std::int32_t rows) const {
+        TessroDrawState& draw = context->draw;
+        const BYTE* coverage = CoverageBytes(context);
+        const DWORD* words = context->path.coverage;
+        const DWORD flatPixel = context->pattern[0];
+        const DWORD fullPixel = kAlpha ? (flatPixel & 0x00FFFFFFu) : flatPixel;
+#if defined(__SSE2__)
+        const __m128i fills = _mm_set1_epi32(static_cast<int>(fullPixel));
+#else
+        (void)words;
+#endif
+        const std::ptrdiff_t step = context->rowStep;
+        // Piece by piece down the rows (the pieces share no pixel): a side of a thin stroke is a
+        // column of a pixel or a word.
+        for (int i = 0; i < count; ++i) {
+            const Piece& piece = pieces[i];
+            BYTE* p = draw.rowAddress + 4 * static_cast<std::ptrdiff_t>(piece.x0);
+            const std::int32_t n = piece.x1 - piece.x0;
+            switch (piece.kind) {
+                case kFull:
+                    if (n == 1) {
+                        for (std::int32_t k = 0; k < rows; ++k, p += step) Store32(p, fullPixel);
+                    } else {
+                        for (std::int32_t k = 0; k < rows; ++k, p += step) TessroFillPixels32(p, fullPixel, n);
+                    }
+                    break;
+                case kWords:
+#if defined(__SSE2__)
+                    for (std::int32_t k = 0; k < rows; ++k, p += step) {
+                        for (std::int32_t j = 0; j < n; j += 4) MixWord32<kAlpha>(p + 4 * j, fills, words[(piece.x0 + j) >> 2]);
+                    }
+#endif
+                    break;
+                case kPixels:
+                    for (std::int32_t k = 0; k < rows; ++k, p += step) {
+                        for (std::int32_t j = 0; j < n; ++j) MixFlatPixel32<kAlpha>(p + 4 * j, flatPixel, coverage[piece.x0 + j]);
+                    }
+                    break;
+            }
+        }
+        draw.rowAddress += static_cast<std::ptrdiff_t>(rows) * step;
+        draw.row += rows;
+    }
+};
+}  // namespace
+
 void TessroWriteRepeatedRows(TessroContext* context, std::int32_t count) {
     TessroDrawState& draw = context->draw;
     TessroPathArea& path = context->path;
-    const bool flat32 = WritesFlat32(path);
-    // The row's pieces: full runs of whole words, and what lies between them for the writer.
-    struct Piece {
-        std::int32_t x0, x1;
-        bool full;
-    };
-    const int kMaxPieces = 32;
-    Piece pieces[kMaxPieces];
-    int pieceCount = 0;
-    bool planned = flat32 && draw.span == TessroNoSpan && path.dirtyStart < path.dirtyEnd;
-    if (planned) {
-        const std::int32_t x0 = FirstDirtyPixel(context), x1 = DirtyPixelsEnd(context);
-        const DWORD* words = path.coverage;
-        std::int32_t x = x0;
-        // Four empty words or more in a row (the inside of a stroke) are no piece at all: the
-        // writer would only pass over them, on every row.
-        const std::int32_t kGapWords = 4;
-        auto gapAt = [&](std::int32_t at) {
-            if (at + 4 * kGapWords > x1) return false;
-            for (std::int32_t k = 0; k < kGapWords; ++k) {
-                if (words[(at >> 2) + k] != 0) return false;
-            }
-            return true;
-        };
-        while (planned && x < x1) {
-            std::int32_t end = x;
-            bool full = false;
-            if ((x & 3) == 0) {
-                if (gapAt(x)) {
-                    while (end + 4 <= x1 && words[end >> 2] == 0) end += 4;
-                    x = end;
-                    continue;
-                }
-                while (end + 4 <= x1 && words[end >> 2] == 0xFFFFFFFFu) end += 4;
-                full = end > x;
-            }
-            if (!full) {
-                // Up to the next full word that starts a run, or the next gap.
-                end = std::min((x & ~3) + 4, x1);
-                while (end < x1 && !(end + 4 <= x1 && (words[end >> 2] == 0xFFFFFFFFu || gapAt(end)))) {
-                    end = std::min(end + 4, x1);
-                }
-            }
-            if (pieceCount == kMaxPieces) {
-                planned = false;
-                break;
-            }
-            pieces[pieceCount++] = Piece{x, end, full};
-            x = end;
+    // A flat colour on 32 bits with the plain row driver (nothing done at a row's start, its end
+    // moving to the next row) is written from a plan; anything else row by row.
+    if (count > 0 && WritesFlat32(path) && draw.span == TessroNoSpan && draw.rowStart == TessroNoRow &&
+        draw.rowEnd == TessroDefaultRowEnd) {
+        if (!(path.dirtyStart < path.dirtyEnd)) {
+            draw.rowAddress += static_cast<std::ptrdiff_t>(count) * context->rowStep;
+            draw.row += count;
+            return;
         }
-    }
-    const DWORD fullPixel = FullyCoveredPixel(context);
-    for (std::int32_t k = 0; k < count && !path.stop; ++k) {
-        if (!planned) {
-            TessroWriteCoverageRow(context);
-            continue;
-        }
-        draw.rowStart(context);
-        for (int i = 0; i < pieceCount; ++i) {
-            const Piece& piece = pieces[i];
-            if (piece.full) {
-                TessroFillPixels32(draw.rowAddress + 4 * static_cast<std::ptrdiff_t>(piece.x0), fullPixel,
-                                   piece.x1 - piece.x0);
+        RowPlan plan;
+        if (plan.Make(context, FirstDirtyPixel(context), DirtyPixelsEnd(context))) {
+            if (path.writeCoverage == Write32<true, true>) {
+                plan.Write<true>(context, count);
             } else {
-                path.writeCoverage(context, draw.rowAddress, draw.row, piece.x0, piece.x1);
+                plan.Write<false>(context, count);
             }
+            return;
         }
-        draw.rowEnd(context);
     }
+    for (std::int32_t k = 0; k < count && !path.stop; ++k) TessroWriteCoverageRow(context);
 }
 
 void TessroSelectCoverageRoutines(TessroContext* context) {

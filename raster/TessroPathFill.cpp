@@ -431,6 +431,162 @@ void FillRepeatingCoverageRows(TessroContext* context, DWORD rule) {
     }
 }
 
+// The sub-row an edge from device y first covers (as the edge table counts them in coverage
+// mode: y scaled by 5/4, a sub-row covered when its centre lies within the edge's span); an
+// edge from y0 down to y1 covers [SubRowOf(y0), SubRowOf(y1)).
+std::int64_t SubRowOf(std::int64_t y) {
+    y += y >> 2;
+    return (y >> kTessroSubRowShift) + ((y & ((std::int64_t(1) << kTessroSubRowShift) - 1)) >= kTessroSubRowHalf ? 1 : 0);
+}
+
+// An axis-parallel rectangle of device units, and the way its outline winds (+1 or -1).
+struct OutlineBox {
+    std::int32_t x0, y0, x1, y1;
+    int winding;
+};
+
+// The outline as a box when its points (repeats left out) are the four corners of one, each
+// side along an axis and of some length, all within the edge band.
+bool AsBox(const TessroDevicePoint* p, int n, OutlineBox& box) {
+    TessroDevicePoint corners[4];
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+        if (m > 0 && p[i].x == corners[m - 1].x && p[i].y == corners[m - 1].y) continue;
+        // The outline may end where it began (its closing segment then has no length).
+        if (i == n - 1 && m == 4 && p[i].x == corners[0].x && p[i].y == corners[0].y) break;
+        if (m == 4) return false;
+        corners[m++] = p[i];
+    }
+    if (m != 4) return false;
+    for (int i = 0; i < 4; ++i) {
+        const TessroDevicePoint a = corners[i], b = corners[(i + 1) & 3];
+        if (a.x != b.x && a.y != b.y) return false;
+        if (a.x < -kTessroEdgeBand || a.x > kTessroEdgeBand) return false;
+    }
+    // Sides alternate between the axes: the first two corners share x or y, the next pair the
+    // other.
+    const bool firstVertical = corners[0].x == corners[1].x;
+    if (firstVertical != (corners[2].x == corners[3].x) || firstVertical == (corners[1].x == corners[2].x)) return false;
+    box.x0 = std::min(corners[0].x, corners[2].x);
+    box.x1 = std::max(corners[0].x, corners[2].x);
+    box.y0 = std::min(corners[0].y, corners[2].y);
+    box.y1 = std::max(corners[0].y, corners[2].y);
+    if (box.x0 == box.x1 || box.y0 == box.y1) return false;
+    // The turn at the second corner gives the direction round the box.
+    const std::int64_t ax = static_cast<std::int64_t>(corners[1].x) - corners[0].x, ay = static_cast<std::int64_t>(corners[1].y) - corners[0].y;
+    const std::int64_t bx = static_cast<std::int64_t>(corners[2].x) - corners[1].x, by = static_cast<std::int64_t>(corners[2].y) - corners[1].y;
+    const std::int64_t turn = ax * by - ay * bx;
+    box.winding = turn > 0 ? 1 : -1;
+    return true;
+}
+
+// Boxes of a stroke's kept outlines, filled as the coverage loop fills their edges: between the
+// sub-rows where their sides begin and end every row is the same, so it is made once and
+// repeated. The preamble (bounds, changed area, routines) is the coverage fill's.
+bool FillOutlineBoxes(TessroContext* context, const TessroStrokeOutlines& outlines) {
+    if (!outlines.kept || outlines.open || outlines.count == 0) return false;
+    OutlineBox outer, inner;
+    if (!AsBox(outlines.points[0], outlines.counts[0], outer)) return false;
+    const bool hasInner = outlines.count == 2;
+    if (hasInner) {
+        if (!AsBox(outlines.points[1], outlines.counts[1], inner)) return false;
+        if (inner.x0 < outer.x0 || inner.x1 > outer.x1 || inner.y0 < outer.y0 || inner.y1 > outer.y1) {
+            std::swap(inner, outer);
+        }
+        if (inner.x0 < outer.x0 || inner.x1 > outer.x1 || inner.y0 < outer.y0 || inner.y1 > outer.y1 ||
+            inner.winding == outer.winding) {
+            return false;
+        }
+    }
+    // What the edge table would hold: the bounds of the segments it takes (those not wholly
+    // above or below the clip) and whether any side covers a sub-row.
+    TessroPathArea& path = context->path;
+    TessroDrawState& draw = context->draw;
+    const std::int32_t* clip = draw.clipDevice;
+    std::int32_t bounds[4] = {kTessroEmptyLow, kTessroEmptyLow, kTessroEmptyHigh, kTessroEmptyHigh};
+    bool stored = false;
+    for (int k = 0; k < outlines.count; ++k) {
+        const TessroDevicePoint* p = outlines.points[k];
+        const int n = outlines.counts[k];
+        for (int i = 0; i < n; ++i) {
+            const int j = i + 1 == n ? 0 : i + 1;
+            const std::int32_t ax = p[i].x, ay = p[i].y, bx = p[j].x, by = p[j].y;
+            if (ax == bx && ay == by) continue;
+            if ((ay < clip[1] && by < clip[1]) || (ay >= clip[3] && by >= clip[3])) continue;
+            const std::int32_t top = std::min(ay, by), bottom = std::max(ay, by);
+            bounds[0] = std::min(bounds[0], std::min(ax, bx));
+            bounds[2] = std::max(bounds[2], std::max(ax, bx));
+            bounds[1] = std::min(bounds[1], top);
+            bounds[3] = std::max(bounds[3], bottom);
+            if (ax == bx && !stored) {
+                const std::int64_t first = SubRowOf(top), last = SubRowOf(bottom) - 1;
+                stored = last >= 0 && first <= last;
+            }
+        }
+    }
+    if (!stored) return true;
+    std::copy(bounds, bounds + 4, path.bounds);
+    if (!ClipBounds(context, TessroFloorToPixel(bounds[0]), TessroFloorToPixel(bounds[1]),
+                    TessroCeilToPixel(bounds[2]), TessroCeilToPixel(bounds[3]))) {
+        return true;
+    }
+    TessroGrowChanged(context, draw.bounds[0], draw.bounds[1], draw.bounds[2], draw.bounds[3]);
+    context->coverageMode = 1;
+    TessroPreparePathRoutines(context);
+    TessroStartCoverage(context);
+    draw.begin(context);
+    // The sub-rows where a box's sides begin and end.
+    const std::int64_t outerFrom = SubRowOf(outer.y0), outerTo = SubRowOf(outer.y1);
+    const std::int64_t innerFrom = hasInner ? SubRowOf(inner.y0) : 0, innerTo = hasInner ? SubRowOf(inner.y1) : 0;
+    const std::int64_t changes[4] = {outerFrom, outerTo, innerFrom, innerTo};
+    const int changeCount = hasInner ? 4 : 2;
+    const std::int32_t bottom = draw.bounds[3];
+    // The spans of a sub-row: the outer box less the inner one, in x order, cut to the clip.
+    auto subRowSpans = [&](bool inOuter, bool inInner, std::int32_t* spans, std::int32_t& count) {
+        auto add = [&](std::int32_t from, std::int32_t to) {
+            spans[2 * count] = from;
+            spans[2 * count + 1] = to;
+            ++count;
+        };
+        if (inOuter && inInner) {
+            if (ClipSpan(clip, outer.x0, inner.x0, add)) ClipSpan(clip, inner.x1, outer.x1, add);
+        } else if (inOuter) {
+            ClipSpan(clip, outer.x0, outer.x1, add);
+        } else if (inInner) {
+            ClipSpan(clip, inner.x0, inner.x1, add);
+        }
+    };
+    for (std::int32_t row = draw.bounds[1]; row < bottom && !path.stop;) {
+        const std::int64_t top = static_cast<std::int64_t>(row) * kTessroSubRows, end = top + kTessroSubRows;
+        // Whether every sub-row of the row is alike: no side begins or ends inside it.
+        bool alike = true;
+        for (int i = 0; i < changeCount; ++i) alike = alike && (changes[i] <= top || changes[i] >= end);
+        TessroClearCoverage(context);
+        std::int32_t spans[2 * 2 * kTessroSubRows];
+        std::int32_t count = 0;
+        if (alike) {
+            // Each span once, at five times a sub-row's worth.
+            subRowSpans(top >= outerFrom && top < outerTo, hasInner && top >= innerFrom && top < innerTo, spans, count);
+            for (std::int32_t i = 0; i < count; ++i) TessroAccumulateAllSubRows(context, spans[2 * i], spans[2 * i + 1]);
+        } else {
+            for (std::int64_t k = top; k < end; ++k) {
+                subRowSpans(k >= outerFrom && k < outerTo, hasInner && k >= innerFrom && k < innerTo, spans, count);
+            }
+            TessroAccumulateSpans(context, spans, count);
+        }
+        // The rows below that no side begins or ends in have this row's coverage.
+        std::int64_t last = bottom - 1;
+        for (int i = 0; i < changeCount; ++i) {
+            if (changes[i] > top) last = std::min<std::int64_t>(last, changes[i] / kTessroSubRows - 1);
+        }
+        const std::int32_t rows = 1 + static_cast<std::int32_t>(std::max<std::int64_t>(0, last - row));
+        TessroWriteRepeatedRows(context, rows);
+        row += rows;
+    }
+    if (!path.stop) draw.finish(context);
+    return true;
+}
+
 // Antialiased, or aliased through a sampled region: five sub-rows per pixel row.
 void FillCoverage(TessroContext* context, bool hairline) {
     TessroDrawState& draw = context->draw;
@@ -624,6 +780,27 @@ void TessroWalkPathEdges(TessroContext* context, const TessroPoint* points,
         if (closing) CloseSubpath(context);
     }
     if (autoClose) CloseSubpath(context);
+}
+
+namespace {
+bool outlineBoxes = true;
+}  // namespace
+
+void TessroSetOutlineBoxesForTesting(bool enabled) { outlineBoxes = enabled; }
+bool TessroOutlineBoxesEnabled() { return outlineBoxes; }
+
+void TessroStoreOutlines(TessroContext* context, const TessroStrokeOutlines& outlines) {
+    for (int k = 0; k < outlines.count; ++k) {
+        const TessroDevicePoint* p = outlines.points[k];
+        const int n = outlines.counts[k];
+        for (int i = 1; i < n; ++i) TessroAddSegment(context, p[i - 1].x, p[i - 1].y, p[i].x, p[i].y);
+        const bool closed = k + 1 < outlines.count || !outlines.open;
+        if (closed && n > 0) TessroAddSegment(context, p[n - 1].x, p[n - 1].y, p[0].x, p[0].y);
+    }
+}
+
+bool TessroFillOutlineBoxes(TessroContext* context, const TessroStrokeOutlines& outlines) {
+    return FillOutlineBoxes(context, outlines);
 }
 
 void TessroFillStoredEdges(TessroContext* context) {

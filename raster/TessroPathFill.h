@@ -3,6 +3,36 @@
 
 #include "raster/TessroInternal.h"
 
+// The closed outlines of a stroke as device points, kept by the stroker instead of being stored
+// as edges while they are few and straight (every segment p[i] to p[i + 1], and the last back to
+// p[0]). Two axis-parallel rectangles, one inside the other and wound the other way (a
+// rectangle's stroke), or one alone (a straight piece with butt or square caps) are filled as
+// boxes; anything else is stored as the edges it stands for.
+struct TessroStrokeOutlines {
+    static const int kMaxOutlines = 2;
+    static const int kMaxPoints = 8;
+    TessroDevicePoint points[kMaxOutlines][kMaxPoints];
+    int counts[kMaxOutlines] = {0, 0};
+    int count = 0;       // outlines begun
+    bool open = false;   // the last one is not closed yet
+    bool kept = true;    // false once they were stored as edges
+};
+
+// Stores the kept outlines as edges, in the order the stroker would have added them (an open
+// last outline without its closing segment).
+void TessroStoreOutlines(TessroContext* context, const TessroStrokeOutlines& outlines);
+
+// Fills kept outlines that form boxes (see above) exactly as their edges would fill: answers
+// false, touching nothing, when they do not; true when done (a stroke whose edges would all lie
+// outside the clip's rows, or cover no sub-row, draws nothing, as then). The caller has set the
+// stroke's rule and coverage mode; there must be no clip region and no measuring style.
+bool TessroFillOutlineBoxes(TessroContext* context, const TessroStrokeOutlines& outlines);
+
+// Whether strokes keep their outlines to fill them as boxes (on unless a test turns it off to
+// compare the boxes with the edges they stand for).
+void TessroSetOutlineBoxesForTesting(bool enabled);
+bool TessroOutlineBoxesEnabled();
+
 // Walks the verbs into edges (lines, flattened curves, closing edges). Fails with 8 for an
 // empty path, a first verb that is not a move, or a curve short of points.
 void TessroWalkPathEdges(TessroContext* context, const TessroPoint* points,

@@ -1,4 +1,5 @@
 // The stroke entries: painting a stroke, returning its outline as a path, measuring its bounds.
+#include "raster/TessroDrawInternal.h"
 #include "raster/TessroEdgeTable.h"
 #include "raster/TessroPathApi.h"
 #include "raster/TessroPathFill.h"
@@ -36,9 +37,26 @@ int TessroStrokePath(TessroContext* context, const TessroPoint* points,
         context->path.shortRecords = width != 0;
         context->coverageMode = width != 0 && context->antialias;
         context->path.stop = 0;
-        const TessroStrokeRequest request =
+        TessroStrokeRequest request =
             Request(points, verbs, count, closeAll, width, cap, join, dash, TessroStrokeOutput::kEdges);
-        if (TessroStroke(context, request) == 0) return 0;
+        // Antialiased strokes without a clip region or a measuring style keep their outlines
+        // while they may be boxes (an axis-parallel rectangle or piece).
+        const DWORD style = context->fillStyle;
+        TessroStrokeOutlines outlines;
+        if (TessroOutlineBoxesEnabled() && context->coverageMode && context->draw.clipRegion == nullptr && context->targetFormat != kTessroFormat1 &&
+            style != kTessroFillStatistics && style != kTessroFillHitTest && style != kTessroFillRegionRecording) {
+            request.outlines = &outlines;
+        }
+        TessroStroke(context, request);
+        if (request.outlines != nullptr && outlines.kept) {
+            if (TessroFillOutlineBoxes(context, outlines)) {
+                TessroEmptyEdges(context);
+                context->path.stop = 0;
+                return 0;
+            }
+            TessroStoreOutlines(context, outlines);
+        }
+        if (context->path.edgeCount == 0) return 0;
         TessroBuildEdgeIndex(context);
         if (width != 0) {
             TessroFillStoredEdges(context);

@@ -148,6 +148,10 @@ private:
     TessroDevicePoint Device(Vec p) const;
     void WritePoint(Vec p, unsigned char verb);
     static void EdgeToCurvePoint(TessroContext* context, std::int32_t x, std::int32_t y);
+    // Kept outlines: true while the edges are being kept (the point is taken); StopKeeping
+    // stores what was kept as edges and adds the rest as it comes.
+    bool KeepPoint(TessroDevicePoint d);
+    void StopKeeping();
 
     // Dash walk along one segment: appends to / finishes pieces.
     void DashSegment(Vec a, Vec b, std::vector<Piece>& pieces, Piece& current);
@@ -198,6 +202,7 @@ private:
     double boxD_[4] = {0, 0, 0, 0};
     Vec start_{0, 0}, at_{0, 0};
     TessroDevicePoint last_{0, 0}, first_{0, 0};
+    TessroStrokeOutlines* keep_ = nullptr;
 };
 
 std::int32_t Stroker::DeviceOffset(double v) const {
@@ -286,6 +291,7 @@ std::int32_t Stroker::Run() {
     }
     ChooseScale();
     if (q.output == TessroStrokeOutput::kEdges) {
+        keep_ = q.outlines;
         TessroSetMapOrigin(context_, static_cast<std::int32_t>(centreX_),
                            static_cast<std::int32_t>(centreY_), precision_);
         TessroEmptyEdges(context_);
@@ -687,6 +693,7 @@ void Stroker::EmitHairline(Vec a, Vec b) {
     if (a == b) return;
     switch (request_.output) {
         case TessroStrokeOutput::kEdges: {
+            StopKeeping();
             const TessroDevicePoint pa = Device(a), pb = Device(b);
             TessroAddSegment(context_, pa.x, pa.y, pb.x, pb.y);
             return;
@@ -711,7 +718,18 @@ TessroDevicePoint Stroker::Device(Vec p) const {
 void Stroker::Begin(Vec p) {
     start_ = at_ = p;
     switch (request_.output) {
-        case TessroStrokeOutput::kEdges: first_ = last_ = Device(p); return;
+        case TessroStrokeOutput::kEdges:
+            first_ = last_ = Device(p);
+            if (keep_ != nullptr) {
+                if (keep_->count == TessroStrokeOutlines::kMaxOutlines) {
+                    StopKeeping();
+                    return;
+                }
+                keep_->counts[keep_->count++] = 0;
+                keep_->open = true;
+                KeepPoint(first_);
+            }
+            return;
         case TessroStrokeOutput::kOutline: WritePoint(p, TESSRO_VERB_MOVE_TO); return;
         case TessroStrokeOutput::kBounds: WritePoint(p, 0); return;
     }
@@ -722,7 +740,7 @@ void Stroker::LineTo(Vec p) {
     switch (request_.output) {
         case TessroStrokeOutput::kEdges: {
             const TessroDevicePoint d = Device(p);
-            TessroAddSegment(context_, last_.x, last_.y, d.x, d.y);
+            if (!KeepPoint(d)) TessroAddSegment(context_, last_.x, last_.y, d.x, d.y);
             last_ = d;
             return;
         }
@@ -735,6 +753,7 @@ void Stroker::CurveTo(Vec c1, Vec c2, Vec p) {
     const Vec from = at_;
     at_ = p;
     if (request_.output == TessroStrokeOutput::kEdges) {
+        StopKeeping();
         auto toPoint = [this](Vec v) { return TessroPoint{DeviceOffset(v.x), DeviceOffset(v.y)}; };
         void* const savedState = context_->path.walkState;
         context_->path.walkState = this;
@@ -763,7 +782,11 @@ void Stroker::Put(const CornerElements& elements) {
 void Stroker::Close() {
     switch (request_.output) {
         case TessroStrokeOutput::kEdges:
-            TessroAddSegment(context_, last_.x, last_.y, first_.x, first_.y);
+            if (keep_ != nullptr) {
+                keep_->open = false;
+            } else {
+                TessroAddSegment(context_, last_.x, last_.y, first_.x, first_.y);
+            }
             last_ = first_;
             break;
         case TessroStrokeOutput::kOutline:
@@ -779,6 +802,24 @@ void Stroker::EdgeToCurvePoint(TessroContext* context, std::int32_t x, std::int3
     const TessroDevicePoint d = TessroMapOffset(context, x, y);
     TessroAddSegment(context, self->last_.x, self->last_.y, d.x, d.y);
     self->last_ = d;
+}
+
+bool Stroker::KeepPoint(TessroDevicePoint d) {
+    if (keep_ == nullptr) return false;
+    int& n = keep_->counts[keep_->count - 1];
+    if (n == TessroStrokeOutlines::kMaxPoints) {
+        StopKeeping();
+        return false;
+    }
+    keep_->points[keep_->count - 1][n++] = d;
+    return true;
+}
+
+void Stroker::StopKeeping() {
+    if (keep_ == nullptr) return;
+    keep_->kept = false;
+    TessroStoreOutlines(context_, *keep_);
+    keep_ = nullptr;
 }
 
 void Stroker::WritePoint(Vec p, unsigned char verb) {

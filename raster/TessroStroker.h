@@ -11,6 +11,7 @@
 
 #include "raster/TessroInternal.h"
 #include "raster/TessroPathApi.h"
+#include "raster/TessroPathFill.h"
 
 enum class TessroStrokeOutput { kEdges, kOutline, kBounds };
 
@@ -30,6 +31,8 @@ struct TessroStrokeRequest {
     std::int32_t capacity;
     // Bounds output.
     std::int32_t* rect;
+    // Edge output: where the outlines are kept while they may be boxes (none: stored at once).
+    TessroStrokeOutlines* outlines;
 };
 
 // Checks cap and join (each the low byte of its argument, 0..2, else code 7).

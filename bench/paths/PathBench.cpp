@@ -117,6 +117,21 @@ Shape Polygon(int n, double x, double y, double size, unsigned seed) {
     return s;
 }
 
+// An open zigzag: n steep teeth across a square of the given size, from its top edge to its
+// bottom edge and back.
+Shape Zigzag(double x, double y, double size, int teeth) {
+    Shape s;
+    for (int i = 0; i <= 2 * teeth; ++i) {
+        const double px = x + size * i / (2.0 * teeth), py = (i & 1) ? y + size : y;
+        if (i == 0) {
+            s.Move(px, py);
+        } else {
+            s.Line(px, py);
+        }
+    }
+    return s;
+}
+
 // Glyph-sized outlines: a ring (an "o"), a bar with a bowl (a "b") and a slanted stem, each
 // about size px tall.
 Shape GlyphSet(double x, double y, double size) {
@@ -195,10 +210,10 @@ struct Tessro {
         TessroFillPath(ctx, points.data(), verbs.data(), static_cast<std::int32_t>(points.size()),
                        evenOdd ? TESSRO_RULE_EVEN_ODD : TESSRO_RULE_NONZERO);
     }
-    void Stroke(double width) {
+    void Stroke(double width, bool roundJoins) {
         TessroStrokePath(ctx, points.data(), verbs.data(), static_cast<std::int32_t>(points.size()), 0,
-                         static_cast<std::int32_t>(width * 65536), TESSRO_CAP_BUTT, TESSRO_JOIN_MITRE,
-                         nullptr);
+                         static_cast<std::int32_t>(width * 65536), TESSRO_CAP_BUTT,
+                         roundJoins ? TESSRO_JOIN_ROUND : TESSRO_JOIN_MITRE, nullptr);
     }
 };
 
@@ -231,9 +246,10 @@ struct Cairo {
         cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
         cairo_fill(cr);
     }
-    void Stroke(const Shape& s, double width) {
+    void Stroke(const Shape& s, double width, bool roundJoins) {
         Path(s);
         cairo_set_line_width(cr, width);
+        cairo_set_line_join(cr, roundJoins ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
         cairo_stroke(cr);
     }
 };
@@ -271,10 +287,11 @@ struct Agg {
         rasterizer.add_path(curves);
         agg::render_scanlines(rasterizer, scanline, solid);
     }
-    void Stroke(double width) {
+    void Stroke(double width, bool roundJoins) {
         agg::conv_curve<agg::path_storage> curves(path);
         agg::conv_stroke<agg::conv_curve<agg::path_storage>> stroke(curves);
         stroke.width(width);
+        stroke.line_join(roundJoins ? agg::round_join : agg::miter_join);
         rasterizer.reset();
         rasterizer.filling_rule(agg::fill_non_zero);
         rasterizer.add_path(stroke);
@@ -289,6 +306,7 @@ struct Case {
     Shape shape;
     bool evenOdd;
     double strokeWidth;  // 0: fill
+    bool roundJoins = false;  // strokes: round joins, else mitred
 };
 
 const int kSizes[] = {8, 32, 128, 256, 512};
@@ -318,6 +336,15 @@ std::vector<Case> Cases() {
         cases.push_back({"glyph set x8" + at, size, glyphs, false, 0});
         cases.push_back({"stroke rounded rect" + at, size, RoundedRectangle(o + 0.5, o + 0.5, size, size, size / 4.0), false, 2.0});
         cases.push_back({"stroke polygon 20" + at, size, Polygon(20, o, o, size, 140u), false, 1.5});
+        // Thin strokes: a 1 px rectangle whose sides cover whole pixels (its path on pixel
+        // centres) and one that covers no pixel whole; an open zigzag of four steep teeth, each
+        // segment eight times as tall as wide (mitred, its joins stay within the limit of 10),
+        // 3 px wide, mitred and rounded; the rounded rectangle 6 px wide.
+        cases.push_back({"stroke 1px rect aligned" + at, size, Rectangle(o + 0.5, o + 0.5, size, size), false, 1.0});
+        cases.push_back({"stroke 1px rect unaligned" + at, size, Rectangle(o + 0.3, o + 0.7, size, size), false, 1.0});
+        cases.push_back({"stroke zigzag mitre" + at, size, Zigzag(o + 0.5, o + 0.5, size, 4), false, 3.0});
+        cases.push_back({"stroke zigzag round" + at, size, Zigzag(o + 0.5, o + 0.5, size, 4), false, 3.0, true});
+        cases.push_back({"stroke 6px rounded rect" + at, size, RoundedRectangle(o + 0.5, o + 0.5, size, size, size / 4.0), false, 6.0});
     }
     return cases;
 }
@@ -360,7 +387,7 @@ int main(int argc, char** argv) {
             tessro.Prepare(c.strokeWidth > 0);
             for (int k = 0; k < draws; ++k) {
                 if (c.strokeWidth > 0) {
-                    tessro.Stroke(c.strokeWidth);
+                    tessro.Stroke(c.strokeWidth, c.roundJoins);
                 } else {
                     tessro.Fill(c.evenOdd);
                 }
@@ -378,7 +405,7 @@ int main(int argc, char** argv) {
         bodies[0] = [&] {
             tessro.Load(c.shape);
             if (stroke) {
-                tessro.Stroke(c.strokeWidth);
+                tessro.Stroke(c.strokeWidth, c.roundJoins);
             } else {
                 tessro.Fill(c.evenOdd);
             }
@@ -386,7 +413,7 @@ int main(int argc, char** argv) {
 #ifdef BW_BENCH_CAIRO
         bodies[1] = [&] {
             if (stroke) {
-                cairo.Stroke(c.shape, c.strokeWidth);
+                cairo.Stroke(c.shape, c.strokeWidth, c.roundJoins);
             } else {
                 cairo.Fill(c.shape, c.evenOdd);
             }
@@ -396,7 +423,7 @@ int main(int argc, char** argv) {
         bodies[2] = [&] {
             agg.Load(c.shape);
             if (stroke) {
-                agg.Stroke(c.strokeWidth);
+                agg.Stroke(c.strokeWidth, c.roundJoins);
             } else {
                 agg.Fill(c.evenOdd);
             }
@@ -430,8 +457,8 @@ int main(int argc, char** argv) {
         tessro.Load(c.shape);
         tessro.Prepare(c.strokeWidth > 0);
         if (c.strokeWidth > 0) {
-            tessro.Stroke(c.strokeWidth);
-            cairo.Stroke(c.shape, c.strokeWidth);
+            tessro.Stroke(c.strokeWidth, c.roundJoins);
+            cairo.Stroke(c.shape, c.strokeWidth, c.roundJoins);
         } else {
             tessro.Fill(c.evenOdd);
             cairo.Fill(c.shape, c.evenOdd);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "raster/TessroPathFill.h"
 #include "tests/raster/TessroPathSupport.h"
 
 namespace {
@@ -247,6 +248,76 @@ TEST_F(StrokeTest, StrokesCoverTheirPenWithoutHolesOrSpikes) {
                 EXPECT_EQ(0, holes) << shape.name << ", join " << join << ", cap " << cap;
                 EXPECT_EQ(0, spikes) << shape.name << ", join " << join << ", cap " << cap;
             }
+        }
+    }
+}
+
+// Strokes of axis-parallel paths are filled as boxes, and between the rows where their sides
+// begin and end a row repeats the one above and is written from a plan of its full runs and
+// partly covered words. Each must give what the edges give row by row: drawn as boxes, drawn
+// from the edges (the boxes turned off) and drawn as boxes one clip row at a time (never
+// repeating a row), the pixels must be the same, on the plain and the transparency 32-bit
+// formats over a patterned target and on 8-bit grey (the coverage itself).
+TEST_F(StrokeTest, BoxStrokesMatchTheirEdgesRowByRow) {
+    const int kWidth = 40, kHeight = 30;
+    struct Case {
+        const char* name;
+        void (*build)(PathBuilder&);
+        double width;
+        int cap, join;
+        std::int32_t clip[4];
+    } cases[] = {
+        {"1 px on pixel centres", [](PathBuilder& p) { p.Rect(4.5, 3.5, 30.5, 25.5); }, 1, 0, 0, {0, 0, kWidth, kHeight}},
+        {"1 px on pixel edges", [](PathBuilder& p) { p.Rect(4, 3, 30, 25); }, 1, 0, 0, {0, 0, kWidth, kHeight}},
+        {"1 px unaligned", [](PathBuilder& p) { p.Rect(4.3, 3.6, 30.3, 25.6); }, 1, 0, 0, {0, 0, kWidth, kHeight}},
+        {"3 px at quarter offsets", [](PathBuilder& p) { p.Rect(5.25, 4.75, 29.5, 24.25); }, 3, 0, 0, {0, 0, kWidth, kHeight}},
+        {"counter-clockwise, 2 px", [](PathBuilder& p) { p.Rect(6.1, 2.2, 33.7, 27.9, false); }, 2, 0, 0, {0, 0, kWidth, kHeight}},
+        {"tiny: no inside", [](PathBuilder& p) { p.Rect(10.2, 10.2, 10.9, 11.1); }, 1, 0, 0, {0, 0, kWidth, kHeight}},
+        {"tiny: a pixel", [](PathBuilder& p) { p.Rect(10, 10, 11, 11); }, 0.5, 0, 0, {0, 0, kWidth, kHeight}},
+        {"clipped through the top side", [](PathBuilder& p) { p.Rect(4.5, 3.5, 30.5, 25.5); }, 1.5, 0, 0, {6, 2, 29, 22}},
+        {"clipped through the sides", [](PathBuilder& p) { p.Rect(4.4, 3.3, 30.6, 25.7); }, 2, 0, 0, {5, 4, 30, 25}},
+        {"beyond the target", [](PathBuilder& p) { p.Rect(-5.5, -3.5, 45.5, 33.5); }, 12, 0, 0, {0, 0, kWidth, kHeight}},
+        {"no height", [](PathBuilder& p) { p.Rect(4.2, 8, 30.2, 8); }, 2, 0, 0, {0, 0, kWidth, kHeight}},
+        {"no width", [](PathBuilder& p) { p.Rect(12.5, 3.2, 12.5, 26.1); }, 1, 0, 0, {0, 0, kWidth, kHeight}},
+        {"open steps, square caps",
+         [](PathBuilder& p) { p.Move(2.3, 4.5).Line(12.5, 4.5).Line(12.5, 14.2).Line(27.6, 14.2).Line(27.6, 26.5); }, 1, 2, 0,
+         {0, 0, kWidth, kHeight}},
+        {"a line across, butt caps", [](PathBuilder& p) { p.Move(3.3, 12.4).Line(35.6, 12.4); }, 3, 0, 0, {0, 0, kWidth, kHeight}},
+        {"a line down, square caps", [](PathBuilder& p) { p.Move(17.5, 26.2).Line(17.5, 2.9); }, 2, 2, 0, {0, 0, kWidth, kHeight}},
+        {"bevelled frame", [](PathBuilder& p) { p.Rect(4.5, 3.5, 30.5, 25.5); }, 3, 0, 2, {0, 0, kWidth, kHeight}},
+        {"two frames side by side",
+         [](PathBuilder& p) { p.Rect(2.5, 2.5, 17.5, 27.5).Rect(20.3, 5.2, 37.7, 22.8); }, 1, 0, 0, {0, 0, kWidth, kHeight}},
+    };
+    for (const Case& c : cases) {
+        for (const auto& format : {std::make_pair(32, 0u), std::make_pair(32, 0x80000001u), std::make_pair(8, 0u)}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << format.first << " bits, compression " << format.second);
+            PathBuilder p(kHeight);
+            c.build(p);
+            Target whole(kWidth, kHeight, static_cast<WORD>(format.first), format.second);
+            Target rows(kWidth, kHeight, static_cast<WORD>(format.first), format.second);
+            Target edges(kWidth, kHeight, static_cast<WORD>(format.first), format.second);
+            for (Target* t : {&whole, &rows, &edges}) {
+                for (size_t i = 0; i < t->bytes().size(); ++i) t->bytes()[i] = format.first == 8 ? 0 : static_cast<BYTE>(i * 29 + 7);
+            }
+            const std::vector<BYTE> background = whole.bytes();
+            auto stroke = [&](Target& t, std::int32_t top, std::int32_t bottom) {
+                Attach(t, format.first == 8 ? 1 : 0);
+                ASSERT_EQ(0, TessroSetColour(ctx, format.first == 8 ? 0xFFFFFF : 0x3060C0));
+                ASSERT_EQ(0, TessroSetAntialias(ctx, 1));
+                const std::int32_t clip[4] = {c.clip[0], std::max(top, c.clip[1]), c.clip[2], std::min(bottom, c.clip[3])};
+                if (clip[1] >= clip[3]) return;
+                ASSERT_EQ(0, TessroSetDeviceClipRectangle(ctx, clip));
+                ASSERT_EQ(0, TessroStrokePath(ctx, p.points.data(), p.verbs.data(), p.count(), 0,
+                                              static_cast<std::int32_t>(c.width * kPixel), c.cap, c.join, nullptr));
+            };
+            stroke(whole, 0, kHeight);
+            for (int y = 0; y < kHeight; ++y) stroke(rows, y, y + 1);
+            TessroSetOutlineBoxesForTesting(false);
+            stroke(edges, 0, kHeight);
+            TessroSetOutlineBoxesForTesting(true);
+            EXPECT_EQ(edges.bytes(), whole.bytes());
+            EXPECT_EQ(rows.bytes(), whole.bytes());
+            EXPECT_NE(background, whole.bytes());
         }
     }
 }
