@@ -358,8 +358,13 @@ TEST(SaveNavBarDialog, SavesIntoProjectAndPages) {
       DialogAnswerer answerer({{IDC_OVERWRITE_LIST_FILES, IDC_OVERWRITE_OVERWRITE}, {IDC_SAVE_INFO_DONT_SHOW, IDOK}});
       dialog.OnSave();
       ASSERT_EQ(2u, DialogAnswerer::Seen().size());
-      // The existing files the save replaces or removes, the earlier bar's caps and state too.
-      EXPECT_EQ("news.html\r\nmain_b1_clk.gif\r\nmain_left.gif\r\nmain_right.gif\r\n", DialogAnswerer::Seen()[0][2]);
+      // The existing files the save replaces or removes, the earlier bar's caps and state too:
+      // those it removes named as removed.
+      EXPECT_EQ("news.html\r\nmain_b1_clk.gif  (removed)\r\nmain_left.gif  (removed)\r\nmain_right.gif  (removed)\r\n",
+                DialogAnswerer::Seen()[0][2]);
+      EXPECT_EQ("The HTML files will be updated, the files marked (removed) will be deleted, and all other files will "
+                "be overwritten.",
+                DialogAnswerer::Seen()[0][3]);
       // A bar's save exports no one file: the notice names only the project.
       EXPECT_EQ("", DialogAnswerer::Seen()[1][4]);
       EXPECT_EQ("hidden", DialogAnswerer::Seen()[1][5]);
