@@ -54,6 +54,18 @@ int BwPngReaderOpen(FILE* file, int maxSide, struct BwPngReader** out, int* widt
     return kBwPngReadTooLarge;
   }
   colourType = png_get_color_type(reader->png, reader->info);
+  /* A size the file cannot fill is refused before the caller allocates a picture for it: the
+   * picture's bits, before the row filters, must come out of the file's bytes, and deflate gives
+   * at most 1032 bytes for one. */
+  {
+    const long here = ftell(file);
+    long end = -1;
+    if (here >= 0 && fseek(file, 0, SEEK_END) == 0) end = ftell(file);
+    if (here < 0 || end < 0 || fseek(file, here, SEEK_SET) != 0) png_longjmp(reader->png, 1);
+    if (((unsigned long long)w * h * png_get_bit_depth(reader->png, reader->info) *
+             png_get_channels(reader->png, reader->info) + 7) / 8 > ((unsigned long long)end + 1) * 1040)
+      png_longjmp(reader->png, 1);
+  }
   png_set_strip_16(reader->png);
   png_set_expand(reader->png);
   if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(reader->png);

@@ -50,17 +50,12 @@ BOOL CHotDogQuorBarwright::LaunchBarwright()
     if (!host || !IsWindow(host))
         return FALSE;
 
+    // (A document path that was given but refused has stopped the request before: see
+    // RefuseForRefusedInput.)
     if (m_docPath[0] == '\0' && !m_update) {
         const std::string title = LoadModuleString(IDS_WARNING_TITLE);
-        if (m_docPathRefusal) {
-            // The document is saved, but its path could not be taken: say why.
-            BSTR wideTitle = AnsiToBstr(title.c_str());
-            MessageBoxW(host, m_docPathRefusal, wideTitle, MB_SYSTEMMODAL | MB_ICONWARNING);
-            SysFreeString(wideTitle);
-        } else {
-            const std::string text = LoadModuleString(IDS_SAVE_FIRST);
-            MessageBoxA(host, text.c_str(), title.c_str(), MB_SYSTEMMODAL | MB_ICONWARNING);
-        }
+        const std::string text = LoadModuleString(IDS_SAVE_FIRST);
+        MessageBoxA(host, text.c_str(), title.c_str(), MB_SYSTEMMODAL | MB_ICONWARNING);
         return FALSE;
     }
 

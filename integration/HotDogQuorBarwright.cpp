@@ -6,6 +6,7 @@
 #include "integration/ModuleText.h"
 #include "integration/RegKeyReader.h"
 #include "integration/Tw3InterfaceApp.h"
+#include "integration/resource.h"
 
 #include <shellapi.h>
 
@@ -156,10 +157,12 @@ HRESULT CHotDogQuorBarwright::RunRequest(long* pbRetVal)
 {
     if (!pbRetVal)
         return E_INVALIDARG;
-    if (m_busy) {
-        *pbRetVal = 0;
+    *pbRetVal = 0;
+    if (m_busy)
         return RefuseWhileBusy();
-    }
+    const HRESULT refused = RefuseForRefusedInput();
+    if (refused != S_OK)
+        return refused;
     *pbRetVal = LaunchBarwright() ? -1 : 0;
     return S_OK;
 }
@@ -172,6 +175,9 @@ constexpr const wchar_t kUncarriedCharacter[] =
 constexpr const wchar_t kMissingDocumentFolder[] =
     L"The document's folder does not exist, so Barwright could not save its graphics beside the document. Save "
     L"the document into a folder that exists first.";
+constexpr const wchar_t kTextTooLong[] =
+    L"The text is longer than Barwright can take as a path, name or colour, and a shortened one would name "
+    L"something else. Use a shorter one.";
 
 // The caller's error information: what went wrong, in words, beside the HRESULT.
 static void SetCallerError(const wchar_t* description)
@@ -196,6 +202,28 @@ HRESULT CHotDogQuorBarwright::RefuseWhileBusy()
     return HRESULT_FROM_WIN32(ERROR_BUSY);
 }
 
+HRESULT CHotDogQuorBarwright::RefuseForRefusedInput()
+{
+    const Refusal* refused = nullptr;
+    for (const Refusal* input : {&m_docPathRefusal, &m_snippetRefusal, &m_backgroundRefusal}) {
+        if (input->result != S_OK) {
+            refused = input;
+            break;
+        }
+    }
+    if (!refused)
+        return S_OK;
+    // Editors may not show the error information: the user is told as well, over the editor.
+    HWND host = FindHostWindow();
+    if (host && IsWindow(host)) {
+        BSTR title = AnsiToBstr(LoadModuleString(IDS_WARNING_TITLE).c_str());
+        MessageBoxW(host, refused->text, title, MB_SYSTEMMODAL | MB_ICONWARNING);
+        SysFreeString(title);
+    }
+    SetCallerError(refused->text);
+    return refused->result;
+}
+
 STDMETHODIMP CHotDogQuorBarwright::InsertNew(long* pbRetVal)
 {
     return RunRequest(pbRetVal);
@@ -218,6 +246,9 @@ STDMETHODIMP CHotDogQuorBarwright::Update(long* pbRetVal)
     *pbRetVal = 1;
     if (m_busy)
         return RefuseWhileBusy();
+    const HRESULT refused = RefuseForRefusedInput();
+    if (refused != S_OK)
+        return refused;
     // The flag stays set for every later request on this object. Editors read the outcome
     // from the HRESULT here: S_FALSE after success, S_OK after failure.
     m_update = true;
@@ -340,20 +371,30 @@ STDMETHODIMP CHotDogQuorBarwright::ShowHelp(long* pbRetVal)
 
 // ---- Properties --------------------------------------------------------------------------
 
-HRESULT CHotDogQuorBarwright::StoreText(BSTR text, char* buffer, std::size_t size)
+HRESULT CHotDogQuorBarwright::Refuse(Refusal& refusal, HRESULT result, const wchar_t* text)
+{
+    refusal.result = result;
+    refusal.text = text;
+    SetCallerError(text);
+    return result;
+}
+
+HRESULT CHotDogQuorBarwright::StoreText(BSTR text, char* buffer, std::size_t size, Refusal& refusal)
 {
     // A null BSTR is the empty text. A text too long for its buffer is refused and leaves the
     // buffer empty: a cut-off path or identifier would name something else. So is one with a
     // character the system code page cannot carry: a look-alike or a "?" in its place would
     // name another folder or graphic, or none.
+    refusal = Refusal();
     std::string ansi;
     if (!BstrToAnsiExact(text, ansi)) {
         if (size > 0)
             buffer[0] = '\0';
-        SetCallerError(kUncarriedCharacter);
-        return HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION);
+        return Refuse(refusal, HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION), kUncarriedCharacter);
     }
-    return CopyToBuffer(buffer, size, ansi) ? S_OK : E_INVALIDARG;
+    if (!CopyToBuffer(buffer, size, ansi))
+        return Refuse(refusal, E_INVALIDARG, kTextTooLong);
+    return S_OK;
 }
 
 STDMETHODIMP CHotDogQuorBarwright::get_LiveHtml(BSTR* pVal)
@@ -373,27 +414,32 @@ STDMETHODIMP CHotDogQuorBarwright::get_SnippetID(BSTR* pVal)
 
 STDMETHODIMP CHotDogQuorBarwright::put_SnippetID(BSTR newVal)
 {
-    return StoreText(newVal, m_snippetId, sizeof m_snippetId);
+    return StoreText(newVal, m_snippetId, sizeof m_snippetId, m_snippetRefusal);
 }
 
+// The host application's and the maker's names are kept with no further effect, and the
+// editor's name belongs to the whole module: a refusal of one of them stops no request.
 STDMETHODIMP CHotDogQuorBarwright::put_HostAppName(BSTR newVal)
 {
-    return StoreText(newVal, m_hostAppName, sizeof m_hostAppName);
+    Refusal ignored;
+    return StoreText(newVal, m_hostAppName, sizeof m_hostAppName, ignored);
 }
 
 STDMETHODIMP CHotDogQuorBarwright::put_appName(BSTR newVal)
 {
-    return StoreText(newVal, CTw3InterfaceApp::Get().EditorName(), CTw3InterfaceApp::kEditorNameSize);
+    Refusal ignored;
+    return StoreText(newVal, CTw3InterfaceApp::Get().EditorName(), CTw3InterfaceApp::kEditorNameSize, ignored);
 }
 
 STDMETHODIMP CHotDogQuorBarwright::put_mfgName(BSTR newVal)
 {
-    return StoreText(newVal, m_mfgName, sizeof m_mfgName);
+    Refusal ignored;
+    return StoreText(newVal, m_mfgName, sizeof m_mfgName, ignored);
 }
 
 STDMETHODIMP CHotDogQuorBarwright::put_BackgroundColour(BSTR newVal)
 {
-    return StoreText(newVal, m_backgroundColour, sizeof m_backgroundColour);
+    return StoreText(newVal, m_backgroundColour, sizeof m_backgroundColour, m_backgroundRefusal);
 }
 
 STDMETHODIMP CHotDogQuorBarwright::put_GraphicType(short newVal)
@@ -404,15 +450,12 @@ STDMETHODIMP CHotDogQuorBarwright::put_GraphicType(short newVal)
 
 STDMETHODIMP CHotDogQuorBarwright::put_DocPath(BSTR newVal)
 {
-    m_docPathRefusal = nullptr;
-    const HRESULT hr = StoreText(newVal, m_docPath, sizeof m_docPath);
-    if (hr == HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION))
-        m_docPathRefusal = kUncarriedCharacter;
+    const HRESULT hr = StoreText(newVal, m_docPath, sizeof m_docPath, m_docPathRefusal);
     if (FAILED(hr))
         return hr;
     if (!EnsureQuoted(m_docPath, sizeof m_docPath)) {
         m_docPath[0] = '\0';
-        return E_INVALIDARG;
+        return Refuse(m_docPathRefusal, E_INVALIDARG, kTextTooLong);
     }
     // The graphics are saved beside the document: for a folder that is not there Barwright would
     // take another one (its parent) without a word. Editors name the document's folder itself or
@@ -426,9 +469,7 @@ STDMETHODIMP CHotDogQuorBarwright::put_DocPath(BSTR newVal)
     const bool page = path.find('.', folder.size()) != std::string::npos;
     if (!IsLiveDocumentPath(m_docPath) && !folder.empty() && !isFolder(path) && !(page && isFolder(folder))) {
         m_docPath[0] = '\0';
-        m_docPathRefusal = kMissingDocumentFolder;
-        SetCallerError(kMissingDocumentFolder);
-        return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+        return Refuse(m_docPathRefusal, HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), kMissingDocumentFolder);
     }
     return S_OK;
 }

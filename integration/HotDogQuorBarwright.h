@@ -101,11 +101,25 @@ private:
         CHotDogQuorBarwright* m_owner;
     };
 
+    // Why a text the request needs was refused when it was put: the HRESULT and the words of the
+    // error information the put gave. S_OK and null when it was taken (or never given).
+    struct Refusal {
+        HRESULT result = S_OK;
+        const wchar_t* text = nullptr;
+    };
+
     HRESULT RunRequest(long* pbRetVal);
     // The answer to a request made while this object's earlier one still waits for Barwright:
     // HRESULT_FROM_WIN32(ERROR_BUSY), with error information that says so.
     HRESULT RefuseWhileBusy();
-    HRESULT StoreText(BSTR text, char* buffer, std::size_t size);
+    // A request whose snippet identifier, document path or background colour was refused is
+    // refused itself, before anything is started or written: the same HRESULT and words as the
+    // refused put, shown to the user too. S_OK when every input was taken.
+    HRESULT RefuseForRefusedInput();
+    // Stores a text property; a text that cannot be stored whole is refused (the buffer left
+    // empty) with an HRESULT and error information, and refusal records why.
+    HRESULT StoreText(BSTR text, char* buffer, std::size_t size, Refusal& refusal);
+    HRESULT Refuse(Refusal& refusal, HRESULT result, const wchar_t* text);
     HRESULT EnsureTypeInfo();
 
     volatile LONG m_references = 0;
@@ -123,9 +137,12 @@ private:
     char m_mfgName[kLongTextSize] = {};
     char m_backgroundColour[kColourSize] = {};
     char m_docPath[kPathSize] = {};
-    // Why the last document path given was refused (the text its error information carried);
-    // null when it was taken or never given. A request then says this, not "save the document".
-    const wchar_t* m_docPathRefusal = nullptr;
+    // Why the last value put into each of the request's inputs was refused. A request then
+    // answers with that refusal instead of starting Barwright without the value (a new graphic
+    // in place of the one asked for, or graphics saved beside another document).
+    Refusal m_snippetRefusal;
+    Refusal m_docPathRefusal;
+    Refusal m_backgroundRefusal;
     short m_graphicType = -1;
     bool m_update = false;
     // Set from the start of a request until its result file is read and deleted: the editor's

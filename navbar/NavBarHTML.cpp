@@ -442,6 +442,15 @@ bool InsertSnippetIntoPage(const CString& pagePath, const CString& snippet, Inse
   return true;
 }
 
+bool IsWebPageName(const CString& pathOrName) {
+  const int slash = std::max(pathOrName.ReverseFind('\\'), pathOrName.ReverseFind('/'));
+  const CString name = pathOrName.Mid(slash + 1);
+  const int dot = name.ReverseFind('.');
+  if (dot < 0) return false;
+  const CString extension = name.Mid(dot + 1);
+  return extension.CompareNoCase("htm") == 0 || extension.CompareNoCase("html") == 0;
+}
+
 bool WriteNavBarIntoPage(CNavBar& bar, const CString& pagePath, const CString& scriptPath, CString* failedCopy) {
   const CString folder = CFileUtils::GetFolder(pagePath);
   if (failedCopy) failedCopy->Empty();
@@ -452,8 +461,7 @@ bool WriteNavBarIntoPage(CNavBar& bar, const CString& pagePath, const CString& s
     GetNavBarServices().ReportError(kMsgSnippetFailed);
     return false;
   }
-  const CString extension = CFileUtils::GetExtension(pagePath);
-  if (extension != "html" && extension != "htm") return true;
+  if (!IsWebPageName(pagePath)) return true;
   if (!CFileUtils::FileExists(pagePath)) {
     if (WriteNewNavBarPage(pagePath, snippet)) return true;
     app.InformWarningWithPath(kMsgPageNotCreated, pagePath);

@@ -78,6 +78,12 @@ struct NavBarPageEntry {
 // case, as the file system does.
 bool ContainsPagePath(const std::vector<NavBarPageEntry>& list, const CString& path, int count);
 
+// A web page the bar may be written into: the file name's own extension is "htm" or "html", in
+// any case. A name that is only the extension (".htm") is a page too, whether or not a folder
+// comes before it: the writer and the page list ask this one function, so a page the bar was
+// written into is found again.
+bool IsWebPageName(const CString& pathOrName);
+
 // Writes the bar's snippet into an .htm or .html page, a new one or an existing one, and
 // reports a failure to the user; other pages are left alone. A menu bar's runtime that could
 // not be copied beside the page is not reported here: its path goes to failedCopy for the

@@ -36,11 +36,6 @@ constexpr std::int64_t kLargestSearchedPage = 4 * 1024 * 1024;
 // A folder is searched up to this many pages: a folder of thousands keeps the dialog quick.
 constexpr int kMostSearchedPages = 1000;
 
-bool IsPageName(const CString& name) {
-  const CString extension = CFileUtils::GetExtension(name);
-  return extension.CompareNoCase("html") == 0 || extension.CompareNoCase("htm") == 0;
-}
-
 }  // namespace
 
 CString GetNavBarScriptPath(const CNavBar& bar, const CString& folder) {
@@ -65,7 +60,7 @@ std::vector<CString> FindPagesWithBar(const CNavBar& bar, const CString& folder)
   int searched = 0;
   for (bool more = finder.First(CFileUtils::WithBackslash(folder) + "*.*", name, status);
        more && searched < kMostSearchedPages; more = finder.Next(name, status)) {
-    if (status.folder || !IsPageName(name) || status.size > kLargestSearchedPage) continue;
+    if (status.folder || !IsWebPageName(name) || status.size > kLargestSearchedPage) continue;
     ++searched;
     const CString path = JoinPath(folder, name);
     std::string text;
@@ -147,7 +142,8 @@ std::vector<CString> CNavBarSaveModel::CheckedPages() const {
   return pages;
 }
 
-std::vector<CString> CNavBarSaveModel::CollectOutputFiles(CNavBar& bar, const CString& folder) const {
+std::vector<CString> CNavBarSaveModel::CollectOutputFiles(CNavBar& bar, const CString& folder,
+                                                          std::vector<CString>* removed) const {
   std::vector<CString> files = CheckedPages();
   const CString graphics = GetGraphicFolder(bar, folder);
   const CString base = ScriptBaseName(bar);
@@ -175,16 +171,17 @@ std::vector<CString> CNavBarSaveModel::CollectOutputFiles(CNavBar& bar, const CS
   };
   for (const CString& page : CheckedPages()) {
     const CString path = CutPageAnchor(page);
-    const CString extension = CFileUtils::GetExtension(path);
-    if (path.IsEmpty() || (extension != "html" && extension != "htm")) continue;
+    if (path.IsEmpty() || !IsWebPageName(path)) continue;
     const CString pageFolder = CFileUtils::GetFolder(path);
     if (bar.HasMenus()) add(JoinPath(pageFolder, "quormenu.js"));
     if (!CFileUtils::FileExists(path)) add(NavBarBackgroundCopyPath(pageFolder));
   }
   // What the save this one replaces wrote and this bar no longer has: the save removes them,
   // images in the graphic folder and state files in the project.
+  const std::size_t kept = files.size();
   for (const CString& stale : StaleNavBarImages(bar.GetReplacedExports(), graphics, base, files)) add(stale);
   for (const CString& stale : bar.StaleStyleFiles(bar.GetReplacedStyle(), true)) add(stale);
+  if (removed) removed->assign(files.begin() + static_cast<std::ptrdiff_t>(kept), files.end());
   return files;
 }
 

@@ -39,8 +39,9 @@ class CNavBarSaveModel {
 
   // Every file the save creates, updates or removes: pages first, then the script and the
   // images, then the files of the save it replaces (CNavBar::SetReplacedSave) that this bar no
-  // longer has.
-  std::vector<CString> CollectOutputFiles(CNavBar& bar, const CString& folder) const;
+  // longer has. Those last ones, the files the save removes, also go to removed when given.
+  std::vector<CString> CollectOutputFiles(CNavBar& bar, const CString& folder,
+                                          std::vector<CString>* removed = nullptr) const;
 
  private:
   std::vector<CString> LinkPages(CNavBar& bar, const CString& folder) const;

@@ -2,6 +2,7 @@
 
 #include "util/AppUtilServices.h"
 #include "util/FileUtils.h"
+#include "navbar/NavBarHTML.h"
 #include "output/SaveNames.h"
 #include "output/SaveResource.h"
 #include "output/SaveServices.h"
@@ -111,8 +112,10 @@ BOOL COverwriteConfirmDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
   return CDialog::OnCommand(wParam, lParam);
 }
 
-COverwriteListDlg::COverwriteListDlg(const CString& message, const std::vector<CString>& paths, int helpContext)
-    : CDialog(IDD_OVERWRITE_LIST, nullptr), m_helpContext(helpContext), m_paths(paths), m_message(message) {
+COverwriteListDlg::COverwriteListDlg(const CString& message, const std::vector<CString>& paths, int helpContext,
+                                     const std::vector<CString>& removed)
+    : CDialog(IDD_OVERWRITE_LIST, nullptr), m_helpContext(helpContext), m_paths(paths), m_removed(removed),
+      m_message(message) {
   LoadRichEditControl();
 }
 
@@ -120,7 +123,7 @@ BOOL COverwriteListDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   if (CWnd* list = GetDlgItem(IDC_OVERWRITE_LIST_FILES)) {
     list->SendMessage(EM_SETBKGNDCOLOR, 0, ::GetSysColor(COLOR_BTNFACE));
-    list->SetWindowText(ListExistingFiles(m_paths));
+    list->SetWindowText(ListExistingFiles(m_paths, m_removed));
   }
   SetDlgItemText(IDC_OVERWRITE_LIST_TEXT, m_message);
   FocusCancel(*this);
@@ -142,11 +145,42 @@ void LoadRichEditControl() {
   (void)library;
 }
 
-CString ListExistingFiles(const std::vector<CString>& paths) {
+namespace {
+bool IsListed(const std::vector<CString>& list, const CString& path) {
+  for (const CString& listed : list)
+    if (listed.CompareNoCase(path) == 0) return true;
+  return false;
+}
+}  // namespace
+
+CString ListExistingFiles(const std::vector<CString>& paths, const std::vector<CString>& removed) {
   CString text;
-  for (const CString& path : paths)
-    if (CFileUtils::FileExists(path)) text += CFileUtils::GetFileName(path) + "\r\n";
+  const CString mark = LoadAppString(IDS_OVERWRITE_REMOVED_MARK, "(removed)");
+  for (const CString& path : paths) {
+    if (!CFileUtils::FileExists(path)) continue;
+    text += CFileUtils::GetFileName(path);
+    if (IsListed(removed, path)) text += "  " + mark;
+    text += "\r\n";
+  }
   return text;
+}
+
+CString OverwriteListMessage(const std::vector<CString>& paths, const std::vector<CString>& removed) {
+  bool pages = false, removes = false;
+  for (const CString& path : paths) {
+    if (!CFileUtils::FileExists(path)) continue;
+    if (IsListed(removed, path)) removes = true;
+    else if (IsWebPageName(path)) pages = true;
+  }
+  if (removes)
+    return pages ? LoadAppString(IDS_SAVE_PAGES_UPDATED_REMOVED,
+                                 "The HTML files will be updated, the files marked (removed) will be deleted, and all "
+                                 "other files will be overwritten.")
+                 : LoadAppString(IDS_SAVE_OVERWRITE_REMOVED,
+                                 "The files marked (removed) will be deleted, and all other files will be overwritten.");
+  return pages ? LoadAppString(IDS_SAVE_PAGES_UPDATED,
+                               "The HTML files will be updated and all other files will be overwritten.")
+               : LoadAppString(IDS_SAVE_OVERWRITE_THEM, "Would you like to overwrite them?");
 }
 
 int AskOverwrite(CString& path, int helpContext, bool allowSaveAs, const CString& extra) {

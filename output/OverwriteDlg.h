@@ -37,10 +37,12 @@ class COverwriteConfirmDlg : public CDialog {
   int m_helpContext;
 };
 
-// The existing files of a navigation bar save.
+// The existing files of a navigation bar save; those of them in removed (a subset of paths) are
+// marked as removed.
 class COverwriteListDlg : public CDialog {
  public:
-  COverwriteListDlg(const CString& message, const std::vector<CString>& paths, int helpContext);
+  COverwriteListDlg(const CString& message, const std::vector<CString>& paths, int helpContext,
+                    const std::vector<CString>& removed = {});
   BOOL OnInitDialog() override;
   void OnCancel() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -48,6 +50,7 @@ class COverwriteListDlg : public CDialog {
   int m_result = kOverwriteCancel;
   int m_helpContext;
   const std::vector<CString>& m_paths;
+  std::vector<CString> m_removed;
   CString m_message;
 };
 
@@ -58,5 +61,9 @@ int AskOverwrite(CString& path, int helpContext, bool allowSaveAs, const CString
 // Loads the rich edit control's library once, before a dialog that holds one is created.
 void LoadRichEditControl();
 
-// The text of the list dialog: the names of the listed files that exist, one a line.
-CString ListExistingFiles(const std::vector<CString>& paths);
+// The text of the list dialog: the names of the listed files that exist, one a line; a file the
+// save removes (one of removed) is marked so, as the save does not overwrite it.
+CString ListExistingFiles(const std::vector<CString>& paths, const std::vector<CString>& removed = {});
+// The question below that list: the pages among the existing files are updated, the removed
+// ones deleted, the others overwritten.
+CString OverwriteListMessage(const std::vector<CString>& paths, const std::vector<CString>& removed);

@@ -28,11 +28,6 @@ int CALLBACK SelectStartFolder(HWND window, UINT message, LPARAM, LPARAM data) {
   return 0;
 }
 
-bool IsHtmlName(const CString& name) {
-  const CString extension = CFileUtils::GetExtension(name);
-  return extension == "html" || extension == "htm";
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CSaveNavBarDlg, CSaveAsDlg)
@@ -90,10 +85,11 @@ BOOL CSaveNavBarDlg::GetGalleryRect(const RECT& client, RECT& rect) {
   return TRUE;
 }
 
-std::vector<CString> CSaveNavBarDlg::CollectOutputFiles() {
+std::vector<CString> CSaveNavBarDlg::CollectOutputFiles(std::vector<CString>* removed) {
+  if (removed) removed->clear();
   CNavBar* bar = GetNavBarServices().GetNavBar();
   if (!bar) return std::vector<CString>();
-  std::vector<CString> files = m_model.CollectOutputFiles(*bar, m_currentFolder);
+  std::vector<CString> files = m_model.CollectOutputFiles(*bar, m_currentFolder, removed);
   const CString editorImage = EditorBarImagePath();
   if (!editorImage.IsEmpty()) files.push_back(editorImage);
   return files;
@@ -106,14 +102,10 @@ bool CSaveNavBarDlg::DestinationExists(const CString&) {
 }
 
 int CSaveNavBarDlg::AskOverwrite(CString&) {
-  const std::vector<CString> files = CollectOutputFiles();
-  bool pages = false;
-  for (const CString& file : files)
-    if (CFileUtils::FileExists(file) && IsHtmlName(file)) pages = true;
-  const CString text = pages ? LoadAppString(IDS_SAVE_PAGES_UPDATED,
-                                             "The HTML files will be updated and all other files will be overwritten.")
-                             : LoadAppString(IDS_SAVE_OVERWRITE_THEM, "Would you like to overwrite them?");
-  COverwriteListDlg dialog(text, files, kNavBarSaveHelpContext);
+  std::vector<CString> removed;
+  const std::vector<CString> files = CollectOutputFiles(&removed);
+  const CString text = OverwriteListMessage(files, removed);
+  COverwriteListDlg dialog(text, files, kNavBarSaveHelpContext, removed);
   dialog.DoModal();
   return dialog.m_result;
 }

@@ -32,8 +32,9 @@ class CSaveNavBarDlg : public CSaveAsDlg {
   void SetImageFolder(const CString& folder);
   bool AddUserPage(const CString& path);
   CNavBarSaveModel& Model() { return m_model; }
-  // The files the list shows, each with whether it exists.
-  std::vector<CString> CollectOutputFiles();
+  // The files the list shows, each with whether it exists; those the save removes also go to
+  // removed when given.
+  std::vector<CString> CollectOutputFiles(std::vector<CString>* removed = nullptr);
 
  protected:
   afx_msg void OnSetGraphicFolder();

@@ -115,6 +115,18 @@ Result DecodeBmp(const std::uint8_t* data, std::size_t size, ImageInfo& info, st
       !(compression == kCompressionBitFields && (bitCount == 16 || bitCount == 32)))
     return Result::kUnsupported;
   if (runLength && topDown) return Result::kBadData;
+  // The pixels must be in the file: every row of an uncompressed picture; for a run-length one,
+  // a canvas its runs (at most 255 pixels for 2 bytes) can paint (see CanvasBackedByData).
+  const Result limits = CheckSize(info.width, info.height);
+  if (limits != Result::kOk) return limits;
+  const std::uint64_t stride = (std::uint64_t(width) * bitCount + 31) / 32 * 4;
+  if (pixelOffset >= size) return Result::kBadData;
+  if (runLength) {
+    const Result claim = CheckClaim(info.width, info.height, std::uint64_t(size - pixelOffset) * 128, size);
+    if (claim != Result::kOk) return claim;
+  } else if ((size - pixelOffset) / stride < std::uint64_t(height)) {
+    return Result::kBadData;
+  }
   if (pixels.empty()) return Result::kOk;  // header only
   if (pixels.size() != std::size_t(width) * std::size_t(height)) return Result::kBadData;
 
@@ -144,13 +156,9 @@ Result DecodeBmp(const std::uint8_t* data, std::size_t size, ImageInfo& info, st
   }
 
   if (runLength) {
-    if (pixelOffset >= size) return Result::kBadData;
     DecodeRunLength(data + pixelOffset, size - pixelOffset, int(bitCount), palette, int(width), int(height), pixels);
     return Result::kOk;
   }
-
-  const std::uint64_t stride = (std::uint64_t(width) * bitCount + 31) / 32 * 4;
-  if (pixelOffset > size || (size - pixelOffset) / stride < std::uint64_t(height)) return Result::kBadData;
 
   bool anyAlpha = false;
   for (long long i = 0; i < height; ++i) {

@@ -40,6 +40,31 @@ static unsigned long BigEndian32(const unsigned char* p) {
   return ((unsigned long)p[0] << 24) | ((unsigned long)p[1] << 16) | ((unsigned long)p[2] << 8) | p[3];
 }
 
+/* Deflate gives at most 1032 bytes for one byte (runs of 258 bytes in two bits each); a little
+ * more is allowed for the stream's own header and a last partial byte. */
+enum { kDeflateMostPerByte = 1040 };
+
+/* Whether the image data chunks can hold the pixels the header claims: at least their bits,
+ * before the row filters, must come out of the compressed bytes. Walks the chunks by their
+ * lengths only, one step per chunk. */
+static int PngDataCanFill(const unsigned char* data, size_t size, unsigned long width, unsigned long height) {
+  static const int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+  const int depth = size > 24 ? data[24] : 0, colourType = size > 25 ? data[25] : 7;
+  unsigned long long compressed = 0, needed;
+  size_t at = kPngSignatureSize;
+  if (colourType > 6 || kChannels[colourType] == 0 || depth == 0 || depth > 16) return 0;
+  while (size - at >= 12) {
+    const unsigned long length = BigEndian32(data + at);
+    const size_t present = size - at - 12;
+    /* (only the bytes the file holds: a chunk cut short claims more) */
+    if (memcmp(data + at + 4, "IDAT", 4) == 0) compressed += length < present ? length : present;
+    if (memcmp(data + at + 4, "IEND", 4) == 0 || length > present) break;
+    at += 12 + (size_t)length;
+  }
+  needed = ((unsigned long long)width * height * (unsigned long long)(depth * kChannels[colourType]) + 7) / 8;
+  return needed <= (compressed + 1) * kDeflateMostPerByte;
+}
+
 int ImgrexPngSize(const unsigned char* data, size_t size, int* width, int* height) {
   unsigned long w, h;
   if (!data || size < kPngHeaderEnd || png_sig_cmp(data, 0, kPngSignatureSize) != 0) return kImgrexBadData;
@@ -47,6 +72,10 @@ int ImgrexPngSize(const unsigned char* data, size_t size, int* width, int* heigh
   w = BigEndian32(data + 16);
   h = BigEndian32(data + 20);
   if (w == 0 || h == 0 || w > 0x7FFFFFFFul || h > 0x7FFFFFFFul) return kImgrexBadData;
+  /* A size the file's data cannot fill is refused before a pixel is allocated for it. */
+  if (w <= kImgrexMaxSide && h <= kImgrexMaxSide && (unsigned long long)w * h <= kImgrexMaxPixels &&
+      !PngDataCanFill(data, size, w, h))
+    return kImgrexBadData;
   *width = (int)w;
   *height = (int)h;
   return kImgrexOk;
@@ -158,6 +187,28 @@ static int JpegRun(const unsigned char* data, size_t size, int maxSide, unsigned
   jpeg_mem_src(&cinfo, (unsigned char*)data, (unsigned long)size);
   jpeg_read_header(&cinfo, TRUE);
   if (cinfo.image_width == 0 || cinfo.image_height == 0) longjmp(errors.jump, 1);
+  /* The library paints what a file cut short lacks in grey: the size the header claims is taken
+   * only as far as the bytes after it can cover. Each block takes at least one bit, and a block
+   * covers 64 pixels, more for a component sampled more coarsely than another. */
+  {
+    unsigned long long mostPerBit = 64, claimed;
+    int maxH = 1, maxV = 1, c;
+    for (c = 0; c < cinfo.num_components; ++c) {
+      if (cinfo.comp_info[c].h_samp_factor > maxH) maxH = cinfo.comp_info[c].h_samp_factor;
+      if (cinfo.comp_info[c].v_samp_factor > maxV) maxV = cinfo.comp_info[c].v_samp_factor;
+    }
+    for (c = 0; c < cinfo.num_components; ++c) {
+      const int h = cinfo.comp_info[c].h_samp_factor, v = cinfo.comp_info[c].v_samp_factor;
+      if (h > 0 && v > 0) {
+        const unsigned long long area = 64ull * (unsigned long long)((maxH + h - 1) / h) * (unsigned long long)((maxV + v - 1) / v);
+        if (area > mostPerBit) mostPerBit = area;
+      }
+    }
+    claimed = (unsigned long long)cinfo.image_width * cinfo.image_height;
+    if (cinfo.image_width <= kImgrexMaxSide && cinfo.image_height <= kImgrexMaxSide && claimed <= kImgrexMaxPixels &&
+        claimed > ((unsigned long long)cinfo.src->bytes_in_buffer * 8 + 8) * mostPerBit)
+      longjmp(errors.jump, 1);
+  }
   if (!pixels) {
     *width = (int)cinfo.image_width;
     *height = (int)cinfo.image_height;

@@ -12,6 +12,11 @@
 extern "C" {
 #endif
 
+/* The largest side and picture the importer takes (ImageDecoder.h). A size beyond them is
+ * reported as read, for the caller to refuse as too large. */
+#define kImgrexMaxSide 32767
+#define kImgrexMaxPixels (1ull << 25)
+
 enum ImgrexDecodeCode {
   kImgrexOk = 0,
   kImgrexBadData = 1,    /* not a picture, or damaged */

@@ -54,19 +54,23 @@ private:
   std::size_t m_pos = 0;
 };
 
-// Expands the LZW code stream into colour indices; returns how many it produced. A stream that
-// ends early or holds a corrupt code ends the decoding there.
-std::size_t DecodeLzw(const std::vector<std::uint8_t>& codes, int minimumCodeSize, std::vector<std::uint8_t>& indices) {
+// Expands the LZW code stream into at most limit colour indices, written to indices when given,
+// else only counted; returns how many it produced. Counting costs one step per code, not per
+// index: each table entry knows the length of its string. A stream that ends early or holds a
+// corrupt code ends the decoding there.
+std::size_t DecodeLzw(const std::vector<std::uint8_t>& codes, int minimumCodeSize, std::uint8_t* indices,
+                      std::size_t limit) {
   const int clear = 1 << minimumCodeSize, end = clear + 1;
-  std::vector<std::uint16_t> prefix(kMaxCodes, 0);
-  std::vector<std::uint8_t> suffix(kMaxCodes, 0), stack;
-  stack.reserve(kMaxCodes + 1);
-  for (int i = 0; i < clear; ++i) suffix[std::size_t(i)] = std::uint8_t(i);
+  std::vector<std::uint16_t> prefix(kMaxCodes, 0), length(kMaxCodes, 1);
+  // suffix: an entry's last index; root: its first.
+  std::vector<std::uint8_t> suffix(kMaxCodes, 0), root(kMaxCodes, 0), stack;
+  if (indices) stack.reserve(kMaxCodes + 1);
+  for (int i = 0; i < clear; ++i) suffix[std::size_t(i)] = root[std::size_t(i)] = std::uint8_t(i);
   int codeSize = minimumCodeSize + 1, next = clear + 2, previous = -1;
   std::uint8_t first = 0;
   std::size_t out = 0, bitPosition = 0;
   const std::size_t totalBits = codes.size() * 8;
-  while (out < indices.size()) {
+  while (out < limit) {
     if (totalBits - bitPosition < std::size_t(codeSize) || bitPosition > totalBits) break;
     int code = 0;
     for (int bit = 0; bit < codeSize; ++bit, ++bitPosition)
@@ -81,33 +85,49 @@ std::size_t DecodeLzw(const std::vector<std::uint8_t>& codes, int minimumCodeSiz
     if (previous < 0) {
       if (code > clear) break;  // the first code after a clear must be a literal
       first = std::uint8_t(code);
-      indices[out++] = first;
+      if (indices) indices[out] = first;
+      ++out;
       previous = code;
       continue;
     }
     const int incoming = code;
     if (code > next) break;
-    stack.clear();
-    if (code == next) {
+    // The string's length: a table entry's own, or (the code being defined) the previous one's
+    // and its first index again.
+    const std::size_t stringLength =
+        code == next ? std::size_t(length[std::size_t(previous)]) + 1 : std::size_t(length[std::size_t(code)]);
+    if (indices) {
+      stack.clear();
+      if (code == next) {
+        stack.push_back(first);
+        code = previous;
+      }
+      while (code > end) {
+        stack.push_back(suffix[std::size_t(code)]);
+        code = prefix[std::size_t(code)];
+      }
+      first = suffix[std::size_t(code)];
       stack.push_back(first);
-      code = previous;
+    } else {
+      // Only the string's first index is needed, which each entry keeps.
+      first = code == next ? root[std::size_t(previous)] : root[std::size_t(code)];
     }
-    while (code > end) {
-      stack.push_back(suffix[std::size_t(code)]);
-      code = prefix[std::size_t(code)];
-    }
-    first = suffix[std::size_t(code)];
-    stack.push_back(first);
     if (next < kMaxCodes) {
       prefix[std::size_t(next)] = std::uint16_t(previous);
       suffix[std::size_t(next)] = first;
+      root[std::size_t(next)] = root[std::size_t(previous)];
+      length[std::size_t(next)] = std::uint16_t(length[std::size_t(previous)] + 1);
       ++next;
       if (next == (1 << codeSize) && codeSize < kMaxCodeBits) ++codeSize;
     }
     previous = incoming;
-    while (!stack.empty() && out < indices.size()) {
-      indices[out++] = stack.back();
-      stack.pop_back();
+    if (indices) {
+      while (!stack.empty() && out < limit) {
+        indices[out++] = stack.back();
+        stack.pop_back();
+      }
+    } else {
+      out += std::min(stringLength, limit - out);
     }
   }
   return out;
@@ -175,20 +195,26 @@ Result DecodeGif(const std::uint8_t* data, std::size_t size, ImageInfo& info, st
     info.width = std::max(screenWidth, left + width);
     info.height = std::max(screenHeight, top + height);
     if (info.width <= 0 || info.height <= 0) return Result::kBadData;
-    if (pixels.empty()) return Result::kOk;  // header only
-    if (pixels.size() != std::size_t(info.width) * std::size_t(info.height)) return Result::kBadData;
 
     std::uint8_t minimumCodeSize;
     if (!reader.Byte(minimumCodeSize) || minimumCodeSize < 1 || minimumCodeSize > 11) return Result::kBadData;
     std::vector<std::uint8_t> codes;
     if (!reader.SubBlocks(&codes) && codes.empty()) return Result::kBadData;
-    std::vector<std::uint8_t> indices(std::size_t(width) * std::size_t(height), 0);
+    // What the data can paint is known before anything is allocated, at the cost of one step per
+    // code: a canvas the file claims but its data cannot fill is refused (see ImageDecoder.h).
+    const std::size_t decoded = DecodeLzw(codes, minimumCodeSize, nullptr, std::size_t(width) * std::size_t(height));
+    const Result claim = CheckClaim(info.width, info.height, decoded, size);
+    if (claim != Result::kOk) return claim;
+    if (pixels.empty()) return Result::kOk;  // header only
+    if (pixels.size() != std::size_t(info.width) * std::size_t(info.height)) return Result::kBadData;
+
     // Pixels beyond the end of a truncated stream stay clear.
-    const std::size_t decoded = DecodeLzw(codes, minimumCodeSize, indices);
+    std::vector<std::uint8_t> indices(decoded, 0);
+    DecodeLzw(codes, minimumCodeSize, indices.data(), decoded);
 
     std::fill(pixels.begin(), pixels.end(), kClearPixel);
     const bool interlaced = (imageFlags & 0x40) != 0;
-    for (int n = 0; n < height; ++n) {
+    for (int n = 0; n < height && std::size_t(n) * std::size_t(width) < decoded; ++n) {
       const int y = interlaced ? InterlacedRow(n, height) : n;
       if (y < 0) continue;
       std::uint32_t* row = pixels.data() + std::size_t(info.height - 1 - (top + y)) * std::size_t(info.width) + left;

@@ -8,6 +8,8 @@
 
 namespace imgrex {
 
+static_assert(kMaxSide == kImgrexMaxSide && kMaxPixels == kImgrexMaxPixels, "the C readers check the same limits");
+
 namespace {
 // A file larger than this is refused before it is read.
 constexpr long kMaxFileBytes = 256L * 1024 * 1024;
@@ -19,13 +21,6 @@ Result FromLibraryCode(int code) {
     case kImgrexNoMemory: return Result::kNoMemory;
     default: return Result::kBadData;
   }
-}
-
-Result CheckSize(int width, int height) {
-  if (width <= 0 || height <= 0) return Result::kBadData;
-  if (width > kMaxSide || height > kMaxSide || std::uint64_t(width) * std::uint64_t(height) > kMaxPixels)
-    return Result::kTooLarge;
-  return Result::kOk;
 }
 
 bool Allocate(std::vector<std::uint32_t>& pixels, int width, int height) {

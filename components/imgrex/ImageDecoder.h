@@ -20,6 +20,26 @@ enum class Format { kUnknown, kGif, kJpeg, kBmp, kPng };
 
 enum class Result { kOk, kBadData, kTooLarge, kNoMemory, kUnsupported };
 
+// A picture costs in proportion to its file: the canvas a header claims is taken only as far as
+// the file's data can paint it, twice over, plus this many pixels per byte of the file (a small
+// picture on a larger clear screen, a run-length picture's skipped rows). A larger claim is
+// refused as damaged before anything is allocated, so a file of a few bytes costs kilobytes.
+constexpr std::uint64_t kClaimedPixelsPerByte = 1024;
+// kBadData for a size not given, kTooLarge for one beyond the limits.
+inline Result CheckSize(int width, int height) {
+  if (width <= 0 || height <= 0) return Result::kBadData;
+  if (width > kMaxSide || height > kMaxSide || std::uint64_t(width) * std::uint64_t(height) > kMaxPixels)
+    return Result::kTooLarge;
+  return Result::kOk;
+}
+// CheckSize, then kBadData for a canvas the data cannot back (see above).
+inline Result CheckClaim(int width, int height, std::uint64_t paintable, std::size_t fileSize) {
+  const Result size = CheckSize(width, height);
+  if (size != Result::kOk) return size;
+  const bool backed = std::uint64_t(width) * std::uint64_t(height) <= 2 * paintable + kClaimedPixelsPerByte * fileSize;
+  return backed ? Result::kOk : Result::kBadData;
+}
+
 // The format by the first bytes; the file name plays no part.
 Format DetectFormat(const std::uint8_t* data, std::size_t size);
 

@@ -16,6 +16,24 @@ namespace {
 // Pictures larger than this are not textures anyone means; refuse them instead of allocating.
 const long kMaxPictureSide = 4096;
 
+// The most pixels a byte of a file can give: a deflate byte at most 1032 bytes of 1-bit pixels
+// (PNG), a JPEG bit a block of 64 pixels, 16 times that when sampled four times more coarsely
+// than another component. A size beyond what the file can give is refused before a pixel is
+// allocated for it.
+const unsigned long long kMostPngPixelsPerByte = 1040ull * 8;
+const unsigned long long kMostJpegPixelsPerByte = 8ull * 64 * 16;
+
+bool FileCanGive(const std::string& path, unsigned long long pixels, unsigned long long perByte)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    const bool sized = std::fseek(file, 0, SEEK_END) == 0;
+    const long size = sized ? std::ftell(file) : -1;
+    std::fclose(file);
+    return size >= 0 && pixels <= (static_cast<unsigned long long>(size) + 1) * perByte;
+}
+
 bool LoadPng(const std::string& path, Picture* picture)
 {
     png_image image;
@@ -24,7 +42,8 @@ bool LoadPng(const std::string& path, Picture* picture)
     if (!png_image_begin_read_from_file(&image, path.c_str()))
         return false;
     if (image.width == 0 || image.height == 0 || image.width > kMaxPictureSide ||
-        image.height > kMaxPictureSide) {
+        image.height > kMaxPictureSide ||
+        !FileCanGive(path, static_cast<unsigned long long>(image.width) * image.height, kMostPngPixelsPerByte)) {
         png_image_free(&image);
         return false;
     }
@@ -89,7 +108,8 @@ bool LoadJpeg(const std::string& path, Picture* picture)
         return false;
     long width = 0, height = 0;
     bool ok = DecodeJpeg(file, nullptr, 0, &width, &height) && width > 0 && height > 0 &&
-              width <= kMaxPictureSide && height <= kMaxPictureSide;
+              width <= kMaxPictureSide && height <= kMaxPictureSide &&
+              FileCanGive(path, static_cast<unsigned long long>(width) * height, kMostJpegPixelsPerByte);
     std::vector<unsigned char> rgb;
     if (ok) {
         rgb.resize(static_cast<size_t>(width) * height * 3);

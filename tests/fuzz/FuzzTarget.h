@@ -25,6 +25,20 @@ std::string TempFolder();
 // The program's form of a native path: backslashes.
 std::string ProgramPath(const std::string& nativePath);
 
+#ifdef BW_LIBFUZZER
+// While one lives, the calling thread's processor time is bounded: an input that uses more than
+// BW_FUZZ_CPU_TIMEOUT seconds of it (10 when unset, 0 for no bound) is a finding, reported as a
+// crash and kept as one. Processor time, unlike libFuzzer's own -timeout, does not grow when a
+// busy machine gives the target less of the processor.
+class CpuBudget {
+public:
+    CpuBudget();
+    ~CpuBudget();
+    CpuBudget(const CpuBudget&) = delete;
+    CpuBudget& operator=(const CpuBudget&) = delete;
+};
+#endif
+
 }  // namespace fuzz
 
 #ifdef BW_LIBFUZZER
@@ -32,6 +46,7 @@ std::string ProgramPath(const std::string& nativePath);
     static void name##Fuzz(const std::uint8_t* data, std::size_t size);                  \
     extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)    \
     {                                                                                      \
+        const fuzz::CpuBudget budget;                                                      \
         name##Fuzz(data, size);                                                            \
         return 0;                                                                          \
     }                                                                                      \

@@ -1010,25 +1010,102 @@ TEST_F(IntegrationObject, AGreekOrCyrillicRequestWritesNothingAnywhere)
         }
         DialogCatcher catcher;
         long result = 99;
-        EXPECT_EQ(fresh->Edit(&result), S_OK) << c.name;
+        // Refused as the put was, and told why: never started for another document, for a new
+        // graphic in place of the one asked for, or with a look-alike of it.
+        EXPECT_EQ(fresh->Edit(&result), refused) << c.name;
         EXPECT_EQ(result, 0) << c.name;
         fresh->Release();
         const FakeRun run = LastRun();
-        if (c.docResult == refused) {
-            // Told why the document's path was refused instead of saving beside another one.
-            EXPECT_FALSE(run.started) << c.name << ": " << run.commandLine;
-            ASSERT_EQ(catcher.shown.size(), 1u) << c.name;
-            EXPECT_TRUE(Contains(catcher.shown[0], "code page cannot carry")) << c.name;
-        } else {
-            // Started for a new graphic: never with a look-alike of the one asked for.
-            ASSERT_TRUE(run.started) << c.name;
-            for (const std::string& arg : run.args)
-                EXPECT_EQ(arg.find(".qtw"), std::string::npos) << c.name << ": " << arg;
-        }
+        EXPECT_FALSE(run.started) << c.name << ": " << run.commandLine;
+        ASSERT_EQ(catcher.shown.size(), 1u) << c.name;
+        EXPECT_TRUE(Contains(catcher.shown[0], "code page cannot carry")) << c.name;
         EXPECT_EQ(snapshot(), before) << c.name;
     }
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
         RemoveDirectoryW(folder->c_str());
+}
+
+// A request input that was refused when it was put (an identifier or background colour too
+// long for its buffer or with a character the code page cannot carry, a document in a folder
+// that does not exist) stops every request until a value is taken: each answers with the put's
+// HRESULT and words, shows them over the editor, starts nothing and leaves no file behind. The
+// program would otherwise start on a new graphic in place of the one asked for.
+TEST_F(IntegrationObject, ARefusedInputStopsEveryRequest)
+{
+    const bool narrowCodePage = GetACP() != CP_UTF8;
+    struct Case {
+        const char* name;
+        HRESULT (STDMETHODCALLTYPE IHotDogQuorBarwright::*put)(BSTR);
+        std::wstring refusedText, takenText;
+        HRESULT refused;
+        const wchar_t* words;
+    };
+    std::vector<Case> cases = {
+        {"SnippetID too long", &IHotDogQuorBarwright::put_SnippetID, std::wstring(260, L'x') + L".qtw", L"a.qtw",
+         E_INVALIDARG, L"longer than"},
+        {"BackgroundColour too long", &IHotDogQuorBarwright::put_BackgroundColour, L"#ff8000ff8000ff8000",
+         L"#ff8000", E_INVALIDARG, L"longer than"},
+        {"document in no folder", &IHotDogQuorBarwright::put_DocPath, L"C:\\Nowhere at all\\index.htm",
+         L"C:\\Sites\\index.htm", HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), L"does not exist"},
+    };
+    if (narrowCodePage) {
+        cases.push_back({"Greek SnippetID", &IHotDogQuorBarwright::put_SnippetID, L"Menus (Project)\\\u03A9mega.qtw",
+                         L"Menus (Project)\\Omega.qtw", HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION),
+                         L"code page cannot carry"});
+        cases.push_back({"Cyrillic document", &IHotDogQuorBarwright::put_DocPath,
+                         L"C:\\Sites\\\u0416\u0443\u043A.htm", L"C:\\Sites\\index.htm",
+                         HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION), L"code page cannot carry"});
+    }
+    struct Member {
+        const char* name;
+        HRESULT (STDMETHODCALLTYPE IHotDogQuorBarwright::*call)(long*);
+        long refusedResult;
+    };
+    const Member members[] = {
+        {"InsertNew", &IHotDogQuorBarwright::InsertNew, 0},
+        {"InsertExisting", &IHotDogQuorBarwright::InsertExisting, 0},
+        {"Edit", &IHotDogQuorBarwright::Edit, 0},
+        {"Update", &IHotDogQuorBarwright::Update, 1},
+    };
+    EditorWindow editor("FrontPageExplorerWindow40");
+    for (const Case& c : cases) {
+        for (const Member& m : members) {
+            const std::string name = std::string(c.name) + ", " + m.name;
+            IHotDogQuorBarwright* fresh = Create();
+            ASSERT_NE(fresh, nullptr);
+            ASSERT_EQ(fresh->put_DocPath(Bstr("C:\\Sites\\index.htm")), S_OK);
+            BSTR refusedText = SysAllocString(c.refusedText.c_str());
+            EXPECT_EQ((fresh->*c.put)(refusedText), c.refused) << name;
+            SysFreeString(refusedText);
+
+            DialogCatcher catcher;
+            SetErrorInfo(0, nullptr);
+            long result = 99;
+            EXPECT_EQ((fresh->*m.call)(&result), c.refused) << name;
+            EXPECT_EQ(result, m.refusedResult) << name;
+            IErrorInfo* info = nullptr;
+            ASSERT_EQ(GetErrorInfo(0, &info), S_OK) << name;
+            BSTR description = nullptr;
+            info->GetDescription(&description);
+            const std::wstring words = description ? description : L"";
+            EXPECT_NE(words.find(c.words), std::wstring::npos) << name;
+            SysFreeString(description);
+            info->Release();
+            ASSERT_EQ(catcher.shown.size(), 1u) << name;
+            EXPECT_EQ(catcher.shown[0][0], "Warning from Quor Barwright") << name;
+            const FakeRun run = LastRun();
+            EXPECT_FALSE(run.started) << name << ": " << run.commandLine;
+            EXPECT_EQ(TempFiles(), 0) << name;
+
+            // Once a value is taken the request runs again.
+            BSTR takenText = SysAllocString(c.takenText.c_str());
+            EXPECT_EQ((fresh->*c.put)(takenText), S_OK) << name;
+            SysFreeString(takenText);
+            (fresh->*m.call)(&result);
+            EXPECT_TRUE(LastRun().started) << name;
+            fresh->Release();
+        }
+    }
 }
 
 // A document whose folder does not exist is refused with its own HRESULT and words: the program
@@ -1053,7 +1130,7 @@ TEST_F(IntegrationObject, RefusesADocumentWhoseFolderDoesNotExist)
     EditorWindow editor("FrontPageExplorerWindow40");
     DialogCatcher catcher;
     long result = 99;
-    EXPECT_EQ(object->InsertNew(&result), S_OK);
+    EXPECT_EQ(object->InsertNew(&result), HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
     EXPECT_EQ(result, 0);
     ASSERT_EQ(catcher.shown.size(), 1u);
     EXPECT_TRUE(Contains(catcher.shown[0], "folder does not exist")) << ::testing::PrintToString(catcher.shown[0]);

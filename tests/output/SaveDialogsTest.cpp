@@ -152,6 +152,43 @@ TEST(OverwriteDialogs, ListShowsOnlyExistingFiles) {
   }
 }
 
+// The files a save removes are named as removed, in the list and in the question below it,
+// never under "all other files will be overwritten" alone.
+TEST(OverwriteDialogs, ListNamesTheFilesTheSaveRemoves) {
+  CFakeNavBarServices files;
+  for (const char* name : {"main.js", "main_b1.gif", "main_b4.gif", "Main_clicked.qtw", "page.html"})
+    files.WriteFile(name, "x");
+  const CString js = files.Path("main.js"), b1 = files.Path("main_b1.gif"), b4 = files.Path("main_b4.gif"),
+                state = files.Path("Main_clicked.qtw"), page = files.Path("page.html"),
+                gone = files.Path("main_b5.gif");
+  const struct {
+    const char* name;
+    std::vector<CString> paths, removed;
+    std::string list, message;
+  } cases[] = {
+      {"pages and removed files", {page, js, b1, b4, state}, {b4, state},
+       "page.html\r\nmain.js\r\nmain_b1.gif\r\nmain_b4.gif  (removed)\r\nMain_clicked.qtw  (removed)\r\n",
+       "The HTML files will be updated, the files marked (removed) will be deleted, and all other files will be "
+       "overwritten."},
+      {"removed files, no page", {js, b1, b4}, {b4}, "main.js\r\nmain_b1.gif\r\nmain_b4.gif  (removed)\r\n",
+       "The files marked (removed) will be deleted, and all other files will be overwritten."},
+      {"a removed file already gone", {page, js, gone}, {gone}, "page.html\r\nmain.js\r\n",
+       "The HTML files will be updated and all other files will be overwritten."},
+      {"nothing removed", {js, b1}, {}, "main.js\r\nmain_b1.gif\r\n", "Would you like to overwrite them?"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.list, ListExistingFiles(c.paths, c.removed).GetString()) << c.name;
+    const CString message = OverwriteListMessage(c.paths, c.removed);
+    EXPECT_EQ(c.message, message.GetString()) << c.name;
+    DialogAnswerer answerer({{IDC_OVERWRITE_LIST_FILES, IDCANCEL}});
+    COverwriteListDlg dialog(message, c.paths, 207, c.removed);
+    dialog.DoModal();
+    ASSERT_EQ(1u, DialogAnswerer::Seen().size()) << c.name;
+    EXPECT_EQ(c.list, DialogAnswerer::Seen()[0][2]) << c.name;
+    EXPECT_EQ(c.message, DialogAnswerer::Seen()[0][3]) << c.name;
+  }
+}
+
 // The program around the dialog: the fixture's graphic and bar, its projects folder, and the
 // page commands and messages the dialog sends.
 class FakePanelServices : public CPanelServices {
@@ -321,8 +358,13 @@ TEST(SaveNavBarDialog, SavesIntoProjectAndPages) {
       DialogAnswerer answerer({{IDC_OVERWRITE_LIST_FILES, IDC_OVERWRITE_OVERWRITE}, {IDC_SAVE_INFO_DONT_SHOW, IDOK}});
       dialog.OnSave();
       ASSERT_EQ(2u, DialogAnswerer::Seen().size());
-      // The existing files the save replaces or removes, the earlier bar's caps and state too.
-      EXPECT_EQ("news.html\r\nmain_b1_clk.gif\r\nmain_left.gif\r\nmain_right.gif\r\n", DialogAnswerer::Seen()[0][2]);
+      // The existing files the save replaces or removes, the earlier bar's caps and state too:
+      // those it removes named as removed.
+      EXPECT_EQ("news.html\r\nmain_b1_clk.gif  (removed)\r\nmain_left.gif  (removed)\r\nmain_right.gif  (removed)\r\n",
+                DialogAnswerer::Seen()[0][2]);
+      EXPECT_EQ("The HTML files will be updated, the files marked (removed) will be deleted, and all other files will "
+                "be overwritten.",
+                DialogAnswerer::Seen()[0][3]);
       // A bar's save exports no one file: the notice names only the project.
       EXPECT_EQ("", DialogAnswerer::Seen()[1][4]);
       EXPECT_EQ("hidden", DialogAnswerer::Seen()[1][5]);

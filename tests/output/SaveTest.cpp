@@ -578,6 +578,36 @@ TEST_F(NavBarSave, AReopenedBarOffersThePagesItWasSavedInto) {
   EXPECT_TRUE(editor.Entries().empty());
 }
 
+// A page the bar was written into is found again by the page list, whatever its name: one
+// function says what a page is for both. A name that is only the extension is a page.
+TEST_F(NavBarSave, EveryPageTheBarWasWrittenIntoIsFoundAgain) {
+  const CString script = GetNavBarScriptPath(bar, Path("Site"));
+  const struct {
+    const char* name;
+    bool page;
+  } cases[] = {
+      {".htm", true},       {".html", true},       {"Y.HTM", true},      {"x.Html", true},
+      {"a.b.htm", true},    {"htm", false},        {".htm.bak", false},  {"page.php", false},
+      {"x.htmx", false},    {"..htm", true},
+  };
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    services.WriteFile((std::string("Site\\") + c.name).c_str(), "<html><body>\r\n</body></html>\r\n");
+    // The writer writes into pages only, and the list finds exactly what it wrote into.
+    ASSERT_TRUE(WriteNavBarIntoPage(bar, Path((std::string("Site\\") + c.name).c_str()), script)) << c.name;
+    const bool written = ReadFile(Path((std::string("Site\\") + c.name).c_str())).find("main.js") != std::string::npos;
+    EXPECT_EQ(c.page, written) << c.name;
+    EXPECT_EQ(c.page, IsWebPageName(c.name)) << c.name;
+    EXPECT_EQ(c.page, IsWebPageName(Path((std::string("Site\\") + c.name).c_str()))) << c.name;
+    if (c.page) expected.push_back(c.name);
+  }
+  std::vector<std::string> found;
+  for (const CString& path : FindPagesWithBar(bar, Path("Site"))) found.push_back(CFileUtils::GetFileName(path).GetString());
+  std::sort(found.begin(), found.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected, found);
+}
+
 // One bar saved from folder A into A's page, then from folder B with A's page still ticked: A's
 // page holds one snippet of the bar, the new one, where the first stood; B's page has it too.
 // A bar without a name is refused before anything is written.
@@ -951,11 +981,11 @@ TEST_F(NavBarSave, AReSaveRemovesOnlyWhatTheEarlierSaveWroteAndTheQuestionNamesI
   bar.SetStateEnabled(2, 0);
   ASSERT_EQ(1, bar.Render(false, 0));
   const FolderFiles siteBefore = TakeFiles(site), projectBefore = TakeFiles(project);
-  std::vector<CString> question;
+  std::vector<CString> question, questionRemoved;
   steps.onAsk = [&] {
     CNavBarSaveModel model;
     model.BuildPageList(bar, site, false);
-    question = model.CollectOutputFiles(bar, site);
+    question = model.CollectOutputFiles(bar, site, &questionRemoved);
   };
   ASSERT_TRUE(SaveWithPages(steps));
   ASSERT_FALSE(question.empty());
@@ -974,6 +1004,12 @@ TEST_F(NavBarSave, AReSaveRemovesOnlyWhatTheEarlierSaveWroteAndTheQuestionNamesI
     for (const CString& listed : question) named = named || listed.CompareNoCase(file.c_str()) == 0;
     EXPECT_TRUE(named) << file << " was removed without being named";
   }
+  // Named as removed, not among the files overwritten: exactly the files the save removed.
+  std::vector<std::string> namedRemoved;
+  for (const CString& file : questionRemoved) namedRemoved.push_back(file.GetString());
+  std::sort(namedRemoved.begin(), namedRemoved.end());
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, namedRemoved);
   for (const char* name : notWritten) {
     EXPECT_EQ("GIF89a mine", ReadFile(Path(name))) << name;
     for (const CString& listed : question) EXPECT_NE(0, listed.CompareNoCase(Path(name))) << name;

@@ -1,0 +1,293 @@
+// Small files whose headers claim large pictures: each decodes or fails, and what the importer
+// allocates for it stays in proportion to the file. The heap is measured, not the clock: every
+// allocation of the process while a case runs counts (through the sanitizer's hooks where the
+// build has them, which see the C libraries' allocations as well; else through operator new).
+#include "bitmap/Bitmap32.h"
+#include "bitmap/ImageImport.h"
+#include "components/imgrex/ImageDecoder.h"
+#include "tests/imgrex/ImageFixtures.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BW_HEAP_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BW_HEAP_HOOKS 1
+#endif
+#endif
+
+#ifdef BW_HEAP_HOOKS
+// The sanitizer's allocator interface (not every compiler installs its header).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, std::size_t),
+                                              void (*freeHook)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void* pointer);
+}
+#endif
+
+namespace {
+
+std::atomic<bool> g_metering{false};
+std::atomic<long long> g_live{0}, g_peak{0};
+
+void Allocated(std::size_t size) {
+  if (!g_metering.load(std::memory_order_relaxed)) return;
+  const long long live = g_live.fetch_add(static_cast<long long>(size)) + static_cast<long long>(size);
+  long long peak = g_peak.load();
+  while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
+  }
+}
+
+void Freed(std::size_t size) {
+  if (g_metering.load(std::memory_order_relaxed)) g_live.fetch_sub(static_cast<long long>(size));
+}
+
+#ifdef BW_HEAP_HOOKS
+void MallocHook(const volatile void*, std::size_t size) { Allocated(size); }
+void FreeHook(const volatile void* pointer) {
+  if (pointer) Freed(__sanitizer_get_allocated_size(pointer));
+}
+#endif
+
+// The most the heap held above its level at the start, while run ran.
+template <class Run>
+long long PeakAllocation(Run run) {
+#ifdef BW_HEAP_HOOKS
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(MallocHook, FreeHook) != 0;
+  EXPECT_TRUE(installed);
+#endif
+  g_live = 0;
+  g_peak = 0;
+  g_metering = true;
+  run();
+  g_metering = false;
+  return g_peak.load();
+}
+
+}  // namespace
+
+#ifndef BW_HEAP_HOOKS
+// Each block carries its size in front, so that a delete knows what it gives back.
+namespace {
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+}
+void* operator new(std::size_t size) {
+  void* block = std::malloc(size + kHeader);
+  if (!block) throw std::bad_alloc();
+  std::memcpy(block, &size, sizeof size);
+  Allocated(size);
+  return static_cast<char*>(block) + kHeader;
+}
+void operator delete(void* pointer) noexcept {
+  if (!pointer) return;
+  char* block = static_cast<char*>(pointer) - kHeader;
+  std::size_t size;
+  std::memcpy(&size, block, sizeof size);
+  Freed(size);
+  std::free(block);
+}
+void operator delete(void* pointer, std::size_t) noexcept { operator delete(pointer); }
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete[](void* pointer) noexcept { operator delete(pointer); }
+void operator delete[](void* pointer, std::size_t) noexcept { operator delete(pointer); }
+#endif
+
+namespace {
+
+using imgrex::ImageInfo;
+using imgrex::Result;
+
+// The most any case may cost: a file of a few hundred bytes is worth kilobytes of picture, not
+// the hundreds of megabytes its header claims.
+constexpr long long kBudget = 10ll * 1024 * 1024;
+
+std::vector<std::uint8_t> Bytes(std::initializer_list<int> values) {
+  std::vector<std::uint8_t> bytes;
+  for (int v : values) bytes.push_back(std::uint8_t(v));
+  return bytes;
+}
+
+// GIF89a, a logical screen, no colour table; one image of its own position and size, LZW code
+// size 2 and the given data bytes in sub-blocks, then the trailer.
+std::vector<std::uint8_t> Gif(int screenWidth, int screenHeight, int left, int top, int width, int height,
+                              bool interlaced, const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a'};
+  const auto word = [&gif](int v) {
+    gif.push_back(std::uint8_t(v & 0xFF));
+    gif.push_back(std::uint8_t(v >> 8));
+  };
+  word(screenWidth);
+  word(screenHeight);
+  gif.insert(gif.end(), {0, 0, 0, 0x2C});
+  word(left);
+  word(top);
+  word(width);
+  word(height);
+  gif.push_back(interlaced ? 0x40 : 0);
+  gif.push_back(2);
+  for (std::size_t at = 0; at < data.size(); at += 255) {
+    const std::size_t length = std::min<std::size_t>(255, data.size() - at);
+    gif.push_back(std::uint8_t(length));
+    gif.insert(gif.end(), data.begin() + std::ptrdiff_t(at), data.begin() + std::ptrdiff_t(at + length));
+  }
+  gif.insert(gif.end(), {0, 0x3B});
+  return gif;
+}
+
+// The LZW codes of code size 2 for count pixels of index 1 coded as the longest strings the
+// table allows: the stream that paints the most per byte (count well below the table's end).
+std::vector<std::uint8_t> LongestRuns(int count) {
+  std::vector<std::uint8_t> out;
+  std::uint32_t bits = 0;
+  int filled = 0, codeSize = 3, next = 6, length = 0, previous = -1;
+  const auto put = [&](int code) {
+    bits |= std::uint32_t(code) << filled;
+    filled += codeSize;
+    while (filled >= 8) {
+      out.push_back(std::uint8_t(bits & 0xFF));
+      bits >>= 8;
+      filled -= 8;
+    }
+  };
+  put(4);  // clear
+  for (int painted = 0; painted < count;) {
+    if (previous < 0) {
+      put(1);
+      previous = 1;
+      length = 1;
+      painted += 1;
+      continue;
+    }
+    // The code being defined: the previous string and its first index again.
+    put(next);
+    painted += length + 1;
+    length += 1;
+    ++next;
+    if (next == (1 << codeSize) && codeSize < 12) ++codeSize;
+  }
+  put(5);  // end
+  if (filled > 0) out.push_back(std::uint8_t(bits & 0xFF));
+  return out;
+}
+
+std::vector<std::uint8_t> Bmp(int width, int height, int compression, const std::vector<std::uint8_t>& data) {
+  fixtures::BmpSpec spec;
+  spec.width = spec.height = 1;
+  spec.bitCount = 8;
+  spec.palette = {0, 0xFFFFFF};
+  spec.values = {0};
+  std::vector<std::uint8_t> bmp = fixtures::MakeBmp(spec);
+  const std::size_t offset = bmp[10] | (bmp[11] << 8);
+  bmp.resize(offset);
+  bmp.insert(bmp.end(), data.begin(), data.end());
+  for (int i = 0; i < 4; ++i) {
+    bmp[std::size_t(18 + i)] = std::uint8_t(std::uint32_t(width) >> (8 * i));
+    bmp[std::size_t(22 + i)] = std::uint8_t(std::uint32_t(height) >> (8 * i));
+  }
+  bmp[30] = std::uint8_t(compression);
+  return bmp;
+}
+
+// A valid 1 x 1 PNG whose header then claims another size, with its check sum made anew.
+std::vector<std::uint8_t> PngClaiming(int width, int height) {
+  std::vector<std::uint8_t> png = fixtures::MakePngRgba(1, 1, {0xFF000000u}, false);
+  for (int i = 0; i < 4; ++i) {
+    png[std::size_t(16 + i)] = std::uint8_t(std::uint32_t(width) >> (24 - 8 * i));
+    png[std::size_t(20 + i)] = std::uint8_t(std::uint32_t(height) >> (24 - 8 * i));
+  }
+  const unsigned long sum = crc32(0, png.data() + 12, 4 + 13);
+  for (int i = 0; i < 4; ++i) png[std::size_t(29 + i)] = std::uint8_t(sum >> (24 - 8 * i));
+  return png;
+}
+
+// A valid 8 x 8 JPEG whose frame header then claims another size.
+std::vector<std::uint8_t> JpegClaiming(int width, int height) {
+  std::vector<std::uint8_t> jpeg = fixtures::MakeJpegSolid(8, 8, 0x808080);
+  for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+      jpeg[i + 5] = std::uint8_t(height >> 8);
+      jpeg[i + 6] = std::uint8_t(height & 0xFF);
+      jpeg[i + 7] = std::uint8_t(width >> 8);
+      jpeg[i + 8] = std::uint8_t(width & 0xFF);
+      break;
+    }
+  }
+  return jpeg;
+}
+
+TEST(HostileImages, CostInProportionToTheirFiles) {
+  const struct Case {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    bool decodes;
+  } cases[] = {
+      // Logical screen 8 x 6, one image at (1, 1) of 14648 x 2145, LZW code size 6, no data.
+      {"GIF of 26 bytes",
+       Bytes({0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x08, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00,
+              0x2c, 0x01, 0x00, 0x01, 0x00, 0x38, 0x39, 0x61, 0x08, 0x00, 0x06, 0x00, 0x3b}),
+       false},
+      {"GIF frame of 65535 x 65535 with a few codes", Gif(8, 6, 0, 0, 65535, 65535, false, {0x4C, 0x01}), false},
+      {"GIF frame beyond the screen, interlaced", Gif(8, 6, 1, 1, 14648, 2145, true, LongestRuns(2000)), false},
+      {"GIF screen of 32767 x 1000 around one pixel", Gif(32767, 1000, 0, 0, 1, 1, false, {0x4C, 0x01}), false},
+      {"GIF frame of 4000 x 4000 painted by its longest runs", Gif(1, 1, 0, 0, 4000, 4000, false, LongestRuns(60000)),
+       false},
+      {"GIF frame of 300 x 200 painted whole by its longest runs", Gif(300, 200, 0, 0, 300, 200, false,
+                                                                       LongestRuns(60000)),
+       true},
+      {"run-length BMP of 5000 x 5000 that ends at once", Bmp(5000, 5000, 1, {0, 1}), false},
+      {"run-length BMP of 5000 x 5000 of one run", Bmp(5000, 5000, 1, {255, 1, 0, 1}), false},
+      {"uncompressed BMP of 5000 x 5000 with part of a row", Bmp(5000, 5000, 0, std::vector<std::uint8_t>(600, 1)),
+       false},
+      {"PNG claiming 5000 x 5000", PngClaiming(5000, 5000), false},
+      {"PNG claiming 30000 x 1000", PngClaiming(30000, 1000), false},
+      {"JPEG claiming 5000 x 5000", JpegClaiming(5000, 5000), false},
+      {"JPEG claiming 32767 x 1000", JpegClaiming(32767, 1000), false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_LT(c.file.size(), 1024u) << c.name;
+    Result header = Result::kOk, decoded = Result::kOk;
+    ImageInfo info;
+    const long long peak = PeakAllocation([&] {
+      ImageInfo headerInfo;
+      header = imgrex::ReadInfo(c.file.data(), c.file.size(), headerInfo);
+      std::vector<std::uint32_t> pixels;
+      decoded = imgrex::Decode(c.file.data(), c.file.size(), info, pixels);
+    });
+    EXPECT_LE(peak, kBudget) << c.name;
+    EXPECT_EQ(c.decodes, decoded == Result::kOk) << c.name << ": " << int(decoded);
+    if (!c.decodes) {
+      // Refused at its header already: nothing is allocated for a picture that cannot come.
+      EXPECT_NE(Result::kOk, header) << c.name;
+    }
+  }
+}
+
+// The program's own PNG reader (textures, pictures, menu images) reads from a file: the same
+// claims cost it no more.
+TEST(HostileImages, ThePngImportCostsInProportionToItsFile) {
+  const std::string path = ::testing::TempDir() + "hostile.png";
+  for (const auto& size : {std::make_pair(5000, 5000), std::make_pair(30000, 1000)}) {
+    ASSERT_TRUE(fixtures::WriteBytes(path, PngClaiming(size.first, size.second)));
+    HRESULT loaded = 0;
+    const long long peak = PeakAllocation([&] {
+      Bitmap32 bitmap;
+      loaded = LoadPng(&bitmap, path.c_str());
+    });
+    EXPECT_LE(peak, kBudget) << size.first << " x " << size.second;
+    EXPECT_NE(HRESULT(0), loaded);
+  }
+  std::remove(path.c_str());
+}
+
+}  // namespace
