@@ -323,11 +323,32 @@ void CGalleryBitmapCache::FreeSlot(int slot)
 
 BOOL CGalleryBitmapCache::Lookup(const CString& path, Bitmap32*& thumbnail, BOOL& notFound)
 {
+    const int width = thumbnail ? thumbnail->Width() : 0, height = thumbnail ? thumbnail->Height() : 0;
+    Bitmap32* found = nullptr;
+    if (!Read(path, width, height, thumbnail, found, notFound))
+        return FALSE;
+    if (found != thumbnail) {
+        delete thumbnail;
+        thumbnail = found;
+    }
+    return TRUE;
+}
+
+BOOL CGalleryBitmapCache::LookupNew(const CString& path, int width, int height, Bitmap32*& thumbnail, BOOL& notFound)
+{
+    thumbnail = nullptr;
+    return Read(path, width, height, nullptr, thumbnail, notFound) ? TRUE : FALSE;
+}
+
+bool CGalleryBitmapCache::Read(const CString& path, int wantWidth, int wantHeight, Bitmap32* into, Bitmap32*& result,
+                               BOOL& notFound)
+{
     notFound = FALSE;
+    result = nullptr;
     if (!IsOpen())
-        return FALSE;
-    if (thumbnail && (thumbnail->Width() > m_width || thumbnail->Height() > m_height))
-        return FALSE;
+        return false;
+    if (wantWidth > m_width || wantHeight > m_height)
+        return false;
     std::uint8_t key[kGalleryCacheEntrySize];
     if (!MakeKey(path, key))
         return FALSE;
@@ -342,7 +363,7 @@ BOOL CGalleryBitmapCache::Lookup(const CString& path, Bitmap32*& thumbnail, BOOL
     }
     if (found < 0) {
         notFound = TRUE;
-        return FALSE;
+        return false;
     }
 
     std::uint8_t size[8];
@@ -352,13 +373,13 @@ BOOL CGalleryBitmapCache::Lookup(const CString& path, Bitmap32*& thumbnail, BOOL
             height <= static_cast<std::uint32_t>(m_height);
     // The thumbnail asked for has the size its source gives: a slot of another size holds
     // another picture.
-    if (thumbnail && thumbnail->Width() > 0 && thumbnail->Height() > 0)
-        sound = sound && width == static_cast<std::uint32_t>(thumbnail->Width()) &&
-                height == static_cast<std::uint32_t>(thumbnail->Height());
-    // The placeholder, of the thumbnail's size, takes the pixels where it can; else a new bitmap.
-    const bool reuse = thumbnail && thumbnail->Pixels() && thumbnail->Width() == static_cast<int>(width) &&
-                       thumbnail->Height() == static_cast<int>(height);
-    Bitmap32* bitmap = reuse ? thumbnail : nullptr;
+    if (wantWidth > 0 && wantHeight > 0)
+        sound = sound && width == static_cast<std::uint32_t>(wantWidth) && height == static_cast<std::uint32_t>(wantHeight);
+    // The caller's own placeholder, of the thumbnail's size, takes the pixels where it can; else
+    // a new bitmap.
+    const bool reuse = into && into->Pixels() && into->Width() == static_cast<int>(width) &&
+                       into->Height() == static_cast<int>(height);
+    Bitmap32* bitmap = reuse ? into : nullptr;
     if (sound && !reuse) {
         bitmap = new (std::nothrow) Bitmap32;
         sound = bitmap && bitmap->Create(static_cast<int>(width), static_cast<int>(height)) >= 0 && bitmap->Pixels();
@@ -377,20 +398,17 @@ BOOL CGalleryBitmapCache::Lookup(const CString& path, Bitmap32*& thumbnail, BOOL
         // A slot that does not hold a sound thumbnail is freed; the caller makes the thumbnail
         // again and stores it (a placeholder half overwritten is white again).
         if (reuse)
-            std::fill_n(thumbnail->Pixels(), static_cast<std::size_t>(width) * height, 0x00FFFFFFu);
+            std::fill_n(into->Pixels(), static_cast<std::size_t>(width) * height, 0x00FFFFFFu);
         else
             delete bitmap;
         FreeSlot(found);
         notFound = TRUE;
-        return FALSE;
+        return false;
     }
-    if (!reuse) {
-        delete thumbnail;
-        thumbnail = bitmap;
-    }
+    result = bitmap;
     PutU64(Entry(found) + kLastUse, CurrentTime());
     m_indexDirty = true;
-    return TRUE;
+    return true;
 }
 
 BOOL CGalleryBitmapCache::Store(const CString& path, const Bitmap32& thumbnail)

@@ -59,6 +59,10 @@ public:
     // Replaces *thumbnail (the placeholder, deleted on success) by the cached thumbnail of
     // path. notFound is TRUE only when the source could be cached but no entry matches.
     BOOL Lookup(const CString& path, Bitmap32*& thumbnail, BOOL& notFound);
+    // The cached thumbnail of path in a new bitmap (null on failure), which must be width x
+    // height when both are above 0; nothing the caller holds is written (a shared placeholder
+    // tells the size). notFound as for Lookup.
+    BOOL LookupNew(const CString& path, int width, int height, Bitmap32*& thumbnail, BOOL& notFound);
     BOOL Store(const CString& path, const Bitmap32& thumbnail);
     BOOL StoreThumbnail(const CString& path, const Bitmap32& thumbnail) { return Store(path, thumbnail); }
     // The last-use times that lookups renewed are kept in memory and written with the next
@@ -96,6 +100,9 @@ private:
     int FindOldestSlot() const;
     bool Written();  // after each write of either file; false once the test seam stopped it
     bool StoreInBatch(const CString& path, const Bitmap32& thumbnail);
+    // The lookup of both: into, when it has pixels of the slot's size, takes them; else result
+    // is a new bitmap. True when result holds the thumbnail.
+    bool Read(const CString& path, int wantWidth, int wantHeight, Bitmap32* into, Bitmap32*& result, BOOL& notFound);
     void FreeSlot(int slot);
     bool TableIsSound() const;
     std::uint8_t* Entry(int slot) { return m_table.data() + static_cast<std::size_t>(slot) * kGalleryCacheEntrySize; }

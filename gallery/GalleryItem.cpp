@@ -1,7 +1,11 @@
 #include "gallery/GalleryItem.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <utility>
 
 #include "bitmap/Bitmap32.h"
 #include "bitmap/ImageImport.h"
@@ -19,7 +23,64 @@ constexpr std::uint32_t kLightGrey = 0x00C0C0C0;
 constexpr int kBrokenIconInset = 3;
 long g_decodeCount = 0;
 
+// The white placeholders, one bitmap per size for every item waiting at that size. A folder of
+// thousands of pictures made one bitmap per item before any was loaded (14 kB each, 70 MB for
+// 5,000, all of it memory touched for the first time); they are all alike. Each size is counted
+// by the items holding it and goes when the last lets go. Never written after it is made.
+class PlaceholderSet {
+public:
+    static PlaceholderSet& Instance()
+    {
+        static PlaceholderSet* set = new PlaceholderSet;  // items may outlive static destruction
+        return *set;
+    }
+
+    Bitmap32* Acquire(int width, int height)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        Entry& entry = m_entries[{width, height}];
+        if (!entry.bitmap) {
+            std::unique_ptr<Bitmap32> bitmap(new (std::nothrow) Bitmap32);
+            if (!bitmap || bitmap->CreateFilled(width, height, kWhite) != 0 || !bitmap->Pixels()) {
+                m_entries.erase({width, height});
+                return nullptr;
+            }
+            entry.bitmap = std::move(bitmap);
+        }
+        ++entry.users;
+        return entry.bitmap.get();
+    }
+
+    void Release(const Bitmap32* bitmap)
+    {
+        if (!bitmap)
+            return;
+        std::lock_guard<std::mutex> hold(m_lock);
+        const auto found = m_entries.find({bitmap->Width(), bitmap->Height()});
+        if (found == m_entries.end() || found->second.bitmap.get() != bitmap)
+            return;
+        if (--found->second.users == 0)
+            m_entries.erase(found);
+    }
+
+    int Sizes()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return static_cast<int>(m_entries.size());
+    }
+
+private:
+    struct Entry {
+        std::unique_ptr<Bitmap32> bitmap;
+        long users = 0;
+    };
+    std::mutex m_lock;
+    std::map<std::pair<int, int>, Entry> m_entries;
+};
+
 }  // namespace
+
+int GallerySharedPlaceholderSizes() { return PlaceholderSet::Instance().Sizes(); }
 
 CGalleryItem::CGalleryItem()
 {
@@ -81,8 +142,12 @@ void CGalleryItem::Assign(const CGalleryItem* other, bool copyBitmaps)
     m_pendingPath = other->m_pendingPath;
     m_cacheAnswer = other->m_cacheAnswer;
     if (copyBitmaps) {
-        // Two owners of one bitmap would delete it twice: the copy only shows it.
-        m_thumbnail = other->m_thumbnail;
+        // Two owners of one bitmap would delete it twice: the copy only shows it. A shared
+        // placeholder is held by the copy too, so that it stays while the copy shows it.
+        if (other->m_sharedPlaceholder && other->m_thumbnail)
+            UsePlaceholder(other->m_thumbnail->Width(), other->m_thumbnail->Height());
+        else
+            m_thumbnail = other->m_thumbnail;
         m_ownsThumbnail = false;
         m_sender = other->m_sender;
     } else {
@@ -92,15 +157,31 @@ void CGalleryItem::Assign(const CGalleryItem* other, bool copyBitmaps)
 
 void CGalleryItem::ReleaseBitmaps()
 {
-    if (m_ownsThumbnail)
+    if (m_sharedPlaceholder)
+        PlaceholderSet::Instance().Release(m_thumbnail);
+    else if (m_ownsThumbnail)
         delete m_thumbnail;
     m_thumbnail = nullptr;
+    m_sharedPlaceholder = false;
+}
+
+bool CGalleryItem::UsePlaceholder(int width, int height)
+{
+    Bitmap32* placeholder = PlaceholderSet::Instance().Acquire(width, height);
+    if (!placeholder)
+        return false;  // the thumbnail stays as it was
+    ReleaseBitmaps();
+    m_thumbnail = placeholder;
+    m_sharedPlaceholder = true;
+    m_ownsThumbnail = false;
+    return true;
 }
 
 void CGalleryItem::SetThumbnail(Bitmap32* bitmap, bool owns)
 {
     if (bitmap == m_thumbnail) {
-        m_ownsThumbnail = owns;
+        if (!m_sharedPlaceholder)  // the shared set keeps its own
+            m_ownsThumbnail = owns;
         return;
     }
     ReleaseBitmaps();
@@ -125,29 +206,41 @@ void CGalleryItem::MakePlaceholder(int width, int height)
     m_ownsThumbnail = true;
     if (width <= 0 || height <= 0)
         return;
-    Bitmap32* bitmap = new (std::nothrow) Bitmap32;
-    if (!bitmap)
-        return;
-    if (bitmap->CreateFilled(width, height, kWhite) != 0) {
-        delete bitmap;
-        return;
-    }
-    m_thumbnail = bitmap;
-    ShrinkThumbnail();
+    // Made at the size the shrinking would give it: white shrunk is the same white.
+    const bool shrunk = ShrunkSize(width, height);
+    if (UsePlaceholder(width, height) && shrunk)
+        m_thumbnailBox = CRect(0, 0, width, height);
+}
+
+bool CGalleryItem::ShrunkSize(int& width, int& height) const
+{
+    if (m_kind != GALLERY_KIND_FILE || IsPhoto() || IsHtmlItem(this))
+        return false;
+    if (width <= kGalleryThumbnailLimit && height <= kGalleryThumbnailLimit)
+        return false;
+    const int sourceWidth = width, sourceHeight = height;
+    FitSizeWithin(kGalleryThumbnailLimit, kGalleryThumbnailLimit, true, width, height);
+    // A short side keeps six pixels, or every pixel it had: shrinking never enlarges a side.
+    width = std::min(std::max(width, kGalleryMinSide), sourceWidth);
+    height = std::min(std::max(height, kGalleryMinSide), sourceHeight);
+    return true;
 }
 
 bool CGalleryItem::ShrinkThumbnail()
 {
-    if (m_kind != GALLERY_KIND_FILE || !m_thumbnail || !m_thumbnail->Pixels() || IsPhoto() || IsHtmlItem(this))
+    if (!m_thumbnail || !m_thumbnail->Pixels())
         return false;
     int w = m_thumbnail->Width(), h = m_thumbnail->Height();
-    if (w <= kGalleryThumbnailLimit && h <= kGalleryThumbnailLimit)
+    if (!ShrunkSize(w, h))
         return false;
-    const int sourceWidth = w, sourceHeight = h;
-    FitSizeWithin(kGalleryThumbnailLimit, kGalleryThumbnailLimit, true, w, h);
-    // A short side keeps six pixels, or every pixel it had: shrinking never enlarges a side.
-    w = std::min(std::max(w, kGalleryMinSide), sourceWidth);
-    h = std::min(std::max(h, kGalleryMinSide), sourceHeight);
+    if (m_sharedPlaceholder) {
+        // A placeholder made before the item was known as a picture: the shared one of the
+        // smaller size instead.
+        if (!UsePlaceholder(w, h))
+            return false;
+        m_thumbnailBox = CRect(0, 0, w, h);
+        return true;
+    }
     // The resampling replaces the bitmap it is given: a shown one is copied first.
     Bitmap32* bitmap = m_thumbnail;
     if (!m_ownsThumbnail) {
@@ -173,7 +266,8 @@ int CGalleryItem::MakeBrokenThumbnail(int width, int height)
     // Without a computed size the broken picture takes the whole thumbnail square.
     if (width <= 0 || height <= 0)
         width = height = kGalleryThumbnailLimit;
-    if (!m_thumbnail || !m_ownsThumbnail) {
+    if (!m_thumbnail || !m_ownsThumbnail || m_sharedPlaceholder) {
+        ReleaseBitmaps();  // a shown or shared thumbnail is left as it is
         m_thumbnail = new (std::nothrow) Bitmap32;
         m_ownsThumbnail = true;
         if (!m_thumbnail)
@@ -247,13 +341,26 @@ bool LoadThumbnailFromCache(CGalleryItem* item)
     item->m_cacheAnswer = CGalleryItem::kCacheCannotHold;
     BOOL notFound = FALSE;
     CGalleryBitmapCache& cache = GalleryBitmapCache();
-    if (cache.IsOpen() && item->m_thumbnail && item->m_ownsThumbnail) {
-        Bitmap32* thumbnail = item->m_thumbnail;
-        if (cache.Lookup(item->m_pendingPath, thumbnail, notFound)) {
+    Bitmap32* placeholder = item->m_thumbnail;
+    if (cache.IsOpen() && placeholder && (item->m_ownsThumbnail || item->HasSharedPlaceholder())) {
+        // A shared placeholder tells the size and is left alone; the item's own one takes the
+        // pixels (or is deleted by the lookup).
+        Bitmap32* thumbnail = nullptr;
+        bool found = false;
+        if (item->HasSharedPlaceholder()) {
+            found = cache.LookupNew(item->m_pendingPath, placeholder->Width(), placeholder->Height(), thumbnail,
+                                    notFound) != FALSE;
+        } else {
+            thumbnail = placeholder;
+            found = cache.Lookup(item->m_pendingPath, thumbnail, notFound) != FALSE;
+            if (found)
+                item->m_thumbnail = nullptr;  // the lookup kept or deleted it
+        }
+        if (found && thumbnail) {
             // Thumbnails cached before photos were made opaque are mended as they are read.
-            if (item->IsPhoto() && thumbnail)
+            if (item->IsPhoto())
                 MakeOpaque(*thumbnail);
-            item->m_thumbnail = thumbnail;  // the placeholder was deleted by the lookup
+            item->SetThumbnail(thumbnail);
             item->m_pendingPath.Empty();
             item->m_cacheAnswer = CGalleryItem::kCacheNotAsked;
             return true;

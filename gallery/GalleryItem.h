@@ -2,7 +2,9 @@
 // shortcut), with its place in the window and the file its pixels still have to come from.
 // Scanning gives a picture-backed item only a white placeholder of the thumbnail's size and the
 // path to load; the pixels come later, at idle time, through the thumbnail cache when the source
-// qualifies, else from the file itself.
+// qualifies, else from the file itself. The placeholders of one size are one bitmap, shared by
+// every item that waits at that size and never written: a thumbnail that arrives replaces the
+// item's pointer, not the shared pixels.
 #pragma once
 
 #include <cstdint>
@@ -61,13 +63,18 @@ public:
     // with copyBitmaps (the copy then shares the thumbnail without owning it); with no other
     // item resets this one to the constructed values.
     void Assign(const CGalleryItem* other, bool copyBitmaps);
-    // Deletes the thumbnail when this item owns it; the pointer becomes null either way.
+    // Deletes the thumbnail when this item owns it (or lets go of its shared placeholder); the
+    // pointer becomes null either way.
     void ReleaseBitmaps();
 
     // The thumbnail still to be loaded from path, with an opaque white placeholder of w x h.
     void SetPendingThumbnail(const CString& path, int width, int height);
     bool HasPendingThumbnail() const { return !m_pendingPath.IsEmpty(); }
+    // The shared white placeholder of w x h (of the shrunk size for a picture) becomes the
+    // thumbnail; none when it cannot be made.
     void MakePlaceholder(int width, int height);
+    // The thumbnail is a shared placeholder: no one writes its pixels, and the item does not own it.
+    bool HasSharedPlaceholder() const { return m_sharedPlaceholder; }
     // A picture's thumbnail larger than 65 x 65 shrinks to fit (nearest pixel); true when it did.
     bool ShrinkThumbnail();
     // Light grey of w x h with the broken-picture icon in its top-left corner; 0 when memory ran out.
@@ -109,6 +116,15 @@ public:
     // from the file is stored), or nothing it could hold.
     enum CacheAnswer : std::uint8_t { kCacheNotAsked, kCacheMissed, kCacheCannotHold };
     CacheAnswer m_cacheAnswer = kCacheNotAsked;
+
+private:
+    // The size a thumbnail of w x h of this item shrinks to; false when it keeps its size.
+    bool ShrunkSize(int& width, int& height) const;
+    // The shared placeholder of w x h replaces the thumbnail; false (and nothing changed) when
+    // it cannot be made.
+    bool UsePlaceholder(int width, int height);
+
+    bool m_sharedPlaceholder = false;  // m_thumbnail is a placeholder of the shared set
 };
 
 // The extension of the item's file (lower case) is "html" or "htm".
@@ -133,3 +149,6 @@ bool GetGalleryPreviewSize(const CString& path, bool photo, bool fit, int& width
 // The number of picture files decoded for thumbnails so far in this process (not counting
 // thumbnails taken from the cache): what a second visit of a folder must not add to.
 long GalleryThumbnailDecodeCount();
+// The number of sizes of which a shared placeholder is held now: one for each size some item
+// still waits at, none once every such item has its thumbnail or is gone.
+int GallerySharedPlaceholderSizes();

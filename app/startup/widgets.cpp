@@ -181,6 +181,11 @@ void CheckImporter(CWidgetsApp&)
     }
 }
 
+// Tessro3D's palette tables serve its 8-bit output, which nothing before the first window
+// draws (the template engine's scenes are 32-bit and bring their own memory handlers): building
+// them waited for that window.
+void SetUpTessro3DWhenIdle(CWidgetsApp& app) { app.SetUpTessro3D(); }
+
 void LoadDialogIcons(CWidgetsApp& app)
 {
     static const UINT kDialogIcons[6] = {IDI_DIALOG_315, IDI_DIALOG_316, IDI_DIALOG_317,
@@ -299,11 +304,26 @@ CWidgetsApp::CWidgetsApp()
     m_versionInfo.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
     m_quickStart = std::clock() <= 1800 ? 1 : 0;
     m_idleManager = new COnIdleManager;
-    try {
-        m_tessro = new CTessro(CTessro::kAppStackAllowance);
-    } catch (...) {
-        m_tessro = nullptr;  // drawing with the rasterizer fails cleanly without a context
+}
+
+void CWidgetsApp::SetUpTessro3D()
+{
+    if (g_tessro3d.setUp && !m_tessro3dReady) {
+        g_tessro3d.setUp();
+        m_tessro3dReady = true;
     }
+}
+
+CTessro* CWidgetsApp::GetTessro() const
+{
+    std::call_once(m_tessroMade, [this] {
+        try {
+            m_tessro = new CTessro(CTessro::kAppStackAllowance);
+        } catch (...) {
+            m_tessro = nullptr;  // drawing with the rasterizer fails cleanly without a context
+        }
+    });
+    return m_tessro;
 }
 
 CWidgetsApp::~CWidgetsApp()
@@ -397,10 +417,7 @@ BOOL CWidgetsApp::InitInstance()
     m_versionInfo.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
     ::GetVersionExA(&m_versionInfo);
 
-    if (g_tessro3d.setUp) {
-        g_tessro3d.setUp();
-        m_tessro3dReady = true;
-    }
+    RunWhenIdle(m_idleManager, SetUpTessro3DWhenIdle, *this);
 
     m_comInitialised = SUCCEEDED(::CoInitialize(nullptr));
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <future>
+#include <mutex>
 #include <thread>
 
 class CAppCommandLineInfo;
@@ -88,7 +89,11 @@ public:
     void PaintMainDialogNow() override;
     CGraphicMenu* GetGraphicMenu() const override { return m_graphicMenu; }
     CPropertiesMenu* GetPropertiesMenu() const override { return m_propertiesMenu; }
-    CTessro* GetTessro() const override { return m_tessro; }
+    // Made at its first use: its tables and buffers (over a megabyte) are nothing the first
+    // window draws with.
+    CTessro* GetTessro() const override;
+    // Tessro3D's memory handlers and palette tables (done once).
+    void SetUpTessro3D();
 
     CString m_rootPath;
     HICON m_dialogIcons[6];
@@ -111,7 +116,7 @@ public:
     CTempFolder m_tempFolder;
     int m_navBarFlag;
     COnIdleManager* m_idleManager;
-    CTessro* m_tessro;  // the rasterizer context of the user-interface thread
+    mutable CTessro* m_tessro;  // the rasterizer context of the user-interface thread, once used
     CProjectsFolder* m_projectsFolder;
     CSplashDlg* m_splash;  // shown while the program starts
     CGraphicMenu* m_graphicMenu;
@@ -138,6 +143,7 @@ private:
     bool m_comInitialised;
     bool m_oleInitialised;
     bool m_tessro3dReady;
+    mutable std::once_flag m_tessroMade;
 };
 
 extern CWidgetsApp theApp;

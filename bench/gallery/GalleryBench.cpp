@@ -4,8 +4,10 @@
 // cached ones and decodes nothing). Then idle-time loading as a gallery does it, passes of at
 // most 500 ms over pending thumbnails: the 2,000 styles' small previews (decoded every visit,
 // too small to cache), and a page of 400 large pictures cold (decoded and stored) and warm (all
-// from the cache, nothing decoded). Then second visits of folders of 200, 1,000 and 5,000 large
-// pictures: what shows from the cache, and how fast per picture against the 200-picture case.
+// from the cache, nothing decoded). Then visits of folders of 200, 1,000 and 5,000 large
+// pictures: the first visit's placeholders per picture (the first time this process makes that
+// many items), and for later visits what shows from the cache and how fast, per picture against
+// the 200-picture case.
 // Prints the figures; the goal is a layout well under 200 ms.
 //
 // The layout is timed as the gallery lays out: every item measured (its label, the file name,
@@ -128,9 +130,9 @@ private:
 constexpr int kLargePictures = 400;
 constexpr unsigned kIdleBudgetMs = 500;
 
-// Writes 64 MB, more than the processor's caches hold: the placeholders of a folder of 5,000
-// pictures (14 kB each) push the first items out of them before the idle passes begin, those
-// of 200 do not; with this before each measured visit every folder size starts alike.
+// Writes 64 MB, more than the processor's caches hold: the items of a folder of 5,000 pictures
+// push the first ones out of them before the idle passes begin, those of 200 do not; with this
+// before each measured visit every folder size starts alike.
 void EvictProcessorCaches()
 {
     static std::vector<char> churn(64u << 20);
@@ -370,7 +372,7 @@ int main()
     // per picture of all that came from the cache; the 200 pictures fit the cache whole.
     std::printf("later visits of a folder of large pictures, the quickest of 21 (%d on screen); the first visit filled the cache:\n", kOnScreen);
     const std::string picture = picture_files::NoisePng(180, 150, 99);
-    double baseScreen = 0, baseCached = 0, basePlaceholder = 0;
+    double baseScreen = 0, baseCached = 0, basePlaceholder = 0, baseFirst = 0;
     for (int count : {200, 1000, 5000}) {
         CString visited;
         visited.Format("%s\\visit%d", folder.GetString(), count);
@@ -388,7 +390,7 @@ int main()
         GalleryBitmapCache().Open(visited + "\\visit.idx", visited + "\\visit.dat");
         CString label;
         label.Format("%d large pictures, first visit", count);
-        Visit(label, files, true);
+        const VisitFigures first = Visit(label, files, true);
         label.Format("%d large pictures, second visit", count);
         EvictProcessorCaches();
         VisitFigures second = Visit(label, files, true);
@@ -406,11 +408,16 @@ int main()
         const double screen = second.onScreenShownAt * 1000 / kOnScreen;
         const double cached = second.fromCache > 0 ? second.cachedShownAt * 1000 / second.fromCache : 0;
         const double placeholder = second.placeholders * 1000 / count;
+        const double firstPlaceholder = first.placeholders * 1000 / count;
         if (count == 200) {
             baseScreen = screen;
             baseCached = cached;
             basePlaceholder = placeholder;
+            baseFirst = firstPlaceholder;
         }
+        std::printf("  %5d pictures: first visit's placeholders (the folder opened for the first time in this process), "
+                    "processor time %7.2f ms, %6.2f us a picture, %.2fx the 200 case\n",
+                    count, first.placeholders, firstPlaceholder, baseFirst > 0 ? firstPlaceholder / baseFirst : 0);
         std::printf("  %5d pictures: placeholders (size from the header, item, placeholder bitmap), processor time "
                     "%7.2f ms, %6.2f us a picture, %.2fx the 200 case\n",
                     count, second.placeholders, placeholder, basePlaceholder > 0 ? placeholder / basePlaceholder : 0);

@@ -1,7 +1,10 @@
 #include "components/quordocg/DocRenderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <new>
 
 #include "components/vector/VectorRenderer.h"
@@ -22,6 +25,49 @@ int ToDocUnits(double user)
     return static_cast<int>(std::clamp(v, -2147483647.0, 2147483647.0));
 }
 
+// The renderer of this library's render steps, kept while any document object lives. Made for
+// each step, its rasterizer context (over a megabyte) and its coverage masks were allocated,
+// zero-filled and given back every time: most of what a page's render touched. A step that
+// finds it in use (on another thread, or inside a step) draws with a renderer of its own.
+std::mutex g_sharedLock;
+vector::VectorRenderer* g_sharedRenderer = nullptr;
+std::atomic<bool> g_sharedBusy{false};
+
+class RendererForStep {
+public:
+    RendererForStep()
+    {
+        if (!g_sharedBusy.exchange(true)) {
+            m_shared = true;
+            std::lock_guard<std::mutex> hold(g_sharedLock);
+            try {
+                if (!g_sharedRenderer)
+                    g_sharedRenderer = new vector::VectorRenderer;
+            } catch (...) {
+                g_sharedBusy = false;
+                throw;
+            }
+            m_renderer = g_sharedRenderer;
+        } else {
+            m_own.reset(new vector::VectorRenderer);
+            m_renderer = m_own.get();
+        }
+    }
+    ~RendererForStep()
+    {
+        if (m_shared)
+            g_sharedBusy = false;
+    }
+    RendererForStep(const RendererForStep&) = delete;
+    RendererForStep& operator=(const RendererForStep&) = delete;
+    vector::VectorRenderer& Get() { return *m_renderer; }
+
+private:
+    bool m_shared = false;
+    vector::VectorRenderer* m_renderer = nullptr;
+    std::unique_ptr<vector::VectorRenderer> m_own;
+};
+
 }  // namespace
 
 CDocRenderer::CDocRenderer() : m_references(1), m_loaded(false), m_nextHandle(1)
@@ -31,7 +77,14 @@ CDocRenderer::CDocRenderer() : m_references(1), m_loaded(false), m_nextHandle(1)
 
 CDocRenderer::~CDocRenderer()
 {
-    InterlockedDecrement(&s_objects);
+    // The last document gives the shared renderer back: the library may be unloaded next.
+    if (InterlockedDecrement(&s_objects) == 0) {
+        std::lock_guard<std::mutex> hold(g_sharedLock);
+        if (!g_sharedBusy) {
+            delete g_sharedRenderer;
+            g_sharedRenderer = nullptr;
+        }
+    }
 }
 
 HRESULT CDocRenderer::QueryInterface(REFIID iid, void** object)
@@ -234,10 +287,10 @@ HRESULT CDocRenderer::RenderStep(int handle, int sliceMs, int pixelCount, RECT* 
                 GetBounds(&docArea, &one);
             }
             const vector::RectF user = UserRect(docArea);
-            vector::VectorRenderer renderer;
+            RendererForStep renderer;
             vector::RenderTarget out{reinterpret_cast<std::uint32_t*>(target), render->width,
                                      render->height, true};
-            renderer.Render(m_document, out,
+            renderer.Get().Render(m_document, out,
                             vector::FitArea(user, render->width, render->height, render->keepAspect));
         }
         render->finished = true;

@@ -124,8 +124,14 @@ TEST_F(AppServicesTest, EverySeamAnswersFromTheApplication)
     ASSERT_TRUE(exported);
     record->SetExportType(kExportPng);
     EXPECT_EQ(exported->GetExportType(), kExportPng);
-    EXPECT_EQ(bitmap.GetTessro(), m_app.m_tessro);
-    EXPECT_EQ(bitmap.GetTessroContext() != nullptr, m_app.m_tessro != nullptr);
+    // The rasterizer context is made at its first use, not with the application or its window,
+    // and stays the one context from then on.
+    EXPECT_EQ(nullptr, m_app.m_tessro);
+    CTessro* tessro = bitmap.GetTessro();
+    ASSERT_NE(nullptr, tessro);
+    EXPECT_EQ(tessro, m_app.m_tessro);
+    EXPECT_EQ(tessro, bitmap.GetTessro());
+    EXPECT_NE(nullptr, bitmap.GetTessroContext());
 
     // The manager owns a navigation bar made by the bar module, with its default buttons.
     ASSERT_TRUE(manager->GetNavBar());

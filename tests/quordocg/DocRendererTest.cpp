@@ -5,8 +5,11 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "components/quordocg/WebDocRenderer.h"
@@ -226,6 +229,72 @@ TEST_F(DocRendererTest, RenderMatchesTheLibraryAndKeepsUncoveredPixels)
     EXPECT_EQ(pixels[50 * width + 50], 0xFF000000u);   // left margin untouched
     EXPECT_EQ(pixels[50 * width + 150] >> 24, 0u);     // the knob is opaque white
     EXPECT_EQ(pixels[50 * width + 150] & 0xFFFFFF, 0xFFFFFFu);
+}
+
+// The documents' renders share the library's renderer and its masks: each still draws what a
+// renderer of its own draws, whichever rendered before it and at whatever size.
+TEST_F(DocRendererTest, DocumentsRenderedInTurnDrawWhatEachDrawsAlone)
+{
+    const char kStar[] = R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 300 300">
+  <g id="star"><path d="M150 10 L185 115 L295 115 L205 180 L240 290 L150 220 L60 290 L95 180 L5 115 L115 115 Z"
+    fill="#c03020" fill-rule="evenodd"/><ellipse cx="150" cy="160" rx="140" ry="40" fill="#2040c0" opacity="0.5"/></g>
+</svg>)svg";
+    IWebDocRenderer* other = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_WebDocRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IWebDocRenderer,
+                               reinterpret_cast<void**>(&other)),
+              S_OK);
+    ASSERT_EQ(other->Initialise(0), S_OK);
+    ASSERT_EQ(other->LoadData(static_cast<unsigned>(std::strlen(kStar)), reinterpret_cast<const BYTE*>(kStar)), S_OK);
+    ASSERT_EQ(other->LoadData(0, nullptr), S_OK);
+    ASSERT_EQ(Load(kFace), S_OK);
+
+    // What a renderer of its own draws, for each document at each size.
+    const auto alone = [](const char* text, int width, int height) {
+        vector::VectorDocument document;
+        EXPECT_TRUE(document.Read(text, std::strlen(text)));
+        std::vector<DWORD> pixels(static_cast<std::size_t>(width) * height, 0xFF000000);
+        vector::VectorRenderer renderer;
+        renderer.Render(document, {reinterpret_cast<std::uint32_t*>(pixels.data()), width, height, true},
+                        vector::FitArea(document.Bounds(), width, height, true));
+        return pixels;
+    };
+    const auto render = [](IWebDocRenderer* renderer, int width, int height) {
+        RECT bounds;
+        int one = 1, zero = 0;
+        renderer->GetBounds(&bounds, &one);
+        std::vector<DWORD> pixels(static_cast<std::size_t>(width) * height, 0xFF000000);
+        int handle = 0;
+        EXPECT_EQ(renderer->BeginRender(static_cast<unsigned short>(width), static_cast<unsigned short>(height), 257,
+                                        pixels.data(), &handle),
+                  S_OK);
+        renderer->SetRenderOptions(handle, 1, 1, 0xFFFFFFFF);
+        EXPECT_EQ(renderer->RenderStep(handle, 100, width * height, &bounds, &one, &zero, pixels.data()), kRenderFinished);
+        renderer->EndRender(handle);
+        return pixels;
+    };
+    const struct {
+        bool face;
+        int width, height;
+    } turns[] = {{true, 400, 100}, {false, 300, 300}, {true, 400, 100}, {false, 60, 60}, {true, 40, 10},
+                 {false, 300, 300}, {true, 400, 100}};
+    std::map<std::tuple<bool, int, int>, std::vector<DWORD>> first;
+    for (const auto& turn : turns) {
+        const std::vector<DWORD> drawn = render(turn.face ? m_renderer : other, turn.width, turn.height);
+        // As the library draws it (the document's bounds pass through its units: within 2 levels)...
+        const std::vector<DWORD> expected = alone(turn.face ? kFace : kStar, turn.width, turn.height);
+        int different = 0;
+        for (std::size_t i = 0; i < drawn.size(); ++i)
+            for (int shift = 0; shift < 32; shift += 8)
+                different += std::abs(int((drawn[i] >> shift) & 0xFF) - int((expected[i] >> shift) & 0xFF)) > 2;
+        EXPECT_EQ(different, 0) << (turn.face ? "face " : "star ") << turn.width << " x " << turn.height;
+        // ...and byte for byte as it drew the first time.
+        const auto key = std::make_tuple(turn.face, turn.width, turn.height);
+        if (first.count(key))
+            EXPECT_TRUE(first[key] == drawn) << (turn.face ? "face " : "star ") << turn.width << " x " << turn.height;
+        else
+            first[key] = drawn;
+    }
+    other->Release();
 }
 
 TEST_F(DocRendererTest, HiddenLayersAndStretchedAreas)
