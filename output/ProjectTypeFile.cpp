@@ -18,12 +18,6 @@ constexpr char kSizeMark = static_cast<char>(0xB6);
 
 // A graphic type's own gallery bit, as the gallery's lists give it; a type without one gets the
 // mixed set. Type 7, a bar's type, lists as a button when the save is not in bar mode.
-std::int32_t FlagsForGraphicType(int graphicType) {
-  if (graphicType == 7) return 0x1;
-  const unsigned long flags = TypeFileFlagsOfGraphicType(graphicType);
-  return flags ? static_cast<std::int32_t>(flags) : 0xB0007F;
-}
-
 CString Lower(CString text) {
   text.MakeLower();
   return text;
@@ -88,15 +82,10 @@ std::int32_t LookupTemplateFlags(const CString& templatePath) {
 }
 
 std::int32_t ComputeTypeFlags(const TypeFlagsSource& source) {
-  std::int32_t flags = source.navBar ? 0x100000 : FlagsForGraphicType(source.graphicType);
-  flags |= source.textureCount > 1 ? 0x8000 : 0x4000;
-  if (source.firstStoryLineCount == 0)
-    flags |= 0x80;
-  else if (source.firstStoryLineCount > 1)
-    flags |= 0x400;
-  else
-    flags |= 0x400780;
-  return flags | 0xF3800;
+  // The same rule the galleries use when they list a folder anew, so a graphic saved here and one
+  // found again after its list was lost carry the same flags.
+  return static_cast<std::int32_t>(ComposeTypeFileFlags(source.graphicType, source.navBar, source.textureCount,
+                                                         source.firstStoryLineCount));
 }
 
 std::int32_t MakeSavedEntryFlags(std::int32_t flags, bool navBar, int graphicType) {
