@@ -182,7 +182,7 @@ std::vector<CString> CNavBarSaveModel::CollectOutputFiles(CNavBar& bar, const CS
   }
   // What the save this one replaces wrote and this bar no longer has: the save removes them,
   // images in the graphic folder and state files in the project.
-  for (const CString& stale : StaleNavBarImages(bar.GetReplacedExports(), graphics, base, files)) add(stale);
+  for (const CString& stale : StaleNavBarImages(bar.GetReplacedExports(), graphics, base, files, folder)) add(stale);
   for (const CString& stale : bar.StaleStyleFiles(bar.GetReplacedStyle(), true)) add(stale);
   return files;
 }
