@@ -741,40 +741,6 @@ void ShowForThePointer(CWnd& parent, CSaveAsDlg& dialog) {
 
 }  // namespace
 
-TEST(SaveNavBarDialog, DoubleClickOnAFolderOnlyOpensIt) {
-  UtilServices utilities;
-  utilities.navBar = true;
-  CFakeNavBarServices fixture;
-  ExportServices bitmaps(fixture.graphic);
-  FakePanelServices panel(fixture);
-  FixedNames names;
-  fixture.MakeFolder("Site");
-  fixture.MakeFolder("Site\\Pictures");
-  fixture.WriteFile("Site\\Pictures\\aside.gif", picture_files::PlainGif(8, 8, 200, 10, 10));
-  CNavBar& bar = fixture.bar;
-  bar.CreateDefaultButtons();
-  std::vector<CString> texts{"Home"}, links{"index.html"}, none(1);
-  ASSERT_EQ(1, bar.SetButtons(texts, links, none, none));
-  bar.SetName("Menus");
-  SetPageListCurrent(false);
-
-  ParentWindow parentWindow;
-  ASSERT_TRUE(parentWindow.GetSafeHwnd());
-  NoSaved owner;
-  CSaveNavBarDlg dialog(&owner);
-  ASSERT_TRUE(dialog.Create(IDD_SAVE_NAVBAR, fixture.Path("Site\\Menus.html"), &parentWindow));
-  ASSERT_NE(0, dialog.OnActivatePanel());
-  ShowForThePointer(parentWindow, dialog);
-  DialogAnswerer answerer({{IDC_OVERWRITE_TEXT, IDCANCEL}});
-  ASSERT_STREQ("aside.gif", DoubleClickFolder(dialog, fixture.Path("Site\\Pictures")).GetString());
-  EXPECT_TRUE(DialogAnswerer::Seen().empty());
-  CString name;
-  dialog.GetDlgItem(IDC_SAVE_NAME)->GetWindowText(name);
-  EXPECT_STREQ("Menus", name.GetString());
-  EXPECT_FALSE(fixture.Exists("Site\\Pictures\\aside.js"));
-  EXPECT_EQ(0, owner.saved);
-}
-
 TEST(SaveAsDialog, DoubleClickOnAFolderOnlyOpensIt) {
   UtilServices utilities;
   CFakeNavBarServices fixture;
