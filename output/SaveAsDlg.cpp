@@ -56,11 +56,9 @@ CString CurrentProject() {
 
 IMPLEMENT_DYNAMIC(CSaveAsGallery, CGalleryScroll)
 
-CString CSaveAsGallery::LocationName(const CGalleryItem*, bool& alone) const {
-  // The line names the folder the save goes to: an item under the pointer (a picture, a page, a
-  // folder not yet opened) is not where it goes.
+CString CSaveAsGallery::LocationName(const CGalleryItem* item, bool& alone) const {
   alone = false;
-  return CString();
+  return item->m_fileName.IsEmpty() ? item->m_label : item->m_fileName;
 }
 
 void CSaveAsGallery::OnContextMenu(CWnd* window, CPoint point) {
@@ -161,7 +159,7 @@ void CSaveAsDlg::SetFileName(const CString& path) {
   m_name = CFileUtils::RemoveExtension(CFileUtils::GetFileName(path));
   m_extension = CFileUtils::GetExtension(path);
   m_currentFolder = WithoutTrailingBackslashes(CFileUtils::GetFolder(path));
-  ShowFolderLine(m_currentFolder);
+  SetFolderLabel(m_currentFolder);
   if (m_pathCombo) m_pathCombo->SetPath(m_currentFolder);
   SetDlgItemText(IDC_SAVE_NAME, m_name);
   SetDlgItemText(IDC_SAVE_TYPE, "." + m_extension);
@@ -266,14 +264,6 @@ void CSaveAsDlg::OnCancel() {
   GetPanelServices().HandleManagerMessage(&message);
 }
 
-void CSaveAsDlg::ShowFolderLine(const CString& folder) {
-  const HWND line = ::GetDlgItem(m_hWnd, IDC_SAVE_FOLDER);
-  if (!line) return;
-  CString shown = ElidePath(line, " " + folder);
-  shown.Replace("&", "&&");
-  ::SetWindowTextA(line, shown);
-}
-
 bool CSaveAsDlg::OpenFolder(const CString& folder) {
   const CString target = WithoutTrailingBackslashes(folder);
   if (m_gallery && !m_gallery->SetFolder(target)) return false;
@@ -281,7 +271,7 @@ bool CSaveAsDlg::OpenFolder(const CString& folder) {
     return false;  // the folder is gone: the gallery went up to one that exists
   m_previousFolder = m_currentFolder;
   SetCurrentFolder(target);
-  ShowFolderLine(target);
+  SetFolderLabel(target);
   if (m_pathCombo) m_pathCombo->SetPath(target);
   EnableItem(IDC_SAVE_HOME, m_currentFolder.CompareNoCase(m_homeFolder) != 0);
   // A drive's root has no folder above it.
@@ -381,7 +371,7 @@ int CSaveAsDlg::OnActivatePanel() {
       m_gallery->ShowWindow(SW_SHOW);
     }
   }
-  ShowFolderLine(m_currentFolder);
+  SetFolderLabel(m_currentFolder);
   if (m_pathCombo) m_pathCombo->SetPath(m_currentFolder);
   FocusName();
   const bool navBar = IsNavBarMode();

@@ -106,8 +106,6 @@ class CSaveAsDlg : public COptionsDlg, protected CProjectSaveSteps {
   // Opens a folder in the gallery and updates the label and the Up and Home buttons.
   // false when the folder cannot be read (nothing changes then).
   bool OpenFolder(const CString& folder);
-  // The line above the gallery names the folder the save goes to.
-  void ShowFolderLine(const CString& folder);
 
   // The rest of the save steps.
   bool WriteAnimatedExport(const CString& path) override;

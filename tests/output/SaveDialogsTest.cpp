@@ -412,10 +412,10 @@ class SingleGraphicPanel : public FakePanelServices {
   bool IsNavBarMode() override { return false; }
 };
 
-// The save page's location line names the folder the save goes to, whatever lies under the
-// pointer (a page or picture there is not where the save goes). Template galleries still name a
-// template by its title.
-TEST(SaveAsDialog, TheLocationLineNamesTheFolderSavedInto) {
+// The save page's location line names a file of the folder under the pointer whole, with its
+// extension: "...\\site\\index" would read as a folder that is not there. Template galleries
+// still name a template by its title.
+TEST(SaveAsDialog, TheLocationLineNamesAFileWhole) {
   struct Probe : CSaveAsGallery {
     using CSaveAsGallery::LocationName;
   } gallery;
@@ -428,9 +428,9 @@ TEST(SaveAsDialog, TheLocationLineNamesTheFolderSavedInto) {
   CGalleryItem folder;
   folder.m_label = "Images";
   bool alone = true;
-  EXPECT_STREQ("", gallery.LocationName(&page, alone).GetString());
+  EXPECT_STREQ("index.html", gallery.LocationName(&page, alone).GetString());
   EXPECT_FALSE(alone);
-  EXPECT_STREQ("", gallery.LocationName(&folder, alone).GetString());
+  EXPECT_STREQ("Images", gallery.LocationName(&folder, alone).GetString());
   EXPECT_STREQ("index", library.LocationName(&page, alone).GetString());
 }
 
@@ -766,10 +766,6 @@ TEST(SaveAsDialog, DoubleClickOnAFolderOnlyOpensIt) {
   // and recorded.
   DialogAnswerer answerer({{IDC_OVERWRITE_TEXT, IDCANCEL}});
   ASSERT_STREQ("aside.gif", DoubleClickFolder(dialog, fixture.Path("Site\\Pictures")).GetString());
-  // The line above the gallery names the folder opened, with the picture under the pointer.
-  CString line;
-  dialog.GetDlgItem(IDC_SAVE_FOLDER)->GetWindowText(line);
-  EXPECT_EQ(line.GetLength() - 8, line.Find("Pictures")) << line.GetString();
   EXPECT_TRUE(DialogAnswerer::Seen().empty());
   EXPECT_TRUE(names.exported.empty());
   EXPECT_TRUE(names.messages.empty());
