@@ -71,8 +71,10 @@ BOOL COperationsManager::Init(bool deferEngineStart) {
   }
   m_navBar = GetOperationsServices().CreateNavBar();
   if (!m_navBar) {
-    // No navigation bar module in this program: everything but navigation-bar mode works.
-    return TRUE;
+    delete m_animation;
+    m_animation = nullptr;
+    InternalError(kErrNoNavBar);
+    return FALSE;
   }
   return m_navBar->CreateDefaultButtons() ? TRUE : FALSE;
 }

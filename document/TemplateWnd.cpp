@@ -306,7 +306,8 @@ int CTemplateWnd::RenderFrame(int redraw, HDC paint) {
   // Soft shadow.
   const bool shown = record->IsShadowShown();
   if (switches.shadowAllowed && ((shown && !switches.fastShadow && !switches.hardEdges) || switches.shadowMove)) {
-    const double blur = record->GetShadowBlurriness() * record->GetScale();
+    // The record keeps the blur in output pixels: changing Scale has rescaled it already.
+    const double blur = record->GetShadowBlurriness();
     const double darkness = record->GetShadowDarkness();
     const double offsetX = record->GetShadowOffsetX(), offsetY = -record->GetShadowOffsetY();
     const bool regenerate = !m_shadow || !switches.shadowMove || record->GetShadowChanged() ||

@@ -139,11 +139,12 @@ int CNavBarDialog::OnActivatePanel()
     CNavBar* bar = Bar();
     if (!bar)
         return 0;
-    if (options && CanBeNavBarButton(options->GetGraphicType()) && !services.IsNavBarMode()) {
+    if (options && CanBeNavBarButton(options->GetGraphicType()) && !services.IsNavBarMode())
         bar->ToggleNavBarMode();
-        if (!services.IsNavBarMode())
-            return 0;
-    }
+    // Out of navigation-bar mode the bar is not the graphic being edited (a photo, a heading):
+    // the panel would list it and take edits that reach nothing.
+    if (!services.IsNavBarMode())
+        return 0;
     if (!m_tab || !m_tab->GetSafeHwnd())
         return 0;
     if (CMenuPropertiesPage* menu = m_tab->GetMenuPage())

@@ -992,6 +992,20 @@ void CTreeListCtrl::OnPaint()
             ::FillRect(memory, &line, ::GetSysColorBrush(COLOR_HIGHLIGHT));
             ::SetTextColor(memory, ::GetSysColor(COLOR_HIGHLIGHTTEXT));
         }
+        if (record->IsAddRow()) {
+            // An add row has no link, target or alt text: its label runs on across those cells,
+            // which a nested row's would otherwise end in ("(Double-Click To Add ...").
+            if (!highlighted)
+                ::SetTextColor(memory, record->GetColour(0));
+            DrawCellText(memory, record->GetColumnText(0), RECT{line.left + 2, line.top, line.right, line.bottom}, 0);
+            if (!highlighted) {
+                ::MoveToEx(memory, 0, line.bottom - 1, nullptr);
+                ::LineTo(memory, m_totalWidth - 1, line.bottom - 1);
+            } else if (focused) {
+                ::DrawFocusRect(memory, &line);
+            }
+            continue;
+        }
         int left = 0;
         for (int c = 0; c < m_columnCount || (c == 0 && m_columnCount == 0); ++c) {
             const int columnWidth = m_columnCount ? GetColumnWidth(c) : m_totalWidth;

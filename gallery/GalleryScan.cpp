@@ -164,6 +164,7 @@ BOOL CGalleryScroll::SetFolder(const CString& pathIn, DWORD viewFlags)
     if (viewFlags)
         m_viewFlags = viewFlags;
     m_folder = path;
+    ++m_listing;
     // A save into this folder that a crash cut short is put right before its files are listed.
     if (!unc && !path.IsEmpty())
         FileSystem::RecoverFolder(path);
@@ -201,6 +202,7 @@ void CGalleryScroll::ClearItems()
 
 void CGalleryScroll::ResetItems()
 {
+    ++m_listing;
     EndRename(false);
     ClearItems();
     m_selected = m_previousSelected = m_focus = m_previousFocus = nullptr;

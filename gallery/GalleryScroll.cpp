@@ -293,14 +293,16 @@ void CGalleryScroll::SetTrackSelection(bool on)
 void CGalleryScroll::OnLButtonDown(UINT, CPoint)
 {
     m_buttonPressed = true;
+    m_pressListing = m_listing;
     SetFocus();
     Default();
 }
 
 void CGalleryScroll::OnLButtonUp(UINT, CPoint point)
 {
-    if (m_buttonPressed) {
-        m_buttonPressed = false;
+    const bool pressedHere = m_buttonPressed && m_pressListing == m_listing;
+    m_buttonPressed = false;
+    if (pressedHere) {
         CGalleryItem* item = HitTest(point);
         if (!item) {
             SetFocus();
@@ -328,6 +330,12 @@ void CGalleryScroll::ChooseItem(CGalleryItem* item)
 
 void CGalleryScroll::OnLButtonDblClk(UINT, CPoint point)
 {
+    // The first click of the pair opened a folder: the item now under the pointer was not there
+    // when the user began, and the double click is not meant for it.
+    if (m_pressListing != m_listing) {
+        m_buttonPressed = false;
+        return;
+    }
     CGalleryItem* item = ItemAt(point);
     if (!item) {
         Default();

@@ -339,6 +339,10 @@ protected:
     int m_contentHeight = 0;
     CPoint m_lastMouse = CPoint(-1, -1);
     bool m_buttonPressed = false;
+    // Which listing of items is shown (counts up each time the items are made anew), and the one
+    // the last press fell in: a click or double click acts only on the listing it began in.
+    unsigned m_listing = 0;
+    unsigned m_pressListing = 0;
     CGalleryItem* m_selected = nullptr;
     CGalleryItem* m_previousSelected = nullptr;
     CGalleryItem* m_rememberedSelected = nullptr;

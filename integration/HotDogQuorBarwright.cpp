@@ -275,13 +275,13 @@ STDMETHODIMP CHotDogQuorBarwright::ModuleInfo(long* pbRetVal)
     return S_OK;
 }
 
-// The module has no modules or account of its own to manage: these two do nothing, and say so
-// (0) instead of showing a placeholder and reporting success.
+// The module has no modules or account of its own: each member says which it is and succeeds.
 STDMETHODIMP CHotDogQuorBarwright::ManageModules(long* pbRetVal)
 {
     if (!pbRetVal)
         return E_INVALIDARG;
-    *pbRetVal = 0;
+    ShowModuleMessage("ManageModules");
+    *pbRetVal = 1;
     return S_OK;
 }
 
@@ -289,7 +289,8 @@ STDMETHODIMP CHotDogQuorBarwright::ManageAccount(long* pbRetVal)
 {
     if (!pbRetVal)
         return E_INVALIDARG;
-    *pbRetVal = 0;
+    ShowModuleMessage("ManageAccount");
+    *pbRetVal = 1;
     return S_OK;
 }
 

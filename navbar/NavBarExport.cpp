@@ -255,15 +255,36 @@ std::vector<CString> OwnImages(const std::vector<CString>& files, const CString&
 }  // namespace
 
 std::vector<CString> StaleNavBarImages(const std::vector<CString>& earlier, const CString& folder,
-                                       const CString& baseName, const std::vector<CString>& keep) {
+                                       const CString& baseName, const std::vector<CString>& keep,
+                                       const CString& saveFolder) {
   std::vector<CString> stale;
   if (baseName.IsEmpty()) return stale;
-  for (const CString& file : OwnImages(earlier, folder, baseName)) {
+  const CString graphics = CFileUtils::WithBackslash(Backslashed(folder));
+  const CString site = saveFolder.IsEmpty() ? CString() : CFileUtils::WithBackslash(Backslashed(saveFolder));
+  // The earlier save's images in the folder this one writes them to, or anywhere in the folder
+  // saved into (they lay beside the pages, or in a folder of their own there, before the bar's
+  // graphic folder changed). An earlier save into another site is that site's and stays.
+  const auto considered = [&](const CString& file) {
+    const CString at = CFileUtils::GetFolder(file);
+    return at.CompareNoCase(graphics) == 0 ||
+           (!site.IsEmpty() && at.GetLength() >= site.GetLength() && at.Left(site.GetLength()).CompareNoCase(site) == 0);
+  };
+  const auto add = [&](const CString& file) {
     bool listed = false;
     for (const CString& kept : keep) listed = listed || Backslashed(kept).CompareNoCase(file) == 0;
     for (const CString& done : stale) listed = listed || done.CompareNoCase(file) == 0;
     if (!listed && CFileUtils::FileExists(file)) stale.push_back(file);
+  };
+  std::vector<CString> movedFrom;
+  for (const CString& listed : earlier) {
+    const CString file = Backslashed(listed);
+    if (!IsNavBarImageName(CFileUtils::GetFileName(file), baseName) || !considered(file)) continue;
+    add(file);
+    const CString at = CFileUtils::GetFolder(file);
+    if (at.CompareNoCase(graphics) != 0) movedFrom.push_back(at);
   }
+  // The script lies beside its images: where they were, the earlier script was too.
+  for (const CString& at : movedFrom) add(at + baseName + ".js");
   // In name order, whatever order the record lists them in.
   std::sort(stale.begin(), stale.end(), [](const CString& a, const CString& b) { return a.CompareNoCase(b) < 0; });
   return stale;
@@ -305,7 +326,8 @@ std::uint64_t ExportNavBar(CNavBar& bar, CString& scriptPath, const CString& pag
   // state, a button, a menu arrow) go with the same commit; the save's list of the files it
   // replaces names them. A file that only looks like one of the bar's stays.
   if (imagesWritten)
-    for (const CString& file : StaleNavBarImages(bar.GetReplacedExports(), folder, baseName, batch.Targets()))
+    for (const CString& file :
+         StaleNavBarImages(bar.GetReplacedExports(), folder, baseName, batch.Targets(), pageFolder))
       batch.AddRemoval(file);
   const std::uint64_t total = imagesWritten ? PlaceBarFiles(batch, images, modifiedTime) : 0;
   if (total == 0) report(kMsgImagesFailed, baseName);

@@ -39,8 +39,11 @@ bool ShouldExportState(CNavBar& bar, int state);
 // ("<base>_b3_over.gif"), an end cap's ("<base>_left.png") or a menu arrow ("<base>_r2.gif").
 bool IsNavBarImageName(const CString& fileName, const CString& baseName);
 // Of the files an earlier save of a bar named baseName recorded as written (earlier), those that
-// are its images in folder, are still there and are not among keep: a save of the bar that
-// writes keep leaves them stale, and removes them. Files the record does not name are never
-// among them, whatever their names.
+// are its images in folder, or anywhere in saveFolder (the folder saved into, when given: the
+// bar's images moved to a graphic folder of their own, or back), are still there and are not
+// among keep: a save of the bar that writes keep leaves them stale, and removes them. Where the
+// images moved away from a folder, the bar's script there ("<baseName>.js") is stale with them.
+// Files the record does not name are never among them, whatever their names.
 std::vector<CString> StaleNavBarImages(const std::vector<CString>& earlier, const CString& folder,
-                                       const CString& baseName, const std::vector<CString>& keep);
+                                       const CString& baseName, const std::vector<CString>& keep,
+                                       const CString& saveFolder = CString());

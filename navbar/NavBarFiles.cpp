@@ -418,6 +418,8 @@ void CNavBar::SetNavBarMode(bool on) {
     graphic->SetConstrainedWidth(0, -1);
     services.NotifyConstraintChanged(false);
   }
+  // The pages that apply differ between a bar and a single graphic (a bar has no shadow).
+  services.UpdatePageButtons();
 }
 
 int CNavBar::ConvertGraphicToNavBar() {

@@ -147,10 +147,26 @@ CString BackgroundTexture() {
 }
 }  // namespace
 
+// The folder of this program's browser previews (cleared before each preview).
+static CString PreviewFolder() {
+  CString own;
+  own.Format("QBW\\%lx\\", FileSystem::CurrentProcessId());
+  return CFileUtils::WithBackslash(CFileUtils::GetSystemTempPath()) + own;
+}
+
+namespace {
+// The number in the name of a page's background picture: a preview's is numbered as its page
+// is, so that a browser shows a changed texture and not the last preview's from its cache; a
+// page of the user's site always has the one "Background" picture, however many previews ran.
+int BackgroundNumber(const CString& pageFolder) {
+  return CFileUtils::WithBackslash(pageFolder).CompareNoCase(PreviewFolder()) == 0 ? g_previewCounter : 0;
+}
+}  // namespace
+
 CString NavBarBackgroundCopyPath(const CString& pageFolder) {
   const CString texture = BackgroundTexture();
   if (texture.IsEmpty()) return CString();
-  return MakeOutputPath(pageFolder, "Background", g_previewCounter, CFileUtils::GetExtension(texture));
+  return MakeOutputPath(pageFolder, "Background", BackgroundNumber(pageFolder), CFileUtils::GetExtension(texture));
 }
 
 CString MakeNavBarBodyTag(const CString& pageFolder, CString* failedCopy) {
@@ -166,7 +182,8 @@ CString MakeNavBarBodyTag(const CString& pageFolder, CString* failedCopy) {
     const CString extension = CFileUtils::GetExtension(texture);
     const CString copy = NavBarBackgroundCopyPath(pageFolder);
     if (!CopyFileOver(texture, copy) && failedCopy) *failedCopy = copy;
-    tag += ";background-image:url('" + PathToURL(MakeOutputPath("", "Background", g_previewCounter, extension)) + "')";
+    tag += ";background-image:url('" +
+           PathToURL(MakeOutputPath("", "Background", BackgroundNumber(pageFolder), extension)) + "')";
   }
   return tag + "\">";
 }
@@ -487,9 +504,7 @@ bool MakeNavBarPreviewPaths(CString& name, CString& pagePath) {
   }
   // A folder of this program's own below "QBW": the files are cleared before each preview, and
   // a second running program must not clear the first one's preview away.
-  CString own;
-  own.Format("QBW\\%lx\\", FileSystem::CurrentProcessId());
-  const CString folder = CFileUtils::WithBackslash(CFileUtils::GetSystemTempPath()) + own;
+  const CString folder = PreviewFolder();
   name = MakeOutputPath(folder, base, g_previewCounter, "js");
   pagePath = MakeOutputPath(folder, base, g_previewCounter, "htm");
   CFileUtils::DeleteFolderFiles(folder, FALSE);

@@ -38,6 +38,8 @@ class CNavBarServices {
   virtual void NotifyTextureChanged(bool redraw, int texture);
   virtual void NotifyConstraintChanged(bool redraw);
   virtual void Refresh(bool redraw, DWORD flags) {}
+  // The main window's page buttons follow the current graphic again (which pages apply to it).
+  virtual void UpdatePageButtons() {}
 
   // The current handler's preview window.
   virtual bool HasPreviewWindow() { return false; }

@@ -179,7 +179,7 @@ std::vector<CString> CNavBarSaveModel::CollectOutputFiles(CNavBar& bar, const CS
   // What the save this one replaces wrote and this bar no longer has: the save removes them,
   // images in the graphic folder and state files in the project.
   const std::size_t kept = files.size();
-  for (const CString& stale : StaleNavBarImages(bar.GetReplacedExports(), graphics, base, files)) add(stale);
+  for (const CString& stale : StaleNavBarImages(bar.GetReplacedExports(), graphics, base, files, folder)) add(stale);
   for (const CString& stale : bar.StaleStyleFiles(bar.GetReplacedStyle(), true)) add(stale);
   if (removed) removed->assign(files.begin() + static_cast<std::ptrdiff_t>(kept), files.end());
   return files;

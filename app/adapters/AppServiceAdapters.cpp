@@ -29,6 +29,7 @@
 #include "navbar/NavBar.h"
 #include "navbar/NavBarServices.h"
 #include "navbar/StateBadges.h"
+#include "panels/OptionsDlg.h"
 #include "raster/Tessro.h"
 
 #include <algorithm>
@@ -404,6 +405,7 @@ public:
             manager->Refresh(redraw ? 1 : 0, flags);
     }
 
+    void UpdatePageButtons() override { COptionsDlg::UpdatePageButtons(); }
     bool HasPreviewWindow() override { return GetPreviewWindow() != nullptr; }
     bool RenderCurrentGraphic(Bitmap32& image) override
     {

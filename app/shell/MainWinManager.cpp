@@ -454,7 +454,13 @@ int CMainWinManager::ShowSelectedPage()
     case 2: {
         CGalleryLocation location;
         location.first = options ? options->GetGraphicType() != 9 : 1;
-        ShowPageOf(4, &location);
+        // The graphic may have changed since the buttons were last set (a photo opened from the
+        // import page has no text, shadow or bar): the pages that apply are set again.
+        if (CWinManagerBase* design = EnterPage(4, &location)) {
+            COptionsDlg::UpdatePageButtons();
+            design->Activate(1);
+        }
+        ValidateMainDialog();
         break;
     }
     case 8:
@@ -853,6 +859,15 @@ int CMainWinManager::HandleCommand(const CString& command)
     if (m_active && m_themesRequested) {
         m_themesRequested = false;
         ShowThemesPage();
+    }
+    if (m_active && m_buttonBar) {
+        // A graphic opened while the pages are up (a photo dropped in or opened from outside)
+        // takes other pages than the one before: a page that no longer applies would show and
+        // edit what is no longer there, so the design page takes its place.
+        COptionsDlg::UpdatePageButtons();
+        const int selected = m_buttonBar->GetSelectedPage();
+        if (selected != 0 && m_buttonBar->IsPageDisabled(selected))
+            GoHome();
     }
     return 1;
 }

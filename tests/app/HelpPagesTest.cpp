@@ -50,6 +50,10 @@ TEST(HelpPages, EveryContextHasAPageAndEveryLinkLeadsToOne)
         text << in.rdbuf();
         const std::string html = text.str();
         EXPECT_NE(std::string::npos, html.find("<h1>")) << page;
+        // A link to a page's help names the page as the side bar does.
+        const std::regex sideBarLink("href=\"navbars\\.html\">([^<]*)<");
+        for (std::sregex_iterator it(html.begin(), html.end(), sideBarLink), end; it != end; ++it)
+            EXPECT_EQ("Nav Bars", (*it)[1].str()) << page;
         for (std::sregex_iterator it(html.begin(), html.end(), link), end; it != end; ++it)
             EXPECT_TRUE(FileExists(Dist() + "Help\\" + (*it)[1].str())) << page << " links to " << (*it)[1];
     }

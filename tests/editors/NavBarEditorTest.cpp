@@ -181,6 +181,45 @@ TEST_F(NavBarEditor, GridShowsTheBarWithItsAddRows)
     EXPECT_EQ(rows[0], Tree().GetSelectedItem());
 }
 
+// An add row has only a label: where the label column is too narrow for it (a nested row's
+// indent), the label runs on across the empty link cell instead of ending in "...".
+TEST_F(NavBarEditor, AnAddRowsLabelRunsOnAcrossItsEmptyCells)
+{
+    const int narrow = 90;
+    ASSERT_TRUE(Tree().m_header.SetColumnWidth(0, narrow));
+    Tree().Invalidate();
+    Tree().UpdateWindow();
+    Pump();
+    const std::vector<HTREEITEM> rows = Rows();
+    ASSERT_EQ(5u, rows.size());
+    RECT row;
+    ASSERT_TRUE(Tree().GetItemRect(rows[4], &row, TRUE));
+    RECT client;
+    Tree().GetClientRect(&client);
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), client.right, -client.bottom, 1, 32, BI_RGB};
+    HDC dc = ::GetDC(Tree().GetSafeHwnd());
+    HDC memory = ::CreateCompatibleDC(dc);
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+    ::GdiFlush();
+    const DWORD* pixels = static_cast<const DWORD*>(bits);
+    const DWORD background = ::GetSysColor(COLOR_WINDOW);
+    const DWORD paper = (GetRValue(background) << 16) | (GetGValue(background) << 8) | GetBValue(background);
+    int inked = 0;
+    const int from = narrow - Tree().m_horizontalOffset + 2, to = from + Tree().GetColumnWidth(1) - 8;
+    for (int y = row.top + 1; y < row.bottom - 2 && y < client.bottom; ++y)
+        for (int x = from; x < to && x < client.right; ++x)
+            inked += (pixels[y * client.right + x] & 0xFFFFFF) != paper;
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(Tree().GetSafeHwnd(), dc);
+    EXPECT_GT(inked, 20) << "the add row's label stops at its first column";
+}
+
 // The grid shows whole rows below its header at every height the page gives the panel (the
 // window at its default size and maximized among them), none cut at its bottom edge.
 TEST_F(NavBarEditor, GridShowsWholeRowsAtEveryPanelHeight)

@@ -472,15 +472,23 @@ TEST_F(IntegrationObject, AnswersItsInterfacesAndRefusesMissingResults)
     EXPECT_FALSE(LastRun().started);
 }
 
-TEST_F(IntegrationObject, NothingToManageIsNoSuccess)
+// Manage Modules and Manage Account name themselves in the module's box and succeed.
+TEST_F(IntegrationObject, ManageMembersShowTheirNameAndSucceed)
 {
-    DialogCatcher catcher;
-    for (auto member : {&IHotDogQuorBarwright::ManageModules, &IHotDogQuorBarwright::ManageAccount}) {
-        long result = 1;
-        EXPECT_EQ((object->*member)(&result), S_OK);
-        EXPECT_EQ(result, 0);
+    const struct {
+        HRESULT (STDMETHODCALLTYPE IHotDogQuorBarwright::*member)(long*);
+        const char* name;
+    } cases[] = {{&IHotDogQuorBarwright::ManageModules, "ManageModules"},
+                 {&IHotDogQuorBarwright::ManageAccount, "ManageAccount"}};
+    for (const auto& c : cases) {
+        DialogCatcher catcher;
+        long result = 0;
+        EXPECT_EQ((object->*c.member)(&result), S_OK) << c.name;
+        EXPECT_EQ(result, 1) << c.name;
+        ASSERT_EQ(catcher.shown.size(), 1u) << c.name;
+        EXPECT_EQ(catcher.shown[0][0], "Tw3FpInterface") << c.name;
+        EXPECT_TRUE(Contains(catcher.shown[0], c.name)) << c.name;
     }
-    EXPECT_TRUE(catcher.shown.empty());
 }
 
 // Double quotes become single ones; a character the code page cannot carry becomes a numeric

@@ -33,7 +33,9 @@
 #include "editors/FontList.h"
 #include "output/OutputResource.h"
 #include "gallery/StaticGallery.h"
+#include "app/shell/OpenFiles.h"
 #include "tests/app/MainDialogFixture.h"
+#include "tests/gallery/PictureFiles.h"
 #include "tests/bitmap/FileDropTarget.h"
 #include "tests/managers/ProjectFolderRedirect.h"
 
@@ -42,6 +44,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -670,6 +673,55 @@ TEST_F(MainDialogPages, NewNavigationBarStaysInNavigationBarMode)
     EXPECT_EQ(CurrentType(), 11);
     EXPECT_EQ(main->HandleCommand("revive"), 1);
     EXPECT_TRUE(operations->IsNavBarMode());
+}
+
+// A photo opened while a bar is being edited, from the import page or from outside while the
+// editing pages are up: the Nav Bars page does not apply to it. Its button is disabled, the
+// page is left for the design page, and the bar editor does not open on a bar that is no longer
+// the graphic (were its button enabled by mistake, its panel refuses and the page stays).
+TEST_F(MainDialogPages, APhotoOpenedBesideABarTakesNoBarEdits)
+{
+    char temp[MAX_PATH] = "";
+    ::GetTempPathA(MAX_PATH, temp);
+    const std::string photo = std::string(temp) + "bw-photo-beside-bar.png";
+    {
+        const std::string bytes = picture_files::NoisePng(16, 12, 3);
+        FILE* file = fopen(photo.c_str(), "wb");
+        ASSERT_TRUE(file);
+        fwrite(bytes.data(), 1, bytes.size(), file);
+        fclose(file);
+    }
+    CMainWinManager* main = top->GetMainManager();
+    COperationsManager* operations = GetOperationsManager();
+    ASSERT_TRUE(operations);
+    for (bool throughImportPage : {true, false}) {
+        SCOPED_TRACE(throughImportPage ? "import page" : "opened from outside");
+        Key('N');  // a new navigation bar, edited on its page
+        ASSERT_TRUE(main->IsActive());
+        Key(VK_F8);
+        ASSERT_EQ(CurrentType(), 11);
+        ASSERT_TRUE(operations->IsNavBarMode());
+        if (throughImportPage)
+            top->HandleCommand("goto-photoimport");
+        std::unique_ptr<COpenFileHost> host = MakeMainDialogOpenHost();
+        ASSERT_TRUE(host);
+        ASSERT_EQ(ImportPicture(*host, photo.c_str(), true), 1);
+        ASSERT_TRUE(main->IsActive());
+        EXPECT_FALSE(operations->IsNavBarMode());
+        EXPECT_TRUE(main->GetButtonBar()->IsPageDisabled(9));
+        EXPECT_EQ(CurrentType(), 4);
+        Key(VK_F8);
+        EXPECT_EQ(CurrentType(), 4);
+
+        CPageStateMessage enable(1, 9);
+        top->HandleMessage(&enable);
+        Key(VK_F8);
+        EXPECT_NE(CurrentType(), 11);
+        EXPECT_FALSE(operations->IsNavBarMode());
+        Key(VK_F2);  // home, for the next round
+        ASSERT_FALSE(main->IsActive());
+    }
+    ::DeleteFileA(photo.c_str());
 }
 
 TEST_F(MainDialogPages, ColourPageEditorsAndTexturePage)

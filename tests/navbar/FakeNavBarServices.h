@@ -28,6 +28,8 @@ class CFakeNavBarServices : public CNavBarServices, public COptionsServices {
   HWND GetMainWindow() override { return mainWindow; }
 #endif
   void SetNavBarMode(bool on) override { navBarMode = on; }
+  // The page buttons are refreshed: the mode they were refreshed in, one entry each time.
+  void UpdatePageButtons() override { pageButtonModes.push_back(navBarMode); }
   void NotifyChanged(COptions*, StyleChangeMask, bool) override {}
   void NotifyTextChanged(bool, int) override {}
   void NotifyTextureChanged(bool, int) override { ++textureNotifications; }
@@ -105,6 +107,7 @@ class CFakeNavBarServices : public CNavBarServices, public COptionsServices {
   COptions graphic;
   CNavBar bar;
   bool navBarMode = true;
+  std::vector<bool> pageButtonModes;
 #ifdef _WIN32
   HWND mainWindow = nullptr;  // the owner of the menu preview's popups
 #endif

@@ -387,6 +387,12 @@ TEST_F(NavBarFiles, SingleGraphicBecomesABar) {
   bar.SetNavBarMode(false);
   EXPECT_FALSE(services.navBarMode);
   EXPECT_EQ(bar.GetButtonText(0), services.graphic.GetStoryText(0));
+
+  // Every attempt refreshed the page buttons once, after the mode was settled (a bar has no
+  // shadow page); asking for the mode the manager is in already changes nothing.
+  EXPECT_EQ((std::vector<bool>{false, false, false, true, false}), services.pageButtonModes);
+  bar.SetNavBarMode(false);
+  EXPECT_EQ(5u, services.pageButtonModes.size());
 }
 
 }  // namespace

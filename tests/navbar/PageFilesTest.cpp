@@ -10,6 +10,7 @@
 
 #include "document/DocumentFiles.h"
 #include "navbar/NavBarHTML.h"
+#include "util/FileUtils.h"
 #include "tests/navbar/FakeNavBarServices.h"
 
 namespace {
@@ -44,33 +45,43 @@ class PageFiles : public ::testing::Test {
 };
 
 TEST_F(PageFiles, TheSiteOwnBackgroundPictureStays) {
-  // The save lists this path among the files it may replace before it writes anything.
-  EXPECT_EQ(services.Path("site\\Background7.gif"), NavBarBackgroundCopyPath(services.Path("site\\")));
+  // The save lists this path among the files it may replace before it writes anything. A page
+  // of the site has one background picture whatever number the browser previews have reached;
+  // only a preview's own is numbered, as its page is.
+  for (int counter : {-1, 0, 7, 100}) {
+    SetPreviewCounter(counter);
+    EXPECT_EQ(services.Path("site\\Background.gif"), NavBarBackgroundCopyPath(services.Path("site\\"))) << counter;
+  }
+  CString script = "Main.js", preview;
+  SetPreviewCounter(7);
+  ASSERT_TRUE(MakeNavBarPreviewPaths(script, preview));
+  EXPECT_EQ(CFileUtils::GetFolder(preview) + "Background8.gif", NavBarBackgroundCopyPath(CFileUtils::GetFolder(preview)));
+  SetPreviewCounter(7);
 
   // A read-only picture of that name is the site's: the page is not made, the picture kept
   // with its flag, and the caller hears which file it was.
-  services.WriteFile("site\\Background7.gif", "the site's own picture");
-  SetReadOnly("site\\Background7.gif", true);
+  services.WriteFile("site\\Background.gif", "the site's own picture");
+  SetReadOnly("site\\Background.gif", true);
   CString failed;
   MakeNavBarBodyTag(services.Path("site\\"), &failed);
-  EXPECT_EQ(services.Path("site\\Background7.gif"), failed);
+  EXPECT_EQ(services.Path("site\\Background.gif"), failed);
   EXPECT_FALSE(WriteNewNavBarPage(services.Path("site\\page.html"), snippet));
   EXPECT_FALSE(services.Exists("site\\page.html"));
-  EXPECT_EQ("the site's own picture", Read("site\\Background7.gif"));
-  EXPECT_TRUE(IsReadOnly("site\\Background7.gif"));
+  EXPECT_EQ("the site's own picture", Read("site\\Background.gif"));
+  EXPECT_TRUE(IsReadOnly("site\\Background.gif"));
 
   // The same bytes already there: nothing to write, the flag stays.
-  SetReadOnly("site\\Background7.gif", false);
-  services.WriteFile("site\\Background7.gif", "GIF89a picture bytes");
-  SetReadOnly("site\\Background7.gif", true);
+  SetReadOnly("site\\Background.gif", false);
+  services.WriteFile("site\\Background.gif", "GIF89a picture bytes");
+  SetReadOnly("site\\Background.gif", true);
   EXPECT_TRUE(WriteNewNavBarPage(services.Path("site\\page.html"), snippet));
-  EXPECT_TRUE(IsReadOnly("site\\Background7.gif"));
-  SetReadOnly("site\\Background7.gif", false);
+  EXPECT_TRUE(IsReadOnly("site\\Background.gif"));
+  SetReadOnly("site\\Background.gif", false);
 
   // A copy made anew is an ordinary file of the site.
   EXPECT_TRUE(WriteNewNavBarPage(services.Path("site\\other\\page.html"), snippet));
-  EXPECT_EQ("GIF89a picture bytes", Read("site\\other\\Background7.gif"));
-  EXPECT_FALSE(IsReadOnly("site\\other\\Background7.gif"));
+  EXPECT_EQ("GIF89a picture bytes", Read("site\\other\\Background.gif"));
+  EXPECT_FALSE(IsReadOnly("site\\other\\Background.gif"));
 }
 
 }  // namespace

@@ -125,9 +125,9 @@ TEST_F(NavBarHTML, NewPageCopiesItsBackgroundPictureOrFails) {
 
   ASSERT_TRUE(WriteNewNavBarPage(services.Path("site\\page.html"), snippet));
   CString copy;
-  ASSERT_TRUE(services.Exists("site\\Background7.gif")) << Read("site\\page.html");
-  EXPECT_EQ("GIF89a picture bytes", Read("site\\Background7.gif"));
-  EXPECT_NE(std::string::npos, Read("site\\page.html").find(";background-image:url('Background7.gif')\">"));
+  ASSERT_TRUE(services.Exists("site\\Background.gif")) << Read("site\\page.html");
+  EXPECT_EQ("GIF89a picture bytes", Read("site\\Background.gif"));
+  EXPECT_NE(std::string::npos, Read("site\\page.html").find(";background-image:url('Background.gif')\">"));
 }
 
 TEST_F(NavBarHTML, InsertionChangesNothingButTheInsertion) {

@@ -45,13 +45,13 @@ class FakeOperationsServices : public COperationsServices {
   COptions* GetOptions() override { return hasRecord ? &record : nullptr; }
   CString GetRootPath() override { return root; }
   int LoadImage32(const CString& path, Bitmap32& bitmap) override;
-  // The manager gets a bar model when withNavBar is set before it initialises.
+  // The manager gets a bar model unless withNavBar is cleared before it initialises.
   CNavBarModel* CreateNavBar() override { return withNavBar ? new FakeNavBarModel : nullptr; }
   void PreviewZoomChanged() override { ++zoomChanges; }
 
   COptions record;
   bool hasRecord = true;
-  bool withNavBar = false;
+  bool withNavBar = true;
   int zoomChanges = 0;  // times the preview said it shows the graphic at another zoom
   CString root = "C:\\Root\\";
   std::vector<unsigned> messages;

@@ -283,3 +283,19 @@ TEST_F(OperationsManagerTest, RecordServicesReachTheManager) {
   SetOptionsServices(nullptr);
   EXPECT_EQ((Calls{"state 2", "load 'C:\\Other.rec' 0 1"}), log);
 }
+
+// A manager that cannot make its bar is no manager: navigation-bar mode would have nothing to
+// edit. The start says why (internal error 389) instead of answering success.
+TEST(OperationsManagerStart, NoBarIsAnInternalError) {
+  CTemplateCOM::SetEngineFactory(&FakeStyleKitEngine::Factory);
+  FakeStyleKitEngine engine;
+  FakeOperationsServices services;
+  services.withNavBar = false;
+  {
+    COperationsManager manager(nullptr);
+    EXPECT_FALSE(manager.Init());
+    EXPECT_EQ(nullptr, manager.GetNavBar());
+  }
+  EXPECT_EQ((std::vector<std::pair<int, std::string>>{{389, "OperationsManager"}}), services.internalErrors);
+  CTemplateCOM::SetEngineFactory(nullptr);
+}

@@ -320,6 +320,38 @@ TEST_F(TemplatePreviewTest, ShadowIsDrawnBesideTheDesignAndLeavesItsMargin) {
   EXPECT_EQ(1, RenderSwitches().shadowAllowed);
 }
 
+// The record keeps the blur in output pixels and rescales it with Scale: a design shown twice
+// as large gets a shadow blurred twice as far, in the preview and in the image a save writes.
+TEST_F(TemplatePreviewTest, ShadowBlurGrowsWithScaleOnce) {
+  ::MoveWindow(Preview()->GetSafeHwnd(), 0, 0, 302, 162, FALSE);
+  COptions& record = services.record;
+  record.SetGraphicType(kGraphicButton);
+  record.SetBaseSize(40, 20, 1.0);
+  record.SetShadowOn(1);
+  record.SetShadowType(1);
+  record.SetShadowDarkness(1.0f);
+  record.SetShadowColour(0);
+  record.SetShadowOffset(0, 0);
+  record.SetShadowBlurriness(3);
+  RasterizerConversion conversion;
+  // The composed image's width beyond the design's: the shadow's blur on both sides.
+  auto blurMargin = [&](int designWidth) {
+    record.SetShadowChanged(1);
+    EXPECT_EQ(1, RenderPreview(0, 0));
+    int width = 0, height = 0;
+    std::uint32_t* block = GetRenderedBitmap(&width, &height);
+    EXPECT_NE(nullptr, block);
+    delete[] block;
+    return width - designWidth;
+  };
+  const int atOne = blurMargin(40);
+  EXPECT_EQ(6, atOne);
+  record.SetScale(2.0);
+  EXPECT_DOUBLE_EQ(6, record.GetShadowBlurriness());
+  ASSERT_EQ(80, record.GetPixelWidth(false));
+  EXPECT_EQ(2 * atOne, blurMargin(80));
+}
+
 TEST_F(TemplatePreviewTest, TextureFillTypeShowsOrHidesItsColours) {
   COptions& record = services.record;
   record.SetColourCount(4, true);

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +23,9 @@
 #include "output/SaveServices.h"
 #include "util/FileUtils.h"
 #include "tests/navbar/FakeNavBarServices.h"
+#include "tests/gallery/PictureFiles.h"
+#include "tests/Patience.h"
+#include "tests/PointerInput.h"
 #include "tests/output/SaveFixtures.h"
 
 namespace {
@@ -726,3 +730,89 @@ TEST(SaveInfoNotice, ShownUntilTurnedOff) {
 }
 
 }  // namespace
+
+namespace {
+
+// Messages taken as the program's loop takes them, pre-translation included.
+void PumpMessages() {
+  MSG msg;
+  while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    CWnd* window = CWnd::FromHandlePermanent(msg.hwnd);
+    if (window && window->PreTranslateMessage(&msg)) continue;
+    ::TranslateMessage(&msg);
+    ::DispatchMessageA(&msg);
+  }
+}
+
+// A double click with the real pointer on the folder "Pages" of the save page's file view. The
+// first click's release opens the folder, whose first item then lies under the pointer: the rest
+// of the double click must do nothing to it (no page ticked, no name taken, no save started).
+// Answers the item of the opened folder under the pointer (the premise: something is there).
+CString DoubleClickFolder(CSaveAsDlg& dialog, const CString& folder) {
+  CSaveAsGallery* gallery = dialog.GetGallery();
+  if (!gallery) return CString();
+  const CGalleryItem* item = gallery->FindItemByFolder(folder);
+  if (!item) return CString();
+  const POINT point = {item->m_rect.left + item->m_rect.Width() / 2,
+                       item->m_rect.top + item->m_rect.Height() / 2 - gallery->GetScrollPosition()};
+  const HWND window = gallery->GetSafeHwnd();
+  INPUT inputs[] = {test_support::PointerInput(window, point.x, point.y, 0),
+                    test_support::PointerInput(window, point.x, point.y, MOUSEEVENTF_LEFTDOWN),
+                    test_support::PointerInput(window, point.x, point.y, MOUSEEVENTF_LEFTUP),
+                    test_support::PointerInput(window, point.x, point.y, MOUSEEVENTF_LEFTDOWN),
+                    test_support::PointerInput(window, point.x, point.y, MOUSEEVENTF_LEFTUP)};
+  ::SendInput(5, inputs, sizeof inputs[0]);
+  // Until the folder is open and every input and notice of the gesture has been taken.
+  bwtest::WaitUntil(
+      [&] {
+        return gallery->GetFolder().CompareNoCase(folder) == 0 &&
+               HIWORD(::GetQueueStatus(QS_MOUSE | QS_POSTMESSAGE)) == 0;
+      },
+      5000, PumpMessages);
+  PumpMessages();
+  const CGalleryItem* under = gallery->ItemAt(CPoint(point));
+  return under ? under->m_fileName : CString();
+}
+
+void ShowForThePointer(CWnd& parent, CSaveAsDlg& dialog) {
+  ::SetWindowPos(parent.GetSafeHwnd(), HWND_TOP, 0, 0, 800, 500, SWP_SHOWWINDOW);
+  ::SetWindowPos(dialog.GetSafeHwnd(), nullptr, 0, 0, 620, 400, SWP_NOZORDER | SWP_SHOWWINDOW);
+  ::SetForegroundWindow(parent.GetSafeHwnd());
+  PumpMessages();
+}
+
+}  // namespace
+
+TEST(SaveAsDialog, DoubleClickOnAFolderOnlyOpensIt) {
+  UtilServices utilities;
+  CFakeNavBarServices fixture;
+  fixture.navBarMode = false;
+  SingleGraphicPanel panel(fixture);
+  ExportingNames names;
+  fixture.MakeFolder("Site");
+  fixture.MakeFolder("Site\\Pictures");
+  fixture.WriteFile("Site\\Pictures\\aside.gif", picture_files::PlainGif(8, 8, 200, 10, 10));
+  fixture.MakeFolder("Projects");
+  if (HKEY key = OpenOptionsKey()) {
+    SetRegDWORD(key, "SaveInfoDialog", 0);
+    CloseRegKey(key);
+  }
+  ParentWindow parentWindow;
+  ASSERT_TRUE(parentWindow.GetSafeHwnd());
+  NoSaved owner;
+  CSaveAsDlg dialog(&owner);
+  ASSERT_TRUE(dialog.Create(IDD_SAVE_AS, fixture.Path("Site\\Graphic1.gif"), &parentWindow));
+  ASSERT_NE(0, dialog.OnActivatePanel());
+  ShowForThePointer(parentWindow, dialog);
+  // A save that started would ask whether to overwrite the picture: the question is answered No
+  // and recorded.
+  DialogAnswerer answerer({{IDC_OVERWRITE_TEXT, IDCANCEL}});
+  ASSERT_STREQ("aside.gif", DoubleClickFolder(dialog, fixture.Path("Site\\Pictures")).GetString());
+  EXPECT_TRUE(DialogAnswerer::Seen().empty());
+  EXPECT_TRUE(names.exported.empty());
+  EXPECT_TRUE(names.messages.empty());
+  CString name;
+  dialog.GetDlgItem(IDC_SAVE_NAME)->GetWindowText(name);
+  EXPECT_STREQ("Graphic1", name.GetString());
+  EXPECT_EQ(0, owner.saved);
+}

@@ -1016,4 +1016,51 @@ TEST_F(NavBarSave, AReSaveRemovesOnlyWhatTheEarlierSaveWroteAndTheQuestionNamesI
   }
 }
 
+// The bar's graphics moved into a folder of their own in the site, and back: each save takes the
+// earlier script and images away from where they were, in the same save, and the question names
+// every file it removes. An earlier save into another site is that site's, and stays.
+TEST_F(NavBarSave, MovedGraphicsTakeTheirOldFilesAlong) {
+#ifndef _WIN32
+  // The image writers take program paths as they are: only Windows reads the backslashes.
+  GTEST_SKIP();
+#endif
+  // Without links the bar goes into its own page, which the next save finds there again and
+  // replaces.
+  std::vector<CString> texts{"About", "News", "More"}, links(3), none(3);
+  ASSERT_EQ(1, bar.SetButtons(texts, links, none, none));
+  ASSERT_EQ(1, bar.Render(false, 0));
+  RecordingSteps steps;
+  ASSERT_TRUE(SaveWithPages(steps));
+  services.MakeFolder("Site\\img");
+  const CString img = Path("Site\\img");
+  const struct {
+    const char* imageFolder;  // empty: beside the pages
+    CString from, to;
+  } moves[] = {{"Site\\img", site, img}, {"", img, site}};
+  for (const auto& move : moves) {
+    SCOPED_TRACE(move.imageFolder);
+    const FolderFiles before = TakeFiles(move.from);
+    ASSERT_TRUE(before.count("main.js") && before.count("main_b1.gif") && before.count("main_b3_over.gif"));
+    bar.SetImageFolder(*move.imageFolder ? Path(move.imageFolder) : CString());
+    std::vector<CString> question;
+    steps.onAsk = [&] {
+      CNavBarSaveModel model;
+      model.BuildPageList(bar, site, false);
+      question = model.CollectOutputFiles(bar, site);
+    };
+    ASSERT_TRUE(SaveWithPages(steps));
+    const FolderFiles after = TakeFiles(move.from), moved = TakeFiles(move.to);
+    for (const auto& [name, bytes] : before) {
+      EXPECT_FALSE(after.count(name)) << name << " was left behind";
+      EXPECT_TRUE(moved.count(name)) << name;
+      const CString file = move.from + "\\" + name.c_str();
+      bool named = false;
+      for (const CString& listed : question) named = named || listed.CompareNoCase(file) == 0;
+      EXPECT_TRUE(named) << name << " was removed without being named";
+    }
+  }
+  const std::vector<CString> earlier = {Path("Site\\main.js"), Path("Site\\main_b1.gif")};
+  EXPECT_TRUE(StaleNavBarImages(earlier, Path("Other\\"), "main", {}, Path("Other")).empty());
+}
+
 }  // namespace
