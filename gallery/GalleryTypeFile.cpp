@@ -198,6 +198,28 @@ bool WrittenBefore(const CString& folder, const CString& styleName, std::time_t 
     return true;
 }
 
+// A list's lines as the galleries split them, at each line feed; a carriage return before it
+// stays with its line (DropLineEnd).
+std::vector<std::string> LinesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+void DropLineEnd(std::string& line)
+{
+    while (!line.empty() && line.back() == '\r')
+        line.pop_back();
+}
+
 // The folder's style files, as a folder scan finds them.
 std::vector<CString> StyleFiles(const CString& folder)
 {
@@ -228,18 +250,11 @@ TypeFileDamage FindTypeFileDamage(const CString& folderIn)
     bool ended = false;  // a blank line ends the list for the galleries
     std::set<std::string> listed;
     std::string last;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
+    for (std::string line : LinesOf(text)) {
         for (const char c : line)
             if (static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\t')
                 return TypeFileDamage::kUnreadable;
-        while (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        DropLineEnd(line);
         last = line;
         if (line.empty()) {
             ended = true;
@@ -412,15 +427,8 @@ namespace {
 // without a graphic type gives none), by lower-case file name; the first line of a name counts.
 void CollectListedFlags(const std::string& text, std::map<std::string, std::uint32_t>& flags)
 {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        while (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    for (std::string line : LinesOf(text)) {
+        DropLineEnd(line);
         if (line.empty() || line[0] == '*' || !IsWholeLine(line) || !IsEntryLine(line))
             continue;
         const std::size_t dollar = line.find('$');

@@ -269,6 +269,20 @@ TESSRO_INLINE void MixWord32(BYTE* p, __m128i fills, DWORD coverageWord) {
 }
 #endif
 
+// One pixel on 32 bits partly covered (0 < c < 255) by fill: the writers' mix of a single pixel.
+template <bool kAlpha>
+TESSRO_INLINE void MixPixel32(BYTE* p, DWORD fill, int c) {
+    const DWORD target = Load32(p);
+    DWORD top;
+    if (kAlpha) {
+        const int t3 = static_cast<int>(target >> 24);
+        top = static_cast<DWORD>(t3 - TessroProduct(c, t3));
+    } else {
+        top = fill >> 24;
+    }
+    Store32(p, MixColour(target, fill, c) | (top << 24));
+}
+
 // ---- 32-bit writers ----
 template <bool kAlpha, bool kFlat>
 void Write32(TessroContext* context, BYTE* row, std::int32_t, std::int32_t x0, std::int32_t x1) {
@@ -349,15 +363,7 @@ void Write32(TessroContext* context, BYTE* row, std::int32_t, std::int32_t x0, s
             Store32(p, kAlpha && kFlat ? fullPixel : fill);
             continue;
         }
-        const DWORD target = Load32(p);
-        DWORD top;
-        if (kAlpha) {
-            const int t3 = static_cast<int>(target >> 24);
-            top = static_cast<DWORD>(t3 - TessroProduct(c, t3));
-        } else {
-            top = fill >> 24;
-        }
-        Store32(p, MixColour(target, fill, c) | (top << 24));
+        MixPixel32<kAlpha>(p, fill, c);
     }
 }
 
@@ -669,21 +675,6 @@ void TessroWriteCoverageRow(TessroContext* context) {
 }
 
 namespace {
-// A pixel of a flat colour on 32 bits, partly covered (0 < c < 255): exactly what the 32-bit
-// writer leaves there.
-template <bool kAlpha>
-TESSRO_INLINE void MixFlatPixel32(BYTE* p, DWORD fill, int c) {
-    const DWORD target = Load32(p);
-    DWORD top;
-    if (kAlpha) {
-        const int t3 = static_cast<int>(target >> 24);
-        top = static_cast<DWORD>(t3 - TessroProduct(c, t3));
-    } else {
-        top = fill >> 24;
-    }
-    Store32(p, MixColour(target, fill, c) | (top << 24));
-}
-
 // A repeated row of a flat colour on 32 bits, planned once: the runs of full coverage (at any
 // alignment: a thin stroke's side is a pixel or two wide), stored as the colour, and the words
 // that hold partly covered pixels, mixed four pixels at once as the writer mixes them (a pixel
@@ -789,7 +780,7 @@ struct RowPlan {
                     break;
                 case kPixels:
                     for (std::int32_t k = 0; k < rows; ++k, p += step) {
-                        for (std::int32_t j = 0; j < n; ++j) MixFlatPixel32<kAlpha>(p + 4 * j, flatPixel, coverage[piece.x0 + j]);
+                        for (std::int32_t j = 0; j < n; ++j) MixPixel32<kAlpha>(p + 4 * j, flatPixel, coverage[piece.x0 + j]);
                     }
                     break;
             }
