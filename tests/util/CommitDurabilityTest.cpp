@@ -204,13 +204,14 @@ bool StopAt(int step) { return step == g_stopAt; }
 // The first journal of a commit across folders carries its mark and decides for the others: it
 // goes last, when the commit ends and when a repair ends one stopped at any step.
 TEST(CommitDurability, TheFirstJournalIsRemovedLast) {
-    for (int step = -1; step < 12; ++step) {
+    // (Stopped after each step in turn, until a stop comes after the last and the commit ends.)
+    for (int step = 0; step < 20; ++step) {
         ScratchFolder site, project;
         WriteOld(site);
         WriteOld(project);
         std::vector<CString> log;
         g_stopAt = step;
-        FileSystem::SetCommitStopForTesting(step < 0 ? nullptr : StopAt);
+        FileSystem::SetCommitStopForTesting(StopAt);
         FileSystem::SetDiskLogForTesting(&log);
         const bool committed = SaveBoth(site, project);
         FileSystem::SetCommitStopForTesting(nullptr);
@@ -230,6 +231,7 @@ TEST(CommitDurability, TheFirstJournalIsRemovedLast) {
         EXPECT_NE(State(site), "mixed") << step;
         if (committed)
             break;
+        ASSERT_LT(step, 19);
     }
 }
 
