@@ -102,8 +102,9 @@ class JournalRepair {
 public:
     JournalRepair(const CString& folder, const CString& path) : m_folder(folder), m_path(path) {}
 
-    // kept receives the entries of journals left for later, whose files the clear-up leaves.
-    JournalOutcome Run(Repair& repair, std::vector<JournalEntry>& kept) {
+    // kept receives the entries of journals left for later, whose files the clear-up leaves;
+    // others the folders of the commit's other journals, once it is repaired.
+    JournalOutcome Run(Repair& repair, std::vector<JournalEntry>& kept, std::vector<CString>& others) {
         JournalOutcome failure;
         if (!Hold(m_path, m_folder, failure)) {
             if (failure == JournalOutcome::kBusy)
@@ -141,6 +142,9 @@ public:
                 (Exists(entry.target) ? repair.files : repair.removed).push_back(entry.target);
         if (!ok)
             return Keep(JournalOutcome::kKept, kept);
+        for (const ReadJournal& journal : m_read)
+            if (!SamePath(journal.path, m_path))
+                others.push_back(FolderOf(journal.path));
         Release(true);
         return JournalOutcome::kRepaired;
     }
@@ -336,6 +340,7 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
     std::vector<CString> links;
     std::vector<CString> names = list("*.~*", &links);
     std::vector<JournalEntry> kept;
+    std::vector<CString> others;  // the folders of the other journals of commits repaired here
     bool whole = true, busy = false, journals = false;
     Repair linked;
     for (const CString& name : links) {
@@ -355,7 +360,7 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
         if (moved)
             *moved = true;
         Repair repair;
-        switch (JournalRepair(folder, folder + "\\" + name).Run(repair, kept)) {
+        switch (JournalRepair(folder, folder + "\\" + name).Run(repair, kept, others)) {
         case JournalOutcome::kRepaired:
             Report(repair, repairs);
             break;
@@ -403,6 +408,21 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
                     *moved = true;
             }
         }
+    }
+    // The other folders of a commit repaired here hold what its writes there left (all of it
+    // when a journal there never got its bytes): they are cleared now too, not when a save
+    // next goes there. (Once: their own commits' other folders wait for their visit.)
+    static thread_local int depth = 0;
+    if (depth == 0) {
+        ++depth;
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            const bool seen = SamePath(others[i], folder) ||
+                              std::any_of(others.begin(), others.begin() + static_cast<std::ptrdiff_t>(i),
+                                          [&](const CString& o) { return SamePath(o, others[i]); });
+            if (!seen)
+                RecoverFolderWhole(others[i], repairs, moved);
+        }
+        --depth;
     }
     return whole;
 }

@@ -111,7 +111,8 @@ void DiscardParts(std::vector<CommitPart>& parts) {
 // one marked once every new file is in place and removed last.
 //
 // What must reach the disk, and when (each rule in one place):
-//   1. The start-up note, before the commit starts (WriteCommitNote flushes it and its folder).
+//   1. The start-up note, before the first journal is made (WriteCommitNote flushes it and its
+//      folder).
 //   2. Every new file, every journal, and the folder of each journal (its new name), before
 //      any file moves (FlushEverything).
 //   3. The renames, before the mark (FlushRenames: the folders of the targets on the host;
@@ -213,9 +214,12 @@ private:
         return true;
     }
 
-    // The journals, the first one first: it is removed last, and while it is there the others
-    // go its way. Then the start-up note of the commit.
+    // The start-up note of the commit, then the journals, the first one first: it is removed
+    // last, and while it is there the others go its way. (The note comes first, so that a
+    // program ended while it makes the journals leaves one that leads the next start to them.)
     bool WriteJournals() {
+        if (!m_journaled.empty())
+            m_note = WriteCommitNote(FolderOf(m_plans[m_journaled.front()].journal.path));
         for (const std::size_t p : m_journaled) {
             Plan& plan = m_plans[p];
             std::string text;
@@ -227,13 +231,11 @@ private:
                 // read from the failed call's own error, before the clean-up makes calls of its
                 // own.
                 const WriteFailure why = ClassifyWriteError(plan.journal.path);
-                ReleaseJournals(true);
-                ForgetAsides();
+                End(true);
                 return Fail(plan.journal.path, why);
             }
             m_held.push_back(plan.journal);
         }
-        m_note = m_held.empty() ? CString() : WriteCommitNote(FolderOf(m_held.front().path));
         return true;
     }
 

@@ -15,6 +15,12 @@
 #include "tests/util/TestSupport.h"
 #include "util/FileSystem.h"
 
+#ifndef _WIN32
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace commit_durability {
 namespace {
 
@@ -268,6 +274,50 @@ TEST(CommitDurability, AnUnreadablePartUndoesTheCommitAtOnce) {
         }
     }
 }
+
+#ifndef _WIN32
+// A program killed right after it made a commit's second journal, before the journal's bytes:
+// the note it left leads the next start to the commit, which is undone at once in both
+// folders, and nothing of the save is left over anywhere.
+TEST(CommitDurability, AKillRightAfterAJournalIsMadeIsRepairedAtTheNextStart) {
+    struct KillAtSecondJournal : FileSystem::CallFaults {
+        void Done(FileSystem::SystemCall call, const CString& path, const CString&) override {
+            if (call == FileSystem::SystemCall::kCreate && Has(S(path), ".~jnl") && ++journals == 2)
+                ::kill(::getpid(), SIGKILL);
+        }
+        int journals = 0;
+    };
+    ScratchFolder notes, site, project;
+    WriteOld(site);
+    WriteOld(project);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        KillAtSecondJournal faults;
+        FileSystem::SetCommitNotesFolder(notes.Path());
+        FileSystem::SetCallFaults(&faults);
+        SaveBoth(site, project);
+        ::_exit(3);  // not reached: killed
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_FALSE(project.Leftovers().empty());  // its journal, empty, and its temporaries
+    FileSystem::SetCommitNotesFolder(notes.Path());
+    const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
+    FileSystem::SetCommitNotesFolder(CString());
+    ASSERT_EQ(repairs.size(), 1u);
+    EXPECT_FALSE(repairs[0].finished);
+    EXPECT_EQ(State(site), "old");
+    EXPECT_EQ(State(project), "old");
+    EXPECT_TRUE(site.Leftovers().empty());
+    EXPECT_TRUE(project.Leftovers().empty());
+    FileSystem::Finder finder;
+    CString name;
+    FileSystem::Status found;
+    EXPECT_FALSE(finder.First(notes / "*.txt", name, found)) << S(name);  // the note gone
+}
+#endif
 
 // A commit across folders whose other folder is gone since (moved or copied away): the folder
 // at hand is put right and the journal that cannot be found is named, with its folder.
