@@ -56,8 +56,8 @@ public:
     }
     void Done(const char* what, const CString& path, const CString& to) override { Log(what, path, to); }
 
-    // The failing target's new file: its flush fails as a full disk would, its rename into the
-    // target's place as a refused one.
+    // The failing target's new file: its flush fails as a full disk would (its temporary's), its
+    // rename into the target's place as a refused one.
     bool Fails(SystemCall call, const CString& path, const CString& to, bool& diskFull) override {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_failingTarget.IsEmpty())
@@ -66,7 +66,8 @@ public:
             diskFull = true;
             return true;
         }
-        return call == SystemCall::kMove && m_failAtRename && IsNewFileOf(path) && SamePath(to, m_failingTarget);
+        // (A new file: the target's temporary, or a complete file staged in a folder of its own.)
+        return call == SystemCall::kMove && m_failAtRename && IsNewFile(path) && SamePath(to, m_failingTarget);
     }
     void Done(SystemCall call, const CString& path, const CString& to) override {
         switch (call) {
