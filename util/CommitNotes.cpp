@@ -19,17 +19,20 @@ std::atomic<unsigned long> g_noteCount{0};
 }  // namespace
 
 // Notes the folder of a journal while its commit runs; answers the note's path (empty: none).
+// The note is on the disk (its name in its folder too) before the commit moves anything: else a
+// power cut could leave the journal without the note that leads the next start to it.
 CString WriteCommitNote(const CString& journalFolder) {
     if (g_notesFolder.IsEmpty())
         return CString();
     CString note;
     note.Format("%s\\%lx-%lu.txt", g_notesFolder.GetString(), CurrentProcessId(), ++g_noteCount);
-    std::FILE* file = OpenStream(note, "wb");
+    std::FILE* file = CreateNewStream(note);
     if (!file)
         return CString();
     const bool written = std::fwrite(journalFolder.GetString(), 1, static_cast<std::size_t>(journalFolder.GetLength()),
-                                     file) == static_cast<std::size_t>(journalFolder.GetLength());
-    if (std::fclose(file) != 0 || !written) {
+                                     file) == static_cast<std::size_t>(journalFolder.GetLength()) &&
+                         FlushToDisk(file);
+    if (std::fclose(file) != 0 || !written || !FlushFolderToDisk(g_notesFolder)) {
         RemoveFileItself(note);
         return CString();
     }
@@ -73,10 +76,19 @@ std::vector<Repair> RecoverNotedFolders() {
         const bool plain = !folder.empty() && folder.size() < 1024 &&
                            std::none_of(folder.begin(), folder.end(),
                                         [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-        // A folder whose repair did not end keeps its note: the next start tries again.
-        if (plain && !RecoverFolderWhole(CString(folder.c_str()), repairs))
-            continue;
-        RemoveFileItself(note);
+        const CString noted(folder.c_str());
+        Status status;
+        if (plain && GetStatus(noted, status) && (status.link || LeadsElsewhere(noted))) {
+            // The noted folder is (or became since) a link: a repair there would work in the
+            // folder it leads to. It is named to the user, and nothing of it moves.
+            Repair left;
+            left.left.push_back(Backslashed(noted));
+            TellOfRepair(left);
+            repairs.push_back(left);
+        } else if (plain && !RecoverFolderWhole(noted, repairs)) {
+            continue;  // a folder whose repair did not end keeps its note: the next start tries again
+        }
+        RemoveFileItself(note, g_notesFolder);
     }
     return repairs;
 }

@@ -1,8 +1,9 @@
-// The faults the file layer asks at its fault points: by default those of a sound disk, and
-// the layer's own set that the test seams arm.
+// The faults the file layer asks: by default those of a sound disk, and the layer's own set
+// that the test seams arm, which watch the system calls like any CallFaults.
 #include "util/FileFaults.h"
 
 #include "util/FileSystemInternal.h"
+#include "util/ReplacementJournal.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,23 +12,34 @@
 namespace FileSystem {
 
 long long FileFaults::WriteRoom(const CString&, long long, long long length) { return length; }
-bool FileFaults::FlushFails(const CString&) { return false; }
-bool FileFaults::PlaceFails(const CString&) { return false; }
 bool FileFaults::CrashAfter(int) { return false; }
 bool FileFaults::OneStepAtATime() { return false; }
 void FileFaults::BeforeRepairStep(int) {}
 void FileFaults::Done(const char*, const CString&, const CString&) {}
 
+bool CallFaults::Fails(SystemCall, const CString&, const CString&, bool&) { return false; }
+void CallFaults::Done(SystemCall, const CString&, const CString&) {}
+
 namespace {
 std::atomic<FileFaults*> g_faults{nullptr};
+std::atomic<CallFaults*> g_callFaults{nullptr};  // a test's own
+std::atomic<CallFaults*> g_seamCalls{nullptr};   // the seams', once armed
+
+// Whether name is a file this program names for a process: base + marker + id + count.
+bool IsSibling(const CString& path, const char* marker) {
+    unsigned long process = 0;
+    int base = 0;
+    return ParseSiblingName(NameOf(path), marker, process, base);
+}
 
 // The faults the seams arm: a full disk after some bytes of all writes or of one target, a
-// flush or a rename of that target refused, a commit stopped, a repair paused, a log of what
-// reached the disk.
-class SeamFaults : public FileFaults {
+// flush or a rename of that target refused at its system call, a commit stopped, a repair
+// paused, a log of what reached the disk.
+class SeamFaults : public FileFaults, public CallFaults {
 public:
     long long WriteRoom(const CString& target, long long written, long long length) override {
         long long allowed = length;
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (m_writeLimit >= 0) {
             allowed = std::min(m_writeLimit, allowed);
             m_writeLimit -= allowed;
@@ -36,24 +48,44 @@ public:
             allowed = std::max(0LL, std::min(allowed, m_failingBytes - written));
         return allowed;
     }
-    bool FlushFails(const CString& target) override { return IsFailing(target) && m_failAtFlush; }
-    bool PlaceFails(const CString& target) override { return IsFailing(target) && m_failAtRename; }
     bool CrashAfter(int step) override { return m_commitStop && m_commitStop(step); }
     bool OneStepAtATime() override { return m_commitStop != nullptr; }
     void BeforeRepairStep(int step) override {
         if (m_repairStep)
             m_repairStep(step);
     }
-    void Done(const char* what, const CString& path, const CString& to) override {
-        std::lock_guard<std::mutex> lock(m_logMutex);
-        if (!m_log)
-            return;
-        m_log->push_back(CString(what) + (path.IsEmpty() ? CString() : " " + path) +
-                         (to.IsEmpty() ? CString() : " " + to));
+    void Done(const char* what, const CString& path, const CString& to) override { Log(what, path, to); }
+
+    // The failing target's new file: its flush fails as a full disk would (its temporary's), its
+    // rename into the target's place as a refused one.
+    bool Fails(SystemCall call, const CString& path, const CString& to, bool& diskFull) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_failingTarget.IsEmpty())
+            return false;
+        if (call == SystemCall::kFlush && m_failAtFlush && IsNewFileOf(path)) {
+            diskFull = true;
+            return true;
+        }
+        // (A new file: the target's temporary, or a complete file staged in a folder of its own.)
+        return call == SystemCall::kMove && m_failAtRename && IsNewFile(path) && SamePath(to, m_failingTarget);
+    }
+    void Done(SystemCall call, const CString& path, const CString& to) override {
+        switch (call) {
+        case SystemCall::kFlush: Log("flush", path, CString()); break;
+        case SystemCall::kRemove: Log("remove", path, CString()); break;
+        case SystemCall::kMove:
+            Log(IsSibling(to, ".~old") ? "aside" : IsNewFile(path) ? "place" : "move", path, to);
+            break;
+        default: break;
+        }
     }
 
-    void SetWriteLimit(long long bytes) { m_writeLimit = bytes; }
+    void SetWriteLimit(long long bytes) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_writeLimit = bytes;
+    }
     void SetFailingTarget(const char* target, long long bytes, bool atRename, bool atFlush) {
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_failingTarget = target ? target : "";
         m_failingBytes = bytes;
         m_failAtRename = atRename;
@@ -67,14 +99,29 @@ public:
     }
 
 private:
-    bool IsFailing(const CString& target) const {
-        return !m_failingTarget.IsEmpty() && SamePath(m_failingTarget, target);
+    void Log(const char* what, const CString& path, const CString& to) {
+        std::lock_guard<std::mutex> lock(m_logMutex);
+        if (!m_log)
+            return;
+        m_log->push_back(CString(what) + (path.IsEmpty() ? CString() : " " + path) +
+                         (to.IsEmpty() ? CString() : " " + to));
+    }
+    // A new file of a replacing write: its temporary beside its target, or a complete file
+    // staged in a folder of the program's (a ".~" name above it).
+    static bool IsNewFile(const CString& path) {
+        return IsSibling(path, ".~tmp") || FolderOf(path).Find(".~") >= 0;
+    }
+    bool IsNewFileOf(const CString& path) const {
+        const CString prefix = Backslashed(m_failingTarget) + ".~tmp";
+        const CString p = Backslashed(path);
+        return p.GetLength() > prefix.GetLength() && p.Left(prefix.GetLength()).CompareNoCase(prefix) == 0;
     }
     // The target's writes themselves fail (not its flush or its rename).
     bool FailsInWrite(const CString& target) const {
-        return IsFailing(target) && !m_failAtRename && !m_failAtFlush;
+        return !m_failingTarget.IsEmpty() && SamePath(m_failingTarget, target) && !m_failAtRename && !m_failAtFlush;
     }
 
+    std::mutex m_mutex;  // guards the faults: the flushes ask from the helper threads
     long long m_writeLimit = -1;
     CString m_failingTarget;
     long long m_failingBytes = 0;
@@ -88,7 +135,12 @@ private:
 
 // (Never destroyed: a file written while the program's statics go must still find it.)
 SeamFaults& Seams() {
-    static SeamFaults* const seams = new SeamFaults;
+    static SeamFaults* const seams = [] {
+        SeamFaults* made = new SeamFaults;
+        g_seamCalls = made;
+        WatchCalls(true);
+        return made;
+    }();
     g_faults = seams;
     return *seams;
 }
@@ -101,6 +153,25 @@ FileFaults& Faults() {
 }
 
 void SetFileFaults(FileFaults* faults) { g_faults = faults; }
+
+void SetCallFaults(CallFaults* faults) {
+    g_callFaults = faults;
+    WatchCalls(faults != nullptr || g_seamCalls.load() != nullptr);
+}
+
+bool CallFails(SystemCall call, const CString& path, const CString& to, bool& diskFull) {
+    diskFull = false;
+    for (CallFaults* faults : {g_seamCalls.load(), g_callFaults.load()})
+        if (faults && faults->Fails(call, path, to, diskFull))
+            return true;
+    return false;
+}
+
+void CallDone(SystemCall call, const CString& path, const CString& to) {
+    for (CallFaults* faults : {g_seamCalls.load(), g_callFaults.load()})
+        if (faults)
+            faults->Done(call, path, to);
+}
 
 void SetCommitStopForTesting(bool (*stop)(int step)) { Seams().SetCommitStop(stop); }
 void SetRepairStepForTesting(void (*step)(int step)) { Seams().SetRepairStep(step); }

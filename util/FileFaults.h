@@ -1,7 +1,7 @@
-// The points where the file layer asks whether the disk misbehaves: tests set a FileFaults to
-// make a write, a flush or a rename fail as on a full or broken disk, to stop a commit between
-// two steps as a crash would, or to watch what reached the disk. Without one, every answer is
-// that of a sound disk and nothing is watched.
+// Where tests make the disk misbehave: a CallFaults sees every system call of the file layer
+// and makes any of them fail as on a full or broken disk; a FileFaults stops a commit between
+// two steps as a crash would, or fills the disk under a writer's stream. Without them, every
+// answer is that of a sound disk and nothing is watched.
 #pragma once
 
 #include <cstddef>
@@ -16,12 +16,9 @@ public:
     virtual ~FileFaults() = default;
 
     // How many of the next length bytes of a replacing write of target the disk takes, its
-    // writer having written written of them so far; fewer than length is a full disk.
+    // writer having written written of them so far; fewer than length is a full disk. (The
+    // writers' streams buffer their bytes in the C library, out of reach of the call table.)
     virtual long long WriteRoom(const CString& target, long long written, long long length);
-    // Whether the flush of target's new file to the disk fails as on a full disk.
-    virtual bool FlushFails(const CString& target);
-    // Whether the rename of target's new file into target's place fails.
-    virtual bool PlaceFails(const CString& target);
     // Called by a batch commit after each of its steps (0: the journals are on the disk; then
     // each file set aside, each new file in place, the mark, each old file removed); true ends
     // the commit there as a crash would, leaving every file (and the journals) as it is.
@@ -31,12 +28,43 @@ public:
     virtual bool OneStepAtATime();
     // Called by a repair before it puts the step-th file of a journal right.
     virtual void BeforeRepairStep(int step);
-    // What reached the disk, in order: "flush" (once the system said the flush was done),
-    // "aside" (an old file set aside), "place" (a new file renamed into its place) with the
-    // paths, and "thread" for each helper thread that takes part in a commit's work. The
-    // flushes and "thread" are reported from the commit's helper threads, several at once.
+    // "thread" for each helper thread that takes part in a commit's work (reported from the
+    // commit's thread). What reaches the disk is seen at the system calls (CallFaults).
     virtual void Done(const char* what, const CString& path, const CString& to);
 };
+
+// The system calls of the file layer, in words both platforms share (util/FilePlatformCalls.h
+// holds the platform's own table).
+enum class SystemCall {
+    kCreate,        // a file made (exclusive or replacing one)
+    kOpen,          // an existing file opened
+    kWrite,         // bytes written through a handle of the layer's own (a journal)
+    kFlush,         // a file's (or a folder's) data to the disk
+    kMove,          // a rename
+    kRemove,        // a file (or a link) deleted
+    kRemoveFolder,
+    kMakeFolder,
+    kLock,          // a journal locked for its commit or repair
+    kStatus,        // an entry's status asked
+    kList,          // a folder's listing opened
+};
+
+// Watches the layer's system calls, and makes any of them fail: set, every call of the table
+// asks Fails first (with the path in the program's form, backslashed; to is a move's new
+// name) and reaches the system only when it answers false; Done follows each call the system
+// said was done. A write, a flush or a lock on a handle names the file it was opened for.
+// Asked from the commits' helper threads too, several at once.
+class CallFaults {
+public:
+    virtual ~CallFaults() = default;
+    // diskFull: the call fails as on a full disk (else as on a failing one).
+    virtual bool Fails(SystemCall call, const CString& path, const CString& to, bool& diskFull);
+    virtual void Done(SystemCall call, const CString& path, const CString& to);
+};
+
+// Makes faults the one the system calls ask from now on (null: none); the caller keeps it
+// alive until it is lifted.
+void SetCallFaults(CallFaults* faults);
 
 // Makes faults the one the file layer asks from now on (null: none, a sound disk). The caller
 // keeps it alive until it is lifted.
@@ -49,17 +77,19 @@ void SetFileFaults(FileFaults* faults);
 void SetCommitStopForTesting(bool (*stop)(int step));
 // A repair calls step(n) before it puts the n-th file of a journal right.
 void SetRepairStepForTesting(void (*step)(int step));
-// Every flush of a file (or journal) to the disk once it succeeded, every old file set aside
-// and every rename of a new file into its place, in order, as "flush <path>", "aside <from>
-// <to>" and "place <from> <to>", and "thread" for each helper thread that takes part in a
-// commit's work; null lifts it.
+// What reached the disk, in order, as its system calls said: "flush <path>" (a file's, a
+// journal's or a folder's flush the system said was done), "aside <from> <to>" (an old file
+// renamed to its ".~old" name), "place <from> <to>" (a new file renamed into its place), "move
+// <from> <to>" (any other rename, such as an old file coming back), "remove <path>", and
+// "thread" for each helper thread that takes part in a commit's work; null lifts it.
 void SetDiskLogForTesting(std::vector<CString>* log);
 // From now on the replacing writes fail once this many bytes in all have gone through them, as
 // on a full disk; a negative limit (the default) lifts it.
 void SetWriteLimitForTesting(long long bytes);
 // The replacing writes of this target fail as a full disk would after the given number of its
-// bytes (the rename fails instead when failAtRename is set, the flush to the disk as a full
-// disk would when failAtFlush is); an empty target lifts it.
+// bytes (the rename of its new file into its place fails instead when failAtRename is set, the
+// flush of its new file to the disk as a full disk would when failAtFlush is: both at the
+// system call); an empty target lifts it.
 void SetFailingTargetForTesting(const char* target, long long bytes = 0, bool failAtRename = false,
                                 bool failAtFlush = false);
 

@@ -6,15 +6,78 @@
 #include "util/FileSystemInternal.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
 
 namespace FileSystem {
 
+bool NoLinkBelow(const char* base, const char* path) {
+    if (!base || !path)
+        return false;
+    CString full = Backslashed(path), prefix = Backslashed(base);
+    while (prefix.GetLength() > 1 && prefix[prefix.GetLength() - 1] == '\\')
+        prefix = prefix.Left(prefix.GetLength() - 1);
+    prefix += "\\";
+    if (full.GetLength() <= prefix.GetLength() || full.Left(prefix.GetLength()).CompareNoCase(prefix) != 0)
+        return false;
+    CString at = prefix.Left(prefix.GetLength() - 1);
+    CString rest = full.Mid(prefix.GetLength());
+    for (int slash; (slash = rest.Find('\\')) >= 0; rest = rest.Mid(slash + 1)) {
+        const CString part = rest.Left(slash);
+        if (part.IsEmpty() || part == "." || part == "..")
+            return false;
+        at += "\\" + part;
+        Status status;
+        if (!GetStatus(at, status))
+            return true;  // (a folder that is not there holds nothing to reach)
+        if (status.link || !status.folder || LeadsElsewhere(at))
+            return false;
+    }
+    return rest != "." && rest != "..";
+}
+
 namespace {
+// Whether a call confined to base may act on path (no base: only its last component counts,
+// which each primitive never follows). A refusal says so as a link loop does.
+bool Confined(const char* base, const char* path) {
+    if (!base || NoLinkBelow(base, path))
+        return true;
+#ifdef ELOOP
+    errno = ELOOP;
+#endif
+    return false;
+}
+
+// Whether the entry is a link the platform shows as the file it leads to (Wine's view of a
+// Unix link to a file): such an entry can only be left where it is.
+bool HiddenLink(const char* path) {
+#ifdef _WIN32
+    return LeadsElsewhere(path);
+#else
+    (void)path;
+    return false;
+#endif
+}
+
+// Whether path is a link a write would go through: on the host the open itself refuses one
+// (O_NOFOLLOW); on Windows a reparse point, or a link Wine shows as a plain file.
+bool LinkItself(const char* path) {
+#ifdef _WIN32
+    Status status;
+    return GetStatus(path, status) && (status.link || LeadsElsewhere(path));
+#else
+    (void)path;
+    return false;
+#endif
+}
+
 // The link verdict of both deletes; a plain file goes by removePlain.
-Removal RemoveItself(const char* path, bool (*removePlain)(const char*)) {
+Removal RemoveItself(const char* path, const char* base, bool (*removePlain)(const char*)) {
+    if (!Confined(base, path))
+        return Removal::kFailed;
 #ifndef _WIN32
     // Here the one call gives every verdict without a look first: it removes a link itself
     // (leading anywhere or nowhere), refuses a folder and a missing entry, and no link shows as
@@ -27,18 +90,51 @@ Removal RemoveItself(const char* path, bool (*removePlain)(const char*)) {
         return RemoveLink(path) ? Removal::kRemoved : Removal::kFailed;
     if (status.folder)
         return Removal::kFailed;
-    if (LeadsElsewhere(path))
+    if (HiddenLink(path))
         return Removal::kLeftLink;
     return removePlain(path) ? Removal::kRemoved : Removal::kFailed;
 #endif
 }
 }  // namespace
 
-Removal RemoveFileItself(const char* path) { return RemoveItself(path, RemoveFile); }
+Removal RemoveFileItself(const char* path, const char* base) { return RemoveItself(path, base, RemoveEntryHere); }
 
-Removal RecycleFileItself(const char* path) { return RemoveItself(path, RecyclePlainFile); }
+Removal RecycleFileItself(const char* path) { return RemoveItself(path, nullptr, RecyclePlainFile); }
 
 bool DeleteToRecycleBin(const char* path) { return RecycleFileItself(path) == Removal::kRemoved; }
+
+bool RemoveFile(const char* path, const char* base) { return RemoveFileItself(path, base) == Removal::kRemoved; }
+
+bool MoveEntry(const char* from, const char* to, const char* base) {
+    if (!Confined(base, from) || !Confined(base, to) || HiddenLink(from))
+        return false;
+    return MoveEntryHere(from, to);
+}
+
+bool ReplaceEntry(const char* source, const char* target) {
+    // A link the platform shows as a plain file is left as it is: the file it leads to is not
+    // this folder's to replace.
+    if (HiddenLink(source) || HiddenLink(target))
+        return false;
+    return ReplaceEntryHere(source, target);
+}
+
+bool CreateFolder(const char* path, const char* base) { return Confined(base, path) && CreateFolderHere(path); }
+
+bool RemoveFolder(const char* path, const char* base) { return Confined(base, path) && RemoveFolderHere(path); }
+
+std::FILE* OpenStream(const char* path, const char* mode, const char* base) {
+    const bool writes = mode && std::strpbrk(mode, "wa+");
+    if (writes && (!Confined(base, path) || LinkItself(path)))
+        return nullptr;
+    return OpenStreamHere(path, mode);
+}
+
+std::FILE* CreateNewStream(const char* path, const char* base) {
+    return Confined(base, path) ? CreateNewStreamHere(path) : nullptr;
+}
+
+bool CreateEmptyFile(const char* path) { return !LinkItself(path) && CreateEmptyFileHere(path); }
 
 CString InstanceFileName(const CString& path) {
     const int dot = path.ReverseFind('.');

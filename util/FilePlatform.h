@@ -28,16 +28,31 @@ struct Status {
 // The entry's status; false when it does not exist or cannot be read.
 bool GetStatus(const char* path, Status& status);
 bool SetModifiedTime(const char* path, std::time_t time);
-bool CreateFolder(const char* path);
-bool RemoveFolder(const char* path);
-bool RemoveFile(const char* path);
+// The primitives that change an entry never follow a link at the path's last component: a
+// delete removes a link itself, a move moves it, a write refuses it (and a link the platform
+// shows as a plain file, as Wine shows a Unix link to a file, is refused by all of them). Given
+// a base folder, they also refuse a path that does not lie below base or that reaches its entry
+// through a link below base (base and what lies above it are the caller's choice, such as a
+// user's linked Documents folder); errno is then ELOOP. Following a link is the caller's
+// explicit choice: the folder it names as base.
+//
+// True when path lies below base and no folder between them is a link (a junction, a symbolic
+// link, or one the platform shows as a plain folder); a folder on the way that is not there
+// holds nothing to reach. path's own last component is not looked at.
+bool NoLinkBelow(const char* base, const char* path);
+bool CreateFolder(const char* path, const char* base = nullptr);
+bool RemoveFolder(const char* path, const char* base = nullptr);
+// A file, or a link itself (RemoveFileItself says which it was).
+bool RemoveFile(const char* path, const char* base = nullptr);
 // Removes a link itself (a folder link too), never what it leads to.
 bool RemoveLink(const char* path);
 // True when path, listed as a plain file or folder, resolves to somewhere else: a link that the
 // platform does not mark as one. Wine shows a Unix link to a file so, and its delete removes
 // the file the link leads to, not the link. Such an entry can only be left where it is.
 bool LeadsElsewhere(const char* path);
-bool MoveEntry(const char* from, const char* to);
+// Renames from to to, never over an entry that is there; a link moves as itself. Written
+// through to the disk where the platform can (Windows).
+bool MoveEntry(const char* from, const char* to, const char* base = nullptr);
 bool ClearAttributes(const char* path);
 // Deletes a file through the shell with undo allowed (Windows); a plain delete elsewhere. A
 // link goes as a link; one that the platform shows as a plain file is left (false).
@@ -48,23 +63,25 @@ bool DeleteToRecycleBin(const char* path);
 enum class Removal {
     kRemoved,    // the file (or the link itself) is gone
     kLeftLink,   // a link to a file elsewhere, left in place: the user must hear of it
-    kFailed,     // missing, a folder, read-only, in use
+    kFailed,     // missing, a folder, read-only, in use, or reached through a link below base
 };
-Removal RemoveFileItself(const char* path);
+Removal RemoveFileItself(const char* path, const char* base = nullptr);
 // The same through the recycle bin (undo allowed) where there is one; a link goes at once.
 Removal RecycleFileItself(const char* path);
-// fopen on the platform's form of the path.
-std::FILE* OpenStream(const char* path, const char* mode);
+// fopen on the platform's form of the path; a mode that writes ("w", "a", "+") never opens a
+// link (null).
+std::FILE* OpenStream(const char* path, const char* mode, const char* base = nullptr);
 // A new file opened for writing ("wb"); null, with errno EEXIST, when an entry of that name is
-// already there.
-std::FILE* CreateNewStream(const char* path);
+// already there (a link among them).
+std::FILE* CreateNewStream(const char* path, const char* base = nullptr);
 // The size the file system gives the open file of stream (its buffer not counted); false when
 // it cannot say.
 bool OpenStreamSize(std::FILE* stream, std::int64_t& size);
 // The platform's form of a program path, for the classes that open paths as given (backslashes
 // become slashes on the host build; unchanged on Windows).
 CString NativePath(const CString& path);
-// Creates the file for writing, unshared, replacing any file of that name; closes it at once.
+// Creates the file for writing, unshared, replacing any file of that name (never a link);
+// closes it at once.
 bool CreateEmptyFile(const char* path);
 // The drive type of a drive root ("C:\"): 2 removable, 5 CD, other values as the platform's.
 unsigned DriveKind(const char* root);
@@ -84,11 +101,13 @@ CString GetLocalAppDataFolder();
 // target leads to. Only for a file whose place is the system's, not the user's (the outside
 // components in the system folder); every other copy goes through CopyWholeFile
 // (util/ReplacingWriter.h), which replaces a link itself. The system's error code stays for the
-// caller to read.
+// caller to read. Windows only: the host build has no system folder to copy into.
 bool CopyFollowingLinks(const char* source, const char* target);
 
-// Replaces target by source (both in one folder) in one step; a read-only target is kept and
-// the call fails, as it does on Windows.
+// Replaces target by source (both in one folder) in one step, written through to the disk
+// where the platform can; a read-only target is kept and the call fails, as it does on
+// Windows. A link at target is replaced itself; one the platform shows as a plain file is kept
+// (false).
 bool ReplaceEntry(const char* source, const char* target);
 
 // A name for a new file beside path that no other writer uses: path + marker + this process's

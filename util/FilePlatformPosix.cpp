@@ -9,10 +9,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <map>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "util/FilePlatformCalls.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -38,6 +42,143 @@ CString FromNative(const std::string& p) {
     s.Replace('/', '\\');
     return s;
 }
+
+// The platform's calls, as the table holds them (util/FilePlatformCalls.h).
+int OpenCall(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int SyncRangeCall(int fd) {
+#ifdef __linux__
+    return sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+    return 0;
+#endif
+}
+int RenameNoReplaceCall(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+    return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+#else
+    (void)from;
+    (void)to;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+int MkdirCall(const char* path, mode_t mode) { return ::mkdir(path, mode); }
+int LstatCall(const char* path, struct stat* status) { return ::lstat(path, status); }
+int StatCall(const char* path, struct stat* status) { return ::stat(path, status); }
+
+const SystemCalls kPlatformCalls = {OpenCall, ::close, ::write, ::fsync, SyncRangeCall, ::rename, RenameNoReplaceCall,
+                                    ::unlink, ::rmdir, MkdirCall, ::flock, LstatCall, StatCall, ::opendir};
+SystemCalls g_calls = kPlatformCalls;
+
+// The table's entries while a test watches the calls (util/FileFaults.h): each asks the faults
+// first and reports what the system did. The files the layer opened are known by their
+// descriptors, so that a write, flush or lock names its file.
+std::mutex g_openedMutex;
+std::map<int, CString> g_opened;
+
+CString OpenedPath(int fd) {
+    std::lock_guard<std::mutex> lock(g_openedMutex);
+    const auto found = g_opened.find(fd);
+    return found == g_opened.end() ? CString() : found->second;
+}
+
+bool Refused(SystemCall call, const CString& path, const CString& to = CString()) {
+    bool diskFull = false;
+    if (!CallFails(call, path, to, diskFull))
+        return false;
+    errno = diskFull ? ENOSPC : EIO;
+    return true;
+}
+
+// The call's answer, reported as done when it is one (0, or a count for write).
+template <class Result>
+Result Reported(Result result, SystemCall call, const CString& path, const CString& to = CString()) {
+    if (result >= 0) {
+        const int error = errno;
+        CallDone(call, path, to);
+        errno = error;
+    }
+    return result;
+}
+
+int WatchedOpen(const char* p, int flags, mode_t mode) {
+    const CString path = FromNative(p);
+    const SystemCall call = (flags & O_CREAT) ? SystemCall::kCreate : SystemCall::kOpen;
+    if (Refused(call, path))
+        return -1;
+    const int fd = kPlatformCalls.open(p, flags, mode);
+    if (fd >= 0) {
+        std::lock_guard<std::mutex> lock(g_openedMutex);
+        g_opened[fd] = path;
+    }
+    return Reported(fd, call, path);
+}
+int WatchedClose(int fd) {
+    {
+        std::lock_guard<std::mutex> lock(g_openedMutex);
+        g_opened.erase(fd);
+    }
+    return kPlatformCalls.close(fd);
+}
+ssize_t WatchedWrite(int fd, const void* bytes, size_t length) {
+    const CString path = OpenedPath(fd);
+    return Refused(SystemCall::kWrite, path) ? -1 : Reported(kPlatformCalls.write(fd, bytes, length), SystemCall::kWrite, path);
+}
+int WatchedFsync(int fd) {
+    const CString path = OpenedPath(fd);
+    return Refused(SystemCall::kFlush, path) ? -1 : Reported(kPlatformCalls.fsync(fd), SystemCall::kFlush, path);
+}
+int WatchedRename(const char* from, const char* to) {
+    const CString source = FromNative(from), target = FromNative(to);
+    return Refused(SystemCall::kMove, source, target)
+               ? -1
+               : Reported(kPlatformCalls.rename(from, to), SystemCall::kMove, source, target);
+}
+int WatchedRenameNoReplace(const char* from, const char* to) {
+    const CString source = FromNative(from), target = FromNative(to);
+    return Refused(SystemCall::kMove, source, target)
+               ? -1
+               : Reported(kPlatformCalls.renameNoReplace(from, to), SystemCall::kMove, source, target);
+}
+int WatchedUnlink(const char* p) {
+    const CString path = FromNative(p);
+    return Refused(SystemCall::kRemove, path) ? -1 : Reported(kPlatformCalls.unlink(p), SystemCall::kRemove, path);
+}
+int WatchedRmdir(const char* p) {
+    const CString path = FromNative(p);
+    return Refused(SystemCall::kRemoveFolder, path) ? -1
+                                                      : Reported(kPlatformCalls.rmdir(p), SystemCall::kRemoveFolder, path);
+}
+int WatchedMkdir(const char* p, mode_t mode) {
+    const CString path = FromNative(p);
+    return Refused(SystemCall::kMakeFolder, path) ? -1
+                                                    : Reported(kPlatformCalls.mkdir(p, mode), SystemCall::kMakeFolder, path);
+}
+int WatchedFlock(int fd, int operation) {
+    const CString path = OpenedPath(fd);
+    if ((operation & LOCK_EX) && Refused(SystemCall::kLock, path)) {
+        errno = EWOULDBLOCK;  // as when another program holds it
+        return -1;
+    }
+    return Reported(kPlatformCalls.flock(fd, operation), SystemCall::kLock, path);
+}
+int WatchedLstat(const char* p, struct stat* status) {
+    const CString path = FromNative(p);
+    return Refused(SystemCall::kStatus, path) ? -1 : kPlatformCalls.lstat(p, status);
+}
+int WatchedStat(const char* p, struct stat* status) {
+    const CString path = FromNative(p);
+    return Refused(SystemCall::kStatus, path) ? -1 : kPlatformCalls.stat(p, status);
+}
+DIR* WatchedOpendir(const char* p) {
+    const CString path = FromNative(p);
+    return Refused(SystemCall::kList, path) ? nullptr : kPlatformCalls.opendir(p);
+}
+
+const SystemCalls kWatchedCalls = {WatchedOpen,  WatchedClose, WatchedWrite,  WatchedFsync, SyncRangeCall,
+                                   WatchedRename, WatchedRenameNoReplace, WatchedUnlink, WatchedRmdir, WatchedMkdir,
+                                   WatchedFlock, WatchedLstat, WatchedStat,   WatchedOpendir};
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
@@ -83,16 +224,20 @@ struct HostFind {
 };
 }  // namespace
 
+SystemCalls& Calls() { return g_calls; }
+const SystemCalls& PlatformCalls() { return kPlatformCalls; }
+void WatchCalls(bool on) { g_calls = on ? kWatchedCalls : kPlatformCalls; }
+
 // The entry's status, its target's where the entry is a link. A link that leads nowhere has a
 // status of its own only when the listing asks (a folder holding one can then be emptied).
 static bool StatEntry(const std::string& path, const char* name, Status& status, bool dangling) {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0)
+    if (Calls().lstat(path.c_str(), &st) != 0)
         return false;
     const bool link = S_ISLNK(st.st_mode);
     if (link) {
         struct stat target;
-        if (stat(path.c_str(), &target) == 0)
+        if (Calls().stat(path.c_str(), &target) == 0)
             st = target;
         else if (!dangling)
             return false;
@@ -118,96 +263,133 @@ bool SetModifiedTime(const char* path, std::time_t time) {
     return utimensat(AT_FDCWD, Native(path).c_str(), times, 0) == 0;
 }
 
-bool CreateFolder(const char* path) { return mkdir(Native(path).c_str(), 0777) == 0; }
-bool RemoveFolder(const char* path) { return rmdir(Native(path).c_str()) == 0; }
-bool RemoveFile(const char* path) { return unlink(Native(path).c_str()) == 0; }
+// (mkdir and rmdir never follow a link of the last component: a link there is an entry that
+// exists, and not a folder to remove.)
+bool CreateFolderHere(const char* path) { return Calls().mkdir(Native(path).c_str(), 0777) == 0; }
+bool RemoveFolderHere(const char* path) { return Calls().rmdir(Native(path).c_str()) == 0; }
+// unlink removes a link itself, leading anywhere or nowhere.
+bool RemoveEntryHere(const char* path) { return Calls().unlink(Native(path).c_str()) == 0; }
 // lstat marks every link here.
 bool LeadsElsewhere(const char*) { return false; }
 bool RemoveLink(const char* path) {
     struct stat st;
     const std::string p = Native(path);
-    return lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && unlink(p.c_str()) == 0;
+    return Calls().lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && Calls().unlink(p.c_str()) == 0;
 }
 
-bool MoveEntry(const char* from, const char* to) {
+// rename moves a link itself, and replaces a link at the new name, never what it leads to.
+bool MoveEntryHere(const char* from, const char* to) {
     const std::string source = Native(from), target = Native(to);
-#ifdef RENAME_NOREPLACE
     // MoveFile never replaces an existing entry: the system refuses it in the same step, so no
     // entry made in between is lost either. A file system without the flag takes the two steps.
-    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+    if (Calls().renameNoReplace(source.c_str(), target.c_str()) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
-#endif
     struct stat st;
-    if (stat(target.c_str(), &st) == 0)
+    if (Calls().lstat(target.c_str(), &st) == 0)
         return false;
-    return rename(source.c_str(), target.c_str()) == 0;
+    return Calls().rename(source.c_str(), target.c_str()) == 0;
 }
 
-bool ReplaceEntry(const char* source, const char* target) {
+bool ReplaceEntryHere(const char* source, const char* target) {
     struct stat st;
-    if (stat(Native(target).c_str(), &st) == 0 && !(st.st_mode & S_IWUSR))
+    if (Calls().lstat(Native(target).c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))
         return false;  // as MoveFileEx keeps a read-only file
-    return rename(Native(source).c_str(), Native(target).c_str()) == 0;
+    return Calls().rename(Native(source).c_str(), Native(target).c_str()) == 0;
 }
 
 bool ClearAttributes(const char* path) {
     struct stat st;
     std::string p = Native(path);
-    if (stat(p.c_str(), &st) != 0)
-        return false;
+    if (Calls().lstat(p.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
+        return false;  // (a link's own mode is not its target's to change)
     return chmod(p.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 
-bool RecyclePlainFile(const char* path) { return RemoveFile(path); }
+bool RecyclePlainFile(const char* path) { return RemoveEntryHere(path); }
+
+bool FlushFolderToDisk(const CString& folder) {
+    // A new name, a rename or a removal in a folder lasts a power cut once the folder itself
+    // reached the disk.
+    const int fd = Calls().open(Native(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool flushed = Calls().fsync(fd) == 0;
+    const int error = errno;
+    Calls().close(fd);
+    errno = error;
+    return flushed;
+}
+
+bool FlushOpenFile(std::FILE* file) { return Calls().fsync(fileno(file)) == 0; }
+
+bool FlushClosedFile(const CString& path) {
+    // O_NOFOLLOW: only the program's own temporary, never a link put in its place.
+    const int fd = Calls().open(Native(path).c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0);
+    if (fd < 0)
+        return false;
+    const bool flushed = Calls().fsync(fd) == 0;
+    const int error = errno;
+    const bool closed = Calls().close(fd) == 0;
+    if (!flushed)
+        errno = error;
+    return flushed && closed;
+}
+
+void StartFlush(std::FILE* file) { Calls().syncFileRange(fileno(file)); }
 
 // A batch's journal is held under an exclusive lock for as long as its commit (or a repair of
 // it) runs; the lock ends with the process however that ends.
+// It is made new (never through an entry of its name, a link among them) and locked before
+// its first byte: another program that finds it meanwhile waits for it, never reading it
+// half-written as a damaged journal to delete.
 std::intptr_t CreateHeldJournal(const CString& path, const std::string& text) {
     const std::string p = Native(path);
-    const int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = Calls().open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0)
         return 0;
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
+    bool written = Calls().flock(fd, LOCK_EX | LOCK_NB) == 0;
+    for (std::size_t done = 0; written && done < text.size();) {
+        const ssize_t n = Calls().write(fd, text.data() + done, text.size() - done);
+        written = n > 0;
+        if (written)
+            done += static_cast<std::size_t>(n);
     }
-    if (done != text.size() || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (!written) {
         const int error = errno;  // the caller reads why (a full disk) from it
-        unlink(p.c_str());
-        close(fd);
+        Calls().unlink(p.c_str());
+        Calls().close(fd);
         errno = error;
         return 0;
     }
     return fd + 1;
 }
 
-bool SyncHeldJournal(std::intptr_t held) { return fsync(static_cast<int>(held - 1)) == 0; }
+bool SyncHeldJournal(std::intptr_t held) { return Calls().fsync(static_cast<int>(held - 1)) == 0; }
 
 bool AppendToHeldJournal(std::intptr_t held, const char* text) {
     const int fd = static_cast<int>(held - 1);
     const std::size_t length = std::strlen(text);
-    return lseek(fd, 0, SEEK_END) >= 0 && write(fd, text, length) == static_cast<ssize_t>(length);
+    return lseek(fd, 0, SEEK_END) >= 0 && Calls().write(fd, text, length) == static_cast<ssize_t>(length);
 }
 
 void ReleaseHeldJournal(std::intptr_t held, const CString& path, bool remove) {
+    // (Removed while still locked: no other program takes it for a crashed commit's meanwhile.)
     if (remove)
-        unlink(Native(path).c_str());
-    close(static_cast<int>(held - 1));
+        RemoveEntryHere(path);
+    Calls().close(static_cast<int>(held - 1));
 }
 
 std::intptr_t HoldJournal(const CString& path, std::string& bytes, bool& live) {
     live = false;
-    const int fd = open(Native(path).c_str(), O_RDWR | O_CLOEXEC);
+    // O_NOFOLLOW: a link of a journal's name is not a journal.
+    const int fd = Calls().open(Native(path).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
     if (fd < 0)
         return 0;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (Calls().flock(fd, LOCK_EX | LOCK_NB) != 0) {
         live = errno == EWOULDBLOCK;
-        close(fd);
+        Calls().close(fd);
         return 0;
     }
     bytes.clear();
@@ -273,13 +455,38 @@ bool WriterRuns(const CString& path, unsigned long process) {
            start <= static_cast<long long>(st.st_mtime);
 }
 
-std::FILE* OpenStream(const char* path, const char* mode) {
-    return std::fopen(Native(path).c_str(), mode);
+namespace {
+// A stream on a file opened through the table.
+std::FILE* StreamOn(int fd, const char* mode) {
+    if (fd < 0)
+        return nullptr;
+    std::FILE* stream = fdopen(fd, mode);
+    if (!stream) {
+        const int error = errno;
+        Calls().close(fd);
+        errno = error;
+    }
+    return stream;
+}
+}  // namespace
+
+std::FILE* OpenStreamHere(const char* path, const char* mode) {
+    const std::string m = mode ? mode : "";
+    if (m.find_first_of("wa+") == std::string::npos)
+        return std::fopen(Native(path).c_str(), mode);  // (reading follows a link)
+    // Written: never through a link of the file's own name (O_NOFOLLOW).
+    int flags = O_CLOEXEC | O_NOFOLLOW;
+    flags |= m.find('+') != std::string::npos ? O_RDWR : O_WRONLY;
+    if (m[0] == 'w')
+        flags |= O_CREAT | O_TRUNC;
+    else if (m[0] == 'a')
+        flags |= O_CREAT | O_APPEND;
+    return StreamOn(Calls().open(Native(path).c_str(), flags, 0666), mode);
 }
 
-std::FILE* CreateNewStream(const char* path) {
-    // ("x": the C library's exclusive create, O_EXCL, which never follows a link either.)
-    return std::fopen(Native(path).c_str(), "wbx");
+std::FILE* CreateNewStreamHere(const char* path) {
+    // O_EXCL never follows a link either.
+    return StreamOn(Calls().open(Native(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666), "wb");
 }
 
 bool OpenStreamSize(std::FILE* stream, std::int64_t& size) {
@@ -290,11 +497,11 @@ bool OpenStreamSize(std::FILE* stream, std::int64_t& size) {
     return true;
 }
 
-bool CreateEmptyFile(const char* path) {
-    int fd = open(Native(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+bool CreateEmptyFileHere(const char* path) {
+    const int fd = Calls().open(Native(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0)
         return false;
-    close(fd);
+    Calls().close(fd);
     return true;
 }
 
@@ -340,7 +547,7 @@ bool Finder::First(const char* pattern, CString& name, Status& status, Detail de
     if (find->folder.empty())
         find->folder = "/";
     find->pattern = slash == std::string::npos ? p : p.substr(slash + 1);
-    find->dir = opendir(find->folder.c_str());
+    find->dir = Calls().opendir(find->folder.c_str());
     if (!find->dir) {
         delete find;
         return false;
@@ -405,23 +612,6 @@ unsigned long CurrentProcessId() {
 }
 
 CString NativePath(const CString& path) { return CString(Native(path).c_str()); }
-
-bool CopyFollowingLinks(const char* source, const char* target) {
-    std::FILE* in = OpenStream(source, "rb");
-    if (!in)
-        return false;
-    std::FILE* out = OpenStream(target, "wb");
-    bool good = out != nullptr;
-    char block[16384];
-    std::size_t count;
-    while (good && (count = std::fread(block, 1, sizeof block, in)) > 0)
-        good = std::fwrite(block, 1, count, out) == count;
-    good = good && !std::ferror(in);
-    std::fclose(in);
-    if (out && std::fclose(out) != 0)
-        good = false;
-    return good;
-}
 
 }  // namespace FileSystem
 

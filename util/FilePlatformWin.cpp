@@ -3,11 +3,14 @@
 
 #include "util/FilePlatform.h"
 
+#include "util/FilePlatformCalls.h"
 #include "util/FileSystemInternal.h"
 #include "util/ReplacementJournal.h"
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -19,6 +22,109 @@
 #include <shlobj.h>
 
 namespace FileSystem {
+
+namespace {
+const SystemCalls kPlatformCalls = {::CreateFileA,  ::CloseHandle,      ::WriteFile,       ::FlushFileBuffers,
+                                    ::MoveFileExA,  ::DeleteFileA,      ::RemoveDirectoryA, ::CreateDirectoryA,
+                                    ::GetFileAttributesExA, ::FindFirstFileA};
+SystemCalls g_calls = kPlatformCalls;
+
+// The table's entries while a test watches the calls (util/FileFaults.h): each asks the faults
+// first and reports what the system did. The files the layer opened are known by their
+// handles, so that a write or a flush names its file.
+std::mutex g_openedMutex;
+std::map<HANDLE, CString> g_opened;
+
+CString OpenedPath(HANDLE h) {
+    std::lock_guard<std::mutex> lock(g_openedMutex);
+    const auto found = g_opened.find(h);
+    return found == g_opened.end() ? CString() : found->second;
+}
+
+bool Refused(SystemCall call, const CString& path, const CString& to = CString()) {
+    bool diskFull = false;
+    if (!CallFails(call, path, to, diskFull))
+        return false;
+    SetLastError(diskFull ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+    return true;
+}
+
+BOOL Reported(BOOL result, SystemCall call, const CString& path, const CString& to = CString()) {
+    if (result) {
+        const DWORD error = GetLastError();
+        CallDone(call, path, to);
+        SetLastError(error);
+    }
+    return result;
+}
+
+HANDLE WINAPI WatchedCreateFile(LPCSTR p, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                                DWORD flags, HANDLE model) {
+    const CString path(p);
+    const SystemCall call = disposition == OPEN_EXISTING ? SystemCall::kOpen : SystemCall::kCreate;
+    if (Refused(call, path))
+        return INVALID_HANDLE_VALUE;
+    const HANDLE h = kPlatformCalls.createFile(p, access, share, security, disposition, flags, model);
+    if (h != INVALID_HANDLE_VALUE) {
+        {
+            std::lock_guard<std::mutex> lock(g_openedMutex);
+            g_opened[h] = path;
+        }
+        Reported(TRUE, call, path);
+    }
+    return h;
+}
+BOOL WINAPI WatchedCloseHandle(HANDLE h) {
+    {
+        std::lock_guard<std::mutex> lock(g_openedMutex);
+        g_opened.erase(h);
+    }
+    return kPlatformCalls.closeHandle(h);
+}
+BOOL WINAPI WatchedWriteFile(HANDLE h, LPCVOID bytes, DWORD length, LPDWORD written, LPOVERLAPPED overlapped) {
+    const CString path = OpenedPath(h);
+    return !Refused(SystemCall::kWrite, path) &&
+           Reported(kPlatformCalls.writeFile(h, bytes, length, written, overlapped), SystemCall::kWrite, path);
+}
+BOOL WINAPI WatchedFlushFileBuffers(HANDLE h) {
+    const CString path = OpenedPath(h);
+    return !Refused(SystemCall::kFlush, path) && Reported(kPlatformCalls.flushFileBuffers(h), SystemCall::kFlush, path);
+}
+BOOL WINAPI WatchedMoveFileEx(LPCSTR from, LPCSTR to, DWORD flags) {
+    const CString source(from), target(to);
+    return !Refused(SystemCall::kMove, source, target) &&
+           Reported(kPlatformCalls.moveFileEx(from, to, flags), SystemCall::kMove, source, target);
+}
+BOOL WINAPI WatchedDeleteFile(LPCSTR p) {
+    const CString path(p);
+    return !Refused(SystemCall::kRemove, path) && Reported(kPlatformCalls.deleteFile(p), SystemCall::kRemove, path);
+}
+BOOL WINAPI WatchedRemoveDirectory(LPCSTR p) {
+    const CString path(p);
+    return !Refused(SystemCall::kRemoveFolder, path) &&
+           Reported(kPlatformCalls.removeDirectory(p), SystemCall::kRemoveFolder, path);
+}
+BOOL WINAPI WatchedCreateDirectory(LPCSTR p, LPSECURITY_ATTRIBUTES security) {
+    const CString path(p);
+    return !Refused(SystemCall::kMakeFolder, path) &&
+           Reported(kPlatformCalls.createDirectory(p, security), SystemCall::kMakeFolder, path);
+}
+BOOL WINAPI WatchedGetFileAttributesEx(LPCSTR p, GET_FILEEX_INFO_LEVELS level, LPVOID data) {
+    return !Refused(SystemCall::kStatus, CString(p)) && kPlatformCalls.getFileAttributesEx(p, level, data);
+}
+HANDLE WINAPI WatchedFindFirstFile(LPCSTR p, LPWIN32_FIND_DATAA data) {
+    return Refused(SystemCall::kList, CString(p)) ? INVALID_HANDLE_VALUE : kPlatformCalls.findFirstFile(p, data);
+}
+
+const SystemCalls kWatchedCalls = {WatchedCreateFile,  WatchedCloseHandle,     WatchedWriteFile,
+                                   WatchedFlushFileBuffers, WatchedMoveFileEx, WatchedDeleteFile,
+                                   WatchedRemoveDirectory, WatchedCreateDirectory, WatchedGetFileAttributesEx,
+                                   WatchedFindFirstFile};
+}  // namespace
+
+SystemCalls& Calls() { return g_calls; }
+const SystemCalls& PlatformCalls() { return kPlatformCalls; }
+void WatchCalls(bool on) { g_calls = on ? kWatchedCalls : kPlatformCalls; }
 
 namespace {
 // 100-nanosecond intervals between 1601-01-01 and 1970-01-01.
@@ -57,7 +163,7 @@ void FillStatus(DWORD attributes, const FILETIME& modified, DWORD sizeHigh, DWOR
 
 bool GetStatus(const char* path, Status& status) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!path || !*path || !GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+    if (!path || !*path || !Calls().getFileAttributesEx(path, GetFileExInfoStandard, &data))
         return false;
     DWORD tag = 0;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
@@ -65,7 +171,7 @@ bool GetStatus(const char* path, Status& status) {
         // tag field as it found it, so it starts as zero: stack garbage there read as a tag of
         // a data-only reparse point, and a delete then walked into the folder a link led to.
         WIN32_FIND_DATAA found{};
-        HANDLE h = FindFirstFileA(path, &found);
+        HANDLE h = Calls().findFirstFile(path, &found);
         if (h != INVALID_HANDLE_VALUE) {
             tag = found.dwReserved0;
             FindClose(h);
@@ -77,25 +183,27 @@ bool GetStatus(const char* path, Status& status) {
 }
 
 bool SetModifiedTime(const char* path, std::time_t time) {
-    HANDLE h = CreateFileA(path, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h = Calls().createFile(path, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     FILETIME ft = ToFileTime(time);
     BOOL ok = SetFileTime(h, nullptr, nullptr, &ft);
-    CloseHandle(h);
+    Calls().closeHandle(h);
     return ok != FALSE;
 }
 
-bool CreateFolder(const char* path) { return CreateDirectoryA(path, nullptr) != FALSE; }
-bool RemoveFolder(const char* path) { return RemoveDirectoryA(path) != FALSE; }
-bool RemoveFile(const char* path) { return DeleteFileA(path) != FALSE; }
+bool CreateFolderHere(const char* path) { return Calls().createDirectory(path, nullptr) != FALSE; }
+// (RemoveDirectory removes a folder link itself, not the folder it leads to.)
+bool RemoveFolderHere(const char* path) { return Calls().removeDirectory(path) != FALSE; }
+// Only for a plain file: Wine's DeleteFile removes what a Unix link shown as a file leads to.
+bool RemoveEntryHere(const char* path) { return Calls().deleteFile(path) != FALSE; }
 bool RemoveLink(const char* path) {
     // A folder link goes as a folder does; the folder it leads to is not touched.
     Status status;
     if (!GetStatus(path, status) || !status.link)
         return false;
-    return status.folder ? RemoveDirectoryA(path) != FALSE : DeleteFileA(path) != FALSE;
+    return status.folder ? Calls().removeDirectory(path) != FALSE : Calls().deleteFile(path) != FALSE;
 }
 namespace {
 // Where an entry really is, links followed ("\\?\Z:\tmp\a.txt"); empty when it cannot be
@@ -106,8 +214,8 @@ CString FinalPath(const CString& path) {
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
     if (!finalPath)
         return CString();
-    HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h = Calls().createFile(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return CString();
     std::vector<char> buffer(MAX_PATH + 1);
@@ -116,7 +224,7 @@ CString FinalPath(const CString& path) {
         buffer.resize(length + 1);
         length = finalPath(h, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
     }
-    CloseHandle(h);
+    Calls().closeHandle(h);
     if (length == 0 || length >= buffer.size())
         return CString();
     return CString(buffer.data(), static_cast<int>(length));
@@ -142,14 +250,42 @@ bool LeadsElsewhere(const char* path) {
     return file.CompareNoCase(expected) != 0;
 }
 
-bool MoveEntry(const char* from, const char* to) { return MoveFileA(from, to) != FALSE; }
-bool ReplaceEntry(const char* source, const char* target) {
-    // A read-only file is kept: Windows' MoveFileEx refuses to replace one, Wine's does not.
-    const DWORD attributes = GetFileAttributesA(target);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        return false;
-    return MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+// Written through: the rename is on the disk when the call returns (the host flushes the
+// folder instead).
+bool MoveEntryHere(const char* from, const char* to) {
+    return Calls().moveFileEx(from, to, MOVEFILE_WRITE_THROUGH) != FALSE;
 }
+bool ReplaceEntryHere(const char* source, const char* target) {
+    // A read-only file is kept: Windows' MoveFileEx refuses to replace one, Wine's does not.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (Calls().getFileAttributesEx(target, GetFileExInfoStandard, &data) &&
+        (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+        return false;
+    return Calls().moveFileEx(source, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
+// Windows writes each rename through (MoveEntryHere): a folder has nothing of its own to flush.
+bool FlushFolderToDisk(const CString&) { return true; }
+
+bool FlushOpenFile(std::FILE* file) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    return handle != INVALID_HANDLE_VALUE && Calls().flushFileBuffers(handle) != FALSE;
+}
+
+bool FlushClosedFile(const CString& path) {
+    const HANDLE handle = Calls().createFile(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const bool flushed = Calls().flushFileBuffers(handle) != FALSE;
+    const DWORD error = GetLastError();
+    const bool closed = Calls().closeHandle(handle) != FALSE;
+    if (!flushed)
+        SetLastError(error);
+    return flushed && closed;
+}
+
+void StartFlush(std::FILE*) {}
 
 bool ClearAttributes(const char* path) {
     return SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL) != FALSE;
@@ -178,41 +314,51 @@ bool RecyclePlainFile(const char* path) { return ShellDelete(path); }
 // A batch's journal is held open, its writing unshared, for as long as its commit (or a
 // repair of it) runs: another program cannot open it for writing meanwhile, and the hold ends
 // with the process however that ends.
+// (Made new, never through an entry of its name; locked from its first moment by its share
+// mode, before its first byte.)
 std::intptr_t CreateHeldJournal(const CString& path, const std::string& text) {
-    HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = Calls().createFile(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return 0;
     DWORD written = 0;
-    if (!WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || written != text.size()) {
+    if (!Calls().writeFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+        written != text.size()) {
         const DWORD error = GetLastError();  // the caller reads why (a full disk) from it
-        CloseHandle(h);
-        DeleteFileA(path);
+        Calls().closeHandle(h);
+        Calls().deleteFile(path);
         SetLastError(error);
         return 0;
     }
     return reinterpret_cast<std::intptr_t>(h);
 }
 
-bool SyncHeldJournal(std::intptr_t held) { return FlushFileBuffers(reinterpret_cast<HANDLE>(held)) != FALSE; }
+bool SyncHeldJournal(std::intptr_t held) { return Calls().flushFileBuffers(reinterpret_cast<HANDLE>(held)) != FALSE; }
 
 bool AppendToHeldJournal(std::intptr_t held, const char* text) {
     const DWORD length = static_cast<DWORD>(std::strlen(text));
     DWORD written = 0;
     return SetFilePointer(reinterpret_cast<HANDLE>(held), 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
-           WriteFile(reinterpret_cast<HANDLE>(held), text, length, &written, nullptr) && written == length;
+           Calls().writeFile(reinterpret_cast<HANDLE>(held), text, length, &written, nullptr) && written == length;
 }
 
 void ReleaseHeldJournal(std::intptr_t held, const CString& path, bool remove) {
-    CloseHandle(reinterpret_cast<HANDLE>(held));
+    Calls().closeHandle(reinterpret_cast<HANDLE>(held));
+    // (Held, it was this program's own file; let go, a link of its name is never removed
+    // through: RemoveFile looks first.)
     if (remove)
-        DeleteFileA(path);
+        RemoveFile(path);
 }
 
 std::intptr_t HoldJournal(const CString& path, std::string& bytes, bool& live) {
     live = false;
-    HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A link of a journal's name is not a journal: neither a reparse point nor a Unix link Wine
+    // shows as a plain file is opened.
+    Status status;
+    if (!GetStatus(path, status) || status.link || status.folder || LeadsElsewhere(path))
+        return 0;
+    HANDLE h = Calls().createFile(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         live = GetLastError() == ERROR_SHARING_VIOLATION;
         return 0;
@@ -253,17 +399,28 @@ bool WriterRuns(const CString& path, unsigned long process) {
     return runs;
 }
 
-std::FILE* OpenStream(const char* path, const char* mode) { return std::fopen(path, mode); }
+std::FILE* OpenStreamHere(const char* path, const char* mode) { return std::fopen(path, mode); }
 
-std::FILE* CreateNewStream(const char* path) {
-    const int fd = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd < 0)
+std::FILE* CreateNewStreamHere(const char* path) {
+    // CREATE_NEW never opens an entry that is there, a link among them.
+    const HANDLE h = Calls().createFile(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        errno = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST
+                : error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC
+                                                                               : EACCES;
         return nullptr;
-    std::FILE* stream = _fdopen(fd, "wb");
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_WRONLY | _O_BINARY);
+    std::FILE* stream = fd < 0 ? nullptr : _fdopen(fd, "wb");
     if (!stream) {
         const int error = errno;
-        _close(fd);
-        DeleteFileA(path);
+        if (fd < 0)
+            Calls().closeHandle(h);
+        else
+            _close(fd);
+        Calls().deleteFile(path);
         errno = error;
     }
     return stream;
@@ -278,12 +435,11 @@ bool OpenStreamSize(std::FILE* stream, std::int64_t& size) {
     return true;
 }
 
-bool CreateEmptyFile(const char* path) {
-    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+bool CreateEmptyFileHere(const char* path) {
+    HANDLE h = Calls().createFile(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
-    CloseHandle(h);
+    Calls().closeHandle(h);
     return true;
 }
 
@@ -317,7 +473,7 @@ CString GetLocalAppDataFolder() {
 bool Finder::First(const char* pattern, CString& name, Status& status, Detail) {
     Close();
     WIN32_FIND_DATAA data{};  // zeroed: see GetStatus on the reparse tag
-    HANDLE h = FindFirstFileA(pattern, &data);
+    HANDLE h = Calls().findFirstFile(pattern, &data);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     m_handle = h;

@@ -30,6 +30,31 @@ std::string Native(const char* path);
 // A plain file removed by the platform's recycle bin where there is one, else at once.
 bool RecyclePlainFile(const char* path);
 
+// The platform's calls under the primitives of util/FilePlatform.h, which look at links first
+// (each never follows a link of the last component where the call itself can say so).
+bool CreateFolderHere(const char* path);
+bool RemoveFolderHere(const char* path);
+bool RemoveEntryHere(const char* path);
+bool MoveEntryHere(const char* from, const char* to);
+bool ReplaceEntryHere(const char* source, const char* target);
+std::FILE* OpenStreamHere(const char* path, const char* mode);
+std::FILE* CreateNewStreamHere(const char* path);
+bool CreateEmptyFileHere(const char* path);
+
+// The flushes of the platform: an open stream's file, a closed file opened again for it, a
+// folder (its new names, renames and removals; Windows writes renames through instead and has
+// nothing to flush: true). StartFlush starts a file's data on its way without waiting.
+bool FlushOpenFile(std::FILE* file);
+bool FlushClosedFile(const CString& path);
+bool FlushFolderToDisk(const CString& folder);
+void StartFlush(std::FILE* file);
+
+// The system calls watched (util/FileFaults.h) or not: the table's entries are switched.
+void WatchCalls(bool on);
+// What the watched calls ask and report.
+bool CallFails(SystemCall call, const CString& path, const CString& to, bool& diskFull);
+void CallDone(SystemCall call, const CString& path, const CString& to);
+
 // A batch's journal is held for as long as its commit (or a repair of it) runs, so that no
 // other program takes it meanwhile; the hold ends with the process however that ends. The
 // handle is 0 when the journal could not be made or held.
@@ -57,10 +82,10 @@ bool IsStale(const CString& path, unsigned long process);
 // a process that took the id since does not keep it.
 bool IsStaleWrite(const CString& path, unsigned long process);
 
-// Flushes to the disk, each recorded as done (Faults().Done) only once the system said so.
-bool FlushToDisk(std::FILE* file, const CString& path);
+// Flushes to the disk (each seen at its system call).
+bool FlushToDisk(std::FILE* file);
 bool FlushFileToDisk(const CString& path);
-bool FlushHeldJournal(std::intptr_t held, const CString& path);
+bool FlushHeldJournal(std::intptr_t held);
 // What a failed write means, read right after the failing call.
 WriteFailure ClassifyWriteError(const CString& path);
 // Why the target cannot be replaced (a read-only file, a folder), or kNone; one look at it,
@@ -84,6 +109,8 @@ CString NameOf(const CString& path);
 
 // The start-up note of a running commit whose journal lies in journalFolder (empty: none).
 CString WriteCommitNote(const CString& journalFolder);
+// Tells the program of a repair (SetRepairNotifier).
+void TellOfRepair(const Repair& repair);
 // RecoverFolder; false when a journal there is left for later (a running program's, or one
 // that could not be repaired). moved, when given, is set when a file may have moved (a journal
 // was there, or a file set aside came back).

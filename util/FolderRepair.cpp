@@ -16,25 +16,23 @@ namespace FileSystem {
 namespace {
 void (*g_repairNotifier)(const Repair& repair) = nullptr;
 
-// True when no folder between folder and path is a link (a junction, a symbolic link, or one
-// the platform shows as a plain folder): a repair that moves or removes path then stays in
-// folder, wherever a link below it leads. A folder that is not there holds nothing to move.
-bool NoLinkBelow(const CString& folder, const CString& path) {
-    const CString full = Backslashed(path);
-    const CString prefix = Backslashed(folder) + "\\";
-    if (full.GetLength() <= prefix.GetLength() || full.Left(prefix.GetLength()).CompareNoCase(prefix) != 0)
-        return false;
-    CString at = prefix.Left(prefix.GetLength() - 1);
-    CString rest = full.Mid(prefix.GetLength());
-    for (int slash; (slash = rest.Find('\\')) >= 0; rest = rest.Mid(slash + 1)) {
-        at += "\\" + rest.Left(slash);
-        Status status;
-        if (!GetStatus(at, status))
-            return true;
-        if (status.link || !status.folder || LeadsElsewhere(at))
-            return false;
+// Whether path is a link itself, or one the platform shows as a plain entry.
+bool IsLink(const CString& path) {
+    Status status;
+    return GetStatus(path, status) ? status.link || LeadsElsewhere(path) : false;
+}
+
+// The deepest folder holding both paths ("C:" when they share only the drive); empty when none.
+CString CommonFolder(const CString& a, const CString& b) {
+    CString common = FolderOf(a);
+    const CString other = Backslashed(b);
+    while (!common.IsEmpty()) {
+        const CString prefix = common + "\\";
+        if (other.GetLength() > prefix.GetLength() && other.Left(prefix.GetLength()).CompareNoCase(prefix) == 0)
+            return common;
+        common = FolderOf(common);
     }
-    return true;
+    return common;
 }
 
 bool EntryDone(const JournalEntry& entry) {
@@ -44,7 +42,7 @@ bool EntryDone(const JournalEntry& entry) {
 // Puts the files of an interrupted commit right: finished keeps every new file (the old ones
 // set aside go), else every old one comes back and the new ones go. Removals never follow a
 // link. False when a file could not be moved: the journal stays for a later try.
-bool RepairEntries(const std::vector<JournalEntry>& entries, bool finished, int& step) {
+bool RepairEntries(const std::vector<JournalEntry>& entries, const CString& folder, bool finished, int& step) {
     bool ok = true;
     for (const JournalEntry& entry : entries) {
         Faults().BeforeRepairStep(step++);
@@ -53,13 +51,13 @@ bool RepairEntries(const std::vector<JournalEntry>& entries, bool finished, int&
             // Every new file was put in place. One gone since leaves its old file in its place,
             // never nothing.
             if (!entry.temporary.IsEmpty() && Exists(entry.temporary) &&
-                RemoveFileItself(entry.temporary) != Removal::kRemoved)
+                RemoveFileItself(entry.temporary, folder) != Removal::kRemoved)
                 ok = false;
             if (asideThere) {
                 if (entry.temporary.IsEmpty() || Exists(entry.target)) {
-                    if (RemoveFileItself(entry.aside) != Removal::kRemoved)
+                    if (RemoveFileItself(entry.aside, folder) != Removal::kRemoved)
                         ok = false;
-                } else if (!MoveEntry(entry.aside, entry.target)) {
+                } else if (!MoveEntry(entry.aside, entry.target, folder)) {
                     ok = false;
                 }
             }
@@ -68,14 +66,14 @@ bool RepairEntries(const std::vector<JournalEntry>& entries, bool finished, int&
         if (!entry.temporary.IsEmpty() && Exists(entry.temporary)) {
             // Never put in place: the new file goes, and the old one comes back below if it
             // had stepped aside.
-            if (RemoveFileItself(entry.temporary) != Removal::kRemoved)
+            if (RemoveFileItself(entry.temporary, folder) != Removal::kRemoved)
                 ok = false;
         } else if (!entry.temporary.IsEmpty() && Exists(entry.target) && (asideThere || entry.aside.IsEmpty())) {
             // The new file took the place of the old one (or of none): it goes.
-            if (RemoveFileItself(entry.target) != Removal::kRemoved)
+            if (RemoveFileItself(entry.target, folder) != Removal::kRemoved)
                 ok = false;
         }
-        if (asideThere && !Exists(entry.target) && !MoveEntry(entry.aside, entry.target))
+        if (asideThere && !Exists(entry.target) && !MoveEntry(entry.aside, entry.target, folder))
             ok = false;
         if (asideThere && Exists(entry.aside))
             ok = false;
@@ -89,6 +87,7 @@ enum class JournalOutcome {
     kBusy,      // a running program holds it (or another journal of its commit)
     kKept,      // not repaired (a link on its way, journals that do not agree, a file that
                 // would not move): left for a later try, its files untouched by the clear-up
+    kLeft,      // as kKept, nothing of it moved, and the user must hear of it (Repair::left)
 };
 
 struct ReadJournal {
@@ -103,27 +102,38 @@ class JournalRepair {
 public:
     JournalRepair(const CString& folder, const CString& path) : m_folder(folder), m_path(path) {}
 
-    // kept receives the entries of journals left for later, whose files the clear-up leaves.
-    JournalOutcome Run(Repair& repair, std::vector<JournalEntry>& kept) {
+    // kept receives the entries of journals left for later, whose files the clear-up leaves;
+    // others the folders of the commit's other journals, once it is repaired.
+    JournalOutcome Run(Repair& repair, std::vector<JournalEntry>& kept, std::vector<CString>& others) {
         JournalOutcome failure;
         if (!Hold(m_path, m_folder, failure)) {
             if (failure == JournalOutcome::kBusy)
                 return failure;
+            if (m_read.empty()) {
+                // Not opened (a link of a journal's name, or one the system would not open):
+                // left as it is, and the user hears of it.
+                repair.left.push_back(m_path);
+                return JournalOutcome::kLeft;
+            }
             // Cut short or damaged: its commit had not moved anything yet.
             Release(true);
             return JournalOutcome::kNothing;
         }
         const std::vector<CString> parts = m_read.front().journal.parts;
         m_first = parts.empty() ? m_path : Backslashed(parts.front());
-        if (!HoldOtherParts(parts, failure))
+        if (!HoldOtherParts(parts, repair, failure))
             return Keep(failure, kept);
-        if (!NamesStayBelowTheirFolders())
-            return Keep(JournalOutcome::kKept, kept);
-        const bool finished = CommitFinished();
+        if (!NamesStayBelowTheirFolders()) {
+            repair.left.push_back(m_path);
+            return Keep(JournalOutcome::kLeft, kept);
+        }
+        // A part of the commit that does not read as a journal never reached the disk whole:
+        // the commit had not got as far as its flush, and nothing had moved.
+        const bool finished = !m_unreadPart && CommitFinished();
         bool ok = true;
         int step = 0;
         for (const ReadJournal& journal : m_read)
-            ok = RepairEntries(journal.journal.entries, finished, step) && ok;
+            ok = RepairEntries(journal.journal.entries, FolderOf(journal.path), finished, step) && ok;
         repair.finished = finished;
         // What the folders hold now: a file the finished commit removed, or a new one that had
         // no earlier file and went with the undo, is named as removed, not as whole.
@@ -132,13 +142,17 @@ public:
                 (Exists(entry.target) ? repair.files : repair.removed).push_back(entry.target);
         if (!ok)
             return Keep(JournalOutcome::kKept, kept);
+        for (const ReadJournal& journal : m_read)
+            if (!SamePath(journal.path, m_path))
+                others.push_back(FolderOf(journal.path));
         Release(true);
         return JournalOutcome::kRepaired;
     }
 
 private:
     // Holds and reads one journal; false with the outcome when it is held elsewhere, cannot be
-    // opened, or does not read as a journal (then it is held all the same).
+    // opened (a link of a journal's name among them), or does not read as a journal (then it is
+    // held all the same).
     bool Hold(const CString& journalPath, const CString& journalFolder, JournalOutcome& failure) {
         std::string bytes;
         bool live = false;
@@ -156,23 +170,49 @@ private:
     }
 
     // The other journals of a commit across folders, each held and read; false (with the
-    // outcome) when one cannot be, or names another commit.
-    bool HoldOtherParts(const std::vector<CString>& parts, JournalOutcome& failure) {
+    // outcome) when one cannot be, or names another commit. A part is only reached on a path
+    // without a link below the folder it shares with this journal, and is never a link itself.
+    // One whose folder is gone (moved away since) is named in repair.left; one that is not
+    // there in its folder was let go already (the first goes last).
+    bool HoldOtherParts(const std::vector<CString>& parts, Repair& repair, JournalOutcome& failure) {
         failure = JournalOutcome::kKept;
         if (parts.empty())
             return true;
         if (std::none_of(parts.begin(), parts.end(), [&](const CString& part) { return SamePath(part, m_path); }))
             return false;
-        for (const CString& part : parts) {
+        for (const CString& partName : parts) {
+            const CString part = Backslashed(partName);
             if (SamePath(part, m_path))
                 continue;
+            const CString shared = CommonFolder(m_path, part);
+            if (shared.IsEmpty() || !NoLinkBelow(shared, part) || IsLink(part)) {
+                repair.left.push_back(part);
+                failure = JournalOutcome::kLeft;
+                return false;
+            }
             Status status;
-            if (!GetStatus(part, status))
-                continue;  // done with already (the first goes last)
-            if (status.folder || status.link || LeadsElsewhere(part))
+            if (!GetStatus(part, status)) {
+                if (!Exists(FolderOf(part)))
+                    repair.left.push_back(part);
+                continue;
+            }
+            if (status.folder) {
+                repair.left.push_back(part);
+                failure = JournalOutcome::kLeft;
                 return false;
-            if (!Hold(Backslashed(part), FolderOf(part), failure))
-                return false;
+            }
+            if (!Hold(part, FolderOf(part), failure)) {
+                if (failure == JournalOutcome::kBusy)
+                    return false;
+                if (!SamePath(m_read.back().path, part) || !m_read.back().held) {
+                    // Not opened at all: left as it is.
+                    repair.left.push_back(part);
+                    failure = JournalOutcome::kLeft;
+                    return false;
+                }
+                m_unreadPart = true;
+                continue;
+            }
             // A journal counts only when it names the same commit's journals, in one order.
             const std::vector<CString>& its = m_read.back().journal.parts;
             failure = JournalOutcome::kKept;
@@ -185,13 +225,16 @@ private:
         return true;
     }
 
-    // Every file a journal names lies in its folder, no link on the way.
+    // Every file a journal names lies in its folder, no link on the way, and none is a link
+    // the platform shows as a plain file (which no move or removal could take as itself): the
+    // primitives would refuse each such step, and a commit half put right is no better. So
+    // nothing moves unless every step can be taken.
     bool NamesStayBelowTheirFolders() const {
         for (const ReadJournal& journal : m_read) {
             const CString journalFolder = FolderOf(journal.path);
             for (const JournalEntry& entry : journal.journal.entries)
                 for (const CString* name : {&entry.target, &entry.temporary, &entry.aside})
-                    if (!name->IsEmpty() && !NoLinkBelow(journalFolder, *name))
+                    if (!name->IsEmpty() && (!NoLinkBelow(journalFolder, *name) || LeadsElsewhere(*name)))
                         return false;
         }
         return true;
@@ -231,6 +274,7 @@ private:
     CString m_path;
     CString m_first;
     std::vector<ReadJournal> m_read;
+    bool m_unreadPart = false;  // a part held that does not read as a journal
 };
 
 bool Referenced(const std::vector<JournalEntry>& kept, const CString& path) {
@@ -242,28 +286,71 @@ bool Referenced(const std::vector<JournalEntry>& kept, const CString& path) {
 
 }  // namespace
 
+namespace {
+// Tells of a repair (or of what was left as found) and keeps it.
+void Report(const Repair& repair, std::vector<Repair>& repairs) {
+    TellOfRepair(repair);
+    repairs.push_back(repair);
+}
+}  // namespace
+
+void TellOfRepair(const Repair& repair) {
+    if (g_repairNotifier)
+        g_repairNotifier(repair);
+}
+
 bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, bool* moved) {
     CString folder = Backslashed(folderIn);
     while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == '\\')
         folder = folder.Left(folder.GetLength() - 1);
     if (folder.IsEmpty())
         return true;
-    // Only plain files: a link or a folder of such a name is not one this program made.
-    const auto list = [&folder](const char* pattern) {
+    // Only plain files: a link or a folder of such a name is not one this program made (a link
+    // named like a journal is named to the user, links found lists them).
+    const auto list = [&folder](const char* pattern, std::vector<CString>* links) {
         std::vector<CString> names;
         Finder finder;
         CString name;
         Status status;
         for (bool more = finder.First(folder + "\\" + pattern, name, status, Finder::Detail::kKind); more;
-             more = finder.Next(name, status))
+             more = finder.Next(name, status)) {
             if (!status.folder && !status.link)
                 names.push_back(name);
+            else if (status.link && links)
+                links->push_back(name);
+        }
         return names;
     };
+    // A folder that is itself a link leads elsewhere: its journals would move files there.
+    // They are left as they are, and named.
+    if (IsLink(folder)) {
+        Repair left;
+        std::vector<CString> links;
+        for (const CString& name : list("*.~jnl*", &links)) {
+            unsigned long process = 0;
+            int base = 0;
+            if (ParseSiblingName(name, ".~jnl", process, base))
+                left.left.push_back(folder + "\\" + name);
+        }
+        if (!left.left.empty())
+            Report(left, repairs);
+        return true;
+    }
     // One listing serves both steps unless a journal was there: its repair moves files.
-    std::vector<CString> names = list("*.~*");
+    std::vector<CString> links;
+    std::vector<CString> names = list("*.~*", &links);
     std::vector<JournalEntry> kept;
+    std::vector<CString> others;  // the folders of the other journals of commits repaired here
     bool whole = true, busy = false, journals = false;
+    Repair linked;
+    for (const CString& name : links) {
+        unsigned long process = 0;
+        int base = 0;
+        if (ParseSiblingName(name, ".~jnl", process, base))
+            linked.left.push_back(folder + "\\" + name);
+    }
+    if (!linked.left.empty())
+        Report(linked, repairs);
     for (const CString& name : names) {
         unsigned long process = 0;
         int base = 0;
@@ -273,11 +360,9 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
         if (moved)
             *moved = true;
         Repair repair;
-        switch (JournalRepair(folder, folder + "\\" + name).Run(repair, kept)) {
+        switch (JournalRepair(folder, folder + "\\" + name).Run(repair, kept, others)) {
         case JournalOutcome::kRepaired:
-            if (g_repairNotifier)
-                g_repairNotifier(repair);
-            repairs.push_back(repair);
+            Report(repair, repairs);
             break;
         case JournalOutcome::kBusy:
             busy = true;
@@ -285,6 +370,10 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
             break;
         case JournalOutcome::kKept:
             whole = false;
+            break;
+        case JournalOutcome::kLeft:
+            // (Told now; its note need not stay, the journal itself does.)
+            Report(repair, repairs);
             break;
         case JournalOutcome::kNothing:
             break;
@@ -295,9 +384,10 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
     if (busy)
         return whole;
     // What crashed writes left: a temporary never put in place goes; a file set aside goes when
-    // its new file is in place and comes back when its place is empty.
+    // its new file is in place and comes back when its place is empty. (All in this folder:
+    // never through a link.)
     if (journals)
-        names = list("*.~*");
+        names = list("*.~*", nullptr);
     for (const CString& name : names) {
         const CString path = folder + "\\" + name;
         unsigned long process = 0;
@@ -306,19 +396,33 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
             continue;
         if (ParseSiblingName(name, ".~tmp", process, base)) {
             if (IsStaleWrite(path, process))
-                RemoveFileItself(path);
+                RemoveFileItself(path, folder);
         } else if (ParseSiblingName(name, ".~old", process, base)) {
             if (!IsStale(path, process))
                 continue;
             const CString target = folder + "\\" + name.Left(base);
-            if (Exists(target)) {
-                RemoveFileItself(path);
-            } else {
-                MoveEntry(path, target);
+            if (Exists(target) || IsLink(target)) {
+                RemoveFileItself(path, folder);
+            } else if (MoveEntry(path, target, folder)) {
                 if (moved)
                     *moved = true;
             }
         }
+    }
+    // The other folders of a commit repaired here hold what its writes there left (all of it
+    // when a journal there never got its bytes): they are cleared now too, not when a save
+    // next goes there. (Once: their own commits' other folders wait for their visit.)
+    static thread_local int depth = 0;
+    if (depth == 0) {
+        ++depth;
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            const bool seen = SamePath(others[i], folder) ||
+                              std::any_of(others.begin(), others.begin() + static_cast<std::ptrdiff_t>(i),
+                                          [&](const CString& o) { return SamePath(o, others[i]); });
+            if (!seen)
+                RecoverFolderWhole(others[i], repairs, moved);
+        }
+        --depth;
     }
     return whole;
 }
@@ -333,29 +437,32 @@ CString RepairFileList(const Repair& repair, std::size_t room) {
     // Every folder is named, whole, in the order its files come; the names of its files follow
     // as many as fit, a count for the rest. The names go in by turns, one of each folder per
     // round, so that one folder's long list never crowds another out of the message.
-    // The files that are there come first, then those that are not, on lines of their own.
+    // The files that are there come first, then those that are not, then what was left as
+    // found, on lines of their own.
+    // (kind: 0 the files there, 1 those removed, 2 what was left as found)
     struct Group {
         CString folder;
-        bool removed;
+        int kind;
         std::vector<CString> names;
         std::size_t shown = 0;
     };
     std::vector<Group> groups;
-    for (const bool removed : {false, true}) {
-        for (const CString& file : removed ? repair.removed : repair.files) {
+    for (const int kind : {0, 1, 2}) {
+        for (const CString& file : kind == 0 ? repair.files : kind == 1 ? repair.removed : repair.left) {
             const CString folder = FolderOf(file);
             auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
-                return g.removed == removed && g.folder.CompareNoCase(folder) == 0;
+                return g.kind == kind && g.folder.CompareNoCase(folder) == 0;
             });
             if (group == groups.end()) {
-                groups.push_back(Group{folder, removed, {}, 0});
+                groups.push_back(Group{folder, kind, {}, 0});
                 group = groups.end() - 1;
             }
             group->names.push_back(NameOf(file));
         }
     }
     const auto line = [](const Group& group) {
-        CString text = (group.removed ? CString("Removed from ") : CString()) + group.folder + ":";
+        static const char* const kLead[] = {"", "Removed from ", "Left as found in "};
+        CString text = CString(kLead[group.kind]) + group.folder + ":";
         for (std::size_t i = 0; i < group.shown; ++i)
             text += (i == 0 ? CString(" ") : CString(", ")) + group.names[i];
         const std::size_t rest = group.names.size() - group.shown;

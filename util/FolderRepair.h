@@ -19,6 +19,11 @@ struct Repair {
     bool finished = false;        // all new files kept; else the old ones are back
     std::vector<CString> files;   // the files of the batch that are there after the repair
     std::vector<CString> removed; // those that are not (removed by the save, or new and undone)
+    // Journals (or folders) of interrupted commits left as they were found, nothing of theirs
+    // moved: reached through a link, a journal another one names that is not where it says (its
+    // folder moved or gone), or a file of a journal's name that is not one (a link). The user
+    // must hear of them: a repair of theirs could reach outside their folders.
+    std::vector<CString> left;
 };
 // Repairs every interrupted commit in the folder (not below it), with the journals of the
 // same commit in other folders; answers what it repaired. It moves and removes only files
@@ -28,7 +33,8 @@ std::vector<Repair> RecoverFolder(const CString& folder);
 // The files of a repair for a message, in at most room characters: every folder once, whole,
 // each on a line with as many of its files' names as fit (whole names only, "and 3 more" for the
 // rest, "3 files" when none fits), then the removed files the same way, each such line
-// beginning "Removed from". Only folders that do not all fit even so are counted instead.
+// beginning "Removed from", then what was left as found, each such line beginning "Left as
+// found in". Only folders that do not all fit even so are counted instead.
 CString RepairFileList(const Repair& repair, std::size_t room);
 // Where a commit notes the folder of its journal for as long as it runs (a folder of the
 // program's own), so that the next start finds an interrupted commit wherever it was; empty

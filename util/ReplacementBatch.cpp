@@ -41,15 +41,13 @@ std::size_t FlushAllToDisk(const std::vector<CString>& temporaries, const std::v
     RunTogether(files.size() + journals.size(), [&](std::size_t work) {
         if (work >= files.size()) {
             const HeldJournal& journal = journals[work - files.size()];
-            if (!FlushHeldJournal(journal.handle, journal.path))
+            if (!FlushHeldJournal(journal.handle))
                 journalsFlushed = false;
             return;
         }
         const std::size_t i = files[work];
         errno = 0;
-        if (Faults().FlushFails(targets[i]))
-            failures[i] = WriteFailure::kDiskFull;  // the faults' disk that fills at the flush
-        else if (!FlushFileToDisk(temporaries[i]))
+        if (!FlushFileToDisk(temporaries[i]))
             failures[i] = ClassifyWriteError(targets[i]);  // errno is this thread's own
     });
     for (std::size_t i = 0; i < count; ++i) {
@@ -110,7 +108,17 @@ void DiscardParts(std::vector<CommitPart>& parts) {
 
 // Puts the files of every part in place in one commit (see ReplacementBatch): a journal for
 // each part's folder, all of them written and on the disk before any file moves, the first
-// one marked once every new file is in place and removed last. Any failure puts every old
+// one marked once every new file is in place and removed last.
+//
+// What must reach the disk, and when (each rule in one place):
+//   1. The start-up note, before the first journal is made (WriteCommitNote flushes it and its
+//      folder).
+//   2. Every new file, every journal, and the folder of each journal (its new name), before
+//      any file moves (FlushEverything).
+//   3. The renames, before the mark (FlushRenames: the folders of the targets on the host;
+//      Windows writes each rename through, MoveEntry).
+//   4. The mark (MarkCommitted). What follows it (the old files and journals gone) may be
+//      lost to a power cut: the repair finishes a marked commit again. Any failure puts every old
 // file back. Run answers false with failure set (the temporaries removed), or true with each
 // part's targets the files it put in place. The faults may end it after any step as a crash
 // would (false, failure not set, every file and journal left as it is).
@@ -124,7 +132,8 @@ public:
         if (!PlanJournals() || !WriteJournals() || !FlushEverything())
             return false;
         // A crash from here on is put right from the journals.
-        if (Crashed() || !SetOldFilesAside() || !PutNewFilesInPlace() || !MarkCommitted() || !RemoveOldFiles())
+        if (Crashed() || !SetOldFilesAside() || !PutNewFilesInPlace() || !FlushRenames() || !MarkCommitted() ||
+            !RemoveOldFiles())
             return false;
         End(true);
         KeepPlacedTargets();
@@ -205,9 +214,12 @@ private:
         return true;
     }
 
-    // The journals, the first one first: it is removed last, and while it is there the others
-    // go its way. Then the start-up note of the commit.
+    // The start-up note of the commit, then the journals, the first one first: it is removed
+    // last, and while it is there the others go its way. (The note comes first, so that a
+    // program ended while it makes the journals leaves one that leads the next start to them.)
     bool WriteJournals() {
+        if (!m_journaled.empty())
+            m_note = WriteCommitNote(FolderOf(m_plans[m_journaled.front()].journal.path));
         for (const std::size_t p : m_journaled) {
             Plan& plan = m_plans[p];
             std::string text;
@@ -219,13 +231,11 @@ private:
                 // read from the failed call's own error, before the clean-up makes calls of its
                 // own.
                 const WriteFailure why = ClassifyWriteError(plan.journal.path);
-                ReleaseJournals(true);
-                ForgetAsides();
+                End(true);
                 return Fail(plan.journal.path, why);
             }
             m_held.push_back(plan.journal);
         }
-        m_note = m_held.empty() ? CString() : WriteCommitNote(FolderOf(m_held.front().path));
         return true;
     }
 
@@ -239,8 +249,14 @@ private:
         WriteFailure flushFailure = WriteFailure::kNone;
         bool journalFailed = false;
         const std::size_t unflushed = FlushAllToDisk(temporaries, targets, m_held, flushFailure, journalFailed);
-        if (unflushed == temporaries.size() && !journalFailed)
-            return true;
+        if (unflushed == temporaries.size() && !journalFailed) {
+            std::vector<CString> folders;
+            for (const HeldJournal& journal : m_held)
+                folders.push_back(FolderOf(journal.path));
+            if (FlushFolders(folders))
+                return true;
+            journalFailed = true;
+        }
         const CString firstJournal = m_held.empty() ? CString() : m_held.front().path;
         End(true);
         return unflushed < temporaries.size() ? Fail(targets[unflushed], flushFailure)
@@ -255,7 +271,6 @@ private:
                 if (m_plans[p].asides[i].IsEmpty())
                     continue;
                 const CString& target = m_parts[p].targets[i];
-                Faults().Done("aside", target, m_plans[p].asides[i]);
                 if (!MoveEntry(target, m_plans[p].asides[i])) {
                     Undo();
                     return Fail(target, WriteFailure::kCannotReplace);
@@ -274,9 +289,7 @@ private:
             for (std::size_t i = 0; i < part.targets.size(); ++i) {
                 if (part.temporaries[i].IsEmpty())
                     continue;  // removed: its aside goes with the old files
-                const bool refused = Faults().PlaceFails(part.targets[i]);
-                Faults().Done("place", part.temporaries[i], part.targets[i]);
-                if (refused || !MoveEntry(part.temporaries[i], part.targets[i])) {
+                if (!MoveEntry(part.temporaries[i], part.targets[i])) {
                     Undo();
                     return Fail(part.targets[i], WriteFailure::kCannotReplace);
                 }
@@ -290,13 +303,39 @@ private:
         return true;
     }
 
+    // Every rename reaches the disk before the mark says the commit is done: a power cut must
+    // not leave a marked commit whose files are back where they were.
+    bool FlushRenames() {
+        std::vector<CString> folders;
+        for (const CommitPart& part : m_parts)
+            for (const CString& target : part.targets)
+                folders.push_back(FolderOf(target));
+        if (FlushFolders(folders))
+            return true;
+        const WriteFailure kind = ClassifyWriteError(folders.front());
+        Undo();
+        return Fail(folders.front(), kind);
+    }
+
+    // Each folder once.
+    static bool FlushFolders(std::vector<CString> folders) {
+        std::sort(folders.begin(), folders.end(), [](const CString& a, const CString& b) { return a.CompareNoCase(b) < 0; });
+        folders.erase(std::unique(folders.begin(), folders.end(),
+                                  [](const CString& a, const CString& b) { return a.CompareNoCase(b) == 0; }),
+                      folders.end());
+        for (const CString& folder : folders)
+            if (!folder.IsEmpty() && !FlushFolderToDisk(folder))
+                return false;
+        return true;
+    }
+
     // Every new file is in place: the first journal's mark says so, and from now on a crash
     // finishes the commit whatever the folders hold.
     bool MarkCommitted() {
         if (m_held.empty())
             return true;
         const HeldJournal first = m_held.front();
-        if (!AppendToHeldJournal(first.handle, kJournalCommittedLine) || !FlushHeldJournal(first.handle, first.path)) {
+        if (!AppendToHeldJournal(first.handle, kJournalCommittedLine) || !FlushHeldJournal(first.handle)) {
             const WriteFailure kind = ClassifyWriteError(first.path);
             Undo();
             return Fail(first.path, kind);

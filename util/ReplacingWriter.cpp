@@ -13,11 +13,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#include <io.h>
 #else
-#include <fcntl.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 #endif
 
 namespace FileSystem {
@@ -32,16 +29,6 @@ constexpr std::int64_t kNearlyFullBytes = 64 * 1024;
 
 constexpr std::size_t kStreamBufferBytes = 16 * 1024;
 constexpr int kTemporaryTries = 1000;
-
-// The data of the stream reach the disk, not only the system's cache: a rename that follows
-// must never put an empty or partial file in the old one's place after a power cut.
-// A flush counts as done (Faults().Done) only once the system said so, so that a flush taken
-// away or skipped shows there.
-bool Flushed(bool done, const CString& path) {
-    if (done)
-        Faults().Done("flush", path, CString());
-    return done;
-}
 
 bool ErrorSaysDiskFull() {
     if (errno == ENOSPC)
@@ -79,46 +66,16 @@ bool TargetIsReadOnly(const char* target) {
 }
 }  // namespace
 
-bool FlushToDisk(std::FILE* file, const CString& path) {
-    if (std::fflush(file) != 0)
-        return false;
-#ifdef _WIN32
-    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-    return Flushed(handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != FALSE, path);
-#else
-    return Flushed(fsync(fileno(file)) == 0, path);
-#endif
-}
+// The data reach the disk, not only the system's cache: a rename that follows must never put
+// an empty or partial file in the old one's place after a power cut.
+bool FlushToDisk(std::FILE* file) { return std::fflush(file) == 0 && FlushOpenFile(file); }
 
 // The same for a closed file, opened again for the purpose: the system keeps a file's unwritten
 // data with the file, not with the handle that wrote it.
-bool FlushFileToDisk(const CString& path) {
-#ifdef _WIN32
-    const HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    const bool flushed = FlushFileBuffers(handle) != FALSE;
-    const DWORD error = GetLastError();
-    const bool closed = CloseHandle(handle) != FALSE;
-    if (!flushed)
-        SetLastError(error);
-    return Flushed(flushed && closed, path);
-#else
-    const int fd = open(Native(path).c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool flushed = fsync(fd) == 0;
-    const int error = errno;
-    const bool closed = close(fd) == 0;
-    if (!flushed)
-        errno = error;
-    return Flushed(flushed && closed, path);
-#endif
-}
+bool FlushFileToDisk(const CString& path) { return FlushClosedFile(path); }
 
 // A commit's journal, held open while the commit runs.
-bool FlushHeldJournal(std::intptr_t held, const CString& path) { return Flushed(SyncHeldJournal(held), path); }
+bool FlushHeldJournal(std::intptr_t held) { return SyncHeldJournal(held); }
 
 WriteFailure ClassifyWriteError(const CString& path) {
     if (ErrorSaysDiskFull())
@@ -281,17 +238,13 @@ bool ReplacingWriter::Finish()
         // A batch flushes its files together at its commit.
         errno = 0;
         if (m_good && !g_openBatch) {
-            if (Faults().FlushFails(m_target))
-                Fail(WriteFailure::kDiskFull);
-            else if (!FlushToDisk(m_file, m_temporary))
+            if (!FlushToDisk(m_file))
                 Fail(ClassifyWriteError(m_target));  // a full disk may show only here
         }
-#ifdef __linux__
         // Its data start on their way to the disk now, without waiting, so that the commit's
         // flush finds less to wait for. Only a head start: the commit's flush is what counts.
         else if (m_good)
-            sync_file_range(fileno(m_file), 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
+            StartFlush(m_file);
     }
     errno = 0;
     const bool closed = std::fclose(m_file) == 0;
@@ -318,12 +271,9 @@ bool ReplacingWriter::Commit()
         g_openBatch->Add(m_temporary, m_target);
         return true;
     }
-    const bool refused = Faults().PlaceFails(m_target);
-    // A link the platform shows as a plain file is left as it is: the file it leads to is not
-    // this folder's to replace.
-    const bool leadsElsewhere = !refused && LeadsElsewhere(m_target);
-    Faults().Done("place", m_temporary, m_target);
-    if (refused || leadsElsewhere || !ReplaceEntry(m_temporary, m_target)) {
+    // (A link the platform shows as a plain file is left as it is: the file it leads to is not
+    // this folder's to replace.)
+    if (!ReplaceEntry(m_temporary, m_target)) {
         RemoveFile(m_temporary);
         Untrack(m_temporary);
         Fail(TargetIsReadOnly(m_target) ? WriteFailure::kReadOnly : WriteFailure::kCannotReplace);

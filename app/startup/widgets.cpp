@@ -209,6 +209,7 @@ void RepaintMainDialog()
 // up are told once it is.
 constexpr UINT kMsgSaveRolledBack = 33331;
 constexpr UINT kMsgSaveFinished = 33332;
+constexpr UINT kMsgSaveLeftAsFound = 33333;
 bool g_repairsToldAtOnce = false;
 std::vector<FileSystem::Repair> g_repairsToTell;
 
@@ -218,12 +219,17 @@ void TellRepair(const FileSystem::Repair& repair)
         g_repairsToTell.push_back(repair);
         return;
     }
-    if (repair.files.empty() && repair.removed.empty())
+    constexpr std::size_t kListRoom = 720;
+    if (repair.files.empty() && repair.removed.empty()) {
+        // Only what a repair left as it found it (reached through a link, or its other folder
+        // gone): the user hears where.
+        if (!repair.left.empty())
+            InformWarningWithPathList(kMsgSaveLeftAsFound, FileSystem::RepairFileList(repair, kListRoom));
         return;
+    }
     // Every folder it put right (a bar's save has two), each with as many of its files' names as
     // the box shows without growing past a screen, then how many more: never a name cut in the
     // middle. The list may be longer than the pending error's record: the box shows it whole.
-    constexpr std::size_t kListRoom = 720;
     const UINT message = repair.finished ? kMsgSaveFinished : kMsgSaveRolledBack;
     InformWarningWithPathList(message, FileSystem::RepairFileList(repair, kListRoom));
 }

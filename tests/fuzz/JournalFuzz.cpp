@@ -1,8 +1,10 @@
 // The journal of an interrupted batch commit, read at the next start from a folder the user
 // can write to: the input is such a journal among a bar's files, in a folder whose sub-folders
-// include links to a folder elsewhere (one at the top, one below a real folder). Whatever it
-// says, the repair touches nothing outside its folder, follows no link, and never ends the
-// process.
+// include links to a folder elsewhere (one at the top, one below a real folder), with a link
+// named like a journal and a set-aside file that is a link, both to a file elsewhere. "BARS" in
+// the input stands for the folder, "OUTSIDE" for its link at the top, so that a journal can name
+// the journal of the same commit waiting beyond the link. Whatever it says, the repair touches
+// nothing outside its folder, follows no link, and never ends the process.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -47,7 +49,9 @@ BW_FUZZ_TARGET(journal)
         {"x.qtw", "theirs"},
         {"x.qtw.~tmpfffffff0-6", "their temporary"},
         {"x.qtw.~oldfffffff0-7", "their old"},
-        {"x.qtw.~jnlfffffff0-8", "Barwright batch 1\nx.qtw\tx.qtw.~tmpfffffff0-6\tx.qtw.~oldfffffff0-7\nend\n"},
+        {"x.qtw.~jnlfffffff0-8", "Barwright batch 1\n*part\t" + fuzz::ProgramPath((folder / "a.qtw.~jnlfffffff0-5").string()) +
+                                     "\n*part\t" + fuzz::ProgramPath((folder / "out" / "x.qtw.~jnlfffffff0-8").string()) +
+                                     "\nx.qtw\tx.qtw.~tmpfffffff0-6\tx.qtw.~oldfffffff0-7\nend\n"},
     };
     for (const auto& [name, bytes] : theirs)
         Put(outside / name, bytes);
@@ -59,11 +63,18 @@ BW_FUZZ_TARGET(journal)
     Put(folder / "a.qtw.~oldfffffff0-2", "old a");
     Put(folder / "b.qtw.~tmpfffffff0-3", "new b");
     Put(folder / "img" / "c.gif.~oldfffffff0-4", "old c");
-    Put(folder / "a.qtw.~jnlfffffff0-5", std::string(reinterpret_cast<const char*>(data), size));
-
+    fs::create_symlink(outside / "x.qtw", folder / "e.qtw.~jnl7ab1c-30", error);
+    fs::create_symlink(outside / "x.qtw", folder / "lg.qtw.~oldfffffff0-9", error);
     const CString programFolder(fuzz::ProgramPath(folder.string()).c_str());
+    std::string journal(reinterpret_cast<const char*>(data), size);
+    for (const auto& [token, path] : {std::pair<std::string, std::string>{"BARS", programFolder.GetString()},
+                                      {"OUTSIDE", std::string(programFolder.GetString()) + "\\out"}})
+        for (std::size_t at = 0; (at = journal.find(token, at)) != std::string::npos; at += path.size())
+            journal.replace(at, token.size(), path);
+    Put(folder / "a.qtw.~jnlfffffff0-5", journal);
+
     std::vector<FileSystem::JournalEntry> entries;
-    if (FileSystem::ParseJournal(programFolder, reinterpret_cast<const char*>(data), size, entries)) {
+    if (FileSystem::ParseJournal(programFolder, journal.data(), journal.size(), entries)) {
         const std::string prefix = std::string(programFolder.GetString()) + "\\";
         for (const FileSystem::JournalEntry& entry : entries)
             for (const CString* name : {&entry.target, &entry.temporary, &entry.aside})

@@ -63,6 +63,76 @@ bool IsLinkThere(const CString& path) {
     return FileSystem::GetStatus(path, status) && (status.link || FileSystem::LeadsElsewhere(path));
 }
 
+// The primitives that change an entry, each given a link (at the path's last component, or a
+// folder link below the base it is confined to): each refuses, or acts on the link itself, and
+// the file the link leads to stays as it is. root holds "export\<fileLink>" leading to
+// "outside\<kept>", and "export\<folderLink>" leading to "outside".
+struct Primitive {
+    const char* name;
+    bool (*run)(const CString& root, const char* fileLink, const char* folderLink, const char* kept);
+    bool expected;  // what the primitive answers
+};
+
+bool Closed(std::FILE* file) { return file ? std::fclose(file) == 0 : false; }
+
+const Primitive kPrimitives[] = {
+    {"write over a link", [](const CString& root, const char* link, const char*, const char*) {
+         return Closed(FileSystem::OpenStream(root + "\\export\\" + link, "wb"));
+     }, false},
+    {"append to a link", [](const CString& root, const char* link, const char*, const char*) {
+         return Closed(FileSystem::OpenStream(root + "\\export\\" + link, "ab"));
+     }, false},
+    {"make a new file where a link is", [](const CString& root, const char* link, const char*, const char*) {
+         return Closed(FileSystem::CreateNewStream(root + "\\export\\" + link));
+     }, false},
+    {"empty file over a link", [](const CString& root, const char* link, const char*, const char*) {
+         return FileSystem::CreateEmptyFile(root + "\\export\\" + link);
+     }, false},
+    {"remove through a linked folder", [](const CString& root, const char*, const char* folder, const char* kept) {
+         return FileSystem::RemoveFile(root + "\\export\\" + folder + "\\" + kept, root + "\\export");
+     }, false},
+    {"move out through a linked folder", [](const CString& root, const char*, const char* folder, const char* kept) {
+         return FileSystem::MoveEntry(root + "\\export\\" + folder + "\\" + kept, root + "\\export\\taken.gif",
+                                      root + "\\export");
+     }, false},
+    {"move in through a linked folder", [](const CString& root, const char*, const char* folder, const char*) {
+         FileSystem::WriteWholeFile(root + "\\export\\mine.gif", "x", 1);
+         const bool moved = FileSystem::MoveEntry(root + "\\export\\mine.gif",
+                                                  root + "\\export\\" + folder + "\\mine.gif", root + "\\export");
+         FileSystem::RemoveFile(root + "\\export\\mine.gif");
+         return moved;
+     }, false},
+    {"new file through a linked folder", [](const CString& root, const char*, const char* folder, const char*) {
+         return Closed(FileSystem::CreateNewStream(root + "\\export\\" + folder + "\\made.gif", root + "\\export"));
+     }, false},
+    {"write through a linked folder", [](const CString& root, const char*, const char* folder, const char* kept) {
+         return Closed(FileSystem::OpenStream(root + "\\export\\" + folder + "\\" + kept, "wb", root + "\\export"));
+     }, false},
+    {"folder made through a linked folder", [](const CString& root, const char*, const char* folder, const char*) {
+         return FileSystem::CreateFolder(root + "\\export\\" + folder + "\\made", root + "\\export");
+     }, false},
+};
+
+// What the outside folder holds: each name with its bytes.
+std::string Outside(const CString& root) {
+    std::string listing;
+    FileSystem::Finder finder;
+    CString name;
+    FileSystem::Status status;
+    for (bool more = finder.First(root + "\\outside\\*", name, status); more; more = finder.Next(name, status)) {
+        if (name == "." || name == "..")
+            continue;
+        listing += S(name) + "=";
+        if (std::FILE* f = FileSystem::OpenStream(root + "\\outside\\" + name, "rb")) {
+            char buffer[64];
+            listing.append(buffer, std::fread(buffer, 1, sizeof buffer, f));
+            std::fclose(f);
+        }
+        listing += ";";
+    }
+    return listing;
+}
+
 #ifndef _WIN32
 std::string Native(const CString& path) {
     std::string p = S(path);
@@ -99,6 +169,34 @@ TEST(LinkSafety, ALinkGoesAsALinkAndWhatItLeadsToStays) {
     // A folder and a missing file are no file to delete.
     EXPECT_EQ(FileSystem::RemoveFileItself(root / "outside"), Removal::kFailed);
     EXPECT_EQ(FileSystem::RemoveFileItself(root / "missing.gif"), Removal::kFailed);
+    EXPECT_EQ(root.Read("outside\\kept.gif"), "mine");
+}
+
+TEST(LinkSafety, NoPrimitiveFollowsALink) {
+    for (const Primitive& primitive : kPrimitives) {
+        ScratchFolder root;
+        FileSystem::CreateFolder(root / "outside");
+        root.Write("outside\\kept.gif", "mine");
+        FileSystem::CreateFolder(root / "export");
+        ASSERT_EQ(::symlink(Native(root / "outside\\kept.gif").c_str(), Native(root / "export\\link.gif").c_str()), 0);
+        ASSERT_EQ(::symlink(Native(root / "outside").c_str(), Native(root / "export\\lnk").c_str()), 0);
+        const std::string before = Outside(root.Path());
+        EXPECT_EQ(primitive.run(root.Path(), "link.gif", "lnk", "kept.gif"), primitive.expected) << primitive.name;
+        EXPECT_EQ(Outside(root.Path()), before) << primitive.name;
+        EXPECT_TRUE(IsLinkThere(root / "export\\link.gif")) << primitive.name;
+    }
+    // A move or a replacement takes a link as itself: the file it leads to stays where it is.
+    ScratchFolder root;
+    FileSystem::CreateFolder(root / "outside");
+    root.Write("outside\\kept.gif", "mine");
+    ASSERT_EQ(::symlink(Native(root / "outside\\kept.gif").c_str(), Native(root / "link.gif").c_str()), 0);
+    ASSERT_EQ(::symlink(Native(root / "outside\\kept.gif").c_str(), Native(root / "other.gif").c_str()), 0);
+    EXPECT_TRUE(FileSystem::MoveEntry(root / "link.gif", root / "moved.gif"));
+    EXPECT_TRUE(IsLinkThere(root / "moved.gif"));
+    root.Write("new.gif", "new");
+    EXPECT_TRUE(FileSystem::ReplaceEntry(root / "new.gif", root / "other.gif"));
+    EXPECT_FALSE(IsLinkThere(root / "other.gif"));
+    EXPECT_EQ(root.Read("other.gif"), "new");
     EXPECT_EQ(root.Read("outside\\kept.gif"), "mine");
 }
 
@@ -166,6 +264,23 @@ TEST(LinkSafety, AWriterNeverWritesThroughALinkWhereItsTemporaryGoes) {
     }
 }
 #else
+// The same primitives as on the host, given the links the test run made: "export\link6.gif"
+// leads to "outside\kept6.gif", "export\folder link" to "outside" (Wine shows the first as a
+// plain file and the second as a folder link).
+TEST(LinkSafety, NoPrimitiveFollowsALinkMadeByTheTestRun) {
+    const char* prepared = std::getenv("BW_LINK_FIXTURE");
+    if (!prepared || !*prepared)
+        GTEST_SKIP() << "no links made for this run";
+    const CString root = prepared;
+    ASSERT_TRUE(IsLinkThere(root + "\\export\\link6.gif"));
+    for (const Primitive& primitive : kPrimitives) {
+        const std::string before = Outside(root);
+        EXPECT_EQ(primitive.run(root, "link6.gif", "folder link", "kept6.gif"), primitive.expected) << primitive.name;
+        EXPECT_EQ(Outside(root), before) << primitive.name;
+        EXPECT_TRUE(IsLinkThere(root + "\\export\\link6.gif")) << primitive.name;
+    }
+}
+
 // The links the test run made: "export\link<n>.gif" each leads to "outside\kept<n>.gif".
 TEST(LinkSafety, ALinkMadeByTheTestRunIsLeftOrRemovedAsALink) {
     const char* prepared = std::getenv("BW_LINK_FIXTURE");

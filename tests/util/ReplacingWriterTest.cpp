@@ -198,16 +198,26 @@ TEST(ReplacementBatch, AllFilesOrNone) {
     }
 }
 
-// A fault object of a test's own is what the layer asks once set: here a disk that refuses the
-// rename of the second file after the first is in place, so the first one goes back. Lifted,
-// the disk is sound again.
+// A fault object of a test's own sees every system call and is asked before each one, until
+// lifted: here a disk that refuses the rename of the second file after the first is in place,
+// so the first one goes back. Lifted, the disk is sound again.
 TEST(ReplacementBatch, AFaultObjectSetByATestIsAskedUntilLifted) {
-    struct RefusesSecondPlace : FileSystem::FileFaults {
-        bool PlaceFails(const CString& target) override { return S(target).find("two") != std::string::npos; }
-        void Done(const char* what, const CString&, const CString&) override {
+    struct RefusesSecondPlace : FileSystem::CallFaults {
+        bool Fails(FileSystem::SystemCall call, const CString& path, const CString& to, bool&) override {
+            return call == FileSystem::SystemCall::kMove && S(path).find(".~tmp") != std::string::npos &&
+                   S(to).find("two") != std::string::npos;
+        }
+        void Done(FileSystem::SystemCall call, const CString& path, const CString& to) override {
             std::lock_guard<std::mutex> lock(mutex);  // the flushes report from the helper threads
-            if (std::string(what) != "thread")  // (as many as the flushes need)
-                done.push_back(what);
+            if (call == FileSystem::SystemCall::kFlush && S(path).find(".~") != std::string::npos)
+                done.push_back("flush");
+            else if (call == FileSystem::SystemCall::kMove)
+                done.push_back("move " + Stem(path) + " " + Stem(to));
+        }
+        // The first three letters of the file's name.
+        static std::string Stem(const CString& path) {
+            const std::string p = S(path);
+            return p.substr(p.find_last_of("\\/") + 1, 3);
         }
         std::mutex mutex;
         std::vector<std::string> done;
@@ -222,15 +232,21 @@ TEST(ReplacementBatch, AFaultObjectSetByATestIsAskedUntilLifted) {
         return batch.Commit();
     };
     RefusesSecondPlace faults;
-    FileSystem::SetFileFaults(&faults);
+    FileSystem::SetCallFaults(&faults);
     EXPECT_FALSE(save());
-    FileSystem::SetFileFaults(nullptr);
-    const std::vector<std::string> expected = {"flush", "flush", "flush", "aside", "aside", "place", "place"};
+    FileSystem::SetCallFaults(nullptr);
+    // Two new files and the journal flushed; both old files aside, the first new one in place,
+    // then both old ones back.
+    const std::vector<std::string> expected = {"flush",           "flush",           "flush",
+                                               "move one one",    "move two two",    "move one one",
+                                               "move one one",    "move two two"};
     EXPECT_EQ(faults.done, expected);
     EXPECT_EQ(dir.Read("one.gif"), "old one");
     EXPECT_EQ(dir.Read("two.gif"), "old two");
     EXPECT_TRUE(dir.Leftovers().empty());
+    faults.done.clear();
     EXPECT_TRUE(save());
+    EXPECT_TRUE(faults.done.empty());
     EXPECT_EQ(dir.Read("two.gif"), "new two");
 }
 

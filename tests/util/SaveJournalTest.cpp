@@ -843,7 +843,7 @@ TEST(SaveJournal, ASecondRepairLeavesTheFirstOnesFilesAlone) {
 
 // A journal whose names lead through a link, at any component of their path below its folder
 // (the folder holding the file or one above it), moves and removes nothing: what the link leads
-// to stays as it was, and so does the journal.
+// to stays as it was, and so does the journal, which the repair names.
 TEST(SaveJournal, ARepairNeverGoesThroughALinkBelowItsFolder) {
     const auto slashed = [](std::string path) {
         for (char& ch : path)
@@ -882,7 +882,12 @@ TEST(SaveJournal, ARepairNeverGoesThroughALinkBelowItsFolder) {
         const std::string journal = "Barwright batch 1\n" + label + "\t" + label + ".~tmpfffffff0-1\t" + label +
                                     ".~oldfffffff0-2\nend\n";
         dir.Write("x.qtw.~jnlfffffff0-3", journal);
-        EXPECT_TRUE(FileSystem::RecoverFolder(dir.Path()).empty()) << label;
+        // Left as found, and named.
+        const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
+        ASSERT_EQ(repairs.size(), 1u) << label;
+        EXPECT_TRUE(repairs[0].files.empty() && repairs[0].removed.empty()) << label;
+        ASSERT_EQ(repairs[0].left.size(), 1u) << label;
+        EXPECT_EQ(S(repairs[0].left[0]), S(dir / "x.qtw.~jnlfffffff0-3")) << label;
         for (const auto& file : theirs)
             EXPECT_EQ(outside.Read(file.first.c_str()), file.second) << label << ": " << file.first;
         EXPECT_EQ(dir.Read("x.qtw.~jnlfffffff0-3"), journal) << label;

@@ -1,0 +1,350 @@
+// What a commit needs on the disk, seen at the system calls themselves: a flush that fails
+// anywhere fails the commit with the old files kept; the journal is locked before its first
+// byte; the note, the journals and their folders are flushed before anything moves, the renames
+// before the mark; the first journal of a commit across folders goes last. And the repair of a
+// commit whose journals are not all there or not all whole.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tests/util/TestSupport.h"
+#include "util/FileSystem.h"
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace commit_durability {
+namespace {
+
+const char* const kOld[] = {"old a", "old b"};
+const char* const kNew[] = {"new a", "new b"};
+const char* const kNames[] = {"a.gif", "b.gif"};
+
+void WriteOld(const ScratchFolder& dir) {
+    for (int i = 0; i < 2; ++i)
+        dir.Write(kNames[i], kOld[i]);
+}
+
+bool Save(const ScratchFolder& dir) {
+    FileSystem::ReplacementBatch batch;
+    for (int i = 0; i < 2; ++i)
+        FileSystem::WriteWholeFile(dir / kNames[i], kNew[i], std::strlen(kNew[i]));
+    return batch.Commit();
+}
+
+// A save across two folders: the first journal is the site's.
+bool SaveBoth(const ScratchFolder& site, const ScratchFolder& project) {
+    FileSystem::JointCommit joint;
+    return Save(site) && Save(project) && joint.Commit();
+}
+
+std::string State(const ScratchFolder& dir) {
+    bool allOld = true, allNew = true;
+    for (int i = 0; i < 2; ++i) {
+        const std::string bytes = dir.Read(kNames[i]);
+        allOld &= bytes == kOld[i];
+        allNew &= bytes == kNew[i];
+    }
+    return allOld ? "old" : allNew ? "new" : "mixed";
+}
+
+bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// Fails the count-th flush (from 1) whose path holds pattern, as a full disk would.
+struct FailingFlush : FileSystem::CallFaults {
+    FailingFlush(std::string p, int n) : pattern(std::move(p)), count(n) {}
+    bool Fails(FileSystem::SystemCall call, const CString& path, const CString&, bool& diskFull) override {
+        if (call != FileSystem::SystemCall::kFlush || !Matches(S(path)))
+            return false;
+        std::lock_guard<std::mutex> lock(mutex);
+        if (++seen != count)
+            return false;
+        diskFull = true;
+        return failed = true;
+    }
+    bool Matches(const std::string& path) const {
+        if (pattern == "folder")
+            return path.find(".~") == std::string::npos && path.find('.') == std::string::npos;
+        return Has(path, pattern.c_str());
+    }
+    std::string pattern;
+    int count;
+    int seen = 0;
+    bool failed = false;
+    std::mutex mutex;
+};
+
+// A flush the system refuses, wherever the commit needs it, fails the commit, and every old
+// file is back: nothing is taken as on the disk that the disk did not take.
+TEST(CommitDurability, AFlushRefusedAnywhereFailsTheCommitWithTheOldFilesKept) {
+    struct Case {
+        const char* name;
+        const char* pattern;
+        int count;
+    };
+    std::vector<Case> cases = {
+        {"first new file", "a.gif.~tmp", 1},
+        {"second new file", "b.gif.~tmp", 1},
+        {"journal", ".~jnl", 1},
+        {"journal with its mark", ".~jnl", 2},
+    };
+#ifndef _WIN32
+    // The folder: once its journal is made, and again after the renames.
+    cases.push_back({"folder with the new journal", "folder", 1});
+    cases.push_back({"folder after the renames", "folder", 2});
+#endif
+    for (const Case& c : cases) {
+        ScratchFolder dir;
+        WriteOld(dir);
+        FailingFlush faults(c.pattern, c.count);
+        FileSystem::SetCallFaults(&faults);
+        const bool committed = Save(dir);
+        FileSystem::SetCallFaults(nullptr);
+        EXPECT_TRUE(faults.failed) << c.name;
+        EXPECT_FALSE(committed) << c.name;
+        EXPECT_EQ(State(dir), "old") << c.name;
+        EXPECT_TRUE(dir.Leftovers().empty()) << c.name;
+        EXPECT_TRUE(Save(dir)) << c.name;
+        EXPECT_EQ(State(dir), "new") << c.name;
+    }
+}
+
+// The order in which the commit's calls reached the system: what the disk log says.
+std::vector<std::string> Logged(const std::vector<CString>& log) {
+    std::vector<std::string> lines;
+    for (const CString& line : log)
+        lines.push_back(S(line));
+    return lines;
+}
+
+std::size_t First(const std::vector<std::string>& log, const std::function<bool(const std::string&)>& is) {
+    for (std::size_t i = 0; i < log.size(); ++i)
+        if (is(log[i]))
+            return i;
+    return log.size();
+}
+
+std::size_t Last(const std::vector<std::string>& log, const std::function<bool(const std::string&)>& is) {
+    for (std::size_t i = log.size(); i-- > 0;)
+        if (is(log[i]))
+            return i;
+    return log.size();
+}
+
+// The start-up note reaches the disk before anything moves; on the host the folder's new
+// names (the journal's) before anything moves too, and the renames before the mark.
+TEST(CommitDurability, TheNoteAndTheFoldersAreOnTheDiskInTime) {
+    ScratchFolder notes, dir;
+    WriteOld(dir);
+    std::vector<CString> log;
+    FileSystem::SetCommitNotesFolder(notes.Path());
+    FileSystem::SetDiskLogForTesting(&log);
+    EXPECT_TRUE(Save(dir));
+    FileSystem::SetDiskLogForTesting(nullptr);
+    FileSystem::SetCommitNotesFolder(CString());
+    const std::vector<std::string> lines = Logged(log);
+    const std::size_t firstMove = First(lines, [](const std::string& l) { return l.compare(0, 6, "aside ") == 0; });
+    const std::size_t lastPlace = Last(lines, [](const std::string& l) { return l.compare(0, 6, "place ") == 0; });
+    ASSERT_LT(firstMove, lines.size());
+    ASSERT_LT(lastPlace, lines.size());
+    const std::string noteFlush = "flush " + S(notes.Path()) + "\\";
+    EXPECT_LT(First(lines, [&](const std::string& l) { return l.compare(0, noteFlush.size(), noteFlush) == 0; }),
+              firstMove);
+#ifndef _WIN32
+    const std::string notesFolder = "flush " + S(notes.Path());
+    EXPECT_LT(First(lines, [&](const std::string& l) { return l == notesFolder; }), firstMove);
+    const std::string folder = "flush " + S(dir.Path());
+    const std::size_t folderFlush = First(lines, [&](const std::string& l) { return l == folder; });
+    EXPECT_LT(folderFlush, firstMove);
+    const std::size_t mark = Last(lines, [](const std::string& l) { return Has(l, ".~jnl") && l.compare(0, 6, "flush ") == 0; });
+    const std::size_t renamesFlushed = Last(lines, [&](const std::string& l) { return l == folder; });
+    EXPECT_GT(renamesFlushed, lastPlace);
+    EXPECT_LT(renamesFlushed, mark);
+#endif
+    EXPECT_EQ(State(dir), "new");
+}
+
+#ifndef _WIN32
+// Another program that finds the journal while its commit writes it waits for it: the lock
+// comes before the first byte. (On Windows the journal is made with its lock, its share mode.)
+TEST(CommitDurability, TheJournalIsLockedBeforeItsFirstByte) {
+    struct Order : FileSystem::CallFaults {
+        void Done(FileSystem::SystemCall call, const CString& path, const CString&) override {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!Has(S(path), ".~jnl"))
+                return;
+            if (call == FileSystem::SystemCall::kCreate)
+                calls.push_back("create");
+            else if (call == FileSystem::SystemCall::kLock)
+                calls.push_back("lock");
+            else if (call == FileSystem::SystemCall::kWrite)
+                calls.push_back("write");
+        }
+        std::vector<std::string> calls;
+        std::mutex mutex;
+    };
+    ScratchFolder dir;
+    WriteOld(dir);
+    Order order;
+    FileSystem::SetCallFaults(&order);
+    EXPECT_TRUE(Save(dir));
+    FileSystem::SetCallFaults(nullptr);
+    ASSERT_GE(order.calls.size(), 3u);
+    EXPECT_EQ(order.calls[0], "create");
+    EXPECT_EQ(order.calls[1], "lock");
+    EXPECT_EQ(order.calls[2], "write");
+}
+#endif
+
+int g_stopAt = -1;
+bool StopAt(int step) { return step == g_stopAt; }
+
+// The first journal of a commit across folders carries its mark and decides for the others: it
+// goes last, when the commit ends and when a repair ends one stopped at any step.
+TEST(CommitDurability, TheFirstJournalIsRemovedLast) {
+    // (Stopped after each step in turn, until a stop comes after the last and the commit ends.)
+    for (int step = 0; step < 20; ++step) {
+        ScratchFolder site, project;
+        WriteOld(site);
+        WriteOld(project);
+        std::vector<CString> log;
+        g_stopAt = step;
+        FileSystem::SetCommitStopForTesting(StopAt);
+        FileSystem::SetDiskLogForTesting(&log);
+        const bool committed = SaveBoth(site, project);
+        FileSystem::SetCommitStopForTesting(nullptr);
+        if (!committed)
+            FileSystem::RecoverFolder(project.Path());
+        FileSystem::SetDiskLogForTesting(nullptr);
+        const std::vector<std::string> lines = Logged(log);
+        const auto removes = [](const ScratchFolder& dir) {
+            const std::string prefix = "remove " + S(dir.Path()) + "\\";
+            return [prefix](const std::string& l) { return l.compare(0, prefix.size(), prefix) == 0 && Has(l, ".~jnl"); };
+        };
+        const std::size_t first = Last(lines, removes(site)), other = Last(lines, removes(project));
+        ASSERT_LT(first, lines.size()) << step;
+        ASSERT_LT(other, lines.size()) << step;
+        EXPECT_GT(first, other) << step;
+        EXPECT_EQ(State(site), State(project)) << step;
+        EXPECT_NE(State(site), "mixed") << step;
+        if (committed)
+            break;
+        ASSERT_LT(step, 19);
+    }
+}
+
+// A journal of the commit that does not read whole (the program ended right after making it,
+// before its bytes) means the commit never reached its flush: the others are undone at once,
+// from whichever folder the repair starts, and every journal goes.
+TEST(CommitDurability, AnUnreadablePartUndoesTheCommitAtOnce) {
+    for (const bool fromSite : {true, false}) {
+        for (const bool cut : {true, false}) {  // emptied, or cut before its end
+            ScratchFolder site, project;
+            WriteOld(site);
+            WriteOld(project);
+            g_stopAt = 0;  // the journals made and on the disk
+            FileSystem::SetCommitStopForTesting(StopAt);
+            EXPECT_FALSE(SaveBoth(site, project));
+            FileSystem::SetCommitStopForTesting(nullptr);
+            // The project's journal (the second) as the end of the program left it.
+            std::vector<std::string> leftovers = project.Leftovers();
+            const auto journal = std::find_if(leftovers.begin(), leftovers.end(),
+                                              [](const std::string& n) { return Has(n, ".~jnl"); });
+            ASSERT_NE(journal, leftovers.end());
+            const std::string bytes = project.Read(journal->c_str());
+            project.Write(journal->c_str(), cut ? bytes.substr(0, bytes.size() / 2) : std::string());
+            const std::vector<FileSystem::Repair> repairs =
+                FileSystem::RecoverFolder(fromSite ? site.Path() : project.Path());
+            if (!fromSite)
+                FileSystem::RecoverFolder(site.Path());  // (a damaged first look-up goes first)
+            else
+                FileSystem::RecoverFolder(project.Path());
+            EXPECT_EQ(State(site), "old") << fromSite << cut;
+            EXPECT_EQ(State(project), "old") << fromSite << cut;
+            EXPECT_TRUE(site.Leftovers().empty()) << fromSite << cut;
+            EXPECT_TRUE(project.Leftovers().empty()) << fromSite << cut;
+        }
+    }
+}
+
+#ifndef _WIN32
+// A program killed right after it made a commit's second journal, before the journal's bytes:
+// the note it left leads the next start to the commit, which is undone at once in both
+// folders, and nothing of the save is left over anywhere.
+TEST(CommitDurability, AKillRightAfterAJournalIsMadeIsRepairedAtTheNextStart) {
+    struct KillAtSecondJournal : FileSystem::CallFaults {
+        void Done(FileSystem::SystemCall call, const CString& path, const CString&) override {
+            if (call == FileSystem::SystemCall::kCreate && Has(S(path), ".~jnl") && ++journals == 2)
+                ::kill(::getpid(), SIGKILL);
+        }
+        int journals = 0;
+    };
+    ScratchFolder notes, site, project;
+    WriteOld(site);
+    WriteOld(project);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        KillAtSecondJournal faults;
+        FileSystem::SetCommitNotesFolder(notes.Path());
+        FileSystem::SetCallFaults(&faults);
+        SaveBoth(site, project);
+        ::_exit(3);  // not reached: killed
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_FALSE(project.Leftovers().empty());  // its journal, empty, and its temporaries
+    FileSystem::SetCommitNotesFolder(notes.Path());
+    const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
+    FileSystem::SetCommitNotesFolder(CString());
+    ASSERT_EQ(repairs.size(), 1u);
+    EXPECT_FALSE(repairs[0].finished);
+    EXPECT_EQ(State(site), "old");
+    EXPECT_EQ(State(project), "old");
+    EXPECT_TRUE(site.Leftovers().empty());
+    EXPECT_TRUE(project.Leftovers().empty());
+    FileSystem::Finder finder;
+    CString name;
+    FileSystem::Status found;
+    EXPECT_FALSE(finder.First(notes / "*.txt", name, found)) << S(name);  // the note gone
+}
+#endif
+
+// A commit across folders whose other folder is gone since (moved or copied away): the folder
+// at hand is put right and the journal that cannot be found is named, with its folder.
+TEST(CommitDurability, AJournalWhoseFolderIsGoneIsNamed) {
+    ScratchFolder site, project, moved;
+    WriteOld(site);
+    WriteOld(project);
+    g_stopAt = 3;  // two old files aside, one new in place
+    FileSystem::SetCommitStopForTesting(StopAt);
+    EXPECT_FALSE(SaveBoth(site, project));
+    FileSystem::SetCommitStopForTesting(nullptr);
+    std::string siteJournal;
+    for (const std::string& name : site.Leftovers())
+        if (Has(name, ".~jnl"))
+            siteJournal = name;
+    ASSERT_FALSE(siteJournal.empty());
+    // The site folder moved away.
+    const CString away = moved / "site";
+    ASSERT_TRUE(FileSystem::MoveEntry(site.Path(), away));
+    const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(project.Path());
+    FileSystem::MoveEntry(away, site.Path());
+    ASSERT_EQ(repairs.size(), 1u);
+    EXPECT_EQ(State(project), "old");
+    ASSERT_EQ(repairs[0].left.size(), 1u);
+    EXPECT_EQ(S(repairs[0].left[0]), S(site / siteJournal.c_str()));
+    EXPECT_TRUE(Has(S(FileSystem::RepairFileList(repairs[0], 4000)), ("Left as found in " + S(site.Path())).c_str()));
+}
+
+}  // namespace
+}  // namespace commit_durability

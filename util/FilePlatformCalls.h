@@ -1,0 +1,62 @@
+// The system calls of the file layer, one replaceable entry per call: every create, open,
+// write, flush, rename, delete, folder made or removed, lock, status query and listing the
+// layer makes goes through this table, so that a test sees each call the disk gets (and can
+// make any of them fail) at the point where the system itself would answer. Only the layer's
+// sources and the tests include this header.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/core/CString.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#endif
+
+namespace FileSystem {
+
+struct SystemCalls {
+#ifdef _WIN32
+    // (The journals' lock is the share mode CreateFileA opens them with.)
+    HANDLE(WINAPI* createFile)(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+    BOOL(WINAPI* closeHandle)(HANDLE);
+    BOOL(WINAPI* writeFile)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+    BOOL(WINAPI* flushFileBuffers)(HANDLE);
+    BOOL(WINAPI* moveFileEx)(LPCSTR, LPCSTR, DWORD);
+    BOOL(WINAPI* deleteFile)(LPCSTR);
+    BOOL(WINAPI* removeDirectory)(LPCSTR);
+    BOOL(WINAPI* createDirectory)(LPCSTR, LPSECURITY_ATTRIBUTES);
+    BOOL(WINAPI* getFileAttributesEx)(LPCSTR, GET_FILEEX_INFO_LEVELS, LPVOID);
+    HANDLE(WINAPI* findFirstFile)(LPCSTR, LPWIN32_FIND_DATAA);
+#else
+    int (*open)(const char* path, int flags, mode_t mode);
+    int (*close)(int fd);
+    ssize_t (*write)(int fd, const void* bytes, size_t length);
+    int (*fsync)(int fd);
+    // Starts a file's data on its way to the disk without waiting (Linux; elsewhere nothing).
+    int (*syncFileRange)(int fd);
+    int (*rename)(const char* from, const char* to);
+    // rename that never replaces an entry; -1 with EINVAL or ENOSYS where the file system
+    // cannot say so in the same step.
+    int (*renameNoReplace)(const char* from, const char* to);
+    int (*unlink)(const char* path);
+    int (*rmdir)(const char* path);
+    int (*mkdir)(const char* path, mode_t mode);
+    int (*flock)(int fd, int operation);
+    int (*lstat)(const char* path, struct stat* status);
+    int (*stat)(const char* path, struct stat* status);
+    DIR* (*opendir)(const char* path);
+#endif
+};
+
+// The table the layer calls through. A test replaces entries and puts them back from
+// PlatformCalls() (SetCallFaults in util/FileFaults.h does so for the usual faults).
+SystemCalls& Calls();
+// The platform's own calls.
+const SystemCalls& PlatformCalls();
+
+}  // namespace FileSystem
