@@ -60,6 +60,10 @@ CString CFontListBox::GetRowName(int row) const
 int CFontListBox::Fill(const CFontList& list)
 {
     ResetContent();
+    // A list box of a dialog template asks its dialog for the row height while it is created,
+    // before this object has subclassed it, and gets the dialog font's: rows drawn at the taller
+    // row height would be cut by the row below. The height the rows are drawn at is set here.
+    SetItemHeight(0, kRowHeight);
     for (int i = 0; i < list.GetCount(); ++i) {
         CFontListItem* item = new (std::nothrow) CFontListItem{list.GetFont(i), 0, 0};
         if (!item)

@@ -97,6 +97,45 @@ TEST_F(FontListBoxTest, FindsAndSelectsFaces)
     m_box.ResetContent();
 }
 
+// The list box is made before this object subclasses it (as a dialog makes its controls), so the
+// row height its parent was asked for is not the one the rows are drawn at. The control itself,
+// painted with a row selected, shows that row's band at the drawn height, not cut by the next.
+TEST_F(FontListBoxTest, TheSelectedRowIsPaintedWhole)
+{
+    m_box.SetEnabled(true);
+    m_box.SetCurSel(1);
+    RECT rows[3] = {};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(LB_ERR, m_box.SendMessage(LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&rows[i])));
+    EXPECT_EQ(21, rows[1].bottom - rows[1].top);
+    EXPECT_EQ(rows[1].bottom, rows[2].top);
+
+    RECT client = {};
+    ::GetClientRect(m_box.GetSafeHwnd(), &client);
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
+    ::ReleaseDC(nullptr, screen);
+    HGDIOBJ previous = ::SelectObject(dc, bitmap);
+    ::PatBlt(dc, 0, 0, client.right, client.bottom, WHITENESS);
+    m_box.SendMessage(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    const COLORREF highlight = ::GetNearestColor(dc, ::GetSysColor(COLOR_HIGHLIGHT));
+    // A column right of every name: the highlight's band down it is the selected row as painted.
+    const int x = client.right - 3;
+    int top = -1, bottom = -1;
+    for (int y = 0; y < client.bottom; ++y)
+        if (::GetPixel(dc, x, y) == highlight) {
+            if (top < 0)
+                top = y;
+            bottom = y + 1;
+        }
+    EXPECT_EQ(21, bottom - top) << "the selected row painted from " << top << " to " << bottom;
+    ::SelectObject(dc, previous);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    m_box.SetCurSel(-1);
+}
+
 TEST_F(FontListBoxTest, TypeAheadAndSelectionTellTheOwner)
 {
     struct Case {
