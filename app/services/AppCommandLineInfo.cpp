@@ -171,7 +171,8 @@ int CAppCommandLineInfo::Normalise()
             m_strFileName = match;
             m_openStyle = 1;
         } else {
-            InformWarningWithPath(IDS_STYLE_NOT_FOUND, templates + m_strFileName);
+            // The warning names the file that was looked for: a full path is not the library's.
+            InformWarningWithPath(IDS_STYLE_NOT_FOUND, CFileUtils::IsAbsolutePath(lower) ? m_strFileName : templates + m_strFileName);
         }
     }
 

@@ -1,6 +1,7 @@
 // The command line: switches as a table, then the normalisation of file and folder arguments.
 #include "app/services/AppCommandLineInfo.h"
 #include "app/services/ColourNames.h"
+#include "app/services/Errors.h"
 #include "util/AppUtilServices.h"
 #include "gallery/StyleFileFinder.h"
 
@@ -259,5 +260,60 @@ TEST(CommandLine, AnEditorsSnippetOpensItsStyleAsSpelt)
     ::DeleteFileA((project + "\\Main Nav_off.qtw").c_str());
     ::RemoveDirectoryA(project.c_str());
     ::RemoveDirectoryA(library.c_str());
+    SetAppUtilServices(nullptr);
+}
+
+// A picture that no style file made: the warning names the file the argument named. A full path
+// (a drive, a share, with blanks as a quoted argument arrives) is named as given, never joined
+// onto the template library; only a bare name is the library's.
+TEST(CommandLine, TheMissingStyleWarningNamesTheFileGiven)
+{
+    struct Installed : CAppUtilServices {
+        CString GetRootPath() override { return "C:\\Program Files\\Barwright\\"; }
+        CString GetTemplatesFolder() override { return "C:\\Program Files\\Barwright\\TWTemplates\\"; }
+    } installed;
+    SetAppUtilServices(&installed);
+    const std::string spaced = TempDir() + "\\My Photos";
+    ::CreateDirectoryA(spaced.c_str(), nullptr);
+    Touch(spaced + "\\photo 74.png");
+    const std::string drive = TempDir() + "\\photo74.png";
+    Touch(drive);
+    const CAppCommandLineInfo::StyleFileFinder previous = CAppCommandLineInfo::GetStyleFileFinder();
+    CAppCommandLineInfo::SetStyleFileFinder(FindStyleFileFor);
+    // The warning's text is kept as the pending error; the box itself is not shown while
+    // another counts as up.
+    g_MessageBoxUp = 1;
+    struct Case {
+        std::string arg;
+        std::string named;
+    } cases[] = {
+        {drive, drive},
+        {"\\\\server\\share\\photo74.png", "\\\\server\\share\\photo74.png"},
+        {"photo74.png", "C:\\Program Files\\Barwright\\TWTemplates\\photo74.png"},
+        {spaced + "\\photo 74.png", spaced + "\\photo 74.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arg);
+        ClearError();
+        CAppCommandLineInfo info;
+        Parse(info, {c.arg});
+        EXPECT_EQ(info.Normalise(), 0);
+        EXPECT_EQ(info.m_openStyle, 0);
+        // The message puts a blank after every backslash, so that the path wraps.
+        std::string wrapped;
+        for (char ch : c.named) {
+            wrapped += ch;
+            if (ch == '\\')
+                wrapped += ' ';
+        }
+        EXPECT_EQ(std::string(g_ErrorText).rfind("Quor Bar Wright could not find the file " + wrapped + ".\n", 0), 0u)
+            << g_ErrorText;
+    }
+    g_MessageBoxUp = 0;
+    ClearError();
+    CAppCommandLineInfo::SetStyleFileFinder(previous);
+    ::DeleteFileA(drive.c_str());
+    ::DeleteFileA((spaced + "\\photo 74.png").c_str());
+    ::RemoveDirectoryA(spaced.c_str());
     SetAppUtilServices(nullptr);
 }
