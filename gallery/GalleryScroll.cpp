@@ -516,10 +516,6 @@ CString CGalleryScroll::LocationName(const CGalleryItem* item, bool& alone) cons
 
 void CGalleryScroll::ShowLocationText(const CString& textIn)
 {
-    CWnd* parent = GetParent();
-    CWnd* control = parent ? parent->GetDlgItem(kGalleryLocationControlId) : nullptr;
-    if (!control)
-        return;
     CString text = textIn;
     if (text.GetLength() > 2 && text.Left(2) == " \\")
         text = " " + text.Mid(2);
@@ -527,6 +523,14 @@ void CGalleryScroll::ShowLocationText(const CString& textIn)
         text = text.Left(text.GetLength() - 4);
     if (EndsWithNoCase(text, "_hnavbar") || EndsWithNoCase(text, "_vnavbar"))
         text = text.Left(text.GetLength() - 8);
+    // The gallery's own text names the item under the pointer too, whole, whatever its host's
+    // line shows: what reads windows (a screen reader, a test driving the program) finds it there.
+    if (GetSafeHwnd())
+        SetWindowText(text);
+    CWnd* parent = GetParent();
+    CWnd* control = parent && ShowsLocationInHost() ? parent->GetDlgItem(kGalleryLocationControlId) : nullptr;
+    if (!control)
+        return;
     char buffer[260] = {};
     lstrcpynA(buffer, text, sizeof buffer);
     RECT client;

@@ -218,6 +218,9 @@ public:
     void UpdateLocationText(CGalleryItem* hover);
     void UpdateHoverFromCursor();
     void ShowLocationText(const CString& text);
+    // Whether the host's line 1542 follows the item under the pointer; a host whose line says
+    // where something goes keeps it for that.
+    virtual bool ShowsLocationInHost() const { return true; }
     // What the location line calls an item: its file name without extension, else its label.
     // With alone set the name stands without the folder (an entry that lives in no folder).
     virtual CString LocationName(const CGalleryItem* item, bool& alone) const;

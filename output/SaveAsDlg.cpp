@@ -159,7 +159,7 @@ void CSaveAsDlg::SetFileName(const CString& path) {
   m_name = CFileUtils::RemoveExtension(CFileUtils::GetFileName(path));
   m_extension = CFileUtils::GetExtension(path);
   m_currentFolder = WithoutTrailingBackslashes(CFileUtils::GetFolder(path));
-  SetFolderLabel(m_currentFolder);
+  ShowFolder(m_currentFolder);
   if (m_pathCombo) m_pathCombo->SetPath(m_currentFolder);
   SetDlgItemText(IDC_SAVE_NAME, m_name);
   SetDlgItemText(IDC_SAVE_TYPE, "." + m_extension);
@@ -264,6 +264,12 @@ void CSaveAsDlg::OnCancel() {
   GetPanelServices().HandleManagerMessage(&message);
 }
 
+void CSaveAsDlg::ShowFolder(const CString& folder) {
+  SetFolderLabel(folder);
+  // The page's own line (the static shortens a long path itself) names where the save goes.
+  SetDlgItemText(IDC_SAVE_FOLDER, " " + folder);
+}
+
 bool CSaveAsDlg::OpenFolder(const CString& folder) {
   const CString target = WithoutTrailingBackslashes(folder);
   if (m_gallery && !m_gallery->SetFolder(target)) return false;
@@ -271,7 +277,7 @@ bool CSaveAsDlg::OpenFolder(const CString& folder) {
     return false;  // the folder is gone: the gallery went up to one that exists
   m_previousFolder = m_currentFolder;
   SetCurrentFolder(target);
-  SetFolderLabel(target);
+  ShowFolder(target);
   if (m_pathCombo) m_pathCombo->SetPath(target);
   EnableItem(IDC_SAVE_HOME, m_currentFolder.CompareNoCase(m_homeFolder) != 0);
   // A drive's root has no folder above it.
@@ -371,7 +377,7 @@ int CSaveAsDlg::OnActivatePanel() {
       m_gallery->ShowWindow(SW_SHOW);
     }
   }
-  SetFolderLabel(m_currentFolder);
+  ShowFolder(m_currentFolder);
   if (m_pathCombo) m_pathCombo->SetPath(m_currentFolder);
   FocusName();
   const bool navBar = IsNavBarMode();
@@ -616,10 +622,9 @@ void CSaveAsDlg::Relayout() {
   const int nameRight = std::min(nameLeft + 160, backLeft - typeWidth - 1 - 6);
   MoveItem(IDC_SAVE_NAME, nameLeft, bottom + 9, nameRight - nameLeft, name.bottom - name.top);
   MoveItem(IDC_SAVE_TYPE, nameRight + 6, bottom + 13, typeWidth, type.bottom - type.top);
-  // The drop-down stands where the folder text was, as far as the Up button. The text, which the
-  // gallery fills with the item under the pointer, takes a line of its own just above the
-  // gallery and as wide as it: beside the drop-down a page of ordinary width left it too little
-  // room to be read.
+  // The drop-down stands where the folder text was, as far as the Up button. The text, which
+  // names the folder the save goes to, takes a line of its own just above the gallery and as wide
+  // as it: beside the drop-down a page of ordinary width left it too little room to be read.
   if (m_pathCombo && m_pathCombo->GetCombo().GetSafeHwnd()) m_pathCombo->SetRightEdge(ItemRect(IDC_SAVE_UP).left - 4);
   const RECT folder = ItemRect(IDC_SAVE_FOLDER);
   const int lineHeight = folder.bottom - folder.top;

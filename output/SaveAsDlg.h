@@ -34,6 +34,8 @@ class CSaveAsGallery : public CGalleryScroll {
  protected:
   // A file of the folder is named whole: "site\index" would read as a folder that is not there.
   CString LocationName(const CGalleryItem* item, bool& alone) const override;
+  // The dialog's line names the folder the save goes to, not a file the pointer passes over.
+  bool ShowsLocationInHost() const override { return false; }
 };
 
 class CSaveAsDlg : public COptionsDlg, protected CProjectSaveSteps {
@@ -106,6 +108,8 @@ class CSaveAsDlg : public COptionsDlg, protected CProjectSaveSteps {
   // Opens a folder in the gallery and updates the label and the Up and Home buttons.
   // false when the folder cannot be read (nothing changes then).
   bool OpenFolder(const CString& folder);
+  // The folder the save goes to, in the line above the gallery (and the host's folder label).
+  void ShowFolder(const CString& folder);
 
   // The rest of the save steps.
   bool WriteAnimatedExport(const CString& path) override;

@@ -61,9 +61,10 @@ private:
     HWND window_ = nullptr;
 };
 
-// A gallery's host shows in its location line the item under the pointer. The pointer goes
-// over the gallery on a grid until the line names the item, then along the row and the column
-// through that point while it still does; the middle of both runs, in gallery coordinates.
+// A gallery's own text names the item under the pointer (whatever its host's line shows: the
+// save page's line names the folder the save goes to). The pointer goes over the gallery on a
+// grid until the text names the item, then along the row and the column through that point
+// while it still does; the middle of both runs, in gallery coordinates.
 // Where the shown part has no such item, the gallery goes a page down (Page Down, as a user
 // would scroll) and is looked over again. False when no page shows the item.
 constexpr int kGalleryLocationLine = 1542;
@@ -89,7 +90,7 @@ inline HWND WaitForSearchGallery(ProgramProcess& program, HWND window)
     return search;
 }
 
-inline bool FindGalleryItem(HANDLE process, HWND window, HWND dialog, HWND gallery, const std::string& name, POINT* at)
+inline bool FindGalleryItem(HANDLE process, HWND window, HWND /*host*/, HWND gallery, const std::string& name, POINT* at)
 {
     constexpr int kStep = 8;
     RECT client = {};
@@ -98,7 +99,9 @@ inline bool FindGalleryItem(HANDLE process, HWND window, HWND dialog, HWND galle
         MoveTo(gallery, x, y);
         // The line follows once the program has taken the move.
         AwaitInputTaken(window);
-        const std::string line = ItemText(dialog, kGalleryLocationLine);
+        char text[4096] = "";
+        Ask(gallery, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+        const std::string line = text;
         return line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0;
     };
     constexpr int kPages = 8;
@@ -165,7 +168,9 @@ inline void SaveBarIntoSite(ProgramProcess& program, HWND window, const std::str
     ASSERT_TRUE(gallery);
     POINT news = {};
     ASSERT_TRUE(WaitUntil(process, window, [&] { return FindGalleryItem(process, window, save, gallery, "news.html", &news); }, 300))
-        << "the save page's folder shows no news.html; location line: \"" << ItemText(save, kGalleryLocationLine) << "\"";
+        << "the save page's folder shows no news.html; folder line: \"" << ItemText(save, kGalleryLocationLine) << "\"";
+    // With the pointer on a page, the line still names the folder the save goes to.
+    EXPECT_EQ(std::string::npos, ItemText(save, kGalleryLocationLine).find("news.html")) << ItemText(save, kGalleryLocationLine);
 
     // news.html double-clicked: it joins the pages that receive the bar, checked. On a loaded
     // machine the gallery can still be laying out its thumbnails when the clicks land, and a user

@@ -268,6 +268,25 @@ void ExpectLocationLineReadable(CSaveAsDlg& dialog) {
   }
 }
 
+// The line above the gallery names the folder the save goes to, also while the pointer is over
+// a file of it; the gallery's own text names that file.
+void ExpectFolderLineNamesTheFolder(CSaveAsDlg& dialog, const CString& folder, const char* file) {
+  CSaveAsGallery* gallery = dialog.GetGallery();
+  ASSERT_TRUE(gallery);
+  CGalleryItem item;
+  item.m_folder = folder;
+  item.m_fileName = file;
+  gallery->UpdateLocationText(&item);
+  CString line, own;
+  dialog.GetDlgItem(IDC_SAVE_FOLDER)->GetWindowText(line);
+  gallery->GetWindowText(own);
+  EXPECT_STREQ((" " + folder).GetString(), line.GetString());
+  EXPECT_EQ(own.GetLength() - (int)strlen(file), own.Find(file)) << own.GetString();
+  gallery->UpdateLocationText(nullptr);
+  dialog.GetDlgItem(IDC_SAVE_FOLDER)->GetWindowText(line);
+  EXPECT_STREQ((" " + folder).GetString(), line.GetString());
+}
+
 // A file of the assembled program root (where navstub2.js is made).
 std::string DistFile(const char* relative) {
   const char* dist = std::getenv("BW_DIST");
@@ -318,6 +337,7 @@ TEST(SaveNavBarDialog, SavesIntoProjectAndPages) {
     ASSERT_TRUE(dialog.Create(IDD_SAVE_NAVBAR, fixture.Path("Site\\Main.html"), &parentWindow));
     ASSERT_NE(0, dialog.OnActivatePanel());
     ExpectLocationLineReadable(dialog);
+    ExpectFolderLineNamesTheFolder(dialog, fixture.Path("Site"), "news.html");
     dialog.SetDlgItemText(IDC_SAVE_NAME, "Main");  // the name field names the bar
 
     // The pages from the links (the anchor cut off), then the script and the images.
