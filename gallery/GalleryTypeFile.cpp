@@ -236,7 +236,7 @@ std::vector<CString> StyleFiles(const CString& folder)
 
 }  // namespace
 
-TypeFileDamage FindTypeFileDamage(const CString& folderIn)
+TypeFileDamage FindTypeFileDamage(const CString& folderIn, const CString& entryToCome)
 {
     const CString folder = CFileUtils::WithBackslash(folderIn);
     const CString path = folder + kTypeFile;
@@ -279,8 +279,10 @@ TypeFileDamage FindTypeFileDamage(const CString& folderIn)
     FileSystem::Status list;
     if (!FileSystem::GetStatus(path, list))
         return TypeFileDamage::kNone;
+    const std::string coming = Lower(static_cast<const char*>(entryToCome));
     for (const CString& name : StyleFiles(folder))
-        if (!listed.count(Lower(static_cast<const char*>(name))) && HasThumbnail(folder, name) &&
+        if (!listed.count(Lower(static_cast<const char*>(name))) && Lower(static_cast<const char*>(name)) != coming &&
+            HasThumbnail(folder, name) &&
             WrittenBefore(folder, name, list.modified))
             return TypeFileDamage::kTemplatesMissing;
     return TypeFileDamage::kNone;
@@ -507,9 +509,9 @@ DamagedTypeFileAside KeepDamagedTypeFileAside(const CString& folderIn)
     return result;
 }
 
-bool SetDamagedTypeFileAside(const CString& folder)
+bool SetDamagedTypeFileAside(const CString& folder, const CString& entryToCome)
 {
-    const TypeFileDamage damage = FindTypeFileDamage(folder);
+    const TypeFileDamage damage = FindTypeFileDamage(folder, entryToCome);
     if (damage == TypeFileDamage::kNone)
         return true;
     const DamagedTypeFileAside kept = KeepDamagedTypeFileAside(folder);

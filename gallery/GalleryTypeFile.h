@@ -28,8 +28,11 @@ TypeFileRemoval RenameTypeFileEntry(const CString& folder, const CString& fileNa
 // them). A graphic written since the list may have its entry still to come: it does not count. A list with a few
 // bad lines among good ones is not damaged: the type-file check drops those lines, and so are
 // entries whose style file is gone (the generator lists templates before it makes their files).
+// entryToCome: the style file (a name in the folder) whose entry the caller is about to write;
+// it is not missing from the list, whatever its time (a drag-out gives its style file the
+// exported picture's time, which may well be older than the list).
 enum class TypeFileDamage { kNone, kUnreadable, kEmpty, kCutShort, kTemplatesMissing };
-TypeFileDamage FindTypeFileDamage(const CString& folder);
+TypeFileDamage FindTypeFileDamage(const CString& folder, const CString& entryToCome = CString());
 bool IsTypeFileDamaged(const CString& folder);
 
 // Moves a damaged type file aside to a name of its own beside it ("QTWTypes-damaged.twt",
@@ -48,7 +51,7 @@ DamagedTypeFileAside KeepDamagedTypeFileAside(const CString& folder);
 // (a rewrite would keep none of its lines), and the user hears where it went, once. False when
 // it is damaged and could not be moved: it is then left alone, said the first time only, and
 // not to be read (a list short of entries is still read as it stands).
-bool SetDamagedTypeFileAside(const CString& folder);
+bool SetDamagedTypeFileAside(const CString& folder, const CString& entryToCome = CString());
 
 // A folder's list made from the folder itself: the version line, then every style file with
 // its flags and its thumbnail's size as the type-file check measures it; a bar's state or end

@@ -106,7 +106,7 @@ TypeFileUpdate UpdateProjectTypeFile(const CString& projectFolder, const CString
   const CString path = JoinPath(projectFolder, kTypeFileName);
   // A damaged list is kept aside and the project listed again first: an entry added to it would
   // stay among bytes that no reader takes, and the project's graphics with it.
-  if (!SetDamagedTypeFileAside(projectFolder)) return TypeFileUpdate::kFailed;
+  if (!SetDamagedTypeFileAside(projectFolder, savedName + ".qtw")) return TypeFileUpdate::kFailed;
   if (!CFileUtils::FileExists(path))
     return AppendEntry(path, false, savedName, flags, size) ? TypeFileUpdate::kAppended : TypeFileUpdate::kFailed;
 
@@ -135,7 +135,7 @@ TypeFileUpdate StageProjectTypeFile(const CString& projectFolder, const CString&
                                     std::int32_t size) {
   // A damaged list is set aside and the project listed again now, on its own: the new entry is
   // staged over that list, not over bytes no reader takes.
-  if (!SetDamagedTypeFileAside(projectFolder)) return TypeFileUpdate::kFailed;
+  if (!SetDamagedTypeFileAside(projectFolder, savedName + ".qtw")) return TypeFileUpdate::kFailed;
   FileSystem::ReplacementBatch batch;
   const TypeFileUpdate update = UpdateProjectTypeFile(projectFolder, savedName, flags, size);
   if (update == TypeFileUpdate::kFailed || !batch.Commit()) return TypeFileUpdate::kFailed;
