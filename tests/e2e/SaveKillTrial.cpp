@@ -1,11 +1,14 @@
-// The program's part of tools/save-kill-trial, which kills the program during a bar's save and
-// looks at what the next start makes of it. Not a test of its own: each step runs only when the
-// trial names its folders (BW_TRIAL_ROOT, the program root to make or reuse; BW_TRIAL_CONTROL,
-// where the steps and the trial hand each other marker files).
+// The program's part of tools/save-kill-trial, which kills the program during a save into the
+// project and looks at what the next start makes of it. Not a test of its own: each step runs
+// only when the trial names its folders (BW_TRIAL_ROOT, the program root to make or reuse;
+// BW_TRIAL_CONTROL, where the steps and the trial hand each other marker files).
 //   SaveThenResave: a new bar saved as "MyBar" into the site and the project ("saved1"), then
 //     two buttons renamed and the last one deleted, the save page made ready ("ready2") and,
 //     once the trial has made "go", the bar saved over the first ("saved2"); the trial kills
 //     the program somewhere in that save.
+//   SaveGraphicThenResave: the same for a single graphic: the library's first button opened
+//     and saved as "MyButton", then its second button opened and saved over it under that name
+//     (style file, thumbnail and the project's type-file entry replaced together).
 //   Restart: the program started again in the same root; the message it shows, if any, goes to
 //     "message.txt" and "shown", and stays on screen until the trial has made "shot".
 #include <windows.h>
@@ -14,12 +17,15 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/NavBarGrid.h"
+#include "tests/e2e/OutputPage.h"
 #include "tests/e2e/SaveFlow.h"
 #include "tests/Patience.h"
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,6 +45,69 @@ bool AwaitMark(const std::string& control, const char* name)
 {
     const std::string mark = control + "\\" + name;
     return bwtest::WaitUntil([&] { return e2e::Exists(mark); }, 600000, nullptr, 50);
+}
+
+// The style files of a library folder, in the order the folder lists them.
+std::vector<std::string> StyleFiles(const std::string& folder)
+{
+    std::vector<std::string> files;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "*.qtw").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return files;
+    do
+        files.push_back(folder + found.cFileName);
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+    return files;
+}
+
+// The style file opened in the running program, as one double-clicked elsewhere arrives.
+void OpenStyleFile(HWND window, const std::string& style)
+{
+    COPYDATASTRUCT data = {0, static_cast<DWORD>(style.size() + 1), const_cast<char*>(style.c_str())};
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 60000 * bwtest::Patience(),
+                        &result);
+}
+
+// The graphic open saved as name through the output page; beforeSave, when given, runs once
+// the save page is ready, just before its Save is clicked. An earlier graphic of that name is
+// overwritten when the program asks. "" when saved; else what went wrong.
+std::string SaveGraphic(e2e::ProgramProcess& program, HWND window, const std::string& name,
+                        const std::function<void()>& beforeSave = nullptr)
+{
+    e2e::OutputPage output(program, window);
+    const std::string estimate = output.Show();
+    if (e2e::EstimatePixels(estimate).width == 0)
+        return estimate;
+    HWND panel = e2e::FindWindowOf(program.Id(), [](HWND w) {
+        return e2e::HasVisibleItem(w, IDC_OUTPUT_SAVE) && e2e::HasVisibleItem(w, IDC_OUTPUT_PREVIEW);
+    }, window);
+    if (!panel)
+        return "no output page";
+    e2e::Click(panel, IDC_OUTPUT_SAVE);
+    HWND save = nullptr;
+    if (!e2e::WaitUntil(program.Handle(), window, [&] {
+            save = e2e::FindWindowOf(program.Id(), [](HWND w) {
+                return e2e::HasVisibleItem(w, IDC_SAVE_NAME) && e2e::HasVisibleItem(w, IDC_SAVE_SAVE) &&
+                       !GetDlgItem(w, IDC_SAVE_PAGE_LIST);
+            }, window);
+            return save != nullptr;
+        }))
+        return "Save Graphic showed no save page";
+    e2e::Ask(GetDlgItem(save, IDC_SAVE_NAME), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    if (beforeSave)
+        beforeSave();
+    e2e::Click(save, IDC_SAVE_SAVE);
+    e2e::SaveQuestions questions(program, e2e::SaveQuestions::kOverwrite | e2e::SaveQuestions::kNotice);
+    const bool done = e2e::WaitUntil(program.Handle(), window, [&] {
+        questions.Answer();
+        return !questions.Boxes().empty() || questions.NoticeClosed();
+    }, 180);
+    if (!questions.Boxes().empty())
+        return "message boxes: " + questions.Boxes();
+    return done ? "" : "the save did not finish";
 }
 
 }  // namespace
@@ -96,6 +165,37 @@ TEST(SaveKillTrial, SaveThenResave)
     ASSERT_TRUE(go);
     if (HasFatalFailure())
         return;
+    Mark(control, "saved2");
+    DWORD exitCode = 1;
+    EXPECT_TRUE(program.CloseAndWait(window, &exitCode));
+}
+
+TEST(SaveKillTrial, SaveGraphicThenResave)
+{
+    const std::string root = Env("BW_TRIAL_ROOT"), control = Env("BW_TRIAL_CONTROL");
+    if (root.empty() || control.empty())
+        GTEST_SKIP() << "run by tools/save-kill-trial";
+    // The first start, with a new bar open: the library's style files are made by then.
+    e2e::NewBarInSite session(root);
+    ASSERT_EQ("", session.Open());
+    e2e::ProgramProcess& program = session.Program();
+    HWND window = session.Window();
+    Mark(control, "pid", std::to_string(program.Id()));
+    const std::vector<std::string> buttons = StyleFiles(session.Root() + "TWTemplates\\Buttons\\");
+    ASSERT_GE(buttons.size(), 2u) << "the library has fewer than two buttons";
+
+    OpenStyleFile(window, buttons[0]);
+    ASSERT_EQ("", SaveGraphic(program, window, "MyButton"));
+    Mark(control, "saved1");
+
+    // Another button, saved over the first under its name.
+    OpenStyleFile(window, buttons[1]);
+    bool go = false;
+    ASSERT_EQ("", SaveGraphic(program, window, "MyButton", [&] {
+        Mark(control, "ready2");
+        go = AwaitMark(control, "go");
+    }));
+    ASSERT_TRUE(go);
     Mark(control, "saved2");
     DWORD exitCode = 1;
     EXPECT_TRUE(program.CloseAndWait(window, &exitCode));
