@@ -359,8 +359,13 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
         journals = true;
         if (moved)
             *moved = true;
+        // A commit's journals may lie side by side here: the repair of the first one releases
+        // the others, which this listing still names. Gone now, they were put right with it.
+        const CString journal = folder + "\\" + name;
+        if (!Exists(journal) && !IsLink(journal))
+            continue;
         Repair repair;
-        switch (JournalRepair(folder, folder + "\\" + name).Run(repair, kept, others)) {
+        switch (JournalRepair(folder, journal).Run(repair, kept, others)) {
         case JournalOutcome::kRepaired:
             Report(repair, repairs);
             break;

@@ -709,7 +709,13 @@ TEST_F(SingleGraphicSave, ASaveStoppedAtAnyStepLeavesTheProjectWithOneGraphic) {
   for (const char* name : {"Home.qtw", "Home.qgt", "QTWTypes.twt"})
     ASSERT_NE(oldProject.at(name), newProject.at(name)) << name;
   const int last = StopAtEveryStep(steps, saveOverOld, [&](int step, bool saved) {
-    if (!saved) FileSystem::RecoverFolder(project);
+    if (!saved) {
+      // The commit's journals lie side by side in the project: one repair puts them all right,
+      // and none of them is named afterwards as left as found.
+      const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(project);
+      EXPECT_LE(repairs.size(), 1u) << step;
+      for (const FileSystem::Repair& repair : repairs) EXPECT_TRUE(repair.left.empty()) << step;
+    }
     const FolderFiles projectNow = TakeFiles(project);
     EXPECT_TRUE(saved ? projectNow == newProject : projectNow == oldProject || projectNow == newProject) << step;
     EXPECT_EQ("", test_support::WriterLeftoversIn(project)) << step;
