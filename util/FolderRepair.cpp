@@ -323,10 +323,10 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
     };
     // A folder that is itself a link leads elsewhere: its journals would move files there.
     // They are left as they are, and named.
-    if (IsLink(folder)) {
+    // The journals among found, left as they are and named.
+    const auto leaveJournals = [&folder, &repairs](const std::vector<CString>& found) {
         Repair left;
-        std::vector<CString> links;
-        for (const CString& name : list("*.~jnl*", &links)) {
+        for (const CString& name : found) {
             unsigned long process = 0;
             int base = 0;
             if (ParseSiblingName(name, ".~jnl", process, base))
@@ -334,6 +334,10 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
         }
         if (!left.left.empty())
             Report(left, repairs);
+    };
+    if (IsLink(folder)) {
+        std::vector<CString> links;
+        leaveJournals(list("*.~jnl*", &links));
         return true;
     }
     // One listing serves both steps unless a journal was there: its repair moves files.
@@ -342,15 +346,7 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
     std::vector<JournalEntry> kept;
     std::vector<CString> others;  // the folders of the other journals of commits repaired here
     bool whole = true, busy = false, journals = false;
-    Repair linked;
-    for (const CString& name : links) {
-        unsigned long process = 0;
-        int base = 0;
-        if (ParseSiblingName(name, ".~jnl", process, base))
-            linked.left.push_back(folder + "\\" + name);
-    }
-    if (!linked.left.empty())
-        Report(linked, repairs);
+    leaveJournals(links);
     for (const CString& name : names) {
         unsigned long process = 0;
         int base = 0;
