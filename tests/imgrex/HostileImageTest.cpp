@@ -182,12 +182,12 @@ std::vector<std::uint8_t> LongestRuns(int count) {
 }
 
 std::vector<std::uint8_t> Bmp(int width, int height, int compression, const std::vector<std::uint8_t>& data) {
-  fixtures::BmpSpec spec;
-  spec.width = spec.height = 1;
-  spec.bitCount = 8;
-  spec.palette = {0, 0xFFFFFF};
-  spec.values = {0};
-  std::vector<std::uint8_t> bmp = fixtures::MakeBmp(spec);
+  fixtures::BmpSpec layout;
+  layout.width = layout.height = 1;
+  layout.bitCount = 8;
+  layout.palette = {0, 0xFFFFFF};
+  layout.values = {0};
+  std::vector<std::uint8_t> bmp = fixtures::MakeBmp(layout);
   const std::size_t offset = bmp[10] | (bmp[11] << 8);
   bmp.resize(offset);
   bmp.insert(bmp.end(), data.begin(), data.end());
