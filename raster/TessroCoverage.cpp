@@ -165,6 +165,28 @@ void AccumulateSubRowSpans(TessroContext* context, const std::int32_t* from, con
     const EdgeWords<Columns, Unit>& edges = EdgeWordsOf<Columns, Unit>();
     DWORD* words = path.coverage;
     if (run != nullptr) run[0] = run[1] = 0;
+    const std::int32_t first = left >> kWordShift, last = right >> kWordShift;
+    if (first == (lo >> kWordShift) && (hi >> kWordShift) == last && last <= first + 1) {
+        // A thin steep span: every start in one word, every stop in it or the next. Sub-row s
+        // adds left[its start] to the first word and right[its stop] to the second, or their
+        // difference where both are one word; summed over the five the lanes stay at most a full
+        // pixel, so the sums are plain additions and each word is added to once.
+        DWORD starts = 0, stops = 0;
+        for (int s = 0; s < kTessroSubRows; ++s) {
+            starts += edges.left[Column<Columns>(from[s])];
+            stops += edges.right[Column<Columns>(to[s])];
+        }
+        if (last == first) {
+            // right[t] = full - left[t] on every lane: the five stops' rights less five fulls
+            // are the negated lefts, so the sum of the differences is starts + stops - 5 full.
+            const DWORD full = static_cast<DWORD>(Columns * Unit) * 0x01010101u;
+            words[first] = TessroSaturatingAdd(words[first], starts + stops - kTessroSubRows * full);
+        } else {
+            words[first] = TessroSaturatingAdd(words[first], starts);
+            words[last] = TessroSaturatingAdd(words[last], stops);
+        }
+        return;
+    }
     if (lo >= hi) {
         for (int s = 0; s < kTessroSubRows; ++s) AddLanes(edges, words, from[s], to[s]);
         return;
