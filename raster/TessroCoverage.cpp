@@ -9,6 +9,7 @@
 #endif
 
 #include "raster/TessroBlendSpans.h"
+#include "raster/TessroMixLanes.h"
 #include "raster/TessroDrawInternal.h"
 
 #if defined(__GNUC__)
@@ -243,20 +244,6 @@ DWORD MixColour(DWORD target, DWORD fill, int c) {
 }
 
 #if defined(__SSE2__)
-// round(n / 255) for n up to 255 * 255 in 16-bit lanes, as the product table rounds.
-__m128i DivideBy255(__m128i n) {
-    const __m128i t = _mm_add_epi16(n, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-}
-
-// target - P(c, target - fill) on eight 16-bit channels: the product of the difference's
-// magnitude (so that it stays unsigned), negated where the target lies below the fill.
-__m128i MixLanes(__m128i target, __m128i magnitude, __m128i below, __m128i c) {
-    const __m128i product = DivideBy255(_mm_mullo_epi16(magnitude, c));
-    const __m128i notBelow = _mm_cmpeq_epi16(below, _mm_setzero_si128());
-    return _mm_add_epi16(target, _mm_sub_epi16(_mm_xor_si128(product, notBelow), notBelow));
-}
-
 // Four pixels of a partly covered word at once, each as the pixel-by-pixel writer leaves it:
 // uncovered ones unchanged; colour channels mixed; the fourth byte the fill's where covered
 // (kAlpha false), or mixed towards zero and the fill's own where fully covered (kAlpha true).
@@ -270,12 +257,14 @@ TESSRO_INLINE void MixWord32(BYTE* p, __m128i fills, DWORD coverageWord) {
     c = _mm_unpacklo_epi8(c, c);
     c = _mm_unpacklo_epi16(c, c);  // each pixel's coverage in its four bytes
     const __m128i toward = kAlpha ? _mm_andnot_si128(top, fills) : fills;
-    const __m128i below = _mm_subs_epu8(toward, target);
-    const __m128i magnitude = _mm_or_si128(_mm_subs_epu8(target, toward), below);
-    const __m128i low = MixLanes(_mm_unpacklo_epi8(target, zero), _mm_unpacklo_epi8(magnitude, zero),
-                                 _mm_unpacklo_epi8(below, zero), _mm_unpacklo_epi8(c, zero));
-    const __m128i high = MixLanes(_mm_unpackhi_epi8(target, zero), _mm_unpackhi_epi8(magnitude, zero),
-                                  _mm_unpackhi_epi8(below, zero), _mm_unpackhi_epi8(c, zero));
+    // target - T(c, target - fill) is target + T(c, fill - target): the table's products are
+    // odd in their second factor, so the lane mix of the two with weight c gives it.
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i cLow = _mm_unpacklo_epi8(c, zero), cHigh = _mm_unpackhi_epi8(c, zero);
+    const __m128i low = TessroMixLanes(_mm_unpacklo_epi8(target, zero), _mm_unpacklo_epi8(toward, zero),
+                                       _mm_sub_epi16(full, cLow), cLow);
+    const __m128i high = TessroMixLanes(_mm_unpackhi_epi8(target, zero), _mm_unpackhi_epi8(toward, zero),
+                                        _mm_sub_epi16(full, cHigh), cHigh);
     __m128i mixed = _mm_packus_epi16(low, high);
     __m128i keep, kept;
     if (kAlpha) {
