@@ -147,6 +147,34 @@ void AddSteepSide(const DWORD* table, const std::int32_t* ends, std::int32_t mar
     word = TessroSaturatingAdd(word, sum);
 }
 
+// A thin steep span: every start in one word, every stop in it or the next. Sub-row s adds
+// left[its start] to the first word and right[its stop] to the second, or their difference where
+// both are one word; summed over the five the lanes stay at most a full pixel, so the sums are
+// plain additions and each word is added to once. False (nothing added) for any other span.
+// left / lo are the lowest and highest start, hi / right the lowest and highest stop.
+template <int Columns, int Unit>
+TESSRO_INLINE bool AddThinSpan(const EdgeWords<Columns, Unit>& edges, DWORD* words, const std::int32_t* from,
+                               const std::int32_t* to, std::int32_t left, std::int32_t lo, std::int32_t hi,
+                               std::int32_t right) {
+    const std::int32_t first = left >> kWordShift, last = right >> kWordShift;
+    if (first != (lo >> kWordShift) || (hi >> kWordShift) != last || last > first + 1) return false;
+    DWORD starts = 0, stops = 0;
+    for (int s = 0; s < kTessroSubRows; ++s) {
+        starts += edges.left[Column<Columns>(from[s])];
+        stops += edges.right[Column<Columns>(to[s])];
+    }
+    if (last == first) {
+        // right[t] = full - left[t] on every lane: the sum of the five differences is starts +
+        // stops - 5 full (the lanes carry in between, but the result's lanes lie in 0..255).
+        const DWORD full = static_cast<DWORD>(Columns * Unit) * 0x01010101u;
+        words[first] = TessroSaturatingAdd(words[first], starts + stops - kTessroSubRows * full);
+    } else {
+        words[first] = TessroSaturatingAdd(words[first], starts);
+        words[last] = TessroSaturatingAdd(words[last], stops);
+    }
+    return true;
+}
+
 // One span's five sub-row pieces: what all five share added once at five times the lane
 // values, the rest piece by piece. With 'run', the whole words of the shared part are left
 // untouched and handed back as pixels [run[0], run[1]) instead (an empty run when none).
@@ -166,28 +194,7 @@ void AccumulateSubRowSpans(TessroContext* context, const std::int32_t* from, con
     const EdgeWords<Columns, Unit>& edges = EdgeWordsOf<Columns, Unit>();
     DWORD* words = path.coverage;
     if (run != nullptr) run[0] = run[1] = 0;
-    const std::int32_t first = left >> kWordShift, last = right >> kWordShift;
-    if (first == (lo >> kWordShift) && (hi >> kWordShift) == last && last <= first + 1) {
-        // A thin steep span: every start in one word, every stop in it or the next. Sub-row s
-        // adds left[its start] to the first word and right[its stop] to the second, or their
-        // difference where both are one word; summed over the five the lanes stay at most a full
-        // pixel, so the sums are plain additions and each word is added to once.
-        DWORD starts = 0, stops = 0;
-        for (int s = 0; s < kTessroSubRows; ++s) {
-            starts += edges.left[Column<Columns>(from[s])];
-            stops += edges.right[Column<Columns>(to[s])];
-        }
-        if (last == first) {
-            // right[t] = full - left[t] on every lane: the five stops' rights less five fulls
-            // are the negated lefts, so the sum of the differences is starts + stops - 5 full.
-            const DWORD full = static_cast<DWORD>(Columns * Unit) * 0x01010101u;
-            words[first] = TessroSaturatingAdd(words[first], starts + stops - kTessroSubRows * full);
-        } else {
-            words[first] = TessroSaturatingAdd(words[first], starts);
-            words[last] = TessroSaturatingAdd(words[last], stops);
-        }
-        return;
-    }
+    if (AddThinSpan(edges, words, from, to, left, lo, hi, right)) return;
     if (lo >= hi) {
         for (int s = 0; s < kTessroSubRows; ++s) AddLanes(edges, words, from[s], to[s]);
         return;
@@ -217,6 +224,40 @@ void AccumulateSubRowSpans(TessroContext* context, const std::int32_t* from, con
             if (hi < to[s]) AddLanes(edges, words, hi, to[s]);
         }
     }
+}
+
+// The spans of a row whose edges lie inside the clip on all five sub-rows (see
+// TessroAccumulateRowPairs). The edges' x move linearly through the row, so a span's first and
+// last sub-rows bound its starts and stops, and a span not empty on either is empty on none.
+template <int Columns, int Unit>
+std::int32_t AccumulateRowPairs(TessroContext* context, const std::int32_t* xs, const std::int32_t* pairs,
+                                std::int32_t pairCount, std::int32_t* runs) {
+    TessroPathArea& path = context->path;
+    const EdgeWords<Columns, Unit>& edges = EdgeWordsOf<Columns, Unit>();
+    DWORD* words = path.coverage;
+    const int last = kTessroSubRows - 1;
+    std::int32_t runCount = 0;
+    for (std::int32_t p = 0; p < pairCount; p += 2) {
+        const std::int32_t* from = xs + kTessroSubRows * pairs[p];
+        const std::int32_t* to = xs + kTessroSubRows * pairs[p + 1];
+        if (from[0] < to[0] && from[last] < to[last]) {
+            const std::int32_t left = std::min(from[0], from[last]), lo = std::max(from[0], from[last]);
+            const std::int32_t hi = std::min(to[0], to[last]), right = std::max(to[0], to[last]);
+            if (AddThinSpan(edges, words, from, to, left, lo, hi, right)) {
+                if (left < path.dirtyStart) path.dirtyStart = left;
+                if (right > path.dirtyEnd) path.dirtyEnd = right;
+                continue;
+            }
+            std::int32_t* run = runs != nullptr ? runs + 2 * runCount : nullptr;
+            AccumulateSubRowSpans<Columns, Unit>(context, from, to, run);
+            if (run != nullptr && run[0] < run[1]) ++runCount;
+            continue;
+        }
+        for (int s = 0; s < kTessroSubRows; ++s) {
+            if (from[s] < to[s]) Accumulate<Columns, Unit>(context, from[s], to[s]);
+        }
+    }
+    return runCount;
 }
 
 const BYTE* CoverageBytes(const TessroContext* context) {
@@ -547,6 +588,26 @@ void TessroAccumulateSubRowSpans(TessroContext* context, const std::int32_t* fro
         if (run != nullptr) run[0] = run[1] = 0;
         for (int s = 0; s < kTessroSubRows; ++s) accumulate(context, from[s], to[s]);
     }
+}
+
+std::int32_t TessroAccumulateRowPairs(TessroContext* context, const std::int32_t* xs, const std::int32_t* pairs,
+                                      std::int32_t pairCount, std::int32_t* runs) {
+    if (pairCount <= 0) return 0;
+    // The pairs are in x order on every sub-row: the first span's start and the last one's stop
+    // bound them all.
+    const std::int32_t* clip = context->draw.clipDevice;
+    const int last = kTessroSubRows - 1;
+    const std::int32_t* first = xs + kTessroSubRows * pairs[0];
+    const std::int32_t* end = xs + kTessroSubRows * pairs[pairCount - 1];
+    if (std::min(first[0], first[last]) < clip[0] || std::max(end[0], end[last]) >= clip[2]) return -1;
+    const TessroCoverageAddFunc accumulate = context->path.accumulate;
+    if (accumulate == TessroAccumulateSeventeen) {
+        return AccumulateRowPairs<kSeventeenColumns, kSeventeenColumnUnit>(context, xs, pairs, pairCount, runs);
+    }
+    if (accumulate == TessroAccumulateFive) {
+        return AccumulateRowPairs<kFiveColumns, kFiveColumnUnit>(context, xs, pairs, pairCount, runs);
+    }
+    return -1;
 }
 
 namespace {

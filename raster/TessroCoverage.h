@@ -35,6 +35,15 @@ void TessroAccumulateAllSubRows(TessroContext* context, std::int32_t a, std::int
 // buffer and given as pixels [run[0], run[1]) (empty: run[0] == run[1]).
 void TessroAccumulateSubRowSpans(TessroContext* context, const std::int32_t* from, const std::int32_t* to,
                                  std::int32_t* run);
+// The spans of a row whose edges were stepped through its five sub-rows together: xs[5k + s] is
+// the x of the k-th edge on sub-row s (in x order on every sub-row, each moving linearly), and
+// the i-th span lies between edges pairs[2i] and pairs[2i + 1] (pairCount entries, ascending).
+// When every span lies inside the clip on every sub-row (nothing to cut) and the accumulator is
+// one of the two above: each span is added as TessroAccumulateSubRowSpans adds it (a span empty
+// on some sub-row piece by piece), the runs given in 'runs' (when not null), and the answer is
+// their count. Otherwise nothing is added and the answer is -1.
+std::int32_t TessroAccumulateRowPairs(TessroContext* context, const std::int32_t* xs, const std::int32_t* pairs,
+                                      std::int32_t pairCount, std::int32_t* runs);
 // Whether the writer stores full coverage as one colour (a flat colour on 32 bits), so that
 // whole words of it may be given as runs.
 bool TessroCoverageTakesRuns(const TessroContext* context);

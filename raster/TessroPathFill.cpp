@@ -264,6 +264,9 @@ bool AddCommonInteriors(TessroContext* context, const SubRowSpans& rows) {
 // count).
 std::int32_t AddSpansOfSubRows(TessroContext* context, const std::int32_t* xs, const std::int32_t* pairs,
                                std::int32_t pairCount, std::int32_t* runs) {
+    // Nothing to cut (the usual case): the coverage adds the row's spans in one call.
+    const std::int32_t added = TessroAccumulateRowPairs(context, xs, pairs, pairCount, runs);
+    if (added >= 0) return added;
     const std::int32_t* clip = context->draw.clipDevice;
     const TessroCoverageAddFunc accumulate = context->path.accumulate;
     const unsigned kAll = (1u << kTessroSubRows) - 1;
