@@ -331,11 +331,51 @@ TessroShortEdge** TessroStepShortEdges(TessroContext* context, std::int32_t row)
     return table + path.split;
 }
 
+namespace {
+// The five rows from 'row' stepped in one pass over the active list, when no edge starts or
+// ends on them and the list's order holds on the first and the last (so on every one): what
+// TessroStepShortEdges(row) and the five rows' x below would give, without its list surgery and
+// sort. False, with nothing changed, otherwise.
+bool StepFiveInPlace(TessroPathArea& path, std::int32_t row, std::int32_t* xs, std::int32_t capacity,
+                     std::int32_t* count) {
+    const std::int32_t lastRow = row + (kTessroSubRows - 1);
+    TessroShortEdge** table = reinterpret_cast<TessroShortEdge**>(path.pointerTable);
+    const TessroShortEdge* next = table[path.split - 1];
+    if (next != nullptr && next->first <= lastRow) return false;
+    const std::int32_t n = path.activeEnd - path.split;
+    if (n > capacity) return false;
+    TessroShortEdge** list = table + path.split;
+    std::int64_t before = INT32_MIN, beforeEnd = INT32_MIN;
+    for (std::int32_t k = 0; k < n; ++k) {
+        const TessroShortEdge* e = list[k];
+        if (TessroEdgeLast(e) < lastRow) return false;
+        const std::int64_t slope = e->slope;
+        const std::int64_t x = static_cast<std::int64_t>(e->x) + slope;
+        const std::int64_t end = x + (kTessroSubRows - 1) * slope;
+        // Both ends (so every row between) short of the retired mark and within 32 bits; in the
+        // list's order on the first row (the sort would keep it) and on the last.
+        if (std::min(x, end) < INT32_MIN || std::max(x, end) >= kTessroRetired || x < before || end < beforeEnd) {
+            return false;
+        }
+        before = x;
+        beforeEnd = end;
+        for (int s = 0; s < kTessroSubRows; ++s) xs[kTessroSubRows * k + s] = static_cast<std::int32_t>(x + s * slope);
+    }
+    for (std::int32_t k = 0; k < n; ++k) list[k]->x = xs[kTessroSubRows * k + kTessroSubRows - 1];
+    table[path.activeEnd] = nullptr;
+    *count = n;
+    return true;
+}
+}  // namespace
+
 TessroShortEdge** TessroStepShortEdgesFive(TessroContext* context, std::int32_t row, std::int32_t* xs,
                                            std::int32_t capacity, std::int32_t* count) {
+    TessroPathArea& path = context->path;
+    if (StepFiveInPlace(path, row, xs, capacity, count)) {
+        return reinterpret_cast<TessroShortEdge**>(path.pointerTable) + path.split;
+    }
     TessroShortEdge** list = TessroStepShortEdges(context, row);
     *count = -1;
-    const TessroPathArea& path = context->path;
     const std::int32_t lastRow = row + (kTessroSubRows - 1);
     const TessroShortEdge* next = static_cast<const TessroShortEdge*>(path.pointerTable[path.split - 1]);
     if (next != nullptr && next->first <= lastRow) return list;
