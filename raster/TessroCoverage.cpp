@@ -9,8 +9,8 @@
 #endif
 
 #include "raster/TessroBlendSpans.h"
-#include "raster/TessroMixLanes.h"
 #include "raster/TessroDrawInternal.h"
+#include "raster/TessroMixLanes.h"
 
 #if defined(__GNUC__)
 #define TESSRO_INLINE inline __attribute__((always_inline))
