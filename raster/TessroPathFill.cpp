@@ -505,7 +505,15 @@ bool FillOutlineBoxes(TessroContext* context, const TessroStrokeOutlines& outlin
     const std::int32_t* clip = draw.clipDevice;
     std::int32_t bounds[4] = {kTessroEmptyLow, kTessroEmptyLow, kTessroEmptyHigh, kTessroEmptyHigh};
     bool stored = false;
-    for (int k = 0; k < outlines.count; ++k) {
+    const bool withinRows = outer.y0 >= clip[1] && outer.y1 < clip[3];
+    if (withinRows) {
+        // Every segment within the clip's rows: the bounds are the outer box, and a side of
+        // the inner box covers a sub-row only where the outer box's sides, around it, do too.
+        bounds[0] = outer.x0, bounds[1] = outer.y0, bounds[2] = outer.x1, bounds[3] = outer.y1;
+        const std::int64_t last = SubRowOf(outer.y1) - 1;
+        stored = last >= 0 && SubRowOf(outer.y0) <= last;
+    }
+    for (int k = 0; k < outlines.count && !withinRows; ++k) {
         const TessroDevicePoint* p = outlines.points[k];
         const int n = outlines.counts[k];
         for (int i = 0; i < n; ++i) {

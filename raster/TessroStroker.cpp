@@ -106,7 +106,11 @@ struct CornerElement {
 struct CornerElements {
     CornerElement items[3];
     int count = 0;
-    void Line(Vec p) { items[count++] = {false, {}, {}, p}; }
+    void Line(Vec p) {
+        CornerElement& e = items[count++];
+        e.curve = false;
+        e.p = p;
+    }
     void Curve(Vec c1, Vec c2, Vec p) { items[count++] = {true, c1, c2, p}; }
 };
 
@@ -123,6 +127,7 @@ private:
     void SetupDash();
 
     // ---- path walk ----
+    bool StrokeRectangle(const TessroPoint* points);
     void WalkPath(const TessroPoint* points);
     void AddPoint(Vec p, int group);
     void EndSubpath(bool closed);
@@ -237,7 +242,7 @@ void Stroker::ChooseScale() {
         ++precision_;
         scaled *= 2;
     }
-    scale_ = std::ldexp(1.0, precision_);
+    scale_ = static_cast<double>(std::int64_t(1) << precision_);  // exact: precision is at most 15
     r_ = static_cast<double>(static_cast<DWORD>(q.width)) * scale_ / 2.0;
     r2_ = r_ * r_;
     mitreFloor_ = 2 * r2_ / (mitreLimit_ * mitreLimit_);
@@ -297,7 +302,7 @@ std::int32_t Stroker::Run() {
         TessroEmptyEdges(context_);
     }
     SetupDash();
-    WalkPath(points);
+    if (!StrokeRectangle(points)) WalkPath(points);
     if (context_->temporaryBuffer != nullptr) {
         TessroRelease(context_, context_->temporaryBuffer);
         context_->temporaryBuffer = nullptr;
@@ -335,6 +340,66 @@ void Stroker::AddPoint(Vec p, int group) {
     if (!vertices_.empty() && vertices_.back() == p) return;
     vertices_.push_back(p);
     groups_.push_back(group);
+}
+
+// An axis-parallel rectangle (one closed subpath of four corners, or five with the first again)
+// stroked without dashes with mitre joins that hold at a right angle: its two outlines made
+// straight from the corners, the points the walk below would make, in its order. False, having
+// made nothing, for any other path (which then takes the walk). At a small size the walk's
+// generality (vertex lists, segment records, corner elements) cost more than the outlines.
+bool Stroker::StrokeRectangle(const TessroPoint* points) {
+    const TessroStrokeRequest& q = request_;
+    const unsigned char* verbs = q.verbs;
+    if (dashCount_ != 0 || r_ == 0 || q.join != TESSRO_JOIN_MITRE || !(r2_ >= mitreFloor_)) return false;
+    if (q.count != 4 && q.count != 5) return false;
+    if ((verbs[0] & TESSRO_VERB_MOVE_TO) != TESSRO_VERB_MOVE_TO) return false;
+    // Lines only, closed by the last point's flag or by closing every subpath, no close before.
+    for (std::int32_t i = 1; i < q.count; ++i) {
+        const unsigned char verb = verbs[i];
+        if ((verb & TESSRO_VERB_LINE) == 0 || (verb & TESSRO_VERB_MOVE) != 0) return false;
+        if ((verb & TESSRO_VERB_CLOSE) != 0 && i + 1 < q.count) return false;
+    }
+    if ((verbs[q.count - 1] & TESSRO_VERB_CLOSE) == 0 && !q.closeAll) return false;
+    Vec v[4];
+    for (int i = 0; i < 4; ++i) {
+        v[i] = {static_cast<double>(points[i].x - centreX_) * scale_, static_cast<double>(points[i].y - centreY_) * scale_};
+    }
+    if (q.count == 5) {
+        const Vec last{static_cast<double>(points[4].x - centreX_) * scale_, static_cast<double>(points[4].y - centreY_) * scale_};
+        if (!(last == v[0])) return false;
+    }
+    // Sides along alternate axes, each of some length; the segments as the walk makes them.
+    Segment segment[4];
+    const bool firstAlongX = v[1].y == v[0].y;
+    for (int i = 0; i < 4; ++i) {
+        const Vec d = v[(i + 1) & 3] - v[i];
+        const bool alongX = ((i & 1) == 0) == firstAlongX;
+        if (alongX ? (d.y != 0 || d.x == 0) : (d.x != 0 || d.y == 0)) return false;
+        segment[i].length = Length(d);
+        segment[i].u = d * (r_ / segment[i].length);
+        segment[i].s = Vec{segment[i].u.y, -segment[i].u.x};
+    }
+    // Every corner a right angle: its dot product is 0 and d = r^2, so the mitre is kept and
+    // both sides pass through v +- (in.s + out.s); the inner one only where that point lies
+    // within both segments (else the walk goes through the vertex).
+    for (int j = 0; j < 4; ++j) {
+        const Segment& in = segment[(j + 3) & 3];
+        const Segment& out = segment[j];
+        if (Dot(in.u, out.u) + r2_ != r2_) return false;
+        const double reach = 2 * std::fabs(Cross(in.u, out.u) / r2_) * r_;
+        if (!(reach <= in.length && reach <= out.length)) return false;
+    }
+    auto corner = [&](int j, int sign) {
+        return v[j] + (segment[(j + 3) & 3].s + segment[j].s) * static_cast<double>(sign);
+    };
+    for (int sign : {1, -1}) {
+        const Vec start = corner(0, sign);
+        Begin(start);
+        for (int k = 1; k < 4; ++k) LineTo(corner(sign > 0 ? k : 4 - k, sign));
+        LineTo(start);
+        Close();
+    }
+    return true;
 }
 
 void Stroker::WalkPath(const TessroPoint* points) {
@@ -558,7 +623,7 @@ void Stroker::EmitPiece(const Vec* points, size_t count, bool cyclic, Vec direct
     const size_t m = cyclic ? n : n - 1;
     segments_.resize(m);
     for (size_t i = 0; i < m; ++i) {
-        const Vec d = p[(i + 1) % n] - p[i];
+        const Vec d = p[i + 1 == n ? 0 : i + 1] - p[i];
         Segment& segment = segments_[i];
         segment.length = Length(d);
         segment.u = d * (r_ / segment.length);
@@ -613,9 +678,11 @@ void Stroker::EmitCyclicOutlines(const Vec* p, size_t n) {
 // line of the segment walked next; none when the two go straight on.
 void Stroker::Corner(const Vec* p, size_t j, int sign, CornerElements& out) const {
     out.count = 0;
+    // j is below the segment count (the last vertex of an open piece has no corner): the
+    // segments around it without a division.
     const size_t m = segments_.size();
-    const Segment& in = segments_[(j + m - 1) % m];
-    const Segment& outgoing = segments_[j % m];
+    const Segment& in = segments_[j == 0 ? m - 1 : j - 1];
+    const Segment& outgoing = segments_[j];
     const double turn = Cross(in.u, outgoing.u);
     const double dot = Dot(in.u, outgoing.u);
     if (turn == 0 && dot > 0) return;  // straight on: the side lines meet flush
@@ -633,8 +700,9 @@ void Stroker::Corner(const Vec* p, size_t j, int sign, CornerElements& out) cons
             join = TESSRO_JOIN_BEVEL;
         }
         if (join == TESSRO_JOIN_MITRE) {
-            // Where the two outer side lines cross.
-            out.Line(v + (in.s + outgoing.s) * (sign * r2 / d));
+            // Where the two outer side lines cross (at a right angle d is r^2 itself, and the
+            // quotient exactly the sign, without the division).
+            out.Line(v + (in.s + outgoing.s) * (d == r2 ? static_cast<double>(sign) : sign * r2 / d));
         } else if (join == TESSRO_JOIN_ROUND) {
             const double cosine = std::max(-1.0, std::min(1.0, dot / r2));
             const double k = 4.0 / 3.0 * std::tan(std::acos(cosine) / 4.0);
@@ -653,7 +721,7 @@ void Stroker::Corner(const Vec* p, size_t j, int sign, CornerElements& out) cons
     // (its reach along them, doubled for a margin, below both lengths), else the vertex.
     const double reach = d > 0 ? 2 * std::fabs(turn / d) * r_ : 0;
     if (d > 0 && reach <= in.length && reach <= outgoing.length) {
-        out.Line(v + (in.s + outgoing.s) * (sign * r2 / d));
+        out.Line(v + (in.s + outgoing.s) * (d == r2 ? static_cast<double>(sign) : sign * r2 / d));
         return;
     }
     out.Line(from);
