@@ -588,7 +588,11 @@ bool FillOutlineBoxes(TessroContext* context, const TessroStrokeOutlines& outlin
             if (changes[i] > top) last = std::min<std::int64_t>(last, changes[i] / kTessroSubRows - 1);
         }
         const std::int32_t rows = 1 + static_cast<std::int32_t>(std::max<std::int64_t>(0, last - row));
-        TessroWriteRepeatedRows(context, rows);
+        if (rows == 1) {
+            TessroWriteCoverageRow(context);
+        } else {
+            TessroWriteRepeatedRows(context, rows);
+        }
         row += rows;
     }
     if (!path.stop) draw.finish(context);

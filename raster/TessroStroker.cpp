@@ -392,6 +392,22 @@ bool Stroker::StrokeRectangle(const TessroPoint* points) {
     auto corner = [&](int j, int sign) {
         return v[j] + (segment[(j + 3) & 3].s + segment[j].s) * static_cast<double>(sign);
     };
+    if (keep_ != nullptr && keep_->count == 0) {
+        // Kept as they come (two outlines of five points, the last back at the first), without
+        // going point by point through the output.
+        for (int k = 0; k < 2; ++k) {
+            const int sign = k == 0 ? 1 : -1;
+            TessroDevicePoint* kept = keep_->points[k];
+            for (int i = 0; i < 4; ++i) kept[i] = Device(corner(sign > 0 ? i : (4 - i) & 3, sign));
+            kept[4] = kept[0];
+            keep_->counts[k] = 5;
+        }
+        keep_->count = 2;
+        keep_->open = false;
+        start_ = at_ = corner(0, -1);
+        first_ = last_ = keep_->points[1][0];
+        return true;
+    }
     for (int sign : {1, -1}) {
         const Vec start = corner(0, sign);
         Begin(start);
