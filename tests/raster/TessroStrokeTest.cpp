@@ -579,3 +579,43 @@ TEST_F(StrokeTest, RectanglesFromTheirCornersMatchThePathWalk) {
         }
     }
 }
+
+// A box stroke clears only the coverage words under its outer box before its first band, not
+// the clip's whole width: whatever an earlier operation left in the coverage there must not add
+// to its pixels. Each box is drawn once after fills that leave coverage under it (drawn on
+// another target) and once on a fresh context, and the two must match.
+TEST_F(StrokeTest, BoxStrokesIgnoreCoverageEarlierFillsLeft) {
+    const int kWidth = 40, kHeight = 30;
+    struct Box {
+        double x0, y0, x1, y1, width;
+    } boxes[] = {{4.5, 3.5, 30.5, 25.5, 1}, {6.3, 4.7, 28.3, 24.7, 1}, {2.25, 1.75, 37.5, 27.25, 3}, {10, 10, 11, 11, 0.5}};
+    // Leaves: an unaligned rectangle's last row, partly covered, across the whole width; a
+    // slanted polygon's.
+    PathBuilder rectangle(kHeight), polygon(kHeight);
+    rectangle.Rect(0.3, 2.3, 39.7, 26.6);
+    polygon.Move(0.2, 3.1).Line(39.8, 5.3).Line(36.4, 28.7).Line(1.3, 27.9).Close();
+    for (const Box& b : boxes) {
+        for (const PathBuilder* leaving : {&rectangle, &polygon}) {
+            SCOPED_TRACE(testing::Message() << b.x0 << " " << b.y0 << " " << b.width << (leaving == &rectangle ? ", after a rectangle" : ", after a polygon"));
+            PathBuilder box(kHeight);
+            box.Rect(b.x0, b.y0, b.x1, b.y1);
+            Target scratch(kWidth, kHeight, 32), after(kWidth, kHeight, 32), fresh(kWidth, kHeight, 32);
+            Attach(scratch);
+            ASSERT_EQ(0, TessroSetColour(ctx, 0xFFFFFF));
+            ASSERT_EQ(0, TessroSetAntialias(ctx, 1));
+            ASSERT_EQ(0, TessroFillPath(ctx, leaving->points.data(), leaving->verbs.data(), leaving->count(), TESSRO_RULE_NONZERO));
+            auto stroke = [&](Target& t) {
+                Attach(t);
+                ASSERT_EQ(0, TessroSetColour(ctx, 0xFFFFFF));
+                ASSERT_EQ(0, TessroSetAntialias(ctx, 1));
+                ASSERT_EQ(0, TessroStrokePath(ctx, box.points.data(), box.verbs.data(), box.count(), 0,
+                                              static_cast<std::int32_t>(b.width * kPixel), TESSRO_CAP_BUTT, TESSRO_JOIN_MITRE, nullptr));
+            };
+            stroke(after);
+            SetUp();  // a fresh context: its coverage all clear
+            stroke(fresh);
+            EXPECT_EQ(fresh.bytes(), after.bytes());
+            EXPECT_NE(std::vector<BYTE>(fresh.bytes().size(), 0), fresh.bytes());
+        }
+    }
+}
