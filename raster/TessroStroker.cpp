@@ -13,7 +13,6 @@
 namespace {
 
 const int kMaxPrecision = 15;
-const std::int64_t kWorkingLimit = std::int64_t(1) << 27;
 const double kQuarterArm = 0.5519703;   // control arm of a quarter circle, per radius
 // Dash pieces of one stroke beyond which a pattern (of lengths far below a pixel, say) is
 // refused as out of memory rather than walked for minutes.
@@ -116,8 +115,9 @@ struct CornerElements {
 
 class Stroker {
 public:
+    // Cap and join are the low bytes of the request's (checked by the caller).
     Stroker(TessroContext* context, const TessroStrokeRequest& request)
-        : context_(context), request_(request) {}
+        : context_(context), request_(request), cap_(static_cast<BYTE>(request.cap)), join_(static_cast<BYTE>(request.join)) {}
 
     std::int32_t Run();
 
@@ -165,6 +165,7 @@ private:
 
     TessroContext* context_;
     const TessroStrokeRequest& request_;
+    const int cap_, join_;
     std::int64_t centreX_ = 0, centreY_ = 0;
     int precision_ = 0;
     double scale_ = 1;
@@ -220,6 +221,19 @@ std::int32_t Stroker::DeviceOffset(double v) const {
     return static_cast<std::int32_t>((v + kRound) - kRound);
 }
 
+// The least p of 0..kMaxPrecision with size * 2^(p + 1) at or above the working limit (2^27):
+// 26 less the binary exponent of a positive normal size, read from its bits (doubling it until
+// it reaches the limit was a chain of dependent steps on every stroke).
+int Precision(double size) {
+    if (!(size > 0)) return size == size ? kMaxPrecision : 0;  // nothing to reach; NaN reaches at once
+    std::uint64_t bits;
+    std::memcpy(&bits, &size, sizeof(bits));
+    const int field = static_cast<int>((bits >> 52) & 0x7FF);
+    if (field == 0) return kMaxPrecision;  // below every normal number
+    const int exponent = field - 1023;     // infinity: 1024
+    return std::max(0, std::min(kMaxPrecision, 26 - exponent));
+}
+
 void Stroker::ChooseScale() {
     const TessroStrokeRequest& q = request_;
     std::int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
@@ -236,12 +250,7 @@ void Stroker::ChooseScale() {
         static_cast<double>(static_cast<DWORD>(q.width)) * std::max(mitreLimit_, 1.0);
     const double extent = static_cast<double>(std::max(maxX - minX, maxY - minY));
     const double size = widthReach + extent + context_->flatness;
-    precision_ = 0;
-    double scaled = size * 2;  // size * 2^(precision + 1), exactly
-    while (precision_ < kMaxPrecision && scaled < kWorkingLimit) {
-        ++precision_;
-        scaled *= 2;
-    }
+    precision_ = Precision(size);
     scale_ = static_cast<double>(std::int64_t(1) << precision_);  // exact: precision is at most 15
     r_ = static_cast<double>(static_cast<DWORD>(q.width)) * scale_ / 2.0;
     r2_ = r_ * r_;
@@ -350,7 +359,7 @@ void Stroker::AddPoint(Vec p, int group) {
 bool Stroker::StrokeRectangle(const TessroPoint* points) {
     const TessroStrokeRequest& q = request_;
     const unsigned char* verbs = q.verbs;
-    if (dashCount_ != 0 || r_ == 0 || q.join != TESSRO_JOIN_MITRE || !(r2_ >= mitreFloor_)) return false;
+    if (dashCount_ != 0 || r_ == 0 || join_ != TESSRO_JOIN_MITRE || !(r2_ >= mitreFloor_)) return false;
     if (q.count != 4 && q.count != 5) return false;
     if ((verbs[0] & TESSRO_VERB_MOVE_TO) != TESSRO_VERB_MOVE_TO) return false;
     // Lines only, closed by the last point's flag or by closing every subpath, no close before.
@@ -375,7 +384,10 @@ bool Stroker::StrokeRectangle(const TessroPoint* points) {
         const Vec d = v[(i + 1) & 3] - v[i];
         const bool alongX = ((i & 1) == 0) == firstAlongX;
         if (alongX ? (d.y != 0 || d.x == 0) : (d.x != 0 || d.y == 0)) return false;
-        segment[i].length = Length(d);
+        // Along an axis the length is the one difference: below 2^26 working units (whole
+        // numbers) its square is exact and so is its root, the length the walk finds.
+        const double along = std::fabs(d.x + d.y);
+        segment[i].length = along < 67108864.0 ? along : Length(d);
         segment[i].u = d * (r_ / segment[i].length);
         segment[i].s = Vec{segment[i].u.y, -segment[i].u.x};
     }
@@ -548,7 +560,7 @@ void Stroker::StrokeSubpath(bool closed) {
     const SmallArray<Vec, kInPlace>& vertices = vertices_;
     if (vertices.size() == 1) {
         const bool on = dashCount_ == 0 || initialOn_;
-        if (on && request_.cap == TESSRO_CAP_ROUND && r_ > 0) EmitDot(vertices[0]);
+        if (on && cap_ == TESSRO_CAP_ROUND && r_ > 0) EmitDot(vertices[0]);
         return;
     }
     if (dashCount_ == 0) {
@@ -609,9 +621,9 @@ void Stroker::EmitPiece(const Vec* points, size_t count, bool cyclic, Vec direct
         // caps, nothing with butt caps.
         const Vec p = points[0];
         const double length = Length(direction);
-        if (request_.cap == TESSRO_CAP_ROUND) {
+        if (cap_ == TESSRO_CAP_ROUND) {
             EmitDot(p);
-        } else if (request_.cap == TESSRO_CAP_SQUARE && length > 0) {
+        } else if (cap_ == TESSRO_CAP_SQUARE && length > 0) {
             const Vec u = direction * (r_ / length), s{u.y, -u.x};
             Begin(p - s);
             Cap(p, u * -1.0, s * -1.0);
@@ -711,7 +723,7 @@ void Stroker::Corner(const Vec* p, size_t j, int sign, CornerElements& out) cons
     // The path turns away from its outer side; straight back, the - side counts as outer.
     const bool outer = (turn > 0) == (sign > 0);
     if (outer) {
-        int join = request_.join;
+        int join = join_;
         if (join == TESSRO_JOIN_MITRE && !(d > 0 && d >= mitreFloor_)) {
             join = TESSRO_JOIN_BEVEL;
         }
@@ -748,7 +760,7 @@ void Stroker::Corner(const Vec* p, size_t j, int sign, CornerElements& out) cons
 // A cap at the end p of a piece, from p + from round to p - from, bulging along 'outward' (both
 // scaled to the half-width): a butt cap is the straight edge across.
 void Stroker::Cap(Vec p, Vec outward, Vec from) {
-    const int cap = request_.cap;
+    const int cap = cap_;
     if (cap == TESSRO_CAP_SQUARE) {
         LineTo(p + from + outward);
         LineTo(p - from + outward);
@@ -954,9 +966,6 @@ std::int32_t TessroStroke(TessroContext* context, const TessroStrokeRequest& req
         }
         if (dash->count > 0 && total == 0) TessroFail(TESSRO_ERROR_BAD_PARAMETERS);
     }
-    TessroStrokeRequest checked = request;
-    checked.cap = static_cast<BYTE>(request.cap);
-    checked.join = static_cast<BYTE>(request.join);
-    Stroker stroker(context, checked);
+    Stroker stroker(context, request);
     return stroker.Run();
 }
