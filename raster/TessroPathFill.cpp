@@ -562,18 +562,29 @@ bool FillOutlineBoxes(TessroContext* context, const TessroStrokeOutlines& outlin
     const std::int64_t changes[4] = {outerFrom, outerTo, hasInner ? innerFrom : outerFrom, hasInner ? innerTo : outerTo};
     const std::int32_t bottom = draw.bounds[3];
     // The spans of a sub-row: the outer box less the inner one, in x order, cut to the clip.
+    // (Cut as ClipSpan cuts a sub-row's spans, written out here: the generic one was not inlined
+    // and its calls cost as much as the cutting.)
     auto subRowSpans = [&](bool inOuter, bool inInner, std::int32_t* spans, std::int32_t& count) {
-        auto add = [&](std::int32_t from, std::int32_t to) {
-            spans[2 * count] = from;
-            spans[2 * count + 1] = to;
-            ++count;
-        };
+        std::int32_t from[2], to[2];
+        int n = 0;
         if (inOuter && inInner) {
-            if (ClipSpan(clip, outer.x0, inner.x0, add)) ClipSpan(clip, inner.x1, outer.x1, add);
+            from[0] = outer.x0, to[0] = inner.x0, from[1] = inner.x1, to[1] = outer.x1, n = 2;
         } else if (inOuter) {
-            ClipSpan(clip, outer.x0, outer.x1, add);
+            from[0] = outer.x0, to[0] = outer.x1, n = 1;
         } else if (inInner) {
-            ClipSpan(clip, inner.x0, inner.x1, add);
+            from[0] = inner.x0, to[0] = inner.x1, n = 1;
+        }
+        for (int i = 0; i < n; ++i) {
+            // A span at or beyond the clip's right edge ends the sub-row, one reaching it is cut
+            // there and ends it; starts are raised to the left edge.
+            if (from[i] >= clip[2]) return;
+            const std::int32_t a = std::max(from[i], clip[0]), b = std::min(to[i], clip[2]);
+            if (a < b) {
+                spans[2 * count] = a;
+                spans[2 * count + 1] = b;
+                ++count;
+            }
+            if (to[i] >= clip[2]) return;
         }
     };
     for (std::int32_t row = draw.bounds[1]; row < bottom && !path.stop;) {
