@@ -301,7 +301,19 @@ void TessroMapPointToPixels(const TessroContext* context, std::int32_t x, std::i
 void TessroMapVectorToPixels(const TessroContext* context, std::int32_t x, std::int32_t y,
                              long double* px, long double* py);
 void TessroSetMapOrigin(TessroContext* context, std::int32_t x, std::int32_t y, int precision);
-TessroDevicePoint TessroMapOffset(const TessroContext* context, std::int32_t dx, std::int32_t dy);
+// A point given as an offset from the origin set above, in that origin's precision. Inline: the
+// stroker maps every outline point through it.
+inline TessroDevicePoint TessroMapOffset(const TessroContext* context, std::int32_t dx, std::int32_t dy) {
+    const TessroMatrix& m = context->matrix;
+    const int shift = context->mapOriginPrecision + 16;
+    // Exact 64-bit sums, wrapping as the device range wraps; the shift floors.
+    const std::uint64_t x = static_cast<std::uint64_t>(static_cast<std::int64_t>(m.a) * dx + static_cast<std::int64_t>(m.c) * dy) +
+                            static_cast<std::uint64_t>(context->mapOriginX);
+    const std::uint64_t y = static_cast<std::uint64_t>(static_cast<std::int64_t>(m.b) * dx + static_cast<std::int64_t>(m.d) * dy) +
+                            static_cast<std::uint64_t>(context->mapOriginY);
+    return {static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(x) >> shift)),
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(y) >> shift))};
+}
 
 // ---- Error diffusion (called by the conversion dispatcher) ----
 struct TessroImage {

@@ -65,13 +65,6 @@ void TessroSetMapOrigin(TessroContext* context, std::int32_t x, std::int32_t y, 
         static_cast<std::uint64_t>(Add(SumY(m, x, y), m.f)) << precision);
 }
 
-TessroDevicePoint TessroMapOffset(const TessroContext* context, std::int32_t dx, std::int32_t dy) {
-    const TessroMatrix& m = context->matrix;
-    const int shift = context->mapOriginPrecision + kMatrixShift;
-    return {Low32(Add(SumX(m, dx, dy), context->mapOriginX) >> shift),
-            Low32(Add(SumY(m, dx, dy), context->mapOriginY) >> shift)};
-}
-
 int TessroSetMatrix(TessroContext* context, const TessroMatrix* matrix) {
     return TessroEntry(context, [&] {
         if (matrix == nullptr) TessroFail(TESSRO_ERROR_BAD_PARAMETERS);

@@ -453,6 +453,14 @@ struct OutlineBox {
 bool AsBox(const TessroDevicePoint* p, int n, OutlineBox& box) {
     TessroDevicePoint corners[4];
     int m = 0;
+    auto same = [](TessroDevicePoint a, TessroDevicePoint b) { return a.x == b.x && a.y == b.y; };
+    if (n == 5 && same(p[4], p[0]) && !same(p[0], p[1]) && !same(p[1], p[2]) && !same(p[2], p[3]) &&
+        !same(p[3], p[0])) {
+        // The usual form (a stroked rectangle's): four corners and the first again.
+        std::copy(p, p + 4, corners);
+        m = 4;
+        n = 0;
+    }
     for (int i = 0; i < n; ++i) {
         if (m > 0 && p[i].x == corners[m - 1].x && p[i].y == corners[m - 1].y) continue;
         // The outline may end where it began (its closing segment then has no length).
@@ -508,7 +516,15 @@ bool FillOutlineBoxes(TessroContext* context, const TessroStrokeOutlines& outlin
     const std::int32_t* clip = draw.clipDevice;
     std::int32_t bounds[4] = {kTessroEmptyLow, kTessroEmptyLow, kTessroEmptyHigh, kTessroEmptyHigh};
     bool stored = false;
-    for (int k = 0; k < outlines.count; ++k) {
+    const bool withinRows = outer.y0 >= clip[1] && outer.y1 < clip[3];
+    if (withinRows) {
+        // Every segment within the clip's rows: the bounds are the outer box, and a side of
+        // the inner box covers a sub-row only where the outer box's sides, around it, do too.
+        bounds[0] = outer.x0, bounds[1] = outer.y0, bounds[2] = outer.x1, bounds[3] = outer.y1;
+        const std::int64_t last = SubRowOf(outer.y1) - 1;
+        stored = last >= 0 && SubRowOf(outer.y0) <= last;
+    }
+    for (int k = 0; k < outlines.count && !withinRows; ++k) {
         const TessroDevicePoint* p = outlines.points[k];
         const int n = outlines.counts[k];
         for (int i = 0; i < n; ++i) {
@@ -536,34 +552,55 @@ bool FillOutlineBoxes(TessroContext* context, const TessroStrokeOutlines& outlin
     TessroGrowChanged(context, draw.bounds[0], draw.bounds[1], draw.bounds[2], draw.bounds[3]);
     context->coverageMode = 1;
     TessroPreparePathRoutines(context);
-    TessroStartCoverage(context);
+    // The coverage may hold what an earlier operation left anywhere in the clip's width. Only
+    // the words under the outer box are added to, read and cleared here (the spans lie within
+    // it), so only they are cleared before the first band, not the clip's whole width.
+    path.dirtyStart = std::max(outer.x0, clip[0]);
+    path.dirtyEnd = std::min(outer.x1, clip[2]);
     draw.begin(context);
     // The sub-rows where a box's sides begin and end.
     const std::int64_t outerFrom = SubRowOf(outer.y0), outerTo = SubRowOf(outer.y1);
     const std::int64_t innerFrom = hasInner ? SubRowOf(inner.y0) : 0, innerTo = hasInner ? SubRowOf(inner.y1) : 0;
-    const std::int64_t changes[4] = {outerFrom, outerTo, innerFrom, innerTo};
-    const int changeCount = hasInner ? 4 : 2;
+    // Without an inner box its two are the outer's again, which changes nothing below.
+    const std::int64_t changes[4] = {outerFrom, outerTo, hasInner ? innerFrom : outerFrom, hasInner ? innerTo : outerTo};
     const std::int32_t bottom = draw.bounds[3];
     // The spans of a sub-row: the outer box less the inner one, in x order, cut to the clip.
+    // (Cut as ClipSpan cuts a sub-row's spans, written out here: the generic one was not inlined
+    // and its calls cost as much as the cutting.)
     auto subRowSpans = [&](bool inOuter, bool inInner, std::int32_t* spans, std::int32_t& count) {
-        auto add = [&](std::int32_t from, std::int32_t to) {
-            spans[2 * count] = from;
-            spans[2 * count + 1] = to;
-            ++count;
-        };
+        std::int32_t from[2], to[2];
+        int n = 0;
         if (inOuter && inInner) {
-            if (ClipSpan(clip, outer.x0, inner.x0, add)) ClipSpan(clip, inner.x1, outer.x1, add);
+            from[0] = outer.x0, to[0] = inner.x0, from[1] = inner.x1, to[1] = outer.x1, n = 2;
         } else if (inOuter) {
-            ClipSpan(clip, outer.x0, outer.x1, add);
+            from[0] = outer.x0, to[0] = outer.x1, n = 1;
         } else if (inInner) {
-            ClipSpan(clip, inner.x0, inner.x1, add);
+            from[0] = inner.x0, to[0] = inner.x1, n = 1;
+        }
+        for (int i = 0; i < n; ++i) {
+            // A span at or beyond the clip's right edge ends the sub-row, one reaching it is cut
+            // there and ends it; starts are raised to the left edge.
+            if (from[i] >= clip[2]) return;
+            const std::int32_t a = std::max(from[i], clip[0]), b = std::min(to[i], clip[2]);
+            if (a < b) {
+                spans[2 * count] = a;
+                spans[2 * count + 1] = b;
+                ++count;
+            }
+            if (to[i] >= clip[2]) return;
         }
     };
     for (std::int32_t row = draw.bounds[1]; row < bottom && !path.stop;) {
         const std::int64_t top = static_cast<std::int64_t>(row) * kTessroSubRows, end = top + kTessroSubRows;
-        // Whether every sub-row of the row is alike: no side begins or ends inside it.
+        // Whether every sub-row of the row is alike (no side begins or ends inside it), and the
+        // first sub-row below its top where one does.
         bool alike = true;
-        for (int i = 0; i < changeCount; ++i) alike = alike && (changes[i] <= top || changes[i] >= end);
+        std::int64_t next = INT64_MAX;
+        for (const std::int64_t change : changes) {
+            if (change <= top) continue;
+            if (change < end) alike = false;
+            next = std::min(next, change);
+        }
         TessroClearCoverage(context);
         std::int32_t spans[2 * 2 * kTessroSubRows];
         std::int32_t count = 0;
@@ -577,13 +614,16 @@ bool FillOutlineBoxes(TessroContext* context, const TessroStrokeOutlines& outlin
             }
             TessroAccumulateSpans(context, spans, count);
         }
-        // The rows below that no side begins or ends in have this row's coverage.
+        // The rows below that no side begins or ends in have this row's coverage: those above
+        // the row holding that sub-row.
         std::int64_t last = bottom - 1;
-        for (int i = 0; i < changeCount; ++i) {
-            if (changes[i] > top) last = std::min<std::int64_t>(last, changes[i] / kTessroSubRows - 1);
-        }
+        if (next != INT64_MAX) last = std::min<std::int64_t>(last, next / kTessroSubRows - 1);
         const std::int32_t rows = 1 + static_cast<std::int32_t>(std::max<std::int64_t>(0, last - row));
-        TessroWriteRepeatedRows(context, rows);
+        if (rows == 1) {
+            TessroWriteCoverageRow(context);
+        } else {
+            TessroWriteRepeatedRows(context, rows);
+        }
         row += rows;
     }
     if (!path.stop) draw.finish(context);

@@ -13,7 +13,6 @@
 namespace {
 
 const int kMaxPrecision = 15;
-const std::int64_t kWorkingLimit = std::int64_t(1) << 27;
 const double kQuarterArm = 0.5519703;   // control arm of a quarter circle, per radius
 // Dash pieces of one stroke beyond which a pattern (of lengths far below a pixel, say) is
 // refused as out of memory rather than walked for minutes.
@@ -106,14 +105,19 @@ struct CornerElement {
 struct CornerElements {
     CornerElement items[3];
     int count = 0;
-    void Line(Vec p) { items[count++] = {false, {}, {}, p}; }
+    void Line(Vec p) {
+        CornerElement& e = items[count++];
+        e.curve = false;
+        e.p = p;
+    }
     void Curve(Vec c1, Vec c2, Vec p) { items[count++] = {true, c1, c2, p}; }
 };
 
 class Stroker {
 public:
+    // Cap and join are the low bytes of the request's (checked by the caller).
     Stroker(TessroContext* context, const TessroStrokeRequest& request)
-        : context_(context), request_(request) {}
+        : context_(context), request_(request), cap_(static_cast<BYTE>(request.cap)), join_(static_cast<BYTE>(request.join)) {}
 
     std::int32_t Run();
 
@@ -123,6 +127,7 @@ private:
     void SetupDash();
 
     // ---- path walk ----
+    bool StrokeRectangle(const TessroPoint* points);
     void WalkPath(const TessroPoint* points);
     void AddPoint(Vec p, int group);
     void EndSubpath(bool closed);
@@ -160,6 +165,7 @@ private:
 
     TessroContext* context_;
     const TessroStrokeRequest& request_;
+    const int cap_, join_;
     std::int64_t centreX_ = 0, centreY_ = 0;
     int precision_ = 0;
     double scale_ = 1;
@@ -215,6 +221,19 @@ std::int32_t Stroker::DeviceOffset(double v) const {
     return static_cast<std::int32_t>((v + kRound) - kRound);
 }
 
+// The least p of 0..kMaxPrecision with size * 2^(p + 1) at or above the working limit (2^27):
+// 26 less the binary exponent of a positive normal size, read from its bits (doubling it until
+// it reaches the limit was a chain of dependent steps on every stroke).
+int Precision(double size) {
+    if (!(size > 0)) return size == size ? kMaxPrecision : 0;  // nothing to reach; NaN reaches at once
+    std::uint64_t bits;
+    std::memcpy(&bits, &size, sizeof(bits));
+    const int field = static_cast<int>((bits >> 52) & 0x7FF);
+    if (field == 0) return kMaxPrecision;  // below every normal number
+    const int exponent = field - 1023;     // infinity: 1024
+    return std::max(0, std::min(kMaxPrecision, 26 - exponent));
+}
+
 void Stroker::ChooseScale() {
     const TessroStrokeRequest& q = request_;
     std::int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
@@ -231,13 +250,8 @@ void Stroker::ChooseScale() {
         static_cast<double>(static_cast<DWORD>(q.width)) * std::max(mitreLimit_, 1.0);
     const double extent = static_cast<double>(std::max(maxX - minX, maxY - minY));
     const double size = widthReach + extent + context_->flatness;
-    precision_ = 0;
-    double scaled = size * 2;  // size * 2^(precision + 1), exactly
-    while (precision_ < kMaxPrecision && scaled < kWorkingLimit) {
-        ++precision_;
-        scaled *= 2;
-    }
-    scale_ = std::ldexp(1.0, precision_);
+    precision_ = Precision(size);
+    scale_ = static_cast<double>(std::int64_t(1) << precision_);  // exact: precision is at most 15
     r_ = static_cast<double>(static_cast<DWORD>(q.width)) * scale_ / 2.0;
     r2_ = r_ * r_;
     mitreFloor_ = 2 * r2_ / (mitreLimit_ * mitreLimit_);
@@ -297,7 +311,7 @@ std::int32_t Stroker::Run() {
         TessroEmptyEdges(context_);
     }
     SetupDash();
-    WalkPath(points);
+    if (!StrokeRectangle(points)) WalkPath(points);
     if (context_->temporaryBuffer != nullptr) {
         TessroRelease(context_, context_->temporaryBuffer);
         context_->temporaryBuffer = nullptr;
@@ -335,6 +349,85 @@ void Stroker::AddPoint(Vec p, int group) {
     if (!vertices_.empty() && vertices_.back() == p) return;
     vertices_.push_back(p);
     groups_.push_back(group);
+}
+
+// An axis-parallel rectangle (one closed subpath of four corners, or five with the first again)
+// stroked without dashes with mitre joins that hold at a right angle: its two outlines made
+// straight from the corners, the points the walk below would make, in its order. False, having
+// made nothing, for any other path (which then takes the walk). At a small size the walk's
+// generality (vertex lists, segment records, corner elements) cost more than the outlines.
+bool Stroker::StrokeRectangle(const TessroPoint* points) {
+    const TessroStrokeRequest& q = request_;
+    const unsigned char* verbs = q.verbs;
+    if (dashCount_ != 0 || r_ == 0 || join_ != TESSRO_JOIN_MITRE || !(r2_ >= mitreFloor_)) return false;
+    if (q.count != 4 && q.count != 5) return false;
+    if ((verbs[0] & TESSRO_VERB_MOVE_TO) != TESSRO_VERB_MOVE_TO) return false;
+    // Lines only, closed by the last point's flag or by closing every subpath, no close before.
+    for (std::int32_t i = 1; i < q.count; ++i) {
+        const unsigned char verb = verbs[i];
+        if ((verb & TESSRO_VERB_LINE) == 0 || (verb & TESSRO_VERB_MOVE) != 0) return false;
+        if ((verb & TESSRO_VERB_CLOSE) != 0 && i + 1 < q.count) return false;
+    }
+    if ((verbs[q.count - 1] & TESSRO_VERB_CLOSE) == 0 && !q.closeAll) return false;
+    Vec v[4];
+    for (int i = 0; i < 4; ++i) {
+        v[i] = {static_cast<double>(points[i].x - centreX_) * scale_, static_cast<double>(points[i].y - centreY_) * scale_};
+    }
+    if (q.count == 5) {
+        const Vec last{static_cast<double>(points[4].x - centreX_) * scale_, static_cast<double>(points[4].y - centreY_) * scale_};
+        if (!(last == v[0])) return false;
+    }
+    // Sides along alternate axes, each of some length; the segments as the walk makes them.
+    Segment segment[4];
+    const bool firstAlongX = v[1].y == v[0].y;
+    for (int i = 0; i < 4; ++i) {
+        const Vec d = v[(i + 1) & 3] - v[i];
+        const bool alongX = ((i & 1) == 0) == firstAlongX;
+        if (alongX ? (d.y != 0 || d.x == 0) : (d.x != 0 || d.y == 0)) return false;
+        // Along an axis the length is the one difference: below 2^26 working units (whole
+        // numbers) its square is exact and so is its root, the length the walk finds.
+        const double along = std::fabs(d.x + d.y);
+        segment[i].length = along < 67108864.0 ? along : Length(d);
+        segment[i].u = d * (r_ / segment[i].length);
+        segment[i].s = Vec{segment[i].u.y, -segment[i].u.x};
+    }
+    // Every corner a right angle: its dot product is 0 and d = r^2, so the mitre is kept and
+    // both sides pass through v +- (in.s + out.s); the inner one only where that point lies
+    // within both segments (else the walk goes through the vertex).
+    for (int j = 0; j < 4; ++j) {
+        const Segment& in = segment[(j + 3) & 3];
+        const Segment& out = segment[j];
+        if (Dot(in.u, out.u) + r2_ != r2_) return false;
+        const double reach = 2 * std::fabs(Cross(in.u, out.u) / r2_) * r_;
+        if (!(reach <= in.length && reach <= out.length)) return false;
+    }
+    auto corner = [&](int j, int sign) {
+        return v[j] + (segment[(j + 3) & 3].s + segment[j].s) * static_cast<double>(sign);
+    };
+    if (keep_ != nullptr && keep_->count == 0) {
+        // Kept as they come (two outlines of five points, the last back at the first), without
+        // going point by point through the output.
+        for (int k = 0; k < 2; ++k) {
+            const int sign = k == 0 ? 1 : -1;
+            TessroDevicePoint* kept = keep_->points[k];
+            for (int i = 0; i < 4; ++i) kept[i] = Device(corner(sign > 0 ? i : (4 - i) & 3, sign));
+            kept[4] = kept[0];
+            keep_->counts[k] = 5;
+        }
+        keep_->count = 2;
+        keep_->open = false;
+        start_ = at_ = corner(0, -1);
+        first_ = last_ = keep_->points[1][0];
+        return true;
+    }
+    for (int sign : {1, -1}) {
+        const Vec start = corner(0, sign);
+        Begin(start);
+        for (int k = 1; k < 4; ++k) LineTo(corner(sign > 0 ? k : 4 - k, sign));
+        LineTo(start);
+        Close();
+    }
+    return true;
 }
 
 void Stroker::WalkPath(const TessroPoint* points) {
@@ -467,7 +560,7 @@ void Stroker::StrokeSubpath(bool closed) {
     const SmallArray<Vec, kInPlace>& vertices = vertices_;
     if (vertices.size() == 1) {
         const bool on = dashCount_ == 0 || initialOn_;
-        if (on && request_.cap == TESSRO_CAP_ROUND && r_ > 0) EmitDot(vertices[0]);
+        if (on && cap_ == TESSRO_CAP_ROUND && r_ > 0) EmitDot(vertices[0]);
         return;
     }
     if (dashCount_ == 0) {
@@ -528,9 +621,9 @@ void Stroker::EmitPiece(const Vec* points, size_t count, bool cyclic, Vec direct
         // caps, nothing with butt caps.
         const Vec p = points[0];
         const double length = Length(direction);
-        if (request_.cap == TESSRO_CAP_ROUND) {
+        if (cap_ == TESSRO_CAP_ROUND) {
             EmitDot(p);
-        } else if (request_.cap == TESSRO_CAP_SQUARE && length > 0) {
+        } else if (cap_ == TESSRO_CAP_SQUARE && length > 0) {
             const Vec u = direction * (r_ / length), s{u.y, -u.x};
             Begin(p - s);
             Cap(p, u * -1.0, s * -1.0);
@@ -558,7 +651,7 @@ void Stroker::EmitPiece(const Vec* points, size_t count, bool cyclic, Vec direct
     const size_t m = cyclic ? n : n - 1;
     segments_.resize(m);
     for (size_t i = 0; i < m; ++i) {
-        const Vec d = p[(i + 1) % n] - p[i];
+        const Vec d = p[i + 1 == n ? 0 : i + 1] - p[i];
         Segment& segment = segments_[i];
         segment.length = Length(d);
         segment.u = d * (r_ / segment.length);
@@ -613,9 +706,11 @@ void Stroker::EmitCyclicOutlines(const Vec* p, size_t n) {
 // line of the segment walked next; none when the two go straight on.
 void Stroker::Corner(const Vec* p, size_t j, int sign, CornerElements& out) const {
     out.count = 0;
+    // j is below the segment count (the last vertex of an open piece has no corner): the
+    // segments around it without a division.
     const size_t m = segments_.size();
-    const Segment& in = segments_[(j + m - 1) % m];
-    const Segment& outgoing = segments_[j % m];
+    const Segment& in = segments_[j == 0 ? m - 1 : j - 1];
+    const Segment& outgoing = segments_[j];
     const double turn = Cross(in.u, outgoing.u);
     const double dot = Dot(in.u, outgoing.u);
     if (turn == 0 && dot > 0) return;  // straight on: the side lines meet flush
@@ -628,13 +723,14 @@ void Stroker::Corner(const Vec* p, size_t j, int sign, CornerElements& out) cons
     // The path turns away from its outer side; straight back, the - side counts as outer.
     const bool outer = (turn > 0) == (sign > 0);
     if (outer) {
-        int join = request_.join;
+        int join = join_;
         if (join == TESSRO_JOIN_MITRE && !(d > 0 && d >= mitreFloor_)) {
             join = TESSRO_JOIN_BEVEL;
         }
         if (join == TESSRO_JOIN_MITRE) {
-            // Where the two outer side lines cross.
-            out.Line(v + (in.s + outgoing.s) * (sign * r2 / d));
+            // Where the two outer side lines cross (at a right angle d is r^2 itself, and the
+            // quotient exactly the sign, without the division).
+            out.Line(v + (in.s + outgoing.s) * (d == r2 ? static_cast<double>(sign) : sign * r2 / d));
         } else if (join == TESSRO_JOIN_ROUND) {
             const double cosine = std::max(-1.0, std::min(1.0, dot / r2));
             const double k = 4.0 / 3.0 * std::tan(std::acos(cosine) / 4.0);
@@ -653,7 +749,7 @@ void Stroker::Corner(const Vec* p, size_t j, int sign, CornerElements& out) cons
     // (its reach along them, doubled for a margin, below both lengths), else the vertex.
     const double reach = d > 0 ? 2 * std::fabs(turn / d) * r_ : 0;
     if (d > 0 && reach <= in.length && reach <= outgoing.length) {
-        out.Line(v + (in.s + outgoing.s) * (sign * r2 / d));
+        out.Line(v + (in.s + outgoing.s) * (d == r2 ? static_cast<double>(sign) : sign * r2 / d));
         return;
     }
     out.Line(from);
@@ -664,7 +760,7 @@ void Stroker::Corner(const Vec* p, size_t j, int sign, CornerElements& out) cons
 // A cap at the end p of a piece, from p + from round to p - from, bulging along 'outward' (both
 // scaled to the half-width): a butt cap is the straight edge across.
 void Stroker::Cap(Vec p, Vec outward, Vec from) {
-    const int cap = request_.cap;
+    const int cap = cap_;
     if (cap == TESSRO_CAP_SQUARE) {
         LineTo(p + from + outward);
         LineTo(p - from + outward);
@@ -870,9 +966,6 @@ std::int32_t TessroStroke(TessroContext* context, const TessroStrokeRequest& req
         }
         if (dash->count > 0 && total == 0) TessroFail(TESSRO_ERROR_BAD_PARAMETERS);
     }
-    TessroStrokeRequest checked = request;
-    checked.cap = static_cast<BYTE>(request.cap);
-    checked.join = static_cast<BYTE>(request.join);
-    Stroker stroker(context, checked);
+    Stroker stroker(context, request);
     return stroker.Run();
 }

@@ -302,6 +302,7 @@ TEST_F(StrokeTest, BoxStrokesMatchTheirEdgesRowByRow) {
             const std::vector<BYTE> background = whole.bytes();
             auto stroke = [&](Target& t, std::int32_t top, std::int32_t bottom) {
                 Attach(t, format.first == 8 ? 1 : 0);
+                ASSERT_EQ(0, TessroClearChangedBounds(ctx));
                 ASSERT_EQ(0, TessroSetColour(ctx, format.first == 8 ? 0xFFFFFF : 0x3060C0));
                 ASSERT_EQ(0, TessroSetAntialias(ctx, 1));
                 const std::int32_t clip[4] = {c.clip[0], std::max(top, c.clip[1]), c.clip[2], std::min(bottom, c.clip[3])};
@@ -311,10 +312,12 @@ TEST_F(StrokeTest, BoxStrokesMatchTheirEdgesRowByRow) {
                                               static_cast<std::int32_t>(c.width * kPixel), c.cap, c.join, nullptr));
             };
             stroke(whole, 0, kHeight);
+            const std::vector<DWORD> changedByBoxes = Changed();
             for (int y = 0; y < kHeight; ++y) stroke(rows, y, y + 1);
             TessroSetOutlineBoxesForTesting(false);
             stroke(edges, 0, kHeight);
             TessroSetOutlineBoxesForTesting(true);
+            EXPECT_EQ(Changed(), changedByBoxes);
             EXPECT_EQ(edges.bytes(), whole.bytes());
             EXPECT_EQ(rows.bytes(), whole.bytes());
             EXPECT_NE(background, whole.bytes());
@@ -473,3 +476,146 @@ TEST_F(StrokeTest, SnappedStrokesUseAndReleaseTheTemporaryBuffer) {
 }
 
 }  // namespace
+
+// A closed axis-parallel rectangle without dashes is outlined straight from its corners rather
+// than through the path walk. Its outlines, bounds and pixels must be those of the walk, which
+// the same rectangle with its first point given twice takes (the repeat is dropped by the walk,
+// so it strokes the same rectangle): every form of a closed rectangle, both directions, pens
+// wider than the rectangle, joins and mitre limits that do not keep a right-angled mitre,
+// snapping, dashes, open ones, degenerate ones, and matrices that scale, turn and shear.
+TEST_F(StrokeTest, RectanglesFromTheirCornersMatchThePathWalk) {
+    const int kWidth = 40, kHeight = 30;
+    enum Form { kFlag, kFifthPoint, kCloseAll, kOpen };
+    struct Case {
+        const char* name;
+        double x0, y0, x1, y1;
+        bool clockwise;
+        Form form;
+        double width;
+        int join;
+        std::int32_t mitreLimit;  // 16.16
+        int matrix;               // 0 default, 1 scaled, 2 turned a quarter, 3 sheared
+        bool snap, dash;
+    } cases[] = {
+        {"1 px on pixel centres", 4.5, 3.5, 30.5, 25.5, true, kFlag, 1, TESSRO_JOIN_MITRE, 10 << 16, 0, false, false},
+        {"counter-clockwise, unaligned", 6.1, 2.2, 33.7, 27.9, false, kFlag, 2, TESSRO_JOIN_MITRE, 10 << 16, 0, false, false},
+        {"closed by a fifth point", 5.3, 4.7, 29.2, 21.6, true, kFifthPoint, 3, TESSRO_JOIN_MITRE, 10 << 16, 0, false, false},
+        {"fifth point, counter-clockwise", 5.3, 4.7, 29.2, 21.6, false, kFifthPoint, 1.5, TESSRO_JOIN_MITRE, 10 << 16, 0, false, false},
+        {"closed by the close-all flag", 7.25, 6.75, 22.5, 20.25, true, kCloseAll, 2.5, TESSRO_JOIN_MITRE, 10 << 16, 0, false, false},
+        {"open", 7.25, 6.75, 22.5, 20.25, true, kOpen, 2.5, TESSRO_JOIN_MITRE, 10 << 16, 0, false, false},
+        {"pen wider than the rectangle", 18.2, 12.4, 21.6, 14.1, true, kFlag, 6, TESSRO_JOIN_MITRE, 10 << 16, 0, false, false},
+        {"pen as wide as a side", 10.5, 10.5, 14.5, 20.5, false, kFlag, 4, TESSRO_JOIN_MITRE, 10 << 16, 0, false, false},
+        {"tiny", 10.2, 10.2, 10.9, 11.1, true, kFlag, 1, TESSRO_JOIN_MITRE, 10 << 16, 0, false, false},
+        {"no height", 4.2, 8, 30.2, 8, true, kFlag, 2, TESSRO_JOIN_MITRE, 10 << 16, 0, false, false},
+        {"mitre limit just above the square root of 2", 4.5, 3.5, 30.5, 25.5, true, kFlag, 3, TESSRO_JOIN_MITRE, 92682, 0, false, false},
+        {"mitre limit below the square root of 2", 4.5, 3.5, 30.5, 25.5, true, kFlag, 3, TESSRO_JOIN_MITRE, 92681, 0, false, false},
+        {"round joins", 4.5, 3.5, 30.5, 25.5, true, kFlag, 3, TESSRO_JOIN_ROUND, 10 << 16, 0, false, false},
+        {"bevel joins", 4.5, 3.5, 30.5, 25.5, false, kFlag, 3, TESSRO_JOIN_BEVEL, 10 << 16, 0, false, false},
+        {"snapped", 4.3, 3.6, 30.3, 25.6, true, kFlag, 1, TESSRO_JOIN_MITRE, 10 << 16, 0, true, false},
+        {"dashed", 4.5, 3.5, 30.5, 25.5, true, kFlag, 2, TESSRO_JOIN_MITRE, 10 << 16, 0, false, true},
+        {"scaled", 2.5, 2.5, 20.5, 15.5, true, kFlag, 1, TESSRO_JOIN_MITRE, 10 << 16, 1, false, false},
+        {"turned a quarter", 2.5, 2.5, 20.5, 15.5, false, kFifthPoint, 2, TESSRO_JOIN_MITRE, 10 << 16, 2, false, false},
+        {"sheared", 2.5, 2.5, 20.5, 15.5, true, kFlag, 2, TESSRO_JOIN_MITRE, 10 << 16, 3, false, false},
+    };
+    const TessroDashPattern dash{2, 0, {5 * kPixel, 2 * kPixel}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PathBuilder rectangle(kHeight), doubled(kHeight);
+        for (PathBuilder* p : {&rectangle, &doubled}) {
+            p->Move(c.x0, c.y0);
+            if (p == &doubled) p->Line(c.x0, c.y0);
+            if (c.clockwise) {
+                p->Line(c.x1, c.y0).Line(c.x1, c.y1).Line(c.x0, c.y1);
+            } else {
+                p->Line(c.x0, c.y1).Line(c.x1, c.y1).Line(c.x1, c.y0);
+            }
+            if (c.form == kFifthPoint) p->Line(c.x0, c.y0);
+            if (c.form == kFlag || c.form == kFifthPoint) p->Close();
+        }
+        const int closeAll = c.form == kCloseAll ? 1 : 0;
+        const std::int32_t width = static_cast<std::int32_t>(c.width * kPixel);
+        const TessroDashPattern* pattern = c.dash ? &dash : nullptr;
+        Target drawn[2] = {Target(kWidth, kHeight, 32), Target(kWidth, kHeight, 32)};
+        std::vector<TessroPoint> outline[2];
+        std::vector<unsigned char> verbs[2];
+        std::vector<std::int32_t> bounds[2];
+        for (int k = 0; k < 2; ++k) {
+            const PathBuilder& p = k == 0 ? rectangle : doubled;
+            Attach(drawn[k]);
+            ASSERT_EQ(0, TessroSetColour(ctx, 0xFFFFFF));
+            ASSERT_EQ(0, TessroSetAntialias(ctx, 1));
+            ASSERT_EQ(0, TessroSetMitreLimit(ctx, c.mitreLimit));
+            ASSERT_EQ(0, TessroSetStrokeSnapping(ctx, c.snap ? 1 : 0));
+            TessroMatrix m = ctx->matrix;
+            if (c.matrix == 1) {
+                m.a = m.a / 2 * 3, m.d = m.d / 4 * 5;
+            } else if (c.matrix == 2) {
+                m = TessroMatrix{0, m.a, m.d, 0, m.e, m.f};
+            } else if (c.matrix == 3) {
+                m.c = m.a / 4;
+            }
+            ASSERT_EQ(0, TessroSetMatrix(ctx, &m));
+            ASSERT_EQ(0, TessroStrokePath(ctx, p.points.data(), p.verbs.data(), p.count(), closeAll, width,
+                                          TESSRO_CAP_BUTT, c.join, pattern));
+            outline[k].resize(256);
+            verbs[k].resize(256);
+            const int n = TessroStrokePathToPath(ctx, p.points.data(), p.verbs.data(), p.count(), outline[k].data(),
+                                                 verbs[k].data(), 256, closeAll, width, TESSRO_CAP_BUTT, c.join, pattern);
+            ASSERT_GE(n, 0);
+            outline[k].resize(static_cast<size_t>(n));
+            verbs[k].resize(static_cast<size_t>(n));
+            bounds[k] = StrokeBounds(p, width, TESSRO_CAP_BUTT, c.join, closeAll, pattern);
+        }
+        EXPECT_EQ(drawn[1].bytes(), drawn[0].bytes());
+        ASSERT_EQ(outline[1].size(), outline[0].size());
+        for (size_t i = 0; i < outline[0].size(); ++i) {
+            EXPECT_EQ(outline[1][i].x, outline[0][i].x) << i;
+            EXPECT_EQ(outline[1][i].y, outline[0][i].y) << i;
+        }
+        EXPECT_EQ(verbs[1], verbs[0]);
+        EXPECT_EQ(bounds[1], bounds[0]);
+        if (c.matrix == 0 && c.y0 != c.y1) {
+            EXPECT_NE(std::vector<BYTE>(drawn[0].bytes().size(), 0), drawn[0].bytes());
+        }
+    }
+}
+
+// A box stroke clears only the coverage words under its outer box before its first band, not
+// the clip's whole width: whatever an earlier operation left in the coverage there must not add
+// to its pixels. Each box is drawn once after fills that leave coverage under it (drawn on
+// another target) and once on a fresh context, and the two must match.
+TEST_F(StrokeTest, BoxStrokesIgnoreCoverageEarlierFillsLeft) {
+    const int kWidth = 40, kHeight = 30;
+    struct Box {
+        double x0, y0, x1, y1, width;
+    } boxes[] = {{4.5, 3.5, 30.5, 25.5, 1}, {6.3, 4.7, 28.3, 24.7, 1}, {2.25, 1.75, 37.5, 27.25, 3}, {10, 10, 11, 11, 0.5}};
+    // Leaves: an unaligned rectangle's last row, partly covered, across the whole width; a
+    // slanted polygon's.
+    PathBuilder rectangle(kHeight), polygon(kHeight);
+    rectangle.Rect(0.3, 2.3, 39.7, 26.6);
+    polygon.Move(0.2, 3.1).Line(39.8, 5.3).Line(36.4, 28.7).Line(1.3, 27.9).Close();
+    for (const Box& b : boxes) {
+        for (const PathBuilder* leaving : {&rectangle, &polygon}) {
+            SCOPED_TRACE(testing::Message() << b.x0 << " " << b.y0 << " " << b.width << (leaving == &rectangle ? ", after a rectangle" : ", after a polygon"));
+            PathBuilder box(kHeight);
+            box.Rect(b.x0, b.y0, b.x1, b.y1);
+            Target scratch(kWidth, kHeight, 32), after(kWidth, kHeight, 32), fresh(kWidth, kHeight, 32);
+            Attach(scratch);
+            ASSERT_EQ(0, TessroSetColour(ctx, 0xFFFFFF));
+            ASSERT_EQ(0, TessroSetAntialias(ctx, 1));
+            ASSERT_EQ(0, TessroFillPath(ctx, leaving->points.data(), leaving->verbs.data(), leaving->count(), TESSRO_RULE_NONZERO));
+            auto stroke = [&](Target& t) {
+                Attach(t);
+                ASSERT_EQ(0, TessroSetColour(ctx, 0xFFFFFF));
+                ASSERT_EQ(0, TessroSetAntialias(ctx, 1));
+                ASSERT_EQ(0, TessroStrokePath(ctx, box.points.data(), box.verbs.data(), box.count(), 0,
+                                              static_cast<std::int32_t>(b.width * kPixel), TESSRO_CAP_BUTT, TESSRO_JOIN_MITRE, nullptr));
+            };
+            stroke(after);
+            SetUp();  // a fresh context: its coverage all clear
+            stroke(fresh);
+            EXPECT_EQ(fresh.bytes(), after.bytes());
+            EXPECT_NE(std::vector<BYTE>(fresh.bytes().size(), 0), fresh.bytes());
+        }
+    }
+}
