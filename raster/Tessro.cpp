@@ -17,8 +17,9 @@ void TessroFree(void* block) { ::operator delete(block); }
 
 CTessro::CTessro(DWORD stackAllowance) {
     const int size = TessroGetContextSize();
+    // Not cleared here: the initialisation zeroes what it needs and leaves the large working
+    // buffers to the drawing that uses them, so their pages are not touched before then.
     BYTE* record = new BYTE[size];
-    std::memset(record, 0, size);
     m_pContext = reinterpret_cast<TessroContext*>(record);
     Init(stackAllowance);
 }

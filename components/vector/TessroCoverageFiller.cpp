@@ -46,8 +46,8 @@ void Release(void* block)
 
 TessroCoverageFiller::TessroCoverageFiller() : m_context(nullptr), m_ready(false)
 {
-    m_storage.assign(static_cast<size_t>(TessroGetContextSize()), 0);
-    m_context = reinterpret_cast<TessroContext*>(m_storage.data());
+    m_storage.reset(new unsigned char[static_cast<size_t>(TessroGetContextSize())]);
+    m_context = reinterpret_cast<TessroContext*>(m_storage.get());
     m_ready = TessroInitContext(m_context, nullptr) == 0 &&
               TessroSetMemoryHandlers(m_context, Allocate, Release) == 0;
 }

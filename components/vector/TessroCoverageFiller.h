@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "components/vector/CoverageFiller.h"
@@ -24,7 +25,9 @@ public:
               CoverageSink& sink) override;
 
 private:
-    std::vector<unsigned char> m_storage;  // the context record
+    // The context record, not cleared: its initialisation zeroes what it needs, and the large
+    // working buffers are touched only by the fills that use them.
+    std::unique_ptr<unsigned char[]> m_storage;
     TessroContext* m_context;
     bool m_ready;
     // Kept between fills, so that the shapes of one render allocate nothing; the mask is all
