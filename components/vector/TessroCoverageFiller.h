@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -25,9 +26,12 @@ public:
               CoverageSink& sink) override;
 
 private:
-    // The context record, not cleared: its initialisation zeroes what it needs, and the large
-    // working buffers are touched only by the fills that use them.
-    std::unique_ptr<unsigned char[]> m_storage;
+    struct FreeRecord {
+        void operator()(unsigned char* record) const { std::free(record); }
+    };
+    // The context record, zero-filled by the allocator (fresh pages, not cleared one by one): its
+    // large working buffers are touched only by the fills that use them.
+    std::unique_ptr<unsigned char, FreeRecord> m_storage;
     TessroContext* m_context;
     bool m_ready;
     // Kept between fills, so that the shapes of one render allocate nothing; the mask is all

@@ -1,7 +1,8 @@
 // A context's large working buffers are not cleared when it is initialised: each drawing makes
 // ready what it uses. Drawings through each of them, on contexts made in storage that held
-// garbage, against the same drawings on a context made in zeroed storage (which reads as a
-// context whose every buffer was cleared up front).
+// garbage (as a context initialised again over its earlier drawings holds), against the same
+// drawings on a context made in zeroed storage (which reads as a context whose every buffer was
+// cleared up front).
 #include <algorithm>
 #include <cmath>
 #include <functional>

@@ -35,7 +35,8 @@ protected:
     void SetUp() override {
         CountingAllocator::Reset();
         // Not zeroed: the initialisation must make everything an operation reads, whatever the
-        // storage held (the large working buffers are left as they are until a drawing uses them).
+        // storage held, as when a context is initialised again over its earlier drawings (the
+        // large working buffers are left as they are until a drawing uses them).
         storage_.assign(TessroGetContextSize(), kStorageFill);
         ctx = reinterpret_cast<TessroContext*>(storage_.data());
         ASSERT_EQ(0, TessroInitContext(ctx, nullptr));
