@@ -1,5 +1,6 @@
 #include "raster/Tessro.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -17,8 +18,11 @@ void TessroFree(void* block) { ::operator delete(block); }
 
 CTessro::CTessro(DWORD stackAllowance) {
     const int size = TessroGetContextSize();
-    BYTE* record = new BYTE[size];
-    std::memset(record, 0, size);
+    // Zero-filled by the allocator, which hands a block this large out as fresh pages already
+    // zero, rather than cleared here: the initialisation leaves the large working buffers to the
+    // drawing that uses them, so their pages are not touched before then.
+    BYTE* record = static_cast<BYTE*>(std::calloc(static_cast<size_t>(size), 1));
+    if (record == nullptr) throw std::bad_alloc();
     m_pContext = reinterpret_cast<TessroContext*>(record);
     Init(stackAllowance);
 }
@@ -26,7 +30,7 @@ CTessro::CTessro(DWORD stackAllowance) {
 CTessro::~CTessro() {
     if (m_pContext == nullptr) return;
     TessroReleaseMemory(m_pContext);
-    delete[] reinterpret_cast<BYTE*>(m_pContext);
+    std::free(m_pContext);
     m_pContext = nullptr;
 }
 

@@ -1,6 +1,9 @@
 // The context record's frame: initialisation, copying, memory handlers, the stack allowance,
 // the failure path and the error texts.
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "raster/TessroInternal.h"
 
@@ -40,10 +43,61 @@ const BYTE kDefaultPaletteMode = 1;
 const DWORD kDefaultTransferStrength = 128;
 const DWORD kDefaultDitherLevels = 16;
 
+// The working buffers the initialisation leaves as the storage had them, in the record's order:
+// most of the record's size, which a context that never draws through them (or draws narrow)
+// then never touches. Each is written before it is read by the operation that uses it (the
+// nearest-colour cache is cleared by each conversion that searches it; the conical column
+// arrays, the row buffers, the first edge block and the aliased row spans are filled for the
+// columns or records in use; a path operation clears the coverage over its clip before its first
+// row), except the error lines, which are made ready for the width drawn
+// (TessroPrepareErrorLines).
+struct Untouched {
+    std::size_t offset;
+    std::size_t size;
+};
+#define TESSRO_UNTOUCHED(member) \
+    Untouched { offsetof(TessroContext, member), sizeof(std::declval<TessroContext&>().member) }
+constexpr Untouched kUntouched[] = {
+    TESSRO_UNTOUCHED(nearestCache),
+    TESSRO_UNTOUCHED(errorLines),
+    TESSRO_UNTOUCHED(draw.conicalRows.ratios),
+    TESSRO_UNTOUCHED(draw.conicalRows.steps),
+    TESSRO_UNTOUCHED(draw.transparencyConicalRows.ratios),
+    TESSRO_UNTOUCHED(draw.transparencyConicalRows.steps),
+    TESSRO_UNTOUCHED(draw.rowBuffer),
+    TESSRO_UNTOUCHED(draw.amountBuffer),
+    TESSRO_UNTOUCHED(path.firstEdgeBlock),
+    TESSRO_UNTOUCHED(path.coverage),
+    TESSRO_UNTOUCHED(path.rowAliasedSpans),
+};
+#undef TESSRO_UNTOUCHED
+
+constexpr bool InRecordOrder() {
+    std::size_t end = 0;
+    for (const Untouched& range : kUntouched) {
+        if (range.offset < end) return false;
+        end = range.offset + range.size;
+    }
+    return end <= sizeof(TessroContext);
+}
+static_assert(InRecordOrder(), "the untouched buffers are listed in the record's order");
+
+// Zeroes the record but for the untouched buffers.
+void ZeroAllButBuffers(TessroContext* context) {
+    BYTE* record = reinterpret_cast<BYTE*>(context);
+    std::size_t at = 0;
+    for (const Untouched& range : kUntouched) {
+        std::memset(record + at, 0, range.offset - at);
+        at = range.offset + range.size;
+    }
+    std::memset(record + at, 0, sizeof(TessroContext) - at);
+}
+
 void SetDefaults(TessroContext* context) {
     // Everything not named here starts at zero: rendering switches, dither origin, no handlers,
-    // no buffers, no target, no colour map, no conversion palette, fill style none.
-    std::memset(context, 0, sizeof(TessroContext));
+    // no buffers, no target, no colour map, no conversion palette, fill style none, no working
+    // buffer made ready.
+    ZeroAllButBuffers(context);
     context->colourMatching = kDefaultColourMatching;
     context->paletteMode = kDefaultPaletteMode;
     context->inverseTableMode = kTessroNoInverseTable;
@@ -109,6 +163,16 @@ void TessroStartStackBudget(TessroContext* context) {
     }
     std::uintptr_t levels = available / kTessroStackBytesPerSubdivision;
     context->currentStackLimit = levels > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(levels);
+}
+
+void TessroPrepareErrorLines(TessroContext* context, std::int32_t width) {
+    const std::int32_t slots = std::min(width + 2, kTessroErrorLineSlots);
+    if (slots <= context->errorLineSlotsReady) return;
+    const std::int32_t from = context->errorLineSlotsReady;
+    for (std::int32_t* line : context->errorLines) {
+        std::memset(line + from, 0, sizeof(std::int32_t) * static_cast<std::size_t>(slots - from));
+    }
+    context->errorLineSlotsReady = slots;
 }
 
 int TessroGetContextSize() { return static_cast<int>(sizeof(TessroContext)); }

@@ -65,6 +65,7 @@ template <class Variant>
 void Walk(TessroContext* context, const TessroImage& image, Variant& variant, bool carryOver) {
     const int width = image.width;
     if (width >= kTessroMaxDiffusionWidth) TessroFail(TESSRO_ERROR_BAD_BITMAP);
+    TessroPrepareErrorLines(context, width);
     const int channels = Variant::kChannels;
     std::int32_t* lines[3] = {context->errorLines[0] + 1, context->errorLines[1] + 1,
                               context->errorLines[2] + 1};

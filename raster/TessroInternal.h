@@ -153,6 +153,10 @@ struct TessroContext {
     BYTE greyMap[256];
     std::int32_t errorLines[3][kTessroErrorLineSlots];
 
+    // Slots of the error lines made ready so far (zeroed, or written since): the lines are left
+    // as the caller's storage had them until a diffusion needs them (TessroPrepareErrorLines).
+    std::int32_t errorLineSlotsReady;
+
     // Target clip, changed area, prepared callbacks and fill fields of the drawing entries.
     TessroDrawState draw;
 
@@ -187,6 +191,12 @@ int TessroEntry(TessroContext* context, Body&& body) {
     TessroReleaseHeldBuffers(context);
     return -1;
 }
+
+// The large working buffers are not cleared by the initialisation: those that every operation
+// writes before it reads are left as they were, and the error lines are made ready at first use
+// for the width being drawn: their first width + 2 slots read as zero until a diffusion writes
+// them.
+void TessroPrepareErrorLines(TessroContext* context, std::int32_t width);
 
 // Memory through the context's handlers: 20 without a handler, 16 when the handler answers null.
 void* TessroAllocate(TessroContext* context, DWORD byteCount);

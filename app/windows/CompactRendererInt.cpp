@@ -111,7 +111,7 @@ CompactRendererInt::CompactRendererInt()
       m_documentLoaded(0), m_visible(1), m_backgroundColour(0x00FFFFFF), m_documentBounds{0, 0, 0, 0},
       m_renderTimer(0), m_renderPending(1), m_renderer(nullptr), m_renderHandle(0), m_detail(0),
       m_timeSlice(kDefaultInterval), m_backgroundImage(nullptr), m_backgroundWidth(0), m_backgroundHeight(0),
-      m_backgroundOffsetX(0), m_backgroundOffsetY(0)
+      m_backgroundOffsetX(0), m_backgroundOffsetY(0), m_snapshotDue(0)
 {
 }
 
@@ -319,9 +319,24 @@ CWebLayer* CompactRendererInt::FindLayer(const char* name) const
 
 int CompactRendererInt::SnapshotBuffer()
 {
+    m_snapshotDue = 0;
+    return SnapshotPixels(static_cast<size_t>(m_width) * m_height);
+}
+
+void CompactRendererInt::TakeDueSnapshot()
+{
+    // The buffer still holds the render that asked for the snapshot, at its own size (a resize
+    // may have given the window its next size already).
+    if (m_snapshotDue) {
+        m_snapshotDue = 0;
+        SnapshotPixels(static_cast<size_t>(m_bufferWidth) * m_bufferHeight);
+    }
+}
+
+int CompactRendererInt::SnapshotPixels(size_t count)
+{
     if (!m_buffer)
         return 0;
-    const size_t count = static_cast<size_t>(m_width) * m_height;
     std::uint32_t* copy = new (std::nothrow) std::uint32_t[count];
     if (!copy) {
         InformError(IDS_RENDER_NO_MEMORY);
@@ -403,6 +418,7 @@ inline std::uint32_t BlendLayerPixel(std::uint32_t d, std::uint32_t v)
 
 int CompactRendererInt::CompositeLayer(const char* name)
 {
+    TakeDueSnapshot();
     if (!m_buffer || !m_snapshot)
         return 0;
     const size_t pixels = static_cast<size_t>(m_width) * m_height;
@@ -495,6 +511,7 @@ int CompactRendererInt::Render(int noBlit, CDC* dc)
     if (CWnd* parent = GetParent())
         parent->ScreenToClient(&rect);
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    TakeDueSnapshot();  // the buffer is about to be drawn over
     if (m_buffer && width == m_bufferWidth && height == m_bufferHeight) {
         FillDwords(reinterpret_cast<DWORD*>(m_buffer), kClearWhite, width * height);
     } else {
@@ -522,8 +539,11 @@ int CompactRendererInt::Render(int noBlit, CDC* dc)
     int result = 1;
     if (m_documentLoaded && m_renderer)
         result = RenderDocument(noBlit, dc);
+    // The copy is made when it is first needed: before the buffer is drawn over or freed, or by
+    // the first composition. A page whose highlights wait for the first idle moment thus makes
+    // it then, not before the window shows.
     if (result && m_snapshotAfterRender && m_buffer)
-        SnapshotBuffer();
+        m_snapshotDue = 1;
     return result;
 }
 
@@ -666,6 +686,7 @@ void CompactRendererInt::Blit(CDC* dc, int dstX, int dstY, int dstW, int dstH, i
 
 void CompactRendererInt::FreeBuffer()
 {
+    TakeDueSnapshot();
     delete[] m_buffer;
     m_buffer = nullptr;
     m_bufferWidth = m_bufferHeight = 0;

@@ -13,6 +13,7 @@
 
 #include "framework/win/Afxwin.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -70,6 +71,7 @@ public:
     static void SetWebLoadFailureCount(unsigned count);
     bool ShowLayers(const char* name, int exclusive);
     CWebLayer* FindLayer(const char* name) const;
+    // Copies the buffer as the picture CompositeLayer starts from.
     int SnapshotBuffer();
     int CacheLayer(const char* name);
     int CompositeLayer(const char* name);
@@ -120,6 +122,9 @@ public:
     int m_backgroundHeight;
     int m_backgroundOffsetX;
     int m_backgroundOffsetY;
+    // A render asked for a snapshot of the buffer (m_snapshotAfterRender) that is not made yet:
+    // TakeDueSnapshot makes it before the buffer changes or is read as the snapshot.
+    int m_snapshotDue;
 
 protected:
     // The device context a drawing goes to: the one given, else the window's own, which is
@@ -156,5 +161,9 @@ protected:
     virtual void ReportInvalidLayers();
     // Reports a failed blit once per process.
     static void ReportBlitFailure(bool outOfMemory);
+    // Makes the snapshot a render asked for, if it is not made yet.
+    void TakeDueSnapshot();
+    // Copies the buffer's first count pixels as the snapshot; 0 without a buffer or memory.
+    int SnapshotPixels(size_t count);
     DECLARE_MESSAGE_MAP()
 };

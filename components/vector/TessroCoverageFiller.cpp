@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 
 #include "raster/TessroApi.h"
@@ -46,8 +47,10 @@ void Release(void* block)
 
 TessroCoverageFiller::TessroCoverageFiller() : m_context(nullptr), m_ready(false)
 {
-    m_storage.assign(static_cast<size_t>(TessroGetContextSize()), 0);
-    m_context = reinterpret_cast<TessroContext*>(m_storage.data());
+    m_storage.reset(static_cast<unsigned char*>(std::calloc(static_cast<size_t>(TessroGetContextSize()), 1)));
+    if (!m_storage)
+        throw std::bad_alloc();
+    m_context = reinterpret_cast<TessroContext*>(m_storage.get());
     m_ready = TessroInitContext(m_context, nullptr) == 0 &&
               TessroSetMemoryHandlers(m_context, Allocate, Release) == 0;
 }

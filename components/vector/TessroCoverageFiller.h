@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "components/vector/CoverageFiller.h"
@@ -24,7 +26,12 @@ public:
               CoverageSink& sink) override;
 
 private:
-    std::vector<unsigned char> m_storage;  // the context record
+    struct FreeRecord {
+        void operator()(unsigned char* record) const { std::free(record); }
+    };
+    // The context record, zero-filled by the allocator (fresh pages, not cleared one by one): its
+    // large working buffers are touched only by the fills that use them.
+    std::unique_ptr<unsigned char, FreeRecord> m_storage;
     TessroContext* m_context;
     bool m_ready;
     // Kept between fills, so that the shapes of one render allocate nothing; the mask is all

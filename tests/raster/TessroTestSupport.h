@@ -31,9 +31,13 @@ struct CountingAllocator {
 
 class TessroTest : public ::testing::Test {
 protected:
+    static constexpr BYTE kStorageFill = 0xA5;
     void SetUp() override {
         CountingAllocator::Reset();
-        storage_.assign(TessroGetContextSize(), 0);
+        // Not zeroed: the initialisation must make everything an operation reads, whatever the
+        // storage held, as when a context is initialised again over its earlier drawings (the
+        // large working buffers are left as they are until a drawing uses them).
+        storage_.assign(TessroGetContextSize(), kStorageFill);
         ctx = reinterpret_cast<TessroContext*>(storage_.data());
         ASSERT_EQ(0, TessroInitContext(ctx, nullptr));
         ASSERT_EQ(0, TessroSetMemoryHandlers(ctx, CountingAllocator::Alloc, CountingAllocator::Free));

@@ -183,6 +183,41 @@ TEST_F(RendererWindowTest, LayerCachesRunsOrRawPixelsAndComposites)
         EXPECT_EQ(window->m_buffer[i], snapshot) << i;
 }
 
+TEST_F(RendererWindowTest, TheSnapshotIsMadeWhenFirstNeededAndHoldsTheRenderThatAskedForIt)
+{
+    const std::string page = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 200 100">)"
+                             "<g id='a'><rect width='100' height='100' fill='#ff0000'/></g>"
+                             "<g id='b'><rect x='100' width='100' height='100' fill='#00ff00'/></g></svg>";
+    const size_t count = 200 * 100;
+    auto buffer = [&] { return std::vector<std::uint32_t>(window->m_buffer, window->m_buffer + count); };
+    struct Case {
+        const char* name;
+        bool drawOver;  // another render (a highlight drawn alone) before the first composition
+    };
+    for (const Case& c : {Case{"composed at once", false}, Case{"drawn over first", true}}) {
+        ASSERT_EQ(window->Load(page), 1);
+        ASSERT_TRUE(window->ShowLayers("a", 1));
+        window->m_snapshotAfterRender = 1;
+        ASSERT_EQ(window->Render(1, nullptr), 1) << c.name;
+        window->m_snapshotAfterRender = 0;
+        // Nothing is copied until the snapshot is needed.
+        EXPECT_EQ(window->m_snapshot, nullptr) << c.name;
+        const std::vector<std::uint32_t> asked = buffer();
+        if (c.drawOver) {
+            window->m_drawBackground = 0;
+            ASSERT_TRUE(window->ShowLayers("b", 1));
+            ASSERT_EQ(window->Render(1, nullptr), 1) << c.name;
+            window->m_drawBackground = 1;
+            ASSERT_NE(buffer(), asked) << c.name;
+        }
+        // A layer without a cache composes to the snapshot alone: the render that asked for it.
+        ASSERT_EQ(window->CompositeLayer("b"), 1) << c.name;
+        EXPECT_EQ(buffer(), asked) << c.name;
+        delete[] window->m_snapshot;
+        window->m_snapshot = nullptr;
+    }
+}
+
 TEST_F(RendererWindowTest, RenderDrawsTheDocumentOverTheBackgroundColourAndHitTests)
 {
     ASSERT_EQ(window->Load(kPage), 1);
