@@ -218,8 +218,11 @@ private:
                 const bool present = part.present.size() == count && !m_repairMoved
                                          ? part.present[i]
                                          : GetStatus(part.targets[i], status);
+                // (A name of this process's own, not looked for: the repair just cleared every
+                // one nothing uses, and the rename aside never replaces an entry, so that one
+                // there after all fails the commit with every file as it was.)
                 if (!left && present)
-                    plan.asides[i] = UniqueSiblingName(part.targets[i], ".~old");
+                    plan.asides[i] = NextSiblingName(part.targets[i], ".~old");
                 if (part.temporaries[i].IsEmpty() && plan.asides[i].IsEmpty())
                     continue;  // nothing to remove
                 plan.entries.push_back({part.targets[i], part.temporaries[i], plan.asides[i]});
