@@ -222,8 +222,11 @@ TEST(CommitDurability, EveryNewFileIsOnTheDiskBeforeItMoves) {
         EXPECT_LT(First(lines, [](const std::string& l) { return l.compare(0, 6, "flush ") == 0 && Has(l, ".~jnl"); }),
                   firstAside)
             << count;
+#ifndef _WIN32
         // The batch holds up to 64 open; the files beyond are opened again for their flush.
+        // (On Windows each move's link check opens the file as well.)
         EXPECT_EQ(opens.reopened.size(), count > 64 ? static_cast<std::size_t>(count - 64) : 0u) << count;
+#endif
         for (const std::string& name : names)
             EXPECT_EQ(dir.Read(name.c_str()), "new") << name;
         EXPECT_TRUE(dir.Leftovers().empty()) << count;
