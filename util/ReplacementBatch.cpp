@@ -18,6 +18,20 @@ namespace FileSystem {
 namespace {
 thread_local JointCommit* g_openJoint = nullptr;
 
+// The open temporaries a batch holds at most: each is a handle (and on the host a descriptor of
+// a limited table) until the commit; the files beyond are closed by their writers and opened
+// again for the flush.
+constexpr std::size_t kMaxHeldStreams = 64;
+
+// Lets go of a temporary's open stream without flushing it (the file is discarded, or a crash
+// leaves it as it is).
+void CloseStream(std::FILE*& stream) {
+    if (stream) {
+        std::fclose(stream);
+        stream = nullptr;
+    }
+}
+
 // A journal a commit holds while it runs.
 struct HeldJournal {
     CString path;
@@ -29,8 +43,10 @@ struct HeldJournal {
 // are as many as the files need. Answers the index of the first file whose flush failed, with
 // what went wrong, or temporaries.size() when all (the journals too) reached the disk;
 // journalFailed says that only a journal's flush failed.
+// A temporary still open (streams[i] set) is flushed through its own handle and closed.
 std::size_t FlushAllToDisk(const std::vector<CString>& temporaries, const std::vector<CString>& targets,
-                           const std::vector<HeldJournal>& journals, WriteFailure& kind, bool& journalFailed) {
+                           const std::vector<std::FILE**>& streams, const std::vector<HeldJournal>& journals,
+                           WriteFailure& kind, bool& journalFailed) {
     const std::size_t count = temporaries.size();
     std::vector<std::size_t> files;
     for (std::size_t i = 0; i < count; ++i)
@@ -47,8 +63,20 @@ std::size_t FlushAllToDisk(const std::vector<CString>& temporaries, const std::v
         }
         const std::size_t i = files[work];
         errno = 0;
-        if (!FlushFileToDisk(temporaries[i]))
-            failures[i] = ClassifyWriteError(targets[i]);  // errno is this thread's own
+        std::FILE*& stream = *streams[i];
+        if (!stream) {
+            if (!FlushFileToDisk(temporaries[i]))
+                failures[i] = ClassifyWriteError(targets[i]);  // errno is this thread's own
+            return;
+        }
+        bool flushed = FlushOpenFile(stream);
+        if (!flushed)
+            failures[i] = ClassifyWriteError(targets[i]);
+        errno = 0;
+        flushed = std::fclose(stream) == 0 && flushed;
+        stream = nullptr;
+        if (!flushed && failures[i] == WriteFailure::kNone)
+            failures[i] = ClassifyWriteError(targets[i]);
     });
     for (std::size_t i = 0; i < count; ++i) {
         if (failures[i] != WriteFailure::kNone) {
@@ -95,6 +123,9 @@ CString CommonFolder(const std::vector<CString>& paths) {
 // Removes the temporaries of parts (none of them put in place).
 void DiscardParts(std::vector<CommitPart>& parts) {
     for (CommitPart& part : parts) {
+        for (std::FILE*& stream : part.streams)
+            CloseStream(stream);
+        part.streams.clear();
         for (const CString& temporary : part.temporaries) {
             if (!temporary.IsEmpty()) {
                 RemoveFileItself(temporary);
@@ -187,8 +218,11 @@ private:
                 const bool present = part.present.size() == count && !m_repairMoved
                                          ? part.present[i]
                                          : GetStatus(part.targets[i], status);
+                // (A name of this process's own, not looked for: the repair just cleared every
+                // one nothing uses, and the rename aside never replaces an entry, so that one
+                // there after all fails the commit with every file as it was.)
                 if (!left && present)
-                    plan.asides[i] = UniqueSiblingName(part.targets[i], ".~old");
+                    plan.asides[i] = NextSiblingName(part.targets[i], ".~old");
                 if (part.temporaries[i].IsEmpty() && plan.asides[i].IsEmpty())
                     continue;  // nothing to remove
                 plan.entries.push_back({part.targets[i], part.temporaries[i], plan.asides[i]});
@@ -242,13 +276,18 @@ private:
     // Every new file (and every journal) is on the disk before any old one leaves its place.
     bool FlushEverything() {
         std::vector<CString> temporaries, targets;
-        for (const CommitPart& part : m_parts) {
+        std::vector<std::FILE**> streams;
+        std::FILE* closed = nullptr;  // (stays null: the files without a stream)
+        for (CommitPart& part : m_parts) {
             temporaries.insert(temporaries.end(), part.temporaries.begin(), part.temporaries.end());
             targets.insert(targets.end(), part.targets.begin(), part.targets.end());
+            for (std::size_t i = 0; i < part.temporaries.size(); ++i)
+                streams.push_back(i < part.streams.size() ? &part.streams[i] : &closed);
         }
         WriteFailure flushFailure = WriteFailure::kNone;
         bool journalFailed = false;
-        const std::size_t unflushed = FlushAllToDisk(temporaries, targets, m_held, flushFailure, journalFailed);
+        const std::size_t unflushed =
+            FlushAllToDisk(temporaries, targets, streams, m_held, flushFailure, journalFailed);
         if (unflushed == temporaries.size() && !journalFailed) {
             std::vector<CString> folders;
             for (const HeldJournal& journal : m_held)
@@ -397,6 +436,9 @@ private:
             ReleaseHeldJournal(journal.handle, journal.path, false);
         m_held.clear();
         for (CommitPart& part : m_parts) {
+            for (std::FILE*& stream : part.streams)
+                CloseStream(stream);
+            part.streams.clear();
             for (const CString& temporary : part.temporaries)
                 Untrack(temporary);
             part.temporaries.clear();
@@ -469,6 +511,11 @@ ReplacementBatch::~ReplacementBatch()
 
 void ReplacementBatch::Discard()
 {
+    for (std::FILE*& stream : m_streams)
+        CloseStream(stream);
+    m_streams.clear();
+    m_seen.clear();
+    m_heldStreams = 0;
     for (const CString& temporary : m_temporaries) {
         if (!temporary.IsEmpty()) {
             RemoveFileItself(temporary);
@@ -483,21 +530,36 @@ void ReplacementBatch::Discard()
     }
 }
 
-void ReplacementBatch::Add(const CString& temporary, const CString& target)
+void ReplacementBatch::Add(const CString& temporary, const CString& target, std::FILE* stream, int seen)
 {
+    if (stream)
+        ++m_heldStreams;
     // A file written twice in one batch: the later bytes win.
     for (std::size_t i = 0; i < m_targets.size(); ++i) {
         if (m_targets[i].CompareNoCase(target) == 0) {
+            if (m_streams[i]) {
+                CloseStream(m_streams[i]);
+                --m_heldStreams;
+            }
             if (!m_temporaries[i].IsEmpty()) {
                 RemoveFileItself(m_temporaries[i]);
                 Untrack(m_temporaries[i]);
             }
             m_temporaries[i] = temporary;
+            m_streams[i] = stream;
+            m_seen[i] = static_cast<signed char>(seen);
             return;
         }
     }
     m_temporaries.push_back(temporary);
+    m_streams.push_back(stream);
+    m_seen.push_back(static_cast<signed char>(seen));
     m_targets.push_back(target);
+}
+
+bool ReplacementBatch::HoldsStreams() const
+{
+    return m_open && m_heldStreams < kMaxHeldStreams && !(m_joint && m_joint == g_openJoint);
 }
 
 void ReplacementBatch::AddRemoval(const CString& target)
@@ -534,6 +596,8 @@ bool ReplacementBatch::Commit()
     if (!CheckTargets())
         return false;
     std::vector<CommitPart> parts(1);
+    parts[0].streams.swap(m_streams);
+    m_heldStreams = 0;
     parts[0].temporaries.swap(m_temporaries);
     parts[0].targets = m_targets;
     parts[0].leftInPlace = m_leftInPlace;
@@ -565,11 +629,17 @@ bool ReplacementBatch::CheckTargets()
     m_present.assign(m_targets.size(), false);
     for (std::size_t i = 0; i < m_targets.size(); ++i) {
         const CString& target = m_targets[i];
-        bool present = false;
-        const WriteFailure refusal = TargetRefusal(target, &present);
+        // A file written in this batch was looked at by its writer, which found nothing that
+        // refuses it (else it failed): one look a file. Should the target have come or gone
+        // since, the commit's rename that never replaces an entry fails, and every old file
+        // is put back.
+        bool present = m_seen[i] > 0;
+        if (m_seen[i] < 0) {
+            const WriteFailure refusal = TargetRefusal(target, &present);
+            if (refusal != WriteFailure::kNone)
+                return FailCommit(target, refusal);
+        }
         m_present[i] = present;
-        if (refusal != WriteFailure::kNone)
-            return FailCommit(target, refusal);
         // A link that the platform shows as a plain file cannot step aside or go without taking
         // the file it leads to along: a new file is not put there, and a file to remove stays.
         if (LeadsElsewhere(target) && Exists(target)) {
@@ -584,7 +654,11 @@ bool ReplacementBatch::CheckTargets()
 void ReplacementBatch::HandToJoint(CommitPart&& part)
 {
     // Part of a save across folders: its files go in place with the others' at the joint
-    // commit. Until then its new bytes are in its temporaries.
+    // commit. Until then its new bytes are in its temporaries, closed (their flush opens them
+    // again), so that the save may set their times meanwhile.
+    for (std::FILE*& stream : part.streams)
+        CloseStream(stream);
+    part.streams.clear();
     m_targets.clear();
     for (std::size_t i = 0; i < part.targets.size(); ++i) {
         if (!part.temporaries[i].IsEmpty()) {

@@ -3,6 +3,7 @@
 // after a crash (util/FolderRepair.h).
 #pragma once
 
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,9 @@ namespace FileSystem {
 // The files of one batch on their way into place; a joint commit puts several in place at once.
 struct CommitPart {
     std::vector<CString> temporaries;  // empty for a file the batch removes
+    // The temporaries still open as their writers left them (null for one closed): flushed
+    // through that handle and closed by the commit, not opened again. Empty when none is.
+    std::vector<std::FILE*> streams;
     std::vector<CString> targets;
     std::vector<CString> leftInPlace;
     // Whether each target was there when its batch looked at it just before the commit; empty
@@ -41,7 +45,7 @@ public:
     // A complete file made elsewhere on the target's disk (a copy staged in a folder of its
     // own) that Commit puts in place like the batch's own temporaries; a failed Commit or a
     // batch destroyed without one removes it.
-    void AddComplete(const CString& file, const CString& target) { Add(file, target); }
+    void AddComplete(const CString& file, const CString& target) { Add(file, target, nullptr); }
     // A file the batch removes (an old file the new ones no longer have): at the commit it
     // steps aside with the replaced files and goes with them once every new file is in place;
     // a failure puts it back. A file that is not there is nothing to remove.
@@ -62,7 +66,14 @@ public:
 
 private:
     friend class ReplacingWriter;
-    void Add(const CString& temporary, const CString& target);
+    // stream: the temporary still open, which the batch now owns (null: closed). seen: what
+    // the writer's look at the target found when it began (1 a file there, 0 none, -1 not
+    // looked): the commit's check takes it instead of a second look of its own.
+    void Add(const CString& temporary, const CString& target, std::FILE* stream = nullptr, int seen = -1);
+    // Whether a writer may hand its temporary over open: a batch flushes its own files through
+    // the handles that wrote them, up to a bound on the handles held; files that wait for a
+    // joint commit are closed (its other batches' callers may set their times meanwhile).
+    bool HoldsStreams() const;
     void Failed(const CString& target, WriteFailure kind);
     void Discard();
     // The steps of Commit: a failure reported and the temporaries removed (false); every
@@ -75,8 +86,11 @@ private:
     JointCommit* m_joint = nullptr;  // open on the thread when the batch was made
     std::vector<std::pair<CString, CString>> m_pending;  // target, temporary: handed to m_joint
     std::vector<CString> m_temporaries;  // empty for a file the batch removes
+    std::vector<std::FILE*> m_streams;   // each temporary's open stream, or null
+    std::size_t m_heldStreams = 0;
     std::vector<CString> m_targets;
     std::vector<bool> m_present;  // each target there when CheckTargets looked
+    std::vector<signed char> m_seen;  // what each target's writer saw there (see Add)
     std::vector<CString> m_leftInPlace;
     WriteFailureReport m_failure;
     bool m_open = true;

@@ -137,7 +137,7 @@ bool CopyWholeFile(const char* source, const char* target) {
 ReplacingWriter::ReplacingWriter(const char* target) : m_target(target)
 {
     // A read-only file is the user's statement that it stays as it is.
-    const WriteFailure refusal = TargetRefusal(m_target);
+    const WriteFailure refusal = TargetRefusal(m_target, &m_targetThere);
     if (refusal != WriteFailure::kNone) {
         Fail(refusal);
         return;
@@ -210,50 +210,51 @@ bool ReplacingWriter::Write(const void* bytes, std::size_t length)
 }
 
 // Closes the complete temporary, its bytes on the disk; false (the temporary removed) when
-// any write failed.
+// any write failed. A batch that can hold it takes the temporary still open instead (m_file
+// left set): its commit flushes it through the handle that wrote it and closes it then.
 bool ReplacingWriter::Finish()
 {
     if (!m_file)
         return false;
-    long long size = -1;
     if (m_good) {
         // A failed flush must be caught here: the C library drops the bytes it could not write,
         // so a second flush (or the close) would report success for a short or empty file. The
         // stream's error flag keeps a failure that a writer through Stream() did not see.
         errno = 0;
-        std::int64_t flushed = 0;
+        std::int64_t size = 0;
         if (std::fflush(m_file) != 0 || std::ferror(m_file)) {
             Fail(ClassifyWriteError(m_target));
-        } else if (OpenStreamSize(m_file, flushed)) {
+        } else if (OpenStreamSize(m_file, size)) {
             // Every byte is out of the stream's buffer: the open file's size is what it wrote
-            // (a writer that sought back to patch a header included).
-            size = static_cast<long long>(flushed);
+            // (a writer that sought back to patch a header included). Bytes written through the
+            // stream meet the faults' full disk here.
+            const long long written = static_cast<long long>(size);
+            const long long direct = written > m_written ? written - m_written : 0;
+            if (Faults().WriteRoom(m_target, m_written, direct) < direct)
+                Fail(WriteFailure::kDiskFull);
         }
     }
+    // (No head start for it: in turns with the bar's renders, the data's own flush at the
+    // commit cost no more without one.)
+    if (m_good && g_openBatch && g_openBatch->HoldsStreams())
+        return true;  // flushed and closed by the batch's commit
     if (m_good) {
-        // Bytes written through the stream meet the faults' full disk here.
-        const long long direct = size > m_written ? size - m_written : 0;
-        if (Faults().WriteRoom(m_target, m_written, direct) < direct)
-            Fail(WriteFailure::kDiskFull);
-        // A batch flushes its files together at its commit.
         errno = 0;
-        if (m_good && !g_openBatch) {
+        if (!g_openBatch) {
+            // (The rename follows at once: the flush waits for the data anyway, and a head start
+            // would only be a second pass over them.)
             if (!FlushToDisk(m_file))
                 Fail(ClassifyWriteError(m_target));  // a full disk may show only here
-        }
-        // Its data start on their way to the disk now, without waiting, so that the commit's
-        // flush finds less to wait for. Only a head start: the commit's flush is what counts.
-        else if (m_good)
+        } else {
+            // A batch too full to hold it open flushes it at its commit, opened again: its data
+            // start on their way now, so that the commit's flush finds less to wait for.
             StartFlush(m_file);
+        }
     }
     errno = 0;
     const bool closed = std::fclose(m_file) == 0;
     m_file = nullptr;
     if (!closed && m_good)
-        Fail(ClassifyWriteError(m_target));
-    // The last word is the file system's: the temporary holds every byte, or it is not used.
-    Status status;
-    if (m_good && size >= 0 && (!GetStatus(m_temporary, status) || status.size != size))
         Fail(ClassifyWriteError(m_target));
     if (!m_good) {
         RemoveFile(m_temporary);
@@ -268,7 +269,8 @@ bool ReplacingWriter::Commit()
     if (!Finish())
         return false;
     if (g_openBatch) {
-        g_openBatch->Add(m_temporary, m_target);
+        g_openBatch->Add(m_temporary, m_target, m_file, m_targetThere ? 1 : 0);
+        m_file = nullptr;  // the batch's now
         return true;
     }
     // (A link the platform shows as a plain file is left as it is: the file it leads to is not

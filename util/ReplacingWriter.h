@@ -85,6 +85,7 @@ private:
     bool m_good = true;
     long long m_written = 0;  // bytes that went through Write (the rest through Stream)
     WriteFailure m_failure = WriteFailure::kNone;
+    bool m_targetThere = false;  // what the look at the target found
 };
 
 // The same for bytes held in memory.

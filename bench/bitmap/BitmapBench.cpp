@@ -131,8 +131,30 @@ struct PlainFile : Writer {
     }
 };
 
+// Our GIF writer as the program saves a file: through its replacing writer (a temporary beside
+// the target, written, flushed to the disk, renamed over the old file), the whole save.
+struct SafeGif : GifImageExporter {
+    bool Write(TessroConversion* conversion, const Picture& p, const std::string& path, int colours) {
+        SetTessroContext(conversion);
+        SetBitDepth(8);
+        SetPaletteSize(colours);
+        SetDitherMode(2);
+        if (Open(path.c_str()) != 0) return false;
+        BITMAP image{0, p.width, p.height, p.width * 4, 1, 32, const_cast<std::uint32_t*>(p.pixels.data())};
+        if (WriteImage(&image) != 0) {
+            Abort();
+            return false;
+        }
+        return Close() == 0;
+    }
+};
+
 struct Ours {
     TessroConversion* conversion;
+    bool SafeGifFile(const Picture& p, const std::string& path, int colours) {
+        SafeGif writer;
+        return writer.Write(conversion, p, path, colours);
+    }
     template <typename Writer>
     bool Write(PlainFile<Writer>& writer, const Picture& p, const std::string& path) {
         return writer.Write(conversion, p, path);
@@ -398,6 +420,9 @@ int main(int argc, char** argv) {
     const bool lzwOnly = argc > 1 && std::string(argv[1]) == "lzw";
     // `bitmap_bench quantise`: the GIF lines beside libimagequant alone, on the button.
     const bool quantiseOnly = argc > 1 && std::string(argv[1]) == "quantise";
+    // `bitmap_bench safe`: the button's GIF saved as the program saves it (its replacing writer:
+    // temporary, flush to the disk, rename) beside libimagequant + giflib writing a plain file.
+    const bool safeOnly = argc > 1 && std::string(argv[1]) == "safe";
     MagickCoreGenesis(argv[0], MagickFalse);
     // One thread for ImageMagick, as for every other contestant.
     SetMagickResourceLimit(ThreadResource, 1);
@@ -417,6 +442,41 @@ int main(int argc, char** argv) {
         return bench::Psnr(back.data(), p.topDown.data(), back.size());
     };
     std::printf("times: median [fastest-slowest round] of processor time; PSNR of the file read back\n");
+    if (safeOnly) {
+        // The whole process's processor time (a save may hand work to other threads) and the
+        // wall clock (which counts the waits for the disk).
+        const Picture p = Button();
+        std::vector<BYTE> rgba(p.topDown.size() * 4);
+        for (std::size_t i = 0; i < p.topDown.size(); ++i) {
+            rgba[4 * i] = BYTE(p.topDown[i] >> 16);
+            rgba[4 * i + 1] = BYTE(p.topDown[i] >> 8);
+            rgba[4 * i + 2] = BYTE(p.topDown[i]);
+            rgba[4 * i + 3] = 255;
+        }
+        std::printf("%s %dx%d: ours written through the program's replacing writer (a temporary, flushed to the "
+                    "disk, renamed over the old file); libimagequant 10 + giflib writing a plain file (opened, "
+                    "written, closed, no flush), both over the file of the round before\n",
+                    p.name.c_str(), p.width, p.height);
+        for (const auto& clock : {std::make_pair(CLOCK_PROCESS_CPUTIME_ID, "processor time of the process"),
+                                  std::make_pair(CLOCK_MONOTONIC, "wall-clock time")}) {
+            std::printf(" %s\n", clock.second);
+            for (int colours : {256, 64, 16}) {
+                bench::Options options;
+                options.clock = clock.first;
+                const std::string tag = std::to_string(colours);
+                const std::string mine = dir + "/" + p.name + "_safe" + tag + ".gif",
+                                  theirs = dir + "/" + p.name + "_liq10_" + tag + ".gif";
+                const auto t = bench::Interleaved({[&] { failed |= !ours.SafeGifFile(p, mine, colours); },
+                                                   [&] { failed |= !QuantisedGif(p, rgba, theirs, colours); }},
+                                                  options);
+                Row("GIF " + tag + " colours, safe save", t[0], FileSize(mine), psnr(p, mine), "libimagequant 10",
+                    t[1], FileSize(theirs), psnr(p, theirs));
+            }
+        }
+        MagickCoreTerminus();
+        if (failed) std::printf("a writer failed or an output could not be read back\n");
+        return failed ? 1 : 0;
+    }
 
     for (const Picture& p : {Button(), Photo()}) {
         const bool small = p.width < 400;

@@ -172,6 +172,67 @@ TEST(CommitDurability, TheNoteAndTheFoldersAreOnTheDiskInTime) {
     EXPECT_EQ(State(dir), "new");
 }
 
+// Every new file reaches the disk before it moves into its place, and the journal before any
+// old file steps aside, in a batch of a few files (each flushed through the handle that wrote
+// it, never opened again) and in one of more files than a batch holds open (the rest closed by
+// their writers and opened again for the flush).
+TEST(CommitDurability, EveryNewFileIsOnTheDiskBeforeItMoves) {
+    struct Opens : FileSystem::CallFaults {
+        void Done(FileSystem::SystemCall call, const CString& path, const CString&) override {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (call == FileSystem::SystemCall::kOpen && Has(S(path), ".~tmp"))
+                reopened.push_back(S(path));
+        }
+        std::vector<std::string> reopened;
+        std::mutex mutex;
+    };
+    for (const int count : {3, 70}) {
+        ScratchFolder dir;
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i) {
+            names.push_back("f" + std::to_string(i) + ".gif");
+            dir.Write(names.back().c_str(), "old");
+        }
+        std::vector<CString> log;
+        Opens opens;
+        FileSystem::SetCallFaults(&opens);
+        FileSystem::SetDiskLogForTesting(&log);
+        bool committed = false;
+        {
+            FileSystem::ReplacementBatch batch;
+            for (const std::string& name : names)
+                FileSystem::WriteWholeFile(dir / name.c_str(), "new", 3);
+            committed = batch.Commit();
+        }
+        FileSystem::SetDiskLogForTesting(nullptr);
+        FileSystem::SetCallFaults(nullptr);
+        ASSERT_TRUE(committed) << count;
+        const std::vector<std::string> lines = Logged(log);
+        std::size_t placed = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].compare(0, 6, "place ") != 0)
+                continue;
+            ++placed;
+            const std::string temporary = lines[i].substr(6, lines[i].find(' ', 6) - 6);
+            EXPECT_LT(First(lines, [&](const std::string& l) { return l == "flush " + temporary; }), i) << temporary;
+        }
+        EXPECT_EQ(placed, names.size()) << count;
+        const std::size_t firstAside = First(lines, [](const std::string& l) { return l.compare(0, 6, "aside ") == 0; });
+        ASSERT_LT(firstAside, lines.size()) << count;
+        EXPECT_LT(First(lines, [](const std::string& l) { return l.compare(0, 6, "flush ") == 0 && Has(l, ".~jnl"); }),
+                  firstAside)
+            << count;
+#ifndef _WIN32
+        // The batch holds up to 64 open; the files beyond are opened again for their flush.
+        // (On Windows each move's link check opens the file as well.)
+        EXPECT_EQ(opens.reopened.size(), count > 64 ? static_cast<std::size_t>(count - 64) : 0u) << count;
+#endif
+        for (const std::string& name : names)
+            EXPECT_EQ(dir.Read(name.c_str()), "new") << name;
+        EXPECT_TRUE(dir.Leftovers().empty()) << count;
+    }
+}
+
 #ifndef _WIN32
 // Another program that finds the journal while its commit writes it waits for it: the lock
 // comes before the first byte. (On Windows the journal is made with its lock, its share mode.)
