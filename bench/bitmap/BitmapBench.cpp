@@ -402,6 +402,18 @@ std::vector<BYTE> GifIndices(const std::string& path) {
     return out;
 }
 
+// The picture as libimagequant takes it: red, green, blue, alpha bytes, opaque.
+std::vector<BYTE> Rgba(const Picture& p) {
+    std::vector<BYTE> rgba(p.topDown.size() * 4);
+    for (std::size_t i = 0; i < p.topDown.size(); ++i) {
+        rgba[4 * i] = BYTE(p.topDown[i] >> 16);
+        rgba[4 * i + 1] = BYTE(p.topDown[i] >> 8);
+        rgba[4 * i + 2] = BYTE(p.topDown[i]);
+        rgba[4 * i + 3] = 255;
+    }
+    return rgba;
+}
+
 void Row(const std::string& what, const bench::Stats& ours, long ourSize, double ourPsnr, const std::string& peer,
          const bench::Stats& theirs, long theirSize, double theirPsnr) {
     std::printf("  %-30s ours %24s ms %8ld B %5.1f dB   %-16s %26s ms %8ld B %5.1f dB   time x%.2f  size x%.2f\n",
@@ -446,13 +458,7 @@ int main(int argc, char** argv) {
         // The whole process's processor time (a save may hand work to other threads) and the
         // wall clock (which counts the waits for the disk).
         const Picture p = Button();
-        std::vector<BYTE> rgba(p.topDown.size() * 4);
-        for (std::size_t i = 0; i < p.topDown.size(); ++i) {
-            rgba[4 * i] = BYTE(p.topDown[i] >> 16);
-            rgba[4 * i + 1] = BYTE(p.topDown[i] >> 8);
-            rgba[4 * i + 2] = BYTE(p.topDown[i]);
-            rgba[4 * i + 3] = 255;
-        }
+        const std::vector<BYTE> rgba = Rgba(p);
         std::printf("%s %dx%d: ours written through the program's replacing writer (a temporary, flushed to the "
                     "disk, renamed over the old file); libimagequant 10 + giflib writing a plain file (opened, "
                     "written, closed, no flush), both over the file of the round before\n",
@@ -485,13 +491,7 @@ int main(int argc, char** argv) {
         std::printf("%s %dx%d\n", p.name.c_str(), p.width, p.height);
         Image* image = magick.Make(p);
         const std::string base = dir + "/" + p.name;
-        std::vector<BYTE> rgba(p.topDown.size() * 4);
-        for (std::size_t i = 0; i < p.topDown.size(); ++i) {
-            rgba[4 * i] = BYTE(p.topDown[i] >> 16);
-            rgba[4 * i + 1] = BYTE(p.topDown[i] >> 8);
-            rgba[4 * i + 2] = BYTE(p.topDown[i]);
-            rgba[4 * i + 3] = 255;
-        }
+        const std::vector<BYTE> rgba = Rgba(p);
         for (int colours : {256, 64, 16}) {
             if (lzwOnly || quantiseOnly) break;
             const std::string mine = base + "_ours" + std::to_string(colours) + ".gif";
