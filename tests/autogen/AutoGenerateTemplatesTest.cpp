@@ -404,15 +404,18 @@ TEST_F(AutoGenerateTemplatesTest, FailedListRewritesLeaveAWholeListAndAreAnswere
     const std::string backup = ReadFile(folder + "qtwtypesOLD.twt");
     EXPECT_TRUE(backup.empty() || backup == faulty) << label;
 
-    // The state-variant marking of a bar keeps the old list the same way.
+    // The state-variant marking of a bar keeps the old list the same way. The list names the
+    // folder's graphic, which it would otherwise have lost once a second has passed since the
+    // graphic was written (and be set aside as damaged before the marking).
+    const std::string variants = "1$Bar_hnavbar_on.qtw\r\n2$a.qtw\r\n1$after.qtw\r\n";
     FileSystem::SetWriteLimitForTesting(fault == Fault::kFullAtOnce ? 0 : 10);
-    WriteFile(list, "1$Bar_hnavbar_on.qtw\r\n1$after.qtw\r\n");
+    WriteFile(list, variants);
     rootServices.told.clear();
     EXPECT_FALSE(CAutoGenerateTemplates::RemoveStateVariants((folder + "bar_hnavbar").c_str())) << label;
     FileSystem::SetWriteLimitForTesting(-1);
     ASSERT_EQ(1u, rootServices.told.size()) << label;
     EXPECT_EQ(Lowered(list), Lowered(rootServices.told[0].second)) << label;
-    EXPECT_EQ("1$Bar_hnavbar_on.qtw\r\n1$after.qtw\r\n", ReadFile(list)) << label;
+    EXPECT_EQ(variants, ReadFile(list)) << label;
   }
   // Without a fault the same check goes through.
   WriteFile(folder + "QTWTypes.twt", faulty);
