@@ -52,6 +52,13 @@ std::size_t FlushAllToDisk(const std::vector<CString>& temporaries, const std::v
     for (std::size_t i = 0; i < count; ++i)
         if (!temporaries[i].IsEmpty())
             files.push_back(i);
+    // All the data first, then each file's flush: the flushes then find their data written
+    // and the blocks their records share already clean, where one flush after another would
+    // each wait for its own data and write those blocks again. (The files the batch could not
+    // hold open started theirs when their writers closed them.)
+    for (std::size_t i : files)
+        if (*streams[i])
+            StartFlush(*streams[i]);
     std::vector<WriteFailure> failures(count, WriteFailure::kNone);
     std::atomic<bool> journalsFlushed{true};
     RunTogether(files.size() + journals.size(), [&](std::size_t work) {

@@ -234,10 +234,8 @@ bool ReplacingWriter::Finish()
                 Fail(WriteFailure::kDiskFull);
         }
     }
-    // (No head start for it: in turns with the bar's renders, the data's own flush at the
-    // commit cost no more without one.)
     if (m_good && g_openBatch && g_openBatch->HoldsStreams())
-        return true;  // flushed and closed by the batch's commit
+        return true;  // written out, flushed and closed by the batch's commit, all together
     if (m_good) {
         errno = 0;
         if (!g_openBatch) {
