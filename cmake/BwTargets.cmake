@@ -167,9 +167,11 @@ endfunction()
 # video drawing's are not needed before the main window. The target links the same names as
 # before: a folder of delay-load import libraries of the same names, searched before the
 # toolchain's, takes them for this target alone, so the libraries' links and the other binaries
-# (libraries, tests) stay as they are. A delay-loaded DLL that cannot be loaded raises an
-# exception at that first call instead of failing the start; these are system DLLs every Windows
-# and Wine has.
+# (libraries, tests) stay as they are. A delay-loaded DLL that cannot be loaded raises exception
+# 0xC06D007E at that first call instead of failing the program's start; in a window procedure Wine,
+# as 64-bit Windows, drops it with the message being handled (Wine logs it as an error), and the
+# call's work is silently not done. So only system DLLs that every Windows and Wine has belong on
+# the list.
 function(bw_delay_load target)
   if(NOT WIN32)
     return()
