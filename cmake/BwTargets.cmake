@@ -160,3 +160,48 @@ function(bw_install_binary target)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${BW_DIST_DIR}
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${BW_DIST_DIR}/)
 endfunction()
+
+# bw_delay_load(target dll...): the program target loads these system DLLs at its first call of
+# one of their functions instead of before its first line runs. Each builtin DLL Wine loads (and
+# the ones it imports in turn) costs time at every start; the file dialogs', the network's and the
+# video drawing's are not needed before the main window. The target links the same names as
+# before: a folder of delay-load import libraries of the same names, searched before the
+# toolchain's, takes them for this target alone, so the libraries' links and the other binaries
+# (libraries, tests) stay as they are. A delay-loaded DLL that cannot be loaded raises exception
+# 0xC06D007E at that first call instead of failing the program's start; in a window procedure Wine,
+# as 64-bit Windows, drops it with the message being handled (Wine logs it as an error), and the
+# call's work is silently not done. So only system DLLs that every Windows and Wine has belong on
+# the list.
+function(bw_delay_load target)
+  if(NOT WIN32)
+    return()
+  endif()
+  # A folder of its own for each list, so that a DLL taken off the list is no longer found there
+  # and the changed search path links the target again.
+  string(MD5 list_hash "${ARGN}")
+  string(SUBSTRING ${list_hash} 0 8 list_hash)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}-delayload-${list_hash})
+  set(stdcall OFF)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(stdcall ON)
+  endif()
+  set(libs "")
+  foreach(dll IN LISTS ARGN)
+    string(TOLOWER ${dll} name)
+    find_library(BW_IMPORT_LIB_${name} NAMES lib${name}.a NO_CACHE REQUIRED)
+    set(lib ${dir}/lib${name}.a)
+    add_custom_command(OUTPUT ${lib}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+      COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DDLLTOOL=${CMAKE_DLLTOOL}
+        -DIMPORT_LIB=${BW_IMPORT_LIB_${name}} -DDLL=${name}.dll -DOUT=${lib} -DSTDCALL=${stdcall}
+        -P ${CMAKE_SOURCE_DIR}/cmake/DelayImportLib.cmake
+      DEPENDS ${BW_IMPORT_LIB_${name}} ${CMAKE_SOURCE_DIR}/cmake/DelayImportLib.cmake
+      COMMENT "Delay-load import library of ${name}.dll"
+      VERBATIM)
+    list(APPEND libs ${lib})
+  endforeach()
+  add_custom_target(${target}_delayload DEPENDS ${libs})
+  add_dependencies(${target} ${target}_delayload)
+  target_link_directories(${target} BEFORE PRIVATE ${dir})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${libs})
+endfunction()
