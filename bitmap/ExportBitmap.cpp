@@ -67,6 +67,7 @@ HRESULT CExportBitmap::SetThreshold(int threshold) { m_threshold = threshold; re
 HRESULT CExportBitmap::SetBackgroundColour(COLORREF colour) { m_backgroundColour = colour & 0x00FFFFFFu; return 0; }
 
 HRESULT CExportBitmap::Compose() {
+  m_filledOpaque = false;
   HRESULT hr = Prepare();
   if (hr >= 0) hr = FillBackground();
   if (hr >= 0) hr = ApplyTransparency();
@@ -93,10 +94,15 @@ HRESULT CExportBitmap::FillBackground() {
   if (m_background.bmBits)
     CopyTiled(out, w, h, static_cast<const std::uint32_t*>(m_background.bmBits), m_background.bmWidth,
               m_background.bmHeight, m_backgroundX, m_backgroundY);
+  // The colour has no transparency byte (SetBackgroundColour keeps its low three bytes only).
+  else
+    m_filledOpaque = (m_backgroundColour >> 24) == 0;
   return 0;
 }
 
 HRESULT CExportBitmap::ApplyTransparency() {
+  // An opaque picture's pass would change no pixel of the fill.
+  if (!m_transparent && m_filledOpaque) return 0;
   SetTransparencyAll(static_cast<std::uint32_t*>(m_output.bmBits), m_output.bmWidth, m_output.bmHeight,
                      m_transparent ? kTransparentByte : 0);
   return 0;

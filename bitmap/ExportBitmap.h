@@ -75,6 +75,8 @@ protected:
   BITMAP m_backdrop{};
   int m_backdropX = 0, m_backdropY = 0;
   TessroConversion* m_context = nullptr;
+  // The compose under way has filled the whole output with transparency byte 0.
+  bool m_filledOpaque = false;
 };
 
 class CExportBitmapFromOptions : public CExportBitmap {

@@ -49,6 +49,21 @@ void GiveBackQuantiser(PaletteQuantiser* quantiser) {
   t_spareQuantiser.reset(quantiser);
 }
 
+// Whether any pixel is clear (top byte 255). Blocks of a fixed size are tested without a branch
+// per pixel, which the compiler turns into vector compares; the first block with one ends it.
+bool AnyClearPixel(const std::uint32_t* pixels, std::size_t count) {
+  constexpr std::size_t kBlock = 256;
+  std::size_t i = 0;
+  for (; i + kBlock <= count; i += kBlock) {
+    std::uint32_t clear = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) clear |= std::uint32_t(pixels[i + k] >= 0xFF000000u);
+    if (clear) return true;
+  }
+  for (; i < count; ++i)
+    if (pixels[i] >= 0xFF000000u) return true;
+  return false;
+}
+
 int BytesPerRow(int width, int bits) {
   const std::int64_t w = width;
   std::int64_t bytes = 0;
@@ -424,7 +439,7 @@ int ImageExporter::ConvertImage(const BITMAP* source, BITMAP* out, const LOGPALE
   if (!(m_transparent && m_reservedIndex != -1)) {
     const std::size_t count = std::size_t(source->bmWidth) * std::size_t(source->bmHeight);
     const auto* pixels = static_cast<const std::uint32_t*>(source->bmBits);
-    for (std::size_t i = 0; i < count && !m_clearPixelsConverted; ++i) m_clearPixelsConverted = (pixels[i] >> 24) == 255;
+    m_clearPixelsConverted = AnyClearPixel(pixels, count);
   }
   int result = SetupConversion(out->bmBitsPixel, palette);
   if (result == kSuccess) result = ConvertRows(source, out, 0, 0);

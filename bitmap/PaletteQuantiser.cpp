@@ -110,6 +110,8 @@ void PaletteQuantiser::Clear() {
   }
   m_low[0] = m_low[1] = m_low[2] = kGridSide;
   m_touched.clear();
+  m_cellsDeferred = true;
+  m_deferredPixels = 0;
   m_list.clear();
   for (auto& joined : m_joined) joined.clear();
   m_sparse = false;
@@ -148,21 +150,44 @@ void PaletteQuantiser::AddPixels(const std::uint32_t* pixels, std::size_t count)
         m_exact[m_exactCount++] = ExactColour{colour, 1};
       }
     }
-    const int red = int((colour >> 16) & 0xFF), green = int((colour >> 8) & 0xFF), blue = int(colour & 0xFF);
-    const int ri = ChannelIndex(red), gi = ChannelIndex(green), bi = ChannelIndex(blue);
-    m_low[0] = std::min(m_low[0], ri);
-    m_low[1] = std::min(m_low[1], gi);
-    m_low[2] = std::min(m_low[2], bi);
-    const int index = Cell(ri, gi, bi);
-    double* cell = &m_cells[std::size_t(index) * kMomentCount];
-    if (cell[kW] == 0 && m_touched.size() < kMaxTouched) m_touched.push_back(index);
-    const double n = double(run);
-    cell[kW] += n;
-    cell[kR] += red * n;
-    cell[kG] += green * n;
-    cell[kB] += blue * n;
-    cell[kSq] += double(red * red + green * green + blue * blue) * n;
+    if (m_cellsDeferred) {
+      if (m_exactCount <= kMaxExactColours) {
+        m_deferredPixels += run;
+        if (m_deferredPixels < kMaxDeferredPixels) continue;
+        // A colour's count could outgrow its 32 bits: the cells take what is listed, this run too.
+        FillCellsFromList(m_exactCount);
+        continue;
+      }
+      // This run's colour is the first one past the list: the cells take the listed colours,
+      // then this run.
+      FillCellsFromList(kMaxExactColours);
+    }
+    AddToCell(colour, double(run));
   }
+}
+
+void PaletteQuantiser::AddToCell(std::uint32_t colour, double n) {
+  const int red = int((colour >> 16) & 0xFF), green = int((colour >> 8) & 0xFF), blue = int(colour & 0xFF);
+  const int ri = ChannelIndex(red), gi = ChannelIndex(green), bi = ChannelIndex(blue);
+  m_low[0] = std::min(m_low[0], ri);
+  m_low[1] = std::min(m_low[1], gi);
+  m_low[2] = std::min(m_low[2], bi);
+  const int index = Cell(ri, gi, bi);
+  double* cell = &m_cells[std::size_t(index) * kMomentCount];
+  if (cell[kW] == 0 && m_touched.size() < kMaxTouched) m_touched.push_back(index);
+  cell[kW] += n;
+  cell[kR] += red * n;
+  cell[kG] += green * n;
+  cell[kB] += blue * n;
+  cell[kSq] += double(red * red + green * green + blue * blue) * n;
+}
+
+void PaletteQuantiser::FillCellsFromList(int count) {
+  // The list holds the colours in the order they first came, so the cells are first touched in
+  // the order the pixels would have touched them; every moment is a whole number, so a colour's
+  // pixels added at once give the same sums as run by run.
+  for (int i = 0; i < count; ++i) AddToCell(m_exact[i].colour, double(m_exact[i].count));
+  m_cellsDeferred = false;
 }
 
 void PaletteQuantiser::AddFixedColour(BYTE red, BYTE green, BYTE blue) {
@@ -831,6 +856,7 @@ void PaletteQuantiser::MakeBounds() {
 void PaletteQuantiser::RunCut() {
   const int maxColours = m_cutPending;
   m_cutPending = -1;
+  if (m_cellsDeferred) FillCellsFromList(m_exactCount);
   m_bounds.reset();
   m_plainColours = m_fixedConsidered == 0 && !m_cutWebSafeOnly && m_webSnap <= 0 && m_bwSnap <= 0;
   m_sparse = !m_cumulative && m_touched.size() <= kMaxListedCells;
@@ -918,7 +944,15 @@ bool PaletteQuantiser::MakePalette(LOGPALETTE* palette, int maxColours) {
   if (!webSafeOnly && exactColoursAllowed && m_exactCount <= kMaxExactColours &&
       (m_exactCount < n || snapping)) {
     exact = true;
-    for (int i = 0; i < m_exactCount && exact; ++i) {
+    chosen.reserve(std::size_t(m_exactCount));
+    if (!snapping) {
+      // The listed colours are distinct and unchanged, fewer than n: each takes an entry as it is.
+      for (int i = 0; i < m_exactCount; ++i) {
+        const std::uint32_t c = m_exact[i].colour;
+        chosen.push_back(ResultEntry{BYTE(c >> 16), BYTE(c >> 8), BYTE(c), 0, double(m_exact[i].count)});
+      }
+    }
+    for (int i = 0; i < m_exactCount && exact && snapping; ++i) {
       const std::uint32_t c = m_exact[i].colour;
       int r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
       bool isFixed = false;

@@ -205,6 +205,14 @@ private:
   // The lowest grid index holding a pixel on each axis (kGridSide while none does): every cell
   // below it on an axis stays zero, cumulative or not.
   int m_low[3] = {kGridSide, kGridSide, kGridSide};
+  // While a picture has at most kMaxExactColours colours, its pixels are only counted in the
+  // exact list, whose palette never looks at the cells: the cells take the listed colours when
+  // the list overflows or a cut needs them (before a count could pass 32 bits at the latest).
+  bool m_cellsDeferred = true;
+  std::size_t m_deferredPixels = 0;
+  static constexpr std::size_t kMaxDeferredPixels = std::size_t(1) << 31;
+  void AddToCell(std::uint32_t colour, double n);
+  void FillCellsFromList(int count);
   // The cells that took pixels, while few enough to be cleared one by one.
   static constexpr std::size_t kMaxTouched = 4096;
   std::vector<int> m_touched;

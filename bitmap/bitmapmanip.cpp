@@ -30,6 +30,14 @@ void BlitARGB(const std::uint32_t* source, int sourceX, int sourceY, int sourceW
   const int columns = std::min(sourceWidth - sourceX, destWidth - destX);
   const int rows = std::min(sourceHeight - sourceY, destHeight - destY);
   const bool multiply = alphaMode == kAlphaModeMultiply;
+  // A source pixel with this transparency byte replaces the destination's (its weight is 256).
+  const std::uint32_t replaces = invert ? 255 : 0;
+  // Blocks of such pixels are copied whole; only buffers apart from each other, so that a block
+  // reads what a pixel at a time would have read.
+  const auto begin = [](const std::uint32_t* p) { return reinterpret_cast<std::uintptr_t>(p); };
+  const bool apart = begin(source + std::size_t(sourceWidth) * sourceHeight) <= begin(destination) ||
+                     begin(destination + std::size_t(destWidth) * destHeight) <= begin(source);
+  constexpr int kBlock = 8;
   for (int r = 0; r < rows; ++r) {
     const std::uint32_t* s = source + std::size_t(sourceY + r) * sourceWidth + sourceX;
     std::uint32_t* d = destination + std::size_t(destY + r) * destWidth + destX;
@@ -37,7 +45,17 @@ void BlitARGB(const std::uint32_t* source, int sourceX, int sourceY, int sourceW
       std::copy(s, s + columns, d);
       continue;
     }
-    for (int c = 0; c < columns; ++c) d[c] = BlendARGBPixel(s[c], d[c], invert, multiply);
+    int c = 0;
+    for (; apart && c + kBlock <= columns; c += kBlock) {
+      std::uint32_t mixed = 0;
+      for (int k = 0; k < kBlock; ++k) mixed |= (s[c + k] >> 24) ^ replaces;
+      if (mixed == 0) {
+        std::copy(s + c, s + c + kBlock, d + c);
+      } else {
+        for (int k = 0; k < kBlock; ++k) d[c + k] = BlendARGBPixel(s[c + k], d[c + k], invert, multiply);
+      }
+    }
+    for (; c < columns; ++c) d[c] = BlendARGBPixel(s[c], d[c], invert, multiply);
   }
 }
 

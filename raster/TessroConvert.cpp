@@ -162,7 +162,7 @@ void Ordered32(Job& job) {
 // destination's colour bytes. WriteOpacity stores 255 - t instead of t.
 template <bool WriteOpacity>
 void Unpremultiply32(Job& job) {
-    ForEachPixel(job, [&](const BYTE* in, BYTE* out, int x, int y) {
+    auto pixel = [](const BYTE* in, BYTE* out, int x) {
         const int t = in[4 * x + 3];
         if (t != 0 && t != 255) {
             const int opacity = 255 - t;
@@ -173,7 +173,32 @@ void Unpremultiply32(Job& job) {
             }
         }
         out[4 * x + 3] = static_cast<BYTE>(WriteOpacity ? 255 - t : t);
-    });
+    };
+    // In place, a block of only opaque and clear pixels keeps its colours: it needs no more than
+    // its transparency bytes (and none at all when they are kept as they are). Rendered pictures
+    // are mostly such blocks.
+    const bool inPlace = job.image.sourceRows == job.image.destinationRows &&
+                         job.image.sourceStride == job.image.destinationStride;
+    const int kBlock = 16;
+    for (int y = 0; y < job.image.height; ++y) {
+        const BYTE* in = SourceRow(job, y);
+        BYTE* out = DestinationRow(job, y);
+        int x = 0;
+        for (; inPlace && x + kBlock <= job.image.width; x += kBlock) {
+            DWORD partial = 0;
+            for (int k = 0; k < kBlock; ++k) {
+                DWORD word;
+                std::memcpy(&word, in + 4 * (x + k), sizeof word);
+                partial |= static_cast<DWORD>(((word >> 24) + 1) & 0xFF) > 1 ? 1u : 0u;
+            }
+            if (partial != 0) {
+                for (int k = 0; k < kBlock; ++k) pixel(in, out, x + k);
+            } else if (WriteOpacity) {
+                for (int k = 0; k < kBlock; ++k) out[4 * (x + k) + 3] = static_cast<BYTE>(255 - in[4 * (x + k) + 3]);
+            }
+        }
+        for (; x < job.image.width; ++x) pixel(in, out, x);
+    }
 }
 
 // Adds the background in proportion to each pixel's transparency, in place.

@@ -435,6 +435,11 @@ int main(int argc, char** argv) {
     // `bitmap_bench safe`: the button's GIF saved as the program saves it (its replacing writer:
     // temporary, flush to the disk, rename) beside libimagequant + giflib writing a plain file.
     const bool safeOnly = argc > 1 && std::string(argv[1]) == "safe";
+    // `bitmap_bench gif-files`: the button's GIFs written once each, untimed (the safe save and
+    // the plain file at 256, 64 and 16 colours, in that order), for comparing two builds' files:
+    // the diffusion's random state carries on from image to image, so only a fresh process's
+    // fixed sequence gives the same files every time.
+    const bool gifFiles = argc > 1 && std::string(argv[1]) == "gif-files";
     MagickCoreGenesis(argv[0], MagickFalse);
     // One thread for ImageMagick, as for every other contestant.
     SetMagickResourceLimit(ThreadResource, 1);
@@ -454,6 +459,17 @@ int main(int argc, char** argv) {
         return bench::Psnr(back.data(), p.topDown.data(), back.size());
     };
     std::printf("times: median [fastest-slowest round] of processor time; PSNR of the file read back\n");
+    if (gifFiles) {
+        const Picture p = Button();
+        for (int colours : {256, 64, 16}) {
+            const std::string tag = std::to_string(colours);
+            failed |= !ours.SafeGifFile(p, dir + "/" + p.name + "_safe" + tag + ".gif", colours);
+            failed |= !ours.Gif(p, dir + "/" + p.name + "_ours" + tag + ".gif", colours);
+        }
+        std::printf("%s\n", failed ? "a writer failed" : "the button's GIFs written once in bw_bench_out/");
+        MagickCoreTerminus();
+        return failed ? 1 : 0;
+    }
     if (safeOnly) {
         // The whole process's processor time (a save may hand work to other threads) and the
         // wall clock (which counts the waits for the disk).

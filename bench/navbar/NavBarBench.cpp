@@ -172,6 +172,10 @@ int main(int argc, char** argv) {
     // buttons alone (for a profile).
     const std::string only = argc > 1 ? argv[1] : "";
     const bool buttonOnly = only == "button", barOnly = only == "bar";
+    // `navbar_bench bar-files` saves the bar once, untimed, and stops: a fresh process's files
+    // depend only on the build (the diffusion's random state carries on from image to image, so
+    // the timed runs' files depend on how many rounds ran), for comparing two builds' files.
+    const bool barFiles = only == "bar-files";
 #ifdef BW_BENCH_SANITIZED
     std::printf("built with the sanitizers: these times measure them (use the bench preset)\n");
 #endif
@@ -194,7 +198,7 @@ int main(int argc, char** argv) {
                 {"Sidebar_vnavbar", {"top", "bottom"}}};
     std::printf("times in ms: median [fastest-slowest round] of processor time\n");
     for (const auto& b : bars) {
-        if (buttonOnly || barOnly) break;
+        if (buttonOnly || barOnly || barFiles) break;
         Bar bar{b.name, {}, {}};
         for (const char* state : kStates) bar.states.push_back(Load(root + "/NavBars/" + b.name + "_" + state + ".kiq"));
         for (const char* cap : b.caps) bar.caps.push_back(Load(root + "/NavBars/" + b.name + "_" + cap + ".kiq"));
@@ -279,6 +283,11 @@ int main(int argc, char** argv) {
                 }
             if (batch) failed |= !batch->Commit();
         };
+        if (barFiles) {
+            bar(true);
+            std::printf("the bar's 40 GIFs saved once in bw_bench_out/%s\n", failed ? "   A SAVE FAILED" : "");
+            return failed ? 1 : 0;
+        }
         for (const auto& clock : {std::make_pair(CLOCK_PROCESS_CPUTIME_ID, "processor time of the process"),
                                   std::make_pair(CLOCK_MONOTONIC, "wall-clock time")}) {
             bench::Options options;

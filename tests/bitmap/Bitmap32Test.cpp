@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -32,6 +33,33 @@ TEST(BitmapManip, BlendOnePixel) {
     BlitARGB(&c.source, 0, 0, 1, 1, &d, 0, 0, 1, 1, true, c.invert, c.alphaMode);
     EXPECT_EQ(c.expected, d) << std::hex << c.source << " over " << c.destination;
   }
+}
+
+// Rows of replacing, clear and partly transparent source pixels in runs that do and do not fill
+// whole blocks of the blend (8 pixels, and a part-block at the row's end), with every flag: each
+// pixel must come out as the blend of that one pixel gives it.
+TEST(BitmapManip, BlitBlendsEveryPixelAsItsOwnBlend) {
+  const int width = 37, height = 3;
+  std::vector<std::uint32_t> source(std::size_t(width) * height), destination(source.size());
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::size_t i = std::size_t(y) * width + x;
+      // Columns 0-15 one transparency per row (0, 255, then 0 and 255 by turns every 8 columns),
+      // one partly transparent pixel in 16-23, alternating 0 / 255 / partial after.
+      std::uint32_t t = y == 0 ? 0 : y == 1 ? 255 : (x / 8) % 2 == 0 ? 0 : 255;
+      if (x == 19) t = 0x40;
+      if (x >= 24) t = x % 3 == 0 ? 0 : x % 3 == 1 ? 255 : 0x90;
+      source[i] = (t << 24) | std::uint32_t(0x10203 * (x + 7 * y));
+      destination[i] = (std::uint32_t(x * 5) << 24) | std::uint32_t(0x30507 * (x + 3 * y));
+    }
+  for (const bool invert : {false, true})
+    for (const int alphaMode : {-1, kAlphaModeMultiply}) {
+      std::vector<std::uint32_t> d = destination;
+      BlitARGB(source.data(), 0, 0, width, height, d.data(), 0, 0, width, height, true, invert, alphaMode);
+      for (std::size_t i = 0; i < d.size(); ++i)
+        ASSERT_EQ(BlendARGBPixel(source[i], destination[i], invert, alphaMode == kAlphaModeMultiply), d[i])
+            << "pixel " << i << " invert " << invert << " mode " << alphaMode;
+    }
 }
 
 TEST(BitmapManip, BlitClipsAtNegativeDestinationAndStopsOutsideSource) {

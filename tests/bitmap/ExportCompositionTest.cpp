@@ -44,7 +44,8 @@ TEST(ExportComposition, TransparentPngHasUnpremultipliedAlpha) {
 
 TEST(ExportComposition, BackgroundImageAndBackdrop) {
   FakeServices services;
-  std::vector<std::uint32_t> tile = {0x00000001, 0x00000002};  // 2 x 1
+  // 2 x 1; its transparency bytes do not carry into an opaque export.
+  std::vector<std::uint32_t> tile = {0x80000001, 0xFF000002};
   std::vector<std::uint32_t> backdrop = {0x00AA0000};
   std::vector<std::uint32_t> graphic = {0xFF000000};
   std::vector<std::uint32_t> output(3, 0);

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -101,6 +103,49 @@ TEST(PaletteQuantiser, WebSafeOnlyGivesMultiplesOf51) {
     EXPECT_EQ(0, palette[i].peRed % 51);
     EXPECT_EQ(0, palette[i].peGreen % 51);
     EXPECT_EQ(0, palette[i].peBlue % 51);
+  }
+}
+
+TEST(PaletteQuantiser, OneBoxTakesTheMeanOfEveryPixel) {
+  // A one-colour palette is the rounded mean of all the visible pixels, whatever their count
+  // and order: runs of a colour, the colour that overflows the list of exact colours in the
+  // middle of a run of colours, pixels of listed colours after it, and pictures fed in parts
+  // (as an animation's frames are) with the overflow in a later part.
+  std::vector<std::uint32_t> weighted(3, 0x00000000u);
+  weighted.push_back(0x00000040u);
+  std::vector<std::uint32_t> overflowing;
+  for (std::uint32_t i = 0; i < 300; ++i) {
+    overflowing.insert(overflowing.end(), 1 + i % 5, 0x00010203u * (i % 85) + (i << 8));
+    if (i % 50 == 0) overflowing.insert(overflowing.end(), 20, 0x00102030u);  // a listed colour
+    if (i % 70 == 0) overflowing.push_back(0xFF00FF00u);                      // clear
+  }
+  const struct {
+    const char* name;
+    std::vector<std::uint32_t> pixels;
+    std::size_t parts;
+  } cases[] = {{"two colours, three to one", weighted, 1},
+               {"300 colours", overflowing, 1},
+               {"300 colours in three parts", overflowing, 3},
+               {"300 colours in 700 parts", overflowing, 700}};
+  for (const auto& c : cases) {
+    double w = 0, sum[3] = {0, 0, 0};
+    for (const std::uint32_t p : c.pixels) {
+      if ((p >> 24) == 255) continue;
+      w += 1;
+      for (int k = 0; k < 3; ++k) sum[k] += double((p >> (16 - 8 * k)) & 0xFF);
+    }
+    auto q = std::make_unique<PaletteQuantiser>();
+    q->Clear();
+    const std::size_t step = (c.pixels.size() + c.parts - 1) / c.parts;
+    for (std::size_t at = 0; at < c.pixels.size(); at += step)
+      q->AddPixels(c.pixels.data() + at, std::min(step, c.pixels.size() - at));
+    q->CutBoxes(1);
+    PaletteBuffer palette{};
+    EXPECT_FALSE(q->MakePalette(&palette.header, 1)) << c.name;
+    ASSERT_EQ(1, palette.header.palNumEntries) << c.name;
+    const std::uint32_t mean = (std::uint32_t(sum[0] / w + 0.5) << 16) | (std::uint32_t(sum[1] / w + 0.5) << 8) |
+                               std::uint32_t(sum[2] / w + 0.5);
+    EXPECT_EQ(mean, Rgb(palette[0])) << c.name;
   }
 }
 

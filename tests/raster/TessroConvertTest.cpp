@@ -181,6 +181,41 @@ TEST_F(ConvertTest, ThirtyTwoBitModesUndoTransparencyOrAddABackground) {
     EXPECT_EQ(0, std::memcmp(mode1, in.bits.data(), 16));
 }
 
+// In place, over rows with blocks of only opaque and clear pixels and blocks with partly
+// transparent ones (16 pixels a block, and a part-block at the row's end): each pixel as the
+// rule gives it, the same as converted into a separate buffer.
+TEST_F(ConvertTest, ThirtyTwoBitInPlaceModesTreatEveryPixelByTheRule) {
+    const int width = 37, height = 3;
+    Image32 in(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            int t = (x + y) % 2 == 0 ? 0 : 255;
+            if ((y == 1 && x == 21) || (x >= 32 && x % 2 == 0)) t = 40 + x;
+            in.Set(x, y, (x * 37 + y) & 0xFF, (x * 11 + 100) & 0xFF, (250 - x * 3) & 0xFF, t);
+        }
+    for (const DWORD mode : {DWORD(0), DWORD(2)}) {
+        Image32 inPlace = in;
+        ASSERT_EQ(0, TessroConvertBitmap(ctx, &inPlace.header, inPlace.bits.data(), &inPlace.header,
+                                         inPlace.bits.data(), mode));
+        Output apart(width, height, 32, 4, 0x77);
+        ASSERT_EQ(0, Convert(in, apart, mode));
+        for (std::size_t i = 0; i < in.bits.size(); i += 4) {
+            const int t = in.bits[i + 3];
+            for (int c = 0; c < 3; ++c) {
+                const int v = in.bits[i + c], opacity = 255 - t;
+                // Opaque and clear pixels keep the destination's colour bytes.
+                const int expected = t == 0 || t == 255 ? v : v >= opacity ? 255 : (v * 255 + opacity / 2) / opacity;
+                ASSERT_EQ(expected, inPlace.bits[i + c]) << "byte " << i + c << " mode " << mode;
+                if (t != 0 && t != 255) {
+                    ASSERT_EQ(expected, apart.bits[i + c]) << "byte " << i + c;
+                }
+            }
+            ASSERT_EQ(mode == 2 ? 255 - t : t, inPlace.bits[i + 3]) << "pixel " << i / 4 << " mode " << mode;
+            ASSERT_EQ(inPlace.bits[i + 3], apart.bits[i + 3]) << "pixel " << i / 4;
+        }
+    }
+}
+
 TEST_F(ConvertTest, OneBitModesThresholdMatchAndDither) {
     Image32 in(10, 1);
     in.Set(0, 0, 127, 127, 127);
