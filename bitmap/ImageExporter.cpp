@@ -247,6 +247,11 @@ int ImageExporter::BuildPalette(LOGPALETTE* palette) {
           entries[0] = PALETTEENTRY{0, 0, 0, 0};
       }
     }
+    if (m_bitDepth == 1 && count == 1 && capacity >= 2) {
+      // A one-colour picture: the 1-bit conversion chooses between two entries, and a filler
+      // is never chosen, so every pixel keeps the one colour.
+      entries[count++] = kFillerEntry;
+    }
   } else {
     auto put = [&](PALETTEENTRY e) {
       if (count < capacity) entries[count] = e;

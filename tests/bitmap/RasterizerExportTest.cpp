@@ -18,7 +18,8 @@ TEST(RasterizerExport, GifRoundTripIsPixelIdentical) {
   TessroContextConversion conversion(tessro.GetContext());
   struct Case { int bits, colours, dither; bool transparent; };
   for (const Case c : {Case{8, 255, 0, false}, Case{8, 100, 2, true}, Case{4, 15, 0, false}, Case{4, 12, 2, true},
-                       Case{1, 1, 2, true}, Case{1, 2, 0, false}}) {
+                       Case{1, 1, 2, true}, Case{1, 2, 0, false},
+                       Case{1, 1, 0, false}, Case{1, 1, 2, false}}) {
     const int width = 37, height = 23;
     std::vector<std::uint32_t> pixels = PatternPicture(width, height, c.colours, std::uint32_t(c.colours + c.bits));
     if (c.transparent)
