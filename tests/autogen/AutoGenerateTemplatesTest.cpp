@@ -51,6 +51,23 @@ std::string Lowered(std::string text) {
 }
 bool Exists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// Moves a file's last-write time by seconds (negative: into the past).
+void ShiftWriteTime(const std::string& path, int seconds) {
+  HANDLE file = ::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file) << path;
+  FILETIME written;
+  ASSERT_TRUE(::GetFileTime(file, nullptr, nullptr, &written));
+  ULARGE_INTEGER ticks;
+  ticks.LowPart = written.dwLowDateTime;
+  ticks.HighPart = written.dwHighDateTime;
+  ticks.QuadPart += static_cast<LONGLONG>(seconds) * 10000000;
+  written.dwLowDateTime = ticks.LowPart;
+  written.dwHighDateTime = ticks.HighPart;
+  EXPECT_TRUE(::SetFileTime(file, nullptr, nullptr, &written));
+  ::CloseHandle(file);
+}
+
 // Thumbnails render through the preview, as the program's exports do.
 struct PreviewBitmapServices : BitmapServices {
   explicit PreviewBitmapServices(COptions& record) : exportRecord(record) {}
@@ -361,6 +378,10 @@ TEST_F(AutoGenerateTemplatesTest, TypeFileCheckKeepsWhatItCannotReadNowAndReadsT
   ::DeleteFileA((folder + "gone.qtw").c_str());
   WriteFile(folder + "QTWTypes.twt", "#1\r\n2$a.qtw\r\n" + size + "\r\n\r\n\r\n\r\n2$b.qtw\r\n" + held + "\r\n\r\n2$gone.qtw\r\n" +
                                          size + "\r\n2$c.qtw\r\n\xB6" "0\xB6\r\n");
+  // The galleries stop at the first empty line, so to them the list lacks b and c. Older than
+  // those graphics, it is a list whose entries for them are still to come, not one that lost
+  // them (set aside and made again), whatever second the test's writes fall in.
+  ShiftWriteTime(folder + "QTWTypes.twt", -3600);
   HANDLE locked = ::CreateFileA((folder + "b.qgt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, locked);
   CAutoGenerateTemplates generator;
