@@ -23,6 +23,7 @@
 #include "bitmap/TessroContextConversion.h"
 #include "raster/Tessro.h"
 
+#include "BareSave.h"
 #include "BenchTiming.h"
 
 #include <gif_lib.h>
@@ -36,7 +37,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -488,11 +491,20 @@ int main(int argc, char** argv) {
                 const std::string tag = std::to_string(colours);
                 const std::string mine = dir + "/" + p.name + "_safe" + tag + ".gif",
                                   theirs = dir + "/" + p.name + "_liq10_" + tag + ".gif";
+                // The floor beside them: our file's bytes saved by the save's system calls alone.
+                failed |= !ours.SafeGifFile(p, mine, colours);
+                std::ifstream in(mine, std::ios::binary);
+                const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+                const std::string bare = dir + "/" + p.name + "_bare" + tag + ".gif";
                 const auto t = bench::Interleaved({[&] { failed |= !ours.SafeGifFile(p, mine, colours); },
-                                                   [&] { failed |= !QuantisedGif(p, rgba, theirs, colours); }},
+                                                   [&] { failed |= !QuantisedGif(p, rgba, theirs, colours); },
+                                                   [&] { failed |= !bench::BareReplace(bare, bytes); }},
                                                   options);
                 Row("GIF " + tag + " colours, safe save", t[0], FileSize(mine), psnr(p, mine), "libimagequant 10",
                     t[1], FileSize(theirs), psnr(p, theirs));
+                std::printf("  %-30s the same bytes saved by the save's system calls alone %s ms, x%.2f of "
+                            "libimagequant 10\n",
+                            "", bench::Format(t[2], 1e-3).c_str(), bench::Ratio(t[2], t[1]));
             }
         }
         MagickCoreTerminus();

@@ -34,6 +34,7 @@
 #include "raster/Tessro.h"
 #include "util/ReplacementBatch.h"
 
+#include "BareSave.h"
 #include "BenchTiming.h"
 
 #include <algorithm>
@@ -41,6 +42,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -288,15 +291,35 @@ int main(int argc, char** argv) {
             std::printf("the bar's 40 GIFs saved once in bw_bench_out/%s\n", failed ? "   A SAVE FAILED" : "");
             return failed ? 1 : 0;
         }
+        // The floor beside them: the render, then the bar's own 40 files (as the last save made
+        // them) saved by the batch's system calls alone, without the program's work.
+        bar(true);
+        std::vector<std::pair<std::string, std::string>> made;
+        for (int i = 0; i < 10; ++i)
+            for (const char* state : kStates) {
+                const std::string file = "bw_bench_out/bar_" + std::to_string(i) + "_" + state + ".gif";
+                std::ifstream in(file, std::ios::binary);
+                made.emplace_back(file, std::string(std::istreambuf_iterator<char>(in), {}));
+                failed |= made.back().second.empty();
+            }
         for (const auto& clock : {std::make_pair(CLOCK_PROCESS_CPUTIME_ID, "processor time of the process"),
                                   std::make_pair(CLOCK_MONOTONIC, "wall-clock time")}) {
             bench::Options options;
             options.clock = clock.first;
-            const auto b = bench::Interleaved({[&] { bar(false); }, [&] { bar(true); }}, options);
+            const auto b = bench::Interleaved({[&] { bar(false); },
+                                               [&] { bar(true); },
+                                               [&] {
+                                                   bar(false);
+                                                   failed |= !bench::BareBatch("bw_bench_out", made);
+                                               }},
+                                              options);
             std::printf("bar of 10 buttons x 4 states, 40 GIFs through SaveGif in one batch, %s:\n"
-                        "    render %s ms   render and save %s ms   %.1f times the render%s\n",
+                        "    render %s ms   render and save %s ms   %.1f times the render%s\n"
+                        "    the floor: render and the same files' bytes saved by the save's system calls alone "
+                        "%s ms   %.1f times the render\n",
                         clock.second, bench::Format(b[0], 1e-3).c_str(), bench::Format(b[1], 1e-3).c_str(),
-                        bench::Ratio(b[1], b[0]), failed ? "   A SAVE FAILED" : "");
+                        bench::Ratio(b[1], b[0]), failed ? "   A SAVE FAILED" : "", bench::Format(b[2], 1e-3).c_str(),
+                        bench::Ratio(b[2], b[0]));
         }
     }
 
