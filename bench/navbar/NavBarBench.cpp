@@ -306,20 +306,23 @@ int main(int argc, char** argv) {
                                   std::make_pair(CLOCK_MONOTONIC, "wall-clock time")}) {
             bench::Options options;
             options.clock = clock.first;
-            const auto b = bench::Interleaved({[&] { bar(false); },
-                                               [&] { bar(true); },
-                                               [&] {
-                                                   bar(false);
-                                                   failed |= !bench::BareBatch("bw_bench_out", made);
-                                               }},
-                                              options);
+            const auto b = bench::Interleaved({[&] { bar(false); }, [&] { bar(true); }}, options);
             std::printf("bar of 10 buttons x 4 states, 40 GIFs through SaveGif in one batch, %s:\n"
-                        "    render %s ms   render and save %s ms   %.1f times the render%s\n"
-                        "    the floor: render and the same files' bytes saved by the save's system calls alone "
-                        "%s ms   %.1f times the render\n",
+                        "    render %s ms   render and save %s ms   %.1f times the render%s\n",
                         clock.second, bench::Format(b[0], 1e-3).c_str(), bench::Format(b[1], 1e-3).c_str(),
-                        bench::Ratio(b[1], b[0]), failed ? "   A SAVE FAILED" : "", bench::Format(b[2], 1e-3).c_str(),
-                        bench::Ratio(b[2], b[0]));
+                        bench::Ratio(b[1], b[0]), failed ? "   A SAVE FAILED" : "");
+            // Timed apart, so that its flushes do not fall between the two above.
+            const auto f = bench::Interleaved(
+                {[&] { bar(false); },
+                 [&] {
+                     bar(false);
+                     failed |= !bench::BareBatch("bw_bench_out", made);
+                 }},
+                options);
+            std::printf("    the floor: render %s ms   render and the same files' bytes saved by the save's system "
+                        "calls alone %s ms   %.1f times the render%s\n",
+                        bench::Format(f[0], 1e-3).c_str(), bench::Format(f[1], 1e-3).c_str(), bench::Ratio(f[1], f[0]),
+                        failed ? "   A SAVE FAILED" : "");
         }
     }
 
