@@ -491,20 +491,23 @@ int main(int argc, char** argv) {
                 const std::string tag = std::to_string(colours);
                 const std::string mine = dir + "/" + p.name + "_safe" + tag + ".gif",
                                   theirs = dir + "/" + p.name + "_liq10_" + tag + ".gif";
-                // The floor beside them: our file's bytes saved by the save's system calls alone.
-                failed |= !ours.SafeGifFile(p, mine, colours);
-                std::ifstream in(mine, std::ios::binary);
-                const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-                const std::string bare = dir + "/" + p.name + "_bare" + tag + ".gif";
                 const auto t = bench::Interleaved({[&] { failed |= !ours.SafeGifFile(p, mine, colours); },
-                                                   [&] { failed |= !QuantisedGif(p, rgba, theirs, colours); },
-                                                   [&] { failed |= !bench::BareReplace(bare, bytes); }},
+                                                   [&] { failed |= !QuantisedGif(p, rgba, theirs, colours); }},
                                                   options);
                 Row("GIF " + tag + " colours, safe save", t[0], FileSize(mine), psnr(p, mine), "libimagequant 10",
                     t[1], FileSize(theirs), psnr(p, theirs));
-                std::printf("  %-30s the same bytes saved by the save's system calls alone %s ms, x%.2f of "
-                            "libimagequant 10\n",
-                            "", bench::Format(t[2], 1e-3).c_str(), bench::Ratio(t[2], t[1]));
+                // The floor, timed apart in turns with the peer: our file's bytes saved by the
+                // save's system calls alone.
+                std::ifstream in(mine, std::ios::binary);
+                const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+                const std::string bare = dir + "/" + p.name + "_bare" + tag + ".gif";
+                const auto f = bench::Interleaved({[&] { failed |= !QuantisedGif(p, rgba, theirs, colours); },
+                                                   [&] { failed |= !bench::BareReplace(bare, bytes); }},
+                                                  options);
+                std::printf("  %-30s the floor: the same bytes saved by the save's system calls alone %s ms, x%.2f of "
+                            "libimagequant 10 (%s ms in these turns)\n",
+                            "", bench::Format(f[1], 1e-3).c_str(), bench::Ratio(f[1], f[0]),
+                            bench::Format(f[0], 1e-3).c_str());
             }
         }
         MagickCoreTerminus();

@@ -291,7 +291,7 @@ int main(int argc, char** argv) {
             std::printf("the bar's 40 GIFs saved once in bw_bench_out/%s\n", failed ? "   A SAVE FAILED" : "");
             return failed ? 1 : 0;
         }
-        // The floor beside them: the render, then the bar's own 40 files (as the last save made
+        // The floor, timed after them: the render, then the bar's own 40 files (as a save made
         // them) saved by the batch's system calls alone, without the program's work.
         bar(true);
         std::vector<std::pair<std::string, std::string>> made;

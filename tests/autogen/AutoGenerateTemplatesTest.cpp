@@ -57,15 +57,18 @@ void ShiftWriteTime(const std::string& path, int seconds) {
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, file) << path;
   FILETIME written;
-  ASSERT_TRUE(::GetFileTime(file, nullptr, nullptr, &written));
-  ULARGE_INTEGER ticks;
-  ticks.LowPart = written.dwLowDateTime;
-  ticks.HighPart = written.dwHighDateTime;
-  ticks.QuadPart += static_cast<LONGLONG>(seconds) * 10000000;
-  written.dwLowDateTime = ticks.LowPart;
-  written.dwHighDateTime = ticks.HighPart;
-  EXPECT_TRUE(::SetFileTime(file, nullptr, nullptr, &written));
+  bool shifted = ::GetFileTime(file, nullptr, nullptr, &written) != FALSE;
+  if (shifted) {
+    ULARGE_INTEGER ticks;
+    ticks.LowPart = written.dwLowDateTime;
+    ticks.HighPart = written.dwHighDateTime;
+    ticks.QuadPart += static_cast<LONGLONG>(seconds) * 10000000;
+    written.dwLowDateTime = ticks.LowPart;
+    written.dwHighDateTime = ticks.HighPart;
+    shifted = ::SetFileTime(file, nullptr, nullptr, &written) != FALSE;
+  }
   ::CloseHandle(file);
+  EXPECT_TRUE(shifted) << path;
 }
 
 // Thumbnails render through the preview, as the program's exports do.
