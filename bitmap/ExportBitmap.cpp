@@ -94,8 +94,7 @@ HRESULT CExportBitmap::FillBackground() {
   if (m_background.bmBits)
     CopyTiled(out, w, h, static_cast<const std::uint32_t*>(m_background.bmBits), m_background.bmWidth,
               m_background.bmHeight, m_backgroundX, m_backgroundY);
-  // The colour has no transparency byte (SetBackgroundColour keeps its low three bytes only).
-  else
+  else  // the colour alone: it has no transparency byte (SetBackgroundColour keeps three bytes)
     m_filledOpaque = (m_backgroundColour >> 24) == 0;
   return 0;
 }

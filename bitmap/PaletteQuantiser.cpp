@@ -951,23 +951,25 @@ bool PaletteQuantiser::MakePalette(LOGPALETTE* palette, int maxColours) {
         const std::uint32_t c = m_exact[i].colour;
         chosen.push_back(ResultEntry{BYTE(c >> 16), BYTE(c >> 8), BYTE(c), 0, double(m_exact[i].count)});
       }
-    }
-    for (int i = 0; i < m_exactCount && exact && snapping; ++i) {
-      const std::uint32_t c = m_exact[i].colour;
-      int r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
-      bool isFixed = false;
-      for (int f = 0; f < m_fixedConsidered && !isFixed; ++f)
-        isFixed = m_fixed[f][0] == r && m_fixed[f][1] == g && m_fixed[f][2] == b;
-      if (!isFixed) SnapColour(r, g, b);
-      bool merged = false;
-      for (const ResultEntry& e : chosen)
-        if (e.red == r && e.green == g && e.blue == b) { merged = true; break; }
-      if (merged) continue;
-      if (int(chosen.size()) == n) {
-        exact = false;
-        break;
+    } else {
+      // Snapped colours may meet: they merge, and may still be too many.
+      for (int i = 0; i < m_exactCount && exact; ++i) {
+        const std::uint32_t c = m_exact[i].colour;
+        int r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+        bool isFixed = false;
+        for (int f = 0; f < m_fixedConsidered && !isFixed; ++f)
+          isFixed = m_fixed[f][0] == r && m_fixed[f][1] == g && m_fixed[f][2] == b;
+        if (!isFixed) SnapColour(r, g, b);
+        bool merged = false;
+        for (const ResultEntry& e : chosen)
+          if (e.red == r && e.green == g && e.blue == b) { merged = true; break; }
+        if (merged) continue;
+        if (int(chosen.size()) == n) {
+          exact = false;
+          break;
+        }
+        chosen.push_back(ResultEntry{BYTE(r), BYTE(g), BYTE(b), 0, double(m_exact[i].count)});
       }
-      chosen.push_back(ResultEntry{BYTE(r), BYTE(g), BYTE(b), 0, double(m_exact[i].count)});
     }
   }
   if (!exact) {
