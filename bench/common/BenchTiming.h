@@ -34,6 +34,7 @@ struct Options {
     int rounds = 9;               // timed rounds per contestant
     double batchMicros = 8000;    // processor time one round's batch aims at
     double warmUpMicros = 4000;   // untimed calls first, also used to size the batches
+    long warmUpCalls = 4;         // and at least these many of them, after the first
     // The calling thread's processor time; work that waits for the disk or runs on helper
     // threads is timed with CLOCK_PROCESS_CPUTIME_ID (all threads) or CLOCK_MONOTONIC (wall).
     clockid_t clock = CLOCK_THREAD_CPUTIME_ID;
@@ -46,6 +47,11 @@ inline std::vector<Stats> Interleaved(const std::vector<std::function<void()>>& 
     std::vector<long> batch(n, 1);
     for (size_t i = 0; i < n; ++i) {
         if (!bodies[i]) continue;
+        // A first call pays once for what later ones find made (tables built on first use, the
+        // first file in a folder), several times what a call costs after it. It is left out of
+        // the warm-up's time: counted in, it sized the batches as if every call cost as much,
+        // down to one call a round, and the rounds then timed the calls still settling after it.
+        bodies[i]();
         long calls = 0;
         const double start = Microseconds(options.clock);
         double elapsed = 0;
@@ -53,7 +59,7 @@ inline std::vector<Stats> Interleaved(const std::vector<std::function<void()>>& 
             bodies[i]();
             ++calls;
             elapsed = Microseconds(options.clock) - start;
-        } while (elapsed < options.warmUpMicros);
+        } while (elapsed < options.warmUpMicros || calls < options.warmUpCalls);
         const double each = elapsed / calls;
         batch[i] = std::max(1L, static_cast<long>(options.batchMicros / std::max(each, 1e-3)));
     }
