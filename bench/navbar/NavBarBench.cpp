@@ -15,7 +15,10 @@
 // flushes the 40 temporaries to the disk and puts them in place, as the program's bar save
 // does. Printed: rendering alone, rendering and saving, and the ratio of the two, in the
 // process's processor time (the flush runs on helper threads) and in wall-clock time (which
-// includes the waits for the disk).
+// includes the waits for the disk); beside them, each timed in turns with a render of its own,
+// the floor (the same files' bytes saved by the save's system calls alone) and the conversion
+// (the pictures composed and coded as the save does, into memory): what the save costs above
+// these two is the file layer's.
 //
 // Text is drawn: the host's glyph source (FreeType, faces found by fontconfig) is installed,
 // as the program installs its own; without FreeType the bench says that it draws no text.
@@ -154,10 +157,30 @@ struct BarServices : BitmapServices {
     }
 };
 
+// A GIF coded as the save codes it (the record's options, the background as a fixed colour),
+// into a block of memory kept from call to call instead of a file: the conversion's own work.
+struct MemoryGif : GifImageExporter {
+    std::vector<char> block = std::vector<char>(1 << 20);
+    bool Write(BarServices& services, Bitmap32& image) {
+        SetTessroContext(services.conversion);
+        SetBitDepth(services.record.GetExportBpp());
+        SetPaletteSize(services.record.GetGifPaletteSize());
+        SetDitherMode(services.record.GetExportDither());
+        if (ApplyExportBackground(this, &services.record) != 1) return false;
+        m_file = fmemopen(block.data(), block.size(), "wb");
+        if (!m_file) return false;
+        BITMAP bitmap{0, image.Width(), image.Height(), image.Width() * 4, 1, 32, image.Pixels()};
+        const bool written = WriteImage(&bitmap) == kSuccess;
+        const bool closed = std::fclose(m_file) == 0;
+        m_file = nullptr;
+        return written && closed;
+    }
+};
+
 // A rendered picture saved as the program's bar export saves each button: composed over the
 // background into a picture of its own (not cleared: the composition fills every pixel), then
-// written by the save operation.
-bool SaveComposed(const std::string& file, BarServices& services) {
+// written by the save operation, or (memory set) only coded into memory.
+bool SaveComposed(const std::string& file, BarServices& services, MemoryGif* memory = nullptr) {
     std::unique_ptr<Bitmap32> image(services.GetRenderedBitmap(services.record.width, services.record.height));
     Bitmap32 output;
     CExportBitmapFromOptions composition;
@@ -165,7 +188,7 @@ bool SaveComposed(const std::string& file, BarServices& services) {
         composition.SetOutputFromBitmap(&output) < 0 || composition.SetGraphicFromBitmap(image.get()) < 0 ||
         composition.Compose() < 0)
         return false;
-    return SaveGif(file.c_str(), &output) == 1;
+    return memory ? memory->Write(services, output) : SaveGif(file.c_str(), &output) == 1;
 }
 
 }  // namespace
@@ -266,7 +289,12 @@ int main(int argc, char** argv) {
                 sizes.emplace_back(std::max(1, static_cast<int>(std::lround(w))),
                                    std::max(1, static_cast<int>(std::lround(h))));
             }
-        auto bar = [&](bool save) {
+        // What is timed of each picture: the render alone, the whole save, or the render and the
+        // save's conversion into memory (no file).
+        enum class Part { kRender, kSave, kConversion };
+        MemoryGif memory;
+        auto bar = [&](Part part) {
+            const bool save = part == Part::kSave;
             std::unique_ptr<FileSystem::ReplacementBatch> batch(save ? new FileSystem::ReplacementBatch : nullptr);
             for (int i = 0; i < 10; ++i)
                 for (size_t s = 0; s < states.size(); ++s) {
@@ -275,9 +303,9 @@ int main(int argc, char** argv) {
                     services.record.width = sizes[static_cast<size_t>(i) * states.size() + s].first;
                     services.record.height = sizes[static_cast<size_t>(i) * states.size() + s].second;
                     services.current = &t;
-                    if (save) {
+                    if (part != Part::kRender) {
                         const std::string file = "bw_bench_out/bar_" + std::to_string(i) + "_" + kStates[s] + ".gif";
-                        failed |= !SaveComposed(file, services);
+                        failed |= !SaveComposed(file, services, save ? nullptr : &memory);
                     } else {
                         std::unique_ptr<Bitmap32> image(
                             services.GetRenderedBitmap(services.record.width, services.record.height));
@@ -287,13 +315,13 @@ int main(int argc, char** argv) {
             if (batch) failed |= !batch->Commit();
         };
         if (barFiles) {
-            bar(true);
+            bar(Part::kSave);
             std::printf("the bar's 40 GIFs saved once in bw_bench_out/%s\n", failed ? "   A SAVE FAILED" : "");
             return failed ? 1 : 0;
         }
         // The floor, timed after them: the render, then the bar's own 40 files (as a save made
         // them) saved by the batch's system calls alone, without the program's work.
-        bar(true);
+        bar(Part::kSave);
         std::vector<std::pair<std::string, std::string>> made;
         for (int i = 0; i < 10; ++i)
             for (const char* state : kStates) {
@@ -306,16 +334,16 @@ int main(int argc, char** argv) {
                                   std::make_pair(CLOCK_MONOTONIC, "wall-clock time")}) {
             bench::Options options;
             options.clock = clock.first;
-            const auto b = bench::Interleaved({[&] { bar(false); }, [&] { bar(true); }}, options);
+            const auto b = bench::Interleaved({[&] { bar(Part::kRender); }, [&] { bar(Part::kSave); }}, options);
             std::printf("bar of 10 buttons x 4 states, 40 GIFs through SaveGif in one batch, %s:\n"
                         "    render %s ms   render and save %s ms   %.1f times the render%s\n",
                         clock.second, bench::Format(b[0], 1e-3).c_str(), bench::Format(b[1], 1e-3).c_str(),
                         bench::Ratio(b[1], b[0]), failed ? "   A SAVE FAILED" : "");
             // Timed apart, so that its flushes do not fall between the two above.
             const auto f = bench::Interleaved(
-                {[&] { bar(false); },
+                {[&] { bar(Part::kRender); },
                  [&] {
-                     bar(false);
+                     bar(Part::kRender);
                      failed |= !bench::BareBatch("bw_bench_out", made);
                  }},
                 options);
@@ -323,6 +351,13 @@ int main(int argc, char** argv) {
                         "calls alone %s ms   %.1f times the render%s\n",
                         bench::Format(f[0], 1e-3).c_str(), bench::Format(f[1], 1e-3).c_str(), bench::Ratio(f[1], f[0]),
                         failed ? "   A SAVE FAILED" : "");
+            // The save's own work on the pictures, which the floor leaves out: composed and coded,
+            // no file.
+            const auto c = bench::Interleaved({[&] { bar(Part::kRender); }, [&] { bar(Part::kConversion); }}, options);
+            std::printf("    the conversion: render %s ms   render and the GIFs composed and coded into memory %s ms   "
+                        "%.2f times the render above it%s\n",
+                        bench::Format(c[0], 1e-3).c_str(), bench::Format(c[1], 1e-3).c_str(),
+                        bench::Ratio(c[1], c[0]) - 1, failed ? "   A CONVERSION FAILED" : "");
         }
     }
 
