@@ -37,9 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -498,8 +496,7 @@ int main(int argc, char** argv) {
                     t[1], FileSize(theirs), psnr(p, theirs));
                 // The floor, timed apart in turns with the peer: our file's bytes saved by the
                 // save's system calls alone.
-                std::ifstream in(mine, std::ios::binary);
-                const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+                const std::string bytes = bench::FileBytes(mine);
                 const std::string bare = dir + "/" + p.name + "_bare" + tag + ".gif";
                 const auto f = bench::Interleaved({[&] { failed |= !QuantisedGif(p, rgba, theirs, colours); },
                                                    [&] { failed |= !bench::BareReplace(bare, bytes); }},

@@ -45,8 +45,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -326,8 +324,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 10; ++i)
             for (const char* state : kStates) {
                 const std::string file = "bw_bench_out/bar_" + std::to_string(i) + "_" + state + ".gif";
-                std::ifstream in(file, std::ios::binary);
-                made.emplace_back(file, std::string(std::istreambuf_iterator<char>(in), {}));
+                made.emplace_back(file, bench::FileBytes(file));
                 failed |= made.back().second.empty();
             }
         for (const auto& clock : {std::make_pair(CLOCK_PROCESS_CPUTIME_ID, "processor time of the process"),
