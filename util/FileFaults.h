@@ -47,6 +47,7 @@ enum class SystemCall {
     kLock,          // a journal locked for its commit or repair
     kStatus,        // an entry's status asked
     kList,          // a folder's listing opened
+    kAttributes,    // an entry's attributes or times changed
 };
 
 // Watches the layer's system calls, and makes any of them fail: set, every call of the table

@@ -14,127 +14,57 @@
 
 namespace FileSystem {
 
-bool NoLinkBelow(const char* base, const char* path) {
-    if (!base || !path)
+bool PartsBelow(const char* base, const char* path, CString& spelled, std::vector<CString>& parts) {
+    parts.clear();
+    spelled.Empty();
+    if (!base || !path || !*base)
         return false;
     CString full = Backslashed(path), prefix = Backslashed(base);
     while (prefix.GetLength() > 1 && prefix[prefix.GetLength() - 1] == '\\')
         prefix = prefix.Left(prefix.GetLength() - 1);
-    prefix += "\\";
-    if (full.GetLength() <= prefix.GetLength() || full.Left(prefix.GetLength()).CompareNoCase(prefix) != 0)
+    while (full.GetLength() > 1 && full[full.GetLength() - 1] == '\\')
+        full = full.Left(full.GetLength() - 1);
+    const int length = prefix.GetLength();
+    if (full.GetLength() <= length + 1 || full[length] != '\\' || full.Left(length).CompareNoCase(prefix) != 0)
         return false;
-    CString at = prefix.Left(prefix.GetLength() - 1);
-    CString rest = full.Mid(prefix.GetLength());
-    for (int slash; (slash = rest.Find('\\')) >= 0; rest = rest.Mid(slash + 1)) {
-        const CString part = rest.Left(slash);
+    if (full.Left(length) != prefix)
+        spelled = full.Left(length);
+    CString rest = full.Mid(length + 1);
+    for (;;) {
+        const int slash = rest.Find('\\');
+        const CString part = slash < 0 ? rest : rest.Left(slash);
         if (part.IsEmpty() || part == "." || part == "..")
             return false;
-        at += "\\" + part;
-        Status status;
-        if (!GetStatus(at, status))
-            return true;  // (a folder that is not there holds nothing to reach)
-        if (status.link || !status.folder || LeadsElsewhere(at))
-            return false;
+        parts.push_back(part);
+        if (slash < 0)
+            return true;
+        rest = rest.Mid(slash + 1);
     }
-    return rest != "." && rest != "..";
 }
 
-namespace {
-// Whether a call confined to base may act on path (no base: only its last component counts,
-// which each primitive never follows). A refusal says so as a link loop does.
-bool Confined(const char* base, const char* path) {
-    if (!base || NoLinkBelow(base, path))
-        return true;
-#ifdef ELOOP
-    errno = ELOOP;
-#endif
-    return false;
-}
+Removal RemoveFileItself(const char* path, const char* base) { return RemoveFileItselfHere(path, base, false); }
 
-// Whether the entry is a link the platform shows as the file it leads to (Wine's view of a
-// Unix link to a file): such an entry can only be left where it is.
-bool HiddenLink(const char* path) {
-#ifdef _WIN32
-    return LeadsElsewhere(path);
-#else
-    (void)path;
-    return false;
-#endif
-}
-
-// Whether path is a link a write would go through: on the host the open itself refuses one
-// (O_NOFOLLOW); on Windows a reparse point, or a link Wine shows as a plain file.
-bool LinkItself(const char* path) {
-#ifdef _WIN32
-    Status status;
-    return GetStatus(path, status) && (status.link || LeadsElsewhere(path));
-#else
-    (void)path;
-    return false;
-#endif
-}
-
-// The link verdict of both deletes; a plain file goes by removePlain.
-Removal RemoveItself(const char* path, const char* base, bool (*removePlain)(const char*)) {
-    if (!Confined(base, path))
-        return Removal::kFailed;
-#ifndef _WIN32
-    // Here the one call gives every verdict without a look first: it removes a link itself
-    // (leading anywhere or nowhere), refuses a folder and a missing entry, and no link shows as
-    // a plain file. (The old files of every commit go this way.)
-    return removePlain(path) ? Removal::kRemoved : Removal::kFailed;
-#else
-    Status status;
-    const bool known = GetStatus(path, status);
-    if (!known || status.link)  // (a link that leads nowhere has no status of its own)
-        return RemoveLink(path) ? Removal::kRemoved : Removal::kFailed;
-    if (status.folder)
-        return Removal::kFailed;
-    if (HiddenLink(path))
-        return Removal::kLeftLink;
-    return removePlain(path) ? Removal::kRemoved : Removal::kFailed;
-#endif
-}
-}  // namespace
-
-Removal RemoveFileItself(const char* path, const char* base) { return RemoveItself(path, base, RemoveEntryHere); }
-
-Removal RecycleFileItself(const char* path) { return RemoveItself(path, nullptr, RecyclePlainFile); }
+Removal RecycleFileItself(const char* path) { return RemoveFileItselfHere(path, nullptr, true); }
 
 bool DeleteToRecycleBin(const char* path) { return RecycleFileItself(path) == Removal::kRemoved; }
 
 bool RemoveFile(const char* path, const char* base) { return RemoveFileItself(path, base) == Removal::kRemoved; }
 
-bool MoveEntry(const char* from, const char* to, const char* base) {
-    if (!Confined(base, from) || !Confined(base, to) || HiddenLink(from))
-        return false;
-    return MoveEntryHere(from, to);
+bool MoveEntry(const char* from, const char* to, const char* base) { return MoveEntryHere(from, to, base); }
+
+bool ReplaceEntry(const char* source, const char* target, const char* base) {
+    return ReplaceEntryHere(source, target, base);
 }
 
-bool ReplaceEntry(const char* source, const char* target) {
-    // A link the platform shows as a plain file is left as it is: the file it leads to is not
-    // this folder's to replace.
-    if (HiddenLink(source) || HiddenLink(target))
-        return false;
-    return ReplaceEntryHere(source, target);
-}
+bool CreateFolder(const char* path, const char* base) { return CreateFolderHere(path, base); }
 
-bool CreateFolder(const char* path, const char* base) { return Confined(base, path) && CreateFolderHere(path); }
+bool RemoveFolder(const char* path, const char* base) { return RemoveFolderHere(path, base); }
 
-bool RemoveFolder(const char* path, const char* base) { return Confined(base, path) && RemoveFolderHere(path); }
+std::FILE* OpenStream(const char* path, const char* mode, const char* base) { return OpenStreamHere(path, mode, base); }
 
-std::FILE* OpenStream(const char* path, const char* mode, const char* base) {
-    const bool writes = mode && std::strpbrk(mode, "wa+");
-    if (writes && (!Confined(base, path) || LinkItself(path)))
-        return nullptr;
-    return OpenStreamHere(path, mode);
-}
+std::FILE* CreateNewStream(const char* path, const char* base) { return CreateNewStreamHere(path, base); }
 
-std::FILE* CreateNewStream(const char* path, const char* base) {
-    return Confined(base, path) ? CreateNewStreamHere(path) : nullptr;
-}
-
-bool CreateEmptyFile(const char* path) { return !LinkItself(path) && CreateEmptyFileHere(path); }
+bool CreateEmptyFile(const char* path) { return CreateEmptyFileHere(path); }
 
 CString InstanceFileName(const CString& path) {
     const int dot = path.ReverseFind('.');

@@ -27,14 +27,19 @@ struct Status {
 
 // The entry's status; false when it does not exist or cannot be read.
 bool GetStatus(const char* path, Status& status);
-bool SetModifiedTime(const char* path, std::time_t time);
 // The primitives that change an entry never follow a link at the path's last component: a
-// delete removes a link itself, a move moves it, a write refuses it (and a link the platform
-// shows as a plain file, as Wine shows a Unix link to a file, is refused by all of them). Given
-// a base folder, they also refuse a path that does not lie below base or that reaches its entry
-// through a link below base (base and what lies above it are the caller's choice, such as a
-// user's linked Documents folder); errno is then ELOOP. Following a link is the caller's
-// explicit choice: the folder it names as base.
+// delete removes a link itself, a move moves it, a write refuses it, a time or attribute change
+// refuses it or changes the link's own (and a link the platform shows as a plain file, as Wine
+// shows a Unix link to a file, is refused by all of them). Given a base folder, they also
+// refuse a path that does not lie below base or that reaches its entry through a link below
+// base (base and what lies above it are the caller's choice, such as a user's linked Documents
+// folder); errno is then ELOOP. Following a link is the caller's explicit choice: the folder it
+// names as base. The check and the act are one: base is opened once and each folder below it
+// is opened from the one above, never through a link, and the entry is acted on in the folder
+// so reached; a folder swapped for a link meanwhile is never followed (the call fails or acts
+// in the folder it checked). Below base, names are compared as the file system compares them
+// (exactly, where it tells case apart).
+bool SetModifiedTime(const char* path, std::time_t time, const char* base = nullptr);
 //
 // True when path lies below base and no folder between them is a link (a junction, a symbolic
 // link, or one the platform shows as a plain folder); a folder on the way that is not there
@@ -53,7 +58,8 @@ bool LeadsElsewhere(const char* path);
 // Renames from to to, never over an entry that is there; a link moves as itself. Written
 // through to the disk where the platform can (Windows).
 bool MoveEntry(const char* from, const char* to, const char* base = nullptr);
-bool ClearAttributes(const char* path);
+// Makes the entry writable (and, on Windows, neither hidden nor system); a link is refused.
+bool ClearAttributes(const char* path, const char* base = nullptr);
 // Deletes a file through the shell with undo allowed (Windows); a plain delete elsewhere. A
 // link goes as a link; one that the platform shows as a plain file is left (false).
 bool DeleteToRecycleBin(const char* path);
@@ -108,7 +114,7 @@ bool CopyFollowingLinks(const char* source, const char* target);
 // where the platform can; a read-only target is kept and the call fails, as it does on
 // Windows. A link at target is replaced itself; one the platform shows as a plain file is kept
 // (false).
-bool ReplaceEntry(const char* source, const char* target);
+bool ReplaceEntry(const char* source, const char* target, const char* base = nullptr);
 
 // A name for a new file beside path that no other writer uses: path + marker + this process's
 // id + a count. The temporary files of the replacing writes are named so.

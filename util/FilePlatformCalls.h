@@ -32,6 +32,19 @@ struct SystemCalls {
     BOOL(WINAPI* createDirectory)(LPCSTR, LPSECURITY_ATTRIBUTES);
     BOOL(WINAPI* getFileAttributesEx)(LPCSTR, GET_FILEEX_INFO_LEVELS, LPVOID);
     HANDLE(WINAPI* findFirstFile)(LPCSTR, LPWIN32_FIND_DATAA);
+    // An entry opened by its name in an open folder (folder null: name is a whole path), as the
+    // system's own create call takes it (disposition and options as NtCreateFile's); the
+    // handle, or INVALID_HANDLE_VALUE with the last error set. The primitives walk down from a
+    // base and open each entry once with it.
+    HANDLE (*openAt)(HANDLE folder, LPCSTR name, DWORD access, DWORD share, DWORD disposition, DWORD options);
+    // What the primitives ask and change through the one handle they opened and checked the
+    // entry on (the information classes of NtQueryInformationFile and NtSetInformationFile:
+    // its kind; its delete, rename, times, attributes and length), reported under the name it
+    // was opened by.
+    BOOL (*queryHandle)(HANDLE handle, int infoClass, void* info, DWORD size);
+    BOOL (*setHandle)(HANDLE handle, int infoClass, void* info, DWORD size);
+    // The shell's delete with undo (the recycle bin); true when it was done.
+    BOOL (*shellDelete)(LPCSTR path);
 #else
     int (*open)(const char* path, int flags, mode_t mode);
     int (*close)(int fd);
@@ -50,6 +63,20 @@ struct SystemCalls {
     int (*lstat)(const char* path, struct stat* status);
     int (*stat)(const char* path, struct stat* status);
     DIR* (*opendir)(const char* path);
+    // The same calls relative to an open folder (AT_FDCWD: the path as given), by which the
+    // primitives act on the entry they checked: each watched call still names the entry by its
+    // whole path (the folder's as it was opened, and the name).
+    int (*openAt)(int folder, const char* name, int flags, mode_t mode);
+    int (*unlinkAt)(int folder, const char* name, int flags);
+    int (*renameAt)(int fromFolder, const char* from, int toFolder, const char* to);
+    // renameAt that never replaces an entry (as renameNoReplace).
+    int (*renameAtNoReplace)(int fromFolder, const char* from, int toFolder, const char* to);
+    int (*mkdirAt)(int folder, const char* name, mode_t mode);
+    int (*statAt)(int folder, const char* name, struct stat* status, int flags);
+    int (*fstat)(int fd, struct stat* status);
+    // The mode of the open file (also of one opened only as a place, O_PATH).
+    int (*fchmod)(int fd, mode_t mode);
+    int (*utimensAt)(int folder, const char* name, const struct timespec times[2], int flags);
 #endif
 };
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "util/FilePlatformCalls.h"
 
@@ -66,9 +67,38 @@ int RenameNoReplaceCall(const char* from, const char* to) {
 int MkdirCall(const char* path, mode_t mode) { return ::mkdir(path, mode); }
 int LstatCall(const char* path, struct stat* status) { return ::lstat(path, status); }
 int StatCall(const char* path, struct stat* status) { return ::stat(path, status); }
+int OpenAtCall(int folder, const char* name, int flags, mode_t mode) { return ::openat(folder, name, flags, mode); }
+int RenameAtNoReplaceCall(int fromFolder, const char* from, int toFolder, const char* to) {
+#ifdef RENAME_NOREPLACE
+    return renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE);
+#else
+    (void)fromFolder;
+    (void)from;
+    (void)toFolder;
+    (void)to;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+int MkdirAtCall(int folder, const char* name, mode_t mode) { return ::mkdirat(folder, name, mode); }
+int FstatCall(int fd, struct stat* status) { return ::fstat(fd, status); }
+int FchmodCall(int fd, mode_t mode) {
+    if (::fchmod(fd, mode) == 0)
+        return 0;
+    if (errno != EBADF)
+        return -1;
+    // A descriptor opened only as a place (O_PATH) is changed through its name in /proc, which
+    // leads to the very entry it holds, never through a link.
+    char name[64];
+    std::snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
+    return ::chmod(name, mode);
+}
 
-const SystemCalls kPlatformCalls = {OpenCall, ::close, ::write, ::fsync, SyncRangeCall, ::rename, RenameNoReplaceCall,
-                                    ::unlink, ::rmdir, MkdirCall, ::flock, LstatCall, StatCall, ::opendir};
+const SystemCalls kPlatformCalls = {OpenCall,    ::close,      ::write,       ::fsync,      SyncRangeCall,
+                                    ::rename,    RenameNoReplaceCall,         ::unlink,     ::rmdir,
+                                    MkdirCall,   ::flock,      LstatCall,     StatCall,     ::opendir,
+                                    OpenAtCall,  ::unlinkat,   ::renameat,    RenameAtNoReplaceCall,
+                                    MkdirAtCall, ::fstatat,    FstatCall,     FchmodCall,   ::utimensat};
 SystemCalls g_calls = kPlatformCalls;
 
 // The table's entries while a test watches the calls (util/FileFaults.h): each asks the faults
@@ -176,9 +206,76 @@ DIR* WatchedOpendir(const char* p) {
     return Refused(SystemCall::kList, path) ? nullptr : kPlatformCalls.opendir(p);
 }
 
-const SystemCalls kWatchedCalls = {WatchedOpen,  WatchedClose, WatchedWrite,  WatchedFsync, SyncRangeCall,
-                                   WatchedRename, WatchedRenameNoReplace, WatchedUnlink, WatchedRmdir, WatchedMkdir,
-                                   WatchedFlock, WatchedLstat, WatchedStat,   WatchedOpendir};
+// The whole path of name in an open folder, as the folder was opened.
+CString AtPath(int folder, const char* name) {
+    if (folder == AT_FDCWD)
+        return FromNative(name);
+    return OpenedPath(folder) + "\\" + FromNative(name);
+}
+
+int WatchedOpenAt(int folder, const char* name, int flags, mode_t mode) {
+    const CString path = AtPath(folder, name);
+    // A folder opened on the way down is a look at it, as a status query is.
+    const bool look = (flags & O_DIRECTORY) != 0 && !(flags & O_CREAT);
+    const SystemCall call = look ? SystemCall::kStatus : (flags & O_CREAT) ? SystemCall::kCreate : SystemCall::kOpen;
+    if (Refused(call, path))
+        return -1;
+    const int fd = kPlatformCalls.openAt(folder, name, flags, mode);
+    if (fd >= 0) {
+        std::lock_guard<std::mutex> lock(g_openedMutex);
+        g_opened[fd] = path;
+    }
+    return look ? fd : Reported(fd, call, path);
+}
+int WatchedUnlinkAt(int folder, const char* name, int flags) {
+    const CString path = AtPath(folder, name);
+    const SystemCall call = (flags & AT_REMOVEDIR) ? SystemCall::kRemoveFolder : SystemCall::kRemove;
+    return Refused(call, path) ? -1 : Reported(kPlatformCalls.unlinkAt(folder, name, flags), call, path);
+}
+int WatchedRenameAt(int fromFolder, const char* from, int toFolder, const char* to) {
+    const CString source = AtPath(fromFolder, from), target = AtPath(toFolder, to);
+    return Refused(SystemCall::kMove, source, target)
+               ? -1
+               : Reported(kPlatformCalls.renameAt(fromFolder, from, toFolder, to), SystemCall::kMove, source, target);
+}
+int WatchedRenameAtNoReplace(int fromFolder, const char* from, int toFolder, const char* to) {
+    const CString source = AtPath(fromFolder, from), target = AtPath(toFolder, to);
+    return Refused(SystemCall::kMove, source, target)
+               ? -1
+               : Reported(kPlatformCalls.renameAtNoReplace(fromFolder, from, toFolder, to), SystemCall::kMove, source,
+                          target);
+}
+int WatchedMkdirAt(int folder, const char* name, mode_t mode) {
+    const CString path = AtPath(folder, name);
+    return Refused(SystemCall::kMakeFolder, path)
+               ? -1
+               : Reported(kPlatformCalls.mkdirAt(folder, name, mode), SystemCall::kMakeFolder, path);
+}
+int WatchedStatAt(int folder, const char* name, struct stat* status, int flags) {
+    return Refused(SystemCall::kStatus, AtPath(folder, name)) ? -1 : kPlatformCalls.statAt(folder, name, status, flags);
+}
+int WatchedFstat(int fd, struct stat* status) {
+    return Refused(SystemCall::kStatus, OpenedPath(fd)) ? -1 : kPlatformCalls.fstat(fd, status);
+}
+int WatchedFchmod(int fd, mode_t mode) {
+    const CString path = OpenedPath(fd);
+    return Refused(SystemCall::kAttributes, path) ? -1
+                                                   : Reported(kPlatformCalls.fchmod(fd, mode), SystemCall::kAttributes, path);
+}
+int WatchedUtimensAt(int folder, const char* name, const struct timespec times[2], int flags) {
+    const CString path = AtPath(folder, name);
+    return Refused(SystemCall::kAttributes, path)
+               ? -1
+               : Reported(kPlatformCalls.utimensAt(folder, name, times, flags), SystemCall::kAttributes, path);
+}
+
+const SystemCalls kWatchedCalls = {WatchedOpen,    WatchedClose,    WatchedWrite,   WatchedFsync,
+                                   SyncRangeCall,  WatchedRename,   WatchedRenameNoReplace,
+                                   WatchedUnlink,  WatchedRmdir,    WatchedMkdir,   WatchedFlock,
+                                   WatchedLstat,   WatchedStat,     WatchedOpendir, WatchedOpenAt,
+                                   WatchedUnlinkAt, WatchedRenameAt, WatchedRenameAtNoReplace,
+                                   WatchedMkdirAt, WatchedStatAt,   WatchedFstat,   WatchedFchmod,
+                                   WatchedUtimensAt};
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
@@ -255,59 +352,186 @@ bool GetStatus(const char* path, Status& status) {
     return StatEntry(p, slash == std::string::npos ? p.c_str() : p.c_str() + slash + 1, status, false);
 }
 
-bool SetModifiedTime(const char* path, std::time_t time) {
+namespace {
+#ifdef O_PATH
+// A folder opened only to act in it: no right to read it is needed, only to pass through it.
+const int kFolderOpen = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+const int kFolderOpen = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// An entry reached for a primitive: the folder it is in, as the walk down from the base opened
+// it (without a base: none, the path as given), and its name there. Every act on the entry
+// goes through the folder reached, so what was checked on the way is what is acted on.
+class Reached {
+public:
+    Reached() = default;
+    ~Reached() {
+        if (m_owned >= 0) {
+            const int error = errno;
+            Calls().close(m_owned);
+            errno = error;
+        }
+    }
+    Reached(const Reached&) = delete;
+    Reached& operator=(const Reached&) = delete;
+
+    // Opens base (a link there, or above it, is the caller's choice and followed), then each
+    // folder below it from the one above, never through a link (O_NOFOLLOW); false with errno
+    // ELOOP where a link or a file stands on the way or path does not lie below base.
+    bool Reach(const char* path, const char* base) {
+        if (!base) {
+            m_name = Native(path);
+            return !m_name.empty();
+        }
+        CString spelled;
+        std::vector<CString> parts;
+        if (!PartsBelow(base, path, spelled, parts)) {
+            errno = ELOOP;
+            return false;
+        }
+        std::string baseFolder = Native(base);
+        while (baseFolder.size() > 1 && baseFolder.back() == '/')
+            baseFolder.pop_back();
+        m_owned = Calls().open(baseFolder.c_str(), kFolderOpen, 0);
+        if (m_owned < 0)
+            return false;
+        if (!spelled.IsEmpty() && !SameEntry(Native(spelled))) {
+            errno = ELOOP;  // another entry of that name in another case: not the base
+            return false;
+        }
+        for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+            const int next = Calls().openAt(m_owned, Native(parts[i]).c_str(), kFolderOpen | O_NOFOLLOW, 0);
+            if (next < 0) {
+                if (errno == ELOOP || errno == ENOTDIR)
+                    errno = ELOOP;
+                return false;
+            }
+            Calls().close(m_owned);
+            m_owned = next;
+        }
+        m_name = Native(parts.back());
+        return true;
+    }
+
+    int Folder() const { return m_owned >= 0 ? m_owned : AT_FDCWD; }
+    const char* Name() const { return m_name.c_str(); }
+
+private:
+    // Whether path names the folder opened as the base (the file system decides whether a
+    // name in another case is the same).
+    bool SameEntry(const std::string& path) const {
+        struct stat named, opened;
+        return Calls().statAt(AT_FDCWD, path.c_str(), &named, 0) == 0 && Calls().fstat(m_owned, &opened) == 0 &&
+               named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+    }
+
+    int m_owned = -1;
+    std::string m_name;
+};
+}  // namespace
+
+bool NoLinkBelow(const char* base, const char* path) {
+    Reached reached;
+    // (A folder that is not there holds nothing to reach.)
+    return reached.Reach(path, base) || errno == ENOENT;
+}
+
+bool SetModifiedTime(const char* path, std::time_t time, const char* base) {
     struct timespec times[2];
     times[0].tv_sec = time;
     times[0].tv_nsec = 0;
     times[1] = times[0];
-    return utimensat(AT_FDCWD, Native(path).c_str(), times, 0) == 0;
+    Reached at;
+    // A link's own time, never its target's.
+    return at.Reach(path, base) && Calls().utimensAt(at.Folder(), at.Name(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // (mkdir and rmdir never follow a link of the last component: a link there is an entry that
 // exists, and not a folder to remove.)
-bool CreateFolderHere(const char* path) { return Calls().mkdir(Native(path).c_str(), 0777) == 0; }
-bool RemoveFolderHere(const char* path) { return Calls().rmdir(Native(path).c_str()) == 0; }
+bool CreateFolderHere(const char* path, const char* base) {
+    Reached at;
+    return at.Reach(path, base) && Calls().mkdirAt(at.Folder(), at.Name(), 0777) == 0;
+}
+bool RemoveFolderHere(const char* path, const char* base) {
+    Reached at;
+    return at.Reach(path, base) && Calls().unlinkAt(at.Folder(), at.Name(), AT_REMOVEDIR) == 0;
+}
 // unlink removes a link itself, leading anywhere or nowhere.
-bool RemoveEntryHere(const char* path) { return Calls().unlink(Native(path).c_str()) == 0; }
+bool RemoveEntryHere(const char* path, const char* base) {
+    Reached at;
+    return at.Reach(path, base) && Calls().unlinkAt(at.Folder(), at.Name(), 0) == 0;
+}
+// Here the one call gives every verdict without a look first: it removes a link itself (leading
+// anywhere or nowhere), refuses a folder and a missing entry, and no link shows as a plain file.
+// (The old files of every commit go this way.) There is no recycle bin to go through.
+Removal RemoveFileItselfHere(const char* path, const char* base, bool) {
+    return RemoveEntryHere(path, base) ? Removal::kRemoved : Removal::kFailed;
+}
 // lstat marks every link here.
 bool LeadsElsewhere(const char*) { return false; }
 bool RemoveLink(const char* path) {
     struct stat st;
-    const std::string p = Native(path);
-    return Calls().lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && Calls().unlink(p.c_str()) == 0;
+    Reached at;
+    return at.Reach(path, nullptr) && Calls().statAt(at.Folder(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISLNK(st.st_mode) && Calls().unlinkAt(at.Folder(), at.Name(), 0) == 0;
 }
 
 // rename moves a link itself, and replaces a link at the new name, never what it leads to.
-bool MoveEntryHere(const char* from, const char* to) {
-    const std::string source = Native(from), target = Native(to);
+bool MoveEntryHere(const char* from, const char* to, const char* base) {
+    Reached source, target;
+    if (!source.Reach(from, base) || !target.Reach(to, base))
+        return false;
     // MoveFile never replaces an existing entry: the system refuses it in the same step, so no
     // entry made in between is lost either. A file system without the flag takes the two steps.
-    if (Calls().renameNoReplace(source.c_str(), target.c_str()) == 0)
+    if (Calls().renameAtNoReplace(source.Folder(), source.Name(), target.Folder(), target.Name()) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     struct stat st;
-    if (Calls().lstat(target.c_str(), &st) == 0)
+    if (Calls().statAt(target.Folder(), target.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
         return false;
-    return Calls().rename(source.c_str(), target.c_str()) == 0;
+    }
+    return Calls().renameAt(source.Folder(), source.Name(), target.Folder(), target.Name()) == 0;
 }
 
-bool ReplaceEntryHere(const char* source, const char* target) {
+bool ReplaceEntryHere(const char* source, const char* target, const char* base) {
+    Reached from, to;
+    if (!from.Reach(source, base) || !to.Reach(target, base))
+        return false;
     struct stat st;
-    if (Calls().lstat(Native(target).c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))
+    if (Calls().statAt(to.Folder(), to.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode) &&
+        !(st.st_mode & S_IWUSR)) {
+        errno = EACCES;
         return false;  // as MoveFileEx keeps a read-only file
-    return Calls().rename(Native(source).c_str(), Native(target).c_str()) == 0;
+    }
+    return Calls().renameAt(from.Folder(), from.Name(), to.Folder(), to.Name()) == 0;
 }
 
-bool ClearAttributes(const char* path) {
+bool ClearAttributes(const char* path, const char* base) {
+    Reached at;
+    if (!at.Reach(path, base))
+        return false;
+    // The entry itself, opened as a place only (no right to read it needed), never through a
+    // link (a link's own mode is not its target's to change): its mode changed on what was
+    // opened.
+#ifdef O_PATH
+    const int fd = Calls().openAt(at.Folder(), at.Name(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
+#else
+    const int fd = Calls().openAt(at.Folder(), at.Name(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+#endif
+    if (fd < 0)
+        return false;
     struct stat st;
-    std::string p = Native(path);
-    if (Calls().lstat(p.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
-        return false;  // (a link's own mode is not its target's to change)
-    return chmod(p.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+    bool changed = Calls().fstat(fd, &st) == 0 && !S_ISLNK(st.st_mode);
+    if (changed)
+        changed = Calls().fchmod(fd, (st.st_mode & 07777) | S_IWUSR) == 0;
+    const int error = errno;
+    Calls().close(fd);
+    errno = error;
+    return changed;
 }
-
-bool RecyclePlainFile(const char* path) { return RemoveEntryHere(path); }
 
 bool FlushFolderToDisk(const CString& folder) {
     // A new name, a rename or a removal in a folder lasts a power cut once the folder itself
@@ -451,7 +675,7 @@ bool WriterRuns(const CString& path, unsigned long process) {
     long long start = 0;
     struct stat st;
     // (Whole seconds: a start in the second of the last write still counts as the writer's.)
-    return !ProcessStart(process, start) || stat(Native(path).c_str(), &st) != 0 ||
+    return !ProcessStart(process, start) || Calls().stat(Native(path).c_str(), &st) != 0 ||
            start <= static_cast<long long>(st.st_mtime);
 }
 
@@ -470,10 +694,12 @@ std::FILE* StreamOn(int fd, const char* mode) {
 }
 }  // namespace
 
-std::FILE* OpenStreamHere(const char* path, const char* mode) {
+std::FILE* OpenStreamHere(const char* path, const char* mode, const char* base) {
     const std::string m = mode ? mode : "";
-    if (m.find_first_of("wa+") == std::string::npos)
-        return std::fopen(Native(path).c_str(), mode);  // (reading follows a link)
+    Reached at;
+    if (m.find_first_of("wa+") == std::string::npos)  // (reading follows a link, and goes anywhere)
+        return at.Reach(path, nullptr) ? StreamOn(Calls().openAt(at.Folder(), at.Name(), O_RDONLY | O_CLOEXEC, 0), mode)
+                                       : nullptr;
     // Written: never through a link of the file's own name (O_NOFOLLOW).
     int flags = O_CLOEXEC | O_NOFOLLOW;
     flags |= m.find('+') != std::string::npos ? O_RDWR : O_WRONLY;
@@ -481,12 +707,18 @@ std::FILE* OpenStreamHere(const char* path, const char* mode) {
         flags |= O_CREAT | O_TRUNC;
     else if (m[0] == 'a')
         flags |= O_CREAT | O_APPEND;
-    return StreamOn(Calls().open(Native(path).c_str(), flags, 0666), mode);
+    if (!at.Reach(path, base))
+        return nullptr;
+    return StreamOn(Calls().openAt(at.Folder(), at.Name(), flags, 0666), mode);
 }
 
-std::FILE* CreateNewStreamHere(const char* path) {
+std::FILE* CreateNewStreamHere(const char* path, const char* base) {
     // O_EXCL never follows a link either.
-    return StreamOn(Calls().open(Native(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666), "wb");
+    Reached at;
+    if (!at.Reach(path, base))
+        return nullptr;
+    return StreamOn(Calls().openAt(at.Folder(), at.Name(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666),
+                    "wb");
 }
 
 bool OpenStreamSize(std::FILE* stream, std::int64_t& size) {
@@ -498,7 +730,7 @@ bool OpenStreamSize(std::FILE* stream, std::int64_t& size) {
 }
 
 bool CreateEmptyFileHere(const char* path) {
-    const int fd = Calls().open(Native(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const int fd = Calls().openAt(AT_FDCWD, Native(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0)
         return false;
     Calls().close(fd);
@@ -532,7 +764,7 @@ CString GetLocalAppDataFolder() {
     else
         return CString();
     struct stat st;
-    if (stat(p.c_str(), &st) != 0 && mkdir(p.c_str(), 0777) != 0)
+    if (Calls().stat(p.c_str(), &st) != 0 && Calls().mkdir(p.c_str(), 0777) != 0)
         return CString();
     return FromNative(p);
 }

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
+#include <cwchar>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -24,9 +26,160 @@
 namespace FileSystem {
 
 namespace {
+// The create options and dispositions of the system's own create call, and the information
+// classes the primitives ask and set.
+const DWORD kDirectoryFile = 0x00000001;
+const DWORD kSynchronous = 0x00000020;
+const DWORD kNonDirectoryFile = 0x00000040;
+const DWORD kOpenReparsePoint = 0x00200000;
+const DWORD kOpenExisting = 1;      // FILE_OPEN
+const DWORD kCreateNew = 2;         // FILE_CREATE
+const DWORD kOpenOrCreate = 3;      // FILE_OPEN_IF
+const int kBasicInformation = 4;
+const int kRenameInformation = 10;
+const int kDispositionInformation = 13;
+const int kEndOfFileInformation = 20;
+const int kAttributeTagInformation = 35;
+
+struct BasicInformation {
+    LARGE_INTEGER creationTime, lastAccessTime, lastWriteTime, changeTime;  // 0: unchanged
+    ULONG attributes;                                                       // 0: unchanged
+};
+struct RenameInformation {
+    BOOLEAN replaceIfExists;
+    HANDLE rootDirectory;
+    ULONG nameLength;  // in bytes
+    wchar_t name[1];
+};
+struct AttributeTagInformation {
+    ULONG attributes;
+    ULONG reparseTag;
+};
+
+// The system's own calls under the Win32 ones (present since the earliest Windows the program
+// runs on, and under Wine): they open an entry by its name in an open folder, and ask and
+// change an open entry by its handle.
+struct IoStatus {
+    union {
+        LONG status;
+        void* pointer;
+    };
+    ULONG_PTR information;
+};
+struct UnicodeText {
+    USHORT length;
+    USHORT maximumLength;
+    wchar_t* buffer;
+};
+struct ObjectAttributes {
+    ULONG length;
+    HANDLE rootDirectory;
+    UnicodeText* objectName;
+    ULONG attributes;
+    void* securityDescriptor;
+    void* securityQualityOfService;
+};
+using CreateFileFunction = LONG(NTAPI*)(HANDLE*, ACCESS_MASK, ObjectAttributes*, IoStatus*, LARGE_INTEGER*, ULONG, ULONG,
+                                        ULONG, ULONG, void*, ULONG);
+using FileInformationFunction = LONG(NTAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+using StatusToErrorFunction = ULONG(NTAPI*)(LONG);
+
+template <class Function>
+Function FromSystem(const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), name)));
+}
+
+const ULONG kCaseInsensitive = 0x40;  // OBJ_CASE_INSENSITIVE
+
+bool Failed(LONG status) {
+    if (status >= 0)
+        return false;
+    static const StatusToErrorFunction toError = FromSystem<StatusToErrorFunction>("RtlNtStatusToDosError");
+    SetLastError(toError ? toError(status) : ERROR_ACCESS_DENIED);
+    return true;
+}
+
+std::wstring Wide(const char* text) {
+    const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    std::wstring wide(length > 0 ? static_cast<std::size_t>(length) : 1u, L'\0');
+    if (length > 0)
+        MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], length);
+    wide.resize(std::wcslen(wide.c_str()));
+    return wide;
+}
+
+// The system's own name of a whole path ("\??\C:\a", "\??\UNC\server\share\a").
+std::wstring SystemName(const char* path) {
+    std::wstring wide = Wide(path);
+    if (wide.compare(0, 4, L"\\\\?\\") == 0)
+        return L"\\??\\" + wide.substr(4);
+    const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0)
+        return std::wstring();
+    std::wstring full(length, L'\0');
+    const DWORD written = GetFullPathNameW(wide.c_str(), length, &full[0], nullptr);
+    full.resize(written < length ? written : 0);
+    if (full.compare(0, 2, L"\\\\") == 0)
+        return L"\\??\\UNC\\" + full.substr(2);
+    return L"\\??\\" + full;
+}
+
+HANDLE OpenAtCall(HANDLE folder, LPCSTR name, DWORD access, DWORD share, DWORD disposition, DWORD options) {
+    static const CreateFileFunction create = FromSystem<CreateFileFunction>("NtCreateFile");
+    if (!create) {
+        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::wstring text = folder ? Wide(name) : SystemName(name);
+    if (text.empty() || text.size() * sizeof(wchar_t) > 0xfffe) {
+        SetLastError(ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+    }
+    UnicodeText objectName = {static_cast<USHORT>(text.size() * sizeof(wchar_t)),
+                              static_cast<USHORT>(text.size() * sizeof(wchar_t)), &text[0]};
+    ObjectAttributes attributes = {sizeof(ObjectAttributes), folder, &objectName, kCaseInsensitive, nullptr, nullptr};
+    IoStatus io{};
+    HANDLE handle = nullptr;
+    if (Failed(create(&handle, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+                      disposition, options | kSynchronous, nullptr, 0)))
+        return INVALID_HANDLE_VALUE;
+    return handle;
+}
+BOOL QueryHandleCall(HANDLE handle, int infoClass, void* info, DWORD size) {
+    static const FileInformationFunction query = FromSystem<FileInformationFunction>("NtQueryInformationFile");
+    IoStatus io{};
+    if (!query) {
+        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+        return FALSE;
+    }
+    return !Failed(query(handle, &io, info, size, infoClass));
+}
+BOOL SetHandleCall(HANDLE handle, int infoClass, void* info, DWORD size) {
+    static const FileInformationFunction set = FromSystem<FileInformationFunction>("NtSetInformationFile");
+    IoStatus io{};
+    if (!set) {
+        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+        return FALSE;
+    }
+    return !Failed(set(handle, &io, info, size, infoClass));
+}
+BOOL ShellDeleteCall(LPCSTR path) {
+    // The shell takes a list of names ended by an empty one.
+    std::string from(path);
+    from.push_back('\0');
+    from.push_back('\0');
+    SHFILEOPSTRUCTA op = {};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    // Every caller has asked the user already: the shell must not ask a second time.
+    op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT;
+    return SHFileOperationA(&op) == 0 && !op.fAnyOperationsAborted;
+}
+
 const SystemCalls kPlatformCalls = {::CreateFileA,  ::CloseHandle,      ::WriteFile,       ::FlushFileBuffers,
                                     ::MoveFileExA,  ::DeleteFileA,      ::RemoveDirectoryA, ::CreateDirectoryA,
-                                    ::GetFileAttributesExA, ::FindFirstFileA};
+                                    ::GetFileAttributesExA, ::FindFirstFileA, OpenAtCall, QueryHandleCall,
+                                    SetHandleCall, ShellDeleteCall};
 SystemCalls g_calls = kPlatformCalls;
 
 // The table's entries while a test watches the calls (util/FileFaults.h): each asks the faults
@@ -74,10 +227,14 @@ HANDLE WINAPI WatchedCreateFile(LPCSTR p, DWORD access, DWORD share, LPSECURITY_
     }
     return h;
 }
+// The folders among the handles opened by name in a folder: their delete removes a folder.
+std::set<HANDLE> g_openedFolders;
+
 BOOL WINAPI WatchedCloseHandle(HANDLE h) {
     {
         std::lock_guard<std::mutex> lock(g_openedMutex);
         g_opened.erase(h);
+        g_openedFolders.erase(h);
     }
     return kPlatformCalls.closeHandle(h);
 }
@@ -116,10 +273,69 @@ HANDLE WINAPI WatchedFindFirstFile(LPCSTR p, LPWIN32_FIND_DATAA data) {
     return Refused(SystemCall::kList, CString(p)) ? INVALID_HANDLE_VALUE : kPlatformCalls.findFirstFile(p, data);
 }
 
+
+CString AtPath(HANDLE folder, LPCSTR name) { return folder ? OpenedPath(folder) + "\\" + name : CString(name); }
+
+HANDLE WatchedOpenAt(HANDLE folder, LPCSTR name, DWORD access, DWORD share, DWORD disposition, DWORD options) {
+    const CString path = AtPath(folder, name);
+    // A folder opened on the way down is a look at it, as a status query is.
+    const bool isFolder = (options & kDirectoryFile) != 0;
+    const bool look = disposition == kOpenExisting && (isFolder || access == FILE_READ_ATTRIBUTES);
+    const SystemCall call = look                            ? SystemCall::kStatus
+                            : disposition == kOpenExisting ? SystemCall::kOpen
+                            : isFolder                      ? SystemCall::kMakeFolder
+                                                            : SystemCall::kCreate;
+    if (Refused(call, path))
+        return INVALID_HANDLE_VALUE;
+    const HANDLE h = kPlatformCalls.openAt(folder, name, access, share, disposition, options);
+    if (h != INVALID_HANDLE_VALUE) {
+        {
+            std::lock_guard<std::mutex> lock(g_openedMutex);
+            g_opened[h] = path;
+            if (isFolder)
+                g_openedFolders.insert(h);
+            else
+                g_openedFolders.erase(h);
+        }
+        if (!look)
+            Reported(TRUE, call, path);
+    }
+    return h;
+}
+BOOL WatchedQueryHandle(HANDLE h, int infoClass, void* info, DWORD size) {
+    return !Refused(SystemCall::kStatus, OpenedPath(h)) && kPlatformCalls.queryHandle(h, infoClass, info, size);
+}
+BOOL WatchedSetHandle(HANDLE h, int infoClass, void* info, DWORD size) {
+    const CString path = OpenedPath(h);
+    CString to;
+    SystemCall call = SystemCall::kAttributes;
+    if (infoClass == kDispositionInformation) {
+        std::lock_guard<std::mutex> lock(g_openedMutex);
+        call = g_openedFolders.count(h) ? SystemCall::kRemoveFolder : SystemCall::kRemove;
+    } else if (infoClass == kRenameInformation) {
+        const auto* rename = static_cast<const RenameInformation*>(info);
+        const std::wstring name(rename->name, rename->nameLength / sizeof(wchar_t));
+        std::string narrow(name.size() * 2 + 1, '\0');
+        const int n = WideCharToMultiByte(CP_ACP, 0, name.c_str(), static_cast<int>(name.size()), &narrow[0],
+                                          static_cast<int>(narrow.size()), nullptr, nullptr);
+        narrow.resize(n > 0 ? static_cast<std::size_t>(n) : 0u);
+        to = AtPath(rename->rootDirectory, narrow.c_str());
+        call = SystemCall::kMove;
+    } else if (infoClass == kEndOfFileInformation) {
+        call = SystemCall::kWrite;
+    }
+    return !Refused(call, path, to) && Reported(kPlatformCalls.setHandle(h, infoClass, info, size), call, path, to);
+}
+BOOL WatchedShellDelete(LPCSTR p) {
+    const CString path(p);
+    return !Refused(SystemCall::kRemove, path) && Reported(kPlatformCalls.shellDelete(p), SystemCall::kRemove, path);
+}
+
 const SystemCalls kWatchedCalls = {WatchedCreateFile,  WatchedCloseHandle,     WatchedWriteFile,
                                    WatchedFlushFileBuffers, WatchedMoveFileEx, WatchedDeleteFile,
                                    WatchedRemoveDirectory, WatchedCreateDirectory, WatchedGetFileAttributesEx,
-                                   WatchedFindFirstFile};
+                                   WatchedFindFirstFile, WatchedOpenAt, WatchedQueryHandle, WatchedSetHandle,
+                                   WatchedShellDelete};
 }  // namespace
 
 SystemCalls& Calls() { return g_calls; }
@@ -182,22 +398,6 @@ bool GetStatus(const char* path, Status& status) {
     return true;
 }
 
-bool SetModifiedTime(const char* path, std::time_t time) {
-    HANDLE h = Calls().createFile(path, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    FILETIME ft = ToFileTime(time);
-    BOOL ok = SetFileTime(h, nullptr, nullptr, &ft);
-    Calls().closeHandle(h);
-    return ok != FALSE;
-}
-
-bool CreateFolderHere(const char* path) { return Calls().createDirectory(path, nullptr) != FALSE; }
-// (RemoveDirectory removes a folder link itself, not the folder it leads to.)
-bool RemoveFolderHere(const char* path) { return Calls().removeDirectory(path) != FALSE; }
-// Only for a plain file: Wine's DeleteFile removes what a Unix link shown as a file leads to.
-bool RemoveEntryHere(const char* path) { return Calls().deleteFile(path) != FALSE; }
 bool RemoveLink(const char* path) {
     // A folder link goes as a folder does; the folder it leads to is not touched.
     Status status;
@@ -206,17 +406,14 @@ bool RemoveLink(const char* path) {
     return status.folder ? Calls().removeDirectory(path) != FALSE : Calls().deleteFile(path) != FALSE;
 }
 namespace {
-// Where an entry really is, links followed ("\\?\Z:\tmp\a.txt"); empty when it cannot be
-// opened or the system cannot say.
-CString FinalPath(const CString& path) {
-    using FinalPathFunction = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+using FinalPathFunction = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+
+// Where an open entry really is, links followed ("\\?\Z:\tmp\a.txt"); empty when the system
+// cannot say.
+CString FinalPathOf(HANDLE h) {
     static const FinalPathFunction finalPath = reinterpret_cast<FinalPathFunction>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
     if (!finalPath)
-        return CString();
-    HANDLE h = Calls().createFile(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
         return CString();
     std::vector<char> buffer(MAX_PATH + 1);
     DWORD length = finalPath(h, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
@@ -224,10 +421,236 @@ CString FinalPath(const CString& path) {
         buffer.resize(length + 1);
         length = finalPath(h, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
     }
-    Calls().closeHandle(h);
     if (length == 0 || length >= buffer.size())
         return CString();
     return CString(buffer.data(), static_cast<int>(length));
+}
+
+// The same by name; empty when it cannot be opened.
+CString FinalPath(const CString& path) {
+    HANDLE h = Calls().createFile(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return CString();
+    const CString final = FinalPathOf(h);
+    Calls().closeHandle(h);
+    return final;
+}
+
+// Whether the entry opened as name in folder is somewhere else than in that folder: a link the
+// platform opened as what it leads to (Wine opens a Unix link so, and shows it as a plain file
+// or folder). Both resolved alike, so a linked folder above moves both.
+bool ElsewhereThan(HANDLE entry, HANDLE folder, const CString& name) {
+    const CString file = FinalPathOf(entry);
+    CString expected = FinalPathOf(folder);
+    if (file.IsEmpty() || expected.IsEmpty())
+        return false;
+    if (expected[expected.GetLength() - 1] != '\\')
+        expected += '\\';
+    return file.CompareNoCase(expected + name) != 0;
+}
+
+void SetError(DWORD error, int code) {
+    SetLastError(error);
+    errno = code;
+}
+
+// errno for the last error of a failed open (the callers of the streams read errno).
+void ErrnoFromLastError() {
+    const DWORD error = GetLastError();
+    errno = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS                 ? EEXIST
+            : error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL                ? ENOSPC
+            : error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND             ? ENOENT
+            : error == ERROR_CANT_RESOLVE_FILENAME || error == ERROR_CANT_ACCESS_FILE    ? ELOOP
+                                                                                         : EACCES;
+}
+
+const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// A folder on the way down from a base is held so that no program renames or removes it while
+// the call runs (no share of deleting), and opened as itself where it is a link.
+const DWORD kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
+
+// What an entry opened as itself is.
+enum class Kind { kFile, kFolder, kLink, kElsewhere, kUnknown };
+
+// An entry reached for a primitive: the folder it is in, opened from the base down (or, without
+// a base, by its path as given), and the entry opened in it once, as itself; every check and
+// every act goes through those handles.
+class Reached {
+public:
+    Reached() = default;
+    ~Reached() {
+        const DWORD error = GetLastError();
+        const int code = errno;
+        Close();
+        if (m_folder != INVALID_HANDLE_VALUE)
+            Calls().closeHandle(m_folder);
+        for (HANDLE h : m_held)
+            Calls().closeHandle(h);
+        SetLastError(error);
+        errno = code;
+    }
+    Reached(const Reached&) = delete;
+    Reached& operator=(const Reached&) = delete;
+
+    // Opens base (a link there, or above it, is the caller's choice and followed), then each
+    // folder below it from the one above, as itself, refusing a link on the way (a reparse
+    // point, or a folder that is really elsewhere) with ELOOP (ERROR_CANT_RESOLVE_FILENAME).
+    bool Reach(const char* path, const char* base) {
+        if (!base) {
+            CString full = Backslashed(path);
+            const int slash = full.ReverseFind('\\');
+            m_name = slash >= 0 ? full.Mid(slash + 1) : full;
+            CString folder = slash >= 0 ? full.Left(slash) : CString(".");
+            if (folder.IsEmpty() || (folder.GetLength() == 2 && folder[1] == ':') || folder == "\\\\?\\" ||
+                folder[folder.GetLength() - 1] == ':')
+                folder += "\\";
+            if (m_name.IsEmpty()) {
+                SetError(ERROR_INVALID_NAME, ENOENT);
+                return false;
+            }
+            m_folder = Calls().openAt(nullptr, folder, kFolderAccess, kShareAll, kOpenExisting, kDirectoryFile);
+            if (m_folder == INVALID_HANDLE_VALUE) {
+                ErrnoFromLastError();
+                return false;
+            }
+            return true;
+        }
+        CString spelled;
+        std::vector<CString> parts;
+        if (!PartsBelow(base, path, spelled, parts)) {
+            SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
+            return false;
+        }
+        CString baseFolder = Backslashed(base);
+        while (baseFolder.GetLength() > 3 && baseFolder[baseFolder.GetLength() - 1] == '\\')
+            baseFolder = baseFolder.Left(baseFolder.GetLength() - 1);
+        m_folder = Calls().openAt(nullptr, baseFolder, kFolderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, kOpenExisting,
+                                  kDirectoryFile);
+        if (m_folder == INVALID_HANDLE_VALUE) {
+            ErrnoFromLastError();
+            return false;
+        }
+        if (!spelled.IsEmpty() && !SameEntry(spelled)) {
+            SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);  // another entry of that name in another case
+            return false;
+        }
+        for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+            const HANDLE next = Calls().openAt(m_folder, parts[i], kFolderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                               kOpenExisting, kDirectoryFile | kOpenReparsePoint);
+            if (next == INVALID_HANDLE_VALUE) {
+                const DWORD error = GetLastError();
+                if (error == ERROR_DIRECTORY)
+                    SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);  // a file on the way
+                else
+                    ErrnoFromLastError();
+                return false;
+            }
+            const Kind kind = KindOf(next, m_folder, parts[i]);
+            m_held.push_back(m_folder);
+            m_folder = next;
+            if (kind != Kind::kFolder) {
+                SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
+                return false;
+            }
+        }
+        m_name = parts.back();
+        return true;
+    }
+
+    HANDLE Folder() const { return m_folder; }
+    const CString& Name() const { return m_name; }
+
+    // Opens the entry itself in the folder reached (a reparse point as itself, never what it
+    // leads to) and says what it is; false, with the last error, when it cannot be opened.
+    bool Open(DWORD access, DWORD share, DWORD disposition, DWORD options) {
+        Close();
+        m_entry = Calls().openAt(m_folder, m_name, access | FILE_READ_ATTRIBUTES, share, disposition,
+                                 options | kOpenReparsePoint);
+        if (m_entry == INVALID_HANDLE_VALUE) {
+            ErrnoFromLastError();
+            return false;
+        }
+        m_kind = KindOf(m_entry, m_folder, m_name);
+        return true;
+    }
+    HANDLE Entry() const { return m_entry; }
+    // The entry's handle, the caller's to close from now on.
+    HANDLE Release() {
+        const HANDLE h = m_entry;
+        m_entry = INVALID_HANDLE_VALUE;
+        return h;
+    }
+    Kind EntryKind() const { return m_kind; }
+    void Close() {
+        if (m_entry != INVALID_HANDLE_VALUE)
+            Calls().closeHandle(m_entry);
+        m_entry = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    static Kind KindOf(HANDLE entry, HANDLE folder, const CString& name) {
+        AttributeTagInformation tag{};
+        if (!Calls().queryHandle(entry, kAttributeTagInformation, &tag, sizeof tag))
+            return Kind::kUnknown;
+        if (IsLink(tag.attributes, tag.reparseTag))
+            return Kind::kLink;
+        // (Wine opens a Unix link as what it leads to and shows it as a plain entry.)
+        if (ElsewhereThan(entry, folder, name))
+            return Kind::kElsewhere;
+        return (tag.attributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::kFolder : Kind::kFile;
+    }
+
+    // Whether path names the folder opened as the base (the file system decides whether a
+    // name in another case is the same).
+    bool SameEntry(const CString& path) const {
+        const HANDLE h = Calls().openAt(nullptr, path, FILE_READ_ATTRIBUTES, kShareAll, kOpenExisting, kDirectoryFile);
+        if (h == INVALID_HANDLE_VALUE)
+            return false;
+        BY_HANDLE_FILE_INFORMATION a, b;
+        const bool same = GetFileInformationByHandle(h, &a) && GetFileInformationByHandle(m_folder, &b) &&
+                          a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+                          a.nFileIndexLow == b.nFileIndexLow;
+        Calls().closeHandle(h);
+        return same;
+    }
+
+    HANDLE m_folder = INVALID_HANDLE_VALUE;
+    std::vector<HANDLE> m_held;  // the folders above it, from the base down
+    CString m_name;
+    HANDLE m_entry = INVALID_HANDLE_VALUE;
+    Kind m_kind = Kind::kUnknown;
+};
+
+bool SetDeleted(HANDLE h) {
+    BOOLEAN remove = TRUE;
+    return Calls().setHandle(h, kDispositionInformation, &remove, sizeof remove) != FALSE;
+}
+
+// Renames the open entry to name in folder (replacing an entry there only when told).
+bool SetName(HANDLE entry, HANDLE folder, const CString& name, bool replace) {
+    const std::wstring wide = Wide(name);
+    std::vector<char> bytes(sizeof(RenameInformation) + wide.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<RenameInformation*>(bytes.data());
+    rename->replaceIfExists = replace ? TRUE : FALSE;
+    rename->rootDirectory = folder;
+    rename->nameLength = static_cast<ULONG>(wide.size() * sizeof(wchar_t));
+    std::memcpy(rename->name, wide.data(), wide.size() * sizeof(wchar_t));
+    return Calls().setHandle(entry, kRenameInformation, rename, static_cast<DWORD>(bytes.size())) != FALSE;
+}
+
+// A link or an entry that is really elsewhere: never acted on through.
+bool Linked(Kind kind) { return kind == Kind::kLink || kind == Kind::kElsewhere; }
+
+// Sets the open entry's write time or attributes (0: unchanged).
+bool SetBasic(HANDLE h, const FILETIME* modified, ULONG attributes) {
+    BasicInformation basic{};
+    if (modified) {
+        basic.lastWriteTime.LowPart = modified->dwLowDateTime;
+        basic.lastWriteTime.HighPart = static_cast<LONG>(modified->dwHighDateTime);
+    }
+    basic.attributes = attributes;
+    return Calls().setHandle(h, kBasicInformation, &basic, sizeof basic) != FALSE;
 }
 }  // namespace
 
@@ -250,18 +673,106 @@ bool LeadsElsewhere(const char* path) {
     return file.CompareNoCase(expected) != 0;
 }
 
-// Written through: the rename is on the disk when the call returns (the host flushes the
-// folder instead).
-bool MoveEntryHere(const char* from, const char* to) {
-    return Calls().moveFileEx(from, to, MOVEFILE_WRITE_THROUGH) != FALSE;
+bool NoLinkBelow(const char* base, const char* path) {
+    Reached reached;
+    // (A folder that is not there holds nothing to reach.)
+    return reached.Reach(path, base) || errno == ENOENT;
 }
-bool ReplaceEntryHere(const char* source, const char* target) {
-    // A read-only file is kept: Windows' MoveFileEx refuses to replace one, Wine's does not.
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (Calls().getFileAttributesEx(target, GetFileExInfoStandard, &data) &&
-        (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+
+bool SetModifiedTime(const char* path, std::time_t time, const char* base) {
+    Reached at;
+    if (!at.Reach(path, base) || !at.Open(FILE_WRITE_ATTRIBUTES, kShareAll, kOpenExisting, 0))
         return false;
-    return Calls().moveFileEx(source, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    if (Linked(at.EntryKind())) {
+        SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
+        return false;
+    }
+    const FILETIME ft = ToFileTime(time);
+    return SetBasic(at.Entry(), &ft, 0);
+}
+
+bool CreateFolderHere(const char* path, const char* base) {
+    Reached at;
+    if (!at.Reach(path, base))
+        return false;
+    const HANDLE h = Calls().openAt(at.Folder(), at.Name(), FILE_LIST_DIRECTORY, kShareAll, kCreateNew, kDirectoryFile);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    Calls().closeHandle(h);
+    return true;
+}
+
+// (A folder link goes itself, never the folder it leads to.)
+bool RemoveFolderHere(const char* path, const char* base) {
+    Reached at;
+    if (!at.Reach(path, base) || !at.Open(DELETE, kShareAll, kOpenExisting, kDirectoryFile))
+        return false;
+    if (at.EntryKind() == Kind::kElsewhere || at.EntryKind() == Kind::kUnknown) {
+        SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
+        return false;
+    }
+    return SetDeleted(at.Entry());
+}
+
+Removal RemoveFileItselfHere(const char* path, const char* base, bool recycle) {
+    Reached at;
+    if (!at.Reach(path, base) || !at.Open(DELETE, kShareAll, kOpenExisting, 0))
+        return Removal::kFailed;
+    switch (at.EntryKind()) {
+    case Kind::kLink:  // goes as a link, at once
+        return SetDeleted(at.Entry()) ? Removal::kRemoved : Removal::kFailed;
+    case Kind::kElsewhere:  // Wine would remove what it leads to: it stays
+        return Removal::kLeftLink;
+    case Kind::kFile:
+        break;
+    default:
+        return Removal::kFailed;
+    }
+    if (!recycle)
+        return SetDeleted(at.Entry()) ? Removal::kRemoved : Removal::kFailed;
+    at.Close();  // (the shell opens it itself)
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    return Calls().shellDelete(path) && !Calls().getFileAttributesEx(path, GetFileExInfoStandard, &data)
+               ? Removal::kRemoved
+               : Removal::kFailed;
+}
+
+bool RemoveEntryHere(const char* path, const char* base) {
+    return RemoveFileItselfHere(path, base, false) == Removal::kRemoved;
+}
+
+namespace {
+// Renames the entry from to the name to, through the one handle the entry was checked on: a
+// link moves as itself, and one that is really elsewhere (Wine would move what it leads to)
+// stays. A rename within a volume is in the file system's own log when it returns.
+bool RenameEntry(const char* from, const char* to, const char* base, bool replace) {
+    Reached source, target;
+    if (!source.Reach(from, base) || !target.Reach(to, base) || !source.Open(DELETE, kShareAll, kOpenExisting, 0))
+        return false;
+    if (source.EntryKind() == Kind::kElsewhere || source.EntryKind() == Kind::kUnknown) {
+        SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
+        return false;
+    }
+    if (replace && target.Open(FILE_READ_ATTRIBUTES, kShareAll, kOpenExisting, 0)) {
+        // A read-only file is kept, as Windows' MoveFileEx keeps one (Wine's does not); a link
+        // that is really elsewhere is not this folder's to replace.
+        AttributeTagInformation tag{};
+        const bool readOnly = Calls().queryHandle(target.Entry(), kAttributeTagInformation, &tag, sizeof tag) &&
+                              (tag.attributes & FILE_ATTRIBUTE_READONLY) && target.EntryKind() != Kind::kLink;
+        if (readOnly || target.EntryKind() == Kind::kElsewhere || target.EntryKind() == Kind::kFolder) {
+            SetError(ERROR_ACCESS_DENIED, EACCES);
+            return false;
+        }
+        target.Close();
+    }
+    return SetName(source.Entry(), target.Folder(), target.Name(), replace);
+}
+}  // namespace
+
+bool MoveEntryHere(const char* from, const char* to, const char* base) { return RenameEntry(from, to, base, false); }
+
+bool ReplaceEntryHere(const char* source, const char* target, const char* base) {
+    return RenameEntry(source, target, base, true);
 }
 
 // Windows writes each rename through (MoveEntryHere): a folder has nothing of its own to flush.
@@ -273,10 +784,20 @@ bool FlushOpenFile(std::FILE* file) {
 }
 
 bool FlushClosedFile(const CString& path) {
+    // Only the program's own temporary, never a link put in its place (opened as itself, and
+    // refused).
     const HANDLE handle = Calls().createFile(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                             nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
+    AttributeTagInformation tag{};
+    if (!Calls().queryHandle(handle, kAttributeTagInformation, &tag, sizeof tag) ||
+        (tag.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        Calls().closeHandle(handle);
+        SetLastError(ERROR_CANT_RESOLVE_FILENAME);
+        return false;
+    }
     const bool flushed = Calls().flushFileBuffers(handle) != FALSE;
     const DWORD error = GetLastError();
     const bool closed = Calls().closeHandle(handle) != FALSE;
@@ -287,29 +808,16 @@ bool FlushClosedFile(const CString& path) {
 
 void StartFlush(std::FILE*) {}
 
-bool ClearAttributes(const char* path) {
-    return SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL) != FALSE;
-}
-
-namespace {
-bool ShellDelete(const char* path) {
-    // The shell takes a list of names ended by an empty one.
-    std::string from(path);
-    from.push_back('\0');
-    from.push_back('\0');
-    SHFILEOPSTRUCTA op = {};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    // Every caller has asked the user already: the shell must not ask a second time.
-    op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT;
-    int result = SHFileOperationA(&op);
-    if (result != 0 || op.fAnyOperationsAborted)
+bool ClearAttributes(const char* path, const char* base) {
+    Reached at;
+    if (!at.Reach(path, base) || !at.Open(FILE_WRITE_ATTRIBUTES, kShareAll, kOpenExisting, 0))
         return false;
-    return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
+    if (Linked(at.EntryKind())) {
+        SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);  // (a link's own attributes are not its target's)
+        return false;
+    }
+    return SetBasic(at.Entry(), nullptr, FILE_ATTRIBUTE_NORMAL);
 }
-}  // namespace
-
-bool RecyclePlainFile(const char* path) { return ShellDelete(path); }
 
 // A batch's journal is held open, its writing unshared, for as long as its commit (or a
 // repair of it) runs: another program cannot open it for writing meanwhile, and the hold ends
@@ -393,34 +901,87 @@ bool WriterRuns(const CString& path, unsigned long process) {
     FILETIME created, exited, kernel, user;
     WIN32_FILE_ATTRIBUTE_DATA file;
     if (runs && GetProcessTimes(h, &created, &exited, &kernel, &user) &&
-        GetFileAttributesExA(path, GetFileExInfoStandard, &file) && CompareFileTime(&created, &file.ftLastWriteTime) > 0)
+        Calls().getFileAttributesEx(path, GetFileExInfoStandard, &file) && CompareFileTime(&created, &file.ftLastWriteTime) > 0)
         runs = false;
     CloseHandle(h);
     return runs;
 }
 
-std::FILE* OpenStreamHere(const char* path, const char* mode) { return std::fopen(path, mode); }
+namespace {
+// The C library's flags for a stream of that mode.
+int StreamFlags(const std::string& mode) {
+    int flags = mode.find('+') != std::string::npos ? _O_RDWR : mode[0] == 'r' ? _O_RDONLY : _O_WRONLY;
+    if (mode[0] == 'a')
+        flags |= _O_APPEND;
+    return flags | (mode.find('b') != std::string::npos ? _O_BINARY : _O_TEXT);
+}
 
-std::FILE* CreateNewStreamHere(const char* path) {
-    // CREATE_NEW never opens an entry that is there, a link among them.
-    const HANDLE h = Calls().createFile(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        errno = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST
-                : error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC
-                                                                               : EACCES;
-        return nullptr;
-    }
-    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_WRONLY | _O_BINARY);
-    std::FILE* stream = fd < 0 ? nullptr : _fdopen(fd, "wb");
+// A stream on an entry opened through the table: the handle is the stream's from then on.
+std::FILE* StreamOn(HANDLE h, const std::string& mode) {
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), StreamFlags(mode));
+    std::FILE* stream = fd < 0 ? nullptr : _fdopen(fd, mode.c_str());
     if (!stream) {
         const int error = errno;
         if (fd < 0)
             Calls().closeHandle(h);
         else
             _close(fd);
-        Calls().deleteFile(path);
+        errno = error;
+    }
+    return stream;
+}
+
+// Opens a file to write in the folder reached, never through a link: the entry is opened (or
+// made) without a change, looked at on its handle, and only then emptied when asked.
+HANDLE OpenToWrite(Reached& at, DWORD access, DWORD share, DWORD disposition, bool empty) {
+    if (!at.Open(access, share, disposition, kNonDirectoryFile))
+        return INVALID_HANDLE_VALUE;
+    if (at.EntryKind() != Kind::kFile) {
+        SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
+        return INVALID_HANDLE_VALUE;
+    }
+    LARGE_INTEGER zero{};
+    if (empty && !Calls().setHandle(at.Entry(), kEndOfFileInformation, &zero, sizeof zero)) {
+        ErrnoFromLastError();
+        return INVALID_HANDLE_VALUE;
+    }
+    return at.Release();
+}
+}  // namespace
+
+std::FILE* OpenStreamHere(const char* path, const char* mode, const char* base) {
+    const std::string m = mode && *mode ? mode : "r";
+    if (m.find_first_of("wa+") == std::string::npos) {
+        // (Reading follows a link, and goes anywhere.)
+        const HANDLE h = Calls().openAt(nullptr, path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, kOpenExisting,
+                                        kNonDirectoryFile);
+        if (h == INVALID_HANDLE_VALUE) {
+            ErrnoFromLastError();
+            return nullptr;
+        }
+        return StreamOn(h, m);
+    }
+    Reached at;
+    if (!at.Reach(path, base))
+        return nullptr;
+    const DWORD access = GENERIC_WRITE | (m.find('+') != std::string::npos || m[0] == 'r' ? GENERIC_READ : 0);
+    const HANDLE h = OpenToWrite(at, access, FILE_SHARE_READ | FILE_SHARE_WRITE, m[0] == 'r' ? kOpenExisting : kOpenOrCreate,
+                                 m[0] == 'w');
+    return h == INVALID_HANDLE_VALUE ? nullptr : StreamOn(h, m);
+}
+
+std::FILE* CreateNewStreamHere(const char* path, const char* base) {
+    // Made new: never an entry that is there, a link among them.
+    Reached at;
+    if (!at.Reach(path, base))
+        return nullptr;
+    const HANDLE h = OpenToWrite(at, GENERIC_WRITE, FILE_SHARE_READ, kCreateNew, false);
+    if (h == INVALID_HANDLE_VALUE)
+        return nullptr;
+    std::FILE* stream = StreamOn(h, "wb");
+    if (!stream) {
+        const int error = errno;
+        RemoveFileItselfHere(path, base, false);
         errno = error;
     }
     return stream;
@@ -436,7 +997,10 @@ bool OpenStreamSize(std::FILE* stream, std::int64_t& size) {
 }
 
 bool CreateEmptyFileHere(const char* path) {
-    HANDLE h = Calls().createFile(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    Reached at;
+    if (!at.Reach(path, nullptr))
+        return false;
+    const HANDLE h = OpenToWrite(at, GENERIC_WRITE, 0, kOpenOrCreate, true);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     Calls().closeHandle(h);

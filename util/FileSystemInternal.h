@@ -12,6 +12,7 @@
 
 #include "framework/core/CString.h"
 #include "util/FileFaults.h"
+#include "util/FilePlatform.h"
 #include "util/FolderRepair.h"
 #include "util/ReplacingWriter.h"
 
@@ -27,18 +28,26 @@ FileFaults& Faults();
 std::string Native(const char* path);
 #endif
 
-// A plain file removed by the platform's recycle bin where there is one, else at once.
-bool RecyclePlainFile(const char* path);
+// path split below base: the names below it (the entry's own last), and base as path spells
+// it where that differs from base in case (else empty). False when path does not lie below
+// base, or names ".", ".." or an empty name on the way. (Whether a spelling that differs in case
+// names base, only the file system can say: the platform asks it.)
+bool PartsBelow(const char* base, const char* path, CString& spelled, std::vector<CString>& parts);
 
-// The platform's calls under the primitives of util/FilePlatform.h, which look at links first
-// (each never follows a link of the last component where the call itself can say so).
-bool CreateFolderHere(const char* path);
-bool RemoveFolderHere(const char* path);
-bool RemoveEntryHere(const char* path);
-bool MoveEntryHere(const char* from, const char* to);
-bool ReplaceEntryHere(const char* source, const char* target);
-std::FILE* OpenStreamHere(const char* path, const char* mode);
-std::FILE* CreateNewStreamHere(const char* path);
+// The platform's calls under the primitives of util/FilePlatform.h. Given a base, each opens
+// base once and walks down to the entry's folder by open folders, never through a link, and
+// acts on the entry by its name in the folder it reached, so that no link swapped in between
+// is followed; without one, the path as given. None follows a link of the last component.
+bool CreateFolderHere(const char* path, const char* base = nullptr);
+bool RemoveFolderHere(const char* path, const char* base = nullptr);
+bool RemoveEntryHere(const char* path, const char* base = nullptr);
+// A file, or a link itself; a folder, a missing entry and a link the platform shows as a plain
+// file (left) are not removed. recycle: through the recycle bin where there is one (no base).
+Removal RemoveFileItselfHere(const char* path, const char* base, bool recycle);
+bool MoveEntryHere(const char* from, const char* to, const char* base = nullptr);
+bool ReplaceEntryHere(const char* source, const char* target, const char* base = nullptr);
+std::FILE* OpenStreamHere(const char* path, const char* mode, const char* base = nullptr);
+std::FILE* CreateNewStreamHere(const char* path, const char* base = nullptr);
 bool CreateEmptyFileHere(const char* path);
 
 // The flushes of the platform: an open stream's file, a closed file opened again for it, a

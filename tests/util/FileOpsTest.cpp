@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "util/FileSystem.h"
 #include "util/FileUtils.h"
@@ -211,6 +213,129 @@ TEST(FileOps, ExistenceWritableAndFinder) {
     EXPECT_GT(CFileUtils::GetProgramFolder(&folder), 0);
     EXPECT_EQ(folder[folder.GetLength() - 1], '\\');
     EXPECT_EQ(CFileUtils::GetProgramFolder(nullptr), 0);
+}
+
+// A move never takes the place of an entry that is there, whatever it is, also where the file
+// system cannot refuse it in the same step: both stay as they were.
+TEST(FileOps, AMoveNeverReplacesAnEntry) {
+    const struct {
+        const char* label;
+        void (*make)(const ScratchFolder& dir);  // makes "taken"
+    } cases[] = {
+        {"a file", [](const ScratchFolder& dir) { dir.Write("taken", "theirs"); }},
+        {"a folder", [](const ScratchFolder& dir) { FileSystem::CreateFolder(dir / "taken"); }},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder dir;
+        dir.Write("mine", "mine");
+        c.make(dir);
+        EXPECT_FALSE(FileSystem::MoveEntry(dir / "mine", dir / "taken")) << c.label;
+        EXPECT_FALSE(FileSystem::MoveEntry(dir / "mine", dir / "taken", dir.Path())) << c.label;
+        EXPECT_EQ(dir.Read("mine"), "mine") << c.label;
+        // (The folder stays a folder; the file keeps its bytes.)
+        EXPECT_TRUE(CFileUtils::FolderExists(dir / "taken") || dir.Read("taken") == "theirs") << c.label;
+        // A free name takes it.
+        EXPECT_TRUE(FileSystem::MoveEntry(dir / "mine", dir / "free", dir.Path())) << c.label;
+        EXPECT_EQ(dir.Read("free"), "mine") << c.label;
+    }
+}
+
+// A primitive given a base acts only on a path that lies below it: a name that only begins like
+// base, a way out by "..", base itself and an empty or "." name on the way are refused, before
+// anything is touched.
+TEST(FileOps, APathOutsideTheBaseIsRefused) {
+    const struct {
+        const char* base;  // below the scratch folder
+        const char* path;
+        bool below;
+    } cases[] = {
+        {"export", "export\\page.htm", true},
+        {"export\\", "export\\page.htm", true},
+        {"export", "export\\sub\\page.htm", true},
+        {"export", "export2\\page.htm", false},
+        {"export", "exportpage.htm", false},
+        {"export", "export\\..\\export2\\page.htm", false},
+        {"export", "export\\sub\\..\\..\\export2\\page.htm", false},
+        {"export", "export\\.\\page.htm", false},
+        {"export", "export\\\\page.htm", false},
+        {"export", "export", false},
+        {"export\\sub", "export\\page.htm", false},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder dir;
+        FileSystem::CreateFolder(dir / "export");
+        FileSystem::CreateFolder(dir / "export\\sub");
+        FileSystem::CreateFolder(dir / "export2");
+        for (const char* name : {"export\\page.htm", "export\\sub\\page.htm", "export2\\page.htm", "exportpage.htm"})
+            dir.Write(name, "kept");
+        const CString base = dir / c.base, path = dir / c.path;
+        EXPECT_EQ(FileSystem::NoLinkBelow(base, path), c.below) << c.base << " " << c.path;
+        if (c.below)
+            continue;
+        EXPECT_FALSE(FileSystem::RemoveFile(path, base)) << c.path;
+        EXPECT_FALSE(FileSystem::MoveEntry(path, dir / "export\\taken.htm", base)) << c.path;
+        EXPECT_EQ(FileSystem::OpenStream(path, "wb", base), nullptr) << c.path;
+        for (const char* name : {"export\\page.htm", "export\\sub\\page.htm", "export2\\page.htm", "exportpage.htm"})
+            EXPECT_EQ(dir.Read(name), "kept") << c.path << ": " << name;
+    }
+}
+
+// The calls the system refused are never reported done to those who watch the disk: a log of
+// what reached the disk holds only what did.
+TEST(FileOps, ARefusedCallIsNeverReportedDone) {
+    struct Watch : FileSystem::CallFaults {
+        void Done(FileSystem::SystemCall call, const CString& path, const CString&) override {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (call != FileSystem::SystemCall::kOpen && call != FileSystem::SystemCall::kStatus &&
+                call != FileSystem::SystemCall::kFlush)
+                done.push_back(S(path));
+        }
+        std::vector<std::string> done;
+        std::mutex mutex;
+    };
+    const struct {
+        const char* label;
+        bool (*run)(const ScratchFolder& dir);
+    } cases[] = {
+        {"remove a missing file", [](const ScratchFolder& dir) { return FileSystem::RemoveFile(dir / "missing"); }},
+        {"remove a folder as a file", [](const ScratchFolder& dir) { return FileSystem::RemoveFile(dir / "folder"); }},
+        {"move onto a file", [](const ScratchFolder& dir) { return FileSystem::MoveEntry(dir / "file", dir / "other"); }},
+        {"move a missing file", [](const ScratchFolder& dir) { return FileSystem::MoveEntry(dir / "missing", dir / "new"); }},
+        {"make a folder that is there",
+         [](const ScratchFolder& dir) { return FileSystem::CreateFolder(dir / "folder", dir.Path()); }},
+        {"remove a folder that holds a file",
+         [](const ScratchFolder& dir) { return FileSystem::RemoveFolder(dir / "folder", dir.Path()); }},
+        {"make a new file that is there",
+         [](const ScratchFolder& dir) {
+             std::FILE* f = FileSystem::CreateNewStream(dir / "file", dir.Path());
+             return f && std::fclose(f) == 0;
+         }},
+        {"time of a missing file",
+         [](const ScratchFolder& dir) { return FileSystem::SetModifiedTime(dir / "missing", 1000000000); }},
+        {"attributes of a missing file",
+         [](const ScratchFolder& dir) { return FileSystem::ClearAttributes(dir / "missing", dir.Path()); }},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder dir;
+        dir.Write("file", "file");
+        dir.Write("other", "other");
+        FileSystem::CreateFolder(dir / "folder");
+        dir.Write("folder\\inside", "inside");
+        Watch watch;
+        FileSystem::SetCallFaults(&watch);
+        const bool done = c.run(dir);
+        FileSystem::SetCallFaults(nullptr);
+        EXPECT_FALSE(done) << c.label;
+        EXPECT_TRUE(watch.done.empty()) << c.label << ": " << (watch.done.empty() ? "" : watch.done.front());
+    }
+    // What the system did is reported, once, under its name.
+    ScratchFolder dir;
+    dir.Write("file", "file");
+    Watch watch;
+    FileSystem::SetCallFaults(&watch);
+    EXPECT_TRUE(FileSystem::RemoveFile(dir / "file", dir.Path()));
+    FileSystem::SetCallFaults(nullptr);
+    EXPECT_EQ(watch.done, std::vector<std::string>{S(dir / "file")});
 }
 
 }  // namespace

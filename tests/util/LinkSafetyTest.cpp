@@ -11,7 +11,14 @@
 #include "util/FileSystem.h"
 
 #ifndef _WIN32
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
+#include <map>
+
+#include "util/FilePlatformCalls.h"
 #endif
 
 namespace {
@@ -111,6 +118,23 @@ const Primitive kPrimitives[] = {
     {"folder made through a linked folder", [](const CString& root, const char*, const char* folder, const char*) {
          return FileSystem::CreateFolder(root + "\\export\\" + folder + "\\made", root + "\\export");
      }, false},
+    // A time or attribute change of a link is the link's own (where the platform has one) or
+    // refused, never its target's.
+#ifdef _WIN32
+    {"time of a link", [](const CString& root, const char* link, const char*, const char*) {
+         return FileSystem::SetModifiedTime(root + "\\export\\" + link, 1000000000);
+     }, false},
+#else
+    {"time of a link", [](const CString& root, const char* link, const char*, const char*) {
+         return FileSystem::SetModifiedTime(root + "\\export\\" + link, 1000000000);
+     }, true},
+#endif
+    {"attributes of a link", [](const CString& root, const char* link, const char*, const char*) {
+         return FileSystem::ClearAttributes(root + "\\export\\" + link);
+     }, false},
+    {"time through a linked folder", [](const CString& root, const char*, const char* folder, const char* kept) {
+         return FileSystem::SetModifiedTime(root + "\\export\\" + folder + "\\" + kept, 1000000000, root + "\\export");
+     }, false},
 };
 
 // What the outside folder holds: each name with its bytes.
@@ -122,7 +146,7 @@ std::string Outside(const CString& root) {
     for (bool more = finder.First(root + "\\outside\\*", name, status); more; more = finder.Next(name, status)) {
         if (name == "." || name == "..")
             continue;
-        listing += S(name) + "=";
+        listing += S(name) + (status.readOnly ? " read-only " : " ") + std::to_string(status.modified) + "=";
         if (std::FILE* f = FileSystem::OpenStream(root + "\\outside\\" + name, "rb")) {
             char buffer[64];
             listing.append(buffer, std::fread(buffer, 1, sizeof buffer, f));
@@ -177,6 +201,7 @@ TEST(LinkSafety, NoPrimitiveFollowsALink) {
         ScratchFolder root;
         FileSystem::CreateFolder(root / "outside");
         root.Write("outside\\kept.gif", "mine");
+        ::chmod(Native(root / "outside\\kept.gif").c_str(), 0444);
         FileSystem::CreateFolder(root / "export");
         ASSERT_EQ(::symlink(Native(root / "outside\\kept.gif").c_str(), Native(root / "export\\link.gif").c_str()), 0);
         ASSERT_EQ(::symlink(Native(root / "outside").c_str(), Native(root / "export\\lnk").c_str()), 0);
@@ -263,6 +288,216 @@ TEST(LinkSafety, AWriterNeverWritesThroughALinkWhereItsTemporaryGoes) {
         EXPECT_FALSE(CFileUtils::FileExists(root / lead)) << S(lead);
     }
 }
+// Every entry below folder, links not followed: a file's bytes, mode and time, a link's target.
+void Snapshot(const std::string& folder, const std::string& prefix, std::map<std::string, std::string>& tree) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = folder + "/" + name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0)
+            continue;
+        const std::string kept = " mode " + std::to_string(st.st_mode) + " time " + std::to_string(st.st_mtime);
+        if (S_ISLNK(st.st_mode)) {
+            char target[4096];
+            const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+            tree[prefix + name] = "link " + std::string(target, n > 0 ? static_cast<std::size_t>(n) : 0);
+        } else if (S_ISDIR(st.st_mode)) {
+            tree[prefix + name] = "folder" + kept;
+            Snapshot(path, prefix + name + "/", tree);
+        } else {
+            std::string bytes;
+            if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+                char buffer[4096];
+                for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+                    bytes.append(buffer, got);
+                std::fclose(f);
+            }
+            tree[prefix + name] = "file " + bytes + kept;
+        }
+    }
+    ::closedir(dir);
+}
+
+std::map<std::string, std::string> Tree(const CString& folder) {
+    std::map<std::string, std::string> tree;
+    Snapshot(Native(folder), "", tree);
+    return tree;
+}
+
+// Every call of the file layer's table, counted; before the one numbered swapAt, swap runs.
+struct SwapHook {
+    static FileSystem::SystemCalls next;
+    static int calls;
+    static int swapAt;
+    static std::function<void()> swap;
+    static void Before() {
+        if (++calls == swapAt && swap)
+            swap();
+    }
+};
+FileSystem::SystemCalls SwapHook::next;
+int SwapHook::calls = 0;
+int SwapHook::swapAt = 0;
+std::function<void()> SwapHook::swap;
+
+template <class Function>
+struct Hooked;
+template <class Result, class... Arguments>
+struct Hooked<Result (*)(Arguments...)> {
+    template <auto Entry>
+    static Result Call(Arguments... arguments) {
+        SwapHook::Before();
+        return (SwapHook::next.*Entry)(arguments...);
+    }
+};
+#define BW_HOOK(entry) \
+    calls.entry = Hooked<decltype(calls.entry)>::Call<&FileSystem::SystemCalls::entry>
+
+// Hooks every entry of the table for as long as it lives.
+class HookedCalls {
+public:
+    HookedCalls() {
+        SwapHook::next = FileSystem::Calls();
+        SwapHook::calls = 0;
+        FileSystem::SystemCalls& calls = FileSystem::Calls();
+        BW_HOOK(open); BW_HOOK(close); BW_HOOK(write); BW_HOOK(fsync); BW_HOOK(syncFileRange); BW_HOOK(rename);
+        BW_HOOK(renameNoReplace); BW_HOOK(unlink); BW_HOOK(rmdir); BW_HOOK(mkdir); BW_HOOK(flock); BW_HOOK(lstat);
+        BW_HOOK(stat); BW_HOOK(opendir); BW_HOOK(openAt); BW_HOOK(unlinkAt); BW_HOOK(renameAt);
+        BW_HOOK(renameAtNoReplace); BW_HOOK(mkdirAt); BW_HOOK(statAt); BW_HOOK(fstat); BW_HOOK(fchmod);
+        BW_HOOK(utimensAt);
+    }
+    ~HookedCalls() {
+        FileSystem::Calls() = SwapHook::next;
+        SwapHook::swap = nullptr;
+        SwapHook::swapAt = 0;
+    }
+};
+#undef BW_HOOK
+
+// The primitives given a base, each acting on an entry in the folder "sub" of folder (which
+// is base, or names it): run answers whether the primitive says it acted.
+struct Reaching {
+    const char* name;
+    bool (*run)(const CString& folder, const CString& base);
+};
+
+const Reaching kReaching[] = {
+    {"RemoveFile", [](const CString& folder, const CString& base) {
+         return FileSystem::RemoveFile(folder + "\\sub\\kept.gif", base);
+     }},
+    {"RemoveFileItself", [](const CString& folder, const CString& base) {
+         return FileSystem::RemoveFileItself(folder + "\\sub\\kept.gif", base) == Removal::kRemoved;
+     }},
+    {"MoveEntry out", [](const CString& folder, const CString& base) {
+         return FileSystem::MoveEntry(folder + "\\sub\\kept.gif", folder + "\\taken.gif", base);
+     }},
+    {"MoveEntry in", [](const CString& folder, const CString& base) {
+         return FileSystem::MoveEntry(folder + "\\mine.gif", folder + "\\sub\\mine.gif", base);
+     }},
+    {"ReplaceEntry", [](const CString& folder, const CString& base) {
+         return FileSystem::ReplaceEntry(folder + "\\mine.gif", folder + "\\sub\\kept.gif", base);
+     }},
+    {"CreateFolder", [](const CString& folder, const CString& base) {
+         return FileSystem::CreateFolder(folder + "\\sub\\made", base);
+     }},
+    {"RemoveFolder", [](const CString& folder, const CString& base) {
+         return FileSystem::RemoveFolder(folder + "\\sub\\empty", base);
+     }},
+    {"OpenStream to write", [](const CString& folder, const CString& base) {
+         return Closed(FileSystem::OpenStream(folder + "\\sub\\kept.gif", "wb", base));
+     }},
+    {"OpenStream to append", [](const CString& folder, const CString& base) {
+         return Closed(FileSystem::OpenStream(folder + "\\sub\\kept.gif", "ab", base));
+     }},
+    {"CreateNewStream", [](const CString& folder, const CString& base) {
+         return Closed(FileSystem::CreateNewStream(folder + "\\sub\\made.gif", base));
+     }},
+    {"SetModifiedTime", [](const CString& folder, const CString& base) {
+         return FileSystem::SetModifiedTime(folder + "\\sub\\kept.gif", 1000000000, base);
+     }},
+    {"ClearAttributes", [](const CString& folder, const CString& base) {
+         return FileSystem::ClearAttributes(folder + "\\sub\\locked.gif", base);
+     }},
+};
+
+// folder\sub with the names the primitives act on (mine.gif beside sub); its files are
+// "mine", "locked" (read-only).
+void MakeSub(const CString& folder) {
+    for (const char* name : {"", "\\sub", "\\sub\\empty"})
+        FileSystem::CreateFolder(folder + name);
+    FileSystem::WriteWholeFile(folder + "\\sub\\kept.gif", "mine", 4);
+    FileSystem::WriteWholeFile(folder + "\\sub\\locked.gif", "locked", 6);
+    ::chmod(Native(folder + "\\sub\\locked.gif").c_str(), 0444);
+    FileSystem::WriteWholeFile(folder + "\\mine.gif", "new", 3);
+}
+
+void Unlock(const CString& folder) { ::chmod(Native(folder + "\\sub\\locked.gif").c_str(), 0644); }
+
+// The folder sub of the base "export" is swapped for a link to "outside\sub" (which holds the
+// same names, the user's) before one of the primitive's system calls, any one of them in turn:
+// the primitive fails or acts in the folder it checked (now aside), and nothing outside changes.
+TEST(LinkSafety, AFolderSwappedForALinkBetweenCheckAndActIsNeverFollowed) {
+    for (const Reaching& primitive : kReaching) {
+        // How many calls the primitive makes when nothing is swapped.
+        int count = 0;
+        {
+            ScratchFolder root;
+            MakeSub(root / "export");
+            HookedCalls hook;
+            primitive.run(root / "export", root / "export");
+            count = SwapHook::calls;
+            Unlock(root / "export");
+        }
+        ASSERT_GT(count, 0) << primitive.name;
+        for (int at = 1; at <= count; ++at) {
+            ScratchFolder root;
+            MakeSub(root / "export");
+            MakeSub(root / "outside");
+            const std::map<std::string, std::string> before = Tree(root / "outside");
+            const std::string sub = Native(root / "export\\sub"), aside = Native(root / "export\\aside");
+            const std::string outside = Native(root / "outside\\sub");
+            bool swapped = false;
+            {
+                HookedCalls hook;
+                SwapHook::swapAt = at;
+                SwapHook::swap = [&] {
+                    swapped = ::rename(sub.c_str(), aside.c_str()) == 0 && ::symlink(outside.c_str(), sub.c_str()) == 0;
+                };
+                primitive.run(root / "export", root / "export");
+            }
+            ASSERT_TRUE(swapped) << primitive.name << " before call " << at;
+            EXPECT_EQ(Tree(root / "outside"), before) << primitive.name << ", swapped before call " << at;
+            Unlock(root / "outside");
+            ::chmod(Native(root / "export\\aside\\locked.gif").c_str(), 0644);
+        }
+    }
+}
+
+// Where the file system tells case apart, a path that spells the base in another case names
+// another entry: beside the project folder "Default (Project)", a link "DEFAULT (PROJECT)" to
+// the user's folder leads nowhere, and the project's own files stay as they are too.
+TEST(LinkSafety, ABaseSpelledInAnotherCaseIsAnotherEntry) {
+    for (const Reaching& primitive : kReaching) {
+        ScratchFolder root;
+        MakeSub(root / "Default (Project)");
+        MakeSub(root / "outside");
+        ASSERT_EQ(::symlink(Native(root / "outside").c_str(), Native(root / "DEFAULT (PROJECT)").c_str()), 0);
+        const std::map<std::string, std::string> outside = Tree(root / "outside");
+        const std::map<std::string, std::string> project = Tree(root / "Default (Project)");
+        EXPECT_FALSE(primitive.run(root / "DEFAULT (PROJECT)", root / "Default (Project)")) << primitive.name;
+        EXPECT_FALSE(FileSystem::NoLinkBelow(root / "Default (Project)", root / "DEFAULT (PROJECT)\\sub\\kept.gif"));
+        EXPECT_EQ(Tree(root / "outside"), outside) << primitive.name;
+        EXPECT_EQ(Tree(root / "Default (Project)"), project) << primitive.name;
+        Unlock(root / "outside");
+        Unlock(root / "Default (Project)");
+    }
+}
+
 #else
 // The same primitives as on the host, given the links the test run made: "export\link6.gif"
 // leads to "outside\kept6.gif", "export\folder link" to "outside" (Wine shows the first as a
