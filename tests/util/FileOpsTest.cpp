@@ -9,6 +9,12 @@
 #include "util/FileUtils.h"
 #include "tests/util/TestSupport.h"
 
+#ifndef _WIN32
+#include <cerrno>
+
+#include "util/FilePlatformCalls.h"
+#endif
+
 namespace {
 
 TEST(FileOps, MakeUniqueFileNameNumbersPastExistingFiles) {
@@ -225,12 +231,26 @@ TEST(FileOps, AMoveNeverReplacesAnEntry) {
         {"a file", [](const ScratchFolder& dir) { dir.Write("taken", "theirs"); }},
         {"a folder", [](const ScratchFolder& dir) { FileSystem::CreateFolder(dir / "taken"); }},
     };
+#ifndef _WIN32
+    // A file system that cannot refuse in the rename itself.
+    struct NoFlag {
+        static int Rename(int, const char*, int, const char*) {
+            errno = EINVAL;
+            return -1;
+        }
+    };
+    const FileSystem::SystemCalls saved = FileSystem::Calls();
+    for (const bool flag : {true, false}) {
+        FileSystem::Calls().renameAtNoReplace = flag ? saved.renameAtNoReplace : NoFlag::Rename;
+#else
+    for (const bool flag : {true}) {
+#endif
     for (const auto& c : cases) {
         ScratchFolder dir;
         dir.Write("mine", "mine");
         c.make(dir);
-        EXPECT_FALSE(FileSystem::MoveEntry(dir / "mine", dir / "taken")) << c.label;
-        EXPECT_FALSE(FileSystem::MoveEntry(dir / "mine", dir / "taken", dir.Path())) << c.label;
+        EXPECT_FALSE(FileSystem::MoveEntry(dir / "mine", dir / "taken")) << c.label << flag;
+        EXPECT_FALSE(FileSystem::MoveEntry(dir / "mine", dir / "taken", dir.Path())) << c.label << flag;
         EXPECT_EQ(dir.Read("mine"), "mine") << c.label;
         // (The folder stays a folder; the file keeps its bytes.)
         EXPECT_TRUE(CFileUtils::FolderExists(dir / "taken") || dir.Read("taken") == "theirs") << c.label;
@@ -238,6 +258,12 @@ TEST(FileOps, AMoveNeverReplacesAnEntry) {
         EXPECT_TRUE(FileSystem::MoveEntry(dir / "mine", dir / "free", dir.Path())) << c.label;
         EXPECT_EQ(dir.Read("free"), "mine") << c.label;
     }
+#ifndef _WIN32
+    }
+    FileSystem::Calls() = saved;
+#else
+    }
+#endif
 }
 
 // A primitive given a base acts only on a path that lies below it: a name that only begins like
