@@ -294,7 +294,11 @@ TEST(HostileFolders, TheRepairChangesNothingOutsideAndNamesWhatItLeft) {
             FileSystem::SetCommitNotesFolder(root / "notes");
             repairs = FileSystem::RecoverNotedFolders();
             FileSystem::SetCommitNotesFolder(CString());
-            EXPECT_EQ(Tree(root / "notes").size(), 0u) << row.name;  // told once, not at every start
+            // Told once, not at every start: the notes are gone (what was left as found is kept
+            // apart, for the user to read again).
+            std::map<std::string, std::string> notes = Tree(root / "notes");
+            notes.erase("Left as found.log");
+            EXPECT_EQ(notes.size(), 0u) << row.name;
         } else {
             repairs = FileSystem::RecoverFolder(Project(root));
         }
