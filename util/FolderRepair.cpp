@@ -466,12 +466,15 @@ private:
         return true;
     }
 
-    // The commit's mark decides; without it, a commit whose every new file was in place is
-    // finished, any other is undone.
+    // The commit's mark decides; without it, a commit of the earlier format whose every new
+    // file was in place is finished, any other is undone. (A commit of the current format goes
+    // by its mark alone: a folder of it out of reach may hold its files still old.)
     bool CommitFinished() const {
         for (const ReadJournal& journal : m_read)
             if (SamePath(journal.path, m_first) && journal.journal.committed)
                 return true;
+        if (!m_read.empty() && m_read.front().journal.version == 2)
+            return false;
         for (const ReadJournal& journal : m_read)
             for (const JournalEntry& entry : journal.journal.entries)
                 if (!EntryDone(entry))
