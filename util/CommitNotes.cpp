@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -18,25 +19,33 @@ CString g_notesFolder;
 std::atomic<unsigned long> g_noteCount{0};
 }  // namespace
 
-// Notes the folder of a journal while its commit runs; answers the note's path (empty: none).
-// The note is on the disk (its name in its folder too) before the commit moves anything: else a
+// Notes the folder of a journal while its commit runs, with the folder's identity: the next
+// start repairs that folder only, never another one a link above it leads to by then. The note
+// is on the disk (its name in its folder too) before the commit makes its first journal: else a
 // power cut could leave the journal without the note that leads the next start to it.
-CString WriteCommitNote(const CString& journalFolder) {
+bool WriteCommitNote(const CString& journalFolder, const std::string& identity, CString& note) {
+    note.Empty();
     if (g_notesFolder.IsEmpty())
-        return CString();
-    CString note;
-    note.Format("%s\\%lx-%lu.txt", g_notesFolder.GetString(), CurrentProcessId(), ++g_noteCount);
-    std::FILE* file = CreateNewStream(note);
+        return true;
+    CString path;
+    path.Format("%s\\%lx-%lu.txt", g_notesFolder.GetString(), CurrentProcessId(), ++g_noteCount);
+    std::FILE* file = CreateNewStream(path);
     if (!file)
-        return CString();
-    const bool written = std::fwrite(journalFolder.GetString(), 1, static_cast<std::size_t>(journalFolder.GetLength()),
-                                     file) == static_cast<std::size_t>(journalFolder.GetLength()) &&
-                         FlushToDisk(file);
+        return false;
+    const std::string text = std::string(journalFolder.GetString()) + "\n" + identity + "\n";
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && FlushToDisk(file);
     if (std::fclose(file) != 0 || !written || !FlushFolderToDisk(g_notesFolder)) {
-        RemoveFileItself(note);
-        return CString();
+        const int error = errno;  // (why, for the caller's message)
+        RemoveFileItself(path);
+        errno = error;
+        return false;
     }
-    return note;
+    note = path;
+    return true;
+}
+
+CString LeftAsFoundNote() {
+    return g_notesFolder.IsEmpty() ? CString() : g_notesFolder + "\\Left as found.log";
 }
 
 void SetCommitNotesFolder(const CString& folder) {
@@ -73,19 +82,34 @@ std::vector<Repair> RecoverNotedFolders() {
             folder.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
             std::fclose(file);
         }
+        // The folder's path, and (a note of this program's current form) its identity then.
+        const std::size_t end = folder.find('\n');
+        std::string identity;
+        bool identified = false;
+        if (end != std::string::npos) {
+            const std::size_t idEnd = folder.find('\n', end + 1);
+            identity = folder.substr(end + 1, idEnd == std::string::npos ? std::string::npos : idEnd - end - 1);
+            folder.resize(end);
+            identified = !identity.empty();
+        }
         const bool plain = !folder.empty() && folder.size() < 1024 &&
                            std::none_of(folder.begin(), folder.end(),
                                         [](char c) { return static_cast<unsigned char>(c) < 0x20; });
         const CString noted(folder.c_str());
         Status status;
-        if (plain && GetStatus(noted, status) && (status.link || LeadsElsewhere(noted))) {
-            // The noted folder is (or became since) a link: a repair there would work in the
-            // folder it leads to. It is named to the user, and nothing of it moves.
+        const bool there = plain && GetStatus(noted, status);
+        // The folder the commit worked in, however the user reached it (a link of theirs
+        // included), when its identity is the one noted; another folder now has its path when
+        // a link on the way (at it or above it) leads elsewhere since.
+        const bool elsewhere =
+            there && (identified ? FolderIdentity(noted) != identity : status.link || LeadsElsewhere(noted));
+        if (elsewhere) {
+            // A repair there would work in another folder: it is named to the user, and
+            // nothing of it moves.
             Repair left;
             left.left.push_back(Backslashed(noted));
-            TellOfRepair(left);
-            repairs.push_back(left);
-        } else if (plain && !RecoverFolderWhole(noted, repairs)) {
+            ReportRepair(left, repairs);
+        } else if (there && !RecoverFolderWhole(noted, repairs)) {
             continue;  // a folder whose repair did not end keeps its note: the next start tries again
         }
         RemoveFileItself(note, g_notesFolder);

@@ -74,7 +74,11 @@ public:
         case SystemCall::kFlush: Log("flush", path, CString()); break;
         case SystemCall::kRemove: Log("remove", path, CString()); break;
         case SystemCall::kMove:
-            Log(IsSibling(to, ".~old") ? "aside" : IsNewFile(path) ? "place" : "move", path, to);
+            Log(IsSibling(to, ".~old")   ? "aside"
+                : IsSibling(to, ".~jnl") ? "journal"
+                : IsNewFile(path)        ? "place"
+                                         : "move",
+                path, to);
             break;
         default: break;
         }

@@ -80,7 +80,8 @@ void SetCommitStopForTesting(bool (*stop)(int step));
 void SetRepairStepForTesting(void (*step)(int step));
 // What reached the disk, in order, as its system calls said: "flush <path>" (a file's, a
 // journal's or a folder's flush the system said was done), "aside <from> <to>" (an old file
-// renamed to its ".~old" name), "place <from> <to>" (a new file renamed into its place), "move
+// renamed to its ".~old" name), "place <from> <to>" (a new file renamed into its place),
+// "journal <from> <to>" (a journal, made whole, given its name), "move
 // <from> <to>" (any other rename, such as an old file coming back), "remove <path>", and
 // "thread" for each helper thread that takes part in a commit's work; null lifts it.
 void SetDiskLogForTesting(std::vector<CString>* log);

@@ -565,11 +565,14 @@ void StartFlush(std::FILE* file) { Calls().syncFileRange(fileno(file)); }
 
 // A batch's journal is held under an exclusive lock for as long as its commit (or a repair of
 // it) runs; the lock ends with the process however that ends.
-// It is made new (never through an entry of its name, a link among them) and locked before
-// its first byte: another program that finds it meanwhile waits for it, never reading it
-// half-written as a damaged journal to delete.
+// It is made new under a working name of its own (never through an entry of that name, a link
+// among them), locked before its first byte, written whole, and only then given its name: a
+// repair never finds a journal half-made (which it would take for one that moved nothing), and
+// one killed before the rename leaves a temporary the clear-up takes. (Its bytes and its name
+// reach the disk with the commit's files, before anything moves.)
 std::intptr_t CreateHeldJournal(const CString& path, const std::string& text) {
-    const std::string p = Native(path);
+    const CString making = NextSiblingName(path, ".~tmp");
+    const std::string p = Native(making);
     const int fd = Calls().open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0)
         return 0;
@@ -580,13 +583,15 @@ std::intptr_t CreateHeldJournal(const CString& path, const std::string& text) {
         if (written)
             done += static_cast<std::size_t>(n);
     }
-    if (!written) {
+    if (!written || !MoveEntryHere(making, path)) {
         const int error = errno;  // the caller reads why (a full disk) from it
         Calls().unlink(p.c_str());
         Calls().close(fd);
+        Untrack(making);
         errno = error;
         return 0;
     }
+    Untrack(making);
     return fd + 1;
 }
 

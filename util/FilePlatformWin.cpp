@@ -822,22 +822,27 @@ bool ClearAttributes(const char* path, const char* base) {
 // A batch's journal is held open, its writing unshared, for as long as its commit (or a
 // repair of it) runs: another program cannot open it for writing meanwhile, and the hold ends
 // with the process however that ends.
-// (Made new, never through an entry of its name; locked from its first moment by its share
-// mode, before its first byte.)
+// (Made new under a working name of its own, never through an entry of that name; locked from
+// its first moment by its share mode; written whole, and only then given its name, so that no
+// repair finds it half-made. Its share mode lets it be renamed and removed while held. Its bytes
+// reach the disk with the commit's files, before anything moves.)
 std::intptr_t CreateHeldJournal(const CString& path, const std::string& text) {
-    HANDLE h = Calls().createFile(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+    const CString making = NextSiblingName(path, ".~tmp");
+    HANDLE h = Calls().createFile(making, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return 0;
     DWORD written = 0;
     if (!Calls().writeFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-        written != text.size()) {
+        written != text.size() || !Calls().moveFileEx(making, path, MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = GetLastError();  // the caller reads why (a full disk) from it
         Calls().closeHandle(h);
-        Calls().deleteFile(path);
+        Calls().deleteFile(making);
+        Untrack(making);
         SetLastError(error);
         return 0;
     }
+    Untrack(making);
     return reinterpret_cast<std::intptr_t>(h);
 }
 
@@ -851,11 +856,12 @@ bool AppendToHeldJournal(std::intptr_t held, const char* text) {
 }
 
 void ReleaseHeldJournal(std::intptr_t held, const CString& path, bool remove) {
-    Calls().closeHandle(reinterpret_cast<HANDLE>(held));
-    // (Held, it was this program's own file; let go, a link of its name is never removed
-    // through: RemoveFile looks first.)
+    // Removed while still held: no other program takes it for a crashed commit's meanwhile (the
+    // name goes once the handle closes). Held, it is this program's own file: the delete looks
+    // at the entry first all the same.
     if (remove)
         RemoveFile(path);
+    Calls().closeHandle(reinterpret_cast<HANDLE>(held));
 }
 
 std::intptr_t HoldJournal(const CString& path, std::string& bytes, bool& live) {

@@ -9,9 +9,30 @@
 #include "util/ReplacementJournal.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace FileSystem {
+
+bool CheckFile(const CString& path, FileCheck& check) {
+    Status status;
+    if (!GetStatus(path, status) || status.link || status.folder || LeadsElsewhere(path))
+        return false;
+    std::FILE* file = OpenStream(path, "rb");
+    if (!file)
+        return false;
+    check = FileCheck();
+    check.size = 0;
+    check.sum = kContentSumStart;
+    char buffer[65536];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        check.sum = ContentSum(buffer, got, check.sum);
+        check.size += static_cast<std::int64_t>(got);
+    }
+    const bool whole = !std::ferror(file);
+    std::fclose(file);
+    return whole;
+}
 
 namespace {
 void (*g_repairNotifier)(const Repair& repair) = nullptr;
@@ -39,44 +60,81 @@ bool EntryDone(const JournalEntry& entry) {
     return entry.temporary.IsEmpty() ? !Exists(entry.target) : !Exists(entry.temporary) && Exists(entry.target);
 }
 
-// Puts the files of an interrupted commit right: finished keeps every new file (the old ones
-// set aside go), else every old one comes back and the new ones go. Removals never follow a
-// link. False when a file could not be moved: the journal stays for a later try.
-bool RepairEntries(const std::vector<JournalEntry>& entries, const CString& folder, bool finished, int& step) {
-    bool ok = true;
+// Whether the file at path is the one the commit recorded. A journal of the earlier format
+// recorded none: only this program's working names answer (a temporary, a file set aside),
+// never a file in its place, which may as well be the user's.
+bool Answers(const CString& path, const FileCheck& recorded, bool workingName) {
+    if (!recorded.Known())
+        return workingName;
+    FileCheck found;
+    return CheckFile(path, found) && found == recorded;
+}
+
+// One step of a repair: a file removed, or moved back into its place.
+struct RepairStep {
+    CString path;
+    CString to;  // empty: removed
+};
+
+enum class Plan {
+    kReady,
+    kForeign,  // a step would take a file the commit did not record: not its journal, or the
+               // folder changed since; no step is taken, and the user hears of it
+    kBlocked,  // an old file's place is taken: no step is taken, a later repair tries again
+};
+
+// The steps that put the files of an interrupted commit right: finished keeps every new file
+// (the old ones set aside go), else every old one comes back and the new ones go.
+Plan PlanEntries(const std::vector<JournalEntry>& entries, bool finished, std::vector<RepairStep>& steps) {
     for (const JournalEntry& entry : entries) {
-        Faults().BeforeRepairStep(step++);
+        const bool tempThere = !entry.temporary.IsEmpty() && Exists(entry.temporary);
         const bool asideThere = !entry.aside.IsEmpty() && Exists(entry.aside);
+        const bool targetThere = Exists(entry.target);
+        if (tempThere) {
+            if (!Answers(entry.temporary, entry.fresh, true))
+                return Plan::kForeign;
+            steps.push_back({entry.temporary, CString()});
+        }
         if (finished) {
             // Every new file was put in place. One gone since leaves its old file in its place,
             // never nothing.
-            if (!entry.temporary.IsEmpty() && Exists(entry.temporary) &&
-                RemoveFileItself(entry.temporary, folder) != Removal::kRemoved)
-                ok = false;
-            if (asideThere) {
-                if (entry.temporary.IsEmpty() || Exists(entry.target)) {
-                    if (RemoveFileItself(entry.aside, folder) != Removal::kRemoved)
-                        ok = false;
-                } else if (!MoveEntry(entry.aside, entry.target, folder)) {
-                    ok = false;
-                }
-            }
+            if (!asideThere)
+                continue;
+            if (!Answers(entry.aside, entry.old, true))
+                return Plan::kForeign;
+            steps.push_back({entry.aside, entry.temporary.IsEmpty() || targetThere ? CString() : entry.target});
             continue;
         }
-        if (!entry.temporary.IsEmpty() && Exists(entry.temporary)) {
-            // Never put in place: the new file goes, and the old one comes back below if it
-            // had stepped aside.
-            if (RemoveFileItself(entry.temporary, folder) != Removal::kRemoved)
-                ok = false;
-        } else if (!entry.temporary.IsEmpty() && Exists(entry.target) && (asideThere || entry.aside.IsEmpty())) {
-            // The new file took the place of the old one (or of none): it goes.
-            if (RemoveFileItself(entry.target, folder) != Removal::kRemoved)
-                ok = false;
+        bool placeFree = !targetThere;
+        if (!tempThere && !entry.temporary.IsEmpty() && targetThere && (asideThere || entry.aside.IsEmpty())) {
+            // The new file took the place of the old one (or of none): it goes, when it is the
+            // file the commit wrote.
+            if (!entry.fresh.Known() || !Answers(entry.target, entry.fresh, false))
+                return Plan::kForeign;
+            steps.push_back({entry.target, CString()});
+            placeFree = true;
         }
-        if (asideThere && !Exists(entry.target) && !MoveEntry(entry.aside, entry.target, folder))
+        if (asideThere) {
+            if (!placeFree)
+                return Plan::kBlocked;  // its place taken since
+            if (!Answers(entry.aside, entry.old, true))
+                return Plan::kForeign;
+            steps.push_back({entry.aside, entry.target});
+        }
+    }
+    return Plan::kReady;
+}
+
+bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int& step) {
+    bool ok = true;
+    for (const RepairStep& each : steps) {
+        Faults().BeforeRepairStep(step++);
+        if (each.to.IsEmpty()) {
+            if (RemoveFileItself(each.path, folder) != Removal::kRemoved)
+                ok = false;
+        } else if (!MoveEntry(each.path, each.to, folder)) {
             ok = false;
-        if (asideThere && Exists(entry.aside))
-            ok = false;
+        }
     }
     return ok;
 }
@@ -96,11 +154,31 @@ struct ReadJournal {
     Journal journal;
 };
 
+// The folder a path names now that the folder the journal was written in moved: the path's
+// part below the folder the two have in common stays, the part above is where the journal is now.
+CString MovedPath(const CString& recordedSelf, const CString& currentSelf, const CString& path) {
+    CString from = Backslashed(recordedSelf), to = Backslashed(currentSelf);
+    // The longest common tail of whole components.
+    while (true) {
+        const int a = from.ReverseFind('\\'), b = to.ReverseFind('\\');
+        if (a <= 0 || b <= 0 || from.Mid(a).CompareNoCase(to.Mid(b)) != 0)
+            break;
+        from = from.Left(a);
+        to = to.Left(b);
+    }
+    const CString full = Backslashed(path);
+    const CString prefix = from + "\\";
+    if (full.GetLength() <= prefix.GetLength() || full.Left(prefix.GetLength()).CompareNoCase(prefix) != 0)
+        return CString();
+    return to + "\\" + full.Mid(prefix.GetLength());
+}
+
 // Repairs the interrupted commit of one journal, with every other journal of the same commit
 // (a save across folders): they are held and read together and put right as one, old or new.
 class JournalRepair {
 public:
-    JournalRepair(const CString& folder, const CString& path) : m_folder(folder), m_path(path) {}
+    JournalRepair(const CString& folder, const CString& path, bool folderIsLink)
+        : m_folder(folder), m_path(path), m_folderIsLink(folderIsLink) {}
 
     // kept receives the entries of journals left for later, whose files the clear-up leaves;
     // others the folders of the commit's other journals, once it is repaired.
@@ -115,36 +193,96 @@ public:
                 repair.left.push_back(m_path);
                 return JournalOutcome::kLeft;
             }
-            // Cut short or damaged: its commit had not moved anything yet.
+            // No header that reads: its commit had not moved anything yet (a journal gets its
+            // name only whole, so this one is no journal of a commit's).
             Release(true);
             return JournalOutcome::kNothing;
         }
-        const std::vector<CString> parts = m_read.front().journal.parts;
-        m_first = parts.empty() ? m_path : Backslashed(parts.front());
-        if (!HoldOtherParts(parts, repair, failure))
+        const Journal& own = m_read.front().journal;
+        // A folder that is a link is the user's own way to the folder a commit worked in only
+        // when the journal says which folder that was, and it is this one.
+        if (own.version == 2) {
+            m_moved = !own.self.IsEmpty() && !SamePath(own.self, m_path);
+            if (!m_moved && (m_folderIsLink || !own.identity.empty()) && FolderIdentity(m_folder) != own.identity) {
+                repair.left.push_back(m_path);
+                return Keep(JournalOutcome::kLeft, kept);
+            }
+        } else if (m_folderIsLink) {
+            repair.left.push_back(m_path);
+            return Keep(JournalOutcome::kLeft, kept);
+        }
+        const std::vector<CString> parts = own.parts;
+        m_first = parts.empty() ? m_path : CString();
+        const bool held = own.version == 2 ? HoldOtherParts2(repair, failure) : HoldOtherParts(parts, repair, failure);
+        if (!held)
             return Keep(failure, kept);
         if (!NamesStayBelowTheirFolders()) {
             repair.left.push_back(m_path);
             return Keep(JournalOutcome::kLeft, kept);
         }
-        // A part of the commit that does not read as a journal never reached the disk whole:
-        // the commit had not got as far as its flush, and nothing had moved.
-        const bool finished = !m_unreadPart && CommitFinished();
+        // A part of the commit that does not read as a journal, or one damaged since, means the
+        // commit never got as far as its mark; so does a first journal that cannot be found.
+        bool damaged = m_unreadPart || m_first.IsEmpty();
+        for (const ReadJournal& journal : m_read)
+            damaged |= journal.journal.damaged || journal.journal.incomplete;
+        const bool finished = !damaged && CommitFinished();
+        std::vector<std::vector<RepairStep>> steps(m_read.size());
+        for (std::size_t k = 0; k < m_read.size(); ++k) {
+            const Plan plan = PlanEntries(m_read[k].journal.entries, finished, steps[k]);
+            if (plan == Plan::kBlocked)
+                return Keep(JournalOutcome::kKept, kept);
+            if (plan == Plan::kForeign) {
+                // A file the commit did not record where the journal says: not this commit's
+                // files, or changed since. Nothing of it moves, and the user hears of it.
+                for (const ReadJournal& journal : m_read)
+                    repair.left.push_back(journal.path);
+                return Keep(JournalOutcome::kLeft, kept);
+            }
+        }
+        // What the folders held before: a file is named as removed only if it was there (or
+        // the save removed it), never a new one that had not reached its place.
+        std::vector<std::vector<bool>> before(m_read.size());
+        for (std::size_t k = 0; k < m_read.size(); ++k)
+            for (const JournalEntry& entry : m_read[k].journal.entries)
+                before[k].push_back(Exists(entry.target) ||
+                                    (finished && (entry.temporary.IsEmpty() ||
+                                                  (!entry.aside.IsEmpty() && Exists(entry.aside)))));
         bool ok = true;
         int step = 0;
-        for (const ReadJournal& journal : m_read)
-            ok = RepairEntries(journal.journal.entries, FolderOf(journal.path), finished, step) && ok;
+        for (std::size_t k = 0; k < m_read.size(); ++k)
+            ok = TakeSteps(steps[k], FolderOf(m_read[k].path), step) && ok;
         repair.finished = finished;
-        // What the folders hold now: a file the finished commit removed, or a new one that had
-        // no earlier file and went with the undo, is named as removed, not as whole.
-        for (const ReadJournal& journal : m_read)
-            for (const JournalEntry& entry : journal.journal.entries)
-                (Exists(entry.target) ? repair.files : repair.removed).push_back(entry.target);
+        for (std::size_t k = 0; k < m_read.size(); ++k) {
+            const std::vector<JournalEntry>& entries = m_read[k].journal.entries;
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                if (Exists(entries[i].target))
+                    repair.files.push_back(entries[i].target);
+                else if (before[k][i])
+                    repair.removed.push_back(entries[i].target);
+            }
+        }
+        // The folders that could not be reached: they are put right on their own when they are
+        // visited where they are now, the first one's fate deciding theirs.
+        repair.left.insert(repair.left.end(), m_unreached.begin(), m_unreached.end());
         if (!ok)
             return Keep(JournalOutcome::kKept, kept);
         for (const ReadJournal& journal : m_read)
             if (!SamePath(journal.path, m_path))
                 others.push_back(FolderOf(journal.path));
+        others.insert(others.end(), m_cleared.begin(), m_cleared.end());
+        // A journal some of whose records are lost is left: what they named was not put right.
+        // A finished commit keeps its first journal while a folder of it is out of reach, so
+        // that folder, found later, is finished too, not undone.
+        for (ReadJournal& journal : m_read) {
+            if (journal.journal.incomplete) {
+                repair.left.push_back(journal.path);
+                ReleaseHeldJournal(journal.held, journal.path, false);
+                journal.held = 0;
+            } else if (finished && !m_unreached.empty() && SamePath(journal.path, m_first)) {
+                ReleaseHeldJournal(journal.held, journal.path, false);
+                journal.held = 0;
+            }
+        }
         Release(true);
         return JournalOutcome::kRepaired;
     }
@@ -169,6 +307,89 @@ private:
         return parsed;
     }
 
+    // The other journals of a commit of the current format: each looked for where the commit
+    // wrote it, in a folder of the identity it recorded (a user's link on the way is the user's
+    // own), and, when this journal's folder moved since, where it lies from here as it lay from
+    // there. A journal counts only with the commit's nonce and the same parts. One found nowhere
+    // is named (m_unreached): a first one so makes the commit one that never got to its mark.
+    bool HoldOtherParts2(Repair& repair, JournalOutcome& failure) {
+        failure = JournalOutcome::kKept;
+        const Journal own = m_read.front().journal;
+        const CString self = own.self.IsEmpty() ? m_path : own.self;
+        for (std::size_t k = 0; k < own.parts.size(); ++k) {
+            const CString recorded = Backslashed(own.parts[k]);
+            if (SamePath(recorded, self)) {
+                if (k == 0)
+                    m_first = m_path;
+                continue;
+            }
+            std::vector<std::pair<CString, bool>> candidates = {{recorded, true}};
+            if (m_moved) {
+                const CString moved = MovedPath(self, m_path, recorded);
+                if (!moved.IsEmpty() && !SamePath(moved, recorded))
+                    candidates.push_back({moved, false});
+            }
+            bool reached = false;
+            CString folderThere;  // a folder of the commit's where its journal is not
+            for (const auto& candidate : candidates) {
+                const CString& part = candidate.first;
+                if (candidate.second && !own.partIdentities[k].empty() &&
+                    FolderIdentity(FolderOf(part)) != own.partIdentities[k])
+                    continue;  // another folder now has that path
+                Status status;
+                if (!GetStatus(part, status)) {
+                    if (folderThere.IsEmpty() && Exists(FolderOf(part)) &&
+                        (!candidate.second || own.partIdentities[k].empty() ||
+                         FolderIdentity(FolderOf(part)) == own.partIdentities[k]))
+                        folderThere = FolderOf(part);
+                    continue;
+                }
+                if (status.folder || status.link || LeadsElsewhere(part)) {
+                    repair.left.push_back(part);
+                    failure = JournalOutcome::kLeft;
+                    return false;
+                }
+                if (!Hold(part, FolderOf(part), failure)) {
+                    if (failure == JournalOutcome::kBusy)
+                        return false;
+                    if (!SamePath(m_read.back().path, part) || !m_read.back().held) {
+                        repair.left.push_back(part);
+                        failure = JournalOutcome::kLeft;
+                        return false;
+                    }
+                    m_unreadPart = true;
+                    reached = true;
+                    break;
+                }
+                const Journal& its = m_read.back().journal;
+                if (its.version != 2 || its.nonce != own.nonce || its.parts.size() != own.parts.size() ||
+                    !std::equal(its.parts.begin(), its.parts.end(), own.parts.begin(),
+                                [](const CString& a, const CString& b) { return SamePath(a, b); })) {
+                    // Another commit's journal of that name: not this one's.
+                    ReleaseHeldJournal(m_read.back().held, part, false);
+                    m_read.pop_back();
+                    continue;
+                }
+                reached = true;
+                if (k == 0)
+                    m_first = part;
+                break;
+            }
+            if (reached)
+                continue;
+            if (!folderThere.IsEmpty()) {
+                // Its folder is there, its journal not: never made, or let go already (the
+                // first goes last, so a first one that is not there was never marked). Its
+                // folder is cleared with the others'.
+                m_cleared.push_back(folderThere);
+                continue;
+            }
+            m_unreached.push_back(recorded);
+        }
+        failure = JournalOutcome::kRepaired;
+        return true;
+    }
+
     // The other journals of a commit across folders, each held and read; false (with the
     // outcome) when one cannot be, or names another commit. A part is only reached on a path
     // without a link below the folder it shares with this journal, and is never a link itself.
@@ -178,8 +399,13 @@ private:
         failure = JournalOutcome::kKept;
         if (parts.empty())
             return true;
-        if (std::none_of(parts.begin(), parts.end(), [&](const CString& part) { return SamePath(part, m_path); }))
+        if (std::none_of(parts.begin(), parts.end(), [&](const CString& part) { return SamePath(part, m_path); })) {
+            // Its own path is not among its parts: its folder moved since, and the journals of
+            // the earlier format cannot say where the others are from here.
+            failure = JournalOutcome::kLeft;
             return false;
+        }
+        m_first = Backslashed(parts.front());
         for (const CString& partName : parts) {
             const CString part = Backslashed(partName);
             if (SamePath(part, m_path))
@@ -240,12 +466,15 @@ private:
         return true;
     }
 
-    // The commit's mark decides; without it, a commit whose every new file was in place is
-    // finished, any other is undone.
+    // The commit's mark decides; without it, a commit of the earlier format whose every new
+    // file was in place is finished, any other is undone. (A commit of the current format goes
+    // by its mark alone: a folder of it out of reach may hold its files still old.)
     bool CommitFinished() const {
         for (const ReadJournal& journal : m_read)
             if (SamePath(journal.path, m_first) && journal.journal.committed)
                 return true;
+        if (!m_read.empty() && m_read.front().journal.version == 2)
+            return false;
         for (const ReadJournal& journal : m_read)
             for (const JournalEntry& entry : journal.journal.entries)
                 if (!EntryDone(entry))
@@ -265,15 +494,19 @@ private:
     void Release(bool remove) {
         for (int pass = 0; pass < 2; ++pass)
             for (const ReadJournal& journal : m_read)
-                if ((pass == 1) == SamePath(journal.path, m_first))
+                if (journal.held && (pass == 1) == SamePath(journal.path, m_first))
                     ReleaseHeldJournal(journal.held, journal.path, remove);
         m_read.clear();
     }
 
     CString m_folder;
     CString m_path;
-    CString m_first;
+    bool m_folderIsLink;
+    CString m_first;  // where the commit's first journal is now; empty when it was not found
+    bool m_moved = false;  // this journal's folder is not where the commit wrote it
     std::vector<ReadJournal> m_read;
+    std::vector<CString> m_unreached;  // other journals of the commit found nowhere
+    std::vector<CString> m_cleared;    // folders of the commit whose journal is not there
     bool m_unreadPart = false;  // a part held that does not read as a journal
 };
 
@@ -287,11 +520,73 @@ bool Referenced(const std::vector<JournalEntry>& kept, const CString& path) {
 }  // namespace
 
 namespace {
-// Tells of a repair (or of what was left as found) and keeps it.
-void Report(const Repair& repair, std::vector<Repair>& repairs) {
+// What was left as found and told already: a journal left stays, and is not told again at every
+// start. The note keeps one path a line, for the user to read again.
+bool ToldBefore(const std::string& told, const CString& path) {
+    const std::string line = std::string(path.GetString()) + "\r\n";
+    return told.compare(0, line.size(), line) == 0 || told.find("\n" + line) != std::string::npos;
+}
+
+std::string ReadNote(const CString& note) {
+    std::string text;
+    if (std::FILE* file = OpenStream(note, "rb")) {
+        char buffer[4096];
+        for (std::size_t got; text.size() < kMaxJournalBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            text.append(buffer, got);
+        std::fclose(file);
+    }
+    return text;
+}
+
+// The note with text as its whole content, through a temporary beside it and a rename.
+bool WriteNote(const CString& note, const std::string& text) {
+    const CString temporary = UniqueSiblingName(note, ".~tmp");
+    std::FILE* file = CreateNewStream(temporary);
+    if (!file)
+        return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && FlushToDisk(file);
+    const bool closed = std::fclose(file) == 0;
+    const bool placed = written && closed && (Exists(note) ? ReplaceEntry(temporary, note) : MoveEntry(temporary, note));
+    if (!placed)
+        RemoveFileItself(temporary);
+    Untrack(temporary);
+    return placed;
+}
+
+// Drops from repair what was left as found and told before, and keeps what is new in the note.
+void KeepLeftInNote(Repair& repair) {
+    const CString note = LeftAsFoundNote();
+    if (note.IsEmpty() || repair.left.empty())
+        return;
+    std::string told = ReadNote(note);
+    std::vector<CString> fresh;
+    for (const CString& path : repair.left)
+        if (!ToldBefore(told, path) &&
+            std::none_of(fresh.begin(), fresh.end(), [&](const CString& f) { return f.CompareNoCase(path) == 0; }))
+            fresh.push_back(path);
+    repair.left.swap(fresh);
+    if (repair.left.empty())
+        return;
+    for (const CString& path : repair.left)
+        told += std::string(path.GetString()) + "\r\n";
+    if (WriteNote(note, told))
+        repair.leftNote = note;
+}
+
+}  // namespace
+
+// Tells of a repair (or of what was left as found) and keeps it; what was left and told before
+// is not told again.
+void ReportRepair(Repair repair, std::vector<Repair>& repairs) {
+    KeepLeftInNote(repair);
+    if (repair.files.empty() && repair.removed.empty() && repair.left.empty())
+        return;
     TellOfRepair(repair);
     repairs.push_back(repair);
 }
+
+namespace {
+void Report(const Repair& repair, std::vector<Repair>& repairs) { ReportRepair(repair, repairs); }
 }  // namespace
 
 void TellOfRepair(const Repair& repair) {
@@ -321,8 +616,6 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
         }
         return names;
     };
-    // A folder that is itself a link leads elsewhere: its journals would move files there.
-    // They are left as they are, and named.
     // The journals among found, left as they are and named.
     const auto leaveJournals = [&folder, &repairs](const std::vector<CString>& found) {
         Repair left;
@@ -335,11 +628,9 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
         if (!left.left.empty())
             Report(left, repairs);
     };
-    if (IsLink(folder)) {
-        std::vector<CString> links;
-        leaveJournals(list("*.~jnl*", &links));
-        return true;
-    }
+    // A folder that is itself a link is the folder it leads to, as the user reached it: a
+    // journal there is repaired only when it says its commit worked in that very folder.
+    const bool folderIsLink = IsLink(folder);
     // One listing serves both steps unless a journal was there: its repair moves files.
     std::vector<CString> links;
     std::vector<CString> names = list("*.~*", &links);
@@ -361,7 +652,7 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
         if (!Exists(journal) && !IsLink(journal))
             continue;
         Repair repair;
-        switch (JournalRepair(folder, journal).Run(repair, kept, others)) {
+        switch (JournalRepair(folder, journal, folderIsLink).Run(repair, kept, others)) {
         case JournalOutcome::kRepaired:
             Report(repair, repairs);
             break;
@@ -434,7 +725,21 @@ std::vector<Repair> RecoverFolder(const CString& folder) {
     return repairs;
 }
 
+namespace {
+CString FileList(const Repair& repair, std::size_t room);
+}  // namespace
+
 CString RepairFileList(const Repair& repair, std::size_t room) {
+    if (repair.leftNote.IsEmpty())
+        return FileList(repair, room);
+    // Where the user reads again what was left as found (told only once).
+    const CString kept = "\nThis list is kept in " + repair.leftNote;
+    const std::size_t keptLength = static_cast<std::size_t>(kept.GetLength());
+    return FileList(repair, room > keptLength ? room - keptLength : 0) + kept;
+}
+
+namespace {
+CString FileList(const Repair& repair, std::size_t room) {
     // Every folder is named, whole, in the order its files come; the names of its files follow
     // as many as fit, a count for the rest. The names go in by turns, one of each folder per
     // round, so that one folder's long list never crowds another out of the message.
@@ -516,6 +821,7 @@ CString RepairFileList(const Repair& repair, std::size_t room) {
     }
     return whole(groups.size());
 }
+}  // namespace
 
 void SetRepairNotifier(void (*notify)(const Repair& repair)) { g_repairNotifier = notify; }
 

@@ -24,6 +24,9 @@ struct Repair {
     // folder moved or gone), or a file of a journal's name that is not one (a link). The user
     // must hear of them: a repair of theirs could reach outside their folders.
     std::vector<CString> left;
+    // Where what was left as found is kept for the user to read again (empty: nowhere); each
+    // such entry is told once.
+    CString leftNote;
 };
 // Repairs every interrupted commit in the folder (not below it), with the journals of the
 // same commit in other folders; answers what it repaired. It moves and removes only files
@@ -34,7 +37,8 @@ std::vector<Repair> RecoverFolder(const CString& folder);
 // each on a line with as many of its files' names as fit (whole names only, "and 3 more" for the
 // rest, "3 files" when none fits), then the removed files the same way, each such line
 // beginning "Removed from", then what was left as found, each such line beginning "Left as
-// found in". Only folders that do not all fit even so are counted instead.
+// found in", and then where that is kept, "This list is kept in <note>". Only folders that do
+// not all fit even so are counted instead.
 CString RepairFileList(const Repair& repair, std::size_t room);
 // Where a commit notes the folder of its journal for as long as it runs (a folder of the
 // program's own), so that the next start finds an interrupted commit wherever it was; empty

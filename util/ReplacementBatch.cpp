@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <random>
 
 namespace FileSystem {
 
@@ -184,6 +187,7 @@ private:
     struct Plan {
         std::vector<CString> asides;
         std::vector<JournalEntry> entries;
+        std::vector<std::size_t> indices;  // each entry's file among the part's
         CString folder;
         HeldJournal journal;
         std::vector<bool> movedAside, placed;
@@ -232,7 +236,8 @@ private:
                     plan.asides[i] = NextSiblingName(part.targets[i], ".~old");
                 if (part.temporaries[i].IsEmpty() && plan.asides[i].IsEmpty())
                     continue;  // nothing to remove
-                plan.entries.push_back({part.targets[i], part.temporaries[i], plan.asides[i]});
+                plan.entries.push_back({part.targets[i], part.temporaries[i], plan.asides[i], {}, {}});
+                plan.indices.push_back(i);
                 paths.push_back(part.targets[i]);
                 paths.push_back(part.temporaries[i]);
             }
@@ -255,17 +260,78 @@ private:
         return true;
     }
 
+    // What each journal records of the files it moves: the size and sum of every new file and
+    // of every old file that steps aside, so that a repair takes no file but these.
+    void RecordFiles() {
+        std::vector<std::pair<std::size_t, std::size_t>> work;  // (plan, entry)
+        for (const std::size_t p : m_journaled) {
+            for (std::size_t e = 0; e < m_plans[p].entries.size(); ++e) {
+                work.emplace_back(p, e);
+                const std::size_t i = m_plans[p].indices[e];
+                // (A temporary still open has its last bytes in its stream's buffer.)
+                if (i < m_parts[p].streams.size() && m_parts[p].streams[i])
+                    std::fflush(m_parts[p].streams[i]);
+            }
+        }
+        // (On this thread: the files are in the system's cache, just written or about to be
+        // replaced, and helper threads serve the flush that follows.)
+        for (std::size_t k = 0; k < work.size(); ++k) {
+            JournalEntry& entry = m_plans[work[k].first].entries[work[k].second];
+            if (!entry.temporary.IsEmpty() && !CheckFile(entry.temporary, entry.fresh))
+                entry.fresh = FileCheck();
+            if (!entry.aside.IsEmpty() && !CheckFile(entry.target, entry.old))
+                entry.old = FileCheck();
+        }
+    }
+
+    // A nonce no other commit's journals share: a record of another journal, or one left in a
+    // journal's place by an earlier one, never checks out as this commit's.
+    static std::string NewNonce() {
+        static std::atomic<unsigned long long> count{0};
+        std::random_device device;
+        unsigned long long seed[5] = {
+            (static_cast<unsigned long long>(device()) << 32) ^ device(),
+            static_cast<unsigned long long>(std::chrono::high_resolution_clock::now().time_since_epoch().count()),
+            static_cast<unsigned long long>(CurrentProcessId()),
+            ++count,
+            static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(&count)),
+        };
+        char text[17];
+        std::snprintf(text, sizeof text, "%016llx",
+                      static_cast<unsigned long long>(ContentSum(seed, sizeof seed)));
+        return text;
+    }
+
     // The start-up note of the commit, then the journals, the first one first: it is removed
     // last, and while it is there the others go its way. (The note comes first, so that a
-    // program ended while it makes the journals leaves one that leads the next start to them.)
+    // program ended while it makes the journals leaves one that leads the next start to them;
+    // a commit whose note cannot be written does not start.) Each journal is made whole under
+    // a name of its own and only then given its name (CreateHeldJournal).
     bool WriteJournals() {
-        if (!m_journaled.empty())
-            m_note = WriteCommitNote(FolderOf(m_plans[m_journaled.front()].journal.path));
-        for (const std::size_t p : m_journaled) {
-            Plan& plan = m_plans[p];
+        if (m_journaled.empty())
+            return true;
+        std::vector<std::string> identities;
+        for (const std::size_t p : m_journaled)
+            identities.push_back(FolderIdentity(m_plans[p].folder));
+        errno = 0;
+        if (!WriteCommitNote(FolderOf(m_plans[m_journaled.front()].journal.path), identities.front(), m_note)) {
+            const WriteFailure why = ClassifyWriteError(LeftAsFoundNote());
+            End(true);
+            return Fail(FolderOf(LeftAsFoundNote()), why == WriteFailure::kNone ? WriteFailure::kCannotCreate : why);
+        }
+        RecordFiles();
+        JournalFrame frame;
+        frame.nonce = NewNonce();
+        frame.parts = m_journalPaths;
+        if (!frame.parts.empty())
+            frame.partIdentities = identities;
+        for (std::size_t k = 0; k < m_journaled.size(); ++k) {
+            Plan& plan = m_plans[m_journaled[k]];
+            frame.self = plan.journal.path;
+            frame.identity = identities[k];
             std::string text;
             errno = 0;
-            if (FormatJournal(plan.folder, plan.entries, m_journalPaths, text))
+            if (FormatJournal(plan.folder, frame, plan.entries, text))
                 plan.journal.handle = CreateHeldJournal(plan.journal.path, text);
             if (!plan.journal.handle) {
                 // A commit that cannot write its journal is refused: nothing has moved. Why is
@@ -275,6 +341,8 @@ private:
                 End(true);
                 return Fail(plan.journal.path, why);
             }
+            if (k == 0)
+                m_mark = JournalMark(frame.nonce, JournalRecords(plan.entries, frame));
             m_held.push_back(plan.journal);
         }
         return true;
@@ -381,7 +449,7 @@ private:
         if (m_held.empty())
             return true;
         const HeldJournal first = m_held.front();
-        if (!AppendToHeldJournal(first.handle, kJournalCommittedLine) || !FlushHeldJournal(first.handle)) {
+        if (!AppendToHeldJournal(first.handle, m_mark.c_str()) || !FlushHeldJournal(first.handle)) {
             const WriteFailure kind = ClassifyWriteError(first.path);
             Undo();
             return Fail(first.path, kind);
@@ -500,6 +568,7 @@ private:
     std::vector<std::size_t> m_journaled;  // the plans with a journal, in order
     std::vector<HeldJournal> m_held;
     CString m_note;
+    std::string m_mark;  // the line that marks the first journal once every new file is in place
     int m_step = 0;
 };
 

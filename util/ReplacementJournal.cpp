@@ -1,12 +1,15 @@
 #include "util/ReplacementJournal.h"
 
+#include <cstdio>
 #include <cstring>
+#include <map>
 
 namespace FileSystem {
 
 namespace {
 
 const char kHeader[] = "Barwright batch 1";
+const char kHeader2[] = "Barwright batch 2";
 const char kEnd[] = "end";
 // (A name never starts with "*": no entry line reads as one.)
 const char kPart[] = "*part\t";
@@ -126,7 +129,19 @@ bool IsPartPath(const std::string& path) {
 
 }  // namespace
 
-const char kJournalCommittedLine[] = "committed\n";
+namespace {
+const char kCommittedLine[] = "committed\n";  // the earlier format's mark
+}  // namespace
+
+std::uint64_t ContentSum(const void* bytes, std::size_t size, std::uint64_t state) {
+    // FNV-1a: a sum to tell one file's bytes from another's, not a guard against a forger.
+    const unsigned char* at = static_cast<const unsigned char*>(bytes);
+    for (std::size_t i = 0; i < size; ++i) {
+        state ^= at[i];
+        state *= 1099511628211ull;
+    }
+    return state;
+}
 
 bool ParseSiblingName(const CString& name, const char* marker, unsigned long& process, int& baseLength) {
     const std::string text(name.GetString(), static_cast<std::size_t>(name.GetLength()));
@@ -157,33 +172,145 @@ bool ParseSiblingName(const CString& name, const char* marker, unsigned long& pr
     return true;
 }
 
-bool FormatJournal(const CString& folder, const std::vector<JournalEntry>& entries, std::string& text) {
-    return FormatJournal(folder, entries, std::vector<CString>(), text);
+namespace {
+std::string Hex(std::uint64_t value) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
 }
 
-bool FormatJournal(const CString& folder, const std::vector<JournalEntry>& entries, const std::vector<CString>& parts,
+bool ReadHex(const std::string& text, std::uint64_t& value) {
+    if (text.size() != 16)
+        return false;
+    value = 0;
+    for (const char c : text) {
+        if (!std::strchr("0123456789abcdef", c) || c == '\0')
+            return false;
+        value = value * 16 + static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+    }
+    return true;
+}
+
+bool ReadCount(const std::string& text, std::uint64_t limit, std::uint64_t& value) {
+    if (text.empty() || text.size() > 19 || (text.size() > 1 && text[0] == '0'))
+        return false;
+    value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value <= limit;
+}
+
+bool IsNonce(const std::string& nonce) {
+    std::uint64_t value = 0;
+    return ReadHex(nonce, value);
+}
+
+// A record's line: its number, its fields, and the sum of both seeded by the nonce, so that a
+// torn line, a line of another journal or one damaged since never reads as this journal's.
+std::string Line(const std::string& nonce, std::size_t index, const std::string& fields) {
+    const std::string body = std::to_string(index) + '\t' + fields;
+    const std::string seeded = nonce + '\t' + body;
+    return body + '\t' + Hex(ContentSum(seeded.data(), seeded.size())) + '\n';
+}
+
+std::string Check(const FileCheck& check) {
+    return check.Known() ? std::to_string(check.size) + '\t' + Hex(check.sum) : std::string("-\t-");
+}
+
+bool ReadCheck(const std::string& size, const std::string& sum, FileCheck& check) {
+    check = FileCheck();
+    if (size == "-" && sum == "-")
+        return true;
+    std::uint64_t value = 0;
+    if (!ReadCount(size, (1ull << 62), value) || !ReadHex(sum, check.sum))
+        return false;
+    check.size = static_cast<std::int64_t>(value);
+    return true;
+}
+
+// An identity as FolderIdentity gives it: empty, or hexadecimal digits and ":" only.
+bool IsIdentity(const std::string& identity) {
+    if (identity.size() > 64)
+        return false;
+    for (const char c : identity)
+        if (!std::strchr("0123456789abcdef:", c) || c == '\0')
+            return false;
+    return true;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos)
+            return fields;
+        start = tab + 1;
+    }
+}
+}  // namespace
+
+std::size_t JournalRecords(const std::vector<JournalEntry>& entries, const JournalFrame& frame) {
+    return 2 + frame.parts.size() + entries.size();
+}
+
+std::string JournalMark(const std::string& nonce, std::size_t records) {
+    return nonce.empty() ? std::string(kCommittedLine) : Line(nonce, records, "committed");
+}
+
+bool FormatJournal(const CString& folder, const JournalFrame& frame, const std::vector<JournalEntry>& entries,
                    std::string& text) {
     const std::string prefix = FolderPrefix(folder);
-    if (entries.empty() || entries.size() > kMaxJournalEntries || parts.size() > kMaxParts || parts.size() == 1)
+    if (entries.empty() || entries.size() > kMaxJournalEntries || frame.parts.size() > kMaxParts ||
+        frame.parts.size() == 1 || !IsNonce(frame.nonce) || !IsIdentity(frame.identity) ||
+        frame.partIdentities.size() != frame.parts.size())
         return false;
-    text = kHeader;
-    text += '\n';
-    for (const CString& part : parts) {
-        const std::string path = Slashed(part);
-        if (!IsPartPath(path))
+    const std::string self = Slashed(frame.self);
+    if (!self.empty() && !IsPartPath(self))
+        return false;
+    std::vector<std::string> records;
+    records.push_back(std::string(kHeader2) + '\t' + frame.nonce + '\t' +
+                      std::to_string(JournalRecords(entries, frame)));
+    records.push_back("self\t" + frame.identity + '\t' + self);
+    for (std::size_t i = 0; i < frame.parts.size(); ++i) {
+        const std::string path = Slashed(frame.parts[i]);
+        if (!IsPartPath(path) || !IsIdentity(frame.partIdentities[i]))
             return false;
-        text += kPart + path + '\n';
+        records.push_back("part\t" + frame.partIdentities[i] + '\t' + path);
     }
     for (const JournalEntry& entry : entries) {
         std::string target, temporary, aside;
         if (!Relative(prefix, entry.target, target) || !Relative(prefix, entry.temporary, temporary) ||
             !Relative(prefix, entry.aside, aside) || !ValidEntry(target, temporary, aside))
             return false;
-        text += target + '\t' + temporary + '\t' + aside + '\n';
+        records.push_back("file\t" + target + '\t' + temporary + '\t' + aside + '\t' + Check(entry.fresh) + '\t' +
+                          Check(entry.old));
     }
-    text += kEnd;
-    text += '\n';
+    text.clear();
+    for (int copy = 0; copy < 2; ++copy)
+        for (std::size_t i = 0; i < records.size(); ++i)
+            text += Line(frame.nonce, i, records[i]);
     return text.size() <= kMaxJournalBytes;
+}
+
+bool FormatJournal(const CString& folder, const std::vector<JournalEntry>& entries, std::string& text) {
+    return FormatJournal(folder, entries, std::vector<CString>(), text);
+}
+
+bool FormatJournal(const CString& folder, const std::vector<JournalEntry>& entries, const std::vector<CString>& parts,
+                   std::string& text) {
+    JournalFrame frame;
+    std::string names = Slashed(folder);
+    for (const JournalEntry& entry : entries)
+        names += Slashed(entry.target);
+    frame.nonce = Hex(ContentSum(names.data(), names.size()));
+    frame.parts = parts;
+    frame.partIdentities.resize(parts.size());
+    return FormatJournal(folder, frame, entries, text);
 }
 
 bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, std::vector<JournalEntry>& entries) {
@@ -195,12 +322,18 @@ bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, st
 
 namespace {
 bool ParseJournalText(const CString& folder, const char* bytes, std::size_t size, Journal& journal);
+bool ParseJournal2(const CString& folder, const char* bytes, std::size_t size, Journal& journal);
 }  // namespace
 
 bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, Journal& journal) {
     journal = Journal();
-    if (ParseJournalText(folder, bytes, size, journal))
+    const std::size_t v1 = sizeof kHeader - 1;
+    if (bytes && size > v1 && std::memcmp(bytes, kHeader, v1) == 0 && bytes[v1] == '\n') {
+        if (ParseJournalText(folder, bytes, size, journal))
+            return true;
+    } else if (bytes && size <= kMaxJournalBytes && ParseJournal2(folder, bytes, size, journal)) {
         return true;
+    }
     journal = Journal();  // nothing of a journal that is not whole
     return false;
 }
@@ -220,7 +353,7 @@ bool ParseJournalText(const CString& folder, const char* bytes, std::size_t size
             // A line cut short: the journal is incomplete, unless it is a mark whose writing
             // was cut short (the commit then did not get as far as its mark).
             if (ended && !journal.committed &&
-                std::string(kJournalCommittedLine).compare(0, text.size() - at, text, at, std::string::npos) == 0)
+                std::string(kCommittedLine).compare(0, text.size() - at, text, at, std::string::npos) == 0)
                 break;
             return false;
         }
@@ -228,7 +361,7 @@ bool ParseJournalText(const CString& folder, const char* bytes, std::size_t size
         at = end + 1;
         if (ended) {
             // After the end only the commit's mark, once, as the last line.
-            if (journal.committed || line + '\n' != kJournalCommittedLine || at != text.size()) {
+            if (journal.committed || line + '\n' != kCommittedLine || at != text.size()) {
                 entries.clear();
                 return false;
             }
@@ -273,6 +406,129 @@ bool ParseJournalText(const CString& folder, const char* bytes, std::size_t size
         return false;
     }
     return true;
+}
+
+
+// Format 2. Every line checks out against the nonce or counts as damage; a record reads from
+// whichever copy holds it whole. False when no header checks out or a record names what no
+// journal of this program names (then it is not this program's, damaged or not).
+bool ParseJournal2(const CString& folder, const char* bytes, std::size_t size, Journal& journal) {
+    const std::string text(bytes, size);
+    std::vector<std::pair<std::string, bool>> lines;  // (a line without its end: torn)
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        lines.emplace_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at),
+                           end != std::string::npos);
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    // The nonce from the first header that checks out.
+    const auto checks = [](const std::string& nonce, const std::string& line, std::string& body) {
+        const std::size_t tab = line.rfind('\t');
+        std::uint64_t sum = 0;
+        if (tab == std::string::npos || !ReadHex(line.substr(tab + 1), sum))
+            return false;
+        body = line.substr(0, tab);
+        const std::string seeded = nonce + '\t' + body;
+        return ContentSum(seeded.data(), seeded.size()) == sum;
+    };
+    std::string nonce;
+    std::uint64_t records = 0;
+    for (const auto& line : lines) {
+        const std::vector<std::string> fields = Fields(line.first);
+        std::string body;
+        if (line.second && fields.size() == 5 && fields[0] == "0" && fields[1] == kHeader2 && IsNonce(fields[2]) &&
+            ReadCount(fields[3], kMaxJournalEntries + kMaxParts + 2, records) && records >= 2 &&
+            checks(fields[2], line.first, body)) {
+            nonce = fields[2];
+            break;
+        }
+    }
+    if (nonce.empty())
+        return false;
+    journal.version = 2;
+    journal.nonce = nonce;
+    std::vector<std::string> record(static_cast<std::size_t>(records));
+    std::vector<bool> have(record.size(), false);
+    std::size_t wholeLines = 0;
+    bool marked = false;
+    for (const auto& line : lines) {
+        std::string body;
+        if (!line.second || !checks(nonce, line.first, body)) {
+            journal.damaged = true;
+            continue;
+        }
+        const std::size_t tab = body.find('\t');
+        std::uint64_t index = 0;
+        if (tab == std::string::npos || !ReadCount(body.substr(0, tab), records, index))
+            return false;
+        const std::string fields = body.substr(tab + 1);
+        if (marked)
+            journal.damaged = true;  // nothing follows the mark
+        if (index == records) {
+            if (fields != "committed" || marked)
+                return false;
+            // The mark counts once both copies of every record are there before it.
+            marked = true;
+            journal.committed = wholeLines == 2 * record.size();
+            continue;
+        }
+        ++wholeLines;
+        const std::size_t i = static_cast<std::size_t>(index);
+        if (have[i] && record[i] != fields)
+            return false;  // two whole records of one number that differ: not a journal of ours
+        record[i] = fields;
+        have[i] = true;
+    }
+    if (wholeLines != 2 * record.size())
+        journal.damaged = true;
+    const std::string prefix = FolderPrefix(folder);
+    for (std::size_t i = 1; i < record.size(); ++i) {
+        if (!have[i]) {
+            journal.incomplete = true;
+            continue;
+        }
+        const std::vector<std::string> fields = Fields(record[i]);
+        if (i == 1) {
+            if (fields.size() != 3 || fields[0] != "self" || !IsIdentity(fields[1]) ||
+                (!fields[2].empty() && !IsPartPath(fields[2])))
+                return false;
+            journal.identity = fields[1];
+            journal.self = CString(fields[2].c_str());
+        } else if (fields.size() == 3 && fields[0] == "part") {
+            if (!journal.entries.empty() || journal.parts.size() >= kMaxParts || !IsIdentity(fields[1]) ||
+                !IsPartPath(fields[2]))
+                return false;
+            journal.parts.push_back(CString(fields[2].c_str()));
+            journal.partIdentities.push_back(fields[1]);
+        } else if (fields.size() == 8 && fields[0] == "file") {
+            JournalEntry entry;
+            if (!ValidEntry(fields[1], fields[2], fields[3]) || !ReadCheck(fields[4], fields[5], entry.fresh) ||
+                !ReadCheck(fields[6], fields[7], entry.old))
+                return false;
+            const auto full = [&prefix](const std::string& name) {
+                return name.empty() ? CString() : CString((prefix + name).c_str());
+            };
+            entry.target = full(fields[1]);
+            entry.temporary = full(fields[2]);
+            entry.aside = full(fields[3]);
+            journal.entries.push_back(entry);
+        } else {
+            return false;
+        }
+    }
+    if (!have[1] || journal.parts.size() == 1)
+        return false;
+    // A journal of a commit across folders is one of its parts.
+    if (!journal.parts.empty() && !journal.self.IsEmpty()) {
+        bool among = false;
+        for (const CString& part : journal.parts)
+            among |= part.CompareNoCase(journal.self) == 0;
+        if (!among)
+            return false;
+    }
+    if (journal.damaged || journal.incomplete)
+        journal.committed = false;
+    return !journal.entries.empty() || journal.incomplete;
 }
 
 }  // namespace

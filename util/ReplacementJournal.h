@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,22 @@
 
 namespace FileSystem {
 
+// What a commit recorded of a file it moves: its size and the sum of its bytes (ContentSum). A
+// repair removes or moves back only a file that still answers to it, so that a journal this
+// commit did not write (planted, or copied in from elsewhere) can take no file of the user's.
+struct FileCheck {
+    std::int64_t size = -1;  // -1: nothing recorded (a journal of the earlier format)
+    std::uint64_t sum = 0;
+    bool Known() const { return size >= 0; }
+    bool operator==(const FileCheck& other) const { return size == other.size && sum == other.sum; }
+};
+
 struct JournalEntry {
     CString target;     // full paths, below the journal's folder
     CString temporary;  // the new file; empty when the batch removes target
     CString aside;      // the name the old file steps aside to; empty when there was none
+    FileCheck fresh;    // the new file (the temporary's bytes)
+    FileCheck old;      // the old file set aside
 };
 
 // A journal read back: its entries, the journals of the same commit in other folders, and
@@ -27,10 +40,41 @@ struct Journal {
     std::vector<CString> parts;
     // Every new file of the commit was in place (its mark): a repair finishes it, never undoes.
     bool committed = false;
+    // 1: the earlier format, without sums (a repair of it removes no file but its own working
+    // names); 2: every record carries a sum seeded by the journal's nonce.
+    int version = 1;
+    // (Format 2.) The commit's nonce, shared by every journal of it; the path this journal was
+    // written at and the identity of its folder then (FolderIdentity); each part's folder's.
+    std::string nonce;
+    CString self;
+    std::string identity;
+    std::vector<std::string> partIdentities;
+    // (Format 2.) A record did not check out (torn, damaged, or text after the mark): the commit
+    // never reached its mark, whatever the mark says. incomplete: some record is lost in both
+    // copies, so the entries do not tell all the commit did.
+    bool damaged = false;
+    bool incomplete = false;
 };
 
-// The line a commit appends to its (first) journal once every new file is in place.
-extern const char kJournalCommittedLine[];
+// What a commit writes into its journals beyond their entries (format 2).
+struct JournalFrame {
+    std::string nonce;                        // 16 hexadecimal digits, the same in every part
+    CString self;                             // the journal's own full path
+    std::string identity;                     // its folder's identity; may be empty
+    std::vector<CString> parts;               // every journal of a commit across folders, or none
+    std::vector<std::string> partIdentities;  // each part's folder's identity, parts' order
+};
+
+// The sum a journal records of a file's bytes: fold the bytes in as they are read, from
+// kContentSumStart.
+constexpr std::uint64_t kContentSumStart = 14695981039346656037ull;
+std::uint64_t ContentSum(const void* bytes, std::size_t size, std::uint64_t state = kContentSumStart);
+
+// The line a commit appends to its (first) journal once every new file is in place: for a
+// journal of format 2, of that nonce with that many records (JournalRecords).
+std::string JournalMark(const std::string& nonce, std::size_t records);
+// How many records the text of a journal of format 2 holds (its mark's number).
+std::size_t JournalRecords(const std::vector<JournalEntry>& entries, const JournalFrame& frame);
 
 // Journals larger than this, or with more entries, are not this program's.
 constexpr std::size_t kMaxJournalBytes = 4u << 20;
@@ -38,13 +82,19 @@ constexpr std::size_t kMaxJournalEntries = 65536;
 
 // The journal's text for entries whose files lie below folder; false when a name cannot be
 // written into one (outside the folder, a control character, not a name this program makes).
+// Format 2: a header with the nonce and the number of records, the records, the same records
+// again (a record damaged in one copy reads from the other), each line with its sum.
+bool FormatJournal(const CString& folder, const JournalFrame& frame, const std::vector<JournalEntry>& entries,
+                   std::string& text);
+// The same with a nonce of its own, no identities and its path unknown (for tests and tools).
 bool FormatJournal(const CString& folder, const std::vector<JournalEntry>& entries, std::string& text);
 // The same for one journal of a commit across folders: parts names every journal of it.
 bool FormatJournal(const CString& folder, const std::vector<JournalEntry>& entries, const std::vector<CString>& parts,
                    std::string& text);
-// The entries of a journal of folder; false when it is incomplete (its last line missing),
-// damaged, too large, or names anything outside the folder or a file this program would not
-// have set aside.
+// The entries of a journal of folder; false when it is not one this program wrote: no header
+// that checks out (format 2), cut short or damaged (format 1), too large, or naming anything
+// outside the folder or a file this program would not have set aside. A journal of format 2
+// whose header reads and some other record does not is read all the same, damaged.
 bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, std::vector<JournalEntry>& entries);
 bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, Journal& journal);
 

@@ -12,8 +12,11 @@
 
 #include "tests/util/TestSupport.h"
 #include "util/FileSystem.h"
+#include "util/ReplacementJournal.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #ifndef _WIN32
 #include <dirent.h>
@@ -294,7 +297,11 @@ TEST(HostileFolders, TheRepairChangesNothingOutsideAndNamesWhatItLeft) {
             FileSystem::SetCommitNotesFolder(root / "notes");
             repairs = FileSystem::RecoverNotedFolders();
             FileSystem::SetCommitNotesFolder(CString());
-            EXPECT_EQ(Tree(root / "notes").size(), 0u) << row.name;  // told once, not at every start
+            // Told once, not at every start: the notes are gone (what was left as found is kept
+            // apart, for the user to read again).
+            std::map<std::string, std::string> notes = Tree(root / "notes");
+            notes.erase("Left as found.log");
+            EXPECT_EQ(notes.size(), 0u) << row.name;
         } else {
             repairs = FileSystem::RecoverFolder(Project(root));
         }
@@ -318,6 +325,300 @@ TEST(HostileFolders, TheRepairChangesNothingOutsideAndNamesWhatItLeft) {
         EXPECT_EQ(Tree(root / "outside"), before) << row.name;
     }
 }
+
+#ifndef _WIN32
+// Folders moved, linked or planted after a crash (on the host, where the test makes its links).
+
+const char* const kNames[] = {"a.gif", "b.gif"};
+
+void WriteOld(const Root& root, const char* folder) {
+    FileSystem::CreateFolder(root / folder);
+    for (const char* name : kNames)
+        root.Write(CString(folder) + "\\" + name, std::string("old ") + name);
+}
+
+// "old", "new", or "mixed".
+std::string State(const Root& root, const char* folder) {
+    bool allOld = true, allNew = true;
+    for (const char* name : kNames) {
+        const std::string bytes = root.Read(CString(folder) + "\\" + name);
+        allOld &= bytes == std::string("old ") + name;
+        allNew &= bytes == std::string("new ") + name;
+    }
+    return allOld ? "old" : allNew ? "new" : "mixed";
+}
+
+int g_stopAt = -1;
+bool StopAt(int step) { return step == g_stopAt; }
+
+// A save into the folders (one commit across them when there are several) stopped after step
+// as a crash would stop it. Steps: 0 the journals; each old file aside, folder by folder; each
+// new one in place; the mark.
+void SaveStopped(const Root& root, std::vector<const char*> folders, int step) {
+    g_stopAt = step;
+    FileSystem::SetCommitStopForTesting(StopAt);
+    {
+        FileSystem::JointCommit joint;
+        bool written = true;
+        for (const char* folder : folders) {
+            FileSystem::ReplacementBatch batch;
+            for (const char* name : kNames)
+                written &= FileSystem::WriteWholeFile(root / (std::string(folder) + "\\" + name).c_str(),
+                                                      (std::string("new ") + name).c_str(), 4 + std::strlen(name));
+            written &= batch.Commit();
+        }
+        EXPECT_TRUE(written);
+        EXPECT_FALSE(joint.Commit());
+    }
+    FileSystem::SetCommitStopForTesting(nullptr);
+}
+
+// The journal a stopped commit left in folder.
+std::string JournalIn(const Root& root, const char* folder) {
+    FileSystem::Finder finder;
+    CString name;
+    FileSystem::Status status;
+    for (bool more = finder.First(root / folder + "\\*.~jnl*", name, status); more; more = finder.Next(name, status))
+        return S(name);
+    return std::string();
+}
+
+// Changes one byte of the journal's first copy of a file record (its target's name).
+void DamageRecord(const Root& root, const char* folder) {
+    const CString journal = CString(folder) + "\\" + JournalIn(root, folder).c_str();
+    std::string bytes = root.Read(journal);
+    const std::size_t at = bytes.find("\tfile\ta.gif");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 7] = 'x';
+    root.Write(journal, bytes);
+}
+
+void Move(const Root& root, const char* from, const char* to) {
+    ASSERT_EQ(::rename(Native(root / from).c_str(), Native(root / to).c_str()), 0) << from;
+}
+
+struct Outcome {
+    std::vector<FileSystem::Repair> repairs;
+    std::vector<const char*> whole;  // folders all old or all new, alike, nothing left over
+    std::vector<CString> left;       // what the message names as left as found, once
+};
+
+struct MovedRow {
+    const char* name;
+    const char* untouched;  // a folder that must stay byte for byte as it was (besides "outside")
+    const char* state;      // what the folders hold afterwards ("old" or "new"; null: either)
+    void (*setUp)(const Root& root);
+    // Repairs as the program would (at the start, or at a visit of the folder); answers what
+    // the repairs told.
+    Outcome (*repair)(const Root& root);
+};
+
+std::vector<FileSystem::Repair> FromNotes(const Root& root) {
+    FileSystem::SetCommitNotesFolder(root / "notes");
+    std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
+    FileSystem::SetCommitNotesFolder(CString());
+    return repairs;
+}
+
+// What a visit of folder tells, with the notes folder set (so that what was told is kept).
+std::vector<FileSystem::Repair> Visit(const Root& root, const char* folder) {
+    FileSystem::SetCommitNotesFolder(root / "notes");
+    std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(root / folder);
+    FileSystem::SetCommitNotesFolder(CString());
+    return repairs;
+}
+
+void Add(std::vector<FileSystem::Repair>& to, const std::vector<FileSystem::Repair>& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+const MovedRow kMovedRows[] = {
+    {"export folder a link, the save stopped halfway", nullptr, nullptr,
+     [](const Root& root) {
+         WriteOld(root, "real site");
+         WriteOld(root, "project");
+         Link(root / "real site", root / "Site");
+         FileSystem::SetCommitNotesFolder(root / "notes");
+         SaveStopped(root, {"Site", "project"}, 6);  // the site's files new, the project's old
+         FileSystem::SetCommitNotesFolder(CString());
+     },
+     [](const Root& root) {
+         Outcome out;
+         out.repairs = FromNotes(root);
+         Add(out.repairs, Visit(root, "Site"));
+         out.whole = {"real site", "project"};
+         return out;
+     }},
+    {"noted folder whose parent became a link to another interrupted save", "other", nullptr,
+     [](const Root& root) {
+         FileSystem::CreateFolder(root / "site");
+         FileSystem::CreateFolder(root / "site\\img");
+         WriteOld(root, "site\\img\\sub");
+         FileSystem::SetCommitNotesFolder(root / "notes");
+         SaveStopped(root, {"site\\img\\sub"}, 3);
+         FileSystem::SetCommitNotesFolder(CString());
+         FileSystem::CreateFolder(root / "other");
+         WriteOld(root, "other\\sub");
+         SaveStopped(root, {"other\\sub"}, 3);  // (no note of its own)
+         Move(root, "site\\img", "site\\img.was");
+         Link(root / "other", root / "site\\img");
+     },
+     [](const Root& root) {
+         Outcome out;
+         out.repairs = FromNotes(root);
+         out.left = {root / "site\\img\\sub"};
+         // The folder the note meant, where it is now, is put right on its own.
+         Add(out.repairs, Visit(root, "site\\img.was\\sub"));
+         out.whole = {"site\\img.was\\sub"};
+         return out;
+     }},
+    {"the whole tree moved after the crash", nullptr, nullptr,
+     [](const Root& root) {
+         FileSystem::CreateFolder(root / "tree");
+         WriteOld(root, "tree\\site");
+         WriteOld(root, "tree\\project");
+         SaveStopped(root, {"tree\\site", "tree\\project"}, 6);
+         Move(root, "tree", "moved");
+     },
+     [](const Root& root) {
+         Outcome out;
+         out.repairs = Visit(root, "moved\\project");
+         Add(out.repairs, Visit(root, "moved\\site"));
+         out.whole = {"moved\\site", "moved\\project"};
+         return out;
+     }},
+    {"only the site moved after the crash", nullptr, "old",
+     [](const Root& root) {
+         WriteOld(root, "site");
+         WriteOld(root, "project");
+         SaveStopped(root, {"site", "project"}, 6);
+         FileSystem::CreateFolder(root / "away");
+         Move(root, "site", "away\\site");
+     },
+     [](const Root& root) {
+         Outcome out;
+         // The site's journal is the first: out of reach, the project goes back whole-old, and
+         // the message says which journal it could not find.
+         const std::string journal = JournalIn(root, "away\\site");
+         out.repairs = Visit(root, "project");
+         out.left = {root / ("site\\" + journal).c_str()};
+         Add(out.repairs, Visit(root, "away\\site"));
+         out.whole = {"away\\site", "project"};
+         return out;
+     }},
+    {"a planted journal naming index.html", "site", nullptr,
+     [](const Root& root) {
+         FileSystem::CreateFolder(root / "site");
+         root.Write("site\\index.html", "the home page");
+         const CString folder = root / "site";
+         const std::vector<FileSystem::JournalEntry> entries = {
+             {folder + "\\index.html", folder + "\\index.html.~tmpfffffff0-1", CString(), {13, 12345}, {}}};
+         std::string text;
+         ASSERT_TRUE(FileSystem::FormatJournal(folder, entries, text));
+         root.Write("site\\index.html.~jnlfffffff0-2", text);
+     },
+     [](const Root& root) {
+         Outcome out;
+         out.repairs = Visit(root, "site");
+         out.left = {root / "site\\index.html.~jnlfffffff0-2"};
+         return out;
+     }},
+    {"a torn mark after a joint commit", nullptr, "old",
+     [](const Root& root) {
+         WriteOld(root, "site");
+         WriteOld(root, "project");
+         SaveStopped(root, {"site", "project"}, 9);  // marked, no old file removed yet
+         const CString journal = CString("site\\") + JournalIn(root, "site").c_str();
+         std::string bytes = root.Read(journal);
+         const std::size_t mark = bytes.rfind('\n', bytes.size() - 2) + 1;
+         bytes.replace(mark, bytes.size() - mark, bytes.size() - mark, '\0');  // zeroed by the power cut
+         root.Write(journal, bytes);
+     },
+     [](const Root& root) {
+         Outcome out;
+         out.repairs = Visit(root, "project");
+         Add(out.repairs, Visit(root, "site"));
+         out.whole = {"site", "project"};
+         return out;
+     }},
+    {"a damaged first journal after a joint commit", nullptr, "old",
+     [](const Root& root) {
+         WriteOld(root, "site");
+         WriteOld(root, "project");
+         SaveStopped(root, {"site", "project"}, 8);  // every new file in place, not marked
+         DamageRecord(root, "site");
+     },
+     [](const Root& root) {
+         Outcome out;
+         out.repairs = Visit(root, "project");
+         Add(out.repairs, Visit(root, "site"));
+         out.whole = {"site", "project"};
+         return out;
+     }},
+    {"a one-folder journal damaged after its moves", nullptr, "old",
+     [](const Root& root) {
+         WriteOld(root, "site");
+         SaveStopped(root, {"site"}, 4);  // both new files in place, not marked
+         DamageRecord(root, "site");
+     },
+     [](const Root& root) {
+         Outcome out;
+         out.repairs = Visit(root, "site");
+         out.whole = {"site"};
+         return out;
+     }},
+};
+
+std::size_t TimesNamed(const std::vector<FileSystem::Repair>& repairs, const CString& path) {
+    std::size_t times = 0;
+    for (const FileSystem::Repair& repair : repairs)
+        for (const CString& left : repair.left)
+            times += left.CompareNoCase(path) == 0 ? 1 : 0;
+    return times;
+}
+
+TEST(MovedFolders, EachFolderIsPutRightWhereItIsNowAndNothingElseChanges) {
+    for (const MovedRow& row : kMovedRows) {
+        const ScratchFolder scratch;
+        const Root root(scratch.Path());
+        FileSystem::CreateFolder(root / "notes");
+        MakeOutside(root);
+        row.setUp(root);
+        const std::map<std::string, std::string> outside = Tree(root / "outside");
+        const std::map<std::string, std::string> untouched =
+            row.untouched ? Tree(root / row.untouched) : std::map<std::string, std::string>();
+        const Outcome out = row.repair(root);
+        EXPECT_EQ(Tree(root / "outside"), outside) << row.name;
+        if (row.untouched)
+            EXPECT_EQ(Tree(root / row.untouched), untouched) << row.name;
+        std::string state;
+        for (const char* folder : out.whole) {
+            const std::string now = State(root, folder);
+            EXPECT_NE(now, "mixed") << row.name << ": " << folder;
+            EXPECT_EQ(now, state.empty() ? now : state) << row.name << ": " << folder;
+            if (row.state)
+                EXPECT_EQ(now, row.state) << row.name << ": " << folder;
+            state = now;
+            const std::map<std::string, std::string> tree = Tree(root / folder);
+            for (const auto& entry : tree)
+                EXPECT_EQ(entry.first.find(".~"), std::string::npos) << row.name << ": " << folder << " holds " << entry.first;
+        }
+        // What was left as found is named once, and nothing else is.
+        std::size_t named = 0;
+        for (const FileSystem::Repair& repair : out.repairs)
+            named += repair.left.size();
+        EXPECT_EQ(named, out.left.size()) << row.name;
+        for (const CString& left : out.left)
+            EXPECT_EQ(TimesNamed(out.repairs, left), 1u) << row.name << ": " << S(left);
+        // Told once: the same repairs again tell nothing, and change nothing.
+        const Outcome again = row.repair(root);
+        EXPECT_TRUE(again.repairs.empty()) << row.name;
+        for (const char* folder : out.whole)
+            EXPECT_EQ(State(root, folder), state) << row.name << ": " << folder;
+    }
+}
+
+#endif
 
 }  // namespace
 }  // namespace hostile_folders

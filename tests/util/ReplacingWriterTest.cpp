@@ -235,9 +235,9 @@ TEST(ReplacementBatch, AFaultObjectSetByATestIsAskedUntilLifted) {
     FileSystem::SetCallFaults(&faults);
     EXPECT_FALSE(save());
     FileSystem::SetCallFaults(nullptr);
-    // Two new files and the journal flushed; both old files aside, the first new one in place,
-    // then both old ones back.
-    const std::vector<std::string> expected = {"flush",           "flush",           "flush",
+    // The journal, made whole, given its name; two new files and the journal flushed; both old
+    // files aside, the first new one in place, then both old ones back.
+    const std::vector<std::string> expected = {"move one one",    "flush",           "flush",           "flush",
                                                "move one one",    "move two two",    "move one one",
                                                "move one one",    "move two two"};
     EXPECT_EQ(faults.done, expected);

@@ -108,19 +108,36 @@ int CountFiles(const CString& pattern) {
     return count;
 }
 
-// Each file of the save is named once by its repair: among the files when the folder holds it
-// now, among the removed ones when it does not.
+// Which files of the save the folder holds now (looked at before a repair).
 template <std::size_t N>
-void ExpectNamedAsTheyAre(const FileSystem::Repair& repair, const ScratchFolder& dir, const Save (&files)[N], int step) {
+std::vector<bool> ThereNow(const ScratchFolder& dir, const Save (&files)[N]) {
+    std::vector<bool> there;
+    for (const Save& file : files)
+        there.push_back(CFileUtils::FileExists(dir / file.name) != FALSE);
+    return there;
+}
+
+// Each file of the save is named once by its repair: among the files when the folder holds it
+// now, among the removed ones when it does not and it was there before the repair (or the save
+// removes it); a new file that never reached its place is not named as removed. Answers how
+// many files it named.
+template <std::size_t N>
+std::size_t ExpectNamedAsTheyAre(const FileSystem::Repair& repair, const ScratchFolder& dir, const Save (&files)[N],
+                                 int step, const std::vector<bool>& before) {
     const auto count = [](const std::vector<CString>& list, const CString& path) {
         return std::count_if(list.begin(), list.end(), [&](const CString& p) { return p.CompareNoCase(path) == 0; });
     };
-    for (const Save& file : files) {
+    std::size_t named = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        const Save& file = files[i];
         const CString path = dir / file.name;
         const bool there = CFileUtils::FileExists(path) != FALSE;
+        const bool removed = !there && (before[i] || !file.after);
         EXPECT_EQ(count(repair.files, path), there ? 1 : 0) << file.name << " at step " << step;
-        EXPECT_EQ(count(repair.removed, path), there ? 0 : 1) << file.name << " at step " << step;
+        EXPECT_EQ(count(repair.removed, path), removed ? 1 : 0) << file.name << " at step " << step;
+        named += there || removed ? 1 : 0;
     }
+    return named;
 }
 
 int g_stopAt = -1;
@@ -142,10 +159,11 @@ TEST(SaveJournal, ACommitStoppedAfterAnyStepIsRepairedWholeOldOrWholeNew) {
             break;
         }
         ASSERT_FALSE(dir.Leftovers().empty()) << step;  // the journal at least
+        const std::vector<bool> before = ThereNow(dir, kSave);
         const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
         ASSERT_EQ(repairs.size(), 1u) << step;
-        EXPECT_EQ(repairs[0].files.size() + repairs[0].removed.size(), 4u) << step;
-        ExpectNamedAsTheyAre(repairs[0], dir, kSave, step);
+        EXPECT_EQ(repairs[0].files.size() + repairs[0].removed.size(), ExpectNamedAsTheyAre(repairs[0], dir, kSave, step, before))
+            << step;
         const std::string state = State(dir);
         EXPECT_EQ(state, repairs[0].finished ? "new" : "old") << step;
         sawOld |= state == "old";
@@ -574,12 +592,13 @@ TEST(BarSaveJournal, BothFoldersHoldTheSameBarAfterAStopAtAnyStep) {
                 done = true;
                 continue;
             }
+            const std::vector<bool> siteBefore = ThereNow(site, kSiteSave), projectBefore = ThereNow(project, kSave);
             const std::vector<FileSystem::Repair> repairs =
                 FileSystem::RecoverFolder(fromSite ? site.Path() : project.Path());
             ASSERT_EQ(repairs.size(), 1u) << step;
-            EXPECT_EQ(repairs[0].files.size() + repairs[0].removed.size(), 8u) << step;
-            ExpectNamedAsTheyAre(repairs[0], site, kSiteSave, step);
-            ExpectNamedAsTheyAre(repairs[0], project, kSave, step);
+            const std::size_t named = ExpectNamedAsTheyAre(repairs[0], site, kSiteSave, step, siteBefore) +
+                                      ExpectNamedAsTheyAre(repairs[0], project, kSave, step, projectBefore);
+            EXPECT_EQ(repairs[0].files.size() + repairs[0].removed.size(), named) << step;
             const std::string state = State(project);
             EXPECT_EQ(State(site, kSiteSave), state) << step << (fromSite ? " from the site" : " from the project");
             EXPECT_EQ(state, repairs[0].finished ? "new" : "old") << step;
