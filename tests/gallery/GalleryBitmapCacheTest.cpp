@@ -12,6 +12,10 @@
 #include "util/FileUtils.h"
 #include "util/FilePlatform.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace {
 
 // Sources are stamped with this time; its FILETIME is what the index must hold.
@@ -379,3 +383,47 @@ TEST_F(GalleryBitmapCacheTest, RepeatedVisitsOfAFolderLargerThanTheCacheFindTheS
 }
 
 }  // namespace
+
+#ifndef _WIN32
+// Either cache file a link to a user's file (one of the data file's exact size, which an open of
+// the existing cache would take): the cache starts with files of its own in place of the links,
+// and the user's file keeps every byte.
+TEST(GalleryBitmapCacheLinks, ALinkAtACacheFileLeavesTheUsersFileAsItWas)
+{
+    const std::size_t dataSize = 3 * (4 * 4 * 4 + 8);
+    const struct {
+        const char* link;
+        std::string users;
+    } cases[] = {
+        {"cache.dat", "mine!\n"},
+        {"cache.dat", std::string(dataSize, 'u')},
+        {"cache.idx", "mine!\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link + std::string(" to ") + std::to_string(c.users.size()) + " bytes");
+        ScratchFolder folder;
+        FileSystem::CreateFolder(folder / "user");
+        const CString users = folder.Write("user\\file.bin", c.users);
+        std::string native(folder / c.link);
+        for (char& ch : native)
+            if (ch == '\\')
+                ch = '/';
+        std::string target(users);
+        for (char& ch : target)
+            if (ch == '\\')
+                ch = '/';
+        ASSERT_EQ(::symlink(target.c_str(), native.c_str()), 0);
+        const CString source = folder.Write("s.jpg", std::string(75000, 'x'));
+        {
+            ClockedCache cache;
+            ASSERT_TRUE(cache.Open(folder / "cache.idx", folder / "cache.dat", 4, 4, 3));
+            EXPECT_TRUE(cache.Store(source, *MakeThumbnail(4, 4, 7)));
+        }
+        EXPECT_EQ(folder.Read("user\\file.bin"), c.users);
+        FileSystem::Status status;
+        ASSERT_TRUE(FileSystem::GetStatus(folder / c.link, status));
+        EXPECT_FALSE(status.link);
+        EXPECT_EQ(folder.Read("cache.dat").size(), dataSize);
+    }
+}
+#endif
