@@ -11,6 +11,9 @@
 #include "tests/util/TestSupport.h"
 #include "util/FileUtils.h"
 #include "util/FilePlatform.h"
+#include "util/ReplacingWriter.h"
+
+#include <cstdlib>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -425,5 +428,26 @@ TEST(GalleryBitmapCacheLinks, ALinkAtACacheFileLeavesTheUsersFileAsItWas)
         EXPECT_FALSE(status.link);
         EXPECT_EQ(folder.Read("cache.dat").size(), dataSize);
     }
+}
+#else
+// Under Wine: a Unix link to a user's file at the data file's name, made by the run (see
+// CMakeLists.txt), which Wine shows as a plain file. The cache is never opened through it: the
+// user's file keeps its six bytes, whether the cache then starts or goes without its files.
+TEST(GalleryBitmapCacheLinks, ALinkAtTheDataFileLeavesTheUsersFileAsItWas)
+{
+    const char* prepared = std::getenv("BW_FOLDER_LINK");
+    if (!prepared)
+        GTEST_SKIP() << "needs the link the test run makes (BW_FOLDER_LINK)";
+    const CString fixture = prepared;
+    std::string before;
+    ASSERT_TRUE(FileSystem::ReadWholeFile(fixture + "\\cache-user.bin", before));
+    ASSERT_EQ(before, "mine!\n");
+    {
+        ClockedCache cache;
+        cache.Open(fixture + "\\cache\\cache.idx", fixture + "\\cache\\cache.dat", 4, 4, 3);
+    }
+    std::string after;
+    ASSERT_TRUE(FileSystem::ReadWholeFile(fixture + "\\cache-user.bin", after));
+    EXPECT_EQ(after, before);
 }
 #endif
