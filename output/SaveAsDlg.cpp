@@ -232,7 +232,7 @@ void CSaveAsDlg::ReportSaveFailed(unsigned messageId, const CString& path, const
   if (!format.LoadString(messageId)) format = "%s";
   reason.Format(format, path.GetString());
   for (const CString& file : kept) list += (list.IsEmpty() ? "" : "\n") + file;
-  GetSaveServices().ReportMessage(1, IDS_SAVE_NOTHING_REPLACED, reason, list);
+  GetSaveServices().ReportTwoArgumentMessage(1, IDS_SAVE_NOTHING_REPLACED, reason, list);
 }
 
 void CSaveAsDlg::MarkSaved() {

@@ -24,7 +24,7 @@ namespace {
 // An entry of the name that a made-anew file replaces: a file or a link goes itself. False for
 // a folder, or a link that can only stay (errno ELOOP); anything else that stays makes the
 // exclusive create after it fail.
-bool ClearTheName(const char* path) {
+bool ClearNameForHeldFile(const char* path) {
     Status status;
     if (GetStatus(path, status) && status.folder && !status.link)
         return false;
@@ -37,7 +37,7 @@ bool ClearTheName(const char* path) {
 }
 
 #ifdef _WIN32
-int ErrnoOf(DWORD error) {
+int ErrnoOfHeldOpen(DWORD error) {
     switch (error) {
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
@@ -59,11 +59,11 @@ int ErrnoOf(DWORD error) {
 
 // The entry opened as itself (a reparse point is not followed): its kind is then asked of the
 // handle the writes go through, so no link can come between the look and the writes.
-HANDLE OpenOwn(const char* path, DWORD access, DWORD share, DWORD disposition) {
+HANDLE OpenEntryItself(const char* path, DWORD access, DWORD share, DWORD disposition) {
     const HANDLE h = Calls().createFile(path, access, share, nullptr, disposition,
                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        errno = ErrnoOf(GetLastError());
+        errno = ErrnoOfHeldOpen(GetLastError());
         return h;
     }
     BY_HANDLE_FILE_INFORMATION info;
@@ -77,7 +77,7 @@ HANDLE OpenOwn(const char* path, DWORD access, DWORD share, DWORD disposition) {
     return h;
 }
 
-std::FILE* StreamOn(HANDLE h, int flags, const char* mode) {
+std::FILE* StreamOnHeldHandle(HANDLE h, int flags, const char* mode) {
     const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), flags | _O_BINARY);
     if (fd < 0) {
         Calls().closeHandle(h);
@@ -93,11 +93,11 @@ std::FILE* StreamOn(HANDLE h, int flags, const char* mode) {
 }  // namespace
 
 std::FILE* OpenHeldFile(const char* path, bool create) {
-    if (create && !ClearTheName(path))
+    if (create && !ClearNameForHeldFile(path))
         return nullptr;
 #ifdef _WIN32
-    const HANDLE h = OpenOwn(path, GENERIC_READ | GENERIC_WRITE, 0, create ? CREATE_NEW : OPEN_EXISTING);
-    return h == INVALID_HANDLE_VALUE ? nullptr : StreamOn(h, _O_RDWR, "r+b");
+    const HANDLE h = OpenEntryItself(path, GENERIC_READ | GENERIC_WRITE, 0, create ? CREATE_NEW : OPEN_EXISTING);
+    return h == INVALID_HANDLE_VALUE ? nullptr : StreamOnHeldHandle(h, _O_RDWR, "r+b");
 #else
     int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
     if (create)
@@ -120,7 +120,7 @@ std::FILE* OpenHeldFile(const char* path, bool create) {
 
 bool AppendToLog(const char* path, const char* text, std::size_t length) {
 #ifdef _WIN32
-    const HANDLE h = OpenOwn(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
+    const HANDLE h = OpenEntryItself(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;

@@ -46,7 +46,7 @@ public:
         else
             ::ReportWarning(messageId, text);
     }
-    void ReportMessage(int severity, UINT messageId, const CString& first, const CString& second) override
+    void ReportTwoArgumentMessage(int severity, UINT messageId, const CString& first, const CString& second) override
     {
         const char* one = first;
         const char* two = second;
