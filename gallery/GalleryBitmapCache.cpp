@@ -10,9 +10,10 @@
 #include "util/ReplacingWriter.h"
 #include "util/FileUtils.h"
 
+#include <cerrno>
+
 #ifdef _WIN32
 #include <io.h>
-#include <share.h>
 #else
 #include <unistd.h>
 #endif
@@ -49,15 +50,9 @@ constexpr std::size_t kPath = 1;
 constexpr std::size_t kWriteTime = 264;
 constexpr std::size_t kLastUse = 272;
 
-// Both files are held without sharing: a second instance of the program works without the cache.
-std::FILE* OpenUnshared(const CString& path, const char* mode)
-{
-#ifdef _WIN32
-    return ::_fsopen(path, mode, _SH_DENYRW);
-#else
-    return FileSystem::OpenStream(path, mode);
-#endif
-}
+// The data file is held without sharing: a second instance of the program works without the
+// cache. It is never opened through a link: one at its name is replaced by a file of its own.
+std::FILE* OpenData(const CString& path, bool create) { return FileSystem::OpenHeldFile(path, create); }
 
 bool SeekTo(std::FILE* file, std::uint64_t offset)
 {
@@ -141,9 +136,8 @@ BOOL CGalleryBitmapCache::Open(const CString& indexPath, const CString& dataPath
 bool CGalleryBitmapCache::OpenExisting(bool& held)
 {
     // The data file first: held unshared, it keeps a second program away from both files.
-    m_data = OpenUnshared(m_dataPath, "r+b");
-    FileSystem::Status status;
-    held = !m_data && FileSystem::GetStatus(m_dataPath, status) && !status.folder;
+    m_data = OpenData(m_dataPath, false);
+    held = !m_data && errno == EACCES;
     if (!m_data || std::fseek(m_data, 0, SEEK_END) != 0)
         return false;
     const long length = std::ftell(m_data);
@@ -191,7 +185,7 @@ bool CGalleryBitmapCache::CreateFiles()
     PutU32(m_header + 20, static_cast<std::uint32_t>(m_slots));
     m_table.assign(static_cast<std::size_t>(m_slots) * kGalleryCacheEntrySize, 0);
 
-    m_data = OpenUnshared(m_dataPath, "w+b");
+    m_data = OpenData(m_dataPath, true);
     if (!m_data)
         return false;
     const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(SlotSize()), 0);
@@ -199,10 +193,9 @@ bool CGalleryBitmapCache::CreateFiles()
     for (int slot = 0; slot < m_slots && written; ++slot)
         written = WriteAll(m_data, zeros.data(), zeros.size());
     if (!written || std::fflush(m_data) != 0) {
-        // Left empty, so that the next start makes it again.
+        // Gone, so that the next start makes it again.
         CloseFile(m_data);
-        if (std::FILE* empty = OpenUnshared(m_dataPath, "wb"))
-            std::fclose(empty);
+        FileSystem::RemoveFileItself(m_dataPath);
         return false;
     }
     m_dataOpen = true;

@@ -11,7 +11,9 @@
 #include "integration/resource.h"
 #include "util/FilePlatform.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -193,13 +195,31 @@ BOOL CHotDogQuorBarwright::CreateResultFileName()
         ShowLastSystemError();
         return FALSE;
     }
-    // Creates the empty file: it belongs to this request until DeleteResultFile.
-    if (GetTempFileNameA(folder, "TW", 0, m_resultFile) == 0) {
-        m_resultFile[0] = '\0';
-        ShowLastSystemError();
-        return FALSE;
+    // Creates the empty file: it belongs to this request until DeleteResultFile. Made only where
+    // no entry of its name is (a link among them), so the program's result never goes through a
+    // link into a file elsewhere.
+    const unsigned long process = FileSystem::CurrentProcessId();
+    for (unsigned attempt = 0; attempt < 0x10000; ++attempt) {
+        char name[kPathSize];
+        const int written = std::snprintf(name, sizeof name, "%sTW%lx-%x.tmp", folder, process,
+                                          (GetTickCount() + attempt) & 0xFFFF);
+        if (written <= 0 || written >= static_cast<int>(sizeof name)) {
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            break;
+        }
+        if (std::FILE* file = FileSystem::CreateNewStream(name)) {
+            std::fclose(file);
+            std::memcpy(m_resultFile, name, static_cast<std::size_t>(written) + 1);
+            return TRUE;
+        }
+        if (errno != EEXIST) {
+            SetLastError(ERROR_CANNOT_MAKE);
+            break;
+        }
     }
-    return TRUE;
+    m_resultFile[0] = '\0';
+    ShowLastSystemError();
+    return FALSE;
 }
 
 DWORD WINAPI WatchProcess(LPVOID param)

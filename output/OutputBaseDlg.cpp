@@ -2,6 +2,7 @@
 
 #include "panels/PanelMessage.h"
 #include "util/AppUtilServices.h"
+#include "util/FilePlatform.h"
 #include "util/FileUtils.h"
 #include "util/Registry.h"
 #include "bitmap/Bitmap32.h"
@@ -278,7 +279,7 @@ void COutputBaseDlg::OnNewProject()
             services.ShowMessageBox(this, IDS_OUTPUT_PROJECT_EXISTS, 0, MB_OK | MB_ICONSTOP);
             continue;
         }
-        if (!::CreateDirectoryA(folder, nullptr)) {
+        if (!FileSystem::CreateFolder(folder)) {
             services.ShowMessageBox(this, IDS_OUTPUT_PROJECT_FAILED, 0, MB_OK | MB_ICONSTOP);
             break;
         }

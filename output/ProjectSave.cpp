@@ -143,33 +143,59 @@ bool DecideOverwrite(const ProjectSaveContext& context, CString& imagePath, CPro
   return true;
 }
 
-// The exported image (a bar: its script, images and pages), and the record's note of it.
+// The files a save writes that were there before it: after a failure, every one of them is as
+// it was, and the message names them.
+struct KeptFiles {
+  std::vector<CString> candidates;
+  std::vector<CString> Present() const {
+    std::vector<CString> present;
+    for (const CString& path : candidates)
+      if (!path.IsEmpty() && CFileUtils::FileExists(path)) present.push_back(path);
+    return present;
+  }
+};
+
+void ReportFailedFile(const CString& path, const KeptFiles& kept, CProjectSaveSteps& steps) {
+  const unsigned message = FileSystem::FailedWriteMessage(path, kMsgStyleFileNotSaved);
+  const std::vector<CString> present = kept.Present();
+  if (present.empty())
+    steps.ReportError(message, path);
+  else
+    steps.ReportSaveFailed(message, path, present);
+}
+
+// The exported image (a bar: its script, images and pages), and the record's note of it. With a
+// joint commit open (joint), a single graphic's image is staged in a batch of its own that hands
+// it over: it reaches the site with the project's files or not at all, and its time and
+// signature are read from where its new bytes wait.
 bool WriteExport(COptions& record, CNavBar* bar, const CString& imagePath, CTime& fileTime,
-                 bool keepsProjectFiles, CProjectSaveSteps& steps) {
+                 const FileSystem::JointCommit* joint, const KeptFiles& kept, CProjectSaveSteps& steps) {
+  std::unique_ptr<FileSystem::ReplacementBatch> batch(joint && !bar ? new FileSystem::ReplacementBatch : nullptr);
   const bool written = record.GetStateCount() == 1 || bar ? steps.WriteExportFile(imagePath, true, &fileTime)
                                                           : steps.WriteAnimatedExport(imagePath);
   if (!written) return false;
+  if (batch && !batch->Commit()) {
+    ReportFailedFile(batch->Failure().path.IsEmpty() ? imagePath : batch->Failure().path, kept, steps);
+    return false;
+  }
   record.SetExportPathNameExt(imagePath);
-  if (!keepsProjectFiles) return true;
+  if (!joint) return true;
   if (bar) {
     for (int state = 0; state < 4; ++state)
       if (COptions* stateRecord = bar->GetStateRecord(state)) stateRecord->SetExportPathNameExt(imagePath);
   } else {
-    CFileUtils::GetModifiedTime(imagePath, fileTime);
-    record.SetExportCheckSum(CFileUtils::QuickFileSignature(imagePath));
+    const CString newImage = joint->NewFile(imagePath);
+    CFileUtils::GetModifiedTime(newImage, fileTime);
+    record.SetExportCheckSum(CFileUtils::QuickFileSignature(newImage));
   }
   return true;
-}
-
-void ReportFailedFile(const CString& path, CProjectSaveSteps& steps) {
-  steps.ReportError(FileSystem::FailedWriteMessage(path, kMsgStyleFileNotSaved), path);
 }
 
 // The style file (a bar: its state files and thumbnail), handed to the joint commit open on the
 // thread. False, with the user told which file failed, when it could not be written: the work
 // itself is not kept, so that an editor's save does not close the program as if it were.
 bool WriteStyleFiles(COptions& record, CNavBar* bar, const CString& stylePath, const CTime& fileTime,
-                     const FileSystem::JointCommit& joint, CProjectSaveSteps& steps) {
+                     const FileSystem::JointCommit& joint, const KeptFiles& kept, CProjectSaveSteps& steps) {
   record.SetTemplateFlag(0);
   record.SetQTWFile(stylePath);
   bool written;
@@ -186,7 +212,7 @@ bool WriteStyleFiles(COptions& record, CNavBar* bar, const CString& stylePath, c
     if (written) CFileUtils::SetModifiedTime(joint.NewFile(stylePath), fileTime);
   }
   record.SetTemplateFlag(1);
-  if (!written) ReportFailedFile(failedFile, steps);
+  if (!written) ReportFailedFile(failedFile, kept, steps);
   return written;
 }
 
@@ -194,7 +220,7 @@ bool WriteStyleFiles(COptions& record, CNavBar* bar, const CString& stylePath, c
 // joint commit; a bar's came with its state files. Without it the graphic is missing from the
 // project's gallery: false, with the user told, when it could not be written.
 bool WriteThumbnail(COptions& record, bool navBar, const CString& thumbnailBase, const CTime& fileTime,
-                    const FileSystem::JointCommit& joint, CProjectSaveSteps& steps) {
+                    const FileSystem::JointCommit& joint, const KeptFiles& kept, CProjectSaveSteps& steps) {
   CString path;
   bool thumbnail = true;
   if (record.GetGraphicType() == kGraphicPicture) {
@@ -211,7 +237,7 @@ bool WriteThumbnail(COptions& record, bool navBar, const CString& thumbnailBase,
   const bool written = steps.WriteThumbnail(path, thumbnail) && batch.Commit();
   record.SetExportType(exportType);
   if (!written) {
-    ReportFailedFile(batch.Failure().path.IsEmpty() ? path : batch.Failure().path, steps);
+    ReportFailedFile(batch.Failure().path.IsEmpty() ? path : batch.Failure().path, kept, steps);
     return false;
   }
   CFileUtils::SetModifiedTime(joint.NewFile(path), fileTime);
@@ -220,18 +246,19 @@ bool WriteThumbnail(COptions& record, bool navBar, const CString& thumbnailBase,
 
 // The graphic's entry in the project's type file, staged with the save's other files: sized from
 // the thumbnail the save staged, it goes in place with them or not at all.
-bool StageTypeFileEntry(const TypeFileEntry& entry, CProjectSaveSteps& steps) {
+bool StageTypeFileEntry(const TypeFileEntry& entry, const KeptFiles& kept, CProjectSaveSteps& steps) {
   if (StageProjectTypeFile(entry.projectFolder, entry.savedName, entry.flags, entry.size) != TypeFileUpdate::kFailed)
     return true;
-  ReportFailedFile(JoinPath(entry.projectFolder, kTypeFileName), steps);
+  ReportFailedFile(JoinPath(entry.projectFolder, kTypeFileName), kept, steps);
   return false;
 }
 
 // Everything the save staged put in place at once: a crash or a failure at any moment leaves
 // every folder of the save with the earlier graphic or the new one, never a mix.
-bool CommitSave(FileSystem::JointCommit& joint, const CString& stylePath, CProjectSaveSteps& steps) {
+bool CommitSave(FileSystem::JointCommit& joint, const CString& stylePath, const KeptFiles& kept,
+                CProjectSaveSteps& steps) {
   if (joint.Commit()) return true;
-  ReportFailedFile(joint.Failure().path.IsEmpty() ? stylePath : joint.Failure().path, steps);
+  ReportFailedFile(joint.Failure().path.IsEmpty() ? stylePath : joint.Failure().path, kept, steps);
   return false;
 }
 
@@ -301,23 +328,31 @@ bool SaveToProject(COptions& record, CNavBar* bar, ProjectSaveContext& context, 
 
   const bool keepsProjectFiles = !context.photoHandler;
   CTime fileTime = CTime::GetCurrentTime();
-  // The files of the save go in place in one commit: a bar's export (its site and project
-  // folders hold the same bar, old or new), and for every graphic its style files, thumbnail and
-  // type-file entry. A single graphic's exported image is its own replacement before it.
-  std::unique_ptr<FileSystem::JointCommit> joint(saveBar && keepsProjectFiles ? new FileSystem::JointCommit : nullptr);
-  if (!WriteExport(record, saveBar, targets.imagePath, fileTime, keepsProjectFiles, steps)) return false;
+  // The files of the save go in place in one commit: its export (a single graphic's image, a
+  // bar's script, images and pages) with its style files, thumbnail and type-file entry, so that
+  // the site and the project folder hold the same graphic, old or new.
+  std::unique_ptr<FileSystem::JointCommit> joint(keepsProjectFiles ? new FileSystem::JointCommit : nullptr);
+  const CString stylePath = !keepsProjectFiles ? CString()
+                            : overwrite        ? targets.replacedStyle
+                                               : CFileUtils::MakeUniqueFileName(targets.styleBase + ".qtw");
+  const CString thumbnailBase = CFileUtils::RemoveExtension(stylePath);
+  // What a failure names as kept: a single graphic's four files; a bar's page and its first
+  // state file and list (its images and other states are in the same two folders).
+  KeptFiles kept;
+  if (keepsProjectFiles)
+    kept.candidates = {targets.imagePath, stylePath,
+                       thumbnailBase + (record.GetGraphicType() == kGraphicPicture && !saveBar ? ".jpg" : ".qgt"),
+                       JoinPath(CFileUtils::GetParentFolder(stylePath), kTypeFileName)};
+  if (!WriteExport(record, saveBar, targets.imagePath, fileTime, joint.get(), kept, steps)) return false;
   if (keepsProjectFiles) {
-    if (!joint) joint.reset(new FileSystem::JointCommit);
-    const CString stylePath = overwrite ? targets.replacedStyle : CFileUtils::MakeUniqueFileName(targets.styleBase + ".qtw");
     done.stylePath = stylePath;
     done.projectFolder = CFileUtils::GetParentFolder(stylePath);
-    const CString thumbnailBase = CFileUtils::RemoveExtension(stylePath);
-    if (!WriteStyleFiles(record, saveBar, stylePath, fileTime, *joint, steps) ||
-        !WriteThumbnail(record, saveBar != nullptr, thumbnailBase, fileTime, *joint, steps))
+    if (!WriteStyleFiles(record, saveBar, stylePath, fileTime, *joint, kept, steps) ||
+        !WriteThumbnail(record, saveBar != nullptr, thumbnailBase, fileTime, *joint, kept, steps))
       return false;
     const TypeFileEntry entry =
         MakeTypeFileEntry(record, saveBar != nullptr, thumbnailBase, joint->NewFile(thumbnailBase + ".qgt"), steps);
-    if (!StageTypeFileEntry(entry, steps) || !CommitSave(*joint, stylePath, steps)) return false;
+    if (!StageTypeFileEntry(entry, kept, steps) || !CommitSave(*joint, stylePath, kept, steps)) return false;
     // The galleries hear of the graphic once it is there.
     SendInsertCommand(entry, steps);
     OfferTextureCopy(record, context, steps, done);

@@ -7,13 +7,15 @@
 //   4 the thumbnail (".qgt"; a picture: a full JPEG ".jpg")         project folder
 //   5 the type-file entry and the galleries' "insertnewitem#..."    project folder
 //   6 a picture's texture copy, after the user agreed               templates\Backgrounds
-// then, in FinishSave, the registry value "ExportDir". The files of steps 3 to 5 (a bar's: 1 to 5)
-// go in place in one commit, so that a failure or a crash at any moment leaves the project (and a
-// bar's site) with the earlier graphic or the new one whole; the galleries hear of it after.
+// then, in FinishSave, the registry value "ExportDir". The files of steps 1, 3, 4 and 5 go in place
+// in one commit, so that a failure or a crash at any moment leaves the destination folder and the
+// project with the earlier graphic or the new one whole; the galleries hear of it after.
 //
 // The steps that need the windows (questions, the exporters that render, the editor's result
 // file) are the caller's, through CProjectSaveSteps; everything else is here and portable.
 #pragma once
+
+#include <vector>
 
 #include "framework/core/CString.h"
 #include "framework/core/CTime.h"
@@ -71,6 +73,12 @@ class CProjectSaveSteps {
   virtual bool AskTextureCopy() { return false; }
   virtual bool CopyAsTexture(const CString& target) { return false; }
   virtual void ReportError(unsigned messageId, const CString& argument) {}
+  // A save that failed with nothing of it replaced, in one message: what happened to path
+  // (messageId, one "%s" for it) and the files of the save that are there as they were before
+  // it (kept). Without a list of its own, the first part alone.
+  virtual void ReportSaveFailed(unsigned messageId, const CString& path, const std::vector<CString>& kept) {
+    ReportError(messageId, path);
+  }
   virtual void MarkSaved() {}
 };
 
@@ -78,8 +86,8 @@ class CProjectSaveSteps {
 // save stops so that nothing closes as if the work were kept.
 constexpr unsigned kMsgStyleFileNotSaved = 33291;
 
-// Runs the save; false at the first failure (a single graphic's exported image written before it
-// stays; the project's files are all as they were).
+// Runs the save; false at the first failure (the destination's and the project's files are all as
+// they were, and the user is told which of them).
 bool SaveToProject(COptions& record, CNavBar* bar, ProjectSaveContext& context, CProjectSaveSteps& steps,
                    ProjectSaveOutcome* outcome = nullptr);
 

@@ -111,7 +111,8 @@ TypeFileUpdate UpdateProjectTypeFile(const CString& projectFolder, const CString
     return AppendEntry(path, false, savedName, flags, size) ? TypeFileUpdate::kAppended : TypeFileUpdate::kFailed;
 
   CTextFile file;
-  if (!file.Open(DocumentFiles::NativePath(path), CFile::modeReadWrite | CFile::modeNoTruncate | CFile::shareDenyWrite | CFile::typeText))
+  // Read here; a changed list replaces the file whole (ReplaceListEntry, AppendEntry).
+  if (!file.Open(DocumentFiles::NativePath(path), CFile::modeRead | CFile::shareDenyWrite | CFile::typeText))
     return TypeFileUpdate::kFailed;
   CString wanted = savedName + ".qtw";
   wanted.MakeLower();

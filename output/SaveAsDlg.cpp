@@ -226,6 +226,15 @@ void CSaveAsDlg::ReportError(unsigned messageId, const CString& argument) {
   GetSaveServices().ReportMessage(1, messageId, argument);
 }
 
+void CSaveAsDlg::ReportSaveFailed(unsigned messageId, const CString& path, const std::vector<CString>& kept) {
+  // One box: what happened to the file, then every file of the save, none of them replaced.
+  CString format, reason, list;
+  if (!format.LoadString(messageId)) format = "%s";
+  reason.Format(format, path.GetString());
+  for (const CString& file : kept) list += (list.IsEmpty() ? "" : "\n") + file;
+  GetSaveServices().ReportTwoArgumentMessage(1, IDS_SAVE_NOTHING_REPLACED, reason, list);
+}
+
 void CSaveAsDlg::MarkSaved() {
   if (m_owner) m_owner->SetSaved(1);
 }

@@ -119,6 +119,7 @@ class CSaveAsDlg : public COptionsDlg, protected CProjectSaveSteps {
   bool AskTextureCopy() override;
   bool CopyAsTexture(const CString& target) override;
   void ReportError(unsigned messageId, const CString& argument) override;
+  void ReportSaveFailed(unsigned messageId, const CString& path, const std::vector<CString>& kept) override;
   void MarkSaved() override;
 
   bool IsNavBarMode() const;

@@ -46,6 +46,10 @@ class CSaveServices {
   virtual CString MakeNumberedName(const CString& path, const CString& companion);
   // Messages with a text argument: severity 0 warning, 1 error.
   virtual void ReportMessage(int severity, UINT messageId, const CString& argument) {}
+  // The same with two arguments (by default as the one-argument message with the first).
+  virtual void ReportTwoArgumentMessage(int severity, UINT messageId, const CString& first, const CString& second) {
+    ReportMessage(severity, messageId, first);
+  }
   virtual bool OpenWithShell(const CString& path) { return false; }
   virtual DWORD GetTickCount() { return ::GetTickCount(); }
 };

@@ -151,3 +151,20 @@ private:
 };
 
 }  // namespace FileSystem
+
+// ---- Files of the program's own held open, and the program's own logs ----
+namespace FileSystem {
+
+// A file of the program's own that it writes in place while it holds it (a cache), opened for
+// reading and writing ("r+b") and unshared where the platform can say so (Windows): no other
+// program, a second running copy among them, opens it meanwhile. create: the file is made anew
+// and empty, an entry of that name (a link among them) first removed itself; else the file must
+// be there. Never opens a link: null, with errno ELOOP, for one that cannot be removed as a link
+// (Wine's view of a Unix link to a file) or that is found at the open; EACCES when another
+// program holds the file.
+std::FILE* OpenHeldFile(const char* path, bool create);
+// Appends text to a log of the program's own, made when missing; never through a link, and
+// shared with other writers of the log (each append one write). False when it could not.
+bool AppendToLog(const char* path, const char* text, std::size_t length);
+
+}  // namespace FileSystem

@@ -46,6 +46,15 @@ public:
         else
             ::ReportWarning(messageId, text);
     }
+    void ReportTwoArgumentMessage(int severity, UINT messageId, const CString& first, const CString& second) override
+    {
+        const char* one = first;
+        const char* two = second;
+        if (severity)
+            ::ReportError(messageId, one, two);
+        else
+            ::ReportWarning(messageId, one, two);
+    }
     bool OpenWithShell(const CString& path) override { return ::OpenWithShell(path); }
 };
 

@@ -1,6 +1,7 @@
 #include "app/services/ProjectsFolder.h"
 
 #include "app/services/AppServices.h"
+#include "util/FilePlatform.h"
 #include "util/FileUtils.h"
 
 #include <windows.h>
@@ -29,7 +30,9 @@ int CProjectsFolder::EnsureWritable()
     m_path = fallback;
     // CreateFolder makes the folders that hold a path; the last one is made here.
     CFileUtils::CreateFolder(m_path, TRUE);
-    ::CreateDirectoryA(m_path, nullptr);
+    CString folder = m_path;
+    CFileUtils::RemoveTrailingBackslash(folder);
+    FileSystem::CreateFolder(folder);
     if (!CFileUtils::IsFolderWritable(m_path))
         return 0;
     m_usingFallback = 1;

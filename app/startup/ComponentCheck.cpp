@@ -196,9 +196,9 @@ int CWidgetsApp::CheckComponentsQuietly(CString* blockedFile)
             HANDLE file = ::CreateFileA(systemCopy, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (file != INVALID_HANDLE_VALUE) {
                 ::CloseHandle(file);
-                const DWORD attributes = ::GetFileAttributesA(systemCopy);
-                if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-                    ::SetFileAttributesA(systemCopy, attributes & ~FILE_ATTRIBUTE_READONLY);
+                FileSystem::Status status;
+                if (FileSystem::GetStatus(systemCopy, status) && status.readOnly)
+                    FileSystem::ClearAttributes(systemCopy);
             } else {
                 const DWORD error = ::GetLastError();
                 if (error == ERROR_SHARING_VIOLATION) {

@@ -168,29 +168,16 @@ std::string CCopyTemplatesDlg::MakeShellPathList(const CString& path)
 
 void CCopyTemplatesDlg::OnOK()
 {
-    CString title;
-    title.LoadString(IDS_COPY_TEMPLATES_TITLE);
     m_templatesFolder = TemplatesFolder();
     if (!CFileUtils::FolderExists(m_templatesFolder)) {
         EndDialog(IDOK);
         return;
     }
-    const auto shellCopy = [this, &title](const CString& from, const CString& to) {
-        const std::string fromList = MakeShellPathList(from);
-        const std::string toList = MakeShellPathList(to);
-        SHFILEOPSTRUCTA operation = {};
-        operation.hwnd = GetSafeHwnd();
-        operation.wFunc = FO_COPY;
-        operation.pFrom = fromList.c_str();
-        operation.pTo = toList.c_str();
-        operation.fFlags = FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR;
-        operation.lpszProgressTitle = title;
-        return ::SHFileOperationA(&operation) == 0 && !operation.fAnyOperationsAborted;
-    };
-
     FileSystem::WriteFailureReport failure;
+    const HCURSOR cursor = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
     const bool complete = CopyTemplateLibrary(MediumPath() + "\\" + TemplatesFolderName(), m_templatesFolder,
-                                              shellCopy, failure);
+                                              CopyTemplateTree, failure);
+    ::SetCursor(cursor);
     if (!complete && !failure.path.IsEmpty())
         InformWarningWithPath(FileSystem::FailedWriteMessage(failure.path, FileSystem::kMsgNotReplaced),
                               failure.path);
@@ -218,9 +205,8 @@ int CCopyTemplatesDlg::ClearReadOnlyTree(const CString& folder)
         FileSystem::Status status;
         if (!FileSystem::GetStatus(path, status) || status.link || FileSystem::LeadsElsewhere(path))
             return;
-        const DWORD attributes = ::GetFileAttributesA(path);
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-            ::SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+        if (status.readOnly)
+            FileSystem::ClearAttributes(path);
         if (isFolder)
             ClearReadOnlyTree(path);
     });
@@ -315,6 +301,27 @@ int CCopyTemplatesDlg::CopyProjectFiles(const CString& newName, const CString& o
         return 1;
     InformWarningWithPath(FileSystem::kMsgNotWritten, failed);
     return 0;
+}
+
+bool CopyTemplateTree(const CString& pattern, const CString& to)
+{
+    const CString from = pattern.Left(pattern.ReverseFind('\\'));
+    bool copied = true;
+    ForEachEntry(from, [&](const CString& name, bool isFolder) {
+        if (!copied)
+            return;
+        const CString source = from + "\\" + name, target = to + "\\" + name;
+        // A link among the library's folders is not walked: it may lead back into the tree.
+        FileSystem::Status status;
+        if (isFolder && FileSystem::GetStatus(source, status) && status.link)
+            return;
+        if (isFolder)
+            copied = (FileSystem::CreateFolder(target) || CFileUtils::FolderExists(target)) &&
+                     CopyTemplateTree(source + "\\*.*", target);
+        else
+            copied = CopyKeepingTime(source, target);
+    });
+    return copied;
 }
 
 namespace {

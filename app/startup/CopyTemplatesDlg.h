@@ -59,9 +59,13 @@ private:
     CString m_givenTemplatesFolder;
 };
 
-// The shell's copy of the files matched by a pattern ("folder\*.*") into a folder, sub-folders
-// and all; false when it failed or the user cancelled it.
+// A copy of the files matched by a pattern ("folder\*.*") into a folder, sub-folders and all;
+// false when it failed or was cancelled.
 using TemplateFolderCopier = std::function<bool(const CString& from, const CString& to)>;
+// The program's copier: every folder made and every file written through the file layer (never
+// into what a link at the target leads to), each file keeping its time; false at the first
+// file or folder that fails.
+bool CopyTemplateTree(const CString& pattern, const CString& to);
 
 // Copies the template library (the medium's templates folder) into the templates folder, all or
 // nothing. The library arrives in a staging folder beside the templates first, so a disc taken

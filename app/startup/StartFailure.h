@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+#include "util/FilePlatform.h"
+
 enum StartFailure {
     kStartNoResources = 101,       // the program root's resources were not found
     kStartOutOfMemory = 102,       // memory ran out before the main dialog was made
@@ -59,11 +61,6 @@ inline bool NoteStartFailure(int reason)
     const int size = std::snprintf(line, sizeof line, "start ended early: %s (%d)\r\n", why ? why : "unknown", reason);
     if (size <= 0 || size >= static_cast<int>(sizeof line))
         return false;
-    HANDLE file = ::CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const bool wrote = ::WriteFile(file, line, static_cast<DWORD>(size), &written, nullptr) && written == static_cast<DWORD>(size);
-    return ::CloseHandle(file) && wrote;
+    // (Never through a link at the log's name: the layer's append refuses one.)
+    return FileSystem::AppendToLog(path, line, static_cast<std::size_t>(size));
 }

@@ -179,7 +179,16 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
             oflag |= O_TRUNC;
     }
 
+    // A file opened for writing is never reached through a link at its name: the write would
+    // land in whatever the link leads to. (The program's own saves go through the file layer;
+    // this class holds to the same rule for what opens it directly.)
+    const bool writes = (oflag & (O_WRONLY | O_RDWR)) != 0;
 #ifdef _WIN32
+    if (writes) {
+        const DWORD attributes = ::GetFileAttributesA(lpszFileName);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            return fail(EACCES);
+    }
     oflag |= O_BINARY;
     if (nOpenFlags & modeNoInherit)
         oflag |= O_NOINHERIT;
@@ -199,6 +208,8 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
     }
     const int fd = _sopen(lpszFileName, oflag, share, _S_IREAD | _S_IWRITE);
 #else
+    if (writes)
+        oflag |= O_NOFOLLOW;
     if (nOpenFlags & modeNoInherit)
         oflag |= O_CLOEXEC;
     const int fd = ::open(lpszFileName, oflag, 0666);

@@ -784,19 +784,6 @@ std::map<std::string, std::string> Snapshot(const std::string& top, const std::s
     return entries;
 }
 
-// Copies the files a pattern "folder\*.*" matches into a folder, sub-folders and all, through
-// the shell as the dialog does, without its windows.
-bool ShellCopy(const CString& from, const CString& to)
-{
-    const std::string fromList = CCopyTemplatesDlg::MakeShellPathList(from);
-    const std::string toList = CCopyTemplatesDlg::MakeShellPathList(to);
-    SHFILEOPSTRUCTA operation = {};
-    operation.wFunc = FO_COPY;
-    operation.pFrom = fromList.c_str();
-    operation.pTo = toList.c_str();
-    operation.fFlags = FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_SILENT | FOF_NOERRORUI;
-    return ::SHFileOperationA(&operation) == 0 && !operation.fAnyOperationsAborted;
-}
 }  // namespace
 
 // Clearing a tree's read-only flags walks no link: the folder a link in the tree leads to keeps
@@ -903,7 +890,7 @@ TEST(CopyTemplates, TheTemplatesFolderIsWholeOldOrWholeNew)
             MakeReadOnly(templates + "\\Sub\\b.kiq");
         const std::map<std::string, std::string> before = Snapshot(templates);
 
-        TemplateFolderCopier copier = ShellCopy;
+        TemplateFolderCopier copier = CopyTemplateTree;
         if (c.fault == kPartCopied) {
             copier = [](const CString& from, const CString& to) {
                 CString folder = from.Left(from.ReverseFind('\\'));
@@ -912,7 +899,7 @@ TEST(CopyTemplates, TheTemplatesFolderIsWholeOldOrWholeNew)
             };
         } else if (c.fault == kCancelled) {
             copier = [](const CString& from, const CString& to) {
-                ShellCopy(from, to);
+                CopyTemplateTree(from, to);
                 return false;
             };
         } else if (c.fault == kRenameRefused) {

@@ -11,6 +11,13 @@
 #include "tests/util/TestSupport.h"
 #include "util/FileUtils.h"
 #include "util/FilePlatform.h"
+#include "util/ReplacingWriter.h"
+
+#include <cstdlib>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -379,3 +386,68 @@ TEST_F(GalleryBitmapCacheTest, RepeatedVisitsOfAFolderLargerThanTheCacheFindTheS
 }
 
 }  // namespace
+
+#ifndef _WIN32
+// Either cache file a link to a user's file (one of the data file's exact size, which an open of
+// the existing cache would take): the cache starts with files of its own in place of the links,
+// and the user's file keeps every byte.
+TEST(GalleryBitmapCacheLinks, ALinkAtACacheFileLeavesTheUsersFileAsItWas)
+{
+    const std::size_t dataSize = 3 * (4 * 4 * 4 + 8);
+    const struct {
+        const char* link;
+        std::string users;
+    } cases[] = {
+        {"cache.dat", "mine!\n"},
+        {"cache.dat", std::string(dataSize, 'u')},
+        {"cache.idx", "mine!\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link + std::string(" to ") + std::to_string(c.users.size()) + " bytes");
+        ScratchFolder folder;
+        FileSystem::CreateFolder(folder / "user");
+        const CString users = folder.Write("user\\file.bin", c.users);
+        std::string native(folder / c.link);
+        for (char& ch : native)
+            if (ch == '\\')
+                ch = '/';
+        std::string target(users);
+        for (char& ch : target)
+            if (ch == '\\')
+                ch = '/';
+        ASSERT_EQ(::symlink(target.c_str(), native.c_str()), 0);
+        const CString source = folder.Write("s.jpg", std::string(75000, 'x'));
+        {
+            ClockedCache cache;
+            ASSERT_TRUE(cache.Open(folder / "cache.idx", folder / "cache.dat", 4, 4, 3));
+            EXPECT_TRUE(cache.Store(source, *MakeThumbnail(4, 4, 7)));
+        }
+        EXPECT_EQ(folder.Read("user\\file.bin"), c.users);
+        FileSystem::Status status;
+        ASSERT_TRUE(FileSystem::GetStatus(folder / c.link, status));
+        EXPECT_FALSE(status.link);
+        EXPECT_EQ(folder.Read("cache.dat").size(), dataSize);
+    }
+}
+#else
+// Under Wine: a Unix link to a user's file at the data file's name, made by the run (see
+// CMakeLists.txt), which Wine shows as a plain file. The cache is never opened through it: the
+// user's file keeps its six bytes, whether the cache then starts or goes without its files.
+TEST(GalleryBitmapCacheLinks, ALinkAtTheDataFileLeavesTheUsersFileAsItWas)
+{
+    const char* prepared = std::getenv("BW_FOLDER_LINK");
+    if (!prepared)
+        GTEST_SKIP() << "needs the link the test run makes (BW_FOLDER_LINK)";
+    const CString fixture = prepared;
+    std::string before;
+    ASSERT_TRUE(FileSystem::ReadWholeFile(fixture + "\\cache-user.bin", before));
+    ASSERT_EQ(before, "mine!\n");
+    {
+        ClockedCache cache;
+        cache.Open(fixture + "\\cache\\cache.idx", fixture + "\\cache\\cache.dat", 4, 4, 3);
+    }
+    std::string after;
+    ASSERT_TRUE(FileSystem::ReadWholeFile(fixture + "\\cache-user.bin", after));
+    EXPECT_EQ(after, before);
+}
+#endif

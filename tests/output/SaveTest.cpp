@@ -246,8 +246,8 @@ class RecordingSteps : public CProjectSaveSteps {
   bool WriteExportFile(const CString& path, bool, const CTime*) override {
     exported.push_back(path);
     if (exportWriter) return exportWriter(path);
-    std::ofstream(Native(path), std::ios::binary) << "GIF89a image";
-    return true;
+    // Through a replacing write, as the program's image writer makes it.
+    return FileSystem::WriteWholeFile(path, exportBytes.data(), exportBytes.size());
   }
   bool WriteAnimatedExport(const CString& path) override { return WriteExportFile(path, false, nullptr); }
   bool WriteThumbnail(const CString& path, bool) override {
@@ -263,9 +263,14 @@ class RecordingSteps : public CProjectSaveSteps {
     errors.push_back(id);
     errorArguments.push_back(argument.GetString());
   }
+  void ReportSaveFailed(unsigned id, const CString& path, const std::vector<CString>& files) override {
+    for (const CString& file : files) kept.push_back(file.GetString());
+    ReportError(id, path);
+  }
   void MarkSaved() override { ++saved; }
 
   int answer = 1;
+  std::string exportBytes = "GIF89a image";
   bool thumbnailWrites = true;
   int thumbnailWidth = 40;
   CString proposed;
@@ -275,6 +280,7 @@ class RecordingSteps : public CProjectSaveSteps {
   std::vector<std::string> commands;
   std::vector<unsigned> errors;
   std::vector<std::string> errorArguments;
+  std::vector<std::string> kept;  // the files a failed save's message names as they were
   CString shownName;
   int saved = 0;
 };
@@ -688,39 +694,79 @@ int StopAtEveryStep(RecordingSteps& steps, const std::function<bool()>& save,
 }
 
 // A single graphic saved over an earlier one and stopped after any step of its commit, as a
-// crash would stop it: once repaired, the project folder holds the earlier graphic or the new
-// one whole (style file, thumbnail and type-file entry), and the galleries hear of the new one
-// only from a save that was done.
-TEST_F(SingleGraphicSave, ASaveStoppedAtAnyStepLeavesTheProjectWithOneGraphic) {
+// crash would stop it: once repaired (from either folder), the site and the project hold the
+// earlier graphic or the new one whole (image, style file, thumbnail and type-file entry), and
+// the galleries hear of the new one only from a save that was done.
+TEST_F(SingleGraphicSave, ASaveStoppedAtAnyStepLeavesSiteAndProjectWithOneGraphic) {
   ProjectSaveOutcome first;
   ASSERT_TRUE(Save(&first));
-  const CString project = first.projectFolder;
-  const FolderFiles oldProject = TakeFiles(project);
-  // The new graphic: another text and a wider thumbnail, so its entry in the list differs too.
+  const CString project = first.projectFolder, site = Path("Site");
+  const FolderFiles oldProject = TakeFiles(project), oldSite = TakeFiles(site);
+  // The new graphic: another image and text and a wider thumbnail, so its entry in the list
+  // differs too.
   services.graphic.SetStoryText("Changed", 0);
   steps.thumbnailWidth = 60;
+  steps.exportBytes = "GIF89a changed image";
   const auto saveOverOld = [&]() {
     PutFiles(project, oldProject);
+    PutFiles(site, oldSite);
     context.name = "Home";
     return Save();
   };
   ASSERT_TRUE(saveOverOld());
-  const FolderFiles newProject = TakeFiles(project);
+  const FolderFiles newProject = TakeFiles(project), newSite = TakeFiles(site);
   for (const char* name : {"Home.qtw", "Home.qgt", "QTWTypes.twt"})
     ASSERT_NE(oldProject.at(name), newProject.at(name)) << name;
+  ASSERT_NE(oldSite, newSite);
   const int last = StopAtEveryStep(steps, saveOverOld, [&](int step, bool saved) {
     if (!saved) {
-      // The commit's journals lie side by side in the project: one repair puts them all right,
+      // The commit's journals name each other: one repair from either folder puts both right,
       // and none of them is named afterwards as left as found.
-      const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(project);
-      EXPECT_LE(repairs.size(), 1u) << step;
-      for (const FileSystem::Repair& repair : repairs) EXPECT_TRUE(repair.left.empty()) << step;
+      for (const FileSystem::Repair& repair : FileSystem::RecoverFolder(step % 2 ? site : project))
+        EXPECT_TRUE(repair.left.empty()) << step;
     }
-    const FolderFiles projectNow = TakeFiles(project);
-    EXPECT_TRUE(saved ? projectNow == newProject : projectNow == oldProject || projectNow == newProject) << step;
-    EXPECT_EQ("", test_support::WriterLeftoversIn(project)) << step;
+    const FolderFiles projectNow = TakeFiles(project), siteNow = TakeFiles(site);
+    const bool isOld = projectNow == oldProject && siteNow == oldSite;
+    const bool isNew = projectNow == newProject && siteNow == newSite;
+    EXPECT_TRUE(saved ? isNew : isOld || isNew) << step;
+    EXPECT_EQ("", test_support::WriterLeftoversIn(project) + test_support::WriterLeftoversIn(site)) << step;
   });
   EXPECT_GT(last, 10);
+}
+
+// A single graphic saved over an earlier one whose style file, thumbnail or list is read only:
+// nothing of the save is replaced, in the site or the project, and one message names the
+// read-only file and every file of the save as it was.
+TEST_F(SingleGraphicSave, AReadOnlyProjectFileKeepsSiteAndProjectAndTheMessageSaysSo) {
+  ProjectSaveOutcome first;
+  ASSERT_TRUE(Save(&first));
+  const CString project = first.projectFolder, site = Path("Site");
+  const FolderFiles oldProject = TakeFiles(project), oldSite = TakeFiles(site);
+  services.graphic.SetStoryText("Changed", 0);
+  steps.thumbnailWidth = 60;
+  steps.exportBytes = "GIF89a changed image";
+  const std::vector<std::string> files{first.imagePath.GetString(), first.stylePath.GetString(),
+                                       (project + "\\Home.qgt").GetString(), (project + "\\QTWTypes.twt").GetString()};
+  for (const char* name : {"Home.qtw", "Home.qgt", "QTWTypes.twt"}) {
+    SCOPED_TRACE(name);
+    const std::string readOnly = (project + "\\" + name).GetString();
+    std::filesystem::permissions(Native(readOnly.c_str()), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    steps.errors.clear();
+    steps.errorArguments.clear();
+    steps.kept.clear();
+    context.name = "Home";
+    EXPECT_FALSE(Save());
+    std::filesystem::permissions(Native(readOnly.c_str()), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(std::vector<unsigned>{FileSystem::kMsgReadOnlyKept}, steps.errors);
+    EXPECT_EQ(std::vector<std::string>{readOnly}, steps.errorArguments);
+    EXPECT_EQ(files, steps.kept);
+    EXPECT_EQ(oldSite, TakeFiles(site));
+    EXPECT_EQ(oldProject, TakeFiles(project));
+    EXPECT_EQ("", test_support::WriterLeftoversIn(project) + test_support::WriterLeftoversIn(site));
+    EXPECT_EQ(1, steps.saved);  // the first save's
+  }
 }
 
 // A bar saved over an earlier one and stopped after any step of its commit, as a crash would

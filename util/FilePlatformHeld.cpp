@@ -1,0 +1,143 @@
+// Files of the program's own opened for writing by the layer's rules: a cache held unshared and
+// written in place, and a log appended to. Neither is ever opened through a link: a link at the
+// name is removed itself or refused, and the open itself does not follow one.
+#include "util/FilePlatform.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "util/FilePlatformCalls.h"
+#include "util/FileSystemInternal.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace FileSystem {
+
+namespace {
+
+// An entry of the name that a made-anew file replaces: a file or a link goes itself. False for
+// a folder, or a link that can only stay (errno ELOOP); anything else that stays makes the
+// exclusive create after it fail.
+bool ClearNameForHeldFile(const char* path) {
+    Status status;
+    if (GetStatus(path, status) && status.folder && !status.link)
+        return false;
+    if (RemoveFileItself(path) != Removal::kLeftLink)
+        return true;
+#ifdef ELOOP
+    errno = ELOOP;
+#endif
+    return false;
+}
+
+#ifdef _WIN32
+int ErrnoOfHeldOpen(DWORD error) {
+    switch (error) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_ACCESS_DENIED:
+        return EACCES;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return ENOENT;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    default:
+        return EIO;
+    }
+}
+
+// The entry opened as itself (a reparse point is not followed): its kind is then asked of the
+// handle the writes go through, so no link can come between the look and the writes.
+HANDLE OpenEntryItself(const char* path, DWORD access, DWORD share, DWORD disposition) {
+    const HANDLE h = Calls().createFile(path, access, share, nullptr, disposition,
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = ErrnoOfHeldOpen(GetLastError());
+        return h;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+        LeadsElsewhere(path)) {
+        Calls().closeHandle(h);
+        errno = ELOOP;
+        return INVALID_HANDLE_VALUE;
+    }
+    return h;
+}
+
+std::FILE* StreamOnHeldHandle(HANDLE h, int flags, const char* mode) {
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), flags | _O_BINARY);
+    if (fd < 0) {
+        Calls().closeHandle(h);
+        return nullptr;
+    }
+    std::FILE* stream = _fdopen(fd, mode);
+    if (!stream)
+        _close(fd);
+    return stream;
+}
+#endif
+
+}  // namespace
+
+std::FILE* OpenHeldFile(const char* path, bool create) {
+    if (create && !ClearNameForHeldFile(path))
+        return nullptr;
+#ifdef _WIN32
+    const HANDLE h = OpenEntryItself(path, GENERIC_READ | GENERIC_WRITE, 0, create ? CREATE_NEW : OPEN_EXISTING);
+    return h == INVALID_HANDLE_VALUE ? nullptr : StreamOnHeldHandle(h, _O_RDWR, "r+b");
+#else
+    int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
+    if (create)
+        flags |= O_CREAT | O_EXCL;
+    const int fd = Calls().open(Native(path).c_str(), flags, 0666);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        Calls().close(fd);
+        errno = EISDIR;
+        return nullptr;
+    }
+    std::FILE* stream = fdopen(fd, "r+b");
+    if (!stream)
+        Calls().close(fd);
+    return stream;
+#endif
+}
+
+bool AppendToLog(const char* path, const char* text, std::size_t length) {
+#ifdef _WIN32
+    const HANDLE h = OpenEntryItself(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok = length <= 0xFFFFFFFFu &&
+                    Calls().writeFile(h, text, static_cast<DWORD>(length), &written, nullptr) && written == length;
+    Calls().closeHandle(h);
+    return ok;
+#else
+    const int fd = Calls().open(Native(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              Calls().write(fd, text, length) == static_cast<ssize_t>(length);
+    Calls().close(fd);
+    return ok;
+#endif
+}
+
+}  // namespace FileSystem
