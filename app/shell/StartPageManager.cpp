@@ -5,6 +5,7 @@
 #include "app/shell/HomePageManager.h"
 #include "panels/PanelMessage.h"
 #include "app/shell/ImportPageManagers.h"
+#include "app/shell/PageButtonDefs.h"
 #include "app/dialogs/SplashDlg.h"
 #include "app/services/UIServices.h"
 #include "app/shell/VyButtonWindow.h"
@@ -290,7 +291,11 @@ int CStartPageManager::HandleMessage(CPanelMessage* message)
         if (key->m_key == 'N')
             SendAppCommand("type-navbars");
         else if (key->m_key >= VK_F2 && key->m_key <= VK_F12 && m_buttonBar) {
-            const int id = m_buttonBar->PageForKey(key->m_key);
+            int id = m_buttonBar->PageForKey(key->m_key);
+            // Import has no button on this bar but keeps its key: the page of the Import card.
+            CButtonDef import;
+            if (!id && MakePageButtonDef(16, &import) && key->m_key == import.m_shortcut)
+                id = 16;
             if (id && id != m_buttonBar->GetSelectedPage()) {
                 if (id != 18)
                     m_buttonBar->ActivatePage(id);
