@@ -242,10 +242,13 @@ int CStartPageManager::HandleMessage(CPanelMessage* message)
         if (!m_buttonBar || !m_active)
             return 0;
         const int before = m_buttonBar->GetSelectedPage();
+        // The import page has no button on this bar (Home stays selected under it): a press on
+        // the selected button leaves it too.
+        const bool leavesImport = m_importPage && m_importPage->IsActive() && m_buttonBar->PageAt(x, y) == before;
         const int now = m_buttonBar->Press(x, y);
         if (now == 18)
             m_buttonBar->ReselectPrevious();  // the tutorial opens help; the page stays
-        if (now != before) {
+        if (now != before || leavesImport) {
             if (now == 16)
                 m_importPhotos = 0;
             SelectPane(now);
@@ -296,7 +299,8 @@ int CStartPageManager::HandleMessage(CPanelMessage* message)
             CButtonDef import;
             if (!id && MakePageButtonDef(16, &import) && key->m_key == import.m_shortcut)
                 id = 16;
-            if (id && id != m_buttonBar->GetSelectedPage()) {
+            const bool onImport = m_importPage && m_importPage->IsActive();
+            if (id && (id != m_buttonBar->GetSelectedPage() || (onImport && id != 16))) {
                 if (id != 18)
                     m_buttonBar->ActivatePage(id);
                 if (id == 16)

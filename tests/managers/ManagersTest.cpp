@@ -1034,16 +1034,24 @@ TEST_F(MainDialogPages, HomePageCardsAndImportByTheKeys)
     EXPECT_EQ(sent, std::vector<std::string>{"type-projects"});
     EXPECT_TRUE(top->GetMainManager()->IsActive());
 
-    // F11, Import's key, from the editing pages and from the start page.
+    // F11, Import's key, from the editing pages and from the start page; Home leaves the import
+    // page again, by its key and by its button (selected all along: the import page has none).
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "editing pages" : "start page");
         press(VK_F11);
         ASSERT_TRUE(start->GetImportPage());
         EXPECT_TRUE(start->IsActive());
         EXPECT_TRUE(start->GetImportPage()->IsActive());
-        top->HandleCommand("goto-init");
+        if (round == 0) {
+            press(VK_F2);
+        } else {
+            RECT pane;
+            start->GetButtonBar()->GetPane(0)->GetWindowRect(&pane);
+            CLButtonDownMessage click((pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2);
+            top->HandleMessage(&click);
+        }
         ASSERT_FALSE(start->GetImportPage()->IsActive());
-        ::SetFocus(dlg->m_hWnd);
+        EXPECT_TRUE(home->IsActive());
     }
 }
 
