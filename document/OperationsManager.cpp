@@ -141,7 +141,9 @@ BOOL COperationsManager::PrepareDocument(const CString& path) {
 template <typename Call>
 int COperationsManager::NotifyHandler(DWORD refreshFlags, int redraw, Call call) {
   if (m_currentHandler) call(m_currentHandler);
-  return Refresh(redraw, refreshFlags);
+  const int result = Refresh(redraw, refreshFlags);
+  GetOperationsServices().GraphicChanged();
+  return result;
 }
 
 int COperationsManager::NotifyChanged(COptions* document, int redraw, DWORD flags) {

@@ -52,6 +52,10 @@ class COperationsServices {
   // The preview now shows the graphic at another zoom (it shrinks what does not fit): whatever
   // names the zoom says it again.
   virtual void PreviewZoomChanged() {}
+
+  // The graphic shown may have changed in kind (a change was announced, another handler took
+  // over the preview): whatever names the graphic says it again.
+  virtual void GraphicChanged() {}
 };
 
 COperationsServices& GetOperationsServices();

@@ -192,6 +192,42 @@ CString CStaticGallery::ObjectAt(POINT screen)
     return CString(name);
 }
 
+std::vector<CStaticGallery::Card> CStaticGallery::FindCards()
+{
+    std::vector<Card> cards;
+    if (!m_hWnd || !m_view || !IsWindowVisible())
+        return cards;
+    RECT window;
+    GetWindowRect(&window);
+    const int y = (window.top + window.bottom) / 2;
+    // Every other pixel finds a card however small the page is drawn.
+    for (int x = window.left; x < window.right; x += 2) {
+        const CString name = ObjectAt(POINT{x, y});
+        // Objects named b..., B... or r... only change the cursor: they do nothing when pressed.
+        if (name.IsEmpty() || name[0] == 'b' || name[0] == 'B' || name[0] == 'r')
+            continue;
+        Card* found = nullptr;
+        for (Card& card : cards)
+            if (card.name == name)
+                found = &card;
+        if (found) {
+            found->screen.right = x + 2;
+        } else {
+            cards.push_back(Card{name, RECT{x, window.top, x + 2, window.bottom}});
+        }
+    }
+    return cards;
+}
+
+void CStaticGallery::ShowKeyFocus(const CString& name)
+{
+    CString lower = name;
+    lower.MakeLower();
+    if (lower == m_hoveredName && m_highlightShown == !lower.IsEmpty())
+        return;
+    SetHover(lower);
+}
+
 bool CStaticGallery::TrackHover(POINT screen)
 {
     if (!m_hWnd)

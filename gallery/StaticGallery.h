@@ -13,6 +13,8 @@
 #include "framework/win/Afxwin.h"
 #include "framework/win/Static.h"
 
+#include <vector>
+
 class CGalleryView;
 
 class CStaticGallery : public CStatic {
@@ -48,6 +50,16 @@ public:
     // Renders the page (onto the screen when flag is 0) and lets go of the renderer.
     void SetRendererState(int flag);
     void Redraw();
+
+    // The objects a press acts on (the home page's cards), left to right along the page's middle
+    // row, each with the screen rectangle it spans there: the stops the keyboard walks.
+    struct Card {
+        CString name;
+        RECT screen;
+    };
+    std::vector<Card> FindCards();
+    // Lights the card the keyboard is on as the pointer over it does; an empty name: none.
+    void ShowKeyFocus(const CString& name);
 
     CGalleryView* GetView() const { return m_view; }
     const CString& GetHoveredName() const { return m_hoveredName; }

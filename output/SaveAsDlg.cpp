@@ -279,15 +279,27 @@ void CSaveAsDlg::ShowFolder(const CString& folder) {
   SetDlgItemText(IDC_SAVE_FOLDER, " " + folder);
 }
 
+void CSaveAsDlg::SetCurrentFolder(const CString& folder) {
+  COptionsDlg::SetCurrentFolder(folder);
+  if (!GetSafeHwnd()) return;
+  ShowFolder(folder);
+  if (m_pathCombo) m_pathCombo->SetPath(folder);
+  // Painted now: a listing that takes its time, or the gallery's notice of the folder still
+  // waiting in the queue, would otherwise leave the previous folder's name over the new files.
+  if (CWnd* line = GetDlgItem(IDC_SAVE_FOLDER)) line->UpdateWindow();
+  if (m_pathCombo && m_pathCombo->GetCombo().GetSafeHwnd())
+    ::RedrawWindow(m_pathCombo->GetCombo().GetSafeHwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
 bool CSaveAsDlg::OpenFolder(const CString& folder) {
   const CString target = WithoutTrailingBackslashes(folder);
+  const CString previous = m_currentFolder;
   if (m_gallery && !m_gallery->SetFolder(target)) return false;
   if (m_gallery && !m_gallery->GetFolder().IsEmpty() && m_gallery->GetFolder().CompareNoCase(target) != 0)
     return false;  // the folder is gone: the gallery went up to one that exists
-  m_previousFolder = m_currentFolder;
-  SetCurrentFolder(target);
-  ShowFolder(target);
-  if (m_pathCombo) m_pathCombo->SetPath(target);
+  m_previousFolder = previous;
+  // The gallery has named the folder it lists (SetCurrentFolder); without one, it is named here.
+  if (!m_gallery) SetCurrentFolder(target);
   EnableItem(IDC_SAVE_HOME, m_currentFolder.CompareNoCase(m_homeFolder) != 0);
   // A drive's root has no folder above it.
   EnableItem(IDC_SAVE_UP, CFileUtils::WithBackslash(m_currentFolder).CompareNoCase(CFileUtils::GetDriveRoot(m_currentFolder)) != 0);

@@ -110,6 +110,10 @@ class CSaveAsDlg : public COptionsDlg, protected CProjectSaveSteps {
   bool OpenFolder(const CString& folder);
   // The folder the save goes to, in the line above the gallery (and the host's folder label).
   void ShowFolder(const CString& folder);
+  // The gallery lists a folder, whoever asked for it (a folder opened from the keyboard or by a
+  // click, the Up and Home buttons, the drop-down): the labels name it and are painted before
+  // its files are.
+  void SetCurrentFolder(const CString& folder) override;
 
   // The rest of the save steps.
   bool WriteAnimatedExport(const CString& path) override;

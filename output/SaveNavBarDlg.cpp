@@ -76,7 +76,7 @@ int CSaveNavBarDlg::OnActivatePanel() {
 
 void CSaveNavBarDlg::SetCurrentFolder(const CString& folder) {
   if (!CFileUtils::IsSameDrive(folder, m_currentFolder)) SetImageFolder(CString());
-  COptionsDlg::SetCurrentFolder(folder);
+  CSaveAsDlg::SetCurrentFolder(folder);
   RefreshLists();
 }
 

@@ -263,8 +263,11 @@ public:
         else
             preview->Render(0, nullptr);
     }
-    // The title names the zoom a photo is shown at.
-    void PreviewZoomChanged() override
+    // The title names the zoom a photo is shown at, and what is shown: a photo or a graphic of
+    // the project.
+    void PreviewZoomChanged() override { UpdateTitle(); }
+    void GraphicChanged() override { UpdateTitle(); }
+    void UpdateTitle()
     {
         if (CWidgetsDlg* dialog = MainDialog())
             if (dialog->GetSafeHwnd())

@@ -256,10 +256,12 @@ void CWidgetsDlg::RegenerateTemplates()
     CAppServicesHost* app = GetAppServicesHost();
     const CString templates = app ? app->GetTemplatesFolder(true, true, false) : CString();
     {
+        m_titleHeld = true;
         CAutoGenerateTemplates generator;
         generator.GenerateFolder(templates, m_operationsManager, m_options, this, 0);
         if (updateTypes)
             generator.CheckTypeFiles();
+        m_titleHeld = false;
     }
     ReloadDesignLibrary(m_topLevelManager);
     auto* topLevel = dynamic_cast<CTopLevelManager*>(m_topLevelManager);

@@ -1,16 +1,20 @@
-// The main window's one Tab order: the panel's controls, then the page's REVERT and STYLE tiles,
-// then the side bar's page buttons, and round again. The tiles and the buttons are no windows
+// The main window's one Tab order: the panel's controls (on the home page its cards), then the
+// page's REVERT and STYLE tiles, then the side bar's page buttons, and round again. The arrows
+// move between the home page's cards. The tiles and the buttons are no windows
 // the dialog manager knows, so while one of them is the stop the main dialog itself holds the
 // focus and shows which one (the tile's focus rectangle, the button's hover look); Enter and
 // Space press it as a click would.
 #include "app/shell/WidgetsDlg.h"
 
 #include "app/windows/ButtonWindow.h"
+#include "app/shell/HomePageManager.h"
 #include "app/shell/VyButtonWindow.h"
 #include "app/shell/WinManagerBase.h"
+#include "gallery/StaticGallery.h"
 #include "panels/OptionsDlg.h"
 #include "panels/PanelMessage.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -25,6 +29,33 @@ VyButtonWindow* SideBar()
 {
     VyButtonWindow* bar = CWinManagerBase::CurrentButtonBar();
     return bar && bar->GetSafeHwnd() && bar->IsWindowVisible() ? bar : nullptr;
+}
+
+// The home page's cards while the home page is on show.
+CStaticGallery* HomeCards()
+{
+    CHomePageManager* home = dynamic_cast<CHomePageManager*>(CurrentPage());
+    CStaticGallery* gallery = home ? home->GetGallery() : nullptr;
+    return gallery && gallery->IsCreated() && gallery->IsWindowVisible() ? gallery : nullptr;
+}
+
+bool IsCardStop(int stop)
+{
+    return stop >= CWidgetsDlg::kFirstCardStop && stop < CWidgetsDlg::kFirstCardStop + 64;
+}
+
+// The card of a stop; false when the home page shows no such card.
+bool CardOfStop(int stop, CStaticGallery::Card* card)
+{
+    CStaticGallery* gallery = IsCardStop(stop) ? HomeCards() : nullptr;
+    if (!gallery)
+        return false;
+    const std::vector<CStaticGallery::Card> cards = gallery->FindCards();
+    const size_t index = static_cast<size_t>(stop - CWidgetsDlg::kFirstCardStop);
+    if (index >= cards.size())
+        return false;
+    *card = cards[index];
+    return true;
 }
 
 CButtonWindow* PaneOfPage(int pageId)
@@ -103,6 +134,11 @@ std::vector<int> CWidgetsDlg::KeyStops() const
         if (page->HasStyleButton() && dynamic_cast<COptionsDlg*>(page->GetPanel()))
             stops.push_back(kStyleStop);
     }
+    if (CStaticGallery* cards = HomeCards()) {
+        const size_t count = std::min<size_t>(cards->FindCards().size(), 64);
+        for (size_t i = 0; i < count; ++i)
+            stops.push_back(kFirstCardStop + static_cast<int>(i));
+    }
     VyButtonWindow* bar = SideBar();
     for (int i = 0; bar && i < VyButtonWindow::kPaneCount; ++i) {
         CButtonWindow* pane = bar->GetPane(i);
@@ -125,6 +161,13 @@ bool CWidgetsDlg::KeyStopRect(int stop, RECT* rect) const
         ::MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<POINT*>(rect), 2);
         return true;
     }
+    if (IsCardStop(stop)) {
+        CStaticGallery::Card card;
+        if (!CardOfStop(stop, &card))
+            return false;
+        *rect = card.screen;
+        return true;
+    }
     CButtonWindow* pane = PaneOfPage(stop);
     if (!pane)
         return false;
@@ -137,6 +180,13 @@ void CWidgetsDlg::ShowKeyStop(int stop, bool shown)
     if (stop == kRevertStop || stop == kStyleStop) {
         if (CWinManagerBase* page = CurrentPage())
             page->PaintBackground();
+        return;
+    }
+    if (IsCardStop(stop)) {
+        // The card lights up as it does under the pointer.
+        CStaticGallery::Card card;
+        if (CStaticGallery* gallery = HomeCards())
+            gallery->ShowKeyFocus(shown && CardOfStop(stop, &card) ? card.name : CString());
         return;
     }
     // The pane is remembered: the page that Enter selects may bring another side bar.
@@ -220,6 +270,9 @@ void CWidgetsDlg::PressKeyStop()
     RECT rect;
     if (!m_topLevelManager || !KeyStopRect(m_keyStop, &rect))
         return;
+    // A card leads to another page: the keyboard leaves it (unlit) as the page goes.
+    if (IsCardStop(m_keyStop))
+        SetKeyStop(0);
     // Exactly what a click on the middle of the tile or button does.
     CLButtonDownMessage message((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
     m_topLevelManager->HandleMessage(&message);
@@ -248,6 +301,11 @@ bool CWidgetsDlg::HandleKeyStopKey(const MSG& msg)
             return false;
         PressKeyStop();
         return true;
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+        return StepCard(msg.wParam == VK_LEFT || msg.wParam == VK_UP);
     case VK_ESCAPE:
         // Back to where the page puts the focus, as Esc leaves a menu bar for the window.
         if (!m_keyStop)
@@ -259,6 +317,23 @@ bool CWidgetsDlg::HandleKeyStopKey(const MSG& msg)
     default:
         return false;
     }
+}
+
+bool CWidgetsDlg::StepCard(bool backwards)
+{
+    CStaticGallery* gallery = HomeCards();
+    const int count = gallery ? static_cast<int>(std::min<size_t>(gallery->FindCards().size(), 64)) : 0;
+    if (!count)
+        return false;
+    // From no card (the side bar, or nothing yet): the first card of the direction; the arrows
+    // stop at the row's ends.
+    int at = backwards ? count - 1 : 0;
+    if (IsCardStop(m_keyStop) && m_keyStop - kFirstCardStop < count) {
+        at = m_keyStop - kFirstCardStop + (backwards ? -1 : 1);
+        at = std::max(0, std::min(count - 1, at));
+    }
+    SetKeyStop(kFirstCardStop + at);
+    return true;
 }
 
 void CWidgetsDlg::OnKillFocus(CWnd* newWnd)

@@ -11,6 +11,7 @@
 #include "panels/PanelMessage.h"
 #include "panels/WarningDlg.h"
 #include "app/shell/OutputPageManager.h"
+#include "app/shell/PageButtonDefs.h"
 #include "app/shell/PromptPageManager.h"
 #include "app/shell/ImportPageManagers.h"
 #include "app/shell/SavePage.h"
@@ -620,8 +621,17 @@ int CMainWinManager::HandleMessage(CPanelMessage* message)
         if (vk >= VK_F2 && vk <= VK_F12) {
             if (m_buttonBar) {
                 const int id = m_buttonBar->PageForKey(vk);
-                if (id && !m_buttonBar->IsPageDisabled(id))
+                CButtonDef import;
+                if (id && !m_buttonBar->IsPageDisabled(id)) {
                     SelectPage(id);
+                } else if (!id && MakePageButtonDef(16, &import) && vk == import.m_shortcut &&
+                           !m_buttonBar->IsPageDisabled(1)) {
+                    // Import's key where the bar shows no Import button: the import page, as
+                    // the button leads there (a photo's unsaved edits are asked about first).
+                    // Not where Home is barred (a picture edited for an HTML editor).
+                    if (CWarningDlg::ConfirmLeavingPhoto(GetOptions(), GetMainDialog()))
+                        SendAppCommand("goto-photoimport");
+                }
             }
             return 1;
         }
@@ -658,10 +668,15 @@ int CMainWinManager::HandleMessage(CPanelMessage* message)
         COptions* options = GetOptions();
         const bool toAdvanced = advanced && ((options && options->GetExportPanelFlag()) || !simple);
         CWinManagerBase* next = toAdvanced ? advanced : simple;
-        // Back on the output page after a completed save of a single graphic: the saved prompt.
-        const CSavePage* graphicSave = dynamic_cast<const CSavePage*>(m_pages[13]);
-        if (message->GetKind() == 14 && next && next == simple && graphicSave && graphicSave->IsSaved() &&
-            simple->GetPrompt())
+        // Back on the output page after a save of a single graphic that wrote it, in the visit of
+        // the save page being left: the saved prompt. The flags are used up here, so that no
+        // later visit (of either save page) reads a save that is over.
+        CSavePage* leaving = dynamic_cast<CSavePage*>(m_currentPage);
+        const bool savedNow = message->GetKind() == 14 && leaving && leaving == m_pages[13] && leaving->IsSaved();
+        for (int type : {13, 14})
+            if (CSavePage* page = dynamic_cast<CSavePage*>(m_pages[type]))
+                page->SetSaved(0);
+        if (savedNow && next && next == simple && simple->GetPrompt())
             simple->GetPrompt()->LoadWebFile(GetRootPath() + "SysResources\\prompts\\saveok.web");
         if (next) {
             if (m_currentPage && m_currentPage != next)

@@ -5,6 +5,7 @@
 #include "app/shell/HomePageManager.h"
 #include "panels/PanelMessage.h"
 #include "app/shell/ImportPageManagers.h"
+#include "app/shell/PageButtonDefs.h"
 #include "app/dialogs/SplashDlg.h"
 #include "app/services/UIServices.h"
 #include "app/shell/VyButtonWindow.h"
@@ -241,10 +242,13 @@ int CStartPageManager::HandleMessage(CPanelMessage* message)
         if (!m_buttonBar || !m_active)
             return 0;
         const int before = m_buttonBar->GetSelectedPage();
+        // The import page has no button on this bar (Home stays selected under it): a press on
+        // the selected button leaves it too.
+        const bool leavesImport = m_importPage && m_importPage->IsActive() && m_buttonBar->PageAt(x, y) == before;
         const int now = m_buttonBar->Press(x, y);
         if (now == 18)
             m_buttonBar->ReselectPrevious();  // the tutorial opens help; the page stays
-        if (now != before) {
+        if (now != before || leavesImport) {
             if (now == 16)
                 m_importPhotos = 0;
             SelectPane(now);
@@ -290,8 +294,13 @@ int CStartPageManager::HandleMessage(CPanelMessage* message)
         if (key->m_key == 'N')
             SendAppCommand("type-navbars");
         else if (key->m_key >= VK_F2 && key->m_key <= VK_F12 && m_buttonBar) {
-            const int id = m_buttonBar->PageForKey(key->m_key);
-            if (id && id != m_buttonBar->GetSelectedPage()) {
+            int id = m_buttonBar->PageForKey(key->m_key);
+            // Import has no button on this bar but keeps its key: the page of the Import card.
+            CButtonDef import;
+            if (!id && MakePageButtonDef(16, &import) && key->m_key == import.m_shortcut)
+                id = 16;
+            const bool onImport = m_importPage && m_importPage->IsActive();
+            if (id && (id != m_buttonBar->GetSelectedPage() || (onImport && id != 16))) {
                 if (id != 18)
                     m_buttonBar->ActivatePage(id);
                 if (id == 16)

@@ -270,6 +270,8 @@ CString CWidgetsDlg::MakeTitle(bool haveRecord, int managerType, int graphicType
 
 void CWidgetsDlg::UpdateTitle()
 {
+    if (m_titleHeld)
+        return;
     CAppServicesHost* app = GetAppServicesHost();
     CWinManagerBase* current = CWinManagerBase::CurrentManager();
     // The zoom the preview shows the graphic at: a photo too large for it is shown shrunk.
@@ -277,7 +279,11 @@ void CWidgetsDlg::UpdateTitle()
     const CString title = MakeTitle(m_options != nullptr, current ? current->GetType() : -1,
                                     m_options ? m_options->GetGraphicType() : -1,
                                     app ? app->GetCurrentProject() : CString(), preview ? preview->GetViewZoom() : 1.0);
-    SetWindowText(title);
+    // Asked after every change of the graphic: the caption is redrawn only when it changes.
+    CString shown;
+    GetWindowText(shown);
+    if (shown != title)
+        SetWindowText(title);
 }
 
 WINDOWPLACEMENT CWidgetsDlg::GetDefaultPlacement(const RECT& workArea)

@@ -50,9 +50,10 @@ public:
     // The WM_PAINT handling, run at once (after a message box closes).
     void PaintNow();
 
-    // The stops of the Tab order that are no controls of the panel: the page's tiles and the
-    // side bar's page buttons (by page id).
-    enum { kRevertStop = -1, kStyleStop = -2 };
+    // The stops of the Tab order that are no controls of the panel: the page's tiles, the home
+    // page's cards (from kFirstCardStop on, left to right) and the side bar's page buttons (by
+    // page id).
+    enum { kRevertStop = -1, kStyleStop = -2, kFirstCardStop = 1000 };
     std::vector<int> KeyStops() const;
     // The stop that holds the keyboard (0: none, the focus is not on the main dialog).
     int GetKeyStop() const { return m_keyStop; }
@@ -134,6 +135,8 @@ private:
     void SetKeyStop(int stop);
     bool EnterPanel(bool backwards);
     bool StepKeyStop(bool backwards);
+    // An arrow key on the home page: the next card of the direction; false without cards.
+    bool StepCard(bool backwards);
     void PressKeyStop();
     bool HandleKeyStopKey(const MSG& msg);
 
@@ -150,5 +153,7 @@ private:
     CSplashDlg* m_splash;
     CUpdateCheckDlg* m_updateCheck;
     int m_keyStop = 0;
+    // While the templates are generated the caption shows their progress, not the title.
+    bool m_titleHeld = false;
     CButtonWindow* m_keyCuePane = nullptr;
 };

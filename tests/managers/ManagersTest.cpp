@@ -4,6 +4,9 @@
 #include "app/shell/BackgroundManager.h"
 #include "app/windows/ButtonWindow.h"
 #include "app/shell/ColourManager.h"
+#include "app/shell/ApplyTemplateFile.h"
+#include "app/shell/SavePage.h"
+#include "app/windows/CompactRendererInt.h"
 #include "app/shell/HomePageManager.h"
 #include "app/shell/NavBarsPageManager.h"
 #include "app/shell/SheetsManager.h"
@@ -193,7 +196,7 @@ TEST(ButtonBar, PageButtonDefinitions)
         int shortcut;
     } cases[] = {
         {1, "start.web", VK_F2},  {8, "size.web", VK_F7},      {9, "navbars.web", VK_F8},
-        {14, "save.web", VK_F12}, {16, "Import.web", VK_F4},   {18, "Tutorial.web", VK_F5},
+        {14, "save.web", VK_F12}, {16, "Import.web", VK_F11},   {18, "Tutorial.web", VK_F5},
         {19, "exit.web", 0},      {21, "New.web", VK_F3},
     };
     for (const Case& c : cases) {
@@ -528,6 +531,90 @@ TEST_F(MainDialogPages, TheSaveButtonOpensTheSavePageChosenLast)
     Key(VK_F3);
     Key(VK_F12);
     EXPECT_EQ(CurrentType(), 12);
+}
+
+// The output page's words follow the visit of the save page just left: "Saved" only when that
+// visit wrote the graphic, whatever an earlier visit of either save page did.
+TEST_F(MainDialogPages, TheOutputPageSaysSavedOnlyAfterTheVisitThatWrote)
+{
+    CMainWinManager* main = top->GetMainManager();
+    const auto prompt = [&]() -> std::string {
+        CWinManagerBase* output = main->GetPage(12, false);
+        if (!output || !output->GetPrompt())
+            return "(no output page)";
+        const std::string path = (const char*)output->GetPrompt()->m_documentPath;
+        return path.substr(path.find_last_of("\\/") + 1);
+    };
+    const struct {
+        const char* graphic;  // the page command that starts it
+        bool writes;          // the visit of the save page saves the graphic
+        const char* words;    // the output page's prompt afterwards
+    } visits[] = {
+        {"type-projects", true, "saveok.web"},
+        {"type-projects", false, "save.web"},
+        {"type-projects", true, "saveok.web"},
+        {"type-navbars", false, "save.web"},  // a bar's save cancelled after a graphic's save
+        {"type-navbars", true, "save.web"},   // a bar's save shows the plain words
+        {"type-projects", false, "save.web"},
+    };
+    for (const auto& visit : visits) {
+        SCOPED_TRACE(std::string(visit.graphic) + (visit.writes ? " saved" : " cancelled"));
+        top->HandleCommand("goto-init");
+        top->HandleCommand(visit.graphic);
+        ASSERT_TRUE(main->IsActive());
+        Key(VK_F12);
+        ASSERT_EQ(CurrentType(), 12);
+        CSaveFileMessage request("C:\\Site\\Graphic1.gif");
+        top->HandleMessage(&request);
+        CSavePage* page = dynamic_cast<CSavePage*>(CWinManagerBase::CurrentManager());
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->GetType(), std::string(visit.graphic) == "type-navbars" ? 14 : 13);
+        if (visit.writes)
+            page->SetSaved(1);  // as a save that wrote its files marks it
+        CSaveClosedMessage closed;
+        top->HandleMessage(&closed);
+        ASSERT_EQ(CurrentType(), 12);
+        EXPECT_EQ(prompt(), visit.words);
+    }
+}
+
+// The title names the graphic the preview shows: a photo with the zoom it is shown at, and the
+// project once a heading's template has replaced the photo.
+TEST_F(MainDialogPages, TheTitleFollowsTheGraphicShown)
+{
+    char temp[MAX_PATH] = "";
+    ::GetTempPathA(MAX_PATH, temp);
+    const std::string photo = std::string(temp) + "bw-title-photo.png";
+    const std::string heading = std::string(temp) + "bw-title-heading.qtw";
+    {
+        const std::string bytes = picture_files::NoisePng(2400, 1800, 5);  // larger than the preview
+        FILE* file = fopen(photo.c_str(), "wb");
+        ASSERT_TRUE(file);
+        fwrite(bytes.data(), 1, bytes.size(), file);
+        fclose(file);
+        file = fopen(heading.c_str(), "wb");
+        ASSERT_TRUE(file);
+        fputs("Trimwork\r\nVersion : 2\r\nKiqFileName : TWTemplates\\Headings\\Soft Shadow_heading.kiq\r\n"
+              "Template : 1\r\nGraphicType : 2\r\n", file);
+        fclose(file);
+    }
+    CMainWinManager* main = top->GetMainManager();
+    top->HandleCommand("type-projects");
+    ASSERT_TRUE(main->IsActive());
+    const std::string projectTitle = Title();
+    ASSERT_NE(projectTitle.find("(Project)"), std::string::npos) << projectTitle;
+
+    std::unique_ptr<COpenFileHost> host = MakeMainDialogOpenHost();
+    ASSERT_TRUE(host);
+    ASSERT_EQ(ImportPicture(*host, photo.c_str(), true), 1);
+    EXPECT_NE(Title().find("Photo at"), std::string::npos) << Title();
+    EXPECT_EQ(Title().find("100%"), std::string::npos) << Title();
+
+    ApplyTemplateFile(heading.c_str(), false);
+    ASSERT_EQ(GetOptions()->GetGraphicType(), 2);
+    EXPECT_EQ(Title(), projectTitle);
+    ::DeleteFileA(photo.c_str());
+    ::DeleteFileA(heading.c_str());
 }
 
 namespace {
@@ -895,6 +982,77 @@ TEST_F(MainDialogPages, HomePageCardsLightUpUnderThePointer)
     CMouseMoveMessage away(rect.right + 50, rect.bottom + 50);
     top->HandleMessage(&away);
     EXPECT_EQ(picture(), plain);
+}
+
+// The home page by the keys alone: Tab reaches its cards before the side bar's buttons, the
+// arrows move between them, the card the keys are on is lit as under the pointer, and Enter on
+// it does what its click does. F11 opens the import page from the start page (whose bar has
+// no Import button) and from the editing pages.
+TEST_F(MainDialogPages, HomePageCardsAndImportByTheKeys)
+{
+    CStartPageManager* start = top->GetStartPage();
+    CHomePageManager* home = start->GetHomePage();
+    CStaticGallery* gallery = home ? home->GetGallery() : nullptr;
+    ASSERT_TRUE(gallery && gallery->IsCreated());
+    dlg->ShowWindow(SW_SHOW);
+    dlg->UpdateWindow();
+    ::SetFocus(dlg->m_hWnd);
+    std::vector<std::string> names;
+    for (const CStaticGallery::Card& card : gallery->FindCards())
+        names.push_back((const char*)card.name);
+    ASSERT_EQ(names, (std::vector<std::string>{"type-navbars", "type-projects", "type-explore", "type-themesets",
+                                               "goto-import"}));
+
+    // A key as the message loop hands it to the main dialog, which holds the focus on this page.
+    const auto press = [&](WPARAM vk) {
+        MSG msg = {dlg->m_hWnd, WM_KEYDOWN, vk, 1};
+        EXPECT_TRUE(dlg->PreTranslateMessage(&msg)) << "key " << vk;
+    };
+    const int first = CWidgetsDlg::kFirstCardStop;
+    const struct {
+        WPARAM key;
+        int stop;         // the stop the keys are on afterwards
+        const char* lit;  // the card lit, "" for none
+    } steps[] = {
+        {VK_TAB, first, "type-navbars"},      {VK_RIGHT, first + 1, "type-projects"},
+        {VK_RIGHT, first + 2, "type-explore"}, {VK_LEFT, first + 1, "type-projects"},
+        {VK_TAB, first + 2, "type-explore"},  {VK_TAB, first + 3, "type-themesets"},
+        {VK_TAB, first + 4, "goto-import"},   {VK_RIGHT, first + 4, "goto-import"},  // the row ends
+        {VK_TAB, 1, ""},                      // then the side bar's first button, Home
+        {VK_LEFT, first + 4, "goto-import"},  // the arrows go back to the cards
+        {VK_UP, first + 3, "type-themesets"}, {VK_DOWN, first + 4, "goto-import"},
+        {VK_LEFT, first + 3, "type-themesets"}, {VK_LEFT, first + 2, "type-explore"},
+        {VK_LEFT, first + 1, "type-projects"},
+    };
+    for (const auto& step : steps) {
+        press(step.key);
+        EXPECT_EQ(dlg->GetKeyStop(), step.stop) << "key " << step.key << " towards " << step.lit;
+        EXPECT_EQ(std::string((const char*)gallery->GetHoveredName()), step.lit) << "key " << step.key;
+    }
+    EXPECT_TRUE(sent.empty());
+    press(VK_RETURN);
+    EXPECT_EQ(sent, std::vector<std::string>{"type-projects"});
+    EXPECT_TRUE(top->GetMainManager()->IsActive());
+
+    // F11, Import's key, from the editing pages and from the start page; Home leaves the import
+    // page again, by its key and by its button (selected all along: the import page has none).
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "editing pages" : "start page");
+        press(VK_F11);
+        ASSERT_TRUE(start->GetImportPage());
+        EXPECT_TRUE(start->IsActive());
+        EXPECT_TRUE(start->GetImportPage()->IsActive());
+        if (round == 0) {
+            press(VK_F2);
+        } else {
+            RECT pane;
+            start->GetButtonBar()->GetPane(0)->GetWindowRect(&pane);
+            CLButtonDownMessage click((pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2);
+            top->HandleMessage(&click);
+        }
+        ASSERT_FALSE(start->GetImportPage()->IsActive());
+        EXPECT_TRUE(home->IsActive());
+    }
 }
 
 TEST_F(MainDialogPages, PressOnThePreviewDragsTheGraphicOutAsAFile)

@@ -836,3 +836,54 @@ TEST(SaveAsDialog, DoubleClickOnAFolderOnlyOpensIt) {
   EXPECT_STREQ("Graphic1", name.GetString());
   EXPECT_EQ(0, owner.saved);
 }
+
+// The "Save in" box and the line above the gallery name the folder whose files the gallery
+// shows, from the moment it shows them: a folder opened from the keyboard is named before any
+// other message is taken, and so is one opened by the Up button.
+TEST(SaveAsDialog, TheLabelsNameTheFolderTheGalleryShows) {
+  UtilServices utilities;
+  CFakeNavBarServices fixture;
+  fixture.navBarMode = false;
+  SingleGraphicPanel panel(fixture);
+  ExportingNames names;
+  fixture.MakeFolder("Site");
+  fixture.MakeFolder("Site\\Pictures");
+  fixture.MakeFolder("Projects");
+  ParentWindow parentWindow;
+  ASSERT_TRUE(parentWindow.GetSafeHwnd());
+  NoSaved owner;
+  CSaveAsDlg dialog(&owner);
+  ASSERT_TRUE(dialog.Create(IDD_SAVE_AS, fixture.Path("Site\\Graphic1.gif"), &parentWindow));
+  ASSERT_NE(0, dialog.OnActivatePanel());
+  ShowForThePointer(parentWindow, dialog);
+  CSaveAsGallery* gallery = dialog.GetGallery();
+  ASSERT_TRUE(gallery && dialog.GetPathCombo());
+  const HWND line = dialog.GetDlgItem(IDC_SAVE_FOLDER)->GetSafeHwnd();
+  // What the labels say, and whether they have been painted so.
+  const auto labels = [&] {
+    CString text, box;
+    dialog.GetDlgItem(IDC_SAVE_FOLDER)->GetWindowText(text);
+    dialog.GetPathCombo()->GetSelectedPath(box);
+    const bool painted = !::GetUpdateRect(line, nullptr, FALSE);
+    return std::string(text.GetString()) + " | " + box.GetString() + (painted ? "" : " (not painted)");
+  };
+  const auto expected = [](const CString& folder) {
+    return std::string(" ") + folder.GetString() + " | " + folder.GetString();
+  };
+
+  CGalleryItem* pictures = gallery->FindItemByFolder(fixture.Path("Site\\Pictures"));
+  ASSERT_TRUE(pictures);
+  gallery->SetFocus();
+  gallery->SetFocusItem(pictures, false);
+  MSG enter = {gallery->GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 1};
+  ASSERT_TRUE(gallery->PreTranslateMessage(&enter));
+  ASSERT_STREQ(fixture.Path("Site\\Pictures").GetString(), gallery->GetFolder().GetString());
+  EXPECT_EQ(expected(fixture.Path("Site\\Pictures")), labels()) << "Enter on a folder";
+  PumpMessages();
+  EXPECT_EQ(expected(fixture.Path("Site\\Pictures")), labels()) << "after the notice of the folder";
+
+  dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SAVE_UP, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(dialog.GetDlgItem(IDC_SAVE_UP)->GetSafeHwnd()));
+  ASSERT_STREQ(fixture.Path("Site").GetString(), gallery->GetFolder().GetString());
+  EXPECT_EQ(expected(fixture.Path("Site")), labels()) << "the Up button";
+}
