@@ -1,5 +1,7 @@
 // The user's own page that a bar's snippet is inserted into, and that the save dialog's page list
-// reads: any bytes. The tags are read as a browser's tokenizer reads them; the snippet goes
+// reads: any bytes. The tags are read as a browser's tokenizer reads them, and a script's address
+// as the browser loads it (blanks around it stripped, checked against a reader of this file's
+// own, so that a bar whose src ends in a blank is one bar); the snippet goes
 // just after a body start tag or in place of the bar's earlier snippet, after which the page
 // holds exactly one snippet of the bar; a page without one keeps every other byte; a page that
 // cannot take it is left as it was; and the page list finds the bar in the page written.
