@@ -148,6 +148,16 @@ std::size_t PastNext(const char* page, std::size_t size, std::size_t i) {
 
 }  // namespace
 
+std::string HtmlAttribute::Address() const {
+  std::size_t from = 0, to = value.size();
+  while (from < to && static_cast<unsigned char>(value[from]) <= 0x20) ++from;
+  while (to > from && static_cast<unsigned char>(value[to - 1]) <= 0x20) --to;
+  std::string address;
+  for (std::size_t i = from; i < to; ++i)
+    if (value[i] != '\t' && value[i] != '\n' && value[i] != '\r') address += value[i];
+  return address;
+}
+
 const HtmlAttribute* HtmlTag::Find(const char* attribute) const {
   for (const HtmlAttribute& a : attributes)
     if (a.name == attribute) return &a;

@@ -16,6 +16,11 @@ struct HtmlAttribute {
   // whether it is in quotes: a save changes the value alone and keeps the rest of the tag.
   std::size_t valueStart = 0, valueEnd = 0;
   bool quoted = false;
+
+  // The value as a browser takes it for an address (a src, say): without the blanks and
+  // control characters around it, and without the tabs and line breaks within it, so that
+  // src=" nav.js " loads nav.js.
+  std::string Address() const;
 };
 
 struct HtmlTag {

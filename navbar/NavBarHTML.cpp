@@ -230,30 +230,119 @@ std::vector<HtmlTag> ReadTags(const std::string& page) {
 
 bool IsScriptStart(const HtmlTag& tag) { return !tag.endTag && tag.name == "script"; }
 
-// The file name of a script's address, lower-case: what names a bar, wherever its script lies.
-std::string ScriptFileName(const std::string& source) {
-  std::string name = source.substr(0, source.find_first_of("?#"));
-  const std::size_t slash = name.find_last_of("/\\");
-  if (slash != std::string::npos) name.erase(0, slash + 1);
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name;
-}
-
 // A bar's script element as a save writes it: a script marked "barwright" that loads the bar's
 // script by its src, or (the snippet an HTML editor keeps) writes the tags that load it from its
 // text, the bar's script last. Its script's address; empty for any other element.
 std::string BarScriptSource(const std::string& page, const HtmlTag& tag) {
   if (!IsScriptStart(tag) || !tag.Find("barwright")) return std::string();
-  if (const HtmlAttribute* src = tag.Find("src")) return src->value;
+  if (const HtmlAttribute* src = tag.Find("src")) return src->Address();
   const std::string text = page.substr(tag.textStart, tag.textEnd - tag.textStart);
   const std::size_t at = text.rfind("src=\"");
   const std::size_t end = at == std::string::npos ? at : text.find('"', at + 5);
   return end == std::string::npos ? std::string() : text.substr(at + 5, end - at - 5);
 }
 
+// The folders of a path ("C:\\site\\" or "C:/site"), lower-case: where a page's addresses start.
+std::vector<std::string> FolderSegments(const std::string& folder) {
+  std::vector<std::string> segments;
+  std::string segment;
+  for (std::size_t i = 0; i <= folder.size(); ++i) {
+    if (i == folder.size() || folder[i] == '\\' || folder[i] == '/') {
+      if (!segment.empty()) segments.push_back(segment);
+      segment.clear();
+    } else {
+      segment += static_cast<char>(std::tolower(static_cast<unsigned char>(folder[i])));
+    }
+  }
+  return segments;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A part of an address's path as the file system names it: percent-encoding undone, lower-case
+// (the file system does not tell case).
+std::string DecodedSegment(const std::string& segment) {
+  std::string decoded;
+  for (std::size_t i = 0; i < segment.size(); ++i) {
+    if (segment[i] == '%' && i + 2 < segment.size() && HexDigit(segment[i + 1]) >= 0 && HexDigit(segment[i + 2]) >= 0) {
+      decoded += static_cast<char>(HexDigit(segment[i + 1]) * 16 + HexDigit(segment[i + 2]));
+      i += 2;
+    } else {
+      decoded += segment[i];
+    }
+  }
+  for (char& c : decoded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return decoded;
+}
+
+// Where a script's address (as Address() gives it) leads from a page in the folder of the
+// given segments: the folders and file of the path, percent-encoding undone, lower-case, as the
+// file system tells files apart; its query and fragment aside. A backslash is a slash to the
+// browser, and "." and ".." (also spelt "%2e") step as they do for it. Empty when the page alone
+// cannot tell: an address from a web server's root, another host or another scheme than file.
+std::vector<std::string> AddressTarget(const std::string& address, const std::vector<std::string>& pageFolder) {
+  std::string path = address.substr(0, address.find_first_of("?#"));
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  std::vector<std::string> segments = pageFolder;
+  std::size_t colon = path.find(':');
+  bool scheme = colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(path[0]));
+  for (std::size_t i = 1; scheme && i < colon; ++i)
+    scheme = std::isalnum(static_cast<unsigned char>(path[i])) || path[i] == '+' || path[i] == '-' || path[i] == '.';
+  if (scheme) {
+    if (!EqualsNoCase(path.substr(0, colon), "file")) return {};
+    path.erase(0, colon + 1);
+    path.erase(0, path.find_first_not_of('/'));
+    if (path.empty()) return {};
+    segments.clear();
+  } else if (path.empty() || path[0] == '/') {
+    return {};
+  }
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t slash = path.find('/', from);
+    std::string segment = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+    const std::string decoded = DecodedSegment(segment);
+    if (decoded == "..") {
+      // A drive stays: the browser never steps above it.
+      if (!segments.empty() && !(segments.size() == 1 && segments[0].size() == 2 && segments[0][1] == ':'))
+        segments.pop_back();
+    } else if (!decoded.empty() && decoded != ".") {
+      segments.push_back(decoded);
+    }
+    if (slash == std::string::npos) {
+      // An address that ends in a folder ("js/", "js/.") names no file.
+      if (decoded.empty() || decoded == "." || decoded == "..") segments.push_back(std::string());
+      break;
+    }
+    from = slash + 1;
+  }
+  return segments;
+}
+
+// The file name of a script's address (as Address() gives it), as the file system reads it:
+// what names a bar, wherever its script lies.
+std::string ScriptFileName(const std::string& source) {
+  const std::string path = source.substr(0, source.find_first_of("?#"));
+  return DecodedSegment(path.substr(path.find_last_of("/\\") + 1));
+}
+
 bool IsRuntimeTag(const HtmlTag& tag) {
   const HtmlAttribute* src = tag.Find("src");
-  return IsScriptStart(tag) && src && ScriptFileName(src->value) == "quormenu.js";
+  return IsScriptStart(tag) && src && ScriptFileName(src->Address()) == "quormenu.js";
+}
+
+// Two script addresses of a page name one file (also when either is spelt otherwise, or carries
+// a query or fragment); addresses whose place the page cannot tell are one only as the same text.
+bool SameScript(const std::string& a, const std::string& b, const std::vector<std::string>& pageFolder) {
+  const std::vector<std::string> first = AddressTarget(a, pageFolder), second = AddressTarget(b, pageFolder);
+  if (first.empty() || second.empty()) return EqualsNoCase(a, b);
+  return first == second;
 }
 
 // Where a snippet of a bar stands in a page: its script element, with the menu runtime's tag
@@ -324,6 +413,33 @@ SnippetParts ReadSnippet(const std::string& snippet) {
   return parts;
 }
 
+// The runtime's tag that goes in front of the bar's script tag: the runtime must run first,
+// under the page's rules as the bar's script does. It takes the bar tag's nonce (a page whose
+// policy allows only scripts of its nonce blocks any other), and its way of loading: behind a
+// deferred bar the runtime is deferred too (deferred scripts run in the order of their tags);
+// beside a bar loaded with async it is async too, and whichever comes first, the bar's script
+// waits for the runtime to say it is there. A plain runtime would hold up the page the site
+// owner let load on, though it would run in time.
+std::string RuntimeTagFor(const std::string& page, const HtmlTag& barTag) {
+  std::string tag = "<script src=\"quormenu.js\"";
+  if (const HtmlAttribute* nonce = barTag.Find("nonce")) {
+    // The value as written: character references read the same in the new tag.
+    const std::string value = page.substr(nonce->valueStart, nonce->valueEnd - nonce->valueStart);
+    if (value.find('"') == std::string::npos) {
+      tag += " nonce=\"" + value + "\"";
+    } else if (value.find('\'') == std::string::npos) {
+      tag += " nonce='" + value + "'";
+    } else {
+      tag += " nonce=\"";
+      for (char c : value) tag += c == '"' ? std::string("&quot;") : std::string(1, c);
+      tag += "\"";
+    }
+  }
+  if (barTag.Find("async")) tag += " async";
+  else if (barTag.Find("defer")) tag += " defer";
+  return tag + "></script>";
+}
+
 // Text for an attribute value that stood without quotes: quoted when it would not read back.
 std::string UnquotedValue(const std::string& value) {
   return value.find_first_of(" \t\r\n\f\"'=<>`") == std::string::npos ? value : "\"" + value + "\"";
@@ -336,12 +452,15 @@ std::string UnquotedValue(const std::string& value) {
 // its menus. A snippet of the other form (loaded by src or written by its text) is the
 // program's own choice for the HTML editor in use: the new one replaces it whole.
 std::string UpdatedSnippet(const std::string& page, const std::vector<HtmlTag>& tags, const SnippetPlace& place,
-                           const SnippetParts& parts, const std::string& snippet) {
+                           const SnippetParts& parts, const std::string& snippet,
+                           const std::vector<std::string>& pageFolder) {
   const HtmlTag& tag = tags[place.tag];
   const HtmlAttribute* src = tag.Find("src");
   if ((src == nullptr) != parts.byText) return snippet;
   std::string script = page.substr(place.scriptStart, place.scriptEnd - place.scriptStart);
-  if (!EqualsNoCase(BarScriptSource(page, tag), parts.source)) {
+  // An address that still leads to the script stays as the site owner wrote it, with its query
+  // (a version that defeats caches, say), fragment and spelling.
+  if (!SameScript(BarScriptSource(page, tag), parts.source, pageFolder)) {
     std::size_t from, to;
     std::string value = parts.source;
     if (src) {
@@ -368,7 +487,7 @@ std::string UpdatedSnippet(const std::string& page, const std::vector<HtmlTag>& 
     bool earlier = false;
     for (const HtmlTag& t : tags)
       if (t.start < place.scriptStart && IsRuntimeTag(t)) earlier = true;
-    if (!earlier) before = kRuntimeTag;
+    if (!earlier) before = RuntimeTagFor(page, tag);
   }
   const std::string after =
       parts.noscript.empty() ? page.substr(place.scriptEnd, place.end - place.scriptEnd) : parts.noscript;
@@ -387,10 +506,13 @@ std::size_t FindBodyContentStart(const char* page, std::size_t size) {
   return at;
 }
 
-bool PageHasBarScript(const std::string& page, const CString& source) {
+bool PageHasBarScript(const std::string& page, const CString& source, const CString& pageFolder) {
   const std::string wanted = source.GetString();
+  // Without a folder the addresses start from one of their own, which no ".." leaves.
+  const std::vector<std::string> folder =
+      pageFolder.IsEmpty() ? std::vector<std::string>{"\x01"} : FolderSegments(pageFolder.GetString());
   for (const auto& script : BarScripts(page, ReadTags(page)))
-    if (EqualsNoCase(script.second, wanted)) return true;
+    if (SameScript(script.second, wanted, folder)) return true;
   return false;
 }
 
@@ -433,7 +555,10 @@ bool InsertSnippetIntoPage(const CString& pagePath, const CString& snippet, Inse
   } else {
     const SnippetPlace& first = places.front();
     const std::string old = page.substr(first.start, first.end - first.start);
-    const std::string put = EqualsNoCase(old, text) ? old : UpdatedSnippet(page, tags, first, parts, text);
+    const std::string put =
+        EqualsNoCase(old, text)
+            ? old
+            : UpdatedSnippet(page, tags, first, parts, text, FolderSegments(CFileUtils::GetFolder(pagePath).GetString()));
     if (put == old && places.size() == 1) return true;
     std::size_t from = 0;
     for (std::size_t p = 0; p < places.size(); ++p) {

@@ -48,15 +48,19 @@ enum class InsertResult { kInserted, kNoPlace, kUnreadable, kUnicode, kUnwritabl
 // Where the content of the page's body begins: just past its first body start tag as a browser
 // reads the page (HtmlTags.h); std::string::npos when the page has no such tag.
 std::size_t FindBodyContentStart(const char* page, std::size_t size);
-// True when the page loads a bar's script from that address (any letter case) through a
-// snippet a save or an HTML editor wrote, as a browser reads the page.
-bool PageHasBarScript(const std::string& page, const CString& source);
+// True when the page loads a bar's script from that address through a snippet a save or an
+// HTML editor wrote, as a browser reads the page: the page's address may be spelt otherwise
+// ("./js/nav.js", any letter case, blanks around it) and carry a query or fragment. Relative
+// addresses start from pageFolder (the page's folder, when known).
+bool PageHasBarScript(const std::string& page, const CString& source, const CString& pageFolder = CString());
 // Puts the snippet into an existing page (kNoPlace for a page without a body tag); every other
 // byte of the page stays as it was. A page that holds a snippet of the same bar (its script of
 // the same file name, from any folder) keeps it where it stands, with the attributes and text
 // the site owner gave it: only its script's address and its runtime tag change as the new one
-// has them; any further snippet of the bar goes. Elsewhere the snippet goes just after the body
-// tag. True, and nothing written, when the page already holds just this snippet.
+// has them (an address that still leads to the script stays as written, query and all, and a
+// runtime tag put in front takes the bar tag's nonce and its defer or async); any further
+// snippet of the bar goes. Elsewhere the snippet goes just after the body tag. True, and
+// nothing written, when the page already holds just this snippet.
 bool InsertSnippetIntoPage(const CString& pagePath, const CString& snippet, InsertResult* why = nullptr);
 // Chooses the browser preview's script (name: in, the graphic's name; out, the script path)
 // and page paths in this program's own folder below the temporary folder "QBW", numbered so

@@ -66,7 +66,7 @@ std::vector<CString> FindPagesWithBar(const CNavBar& bar, const CString& folder)
     std::string text;
     // Read as the browser reads it: a tag in a comment, an attribute value or a script's text
     // loads nothing.
-    if (FileSystem::ReadWholeFile(path, text) && PageHasBarScript(text, source)) pages.push_back(path);
+    if (FileSystem::ReadWholeFile(path, text) && PageHasBarScript(text, source, folder)) pages.push_back(path);
   }
   return pages;
 }

@@ -1,5 +1,7 @@
 // The user's own page that a bar's snippet is inserted into, and that the save dialog's page list
-// reads: any bytes. The tags are read as a browser's tokenizer reads them; the snippet goes
+// reads: any bytes. The tags are read as a browser's tokenizer reads them, and a script's address
+// as the browser loads it (blanks around it stripped, checked against a reader of this file's
+// own, so that a bar whose src ends in a blank is one bar); the snippet goes
 // just after a body start tag or in place of the bar's earlier snippet, after which the page
 // holds exactly one snippet of the bar; a page without one keeps every other byte; a page that
 // cannot take it is left as it was; and the page list finds the bar in the page written.
@@ -8,6 +10,7 @@
 #include "tests/fuzz/FuzzTarget.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -29,8 +32,43 @@ std::string Lower(std::string text)
     return text;
 }
 
+// The file name a browser loads for a src: the blanks and control characters around the value
+// and the tabs and line breaks within it go, the query and fragment are no part of it, a
+// backslash is a slash, and percent-encoding names the file's own letters; lower-case, as the
+// file system tells names apart.
+std::string LoadedFileName(const std::string& src)
+{
+    std::string value;
+    for (char c : src)
+        if (c != '\t' && c != '\n' && c != '\r')
+            value += c;
+    std::size_t first = 0;
+    while (first < value.size() && static_cast<unsigned char>(value[first]) <= 0x20)
+        ++first;
+    value.erase(0, first);
+    while (!value.empty() && static_cast<unsigned char>(value.back()) <= 0x20)
+        value.pop_back();
+    value = value.substr(0, value.find_first_of("?#"));
+    const std::size_t slash = value.find_last_of("/\\");
+    if (slash != std::string::npos)
+        value.erase(0, slash + 1);
+    std::string name;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const std::string hex = value.substr(i + 1, 2);
+        if (value[i] == '%' && hex.size() == 2 && std::isxdigit(static_cast<unsigned char>(hex[0])) &&
+            std::isxdigit(static_cast<unsigned char>(hex[1]))) {
+            name += static_cast<char>(std::stoi(hex, nullptr, 16));
+            i += 2;
+        } else {
+            name += value[i];
+        }
+    }
+    return Lower(name);
+}
+
 // The tags are in order, each a '<' to a '>' of the page, their text (of a script, say) after
-// them. Returns the script elements that load a bar's "nav.js" by their src, closed ones only.
+// them. Returns the script elements that load a bar's "nav.js" by their src, closed ones only,
+// as the browser reads their addresses.
 std::size_t CheckTagsAndCountBars(const std::string& page)
 {
     std::size_t last = 0, bars = 0;
@@ -49,11 +87,8 @@ std::size_t CheckTagsAndCountBars(const std::string& page)
             last = tag.textEnd;
         }
         const HtmlAttribute* src = tag.Find("src");
-        if (!tag.endTag && tag.name == "script" && tag.Find("barwright") && src && !src->value.empty()) {
-            const std::string value = Lower(src->value.substr(0, src->value.find_first_of("?#")));
-            const std::size_t slash = value.find_last_of("/\\");
-            open = (slash == std::string::npos ? value : value.substr(slash + 1)) == "nav.js";
-        }
+        if (!tag.endTag && tag.name == "script" && tag.Find("barwright") && src)
+            open = LoadedFileName(src->value) == "nav.js";
         return true;
     });
     return bars;

@@ -245,9 +245,10 @@ TEST_F(NavBarHTML, AResaveKeepsWhatTheSiteOwnerAddedToTheSnippet) {
        "defer data-x=\"2\"></script><p>x</p></body>"},
       {menus, "<body><script src=\"quormenu.js\" async></script>\n<script barwright src=\"nav.js\" async></script></body>",
        nullptr},
-      // The bar has gained menus: its runtime goes in front, the tag stays as it was.
+      // The bar has gained menus: its runtime goes in front, loaded as the bar is; the tag stays
+      // as it was.
       {menus, "<body><div><script barwright async data-x src=\"nav.js\"></script></div></body>",
-       "<body><div><script src=\"quormenu.js\"></script><script barwright async data-x src=\"nav.js\"></script></div></body>"},
+       "<body><div><script src=\"quormenu.js\" async></script><script barwright async data-x src=\"nav.js\"></script></div></body>"},
       // A value without quotes stays without them while it reads back the same.
       {rollover, "<body><script barwright src=old/nav.js defer></script></body>",
        "<body><script barwright src=nav.js defer></script></body>"},
@@ -267,6 +268,98 @@ TEST_F(NavBarHTML, AResaveKeepsWhatTheSiteOwnerAddedToTheSnippet) {
     services.WriteFile("page.htm", c.page);
     EXPECT_TRUE(InsertSnippetIntoPage(services.Path("page.htm"), c.snippet)) << c.page;
     EXPECT_EQ(c.after ? c.after : c.page, Read("page.htm")) << c.page;
+  }
+}
+
+// A re-save changes the address of the bar's script only when the script has moved: an address
+// that still leads to it stays as the site owner wrote it, with its query (a version that
+// defeats caches), fragment, letter case and spelling of the path.
+TEST_F(NavBarHTML, AResaveKeepsAnAddressThatStillLeadsToTheScript) {
+  const char snippet[] = "<script barwright src=\"js/nav.js\"></script>";
+  // The folder the page lies in, by its name, from its parent.
+  std::string folder = services.Path("").GetString();
+  folder.pop_back();
+  const std::string self = "../" + folder.substr(folder.find_last_of('\\') + 1) + "/js/nav.js";
+  const struct {
+    std::string address;
+    const char* after;  // null: as it was
+  } cases[] = {
+      {"js/nav.js?v=3", nullptr},
+      {"./js/nav.js", nullptr},
+      {"./js/./nav.js?v=3#top", nullptr},
+      {"JS/NAV.JS#bar", nullptr},
+      {"js\\nav.js", nullptr},
+      {"js/%6Eav.js", nullptr},
+      {"old/../js/nav.js", nullptr},
+      {"js/nav.js ", nullptr},
+      {self, nullptr},
+      // Moved: the new address, whole.
+      {"old/nav.js?v=3", "js/nav.js"},
+      {"./nav.js", "js/nav.js"},
+      {"../js/nav.js", "js/nav.js"},
+      // An address from the server's root or on another host: the page cannot tell where it leads.
+      {"/js/nav.js", "js/nav.js"},
+      {"https://example.org/js/nav.js", "js/nav.js"},
+  };
+  for (const auto& c : cases) {
+    const std::string page = "<body>\n<script barwright src=\"" + c.address + "\" defer></script>\n</body>";
+    services.WriteFile("page.htm", page.c_str());
+    EXPECT_TRUE(InsertSnippetIntoPage(services.Path("page.htm"), snippet)) << c.address;
+    EXPECT_EQ(c.after ? "<body>\n<script barwright src=\"" + std::string(c.after) + "\" defer></script>\n</body>" : page,
+              Read("page.htm"))
+        << c.address;
+  }
+}
+
+// The bar's tags are read as the browser reads them: blanks around an address (which the
+// browser strips), any letter case, any quotes. A page holds one snippet of the bar after any
+// save, and its runtime once.
+TEST_F(NavBarHTML, TheSnippetsTagsAreReadAsTheBrowserReadsThem) {
+  const char rollover[] = "<script barwright src=\"nav.js\"></script>";
+  const char menus[] = "<script src=\"quormenu.js\"></script><script barwright src=\"nav.js\"></script>";
+  const struct {
+    const char* snippet;
+    const char* page;
+  } cases[] = {
+      {rollover, "<body><script barwright src=\"nav.js \"></script></body>"},
+      {rollover, "<body><script barwright src=\"\tNAV.JS\r\n\"></script></body>"},
+      {rollover, "<body><script BarWright SRC=' nav.js'></script></body>"},
+      {rollover, "<body><script barwright src=\"n\tav.js\"></script></body>"},
+      {menus, "<body><script src=\" quormenu.js \"></script><script barwright src=\"nav.js\f\"></script></body>"},
+      {menus, "<body><script src=QUORMENU.JS></script><script barwright src=\"nav.js \"></script></body>"},
+  };
+  for (const auto& c : cases) {
+    services.WriteFile("page.htm", c.page);
+    EXPECT_TRUE(InsertSnippetIntoPage(services.Path("page.htm"), c.snippet)) << c.page;
+    EXPECT_EQ(c.page, Read("page.htm"));
+  }
+  // A second copy whose address ends in a blank goes.
+  services.WriteFile("page.htm", "<body><script barwright src=\"nav.js\"></script>\n<script barwright src=\"nav.js \"></script>\n</body>");
+  EXPECT_TRUE(InsertSnippetIntoPage(services.Path("page.htm"), rollover));
+  EXPECT_EQ("<body><script barwright src=\"nav.js\"></script>\n</body>", Read("page.htm"));
+}
+
+// The runtime's tag a save puts in front of the bar's tag (the bar has gained menus) must run,
+// and run first: it takes the bar tag's nonce (a page whose policy runs only scripts of its nonce
+// blocks any other) and its way of loading (a deferred runtime runs before the deferred bar; of
+// two async scripts either may come first, and the bar's script waits for its runtime).
+TEST_F(NavBarHTML, AnAddedRuntimeTagRunsAsTheBarsTagDoes) {
+  const char menus[] = "<script src=\"quormenu.js\"></script><script barwright src=\"nav.js\"></script>";
+  const struct {
+    const char* tag;
+    const char* runtime;
+  } cases[] = {
+      {"<script barwright nonce=\"r4nd0m+/=\" src=\"nav.js\"></script>", "<script src=\"quormenu.js\" nonce=\"r4nd0m+/=\"></script>"},
+      {"<script barwright src=\"nav.js\" defer NONCE=r4nd0m></script>", "<script src=\"quormenu.js\" nonce=\"r4nd0m\" defer></script>"},
+      {"<script barwright nonce='a\"b' src=\"nav.js\" async></script>", "<script src=\"quormenu.js\" nonce='a\"b' async></script>"},
+      {"<script barwright defer async src=\"nav.js\"></script>", "<script src=\"quormenu.js\" async></script>"},
+      {"<script barwright Defer src=\"nav.js\"></script>", "<script src=\"quormenu.js\" defer></script>"},
+      {"<script barwright src=\"nav.js\"></script>", "<script src=\"quormenu.js\"></script>"},
+  };
+  for (const auto& c : cases) {
+    services.WriteFile("page.htm", (std::string("<body>\n") + c.tag + "\n</body>").c_str());
+    EXPECT_TRUE(InsertSnippetIntoPage(services.Path("page.htm"), menus)) << c.tag;
+    EXPECT_EQ(std::string("<body>\n") + c.runtime + c.tag + "\n</body>", Read("page.htm"));
   }
 }
 
@@ -306,8 +399,17 @@ TEST(PageHasBarScript, OnlyWhereTheBrowserLoadsIt) {
       {"<body><textarea><script barwright src=\"js/nav.js\"></script></textarea>", false},
       {"<body><script>x = '<script barwright src=\"js/nav.js\">';</script>", false},
       {"<body><script barwright src=\"js/nav.js\"", false},
+      // The address spelt otherwise, or with a query, as a re-save keeps it.
+      {"<body><script barwright src=\" ./js/nav.js?v=3\"></script>", true},
+      {"<body><script barwright src=\"js\\NAV.js#top\"></script>", true},
+      {"<body><script barwright src=\"../site/js/nav.js\"></script>", true},
+      {"<body><script barwright src=\"../other/js/nav.js\"></script>", false},
+      {"<body><script barwright src=\"/js/nav.js\"></script>", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.found, PageHasBarScript(c.page, "js/nav.js")) << c.page;
+  for (const auto& c : cases) EXPECT_EQ(c.found, PageHasBarScript(c.page, "js/nav.js", "C:\\site\\")) << c.page;
+  // Without the page's folder, ".." leads out of any.
+  EXPECT_FALSE(PageHasBarScript("<body><script barwright src=\"../site/js/nav.js\"></script>", "js/nav.js"));
+  EXPECT_TRUE(PageHasBarScript("<body><script barwright src=\"./js/nav.js?v=3\"></script>", "js/nav.js"));
 }
 
 // Only the page's real body start tag counts: "<body" in a comment, a script or style, a title,

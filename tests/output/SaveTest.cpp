@@ -614,6 +614,31 @@ TEST_F(NavBarSave, EveryPageTheBarWasWrittenIntoIsFoundAgain) {
   EXPECT_EQ(expected, found);
 }
 
+// A snippet whose address the site owner gave a query or another spelling (which a save keeps)
+// still puts its page in the list; a snippet of a script elsewhere does not.
+TEST_F(NavBarSave, APageWhoseSnippetKeepsTheOwnersSpellingIsFoundAgain) {
+  const struct {
+    const char* name;
+    const char* page;
+    bool found;
+  } cases[] = {
+      {"query.html", "<body><script barwright src=\"main.js?v=3\"></script></body>", true},
+      {"dot.html", "<body><script barwright src=\" ./MAIN.JS#bar\"></script></body>", true},
+      {"other.html", "<body><script barwright src=\"old/main.js?v=3\"></script></body>", false},
+  };
+  ASSERT_STREQ("main.js", CFileUtils::GetFileName(GetNavBarScriptPath(bar, Path("Site"))).GetString());
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    services.WriteFile((std::string("Site\\") + c.name).c_str(), c.page);
+    if (c.found) expected.push_back(c.name);
+  }
+  std::vector<std::string> found;
+  for (const CString& path : FindPagesWithBar(bar, Path("Site"))) found.push_back(CFileUtils::GetFileName(path).GetString());
+  std::sort(found.begin(), found.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected, found);
+}
+
 // One bar saved from folder A into A's page, then from folder B with A's page still ticked: A's
 // page holds one snippet of the bar, the new one, where the first stood; B's page has it too.
 // A bar without a name is refused before anything is written.

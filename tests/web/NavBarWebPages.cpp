@@ -23,6 +23,9 @@
 //   fixed-header.html the row of menus and the row of rollovers in a fixed header at the top of
 //                    a page that scrolls, the column of menus in a box that scrolls by itself
 //   no-runtime.html  bars of menus on a page that never loads their runtime
+//   nonce-*.html     the row of menus (defer) and the column of menus (async) on pages whose
+//                    policy runs only scripts of its nonce, saved into them again
+//   edge.html        the row of menus at the window's top left corner
 //   preview-menu.htm the browser preview page of the row of menus
 //   matte-*.html     a library button with the default soft shadow, saved as a transparent
 //                    GIF through the program's single-graphic export, in the browser preview
@@ -262,6 +265,36 @@ bool ResavedPage(PageServices&, const CString& out) {
     return false;
   return InsertSnippetIntoPage(out + "resaved.html", MakeMenuScriptTag(out + "menu.js", out, CString())) &&
          InsertSnippetIntoPage(out + "resaved.html", MakeNavBarScriptTag(out + "js\\navh.js", out, CString()));
+}
+
+// Pages whose policy runs only scripts that carry its nonce, with a bar of menus whose tag the
+// site owner gave the nonce and defer (the row) or async (the column): the bars had no menus
+// when their snippets were written, and their scripts moved since. The program saves them into
+// the pages again: the runtime's tag it puts in front must be let run, and run first.
+bool NoncePages(PageServices&, const CString& out) {
+  const struct {
+    const char* page;
+    const char* bar;
+    const char* loading;
+  } pages[] = {{"nonce-defer.html", "menu", "defer"}, {"nonce-async.html", "menuv", "async"}};
+  for (const auto& p : pages) {
+    const std::string tag = std::string("<script barwright nonce=\"Qb7x2vRw\" src=\"old/") + p.bar + ".js\" " +
+                            p.loading + "></script>";
+    if (!WritePage(out + p.page, "Nonce",
+                   "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'nonce-Qb7x2vRw'\">\n",
+                   "<p id=\"before\">Before the menus.</p>\n" + tag + "\n<p id=\"after\">After the menus.</p>\n") ||
+        !InsertSnippetIntoPage(out + p.page, MakeMenuScriptTag(out + p.bar + ".js", out, CString())))
+      return false;
+  }
+  return true;
+}
+
+// The row of menus at the window's top left corner, on a page without a margin: its first
+// menu opens at the window's left edge.
+bool EdgePage(PageServices&, const CString& out) {
+  return WritePage(out + "edge.html", "Edge", "<style>body{margin:0;background:#fff}</style>",
+                   "<script src=\"quormenu.js\"></script><script barwright src=\"menu.js\"></script>\n"
+                   "<p>The page's content.</p>\n");
 }
 
 // The row of menus and the row of rollovers inside the page's fixed header at the top of the
@@ -511,6 +544,8 @@ int main(int argc, char** argv) {
       {"resaved.html", ResavedPage},
       {"fixed-header.html", FixedHeaderPage},
       {"no-runtime.html", NoRuntimePage},
+      {"nonce-*.html", NoncePages},
+      {"edge.html", EdgePage},
   };
   for (const MattePage& matte : kMattePages) {
     PageServices services;

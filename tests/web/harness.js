@@ -88,14 +88,60 @@ async function launchFirefox(profileFolder) {
 
 // Opens a page from a folder and collects its console errors, page errors and failed requests.
 async function open(browser, folder, file) {
+  return openAddress(browser, pathToFileURL(path.join(folder, file)).href);
+}
+
+// The same for a page by its address.
+async function openAddress(browser, address) {
   const page = await browser.newPage();
   page.setDefaultTimeout(bound(30000));
   const errors = [];
   page.on("console", (m) => { if (m.type() === "error") errors.push("console: " + m.text()); });
   page.on("pageerror", (e) => errors.push("page: " + e.message));
   page.on("requestfailed", (r) => errors.push("request: " + r.url()));
-  await page.goto(pathToFileURL(path.join(folder, file)).href, { waitUntil: "load" });
+  await page.goto(address, { waitUntil: "load" });
   return { page, errors };
+}
+
+// Serves the files of a folder over HTTP on the loopback interface, on a port of the system's
+// choosing, as a web server gives a site (a browser may apply a page's rules, its policy of
+// nonces for one, only to pages it has from a server). Resolves to { address, close }.
+function serveFolder(folder) {
+  const http = require("http"), fs = require("fs");
+  const root = path.resolve(folder);
+  const types = { ".html": "text/html", ".htm": "text/html", ".js": "text/javascript", ".gif": "image/gif",
+                  ".png": "image/png", ".jpg": "image/jpeg", ".css": "text/css" };
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
+    // A browser asks every server for its icon: the pages have none, and that is no error.
+    if (name === "/favicon.ico") {
+      response.writeHead(204).end();
+      return;
+    }
+    const file = path.join(root, path.normalize(name));
+    if (!file.startsWith(root + path.sep)) {
+      response.writeHead(403).end();
+      return;
+    }
+    fs.readFile(file, (error, data) => {
+      if (error) {
+        response.writeHead(404).end();
+        return;
+      }
+      response.writeHead(200, { "Content-Type": types[path.extname(file).toLowerCase()] || "application/octet-stream" });
+      response.end(data);
+    });
+  });
+  return new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => resolve({
+      address: `http://127.0.0.1:${server.address().port}/`,
+      close: () => new Promise((done) => {
+        server.close(done);
+        server.closeAllConnections();
+      }),
+    }));
+  });
 }
 
 // axe-core's checks of a page as it is now: the violations, each with its rule, impact and a
@@ -182,4 +228,4 @@ function run(cases) {
     });
 }
 
-module.exports = { test, check, equal, launch, launchFirefox, open, base, run, bound, axeViolations, eachMenuState, checkAccessibility, barScope, tidyReport };
+module.exports = { test, check, equal, launch, launchFirefox, open, openAddress, serveFolder, base, run, bound, axeViolations, eachMenuState, checkAccessibility, barScope, tidyReport };

@@ -3,7 +3,7 @@
 // they belong and close again, and no page raises an error. A transparent GIF shows no light or
 // dark fringe on the page colour it was exported for.
 "use strict";
-const { test, check, equal, launch, launchFirefox, open: openIn, base, run, bound, checkAccessibility, tidyReport, eachMenuState } = require("./harness");
+const { test, check, equal, launch, launchFirefox, open: openIn, openAddress, serveFolder, base, run, bound, checkAccessibility, tidyReport, eachMenuState } = require("./harness");
 
 const pages = process.argv[2];
 const open = (browser, file) => openIn(browser, pages, file);
@@ -97,9 +97,35 @@ function fringe(pixels, truth, pageColour, lighter) {
   return { rim, found };
 }
 
+// A page saved again under a policy of nonces, at its address: its bar shows where its tag
+// stands, and its menus open by the keyboard and by the pointer.
+async function nonceCase(browser, address, bar) {
+  const file = address.substring(address.lastIndexOf("/") + 1);
+  const { page, errors } = await openAddress(browser, address);
+  // Polled from here: the page's policy may refuse a polling function of the page's own.
+  const end = Date.now() + bound(5000);
+  const shown = () => page.evaluate((name) => !!document.images[name + "_b1"] && !!document.getElementById("quormenu_" + name + "_b1"), bar);
+  while (!(await shown()) && Date.now() < end) await new Promise((next) => setTimeout(next, 20));
+  check(await shown(), `${file}: the bar and its menus are written: ${errors.join("; ")}`);
+  const place = await page.evaluate((name) => {
+    const table = document.images[name + "_b1"].closest("table");
+    const following = (a, b) => !!(a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING);
+    return following(document.getElementById("before"), table) && following(table, document.getElementById("after"));
+  }, bar);
+  check(place, `${file}: the bar where its tag stands`);
+  await page.focus(`#${bar}_b1_item`);
+  await page.keyboard.press("Enter");
+  check(await visible(page, `quormenu_${bar}_b1`), `${file}: a menu opens by the keyboard`);
+  await page.keyboard.press("Escape");
+  await hover(page, `img[name="${bar}_b2"]`);
+  check(await visible(page, `quormenu_${bar}_b2`), `${file}: a menu opens by the pointer`);
+  equal(errors.join("\n"), "", `${file}: errors`);
+  await page.close();
+}
+
 // The cases run in Chromium and again in Firefox ESR: the bar as a save leaves it in a page the
-// site owner changed, menus under a fixed header, the focus ring at the window's edge, and the
-// runtime's word when it is missing.
+// site owner changed (also under a policy of nonces), menus under a fixed header, the focus ring
+// at the window's edge, and the runtime's word when it is missing.
 const inBothBrowsers = [
   ["a re-save keeps what the site owner added to the bars' tags (defer, async, data-), and the bars work with it", async (browser) => {
     const text = require("fs").readFileSync(require("path").join(pages, "resaved.html"), "utf8");
@@ -204,6 +230,69 @@ const inBothBrowsers = [
       for (const [side, part] of Object.entries(sides)) check(part >= 0.9, `${name}: the ring's ${side} side shows along ${Math.round(100 * part)}% of it`);
     }
     equal(errors.join("\n"), "", "errors");
+  }],
+
+  ["under a policy that runs only scripts of its nonce, a re-save gives the runtime's tag the bar's nonce and way of loading: the bars show and their menus work", async (browser) => {
+    for (const [file, bar, loading] of [["nonce-defer.html", "menu", "defer"], ["nonce-async.html", "menuv", "async"]]) {
+      const text = require("fs").readFileSync(require("path").join(pages, file), "utf8");
+      const want = `<p id="before">Before the menus.</p>\n<script src="quormenu.js" nonce="Qb7x2vRw" ${loading}></script>` +
+                   `<script barwright nonce="Qb7x2vRw" src="${bar}.js" ${loading}></script>\n<p id="after">`;
+      check(text.includes(want), `${file}: the page as saved again holds ${JSON.stringify(want)}:\n${text}`);
+      // From a web server: a browser may let a page's policy go for a page of the file system.
+      const server = await serveFolder(pages);
+      try {
+        await nonceCase(browser, server.address + file, bar);
+      } finally {
+        await server.close();
+      }
+    }
+  }],
+
+  ["the focus ring of a menu entry is whole at the window's left edge and stands out from a light and a dark menu and the page", async (browser) => {
+    // The row's light menu opens at the window's left edge; the column's menu is dark.
+    for (const [file, bar] of [["edge.html", "menu"], ["menuv.html", "menuv"]]) {
+      const { page, errors } = await open(browser, file);
+      await page.mouse.move(790, 590);
+      await page.focus(`#${bar}_b1_item`);
+      await page.keyboard.press("Enter");
+      await page.keyboard.press("ArrowDown");
+      const entry = `#${bar}_b1_1_item`;
+      equal(await page.evaluate(() => document.activeElement.id), entry.substring(1), `${file}: the entry has the focus`);
+      await page.waitForFunction((id) => document.getElementById(id).style.clipPath === "", { timeout: bound(5000) }, `quormenu_${bar}_b1`);
+      const b = await box(page, entry);
+      if (file === "edge.html") check(b.left === 0, `${file}: the entry at the window's left edge (${b.left})`);
+      const colours = await page.$eval(entry, (a) => {
+        const ground = (e) => { for (; e; e = e.parentElement) { const c = getComputedStyle(e).backgroundColor; if (!/rgba\(.*, 0\)$/.test(c)) return c; } return "rgb(255, 255, 255)"; };
+        return { entry: ground(a), page: ground(document.body) };
+      });
+      const clip = { x: Math.floor(b.left), y: Math.floor(b.top), width: Math.floor(b.right - b.left), height: Math.floor(b.bottom - b.top) };
+      const focused = await screenshotPixels(page, clip);
+      // The same entry without the focus, which has gone on to the next entry of the menu.
+      await page.keyboard.press("ArrowDown");
+      check(await page.evaluate((id) => document.activeElement.id !== id, entry.substring(1)), `${file}: the focus moved on`);
+      const plain = await screenshotPixels(page, clip);
+      const rgb = (p) => `rgb(${p.join(", ")})`;
+      // Along each side, the share of places where a pixel of the ring (one the focus changed)
+      // within four of the edge stands out (3:1) from the entry's colour, and one from the page's.
+      const range = (from, to) => Array.from({ length: Math.max(0, to - from) }, (_, i) => from + i);
+      const w = clip.width, h = clip.height;
+      const ring = (x, y) => (focused[y][x].some((c, i) => Math.abs(c - plain[y][x][i]) > 24) ? focused[y][x] : null);
+      const sides = {
+        left: range(4, h - 4).map((y) => range(0, 4).map((x) => ring(x, y))),
+        right: range(4, h - 4).map((y) => range(w - 4, w).map((x) => ring(x, y))),
+        top: range(4, w - 4).map((x) => range(0, 4).map((y) => ring(x, y))),
+        bottom: range(4, w - 4).map((x) => range(h - 4, h).map((y) => ring(x, y))),
+      };
+      const faint = [];
+      for (const [side, places] of Object.entries(sides))
+        for (const against of ["entry", "page"]) {
+          const shown = places.filter((band) => band.some((p) => p && contrast(rgb(p), colours[against]) >= 3)).length / places.length;
+          if (shown < 0.9) faint.push(`${side} against the ${against} (${colours[against]}) along ${Math.round(100 * shown)}%`);
+        }
+      equal(faint.join("; "), "", `${file}: sides of the ring that do not stand out (3:1)`);
+      equal(errors.join("\n"), "", `${file}: errors`);
+      await page.close();
+    }
   }],
 
   ["a bar of menus whose page never loads its runtime says so in the console", async (browser) => {

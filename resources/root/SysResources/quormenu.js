@@ -130,14 +130,22 @@
     if (document.readyState != "loading") settle();
   }
 
+  // The focus ring of the buttons and entries lies inside them: outside, the window's edge (a
+  // menu at the left edge of the window), a header or the next button would hide a side of it.
+  // It is two rings, black outside and white within, so that one of them stands out from
+  // whatever lies around it: a dark or a light menu, a picture, the page.
+  //
   // What forced colours (a high-contrast theme) would take from the menus: the shadow that
   // sets them off from the page, and the submenu arrows, pictures in the menu's own text colour.
   // In their place an edge and arrows of text, in the theme's colours.
-  function addForcedColourRules() {
+  function addRules() {
     var head = document.head || document.getElementsByTagName("head")[0];
     if (!head || !document.createElement) return;
     var style = document.createElement("style");
     style.appendChild(document.createTextNode(
+        ".quormenu a:focus-visible, .quormenu-bar a:focus-visible { outline: 2px solid #000; outline-offset: -2px; }" +
+        ".quormenu a:focus-visible { box-shadow: inset 0 0 0 4px #fff; }" +
+        ".quormenu-bar a:focus-visible img { outline: 2px solid #fff; outline-offset: -4px; }" +
         "@media (forced-colors: active) {" +
         ".quormenu { border: 1px solid CanvasText !important; }" +
         ".quormenu a.quormenu-opens { background-image: none !important; position: relative; }" +
@@ -147,7 +155,7 @@
         "}"));
     head.appendChild(style);
   }
-  addForcedColourRules();
+  addRules();
 
   // Bar scripts that ran before this runtime (all loaded with async) wait for this.
   function announce() {
