@@ -183,19 +183,27 @@ bool HasThumbnail(const CString& folder, const CString& styleName)
     return false;
 }
 
-// Whether a graphic's files (its style file and its thumbnail) were last written before the
-// list was: every writer writes a graphic's files first and its entry after them, so a graphic
-// newer than its list may be one whose entry is still to come (a save under way).
-bool WrittenBefore(const CString& folder, const CString& styleName, std::time_t listWritten)
+// How long after its files were written a graphic may still wait for its entry. Every writer
+// writes a graphic's files first and its entry right after them (one commit), so a graphic
+// newer than its list may be one whose entry is still to come: only for moments, and this
+// leaves room for a slow machine. Past it the list lost the graphic, whatever the list's own
+// time says (a list restored from a copy keeps the time it had).
+constexpr std::time_t kEntryDueWithin = 10 * 60;
+
+// Whether a graphic's entry may still be on its way: its files (its style file and its
+// thumbnail) were last written since the list was, and only just now. A time ahead of the
+// clock by more than that is no save under way either.
+bool EntryMayBeComing(const CString& folder, const CString& styleName, std::time_t listWritten, std::time_t now)
 {
     const CString base = folder + CFileUtils::RemoveExtension(styleName);
     FileSystem::Status status;
-    if (!FileSystem::GetStatus(folder + styleName, status) || status.modified >= listWritten)
+    if (!FileSystem::GetStatus(folder + styleName, status))
         return false;
+    std::time_t newest = status.modified;
     for (const char* extension : kListedThumbnailExtensions)
-        if (FileSystem::GetStatus(base + extension, status) && status.modified >= listWritten)
-            return false;
-    return true;
+        if (FileSystem::GetStatus(base + extension, status) && status.modified > newest)
+            newest = status.modified;
+    return newest >= listWritten && newest > now - kEntryDueWithin && newest < now + kEntryDueWithin;
 }
 
 // A list's lines as the galleries split them, at each line feed; a carriage return before it
@@ -274,16 +282,17 @@ TypeFileDamage FindTypeFileDamage(const CString& folderIn, const CString& entryT
     // the file was cut.
     if (text.back() != '\n' && !IsWholeLine(last))
         return TypeFileDamage::kCutShort;
-    // A graphic of the folder (a style file with its thumbnail) written before the list, that
-    // the galleries would not find in it: the list lost it.
+    // A graphic of the folder (a style file with its thumbnail) that the galleries would not
+    // find in the list, and whose entry is not on its way: the list lost it.
     FileSystem::Status list;
     if (!FileSystem::GetStatus(path, list))
         return TypeFileDamage::kNone;
     const std::string coming = Lower(static_cast<const char*>(entryToCome));
+    const std::time_t now = std::time(nullptr);
     for (const CString& name : StyleFiles(folder))
         if (!listed.count(Lower(static_cast<const char*>(name))) && Lower(static_cast<const char*>(name)) != coming &&
             HasThumbnail(folder, name) &&
-            WrittenBefore(folder, name, list.modified))
+            !EntryMayBeComing(folder, name, list.modified, now))
             return TypeFileDamage::kTemplatesMissing;
     return TypeFileDamage::kNone;
 }

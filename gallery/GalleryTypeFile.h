@@ -23,9 +23,10 @@ TypeFileRemoval RenameTypeFileEntry(const CString& folder, const CString& fileNa
 // and other control characters) or, in a file with text, not one line that is an entry, a
 // version or a group line; kEmpty, nothing but line ends (every writer writes at least the
 // version line); kCutShort, a last line without its line end that is not whole; kTemplatesMissing,
-// a graphic of the folder (a style file with its thumbnail) written before the list that the
-// galleries do not find in it (not named, or named after a blank line, which ends the list for
-// them). A graphic written since the list may have its entry still to come: it does not count. A list with a few
+// a graphic of the folder (a style file with its thumbnail) that the galleries do not find in
+// the list (not named, or named after a blank line, which ends the list for them), whatever the
+// list's time. Only a graphic written since the list and just now (a few minutes) may have its
+// entry still to come: it does not count. A list with a few
 // bad lines among good ones is not damaged: the type-file check drops those lines, and so are
 // entries whose style file is gone (the generator lists templates before it makes their files).
 // entryToCome: the style file (a name in the folder) whose entry the caller is about to write;

@@ -339,6 +339,7 @@ TEST(SearchListTest, EveryDamagedListGivesBackEveryTemplateWithItsFlagsAndOneMes
         const char* name;
         std::string list;
         TypeFileDamage damage;
+        std::time_t age = 0;  // how much older than now the list's time is (0: written now)
     } const cases[] = {
         {"200 random bytes", RandomBytes(200), TypeFileDamage::kUnreadable},
         {"cut after its first 60 bytes", shipped.substr(0, 60), TypeFileDamage::kCutShort},
@@ -349,11 +350,18 @@ TEST(SearchListTest, EveryDamagedListGivesBackEveryTemplateWithItsFlagsAndOneMes
          TypeFileDamage::kTemplatesMissing},
         {"sound", shipped, TypeFileDamage::kNone},
         {"sound, in the checked form", checked, TypeFileDamage::kNone},
+        // Restored from a copy, the list keeps the time it had: older than its graphics, it is
+        // no list whose entries are still to come, and the one it lost is found all the same.
+        {"cut after its second line, older than its graphics", shipped.substr(0, secondLine),
+         TypeFileDamage::kTemplatesMissing, 2 * 3600},
+        {"sound, older than its graphics", shipped, TypeFileDamage::kNone, 2 * 3600},
     };
     for (const Case& c : cases) {
         LogoFolder logos;
         const bool sound = c.damage == TypeFileDamage::kNone;
         logos.scratch.Write("TWTemplates\\Logos\\QTWTypes.twt", c.list);
+        if (c.age)
+            FileSystem::SetModifiedTime(logos.scratch / "TWTemplates\\Logos\\QTWTypes.twt", std::time(nullptr) - c.age);
         EXPECT_EQ(FindTypeFileDamage(logos.Folder()), c.damage) << c.name;
         RecordedWarnings told;
 
@@ -385,6 +393,34 @@ TEST(SearchListTest, EveryDamagedListGivesBackEveryTemplateWithItsFlagsAndOneMes
         EXPECT_EQ(logos.scratch.Read("TWTemplates\\Logos\\QTWTypes-damaged.twt"), c.list) << c.name;
         EXPECT_FALSE(CFileUtils::FileExists(logos.scratch / "TWTemplates\\Logos\\QTWTypes-damaged2.twt")) << c.name;
         EXPECT_EQ(FindTypeFileDamage(logos.Folder()), TypeFileDamage::kNone) << c.name;
+    }
+}
+
+// A graphic written just now, since its list, may be a save whose entry is still to come: its
+// list is not set aside for it, however old the list. Once the moment is long past, the list
+// lost it.
+TEST(SearchListTest, OnlyAGraphicJustWrittenSinceItsListWaitsForItsEntry)
+{
+    const std::string shipped = LogoFolder().shipped;
+    const std::size_t firstLine = shipped.find('\n') + 1;
+    const std::string lacksTheLast = shipped.substr(0, shipped.find('\n', firstLine) + 1);
+    const std::time_t now = std::time(nullptr);
+    const struct {
+        const char* name;
+        std::time_t graphicWritten;  // the graphic the list lacks
+        TypeFileDamage damage;
+    } cases[] = {
+        {"written now", now, TypeFileDamage::kNone},
+        {"written half an hour ago", now - 1800, TypeFileDamage::kTemplatesMissing},
+        {"written a day ahead of the clock", now + 24 * 3600, TypeFileDamage::kTemplatesMissing},
+    };
+    for (const auto& c : cases) {
+        LogoFolder logos;
+        logos.scratch.Write("TWTemplates\\Logos\\QTWTypes.twt", lacksTheLast);
+        FileSystem::SetModifiedTime(logos.scratch / "TWTemplates\\Logos\\QTWTypes.twt", now - 2 * 3600);
+        for (const char* file : {"Monogram_logo.qtw", "Monogram_logo.qgt"})
+            FileSystem::SetModifiedTime(logos.Folder() + "\\" + file, c.graphicWritten);
+        EXPECT_EQ(FindTypeFileDamage(logos.Folder()), c.damage) << c.name;
     }
 }
 

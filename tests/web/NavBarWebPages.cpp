@@ -408,9 +408,11 @@ Bitmap32* GraphicExportServices::GetRenderedBitmap(int, int) {
   std::vector<std::uint32_t> design(static_cast<std::size_t>(width) * height + kBitmap32SpareWords, 0xFF000000u);
   if (!engine.Render(width, height, nullptr, design.data())) return nullptr;
 
+  // The record keeps the blur in output pixels (a change of Scale rescales it), and the
+  // program's preview blurs by it as it stands.
   CSoftShadow shadow;
   if (!shadow.Generate(m_options.GetShadowType(), m_options.GetShadowScale(), m_options.GetShadowTilt(),
-                       m_options.GetShadowBlurriness() * m_options.GetScale(), m_options.GetShadowDarkness(),
+                       m_options.GetShadowBlurriness(), m_options.GetShadowDarkness(),
                        m_options.GetShadowOffsetX(), -m_options.GetShadowOffsetY(), design.data(), width, height))
     return nullptr;
   FillARGB(shadow.Pixels(), shadow.Width(), shadow.Height(), m_options.GetShadowColour(), true, true, true, false);
@@ -508,6 +510,37 @@ bool WriteMattePage(PageServices& services, const CString& out, const MattePage&
   return CFileUtils::FileExists(html);
 }
 
+// The stand-in's shadow grows with Scale once, as the program's: a record at Scale 2 keeps twice
+// the blur of Scale 1, so the composed picture's margin beyond the design doubles (the stand-in
+// draws the design at the template's own size, whatever the scale). A blur scaled a second time
+// would make it four times as wide, and every page with a shadow would show what no save writes.
+bool ShadowGrowsWithScaleOnce(const CString& root) {
+  std::string templatePath = DocumentFiles::NativePath(root).GetString();
+  if (!templatePath.empty() && templatePath.back() != '/') templatePath += '/';
+  templatePath += "TWTemplates/Buttons/Glossy Blue_button.kiq";
+  auto margin = [&](double scale) {
+    PageServices services;
+    services.root = root;
+    COptions& record = services.graphic;
+    record.SetDefaultShadow();
+    record.SetShadowOffset(0, 0);
+    record.SetScale(1.0);
+    GraphicExportServices bitmaps(record, templatePath);
+    record.SetShadowBlurriness(0);
+    std::unique_ptr<Bitmap32> plain(bitmaps.GetRenderedBitmap(0, 0));
+    record.SetShadowBlurriness(4);
+    record.SetScale(scale);  // the blur follows
+    std::unique_ptr<Bitmap32> shadowed(bitmaps.GetRenderedBitmap(0, 0));
+    return plain && shadowed ? shadowed->Width() - plain->Width() : -1;
+  };
+  const int once = margin(1.0), twice = margin(2.0);
+  if (once <= 0 || twice < 2 * once - 2 || twice > 2 * once + 2) {
+    std::fprintf(stderr, "the stand-in's shadow margin is %d at Scale 1 and %d at Scale 2\n", once, twice);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -520,6 +553,7 @@ int main(int argc, char** argv) {
 #endif
   const CString out = ProgramPath(argv[1]);
   const CString root = ProgramPath(argv[2]);
+  if (!ShadowGrowsWithScaleOnce(root)) return 1;
   struct Page {
     const char* name;
     bool (*write)(PageServices&, const CString&);
