@@ -39,6 +39,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,6 +104,43 @@ Picture Photo() {
         }
     Finish(p);
     return p;
+}
+
+// A picture of many colours, far more than a 256-colour palette holds, like a glossy button
+// drawn by a template: a hue sweep from side to side, darker towards the foot, a light gloss on
+// the upper half, a dark rim and an antialiased rounded outline on white. shift moves the
+// drawing one pixel sideways per step, so that two shifts are two pictures one pixel apart,
+// each with a palette of its own.
+Picture ManyColour(int size, int shift) {
+    Picture p{"many" + std::to_string(size) + "_" + std::to_string(shift), size, size, {}, {}};
+    p.pixels.resize(std::size_t(size) * size);
+    const double pi = 3.14159265358979;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const double u = (x - shift + 0.5) / size, v = (y + 0.5) / size;
+            const double shade = 1.0 - 0.45 * v;
+            auto level = [&](double phase) {
+                return std::clamp((127.5 + 120 * std::sin(2 * pi * (u + phase))) * shade, 0.0, 255.0);
+            };
+            std::uint32_t c = (std::uint32_t(std::lround(level(0.0))) << 16) |
+                              (std::uint32_t(std::lround(level(1.0 / 3))) << 8) |
+                              std::uint32_t(std::lround(level(2.0 / 3)));
+            if (v < 0.5) c = Mix(c, 0xFFFFFF, 0.45 * (0.5 - v) * 2);
+            // Rounded outline: the distance to a rounded square inset by 1 px, radius size / 4.
+            const double half = size / 2.0 - 1, radius = size / 4.0;
+            const double dx = std::max(0.0, std::abs(x - shift + 0.5 - size / 2.0) - (half - radius));
+            const double dy = std::max(0.0, std::abs(y + 0.5 - size / 2.0) - (half - radius));
+            const double d = std::sqrt(dx * dx + dy * dy) - radius;
+            if (d > -1.5) c = Mix(c, 0x101828, 0.5);
+            p.pixels[std::size_t(y) * size + x] = Mix(0xFFFFFF, c, std::clamp(0.5 - d, 0.0, 1.0));
+        }
+    Finish(p);
+    return p;
+}
+
+std::uint32_t Fnv(const std::string& bytes, std::uint32_t sum = 2166136261u) {
+    for (unsigned char c : bytes) sum = (sum ^ c) * 16777619u;
+    return sum;
 }
 
 long FileSize(const std::string& path) {
@@ -180,6 +218,40 @@ struct Ours {
         return Write(writer, p, path);
     }
 };
+
+// The bench's pictures: the button, the photo, and the many-colour picture at 32 to 512 px, each
+// size in two shifts one pixel apart.
+std::vector<Picture> ManyColourPictures(int size) { return {ManyColour(size, 0), ManyColour(size, 1)}; }
+const int kManyColourSizes[] = {32, 64, 128, 256, 512};
+
+// Every bench picture's GIF at 256, 64 and 16 colours written once, by a context of its own and
+// in a fixed order, with a checksum of each file's bytes: two builds that print the same lines
+// write the same files. (The diffusion's random state carries on from image to image within a
+// context, so the timed runs' files depend on how many calls ran before them.)
+bool PrintGifChecksums(const std::string& dir) {
+    CTessro tessro(CTessro::kAppStackAllowance);
+    TessroContextConversion conversion(tessro.GetContext());
+    Ours ours{&conversion};
+    std::vector<Picture> pictures = {Button(), Photo()};
+    for (int size : kManyColourSizes)
+        for (Picture& p : ManyColourPictures(size)) pictures.push_back(std::move(p));
+    bool ok = true;
+    std::uint32_t all = 2166136261u;
+    std::printf("GIF checksums (FNV-1a of each file's bytes; each written once by a fresh context, in this order)\n");
+    for (const Picture& p : pictures) {
+        std::printf("  %-12s", p.name.c_str());
+        for (int colours : {256, 64, 16}) {
+            const std::string path = dir + "/checksum.gif";
+            ok = ours.Gif(p, path, colours) && ok;
+            const std::uint32_t sum = Fnv(bench::FileBytes(path));
+            all = (all ^ sum) * 16777619u;
+            std::printf("  %3d: %08x", colours, sum);
+        }
+        std::printf("\n");
+    }
+    std::printf("  all GIFs: %08x%s\n", all, ok ? "" : "   A WRITER FAILED");
+    return ok;
+}
 
 // Our GIF coder alone, on palette indices already made, into memory: a stream on a buffer
 // that is kept from call to call (as giflib's side keeps its vector's room), large enough for
@@ -441,6 +513,8 @@ int main(int argc, char** argv) {
     // the diffusion's random state carries on from image to image, so only a fresh process's
     // fixed sequence gives the same files every time.
     const bool gifFiles = argc > 1 && std::string(argv[1]) == "gif-files";
+    // `bitmap_bench checksums`: the checksum lines of every bench picture's GIFs alone.
+    const bool checksumsOnly = argc > 1 && std::string(argv[1]) == "checksums";
     MagickCoreGenesis(argv[0], MagickFalse);
     // One thread for ImageMagick, as for every other contestant.
     SetMagickResourceLimit(ThreadResource, 1);
@@ -459,6 +533,11 @@ int main(int argc, char** argv) {
         }
         return bench::Psnr(back.data(), p.topDown.data(), back.size());
     };
+    if (checksumsOnly || (!gifFiles && !lzwOnly)) failed |= !PrintGifChecksums(dir);
+    if (checksumsOnly) {
+        MagickCoreTerminus();
+        return failed ? 1 : 0;
+    }
     std::printf("times: median [fastest-slowest round] of processor time; PSNR of the file read back\n");
     if (gifFiles) {
         const Picture p = Button();
