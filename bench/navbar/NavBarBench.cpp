@@ -300,6 +300,8 @@ int main(int argc, char** argv) {
     // `navbar_bench bar-files` saves each bar once by a fresh context, untimed, prints the
     // checksum of its files and stops, for comparing two builds' files.
     const bool barFiles = only == "bar-files";
+    const bool renderOnly = only == "render";
+    const int renderWidth = renderOnly && argc > 2 ? std::atoi(argv[2]) : 0;
 #ifdef BW_BENCH_SANITIZED
     std::printf("built with the sanitizers: these times measure them (use the bench preset)\n");
 #endif
@@ -322,7 +324,7 @@ int main(int argc, char** argv) {
                 {"Sidebar_vnavbar", {"top", "bottom"}}};
     std::printf("times in ms: median [fastest-slowest round] of processor time\n");
     for (const auto& b : bars) {
-        if (buttonOnly || barOnly || barFiles) break;
+        if (buttonOnly || barOnly || barFiles || renderOnly) break;
         Bar bar{b.name, {}, {}};
         for (const char* state : kStates) bar.states.push_back(Load(root + "/NavBars/" + b.name + "_" + state + ".kiq"));
         for (const char* cap : b.caps) bar.caps.push_back(Load(root + "/NavBars/" + b.name + "_" + cap + ".kiq"));
@@ -365,7 +367,7 @@ int main(int argc, char** argv) {
                     images, bench::Format(t[0], 1e-3).c_str(), bench::Format(t[1], 1e-3).c_str(), checksum);
     }
 
-    if (!buttonOnly) {
+    if (!buttonOnly && !renderOnly) {
         // Bars of 10 buttons in 4 states, saved as GIFs through the program's save operation: a
         // bar of few colours (flat tabs) and one of many (glossy buttons, whose pictures each get
         // a palette of their own: blue, green, orange and blue again for the four states).
@@ -397,19 +399,52 @@ int main(int argc, char** argv) {
     if (button.text >= 0) button.engine->SetSlotValue(static_cast<size_t>(button.text), "Products");
     std::printf("library button \"Glossy Blue\", label \"Products\" %s\n",
                 labelled ? "drawn" : "not drawn (no glyph source or face on this machine)");
-    std::vector<std::uint32_t> small(73 * 30), large(584 * 240);
-    const auto t = bench::Interleaved({[&] {
-                                           std::fill(small.begin(), small.end(), 0xFF000000u);
-                                           button.engine->Render(73, 30, nullptr, small.data());
-                                       },
-                                       [&] {
-                                           std::fill(large.begin(), large.end(), 0xFF000000u);
-                                           button.engine->Render(584, 240, nullptr, large.data());
-                                       }});
-    std::printf("library button 73x30   %24s ms   checksum %08x\n", bench::Format(t[0], 1e-3).c_str(), Checksum(small));
-    std::printf("library button 584x240 %24s ms   checksum %08x   %.1f times the small one for %.0f times the pixels\n",
-                bench::Format(t[1], 1e-3).c_str(), Checksum(large), bench::Ratio(t[1], t[0]), 584.0 * 240 / (73 * 30));
-    std::printf("library button per pixel: %.1f ns at 73x30, %.1f ns at 584x240\n", t[0].median * 1e3 / (73 * 30),
-                t[1].median * 1e3 / (584 * 240));
+    if (!renderOnly) {
+        std::vector<std::uint32_t> small(73 * 30), large(584 * 240);
+        const auto t = bench::Interleaved({[&] {
+                                               std::fill(small.begin(), small.end(), 0xFF000000u);
+                                               button.engine->Render(73, 30, nullptr, small.data());
+                                           },
+                                           [&] {
+                                               std::fill(large.begin(), large.end(), 0xFF000000u);
+                                               button.engine->Render(584, 240, nullptr, large.data());
+                                           }});
+        std::printf("library button 73x30   %24s ms   checksum %08x\n", bench::Format(t[0], 1e-3).c_str(), Checksum(small));
+        std::printf("library button 584x240 %24s ms   checksum %08x   %.1f times the small one for %.0f times the pixels\n",
+                    bench::Format(t[1], 1e-3).c_str(), Checksum(large), bench::Ratio(t[1], t[0]), 584.0 * 240 / (73 * 30));
+        std::printf("library button per pixel: %.1f ns at 73x30, %.1f ns at 584x240\n", t[0].median * 1e3 / (73 * 30),
+                    t[1].median * 1e3 / (584 * 240));
+    }
+    // The render's cost per pixel from 32 to 1024 px square: the engine into a buffer kept from
+    // call to call, and the save's render (its buffers made for each picture, composed).
+    // `navbar_bench render [WIDTH]` runs this part alone (one width, for a profile).
+    std::printf("library button per pixel by width (processor time per pixel, median [fastest-slowest round]):\n");
+    for (int width : {32, 64, 128, 256, 512, 1024}) {
+        if (renderWidth != 0 && width != renderWidth) continue;
+        const int height = width;
+        std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * height);
+        bench::Options options;
+        options.rounds = width >= 512 ? 5 : 9;
+        BarServices services;
+        services.conversion = &conversion;
+        services.current = &button;
+        services.record.width = width;
+        services.record.height = height;
+        bool failed = false;
+        const auto r = bench::Interleaved({[&] {
+                                               std::fill(pixels.begin(), pixels.end(), 0xFF000000u);
+                                               button.engine->Render(width, height, nullptr, pixels.data());
+                                           },
+                                           [&] {
+                                               std::unique_ptr<Bitmap32> image(services.GetRenderedBitmap(width, height));
+                                               failed |= !image;
+                                           }},
+                                          options);
+        const double area = double(width) * height;
+        std::printf("  %4dx%-4d engine %6.1f [%.1f-%.1f] ns/px   the save's render %6.1f [%.1f-%.1f] ns/px%s\n", width,
+                    height, r[0].median * 1e3 / area, r[0].min * 1e3 / area, r[0].max * 1e3 / area,
+                    r[1].median * 1e3 / area, r[1].min * 1e3 / area, r[1].max * 1e3 / area,
+                    failed ? "   A RENDER FAILED" : "");
+    }
     return 0;
 }
