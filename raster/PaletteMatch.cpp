@@ -132,18 +132,98 @@ void MapCubeToPalette(const PALETTEENTRY* entries, int count, int& lastFound, co
     }
 }
 
+void PrepareSearch(NearestSearch& search, const PALETTEENTRY* entries, int count) {
+  // The axis of the widest spread prunes the most.
+  int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
+  search.usable = 0;
+  for (int i = 0; i < count; ++i) {
+    const PALETTEENTRY& e = entries[i];
+    if (e.peFlags & 0x80) continue;
+    ++search.usable;
+    const int c[3] = {e.peRed, e.peGreen, e.peBlue};
+    for (int k = 0; k < 3; ++k) {
+      if (c[k] < low[k]) low[k] = c[k];
+      if (c[k] > high[k]) high[k] = c[k];
+    }
+  }
+  int axis = 1;
+  for (int k = 0; k < 3; ++k)
+    if (high[k] - low[k] > high[axis] - low[axis]) axis = k;
+  search.axis = axis;
+  // A counting sort on the key: how many keys are below each value gives each value's first
+  // position.
+  int below[257] = {};
+  auto components = [axis](const PALETTEENTRY& e, int& key, int& o1, int& o2) {
+    const int c[3] = {e.peRed, e.peGreen, e.peBlue};
+    key = c[axis];
+    o1 = c[(axis + 1) % 3];
+    o2 = c[(axis + 2) % 3];
+  };
+  for (int i = 0; i < count; ++i) {
+    if (entries[i].peFlags & 0x80) continue;
+    int key, o1, o2;
+    components(entries[i], key, o1, o2);
+    ++below[key + 1];
+  }
+  for (int v = 0; v < 256; ++v) below[v + 1] += below[v];
+  for (int v = 0; v <= 256; ++v) search.firstAtLeast[v] = short(below[v]);
+  for (int i = 0; i < count; ++i) {
+    if (entries[i].peFlags & 0x80) continue;
+    int key, o1, o2;
+    components(entries[i], key, o1, o2);
+    const int at = below[key]++;
+    search.key[at] = BYTE(key);
+    search.other1[at] = BYTE(o1);
+    search.other2[at] = BYTE(o2);
+    search.index[at] = BYTE(i);
+  }
+}
+
+int FindNearest(const NearestSearch& search, int r, int g, int b) {
+  const int c[3] = {r, g, b};
+  const int key = c[search.axis], o1 = c[(search.axis + 1) % 3], o2 = c[(search.axis + 2) % 3];
+  int best = -1;
+  int bestDistance = 0x7FFFFFFF;
+  // Of equal distances the higher index wins, as in NearestEntry; an entry whose key alone is
+  // farther than the best distance cannot win or tie, nor can any entry past it on that side.
+  auto consider = [&](int at, int keyDistance) {
+    const int d1 = search.other1[at] - o1, d2 = search.other2[at] - o2;
+    const int distance = keyDistance + d1 * d1 + d2 * d2;
+    if (distance < bestDistance || (distance == bestDistance && search.index[at] > best)) {
+      bestDistance = distance;
+      best = search.index[at];
+    }
+  };
+  const int start = search.firstAtLeast[key];
+  for (int at = start; at < search.usable; ++at) {
+    const int dk = search.key[at] - key;
+    if (dk * dk > bestDistance) break;
+    consider(at, dk * dk);
+  }
+  for (int at = start - 1; at >= 0; --at) {
+    const int dk = key - search.key[at];
+    if (dk * dk > bestDistance) break;
+    consider(at, dk * dk);
+  }
+  return best;
+}
+
+void PrepareInverseSearch(NearestSearch& search, const PALETTEENTRY* entries, int count, bool givenPalette,
+                          int cubeCandidates) {
+  if (givenPalette)
+    PrepareSearch(search, entries, count);
+  else
+    PrepareSearch(search, CubeGrey(), cubeCandidates);
+}
+
 void BuildInverseTable(const PALETTEENTRY* entries, int count, bool givenPalette, int cubeCandidates,
                        int& lastFound, const Tables& tables) {
-  const PALETTEENTRY* cube = CubeGrey();
-  for (int b5 = 0; b5 < 32; ++b5)
-    for (int g5 = 0; g5 < 32; ++g5)
-      for (int r5 = 0; r5 < 32; ++r5) {
-        const int r = (r5 << 3) | (r5 >> 2), g = (g5 << 3) | (g5 >> 2), b = (b5 << 3) | (b5 >> 2);
-        const int cell = (b5 << 10) | (g5 << 5) | r5;
-        tables.inverse[cell] =
-            givenPalette ? BYTE(Found(NearestEntry(entries, count, r, g, b), lastFound))
-                         : tables.cubeToPalette[Found(NearestEntry(cube, cubeCandidates, r, g, b), lastFound)];
-      }
+  NearestSearch search;
+  PrepareInverseSearch(search, entries, count, givenPalette, cubeCandidates);
+  for (int cell = 0; cell < kInverseCells; ++cell) {
+    const int n = Found(InverseCandidate(search, cell), lastFound);
+    tables.inverse[cell] = givenPalette ? BYTE(n) : tables.cubeToPalette[n];
+  }
 }
 
 }  // namespace palette_match

@@ -26,6 +26,40 @@ DWORD CubeGreyColour(int i);
 // -1 when no entry is usable.
 int NearestEntry(const PALETTEENTRY* entries, int count, int r, int g, int b);
 
+// NearestEntry made ready for one palette, for many searches: the usable entries ordered along
+// the axis (red, green or blue) on which they spread widest, so that a search looks only at the
+// entries that axis alone does not already put farther than the best one found. Its answers are
+// NearestEntry's, ties included. Plain data: a copy is a copy.
+struct NearestSearch {
+  int usable;              // entries not flagged
+  int axis;                // 0 red, 1 green, 2 blue: the order's axis
+  BYTE key[256];           // the entries' components: key on the axis, the other two after
+  BYTE other1[256];
+  BYTE other2[256];
+  BYTE index[256];         // their palette indices
+  short firstAtLeast[257]; // the position of the first entry whose key is v or more
+};
+// count: at most 256.
+void PrepareSearch(NearestSearch& search, const PALETTEENTRY* entries, int count);
+// As NearestEntry(entries, count, r, g, b) for the palette the search was made ready for.
+int FindNearest(const NearestSearch& search, int r, int g, int b);
+
+// An inverse-colour cell's colour: each 5-bit level widened to 8 bits as (k << 3) | (k >> 2).
+inline int CellLevel(int cell, int shift) {
+  const int k = (cell >> shift) & 31;
+  return (k << 3) | (k >> 2);
+}
+
+// The search an inverse-colour table's cells are found by: the palette itself (given palette)
+// or the first cubeCandidates cube and grey colours.
+void PrepareInverseSearch(NearestSearch& search, const PALETTEENTRY* entries, int count, bool givenPalette,
+                          int cubeCandidates);
+// One cell's nearest candidate (-1 when none is usable): with a given palette the entry of the
+// table, else the cube or grey colour whose palette index (cubeToPalette) the table holds.
+inline int InverseCandidate(const NearestSearch& search, int cell) {
+  return FindNearest(search, CellLevel(cell, 0), CellLevel(cell, 5), CellLevel(cell, 10));
+}
+
 // Where a library keeps the tables of its 8-bit targets.
 struct Tables {
   BYTE* cubeToPalette;  // [256] the palette index of each cube and grey colour
@@ -46,9 +80,10 @@ void MapGivenPalette(const PALETTEENTRY* entries, int count, const Tables& table
 // answer is left in it.
 void MapCubeToPalette(const PALETTEENTRY* entries, int count, int& lastFound, const Tables& tables);
 
-// The inverse-colour table: each 5-5-5 cell's nearest entry of the palette itself (given
-// palette), or the palette index of its nearest among the first cubeCandidates cube and grey
-// colours. lastFound as for MapCubeToPalette.
+// The whole inverse-colour table at once: each 5-5-5 cell's nearest entry of the palette itself
+// (given palette), or the palette index of its nearest among the first cubeCandidates cube and
+// grey colours. lastFound as for MapCubeToPalette. (A library that fills its table cell by cell
+// as cells are first read uses PrepareInverseSearch and InverseCandidate instead.)
 void BuildInverseTable(const PALETTEENTRY* entries, int count, bool givenPalette, int cubeCandidates,
                        int& lastFound, const Tables& tables);
 

@@ -160,7 +160,7 @@ DWORD CubeLevel(DWORD v, int threshold) {
 void BuildFormat8Palette(TessroContext* context, DWORD r, DWORD g, DWORD b) {
     const BYTE method = context->colourMatching;
     if (method >= 4) {
-        SetSolid(context, context->inverseTable[TessroInverseCell(r, g, b)] * kSolidBytes);
+        SetSolid(context, TessroInverseIndex(context, TessroInverseCell(r, g, b)) * kSolidBytes);
         return;
     }
     int cells[4][4];
@@ -248,7 +248,7 @@ DWORD UnditheredPixel32(const TessroContext* context, DWORD colour, DWORD depth,
         }
         case 8: {
             const PALETTEENTRY& e =
-                context->palette.palPalEntry[context->inverseTable[TessroInverseCell(r, g, b)]];
+                context->palette.palPalEntry[TessroInverseIndex(context, TessroInverseCell(r, g, b))];
             return (static_cast<DWORD>(e.peRed) << 16) | (static_cast<DWORD>(e.peGreen) << 8) |
                    e.peBlue | (static_cast<DWORD>(e.peFlags) << 24);
         }
@@ -312,7 +312,7 @@ int TessroSetUnditheredColour(TessroContext* context, DWORD colour, DWORD depth,
                 break;
             case kTessroFormat4: word = FourBitSolid(r, g, b) * kSolidNibbles; break;
             case kTessroFormat8Palette:
-                word = context->inverseTable[TessroInverseCell(r, g, b)] * kSolidBytes;
+                word = TessroInverseIndex(context, TessroInverseCell(r, g, b)) * kSolidBytes;
                 break;
             case kTessroFormat8Grey: word = TessroGrey(context, r, g, b) * kSolidBytes; break;
             case kTessroFormat16: {

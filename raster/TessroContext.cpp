@@ -101,6 +101,8 @@ void SetDefaults(TessroContext* context) {
     context->colourMatching = kDefaultColourMatching;
     context->paletteMode = kDefaultPaletteMode;
     context->inverseTableMode = kTessroNoInverseTable;
+    // No palette yet: the table reads as it stands until the first one is set.
+    std::memset(context->inverseFilled, 0xFF, sizeof(context->inverseFilled));
     context->flatness = kDefaultFlatness;
     context->mitreLimit = kDefaultMitreLimit;
     context->stackLimitKind = 1;

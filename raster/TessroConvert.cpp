@@ -406,7 +406,7 @@ void Nearest8(Job& job) {
     const TessroContext* context = job.context;
     ForEachPixel(job, [&](const BYTE* in, BYTE* out, int x, int y) {
         const BYTE* p = in + 4 * x;
-        out[x] = context->inverseTable[TessroInverseCell(p[2], p[1], p[0])];
+        out[x] = TessroInverseIndex(context, TessroInverseCell(p[2], p[1], p[0]));
     });
 }
 

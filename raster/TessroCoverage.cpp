@@ -460,7 +460,7 @@ void WritePalette(TessroContext* context, BYTE* row, std::int32_t y, std::int32_
             const DWORD fc = (f >> (8 * k)) & 0xFF, tc = (t >> (8 * k)) & 0xFF;
             mixed[k] = (c * fc + (kTessroFiveColumnFull - c) * tc + 12) / kTessroFiveColumnFull;
         }
-        row[x] = context->inverseTable[TessroInverseCell(mixed[0], mixed[1], mixed[2])];
+        row[x] = TessroInverseIndex(context, TessroInverseCell(mixed[0], mixed[1], mixed[2]));
     }
 }
 

@@ -155,7 +155,7 @@ struct Palette8 : ColourSource {
         const DWORD cell = TessroInverseCell(value[0], value[1], value[2]);
         if (cell != lastCell) {
             lastCell = cell;
-            lastIndex = context->inverseTable[cell];
+            lastIndex = TessroInverseIndex(context, cell);
             lastReference[0] = static_cast<int>(context->componentRed[lastIndex]);
             lastReference[1] = static_cast<int>(context->componentGreen[lastIndex]);
             lastReference[2] = static_cast<int>(context->componentBlue[lastIndex]);

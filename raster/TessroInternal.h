@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "raster/PaletteMatch.h"
 #include "raster/TessroApi.h"
 #include "raster/TessroSpanState.h"
 #include "raster/TessroPathArea.h"
@@ -131,7 +132,14 @@ struct TessroContext {
     DWORD componentBlue[kTessroMaxPaletteEntries];
     DWORD greyDitherRows[4][256];
     BYTE greyRamp[kTessroGreyRampLength];
-    BYTE inverseTable[kTessroInverseTableCells];
+    // The inverse-colour table is filled cell by cell as cells are first read
+    // (TessroInverseIndex), so that a palette costs in proportion to the colours looked up
+    // through it: a set bit in inverseFilled marks a cell that holds its answer, and a new
+    // palette clears them all. Filling a cell does not change what the table means, so readers
+    // of a const context fill it too.
+    mutable BYTE inverseTable[kTessroInverseTableCells];
+    mutable std::uint32_t inverseFilled[kTessroInverseTableCells / 32];
+    palette_match::NearestSearch inverseSearch;  // made ready for the table's palette and mode
 
     DWORD greyRed[256];
     DWORD greyGreen[256];
@@ -232,6 +240,14 @@ inline DWORD TessroGrey(const TessroContext* context, DWORD r, DWORD g, DWORD b)
 inline DWORD TessroLevel5(DWORD v) { return (v * 31 + 127) / 255; }
 inline DWORD TessroInverseCell(DWORD r, DWORD g, DWORD b) {
     return (TessroLevel5(b) << 10) | (TessroLevel5(g) << 5) | TessroLevel5(r);
+}
+
+// The inverse-colour table's palette index for a cell: every read of the table goes through
+// here, since a cell is filled on its first read.
+BYTE TessroFillInverseCell(const TessroContext* context, DWORD cell);
+inline BYTE TessroInverseIndex(const TessroContext* context, DWORD cell) {
+    if (context->inverseFilled[cell >> 5] & (1u << (cell & 31))) return context->inverseTable[cell];
+    return TessroFillInverseCell(context, cell);
 }
 
 // 16-bit target layouts 0..3: bits of red, green and blue, and the shifts of red and green

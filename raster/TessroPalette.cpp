@@ -32,6 +32,8 @@ palette_match::Tables Tables(TessroContext* context) {
                                  context->greyDitherRows, context->inverseTable};
 }
 
+// Readies the inverse-colour table for the palette and mode: its cells are filled as they are
+// first read (TessroInverseIndex), each with the answer a build of the whole table would give.
 void BuildInverseTable(TessroContext* context) {
     TessroPalette& palette = context->palette;
     const int count = palette.palNumEntries;
@@ -42,14 +44,22 @@ void BuildInverseTable(TessroContext* context) {
     }
     std::memcpy(&context->paletteCache, &palette, sizeof(TessroPalette));
     context->inverseTableMode = context->paletteMode;
-    // The palette holds a usable entry (TessroSetPalette checks), so every search finds one.
-    int lastFound = 0;
-    palette_match::BuildInverseTable(
-        palette.palPalEntry, count, context->paletteMode == 1,
-        context->paletteMode == 2 ? kTessroCubeEntries : kTessroCubeAndGreyEntries, lastFound, Tables(context));
+    palette_match::PrepareInverseSearch(
+        context->inverseSearch, palette.palPalEntry, count, context->paletteMode == 1,
+        context->paletteMode == 2 ? kTessroCubeEntries : kTessroCubeAndGreyEntries);
+    std::memset(context->inverseFilled, 0, sizeof(context->inverseFilled));
 }
 
 }  // namespace
+
+BYTE TessroFillInverseCell(const TessroContext* context, DWORD cell) {
+    // The palette holds a usable entry (TessroSetPalette checks), so every search finds one.
+    const int found = palette_match::InverseCandidate(context->inverseSearch, static_cast<int>(cell));
+    const BYTE index = context->inverseTableMode == 1 ? static_cast<BYTE>(found) : context->cubeMap[found];
+    context->inverseTable[cell] = index;
+    context->inverseFilled[cell >> 5] |= 1u << (cell & 31);
+    return index;
+}
 
 DWORD TessroCubeGreyColour(int index) { return palette_match::CubeGreyColour(index); }
 

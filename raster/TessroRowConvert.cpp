@@ -84,7 +84,7 @@ DWORD CubeLevel(DWORD v, int b) { return Levels().level[b][v]; }
 DWORD EightBitPalette(const TessroContext* context, DWORD pixel, int b) {
     const DWORD r = Red(pixel), g = Green(pixel), bl = Blue(pixel);
     const BYTE method = context->colourMatching;
-    if (method > 2) return context->inverseTable[TessroInverseCell(r, g, bl)];
+    if (method > 2) return TessroInverseIndex(context, TessroInverseCell(r, g, bl));
     if (method == 2 && r == g && g == bl) {
         return context->greyRamp[2 * r + (17 * (31 - 2 * b)) / 32];
     }

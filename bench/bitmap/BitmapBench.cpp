@@ -39,6 +39,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,6 +104,43 @@ Picture Photo() {
         }
     Finish(p);
     return p;
+}
+
+// A picture of many colours, far more than a 256-colour palette holds, like a glossy button
+// drawn by a template: a hue sweep from side to side, darker towards the foot, a light gloss on
+// the upper half, a dark rim and an antialiased rounded outline on white. shift moves the
+// drawing one pixel sideways per step, so that two shifts are two pictures one pixel apart,
+// each with a palette of its own.
+Picture ManyColour(int size, int shift) {
+    Picture p{"many" + std::to_string(size) + "_" + std::to_string(shift), size, size, {}, {}};
+    p.pixels.resize(std::size_t(size) * size);
+    const double pi = 3.14159265358979;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const double u = (x - shift + 0.5) / size, v = (y + 0.5) / size;
+            const double shade = 1.0 - 0.45 * v;
+            auto level = [&](double phase) {
+                return std::clamp((127.5 + 120 * std::sin(2 * pi * (u + phase))) * shade, 0.0, 255.0);
+            };
+            std::uint32_t c = (std::uint32_t(std::lround(level(0.0))) << 16) |
+                              (std::uint32_t(std::lround(level(1.0 / 3))) << 8) |
+                              std::uint32_t(std::lround(level(2.0 / 3)));
+            if (v < 0.5) c = Mix(c, 0xFFFFFF, 0.45 * (0.5 - v) * 2);
+            // Rounded outline: the distance to a rounded square inset by 1 px, radius size / 4.
+            const double half = size / 2.0 - 1, radius = size / 4.0;
+            const double dx = std::max(0.0, std::abs(x - shift + 0.5 - size / 2.0) - (half - radius));
+            const double dy = std::max(0.0, std::abs(y + 0.5 - size / 2.0) - (half - radius));
+            const double d = std::sqrt(dx * dx + dy * dy) - radius;
+            if (d > -1.5) c = Mix(c, 0x101828, 0.5);
+            p.pixels[std::size_t(y) * size + x] = Mix(0xFFFFFF, c, std::clamp(0.5 - d, 0.0, 1.0));
+        }
+    Finish(p);
+    return p;
+}
+
+std::uint32_t Fnv(const std::string& bytes, std::uint32_t sum = 2166136261u) {
+    for (unsigned char c : bytes) sum = (sum ^ c) * 16777619u;
+    return sum;
 }
 
 long FileSize(const std::string& path) {
@@ -180,6 +218,40 @@ struct Ours {
         return Write(writer, p, path);
     }
 };
+
+// The bench's pictures: the button, the photo, and the many-colour picture at 32 to 512 px, each
+// size in two shifts one pixel apart.
+std::vector<Picture> ManyColourPictures(int size) { return {ManyColour(size, 0), ManyColour(size, 1)}; }
+const int kManyColourSizes[] = {32, 64, 128, 256, 512};
+
+// Every bench picture's GIF at 256, 64 and 16 colours written once, by a context of its own and
+// in a fixed order, with a checksum of each file's bytes: two builds that print the same lines
+// write the same files. (The diffusion's random state carries on from image to image within a
+// context, so the timed runs' files depend on how many calls ran before them.)
+bool PrintGifChecksums(const std::string& dir) {
+    CTessro tessro(CTessro::kAppStackAllowance);
+    TessroContextConversion conversion(tessro.GetContext());
+    Ours ours{&conversion};
+    std::vector<Picture> pictures = {Button(), Photo()};
+    for (int size : kManyColourSizes)
+        for (Picture& p : ManyColourPictures(size)) pictures.push_back(std::move(p));
+    bool ok = true;
+    std::uint32_t all = 2166136261u;
+    std::printf("GIF checksums (FNV-1a of each file's bytes; each written once by a fresh context, in this order)\n");
+    for (const Picture& p : pictures) {
+        std::printf("  %-12s", p.name.c_str());
+        for (int colours : {256, 64, 16}) {
+            const std::string path = dir + "/checksum.gif";
+            ok = ours.Gif(p, path, colours) && ok;
+            const std::uint32_t sum = Fnv(bench::FileBytes(path));
+            all = (all ^ sum) * 16777619u;
+            std::printf("  %3d: %08x", colours, sum);
+        }
+        std::printf("\n");
+    }
+    std::printf("  all GIFs: %08x%s\n", all, ok ? "" : "   A WRITER FAILED");
+    return ok;
+}
 
 // Our GIF coder alone, on palette indices already made, into memory: a stream on a buffer
 // that is kept from call to call (as giflib's side keeps its vector's room), large enough for
@@ -389,6 +461,30 @@ bool QuantisedGif(const Picture& p, const std::vector<BYTE>& rgba, const std::st
     return GiflibWrite(path, q.indices, p.width, p.height, table);
 }
 
+// The same, the file saved as our safe writer saves it: the bytes coded in memory, then a
+// temporary beside the file, written, flushed to the disk and renamed over the old file.
+bool QuantisedGifSafe(const Picture& p, const std::vector<BYTE>& rgba, const std::string& path, int colours) {
+    Quantised q;
+    if (!Quantise(p, rgba, colours, 10, q)) return false;
+    std::vector<GifColorType> table(std::max<std::size_t>(2, q.palette.size()));
+    for (std::size_t i = 0; i < q.palette.size(); ++i)
+        table[i] = GifColorType{q.palette[i].r, q.palette[i].g, q.palette[i].b};
+    std::vector<BYTE> bytes;
+    return GiflibEncode(bytes, q.indices, p.width, p.height, table) &&
+           bench::BareReplace(path, std::string(bytes.begin(), bytes.end()));
+}
+
+// The picture with its middle pixel turned to its opposite colour: a picture one pixel apart,
+// with a colour the first does not have, so that its palette is not the first one's.
+Picture OnePixelApart(const Picture& p) {
+    Picture q = p;
+    q.name += "_b";
+    const std::size_t middle = std::size_t(p.height / 2) * p.width + p.width / 2;
+    q.pixels[middle] ^= 0xFFFFFF;
+    Finish(q);
+    return q;
+}
+
 // The indices of a one-image GIF, top-down; empty when it cannot be read.
 std::vector<BYTE> GifIndices(const std::string& path) {
     int error = 0;
@@ -441,6 +537,11 @@ int main(int argc, char** argv) {
     // the diffusion's random state carries on from image to image, so only a fresh process's
     // fixed sequence gives the same files every time.
     const bool gifFiles = argc > 1 && std::string(argv[1]) == "gif-files";
+    // `bitmap_bench many [SIZE]`: the many-colour picture's lines alone (one size, for a profile).
+    const bool manyOnly = argc > 1 && std::string(argv[1]) == "many";
+    const int manySize = manyOnly && argc > 2 ? std::atoi(argv[2]) : 0;
+    // `bitmap_bench checksums`: the checksum lines of every bench picture's GIFs alone.
+    const bool checksumsOnly = argc > 1 && std::string(argv[1]) == "checksums";
     MagickCoreGenesis(argv[0], MagickFalse);
     // One thread for ImageMagick, as for every other contestant.
     SetMagickResourceLimit(ThreadResource, 1);
@@ -459,6 +560,11 @@ int main(int argc, char** argv) {
         }
         return bench::Psnr(back.data(), p.topDown.data(), back.size());
     };
+    if (checksumsOnly || (!gifFiles && !lzwOnly && !manyOnly)) failed |= !PrintGifChecksums(dir);
+    if (checksumsOnly) {
+        MagickCoreTerminus();
+        return failed ? 1 : 0;
+    }
     std::printf("times: median [fastest-slowest round] of processor time; PSNR of the file read back\n");
     if (gifFiles) {
         const Picture p = Button();
@@ -474,37 +580,37 @@ int main(int argc, char** argv) {
     if (safeOnly) {
         // The whole process's processor time (a save may hand work to other threads) and the
         // wall clock (which counts the waits for the disk).
-        const Picture p = Button();
-        const std::vector<BYTE> rgba = Rgba(p);
+        const Picture pictures[2] = {Button(), OnePixelApart(Button())};
+        const std::vector<BYTE> rgba[2] = {Rgba(pictures[0]), Rgba(pictures[1])};
         std::printf("%s %dx%d: ours written through the program's replacing writer (a temporary, flushed to the "
-                    "disk, renamed over the old file); libimagequant 10 + giflib writing a plain file (opened, "
-                    "written, closed, no flush), both over the file of the round before\n",
-                    p.name.c_str(), p.width, p.height);
+                    "disk, renamed over the old file); libimagequant 10 + giflib coding into memory, then the "
+                    "same temporary, flush and rename; both over the file of the call before\n",
+                    pictures[0].name.c_str(), pictures[0].width, pictures[0].height);
         for (const auto& clock : {std::make_pair(CLOCK_PROCESS_CPUTIME_ID, "processor time of the process"),
                                   std::make_pair(CLOCK_MONOTONIC, "wall-clock time")}) {
             std::printf(" %s\n", clock.second);
             for (int colours : {256, 64, 16}) {
-                bench::Options options;
-                options.clock = clock.first;
-                const std::string tag = std::to_string(colours);
-                const std::string mine = dir + "/" + p.name + "_safe" + tag + ".gif",
-                                  theirs = dir + "/" + p.name + "_liq10_" + tag + ".gif";
-                const auto t = bench::Interleaved({[&] { failed |= !ours.SafeGifFile(p, mine, colours); },
-                                                   [&] { failed |= !QuantisedGif(p, rgba, theirs, colours); }},
-                                                  options);
-                Row("GIF " + tag + " colours, safe save", t[0], FileSize(mine), psnr(p, mine), "libimagequant 10",
-                    t[1], FileSize(theirs), psnr(p, theirs));
-                // The floor, timed apart in turns with the peer: our file's bytes saved by the
-                // save's system calls alone.
-                const std::string bytes = bench::FileBytes(mine);
-                const std::string bare = dir + "/" + p.name + "_bare" + tag + ".gif";
-                const auto f = bench::Interleaved({[&] { failed |= !QuantisedGif(p, rgba, theirs, colours); },
-                                                   [&] { failed |= !bench::BareReplace(bare, bytes); }},
-                                                  options);
-                std::printf("  %-30s the floor: the same bytes saved by the save's system calls alone %s ms, x%.2f of "
-                            "libimagequant 10 (%s ms in these turns)\n",
-                            "", bench::Format(f[1], 1e-3).c_str(), bench::Ratio(f[1], f[0]),
-                            bench::Format(f[0], 1e-3).c_str());
+                for (bool turns : {false, true}) {
+                    bench::Options options;
+                    options.clock = clock.first;
+                    const std::string tag = std::to_string(colours);
+                    const std::string mine = dir + "/button_safe" + tag + ".gif",
+                                      theirs = dir + "/button_liq10_safe" + tag + ".gif";
+                    int ourCall = 0, theirCall = 0;
+                    const auto t = bench::Interleaved(
+                        {[&] {
+                             const int k = turns ? ourCall++ & 1 : 0;
+                             failed |= !ours.SafeGifFile(pictures[k], mine, colours);
+                         },
+                         [&] {
+                             const int k = turns ? theirCall++ & 1 : 0;
+                             failed |= !QuantisedGifSafe(pictures[k], rgba[k], theirs, colours);
+                         }},
+                        options);
+                    Row("GIF " + tag + (turns ? ", 2 pictures in turns" : ", safe save"), t[0], FileSize(mine),
+                        psnr(pictures[turns ? (ourCall + 1) & 1 : 0], mine), "libimagequant 10", t[1],
+                        FileSize(theirs), psnr(pictures[turns ? (theirCall + 1) & 1 : 0], theirs));
+                }
             }
         }
         MagickCoreTerminus();
@@ -512,37 +618,74 @@ int main(int argc, char** argv) {
         return failed ? 1 : 0;
     }
 
+    // A writer line beside its peer: the same picture every call, then (turns) two pictures one
+    // pixel apart in turns, each call a picture other than the call before's, as a user's saves
+    // of different pictures are.
+    auto pair = [&](const std::string& what, const Picture (&pictures)[2], const std::string& mine,
+                    const std::string& theirs, const std::string& peer, const bench::Options& options,
+                    const std::function<bool(int, const std::string&)>& ourWrite,
+                    const std::function<bool(int, const std::string&)>& theirWrite) {
+        for (bool turns : {false, true}) {
+            int ourCall = 0, theirCall = 0;
+            const auto t = bench::Interleaved({[&] { failed |= !ourWrite(turns ? ourCall++ & 1 : 0, mine); },
+                                               [&] { failed |= !theirWrite(turns ? theirCall++ & 1 : 0, theirs); }},
+                                              options);
+            Row(what + (turns ? ", 2 in turns" : ""), t[0], FileSize(mine),
+                psnr(pictures[turns ? (ourCall + 1) & 1 : 0], mine), peer, t[1], FileSize(theirs),
+                psnr(pictures[turns ? (theirCall + 1) & 1 : 0], theirs));
+        }
+    };
+
+    // The many-colour picture at 32 to 512 px: a 256-colour GIF beside libimagequant + giflib.
+    if (!lzwOnly) {
+        std::printf("many-colour picture, GIF 256 colours with diffusion beside libimagequant 10 + giflib\n");
+        for (int size : kManyColourSizes) {
+            if (manySize != 0 && size != manySize) continue;
+            const Picture pictures[2] = {ManyColour(size, 0), ManyColour(size, 1)};
+            const std::vector<BYTE> rgba[2] = {Rgba(pictures[0]), Rgba(pictures[1])};
+            bench::Options options;
+            options.rounds = size >= 512 ? 5 : 9;
+            const std::string base = dir + "/" + pictures[0].name;
+            pair(
+                std::to_string(size) + "x" + std::to_string(size), pictures, base + "_ours256.gif",
+                base + "_liq10_256.gif", "libimagequant 10", options,
+                [&](int k, const std::string& path) { return ours.Gif(pictures[k], path, 256); },
+                [&](int k, const std::string& path) { return QuantisedGif(pictures[k], rgba[k], path, 256); });
+        }
+    }
+
     for (const Picture& p : {Button(), Photo()}) {
+        if (manyOnly) break;
         const bool small = p.width < 400;
         bench::Options options;
         options.rounds = small ? 9 : 5;
         std::printf("%s %dx%d\n", p.name.c_str(), p.width, p.height);
-        Image* image = magick.Make(p);
+        const Picture pictures[2] = {p, OnePixelApart(p)};
+        Image* images[2] = {magick.Make(pictures[0]), magick.Make(pictures[1])};
         const std::string base = dir + "/" + p.name;
         const std::vector<BYTE> rgba = Rgba(p);
+        const std::vector<BYTE> rgbas[2] = {rgba, Rgba(pictures[1])};
         for (int colours : {256, 64, 16}) {
             if (lzwOnly || quantiseOnly) break;
-            const std::string mine = base + "_ours" + std::to_string(colours) + ".gif";
-            const std::string theirs = base + "_im" + std::to_string(colours) + ".gif";
-            const auto t = bench::Interleaved({[&] { failed |= !ours.Gif(p, mine, colours); },
-                                               [&] { failed |= !magick.Gif(image, theirs, colours); }},
-                                              options);
-            Row("GIF " + std::to_string(colours) + " colours, diffusion", t[0], FileSize(mine), psnr(p, mine),
-                "ImageMagick", t[1], FileSize(theirs), psnr(p, theirs));
+            const std::string tag = std::to_string(colours);
+            pair(
+                "GIF " + tag + " colours, diffusion", pictures, base + "_ours" + tag + ".gif",
+                base + "_im" + tag + ".gif", "ImageMagick", options,
+                [&](int k, const std::string& path) { return ours.Gif(pictures[k], path, colours); },
+                [&](int k, const std::string& path) { return magick.Gif(images[k], path, colours); });
         }
         for (int colours : {256, 64, 16}) {
             // The same quantise-and-GIF work beside libimagequant at its fastest.
             if (lzwOnly || (quantiseOnly && !small)) break;
             const std::string tag = std::to_string(colours);
-            const std::string mine = base + "_ours" + tag + ".gif", theirs = base + "_liq10_" + tag + ".gif";
-            const auto t = bench::Interleaved({[&] { failed |= !ours.Gif(p, mine, colours); },
-                                               [&] { failed |= !QuantisedGif(p, rgba, theirs, colours); }},
-                                              options);
-            Row("GIF " + tag + " colours, diffusion", t[0], FileSize(mine), psnr(p, mine), "libimagequant 10", t[1],
-                FileSize(theirs), psnr(p, theirs));
+            pair(
+                "GIF " + tag + " colours, diffusion", pictures, base + "_ours" + tag + ".gif",
+                base + "_liq10_" + tag + ".gif", "libimagequant 10", options,
+                [&](int k, const std::string& path) { return ours.Gif(pictures[k], path, colours); },
+                [&](int k, const std::string& path) { return QuantisedGif(pictures[k], rgbas[k], path, colours); });
         }
         if (quantiseOnly) {
-            DestroyImage(image);
+            for (Image* image : images) DestroyImage(image);
             continue;
         }
         for (int bits : {8, 4}) {
@@ -588,25 +731,23 @@ int main(int argc, char** argv) {
                         double(FileSize(mine)) / double(FileSize(theirs)), same ? "indices equal" : "INDICES DIFFER");
         }
         if (!lzwOnly) {
-            const std::string mine = base + "_ours.png", theirs = base + "_liq.png";
-            const auto t = bench::Interleaved({[&] { failed |= !ours.Png(p, mine); },
-                                               [&] { failed |= !QuantisedPng(p, rgba, theirs); }},
-                                              options);
-            Row("PNG 8-bit 256 colours", t[0], FileSize(mine), psnr(p, mine), "libimagequant", t[1],
-                FileSize(theirs), psnr(p, theirs));
+            pair(
+                "PNG 8-bit 256 colours", pictures, base + "_ours.png", base + "_liq.png", "libimagequant", options,
+                [&](int k, const std::string& path) { return ours.Png(pictures[k], path); },
+                [&](int k, const std::string& path) { return QuantisedPng(pictures[k], rgbas[k], path); });
             std::printf("  %-30s ours: our quantiser, zlib level 9; libimagequant: its quantiser, libpng's "
                         "simplified writer at zlib's default level (6)\n", "  PNG: not the same work");
         }
         if (!lzwOnly) {
             const std::string mine = base + "_ours.jpg", theirs = base + "_im.jpg";
-            const auto t = bench::Interleaved(
-                {[&] { failed |= !ours.Jpeg(p, mine); }, [&] { failed |= !magick.Jpeg(image, theirs); }}, options);
-            Row("JPEG q75, 4:2:0, std Huffman", t[0], FileSize(mine), psnr(p, mine), "ImageMagick", t[1], FileSize(theirs),
-                psnr(p, theirs));
+            pair(
+                "JPEG q75, 4:2:0, std Huffman", pictures, mine, theirs, "ImageMagick", options,
+                [&](int k, const std::string& path) { return ours.Jpeg(pictures[k], path); },
+                [&](int k, const std::string& path) { return magick.Jpeg(images[k], path); });
             std::printf("  %-30s ours %s, ImageMagick %s (as read back)\n", "  JPEG settings written",
                         magick.JpegSettings(mine).c_str(), magick.JpegSettings(theirs).c_str());
         }
-        DestroyImage(image);
+        for (Image* image : images) DestroyImage(image);
     }
     MagickCoreTerminus();
     if (failed) std::printf("a writer failed or an output could not be read back\n");

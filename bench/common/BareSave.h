@@ -9,13 +9,68 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace bench {
+
+// The save's thread pattern: count pieces of work shared by the calling thread and up to seven
+// helper threads, started once and kept (as the program keeps its disk helpers), each taking
+// the next piece until none is left; returns when all are done.
+inline void RunTogether(std::size_t count, const std::function<void(std::size_t)>& each) {
+    struct Pool {
+        std::mutex lock;
+        std::condition_variable wake, done;
+        const std::function<void()>* work = nullptr;
+        std::size_t started = 0, wanted = 0, busy = 0;
+        unsigned long round = 0;
+    };
+    static Pool pool;
+    constexpr std::size_t kThreads = 8;
+    std::atomic<std::size_t> next{0};
+    const std::function<void()> work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < count;) each(i);
+    };
+    const std::size_t helpers = count > 1 ? std::min(count, kThreads) - 1 : 0;
+    if (helpers > 0) {
+        std::lock_guard<std::mutex> guard(pool.lock);
+        for (; pool.started < helpers; ++pool.started) {
+            std::thread([] {
+                std::unique_lock<std::mutex> guard(pool.lock);
+                unsigned long seen = pool.round;
+                for (;;) {
+                    pool.wake.wait(guard, [&] { return pool.round != seen && pool.wanted > 0; });
+                    seen = pool.round;
+                    --pool.wanted;
+                    const std::function<void()>& job = *pool.work;
+                    guard.unlock();
+                    job();
+                    guard.lock();
+                    if (--pool.busy == 0) pool.done.notify_all();
+                }
+            }).detach();
+        }
+        pool.work = &work;
+        pool.wanted = pool.busy = helpers;
+        ++pool.round;
+    }
+    if (helpers > 0) pool.wake.notify_all();
+    work();
+    if (helpers > 0) {
+        std::unique_lock<std::mutex> guard(pool.lock);
+        pool.done.wait(guard, [&] { return pool.busy == 0; });
+        pool.work = nullptr;
+    }
+}
 
 // A file's bytes as a save made them (empty when it cannot be read).
 inline std::string FileBytes(const std::string& path) {
@@ -46,42 +101,47 @@ inline bool BareReplace(const std::string& path, const std::string& bytes) {
 }
 
 // A batch of files in one folder, as a batch commit makes them: every temporary written and
-// held open, every one's data started on its way, each flushed and closed, a journal written
-// and flushed, each old file moved aside and each new one moved in (neither replacing an
-// entry), the folder flushed, then the old files and the journal removed. One thread.
+// held open, every one's data started on its way, each flushed and closed (and a journal written
+// and flushed beside them) on the save's threads, each old file moved aside and each new one
+// moved in (neither replacing an entry), the folder flushed, then the old files and the journal
+// removed on the save's threads.
 inline bool BareBatch(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& files) {
     std::vector<int> fds;
-    bool ok = true;
+    std::atomic<bool> ok{true};
     for (const auto& file : files) {
         const int fd = ::open((file.first + ".~bare").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        ok = fd >= 0 && WriteAll(fd, file.second) && ok;
+        if (fd < 0 || !WriteAll(fd, file.second)) ok = false;
         fds.push_back(fd);
     }
 #ifdef SYNC_FILE_RANGE_WRITE
     for (const int fd : fds)
         if (fd >= 0) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
-    for (const int fd : fds) {
-        if (fd < 0) continue;
-        ok = ::fsync(fd) == 0 && ok;
-        ok = ::close(fd) == 0 && ok;
-    }
     const std::string journal = folder + "/.~bare-journal";
-    const int j = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    ok = j >= 0 && WriteAll(j, std::string(64 * files.size(), 'j')) && ::fsync(j) == 0 && ok;
-    if (j >= 0) ::close(j);
+    RunTogether(fds.size() + 1, [&](std::size_t k) {
+        if (k == fds.size()) {
+            const int j = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (j < 0 || !WriteAll(j, std::string(64 * files.size(), 'j')) || ::fsync(j) != 0) ok = false;
+            if (j >= 0) ::close(j);
+            return;
+        }
+        if (fds[k] < 0) return;
+        if (::fsync(fds[k]) != 0) ok = false;
+        if (::close(fds[k]) != 0) ok = false;
+    });
     for (const auto& file : files) {
         const std::string aside = file.first + ".~bare-old";
-        ok = ::renameat2(AT_FDCWD, file.first.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0 && ok;
-        ok = ::renameat2(AT_FDCWD, (file.first + ".~bare").c_str(), AT_FDCWD, file.first.c_str(), RENAME_NOREPLACE) ==
-                 0 &&
-             ok;
+        if (::renameat2(AT_FDCWD, file.first.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0 ||
+            ::renameat2(AT_FDCWD, (file.first + ".~bare").c_str(), AT_FDCWD, file.first.c_str(), RENAME_NOREPLACE) != 0)
+            ok = false;
     }
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ok = dir >= 0 && ::fsync(dir) == 0 && ok;
+    if (dir < 0 || ::fsync(dir) != 0) ok = false;
     if (dir >= 0) ::close(dir);
-    for (const auto& file : files) ok = ::unlink((file.first + ".~bare-old").c_str()) == 0 && ok;
-    ok = ::unlink(journal.c_str()) == 0 && ok;
+    RunTogether(files.size() + 1, [&](std::size_t k) {
+        const std::string gone = k == files.size() ? journal : files[k].first + ".~bare-old";
+        if (::unlink(gone.c_str()) != 0) ok = false;
+    });
     return ok;
 }
 

@@ -6,7 +6,8 @@
 // interleaved rounds with the fastest and slowest; the checksum of every picture is printed
 // once, so two runs can be seen to draw the same.
 //
-// Then a bar saved as the program saves it: 10 buttons in 4 states, each picture rendered at
+// Then two bars saved as the program saves them, one of few colours (flat tabs) and one of many
+// (glossy buttons): 10 buttons in 4 states, each picture rendered at
 // the record's size through the steps of the program's render (the preview's buffer, the
 // template, the composition for the writers), composed again over the background as the bar's
 // export does and written through SaveGif, which reads the export options from the record and
@@ -16,7 +17,8 @@
 // does. Printed: rendering alone, rendering and saving, and the ratio of the two, in the
 // process's processor time (the flush runs on helper threads) and in wall-clock time (which
 // includes the waits for the disk); beside them, each timed in turns with a render of its own,
-// the floor (the same files' bytes saved by the save's system calls alone) and the conversion
+// the floor (the same files' bytes saved by the save's system calls alone, on the save's
+// threads) and the conversion
 // (the pictures composed and coded as the save does, into memory): what the save costs above
 // these two is the file layer's.
 //
@@ -189,6 +191,105 @@ bool SaveComposed(const std::string& file, BarServices& services, MemoryGif* mem
     return memory ? memory->Write(services, output) : SaveGif(file.c_str(), &output) == 1;
 }
 
+const char* const kLabels[10] = {"Home", "Products", "Services", "About us", "Contact",
+                                 "News", "Support",  "Downloads", "Partners", "Careers"};
+
+// A bar of 10 buttons in the four states' templates, saved as the program saves it. The save is
+// first made once by a context of its own (the diffusion's random state carries on from image
+// to image, so only a fresh context's files depend on the build alone) and the checksum of its
+// 40 files printed; filesOnly stops there. Then timed: the render alone beside the render and
+// the save, the floor (the same files' bytes saved by the save's system calls alone, on the
+// save's threads) and the conversion (composed and coded into memory), each in turns with a
+// render of its own, in the process's processor time and in wall-clock time.
+bool SaveBar(const char* title, const std::string (&paths)[4], TessroContextConversion& conversion, bool filesOnly) {
+    std::vector<Template> states;
+    for (const std::string& path : paths) states.push_back(Load(path));
+    BarServices services;
+    services.conversion = &conversion;
+    bool failed = false;
+    // The pictures' sizes, which the program's record already holds when it saves, are
+    // found before the timing: the benchmark's own query is not part of the save.
+    std::vector<std::pair<int, int>> sizes;
+    for (int i = 0; i < 10; ++i)
+        for (Template& t : states) {
+            if (t.text >= 0) t.engine->SetSlotValue(static_cast<size_t>(t.text), kLabels[i]);
+            double w = 0, h = 0;
+            t.engine->PageSize(&w, &h);
+            sizes.emplace_back(std::max(1, static_cast<int>(std::lround(w))), std::max(1, static_cast<int>(std::lround(h))));
+        }
+    // What is timed of each picture: the render alone, the whole save, or the render and the
+    // save's conversion into memory (no file).
+    enum class Part { kRender, kSave, kConversion };
+    MemoryGif memory;
+    auto file = [](int i, size_t s) { return "bw_bench_out/bar_" + std::to_string(i) + "_" + kStates[s] + ".gif"; };
+    auto bar = [&](Part part) {
+        const bool save = part == Part::kSave;
+        std::unique_ptr<FileSystem::ReplacementBatch> batch(save ? new FileSystem::ReplacementBatch : nullptr);
+        for (int i = 0; i < 10; ++i)
+            for (size_t s = 0; s < states.size(); ++s) {
+                Template& t = states[s];
+                if (t.text >= 0) t.engine->SetSlotValue(static_cast<size_t>(t.text), kLabels[i]);
+                services.record.width = sizes[static_cast<size_t>(i) * states.size() + s].first;
+                services.record.height = sizes[static_cast<size_t>(i) * states.size() + s].second;
+                services.current = &t;
+                if (part != Part::kRender) {
+                    failed |= !SaveComposed(file(i, s), services, save ? nullptr : &memory);
+                } else {
+                    std::unique_ptr<Bitmap32> image(services.GetRenderedBitmap(services.record.width, services.record.height));
+                    failed |= !image;
+                }
+            }
+        if (batch) failed |= !batch->Commit();
+    };
+    std::vector<std::pair<std::string, std::string>> made;
+    {
+        CTessro fresh(CTessro::kAppStackAllowance);
+        TessroContextConversion freshConversion(fresh.GetContext());
+        services.conversion = &freshConversion;
+        bar(Part::kSave);
+        services.conversion = &conversion;
+        std::uint32_t sum = 2166136261u;
+        for (int i = 0; i < 10; ++i)
+            for (size_t s = 0; s < states.size(); ++s) {
+                made.emplace_back(file(i, s), bench::FileBytes(file(i, s)));
+                failed |= made.back().second.empty();
+                for (unsigned char c : made.back().second) sum = (sum ^ c) * 16777619u;
+            }
+        std::printf("bar of 10 %s: checksum of the 40 GIFs saved once by a fresh context %08x%s\n", title, sum,
+                    failed ? "   A SAVE FAILED" : "");
+    }
+    if (filesOnly) return !failed;
+    for (const auto& clock : {std::make_pair(CLOCK_PROCESS_CPUTIME_ID, "processor time of the process"),
+                              std::make_pair(CLOCK_MONOTONIC, "wall-clock time")}) {
+        bench::Options options;
+        options.clock = clock.first;
+        const auto b = bench::Interleaved({[&] { bar(Part::kRender); }, [&] { bar(Part::kSave); }}, options);
+        std::printf("bar of 10 %s x 4 states, 40 GIFs through SaveGif in one batch, %s:\n"
+                    "    render %s ms   render and save %s ms   %.1f times the render%s\n",
+                    title, clock.second, bench::Format(b[0], 1e-3).c_str(), bench::Format(b[1], 1e-3).c_str(),
+                    bench::Ratio(b[1], b[0]), failed ? "   A SAVE FAILED" : "");
+        // Timed apart, so that its flushes do not fall between the two above.
+        const auto f = bench::Interleaved({[&] { bar(Part::kRender); },
+                                           [&] {
+                                               bar(Part::kRender);
+                                               failed |= !bench::BareBatch("bw_bench_out", made);
+                                           }},
+                                          options);
+        std::printf("    the floor: render %s ms   render and the same files' bytes saved by the save's system "
+                    "calls alone, on its threads, %s ms   %.1f times the render%s\n",
+                    bench::Format(f[0], 1e-3).c_str(), bench::Format(f[1], 1e-3).c_str(), bench::Ratio(f[1], f[0]),
+                    failed ? "   A SAVE FAILED" : "");
+        // The save's own work on the pictures, which the floor leaves out: composed and coded,
+        // no file.
+        const auto c = bench::Interleaved({[&] { bar(Part::kRender); }, [&] { bar(Part::kConversion); }}, options);
+        std::printf("    the conversion: render %s ms   render and the GIFs composed and coded into memory %s ms   "
+                    "%.2f times the render above it%s\n",
+                    bench::Format(c[0], 1e-3).c_str(), bench::Format(c[1], 1e-3).c_str(), bench::Ratio(c[1], c[0]) - 1,
+                    failed ? "   A CONVERSION FAILED" : "");
+    }
+    return !failed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,10 +297,11 @@ int main(int argc, char** argv) {
     // buttons alone (for a profile).
     const std::string only = argc > 1 ? argv[1] : "";
     const bool buttonOnly = only == "button", barOnly = only == "bar";
-    // `navbar_bench bar-files` saves the bar once, untimed, and stops: a fresh process's files
-    // depend only on the build (the diffusion's random state carries on from image to image, so
-    // the timed runs' files depend on how many rounds ran), for comparing two builds' files.
+    // `navbar_bench bar-files` saves each bar once by a fresh context, untimed, prints the
+    // checksum of its files and stops, for comparing two builds' files.
     const bool barFiles = only == "bar-files";
+    const bool renderOnly = only == "render";
+    const int renderWidth = renderOnly && argc > 2 ? std::atoi(argv[2]) : 0;
 #ifdef BW_BENCH_SANITIZED
     std::printf("built with the sanitizers: these times measure them (use the bench preset)\n");
 #endif
@@ -222,7 +324,7 @@ int main(int argc, char** argv) {
                 {"Sidebar_vnavbar", {"top", "bottom"}}};
     std::printf("times in ms: median [fastest-slowest round] of processor time\n");
     for (const auto& b : bars) {
-        if (buttonOnly || barOnly || barFiles) break;
+        if (buttonOnly || barOnly || barFiles || renderOnly) break;
         Bar bar{b.name, {}, {}};
         for (const char* state : kStates) bar.states.push_back(Load(root + "/NavBars/" + b.name + "_" + state + ".kiq"));
         for (const char* cap : b.caps) bar.caps.push_back(Load(root + "/NavBars/" + b.name + "_" + cap + ".kiq"));
@@ -265,97 +367,22 @@ int main(int argc, char** argv) {
                     images, bench::Format(t[0], 1e-3).c_str(), bench::Format(t[1], 1e-3).c_str(), checksum);
     }
 
-    if (!buttonOnly) {
-        // A bar of 10 buttons in 4 states, saved as GIFs through the program's save operation.
-        const char* const labels[10] = {"Home",    "Products", "Services", "About us", "Contact",
-                                        "News",    "Support",  "Downloads", "Partners", "Careers"};
-        const std::string name = "Clean Tabs_hnavbar";
-        std::vector<Template> states;
-        for (const char* state : kStates) states.push_back(Load(root + "/NavBars/" + name + "_" + state + ".kiq"));
-        BarServices services;
-        services.conversion = &conversion;
-        std::vector<std::uint32_t> pixels;
+    if (!buttonOnly && !renderOnly) {
+        // Bars of 10 buttons in 4 states, saved as GIFs through the program's save operation: a
+        // bar of few colours (flat tabs) and one of many (glossy buttons, whose pictures each get
+        // a palette of their own: blue, green, orange and blue again for the four states).
+        const std::string tabs = root + "/NavBars/Clean Tabs_hnavbar_";
+        const std::string glossy = root + "/Buttons/Glossy ";
+        const struct {
+            const char* name;
+            std::string states[4];
+        } saved[] = {{"Clean Tabs (few colours)", {tabs + "off.kiq", tabs + "over.kiq", tabs + "on.kiq", tabs + "clicked.kiq"}},
+                     {"glossy buttons (many colours)",
+                      {glossy + "Blue_button.kiq", glossy + "Green_button.kiq", glossy + "Orange_button.kiq",
+                       glossy + "Blue_button.kiq"}}};
         bool failed = false;
-        // The pictures' sizes, which the program's record already holds when it saves, are
-        // found before the timing: the benchmark's own query is not part of the save.
-        std::vector<std::pair<int, int>> sizes;
-        for (int i = 0; i < 10; ++i)
-            for (Template& t : states) {
-                if (t.text >= 0) t.engine->SetSlotValue(static_cast<size_t>(t.text), labels[i]);
-                double w = 0, h = 0;
-                t.engine->PageSize(&w, &h);
-                sizes.emplace_back(std::max(1, static_cast<int>(std::lround(w))),
-                                   std::max(1, static_cast<int>(std::lround(h))));
-            }
-        // What is timed of each picture: the render alone, the whole save, or the render and the
-        // save's conversion into memory (no file).
-        enum class Part { kRender, kSave, kConversion };
-        MemoryGif memory;
-        auto bar = [&](Part part) {
-            const bool save = part == Part::kSave;
-            std::unique_ptr<FileSystem::ReplacementBatch> batch(save ? new FileSystem::ReplacementBatch : nullptr);
-            for (int i = 0; i < 10; ++i)
-                for (size_t s = 0; s < states.size(); ++s) {
-                    Template& t = states[s];
-                    if (t.text >= 0) t.engine->SetSlotValue(static_cast<size_t>(t.text), labels[i]);
-                    services.record.width = sizes[static_cast<size_t>(i) * states.size() + s].first;
-                    services.record.height = sizes[static_cast<size_t>(i) * states.size() + s].second;
-                    services.current = &t;
-                    if (part != Part::kRender) {
-                        const std::string file = "bw_bench_out/bar_" + std::to_string(i) + "_" + kStates[s] + ".gif";
-                        failed |= !SaveComposed(file, services, save ? nullptr : &memory);
-                    } else {
-                        std::unique_ptr<Bitmap32> image(
-                            services.GetRenderedBitmap(services.record.width, services.record.height));
-                        failed |= !image;
-                    }
-                }
-            if (batch) failed |= !batch->Commit();
-        };
-        if (barFiles) {
-            bar(Part::kSave);
-            std::printf("the bar's 40 GIFs saved once in bw_bench_out/%s\n", failed ? "   A SAVE FAILED" : "");
-            return failed ? 1 : 0;
-        }
-        // The floor, timed after them: the render, then the bar's own 40 files (as a save made
-        // them) saved by the batch's system calls alone, without the program's work.
-        bar(Part::kSave);
-        std::vector<std::pair<std::string, std::string>> made;
-        for (int i = 0; i < 10; ++i)
-            for (const char* state : kStates) {
-                const std::string file = "bw_bench_out/bar_" + std::to_string(i) + "_" + state + ".gif";
-                made.emplace_back(file, bench::FileBytes(file));
-                failed |= made.back().second.empty();
-            }
-        for (const auto& clock : {std::make_pair(CLOCK_PROCESS_CPUTIME_ID, "processor time of the process"),
-                                  std::make_pair(CLOCK_MONOTONIC, "wall-clock time")}) {
-            bench::Options options;
-            options.clock = clock.first;
-            const auto b = bench::Interleaved({[&] { bar(Part::kRender); }, [&] { bar(Part::kSave); }}, options);
-            std::printf("bar of 10 buttons x 4 states, 40 GIFs through SaveGif in one batch, %s:\n"
-                        "    render %s ms   render and save %s ms   %.1f times the render%s\n",
-                        clock.second, bench::Format(b[0], 1e-3).c_str(), bench::Format(b[1], 1e-3).c_str(),
-                        bench::Ratio(b[1], b[0]), failed ? "   A SAVE FAILED" : "");
-            // Timed apart, so that its flushes do not fall between the two above.
-            const auto f = bench::Interleaved(
-                {[&] { bar(Part::kRender); },
-                 [&] {
-                     bar(Part::kRender);
-                     failed |= !bench::BareBatch("bw_bench_out", made);
-                 }},
-                options);
-            std::printf("    the floor: render %s ms   render and the same files' bytes saved by the save's system "
-                        "calls alone %s ms   %.1f times the render%s\n",
-                        bench::Format(f[0], 1e-3).c_str(), bench::Format(f[1], 1e-3).c_str(), bench::Ratio(f[1], f[0]),
-                        failed ? "   A SAVE FAILED" : "");
-            // The save's own work on the pictures, which the floor leaves out: composed and coded,
-            // no file.
-            const auto c = bench::Interleaved({[&] { bar(Part::kRender); }, [&] { bar(Part::kConversion); }}, options);
-            std::printf("    the conversion: render %s ms   render and the GIFs composed and coded into memory %s ms   "
-                        "%.2f times the render above it%s\n",
-                        bench::Format(c[0], 1e-3).c_str(), bench::Format(c[1], 1e-3).c_str(),
-                        bench::Ratio(c[1], c[0]) - 1, failed ? "   A CONVERSION FAILED" : "");
-        }
+        for (const auto& s : saved) failed |= !SaveBar(s.name, s.states, conversion, barFiles);
+        if (barFiles) return failed ? 1 : 0;
     }
 
     if (barOnly) return 0;
@@ -372,19 +399,52 @@ int main(int argc, char** argv) {
     if (button.text >= 0) button.engine->SetSlotValue(static_cast<size_t>(button.text), "Products");
     std::printf("library button \"Glossy Blue\", label \"Products\" %s\n",
                 labelled ? "drawn" : "not drawn (no glyph source or face on this machine)");
-    std::vector<std::uint32_t> small(73 * 30), large(584 * 240);
-    const auto t = bench::Interleaved({[&] {
-                                           std::fill(small.begin(), small.end(), 0xFF000000u);
-                                           button.engine->Render(73, 30, nullptr, small.data());
-                                       },
-                                       [&] {
-                                           std::fill(large.begin(), large.end(), 0xFF000000u);
-                                           button.engine->Render(584, 240, nullptr, large.data());
-                                       }});
-    std::printf("library button 73x30   %24s ms   checksum %08x\n", bench::Format(t[0], 1e-3).c_str(), Checksum(small));
-    std::printf("library button 584x240 %24s ms   checksum %08x   %.1f times the small one for %.0f times the pixels\n",
-                bench::Format(t[1], 1e-3).c_str(), Checksum(large), bench::Ratio(t[1], t[0]), 584.0 * 240 / (73 * 30));
-    std::printf("library button per pixel: %.1f ns at 73x30, %.1f ns at 584x240\n", t[0].median * 1e3 / (73 * 30),
-                t[1].median * 1e3 / (584 * 240));
+    if (!renderOnly) {
+        std::vector<std::uint32_t> small(73 * 30), large(584 * 240);
+        const auto t = bench::Interleaved({[&] {
+                                               std::fill(small.begin(), small.end(), 0xFF000000u);
+                                               button.engine->Render(73, 30, nullptr, small.data());
+                                           },
+                                           [&] {
+                                               std::fill(large.begin(), large.end(), 0xFF000000u);
+                                               button.engine->Render(584, 240, nullptr, large.data());
+                                           }});
+        std::printf("library button 73x30   %24s ms   checksum %08x\n", bench::Format(t[0], 1e-3).c_str(), Checksum(small));
+        std::printf("library button 584x240 %24s ms   checksum %08x   %.1f times the small one for %.0f times the pixels\n",
+                    bench::Format(t[1], 1e-3).c_str(), Checksum(large), bench::Ratio(t[1], t[0]), 584.0 * 240 / (73 * 30));
+        std::printf("library button per pixel: %.1f ns at 73x30, %.1f ns at 584x240\n", t[0].median * 1e3 / (73 * 30),
+                    t[1].median * 1e3 / (584 * 240));
+    }
+    // The render's cost per pixel from 32 to 1024 px square: the engine into a buffer kept from
+    // call to call, and the save's render (its buffers made for each picture, composed).
+    // `navbar_bench render [WIDTH]` runs this part alone (one width, for a profile).
+    std::printf("library button per pixel by width (processor time per pixel, median [fastest-slowest round]):\n");
+    for (int width : {32, 64, 128, 256, 512, 1024}) {
+        if (renderWidth != 0 && width != renderWidth) continue;
+        const int height = width;
+        std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * height);
+        bench::Options options;
+        options.rounds = width >= 512 ? 5 : 9;
+        BarServices services;
+        services.conversion = &conversion;
+        services.current = &button;
+        services.record.width = width;
+        services.record.height = height;
+        bool failed = false;
+        const auto r = bench::Interleaved({[&] {
+                                               std::fill(pixels.begin(), pixels.end(), 0xFF000000u);
+                                               button.engine->Render(width, height, nullptr, pixels.data());
+                                           },
+                                           [&] {
+                                               std::unique_ptr<Bitmap32> image(services.GetRenderedBitmap(width, height));
+                                               failed |= !image;
+                                           }},
+                                          options);
+        const double area = double(width) * height;
+        std::printf("  %4dx%-4d engine %6.1f [%.1f-%.1f] ns/px   the save's render %6.1f [%.1f-%.1f] ns/px%s\n", width,
+                    height, r[0].median * 1e3 / area, r[0].min * 1e3 / area, r[0].max * 1e3 / area,
+                    r[1].median * 1e3 / area, r[1].min * 1e3 / area, r[1].max * 1e3 / area,
+                    failed ? "   A RENDER FAILED" : "");
+    }
     return 0;
 }

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <set>
 
 #include "tests/raster/TessroTestSupport.h"
@@ -64,9 +65,9 @@ TEST_F(TessroTest, GivenPaletteModeMatchesEntriesDirectlySkippingFlaggedOnesAndP
         {90, 90, 90, 4},     // nearer black than white
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.index, ctx->inverseTable[TessroInverseCell(c.r, c.g, c.b)]) << c.r << "," << c.g;
+        EXPECT_EQ(c.index, TessroInverseIndex(ctx, TessroInverseCell(c.r, c.g, c.b))) << c.r << "," << c.g;
     }
-    for (int cell = 0; cell < kTessroInverseTableCells; ++cell) ASSERT_NE(2, ctx->inverseTable[cell]);
+    for (DWORD cell = 0; cell < kTessroInverseTableCells; ++cell) ASSERT_NE(2, TessroInverseIndex(ctx, cell));
 }
 
 TEST_F(TessroTest, CubeModesMapTheBuiltInColoursAndSearchCubeOrCubeAndGreys) {
@@ -87,10 +88,10 @@ TEST_F(TessroTest, CubeModesMapTheBuiltInColoursAndSearchCubeOrCubeAndGreys) {
     EXPECT_EQ(ctx->cubeMap[216 + 30], ctx->greyRamp[526]);
     // The colour (8, 8, 8) (cell 1, 1, 1) is nearest grey 9 among cube and greys, black in the cube.
     const DWORD cell = TessroInverseCell(8, 8, 8);
-    EXPECT_EQ(0x090909u, Rgb(builtIn->palPalEntry[ctx->inverseTable[cell]]));
+    EXPECT_EQ(0x090909u, Rgb(builtIn->palPalEntry[TessroInverseIndex(ctx, cell)]));
     TessroSelectPalette(ctx, 2);
     ASSERT_EQ(0, TessroSetPalette(ctx, builtIn));
-    EXPECT_EQ(0x000000u, Rgb(builtIn->palPalEntry[ctx->inverseTable[cell]]));
+    EXPECT_EQ(0x000000u, Rgb(builtIn->palPalEntry[TessroInverseIndex(ctx, cell)]));
     // Grey dither rows of grey 0 (row 0: ramp offsets 16, 3, 13, 0 = black) and grey 255.
     EXPECT_EQ(ctx->cubeMap[216] * 0x01010101u, ctx->greyDitherRows[0][0]);
     EXPECT_EQ(ctx->cubeMap[246] * 0x01010101u, ctx->greyDitherRows[3][255]);
@@ -117,14 +118,114 @@ TEST_F(TessroTest, GreyDitherRowsStepThroughTheRampByTheirOffsets) {
 TEST_F(TessroTest, TheInverseTableIsRebuiltOnlyWhenThePaletteOrModeChanges) {
     Palette palette({Entry(0, 0, 0), Entry(255, 255, 255)});
     ASSERT_EQ(0, TessroSetPalette(ctx, palette));
+    ASSERT_EQ(0, TessroInverseIndex(ctx, 5));  // filled by its first read
     ctx->inverseTable[5] = 77;
     ctx->cubeMap[1] = 9;
     ASSERT_EQ(0, TessroSetPalette(ctx, palette));
-    EXPECT_EQ(77, ctx->inverseTable[5]);  // kept
-    EXPECT_EQ(1, ctx->cubeMap[1]);        // rebuilt
+    EXPECT_EQ(77, TessroInverseIndex(ctx, 5));  // kept
+    EXPECT_EQ(1, ctx->cubeMap[1]);              // rebuilt
     palette.Get()->palPalEntry[1].peGreen = 254;
     ASSERT_EQ(0, TessroSetPalette(ctx, palette));
-    EXPECT_EQ(0, ctx->inverseTable[5]);
+    EXPECT_EQ(0, TessroInverseIndex(ctx, 5));
+}
+
+// The inverse-colour table as a search of every candidate for every cell gives it: the nearest
+// by squared distance, of equal distances the highest index, flagged entries never.
+std::vector<BYTE> BruteForceInverseTable(const std::vector<PALETTEENTRY>& entries, BYTE mode, const BYTE* cubeMap) {
+    std::vector<PALETTEENTRY> cube;
+    for (int i = 0; i < (mode == 2 ? kTessroCubeEntries : kTessroCubeAndGreyEntries); ++i) {
+        const DWORD c = TessroCubeGreyColour(i);
+        cube.push_back(Entry(BYTE(TessroRed(c)), BYTE(TessroGreen(c)), BYTE(TessroBlue(c))));
+    }
+    const std::vector<PALETTEENTRY>& candidates = mode == 1 ? entries : cube;
+    std::vector<BYTE> table(kTessroInverseTableCells);
+    for (int cell = 0; cell < kTessroInverseTableCells; ++cell) {
+        auto level = [cell](int shift) { const int k = (cell >> shift) & 31; return (k << 3) | (k >> 2); };
+        const int r = level(0), g = level(5), b = level(10);
+        int best = -1, bestDistance = 1 << 30;
+        for (int i = 0; i < int(candidates.size()); ++i) {
+            const PALETTEENTRY& e = candidates[i];
+            if (e.peFlags & 0x80) continue;
+            const int d = (e.peRed - r) * (e.peRed - r) + (e.peGreen - g) * (e.peGreen - g) + (e.peBlue - b) * (e.peBlue - b);
+            if (d <= bestDistance) best = i, bestDistance = d;
+        }
+        table[cell] = mode == 1 ? BYTE(best) : cubeMap[best];
+    }
+    return table;
+}
+
+struct MatchCase {
+    const char* name;
+    std::vector<PALETTEENTRY> entries;
+};
+
+std::vector<MatchCase> MatchCases() {
+    std::vector<MatchCase> cases;
+    std::uint32_t seed = 2463534242u;
+    auto next = [&seed] { seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5; return seed; };
+    MatchCase random{"random, 256 entries", {}};
+    for (int i = 0; i < 256; ++i) random.entries.push_back(Entry(BYTE(next()), BYTE(next()), BYTE(next())));
+    cases.push_back(random);
+    // Entries midway between cell colours on every axis (cell levels 0, 8, 16, ...: 4, 12, ...),
+    // each twice, a few flagged: most cells lie equally near several.
+    MatchCase ties{"ties and duplicates", {}};
+    for (int i = 0; i < 120; ++i) {
+        const BYTE r = BYTE(4 + 8 * (next() % 31)), g = BYTE(4 + 8 * (next() % 31)), b = BYTE(4 + 8 * (next() % 31));
+        ties.entries.push_back(Entry(r, g, b));
+        ties.entries.push_back(Entry(r, g, b, i % 7 == 0 ? 0x80 : 0));
+    }
+    cases.push_back(ties);
+    // Pairs equally far from a cell colour on one axis (red or green) and alike on the others,
+    // one low in the palette and one high: the cells of that level tie between them.
+    MatchCase pairs{"pairs equally far from cell colours", std::vector<PALETTEENTRY>(128)};
+    for (int i = 0; i < 64; ++i) {
+        const int k = 1 + int(next() % 30), level = (k << 3) | (k >> 2), d = 1 + int(next() % 6);
+        const BYTE u = BYTE(next()), v = BYTE(next());
+        const bool red = i % 2 == 0;
+        pairs.entries[i] = red ? Entry(BYTE(level - d), u, v) : Entry(u, BYTE(level - d), v);
+        pairs.entries[127 - i] = red ? Entry(BYTE(level + d), u, v) : Entry(u, BYTE(level + d), v);
+    }
+    cases.push_back(pairs);
+    cases.push_back({"one entry", {Entry(200, 40, 90)}});
+    MatchCase full{"256 entries, 8 x 8 x 4 levels", {}};
+    for (int i = 0; i < 256; ++i)
+        full.entries.push_back(Entry(BYTE((i & 7) * 36), BYTE(((i >> 3) & 7) * 36), BYTE((i >> 6) * 85)));
+    cases.push_back(full);
+    MatchCase greys{"256 greys", {}};
+    for (int i = 0; i < 256; ++i) greys.entries.push_back(Entry(BYTE(i), BYTE(i), BYTE(i)));
+    cases.push_back(greys);
+    // One axis never varies, another hardly: the search must not lean on either.
+    MatchCase flat{"reds only, green fixed", {}};
+    for (int i = 0; i < 64; ++i) flat.entries.push_back(Entry(BYTE(4 * i), 128, BYTE(i % 3)));
+    cases.push_back(flat);
+    return cases;
+}
+
+TEST_F(TessroTest, TheInverseTableGivesEveryCellTheEntryAFullSearchGives) {
+    // One context through every palette and mode in turn, so that a cell kept from the palette
+    // before shows too.
+    for (BYTE mode : {1, 0, 2}) {
+        for (const MatchCase& c : MatchCases()) {
+            Palette palette(c.entries);
+            TessroSelectPalette(ctx, mode);
+            ASSERT_EQ(0, TessroSetPalette(ctx, palette)) << c.name;
+            const std::vector<BYTE> expected = BruteForceInverseTable(c.entries, mode, ctx->cubeMap);
+            // Read from the top down, so that no cell is found by a walk in the order it is stored.
+            for (int cell = kTessroInverseTableCells - 1; cell >= 0; --cell) {
+                ASSERT_EQ(expected[cell], TessroInverseIndex(ctx, DWORD(cell))) << c.name << ", mode " << int(mode)
+                                                                                 << ", cell " << cell;
+            }
+            // The whole table at once, as the 3D library builds it.
+            if (mode == 1) {
+                std::vector<BYTE> table(kTessroInverseTableCells);
+                palette_match::Tables tables{};
+                tables.inverse = table.data();
+                int lastFound = 0;
+                palette_match::BuildInverseTable(c.entries.data(), int(c.entries.size()), true, 0, lastFound, tables);
+                EXPECT_TRUE(table == expected) << c.name;
+            }
+        }
+    }
 }
 
 TEST_F(TessroTest, PalettesWithNothingToMatchAreRefused) {
