@@ -2,7 +2,7 @@
 
 #include "bitmap/BitmapServices.h"
 #include "bitmap/ImageHeader.h"
-#include "bitmap/PngReaderLibrary.h"
+#include "bitmap/ImageReaderLibraries.h"
 #include "bitmap/bitmapmanip.h"
 #include "util/FilePlatform.h"
 
@@ -58,14 +58,11 @@ void CPngReader::Open(const char* path, int& width, int& height) {
   Close();
   m_file = path ? FileSystem::OpenStream(path, "rb") : nullptr;
   if (!m_file) throw PngReadError{};
-  const int code = BwPngReaderOpen(m_file, kMaxImportSide, &m_reader, &m_width, &m_height);
-  if (code == kBwPngReadOk && std::uint64_t(m_width) * std::uint64_t(m_height) > kMaxImportPixels) {
+  const BwImageSource source = {nullptr, 0, m_file};
+  const int code = BwPngReadSize(&source, kMaxImportSide, kMaxImportPixels, &m_width, &m_height);
+  if (code != kBwImageOk) {
     Close();
-    throw PngReadError{};
-  }
-  if (code != kBwPngReadOk) {
-    Close();
-    if (code == kBwPngReadNoMemory) throw std::bad_alloc();
+    if (code == kBwImageNoMemory) throw std::bad_alloc();
     throw PngReadError{};
   }
   width = m_width;
@@ -73,19 +70,18 @@ void CPngReader::Open(const char* path, int& width, int& height) {
 }
 
 void CPngReader::ReadRows(Bitmap32& bitmap) {
-  if (!m_reader || !bitmap.Pixels() || bitmap.Width() != m_width || bitmap.Height() != m_height) throw PngReadError{};
+  if (!m_file || !bitmap.Pixels() || bitmap.Width() != m_width || bitmap.Height() != m_height) throw PngReadError{};
   // The file's first row is the top of the picture: the bitmap's last memory row.
   std::vector<unsigned int*> rows(static_cast<std::size_t>(m_height));
   for (int y = 0; y < m_height; ++y)
     rows[std::size_t(y)] = reinterpret_cast<unsigned int*>(bitmap.Pixels()) + std::size_t(m_height - 1 - y) * std::size_t(m_width);
-  const int code = BwPngReaderReadRows(m_reader, rows.data());
-  if (code == kBwPngReadNoMemory) throw std::bad_alloc();
-  if (code != kBwPngReadOk) throw PngReadError{};
+  const BwImageSource source = {nullptr, 0, m_file};
+  const int code = BwPngReadPixels(&source, kMaxImportSide, kMaxImportPixels, 1, rows.data(), m_width, m_height);
+  if (code == kBwImageNoMemory) throw std::bad_alloc();
+  if (code != kBwImageOk) throw PngReadError{};
 }
 
 void CPngReader::Close() {
-  BwPngReaderClose(m_reader);
-  m_reader = nullptr;
   if (m_file) std::fclose(m_file);
   m_file = nullptr;
 }

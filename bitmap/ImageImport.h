@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <memory>
 
-struct BwPngReader;
-
 // Largest picture taken from a file: sides and pixel count are checked before allocating.
 constexpr int kMaxImportSide = 32767;
 constexpr std::uint64_t kMaxImportPixels = std::uint64_t(1) << 25;
@@ -59,7 +57,8 @@ HRESULT GetPngSize(const char* path, int& width, int& height);
 // first state's picture is missing or anything fails. itemText is "name|number|...".
 Bitmap32* ComposeNavBarPreview(const CString& folderPrefix, const CString& itemText);
 
-// libpng reading of one file. Failures are thrown: std::bad_alloc for memory, PngReadError for
+// libpng reading of one file (through the one reader of the library, ImageReaderLibraries.h).
+// Failures are thrown: std::bad_alloc for memory, PngReadError for
 // anything else; Open closes the reader before passing one on.
 class CPngReader {
 public:
@@ -77,6 +76,5 @@ public:
 
 private:
   std::FILE* m_file = nullptr;
-  BwPngReader* m_reader = nullptr;
   int m_width = 0, m_height = 0;
 };

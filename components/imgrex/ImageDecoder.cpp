@@ -1,6 +1,6 @@
 #include "components/imgrex/ImageDecoder.h"
 
-#include "components/imgrex/DecoderLibraries.h"
+#include "bitmap/ImageReaderLibraries.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,19 +8,38 @@
 
 namespace imgrex {
 
-static_assert(kMaxSide == kImgrexMaxSide && kMaxPixels == kImgrexMaxPixels, "the C readers check the same limits");
-
 namespace {
 // A file larger than this is refused before it is read.
 constexpr long kMaxFileBytes = 256L * 1024 * 1024;
 
 Result FromLibraryCode(int code) {
   switch (code) {
-    case kImgrexOk: return Result::kOk;
-    case kImgrexTooLarge: return Result::kTooLarge;
-    case kImgrexNoMemory: return Result::kNoMemory;
+    case kBwImageOk: return Result::kOk;
+    case kBwImageTooLarge: return Result::kTooLarge;
+    case kBwImageNoMemory: return Result::kNoMemory;
     default: return Result::kBadData;
   }
+}
+
+// A size beyond the limits comes back as read, for CheckSize to refuse as too large.
+Result LibrarySize(int code) { return code == kBwImageTooLarge ? Result::kOk : FromLibraryCode(code); }
+
+// PNG and JPEG through the program's one reader of each library: rows bottom-up.
+Result DecodeWithLibrary(Format format, const std::uint8_t* data, std::size_t size, const ImageInfo& info,
+                         std::vector<std::uint32_t>& pixels) {
+  std::vector<unsigned int*> rows;
+  try {
+    rows.resize(std::size_t(info.height));
+  } catch (const std::bad_alloc&) {
+    return Result::kNoMemory;
+  }
+  for (int y = 0; y < info.height; ++y)
+    rows[std::size_t(y)] = pixels.data() + std::size_t(info.height - 1 - y) * std::size_t(info.width);
+  const BwImageSource source = {data, size, nullptr};
+  const int code = format == Format::kPng
+                       ? BwPngReadPixels(&source, kMaxSide, kMaxPixels, 0, rows.data(), info.width, info.height)
+                       : BwJpegReadPixels(&source, kMaxSide, kMaxPixels, rows.data(), info.width, info.height);
+  return FromLibraryCode(code);
 }
 
 bool Allocate(std::vector<std::uint32_t>& pixels, int width, int height) {
@@ -48,8 +67,15 @@ Result ReadInfo(const std::uint8_t* data, std::size_t size, ImageInfo& info) {
   Result result = Result::kBadData;
   std::vector<std::uint32_t> none;
   switch (info.format) {
-    case Format::kPng: result = FromLibraryCode(ImgrexPngSize(data, size, &info.width, &info.height)); break;
-    case Format::kJpeg: result = FromLibraryCode(ImgrexJpegSize(data, size, &info.width, &info.height)); break;
+    case Format::kPng:
+    case Format::kJpeg: {
+      const BwImageSource source = {data, size, nullptr};
+      // (a PNG's size from its header fields, as the importer has always told it)
+      result = LibrarySize(info.format == Format::kPng
+                               ? BwPngReadHeaderSize(&source, kMaxSide, kMaxPixels, &info.width, &info.height)
+                               : BwJpegReadSize(&source, kMaxSide, kMaxPixels, &info.width, &info.height));
+      break;
+    }
     // GIF and BMP headers are read by their decoders without decoding pixels (empty target).
     case Format::kGif: result = DecodeGif(data, size, info, none); break;
     case Format::kBmp: result = DecodeBmp(data, size, info, none); break;
@@ -67,11 +93,7 @@ Result Decode(const std::uint8_t* data, std::size_t size, ImageInfo& info, std::
   Result result = Result::kBadData;
   switch (info.format) {
     case Format::kPng:
-      result = FromLibraryCode(ImgrexPngDecode(data, size, kMaxSide, pixels.data(), info.width, info.height));
-      break;
-    case Format::kJpeg:
-      result = FromLibraryCode(ImgrexJpegDecode(data, size, kMaxSide, pixels.data(), info.width, info.height));
-      break;
+    case Format::kJpeg: result = DecodeWithLibrary(info.format, data, size, info, pixels); break;
     case Format::kGif: result = DecodeGif(data, size, info, pixels); break;
     case Format::kBmp: result = DecodeBmp(data, size, info, pixels); break;
     case Format::kUnknown: result = Result::kUnsupported; break;

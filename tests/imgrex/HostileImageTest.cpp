@@ -5,6 +5,7 @@
 #include "bitmap/Bitmap32.h"
 #include "bitmap/ImageImport.h"
 #include "components/imgrex/ImageDecoder.h"
+#include "components/stylekit/StyleDraw.h"
 #include "tests/imgrex/ImageFixtures.h"
 
 #include <gtest/gtest.h>
@@ -60,13 +61,18 @@ void FreeHook(const volatile void* pointer) {
 }
 #endif
 
-// The most the heap held above its level at the start, while run ran.
-template <class Run>
-long long PeakAllocation(Run run) {
+// Once for the process: each installation adds a hook, and every hook counts each block again.
+void InstallHeapHooks() {
 #ifdef BW_HEAP_HOOKS
   static const bool installed = __sanitizer_install_malloc_and_free_hooks(MallocHook, FreeHook) != 0;
   EXPECT_TRUE(installed);
 #endif
+}
+
+// The most the heap held above its level at the start, while run ran.
+template <class Run>
+long long PeakAllocation(Run run) {
+  InstallHeapHooks();
   g_live = 0;
   g_peak = 0;
   g_metering = true;
@@ -286,6 +292,180 @@ TEST(HostileImages, ThePngImportCostsInProportionToItsFile) {
     });
     EXPECT_LE(peak, kBudget) << size.first << " x " << size.second;
     EXPECT_NE(HRESULT(0), loaded);
+  }
+  std::remove(path.c_str());
+}
+
+// ---- Files of some size whose data cannot give what they claim ----
+
+void BigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(std::uint8_t(value >> (8 * i)));
+}
+
+// A PNG chunk with its length and check sum.
+std::vector<std::uint8_t> PngChunk(const char* type, const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> chunk;
+  BigEndian(chunk, std::uint32_t(data.size()), 4);
+  chunk.insert(chunk.end(), type, type + 4);
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  BigEndian(chunk, std::uint32_t(crc32(0, chunk.data() + 4, uInt(chunk.size() - 4))), 4);
+  return chunk;
+}
+
+// A 1 x 1 PNG with compressed text chunks before its picture data, each of which inflates to
+// just under the library's default limit for one chunk: "zTXt" or the international "iTXt".
+std::vector<std::uint8_t> PngWithText(const std::vector<const char*>& types) {
+  std::vector<std::uint8_t> text(7900000, 'a');
+  uLongf packedSize = compressBound(uLong(text.size()));
+  std::vector<std::uint8_t> packed(packedSize);
+  compress2(packed.data(), &packedSize, text.data(), uLong(text.size()), 9);
+  packed.resize(packedSize);
+  std::vector<std::uint8_t> png = fixtures::MakePngRgba(1, 1, {0xFF336699u}, false);
+  std::vector<std::uint8_t> chunks;
+  for (const char* type : types) {
+    std::vector<std::uint8_t> data = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+    if (std::strcmp(type, "iTXt") == 0) data.insert(data.end(), {1, 0, 0, 0});  // compressed, no language
+    else data.push_back(0);
+    data.insert(data.end(), packed.begin(), packed.end());
+    const std::vector<std::uint8_t> chunk = PngChunk(type, data);
+    chunks.insert(chunks.end(), chunk.begin(), chunk.end());
+  }
+  png.insert(png.begin() + 33, chunks.begin(), chunks.end());  // after the signature and header
+  return png;
+}
+
+void JpegSegment(std::vector<std::uint8_t>& out, int marker, const std::vector<std::uint8_t>& data) {
+  out.insert(out.end(), {0xFF, std::uint8_t(marker)});
+  BigEndian(out, std::uint32_t(data.size() + 2), 2);
+  out.insert(out.end(), data.begin(), data.end());
+}
+
+// The start of a JPEG up to its tables: one quantisation table, and Huffman tables of one code
+// each, the bit 0 (a difference of 0 for the DC table, the end of the block for the AC table),
+// so that zero bits paint grey blocks. components: sampling factors (0xHV) of each.
+std::vector<std::uint8_t> JpegStart(int marker, int width, int height, const std::vector<int>& components) {
+  std::vector<std::uint8_t> jpeg = {0xFF, 0xD8};
+  std::vector<std::uint8_t> table = {0};
+  table.resize(65, 1);
+  JpegSegment(jpeg, 0xDB, table);
+  std::vector<std::uint8_t> frame = {8};
+  BigEndian(frame, std::uint32_t(height), 2);
+  BigEndian(frame, std::uint32_t(width), 2);
+  frame.push_back(std::uint8_t(components.size()));
+  for (std::size_t c = 0; c < components.size(); ++c) frame.insert(frame.end(), {std::uint8_t(c + 1), std::uint8_t(components[c]), 0});
+  JpegSegment(jpeg, marker, frame);
+  for (int tableClass : {0x00, 0x10}) {
+    std::vector<std::uint8_t> huffman = {std::uint8_t(tableClass), 1};
+    huffman.resize(17, 0);
+    huffman.push_back(0);
+    JpegSegment(jpeg, 0xC4, huffman);
+  }
+  return jpeg;
+}
+
+// A scan header of the given components and spectral band, and its data bytes.
+void JpegScan(std::vector<std::uint8_t>& jpeg, int components, int first, int last, std::size_t dataBytes) {
+  std::vector<std::uint8_t> header = {std::uint8_t(components)};
+  for (int c = 1; c <= components; ++c) header.insert(header.end(), {std::uint8_t(c), 0});
+  header.insert(header.end(), {std::uint8_t(first), std::uint8_t(last), 0});
+  JpegSegment(jpeg, 0xDA, header);
+  jpeg.resize(jpeg.size() + dataBytes, 0);
+}
+
+// A progressive grey JPEG: a DC scan of dcBytes zero bytes (one bit paints a block), then
+// repeats scans of the whole AC band with two data bytes each, the same scan again and again.
+std::vector<std::uint8_t> JpegRepeatingScans(int width, int height, std::size_t dcBytes, int repeats) {
+  std::vector<std::uint8_t> jpeg = JpegStart(0xC2, width, height, {0x11});
+  JpegScan(jpeg, 1, 0, 0, dcBytes);
+  for (int i = 0; i < repeats; ++i) JpegScan(jpeg, 1, 1, 63, 2);
+  jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+  return jpeg;
+}
+
+// A baseline colour JPEG of 1000 bytes whose luminance is sampled four times as finely as its
+// colour across and twice down; its one scan holds two data bytes, and the rest is padding: zero bytes after
+// its end, fill bytes before its end marker, or zero bytes between two segments.
+enum class Padding { kAfterEnd, kFillBytes, kBetweenSegments };
+std::vector<std::uint8_t> JpegPadded(int width, int height, Padding padding) {
+  std::vector<std::uint8_t> jpeg = JpegStart(0xC0, width, height, {0x42, 0x11, 0x11});
+  JpegScan(jpeg, 3, 0, 63, 2);
+  const std::size_t room = 1000 - jpeg.size() - 2 - (padding == Padding::kBetweenSegments ? 4 : 0);
+  switch (padding) {
+    case Padding::kAfterEnd:
+      jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+      jpeg.resize(1000, 0);
+      break;
+    case Padding::kFillBytes:
+      jpeg.resize(jpeg.size() + room, 0xFF);
+      jpeg.push_back(0xD9);
+      break;
+    case Padding::kBetweenSegments:
+      JpegSegment(jpeg, 0xFE, {});
+      jpeg.resize(jpeg.size() + room, 0);
+      jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+      break;
+  }
+  return jpeg;
+}
+
+// Every reader that takes the file: the importer from memory, the template engine's picture
+// loader from a file, and for a PNG the program's own reader from a file. Each decodes it or
+// refuses it holding no more than its picture and 16 MB beside it.
+TEST(HostileImages, LargerFilesCostInProportionToThePicturesTheirDataGives) {
+  constexpr long long kBeyondPicture = 16ll * 1024 * 1024;
+  const struct Case {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    bool decodes;
+    // Refused before a pixel is allocated (else refused while decoding, or decoded).
+    bool refusedAtHeader;
+  } cases[] = {
+      {"PNG of 1 x 1 with 12 compressed text chunks", PngWithText(std::vector<const char*>(12, "zTXt")), true, false},
+      {"PNG of 1 x 1 with 3 compressed text chunks of both kinds", PngWithText({"zTXt", "iTXt", "iTXt"}), true, false},
+      {"JPEG of 2400 x 2400 in 1000 repeated scans", JpegRepeatingScans(2400, 2400, 0, 1000), false, true},
+      // Enough zero bits to paint its canvas, then thousands of scans over it.
+      {"JPEG of 2048 x 2048 painted, then 5500 repeated scans", JpegRepeatingScans(2048, 2048, 8192, 5500), false,
+       false},
+      {"JPEG of 2048 x 2048 painted, then 20 repeated scans", JpegRepeatingScans(2048, 2048, 8192, 20), true, false},
+      {"JPEG of 1000 bytes claiming 1800 x 1800, zeros after its end", JpegPadded(1800, 1800, Padding::kAfterEnd),
+       false, true},
+      {"JPEG of 1000 bytes claiming 1800 x 1800, fill bytes", JpegPadded(1800, 1800, Padding::kFillBytes), false, true},
+      {"JPEG of 1000 bytes claiming 1800 x 1800, zeros between segments",
+       JpegPadded(1800, 1800, Padding::kBetweenSegments), false, true},
+  };
+  const std::string path = ::testing::TempDir() + "hostile-picture";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageInfo info;
+    EXPECT_EQ(!c.refusedAtHeader, Result::kOk == imgrex::ReadInfo(c.file.data(), c.file.size(), info));
+    const long long budget = (c.refusedAtHeader ? 0 : 4ll * info.width * info.height) + kBeyondPicture;
+
+    Result decoded = Result::kOk;
+    long long peak = PeakAllocation([&] {
+      std::vector<std::uint32_t> pixels;
+      decoded = imgrex::Decode(c.file.data(), c.file.size(), info, pixels);
+    });
+    EXPECT_LE(peak, budget) << "importer";
+    EXPECT_EQ(c.decodes, decoded == Result::kOk) << "importer: " << int(decoded);
+
+    ASSERT_TRUE(fixtures::WriteBytes(path, c.file));
+    bool loaded = false;
+    peak = PeakAllocation([&] {
+      stylekit::Picture texture;
+      loaded = stylekit::LoadPicture(path, &texture);
+    });
+    EXPECT_LE(peak, budget) << "template pictures";
+    EXPECT_EQ(c.decodes, loaded) << "template pictures";
+
+    if (info.format == imgrex::Format::kPng) {
+      HRESULT result = 0;
+      peak = PeakAllocation([&] {
+        Bitmap32 bitmap;
+        result = LoadPng(&bitmap, path.c_str());
+      });
+      EXPECT_LE(peak, budget) << "PNG reader";
+      EXPECT_EQ(c.decodes, result == HRESULT(0)) << "PNG reader: " << result;
+    }
   }
   std::remove(path.c_str());
 }
