@@ -14,9 +14,12 @@
 
 #include "tests/util/TestSupport.h"
 #include "util/FileSystem.h"
+#include "util/ReplacementJournal.h"
 
 #ifndef _WIN32
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -156,8 +159,12 @@ TEST(CommitDurability, TheNoteAndTheFoldersAreOnTheDiskInTime) {
     ASSERT_LT(firstMove, lines.size());
     ASSERT_LT(lastPlace, lines.size());
     const std::string noteFlush = "flush " + S(notes.Path()) + "\\";
-    EXPECT_LT(First(lines, [&](const std::string& l) { return l.compare(0, noteFlush.size(), noteFlush) == 0; }),
-              firstMove);
+    const std::size_t noteFlushed =
+        First(lines, [&](const std::string& l) { return l.compare(0, noteFlush.size(), noteFlush) == 0; });
+    EXPECT_LT(noteFlushed, firstMove);
+    // (Before the journal gets its name: a program ended in between leaves the note that leads
+    // the next start to it.)
+    EXPECT_LT(noteFlushed, First(lines, [](const std::string& l) { return l.compare(0, 8, "journal ") == 0; }));
 #ifndef _WIN32
     const std::string notesFolder = "flush " + S(notes.Path());
     EXPECT_LT(First(lines, [&](const std::string& l) { return l == notesFolder; }), firstMove);
@@ -405,6 +412,148 @@ TEST(CommitDurability, AJournalWhoseFolderIsGoneIsNamed) {
     ASSERT_EQ(repairs[0].left.size(), 1u);
     EXPECT_EQ(S(repairs[0].left[0]), S(site / siteJournal.c_str()));
     EXPECT_TRUE(Has(S(FileSystem::RepairFileList(repairs[0], 4000)), ("Left as found in " + S(site.Path())).c_str()));
+}
+
+
+#ifndef _WIN32
+std::string Native(const CString& path) {
+    std::string p = S(path);
+    for (char& c : p)
+        if (c == '\\')
+            c = '/';
+    return p;
+}
+
+// A journal is only ever made as a new file: an entry already there under the name it is made
+// at (another writer's file) fails the commit before anything moves, and stays as it was.
+TEST(CommitDurability, AJournalIsMadeOnlyAsANewFile) {
+    struct PlantsAtTheJournal : FileSystem::CallFaults {
+        bool Fails(FileSystem::SystemCall call, const CString& path, const CString&, bool&) override {
+            if (call == FileSystem::SystemCall::kCreate && Has(S(path), ".~jnl") && planted.IsEmpty()) {
+                planted = path;
+                if (std::FILE* file = std::fopen(Native(path).c_str(), "wb")) {
+                    std::fputs("theirs", file);
+                    std::fclose(file);
+                }
+            }
+            return false;
+        }
+        CString planted;
+    };
+    ScratchFolder dir;
+    WriteOld(dir);
+    PlantsAtTheJournal faults;
+    FileSystem::SetCallFaults(&faults);
+    EXPECT_FALSE(Save(dir));
+    FileSystem::SetCallFaults(nullptr);
+    ASSERT_FALSE(faults.planted.IsEmpty());
+    EXPECT_EQ(dir.Read(S(faults.planted).substr(S(dir.Path()).size() + 1).c_str()), "theirs");
+    EXPECT_EQ(State(dir), "old");
+}
+
+// A repair opens a journal as itself: one swapped for a link between the folder's listing and
+// its open (to a journal elsewhere whose sums fit this folder's file) is not followed, and the
+// file stays.
+TEST(CommitDurability, ARepairNeverOpensALinkInAJournalsPlace) {
+    ScratchFolder outside, dir;
+    dir.Write("a.gif", "mine");
+    const std::vector<FileSystem::JournalEntry> entries = {
+        {dir / "a.gif", dir / "a.gif.~tmpfffffff0-1", CString(), {4, FileSystem::ContentSum("mine", 4)}, {}}};
+    std::string text;
+    ASSERT_TRUE(FileSystem::FormatJournal(dir.Path(), entries, text));
+    const CString elsewhere = outside.Write("a.gif.~jnlfffffff0-2", text);
+    const CString journal = dir.Write("a.gif.~jnlfffffff0-2", "not a journal yet");
+    struct SwapsAtTheOpen : FileSystem::CallFaults {
+        bool Fails(FileSystem::SystemCall call, const CString& path, const CString&, bool&) override {
+            if (call == FileSystem::SystemCall::kOpen && SamePathText(path, journal) && !swapped) {
+                swapped = ::unlink(Native(journal).c_str()) == 0 &&
+                          ::symlink(Native(elsewhere).c_str(), Native(journal).c_str()) == 0;
+            }
+            return false;
+        }
+        static bool SamePathText(const CString& a, const CString& b) { return Native(a) == Native(b); }
+        CString journal, elsewhere;
+        bool swapped = false;
+    } faults;
+    faults.journal = journal;
+    faults.elsewhere = elsewhere;
+    FileSystem::SetCallFaults(&faults);
+    const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
+    FileSystem::SetCallFaults(nullptr);
+    ASSERT_TRUE(faults.swapped);
+    EXPECT_EQ(dir.Read("a.gif"), "mine");
+    EXPECT_EQ(outside.Read("a.gif.~jnlfffffff0-2"), text);
+}
+
+// A journal is removed while its commit (or repair) still holds it, never after letting go: no
+// other program takes it meanwhile for an interrupted commit of its own to repair.
+TEST(CommitDurability, AJournalIsRemovedWhileItIsStillHeld) {
+    struct TriesTheLock : FileSystem::CallFaults {
+        bool Fails(FileSystem::SystemCall call, const CString& path, const CString&, bool&) override {
+            if (call != FileSystem::SystemCall::kRemove || !Has(S(path), ".~jnl"))
+                return false;
+            const int fd = ::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
+            ++removals;
+            if (fd >= 0) {
+                if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                    ++unheld;
+                ::close(fd);
+            }
+            return false;
+        }
+        int removals = 0, unheld = 0;
+    };
+    for (const bool repaired : {false, true}) {
+        ScratchFolder dir;
+        WriteOld(dir);
+        TriesTheLock faults;
+        if (repaired) {
+            g_stopAt = 2;
+            FileSystem::SetCommitStopForTesting(StopAt);
+            EXPECT_FALSE(Save(dir));
+            FileSystem::SetCommitStopForTesting(nullptr);
+            FileSystem::SetCallFaults(&faults);
+            FileSystem::RecoverFolder(dir.Path());
+        } else {
+            FileSystem::SetCallFaults(&faults);
+            EXPECT_TRUE(Save(dir));
+        }
+        FileSystem::SetCallFaults(nullptr);
+        EXPECT_EQ(faults.removals, 1) << repaired;
+        EXPECT_EQ(faults.unheld, 0) << repaired;
+        EXPECT_NE(State(dir), "mixed") << repaired;
+    }
+}
+#endif
+
+// A commit that fails and cannot bring an old file back keeps its journal: the next repair of
+// the folder brings it back then, and the folder is whole old.
+TEST(CommitDurability, AnUndoThatCannotBringAnOldFileBackKeepsTheJournal) {
+    struct RefusesTwoMoves : FileSystem::CallFaults {
+        bool Fails(FileSystem::SystemCall call, const CString& path, const CString& to, bool&) override {
+            if (call != FileSystem::SystemCall::kMove || !lifted)
+                return false;
+            const std::string from = S(path), into = S(to);
+            const auto ends = [](const std::string& text, const char* end) {
+                return text.size() >= std::strlen(end) && text.compare(text.size() - std::strlen(end), std::string::npos, end) == 0;
+            };
+            // b.gif's new file does not go in, and a.gif's old one does not come back.
+            return (Has(from, "b.gif.~tmp") && ends(into, "b.gif")) || (Has(from, "a.gif.~old") && ends(into, "a.gif"));
+        }
+        bool lifted = true;
+    } faults;
+    ScratchFolder dir;
+    WriteOld(dir);
+    FileSystem::SetCallFaults(&faults);
+    EXPECT_FALSE(Save(dir));
+    FileSystem::SetCallFaults(nullptr);
+    const std::vector<std::string> left = dir.Leftovers();
+    EXPECT_TRUE(std::any_of(left.begin(), left.end(), [](const std::string& n) { return Has(n, ".~jnl"); }));
+    const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
+    ASSERT_EQ(repairs.size(), 1u);
+    EXPECT_FALSE(repairs[0].finished);
+    EXPECT_EQ(State(dir), "old");
+    EXPECT_TRUE(dir.Leftovers().empty());
 }
 
 }  // namespace

@@ -554,6 +554,78 @@ TEST(SaveJournal, AJournalNamesNothingOutsideItsFolder) {
     EXPECT_FALSE(FileSystem::ParseJournal(folder, huge.data(), huge.size(), read));
 }
 
+// A journal of the current format reads only what checks out against its nonce: a torn or
+// damaged record means the commit never got to its mark, a record damaged in one copy still
+// reads from the other, and nothing after the mark is taken.
+TEST(SaveJournal, AJournalReadsOnlyTheRecordsThatCheckOut) {
+    const CString folder = "C:\\site\\bars";
+    const std::vector<FileSystem::JournalEntry> entries = {
+        {folder + "\\a.qtw", folder + "\\a.qtw.~tmp1f-2", folder + "\\a.qtw.~old1f-3", {5, 0x1234}, {3, 0x99}},
+        {folder + "\\b.gif", CString(), folder + "\\b.gif.~old1f-4", {}, {7, 0xabcdef}},
+    };
+    std::string whole;
+    ASSERT_TRUE(FileSystem::FormatJournal(folder, entries, whole));
+    FileSystem::Journal read;
+    ASSERT_TRUE(FileSystem::ParseJournal(folder, whole.data(), whole.size(), read));
+    ASSERT_EQ(read.version, 2);
+    const std::string mark = FileSystem::JournalMark(read.nonce, 2 + entries.size());
+    // Another journal's lines: the same records under another nonce.
+    std::string other;
+    ASSERT_TRUE(FileSystem::FormatJournal(folder + "\\x", {{folder + "\\x\\a.qtw", folder + "\\x\\a.qtw.~tmp1f-2",
+                                                            CString(), {}, {}}}, other));
+    FileSystem::Journal otherRead;
+    ASSERT_TRUE(FileSystem::ParseJournal(folder + "\\x", other.data(), other.size(), otherRead));
+    const std::string otherMark = FileSystem::JournalMark(otherRead.nonce, 3);
+    const std::size_t firstCopy = whole.find("\tfile\ta.qtw");
+    const std::size_t secondCopy = whole.find("\tfile\ta.qtw", firstCopy + 1);
+    const auto changed = [&](std::vector<std::size_t> at) {
+        std::string bytes = whole;
+        for (const std::size_t i : at)
+            bytes[i + 8] ^= 1;
+        return bytes;
+    };
+    const struct {
+        const char* label;
+        std::string bytes;
+        bool parsed, committed, damaged, incomplete;
+    } cases[] = {
+        {"whole", whole, true, false, false, false},
+        {"marked", whole + mark, true, true, false, false},
+        {"mark torn", whole + mark.substr(0, mark.size() - 3), true, false, true, false},
+        {"mark cut before its line end", whole + mark.substr(0, mark.size() - 1), true, false, true, false},
+        {"mark zeroed", whole + std::string(mark.size(), '\0'), true, false, true, false},
+        {"a record after the mark", whole + mark + whole.substr(0, whole.find('\n') + 1), true, false, true, false},
+        {"text after the mark", whole + mark + "more\n", true, false, true, false},
+        {"another journal's mark", whole + otherMark, true, false, true, false},
+        {"a record damaged in one copy", changed({firstCopy}), true, false, true, false},
+        {"a record damaged in both copies", changed({firstCopy, secondCopy}), true, false, true, true},
+        {"marked, a record damaged", changed({secondCopy}) + mark, true, false, true, false},
+        {"only the first copy", whole.substr(0, secondCopy - 20), true, false, true, false},
+        {"no header that checks out", whole.substr(whole.find('\n') + 1, whole.find("\n0\t") - whole.find('\n')), false,
+         false, false, false},
+        {"another journal's records", whole + other.substr(other.find('\n') + 1), true, false, true, false},
+    };
+    for (const auto& c : cases) {
+        FileSystem::Journal journal;
+        EXPECT_EQ(FileSystem::ParseJournal(folder, c.bytes.data(), c.bytes.size(), journal), c.parsed) << c.label;
+        if (!c.parsed)
+            continue;
+        EXPECT_EQ(journal.committed, c.committed) << c.label;
+        EXPECT_EQ(journal.damaged, c.damaged) << c.label;
+        EXPECT_EQ(journal.incomplete, c.incomplete) << c.label;
+        if (c.incomplete)
+            continue;
+        // Every record read back as it was written, its sizes and sums too.
+        ASSERT_EQ(journal.entries.size(), entries.size()) << c.label;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(S(journal.entries[i].target), S(entries[i].target)) << c.label;
+            EXPECT_EQ(S(journal.entries[i].aside), S(entries[i].aside)) << c.label;
+            EXPECT_TRUE(journal.entries[i].fresh == entries[i].fresh) << c.label;
+            EXPECT_TRUE(journal.entries[i].old == entries[i].old) << c.label;
+        }
+    }
+}
+
 // A damaged journal planted in a folder moves nothing, inside the folder or out.
 TEST(SaveJournal, ADamagedJournalMovesNothing) {
     ScratchFolder outer;
