@@ -205,6 +205,11 @@ void CLoadDlg::UpdateFolderButtons()
     EnableItem(IDC_IMPORT_UP, m_currentFolder != m_desktopFolder);
 }
 
+int CLoadDlg::GetInitialFocusId()
+{
+    return IDC_IMPORT_NAME;
+}
+
 int CLoadDlg::OnActivatePanel()
 {
     CPanelServices& services = GetPanelServices();

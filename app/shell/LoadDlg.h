@@ -30,6 +30,8 @@ public:
     BOOL OnInitDialog() override;
     void GoUpFolder() override;
     void GoHomeFolder() override;
+    // The page opens with the keyboard in the file name, where a name typed and Enter import.
+    int GetInitialFocusId() override;
     int OnActivatePanel() override;
     int OnDeactivatePanel() override;
 

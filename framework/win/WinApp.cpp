@@ -67,6 +67,23 @@ bool SelectAllInEdit(const MSG& msg, bool controlDown)
     return true;
 }
 
+bool CKeyRepeatFilter::IsStrayRepeat(const MSG& msg)
+{
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)
+        return false;
+    const UINT key = static_cast<UINT>(msg.wParam) & 0xFF;
+    if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || (key >= VK_LSHIFT && key <= VK_RMENU))
+        return false;
+    // Bit 30: the key was down before this message (a repeat).
+    if (!(msg.lParam & (1L << 30))) {
+        m_pressedIn[key] = msg.hwnd;
+        return false;
+    }
+    // A repeat of a press not seen here (made before the program had the keyboard) is taken as
+    // it comes.
+    return m_pressedIn[key] && m_pressedIn[key] != msg.hwnd;
+}
+
 BOOL CWinApp::PreTranslateMessage(MSG* msg)
 {
     if (SelectAllInEdit(*msg, (::GetKeyState(VK_CONTROL) & 0x8000) != 0))
@@ -89,6 +106,9 @@ BOOL CWinApp::PumpMessage()
 {
     if (!::GetMessageA(&m_msgCur, nullptr, 0, 0))
         return FALSE;
+    static CKeyRepeatFilter repeats;
+    if (repeats.IsStrayRepeat(m_msgCur))
+        return TRUE;
     if (!PreTranslateMessage(&m_msgCur)) {
         ::TranslateMessage(&m_msgCur);
         ::DispatchMessageA(&m_msgCur);

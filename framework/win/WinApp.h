@@ -60,6 +60,19 @@ protected:
 // Ctrl+A in an edit field selects its whole text (the system's edit fields do nothing with it);
 // true when the key was taken.
 bool SelectAllInEdit(const MSG& msg, bool controlDown);
+
+// A key held down repeats, and its repeats belong to the window it went down in. A press that
+// moved the focus (Enter on a button that opens a page) would otherwise press again wherever the
+// focus went once the key repeats (its release late on a busy machine): such a repeat is no
+// input. Shift, Control and Alt are left alone: they act only with another key. The pump asks
+// for every message it takes; true means the message is dropped.
+class CKeyRepeatFilter {
+public:
+    bool IsStrayRepeat(const MSG& msg);
+
+private:
+    HWND m_pressedIn[256] = {};
+};
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 HINSTANCE AfxGetInstanceHandle();

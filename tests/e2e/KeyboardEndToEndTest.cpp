@@ -35,6 +35,27 @@ class KeyboardSession {
 public:
     KeyboardSession(ProgramProcess& program, HWND window) : program_(program), window_(window) {}
 
+    // Keys pressed and let go one after the other in one batch, as a quick user types them: each
+    // comes in before the program has taken the one before. The last is held long enough to
+    // repeat once (as a key does whose release comes late on a busy machine).
+    void Type(const std::vector<WORD>& keys, bool lastRepeats = false)
+    {
+        std::vector<INPUT> inputs;
+        for (size_t at = 0; at < keys.size(); ++at)
+            for (bool up : lastRepeats && at + 1 == keys.size() ? std::vector<bool>{false, false, true}
+                                                                  : std::vector<bool>{false, true}) {
+                const WORD vk = keys[at];
+                INPUT input = {};
+                input.type = INPUT_KEYBOARD;
+                input.ki.wVk = vk;
+                input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, 0));
+                input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+                inputs.push_back(input);
+            }
+        SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+        Settle(program_.Handle(), window_);
+    }
+
     // A key pressed and let go as a user does (SendInput), with Shift held around it when asked.
     void Press(WORD key, bool shift = false)
     {
@@ -324,4 +345,61 @@ TEST(Keyboard, TheKeysAfterADoubleClickedCellReplaceItsText)
         }, 20)) << "the key did not reach the cell: \"" << text << "\"";
         EXPECT_EQ(1u, text.size()) << "the key went inside the text: \"" << text << "\"";
     });
+}
+
+// One press of Enter acts once, on the control that had the focus: F12 and then Enter, typed at
+// once, open the save page and no more: no save starts under the proposed name (nothing is
+// written, no question or notice comes up), also when the Enter is held long enough to repeat.
+// Tried again and again, as the keys race the pages.
+TEST(Keyboard, OneEnterOnSaveGraphicOnlyOpensTheSavePage)
+{
+    ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
+    NewBarInSite session("root-keyboard-one-enter");
+    ASSERT_EQ("", session.Open());
+    ProgramProcess& program = session.Program();
+    HWND window = session.Window();
+    KeyboardSession keys(program, window);
+    SetForegroundWindow(window);
+    const auto siteFiles = [&] {
+        std::string names;
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((session.Site() + "*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do
+                names += std::string(found.cFileName) + " ";
+            while (FindNextFileA(search, &found));
+            FindClose(search);
+        }
+        return names;
+    };
+    const std::string before = siteFiles();
+    // Any window of the program besides the main window: a question or a notice of a save.
+    const auto otherWindow = [&] {
+        return FindWindowOf(program.Id(), [&](HWND w) { return w != window && !(GetWindowLongA(w, GWL_STYLE) & WS_CHILD); });
+    };
+    [&] {
+        for (int round = 0; round < 8; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round + 1));
+            keys.Press(VK_F3);  // the design page: F12 shows the output page anew
+            keys.Type({VK_F12, VK_RETURN}, round % 2 == 1);
+            HWND savePage = nullptr;
+            ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] {
+                savePage = FindWindowOf(program.Id(), [](HWND w) { return HasVisibleItem(w, IDC_SAVE_SAVE) && GetDlgItem(w, IDC_SAVE_PAGE_LIST); },
+                                        window);
+                return savePage != nullptr || otherWindow() != nullptr;
+            })) << "F12 and Enter showed no save page";
+            Settle(program.Handle(), window);
+            const HWND other = otherWindow();
+            EXPECT_EQ(nullptr, other) << "a window came up: \"" << Title(other) << "\"";
+            EXPECT_EQ(before, siteFiles()) << "the site was written to";
+            if (other) {
+                PostMessageA(other, WM_COMMAND, IDCANCEL, 0);
+                return;
+            }
+            keys.Press(VK_ESCAPE);
+            ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return !IsWindowVisible(savePage); })) << "Esc left the save page up";
+        }
+    }();
+    DWORD exitCode = 1;
+    EXPECT_TRUE(program.CloseAndWait(window, &exitCode)) << "the program did not exit";
 }

@@ -187,6 +187,42 @@ TEST(WinApp, PreTranslateWalksFromTheTargetUpItsParents)
     }
 }
 
+// A held key's repeats act where the key went down: once the press moved the focus, a repeat
+// reaching the window that has it now is dropped; repeats where it went down, modifiers and
+// repeats of presses made before the program had the keyboard pass.
+TEST(WinApp, KeyRepeatsStayWithTheWindowTheKeyWentDownIn)
+{
+    HWND button = reinterpret_cast<HWND>(0x100), page = reinterpret_cast<HWND>(0x200);
+    const LPARAM press = 1, repeat = 1 | (1L << 30);
+    const struct {
+        UINT message;
+        WPARAM key;
+        LPARAM lParam;
+        HWND window;
+        bool dropped;
+    } steps[] = {
+        {WM_KEYDOWN, VK_RETURN, repeat, page, false},   // a press not seen here
+        {WM_KEYDOWN, VK_RETURN, press, button, false},  // Enter goes down on the button
+        {WM_KEYDOWN, VK_RETURN, repeat, button, false}, // repeats there
+        {WM_KEYDOWN, VK_RETURN, repeat, page, true},    // the page it opened: no press of its own
+        {WM_CHAR, '\r', repeat, page, false},           // characters are the keydown's business
+        {WM_KEYUP, VK_RETURN, repeat, page, false},
+        {WM_KEYDOWN, VK_RETURN, press, page, false},    // pressed again there: a press
+        {WM_KEYDOWN, VK_RETURN, repeat, page, false},
+        {WM_KEYDOWN, VK_SHIFT, press, button, false},
+        {WM_KEYDOWN, VK_SHIFT, repeat, page, false},    // a modifier acts with other keys only
+        {WM_SYSKEYDOWN, VK_F10, press, button, false},
+        {WM_SYSKEYDOWN, VK_F10, repeat, page, true},
+    };
+    CKeyRepeatFilter filter;
+    int step = 0;
+    for (const auto& s : steps) {
+        MSG msg = {s.window, s.message, s.key, s.lParam};
+        EXPECT_EQ(filter.IsStrayRepeat(msg), s.dropped) << "step " << step;
+        ++step;
+    }
+}
+
 TEST(WinApp, RunRepeatsOnIdleWhileItAsksForMoreThenEndsOnQuit)
 {
     CTestApp app;
