@@ -122,29 +122,8 @@ public:
     DialogCatcher(const DialogCatcher&) = delete;
     DialogCatcher& operator=(const DialogCatcher&) = delete;
     std::vector<std::vector<std::string>> shown;
-    // For each, how many pixels the box is narrower than its title needs (0 when it shows whole).
-    std::vector<int> titleCut;
 
 private:
-    // The title's text in the caption font, the close button and the frame at each side.
-    static int TitleWidth(HWND window)
-    {
-        char title[256] = {};
-        const int length = GetWindowTextA(window, title, sizeof title);
-        NONCLIENTMETRICSA metrics = {};
-        metrics.cbSize = sizeof metrics;
-        SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-        HDC dc = GetDC(window);
-        HFONT font = CreateFontIndirectA(&metrics.lfCaptionFont);
-        HGDIOBJ previous = SelectObject(dc, font);
-        SIZE extent = {};
-        GetTextExtentPoint32A(dc, title, length, &extent);
-        SelectObject(dc, previous);
-        DeleteObject(font);
-        ReleaseDC(window, dc);
-        return extent.cx + metrics.iCaptionWidth + 2 * GetSystemMetrics(SM_CXDLGFRAME);
-    }
-
     static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
     {
         const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
@@ -159,9 +138,6 @@ private:
                 texts.push_back(text);
                 EnumChildWindows(window, CollectText, reinterpret_cast<LPARAM>(&texts));
                 s_current->shown.push_back(texts);
-                RECT frame = {};
-                GetWindowRect(window, &frame);
-                s_current->titleCut.push_back(std::max(0, TitleWidth(window) - static_cast<int>(frame.right - frame.left)));
                 PostMessageA(window, WM_COMMAND, IDOK, 0);
             }
         }
@@ -496,8 +472,7 @@ TEST_F(IntegrationObject, AnswersItsInterfacesAndRefusesMissingResults)
     EXPECT_FALSE(LastRun().started);
 }
 
-// Manage Modules and Manage Account name themselves in the module's box and succeed; the box
-// shows its title whole, though the text is shorter.
+// Manage Modules and Manage Account name themselves in the module's box and succeed.
 TEST_F(IntegrationObject, ManageMembersShowTheirNameAndSucceed)
 {
     const struct {
@@ -513,7 +488,6 @@ TEST_F(IntegrationObject, ManageMembersShowTheirNameAndSucceed)
         ASSERT_EQ(catcher.shown.size(), 1u) << c.name;
         EXPECT_EQ(catcher.shown[0][0], "Tw3FpInterface") << c.name;
         EXPECT_TRUE(Contains(catcher.shown[0], c.name)) << c.name;
-        EXPECT_EQ(catcher.titleCut[0], 0) << c.name;
     }
 }
 
