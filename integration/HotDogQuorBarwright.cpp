@@ -167,17 +167,56 @@ HRESULT CHotDogQuorBarwright::RunRequest(long* pbRetVal)
     return S_OK;
 }
 
-// Why a path or name was refused, for the caller's error information and, for the document's
-// path, for the request that follows.
-constexpr const wchar_t kUncarriedCharacter[] =
-    L"The text holds a character that this system's code page cannot carry, so Barwright could not use it as a "
-    L"path or name. Use a folder or name of other characters.";
-constexpr const wchar_t kMissingDocumentFolder[] =
-    L"The document's folder does not exist, so Barwright could not save its graphics beside the document. Save "
+// Why an input was refused, for the caller's error information and, for the request's own
+// inputs, for the request that follows: the property by its name and what it holds, so that the
+// editor's user knows which value to change and how.
+namespace {
+
+struct InputWords {
+    const wchar_t* property;  // "The SnippetID (...)"; null for an input that is only a name
+    const wchar_t* taken;     // what Barwright could not take it as
+    const wchar_t* instead;   // what to give instead, after an uncarried character
+    const wchar_t* shortened; // what a shortened value would do
+};
+
+InputWords WordsOf(CHotDogQuorBarwright::Input input)
+{
+    switch (input) {
+    case CHotDogQuorBarwright::Input::kSnippetId:
+        return {L"The SnippetID (the graphic's folder and file name)", L"a graphic's name",
+                L"Use a graphic and folder name of other characters.", L"would name another graphic"};
+    case CHotDogQuorBarwright::Input::kDocPath:
+        return {L"The DocPath (the document's path)", L"a path", L"Use a folder and document name of other characters.",
+                L"would name another folder or document"};
+    case CHotDogQuorBarwright::Input::kBackgroundColour:
+        return {L"The BackgroundColour (the page's background colour)", L"a colour",
+                L"Give the colour as #RRGGBB or by its name.", L"would be another colour"};
+    default:
+        return {nullptr, L"a name", L"Use a name of other characters.", L"would name something else"};
+    }
+}
+
+std::wstring UncarriedCharacterText(CHotDogQuorBarwright::Input input)
+{
+    const InputWords words = WordsOf(input);
+    return std::wstring(words.property ? words.property : L"The text") +
+           L" holds a character that this system's code page cannot carry, so Barwright could not use it as " +
+           words.taken + L". " + words.instead;
+}
+
+std::wstring TooLongText(CHotDogQuorBarwright::Input input)
+{
+    const InputWords words = WordsOf(input);
+    return std::wstring(words.property ? words.property : L"The text") + L" is longer than Barwright can take as " +
+           words.taken + L", and a shortened one " + words.shortened + L". Use a shorter one.";
+}
+
+}  // namespace
+
+static const std::wstring kMissingDocumentFolder =
+    std::wstring(WordsOf(CHotDogQuorBarwright::Input::kDocPath).property) +
+    L" names a folder that does not exist, so Barwright could not save its graphics beside the document. Save "
     L"the document into a folder that exists first.";
-constexpr const wchar_t kTextTooLong[] =
-    L"The text is longer than Barwright can take as a path, name or colour, and a shortened one would name "
-    L"something else. Use a shorter one.";
 
 // The caller's error information: what went wrong, in words, beside the HRESULT.
 static void SetCallerError(const wchar_t* description)
@@ -217,10 +256,10 @@ HRESULT CHotDogQuorBarwright::RefuseForRefusedInput()
     HWND host = FindHostWindow();
     if (host && IsWindow(host)) {
         BSTR title = AnsiToBstr(LoadModuleString(IDS_WARNING_TITLE).c_str());
-        MessageBoxW(host, refused->text, title, MB_SYSTEMMODAL | MB_ICONWARNING);
+        MessageBoxW(host, refused->text.c_str(), title, MB_SYSTEMMODAL | MB_ICONWARNING);
         SysFreeString(title);
     }
-    SetCallerError(refused->text);
+    SetCallerError(refused->text.c_str());
     return refused->result;
 }
 
@@ -372,15 +411,15 @@ STDMETHODIMP CHotDogQuorBarwright::ShowHelp(long* pbRetVal)
 
 // ---- Properties --------------------------------------------------------------------------
 
-HRESULT CHotDogQuorBarwright::Refuse(Refusal& refusal, HRESULT result, const wchar_t* text)
+HRESULT CHotDogQuorBarwright::Refuse(Refusal& refusal, HRESULT result, const std::wstring& text)
 {
     refusal.result = result;
     refusal.text = text;
-    SetCallerError(text);
+    SetCallerError(text.c_str());
     return result;
 }
 
-HRESULT CHotDogQuorBarwright::StoreText(BSTR text, char* buffer, std::size_t size, Refusal& refusal)
+HRESULT CHotDogQuorBarwright::StoreText(BSTR text, char* buffer, std::size_t size, Refusal& refusal, Input input)
 {
     // A null BSTR is the empty text. A text too long for its buffer is refused and leaves the
     // buffer empty: a cut-off path or identifier would name something else. So is one with a
@@ -391,10 +430,10 @@ HRESULT CHotDogQuorBarwright::StoreText(BSTR text, char* buffer, std::size_t siz
     if (!BstrToAnsiExact(text, ansi)) {
         if (size > 0)
             buffer[0] = '\0';
-        return Refuse(refusal, HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION), kUncarriedCharacter);
+        return Refuse(refusal, HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION), UncarriedCharacterText(input));
     }
     if (!CopyToBuffer(buffer, size, ansi))
-        return Refuse(refusal, E_INVALIDARG, kTextTooLong);
+        return Refuse(refusal, E_INVALIDARG, TooLongText(input));
     return S_OK;
 }
 
@@ -415,7 +454,7 @@ STDMETHODIMP CHotDogQuorBarwright::get_SnippetID(BSTR* pVal)
 
 STDMETHODIMP CHotDogQuorBarwright::put_SnippetID(BSTR newVal)
 {
-    return StoreText(newVal, m_snippetId, sizeof m_snippetId, m_snippetRefusal);
+    return StoreText(newVal, m_snippetId, sizeof m_snippetId, m_snippetRefusal, Input::kSnippetId);
 }
 
 // The host application's and the maker's names are kept with no further effect, and the
@@ -423,24 +462,24 @@ STDMETHODIMP CHotDogQuorBarwright::put_SnippetID(BSTR newVal)
 STDMETHODIMP CHotDogQuorBarwright::put_HostAppName(BSTR newVal)
 {
     Refusal ignored;
-    return StoreText(newVal, m_hostAppName, sizeof m_hostAppName, ignored);
+    return StoreText(newVal, m_hostAppName, sizeof m_hostAppName, ignored, Input::kOther);
 }
 
 STDMETHODIMP CHotDogQuorBarwright::put_appName(BSTR newVal)
 {
     Refusal ignored;
-    return StoreText(newVal, CTw3InterfaceApp::Get().EditorName(), CTw3InterfaceApp::kEditorNameSize, ignored);
+    return StoreText(newVal, CTw3InterfaceApp::Get().EditorName(), CTw3InterfaceApp::kEditorNameSize, ignored, Input::kOther);
 }
 
 STDMETHODIMP CHotDogQuorBarwright::put_mfgName(BSTR newVal)
 {
     Refusal ignored;
-    return StoreText(newVal, m_mfgName, sizeof m_mfgName, ignored);
+    return StoreText(newVal, m_mfgName, sizeof m_mfgName, ignored, Input::kOther);
 }
 
 STDMETHODIMP CHotDogQuorBarwright::put_BackgroundColour(BSTR newVal)
 {
-    return StoreText(newVal, m_backgroundColour, sizeof m_backgroundColour, m_backgroundRefusal);
+    return StoreText(newVal, m_backgroundColour, sizeof m_backgroundColour, m_backgroundRefusal, Input::kBackgroundColour);
 }
 
 STDMETHODIMP CHotDogQuorBarwright::put_GraphicType(short newVal)
@@ -451,12 +490,12 @@ STDMETHODIMP CHotDogQuorBarwright::put_GraphicType(short newVal)
 
 STDMETHODIMP CHotDogQuorBarwright::put_DocPath(BSTR newVal)
 {
-    const HRESULT hr = StoreText(newVal, m_docPath, sizeof m_docPath, m_docPathRefusal);
+    const HRESULT hr = StoreText(newVal, m_docPath, sizeof m_docPath, m_docPathRefusal, Input::kDocPath);
     if (FAILED(hr))
         return hr;
     if (!EnsureQuoted(m_docPath, sizeof m_docPath)) {
         m_docPath[0] = '\0';
-        return Refuse(m_docPathRefusal, E_INVALIDARG, kTextTooLong);
+        return Refuse(m_docPathRefusal, E_INVALIDARG, TooLongText(Input::kDocPath));
     }
     // The graphics are saved beside the document: for a folder that is not there Barwright would
     // take another one (its parent) without a word. Editors name the document's folder itself or

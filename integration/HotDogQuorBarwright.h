@@ -10,6 +10,7 @@
 #include "integration/Tw3Interface.h"
 
 #include <windows.h>
+#include <string>
 
 namespace integration {
 
@@ -36,6 +37,9 @@ DWORD WINAPI WatchProcess(LPVOID param);
 
 class CHotDogQuorBarwright : public IHotDogQuorBarwright, public ISupportErrorInfo {
 public:
+    // Which of the request's inputs a refusal is about: the words name the property and what it
+    // holds. kOther is an input whose refusal stops no request (the names the editor gives).
+    enum class Input { kSnippetId, kDocPath, kBackgroundColour, kOther };
     explicit CHotDogQuorBarwright(IUnknown* outer);
     virtual ~CHotDogQuorBarwright();
 
@@ -105,7 +109,7 @@ private:
     // error information the put gave. S_OK and null when it was taken (or never given).
     struct Refusal {
         HRESULT result = S_OK;
-        const wchar_t* text = nullptr;
+        std::wstring text;
     };
 
     HRESULT RunRequest(long* pbRetVal);
@@ -118,8 +122,8 @@ private:
     HRESULT RefuseForRefusedInput();
     // Stores a text property; a text that cannot be stored whole is refused (the buffer left
     // empty) with an HRESULT and error information, and refusal records why.
-    HRESULT StoreText(BSTR text, char* buffer, std::size_t size, Refusal& refusal);
-    HRESULT Refuse(Refusal& refusal, HRESULT result, const wchar_t* text);
+    HRESULT StoreText(BSTR text, char* buffer, std::size_t size, Refusal& refusal, Input input);
+    HRESULT Refuse(Refusal& refusal, HRESULT result, const std::wstring& text);
     HRESULT EnsureTypeInfo();
 
     volatile LONG m_references = 0;

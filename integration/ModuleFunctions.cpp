@@ -49,9 +49,96 @@ bool WideToAnsiExact(const wchar_t* text, int count, std::string& ansi)
     return true;
 }
 
+namespace {
+
+// The width a window needs for its whole title: the text in the caption font, the close button
+// and the frame on both sides.
+int WidthForTitle(HWND window)
+{
+    char title[256] = {};
+    const int length = GetWindowTextA(window, title, sizeof title);
+    if (length <= 0)
+        return 0;
+    NONCLIENTMETRICSA metrics = {};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+        return 0;
+    HDC dc = GetDC(window);
+    if (!dc)
+        return 0;
+    HFONT font = CreateFontIndirectA(&metrics.lfCaptionFont);
+    HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
+    SIZE extent = {};
+    const BOOL measured = GetTextExtentPoint32A(dc, title, length, &extent);
+    if (previous)
+        SelectObject(dc, previous);
+    if (font)
+        DeleteObject(font);
+    ReleaseDC(window, dc);
+    if (!measured)
+        return 0;
+    // Room around the text as the caption draws it: a margin at each end and between the text
+    // and the close button, besides the frame.
+    const int margins = 4 * GetSystemMetrics(SM_CXEDGE) + 8;
+    return extent.cx + metrics.iCaptionWidth + 2 * GetSystemMetrics(SM_CXDLGFRAME) + margins;
+}
+
+BOOL CALLBACK MoveChild(HWND child, LPARAM shift)
+{
+    if (GetParent(child) != GetAncestor(child, GA_ROOT))
+        return TRUE;  // only the box's own controls; theirs move with them
+    RECT box;
+    GetWindowRect(child, &box);
+    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&box), 2);
+    SetWindowPos(child, nullptr, box.left + static_cast<int>(shift), box.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return TRUE;
+}
+
+// A message box is as wide as its text and buttons: a short text under a longer title left the
+// title cut off. Once the box has laid itself out it is widened about its centre to show the
+// title whole, its controls moved with the middle.
+void FitTitle(HWND box)
+{
+    RECT frame;
+    if (!GetWindowRect(box, &frame))
+        return;
+    const int width = frame.right - frame.left;
+    const int needed = WidthForTitle(box);
+    if (needed <= width)
+        return;
+    const int grow = needed - width;
+    SetWindowPos(box, nullptr, frame.left - grow / 2, frame.top, needed, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    EnumChildWindows(box, MoveChild, grow / 2);
+}
+
+thread_local HHOOK t_titleHook = nullptr;
+
+LRESULT CALLBACK FitTitleHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && call->message == WM_INITDIALOG) {
+        char className[16] = {};
+        GetClassNameA(call->hwnd, className, sizeof className);
+        if (lstrcmpA(className, "#32770") == 0)
+            FitTitle(call->hwnd);
+    }
+    return CallNextHookEx(t_titleHook, code, wParam, lParam);
+}
+
+}  // namespace
+
 void ShowModuleMessage(const char* text)
 {
+    // (The hook sees only this thread's windows, for as long as the box is up.)
+    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROCRET, FitTitleHook, nullptr, GetCurrentThreadId());
+    HHOOK outer = t_titleHook;
+    t_titleHook = hook;
     MessageBoxA(nullptr, text, kModuleMessageTitle, MB_OK);
+    t_titleHook = outer;
+    if (hook)
+        UnhookWindowsHookEx(hook);
 }
 
 void ShowLastSystemError()

@@ -106,6 +106,81 @@ bool StoreExportFolder(const CString& imagePath) {
 
 namespace {
 
+constexpr char kSaveFoldersValue[] = "SaveFolders";
+constexpr char kSaveFolderSeparator = '|';  // no folder name holds one
+constexpr DWORD kSaveFoldersRoom = 4 * 1024;
+
+bool WriteSaveFolders(const CString& text) {
+  HKEY key = OpenOptionsKey();
+  if (!key) return false;
+  const BOOL stored = SetRegValue(key, kSaveFoldersValue, REG_SZ, reinterpret_cast<const BYTE*>(text.GetString()),
+                                  static_cast<DWORD>(text.GetLength()));
+  CloseRegKey(key);
+  return stored != FALSE;
+}
+
+}  // namespace
+
+namespace {
+
+bool Noted(const std::vector<CString>& noted, const CString& folder) {
+  for (const CString& other : noted)
+    if (other.CompareNoCase(folder) == 0) return true;
+  return false;
+}
+
+void WriteNoted(const std::vector<CString>& noted) {
+  CString text;
+  for (const CString& folder : noted) {
+    if (static_cast<DWORD>(text.GetLength() + folder.GetLength() + 2) > kSaveFoldersRoom) break;
+    if (!text.IsEmpty()) text += kSaveFolderSeparator;
+    text += folder;
+  }
+  WriteSaveFolders(text);
+}
+
+}  // namespace
+
+void NoteSaveFolders(const std::vector<CString>& folders) {
+  // Added to what an earlier failed save noted: the next start has not cleared that yet.
+  std::vector<CString> noted = TakeNotedSaveFolders();
+  for (const CString& folder : folders)
+    if (!folder.IsEmpty() && !Noted(noted, folder)) noted.push_back(folder);
+  WriteNoted(noted);
+}
+
+void ForgetSaveFolders(const std::vector<CString>& folders) {
+  // (A save that wrote a folder whole cleared it first: what an earlier failed save of this run
+  // left there is gone too. Other folders stay noted.)
+  std::vector<CString> kept;
+  for (const CString& folder : TakeNotedSaveFolders())
+    if (!Noted(folders, folder)) kept.push_back(folder);
+  WriteNoted(kept);
+}
+
+std::vector<CString> TakeNotedSaveFolders() {
+  std::vector<CString> folders;
+  HKEY key = OpenOptionsKey();
+  if (!key) return folders;
+  std::vector<char> buffer(kSaveFoldersRoom + 1, '\0');
+  DWORD size = kSaveFoldersRoom;
+  const bool read = GetRegString(key, kSaveFoldersValue, buffer.data(), &size) != FALSE;
+  CloseRegKey(key);
+  if (!read) return folders;
+  const CString text(buffer.data());
+  int start = 0;
+  while (start < text.GetLength()) {
+    int end = text.Find(kSaveFolderSeparator, start);
+    if (end < 0) end = text.GetLength();
+    if (end > start) folders.push_back(text.Mid(start, end - start));
+    start = end + 1;
+  }
+  if (!folders.empty()) WriteSaveFolders(CString());
+  return folders;
+}
+
+namespace {
+
 // Where one save writes: the style file's base name, the image, and the style file a save over
 // the earlier one replaces (the record's own when it is a saved graphic of this project).
 struct SaveTargets {
@@ -326,6 +401,12 @@ bool SaveToProject(COptions& record, CNavBar* bar, ProjectSaveContext& context, 
     return steps.WriteEditorResult(targets.imagePath, CString());
   }
 
+  // Noted until the save has written them whole: a failed save's leftovers there are cleared
+  // at the next start (the project folders are looked at then anyway).
+  std::vector<CString> outsideFolders{CFileUtils::GetFolder(targets.imagePath)};
+  if (saveBar && !saveBar->GetImageFolder().IsEmpty()) outsideFolders.push_back(saveBar->GetImageFolder());
+  NoteSaveFolders(outsideFolders);
+
   const bool keepsProjectFiles = !context.photoHandler;
   CTime fileTime = CTime::GetCurrentTime();
   // The files of the save go in place in one commit: its export (a single graphic's image, a
@@ -357,6 +438,7 @@ bool SaveToProject(COptions& record, CNavBar* bar, ProjectSaveContext& context, 
     SendInsertCommand(entry, steps);
     OfferTextureCopy(record, context, steps, done);
   }
+  ForgetSaveFolders(outsideFolders);
   steps.MarkSaved();
   return true;
 }

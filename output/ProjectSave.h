@@ -97,3 +97,13 @@ bool AddToTypeFile(COptions& record, bool navBar, const CString& thumbnailBase, 
 
 // The registry value "ExportDir" (Options key): the folder of the saved image.
 bool StoreExportFolder(const CString& imagePath);
+
+// The folders a save writes into besides the projects (the image's folder, a bar's site and
+// image folders) are noted in the registry (Options key, "SaveFolders") before the save writes
+// anything, and forgotten once it has written them whole. A save that failed or was cut short
+// leaves them noted: the next start clears what its writes left there (a full disk can leave a
+// temporary file behind), though the export folder it remembers is another one.
+void NoteSaveFolders(const std::vector<CString>& folders);
+void ForgetSaveFolders(const std::vector<CString>& folders);
+// The noted folders; the note is forgotten.
+std::vector<CString> TakeNotedSaveFolders();

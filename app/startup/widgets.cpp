@@ -9,6 +9,7 @@
 #include "app/services/HelpPages.h"
 #include "editors/GraphicMenu.h"
 #include "editors/PropertiesMenu.h"
+#include "output/ProjectSave.h"
 #include "util/OnIdleManager.h"
 #include "panels/PanelMessage.h"
 #include "app/services/ProjectsFolder.h"
@@ -236,7 +237,8 @@ void TellRepair(const FileSystem::Repair& repair)
 
 // The folders of saves a crash interrupted: those their notes name, and the folders saves go
 // to that the program knows of at the start (its root, for the template library's copy; the
-// templates and projects folders with every project; the export folder).
+// templates and projects folders with every project; the export folder; the folders of a save
+// that did not end whole, which may be none of those).
 void RepairInterruptedSaves(const CString& root, const CString& templates, const CString& projects)
 {
     FileSystem::SetRepairNotifier(TellRepair);
@@ -250,6 +252,8 @@ void RepairInterruptedSaves(const CString& root, const CString& templates, const
         }
     }
     std::vector<CString> folders = {root, templates, projects, ChooseExportFolder(ReadExportDir(), root)};
+    for (const CString& folder : TakeNotedSaveFolders())
+        folders.push_back(folder);
     FileSystem::Finder finder;
     CString name;
     FileSystem::Status status;

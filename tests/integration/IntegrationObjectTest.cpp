@@ -1047,22 +1047,29 @@ TEST_F(IntegrationObject, ARefusedInputStopsEveryRequest)
         std::wstring refusedText, takenText;
         HRESULT refused;
         const wchar_t* words;
+        const wchar_t* property;  // the refused property, named in the words
+        const wchar_t* kind;      // what it holds, named too
     };
     std::vector<Case> cases = {
         {"SnippetID too long", &IHotDogQuorBarwright::put_SnippetID, std::wstring(260, L'x') + L".qtw", L"a.qtw",
-         E_INVALIDARG, L"longer than"},
+         E_INVALIDARG, L"longer than", L"SnippetID", L"name"},
         {"BackgroundColour too long", &IHotDogQuorBarwright::put_BackgroundColour, L"#ff8000ff8000ff8000",
-         L"#ff8000", E_INVALIDARG, L"longer than"},
+         L"#ff8000", E_INVALIDARG, L"longer than", L"BackgroundColour", L"colour"},
+        {"DocPath too long", &IHotDogQuorBarwright::put_DocPath, L"C:\\" + std::wstring(300, L'x') + L".htm",
+         L"C:\\Sites\\index.htm", E_INVALIDARG, L"longer than", L"DocPath", L"path"},
         {"document in no folder", &IHotDogQuorBarwright::put_DocPath, L"C:\\Nowhere at all\\index.htm",
-         L"C:\\Sites\\index.htm", HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), L"does not exist"},
+         L"C:\\Sites\\index.htm", HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), L"does not exist", L"DocPath", L"path"},
     };
     if (narrowCodePage) {
         cases.push_back({"Greek SnippetID", &IHotDogQuorBarwright::put_SnippetID, L"Menus (Project)\\\u03A9mega.qtw",
                          L"Menus (Project)\\Omega.qtw", HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION),
-                         L"code page cannot carry"});
+                         L"code page cannot carry", L"SnippetID", L"name"});
         cases.push_back({"Cyrillic document", &IHotDogQuorBarwright::put_DocPath,
                          L"C:\\Sites\\\u0416\u0443\u043A.htm", L"C:\\Sites\\index.htm",
-                         HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION), L"code page cannot carry"});
+                         HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION), L"code page cannot carry", L"DocPath", L"path"});
+        cases.push_back({"Greek BackgroundColour", &IHotDogQuorBarwright::put_BackgroundColour, L"\u03A9", L"#ff8000",
+                         HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION), L"code page cannot carry",
+                         L"BackgroundColour", L"colour"});
     }
     struct Member {
         const char* name;
@@ -1097,6 +1104,14 @@ TEST_F(IntegrationObject, ARefusedInputStopsEveryRequest)
             info->GetDescription(&description);
             const std::wstring words = description ? description : L"";
             EXPECT_NE(words.find(c.words), std::wstring::npos) << name;
+            // The refused property by its name and kind, and no other: a colour is no path or name.
+            EXPECT_NE(words.find(c.property), std::wstring::npos) << name;
+            EXPECT_NE(words.find(std::wstring(L" ") + c.kind), std::wstring::npos) << name;
+            for (const wchar_t* other : {L"SnippetID", L"DocPath", L"BackgroundColour"}) {
+                if (std::wstring(other) != c.property)
+                    EXPECT_EQ(words.find(other), std::wstring::npos) << name;
+            }
+            EXPECT_EQ(words.find(L"path or name"), std::wstring::npos) << name;
             SysFreeString(description);
             info->Release();
             ASSERT_EQ(catcher.shown.size(), 1u) << name;

@@ -542,6 +542,29 @@ TEST_F(NavBarSave, WholeSaveIntoProjectAndPages) {
     EXPECT_STREQ(outcome.imagePath.GetString(), bar.GetStateRecord(state)->GetExportPathNameExt().GetString());
 }
 
+// A save notes the folders it writes outside the projects until it has written them whole: one
+// that fails (the disk full at the bar's script) leaves its site noted, so that the next start
+// clears what it left there; a save that then goes through takes its own folders off the note
+// and leaves another failed save's.
+TEST_F(NavBarSave, AFailedSaveLeavesItsSiteNotedForTheNextStart) {
+#ifndef _WIN32
+  // The image writers take program paths as they are: only Windows reads the backslashes.
+  GTEST_SKIP();
+#endif
+  TakeNotedSaveFolders();
+  RecordingSteps steps;
+  FileSystem::SetFailingTargetForTesting(Path("Site\\main.js"), 10);
+  EXPECT_FALSE(SaveWithPages(steps));
+  FileSystem::SetFailingTargetForTesting("");
+  EXPECT_EQ(std::vector<CString>{site}, TakeNotedSaveFolders());
+  EXPECT_TRUE(TakeNotedSaveFolders().empty());  // taken once
+
+  const CString elsewhere = Path("Elsewhere");
+  NoteSaveFolders({elsewhere});
+  EXPECT_TRUE(SaveWithPages(steps));
+  EXPECT_EQ(std::vector<CString>{elsewhere}, TakeNotedSaveFolders());
+}
+
 // A bar reopened later offers the pages an earlier save put it into: the folder's pages whose
 // script tag names the script this save writes; the bar's own page is unchecked when it is not
 // among them and does not exist.
