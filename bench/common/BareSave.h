@@ -44,9 +44,9 @@ inline void RunTogether(std::size_t count, const std::function<void(std::size_t)
     if (helpers > 0) {
         std::lock_guard<std::mutex> guard(pool.lock);
         for (; pool.started < helpers; ++pool.started) {
-            std::thread([] {
+            // A helper started now joins from the coming round on: the one it was started for.
+            std::thread([seen = pool.round]() mutable {
                 std::unique_lock<std::mutex> guard(pool.lock);
-                unsigned long seen = pool.round;
                 for (;;) {
                     pool.wake.wait(guard, [&] { return pool.round != seen && pool.wanted > 0; });
                     seen = pool.round;
