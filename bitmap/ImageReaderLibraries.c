@@ -332,6 +332,7 @@ struct JpegReader {
   struct jpeg_progress_mgr progress;
   jmp_buf jump;
   int mostScans;
+  unsigned long long scanBytes; /* (here, not in a register a jump could leave stale) */
 };
 
 static void JpegErrorExit(j_common_ptr common) {
@@ -375,10 +376,10 @@ static int JpegRun(const struct BwImageSource* source, int maxSide, unsigned lon
   struct jpeg_decompress_struct cinfo;
   struct JpegReader reader;
   volatile int code = kBwImageBadData;
-  unsigned long long scanBytes = 0, claimed;
+  unsigned long long claimed;
   size_t x;
 
-  if (!JpegScanDataBytes(source, &scanBytes)) return kBwImageBadData;
+  if (!JpegScanDataBytes(source, &reader.scanBytes)) return kBwImageBadData;
   if (!source->file && (unsigned long)source->size != source->size) return kBwImageTooLarge;
   if (source->file && fseek(source->file, 0, SEEK_SET) != 0) return kBwImageBadData;
   cinfo.err = jpeg_std_error(&reader.errors);
@@ -408,7 +409,7 @@ static int JpegRun(const struct BwImageSource* source, int maxSide, unsigned lon
   }
   /* The library paints what a file cut short lacks in grey: the size the header claims is taken
    * only as far as the scan data can cover it, each block taking at least one bit. */
-  if (claimed > (scanBytes * 8 + 8) * JpegMostPixelsPerBit(&cinfo)) longjmp(reader.jump, 1);
+  if (claimed > (reader.scanBytes * 8 + 8) * JpegMostPixelsPerBit(&cinfo)) longjmp(reader.jump, 1);
   if (!rows) {
     *width = (int)cinfo.image_width;
     *height = (int)cinfo.image_height;
