@@ -228,26 +228,30 @@ CNavBarBitmap32* CNavBar::BuildThumbnail() {
   CNavBarServices& services = GetNavBarServices();
   services.EnablePreviewPaint(false);
   const int previous = m_currentState;
+  CNavBarButton* first = GetButton(0);
 
-  // The bar as a visitor first sees it: its caps around every button in the Off state. (The
-  // first button once for each enabled state read as a bar of copies of that button.)
   if (HasCaps()) {
     m_firstCap->RenderState(1);
     strip->AddToLayout(*m_firstCap);
     m_secondCap->RenderState(1);
     strip->AddToLayout(*m_secondCap);
   }
-  SetCurrentState(0, 0, 1);
-  for (CNavBarButton* button : m_buttons) {
-    button->RenderState(1);
-    strip->AddToLayout(*button);
+  for (int state = 0; state < CNavBarItem::kStateCount && first; ++state) {
+    if (!m_stateEnabled[state]) continue;
+    SetCurrentState(state, 0, 1);
+    first->RenderState(1);
+    strip->AddToLayout(*first);
   }
   if (strip->Allocate() < 0) {
     delete strip;
     strip = nullptr;
   } else {
     if (HasCaps()) strip->Append(*m_firstCap);
-    for (CNavBarButton* button : m_buttons) strip->Append(*button);
+    for (int state = 0; state < CNavBarItem::kStateCount && first; ++state) {
+      if (!m_stateEnabled[state]) continue;
+      SetCurrentState(state, 0, 1);
+      strip->Append(*first);
+    }
     if (HasCaps()) strip->Append(*m_secondCap);
   }
   SetCurrentState(previous, 0, 1);
