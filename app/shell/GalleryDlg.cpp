@@ -72,9 +72,7 @@ int CGalleryDlg::OnCreate(LPCREATESTRUCT)
     GetClientRect(&client);
     // The library's templates are what the page is for, and the popup entries added below
     // must be reachable: without these flags the folders showed empty and no popup opened.
-    // Each item carries its name under its thumbnail, as the save page's gallery does.
-    if (!m_gallery.Create(client, this, IDC_GALLERY_WINDOW,
-                          GALLERY_VIEW_TEMPLATES | GALLERY_VIEW_ITEM_MENU | GALLERY_VIEW_FILE_NAMES))
+    if (!m_gallery.Create(client, this, IDC_GALLERY_WINDOW, GALLERY_VIEW_TEMPLATES | GALLERY_VIEW_ITEM_MENU))
         return -1;
     m_gallery.AddMenuEntry(GALLERY_ACTION_CREATE_STYLE, LoadAppString(32923, "C&reate Style"));
     m_gallery.AddMenuEntry(GALLERY_ACTION_TEMPLATE_DEFAULTS, LoadAppString(32924, "&Template Defaults"));

@@ -100,9 +100,8 @@ int CSearchGalleryDlg::OnCreate(LPCREATESTRUCT)
         return -1;
     RECT client;
     GetClientRect(&client);
-    // The item popup's entries below are reachable only with the item menu flag; each item
-    // carries its name under its thumbnail.
-    if (!m_gallery.Create(client, this, IDC_GALLERY_WINDOW, GALLERY_VIEW_ITEM_MENU | GALLERY_VIEW_FILE_NAMES))
+    // The item popup's entries below are reachable only with the item menu flag.
+    if (!m_gallery.Create(client, this, IDC_GALLERY_WINDOW, GALLERY_VIEW_ITEM_MENU))
         return -1;
     m_gallery.AddMenuEntry(GALLERY_ACTION_CREATE_STYLE, LoadAppString(32923, "C&reate Style"));
     m_gallery.AddMenuEntry(GALLERY_ACTION_TEMPLATE_DEFAULTS, LoadAppString(32924, "&Template Defaults"));

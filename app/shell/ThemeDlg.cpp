@@ -43,8 +43,7 @@ constexpr int kUnselect = 64;
 constexpr int kDeleteProject = 65;
 constexpr int kCreateStyle = 66;
 constexpr int kRenameProject = 67;
-// (0x40: a project's graphics carry their names under their thumbnails, as its folders do.)
-constexpr int kProjectsGalleryFlags = 0x182 | 0x40;
+constexpr int kProjectsGalleryFlags = 0x182;
 constexpr int kSelectedGalleryFlags = 0x600;
 
 void MoveItem(CWnd* dialog, int id, int x, int y, int width = -1)
