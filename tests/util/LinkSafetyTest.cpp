@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/util/TestSupport.h"
 #include "util/FileSystem.h"
@@ -137,6 +139,83 @@ const Primitive kPrimitives[] = {
      }, false},
 };
 
+#ifndef _WIN32
+std::string Native(const CString& path) {
+    std::string p = S(path);
+    for (char& c : p)
+        if (c == '\\')
+            c = '/';
+    return p;
+}
+#endif
+
+// The primitives given a base, each acting on an entry in the folder "sub" of folder (which
+// is base, or names it): run answers whether the primitive says it acted.
+struct Reaching {
+    const char* name;
+    bool (*run)(const CString& folder, const CString& base);
+};
+
+const Reaching kReaching[] = {
+    {"RemoveFile", [](const CString& folder, const CString& base) {
+         return FileSystem::RemoveFile(folder + "\\sub\\kept.gif", base);
+     }},
+    {"RemoveFileItself", [](const CString& folder, const CString& base) {
+         return FileSystem::RemoveFileItself(folder + "\\sub\\kept.gif", base) == Removal::kRemoved;
+     }},
+    {"MoveEntry out", [](const CString& folder, const CString& base) {
+         return FileSystem::MoveEntry(folder + "\\sub\\kept.gif", folder + "\\taken.gif", base);
+     }},
+    {"MoveEntry in", [](const CString& folder, const CString& base) {
+         return FileSystem::MoveEntry(folder + "\\mine.gif", folder + "\\sub\\mine.gif", base);
+     }},
+    {"ReplaceEntry", [](const CString& folder, const CString& base) {
+         return FileSystem::ReplaceEntry(folder + "\\mine.gif", folder + "\\sub\\kept.gif", base);
+     }},
+    {"CreateFolder", [](const CString& folder, const CString& base) {
+         return FileSystem::CreateFolder(folder + "\\sub\\made", base);
+     }},
+    {"RemoveFolder", [](const CString& folder, const CString& base) {
+         return FileSystem::RemoveFolder(folder + "\\sub\\empty", base);
+     }},
+    {"OpenStream to write", [](const CString& folder, const CString& base) {
+         return Closed(FileSystem::OpenStream(folder + "\\sub\\kept.gif", "wb", base));
+     }},
+    {"OpenStream to append", [](const CString& folder, const CString& base) {
+         return Closed(FileSystem::OpenStream(folder + "\\sub\\kept.gif", "ab", base));
+     }},
+    {"CreateNewStream", [](const CString& folder, const CString& base) {
+         return Closed(FileSystem::CreateNewStream(folder + "\\sub\\made.gif", base));
+     }},
+    {"SetModifiedTime", [](const CString& folder, const CString& base) {
+         return FileSystem::SetModifiedTime(folder + "\\sub\\kept.gif", 1000000000, base);
+     }},
+    {"ClearAttributes", [](const CString& folder, const CString& base) {
+         return FileSystem::ClearAttributes(folder + "\\sub\\locked.gif", base);
+     }},
+};
+
+// folder\sub with the names the primitives act on (mine.gif beside sub); its files are
+// "mine", "locked" (read-only).
+void MakeSub(const CString& folder) {
+    for (const char* name : {"", "\\sub", "\\sub\\empty"})
+        FileSystem::CreateFolder(folder + name);
+    FileSystem::WriteWholeFile(folder + "\\sub\\kept.gif", "mine", 4);
+    FileSystem::WriteWholeFile(folder + "\\sub\\locked.gif", "locked", 6);
+#ifndef _WIN32
+    ::chmod(Native(folder + "\\sub\\locked.gif").c_str(), 0444);
+#endif
+    FileSystem::WriteWholeFile(folder + "\\mine.gif", "new", 3);
+}
+
+void Unlock(const CString& folder) {
+#ifndef _WIN32
+    ::chmod(Native(folder + "\\sub\\locked.gif").c_str(), 0644);
+#else
+    (void)folder;
+#endif
+}
+
 // What the outside folder holds: each name with its bytes.
 std::string Outside(const CString& root) {
     std::string listing;
@@ -158,13 +237,6 @@ std::string Outside(const CString& root) {
 }
 
 #ifndef _WIN32
-std::string Native(const CString& path) {
-    std::string p = S(path);
-    for (char& c : p)
-        if (c == '\\')
-            c = '/';
-    return p;
-}
 
 TEST(LinkSafety, ALinkGoesAsALinkAndWhatItLeadsToStays) {
     for (const Way& way : kWays) {
@@ -379,65 +451,6 @@ public:
 };
 #undef BW_HOOK
 
-// The primitives given a base, each acting on an entry in the folder "sub" of folder (which
-// is base, or names it): run answers whether the primitive says it acted.
-struct Reaching {
-    const char* name;
-    bool (*run)(const CString& folder, const CString& base);
-};
-
-const Reaching kReaching[] = {
-    {"RemoveFile", [](const CString& folder, const CString& base) {
-         return FileSystem::RemoveFile(folder + "\\sub\\kept.gif", base);
-     }},
-    {"RemoveFileItself", [](const CString& folder, const CString& base) {
-         return FileSystem::RemoveFileItself(folder + "\\sub\\kept.gif", base) == Removal::kRemoved;
-     }},
-    {"MoveEntry out", [](const CString& folder, const CString& base) {
-         return FileSystem::MoveEntry(folder + "\\sub\\kept.gif", folder + "\\taken.gif", base);
-     }},
-    {"MoveEntry in", [](const CString& folder, const CString& base) {
-         return FileSystem::MoveEntry(folder + "\\mine.gif", folder + "\\sub\\mine.gif", base);
-     }},
-    {"ReplaceEntry", [](const CString& folder, const CString& base) {
-         return FileSystem::ReplaceEntry(folder + "\\mine.gif", folder + "\\sub\\kept.gif", base);
-     }},
-    {"CreateFolder", [](const CString& folder, const CString& base) {
-         return FileSystem::CreateFolder(folder + "\\sub\\made", base);
-     }},
-    {"RemoveFolder", [](const CString& folder, const CString& base) {
-         return FileSystem::RemoveFolder(folder + "\\sub\\empty", base);
-     }},
-    {"OpenStream to write", [](const CString& folder, const CString& base) {
-         return Closed(FileSystem::OpenStream(folder + "\\sub\\kept.gif", "wb", base));
-     }},
-    {"OpenStream to append", [](const CString& folder, const CString& base) {
-         return Closed(FileSystem::OpenStream(folder + "\\sub\\kept.gif", "ab", base));
-     }},
-    {"CreateNewStream", [](const CString& folder, const CString& base) {
-         return Closed(FileSystem::CreateNewStream(folder + "\\sub\\made.gif", base));
-     }},
-    {"SetModifiedTime", [](const CString& folder, const CString& base) {
-         return FileSystem::SetModifiedTime(folder + "\\sub\\kept.gif", 1000000000, base);
-     }},
-    {"ClearAttributes", [](const CString& folder, const CString& base) {
-         return FileSystem::ClearAttributes(folder + "\\sub\\locked.gif", base);
-     }},
-};
-
-// folder\sub with the names the primitives act on (mine.gif beside sub); its files are
-// "mine", "locked" (read-only).
-void MakeSub(const CString& folder) {
-    for (const char* name : {"", "\\sub", "\\sub\\empty"})
-        FileSystem::CreateFolder(folder + name);
-    FileSystem::WriteWholeFile(folder + "\\sub\\kept.gif", "mine", 4);
-    FileSystem::WriteWholeFile(folder + "\\sub\\locked.gif", "locked", 6);
-    ::chmod(Native(folder + "\\sub\\locked.gif").c_str(), 0444);
-    FileSystem::WriteWholeFile(folder + "\\mine.gif", "new", 3);
-}
-
-void Unlock(const CString& folder) { ::chmod(Native(folder + "\\sub\\locked.gif").c_str(), 0644); }
-
 // The folder sub of the base "export" is swapped for a link to "outside\sub" (which holds the
 // same names, the user's) before one of the primitive's system calls, any one of them in turn:
 // the primitive fails or acts in the folder it checked (now aside), and nothing outside changes.
@@ -499,6 +512,60 @@ TEST(LinkSafety, ABaseSpelledInAnotherCaseIsAnotherEntry) {
 }
 
 #else
+// Every entry below folder as Wine shows it: a link is not entered.
+void List(const CString& folder, const std::string& prefix, std::string& listing) {
+    std::vector<std::pair<CString, FileSystem::Status>> entries;
+    {
+        FileSystem::Finder finder;
+        CString name;
+        FileSystem::Status status;
+        for (bool more = finder.First(folder + "\\*", name, status); more; more = finder.Next(name, status))
+            if (name != "." && name != "..")
+                entries.emplace_back(name, status);
+    }
+    for (const auto& entry : entries) {
+        const CString path = folder + "\\" + entry.first;
+        listing += prefix + S(entry.first) + (entry.second.readOnly ? " read-only " : " ") +
+                   std::to_string(entry.second.modified);
+        if (entry.second.link) {
+            listing += " link;";
+        } else if (entry.second.folder) {
+            listing += " folder;";
+            List(path, prefix + S(entry.first) + "/", listing);
+        } else if (std::FILE* f = FileSystem::OpenStream(path, "rb")) {
+            char buffer[64];
+            listing += "=" + std::string(buffer, std::fread(buffer, 1, sizeof buffer, f)) + ";";
+            std::fclose(f);
+        }
+    }
+}
+
+std::string Listing(const CString& folder) {
+    std::string listing;
+    List(folder, "", listing);
+    return listing;
+}
+
+// As on the host: the test run made "case\DEFAULT (PROJECT)", a link to "case\outside", beside
+// the project folder "case\Default (Project)".
+TEST(LinkSafety, ABaseSpelledInAnotherCaseIsAnotherEntryUnderWine) {
+    const char* prepared = std::getenv("BW_LINK_FIXTURE");
+    if (!prepared || !*prepared)
+        GTEST_SKIP() << "no links made for this run";
+    const CString root = CString(prepared) + "\\case";
+    MakeSub(root + "\\Default (Project)");
+    MakeSub(root + "\\outside");
+    ASSERT_TRUE(IsLinkThere(root + "\\DEFAULT (PROJECT)"));
+    for (const Reaching& primitive : kReaching) {
+        const std::string outside = Listing(root + "\\outside");
+        const std::string project = Listing(root + "\\Default (Project)");
+        EXPECT_FALSE(primitive.run(root + "\\DEFAULT (PROJECT)", root + "\\Default (Project)")) << primitive.name;
+        EXPECT_EQ(Listing(root + "\\outside"), outside) << primitive.name;
+        EXPECT_EQ(Listing(root + "\\Default (Project)"), project) << primitive.name;
+    }
+    EXPECT_FALSE(FileSystem::NoLinkBelow(root + "\\Default (Project)", root + "\\DEFAULT (PROJECT)\\sub\\kept.gif"));
+}
+
 // The same primitives as on the host, given the links the test run made: "export\link6.gif"
 // leads to "outside\kept6.gif", "export\folder link" to "outside" (Wine shows the first as a
 // plain file and the second as a folder link).
