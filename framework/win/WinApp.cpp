@@ -74,6 +74,9 @@ bool CKeyRepeatFilter::IsStrayRepeat(const MSG& msg)
     const UINT key = static_cast<UINT>(msg.wParam) & 0xFF;
     if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || (key >= VK_LSHIFT && key <= VK_RMENU))
         return false;
+    // Tab and the arrow and page keys move the focus by design: held, they go on moving it.
+    if (key == VK_TAB || (key >= VK_PRIOR && key <= VK_DOWN))
+        return false;
     // Bit 30: the key was down before this message (a repeat).
     if (!(msg.lParam & (1L << 30))) {
         m_pressedIn[key] = msg.hwnd;

@@ -64,7 +64,8 @@ bool SelectAllInEdit(const MSG& msg, bool controlDown);
 // A key held down repeats, and its repeats belong to the window it went down in. A press that
 // moved the focus (Enter on a button that opens a page) would otherwise press again wherever the
 // focus went once the key repeats (its release late on a busy machine): such a repeat is no
-// input. Shift, Control and Alt are left alone: they act only with another key. The pump asks
+// input. Shift, Control and Alt are left alone: they act only with another key; so are Tab and
+// the arrow and page keys, whose repeats are meant to go on moving the focus. The pump asks
 // for every message it takes; true means the message is dropped.
 class CKeyRepeatFilter {
 public:

@@ -213,6 +213,10 @@ TEST(WinApp, KeyRepeatsStayWithTheWindowTheKeyWentDownIn)
         {WM_KEYDOWN, VK_SHIFT, repeat, page, false},    // a modifier acts with other keys only
         {WM_SYSKEYDOWN, VK_F10, press, button, false},
         {WM_SYSKEYDOWN, VK_F10, repeat, page, true},
+        {WM_KEYDOWN, VK_TAB, press, button, false},
+        {WM_KEYDOWN, VK_TAB, repeat, page, false},      // a held Tab goes on moving the focus
+        {WM_KEYDOWN, VK_RIGHT, press, button, false},
+        {WM_KEYDOWN, VK_RIGHT, repeat, page, false},    // and so does a held arrow
     };
     CKeyRepeatFilter filter;
     int step = 0;
