@@ -123,9 +123,15 @@ bool WriteSaveFolders(const CString& text) {
 
 namespace {
 
+// A folder as the note keeps it: without the backslash a caller may end it with.
+CString NotedForm(CString folder) {
+  while (folder.GetLength() > 3 && folder[folder.GetLength() - 1] == '\\') folder = folder.Left(folder.GetLength() - 1);
+  return folder;
+}
+
 bool Noted(const std::vector<CString>& noted, const CString& folder) {
   for (const CString& other : noted)
-    if (other.CompareNoCase(folder) == 0) return true;
+    if (other.CompareNoCase(NotedForm(folder)) == 0) return true;
   return false;
 }
 
@@ -145,7 +151,7 @@ void NoteSaveFolders(const std::vector<CString>& folders) {
   // Added to what an earlier failed save noted: the next start has not cleared that yet.
   std::vector<CString> noted = TakeNotedSaveFolders();
   for (const CString& folder : folders)
-    if (!folder.IsEmpty() && !Noted(noted, folder)) noted.push_back(folder);
+    if (!folder.IsEmpty() && !Noted(noted, folder)) noted.push_back(NotedForm(folder));
   WriteNoted(noted);
 }
 

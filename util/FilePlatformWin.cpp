@@ -274,7 +274,15 @@ HANDLE WINAPI WatchedFindFirstFile(LPCSTR p, LPWIN32_FIND_DATAA data) {
 }
 
 
-CString AtPath(HANDLE folder, LPCSTR name) { return folder ? OpenedPath(folder) + "\\" + name : CString(name); }
+CString AtPath(HANDLE folder, LPCSTR name) {
+    if (!folder)
+        return CString(name);
+    // (In the form the caller gave the path: a name without a folder stays one.)
+    CString path = OpenedPath(folder);
+    while (!path.IsEmpty() && path[path.GetLength() - 1] == '\\')
+        path = path.Left(path.GetLength() - 1);
+    return path.IsEmpty() || path == "." ? CString(name) : path + "\\" + name;
+}
 
 HANDLE WatchedOpenAt(HANDLE folder, LPCSTR name, DWORD access, DWORD share, DWORD disposition, DWORD options) {
     const CString path = AtPath(folder, name);

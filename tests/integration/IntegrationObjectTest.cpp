@@ -1156,7 +1156,7 @@ TEST_F(IntegrationObject, RefusesADocumentWhoseFolderDoesNotExist)
     EXPECT_EQ(object->InsertNew(&result), HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
     EXPECT_EQ(result, 0);
     ASSERT_EQ(catcher.shown.size(), 1u);
-    EXPECT_TRUE(Contains(catcher.shown[0], "folder does not exist")) << ::testing::PrintToString(catcher.shown[0]);
+    EXPECT_TRUE(Contains(catcher.shown[0], "folder that does not exist")) << ::testing::PrintToString(catcher.shown[0]);
     EXPECT_FALSE(Contains(catcher.shown[0], "Please save the document"));
     EXPECT_FALSE(LastRun().started);
     EXPECT_EQ(object->put_DocPath(Bstr("")), S_OK);
