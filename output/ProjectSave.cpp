@@ -131,7 +131,7 @@ CString NotedForm(CString folder) {
 
 bool Noted(const std::vector<CString>& noted, const CString& folder) {
   for (const CString& other : noted)
-    if (other.CompareNoCase(NotedForm(folder)) == 0) return true;
+    if (NotedForm(other).CompareNoCase(NotedForm(folder)) == 0) return true;
   return false;
 }
 
