@@ -4,7 +4,7 @@
 #include "util/FolderRepair.h"
 
 #include "util/FilePlatform.h"
-#include "util/FileSystemInternal.h"
+#include "util/FileLayerCommits.h"
 
 #include <algorithm>
 #include <atomic>

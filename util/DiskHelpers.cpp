@@ -1,7 +1,7 @@
 // The helper threads of the batch commits: a commit's flushes and removals each mostly wait for
 // the disk, and waits that overlap cost about one (several flushes in flight share the device's
 // cache flush or the journal's commit, where one after the other pays for one each).
-#include "util/FileSystemInternal.h"
+#include "util/FileLayerDisk.h"
 
 #include "util/FilePlatform.h"
 

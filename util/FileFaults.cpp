@@ -2,7 +2,7 @@
 // that the test seams arm, which watch the system calls like any CallFaults.
 #include "util/FileFaults.h"
 
-#include "util/FileSystemInternal.h"
+#include "util/FileLayerWatched.h"
 #include "util/ReplacementJournal.h"
 
 #include <algorithm>

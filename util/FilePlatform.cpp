@@ -3,7 +3,7 @@
 // which of them are still in use, and the path helpers the layer's sources share.
 #include "util/FilePlatform.h"
 
-#include "util/FileSystemInternal.h"
+#include "util/FileLayerDisk.h"
 
 #include <atomic>
 #include <cerrno>

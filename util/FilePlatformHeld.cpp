@@ -6,8 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "util/FilePlatformCalls.h"
-#include "util/FileSystemInternal.h"
+#include "util/FileLayerPrimitives.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

@@ -4,7 +4,7 @@
 #include "util/FilePlatform.h"
 
 #include "util/FilePlatformCalls.h"
-#include "util/FileSystemInternal.h"
+#include "util/FileLayerDisk.h"
 #include "util/ReplacementJournal.h"
 
 #include <cerrno>

@@ -3,8 +3,7 @@
 // on Windows). The journals record it beside each folder's path, and a repair works only in the
 // folder it names.
 #include "util/FilePlatform.h"
-#include "util/FilePlatformCalls.h"
-#include "util/FileSystemInternal.h"
+#include "util/FileLayerPrimitives.h"
 
 #include <cstdio>
 

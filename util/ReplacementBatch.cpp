@@ -5,7 +5,7 @@
 #include "util/ReplacementBatch.h"
 
 #include "util/FilePlatform.h"
-#include "util/FileSystemInternal.h"
+#include "util/FileLayerCommits.h"
 #include "util/ReplacementJournal.h"
 
 #include <algorithm>

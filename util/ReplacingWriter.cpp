@@ -4,7 +4,7 @@
 #include "util/ReplacingWriter.h"
 
 #include "util/FilePlatform.h"
-#include "util/FileSystemInternal.h"
+#include "util/FileLayerWrites.h"
 #include "util/ReplacementBatch.h"
 
 #include <cerrno>

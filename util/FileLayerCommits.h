@@ -1,0 +1,35 @@
+// The file layer's top level: what the batch commits and the repairs of their journals share:
+// the start-up notes, the repairs told and kept, and the check of a file a journal records.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "framework/core/CString.h"
+#include "util/FileLayerWrites.h"
+#include "util/FolderRepair.h"
+
+namespace FileSystem {
+
+// The start-up note of a running commit whose journal lies in journalFolder, of that identity
+// (FolderIdentity), in note; false when notes are kept and this one could not be written.
+bool WriteCommitNote(const CString& journalFolder, const std::string& identity, CString& note);
+// Tells the program of a repair (SetRepairNotifier).
+void TellOfRepair(const Repair& repair);
+// RecoverFolder; false when a journal there is left for later (a running program's, or one
+// that could not be repaired). moved, when given, is set when a file may have moved (a journal
+// was there, or a file set aside came back).
+bool RecoverFolderWhole(const CString& folder, std::vector<Repair>& repairs, bool* moved = nullptr);
+
+// The size and the sum (ContentSum) of a plain file's bytes, read without following a link;
+// false when it is not one or cannot be read whole.
+struct FileCheck;
+bool CheckFile(const CString& path, FileCheck& check);
+
+// Where what a repair left as it found it is kept for the user to read again (the default: a
+// text file in the notes folder); an entry recorded there is not told again.
+CString LeftAsFoundNote();
+// Tells of a repair and keeps it in repairs, leaving out what was left as found and told before.
+void ReportRepair(Repair repair, std::vector<Repair>& repairs);
+
+}  // namespace FileSystem

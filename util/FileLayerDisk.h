@@ -1,0 +1,55 @@
+// The file layer's third level: the flushes to the disk and the threads they run on together,
+// the journals held for a commit, and which working names and writers are still alive.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "framework/core/CString.h"
+#include "util/FileLayerPrimitives.h"
+
+namespace FileSystem {
+
+// The flushes of the platform: an open stream's file, a closed file opened again for it, a
+// folder (its new names, renames and removals; Windows writes renames through instead and has
+// nothing to flush: true). StartFlush starts a file's data on its way without waiting.
+bool FlushOpenFile(std::FILE* file);
+bool FlushClosedFile(const CString& path);
+bool FlushFolderToDisk(const CString& folder);
+void StartFlush(std::FILE* file);
+
+// each(i) for every i below count, on up to eight threads (the calling one among them, and
+// helpers kept from one commit to the next that serve one commit at a time).
+void RunTogether(std::size_t count, const std::function<void(std::size_t)>& each);
+
+// A batch's journal is held for as long as its commit (or a repair of it) runs, so that no
+// other program takes it meanwhile; the hold ends with the process however that ends. The
+// handle is 0 when the journal could not be made or held.
+std::intptr_t CreateHeldJournal(const CString& path, const std::string& text);
+bool SyncHeldJournal(std::intptr_t held);
+// Appends the commit's mark to the held journal (its end, where its writing stopped).
+bool AppendToHeldJournal(std::intptr_t held, const char* text);
+void ReleaseHeldJournal(std::intptr_t held, const CString& path, bool remove);
+// Holds a journal that nothing else holds and reads it; 0 (live set) when a running commit or
+// repair holds it.
+std::intptr_t HoldJournal(const CString& path, std::string& bytes, bool& live);
+bool ProcessRuns(unsigned long process);
+// Whether a process of that id runs that may have written path: one that started after the
+// file was last written has only taken the id of the writer, which has ended.
+bool WriterRuns(const CString& path, unsigned long process);
+
+// The names of this process's temporaries and set-aside files that are still in use, so that
+// a clear-up of a folder never takes one (a process of the same id that ended earlier left
+// the others). UniqueSiblingName tracks the names it hands out.
+void Untrack(const CString& path);
+// A file of a crashed write of this program's that nothing uses: its process has ended (or
+// is this one, which does not use it).
+bool IsStale(const CString& path, unsigned long process);
+// The same for a file the process wrote itself (a temporary, a note), not one it only renamed:
+// a process that took the id since does not keep it.
+bool IsStaleWrite(const CString& path, unsigned long process);
+
+}  // namespace FileSystem

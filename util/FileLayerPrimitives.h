@@ -1,0 +1,43 @@
+// The file layer's second level: the primitives, each acting on the entry it reached from its
+// base by open folder handles, and what they read of a folder.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "framework/core/CString.h"
+#include "util/FileLayerWatched.h"
+#include "util/FilePlatform.h"
+
+namespace FileSystem {
+
+// path split below base: the names below it (the entry's own last), and base as path spells
+// it where that differs from base in case (else empty). False when path does not lie below
+// base, or names ".", ".." or an empty name on the way. (Whether a spelling that differs in case
+// names base, only the file system can say: the platform asks it.)
+bool PartsBelow(const char* base, const char* path, CString& spelled, std::vector<CString>& parts);
+
+// The platform's calls under the primitives of util/FilePlatform.h. Given a base, each opens
+// base once and walks down to the entry's folder by open folders, never through a link, and
+// acts on the entry by its name in the folder it reached, so that no link swapped in between
+// is followed; without one, the path as given. None follows a link of the last component.
+bool CreateFolderHere(const char* path, const char* base = nullptr);
+bool RemoveFolderHere(const char* path, const char* base = nullptr);
+bool RemoveEntryHere(const char* path, const char* base = nullptr);
+// A file, or a link itself; a folder, a missing entry and a link the platform shows as a plain
+// file (left) are not removed. recycle: through the recycle bin where there is one (no base).
+Removal RemoveFileItselfHere(const char* path, const char* base, bool recycle);
+bool MoveEntryHere(const char* from, const char* to, const char* base = nullptr);
+bool ReplaceEntryHere(const char* source, const char* target, const char* base = nullptr);
+std::FILE* OpenStreamHere(const char* path, const char* mode, const char* base = nullptr);
+std::FILE* CreateNewStreamHere(const char* path, const char* base = nullptr);
+bool CreateEmptyFileHere(const char* path);
+
+bool Exists(const CString& path);
+
+// The identity of the folder path leads to (a user's link or junction followed): the device and
+// file id that no other folder shares while it exists; empty when it cannot be read.
+std::string FolderIdentity(const CString& folder);
+
+}  // namespace FileSystem

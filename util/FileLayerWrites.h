@@ -1,0 +1,30 @@
+// The file layer's fourth level: what the replacing writes share with the commits over them:
+// the flushes each seen at its call, what a failed write means, and the batch open on the thread.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "framework/core/CString.h"
+#include "util/FileLayerDisk.h"
+#include "util/ReplacingWriter.h"
+
+namespace FileSystem {
+
+class ReplacementBatch;
+
+// Flushes to the disk (each seen at its system call).
+bool FlushToDisk(std::FILE* file);
+bool FlushFileToDisk(const CString& path);
+bool FlushHeldJournal(std::intptr_t held);
+// What a failed write means, read right after the failing call.
+WriteFailure ClassifyWriteError(const CString& path);
+// Why the target cannot be replaced (a read-only file, a folder), or kNone; one look at it,
+// which also says whether anything is there (present, when given).
+WriteFailure TargetRefusal(const char* target, bool* present = nullptr);
+// Notes a failure as the thread's last (LastWriteFailure).
+void Remember(const CString& path, WriteFailure kind);
+// The batch open on this thread, which the replacing writes hand their files to.
+ReplacementBatch*& OpenBatch();
+
+}  // namespace FileSystem
