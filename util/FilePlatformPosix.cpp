@@ -113,36 +113,19 @@ CString OpenedPath(int fd) {
     return found == g_opened.end() ? CString() : found->second;
 }
 
-bool Refused(SystemCall call, const CString& path, const CString& to = CString()) {
-    bool diskFull = false;
-    if (!CallFails(call, path, to, diskFull))
-        return false;
-    errno = diskFull ? ENOSPC : EIO;
-    return true;
-}
-
-// The call's answer, reported as done when it is one (0, or a count for write).
-template <class Result>
-Result Reported(Result result, SystemCall call, const CString& path, const CString& to = CString()) {
-    if (result >= 0) {
-        const int error = errno;
-        CallDone(call, path, to);
-        errno = error;
-    }
-    return result;
-}
-
-int WatchedOpen(const char* p, int flags, mode_t mode) {
-    const CString path = FromNative(p);
-    const SystemCall call = (flags & O_CREAT) ? SystemCall::kCreate : SystemCall::kOpen;
-    if (Refused(call, path))
-        return -1;
-    const int fd = kPlatformCalls.open(p, flags, mode);
+// fd, known from now on as the file of path.
+int Opened(int fd, const CString& path) {
     if (fd >= 0) {
         std::lock_guard<std::mutex> lock(g_openedMutex);
         g_opened[fd] = path;
     }
-    return Reported(fd, call, path);
+    return fd;
+}
+
+int WatchedOpen(const char* p, int flags, mode_t mode) {
+    const CString path = FromNative(p);
+    return Watched((flags & O_CREAT) ? SystemCall::kCreate : SystemCall::kOpen, path,
+                   [&] { return Opened(kPlatformCalls.open(p, flags, mode), path); });
 }
 int WatchedClose(int fd) {
     {
@@ -152,38 +135,22 @@ int WatchedClose(int fd) {
     return kPlatformCalls.close(fd);
 }
 ssize_t WatchedWrite(int fd, const void* bytes, size_t length) {
-    const CString path = OpenedPath(fd);
-    return Refused(SystemCall::kWrite, path) ? -1 : Reported(kPlatformCalls.write(fd, bytes, length), SystemCall::kWrite, path);
+    return Watched(SystemCall::kWrite, OpenedPath(fd), [&] { return kPlatformCalls.write(fd, bytes, length); });
 }
-int WatchedFsync(int fd) {
-    const CString path = OpenedPath(fd);
-    return Refused(SystemCall::kFlush, path) ? -1 : Reported(kPlatformCalls.fsync(fd), SystemCall::kFlush, path);
-}
+int WatchedFsync(int fd) { return Watched(SystemCall::kFlush, OpenedPath(fd), [&] { return kPlatformCalls.fsync(fd); }); }
 int WatchedRename(const char* from, const char* to) {
-    const CString source = FromNative(from), target = FromNative(to);
-    return Refused(SystemCall::kMove, source, target)
-               ? -1
-               : Reported(kPlatformCalls.rename(from, to), SystemCall::kMove, source, target);
+    return Watched(SystemCall::kMove, FromNative(from), FromNative(to), [&] { return kPlatformCalls.rename(from, to); });
 }
 int WatchedRenameNoReplace(const char* from, const char* to) {
-    const CString source = FromNative(from), target = FromNative(to);
-    return Refused(SystemCall::kMove, source, target)
-               ? -1
-               : Reported(kPlatformCalls.renameNoReplace(from, to), SystemCall::kMove, source, target);
+    return Watched(SystemCall::kMove, FromNative(from), FromNative(to),
+                   [&] { return kPlatformCalls.renameNoReplace(from, to); });
 }
-int WatchedUnlink(const char* p) {
-    const CString path = FromNative(p);
-    return Refused(SystemCall::kRemove, path) ? -1 : Reported(kPlatformCalls.unlink(p), SystemCall::kRemove, path);
-}
+int WatchedUnlink(const char* p) { return Watched(SystemCall::kRemove, FromNative(p), [&] { return kPlatformCalls.unlink(p); }); }
 int WatchedRmdir(const char* p) {
-    const CString path = FromNative(p);
-    return Refused(SystemCall::kRemoveFolder, path) ? -1
-                                                      : Reported(kPlatformCalls.rmdir(p), SystemCall::kRemoveFolder, path);
+    return Watched(SystemCall::kRemoveFolder, FromNative(p), [&] { return kPlatformCalls.rmdir(p); });
 }
 int WatchedMkdir(const char* p, mode_t mode) {
-    const CString path = FromNative(p);
-    return Refused(SystemCall::kMakeFolder, path) ? -1
-                                                    : Reported(kPlatformCalls.mkdir(p, mode), SystemCall::kMakeFolder, path);
+    return Watched(SystemCall::kMakeFolder, FromNative(p), [&] { return kPlatformCalls.mkdir(p, mode); });
 }
 int WatchedFlock(int fd, int operation) {
     const CString path = OpenedPath(fd);
@@ -194,16 +161,13 @@ int WatchedFlock(int fd, int operation) {
     return Reported(kPlatformCalls.flock(fd, operation), SystemCall::kLock, path);
 }
 int WatchedLstat(const char* p, struct stat* status) {
-    const CString path = FromNative(p);
-    return Refused(SystemCall::kStatus, path) ? -1 : kPlatformCalls.lstat(p, status);
+    return Looked(SystemCall::kStatus, FromNative(p), [&] { return kPlatformCalls.lstat(p, status); });
 }
 int WatchedStat(const char* p, struct stat* status) {
-    const CString path = FromNative(p);
-    return Refused(SystemCall::kStatus, path) ? -1 : kPlatformCalls.stat(p, status);
+    return Looked(SystemCall::kStatus, FromNative(p), [&] { return kPlatformCalls.stat(p, status); });
 }
 DIR* WatchedOpendir(const char* p) {
-    const CString path = FromNative(p);
-    return Refused(SystemCall::kList, path) ? nullptr : kPlatformCalls.opendir(p);
+    return Looked(SystemCall::kList, FromNative(p), [&] { return kPlatformCalls.opendir(p); });
 }
 
 // The whole path of name in an open folder, as the folder was opened.
@@ -218,55 +182,36 @@ int WatchedOpenAt(int folder, const char* name, int flags, mode_t mode) {
     // A folder opened on the way down is a look at it, as a status query is.
     const bool look = (flags & O_DIRECTORY) != 0 && !(flags & O_CREAT);
     const SystemCall call = look ? SystemCall::kStatus : (flags & O_CREAT) ? SystemCall::kCreate : SystemCall::kOpen;
-    if (Refused(call, path))
-        return -1;
-    const int fd = kPlatformCalls.openAt(folder, name, flags, mode);
-    if (fd >= 0) {
-        std::lock_guard<std::mutex> lock(g_openedMutex);
-        g_opened[fd] = path;
-    }
-    return look ? fd : Reported(fd, call, path);
+    const auto opening = [&] { return Opened(kPlatformCalls.openAt(folder, name, flags, mode), path); };
+    return look ? Looked(call, path, opening) : Watched(call, path, opening);
 }
 int WatchedUnlinkAt(int folder, const char* name, int flags) {
-    const CString path = AtPath(folder, name);
-    const SystemCall call = (flags & AT_REMOVEDIR) ? SystemCall::kRemoveFolder : SystemCall::kRemove;
-    return Refused(call, path) ? -1 : Reported(kPlatformCalls.unlinkAt(folder, name, flags), call, path);
+    return Watched((flags & AT_REMOVEDIR) ? SystemCall::kRemoveFolder : SystemCall::kRemove, AtPath(folder, name),
+                   [&] { return kPlatformCalls.unlinkAt(folder, name, flags); });
 }
 int WatchedRenameAt(int fromFolder, const char* from, int toFolder, const char* to) {
-    const CString source = AtPath(fromFolder, from), target = AtPath(toFolder, to);
-    return Refused(SystemCall::kMove, source, target)
-               ? -1
-               : Reported(kPlatformCalls.renameAt(fromFolder, from, toFolder, to), SystemCall::kMove, source, target);
+    return Watched(SystemCall::kMove, AtPath(fromFolder, from), AtPath(toFolder, to),
+                   [&] { return kPlatformCalls.renameAt(fromFolder, from, toFolder, to); });
 }
 int WatchedRenameAtNoReplace(int fromFolder, const char* from, int toFolder, const char* to) {
-    const CString source = AtPath(fromFolder, from), target = AtPath(toFolder, to);
-    return Refused(SystemCall::kMove, source, target)
-               ? -1
-               : Reported(kPlatformCalls.renameAtNoReplace(fromFolder, from, toFolder, to), SystemCall::kMove, source,
-                          target);
+    return Watched(SystemCall::kMove, AtPath(fromFolder, from), AtPath(toFolder, to),
+                   [&] { return kPlatformCalls.renameAtNoReplace(fromFolder, from, toFolder, to); });
 }
 int WatchedMkdirAt(int folder, const char* name, mode_t mode) {
-    const CString path = AtPath(folder, name);
-    return Refused(SystemCall::kMakeFolder, path)
-               ? -1
-               : Reported(kPlatformCalls.mkdirAt(folder, name, mode), SystemCall::kMakeFolder, path);
+    return Watched(SystemCall::kMakeFolder, AtPath(folder, name), [&] { return kPlatformCalls.mkdirAt(folder, name, mode); });
 }
 int WatchedStatAt(int folder, const char* name, struct stat* status, int flags) {
-    return Refused(SystemCall::kStatus, AtPath(folder, name)) ? -1 : kPlatformCalls.statAt(folder, name, status, flags);
+    return Looked(SystemCall::kStatus, AtPath(folder, name), [&] { return kPlatformCalls.statAt(folder, name, status, flags); });
 }
 int WatchedFstat(int fd, struct stat* status) {
-    return Refused(SystemCall::kStatus, OpenedPath(fd)) ? -1 : kPlatformCalls.fstat(fd, status);
+    return Looked(SystemCall::kStatus, OpenedPath(fd), [&] { return kPlatformCalls.fstat(fd, status); });
 }
 int WatchedFchmod(int fd, mode_t mode) {
-    const CString path = OpenedPath(fd);
-    return Refused(SystemCall::kAttributes, path) ? -1
-                                                   : Reported(kPlatformCalls.fchmod(fd, mode), SystemCall::kAttributes, path);
+    return Watched(SystemCall::kAttributes, OpenedPath(fd), [&] { return kPlatformCalls.fchmod(fd, mode); });
 }
 int WatchedUtimensAt(int folder, const char* name, const struct timespec times[2], int flags) {
-    const CString path = AtPath(folder, name);
-    return Refused(SystemCall::kAttributes, path)
-               ? -1
-               : Reported(kPlatformCalls.utimensAt(folder, name, times, flags), SystemCall::kAttributes, path);
+    return Watched(SystemCall::kAttributes, AtPath(folder, name),
+                   [&] { return kPlatformCalls.utimensAt(folder, name, times, flags); });
 }
 
 const SystemCalls kWatchedCalls = {WatchedOpen,    WatchedClose,    WatchedWrite,   WatchedFsync,

@@ -194,38 +194,21 @@ CString OpenedPath(HANDLE h) {
     return found == g_opened.end() ? CString() : found->second;
 }
 
-bool Refused(SystemCall call, const CString& path, const CString& to = CString()) {
-    bool diskFull = false;
-    if (!CallFails(call, path, to, diskFull))
-        return false;
-    SetLastError(diskFull ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
-    return true;
-}
-
-BOOL Reported(BOOL result, SystemCall call, const CString& path, const CString& to = CString()) {
-    if (result) {
-        const DWORD error = GetLastError();
-        CallDone(call, path, to);
-        SetLastError(error);
+// h, known from now on as the entry of path.
+HANDLE Opened(HANDLE h, const CString& path) {
+    if (h != INVALID_HANDLE_VALUE) {
+        std::lock_guard<std::mutex> lock(g_openedMutex);
+        g_opened[h] = path;
     }
-    return result;
+    return h;
 }
 
 HANDLE WINAPI WatchedCreateFile(LPCSTR p, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
                                 DWORD flags, HANDLE model) {
     const CString path(p);
-    const SystemCall call = disposition == OPEN_EXISTING ? SystemCall::kOpen : SystemCall::kCreate;
-    if (Refused(call, path))
-        return INVALID_HANDLE_VALUE;
-    const HANDLE h = kPlatformCalls.createFile(p, access, share, security, disposition, flags, model);
-    if (h != INVALID_HANDLE_VALUE) {
-        {
-            std::lock_guard<std::mutex> lock(g_openedMutex);
-            g_opened[h] = path;
-        }
-        Reported(TRUE, call, path);
-    }
-    return h;
+    return Watched(disposition == OPEN_EXISTING ? SystemCall::kOpen : SystemCall::kCreate, path, [&] {
+        return Opened(kPlatformCalls.createFile(p, access, share, security, disposition, flags, model), path);
+    });
 }
 // The folders among the handles opened by name in a folder: their delete removes a folder.
 std::set<HANDLE> g_openedFolders;
@@ -239,38 +222,29 @@ BOOL WINAPI WatchedCloseHandle(HANDLE h) {
     return kPlatformCalls.closeHandle(h);
 }
 BOOL WINAPI WatchedWriteFile(HANDLE h, LPCVOID bytes, DWORD length, LPDWORD written, LPOVERLAPPED overlapped) {
-    const CString path = OpenedPath(h);
-    return !Refused(SystemCall::kWrite, path) &&
-           Reported(kPlatformCalls.writeFile(h, bytes, length, written, overlapped), SystemCall::kWrite, path);
+    return Watched(SystemCall::kWrite, OpenedPath(h),
+                   [&] { return kPlatformCalls.writeFile(h, bytes, length, written, overlapped); });
 }
 BOOL WINAPI WatchedFlushFileBuffers(HANDLE h) {
-    const CString path = OpenedPath(h);
-    return !Refused(SystemCall::kFlush, path) && Reported(kPlatformCalls.flushFileBuffers(h), SystemCall::kFlush, path);
+    return Watched(SystemCall::kFlush, OpenedPath(h), [&] { return kPlatformCalls.flushFileBuffers(h); });
 }
 BOOL WINAPI WatchedMoveFileEx(LPCSTR from, LPCSTR to, DWORD flags) {
-    const CString source(from), target(to);
-    return !Refused(SystemCall::kMove, source, target) &&
-           Reported(kPlatformCalls.moveFileEx(from, to, flags), SystemCall::kMove, source, target);
+    return Watched(SystemCall::kMove, CString(from), CString(to), [&] { return kPlatformCalls.moveFileEx(from, to, flags); });
 }
 BOOL WINAPI WatchedDeleteFile(LPCSTR p) {
-    const CString path(p);
-    return !Refused(SystemCall::kRemove, path) && Reported(kPlatformCalls.deleteFile(p), SystemCall::kRemove, path);
+    return Watched(SystemCall::kRemove, CString(p), [&] { return kPlatformCalls.deleteFile(p); });
 }
 BOOL WINAPI WatchedRemoveDirectory(LPCSTR p) {
-    const CString path(p);
-    return !Refused(SystemCall::kRemoveFolder, path) &&
-           Reported(kPlatformCalls.removeDirectory(p), SystemCall::kRemoveFolder, path);
+    return Watched(SystemCall::kRemoveFolder, CString(p), [&] { return kPlatformCalls.removeDirectory(p); });
 }
 BOOL WINAPI WatchedCreateDirectory(LPCSTR p, LPSECURITY_ATTRIBUTES security) {
-    const CString path(p);
-    return !Refused(SystemCall::kMakeFolder, path) &&
-           Reported(kPlatformCalls.createDirectory(p, security), SystemCall::kMakeFolder, path);
+    return Watched(SystemCall::kMakeFolder, CString(p), [&] { return kPlatformCalls.createDirectory(p, security); });
 }
 BOOL WINAPI WatchedGetFileAttributesEx(LPCSTR p, GET_FILEEX_INFO_LEVELS level, LPVOID data) {
-    return !Refused(SystemCall::kStatus, CString(p)) && kPlatformCalls.getFileAttributesEx(p, level, data);
+    return Looked(SystemCall::kStatus, CString(p), [&] { return kPlatformCalls.getFileAttributesEx(p, level, data); });
 }
 HANDLE WINAPI WatchedFindFirstFile(LPCSTR p, LPWIN32_FIND_DATAA data) {
-    return Refused(SystemCall::kList, CString(p)) ? INVALID_HANDLE_VALUE : kPlatformCalls.findFirstFile(p, data);
+    return Looked(SystemCall::kList, CString(p), [&] { return kPlatformCalls.findFirstFile(p, data); });
 }
 
 
@@ -293,25 +267,21 @@ HANDLE WatchedOpenAt(HANDLE folder, LPCSTR name, DWORD access, DWORD share, DWOR
                             : disposition == kOpenExisting ? SystemCall::kOpen
                             : isFolder                      ? SystemCall::kMakeFolder
                                                             : SystemCall::kCreate;
-    if (Refused(call, path))
-        return INVALID_HANDLE_VALUE;
-    const HANDLE h = kPlatformCalls.openAt(folder, name, access, share, disposition, options);
-    if (h != INVALID_HANDLE_VALUE) {
-        {
+    const auto opening = [&] {
+        const HANDLE h = Opened(kPlatformCalls.openAt(folder, name, access, share, disposition, options), path);
+        if (h != INVALID_HANDLE_VALUE) {
             std::lock_guard<std::mutex> lock(g_openedMutex);
-            g_opened[h] = path;
             if (isFolder)
                 g_openedFolders.insert(h);
             else
                 g_openedFolders.erase(h);
         }
-        if (!look)
-            Reported(TRUE, call, path);
-    }
-    return h;
+        return h;
+    };
+    return look ? Looked(call, path, opening) : Watched(call, path, opening);
 }
 BOOL WatchedQueryHandle(HANDLE h, int infoClass, void* info, DWORD size) {
-    return !Refused(SystemCall::kStatus, OpenedPath(h)) && kPlatformCalls.queryHandle(h, infoClass, info, size);
+    return Looked(SystemCall::kStatus, OpenedPath(h), [&] { return kPlatformCalls.queryHandle(h, infoClass, info, size); });
 }
 BOOL WatchedSetHandle(HANDLE h, int infoClass, void* info, DWORD size) {
     const CString path = OpenedPath(h);
@@ -332,11 +302,10 @@ BOOL WatchedSetHandle(HANDLE h, int infoClass, void* info, DWORD size) {
     } else if (infoClass == kEndOfFileInformation) {
         call = SystemCall::kWrite;
     }
-    return !Refused(call, path, to) && Reported(kPlatformCalls.setHandle(h, infoClass, info, size), call, path, to);
+    return Watched(call, path, to, [&] { return kPlatformCalls.setHandle(h, infoClass, info, size); });
 }
 BOOL WatchedShellDelete(LPCSTR p) {
-    const CString path(p);
-    return !Refused(SystemCall::kRemove, path) && Reported(kPlatformCalls.shellDelete(p), SystemCall::kRemove, path);
+    return Watched(SystemCall::kRemove, CString(p), [&] { return kPlatformCalls.shellDelete(p); });
 }
 
 const SystemCalls kWatchedCalls = {WatchedCreateFile,  WatchedCloseHandle,     WatchedWriteFile,
