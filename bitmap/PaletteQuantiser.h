@@ -168,6 +168,15 @@ private:
   Cut BestCutOfHalvedSide(const JoinedCells& cells, const Box& halved, const Moments& halvedMoments, int axis, int p,
                           WholeSide whole) const;
   ThreeWayCut BestThreeWayCut(const Box& joined, JoinedCells& cells) const;
+  // A re-split searched from the joined box's sums below every pair of planes of two axes (see
+  // PairSums): the parts of any candidate, and the planes of its halved side on every axis, are
+  // then read from a table instead of summed from the grid or the cells for each candidate.
+  // Used when a part's colour is its mean or a fixed colour inside it (no web-safe mode, no
+  // snaps); it chooses the same cut as BestThreeWayCut.
+  bool PairSearchApplies() const { return !m_cutWebSafeOnly && m_webSnap <= 0 && m_bwSnap <= 0; }
+  struct PairSums;
+  void MakePairSums(const Box& joined, CellSpan cells);
+  ThreeWayCut BestThreeWayCutFromPairs(const Box& joined) const;
   // The sibling takes the whole side, the box and the fresh one the two halves.
   void ApplyResplit(Box& box, Box& fresh, const Box& joined, const ThreeWayCut& cut, CellSpan cells);
   void RecordBox(Box& box) { RecordBox(box, AllCells()); }
@@ -247,6 +256,8 @@ private:
   std::unique_ptr<double[]> m_cells;
   // Cumulative sums over cells of |S|^2 / w, made for a cut with three-way re-splits.
   std::unique_ptr<double[]> m_bounds;
+  // The joined box's pair sums of the re-split under way (made when first needed, then kept).
+  std::unique_ptr<PairSums> m_pairs;
   Box m_boxes[kMaxBoxes];
   int m_boxCount = 0;
   std::vector<ResultEntry> m_results;
