@@ -858,27 +858,29 @@ void PaletteQuantiser::MakePairSums(const Box& x, CellSpan cells) {
       for (int p = loA; p <= hiA; ++p) std::memset(s.at[pair][p][loB], 0, run);
       continue;
     }
-    // The cumulative grid's sums over the box's planes of the third axis, up to each pair of
-    // planes of these two from the grid's origin: two cells an entry.
-    int index[3];
-    for (int p = loA; p <= hiA; ++p)
+    // From the cumulative grid: the sums over the box's planes of the third axis up to planes p
+    // and q from the grid's origin, G(p, q), are two cells; an entry is G(p, q) less those up to
+    // the first plane made of either axis (below which the box has no cell).
+    constexpr std::size_t kStride[3] = {std::size_t(kGridSide) * kGridSide * kMomentCount,
+                                        std::size_t(kGridSide) * kMomentCount, kMomentCount};
+    const double* top = &m_cells[std::size_t(s.hi[c]) * kStride[c]];
+    const double* bottom = &m_cells[std::size_t(s.lo[c]) * kStride[c]];
+    auto g = [&](int p, int q, double* out) {
+      const std::size_t at = std::size_t(p) * kStride[a] + std::size_t(q) * kStride[b];
+      for (int m = 0; m < kPlainSums; ++m) out[m] = top[at + m] - bottom[at + m];
+    };
+    double corner[kPlainSums], firstRow[kGridSide][kPlainSums];
+    g(loA, loB, corner);
+    for (int q = loB; q <= hiB; ++q) g(loA, q, firstRow[q]);
+    for (int p = loA; p <= hiA; ++p) {
+      double firstColumn[kPlainSums];
+      g(p, loB, firstColumn);
       for (int q = loB; q <= hiB; ++q) {
-        index[a] = p;
-        index[b] = q;
-        index[c] = s.hi[c];
-        const double* top = At(index[0], index[1], index[2]);
-        index[c] = s.lo[c];
-        const double* bottom = At(index[0], index[1], index[2]);
         double* into = s.at[pair][p][q];
-        for (int m = 0; m < kPlainSums; ++m) into[m] = top[m] - bottom[m];
+        g(p, q, into);
+        for (int m = 0; m < kPlainSums; ++m) into[m] = into[m] - firstRow[q][m] - firstColumn[m] + corner[m];
       }
-    // Less those up to the first plane made of either axis, below which the box has no cell.
-    for (int p = hiA; p >= loA; --p)
-      for (int q = loB; q <= hiB; ++q)
-        for (int m = 0; m < kPlainSums; ++m) s.at[pair][p][q][m] -= s.at[pair][loA][q][m];
-    for (int p = loA; p <= hiA; ++p)
-      for (int q = hiB; q >= loB; --q)
-        for (int m = 0; m < kPlainSums; ++m) s.at[pair][p][q][m] -= s.at[pair][p][loB][m];
+    }
   }
   if (!m_sparse) return;
   // Each cell of the box added at its pair of planes, then summed up along both axes.
