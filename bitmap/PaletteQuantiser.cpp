@@ -520,17 +520,8 @@ void PaletteQuantiser::RecordBox(Box& x, CellSpan cells) {
 }
 
 bool PaletteQuantiser::CutTwoWay(Box& x, Box& fresh) {
-  // Listed cells: the box's own are gathered once (a box cut this way is mostly a small part
-  // of the picture), and the search and both parts' sums read only them.
-  CellSpan cells = AllCells();
-  if (m_sparse) {
-    std::vector<ListedCell>& inside = m_joined[3];
-    inside.clear();
-    for (const ListedCell& c : m_list)
-      if (c.Inside(x)) inside.push_back(c);
-    cells = CellSpan{inside.data(), inside.data() + inside.size()};
-  }
-  const Cut cut = BestTwoWayCut(x, cells);
+  // Listed cells: the search and both parts' sums read only the box's own.
+  const Cut cut = BestTwoWayCut(x, BoxCells(x));
   if (cut.position < 0 || cut.value <= kValidScore) return false;
   Box lower, upper;
   Split(x, cut.axis, cut.position, lower, upper);
@@ -538,9 +529,27 @@ bool PaletteQuantiser::CutTwoWay(Box& x, Box& fresh) {
   fresh = upper;
   x.sibling = &fresh;
   fresh.sibling = &x;
-  RecordBox(x, cells);
-  RecordBox(fresh, cells);
+  if (m_sparse) {
+    Box* const parts[2] = {&x, &fresh};
+    SortCellsInto(x.cellBegin, x.cellEnd, parts, 2);
+  }
+  RecordBox(x, BoxCells(x));
+  RecordBox(fresh, BoxCells(fresh));
   return true;
+}
+
+void PaletteQuantiser::SortCellsInto(int begin, int end, Box* const* boxes, int count) {
+  // Which cells go where changes no sum: every moment is a whole number.
+  ListedCell* const cells = m_list.data();
+  for (int i = 0; i + 1 < count; ++i) {
+    Box& box = *boxes[i];
+    const ListedCell* split =
+        std::partition(cells + begin, cells + end, [&box](const ListedCell& c) { return c.Inside(box); });
+    box.cellBegin = begin;
+    box.cellEnd = begin = int(split - cells);
+  }
+  boxes[count - 1]->cellBegin = begin;
+  boxes[count - 1]->cellEnd = end;
 }
 
 // What a re-split reads of the joined box's cells, made once before the search. Listed cells are
@@ -614,10 +623,11 @@ bool PaletteQuantiser::SortJoinedCells(const Box& joined, JoinedCells& j) {
   // place among cells of the same index kept (a counting sort over the 33 indices).
   std::vector<ListedCell>& inside = m_joined[3];
   inside.clear();
-  for (const ListedCell& c : m_list)
-    if (c.Inside(joined)) {
-      inside.push_back(c);
-      for (int axis = 0; axis < 3; ++axis) ++j.runEnd[axis][c.index[axis] + 1];
+  const CellSpan run = BoxCells(joined);
+  for (const ListedCell* c = run.begin; c != run.end; ++c)
+    if (c->Inside(joined)) {
+      inside.push_back(*c);
+      for (int axis = 0; axis < 3; ++axis) ++j.runEnd[axis][c->index[axis] + 1];
     }
   // With plain colours only parts with pixels count, and three parts need three cells.
   if (m_plainColours && inside.size() < 3) return false;
@@ -1076,16 +1086,23 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCutFromPairs(const B
 }
 
 bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
-  const Box joined = JoinedBox(x, *x.sibling);
+  Box& sibling = *x.sibling;
+  Box joined = JoinedBox(x, sibling);
+  // The two boxes' runs of listed cells are the two halves of one run.
+  joined.cellBegin = std::min(x.cellBegin, sibling.cellBegin);
+  joined.cellEnd = std::max(x.cellEnd, sibling.cellEnd);
+  const bool done = ResplitJoined(x, fresh, joined);
+  if (done && m_sparse) {
+    // The old sibling, the box and the new box.
+    Box* const parts[3] = {&sibling, &x, &fresh};
+    SortCellsInto(joined.cellBegin, joined.cellEnd, parts, 3);
+  }
+  return done;
+}
+
+bool PaletteQuantiser::ResplitJoined(Box& x, Box& fresh, const Box& joined) {
   if (PairSearchApplies() && !(m_sparse && m_plainColours)) {
-    CellSpan inside = AllCells();
-    if (m_sparse) {
-      std::vector<ListedCell>& list = m_joined[3];
-      list.clear();
-      for (const ListedCell& c : m_list)
-        if (c.Inside(joined)) list.push_back(c);
-      inside = CellSpan{list.data(), list.data() + list.size()};
-    }
+    const CellSpan inside = BoxCells(joined);
     MakePairSums(joined, inside);
     const ThreeWayCut cut = BestThreeWayCutFromPairs(joined);
     if (cut.position < 0 || cut.value <= kValidScore) return false;
@@ -1170,7 +1187,7 @@ void PaletteQuantiser::RunCut() {
     MakeCumulative();
   }
   Box& first = m_boxes[0];
-  first = Box{0, 32, 0, 32, 0, 32, 0, 0.0, 0, 0, 0, nullptr};
+  first = Box{0, 32, 0, 32, 0, 32, 0, 0.0, 0, 0, 0, nullptr, 0, int(m_list.size())};
   SetVolume(first);
   if (Volume(first).w <= 0) return;
   m_boxCount = 1;

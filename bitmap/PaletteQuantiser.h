@@ -78,6 +78,10 @@ private:
     double score;  // the box's squared error: the key for choosing the next box to split
     BYTE red, green, blue;
     Box* sibling;
+    // Listed cells: the box's cells are m_list[cellBegin .. cellEnd - 1]. A cut orders the cut
+    // box's run so that each part's cells are a run of their own, and a box and its sibling are
+    // always the two halves of one run, so the boxes a re-split joins hold one run together.
+    int cellBegin, cellEnd;
   };
   struct Moments {
     double w, r, g, b, sq;
@@ -116,6 +120,13 @@ private:
     const ListedCell* end;
   };
   CellSpan AllCells() const { return CellSpan{m_list.data(), m_list.data() + m_list.size()}; }
+  // The box's own cells when listed (all of them otherwise: the grid's sums do not read them).
+  CellSpan BoxCells(const Box& box) const {
+    return m_sparse ? CellSpan{m_list.data() + box.cellBegin, m_list.data() + box.cellEnd} : AllCells();
+  }
+  // Orders the run of listed cells from begin to end so that each box given holds a run of its
+  // own, in the order given (the last box takes the rest).
+  void SortCellsInto(int begin, int end, Box* const* boxes, int count);
   Moments Volume(const Box& box) const { return Volume(box, AllCells()); }
   // The same from the listed cells given, which must hold the box's (when the cells are listed).
   Moments Volume(const Box& box, CellSpan cells) const;
@@ -151,6 +162,7 @@ private:
   // A re-split joins a box with its sibling and cuts the joined box three ways again: an outer
   // plane, one side of it kept whole and the other halved by a cut of its own.
   bool ResplitThreeWay(Box& box, Box& fresh);
+  bool ResplitJoined(Box& box, Box& fresh, const Box& joined);
   enum class WholeSide { kLower, kUpper };  // which side of the outer plane is kept whole
   struct ThreeWayCut;
   // How the halved side's best cut is searched: through the grid, through the listed cells on
@@ -194,8 +206,9 @@ private:
     std::uint64_t occupied[3];
   };
   // Up to this many occupied cells the cut sums the listed cells instead of making the
-  // cumulative grid, whose making and clearing cost more than the whole cut of such a picture.
-  static constexpr std::size_t kMaxListedCells = 384;
+  // cumulative grid, whose making and clearing cost more than the whole cut of such a picture
+  // (each box reads only its own run of the cells). Below kMaxTouched: the list is complete.
+  static constexpr std::size_t kMaxListedCells = 4000;
   struct ListedCell {
     int index[3];  // channel indices 1..32 of red, green and blue
     double m[kMomentCount];
