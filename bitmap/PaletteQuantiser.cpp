@@ -921,7 +921,6 @@ void PaletteQuantiser::MakePairSums(const Box& x, CellSpan cells) {
 
 PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCutFromPairs(const Box& joined) const {
   const PairSums& s = *m_pairs;
-  const bool plain = m_fixedConsidered == 0;
   const int* const at = kBoundaries.value;
   // ColourBox's score of a part from its sums and the fixed colours inside it (given by their
   // index in m_fixed, in order): the best of those colours, or else the part's mean.
@@ -944,12 +943,13 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCutFromPairs(const B
     return false;
   };
   // A plane that adds no pixel, and no fixed colour, gives the parts of the plane before it: the
-  // same scores, which cannot beat that plane's. With plain colours only the planes from the
-  // first to the last made can add any.
+  // same scores, which cannot beat that plane's. Where no fixed colour is inside (plain), only
+  // the planes from the first to the last made can add any, and every part takes its mean.
   int joinedFixed[kMaxFixedColours];
   int joinedFixedCount = 0;
   for (int i = 0; i < m_fixedConsidered; ++i)
     if (InsideBox(joined, m_fixed[i][0], m_fixed[i][1], m_fixed[i][2])) joinedFixed[joinedFixedCount++] = i;
+  const bool plain = joinedFixedCount == 0;
   // The candidates (an outer plane and the side kept whole) in the order BestThreeWayCut tries
   // them, each with its whole side's score and a bound of its halved side's best split.
   struct Candidate {
@@ -1021,14 +1021,15 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCutFromPairs(const B
       const BYTE* colour = m_fixed[joinedFixed[f]];
       if (InsideBox(halved, colour[0], colour[1], colour[2])) inside[insideCount++] = joinedFixed[f];
     }
+    const bool innerPlain = insideCount == 0;
     // The halved side's best two-way cut, as BestTwoWayCut finds it.
     Cut inner[3];
     const int halvedLo[3] = {halved.r0, halved.g0, halved.b0}, halvedHi[3] = {halved.r1, halved.g1, halved.b1};
     for (int k = 0; k < 3; ++k) {
       inner[k] = Cut{k, -1, kNever};
       if (halvedHi[k] - halvedLo[k] < 2) continue;
-      const int innerFrom = plain ? std::max(halvedLo[k], s.first[k]) + 1 : halvedLo[k] + 1;
-      const int innerTo = plain ? std::min(halvedHi[k], s.last[k]) : halvedHi[k];
+      const int innerFrom = innerPlain ? std::max(halvedLo[k], s.first[k]) + 1 : halvedLo[k] + 1;
+      const int innerTo = innerPlain ? std::min(halvedHi[k], s.last[k]) : halvedHi[k];
       double previousWeight = -1;
       for (int q = innerFrom; q < innerTo; ++q) {
         // The halved side's sums up to plane q of axis k.
@@ -1052,7 +1053,7 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCutFromPairs(const B
         const double rest[kPlainSums] = {total[kW] - middle[kW], total[kR] - middle[kR], total[kG] - middle[kG],
                                          total[kB] - middle[kB]};
         double a, b;
-        if (plain) {
+        if (innerPlain) {
           a = PlainScore(middle[kW], middle[kR], middle[kG], middle[kB]);
           if (a <= kValidScore) continue;
           b = PlainScore(rest[kW], rest[kR], rest[kG], rest[kB]);
