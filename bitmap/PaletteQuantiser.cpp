@@ -1031,6 +1031,11 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCutFromPairs(const B
       const int innerFrom = innerPlain ? std::max(halvedLo[k], s.first[k]) + 1 : halvedLo[k] + 1;
       const int innerTo = innerPlain ? std::min(halvedHi[k], s.last[k]) : halvedHi[k];
       double previousWeight = -1;
+      // Plain parts: the planes that give two parts with pixels, with their squared sums and
+      // weights, scored afterwards in a loop that no branch waits on.
+      double lowerSquares[kGridSide], lowerWeight[kGridSide], upperSquares[kGridSide], upperWeight[kGridSide];
+      int position[kGridSide];
+      int count = 0;
       for (int q = innerFrom; q < innerTo; ++q) {
         // The halved side's sums up to plane q of axis k.
         double middle[kPlainSums];
@@ -1052,12 +1057,19 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCutFromPairs(const B
         if (same && !fixedAt(k, q, inside, insideCount)) continue;
         const double rest[kPlainSums] = {total[kW] - middle[kW], total[kR] - middle[kR], total[kG] - middle[kG],
                                          total[kB] - middle[kB]};
-        double a, b;
         if (innerPlain) {
-          a = PlainScore(middle[kW], middle[kR], middle[kG], middle[kB]);
-          if (a <= kValidScore) continue;
-          b = PlainScore(rest[kW], rest[kR], rest[kG], rest[kB]);
-        } else {
+          // PlainScore of a part is never below zero where the part holds pixels, and never
+          // valid where it holds none.
+          if (middle[kW] <= 0 || rest[kW] <= 0) continue;
+          lowerSquares[count] = middle[kR] * middle[kR] + middle[kG] * middle[kG] + middle[kB] * middle[kB];
+          lowerWeight[count] = middle[kW];
+          upperSquares[count] = rest[kR] * rest[kR] + rest[kG] * rest[kG] + rest[kB] * rest[kB];
+          upperWeight[count] = rest[kW];
+          position[count++] = q;
+          continue;
+        }
+        double a, b;
+        {
           // The fixed colours below the plane go with the lower part, the others the upper.
           int lowerFixed[kMaxFixedColours], upperFixed[kMaxFixedColours];
           int lowerCount = 0, upperCount = 0;
@@ -1074,6 +1086,11 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCutFromPairs(const B
         if (b <= kValidScore) continue;
         if (inner[k].position < 0 || a + b > inner[k].value) inner[k] = Cut{k, q, a + b};
       }
+      // The plain parts' PlainScores, and the first best of them.
+      double score[kGridSide];
+      for (int i = 0; i < count; ++i) score[i] = lowerSquares[i] / lowerWeight[i] + upperSquares[i] / upperWeight[i];
+      for (int i = 0; i < count; ++i)
+        if (inner[k].position < 0 || score[i] > inner[k].value) inner[k] = Cut{k, position[i], score[i]};
     }
     const Cut& chosen = FirstBest(inner);
     if (chosen.position < 0 || chosen.value <= kValidScore) continue;
