@@ -1196,7 +1196,10 @@ void PaletteQuantiser::RunCut() {
   if (m_cellsDeferred) FillCellsFromList(m_exactCount);
   m_bounds.reset();
   m_plainColours = m_fixedConsidered == 0 && !m_cutWebSafeOnly && m_webSnap <= 0 && m_bwSnap <= 0;
-  m_sparse = !m_cumulative && m_touched.size() <= kMaxListedCells;
+  // The re-split's pair sums keep a cut of many listed cells cheap; other cuts of the listed
+  // cells read each candidate's cells again, which the grid's sums beat on more than a few.
+  const bool pairSearch = PairSearchApplies() && !m_cutTwoWayOnly;
+  m_sparse = !m_cumulative && m_touched.size() <= (pairSearch ? kMaxListedCells : kMaxListedCellsElse);
   if (m_sparse) {
     MakeCellList();
   } else if (!m_cumulative) {

@@ -209,6 +209,9 @@ private:
   // cumulative grid, whose making and clearing cost more than the whole cut of such a picture
   // (each box reads only its own run of the cells). Below kMaxTouched: the list is complete.
   static constexpr std::size_t kMaxListedCells = 4000;
+  // The same for a cut without the re-split's pair sums (two-way cuts only, web-safe colours or
+  // snaps).
+  static constexpr std::size_t kMaxListedCellsElse = 384;
   struct ListedCell {
     int index[3];  // channel indices 1..32 of red, green and blue
     double m[kMomentCount];
