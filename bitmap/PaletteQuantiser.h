@@ -162,6 +162,7 @@ private:
   // A re-split joins a box with its sibling and cuts the joined box three ways again: an outer
   // plane, one side of it kept whole and the other halved by a cut of its own.
   bool ResplitThreeWay(Box& box, Box& fresh);
+  // The re-split's search and its three boxes, given the joined box (and its run of cells).
   bool ResplitJoined(Box& box, Box& fresh, const Box& joined);
   enum class WholeSide { kLower, kUpper };  // which side of the outer plane is kept whole
   struct ThreeWayCut;
@@ -251,8 +252,7 @@ private:
   bool m_sparse = false;
   std::vector<ListedCell> m_list;
   // The cells of the two boxes a re-split joins, in order of each axis's index: the part on
-  // either side of a plane of that axis is then one run of them (the fourth: in list order,
-  // also the cells of a box cut two ways).
+  // either side of a plane of that axis is then one run of them (the fourth: in list order).
   std::vector<ListedCell> m_joined[4];
 
   int m_exactCount = 0;
