@@ -516,7 +516,22 @@ void PaletteQuantiser::RecordBox(Box& x, CellSpan cells) {
   ColourBox(x, m);
   x.score = BoxError(x, m);
   const int number = int(&x - m_boxes);
+  SetChoiceKey(number, x.volume > 1 && x.score >= 0 ? x.score : -1);
   m_results.push_back(ResultEntry{x.red, x.green, x.blue, BYTE(number), m.w});
+}
+
+void PaletteQuantiser::ResetChoice() {
+  std::fill(std::begin(m_choiceKey), std::end(m_choiceKey), -1.0);
+  for (int i = 0; i < kMaxBoxes; ++i) m_choiceWinner[kMaxBoxes + i] = std::int16_t(i);
+  for (int node = kMaxBoxes - 1; node >= 1; --node) m_choiceWinner[node] = m_choiceWinner[2 * node];
+}
+
+void PaletteQuantiser::SetChoiceKey(int box, double key) {
+  m_choiceKey[box] = key;
+  for (int node = (kMaxBoxes + box) / 2; node >= 1; node /= 2) {
+    const int left = m_choiceWinner[2 * node], right = m_choiceWinner[2 * node + 1];
+    m_choiceWinner[node] = std::int16_t(m_choiceKey[left] >= m_choiceKey[right] ? left : right);
+  }
 }
 
 bool PaletteQuantiser::CutTwoWay(Box& x, Box& fresh) {
@@ -1212,18 +1227,12 @@ void PaletteQuantiser::RunCut() {
   SetVolume(first);
   if (Volume(first).w <= 0) return;
   m_boxCount = 1;
+  ResetChoice();
   RecordBox(first);
   const int n = std::min(maxColours, kMaxBoxes);
   while (m_boxCount < n) {
-    // The first box of the highest score among those that can be cut (without a branch per box).
-    int chosenIndex = -1;
-    double chosenScore = 0;
-    for (int i = 0; i < m_boxCount; ++i) {
-      const Box& x = m_boxes[i];
-      const bool better = (x.volume > 1) & (x.score >= 0) & ((chosenIndex < 0) | (x.score > chosenScore));
-      chosenScore = better ? x.score : chosenScore;
-      chosenIndex = better ? i : chosenIndex;
-    }
+    // The first box of the highest score among those that can be cut.
+    const int chosenIndex = m_choiceKey[m_choiceWinner[1]] >= 0 ? m_choiceWinner[1] : -1;
     if (chosenIndex < 0) break;
     Box* const chosen = &m_boxes[chosenIndex];
     Box& fresh = m_boxes[m_boxCount];
@@ -1236,8 +1245,10 @@ void PaletteQuantiser::RunCut() {
       chosen->sibling->sibling = nullptr;
       chosen->sibling = nullptr;
       chosen->volume = 0;
+      SetChoiceKey(chosenIndex, -1);
     } else {
       chosen->volume = 0;
+      SetChoiceKey(chosenIndex, -1);
     }
   }
 }

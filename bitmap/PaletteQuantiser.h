@@ -276,5 +276,12 @@ private:
   std::unique_ptr<PairSums> m_pairs;
   Box m_boxes[kMaxBoxes];
   int m_boxCount = 0;
+  // The box to cut next: the first of the highest score among those that can be cut. A
+  // tournament over the slots: each box's key (its score, or -1 when it cannot be cut), and at
+  // each node the box that wins below it (the lower slot of equal keys), the winner of all at 1.
+  double m_choiceKey[kMaxBoxes];
+  std::int16_t m_choiceWinner[2 * kMaxBoxes];
+  void ResetChoice();
+  void SetChoiceKey(int box, double key);
   std::vector<ResultEntry> m_results;
 };
