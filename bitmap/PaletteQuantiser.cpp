@@ -516,21 +516,27 @@ void PaletteQuantiser::RecordBox(Box& x, CellSpan cells) {
   ColourBox(x, m);
   x.score = BoxError(x, m);
   const int number = int(&x - m_boxes);
+  SetChoiceKey(number, x.volume > 1 && x.score >= 0 ? x.score : -1);
   m_results.push_back(ResultEntry{x.red, x.green, x.blue, BYTE(number), m.w});
 }
 
-bool PaletteQuantiser::CutTwoWay(Box& x, Box& fresh) {
-  // Listed cells: the box's own are gathered once (a box cut this way is mostly a small part
-  // of the picture), and the search and both parts' sums read only them.
-  CellSpan cells = AllCells();
-  if (m_sparse) {
-    std::vector<ListedCell>& inside = m_joined[3];
-    inside.clear();
-    for (const ListedCell& c : m_list)
-      if (c.Inside(x)) inside.push_back(c);
-    cells = CellSpan{inside.data(), inside.data() + inside.size()};
+void PaletteQuantiser::ResetChoice() {
+  std::fill(std::begin(m_choiceKey), std::end(m_choiceKey), -1.0);
+  for (int i = 0; i < kMaxBoxes; ++i) m_choiceWinner[kMaxBoxes + i] = std::int16_t(i);
+  for (int node = kMaxBoxes - 1; node >= 1; --node) m_choiceWinner[node] = m_choiceWinner[2 * node];
+}
+
+void PaletteQuantiser::SetChoiceKey(int box, double key) {
+  m_choiceKey[box] = key;
+  for (int node = (kMaxBoxes + box) / 2; node >= 1; node /= 2) {
+    const int left = m_choiceWinner[2 * node], right = m_choiceWinner[2 * node + 1];
+    m_choiceWinner[node] = std::int16_t(m_choiceKey[left] >= m_choiceKey[right] ? left : right);
   }
-  const Cut cut = BestTwoWayCut(x, cells);
+}
+
+bool PaletteQuantiser::CutTwoWay(Box& x, Box& fresh) {
+  // Listed cells: the search and both parts' sums read only the box's own.
+  const Cut cut = BestTwoWayCut(x, BoxCells(x));
   if (cut.position < 0 || cut.value <= kValidScore) return false;
   Box lower, upper;
   Split(x, cut.axis, cut.position, lower, upper);
@@ -538,9 +544,27 @@ bool PaletteQuantiser::CutTwoWay(Box& x, Box& fresh) {
   fresh = upper;
   x.sibling = &fresh;
   fresh.sibling = &x;
-  RecordBox(x, cells);
-  RecordBox(fresh, cells);
+  if (m_sparse) {
+    Box* const parts[2] = {&x, &fresh};
+    SortCellsInto(x.cellBegin, x.cellEnd, parts, 2);
+  }
+  RecordBox(x, BoxCells(x));
+  RecordBox(fresh, BoxCells(fresh));
   return true;
+}
+
+void PaletteQuantiser::SortCellsInto(int begin, int end, Box* const* boxes, int count) {
+  // Which cells go where changes no sum: every moment is a whole number.
+  ListedCell* const cells = m_list.data();
+  for (int i = 0; i + 1 < count; ++i) {
+    Box& box = *boxes[i];
+    const ListedCell* split =
+        std::partition(cells + begin, cells + end, [&box](const ListedCell& c) { return c.Inside(box); });
+    box.cellBegin = begin;
+    box.cellEnd = begin = int(split - cells);
+  }
+  boxes[count - 1]->cellBegin = begin;
+  boxes[count - 1]->cellEnd = end;
 }
 
 // What a re-split reads of the joined box's cells, made once before the search. Listed cells are
@@ -614,10 +638,11 @@ bool PaletteQuantiser::SortJoinedCells(const Box& joined, JoinedCells& j) {
   // place among cells of the same index kept (a counting sort over the 33 indices).
   std::vector<ListedCell>& inside = m_joined[3];
   inside.clear();
-  for (const ListedCell& c : m_list)
-    if (c.Inside(joined)) {
-      inside.push_back(c);
-      for (int axis = 0; axis < 3; ++axis) ++j.runEnd[axis][c.index[axis] + 1];
+  const CellSpan run = BoxCells(joined);
+  for (const ListedCell* c = run.begin; c != run.end; ++c)
+    if (c->Inside(joined)) {
+      inside.push_back(*c);
+      for (int axis = 0; axis < 3; ++axis) ++j.runEnd[axis][c->index[axis] + 1];
     }
   // With plain colours only parts with pixels count, and three parts need three cells.
   if (m_plainColours && inside.size() < 3) return false;
@@ -788,8 +813,335 @@ void PaletteQuantiser::ApplyResplit(Box& x, Box& fresh, const Box& joined, const
   RecordBox(fresh, cells);
 }
 
+// The weight and colour sums (w, r, g, b) of the joined box's cells up to plane a of one axis and
+// plane b of another, for the three pairs of axes: at[pair][a][b] holds the cells with first-axis
+// index up to a and second-axis index up to b (the first and second axes of pair 0 are red and
+// green, of pair 1 red and blue, of pair 2 green and blue). Only the planes from the last one
+// below the box's cells to the last one holding any are made; the sums do not change past them.
+// Every sum is of whole numbers, so any part's sums read from them equal those summed over its
+// own cells.
+struct PaletteQuantiser::PairSums {
+  double at[3][kGridSide][kGridSide][kPlainSums];
+  // The joined box's planes on each axis, and the first and last made (the last plane with no
+  // cell of the box up to it, the first with every cell up to it).
+  int lo[3], hi[3], first[3], last[3];
+  // Listed cells: their bounds (see MakeBounds) summed up to each plane of each axis, and all.
+  double boundBelow[3][kGridSide], boundAll;
+
+  static int PairOf(int a, int b) { return a + b - 1; }  // (0,1) 0, (0,2) 1, (1,2) 2
+  int Made(int axis, int q) const { return std::clamp(q, first[axis], last[axis]); }
+  // The sums of the cells up to plane p of axis a and plane q of axis b (a != b).
+  const double* Below(int a, int p, int b, int q) const {
+    p = Made(a, p);
+    q = Made(b, q);
+    return a < b ? at[PairOf(a, b)][p][q] : at[PairOf(a, b)][q][p];
+  }
+  // The sums of the cells up to plane p of the axis.
+  const double* Plane(int axis, int p) const {
+    const int other = axis == 0 ? 1 : 0;
+    return Below(axis, p, other, last[other]);
+  }
+};
+
+void PaletteQuantiser::MakePairSums(const Box& x, CellSpan cells) {
+  if (!m_pairs) m_pairs.reset(new PairSums);
+  PairSums& s = *m_pairs;
+  s.lo[0] = x.r0; s.lo[1] = x.g0; s.lo[2] = x.b0;
+  s.hi[0] = x.r1; s.hi[1] = x.g1; s.hi[2] = x.b1;
+  // Where the box's cells lie on each axis.
+  if (m_sparse) {
+    for (int axis = 0; axis < 3; ++axis) {
+      s.first[axis] = s.hi[axis];
+      s.last[axis] = s.lo[axis];
+    }
+    for (const ListedCell* c = cells.begin; c != cells.end; ++c) {
+      if (!c->Inside(x)) continue;
+      for (int axis = 0; axis < 3; ++axis) {
+        s.first[axis] = std::min(s.first[axis], c->index[axis] - 1);
+        s.last[axis] = std::max(s.last[axis], c->index[axis]);
+      }
+    }
+  } else {
+    for (int axis = 0; axis < 3; ++axis) {
+      const double none = Plane(x, axis, s.lo[axis]).w, all = Plane(x, axis, s.hi[axis]).w;
+      int q = s.lo[axis];
+      while (q < s.hi[axis] && Plane(x, axis, q + 1).w == none) ++q;
+      s.first[axis] = q;
+      q = s.hi[axis];
+      while (q > s.first[axis] && Plane(x, axis, q - 1).w == all) --q;
+      s.last[axis] = q;
+    }
+  }
+  for (int axis = 0; axis < 3; ++axis)
+    if (s.first[axis] > s.last[axis]) s.first[axis] = s.last[axis] = s.lo[axis];  // no cell at all
+  constexpr int kPairAxes[3][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}};  // first, second, the third
+  for (int pair = 0; pair < 3; ++pair) {
+    const int a = kPairAxes[pair][0], b = kPairAxes[pair][1], c = kPairAxes[pair][2];
+    const int loA = s.first[a], hiA = s.last[a], loB = s.first[b], hiB = s.last[b];
+    if (m_sparse) {
+      const std::size_t run = std::size_t(hiB - loB + 1) * kPlainSums * sizeof(double);
+      for (int p = loA; p <= hiA; ++p) std::memset(s.at[pair][p][loB], 0, run);
+      continue;
+    }
+    // From the cumulative grid: the sums over the box's planes of the third axis up to planes p
+    // and q from the grid's origin, G(p, q), are two cells; an entry is G(p, q) less those up to
+    // the first plane made of either axis (below which the box has no cell).
+    constexpr std::size_t kStride[3] = {std::size_t(kGridSide) * kGridSide * kMomentCount,
+                                        std::size_t(kGridSide) * kMomentCount, kMomentCount};
+    const double* top = &m_cells[std::size_t(s.hi[c]) * kStride[c]];
+    const double* bottom = &m_cells[std::size_t(s.lo[c]) * kStride[c]];
+    auto g = [&](int p, int q, double* out) {
+      const std::size_t at = std::size_t(p) * kStride[a] + std::size_t(q) * kStride[b];
+      for (int m = 0; m < kPlainSums; ++m) out[m] = top[at + m] - bottom[at + m];
+    };
+    double corner[kPlainSums], firstRow[kGridSide][kPlainSums];
+    g(loA, loB, corner);
+    for (int q = loB; q <= hiB; ++q) g(loA, q, firstRow[q]);
+    for (int p = loA; p <= hiA; ++p) {
+      double firstColumn[kPlainSums];
+      g(p, loB, firstColumn);
+      for (int q = loB; q <= hiB; ++q) {
+        double* into = s.at[pair][p][q];
+        g(p, q, into);
+        for (int m = 0; m < kPlainSums; ++m) into[m] = into[m] - firstRow[q][m] - firstColumn[m] + corner[m];
+      }
+    }
+  }
+  if (!m_sparse) return;
+  // Each cell of the box added at its pair of planes, then summed up along both axes.
+  for (int axis = 0; axis < 3; ++axis)
+    std::fill(&s.boundBelow[axis][s.lo[axis]], &s.boundBelow[axis][s.hi[axis]] + 1, 0.0);
+  s.boundAll = 0;
+  for (const ListedCell* c = cells.begin; c != cells.end; ++c) {
+    if (!c->Inside(x)) continue;
+    s.boundAll += c->bound;
+    for (int axis = 0; axis < 3; ++axis) s.boundBelow[axis][c->index[axis]] += c->bound;
+    for (int pair = 0; pair < 3; ++pair) {
+      double* into = s.at[pair][c->index[kPairAxes[pair][0]]][c->index[kPairAxes[pair][1]]];
+      for (int m = 0; m < kPlainSums; ++m) into[m] += c->m[m];
+    }
+  }
+  for (int axis = 0; axis < 3; ++axis)
+    for (int q = s.lo[axis] + 1; q <= s.hi[axis]; ++q) s.boundBelow[axis][q] += s.boundBelow[axis][q - 1];
+  for (int pair = 0; pair < 3; ++pair) {
+    const int a = kPairAxes[pair][0], b = kPairAxes[pair][1];
+    for (int p = s.first[a] + 1; p <= s.last[a]; ++p)
+      for (int q = s.first[b]; q <= s.last[b]; ++q)
+        for (int m = 0; m < kPlainSums; ++m) s.at[pair][p][q][m] += s.at[pair][p - 1][q][m];
+    for (int p = s.first[a]; p <= s.last[a]; ++p)
+      for (int q = s.first[b] + 1; q <= s.last[b]; ++q)
+        for (int m = 0; m < kPlainSums; ++m) s.at[pair][p][q][m] += s.at[pair][p][q - 1][m];
+  }
+}
+
+PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCutFromPairs(const Box& joined) const {
+  const PairSums& s = *m_pairs;
+  const int* const at = kBoundaries.value;
+  // ColourBox's score of a part from its sums and the fixed colours inside it (given by their
+  // index in m_fixed, in order): the best of those colours, or else the part's mean.
+  auto partScore = [this](const double* m, const int* fixed, int fixedCount) {
+    double best = kNever;
+    for (int i = 0; i < fixedCount; ++i) {
+      const BYTE* f = m_fixed[fixed[i]];
+      const double score = Score(m[kW], m[kR], m[kG], m[kB], f[0], f[1], f[2]);
+      if (i == 0 || score > best) best = score;
+    }
+    if (fixedCount > 0 && best > kValidScore) return best;
+    return PlainScore(m[kW], m[kR], m[kG], m[kB]);
+  };
+  // Whether a fixed colour of the list lies between planes q - 1 and q of the axis.
+  auto fixedAt = [this, at](int axis, int q, const int* fixed, int fixedCount) {
+    for (int i = 0; i < fixedCount; ++i) {
+      const int v = m_fixed[fixed[i]][axis];
+      if (v >= at[q - 1] && v < at[q]) return true;
+    }
+    return false;
+  };
+  // A plane that adds no pixel, and no fixed colour, gives the parts of the plane before it: the
+  // same scores, which cannot beat that plane's. Where no fixed colour is inside (plain), only
+  // the planes from the first to the last made can add any, and every part takes its mean.
+  int joinedFixed[kMaxFixedColours];
+  int joinedFixedCount = 0;
+  for (int i = 0; i < m_fixedConsidered; ++i)
+    if (InsideBox(joined, m_fixed[i][0], m_fixed[i][1], m_fixed[i][2])) joinedFixed[joinedFixedCount++] = i;
+  const bool plain = joinedFixedCount == 0;
+  // The candidates (an outer plane and the side kept whole) in the order BestThreeWayCut tries
+  // them, each with its whole side's score and a bound of its halved side's best split.
+  struct Candidate {
+    int axis, p;
+    WholeSide whole;
+    double wholeScore, bound;
+  };
+  Candidate candidates[3 * kGridSide * 2];
+  int count = 0;
+  const bool bounded = m_sparse || m_bounds;
+  for (int axis = 0; axis < 3; ++axis) {
+    const int lo = s.lo[axis], hi = s.hi[axis];
+    if (hi - lo < 2) continue;
+    const double* last = s.Plane(axis, hi);
+    const int from = plain ? std::max(lo, s.first[axis]) + 1 : lo + 1;
+    const int to = plain ? std::min(hi, s.last[axis]) : hi;
+    for (int p = from; p < to; ++p) {
+      const double* plane = s.Plane(axis, p);
+      if (plane[kW] == s.Plane(axis, p - 1)[kW] && !fixedAt(axis, p, joinedFixed, joinedFixedCount)) continue;
+      const double above[kPlainSums] = {last[kW] - plane[kW], last[kR] - plane[kR], last[kG] - plane[kG],
+                                        last[kB] - plane[kB]};
+      Box lower, upper;
+      Split(joined, axis, p, lower, upper);
+      for (const WholeSide whole : {WholeSide::kLower, WholeSide::kUpper}) {
+        Box& wholeSide = whole == WholeSide::kLower ? lower : upper;
+        const Box& halved = whole == WholeSide::kLower ? upper : lower;
+        const bool halvedAbove = whole == WholeSide::kLower;
+        const double* wholeSums = halvedAbove ? plane : above;
+        const double wholeScore =
+            plain ? PlainScore(wholeSums[kW], wholeSums[kR], wholeSums[kG], wholeSums[kB])
+                  : ColourBox(wholeSide, Moments{wholeSums[kW], wholeSums[kR], wholeSums[kG], wholeSums[kB], 0});
+        if (wholeScore <= kValidScore) continue;
+        const double bound = !bounded ? 0
+                             : !m_sparse ? Bound(halved)
+                             : halvedAbove ? s.boundAll - s.boundBelow[axis][p]
+                                           : s.boundBelow[axis][p];
+        candidates[count] = Candidate{axis, p, whole, wholeScore, bound};
+        ++count;
+      }
+    }
+  }
+  // Then searched in that order, each skipped where even the best conceivable split of its
+  // halved side could not beat the leader (which a candidate must beat to be chosen, whichever
+  // axis it would lead; the bound carries a margin for its rounding, so only hopeless candidates
+  // are skipped).
+  ThreeWayCut best[3];
+  for (int axis = 0; axis < 3; ++axis) best[axis].axis = axis;
+  const ThreeWayCut* leader = nullptr;  // the best candidate of any axis so far
+  for (int i = 0; i < count; ++i) {
+    const Candidate& c = candidates[i];
+    const int axis = c.axis, p = c.p;
+    if (bounded && leader) {
+      const double margin = 1e-9 * (std::abs(c.wholeScore) + std::abs(c.bound) + std::abs(leader->value)) + 1e-6;
+      if (c.wholeScore + c.bound + margin < leader->value) continue;
+    }
+    const double* plane = s.Plane(axis, p);
+    const double* last = s.Plane(axis, s.hi[axis]);
+    const double above[kPlainSums] = {last[kW] - plane[kW], last[kR] - plane[kR], last[kG] - plane[kG],
+                                      last[kB] - plane[kB]};
+    Box lower, upper;
+    Split(joined, axis, p, lower, upper);
+    const bool halvedAbove = c.whole == WholeSide::kLower;
+    const Box& halved = halvedAbove ? upper : lower;
+    const double* total = halvedAbove ? above : plane;
+    // The fixed colours inside the halved side.
+    int inside[kMaxFixedColours];
+    int insideCount = 0;
+    for (int f = 0; f < joinedFixedCount; ++f) {
+      const BYTE* colour = m_fixed[joinedFixed[f]];
+      if (InsideBox(halved, colour[0], colour[1], colour[2])) inside[insideCount++] = joinedFixed[f];
+    }
+    const bool innerPlain = insideCount == 0;
+    // The halved side's best two-way cut, as BestTwoWayCut finds it.
+    Cut inner[3];
+    const int halvedLo[3] = {halved.r0, halved.g0, halved.b0}, halvedHi[3] = {halved.r1, halved.g1, halved.b1};
+    for (int k = 0; k < 3; ++k) {
+      inner[k] = Cut{k, -1, kNever};
+      if (halvedHi[k] - halvedLo[k] < 2) continue;
+      const int innerFrom = innerPlain ? std::max(halvedLo[k], s.first[k]) + 1 : halvedLo[k] + 1;
+      const int innerTo = innerPlain ? std::min(halvedHi[k], s.last[k]) : halvedHi[k];
+      double previousWeight = -1;
+      // Plain parts: the planes that give two parts with pixels, with their squared sums and
+      // weights, scored afterwards in a loop that no branch waits on.
+      double lowerSquares[kGridSide], lowerWeight[kGridSide], upperSquares[kGridSide], upperWeight[kGridSide];
+      int position[kGridSide];
+      int count = 0;
+      for (int q = innerFrom; q < innerTo; ++q) {
+        // The halved side's sums up to plane q of axis k.
+        double middle[kPlainSums];
+        if (k == axis) {
+          const double* sums = s.Plane(axis, q);
+          for (int m = 0; m < kPlainSums; ++m) middle[m] = halvedAbove ? sums[m] - plane[m] : sums[m];
+        } else {
+          const double* below = s.Below(axis, p, k, q);
+          if (halvedAbove) {
+            const double* sums = s.Plane(k, q);
+            for (int m = 0; m < kPlainSums; ++m) middle[m] = sums[m] - below[m];
+          } else {
+            for (int m = 0; m < kPlainSums; ++m) middle[m] = below[m];
+          }
+        }
+        if (q == halvedLo[k] + 1) previousWeight = 0;
+        const bool same = middle[kW] == previousWeight;
+        previousWeight = middle[kW];
+        if (same && !fixedAt(k, q, inside, insideCount)) continue;
+        const double rest[kPlainSums] = {total[kW] - middle[kW], total[kR] - middle[kR], total[kG] - middle[kG],
+                                         total[kB] - middle[kB]};
+        if (innerPlain) {
+          // PlainScore of a part is never below zero where the part holds pixels, and never
+          // valid where it holds none.
+          if (middle[kW] <= 0 || rest[kW] <= 0) continue;
+          lowerSquares[count] = middle[kR] * middle[kR] + middle[kG] * middle[kG] + middle[kB] * middle[kB];
+          lowerWeight[count] = middle[kW];
+          upperSquares[count] = rest[kR] * rest[kR] + rest[kG] * rest[kG] + rest[kB] * rest[kB];
+          upperWeight[count] = rest[kW];
+          position[count++] = q;
+          continue;
+        }
+        double a, b;
+        {
+          // The fixed colours below the plane go with the lower part, the others the upper.
+          int lowerFixed[kMaxFixedColours], upperFixed[kMaxFixedColours];
+          int lowerCount = 0, upperCount = 0;
+          for (int f = 0; f < insideCount; ++f) {
+            if (m_fixed[inside[f]][k] < at[q])
+              lowerFixed[lowerCount++] = inside[f];
+            else
+              upperFixed[upperCount++] = inside[f];
+          }
+          a = partScore(middle, lowerFixed, lowerCount);
+          if (a <= kValidScore) continue;
+          b = partScore(rest, upperFixed, upperCount);
+        }
+        if (b <= kValidScore) continue;
+        if (inner[k].position < 0 || a + b > inner[k].value) inner[k] = Cut{k, q, a + b};
+      }
+      // The plain parts' PlainScores, and the first best of them.
+      double score[kGridSide];
+      for (int i = 0; i < count; ++i) score[i] = lowerSquares[i] / lowerWeight[i] + upperSquares[i] / upperWeight[i];
+      for (int i = 0; i < count; ++i)
+        if (inner[k].position < 0 || score[i] > inner[k].value) inner[k] = Cut{k, position[i], score[i]};
+    }
+    const Cut& chosen = FirstBest(inner);
+    if (chosen.position < 0 || chosen.value <= kValidScore) continue;
+    const double sum = c.wholeScore + chosen.value;
+    if (best[axis].position < 0 || sum > best[axis].value) {
+      best[axis] = ThreeWayCut{sum, axis, p, c.whole, chosen};
+      if (!leader || sum > leader->value) leader = &best[axis];
+    }
+  }
+  return FirstBest(best);
+}
+
 bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
-  const Box joined = JoinedBox(x, *x.sibling);
+  Box& sibling = *x.sibling;
+  Box joined = JoinedBox(x, sibling);
+  // The two boxes' runs of listed cells are the two halves of one run.
+  joined.cellBegin = std::min(x.cellBegin, sibling.cellBegin);
+  joined.cellEnd = std::max(x.cellEnd, sibling.cellEnd);
+  const bool done = ResplitJoined(x, fresh, joined);
+  if (done && m_sparse) {
+    // The old sibling, the box and the new box.
+    Box* const parts[3] = {&sibling, &x, &fresh};
+    SortCellsInto(joined.cellBegin, joined.cellEnd, parts, 3);
+  }
+  return done;
+}
+
+bool PaletteQuantiser::ResplitJoined(Box& x, Box& fresh, const Box& joined) {
+  if (PairSearchApplies() && !(m_sparse && m_plainColours)) {
+    const CellSpan inside = BoxCells(joined);
+    MakePairSums(joined, inside);
+    const ThreeWayCut cut = BestThreeWayCutFromPairs(joined);
+    if (cut.position < 0 || cut.value <= kValidScore) return false;
+    ApplyResplit(x, fresh, joined, cut, inside);
+    return true;
+  }
   JoinedCells cells;
   if (m_sparse) {
     if (!SortJoinedCells(joined, cells)) return false;
@@ -859,7 +1211,10 @@ void PaletteQuantiser::RunCut() {
   if (m_cellsDeferred) FillCellsFromList(m_exactCount);
   m_bounds.reset();
   m_plainColours = m_fixedConsidered == 0 && !m_cutWebSafeOnly && m_webSnap <= 0 && m_bwSnap <= 0;
-  m_sparse = !m_cumulative && m_touched.size() <= kMaxListedCells;
+  // The re-split's pair sums keep a cut of many listed cells cheap; other cuts of the listed
+  // cells read each candidate's cells again, which the grid's sums beat on more than a few.
+  const bool pairSearch = PairSearchApplies() && !m_cutTwoWayOnly;
+  m_sparse = !m_cumulative && m_touched.size() <= (pairSearch ? kMaxListedCells : kMaxListedCellsElse);
   if (m_sparse) {
     MakeCellList();
   } else if (!m_cumulative) {
@@ -868,22 +1223,16 @@ void PaletteQuantiser::RunCut() {
     MakeCumulative();
   }
   Box& first = m_boxes[0];
-  first = Box{0, 32, 0, 32, 0, 32, 0, 0.0, 0, 0, 0, nullptr};
+  first = Box{0, 32, 0, 32, 0, 32, 0, 0.0, 0, 0, 0, nullptr, 0, int(m_list.size())};
   SetVolume(first);
   if (Volume(first).w <= 0) return;
   m_boxCount = 1;
+  ResetChoice();
   RecordBox(first);
   const int n = std::min(maxColours, kMaxBoxes);
   while (m_boxCount < n) {
-    // The first box of the highest score among those that can be cut (without a branch per box).
-    int chosenIndex = -1;
-    double chosenScore = 0;
-    for (int i = 0; i < m_boxCount; ++i) {
-      const Box& x = m_boxes[i];
-      const bool better = (x.volume > 1) & (x.score >= 0) & ((chosenIndex < 0) | (x.score > chosenScore));
-      chosenScore = better ? x.score : chosenScore;
-      chosenIndex = better ? i : chosenIndex;
-    }
+    // The first box of the highest score among those that can be cut.
+    const int chosenIndex = m_choiceKey[m_choiceWinner[1]] >= 0 ? m_choiceWinner[1] : -1;
     if (chosenIndex < 0) break;
     Box* const chosen = &m_boxes[chosenIndex];
     Box& fresh = m_boxes[m_boxCount];
@@ -896,8 +1245,10 @@ void PaletteQuantiser::RunCut() {
       chosen->sibling->sibling = nullptr;
       chosen->sibling = nullptr;
       chosen->volume = 0;
+      SetChoiceKey(chosenIndex, -1);
     } else {
       chosen->volume = 0;
+      SetChoiceKey(chosenIndex, -1);
     }
   }
 }

@@ -78,6 +78,10 @@ private:
     double score;  // the box's squared error: the key for choosing the next box to split
     BYTE red, green, blue;
     Box* sibling;
+    // Listed cells: the box's cells are m_list[cellBegin .. cellEnd - 1]. A cut orders the cut
+    // box's run so that each part's cells are a run of their own, and a box and its sibling are
+    // always the two halves of one run, so the boxes a re-split joins hold one run together.
+    int cellBegin, cellEnd;
   };
   struct Moments {
     double w, r, g, b, sq;
@@ -116,6 +120,13 @@ private:
     const ListedCell* end;
   };
   CellSpan AllCells() const { return CellSpan{m_list.data(), m_list.data() + m_list.size()}; }
+  // The box's own cells when listed (all of them otherwise: the grid's sums do not read them).
+  CellSpan BoxCells(const Box& box) const {
+    return m_sparse ? CellSpan{m_list.data() + box.cellBegin, m_list.data() + box.cellEnd} : AllCells();
+  }
+  // Orders the run of listed cells from begin to end so that each box given holds a run of its
+  // own, in the order given (the last box takes the rest).
+  void SortCellsInto(int begin, int end, Box* const* boxes, int count);
   Moments Volume(const Box& box) const { return Volume(box, AllCells()); }
   // The same from the listed cells given, which must hold the box's (when the cells are listed).
   Moments Volume(const Box& box, CellSpan cells) const;
@@ -151,6 +162,8 @@ private:
   // A re-split joins a box with its sibling and cuts the joined box three ways again: an outer
   // plane, one side of it kept whole and the other halved by a cut of its own.
   bool ResplitThreeWay(Box& box, Box& fresh);
+  // The re-split's search and its three boxes, given the joined box (and its run of cells).
+  bool ResplitJoined(Box& box, Box& fresh, const Box& joined);
   enum class WholeSide { kLower, kUpper };  // which side of the outer plane is kept whole
   struct ThreeWayCut;
   // How the halved side's best cut is searched: through the grid, through the listed cells on
@@ -168,6 +181,15 @@ private:
   Cut BestCutOfHalvedSide(const JoinedCells& cells, const Box& halved, const Moments& halvedMoments, int axis, int p,
                           WholeSide whole) const;
   ThreeWayCut BestThreeWayCut(const Box& joined, JoinedCells& cells) const;
+  // A re-split searched from the joined box's sums below every pair of planes of two axes (see
+  // PairSums): the parts of any candidate, and the planes of its halved side on every axis, are
+  // then read from a table instead of summed from the grid or the cells for each candidate.
+  // Used when a part's colour is its mean or a fixed colour inside it (no web-safe mode, no
+  // snaps); it chooses the same cut as BestThreeWayCut.
+  bool PairSearchApplies() const { return !m_cutWebSafeOnly && m_webSnap <= 0 && m_bwSnap <= 0; }
+  struct PairSums;
+  void MakePairSums(const Box& joined, CellSpan cells);
+  ThreeWayCut BestThreeWayCutFromPairs(const Box& joined) const;
   // The sibling takes the whole side, the box and the fresh one the two halves.
   void ApplyResplit(Box& box, Box& fresh, const Box& joined, const ThreeWayCut& cut, CellSpan cells);
   void RecordBox(Box& box) { RecordBox(box, AllCells()); }
@@ -185,8 +207,12 @@ private:
     std::uint64_t occupied[3];
   };
   // Up to this many occupied cells the cut sums the listed cells instead of making the
-  // cumulative grid, whose making and clearing cost more than the whole cut of such a picture.
-  static constexpr std::size_t kMaxListedCells = 384;
+  // cumulative grid, whose making and clearing cost more than the whole cut of such a picture
+  // (each box reads only its own run of the cells). Below kMaxTouched: the list is complete.
+  static constexpr std::size_t kMaxListedCells = 4000;
+  // The same for a cut without the re-split's pair sums (two-way cuts only, web-safe colours or
+  // snaps).
+  static constexpr std::size_t kMaxListedCellsElse = 384;
   struct ListedCell {
     int index[3];  // channel indices 1..32 of red, green and blue
     double m[kMomentCount];
@@ -226,8 +252,7 @@ private:
   bool m_sparse = false;
   std::vector<ListedCell> m_list;
   // The cells of the two boxes a re-split joins, in order of each axis's index: the part on
-  // either side of a plane of that axis is then one run of them (the fourth: in list order,
-  // also the cells of a box cut two ways).
+  // either side of a plane of that axis is then one run of them (the fourth: in list order).
   std::vector<ListedCell> m_joined[4];
 
   int m_exactCount = 0;
@@ -247,7 +272,16 @@ private:
   std::unique_ptr<double[]> m_cells;
   // Cumulative sums over cells of |S|^2 / w, made for a cut with three-way re-splits.
   std::unique_ptr<double[]> m_bounds;
+  // The joined box's pair sums of the re-split under way (made when first needed, then kept).
+  std::unique_ptr<PairSums> m_pairs;
   Box m_boxes[kMaxBoxes];
   int m_boxCount = 0;
+  // The box to cut next: the first of the highest score among those that can be cut. A
+  // tournament over the slots: each box's key (its score, or -1 when it cannot be cut), and at
+  // each node the box that wins below it (the lower slot of equal keys), the winner of all at 1.
+  double m_choiceKey[kMaxBoxes];
+  std::int16_t m_choiceWinner[2 * kMaxBoxes];
+  void ResetChoice();
+  void SetChoiceKey(int box, double key);
   std::vector<ResultEntry> m_results;
 };

@@ -159,8 +159,11 @@ struct BarServices : BitmapServices {
 
 // A GIF coded as the save codes it (the record's options, the background as a fixed colour),
 // into a block of memory kept from call to call instead of a file: the conversion's own work.
+// A writer of its own for each picture, as the save's: a writer keeps the fixed colours it was
+// given, so one kept from picture to picture would take the background again every time.
 struct MemoryGif : GifImageExporter {
-    std::vector<char> block = std::vector<char>(1 << 20);
+    explicit MemoryGif(std::vector<char>& into) : block(into) {}
+    std::vector<char>& block;
     bool Write(BarServices& services, Bitmap32& image) {
         SetTessroContext(services.conversion);
         SetBitDepth(services.record.GetExportBpp());
@@ -180,7 +183,7 @@ struct MemoryGif : GifImageExporter {
 // A rendered picture saved as the program's bar export saves each button: composed over the
 // background into a picture of its own (not cleared: the composition fills every pixel), then
 // written by the save operation, or (memory set) only coded into memory.
-bool SaveComposed(const std::string& file, BarServices& services, MemoryGif* memory = nullptr) {
+bool SaveComposed(const std::string& file, BarServices& services, std::vector<char>* memory = nullptr) {
     std::unique_ptr<Bitmap32> image(services.GetRenderedBitmap(services.record.width, services.record.height));
     Bitmap32 output;
     CExportBitmapFromOptions composition;
@@ -188,7 +191,9 @@ bool SaveComposed(const std::string& file, BarServices& services, MemoryGif* mem
         composition.SetOutputFromBitmap(&output) < 0 || composition.SetGraphicFromBitmap(image.get()) < 0 ||
         composition.Compose() < 0)
         return false;
-    return memory ? memory->Write(services, output) : SaveGif(file.c_str(), &output) == 1;
+    if (!memory) return SaveGif(file.c_str(), &output) == 1;
+    MemoryGif gif(*memory);
+    return gif.Write(services, output);
 }
 
 const char* const kLabels[10] = {"Home", "Products", "Services", "About us", "Contact",
@@ -220,7 +225,7 @@ bool SaveBar(const char* title, const std::string (&paths)[4], TessroContextConv
     // What is timed of each picture: the render alone, the whole save, or the render and the
     // save's conversion into memory (no file).
     enum class Part { kRender, kSave, kConversion };
-    MemoryGif memory;
+    std::vector<char> memory(1 << 20);
     auto file = [](int i, size_t s) { return "bw_bench_out/bar_" + std::to_string(i) + "_" + kStates[s] + ".gif"; };
     auto bar = [&](Part part) {
         const bool save = part == Part::kSave;

@@ -92,6 +92,15 @@ Picture Field() {
   return p;
 }
 
+// Colours scattered over the whole cube: more occupied cells of the quantiser's grid than it
+// lists, so that its cut reads the cumulative grid.
+Picture Scattered() {
+  Picture p{96, 96, std::vector<std::uint32_t>(96 * 96)};
+  std::uint32_t state = 99;
+  for (std::uint32_t& c : p.pixels) c = ((state = state * 1664525u + 1013904223u) >> 8) & 0x00FFFFFFu;
+  return p;
+}
+
 // 200 colours in runs of up to 7 pixels, in 32-bit arithmetic on every build.
 Picture FewColours() {
   Picture p{37, 23, std::vector<std::uint32_t>(37 * 23)};
@@ -105,8 +114,10 @@ Picture FewColours() {
 }
 
 const Picture& PictureNamed(const std::string& name) {
-  static const Picture button = Button(false), clearButton = Button(true), field = Field(), few = FewColours();
+  static const Picture button = Button(false), clearButton = Button(true), field = Field(), few = FewColours(),
+                       scattered = Scattered();
   if (name == "button") return button;
+  if (name == "scattered") return scattered;
   if (name == "clear button") return clearButton;
   if (name == "field") return field;
   return few;
@@ -156,6 +167,11 @@ TEST(WriterGolden, QuantiserPalettes) {
       {"field", 32, "web safe", webSafe, "8472bf089494bec9"},
       {"field", 64, "snaps", snaps, "6420996dd4e546a5"},
       {"field", 64, "fixed colours", fixed, "35f60db229e302a7"},
+      {"scattered", 256, "plain", plain, "09a276c6c3f4cdfb"},
+      {"scattered", 64, "fixed colours", fixed, "15d3420caf4cf296"},
+      {"scattered", 256, "system colours", system, "a9d093255cc7e998"},
+      {"scattered", 16, "two-way cuts", twoWay, "e3f2981217c18e97"},
+      {"scattered", 32, "web safe", webSafe, "1f038558ea0cd94b"},
       {"few", 256, "plain", plain, "163033bad8b982bf"},
       {"few", 64, "plain", plain, "e94c93f701d41d45"},
       {"few", 256, "snaps", snaps, "5def956c777ef09a"},
