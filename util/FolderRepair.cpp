@@ -221,11 +221,15 @@ public:
             return Keep(JournalOutcome::kLeft, kept);
         }
         // A part of the commit that does not read as a journal, or one damaged since, means the
-        // commit never got as far as its mark; so does a first journal that cannot be found.
-        bool damaged = m_unreadPart || m_first.IsEmpty();
+        // commit never got as far as its mark. A first journal that cannot be found leaves the
+        // folders here to their own files: an old file of theirs gone says the commit passed its
+        // mark (they go only after it), else they are put back. A marked first journal follows
+        // a folder of the commit that was put back so while it was out of reach.
+        bool damaged = m_unreadPart;
         for (const ReadJournal& journal : m_read)
             damaged |= journal.journal.damaged || journal.journal.incomplete;
-        const bool finished = !damaged && CommitFinished();
+        const bool finished =
+            !damaged && (m_first.IsEmpty() ? PastTheMark() : CommitFinished() && !PartPutBack());
         std::vector<std::vector<RepairStep>> steps(m_read.size());
         for (std::size_t k = 0; k < m_read.size(); ++k) {
             const Plan plan = PlanEntries(m_read[k].journal.entries, finished, steps[k]);
@@ -262,7 +266,7 @@ public:
             }
         }
         // The folders that could not be reached: they are put right on their own when they are
-        // visited where they are now, the first one's fate deciding theirs.
+        // visited where they are now, by the first one's mark when they reach it, else by their files.
         repair.left.insert(repair.left.end(), m_unreached.begin(), m_unreached.end());
         if (!ok)
             return Keep(JournalOutcome::kKept, kept);
@@ -311,7 +315,7 @@ private:
     // wrote it, in a folder of the identity it recorded (a user's link on the way is the user's
     // own), and, when this journal's folder moved since, where it lies from here as it lay from
     // there. A journal counts only with the commit's nonce and the same parts. One found nowhere
-    // is named (m_unreached): a first one so makes the commit one that never got to its mark.
+    // is named (m_unreached); without the first, the folders here go by their own files.
     bool HoldOtherParts2(Repair& repair, JournalOutcome& failure) {
         failure = JournalOutcome::kKept;
         const Journal own = m_read.front().journal;
@@ -323,11 +327,13 @@ private:
                     m_first = m_path;
                 continue;
             }
+            // (Where this journal's folder moved or was copied, the one that lies from here as
+            // it lay from there comes first: a copy is put right with its own copies.)
             std::vector<std::pair<CString, bool>> candidates = {{recorded, true}};
             if (m_moved) {
                 const CString moved = MovedPath(self, m_path, recorded);
                 if (!moved.IsEmpty() && !SamePath(moved, recorded))
-                    candidates.push_back({moved, false});
+                    candidates.insert(candidates.begin(), {moved, false});
             }
             bool reached = false;
             CString folderThere;  // a folder of the commit's where its journal is not
@@ -382,6 +388,7 @@ private:
                 // first goes last, so a first one that is not there was never marked). Its
                 // folder is cleared with the others'.
                 m_cleared.push_back(folderThere);
+                m_partGone.emplace_back(k, folderThere);
                 continue;
             }
             m_unreached.push_back(recorded);
@@ -482,6 +489,60 @@ private:
         return true;
     }
 
+    // (Without its first journal.) An old file that the commit set aside is gone while the new
+    // one is in its place (or, for a file the commit removed, nothing is): the commit had got
+    // past its mark, as the old files go only after it.
+    bool PastTheMark() const {
+        if (m_read.front().journal.version != 2)
+            return false;
+        for (const ReadJournal& journal : m_read)
+            for (const JournalEntry& entry : journal.journal.entries) {
+                if (entry.aside.IsEmpty() || !entry.old.Known() || Exists(entry.aside) || IsLink(entry.aside))
+                    continue;
+                if (entry.temporary.IsEmpty() ? !Exists(entry.target) && !IsLink(entry.target)
+                                              : !Exists(entry.temporary) && Answers(entry.target, entry.fresh, false))
+                    return true;
+            }
+        return false;
+    }
+
+    // (A marked first journal.) A folder of the commit whose journal is gone holds its old files
+    // again: it was put back while this journal was out of reach (a commit done with a folder
+    // leaves its new files there), so this folder goes back too. Each file answers to its new or
+    // its old version or to neither (changed since); only old ones, and none new, say so.
+    bool PartPutBack() const {
+        const Journal& own = m_read.front().journal;
+        for (const auto& gone : m_partGone) {
+            bool old = false, fresh = false;
+            for (const PartFile& file : own.partFiles) {
+                if (file.part != gone.first)
+                    continue;
+                const JournalEntry& entry = file.entry;
+                const CString target = InFolder(FolderOf(own.parts[gone.first]), gone.second, entry.target);
+                if (target.IsEmpty())
+                    return false;
+                Status status;
+                const bool there = GetStatus(target, status);
+                const bool isNew = entry.temporary.IsEmpty() ? !there : there && Answers(target, entry.fresh, false);
+                const bool isOld = entry.aside.IsEmpty() ? !there : there && Answers(target, entry.old, false);
+                old |= isOld && !isNew;
+                fresh |= isNew && !isOld;
+            }
+            if (old && !fresh)
+                return true;
+        }
+        return false;
+    }
+
+    // path, below the folder from, as it lies below the folder to.
+    static CString InFolder(const CString& from, const CString& to, const CString& path) {
+        const CString prefix = Backslashed(from) + "\\";
+        const CString full = Backslashed(path);
+        if (full.GetLength() <= prefix.GetLength() || full.Left(prefix.GetLength()).CompareNoCase(prefix) != 0)
+            return CString();
+        return Backslashed(to) + "\\" + full.Mid(prefix.GetLength());
+    }
+
     // Left for a later try: its files stay out of the clear-up.
     JournalOutcome Keep(JournalOutcome outcome, std::vector<JournalEntry>& kept) {
         for (const ReadJournal& journal : m_read)
@@ -507,6 +568,7 @@ private:
     std::vector<ReadJournal> m_read;
     std::vector<CString> m_unreached;  // other journals of the commit found nowhere
     std::vector<CString> m_cleared;    // folders of the commit whose journal is not there
+    std::vector<std::pair<std::size_t, CString>> m_partGone;  // of those: the part, its folder now
     bool m_unreadPart = false;  // a part held that does not read as a journal
 };
 

@@ -432,6 +432,52 @@ void Add(std::vector<FileSystem::Repair>& to, const std::vector<FileSystem::Repa
     to.insert(to.end(), more.begin(), more.end());
 }
 
+// A folder's plain files copied into a new folder to (as a user copies a folder; below root).
+void CopyFolder(const Root& root, const char* from, const char* to) {
+    FileSystem::CreateFolder(root / to);
+    std::vector<CString> names;
+    FileSystem::Finder finder;
+    CString name;
+    FileSystem::Status status;
+    for (bool more = finder.First(root / from + "\\*", name, status); more; more = finder.Next(name, status))
+        if (!status.folder && !status.link)
+            names.push_back(name);
+    for (const CString& each : names)
+        root.Write(CString(to) + "\\" + each, root.Read(CString(from) + "\\" + each));
+}
+
+// A save into site and project stopped after step (9: marked, nothing of the old removed yet;
+// 10 and 11: the project's old files going; 12 and 13: the site's), then the site, which holds the
+// commit's first (marked) journal, moved away.
+template <int step>
+void SiteMovedAfter(const Root& root) {
+    WriteOld(root, "site");
+    WriteOld(root, "project");
+    SaveStopped(root, {"site", "project"}, step);
+    FileSystem::CreateFolder(root / "away");
+    Move(root, "site", "away\\site");
+}
+
+// The project visited first (the site's journal out of reach from there, and named), then the
+// site where it is now; or the site first.
+template <bool projectFirst>
+Outcome VisitMovedSite(const Root& root) {
+    Outcome out;
+    const std::string journal = JournalIn(root, "away\\site");
+    if (projectFirst) {
+        // (Once the project's journal is gone, its visit has nothing to tell.)
+        if (!JournalIn(root, "project").empty())
+            out.left = {root / ("site\\" + journal).c_str()};
+        out.repairs = Visit(root, "project");
+        Add(out.repairs, Visit(root, "away\\site"));
+    } else {
+        out.repairs = Visit(root, "away\\site");
+        Add(out.repairs, Visit(root, "project"));
+    }
+    out.whole = {"away\\site", "project"};
+    return out;
+}
+
 const MovedRow kMovedRows[] = {
     {"export folder a link, the save stopped halfway", nullptr, nullptr,
      [](const Root& root) {
@@ -504,6 +550,32 @@ const MovedRow kMovedRows[] = {
          out.left = {root / ("site\\" + journal).c_str()};
          Add(out.repairs, Visit(root, "away\\site"));
          out.whole = {"away\\site", "project"};
+         return out;
+     }},
+    // The folder of the marked journal moved after the crash: whichever folder is visited first,
+    // both end alike (the project, on its own, goes back unless an old file of its own is gone;
+    // the marked site then follows it back).
+    {"the marked site moved, the project visited first", nullptr, "old", SiteMovedAfter<9>, VisitMovedSite<true>},
+    {"the marked site moved, the site visited first", nullptr, "new", SiteMovedAfter<9>, VisitMovedSite<false>},
+    {"the site moved while the project's old files went, the project visited first", nullptr, "new",
+     SiteMovedAfter<10>, VisitMovedSite<true>},
+    {"the site moved while its own old files went, the project visited first", nullptr, "new", SiteMovedAfter<12>,
+     VisitMovedSite<true>},
+    {"the whole tree copied after the mark: the copy is put right with its own folders", "tree", "new",
+     [](const Root& root) {
+         FileSystem::CreateFolder(root / "tree");
+         WriteOld(root, "tree\\site");
+         WriteOld(root, "tree\\project");
+         SaveStopped(root, {"tree\\site", "tree\\project"}, 9);
+         FileSystem::CreateFolder(root / "copy");
+         CopyFolder(root, "tree\\site", "copy\\site");
+         CopyFolder(root, "tree\\project", "copy\\project");
+     },
+     [](const Root& root) {
+         Outcome out;
+         out.repairs = Visit(root, "copy\\project");
+         Add(out.repairs, Visit(root, "copy\\site"));
+         out.whole = {"copy\\site", "copy\\project"};
          return out;
      }},
     {"a planted journal naming index.html", "site", nullptr,
