@@ -781,6 +781,32 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
     return whole;
 }
 
+std::vector<Repair> NameJournalsLeftIn(const CString& folderIn) {
+    std::vector<Repair> repairs;
+    CString folder = Backslashed(folderIn);
+    while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == '\\')
+        folder = folder.Left(folder.GetLength() - 1);
+    if (folder.IsEmpty())
+        return repairs;
+    Repair left;
+    Finder finder;
+    CString name;
+    Status status;
+    for (bool more = finder.First(folder + "\\*.~jnl*", name, status, Finder::Detail::kKind); more;
+         more = finder.Next(name, status)) {
+        unsigned long process = 0;
+        int base = 0;
+        // (Not one a running program's commit holds: that save was not cut short.)
+        if (!status.folder && ParseSiblingName(name, ".~jnl", process, base) &&
+            IsStale(folder + "\\" + name, process))
+            left.left.push_back(folder + "\\" + name);
+    }
+    finder.Close();
+    if (!left.left.empty())
+        ReportRepair(left, repairs);
+    return repairs;
+}
+
 std::vector<Repair> RecoverFolder(const CString& folder) {
     std::vector<Repair> repairs;
     RecoverFolderWhole(folder, repairs);

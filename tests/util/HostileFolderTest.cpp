@@ -641,6 +641,32 @@ const MovedRow kMovedRows[] = {
      }},
 };
 
+std::size_t TimesNamed(const std::vector<FileSystem::Repair>& repairs, const CString& path);
+
+// A project folder that is a link is passed by at the start, not repaired: an interrupted save
+// in it is named once (and kept in the note), and nothing there changes.
+TEST(MovedFolders, AnInterruptedSaveInALinkedProjectFolderIsNamedOnce) {
+    const ScratchFolder scratch;
+    const Root root(scratch.Path());
+    FileSystem::CreateFolder(root / "notes");
+    FileSystem::CreateFolder(root / "projects");
+    MakeOutside(root);
+    WriteOld(root, "outside\\sub");
+    SaveStopped(root, {"outside\\sub"}, 3);
+    Link(root / "outside\\sub", root / "projects\\Linked");
+    const CString journal = root / ("projects\\Linked\\" + JournalIn(root, "outside\\sub")).c_str();
+    const std::map<std::string, std::string> before = Tree(root / "outside");
+    FileSystem::SetCommitNotesFolder(root / "notes");
+    const std::vector<FileSystem::Repair> first = FileSystem::NameJournalsLeftIn(root / "projects\\Linked");
+    const std::vector<FileSystem::Repair> again = FileSystem::NameJournalsLeftIn(root / "projects\\Linked");
+    FileSystem::SetCommitNotesFolder(CString());
+    EXPECT_EQ(TimesNamed(first, journal), 1u);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_NE(S(FileSystem::RepairFileList(first[0], 4000)).find("Left as found in "), std::string::npos);
+    EXPECT_TRUE(again.empty());
+    EXPECT_EQ(Tree(root / "outside"), before);
+}
+
 std::size_t TimesNamed(const std::vector<FileSystem::Repair>& repairs, const CString& path) {
     std::size_t times = 0;
     for (const FileSystem::Repair& repair : repairs)
