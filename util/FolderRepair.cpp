@@ -37,6 +37,9 @@ bool CheckFile(const CString& path, FileCheck& check) {
 namespace {
 void (*g_repairNotifier)(const Repair& repair) = nullptr;
 
+// The longest full path the system takes in every call the layer makes (Windows' limit).
+constexpr int kLongestPath = 260;
+
 // Whether path is a link itself, or one the platform shows as a plain entry.
 bool IsLink(const CString& path) {
     Status status;
@@ -300,6 +303,7 @@ private:
         bool live = false;
         ReadJournal journal;
         journal.path = journalPath;
+        m_touched.push_back(journalPath);
         journal.held = HoldJournal(journalPath, bytes, live);
         if (!journal.held) {
             failure = live ? JournalOutcome::kBusy : JournalOutcome::kKept;
@@ -560,6 +564,12 @@ private:
         m_read.clear();
     }
 
+public:
+    // Every journal this repair tried to hold.
+    const std::vector<CString>& Touched() const { return m_touched; }
+
+private:
+    std::vector<CString> m_touched;
     CString m_folder;
     CString m_path;
     bool m_folderIsLink;
@@ -698,7 +708,9 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
     std::vector<CString> names = list("*.~*", &links);
     std::vector<JournalEntry> kept;
     std::vector<CString> others;  // the folders of the other journals of commits repaired here
+    std::vector<CString> touched;  // every journal those repairs held (some gone now)
     bool whole = true, busy = false, journals = false;
+    bool unreachable = false;  // a journal not read: the files it names are not known
     leaveJournals(links);
     for (const CString& name : names) {
         unsigned long process = 0;
@@ -711,10 +723,23 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
         // A commit's journals may lie side by side here: the repair of the first one releases
         // the others, which this listing still names. Gone now, they were put right with it.
         const CString journal = folder + "\\" + name;
-        if (!Exists(journal) && !IsLink(journal))
+        if (!Exists(journal) && !IsLink(journal)) {
+            // One the system will not show by its full path (Windows: past its 260 characters)
+            // is not gone, and nothing of it can be put right from here: it is named.
+            if (journal.GetLength() >= kLongestPath &&
+                std::none_of(touched.begin(), touched.end(), [&](const CString& t) { return SamePath(t, journal); })) {
+                Repair tooLong;
+                tooLong.left.push_back(journal);
+                Report(tooLong, repairs);
+                unreachable = true;
+            }
             continue;
+        }
         Repair repair;
-        switch (JournalRepair(folder, journal, folderIsLink).Run(repair, kept, others)) {
+        JournalRepair run(folder, journal, folderIsLink);
+        const JournalOutcome outcome = run.Run(repair, kept, others);
+        touched.insert(touched.end(), run.Touched().begin(), run.Touched().end());
+        switch (outcome) {
         case JournalOutcome::kRepaired:
             Report(repair, repairs);
             break;
@@ -735,7 +760,8 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
     }
     // A repair or commit another program runs here works with files whose own program may
     // have ended: their clear-up waits for a later look.
-    if (busy)
+    // So does the clear-up of a folder with a journal that could not be read.
+    if (busy || unreachable)
         return whole;
     // What crashed writes left: a temporary never put in place goes; a file set aside goes when
     // its new file is in place and comes back when its place is empty. (All in this folder:

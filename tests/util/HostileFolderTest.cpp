@@ -643,6 +643,39 @@ const MovedRow kMovedRows[] = {
 
 std::size_t TimesNamed(const std::vector<FileSystem::Repair>& repairs, const CString& path);
 
+// Answers for a path past 260 characters as Windows does: not there, and not to be opened.
+struct LongPathsRefused : FileSystem::CallFaults {
+    bool Fails(FileSystem::SystemCall call, const CString& path, const CString&, bool&) override {
+        return path.GetLength() >= 260 && (call == FileSystem::SystemCall::kStatus ||
+                                            call == FileSystem::SystemCall::kOpen || call == FileSystem::SystemCall::kLock);
+    }
+};
+
+// A folder moved deeper after a crash, so that its journal's full path passes what the system
+// takes: the journal is named once, and nothing of its save is cleared away meanwhile.
+TEST(MovedFolders, AJournalPastTheSystemsPathLimitIsNamedNotPassedBy) {
+    const ScratchFolder scratch;
+    const Root root(scratch.Path());
+    FileSystem::CreateFolder(root / "notes");
+    // (The folder's listing, "<folder>\*.~*", stays within the limit; the journal does not.)
+    const std::string name(static_cast<std::size_t>(240 - scratch.Path().GetLength()), 'd');
+    const std::string deep = name + "\\site";
+    FileSystem::CreateFolder(root / name.c_str());
+    WriteOld(root, deep.c_str());
+    SaveStopped(root, {deep.c_str()}, 2);  // one old file aside, not in place yet
+    const CString journal = root / (deep + "\\" + JournalIn(root, deep.c_str())).c_str();
+    ASSERT_GE(journal.GetLength(), 260);
+    const std::map<std::string, std::string> before = Tree(root / deep.c_str());
+    LongPathsRefused refused;
+    FileSystem::SetCallFaults(&refused);
+    const std::vector<FileSystem::Repair> first = Visit(root, deep.c_str());
+    const std::vector<FileSystem::Repair> again = Visit(root, deep.c_str());
+    FileSystem::SetCallFaults(nullptr);
+    EXPECT_EQ(TimesNamed(first, journal), 1u);
+    EXPECT_TRUE(again.empty());
+    EXPECT_EQ(Tree(root / deep.c_str()), before);
+}
+
 // A project folder that is a link is passed by at the start, not repaired: an interrupted save
 // in it is named once (and kept in the note), and nothing there changes.
 TEST(MovedFolders, AnInterruptedSaveInALinkedProjectFolderIsNamedOnce) {
