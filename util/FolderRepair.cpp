@@ -37,6 +37,9 @@ bool CheckFile(const CString& path, FileCheck& check) {
 namespace {
 void (*g_repairNotifier)(const Repair& repair) = nullptr;
 
+// The longest full path the system takes in every call the layer makes (Windows' limit).
+constexpr int kLongestPath = 260;
+
 // Whether path is a link itself, or one the platform shows as a plain entry.
 bool IsLink(const CString& path) {
     Status status;
@@ -221,11 +224,15 @@ public:
             return Keep(JournalOutcome::kLeft, kept);
         }
         // A part of the commit that does not read as a journal, or one damaged since, means the
-        // commit never got as far as its mark; so does a first journal that cannot be found.
-        bool damaged = m_unreadPart || m_first.IsEmpty();
+        // commit never got as far as its mark. A first journal that cannot be found leaves the
+        // folders here to their own files: an old file of theirs gone says the commit passed its
+        // mark (they go only after it), else they are put back. A marked first journal follows
+        // a folder of the commit that was put back so while it was out of reach.
+        bool damaged = m_unreadPart;
         for (const ReadJournal& journal : m_read)
             damaged |= journal.journal.damaged || journal.journal.incomplete;
-        const bool finished = !damaged && CommitFinished();
+        const bool finished =
+            !damaged && (m_first.IsEmpty() ? PastTheMark() : CommitFinished() && !PartPutBack());
         std::vector<std::vector<RepairStep>> steps(m_read.size());
         for (std::size_t k = 0; k < m_read.size(); ++k) {
             const Plan plan = PlanEntries(m_read[k].journal.entries, finished, steps[k]);
@@ -262,7 +269,7 @@ public:
             }
         }
         // The folders that could not be reached: they are put right on their own when they are
-        // visited where they are now, the first one's fate deciding theirs.
+        // visited where they are now, by the first one's mark when they reach it, else by their files.
         repair.left.insert(repair.left.end(), m_unreached.begin(), m_unreached.end());
         if (!ok)
             return Keep(JournalOutcome::kKept, kept);
@@ -296,6 +303,7 @@ private:
         bool live = false;
         ReadJournal journal;
         journal.path = journalPath;
+        m_touched.push_back(journalPath);
         journal.held = HoldJournal(journalPath, bytes, live);
         if (!journal.held) {
             failure = live ? JournalOutcome::kBusy : JournalOutcome::kKept;
@@ -311,7 +319,7 @@ private:
     // wrote it, in a folder of the identity it recorded (a user's link on the way is the user's
     // own), and, when this journal's folder moved since, where it lies from here as it lay from
     // there. A journal counts only with the commit's nonce and the same parts. One found nowhere
-    // is named (m_unreached): a first one so makes the commit one that never got to its mark.
+    // is named (m_unreached); without the first, the folders here go by their own files.
     bool HoldOtherParts2(Repair& repair, JournalOutcome& failure) {
         failure = JournalOutcome::kKept;
         const Journal own = m_read.front().journal;
@@ -323,11 +331,13 @@ private:
                     m_first = m_path;
                 continue;
             }
+            // (Where this journal's folder moved or was copied, the one that lies from here as
+            // it lay from there comes first: a copy is put right with its own copies.)
             std::vector<std::pair<CString, bool>> candidates = {{recorded, true}};
             if (m_moved) {
                 const CString moved = MovedPath(self, m_path, recorded);
                 if (!moved.IsEmpty() && !SamePath(moved, recorded))
-                    candidates.push_back({moved, false});
+                    candidates.insert(candidates.begin(), {moved, false});
             }
             bool reached = false;
             CString folderThere;  // a folder of the commit's where its journal is not
@@ -382,6 +392,7 @@ private:
                 // first goes last, so a first one that is not there was never marked). Its
                 // folder is cleared with the others'.
                 m_cleared.push_back(folderThere);
+                m_partGone.emplace_back(k, folderThere);
                 continue;
             }
             m_unreached.push_back(recorded);
@@ -482,6 +493,60 @@ private:
         return true;
     }
 
+    // (Without its first journal.) An old file that the commit set aside is gone while the new
+    // one is in its place (or, for a file the commit removed, nothing is): the commit had got
+    // past its mark, as the old files go only after it.
+    bool PastTheMark() const {
+        if (m_read.front().journal.version != 2)
+            return false;
+        for (const ReadJournal& journal : m_read)
+            for (const JournalEntry& entry : journal.journal.entries) {
+                if (entry.aside.IsEmpty() || !entry.old.Known() || Exists(entry.aside) || IsLink(entry.aside))
+                    continue;
+                if (entry.temporary.IsEmpty() ? !Exists(entry.target) && !IsLink(entry.target)
+                                              : !Exists(entry.temporary) && Answers(entry.target, entry.fresh, false))
+                    return true;
+            }
+        return false;
+    }
+
+    // (A marked first journal.) A folder of the commit whose journal is gone holds its old files
+    // again: it was put back while this journal was out of reach (a commit done with a folder
+    // leaves its new files there), so this folder goes back too. Each file answers to its new or
+    // its old version or to neither (changed since); only old ones, and none new, say so.
+    bool PartPutBack() const {
+        const Journal& own = m_read.front().journal;
+        for (const auto& gone : m_partGone) {
+            bool old = false, fresh = false;
+            for (const PartFile& file : own.partFiles) {
+                if (file.part != gone.first)
+                    continue;
+                const JournalEntry& entry = file.entry;
+                const CString target = InFolder(FolderOf(own.parts[gone.first]), gone.second, entry.target);
+                if (target.IsEmpty())
+                    return false;
+                Status status;
+                const bool there = GetStatus(target, status);
+                const bool isNew = entry.temporary.IsEmpty() ? !there : there && Answers(target, entry.fresh, false);
+                const bool isOld = entry.aside.IsEmpty() ? !there : there && Answers(target, entry.old, false);
+                old |= isOld && !isNew;
+                fresh |= isNew && !isOld;
+            }
+            if (old && !fresh)
+                return true;
+        }
+        return false;
+    }
+
+    // path, below the folder from, as it lies below the folder to.
+    static CString InFolder(const CString& from, const CString& to, const CString& path) {
+        const CString prefix = Backslashed(from) + "\\";
+        const CString full = Backslashed(path);
+        if (full.GetLength() <= prefix.GetLength() || full.Left(prefix.GetLength()).CompareNoCase(prefix) != 0)
+            return CString();
+        return Backslashed(to) + "\\" + full.Mid(prefix.GetLength());
+    }
+
     // Left for a later try: its files stay out of the clear-up.
     JournalOutcome Keep(JournalOutcome outcome, std::vector<JournalEntry>& kept) {
         for (const ReadJournal& journal : m_read)
@@ -499,6 +564,12 @@ private:
         m_read.clear();
     }
 
+public:
+    // Every journal this repair tried to hold.
+    const std::vector<CString>& Touched() const { return m_touched; }
+
+private:
+    std::vector<CString> m_touched;
     CString m_folder;
     CString m_path;
     bool m_folderIsLink;
@@ -507,6 +578,7 @@ private:
     std::vector<ReadJournal> m_read;
     std::vector<CString> m_unreached;  // other journals of the commit found nowhere
     std::vector<CString> m_cleared;    // folders of the commit whose journal is not there
+    std::vector<std::pair<std::size_t, CString>> m_partGone;  // of those: the part, its folder now
     bool m_unreadPart = false;  // a part held that does not read as a journal
 };
 
@@ -636,7 +708,9 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
     std::vector<CString> names = list("*.~*", &links);
     std::vector<JournalEntry> kept;
     std::vector<CString> others;  // the folders of the other journals of commits repaired here
+    std::vector<CString> touched;  // every journal those repairs held (some gone now)
     bool whole = true, busy = false, journals = false;
+    bool unreachable = false;  // a journal not read: the files it names are not known
     leaveJournals(links);
     for (const CString& name : names) {
         unsigned long process = 0;
@@ -649,10 +723,23 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
         // A commit's journals may lie side by side here: the repair of the first one releases
         // the others, which this listing still names. Gone now, they were put right with it.
         const CString journal = folder + "\\" + name;
-        if (!Exists(journal) && !IsLink(journal))
+        if (!Exists(journal) && !IsLink(journal)) {
+            // One the system will not show by its full path (Windows: past its 260 characters)
+            // is not gone, and nothing of it can be put right from here: it is named.
+            if (journal.GetLength() >= kLongestPath &&
+                std::none_of(touched.begin(), touched.end(), [&](const CString& t) { return SamePath(t, journal); })) {
+                Repair tooLong;
+                tooLong.left.push_back(journal);
+                Report(tooLong, repairs);
+                unreachable = true;
+            }
             continue;
+        }
         Repair repair;
-        switch (JournalRepair(folder, journal, folderIsLink).Run(repair, kept, others)) {
+        JournalRepair run(folder, journal, folderIsLink);
+        const JournalOutcome outcome = run.Run(repair, kept, others);
+        touched.insert(touched.end(), run.Touched().begin(), run.Touched().end());
+        switch (outcome) {
         case JournalOutcome::kRepaired:
             Report(repair, repairs);
             break;
@@ -673,7 +760,8 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
     }
     // A repair or commit another program runs here works with files whose own program may
     // have ended: their clear-up waits for a later look.
-    if (busy)
+    // So does the clear-up of a folder with a journal that could not be read.
+    if (busy || unreachable)
         return whole;
     // What crashed writes left: a temporary never put in place goes; a file set aside goes when
     // its new file is in place and comes back when its place is empty. (All in this folder:
@@ -717,6 +805,32 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
         --depth;
     }
     return whole;
+}
+
+std::vector<Repair> NameJournalsLeftIn(const CString& folderIn) {
+    std::vector<Repair> repairs;
+    CString folder = Backslashed(folderIn);
+    while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == '\\')
+        folder = folder.Left(folder.GetLength() - 1);
+    if (folder.IsEmpty())
+        return repairs;
+    Repair left;
+    Finder finder;
+    CString name;
+    Status status;
+    for (bool more = finder.First(folder + "\\*.~jnl*", name, status, Finder::Detail::kKind); more;
+         more = finder.Next(name, status)) {
+        unsigned long process = 0;
+        int base = 0;
+        // (Not one a running program's commit holds: that save was not cut short.)
+        if (!status.folder && ParseSiblingName(name, ".~jnl", process, base) &&
+            IsStale(folder + "\\" + name, process))
+            left.left.push_back(folder + "\\" + name);
+    }
+    finder.Close();
+    if (!left.left.empty())
+        ReportRepair(left, repairs);
+    return repairs;
 }
 
 std::vector<Repair> RecoverFolder(const CString& folder) {

@@ -33,6 +33,10 @@ struct Repair {
 // below the journals' folders that no link leads to on the way, and leaves a journal that a
 // running program holds, and the clear-up of a folder where one is, alone.
 std::vector<Repair> RecoverFolder(const CString& folder);
+// For a folder the start-up passes by instead of repairing it (a project folder that is a link,
+// which may lead anywhere): names the journals of interrupted commits found there as left as
+// found (each told once, as RecoverFolder tells them), and changes nothing.
+std::vector<Repair> NameJournalsLeftIn(const CString& folder);
 // The files of a repair for a message, in at most room characters: every folder once, whole,
 // each on a line with as many of its files' names as fit (whole names only, "and 3 more" for the
 // rest, "3 files" when none fits), then the removed files the same way, each such line

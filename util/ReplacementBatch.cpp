@@ -174,9 +174,15 @@ public:
             return false;
         // A crash from here on is put right from the journals.
         if (Crashed() || !SetOldFilesAside() || !PutNewFilesInPlace() || !FlushRenames() || !MarkCommitted() ||
-            !RemoveOldFiles())
+            !RemoveOldFiles(false))
             return false;
-        End(true);
+        // The other folders are done with before an old file of the first one goes: while the
+        // first folder's old files are all there, it can follow a part that a repair put back.
+        // (A part's journal that would not go keeps the first one, marked, for the repair.)
+        const bool partsGone = ReleasePartJournals();
+        if (partsGone && !RemoveOldFiles(true))
+            return false;
+        End(partsGone);
         KeepPlacedTargets();
         return true;
     }
@@ -329,6 +335,13 @@ private:
             Plan& plan = m_plans[m_journaled[k]];
             frame.self = plan.journal.path;
             frame.identity = identities[k];
+            // The first journal records the other parts' files too: should a part's journal be
+            // gone when the first one is repaired, its files tell whether it was put back.
+            frame.partFiles.clear();
+            if (k == 0 && !frame.parts.empty())
+                for (std::size_t j = 1; j < m_journaled.size(); ++j)
+                    for (const JournalEntry& entry : m_plans[m_journaled[j]].entries)
+                        frame.partFiles.push_back({j, entry});
             std::string text;
             errno = 0;
             if (FormatJournal(plan.folder, frame, plan.entries, text))
@@ -460,11 +473,16 @@ private:
     // (Removing a file can wait for the disk too: it gives the old file's room back. Threads
     // only for the files there are; one at a time when the faults would end the commit between
     // two removals.)
-    bool RemoveOldFiles() {
+    // The old files of the first journal's folder (ofFirst), or of every other one. The first
+    // folder's go last, after the other journals: a part whose first journal is out of reach
+    // after a crash is put back unless an old file of its own is gone already, and the first
+    // folder must then still hold every old file of its own to come back with it.
+    bool RemoveOldFiles(bool ofFirst) {
+        const std::size_t first = m_journaled.empty() ? m_parts.size() : m_journaled.front();
         std::vector<CString> old;
         for (std::size_t p = 0; p < m_parts.size(); ++p)
             for (std::size_t i = 0; i < m_parts[p].targets.size(); ++i)
-                if (m_plans[p].movedAside[i])
+                if (m_plans[p].movedAside[i] && (p == first) == ofFirst)
                     old.push_back(m_plans[p].asides[i]);
         if (Faults().OneStepAtATime()) {
             for (const CString& aside : old) {
@@ -476,6 +494,19 @@ private:
         }
         RunTogether(old.size(), [&](std::size_t k) { RemoveFileItself(old[k]); });
         return true;
+    }
+
+    // Removes every journal but the first (the last made first); answers whether they are gone.
+    bool ReleasePartJournals() {
+        bool gone = true;
+        while (m_held.size() > 1) {
+            const HeldJournal journal = m_held.back();
+            m_held.pop_back();
+            ReleaseHeldJournal(journal.handle, journal.path, true);
+            Status status;
+            gone = gone && !GetStatus(journal.path, status);
+        }
+        return gone;
     }
 
     // Each part's targets become the files it put in place (not those it removed).

@@ -127,6 +127,12 @@ bool IsPartPath(const std::string& path) {
     return ParseSiblingName(CString(name.c_str()), ".~jnl", process, base);
 }
 
+// The folder of a part's journal (a part path always holds a backslash, IsPartPath).
+CString FolderOfPart(const CString& part) {
+    const std::string path = Slashed(part);
+    return CString(path.substr(0, path.rfind('\\')).c_str());
+}
+
 }  // namespace
 
 namespace {
@@ -255,7 +261,7 @@ std::vector<std::string> Fields(const std::string& line) {
 }  // namespace
 
 std::size_t JournalRecords(const std::vector<JournalEntry>& entries, const JournalFrame& frame) {
-    return 2 + frame.parts.size() + entries.size();
+    return 2 + frame.parts.size() + entries.size() + frame.partFiles.size();
 }
 
 std::string JournalMark(const std::string& nonce, std::size_t records) {
@@ -289,6 +295,20 @@ bool FormatJournal(const CString& folder, const JournalFrame& frame, const std::
             return false;
         records.push_back("file\t" + target + '\t' + temporary + '\t' + aside + '\t' + Check(entry.fresh) + '\t' +
                           Check(entry.old));
+    }
+    if (frame.partFiles.size() > kMaxJournalEntries)
+        return false;
+    for (const PartFile& file : frame.partFiles) {
+        if (file.part >= frame.parts.size())
+            return false;
+        const std::string partPrefix = FolderPrefix(FolderOfPart(frame.parts[file.part]));
+        const JournalEntry& entry = file.entry;
+        std::string target, temporary, aside;
+        if (!Relative(partPrefix, entry.target, target) || !Relative(partPrefix, entry.temporary, temporary) ||
+            !Relative(partPrefix, entry.aside, aside) || !ValidEntry(target, temporary, aside))
+            return false;
+        records.push_back("of\t" + std::to_string(file.part) + '\t' + target + '\t' + temporary + '\t' + aside +
+                          '\t' + Check(entry.fresh) + '\t' + Check(entry.old));
     }
     text.clear();
     for (int copy = 0; copy < 2; ++copy)
@@ -512,6 +532,23 @@ bool ParseJournal2(const CString& folder, const char* bytes, std::size_t size, J
             entry.temporary = full(fields[2]);
             entry.aside = full(fields[3]);
             journal.entries.push_back(entry);
+        } else if (fields.size() == 9 && fields[0] == "of") {
+            // Another part's file: after the parts, named below that part's folder.
+            PartFile file;
+            std::uint64_t part = 0;
+            if (!ReadCount(fields[1], kMaxParts, part) || part >= journal.parts.size() ||
+                journal.partFiles.size() >= kMaxJournalEntries || !ValidEntry(fields[2], fields[3], fields[4]) ||
+                !ReadCheck(fields[5], fields[6], file.entry.fresh) || !ReadCheck(fields[7], fields[8], file.entry.old))
+                return false;
+            const std::string partPrefix = FolderPrefix(FolderOfPart(journal.parts[part]));
+            const auto full = [&partPrefix](const std::string& name) {
+                return name.empty() ? CString() : CString((partPrefix + name).c_str());
+            };
+            file.part = static_cast<std::size_t>(part);
+            file.entry.target = full(fields[2]);
+            file.entry.temporary = full(fields[3]);
+            file.entry.aside = full(fields[4]);
+            journal.partFiles.push_back(file);
         } else {
             return false;
         }

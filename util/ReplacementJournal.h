@@ -30,6 +30,15 @@ struct JournalEntry {
     FileCheck old;      // the old file set aside
 };
 
+// A file of another folder of a commit across folders, as its first journal records it: which
+// part (its index among the parts) and the entry, its names below that part's folder as the
+// commit found it. The first journal alone carries them, so that its repair can tell from a part's
+// files whether that part was put back or finished when the part's journal is gone.
+struct PartFile {
+    std::size_t part = 0;
+    JournalEntry entry;
+};
+
 // A journal read back: its entries, the journals of the same commit in other folders, and
 // whether the commit got as far as its mark.
 struct Journal {
@@ -49,6 +58,8 @@ struct Journal {
     CString self;
     std::string identity;
     std::vector<std::string> partIdentities;
+    // (Format 2, the first journal of a commit across folders.) The other parts' files.
+    std::vector<PartFile> partFiles;
     // (Format 2.) A record did not check out (torn, damaged, or text after the mark): the commit
     // never reached its mark, whatever the mark says. incomplete: some record is lost in both
     // copies, so the entries do not tell all the commit did.
@@ -63,6 +74,7 @@ struct JournalFrame {
     std::string identity;                     // its folder's identity; may be empty
     std::vector<CString> parts;               // every journal of a commit across folders, or none
     std::vector<std::string> partIdentities;  // each part's folder's identity, parts' order
+    std::vector<PartFile> partFiles;          // (the first journal) the other parts' files
 };
 
 // The sum a journal records of a file's bytes: fold the bytes in as they are read, from

@@ -254,18 +254,28 @@ void RepairInterruptedSaves(const CString& root, const CString& templates, const
     std::vector<CString> folders = {root, templates, projects, ChooseExportFolder(ReadExportDir(), root)};
     for (const CString& folder : TakeNotedSaveFolders())
         folders.push_back(folder);
+    // A project folder that is a link may lead anywhere: it is not repaired at the start (a save
+    // into that project repairs it first, by its journal's own folder), but an interrupted save
+    // found there is named to the user.
+    std::vector<CString> linked;
     FileSystem::Finder finder;
     CString name;
     FileSystem::Status status;
     for (bool more = !projects.IsEmpty() && finder.First(CFileUtils::WithBackslash(projects) + "*.*", name, status);
          more; more = finder.Next(name, status)) {
-        if (status.folder && !status.link && name != "." && name != "..")
+        if (name == "." || name == "..")
+            continue;
+        if (status.link || FileSystem::LeadsElsewhere(CFileUtils::WithBackslash(projects) + name))
+            linked.push_back(CFileUtils::WithBackslash(projects) + name);
+        else if (status.folder)
             folders.push_back(CFileUtils::WithBackslash(projects) + name);
     }
     finder.Close();
     for (const CString& folder : folders)
         if (!folder.IsEmpty())
             FileSystem::RecoverFolder(folder);
+    for (const CString& folder : linked)
+        FileSystem::NameJournalsLeftIn(folder);
     // A copy of the library cut short: its files are whole again, now its folders.
     if (!templates.IsEmpty())
         CCopyTemplatesDlg::RecoverInterruptedCopy(templates);

@@ -290,8 +290,10 @@ TEST(CommitDurability, TheFirstJournalIsRemovedLast) {
         FileSystem::SetDiskLogForTesting(&log);
         const bool committed = SaveBoth(site, project);
         FileSystem::SetCommitStopForTesting(nullptr);
-        if (!committed)
-            FileSystem::RecoverFolder(project.Path());
+        // (Repaired from the project while it holds its journal; once it is done with, only the
+        // site does.)
+        if (!committed && FileSystem::RecoverFolder(project.Path()).empty())
+            FileSystem::RecoverFolder(site.Path());
         FileSystem::SetDiskLogForTesting(nullptr);
         const std::vector<std::string> lines = Logged(log);
         const auto removes = [](const ScratchFolder& dir) {

@@ -432,6 +432,52 @@ void Add(std::vector<FileSystem::Repair>& to, const std::vector<FileSystem::Repa
     to.insert(to.end(), more.begin(), more.end());
 }
 
+// A folder's plain files copied into a new folder to (as a user copies a folder; below root).
+void CopyFolder(const Root& root, const char* from, const char* to) {
+    FileSystem::CreateFolder(root / to);
+    std::vector<CString> names;
+    FileSystem::Finder finder;
+    CString name;
+    FileSystem::Status status;
+    for (bool more = finder.First(root / from + "\\*", name, status); more; more = finder.Next(name, status))
+        if (!status.folder && !status.link)
+            names.push_back(name);
+    for (const CString& each : names)
+        root.Write(CString(to) + "\\" + each, root.Read(CString(from) + "\\" + each));
+}
+
+// A save into site and project stopped after step (9: marked, nothing of the old removed yet;
+// 10 and 11: the project's old files going; 12 and 13: the site's), then the site, which holds the
+// commit's first (marked) journal, moved away.
+template <int step>
+void SiteMovedAfter(const Root& root) {
+    WriteOld(root, "site");
+    WriteOld(root, "project");
+    SaveStopped(root, {"site", "project"}, step);
+    FileSystem::CreateFolder(root / "away");
+    Move(root, "site", "away\\site");
+}
+
+// The project visited first (the site's journal out of reach from there, and named), then the
+// site where it is now; or the site first.
+template <bool projectFirst>
+Outcome VisitMovedSite(const Root& root) {
+    Outcome out;
+    const std::string journal = JournalIn(root, "away\\site");
+    if (projectFirst) {
+        // (Once the project's journal is gone, its visit has nothing to tell.)
+        if (!JournalIn(root, "project").empty())
+            out.left = {root / ("site\\" + journal).c_str()};
+        out.repairs = Visit(root, "project");
+        Add(out.repairs, Visit(root, "away\\site"));
+    } else {
+        out.repairs = Visit(root, "away\\site");
+        Add(out.repairs, Visit(root, "project"));
+    }
+    out.whole = {"away\\site", "project"};
+    return out;
+}
+
 const MovedRow kMovedRows[] = {
     {"export folder a link, the save stopped halfway", nullptr, nullptr,
      [](const Root& root) {
@@ -506,6 +552,32 @@ const MovedRow kMovedRows[] = {
          out.whole = {"away\\site", "project"};
          return out;
      }},
+    // The folder of the marked journal moved after the crash: whichever folder is visited first,
+    // both end alike (the project, on its own, goes back unless an old file of its own is gone;
+    // the marked site then follows it back).
+    {"the marked site moved, the project visited first", nullptr, "old", SiteMovedAfter<9>, VisitMovedSite<true>},
+    {"the marked site moved, the site visited first", nullptr, "new", SiteMovedAfter<9>, VisitMovedSite<false>},
+    {"the site moved while the project's old files went, the project visited first", nullptr, "new",
+     SiteMovedAfter<10>, VisitMovedSite<true>},
+    {"the site moved while its own old files went, the project visited first", nullptr, "new", SiteMovedAfter<12>,
+     VisitMovedSite<true>},
+    {"the whole tree copied after the mark: the copy is put right with its own folders", "tree", "new",
+     [](const Root& root) {
+         FileSystem::CreateFolder(root / "tree");
+         WriteOld(root, "tree\\site");
+         WriteOld(root, "tree\\project");
+         SaveStopped(root, {"tree\\site", "tree\\project"}, 9);
+         FileSystem::CreateFolder(root / "copy");
+         CopyFolder(root, "tree\\site", "copy\\site");
+         CopyFolder(root, "tree\\project", "copy\\project");
+     },
+     [](const Root& root) {
+         Outcome out;
+         out.repairs = Visit(root, "copy\\project");
+         Add(out.repairs, Visit(root, "copy\\site"));
+         out.whole = {"copy\\site", "copy\\project"};
+         return out;
+     }},
     {"a planted journal naming index.html", "site", nullptr,
      [](const Root& root) {
          FileSystem::CreateFolder(root / "site");
@@ -568,6 +640,65 @@ const MovedRow kMovedRows[] = {
          return out;
      }},
 };
+
+std::size_t TimesNamed(const std::vector<FileSystem::Repair>& repairs, const CString& path);
+
+// Answers for a path past 260 characters as Windows does: not there, and not to be opened.
+struct LongPathsRefused : FileSystem::CallFaults {
+    bool Fails(FileSystem::SystemCall call, const CString& path, const CString&, bool&) override {
+        return path.GetLength() >= 260 && (call == FileSystem::SystemCall::kStatus ||
+                                            call == FileSystem::SystemCall::kOpen || call == FileSystem::SystemCall::kLock);
+    }
+};
+
+// A folder moved deeper after a crash, so that its journal's full path passes what the system
+// takes: the journal is named once, and nothing of its save is cleared away meanwhile.
+TEST(MovedFolders, AJournalPastTheSystemsPathLimitIsNamedNotPassedBy) {
+    const ScratchFolder scratch;
+    const Root root(scratch.Path());
+    FileSystem::CreateFolder(root / "notes");
+    // (The folder's listing, "<folder>\*.~*", stays within the limit; the journal does not.)
+    const std::string name(static_cast<std::size_t>(240 - scratch.Path().GetLength()), 'd');
+    const std::string deep = name + "\\site";
+    FileSystem::CreateFolder(root / name.c_str());
+    WriteOld(root, deep.c_str());
+    SaveStopped(root, {deep.c_str()}, 2);  // one old file aside, not in place yet
+    const CString journal = root / (deep + "\\" + JournalIn(root, deep.c_str())).c_str();
+    ASSERT_GE(journal.GetLength(), 260);
+    const std::map<std::string, std::string> before = Tree(root / deep.c_str());
+    LongPathsRefused refused;
+    FileSystem::SetCallFaults(&refused);
+    const std::vector<FileSystem::Repair> first = Visit(root, deep.c_str());
+    const std::vector<FileSystem::Repair> again = Visit(root, deep.c_str());
+    FileSystem::SetCallFaults(nullptr);
+    EXPECT_EQ(TimesNamed(first, journal), 1u);
+    EXPECT_TRUE(again.empty());
+    EXPECT_EQ(Tree(root / deep.c_str()), before);
+}
+
+// A project folder that is a link is passed by at the start, not repaired: an interrupted save
+// in it is named once (and kept in the note), and nothing there changes.
+TEST(MovedFolders, AnInterruptedSaveInALinkedProjectFolderIsNamedOnce) {
+    const ScratchFolder scratch;
+    const Root root(scratch.Path());
+    FileSystem::CreateFolder(root / "notes");
+    FileSystem::CreateFolder(root / "projects");
+    MakeOutside(root);
+    WriteOld(root, "outside\\sub");
+    SaveStopped(root, {"outside\\sub"}, 3);
+    Link(root / "outside\\sub", root / "projects\\Linked");
+    const CString journal = root / ("projects\\Linked\\" + JournalIn(root, "outside\\sub")).c_str();
+    const std::map<std::string, std::string> before = Tree(root / "outside");
+    FileSystem::SetCommitNotesFolder(root / "notes");
+    const std::vector<FileSystem::Repair> first = FileSystem::NameJournalsLeftIn(root / "projects\\Linked");
+    const std::vector<FileSystem::Repair> again = FileSystem::NameJournalsLeftIn(root / "projects\\Linked");
+    FileSystem::SetCommitNotesFolder(CString());
+    EXPECT_EQ(TimesNamed(first, journal), 1u);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_NE(S(FileSystem::RepairFileList(first[0], 4000)).find("Left as found in "), std::string::npos);
+    EXPECT_TRUE(again.empty());
+    EXPECT_EQ(Tree(root / "outside"), before);
+}
 
 std::size_t TimesNamed(const std::vector<FileSystem::Repair>& repairs, const CString& path) {
     std::size_t times = 0;

@@ -665,11 +665,18 @@ TEST(BarSaveJournal, BothFoldersHoldTheSameBarAfterAStopAtAnyStep) {
                 continue;
             }
             const std::vector<bool> siteBefore = ThereNow(site, kSiteSave), projectBefore = ThereNow(project, kSave);
+            // (Once the project is done with, only the site holds a journal, and its note leads
+            // the next start there.)
+            const std::vector<std::string> projectLeft = project.Leftovers();
+            const bool projectDone = std::none_of(projectLeft.begin(), projectLeft.end(), [](const std::string& n) {
+                return n.find(".~jnl") != std::string::npos;
+            });
             const std::vector<FileSystem::Repair> repairs =
-                FileSystem::RecoverFolder(fromSite ? site.Path() : project.Path());
+                FileSystem::RecoverFolder(fromSite || projectDone ? site.Path() : project.Path());
             ASSERT_EQ(repairs.size(), 1u) << step;
-            const std::size_t named = ExpectNamedAsTheyAre(repairs[0], site, kSiteSave, step, siteBefore) +
-                                      ExpectNamedAsTheyAre(repairs[0], project, kSave, step, projectBefore);
+            const std::size_t named =
+                ExpectNamedAsTheyAre(repairs[0], site, kSiteSave, step, siteBefore) +
+                (projectDone ? 0 : ExpectNamedAsTheyAre(repairs[0], project, kSave, step, projectBefore));
             EXPECT_EQ(repairs[0].files.size() + repairs[0].removed.size(), named) << step;
             const std::string state = State(project);
             EXPECT_EQ(State(site, kSiteSave), state) << step << (fromSite ? " from the site" : " from the project");
