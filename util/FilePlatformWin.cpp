@@ -750,6 +750,25 @@ bool RemoveEntryHere(const char* path, const char* base) {
 }
 
 namespace {
+// Whether the name the system keeps for an open entry still leads to that entry. Windows
+// renames the open entry itself; Wine renames by the Unix name it resolved when the entry (or
+// the folder it was opened in) was opened, so that a folder on the way swapped since for a link
+// by another program would have it move, or replace, whatever the link leads to. The entry is
+// looked at by that name and held so (look, the caller's to close) until the rename is done.
+bool NameLeadsHere(HANDLE entry, HANDLE& look) {
+    look = INVALID_HANDLE_VALUE;
+    const CString name = FinalPathOf(entry);
+    if (name.IsEmpty())
+        return true;  // (the system cannot say where it is: it acts on the entry itself)
+    look = Calls().openAt(nullptr, name, FILE_READ_ATTRIBUTES, kShareAll, kOpenExisting, 0);
+    if (look == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION a, b;
+    return GetFileInformationByHandle(look, &a) && GetFileInformationByHandle(entry, &b) &&
+           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
 // Renames the entry from to the name to, through the one handle the entry was checked on: a
 // link moves as itself, and one that is really elsewhere (Wine would move what it leads to)
 // stays. A rename within a volume is in the file system's own log when it returns.
@@ -773,7 +792,21 @@ bool RenameEntry(const char* from, const char* to, const char* base, bool replac
         }
         target.Close();
     }
-    return SetName(source.Entry(), target.Folder(), target.Name(), replace);
+    // The names Wine renames by must still lead to the entry and the folder checked. (A folder
+    // swapped for a link in the instant between this look and the rename itself is beyond what
+    // a program under Wine can see: Wine has no rename relative to an open folder.)
+    HANDLE sourceLook, folderLook = INVALID_HANDLE_VALUE;
+    bool renamed = false;
+    if (NameLeadsHere(source.Entry(), sourceLook) && NameLeadsHere(target.Folder(), folderLook))
+        renamed = SetName(source.Entry(), target.Folder(), target.Name(), replace);
+    else
+        SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
+    const DWORD error = GetLastError();
+    for (HANDLE look : {sourceLook, folderLook})
+        if (look != INVALID_HANDLE_VALUE)
+            Calls().closeHandle(look);
+    SetLastError(error);
+    return renamed;
 }
 }  // namespace
 
