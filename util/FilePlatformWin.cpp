@@ -635,6 +635,22 @@ bool SetDeleted(HANDLE h) {
     return Calls().setHandle(h, kDispositionInformation, &remove, sizeof remove) != FALSE;
 }
 
+bool NameLeadsHere(HANDLE entry, HANDLE& look);
+
+// Deletes the open file or folder, as SetDeleted, where the name Wine deletes by at its close
+// still leads to it (Wine deletes nothing when it does not, and would say it had).
+bool SetDeletedWhereNamed(HANDLE h) {
+    HANDLE look;
+    const bool named = NameLeadsHere(h, look);
+    if (look != INVALID_HANDLE_VALUE)
+        Calls().closeHandle(look);
+    if (!named) {
+        SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
+        return false;
+    }
+    return SetDeleted(h);
+}
+
 // Renames the open entry to name in folder (replacing an entry there only when told).
 bool SetName(HANDLE entry, HANDLE folder, const CString& name, bool replace) {
     const std::wstring wide = Wide(name);
@@ -719,7 +735,7 @@ bool RemoveFolderHere(const char* path, const char* base) {
         SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
         return false;
     }
-    return SetDeleted(at.Entry());
+    return at.EntryKind() == Kind::kLink ? SetDeleted(at.Entry()) : SetDeletedWhereNamed(at.Entry());
 }
 
 Removal RemoveFileItselfHere(const char* path, const char* base, bool recycle) {
@@ -737,7 +753,7 @@ Removal RemoveFileItselfHere(const char* path, const char* base, bool recycle) {
         return Removal::kFailed;
     }
     if (!recycle)
-        return SetDeleted(at.Entry()) ? Removal::kRemoved : Removal::kFailed;
+        return SetDeletedWhereNamed(at.Entry()) ? Removal::kRemoved : Removal::kFailed;
     at.Close();  // (the shell opens it itself)
     WIN32_FILE_ATTRIBUTE_DATA data;
     return Calls().shellDelete(path) && !Calls().getFileAttributesEx(path, GetFileExInfoStandard, &data)
@@ -760,7 +776,8 @@ bool NameLeadsHere(HANDLE entry, HANDLE& look) {
     const CString name = FinalPathOf(entry);
     if (name.IsEmpty())
         return true;  // (the system cannot say where it is: it acts on the entry itself)
-    look = Calls().openAt(nullptr, name, FILE_READ_ATTRIBUTES, kShareAll, kOpenExisting, 0);
+    // (As itself: the name of a link moved as a link is the link's own.)
+    look = Calls().openAt(nullptr, name, FILE_READ_ATTRIBUTES, kShareAll, kOpenExisting, kOpenReparsePoint);
     if (look == INVALID_HANDLE_VALUE)
         return false;
     BY_HANDLE_FILE_INFORMATION a, b;

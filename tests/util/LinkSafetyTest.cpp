@@ -154,30 +154,32 @@ std::string Native(const CString& path) {
 struct Reaching {
     const char* name;
     bool (*run)(const CString& folder, const CString& base);
+    bool renames = false;  // whether it renames the entry
+    const char* removes = nullptr;  // what it removes from sub, if anything
 };
 
 const Reaching kReaching[] = {
     {"RemoveFile", [](const CString& folder, const CString& base) {
          return FileSystem::RemoveFile(folder + "\\sub\\kept.gif", base);
-     }},
+     }, false, "kept.gif"},
     {"RemoveFileItself", [](const CString& folder, const CString& base) {
          return FileSystem::RemoveFileItself(folder + "\\sub\\kept.gif", base) == Removal::kRemoved;
-     }},
+     }, false, "kept.gif"},
     {"MoveEntry out", [](const CString& folder, const CString& base) {
          return FileSystem::MoveEntry(folder + "\\sub\\kept.gif", folder + "\\taken.gif", base);
-     }},
+     }, true},
     {"MoveEntry in", [](const CString& folder, const CString& base) {
          return FileSystem::MoveEntry(folder + "\\mine.gif", folder + "\\sub\\mine.gif", base);
-     }},
+     }, true},
     {"ReplaceEntry", [](const CString& folder, const CString& base) {
          return FileSystem::ReplaceEntry(folder + "\\mine.gif", folder + "\\sub\\kept.gif", base);
-     }},
+     }, true},
     {"CreateFolder", [](const CString& folder, const CString& base) {
          return FileSystem::CreateFolder(folder + "\\sub\\made", base);
      }},
     {"RemoveFolder", [](const CString& folder, const CString& base) {
          return FileSystem::RemoveFolder(folder + "\\sub\\empty", base);
-     }},
+     }, false, "empty"},
     {"OpenStream to write", [](const CString& folder, const CString& base) {
          return Closed(FileSystem::OpenStream(folder + "\\sub\\kept.gif", "wb", base));
      }},
@@ -295,7 +297,7 @@ public:
         SwapHook::lookedByName = false;
         calls.openAt = [](HANDLE folder, LPCSTR name, DWORD access, DWORD share, DWORD disposition, DWORD options) {
             SwapHook::Before();
-            SwapHook::lookedByName |= !folder && access == FILE_READ_ATTRIBUTES && options == 0;
+            SwapHook::lookedByName |= !folder && access == FILE_READ_ATTRIBUTES && options == 0x00200000;
             return SwapHook::next.openAt(folder, name, access, share, disposition, options);
         };
 #else
@@ -671,20 +673,27 @@ TEST(LinkSafety, AFolderSwappedForALinkBetweenCheckAndActIsNeverFollowedUnderWin
             const std::string before = Listing(root / "outside");
             const std::string swap = hostlinks::MoveTask(root / "export\\sub", root / "export\\aside") +
                                      hostlinks::LinkTask(root / "outside\\sub", root / "export\\sub");
-            bool swapped = false, atRename = false;
+            bool swapped = false, atRename = false, looked = false, answer = false;
             {
                 HookedCalls hook;
                 SwapHook::swapAt = at;
                 SwapHook::swap = [&] {
-                    atRename = SwapHook::lookedByName;
+                    looked = SwapHook::lookedByName;
+                    atRename = primitive.renames && looked;
                     swapped = !atRename && hostlinks::Ask(swap);
                 };
-                primitive.run(root / "export", root / "export");
+                answer = primitive.run(root / "export", root / "export");
             }
             if (atRename)
                 continue;
             ASSERT_TRUE(swapped) << primitive.name << " before call " << at << ": " << hostlinks::LastAnswer();
             EXPECT_EQ(Listing(root / "outside"), before) << primitive.name << ", swapped before call " << at;
+            // A removal said done is done (Wine, deleting by a name that leads elsewhere, does
+            // nothing and says it did; after the layer's last look at that name it cannot tell).
+            if (primitive.removes && answer && !looked)
+                EXPECT_FALSE(CFileUtils::FileExists(root / "export\\aside\\" + primitive.removes) ||
+                             CFileUtils::FolderExists(root / "export\\aside\\" + primitive.removes))
+                    << primitive.name << ", swapped before call " << at;
             EXPECT_TRUE(hostlinks::RemoveLinksBelow(root.Path())) << hostlinks::LastAnswer();
         }
     }
