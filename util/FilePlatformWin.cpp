@@ -604,6 +604,22 @@ bool SetDeleted(HANDLE h) {
     return Calls().setHandle(h, kDispositionInformation, &remove, sizeof remove) != FALSE;
 }
 
+bool NameLeadsHere(HANDLE entry, HANDLE& look);
+
+// Deletes the open file or folder, as SetDeleted, where the name Wine deletes by at its close
+// still leads to it (Wine deletes nothing when it does not, and would say it had).
+bool SetDeletedWhereNamed(HANDLE h) {
+    HANDLE look;
+    const bool named = NameLeadsHere(h, look);
+    if (look != INVALID_HANDLE_VALUE)
+        Calls().closeHandle(look);
+    if (!named) {
+        SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
+        return false;
+    }
+    return SetDeleted(h);
+}
+
 // Renames the open entry to name in folder (replacing an entry there only when told).
 bool SetName(HANDLE entry, HANDLE folder, const CString& name, bool replace) {
     const std::wstring wide = Wide(name);
@@ -688,7 +704,7 @@ bool RemoveFolderHere(const char* path, const char* base) {
         SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
         return false;
     }
-    return SetDeleted(at.Entry());
+    return at.EntryKind() == Kind::kLink ? SetDeleted(at.Entry()) : SetDeletedWhereNamed(at.Entry());
 }
 
 Removal RemoveFileItselfHere(const char* path, const char* base, bool recycle) {
@@ -706,7 +722,7 @@ Removal RemoveFileItselfHere(const char* path, const char* base, bool recycle) {
         return Removal::kFailed;
     }
     if (!recycle)
-        return SetDeleted(at.Entry()) ? Removal::kRemoved : Removal::kFailed;
+        return SetDeletedWhereNamed(at.Entry()) ? Removal::kRemoved : Removal::kFailed;
     at.Close();  // (the shell opens it itself)
     WIN32_FILE_ATTRIBUTE_DATA data;
     return Calls().shellDelete(path) && !Calls().getFileAttributesEx(path, GetFileExInfoStandard, &data)
@@ -719,6 +735,26 @@ bool RemoveEntryHere(const char* path, const char* base) {
 }
 
 namespace {
+// Whether the name the system keeps for an open entry still leads to that entry. Windows
+// renames the open entry itself; Wine renames by the Unix name it resolved when the entry (or
+// the folder it was opened in) was opened, so that a folder on the way swapped since for a link
+// by another program would have it move, or replace, whatever the link leads to. The entry is
+// looked at by that name and held so (look, the caller's to close) until the rename is done.
+bool NameLeadsHere(HANDLE entry, HANDLE& look) {
+    look = INVALID_HANDLE_VALUE;
+    const CString name = FinalPathOf(entry);
+    if (name.IsEmpty())
+        return true;  // (the system cannot say where it is: it acts on the entry itself)
+    // (As itself: the name of a link moved as a link is the link's own.)
+    look = Calls().openAt(nullptr, name, FILE_READ_ATTRIBUTES, kShareAll, kOpenExisting, kOpenReparsePoint);
+    if (look == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION a, b;
+    return GetFileInformationByHandle(look, &a) && GetFileInformationByHandle(entry, &b) &&
+           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
 // Renames the entry from to the name to, through the one handle the entry was checked on: a
 // link moves as itself, and one that is really elsewhere (Wine would move what it leads to)
 // stays. A rename within a volume is in the file system's own log when it returns.
@@ -742,7 +778,21 @@ bool RenameEntry(const char* from, const char* to, const char* base, bool replac
         }
         target.Close();
     }
-    return SetName(source.Entry(), target.Folder(), target.Name(), replace);
+    // The names Wine renames by must still lead to the entry and the folder checked. (A folder
+    // swapped for a link in the instant between this look and the rename itself is beyond what
+    // a program under Wine can see: Wine has no rename relative to an open folder.)
+    HANDLE sourceLook, folderLook = INVALID_HANDLE_VALUE;
+    bool renamed = false;
+    if (NameLeadsHere(source.Entry(), sourceLook) && NameLeadsHere(target.Folder(), folderLook))
+        renamed = SetName(source.Entry(), target.Folder(), target.Name(), replace);
+    else
+        SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
+    const DWORD error = GetLastError();
+    for (HANDLE look : {sourceLook, folderLook})
+        if (look != INVALID_HANDLE_VALUE)
+            Calls().closeHandle(look);
+    SetLastError(error);
+    return renamed;
 }
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/util/HostLinks.h"
 #include "tests/util/TestSupport.h"
 #include "util/FileSystem.h"
 #include "util/ReplacementJournal.h"
@@ -326,8 +327,20 @@ TEST(HostileFolders, TheRepairChangesNothingOutsideAndNamesWhatItLeft) {
     }
 }
 
-#ifndef _WIN32
-// Folders moved, linked or planted after a crash (on the host, where the test makes its links).
+// Folders moved, linked or planted after a crash: on the host the test makes its links and moves
+// itself; under Wine the host process beside the test makes them (tests/util/HostLinks.h).
+
+#ifdef _WIN32
+void MakeLink(const CString& to, const CString& at) { ASSERT_TRUE(hostlinks::Link(to, at)) << S(at); }
+void Move(const Root& root, const char* from, const char* to) {
+    ASSERT_TRUE(hostlinks::Move(root / from, root / to)) << from;
+}
+#else
+void MakeLink(const CString& to, const CString& at) { Link(to, at); }
+void Move(const Root& root, const char* from, const char* to) {
+    ASSERT_EQ(::rename(Native(root / from).c_str(), Native(root / to).c_str()), 0) << from;
+}
+#endif
 
 const char* const kNames[] = {"a.gif", "b.gif"};
 
@@ -391,10 +404,6 @@ void DamageRecord(const Root& root, const char* folder) {
     ASSERT_NE(at, std::string::npos);
     bytes[at + 7] = 'x';
     root.Write(journal, bytes);
-}
-
-void Move(const Root& root, const char* from, const char* to) {
-    ASSERT_EQ(::rename(Native(root / from).c_str(), Native(root / to).c_str()), 0) << from;
 }
 
 struct Outcome {
@@ -483,7 +492,7 @@ const MovedRow kMovedRows[] = {
      [](const Root& root) {
          WriteOld(root, "real site");
          WriteOld(root, "project");
-         Link(root / "real site", root / "Site");
+         MakeLink(root / "real site", root / "Site");
          FileSystem::SetCommitNotesFolder(root / "notes");
          SaveStopped(root, {"Site", "project"}, 6);  // the site's files new, the project's old
          FileSystem::SetCommitNotesFolder(CString());
@@ -507,7 +516,7 @@ const MovedRow kMovedRows[] = {
          WriteOld(root, "other\\sub");
          SaveStopped(root, {"other\\sub"}, 3);  // (no note of its own)
          Move(root, "site\\img", "site\\img.was");
-         Link(root / "other", root / "site\\img");
+         MakeLink(root / "other", root / "site\\img");
      },
      [](const Root& root) {
          Outcome out;
@@ -709,6 +718,10 @@ std::size_t TimesNamed(const std::vector<FileSystem::Repair>& repairs, const CSt
 }
 
 TEST(MovedFolders, EachFolderIsPutRightWhereItIsNowAndNothingElseChanges) {
+#ifdef _WIN32
+    if (!hostlinks::Available())
+        GTEST_SKIP() << "no host process to make links for this run";
+#endif
     for (const MovedRow& row : kMovedRows) {
         const ScratchFolder scratch;
         const Root root(scratch.Path());
@@ -746,10 +759,11 @@ TEST(MovedFolders, EachFolderIsPutRightWhereItIsNowAndNothingElseChanges) {
         EXPECT_TRUE(again.repairs.empty()) << row.name;
         for (const char* folder : out.whole)
             EXPECT_EQ(State(root, folder), state) << row.name << ": " << folder;
+#ifdef _WIN32
+        EXPECT_TRUE(hostlinks::RemoveLinksBelow(root.Path())) << hostlinks::LastAnswer();
+#endif
     }
 }
-
-#endif
 
 }  // namespace
 }  // namespace hostile_folders

@@ -9,18 +9,18 @@
 #include <utility>
 #include <vector>
 
+#include <functional>
+#include <map>
+
+#include "tests/util/HostLinks.h"
 #include "tests/util/TestSupport.h"
+#include "util/FilePlatformCalls.h"
 #include "util/FileSystem.h"
 
 #ifndef _WIN32
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <functional>
-#include <map>
-
-#include "util/FilePlatformCalls.h"
 #endif
 
 namespace {
@@ -154,30 +154,32 @@ std::string Native(const CString& path) {
 struct Reaching {
     const char* name;
     bool (*run)(const CString& folder, const CString& base);
+    bool renames = false;  // whether it renames the entry
+    const char* removes = nullptr;  // what it removes from sub, if anything
 };
 
 const Reaching kReaching[] = {
     {"RemoveFile", [](const CString& folder, const CString& base) {
          return FileSystem::RemoveFile(folder + "\\sub\\kept.gif", base);
-     }},
+     }, false, "kept.gif"},
     {"RemoveFileItself", [](const CString& folder, const CString& base) {
          return FileSystem::RemoveFileItself(folder + "\\sub\\kept.gif", base) == Removal::kRemoved;
-     }},
+     }, false, "kept.gif"},
     {"MoveEntry out", [](const CString& folder, const CString& base) {
          return FileSystem::MoveEntry(folder + "\\sub\\kept.gif", folder + "\\taken.gif", base);
-     }},
+     }, true},
     {"MoveEntry in", [](const CString& folder, const CString& base) {
          return FileSystem::MoveEntry(folder + "\\mine.gif", folder + "\\sub\\mine.gif", base);
-     }},
+     }, true},
     {"ReplaceEntry", [](const CString& folder, const CString& base) {
          return FileSystem::ReplaceEntry(folder + "\\mine.gif", folder + "\\sub\\kept.gif", base);
-     }},
+     }, true},
     {"CreateFolder", [](const CString& folder, const CString& base) {
          return FileSystem::CreateFolder(folder + "\\sub\\made", base);
      }},
     {"RemoveFolder", [](const CString& folder, const CString& base) {
          return FileSystem::RemoveFolder(folder + "\\sub\\empty", base);
-     }},
+     }, false, "empty"},
     {"OpenStream to write", [](const CString& folder, const CString& base) {
          return Closed(FileSystem::OpenStream(folder + "\\sub\\kept.gif", "wb", base));
      }},
@@ -235,6 +237,84 @@ std::string Outside(const CString& root) {
     }
     return listing;
 }
+
+// Every call of the file layer's table, counted; before the one numbered swapAt, swap runs.
+struct SwapHook {
+    static FileSystem::SystemCalls next;
+    static int calls;
+    static int swapAt;
+    static std::function<void()> swap;
+    // Whether the layer has looked at an open entry by its whole name since the hook began: the
+    // look before a rename under Wine (Windows).
+    static bool lookedByName;
+    static void Before() {
+        if (++calls == swapAt && swap)
+            swap();
+    }
+};
+FileSystem::SystemCalls SwapHook::next;
+int SwapHook::calls = 0;
+int SwapHook::swapAt = 0;
+std::function<void()> SwapHook::swap;
+bool SwapHook::lookedByName = false;
+
+template <class Function>
+struct Hooked;
+template <class Result, class... Arguments>
+struct Hooked<Result (*)(Arguments...)> {
+    template <auto Entry>
+    static Result Call(Arguments... arguments) {
+        SwapHook::Before();
+        return (SwapHook::next.*Entry)(arguments...);
+    }
+};
+#if defined(_WIN32) && !defined(_WIN64)
+// (The Win32 calls of the 32-bit table are called as the system calls them.)
+template <class Result, class... Arguments>
+struct Hooked<Result(WINAPI*)(Arguments...)> {
+    template <auto Entry>
+    static Result WINAPI Call(Arguments... arguments) {
+        SwapHook::Before();
+        return (SwapHook::next.*Entry)(arguments...);
+    }
+};
+#endif
+#define BW_HOOK(entry) \
+    calls.entry = Hooked<decltype(calls.entry)>::Call<&FileSystem::SystemCalls::entry>
+
+// Hooks every entry of the table for as long as it lives.
+class HookedCalls {
+public:
+    HookedCalls() {
+        SwapHook::next = FileSystem::Calls();
+        SwapHook::calls = 0;
+        FileSystem::SystemCalls& calls = FileSystem::Calls();
+#ifdef _WIN32
+        BW_HOOK(createFile); BW_HOOK(closeHandle); BW_HOOK(writeFile); BW_HOOK(flushFileBuffers);
+        BW_HOOK(moveFileEx); BW_HOOK(deleteFile); BW_HOOK(removeDirectory); BW_HOOK(createDirectory);
+        BW_HOOK(getFileAttributesEx); BW_HOOK(findFirstFile); BW_HOOK(queryHandle); BW_HOOK(setHandle);
+        BW_HOOK(shellDelete);
+        SwapHook::lookedByName = false;
+        calls.openAt = [](HANDLE folder, LPCSTR name, DWORD access, DWORD share, DWORD disposition, DWORD options) {
+            SwapHook::Before();
+            SwapHook::lookedByName |= !folder && access == FILE_READ_ATTRIBUTES && options == 0x00200000;
+            return SwapHook::next.openAt(folder, name, access, share, disposition, options);
+        };
+#else
+        BW_HOOK(open); BW_HOOK(close); BW_HOOK(write); BW_HOOK(fsync); BW_HOOK(syncFileRange); BW_HOOK(rename);
+        BW_HOOK(renameNoReplace); BW_HOOK(unlink); BW_HOOK(rmdir); BW_HOOK(mkdir); BW_HOOK(flock); BW_HOOK(lstat);
+        BW_HOOK(stat); BW_HOOK(opendir); BW_HOOK(openAt); BW_HOOK(unlinkAt); BW_HOOK(renameAt);
+        BW_HOOK(renameAtNoReplace); BW_HOOK(mkdirAt); BW_HOOK(statAt); BW_HOOK(fstat); BW_HOOK(fchmod);
+        BW_HOOK(utimensAt);
+#endif
+    }
+    ~HookedCalls() {
+        FileSystem::Calls() = SwapHook::next;
+        SwapHook::swap = nullptr;
+        SwapHook::swapAt = 0;
+    }
+};
+#undef BW_HOOK
 
 #ifndef _WIN32
 
@@ -401,56 +481,6 @@ std::map<std::string, std::string> Tree(const CString& folder) {
     return tree;
 }
 
-// Every call of the file layer's table, counted; before the one numbered swapAt, swap runs.
-struct SwapHook {
-    static FileSystem::SystemCalls next;
-    static int calls;
-    static int swapAt;
-    static std::function<void()> swap;
-    static void Before() {
-        if (++calls == swapAt && swap)
-            swap();
-    }
-};
-FileSystem::SystemCalls SwapHook::next;
-int SwapHook::calls = 0;
-int SwapHook::swapAt = 0;
-std::function<void()> SwapHook::swap;
-
-template <class Function>
-struct Hooked;
-template <class Result, class... Arguments>
-struct Hooked<Result (*)(Arguments...)> {
-    template <auto Entry>
-    static Result Call(Arguments... arguments) {
-        SwapHook::Before();
-        return (SwapHook::next.*Entry)(arguments...);
-    }
-};
-#define BW_HOOK(entry) \
-    calls.entry = Hooked<decltype(calls.entry)>::Call<&FileSystem::SystemCalls::entry>
-
-// Hooks every entry of the table for as long as it lives.
-class HookedCalls {
-public:
-    HookedCalls() {
-        SwapHook::next = FileSystem::Calls();
-        SwapHook::calls = 0;
-        FileSystem::SystemCalls& calls = FileSystem::Calls();
-        BW_HOOK(open); BW_HOOK(close); BW_HOOK(write); BW_HOOK(fsync); BW_HOOK(syncFileRange); BW_HOOK(rename);
-        BW_HOOK(renameNoReplace); BW_HOOK(unlink); BW_HOOK(rmdir); BW_HOOK(mkdir); BW_HOOK(flock); BW_HOOK(lstat);
-        BW_HOOK(stat); BW_HOOK(opendir); BW_HOOK(openAt); BW_HOOK(unlinkAt); BW_HOOK(renameAt);
-        BW_HOOK(renameAtNoReplace); BW_HOOK(mkdirAt); BW_HOOK(statAt); BW_HOOK(fstat); BW_HOOK(fchmod);
-        BW_HOOK(utimensAt);
-    }
-    ~HookedCalls() {
-        FileSystem::Calls() = SwapHook::next;
-        SwapHook::swap = nullptr;
-        SwapHook::swapAt = 0;
-    }
-};
-#undef BW_HOOK
-
 // The folder sub of the base "export" is swapped for a link to "outside\sub" (which holds the
 // same names, the user's) before one of the primitive's system calls, any one of them in turn:
 // the primitive fails or acts in the folder it checked (now aside), and nothing outside changes.
@@ -614,6 +644,59 @@ TEST(LinkSafety, ALinkMadeByTheTestRunIsLeftOrRemovedAsALink) {
     const CString folderLink = root + "\\export\\folder link";
     FileSystem::RemoveFileItself(folderLink);
     EXPECT_TRUE(CFileUtils::FileExists(root + "\\outside\\kept1.gif"));
+}
+// As on the host, with the host process beside the test making the swap (a Windows program
+// under Wine cannot make a Unix link): the folder sub of the base "export" is moved aside and a
+// link to "outside\sub" put in its place before one of the primitive's calls, any one of them in
+// turn; nothing outside changes (a move Wine would do by a name that has come to lead elsewhere
+// is refused). Save one stretch: Wine renames by the Unix names it resolved when the entry and
+// its folder were opened, and has no rename relative to an open folder, so a swap after the
+// layer has begun to look at those names by the whole name, before the rename itself, is
+// followed there; that stretch is not swapped in (Windows renames the open entry itself).
+TEST(LinkSafety, AFolderSwappedForALinkBetweenCheckAndActIsNeverFollowedUnderWine) {
+    if (!hostlinks::Available())
+        GTEST_SKIP() << "no host process to make links for this run";
+    for (const Reaching& primitive : kReaching) {
+        int count = 0;
+        {
+            ScratchFolder root;
+            MakeSub(root / "export");
+            HookedCalls hook;
+            primitive.run(root / "export", root / "export");
+            count = SwapHook::calls;
+        }
+        ASSERT_GT(count, 0) << primitive.name;
+        for (int at = 1; at <= count; ++at) {
+            ScratchFolder root;
+            MakeSub(root / "export");
+            MakeSub(root / "outside");
+            const std::string before = Listing(root / "outside");
+            const std::string swap = hostlinks::MoveTask(root / "export\\sub", root / "export\\aside") +
+                                     hostlinks::LinkTask(root / "outside\\sub", root / "export\\sub");
+            bool swapped = false, atRename = false, looked = false, answer = false;
+            {
+                HookedCalls hook;
+                SwapHook::swapAt = at;
+                SwapHook::swap = [&] {
+                    looked = SwapHook::lookedByName;
+                    atRename = primitive.renames && looked;
+                    swapped = !atRename && hostlinks::Ask(swap);
+                };
+                answer = primitive.run(root / "export", root / "export");
+            }
+            if (atRename)
+                continue;
+            ASSERT_TRUE(swapped) << primitive.name << " before call " << at << ": " << hostlinks::LastAnswer();
+            EXPECT_EQ(Listing(root / "outside"), before) << primitive.name << ", swapped before call " << at;
+            // A removal said done is done (Wine, deleting by a name that leads elsewhere, does
+            // nothing and says it did; after the layer's last look at that name it cannot tell).
+            if (primitive.removes && answer && !looked)
+                EXPECT_FALSE(CFileUtils::FileExists(root / "export\\aside\\" + primitive.removes) ||
+                             CFileUtils::FolderExists(root / "export\\aside\\" + primitive.removes))
+                    << primitive.name << ", swapped before call " << at;
+            EXPECT_TRUE(hostlinks::RemoveLinksBelow(root.Path())) << hostlinks::LastAnswer();
+        }
+    }
 }
 #endif
 
