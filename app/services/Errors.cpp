@@ -221,7 +221,9 @@ int InformWarningWithPathList(UINT id, const char* paths)
     return result;
 }
 
-static void FormatReport(UINT id, va_list args)
+// The report's text goes into the record (cut to what it holds); a longer one (a save's list of
+// files) is shown whole by the next box, as the record would cut it off mid-path.
+static CString FormatReport(UINT id, va_list args)
 {
     CString format;
     if (!format.LoadString(id))
@@ -229,16 +231,25 @@ static void FormatReport(UINT id, va_list args)
     CString text;
     text.FormatV(format, args);
     SetError(id, text);
+    return text.GetLength() >= kErrorTextSize ? text : CString();
+}
+
+static int ShowReport(int severity, const CString& whole)
+{
+    CMessageBoxDlg::SetNextText(whole);
+    const int result = ShowMessageBox(severity, 0, 0, 0, 0, 0, 1, 2);
+    CMessageBoxDlg::SetNextText(CString());  // not taken when another box was up
+    return result;
 }
 
 int ReportWarning(UINT id, ...)
 {
     va_list args;
     va_start(args, id);
-    FormatReport(id, args);
+    const CString whole = FormatReport(id, args);
     va_end(args);
     SetMainMessageBoxUp(1);
-    const int result = ShowMessageBox(2, 0, 0, 0, 0, 0, 1, 2);
+    const int result = ShowReport(2, whole);
     SetMainMessageBoxUp(0);
     return result;
 }
@@ -252,7 +263,7 @@ int ReportError(UINT id, ...)
 {
     va_list args;
     va_start(args, id);
-    FormatReport(id, args);
+    const CString whole = FormatReport(id, args);
     va_end(args);
-    return ShowMessageBox(3, 0, 0, 0, 0, 0, 1, 2);
+    return ShowReport(3, whole);
 }

@@ -203,8 +203,8 @@ TEST(MessageDialog, LongTextGrowsTheBoxDownwards)
     WithBox([&] { return ReportError(IDS_SHARING_VIOLATION, longName.c_str()); },
             [&](HWND box) { longBox = Inspect(box), Press(box, IDC_MSGBOX_BUTTON1); });
     EXPECT_EQ(shortBox.text, "There is a sharing violation with the a.dll!");
-    // The record holds 255 characters of the formatted text.
-    EXPECT_EQ(longBox.text.size(), 255u);
+    // The record holds 255 characters of the formatted text; the box shows all of it.
+    EXPECT_EQ(longBox.text, "There is a sharing violation with the " + longName + "!");
     const int grown = (longBox.window.bottom - longBox.window.top) - (shortBox.window.bottom - shortBox.window.top);
     EXPECT_GT(grown, 0);
     EXPECT_EQ(longBox.firstButton.top - longBox.window.top, shortBox.firstButton.top - shortBox.window.top + grown);
@@ -259,6 +259,37 @@ TEST(MessageDialog, APathListLongerThanTheRecordShowsWhole)
     WithBox([&] { return InformWarningWithPath(kRolledBack, "C:\\a.txt"); },
             [&](HWND box) { view = Inspect(box), Press(box, IDC_MSGBOX_BUTTON1); });
     EXPECT_EQ(view.text.substr(view.text.find('\n')), "\nC:\\ a.txt");
+}
+
+// A report longer than the record (a failed save naming every file it kept as it was) shows
+// whole, as an error and as a warning.
+TEST(MessageDialog, AReportLongerThanTheRecordShowsWhole)
+{
+    constexpr UINT kRolledBack = 33331;  // "A save was cut short ... before it:\n%s"
+    std::string list;
+    for (const char* name : {"MyButton.gif", "MyButton.qtw", "MyButton.qgt", "QTWTypes.twt"})
+        list += "Z:\\work\\someone\\sites\\a long site folder\\TWTemplates\\Default (Project)\\" + std::string(name) + "\n";
+    CString format, whole;
+    ASSERT_TRUE(format.LoadString(kRolledBack));
+    whole.Format(format, list.c_str());
+    ASSERT_GT(whole.GetLength(), 300);
+    for (const bool error : {true, false}) {
+        BoxView view;
+        std::size_t record = 0;
+        WithBox([&] { return error ? ReportError(kRolledBack, list.c_str()) : ReportWarning(kRolledBack, list.c_str()); },
+                [&](HWND box) {
+                    view = Inspect(box);
+                    record = std::strlen(g_ErrorText);
+                    Press(box, IDC_MSGBOX_BUTTON1);
+                });
+        EXPECT_EQ(view.text, std::string(whole.GetString())) << error;
+        EXPECT_EQ(record, 255u) << error;
+    }
+    // The next box shows its own text again.
+    BoxView view;
+    WithBox([&] { return ReportError(kRolledBack, "C:\\a.txt"); },
+            [&](HWND box) { view = Inspect(box), Press(box, IDC_MSGBOX_BUTTON1); });
+    EXPECT_EQ(view.text.substr(view.text.find('\n')), "\nC:\\a.txt");
 }
 
 TEST(MessageDialog, WideLabelsWidenTheBox)

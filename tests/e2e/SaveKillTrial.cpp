@@ -9,6 +9,11 @@
 //   SaveGraphicThenResave: the same for a single graphic: the library's first button opened
 //     and saved as "MyButton", then its second button opened and saved over it under that name
 //     (style file, thumbnail and the project's type-file entry replaced together).
+//   With BW_TRIAL_LINKED_SITE set, either save waits once the program root is made ("rooted")
+//     until the trial has put a link in the site's place ("linked"): the user's site is then
+//     reached through a link to a real folder elsewhere.
+//   A message box shown during the second save of the graphic stays on screen ("message2.txt",
+//     "shown2") until the trial has made "shot2".
 //   Restart: the program started again in the same root; the message it shows, if any, goes to
 //     "message.txt" and "shown", and stays on screen until the trial has made "shot".
 #include <windows.h>
@@ -74,8 +79,9 @@ void OpenStyleFile(HWND window, const std::string& style)
 // The graphic open saved as name through the output page; beforeSave, when given, runs once
 // the save page is ready, just before its Save is clicked. An earlier graphic of that name is
 // overwritten when the program asks. "" when saved; else what went wrong.
+// With holdBoxes (the control folder), a message box of the save stays until the trial's "shot2".
 std::string SaveGraphic(e2e::ProgramProcess& program, HWND window, const std::string& name,
-                        const std::function<void()>& beforeSave = nullptr)
+                        const std::function<void()>& beforeSave = nullptr, const std::string& holdBoxes = std::string())
 {
     e2e::OutputPage output(program, window);
     const std::string estimate = output.Show();
@@ -96,18 +102,51 @@ std::string SaveGraphic(e2e::ProgramProcess& program, HWND window, const std::st
             return save != nullptr;
         }))
         return "Save Graphic showed no save page";
-    e2e::Ask(GetDlgItem(save, IDC_SAVE_NAME), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    // The page fills in the graphic's own name as it comes up: the name is set again until the
+    // page has taken its input and still shows it (else the save would be a first save under
+    // the button's own name).
+    for (int tries = 0; tries < 20 && e2e::ItemText(save, IDC_SAVE_NAME) != name; ++tries) {
+        e2e::Ask(GetDlgItem(save, IDC_SAVE_NAME), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+        e2e::AwaitInputTaken(save);
+        e2e::AwaitInputTaken(window);
+    }
+    if (e2e::ItemText(save, IDC_SAVE_NAME) != name)
+        return "the save page kept the name " + e2e::ItemText(save, IDC_SAVE_NAME);
     if (beforeSave)
         beforeSave();
+    if (e2e::ItemText(save, IDC_SAVE_NAME) != name)
+        return "the save page changed the name to " + e2e::ItemText(save, IDC_SAVE_NAME);
     e2e::Click(save, IDC_SAVE_SAVE);
     e2e::SaveQuestions questions(program, e2e::SaveQuestions::kOverwrite | e2e::SaveQuestions::kNotice);
+    bool held = false;
     const bool done = e2e::WaitUntil(program.Handle(), window, [&] {
+        if (!holdBoxes.empty() && !held) {
+            HWND box = e2e::FindWindowOf(program.Id(), [](HWND w) {
+                return IsWindowVisible(w) && GetDlgItem(w, IDC_MSGBOX_TEXT) && !e2e::ItemText(w, IDC_MSGBOX_TEXT).empty();
+            });
+            if (box) {
+                held = true;
+                e2e::AwaitInputTaken(box);
+                Mark(holdBoxes, "message2.txt", e2e::ItemText(box, IDC_MSGBOX_TEXT));
+                Mark(holdBoxes, "shown2");
+                AwaitMark(holdBoxes, "shot2");
+            }
+        }
         questions.Answer();
         return !questions.Boxes().empty() || questions.NoticeClosed();
     }, 180);
     if (!questions.Boxes().empty())
         return "message boxes: " + questions.Boxes();
     return done ? "" : "the save did not finish";
+}
+
+// With BW_TRIAL_LINKED_SITE, the trial puts a link in the site's place before the program starts.
+void AwaitLinkedSite(const std::string& control)
+{
+    if (Env("BW_TRIAL_LINKED_SITE").empty())
+        return;
+    Mark(control, "rooted");
+    ASSERT_TRUE(AwaitMark(control, "linked"));
 }
 
 }  // namespace
@@ -118,6 +157,9 @@ TEST(SaveKillTrial, SaveThenResave)
     if (root.empty() || control.empty())
         GTEST_SKIP() << "run by tools/save-kill-trial";
     e2e::NewBarInSite session(root);
+    AwaitLinkedSite(control);
+    if (HasFatalFailure())
+        return;
     ASSERT_EQ("", session.Open());
     e2e::ProgramProcess& program = session.Program();
     HWND window = session.Window();
@@ -177,6 +219,9 @@ TEST(SaveKillTrial, SaveGraphicThenResave)
         GTEST_SKIP() << "run by tools/save-kill-trial";
     // The first start, with a new bar open: the library's style files are made by then.
     e2e::NewBarInSite session(root);
+    AwaitLinkedSite(control);
+    if (HasFatalFailure())
+        return;
     ASSERT_EQ("", session.Open());
     e2e::ProgramProcess& program = session.Program();
     HWND window = session.Window();
@@ -186,6 +231,8 @@ TEST(SaveKillTrial, SaveGraphicThenResave)
 
     OpenStyleFile(window, buttons[0]);
     ASSERT_EQ("", SaveGraphic(program, window, "MyButton"));
+    ASSERT_TRUE(e2e::Exists(session.Root() + "TWTemplates\\Default (Project)\\MyButton.qtw"))
+        << "the first save is not in the project as MyButton";
     Mark(control, "saved1");
 
     // Another button, saved over the first under its name.
@@ -194,7 +241,7 @@ TEST(SaveKillTrial, SaveGraphicThenResave)
     ASSERT_EQ("", SaveGraphic(program, window, "MyButton", [&] {
         Mark(control, "ready2");
         go = AwaitMark(control, "go");
-    }));
+    }, control));
     ASSERT_TRUE(go);
     Mark(control, "saved2");
     DWORD exitCode = 1;

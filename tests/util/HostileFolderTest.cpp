@@ -406,6 +406,14 @@ void DamageRecord(const Root& root, const char* folder) {
     root.Write(journal, bytes);
 }
 
+// Every file of from, byte for byte, into a new folder to (as a copy by hand would).
+void CopyFiles(const Root& root, const char* from, const char* to) {
+    FileSystem::CreateFolder(root / to);
+    for (const auto& entry : Tree(root / from))
+        if (entry.second.compare(0, 5, "file ") == 0)
+            root.Write(CString(to) + "\\" + entry.first.c_str(), entry.second.substr(5));
+}
+
 struct Outcome {
     std::vector<FileSystem::Repair> repairs;
     std::vector<const char*> whole;  // folders all old or all new, alike, nothing left over
@@ -502,6 +510,41 @@ const MovedRow kMovedRows[] = {
          out.repairs = FromNotes(root);
          Add(out.repairs, Visit(root, "Site"));
          out.whole = {"real site", "project"};
+         return out;
+     }},
+    {"export folder a link that now leads to a copy of another folder's interrupted save", "other", nullptr,
+     [](const Root& root) {
+         WriteOld(root, "site");
+         SaveStopped(root, {"site"}, 3);
+         // The folder the save worked in is elsewhere now, and its name a link to a copy: the
+         // journal there says its commit worked in another folder.
+         Move(root, "site", "site.was");
+         CopyFiles(root, "site.was", "other");
+         Link(root / "other", root / "site");
+     },
+     [](const Root& root) {
+         Outcome out;
+         out.repairs = Visit(root, "site");
+         out.left = {root / ("site\\" + JournalIn(root, "other")).c_str()};
+         Add(out.repairs, Visit(root, "site.was"));
+         out.whole = {"site.was"};
+         return out;
+     }},
+    {"export folder a link holding a journal of the earlier format", "real site", nullptr,
+     [](const Root& root) {
+         // The earlier format does not say which folder its commit worked in: it is not
+         // followed through a link.
+         FileSystem::CreateFolder(root / "real site");
+         root.Write("real site\\a.gif", "new a.gif");
+         root.Write("real site\\a.gif.~oldfffffff0-2", "old a.gif");
+         root.Write("real site\\a.gif.~jnlfffffff0-3",
+                    "Barwright batch 1\na.gif\ta.gif.~tmpfffffff0-1\ta.gif.~oldfffffff0-2\nend\n");
+         Link(root / "real site", root / "Site");
+     },
+     [](const Root& root) {
+         Outcome out;
+         out.repairs = Visit(root, "Site");
+         out.left = {root / "Site\\a.gif.~jnlfffffff0-3"};
          return out;
      }},
     {"noted folder whose parent became a link to another interrupted save", "other", nullptr,
