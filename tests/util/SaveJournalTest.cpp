@@ -193,7 +193,10 @@ TEST(SaveJournal, EachNewFilesRecordIsItsOwnBytesHoweverItWasWritten) {
         const char* name;
         void (*write)(Writer& writer);
     } cases[] = {
-        {"through Write", [](Writer& w) { w.Write(std::string(70000, 'a') + "end"); }},
+        {"through Write", [](Writer& w) {
+             const std::string bytes = std::string(70000, 'a') + "end";
+             w.Write(bytes.data(), bytes.size());
+         }},
         {"empty", [](Writer&) {}},
         {"told", [](Writer& w) {
              const std::string bytes(50000, 'b');
