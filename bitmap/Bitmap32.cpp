@@ -7,20 +7,112 @@
 IMPLEMENT_DYNAMIC(Bitmap32, CObject)
 IMPLEMENT_DYNAMIC(CContoneBitmap32, Bitmap32)
 
+namespace {
+// Picture-sized blocks freed on a thread, kept for its next pictures. A save renders, composes
+// and writes one picture after another, each through blocks of about the same size; given back
+// to the C library, blocks this large go back to the system (above its trimming or mapping
+// threshold, on the host and under Windows alike), so that every picture would take fresh
+// pages and pay a fault for each of them. Small blocks stay in the library's heap anyway.
+constexpr std::uint32_t kKeptBlockMinWords = 16 * 1024;       // 64 kB
+constexpr std::uint32_t kKeptBlockMaxWords = 4 * 1024 * 1024;  // 16 MB: 2048 x 2048
+constexpr std::size_t kKeptBlocks = 4;
+constexpr std::uint64_t kKeptWordsAtMost = 6ull * 1024 * 1024;  // 24 MB per thread
+
+class KeptBlocks {
+ public:
+  KeptBlocks() = default;
+  KeptBlocks(const KeptBlocks&) = delete;
+  KeptBlocks& operator=(const KeptBlocks&) = delete;
+  ~KeptBlocks() {
+    for (std::size_t i = 0; i < m_count; ++i) std::free(m_blocks[i].pixels);
+  }
+
+  // The smallest kept block of at least words and not much larger (a block twice the size
+  // would hold memory the picture does not use); null when none fits.
+  std::uint32_t* Take(std::uint32_t words, std::uint32_t& capacity) {
+    if (words < kKeptBlockMinWords) return nullptr;
+    std::size_t best = m_count;
+    for (std::size_t i = 0; i < m_count; ++i) {
+      const std::uint32_t c = m_blocks[i].capacity;
+      if (c >= words && std::uint64_t(c) <= std::uint64_t(words) + words / 2 &&
+          (best == m_count || c < m_blocks[best].capacity))
+        best = i;
+    }
+    if (best == m_count) return nullptr;
+    std::uint32_t* pixels = m_blocks[best].pixels;
+    capacity = m_blocks[best].capacity;
+    m_words -= capacity;
+    m_blocks[best] = m_blocks[--m_count];
+    return pixels;
+  }
+
+  // Keeps a freed block (the most recent ones, within the bounds); false: the caller frees it.
+  bool Keep(std::uint32_t* pixels, std::uint32_t capacity) {
+    if (capacity < kKeptBlockMinWords || capacity > kKeptBlockMaxWords) return false;
+    // The oldest go first.
+    while (m_count > 0 && (m_count == kKeptBlocks || m_words + capacity > kKeptWordsAtMost)) {
+      std::free(m_blocks[0].pixels);
+      m_words -= m_blocks[0].capacity;
+      for (std::size_t i = 1; i < m_count; ++i) m_blocks[i - 1] = m_blocks[i];
+      --m_count;
+    }
+    m_blocks[m_count++] = {pixels, capacity};
+    m_words += capacity;
+    return true;
+  }
+
+ private:
+  struct Block {
+    std::uint32_t* pixels;
+    std::uint32_t capacity;
+  };
+  Block m_blocks[kKeptBlocks] = {};
+  std::size_t m_count = 0;
+  std::uint64_t m_words = 0;
+};
+
+// Set once the thread's kept blocks are gone (the thread ends, or the program's main thread
+// exits while static pictures are still to be freed): blocks then go straight back.
+thread_local bool g_keptBlocksGone = false;
+
+struct KeptBlocksOwner {
+  KeptBlocks blocks;
+  ~KeptBlocksOwner() { g_keptBlocksGone = true; }
+};
+
+KeptBlocks* ThreadKeptBlocks() {
+  if (g_keptBlocksGone) return nullptr;
+  thread_local KeptBlocksOwner owner;
+  return &owner.blocks;
+}
+}  // namespace
+
 HRESULT PixelBuffer::Allocate(std::uint32_t wordCount) {
   Free();
   if (wordCount == 0) return kOutOfMemoryResult;
-  auto* block = static_cast<std::uint32_t*>(std::malloc(std::size_t(wordCount) * sizeof(std::uint32_t)));
-  if (!block) return kOutOfMemoryResult;
+  std::uint32_t kept = 0;
+  KeptBlocks* blocks = ThreadKeptBlocks();
+  auto* block = blocks ? blocks->Take(wordCount, kept) : nullptr;
+  if (block) {
+    capacity = kept;
+  } else {
+    block = static_cast<std::uint32_t*>(std::malloc(std::size_t(wordCount) * sizeof(std::uint32_t)));
+    if (!block) return kOutOfMemoryResult;
+    capacity = wordCount;
+  }
   pixels = block;
   count = wordCount;
   return 0;
 }
 
 void PixelBuffer::Free() {
-  std::free(pixels);
+  if (pixels) {
+    KeptBlocks* blocks = ThreadKeptBlocks();
+    if (!blocks || !blocks->Keep(pixels, capacity)) std::free(pixels);
+  }
   pixels = nullptr;
   count = 0;
+  capacity = 0;
 }
 
 bool Bitmap32::WordCount(int width, int height, std::uint32_t& wordCount) {

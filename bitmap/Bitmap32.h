@@ -25,6 +25,9 @@ public:
 
   std::uint32_t* pixels = nullptr;
   std::uint32_t count = 0;
+  // The words the block holds, at least count: a block kept from an earlier picture may be
+  // somewhat larger than this one needs.
+  std::uint32_t capacity = 0;
 };
 
 constexpr HRESULT kOutOfMemoryResult = static_cast<HRESULT>(0x8007000E);

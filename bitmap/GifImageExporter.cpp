@@ -504,6 +504,7 @@ int AnimatedGifImageExporter::Finish() {
   try {
     if (result == kSuccess) {
       WriteByte(kTrailer);
+      StreamWrittenElsewhere();  // the screen descriptor is written over
       if (std::fseek(m_file, kScreenDescriptorOffset, SEEK_SET) != 0) throw kWriteFailed;
       const int colourBits = m_globalPalette ? GifColourBits(m_globalPalette->palNumEntries) : m_globalColourBits;
       const BYTE descriptor[5] = {BYTE(m_canvasWidth & 0xFF), BYTE(m_canvasWidth >> 8), BYTE(m_canvasHeight & 0xFF),

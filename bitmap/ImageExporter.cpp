@@ -456,12 +456,18 @@ void ImageExporter::WriteByte(int value) {
   const unsigned char byte = static_cast<unsigned char>(value);
   if (!m_file) throw kWriteFailed;
   if (std::fwrite(&byte, 1, 1, m_file) != 1) StreamFailed();
+  if (m_output) m_output->StreamWrote(&byte, 1);
 }
 
 void ImageExporter::WriteBytes(const void* data, std::size_t count) {
   if (count == 0) return;
   if (!m_file) throw kWriteFailed;
   if (std::fwrite(data, 1, count, m_file) != count) StreamFailed();
+  if (m_output) m_output->StreamWrote(data, count);
+}
+
+void ImageExporter::StreamWrittenElsewhere() {
+  if (m_output) m_output->StreamWrittenElsewhere();
 }
 
 void ImageExporter::StreamFailed() {

@@ -110,6 +110,9 @@ protected:
   // One byte, or a block, to the file; a failed write throws kWriteFailed.
   void WriteByte(int value);
   void WriteBytes(const void* data, std::size_t count);
+  // Tells the file's writer that bytes reach m_file otherwise than through the two above (a
+  // library writing to it, a seek back to write over some), before they do.
+  void StreamWrittenElsewhere();
   // Tells the file's writer that a call on m_file failed (so it can say why), and throws
   // kWriteFailed.
   [[noreturn]] void StreamFailed();

@@ -25,5 +25,6 @@ int JpegImageExporter::WriteImage(const BITMAP* image) {
   const auto* bits = static_cast<const unsigned char*>(image->bmBits);
   for (int i = 0; i < image->bmHeight; ++i)
     rows[std::size_t(i)] = bits + std::size_t(image->bmHeight - 1 - i) * std::size_t(image->bmWidthBytes);
+  StreamWrittenElsewhere();
   return Result(BwJpegWrite(m_file, image->bmWidth, image->bmHeight, rows.data(), m_quality, progressive ? 1 : 0));
 }

@@ -70,6 +70,7 @@ int PngImageExporter::WriteTrueColour(const BITMAP* image) {
       png.bytesPerPixel = rowsOf->bmBitsPixel / 8;
       png.dropFourthByte = !alpha && rowsOf->bmBitsPixel == 32;
       png.rows = rows.data();
+      StreamWrittenElsewhere();
       result = BwPngWrite(m_file, &png);
     }
   }
@@ -121,6 +122,7 @@ int PngImageExporter::WriteImageWithPalette(const BITMAP* image, LOGPALETTE* pal
         png.transparency = alpha;
         png.transparencyCount = count;
       }
+      StreamWrittenElsewhere();
       result = BwPngWrite(m_file, &png);
     }
   }

@@ -184,14 +184,19 @@ void CTemplateWnd::CentreDesign(int width, int height) {
 }
 
 void CTemplateWnd::MakeBuffer(int width, int height, std::uint32_t value) {
-  m_pixels.assign(static_cast<std::size_t>(width) * height + kBitmap32SpareWords, value);
+  const std::size_t words = static_cast<std::size_t>(width) * height + kBitmap32SpareWords;
+  // The block of an earlier render is used again unless it is far larger than this one needs.
+  if (m_pixels.capacity() / 2 > words) FreeBuffer();
+  m_pixels.assign(words, value);
   m_width = width;
   m_height = height;
 }
 
 void CTemplateWnd::MakeUnsetBuffer(int width, int height) {
+  const std::size_t words = static_cast<std::size_t>(width) * height + kBitmap32SpareWords;
+  if (m_pixels.capacity() / 2 > words) FreeBuffer();
   m_pixels.clear();
-  m_pixels.resize(static_cast<std::size_t>(width) * height + kBitmap32SpareWords);
+  m_pixels.resize(words);
   m_width = width;
   m_height = height;
 }
@@ -225,7 +230,10 @@ int CTemplateWnd::RenderFrame(int redraw, HDC paint) {
   const int type = record->GetGraphicType();
   const bool keep = switches.keepBuffer || quality == kQualityDragging || switches.shadowMove;
   if (!keep || m_pixels.empty()) {
-    FreeBuffer();
+    // Rendered anew: the buffer's block stays for the render (a bar's save renders picture
+    // after picture of about one size, and a block this large given back would come back as
+    // fresh pages each time).
+    m_pixels.clear();
     if (switches.pageRefresh && !switches.hardEdges) {
       RECT page = {0, 0, 0, 0};
       if (m_owner->GetPageRect(&page)) record->SetPageRect(page);
@@ -767,8 +775,21 @@ std::uint32_t* CTemplateWnd::RenderToBitmap(int* width, int* height) {
     InternalError(kErrNoHeight);
     return nullptr;
   }
+  std::uint32_t* block = nullptr;
+  if (!ComposeForWriters(nullptr, &block, width, height)) return nullptr;
+  return block;
+}
+
+bool CTemplateWnd::RenderToBitmap(Bitmap32& picture) {
+  int width = 0, height = 0;
+  return ComposeForWriters(&picture, nullptr, &width, &height);
+}
+
+// Composes the rendered design into picture, or (picture null) into a new block given back in
+// block.
+bool CTemplateWnd::ComposeForWriters(Bitmap32* picture, std::uint32_t** block, int* width, int* height) {
   COptions* record = GetOperationsServices().GetOptions();
-  if (!record || m_pixels.empty()) return nullptr;
+  if (!record || m_pixels.empty()) return false;
   int w = m_width, h = m_height, designX = 0, designY = 0;
   const bool shadow = record->IsShadowShown() && m_shadow && record->GetGraphicType() != kGraphicPicture;
   if (shadow) {
@@ -777,15 +798,24 @@ std::uint32_t* CTemplateWnd::RenderToBitmap(int* width, int* height) {
     w = std::max(designX + m_width, designX + m_shadowX + m_shadow->Width());
     h = std::max(designY + m_height, designY + m_shadowY + m_shadow->Height());
   }
-  std::uint32_t* block = new (std::nothrow) std::uint32_t[static_cast<std::size_t>(w) * h + kBitmap32SpareWords];
-  if (!block) {
+  std::unique_ptr<std::uint32_t[]> made;
+  std::uint32_t* output = nullptr;
+  if (picture) {
+    // Not cleared: the composition fills every pixel.
+    if (picture->Create(w, h) != 0) picture->FreeBuffer();
+    output = picture->Pixels();
+  } else {
+    made.reset(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(w) * h + kBitmap32SpareWords]);
+    output = made.get();
+  }
+  if (!output) {
     ReportOutOfMemory();
-    return nullptr;
+    return false;
   }
   CExportBitmapFromOptions composition;
   COptionsExportRecord exportRecord(*record);
   composition.SetFromOptions(&exportRecord);
-  composition.SetOutput(w, h, block);
+  composition.SetOutput(w, h, output);
   composition.SetGraphic(m_width, m_height, m_pixels.data());
   composition.SetGraphicOffset(designX, designY);
   std::vector<std::uint32_t> user;
@@ -802,13 +832,14 @@ std::uint32_t* CTemplateWnd::RenderToBitmap(int* width, int* height) {
     composition.SetBackdropOffset(designX + m_shadowX, designY + m_shadowY);
   }
   if (FAILED(composition.Compose())) {
-    delete[] block;
+    if (picture) picture->FreeBuffer();
     ReportOutOfMemory();
-    return nullptr;
+    return false;
   }
   *width = w;
   *height = h;
-  return block;
+  if (block) *block = made.release();
+  return true;
 }
 
 #endif  // _WIN32

@@ -74,7 +74,12 @@ class CTemplateWnd : public CWnd {
   // of the client area, clipped to the picture inside the frame; a navigation bar's state badge
   // stays on top. The caller repaints. False when there is nothing to copy or nothing shown yet.
   BOOL CopyToSurface(const std::uint32_t* pixels, int width, int height, int x, int y);
+  // The design composed for the writers (shadow, background) into a new block (delete[]), its
+  // size in width and height; null when there is nothing rendered or no memory.
   std::uint32_t* RenderToBitmap(int* width, int* height);
+  // The same composed into picture, made at the composed size (its block kept from an earlier
+  // picture where one fits); false as the other answers null.
+  bool RenderToBitmap(Bitmap32& picture);
   void Layout();
   RECT GetDesignRect() const { return m_designRect; }
   // A graphic larger than the window (a long bar, a large photo) is drawn shrunk so that it is
@@ -120,6 +125,7 @@ class CTemplateWnd : public CWnd {
   // Sizes the surface for content of the given size (see GetViewZoom) and fills its background.
   void LayoutFor(int contentWidth, int contentHeight);
   void ReportOutOfMemory();
+  bool ComposeForWriters(Bitmap32* picture, std::uint32_t** block, int* width, int* height);
   // In navigation-bar mode, the badge of the state shown, on the surface.
   void DrawStateBadge();
   void DrawBackdropNote(HDC dc, const RECT& surface);

@@ -143,6 +143,7 @@ void DiscardParts(std::vector<CommitPart>& parts) {
             }
         }
         part.temporaries.clear();
+        part.written.clear();
         part.targets.clear();
     }
 }
@@ -281,10 +282,17 @@ private:
         }
         // (On this thread: the files are in the system's cache, just written or about to be
         // replaced, and helper threads serve the flush that follows.)
+        // A new file whose writer summed its bytes as it wrote them is not read again.
         for (std::size_t k = 0; k < work.size(); ++k) {
             JournalEntry& entry = m_plans[work[k].first].entries[work[k].second];
-            if (!entry.temporary.IsEmpty() && !CheckFile(entry.temporary, entry.fresh))
-                entry.fresh = FileCheck();
+            const std::vector<FileCheck>& written = m_parts[work[k].first].written;
+            const std::size_t i = m_plans[work[k].first].indices[work[k].second];
+            if (!entry.temporary.IsEmpty()) {
+                if (i < written.size() && written[i].Known())
+                    entry.fresh = written[i];
+                else if (!CheckFile(entry.temporary, entry.fresh))
+                    entry.fresh = FileCheck();
+            }
             if (!entry.aside.IsEmpty() && !CheckFile(entry.target, entry.old))
                 entry.old = FileCheck();
         }
@@ -622,6 +630,7 @@ void ReplacementBatch::Discard()
         CloseStream(stream);
     m_streams.clear();
     m_seen.clear();
+    m_written.clear();
     m_heldStreams = 0;
     for (const CString& temporary : m_temporaries) {
         if (!temporary.IsEmpty()) {
@@ -637,7 +646,8 @@ void ReplacementBatch::Discard()
     }
 }
 
-void ReplacementBatch::Add(const CString& temporary, const CString& target, std::FILE* stream, int seen)
+void ReplacementBatch::Add(const CString& temporary, const CString& target, std::FILE* stream, int seen,
+                           const FileCheck& written)
 {
     if (stream)
         ++m_heldStreams;
@@ -655,12 +665,14 @@ void ReplacementBatch::Add(const CString& temporary, const CString& target, std:
             m_temporaries[i] = temporary;
             m_streams[i] = stream;
             m_seen[i] = static_cast<signed char>(seen);
+            m_written[i] = written;
             return;
         }
     }
     m_temporaries.push_back(temporary);
     m_streams.push_back(stream);
     m_seen.push_back(static_cast<signed char>(seen));
+    m_written.push_back(written);
     m_targets.push_back(target);
 }
 
@@ -706,6 +718,7 @@ bool ReplacementBatch::Commit()
     parts[0].streams.swap(m_streams);
     m_heldStreams = 0;
     parts[0].temporaries.swap(m_temporaries);
+    parts[0].written.swap(m_written);
     parts[0].targets = m_targets;
     parts[0].leftInPlace = m_leftInPlace;
     if (m_joint && m_joint == g_openJoint) {

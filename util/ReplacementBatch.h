@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/core/CString.h"
+#include "util/ReplacementJournal.h"
 #include "util/ReplacingWriter.h"
 
 namespace FileSystem {
@@ -18,6 +19,9 @@ struct CommitPart {
     // The temporaries still open as their writers left them (null for one closed): flushed
     // through that handle and closed by the commit, not opened again. Empty when none is.
     std::vector<std::FILE*> streams;
+    // What each temporary's writer knew of its bytes (their size and sum, for the journal), or
+    // nothing known (the commit reads the file); empty when no writer knew any.
+    std::vector<FileCheck> written;
     std::vector<CString> targets;
     std::vector<CString> leftInPlace;
     // Whether each target was there when its batch looked at it just before the commit; empty
@@ -68,8 +72,10 @@ private:
     friend class ReplacingWriter;
     // stream: the temporary still open, which the batch now owns (null: closed). seen: what
     // the writer's look at the target found when it began (1 a file there, 0 none, -1 not
-    // looked): the commit's check takes it instead of a second look of its own.
-    void Add(const CString& temporary, const CString& target, std::FILE* stream = nullptr, int seen = -1);
+    // looked): the commit's check takes it instead of a second look of its own. written: the
+    // size and sum of the temporary's bytes when its writer knew them.
+    void Add(const CString& temporary, const CString& target, std::FILE* stream = nullptr, int seen = -1,
+             const FileCheck& written = FileCheck());
     // Whether a writer may hand its temporary over open: a batch flushes its own files through
     // the handles that wrote them, up to a bound on the handles held; files that wait for a
     // joint commit are closed (its other batches' callers may set their times meanwhile).
@@ -91,6 +97,7 @@ private:
     std::vector<CString> m_targets;
     std::vector<bool> m_present;  // each target there when CheckTargets looked
     std::vector<signed char> m_seen;  // what each target's writer saw there (see Add)
+    std::vector<FileCheck> m_written;  // what each temporary's writer knew of it (see Add)
     std::vector<CString> m_leftInPlace;
     WriteFailureReport m_failure;
     bool m_open = true;

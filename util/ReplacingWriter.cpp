@@ -6,6 +6,7 @@
 #include "util/FilePlatform.h"
 #include "util/FileLayerWrites.h"
 #include "util/ReplacementBatch.h"
+#include "util/ReplacementJournal.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -134,7 +135,8 @@ bool CopyWholeFile(const char* source, const char* target) {
 }
 
 
-ReplacingWriter::ReplacingWriter(const char* target) : m_target(target)
+ReplacingWriter::ReplacingWriter(const char* target)
+    : m_target(target), m_writtenSum(kContentSumStart), m_streamSum(kContentSumStart), m_summing(g_openBatch != nullptr)
 {
     // A read-only file is the user's statement that it stays as it is.
     const WriteFailure refusal = TargetRefusal(m_target, &m_targetThere);
@@ -202,11 +204,21 @@ bool ReplacingWriter::Write(const void* bytes, std::size_t length)
     errno = 0;
     const std::size_t written = std::fwrite(bytes, 1, static_cast<std::size_t>(allowed), m_file);
     m_written += static_cast<long long>(written);
+    if (m_summing)
+        m_writtenSum = ContentSum(bytes, written, m_writtenSum);
     if (written != static_cast<std::size_t>(allowed))
         Fail(ClassifyWriteError(m_target));
     else if (allowed != static_cast<long long>(length))
         Fail(WriteFailure::kDiskFull);  // the faults' full disk
     return m_good;
+}
+
+void ReplacingWriter::StreamWrote(const void* bytes, std::size_t length)
+{
+    if (!m_summing)
+        return;
+    m_streamSum = ContentSum(bytes, length, m_streamSum);
+    m_streamBytes += static_cast<long long>(length);
 }
 
 // Closes the complete temporary, its bytes on the disk; false (the temporary removed) when
@@ -230,8 +242,17 @@ bool ReplacingWriter::Finish()
             // stream meet the faults' full disk here.
             const long long written = static_cast<long long>(size);
             const long long direct = written > m_written ? written - m_written : 0;
-            if (Faults().WriteRoom(m_target, m_written, direct) < direct)
+            if (Faults().WriteRoom(m_target, m_written, direct) < direct) {
                 Fail(WriteFailure::kDiskFull);
+            } else if (!m_summing) {
+                // (No batch to record it for.)
+            } else if (!m_streamTaken && written == m_written) {
+                m_knownSize = written;  // every byte came through Write
+                m_knownSum = m_writtenSum;
+            } else if (m_written == 0 && !m_streamElsewhere && written == m_streamBytes) {
+                m_knownSize = written;  // every byte was told by StreamWrote
+                m_knownSum = m_streamSum;
+            }
         }
     }
     if (m_good && g_openBatch && g_openBatch->HoldsStreams())
@@ -267,7 +288,10 @@ bool ReplacingWriter::Commit()
     if (!Finish())
         return false;
     if (g_openBatch) {
-        g_openBatch->Add(m_temporary, m_target, m_file, m_targetThere ? 1 : 0);
+        FileCheck known;
+        known.size = m_knownSize;
+        known.sum = m_knownSum;
+        g_openBatch->Add(m_temporary, m_target, m_file, m_targetThere ? 1 : 0, known);
         m_file = nullptr;  // the batch's now
         return true;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -64,8 +65,19 @@ public:
     bool Good() const { return m_file != nullptr && m_good; }
     // The open temporary, for writers that write (and seek) through a stream of their own;
     // null when it could not be made. They report a failed stream call with StreamFailed.
-    std::FILE* Stream() const { return m_file; }
+    std::FILE* Stream() const
+    {
+        m_streamTaken = true;
+        return m_file;
+    }
     void StreamFailed();
+    // A writer through Stream() that writes every byte of the file in order, from its start,
+    // none of them over another, tells each block here once it is written: a batch's journal
+    // then records the file's sum from them instead of reading the file again. Bytes that reach
+    // the stream otherwise (a library given the stream, a seek back) must be said with
+    // StreamWrittenElsewhere; the file is then read for its sum.
+    void StreamWrote(const void* bytes, std::size_t length);
+    void StreamWrittenElsewhere() { m_streamElsewhere = true; }
     // Closes the temporary and puts it in the target's place; false, with the target as it
     // was, when anything failed.
     bool Commit();
@@ -84,6 +96,18 @@ private:
     std::FILE* m_file = nullptr;
     bool m_good = true;
     long long m_written = 0;  // bytes that went through Write (the rest through Stream)
+    // The sum of the bytes through Write, and of those told by StreamWrote: the file's sum when
+    // they are all of its bytes (Finish checks them against its size).
+    std::uint64_t m_writtenSum = 0;
+    std::uint64_t m_streamSum = 0;
+    long long m_streamBytes = 0;
+    bool m_summing = false;  // a batch was open when the writer began: its journal takes the sum
+    mutable bool m_streamTaken = false;
+    bool m_streamElsewhere = false;
+    // What Finish knew of the complete file for a batch's journal: its size (-1: not known)
+    // and sum.
+    long long m_knownSize = -1;
+    std::uint64_t m_knownSum = 0;
     WriteFailure m_failure = WriteFailure::kNone;
     bool m_targetThere = false;  // what the look at the target found
 };

@@ -314,13 +314,12 @@ public:
     {
         return ::RenderWithFlags(redraw, static_cast<DWORD>(word)) != 0;
     }
-    Bitmap32* GetRenderedBitmap(int width, int height) override
+    Bitmap32* GetRenderedBitmap(int, int) override
     {
-        std::unique_ptr<std::uint32_t[]> pixels(::GetRenderedBitmap(&width, &height));
-        if (!pixels || width <= 0 || height <= 0)
-            return nullptr;
-        std::unique_ptr<Bitmap32> bitmap(new (std::nothrow) Bitmap32);
-        if (!bitmap || bitmap->CreateFromPixels(width, height, pixels.get()) != 0)
+        // Composed straight into the picture handed over: no block of its own to copy from.
+        CTemplateWnd* window = GetPreviewWindow();
+        std::unique_ptr<Bitmap32> bitmap(window ? new (std::nothrow) Bitmap32 : nullptr);
+        if (!bitmap || !window->RenderToBitmap(*bitmap) || bitmap->Width() <= 0 || bitmap->Height() <= 0)
             return nullptr;
         return bitmap.release();
     }

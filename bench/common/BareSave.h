@@ -34,8 +34,8 @@ inline void RunTogether(std::size_t count, const std::function<void(std::size_t)
         std::size_t started = 0, wanted = 0, busy = 0;
         unsigned long round = 0;
     };
-    // Never destroyed: the detached helpers wait on it until the process ends, and destroying a
-    // condition variable that threads wait on blocks the exit for good.
+    // Never destroyed: the helpers wait on it until the process ends (a pool destroyed at the
+    // exit would wait for them for ever).
     static Pool& pool = *new Pool;
     constexpr std::size_t kThreads = 8;
     std::atomic<std::size_t> next{0};

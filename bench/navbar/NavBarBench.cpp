@@ -136,53 +136,51 @@ struct BarServices : BitmapServices {
     ~BarServices() override { SetBitmapServices(previous); }
     TessroConversion* GetTessroContext() override { return conversion; }
     ExportRecord* GetOptions() override { return &record; }
-    // The steps of the program's render of a picture for its writers: the preview window makes
-    // its buffer (not filled: the render writes every pixel), the template's component fills
-    // it with opaque black for its engine and the template renders into it; the picture is
-    // then composed over the record's background into a block of its own, which the services
-    // copy into the picture they hand over.
+    // The steps of the program's render of a picture for its writers: the preview window's
+    // buffer (kept from render to render, not filled: the render writes every pixel), which the
+    // template's component fills with opaque black for its engine before the template renders
+    // into it; the picture is then composed over the record's background straight into the
+    // picture the services hand over.
+    std::vector<std::uint32_t> preview;
     Bitmap32* GetRenderedBitmap(int width, int height) override {
         const size_t count = static_cast<size_t>(width) * height;
-        std::unique_ptr<std::uint32_t[]> design(new std::uint32_t[count + kBitmap32SpareWords]);
-        std::fill_n(design.get(), count, 0xFF000000u);
-        if (!current->engine->Render(width, height, nullptr, design.get())) return nullptr;
-        std::unique_ptr<std::uint32_t[]> block(new std::uint32_t[static_cast<size_t>(width) * height + kBitmap32SpareWords]);
-        CExportBitmapFromOptions composition;
-        if (composition.SetFromOptions(&record) < 0 || composition.SetOutput(width, height, block.get()) < 0 ||
-            composition.SetGraphic(width, height, design.get()) < 0 || composition.Compose() < 0)
-            return nullptr;
+        preview.resize(count + kBitmap32SpareWords);
+        std::fill_n(preview.data(), count, 0xFF000000u);
+        if (!current->engine->Render(width, height, nullptr, preview.data())) return nullptr;
         std::unique_ptr<Bitmap32> image(new Bitmap32);
-        if (image->CreateFromPixels(width, height, block.get()) != 0) return nullptr;
+        CExportBitmapFromOptions composition;
+        if (image->Create(width, height) != 0 || composition.SetFromOptions(&record) < 0 ||
+            composition.SetOutput(width, height, image->Pixels()) < 0 ||
+            composition.SetGraphic(width, height, preview.data()) < 0 || composition.Compose() < 0)
+            return nullptr;
         return image.release();
     }
 };
 
 // A GIF coded as the save codes it (the record's options, the background as a fixed colour),
 // into a block of memory kept from call to call instead of a file: the conversion's own work.
-// A writer of its own for each picture, as the save's: a writer keeps the fixed colours it was
-// given, so one kept from picture to picture would take the background again every time.
+// A writer of its own for each picture, as SaveGif makes one (a writer's fixed colours add up).
 struct MemoryGif : GifImageExporter {
-    explicit MemoryGif(std::vector<char>& into) : block(into) {}
-    std::vector<char>& block;
-    bool Write(BarServices& services, Bitmap32& image) {
-        SetTessroContext(services.conversion);
-        SetBitDepth(services.record.GetExportBpp());
-        SetPaletteSize(services.record.GetGifPaletteSize());
-        SetDitherMode(services.record.GetExportDither());
-        if (ApplyExportBackground(this, &services.record) != 1) return false;
-        m_file = fmemopen(block.data(), block.size(), "wb");
-        if (!m_file) return false;
+    static bool Write(std::vector<char>& block, BarServices& services, Bitmap32& image) {
+        MemoryGif writer;
+        writer.SetTessroContext(services.conversion);
+        writer.SetBitDepth(services.record.GetExportBpp());
+        writer.SetPaletteSize(services.record.GetGifPaletteSize());
+        writer.SetDitherMode(services.record.GetExportDither());
+        if (ApplyExportBackground(&writer, &services.record) != 1) return false;
+        writer.m_file = fmemopen(block.data(), block.size(), "wb");
+        if (!writer.m_file) return false;
         BITMAP bitmap{0, image.Width(), image.Height(), image.Width() * 4, 1, 32, image.Pixels()};
-        const bool written = WriteImage(&bitmap) == kSuccess;
-        const bool closed = std::fclose(m_file) == 0;
-        m_file = nullptr;
+        const bool written = writer.WriteImage(&bitmap) == kSuccess;
+        const bool closed = std::fclose(writer.m_file) == 0;
+        writer.m_file = nullptr;
         return written && closed;
     }
 };
 
 // A rendered picture saved as the program's bar export saves each button: composed over the
 // background into a picture of its own (not cleared: the composition fills every pixel), then
-// written by the save operation, or (memory set) only coded into memory.
+// written by the save operation, or (memory set) only coded into that block.
 bool SaveComposed(const std::string& file, BarServices& services, std::vector<char>* memory = nullptr) {
     std::unique_ptr<Bitmap32> image(services.GetRenderedBitmap(services.record.width, services.record.height));
     Bitmap32 output;
@@ -191,9 +189,7 @@ bool SaveComposed(const std::string& file, BarServices& services, std::vector<ch
         composition.SetOutputFromBitmap(&output) < 0 || composition.SetGraphicFromBitmap(image.get()) < 0 ||
         composition.Compose() < 0)
         return false;
-    if (!memory) return SaveGif(file.c_str(), &output) == 1;
-    MemoryGif gif(*memory);
-    return gif.Write(services, output);
+    return memory ? MemoryGif::Write(*memory, services, output) : SaveGif(file.c_str(), &output) == 1;
 }
 
 const char* const kLabels[10] = {"Home", "Products", "Services", "About us", "Contact",
@@ -421,7 +417,7 @@ int main(int argc, char** argv) {
                     t[1].median * 1e3 / (584 * 240));
     }
     // The render's cost per pixel from 32 to 1024 px square: the engine into a buffer kept from
-    // call to call, and the save's render (its buffers made for each picture, composed).
+    // call to call, and the save's render (the preview buffer kept, composed into a new picture).
     // `navbar_bench render [WIDTH]` runs this part alone (one width, for a profile).
     std::printf("library button per pixel by width (processor time per pixel, median [fastest-slowest round]):\n");
     for (int width : {32, 64, 128, 256, 512, 1024}) {

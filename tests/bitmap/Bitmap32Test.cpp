@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -229,4 +231,32 @@ TEST(BitmapManip, RecolourBitmap) {
   delete binary;
 }
 
+}  // namespace
+
+namespace {
+// Large pictures made one after another, on one thread and on another, growing and shrinking:
+// each gets a block that holds all of its words (a picture-sized block freed earlier is used
+// again only when it is large enough; under the sanitizers a smaller one would be caught here),
+// and a copy of one keeps its pixels.
+TEST(Bitmap32, PicturesMadeOneAfterAnotherEachGetAWholeBlock) {
+  const auto makeAll = [](std::uint32_t seed) {
+    std::vector<std::unique_ptr<Bitmap32>> kept;
+    for (const int side : {300, 200, 301, 128, 127, 512, 300, 299, 64, 700, 301}) {
+      std::unique_ptr<Bitmap32> picture(new Bitmap32);
+      ASSERT_EQ(0, picture->Create(side, side));
+      ASSERT_GE(picture->BufferCount(), std::uint32_t(side * side) + kBitmap32SpareWords);
+      const std::uint32_t value = seed + std::uint32_t(side);
+      std::fill_n(picture->Pixels(), picture->BufferCount(), value);
+      const Bitmap32 copy(*picture);
+      EXPECT_EQ(value, copy.Pixels()[std::size_t(side) * side - 1]) << side;
+      // Some stay alive while the next ones are made, the others are freed at once.
+      if (side % 2) kept.push_back(std::move(picture));
+      if (kept.size() > 2) kept.erase(kept.begin());
+    }
+  };
+  makeAll(1);
+  makeAll(2);
+  std::thread other([&] { makeAll(3); });
+  other.join();
+}
 }  // namespace

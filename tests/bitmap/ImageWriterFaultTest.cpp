@@ -8,12 +8,14 @@
 #include "tests/WriteFaults.h"
 #include "tests/bitmap/TestSupport.h"
 #include "util/FileSystem.h"
+#include "util/ReplacementJournal.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,58 @@ TEST_F(ImageWriterFaults, TheOldPictureStaysWholeAndTheCallerHearsWhy) {
     EXPECT_GT(ReadFileBytes(file.path).size(), 3u) << writer.name;
     EXPECT_EQ(0, Leftovers(file.path)) << writer.name;
   }
+}
+
+// In a batch each writer's new picture is recorded in the commit's journal by its own size and
+// sum, whether the writer summed the bytes as it wrote them (GIF) or they went through a library
+// or were written over (PNG, JPEG, the animated GIF's screen descriptor) and the commit read the
+// file: a repair after a crash then knows the file for the one it wrote.
+TEST_F(ImageWriterFaults, ABatchsJournalRecordsEachPictureAsWritten) {
+  const struct {
+    const char* name;
+    std::function<int(const char*)> save;
+  } writers[] = {
+      {"GIF", [](const char* path) { return SaveGif(path, nullptr); }},
+      {"PNG", [](const char* path) { return SavePng(path, nullptr); }},
+      {"JPEG", [](const char* path) { return SaveJpeg(path, nullptr); }},
+      {"animated GIF", [this](const char* path) {
+         record.stateCount = 3;
+         const int saved = SaveAnimatedGif(path, false);
+         record.stateCount = 1;
+         return saved;
+       }},
+  };
+  const std::string folder = (fs::current_path() / "bw_bitmap_test_journal").string();
+  fs::remove_all(folder);
+  fs::create_directory(folder);
+  std::vector<std::string> paths;
+  FileSystem::SetCommitStopForTesting([](int step) { return step == 0; });  // once the journal is there
+  {
+    FileSystem::ReplacementBatch batch;
+    for (const auto& writer : writers) {
+      paths.push_back(folder + "/" + writer.name + ".pic");
+      EXPECT_EQ(1, writer.save(paths.back().c_str())) << writer.name;
+    }
+    EXPECT_FALSE(batch.Commit());
+  }
+  FileSystem::SetCommitStopForTesting(nullptr);
+  std::string text;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().find(".~jnl") != std::string::npos)
+      ASSERT_TRUE(FileSystem::ReadWholeFile(entry.path().string().c_str(), text));
+  FileSystem::Journal journal;
+  ASSERT_TRUE(FileSystem::ParseJournal(CString(folder.c_str()), text.data(), text.size(), journal));
+  ASSERT_EQ(journal.entries.size(), std::size(writers));
+  for (const FileSystem::JournalEntry& entry : journal.entries) {
+    std::string bytes;
+    ASSERT_TRUE(FileSystem::ReadWholeFile(entry.temporary, bytes)) << entry.target.GetString();
+    EXPECT_GT(bytes.size(), 0u) << entry.target.GetString();
+    EXPECT_EQ(entry.fresh.size, static_cast<std::int64_t>(bytes.size())) << entry.target.GetString();
+    EXPECT_EQ(entry.fresh.sum, FileSystem::ContentSum(bytes.data(), bytes.size())) << entry.target.GetString();
+  }
+  FileSystem::RecoverFolder(CString(folder.c_str()));
+  for (const std::string& path : paths) EXPECT_FALSE(fs::exists(path)) << path;
+  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -181,8 +181,9 @@ TEST(CommitDurability, TheNoteAndTheFoldersAreOnTheDiskInTime) {
 
 // Every new file reaches the disk before it moves into its place, and the journal before any
 // old file steps aside, in a batch of a few files (each flushed through the handle that wrote
-// it, opened again only to be read for its journal record) and in one of more files than a
-// batch holds open (the rest closed by their writers and opened again for the flush).
+// it, never opened again: its writer summed its bytes for the journal as it wrote them) and in
+// one of more files than a batch holds open (the rest closed by their writers and opened again
+// for the flush).
 TEST(CommitDurability, EveryNewFileIsOnTheDiskBeforeItMoves) {
     struct Opens : FileSystem::CallFaults {
         void Done(FileSystem::SystemCall call, const CString& path, const CString&) override {
@@ -230,10 +231,10 @@ TEST(CommitDurability, EveryNewFileIsOnTheDiskBeforeItMoves) {
                   firstAside)
             << count;
 #ifndef _WIN32
-        // Each new file is read once for the size and sum its journal records; the batch holds up
-        // to 64 open, and the files beyond are opened again for their flush. (On Windows each
-        // move's link check opens the file as well.)
-        EXPECT_EQ(opens.reopened.size(), count + (count > 64 ? static_cast<std::size_t>(count - 64) : 0u)) << count;
+        // No new file is read for the size and sum its journal records; the batch holds up to 64
+        // open, and the files beyond are opened again for their flush. (On Windows each move's
+        // link check opens the file as well.)
+        EXPECT_EQ(opens.reopened.size(), count > 64 ? static_cast<std::size_t>(count - 64) : 0u) << count;
 #endif
         for (const std::string& name : names)
             EXPECT_EQ(dir.Read(name.c_str()), "new") << name;

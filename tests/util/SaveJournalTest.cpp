@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -179,6 +181,83 @@ TEST(SaveJournal, ACommitStoppedAfterAnyStepIsRepairedWholeOldOrWholeNew) {
     EXPECT_EQ(step, 11);
     EXPECT_TRUE(sawOld);
     EXPECT_TRUE(sawNew);
+}
+
+// The journal records each new file's own size and sum, whether its writer summed the bytes
+// as it wrote them (through Write, or told through StreamWrote) or the commit read the file:
+// bytes that reached the stream untold, or were written over after a seek back, are never
+// taken for the file's.
+TEST(SaveJournal, EachNewFilesRecordIsItsOwnBytesHoweverItWasWritten) {
+    using Writer = FileSystem::ReplacingWriter;
+    const struct {
+        const char* name;
+        void (*write)(Writer& writer);
+    } cases[] = {
+        {"through Write", [](Writer& w) {
+             const std::string bytes = std::string(70000, 'a') + "end";
+             w.Write(bytes.data(), bytes.size());
+         }},
+        {"empty", [](Writer&) {}},
+        {"told", [](Writer& w) {
+             const std::string bytes(50000, 'b');
+             std::fwrite(bytes.data(), 1, bytes.size(), w.Stream());
+             w.StreamWrote(bytes.data(), bytes.size());
+         }},
+        {"untold", [](Writer& w) { std::fputs("untold bytes", w.Stream()); }},
+        {"told, then more untold", [](Writer& w) {
+             std::fputs("told", w.Stream());
+             w.StreamWrote("told", 4);
+             std::fputs(" and more", w.Stream());
+         }},
+        {"told, then written over", [](Writer& w) {
+             std::fputs("header body", w.Stream());
+             w.StreamWrote("header body", 11);
+             w.StreamWrittenElsewhere();
+             std::fseek(w.Stream(), 0, SEEK_SET);
+             std::fputs("HEADER", w.Stream());
+         }},
+        {"through Write and the stream", [](Writer& w) {
+             w.Write(CString("written "));
+             std::fflush(w.Stream());
+             std::fseek(w.Stream(), 0, SEEK_SET);
+             std::fputs("WRITTEN", w.Stream());
+         }},
+    };
+    ScratchFolder dir;
+    for (const auto& c : cases)
+        dir.Write(c.name, "old");
+    FileSystem::SetCommitStopForTesting([](int step) { return step == 0; });  // once the journal is there
+    {
+        FileSystem::ReplacementBatch batch;
+        for (const auto& c : cases) {
+            Writer writer(dir / c.name);
+            c.write(writer);
+            ASSERT_TRUE(writer.Commit()) << c.name;
+        }
+        EXPECT_FALSE(batch.Commit());
+    }
+    FileSystem::SetCommitStopForTesting(nullptr);
+    std::string journalName;
+    for (const std::string& name : dir.Leftovers())
+        if (name.find(".~jnl") != std::string::npos)
+            journalName = name;
+    ASSERT_FALSE(journalName.empty());
+    const std::string text = dir.Read(journalName.c_str());
+    FileSystem::Journal journal;
+    ASSERT_TRUE(FileSystem::ParseJournal(dir.Path(), text.data(), text.size(), journal));
+    ASSERT_EQ(journal.entries.size(), std::size(cases));
+    for (const FileSystem::JournalEntry& entry : journal.entries) {
+        std::string bytes;
+        ASSERT_TRUE(FileSystem::ReadWholeFile(entry.temporary, bytes)) << entry.target.GetString();
+        EXPECT_EQ(entry.fresh.size, static_cast<std::int64_t>(bytes.size())) << entry.target.GetString();
+        EXPECT_EQ(entry.fresh.sum, FileSystem::ContentSum(bytes.data(), bytes.size())) << entry.target.GetString();
+        EXPECT_EQ(entry.old.size, 3) << entry.target.GetString();
+    }
+    // The stopped commit is undone as ever.
+    ASSERT_EQ(FileSystem::RecoverFolder(dir.Path()).size(), 1u);
+    for (const auto& c : cases)
+        EXPECT_EQ(dir.Read(c.name), "old") << c.name;
+    EXPECT_TRUE(dir.Leftovers().empty());
 }
 
 // A commit notes its folder only while it runs; a stopped one's note leads the next start
