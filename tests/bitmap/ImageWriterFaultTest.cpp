@@ -136,8 +136,9 @@ TEST_F(ImageWriterFaults, ABatchsJournalRecordsEachPictureAsWritten) {
   FileSystem::SetCommitStopForTesting(nullptr);
   std::string text;
   for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.path().filename().string().find(".~jnl") != std::string::npos)
+    if (entry.path().filename().string().find(".~jnl") != std::string::npos) {
       ASSERT_TRUE(FileSystem::ReadWholeFile(entry.path().string().c_str(), text));
+    }
   FileSystem::Journal journal;
   ASSERT_TRUE(FileSystem::ParseJournal(CString(folder.c_str()), text.data(), text.size(), journal));
   ASSERT_EQ(journal.entries.size(), std::size(writers));

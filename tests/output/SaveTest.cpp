@@ -576,7 +576,9 @@ TEST_F(NavBarSave, AReopenedBarOffersThePagesItWasSavedInto) {
   EXPECT_STREQ(Path("Site\\main_nav.js").GetString(), script.GetString());
   const auto page = [this](const char* name, bool withBar, const CString& barScript) {
     services.WriteFile(name, "<html><body>\r\n<p>text</p>\r\n</body></html>\r\n");
-    if (withBar) ASSERT_TRUE(WriteNavBarIntoPage(bar, Path(name), barScript)) << name;
+    if (withBar) {
+      ASSERT_TRUE(WriteNavBarIntoPage(bar, Path(name), barScript)) << name;
+    }
   };
   const struct {
     bool ownPageHasBar;

@@ -776,15 +776,17 @@ TEST(MovedFolders, EachFolderIsPutRightWhereItIsNowAndNothingElseChanges) {
             row.untouched ? Tree(root / row.untouched) : std::map<std::string, std::string>();
         const Outcome out = row.repair(root);
         EXPECT_EQ(Tree(root / "outside"), outside) << row.name;
-        if (row.untouched)
+        if (row.untouched) {
             EXPECT_EQ(Tree(root / row.untouched), untouched) << row.name;
+        }
         std::string state;
         for (const char* folder : out.whole) {
             const std::string now = State(root, folder);
             EXPECT_NE(now, "mixed") << row.name << ": " << folder;
             EXPECT_EQ(now, state.empty() ? now : state) << row.name << ": " << folder;
-            if (row.state)
+            if (row.state) {
                 EXPECT_EQ(now, row.state) << row.name << ": " << folder;
+            }
             state = now;
             const std::map<std::string, std::string> tree = Tree(root / folder);
             for (const auto& entry : tree)

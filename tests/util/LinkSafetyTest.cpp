@@ -256,7 +256,7 @@ FileSystem::SystemCalls SwapHook::next;
 int SwapHook::calls = 0;
 int SwapHook::swapAt = 0;
 std::function<void()> SwapHook::swap;
-bool SwapHook::lookedByName = false;
+[[maybe_unused]] bool SwapHook::lookedByName = false;
 
 template <class Function>
 struct Hooked;
