@@ -851,7 +851,8 @@ TEST_F(NavBarSave, ASaveStoppedAtAnyStepLeavesSiteAndProjectWithOneBar) {
   // The new bar has a state more: its thumbnail, and so its entry in the list, differ.
   ASSERT_NE(oldProject.at("QTWTypes.twt"), newProject.at("QTWTypes.twt"));
   const int last = StopAtEveryStep(steps, saveOverOld, [&](int step, bool saved) {
-    if (!saved) FileSystem::RecoverFolder(step % 2 ? site : project);
+    // (Once the project is done with, only the site holds a journal; its note leads there.)
+    if (!saved && FileSystem::RecoverFolder(step % 2 ? site : project).empty()) FileSystem::RecoverFolder(site);
     const FolderFiles siteNow = TakeFiles(site), projectNow = TakeFiles(project);
     const bool isOld = siteNow == oldSite && projectNow == oldProject;
     const bool isNew = siteNow == newSite && projectNow == newProject;
