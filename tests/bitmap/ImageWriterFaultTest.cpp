@@ -47,6 +47,24 @@ struct ImageWriterFaults : ::testing::Test {
     record.stateCount = 1;
   }
   void TearDown() override { test_support::ClearWriteFaults(); }
+  struct Writer {
+    const char* name;
+    std::function<int(const char*)> save;
+  };
+  // Each image writer the program saves with, on the fixture's picture.
+  std::vector<Writer> Writers() {
+    return {
+        {"GIF", [](const char* path) { return SaveGif(path, nullptr); }},
+        {"PNG", [](const char* path) { return SavePng(path, nullptr); }},
+        {"JPEG", [](const char* path) { return SaveJpeg(path, nullptr); }},
+        {"animated GIF", [this](const char* path) {
+           record.stateCount = 3;
+           const int saved = SaveAnimatedGif(path, false);
+           record.stateCount = 1;
+           return saved;
+         }},
+    };
+  }
   static int Leftovers(const std::string& path) {
     int count = 0;
     for (const auto& entry : fs::directory_iterator(fs::current_path()))
@@ -56,20 +74,7 @@ struct ImageWriterFaults : ::testing::Test {
 };
 
 TEST_F(ImageWriterFaults, TheOldPictureStaysWholeAndTheCallerHearsWhy) {
-  const struct {
-    const char* name;
-    std::function<int(const char*)> save;
-  } writers[] = {
-      {"GIF", [](const char* path) { return SaveGif(path, nullptr); }},
-      {"PNG", [](const char* path) { return SavePng(path, nullptr); }},
-      {"JPEG", [](const char* path) { return SaveJpeg(path, nullptr); }},
-      {"animated GIF", [this](const char* path) {
-         record.stateCount = 3;
-         const int saved = SaveAnimatedGif(path, false);
-         record.stateCount = 1;
-         return saved;
-       }},
-  };
+  const std::vector<Writer> writers = Writers();
   const test_support::WriteFaultCase faults[] = {
       {"disk full at once", WriteFault::kAfterBytes, 0, WriteFailure::kDiskFull},
       {"disk full after the header", WriteFault::kAfterBytes, 13, WriteFailure::kDiskFull},
@@ -106,20 +111,7 @@ TEST_F(ImageWriterFaults, TheOldPictureStaysWholeAndTheCallerHearsWhy) {
 // or were written over (PNG, JPEG, the animated GIF's screen descriptor) and the commit read the
 // file: a repair after a crash then knows the file for the one it wrote.
 TEST_F(ImageWriterFaults, ABatchsJournalRecordsEachPictureAsWritten) {
-  const struct {
-    const char* name;
-    std::function<int(const char*)> save;
-  } writers[] = {
-      {"GIF", [](const char* path) { return SaveGif(path, nullptr); }},
-      {"PNG", [](const char* path) { return SavePng(path, nullptr); }},
-      {"JPEG", [](const char* path) { return SaveJpeg(path, nullptr); }},
-      {"animated GIF", [this](const char* path) {
-         record.stateCount = 3;
-         const int saved = SaveAnimatedGif(path, false);
-         record.stateCount = 1;
-         return saved;
-       }},
-  };
+  const std::vector<Writer> writers = Writers();
   const std::string folder = (fs::current_path() / "bw_bitmap_test_journal").string();
   fs::remove_all(folder);
   fs::create_directory(folder);
@@ -141,7 +133,7 @@ TEST_F(ImageWriterFaults, ABatchsJournalRecordsEachPictureAsWritten) {
     }
   FileSystem::Journal journal;
   ASSERT_TRUE(FileSystem::ParseJournal(CString(folder.c_str()), text.data(), text.size(), journal));
-  ASSERT_EQ(journal.entries.size(), std::size(writers));
+  ASSERT_EQ(journal.entries.size(), writers.size());
   for (const FileSystem::JournalEntry& entry : journal.entries) {
     std::string bytes;
     ASSERT_TRUE(FileSystem::ReadWholeFile(entry.temporary, bytes)) << entry.target.GetString();

@@ -406,14 +406,6 @@ void DamageRecord(const Root& root, const char* folder) {
     root.Write(journal, bytes);
 }
 
-// Every file of from, byte for byte, into a new folder to (as a copy by hand would).
-void CopyFiles(const Root& root, const char* from, const char* to) {
-    FileSystem::CreateFolder(root / to);
-    for (const auto& entry : Tree(root / from))
-        if (entry.second.compare(0, 5, "file ") == 0)
-            root.Write(CString(to) + "\\" + entry.first.c_str(), entry.second.substr(5));
-}
-
 struct Outcome {
     std::vector<FileSystem::Repair> repairs;
     std::vector<const char*> whole;  // folders all old or all new, alike, nothing left over
@@ -519,8 +511,8 @@ const MovedRow kMovedRows[] = {
          // The folder the save worked in is elsewhere now, and its name a link to a copy: the
          // journal there says its commit worked in another folder.
          Move(root, "site", "site.was");
-         CopyFiles(root, "site.was", "other");
-         Link(root / "other", root / "site");
+         CopyFolder(root, "site.was", "other");
+         MakeLink(root / "other", root / "site");
      },
      [](const Root& root) {
          Outcome out;
@@ -539,7 +531,7 @@ const MovedRow kMovedRows[] = {
          root.Write("real site\\a.gif.~oldfffffff0-2", "old a.gif");
          root.Write("real site\\a.gif.~jnlfffffff0-3",
                     "Barwright batch 1\na.gif\ta.gif.~tmpfffffff0-1\ta.gif.~oldfffffff0-2\nend\n");
-         Link(root / "real site", root / "Site");
+         MakeLink(root / "real site", root / "Site");
      },
      [](const Root& root) {
          Outcome out;
@@ -695,6 +687,9 @@ const MovedRow kMovedRows[] = {
 
 std::size_t TimesNamed(const std::vector<FileSystem::Repair>& repairs, const CString& path);
 
+#ifndef _WIN32
+// (On the host, which takes long paths, the limit is answered as Windows answers it; under
+// Windows the layer cannot make such a journal in the first place.)
 // Answers for a path past 260 characters as Windows does: not there, and not to be opened.
 struct LongPathsRefused : FileSystem::CallFaults {
     bool Fails(FileSystem::SystemCall call, const CString& path, const CString&, bool&) override {
@@ -709,8 +704,9 @@ TEST(MovedFolders, AJournalPastTheSystemsPathLimitIsNamedNotPassedBy) {
     const ScratchFolder scratch;
     const Root root(scratch.Path());
     FileSystem::CreateFolder(root / "notes");
-    // (The folder's listing, "<folder>\*.~*", stays within the limit; the journal does not.)
-    const std::string name(static_cast<std::size_t>(240 - scratch.Path().GetLength()), 'd');
+    // The folder's path 250 characters: its listing, "<folder>\*.~*", stays within the limit, the
+    // journal's path does not.
+    const std::string name(static_cast<std::size_t>(244 - root.Path().GetLength()), 'd');
     const std::string deep = name + "\\site";
     FileSystem::CreateFolder(root / name.c_str());
     WriteOld(root, deep.c_str());
@@ -727,10 +723,15 @@ TEST(MovedFolders, AJournalPastTheSystemsPathLimitIsNamedNotPassedBy) {
     EXPECT_TRUE(again.empty());
     EXPECT_EQ(Tree(root / deep.c_str()), before);
 }
+#endif
 
 // A project folder that is a link is passed by at the start, not repaired: an interrupted save
 // in it is named once (and kept in the note), and nothing there changes.
 TEST(MovedFolders, AnInterruptedSaveInALinkedProjectFolderIsNamedOnce) {
+#ifdef _WIN32
+    if (!hostlinks::Available())
+        GTEST_SKIP() << "no host process to make links for this run";
+#endif
     const ScratchFolder scratch;
     const Root root(scratch.Path());
     FileSystem::CreateFolder(root / "notes");
@@ -738,7 +739,7 @@ TEST(MovedFolders, AnInterruptedSaveInALinkedProjectFolderIsNamedOnce) {
     MakeOutside(root);
     WriteOld(root, "outside\\sub");
     SaveStopped(root, {"outside\\sub"}, 3);
-    Link(root / "outside\\sub", root / "projects\\Linked");
+    MakeLink(root / "outside\\sub", root / "projects\\Linked");
     const CString journal = root / ("projects\\Linked\\" + JournalIn(root, "outside\\sub")).c_str();
     const std::map<std::string, std::string> before = Tree(root / "outside");
     FileSystem::SetCommitNotesFolder(root / "notes");
@@ -750,6 +751,9 @@ TEST(MovedFolders, AnInterruptedSaveInALinkedProjectFolderIsNamedOnce) {
     EXPECT_NE(S(FileSystem::RepairFileList(first[0], 4000)).find("Left as found in "), std::string::npos);
     EXPECT_TRUE(again.empty());
     EXPECT_EQ(Tree(root / "outside"), before);
+#ifdef _WIN32
+    EXPECT_TRUE(hostlinks::RemoveLinksBelow(root.Path())) << hostlinks::LastAnswer();
+#endif
 }
 
 std::size_t TimesNamed(const std::vector<FileSystem::Repair>& repairs, const CString& path) {

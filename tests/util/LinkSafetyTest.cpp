@@ -316,6 +316,16 @@ public:
 };
 #undef BW_HOOK
 
+// How many of the table's calls a primitive makes on the export folder when nothing is swapped.
+int CallsUnswapped(const Reaching& primitive) {
+    ScratchFolder root;
+    MakeSub(root / "export");
+    HookedCalls hook;
+    primitive.run(root / "export", root / "export");
+    Unlock(root / "export");
+    return SwapHook::calls;
+}
+
 #ifndef _WIN32
 
 TEST(LinkSafety, ALinkGoesAsALinkAndWhatItLeadsToStays) {
@@ -486,16 +496,7 @@ std::map<std::string, std::string> Tree(const CString& folder) {
 // the primitive fails or acts in the folder it checked (now aside), and nothing outside changes.
 TEST(LinkSafety, AFolderSwappedForALinkBetweenCheckAndActIsNeverFollowed) {
     for (const Reaching& primitive : kReaching) {
-        // How many calls the primitive makes when nothing is swapped.
-        int count = 0;
-        {
-            ScratchFolder root;
-            MakeSub(root / "export");
-            HookedCalls hook;
-            primitive.run(root / "export", root / "export");
-            count = SwapHook::calls;
-            Unlock(root / "export");
-        }
+        const int count = CallsUnswapped(primitive);
         ASSERT_GT(count, 0) << primitive.name;
         for (int at = 1; at <= count; ++at) {
             ScratchFolder root;
@@ -657,14 +658,7 @@ TEST(LinkSafety, AFolderSwappedForALinkBetweenCheckAndActIsNeverFollowedUnderWin
     if (!hostlinks::Available())
         GTEST_SKIP() << "no host process to make links for this run";
     for (const Reaching& primitive : kReaching) {
-        int count = 0;
-        {
-            ScratchFolder root;
-            MakeSub(root / "export");
-            HookedCalls hook;
-            primitive.run(root / "export", root / "export");
-            count = SwapHook::calls;
-        }
+        const int count = CallsUnswapped(primitive);
         ASSERT_GT(count, 0) << primitive.name;
         for (int at = 1; at <= count; ++at) {
             ScratchFolder root;
