@@ -5,6 +5,12 @@
 #include <cstring>
 #include <mutex>
 
+#ifdef QCOUNT
+extern long g_cand, g_eval, g_resplit, g_inner;
+#define QC(x) ++x
+#else
+#define QC(x)
+#endif
 namespace {
 constexpr double kNever = -1e100;      // score of a box that must never be chosen
 constexpr double kValidScore = -1e50;  // scores above this count
@@ -474,8 +480,17 @@ PaletteQuantiser::Cut PaletteQuantiser::BestListedPlainCut(const Box& x, CellSpa
   });
 }
 
+bool PaletteQuantiser::PlainInside(const Box& x) const {
+  if (m_plainColours) return true;
+  if (!PairSearchApplies()) return false;
+  for (int i = 0; i < m_fixedConsidered; ++i)
+    if (InsideBox(x, m_fixed[i][0], m_fixed[i][1], m_fixed[i][2])) return false;
+  return true;
+}
+
 PaletteQuantiser::Cut PaletteQuantiser::BestTwoWayCut(const Box& x, CellSpan cells) const {
-  if (m_sparse && m_plainColours) return BestListedPlainCut(x, cells);
+  const bool plain = PlainInside(x);
+  if (m_sparse && plain) return BestListedPlainCut(x, cells);
   Cut best[3];
   Moments planes[3][kGridSide];
   BoxPlanes(x, planes, cells);
@@ -490,7 +505,7 @@ PaletteQuantiser::Cut PaletteQuantiser::BestTwoWayCut(const Box& x, CellSpan cel
     for (int p = lo + 1; p < hi; ++p) {
       const Moments& middle = plane[p];
       double a, b;
-      if (m_plainColours) {
+      if (plain) {
         // A plane that adds no pixel scores as the one before it, which already had its turn.
         if (middle.w == plane[p - 1].w) continue;
         a = PlainScore(middle.w, middle.r, middle.g, middle.b);
@@ -578,6 +593,9 @@ struct PaletteQuantiser::ThreeWayCut {
 };
 
 struct PaletteQuantiser::JoinedCells {
+  // Every part takes the rounded mean of its pixels (no fixed colour inside the joined box, no
+  // web-safe mode, no snaps): a part's score then depends on its sums alone.
+  bool plain = false;
   InnerSearch search = InnerSearch::kGridPlanes;
   Pruning pruning = Pruning::kNone;
   // The cells the parts' sums read (listed: the joined box's, in red order; else none, the grid).
@@ -645,7 +663,7 @@ bool PaletteQuantiser::SortJoinedCells(const Box& joined, JoinedCells& j) {
       for (int axis = 0; axis < 3; ++axis) ++j.runEnd[axis][c->index[axis] + 1];
     }
   // With plain colours only parts with pixels count, and three parts need three cells.
-  if (m_plainColours && inside.size() < 3) return false;
+  if (j.plain && inside.size() < 3) return false;
   // The joined box's cells have indices lo + 1 .. hi on each axis: only runEnd[axis][lo + 1 ..
   // hi + 1] took any, and only runEnd[axis][lo .. hi] is read afterwards.
   const int low[3] = {joined.r0, joined.g0, joined.b0}, high[3] = {joined.r1, joined.g1, joined.b1};
@@ -756,7 +774,7 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCut(const Box& joine
       if (j.search == InnerSearch::kListedPlaneSums) j.MovePlaneBelow(axis, p);
       // With plain colours a plane that adds no pixel gives the parts of the plane before it:
       // the same scores, which cannot beat that plane's.
-      if (m_plainColours && plane[p].w == plane[p - 1].w) continue;
+      if (j.plain && plane[p].w == plane[p - 1].w) continue;
       Box lower, upper;
       Split(joined, axis, p, lower, upper);
       for (const WholeSide whole : {WholeSide::kLower, WholeSide::kUpper}) {
@@ -765,7 +783,7 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCut(const Box& joine
         const Moments wholeMoments = whole == WholeSide::kLower ? plane[p] : plane[hi] - plane[p];
         const Moments halvedMoments = whole == WholeSide::kLower ? plane[hi] - plane[p] : plane[p];
         // ColourBox's score, without choosing a colour nobody reads.
-        const double wholeScore = m_plainColours
+        const double wholeScore = j.plain
                                       ? PlainScore(wholeMoments.w, wholeMoments.r, wholeMoments.g, wholeMoments.b)
                                       : ColourBox(wholeSide, wholeMoments);
         if (wholeScore <= kValidScore) continue;
@@ -1006,20 +1024,33 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCutFromPairs(const B
       }
     }
   }
-  // Then searched in that order, each skipped where even the best conceivable split of its
-  // halved side could not beat the leader (which a candidate must beat to be chosen, whichever
-  // axis it would lead; the bound carries a margin for its rounding, so only hopeless candidates
-  // are skipped).
-  ThreeWayCut best[3];
-  for (int axis = 0; axis < 3; ++axis) best[axis].axis = axis;
-  const ThreeWayCut* leader = nullptr;  // the best candidate of any axis so far
-  for (int i = 0; i < count; ++i) {
+  // Then searched best-first: in order of their bounds (whole side's score plus the bound of the
+  // halved side's best split), each skipped where even that could not reach the best found so
+  // far (the bound carries a margin for its rounding, so only hopeless candidates are skipped).
+  // The result is the one BestThreeWayCut chooses: of the candidates reaching the greatest value,
+  // the first in the order above, none of which is ever skipped.
+  int order[3 * kGridSide * 2];
+  for (int i = 0; i < count; ++i) order[i] = i;
+  if (bounded) {
+    double key[3 * kGridSide * 2];
+    for (int i = 0; i < count; ++i) key[i] = candidates[i].wholeScore + candidates[i].bound;
+    std::sort(order, order + count, [&key](int a, int b) { return key[a] > key[b] || (key[a] == key[b] && a < b); });
+  }
+  ThreeWayCut best;
+  int bestIndex = -1;
+  QC(g_resplit);
+#ifdef QCOUNT
+  g_cand += count;
+#endif
+  for (int n = 0; n < count; ++n) {
+    const int i = order[n];
     const Candidate& c = candidates[i];
     const int axis = c.axis, p = c.p;
-    if (bounded && leader) {
-      const double margin = 1e-9 * (std::abs(c.wholeScore) + std::abs(c.bound) + std::abs(leader->value)) + 1e-6;
-      if (c.wholeScore + c.bound + margin < leader->value) continue;
+    if (bounded && bestIndex >= 0) {
+      const double margin = 1e-9 * (std::abs(c.wholeScore) + std::abs(c.bound) + std::abs(best.value)) + 1e-6;
+      if (c.wholeScore + c.bound + margin < best.value) continue;
     }
+    QC(g_eval);
     const double* plane = s.Plane(axis, p);
     const double* last = s.Plane(axis, s.hi[axis]);
     const double above[kPlainSums] = {last[kW] - plane[kW], last[kR] - plane[kR], last[kG] - plane[kG],
@@ -1110,12 +1141,187 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCutFromPairs(const B
     const Cut& chosen = FirstBest(inner);
     if (chosen.position < 0 || chosen.value <= kValidScore) continue;
     const double sum = c.wholeScore + chosen.value;
-    if (best[axis].position < 0 || sum > best[axis].value) {
-      best[axis] = ThreeWayCut{sum, axis, p, c.whole, chosen};
-      if (!leader || sum > leader->value) leader = &best[axis];
+    if (bestIndex < 0 || sum > best.value || (sum == best.value && i < bestIndex)) {
+      best = ThreeWayCut{sum, axis, p, c.whole, chosen};
+      bestIndex = i;
     }
   }
-  return FirstBest(best);
+  return best;
+}
+
+// The weight and colour sums of a joined box's listed cells over the planes that hold any of
+// them: the box's distinct indices on each axis, ranked from 0, and sums by rank. sums[axis][t]
+// holds the cells of rank below t on the axis; a pair's table at (i, j) those of rank below i on
+// its first axis and below j on its second (pairs as in PairSums). Every sum is of whole numbers,
+// so any part's sums read from them equal those summed over its own cells.
+struct PaletteQuantiser::PlainPairSums {
+  int count[3];                  // distinct indices on each axis
+  int index[3][kGridSide];       // the distinct indices, increasing
+  std::int8_t rank[3][kGridSide + 1];
+  double sums[3][kGridSide + 1][kPlainSums];
+  double boundBelow[3][kGridSide + 1], boundAll;
+  double pairs[3][(kGridSide + 1) * (kGridSide + 1) * kPlainSums];
+
+  static int PairOf(int a, int b) { return a + b - 1; }
+  // The cells of rank below i on axis a and below j on axis b (a != b).
+  const double* Below(int a, int i, int b, int j) const {
+    return a < b ? &pairs[PairOf(a, b)][(i * (count[b] + 1) + j) * kPlainSums]
+                 : &pairs[PairOf(a, b)][(j * (count[a] + 1) + i) * kPlainSums];
+  }
+};
+
+PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestPlainThreeWayCut(CellSpan cells) {
+  if (!m_plainPairs) m_plainPairs.reset(new PlainPairSums);
+  PlainPairSums& s = *m_plainPairs;
+  std::uint64_t occupied[3] = {0, 0, 0};
+  for (const ListedCell* c = cells.begin; c != cells.end; ++c)
+    for (int axis = 0; axis < 3; ++axis) occupied[axis] |= std::uint64_t(1) << c->index[axis];
+  for (int axis = 0; axis < 3; ++axis) {
+    int n = 0;
+    for (std::uint64_t left = occupied[axis]; left; left &= left - 1) {
+      const int q = __builtin_ctzll(left);
+      s.index[axis][n] = q;
+      s.rank[axis][q] = std::int8_t(n++);
+    }
+    s.count[axis] = n;
+    std::memset(s.sums[axis], 0, sizeof s.sums[axis][0] * std::size_t(n + 1));
+    std::fill(s.boundBelow[axis], s.boundBelow[axis] + n + 1, 0.0);
+  }
+  constexpr int kPairAxes[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+  for (int pair = 0; pair < 3; ++pair)
+    std::memset(s.pairs[pair], 0,
+                sizeof(double) * kPlainSums * std::size_t(s.count[kPairAxes[pair][0]] + 1) *
+                    std::size_t(s.count[kPairAxes[pair][1]] + 1));
+  // Each cell added at its rank + 1 on each axis (and pair of axes), then summed up.
+  s.boundAll = 0;
+  for (const ListedCell* c = cells.begin; c != cells.end; ++c) {
+    int at[3];
+    for (int axis = 0; axis < 3; ++axis) at[axis] = s.rank[axis][c->index[axis]] + 1;
+    s.boundAll += c->bound;
+    for (int axis = 0; axis < 3; ++axis) {
+      s.boundBelow[axis][at[axis]] += c->bound;
+      for (int m = 0; m < kPlainSums; ++m) s.sums[axis][at[axis]][m] += c->m[m];
+    }
+    for (int pair = 0; pair < 3; ++pair) {
+      double* into = &s.pairs[pair][(at[kPairAxes[pair][0]] * (s.count[kPairAxes[pair][1]] + 1) +
+                                     at[kPairAxes[pair][1]]) * kPlainSums];
+      for (int m = 0; m < kPlainSums; ++m) into[m] += c->m[m];
+    }
+  }
+  for (int axis = 0; axis < 3; ++axis)
+    for (int t = 1; t <= s.count[axis]; ++t) {
+      s.boundBelow[axis][t] += s.boundBelow[axis][t - 1];
+      for (int m = 0; m < kPlainSums; ++m) s.sums[axis][t][m] += s.sums[axis][t - 1][m];
+    }
+  for (int pair = 0; pair < 3; ++pair) {
+    const int rows = s.count[kPairAxes[pair][0]] + 1, columns = s.count[kPairAxes[pair][1]] + 1;
+    double* table = s.pairs[pair];
+    for (int i = 1; i < rows; ++i)
+      for (int j = 0; j < columns * kPlainSums; ++j) table[i * columns * kPlainSums + j] += table[(i - 1) * columns * kPlainSums + j];
+    for (int i = 0; i < rows; ++i)
+      for (int j = 1; j < columns; ++j)
+        for (int m = 0; m < kPlainSums; ++m)
+          table[(i * columns + j) * kPlainSums + m] += table[(i * columns + j - 1) * kPlainSums + m];
+  }
+  // The candidates in the order BestThreeWayCutFromPairs makes them: per axis each plane that
+  // holds a cell of the box, but the last (rank r - 1: the lower side is the cells of rank
+  // below r), the lower side kept whole, then the upper.
+  const double* total = s.sums[0][s.count[0]];
+  struct Candidate {
+    int axis, r;
+    WholeSide whole;
+    double wholeScore, bound;
+  };
+  Candidate candidates[3 * kGridSide * 2];
+  double key[3 * kGridSide * 2];
+  int count = 0;
+  for (int axis = 0; axis < 3; ++axis)
+    for (int r = 1; r < s.count[axis]; ++r) {
+      const double* lower = s.sums[axis][r];
+      const double upper[kPlainSums] = {total[kW] - lower[kW], total[kR] - lower[kR], total[kG] - lower[kG],
+                                        total[kB] - lower[kB]};
+      const double lowerBound = s.boundBelow[axis][r];
+      candidates[count] = Candidate{axis, r, WholeSide::kLower, PlainScore(lower[kW], lower[kR], lower[kG], lower[kB]),
+                                    s.boundAll - lowerBound};
+      candidates[count + 1] = Candidate{axis, r, WholeSide::kUpper,
+                                        PlainScore(upper[kW], upper[kR], upper[kG], upper[kB]), lowerBound};
+      for (int i = count; i < count + 2; ++i) key[i] = candidates[i].wholeScore + candidates[i].bound;
+      count += 2;
+    }
+  // Searched best-first, as BestThreeWayCutFromPairs does.
+#ifdef QCOUNT
+  extern long g_pc, g_pcells, g_pr; g_pc += count; g_pcells += cells.end - cells.begin; ++g_pr;
+#endif
+  int order[3 * kGridSide * 2];
+  for (int i = 0; i < count; ++i) order[i] = i;
+  std::sort(order, order + count, [&key](int a, int b) { return key[a] > key[b] || (key[a] == key[b] && a < b); });
+  ThreeWayCut best;
+  int bestIndex = -1;
+  for (int n = 0; n < count; ++n) {
+    const int i = order[n];
+    const Candidate& c = candidates[i];
+    if (bestIndex >= 0) {
+      const double margin = 1e-9 * (std::abs(c.wholeScore) + std::abs(c.bound) + std::abs(best.value)) + 1e-6;
+      if (c.wholeScore + c.bound + margin < best.value) continue;
+    }
+    QC(g_inner);
+    const int axis = c.axis, r = c.r;
+    const bool halvedAbove = c.whole == WholeSide::kLower;
+    const double* lower = s.sums[axis][r];
+    double halved[kPlainSums];
+    for (int m = 0; m < kPlainSums; ++m) halved[m] = halvedAbove ? total[m] - lower[m] : lower[m];
+    // The halved side's two-way cuts in BestTwoWayCut's order (axis by axis, planes increasing),
+    // each at the first plane that gives its parts: the planes where the lower part gains a cell,
+    // both parts holding pixels. Squared sums and weights first, scored afterwards.
+    double lowerSquares[3 * kGridSide], lowerWeight[3 * kGridSide], upperSquares[3 * kGridSide],
+        upperWeight[3 * kGridSide];
+    int planeAxis[3 * kGridSide], planePosition[3 * kGridSide];
+    int planes = 0;
+    auto add = [&](int k, int q, const double* middle) {
+      const double rest[kPlainSums] = {halved[kW] - middle[kW], halved[kR] - middle[kR], halved[kG] - middle[kG],
+                                       halved[kB] - middle[kB]};
+      lowerSquares[planes] = middle[kR] * middle[kR] + middle[kG] * middle[kG] + middle[kB] * middle[kB];
+      lowerWeight[planes] = middle[kW];
+      upperSquares[planes] = rest[kR] * rest[kR] + rest[kG] * rest[kG] + rest[kB] * rest[kB];
+      upperWeight[planes] = rest[kW];
+      planeAxis[planes] = k;
+      planePosition[planes++] = q;
+    };
+    for (int k = 0; k < 3; ++k) {
+      if (k == axis) {
+        // Every rank of the halved side holds a cell of it.
+        const int from = halvedAbove ? r : 0, to = halvedAbove ? s.count[axis] - 1 : r - 1;
+        for (int t = from; t < to; ++t) {
+          double middle[kPlainSums];
+          for (int m = 0; m < kPlainSums; ++m) middle[m] = halvedAbove ? s.sums[axis][t + 1][m] - lower[m] : s.sums[axis][t + 1][m];
+          add(k, s.index[k][t], middle);
+        }
+        continue;
+      }
+      double previousWeight = 0;
+      for (int t = 0; t + 1 < s.count[k]; ++t) {
+        const double* below = s.Below(axis, r, k, t + 1);
+        double middle[kPlainSums];
+        for (int m = 0; m < kPlainSums; ++m) middle[m] = halvedAbove ? s.sums[k][t + 1][m] - below[m] : below[m];
+        if (middle[kW] == previousWeight) continue;
+        previousWeight = middle[kW];
+        if (middle[kW] >= halved[kW]) break;  // nothing left above
+        add(k, s.index[k][t], middle);
+      }
+    }
+    double score[3 * kGridSide];
+    for (int j = 0; j < planes; ++j) score[j] = lowerSquares[j] / lowerWeight[j] + upperSquares[j] / upperWeight[j];
+    int chosen = -1;
+    for (int j = 0; j < planes; ++j)
+      if (chosen < 0 || score[j] > score[chosen]) chosen = j;
+    if (chosen < 0) continue;
+    const double sum = c.wholeScore + score[chosen];
+    if (bestIndex < 0 || sum > best.value || (sum == best.value && i < bestIndex)) {
+      best = ThreeWayCut{sum, axis, s.index[axis][r - 1], c.whole, Cut{planeAxis[chosen], planePosition[chosen], score[chosen]}};
+      bestIndex = i;
+    }
+  }
+  return best;
 }
 
 bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
@@ -1134,6 +1340,19 @@ bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
 }
 
 bool PaletteQuantiser::ResplitJoined(Box& x, Box& fresh, const Box& joined) {
+  // With listed cells, a joined box that no fixed colour lies in has plain parts (when the pair
+  // search applies, every part takes its mean or a fixed colour inside it): its search reads
+  // its own cells, sorted per axis, instead of pair tables over every plane the box spans.
+  const bool plain = PlainInside(joined);
+  // Plain parts need a pixel each: fewer than three cells make no three parts.
+  if (m_sparse && plain && joined.cellEnd - joined.cellBegin < 3) return false;
+  if (m_sparse && plain && PairSearchApplies()) {
+    const CellSpan inside = BoxCells(joined);
+    const ThreeWayCut cut = BestPlainThreeWayCut(inside);
+    if (cut.position < 0 || cut.value <= kValidScore) return false;
+    ApplyResplit(x, fresh, joined, cut, inside);
+    return true;
+  }
   if (PairSearchApplies() && !(m_sparse && m_plainColours)) {
     const CellSpan inside = BoxCells(joined);
     MakePairSums(joined, inside);
@@ -1143,9 +1362,10 @@ bool PaletteQuantiser::ResplitJoined(Box& x, Box& fresh, const Box& joined) {
     return true;
   }
   JoinedCells cells;
+  cells.plain = plain;
   if (m_sparse) {
     if (!SortJoinedCells(joined, cells)) return false;
-    cells.search = m_plainColours ? InnerSearch::kListedPlaneSums : InnerSearch::kListedRuns;
+    cells.search = plain ? InnerSearch::kListedPlaneSums : InnerSearch::kListedRuns;
     cells.pruning = Pruning::kCellBounds;
   } else if (m_bounds) {
     cells.pruning = Pruning::kGridBounds;

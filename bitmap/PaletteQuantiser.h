@@ -146,6 +146,9 @@ private:
   double ColourBox(Box& box, const Moments& m) const;
   double BoxError(const Box& box, const Moments& m) const;
   bool InsideBox(const Box& box, int red, int green, int blue) const;
+  // Whether every part of the box takes the rounded mean of its pixels whichever way it is cut:
+  // plain colours, or no fixed colour inside the box with neither web-safe colours nor snaps.
+  bool PlainInside(const Box& box) const;
   static void SetVolume(Box& box);
   static void Split(const Box& whole, int axis, int position, Box& lower, Box& upper);
   // Best two-way cut of a box (scored parts); value below -1e50 when it cannot be cut.
@@ -190,6 +193,12 @@ private:
   struct PairSums;
   void MakePairSums(const Box& joined, CellSpan cells);
   ThreeWayCut BestThreeWayCutFromPairs(const Box& joined) const;
+  // The same search for listed cells where every part takes its mean (no fixed colour inside the
+  // joined box): the planes that hold none of the box's cells are left out of its pair sums, so
+  // their size, the candidates and each candidate's inner planes follow the box's own cells
+  // rather than the planes it spans (see PlainPairSums).
+  struct PlainPairSums;
+  ThreeWayCut BestPlainThreeWayCut(CellSpan cells);
   // The sibling takes the whole side, the box and the fresh one the two halves.
   void ApplyResplit(Box& box, Box& fresh, const Box& joined, const ThreeWayCut& cut, CellSpan cells);
   void RecordBox(Box& box) { RecordBox(box, AllCells()); }
@@ -274,6 +283,7 @@ private:
   std::unique_ptr<double[]> m_bounds;
   // The joined box's pair sums of the re-split under way (made when first needed, then kept).
   std::unique_ptr<PairSums> m_pairs;
+  std::unique_ptr<PlainPairSums> m_plainPairs;
   Box m_boxes[kMaxBoxes];
   int m_boxCount = 0;
   // The box to cut next: the first of the highest score among those that can be cut. A
