@@ -825,10 +825,14 @@ void PaletteQuantiser::ApplyResplit(Box& x, Box& fresh, const Box& joined, const
   fresh = halfUpper;
   x.sibling = &fresh;
   fresh.sibling = &x;
+  // Listed cells: each box's own run of the joined box's run, summed alone. Otherwise the three
+  // boxes lie inside the joined one: only its cells are summed.
+  Box* const parts[3] = {&other, &x, &fresh};
+  if (m_sparse) SortCellsInto(joined.cellBegin, joined.cellEnd, parts, 3);
+  auto record = [&](Box& box) { RecordBox(box, m_sparse ? BoxCells(box) : cells); };
   // Entries in slot order, the new slot last.
-  // The three boxes lie inside the joined one: only its cells are summed.
-  if (&other < &x) { RecordBox(other, cells); RecordBox(x, cells); } else { RecordBox(x, cells); RecordBox(other, cells); }
-  RecordBox(fresh, cells);
+  if (&other < &x) { record(other); record(x); } else { record(x); record(other); }
+  record(fresh);
 }
 
 // The weight and colour sums (w, r, g, b) of the joined box's cells up to plane a of one axis and
@@ -1030,12 +1034,13 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCutFromPairs(const B
   // The result is the one BestThreeWayCut chooses: of the candidates reaching the greatest value,
   // the first in the order above, none of which is ever skipped.
   int order[3 * kGridSide * 2];
-  for (int i = 0; i < count; ++i) order[i] = i;
-  if (bounded) {
-    double key[3 * kGridSide * 2];
-    for (int i = 0; i < count; ++i) key[i] = candidates[i].wholeScore + candidates[i].bound;
-    std::sort(order, order + count, [&key](int a, int b) { return key[a] > key[b] || (key[a] == key[b] && a < b); });
-  }
+  int top = 0;
+  if (bounded)
+    for (int i = 1; i < count; ++i)
+      if (candidates[i].wholeScore + candidates[i].bound > candidates[top].wholeScore + candidates[top].bound) top = i;
+  if (count > 0) order[0] = top;
+  for (int i = 0, n = 1; i < count; ++i)
+    if (i != top) order[n++] = i;
   ThreeWayCut best;
   int bestIndex = -1;
   QC(g_resplit);
@@ -1160,6 +1165,7 @@ struct PaletteQuantiser::PlainPairSums {
   std::int8_t rank[3][kGridSide + 1];
   double sums[3][kGridSide + 1][kPlainSums];
   double boundBelow[3][kGridSide + 1], boundAll;
+  int cellsBelow[3][kGridSide + 1];
   double pairs[3][(kGridSide + 1) * (kGridSide + 1) * kPlainSums];
 
   static int PairOf(int a, int b) { return a + b - 1; }
@@ -1186,6 +1192,7 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestPlainThreeWayCut(CellSpan ce
     s.count[axis] = n;
     std::memset(s.sums[axis], 0, sizeof s.sums[axis][0] * std::size_t(n + 1));
     std::fill(s.boundBelow[axis], s.boundBelow[axis] + n + 1, 0.0);
+    std::fill(s.cellsBelow[axis], s.cellsBelow[axis] + n + 1, 0);
   }
   constexpr int kPairAxes[3][2] = {{0, 1}, {0, 2}, {1, 2}};
   for (int pair = 0; pair < 3; ++pair)
@@ -1200,6 +1207,7 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestPlainThreeWayCut(CellSpan ce
     s.boundAll += c->bound;
     for (int axis = 0; axis < 3; ++axis) {
       s.boundBelow[axis][at[axis]] += c->bound;
+      ++s.cellsBelow[axis][at[axis]];
       for (int m = 0; m < kPlainSums; ++m) s.sums[axis][at[axis]][m] += c->m[m];
     }
     for (int pair = 0; pair < 3; ++pair) {
@@ -1211,6 +1219,7 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestPlainThreeWayCut(CellSpan ce
   for (int axis = 0; axis < 3; ++axis)
     for (int t = 1; t <= s.count[axis]; ++t) {
       s.boundBelow[axis][t] += s.boundBelow[axis][t - 1];
+      s.cellsBelow[axis][t] += s.cellsBelow[axis][t - 1];
       for (int m = 0; m < kPlainSums; ++m) s.sums[axis][t][m] += s.sums[axis][t - 1][m];
     }
   for (int pair = 0; pair < 3; ++pair) {
@@ -1227,6 +1236,7 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestPlainThreeWayCut(CellSpan ce
   // holds a cell of the box, but the last (rank r - 1: the lower side is the cells of rank
   // below r), the lower side kept whole, then the upper.
   const double* total = s.sums[0][s.count[0]];
+  const int cellCount = s.cellsBelow[0][s.count[0]];
   struct Candidate {
     int axis, r;
     WholeSide whole;
@@ -1241,20 +1251,31 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestPlainThreeWayCut(CellSpan ce
       const double upper[kPlainSums] = {total[kW] - lower[kW], total[kR] - lower[kR], total[kG] - lower[kG],
                                         total[kB] - lower[kB]};
       const double lowerBound = s.boundBelow[axis][r];
-      candidates[count] = Candidate{axis, r, WholeSide::kLower, PlainScore(lower[kW], lower[kR], lower[kG], lower[kB]),
-                                    s.boundAll - lowerBound};
-      candidates[count + 1] = Candidate{axis, r, WholeSide::kUpper,
-                                        PlainScore(upper[kW], upper[kR], upper[kG], upper[kB]), lowerBound};
-      for (int i = count; i < count + 2; ++i) key[i] = candidates[i].wholeScore + candidates[i].bound;
-      count += 2;
+      // A halved side of one cell cannot be halved: such candidates give nothing.
+      const int lowerCells = s.cellsBelow[axis][r];
+      if (cellCount - lowerCells >= 2) {
+        candidates[count] = Candidate{axis, r, WholeSide::kLower,
+                                      PlainScore(lower[kW], lower[kR], lower[kG], lower[kB]), s.boundAll - lowerBound};
+        key[count] = candidates[count].wholeScore + candidates[count].bound;
+        ++count;
+      }
+      if (lowerCells >= 2) {
+        candidates[count] = Candidate{axis, r, WholeSide::kUpper,
+                                      PlainScore(upper[kW], upper[kR], upper[kG], upper[kB]), lowerBound};
+        key[count] = candidates[count].wholeScore + candidates[count].bound;
+        ++count;
+      }
     }
-  // Searched best-first, as BestThreeWayCutFromPairs does.
-#ifdef QCOUNT
-  extern long g_pc, g_pcells, g_pr; g_pc += count; g_pcells += cells.end - cells.begin; ++g_pr;
-#endif
-  int order[3 * kGridSide * 2];
-  for (int i = 0; i < count; ++i) order[i] = i;
-  std::sort(order, order + count, [&key](int a, int b) { return key[a] > key[b] || (key[a] == key[b] && a < b); });
+  // The candidate of the highest bound first (it is likely to come close to the best, so that
+  // the bound skips most others), then the rest in order; each skipped where even its bound
+  // could not reach the best found so far.
+  int order[3 * kGridSide * 2 + 1];
+  int top = 0;
+  for (int i = 1; i < count; ++i)
+    if (key[i] > key[top]) top = i;
+  order[0] = top;
+  for (int i = 0, n = 1; i < count; ++i)
+    if (i != top) order[n++] = i;
   ThreeWayCut best;
   int bestIndex = -1;
   for (int n = 0; n < count; ++n) {
@@ -1330,13 +1351,7 @@ bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
   // The two boxes' runs of listed cells are the two halves of one run.
   joined.cellBegin = std::min(x.cellBegin, sibling.cellBegin);
   joined.cellEnd = std::max(x.cellEnd, sibling.cellEnd);
-  const bool done = ResplitJoined(x, fresh, joined);
-  if (done && m_sparse) {
-    // The old sibling, the box and the new box.
-    Box* const parts[3] = {&sibling, &x, &fresh};
-    SortCellsInto(joined.cellBegin, joined.cellEnd, parts, 3);
-  }
-  return done;
+  return ResplitJoined(x, fresh, joined);
 }
 
 bool PaletteQuantiser::ResplitJoined(Box& x, Box& fresh, const Box& joined) {
