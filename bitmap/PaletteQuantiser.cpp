@@ -5,12 +5,6 @@
 #include <cstring>
 #include <mutex>
 
-#ifdef QCOUNT
-extern long g_cand, g_eval, g_resplit, g_inner;
-#define QC(x) ++x
-#else
-#define QC(x)
-#endif
 namespace {
 constexpr double kNever = -1e100;      // score of a box that must never be chosen
 constexpr double kValidScore = -1e50;  // scores above this count
@@ -1028,11 +1022,12 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCutFromPairs(const B
       }
     }
   }
-  // Then searched best-first: in order of their bounds (whole side's score plus the bound of the
-  // halved side's best split), each skipped where even that could not reach the best found so
-  // far (the bound carries a margin for its rounding, so only hopeless candidates are skipped).
-  // The result is the one BestThreeWayCut chooses: of the candidates reaching the greatest value,
-  // the first in the order above, none of which is ever skipped.
+  // Then searched: the candidate of the highest bound (whole side's score plus the bound of the
+  // halved side's best split) first, as it is likely to come close to the best, then the rest in
+  // order; each skipped where even its bound could not reach the best found so far (the bound
+  // carries a margin for its rounding, so only hopeless candidates are skipped). The result is
+  // the one BestThreeWayCut chooses: of the candidates reaching the greatest value, the first in
+  // the order above, none of which is ever skipped.
   int order[3 * kGridSide * 2];
   int top = 0;
   if (bounded)
@@ -1043,10 +1038,6 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCutFromPairs(const B
     if (i != top) order[n++] = i;
   ThreeWayCut best;
   int bestIndex = -1;
-  QC(g_resplit);
-#ifdef QCOUNT
-  g_cand += count;
-#endif
   for (int n = 0; n < count; ++n) {
     const int i = order[n];
     const Candidate& c = candidates[i];
@@ -1055,7 +1046,6 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCutFromPairs(const B
       const double margin = 1e-9 * (std::abs(c.wholeScore) + std::abs(c.bound) + std::abs(best.value)) + 1e-6;
       if (c.wholeScore + c.bound + margin < best.value) continue;
     }
-    QC(g_eval);
     const double* plane = s.Plane(axis, p);
     const double* last = s.Plane(axis, s.hi[axis]);
     const double above[kPlainSums] = {last[kW] - plane[kW], last[kR] - plane[kR], last[kG] - plane[kG],
@@ -1285,7 +1275,6 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestPlainThreeWayCut(CellSpan ce
       const double margin = 1e-9 * (std::abs(c.wholeScore) + std::abs(c.bound) + std::abs(best.value)) + 1e-6;
       if (c.wholeScore + c.bound + margin < best.value) continue;
     }
-    QC(g_inner);
     const int axis = c.axis, r = c.r;
     const bool halvedAbove = c.whole == WholeSide::kLower;
     const double* lower = s.sums[axis][r];
@@ -1355,20 +1344,21 @@ bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
 }
 
 bool PaletteQuantiser::ResplitJoined(Box& x, Box& fresh, const Box& joined) {
-  // With listed cells, a joined box that no fixed colour lies in has plain parts (when the pair
-  // search applies, every part takes its mean or a fixed colour inside it): its search reads
-  // its own cells, sorted per axis, instead of pair tables over every plane the box spans.
   const bool plain = PlainInside(joined);
-  // Plain parts need a pixel each: fewer than three cells make no three parts.
-  if (m_sparse && plain && joined.cellEnd - joined.cellBegin < 3) return false;
-  if (m_sparse && plain && PairSearchApplies()) {
-    const CellSpan inside = BoxCells(joined);
-    const ThreeWayCut cut = BestPlainThreeWayCut(inside);
-    if (cut.position < 0 || cut.value <= kValidScore) return false;
-    ApplyResplit(x, fresh, joined, cut, inside);
-    return true;
-  }
-  if (PairSearchApplies() && !(m_sparse && m_plainColours)) {
+  if (m_sparse && plain) {
+    // Plain parts need a pixel each: fewer than three cells make no three parts.
+    if (joined.cellEnd - joined.cellBegin < 3) return false;
+    // With fixed colours considered, a joined box with none inside is searched over the planes
+    // that hold its own cells (with plain colours throughout, the per-plane sums below are
+    // cheaper on the many cells of a small many-colour picture).
+    if (!m_plainColours) {
+      const CellSpan inside = BoxCells(joined);
+      const ThreeWayCut cut = BestPlainThreeWayCut(inside);
+      if (cut.position < 0 || cut.value <= kValidScore) return false;
+      ApplyResplit(x, fresh, joined, cut, inside);
+      return true;
+    }
+  } else if (PairSearchApplies()) {
     const CellSpan inside = BoxCells(joined);
     MakePairSums(joined, inside);
     const ThreeWayCut cut = BestThreeWayCutFromPairs(joined);
