@@ -175,6 +175,11 @@ TEST(WriterGolden, QuantiserPalettes) {
       {"few", 256, "plain", plain, "163033bad8b982bf"},
       {"few", 64, "plain", plain, "e94c93f701d41d45"},
       {"few", 256, "snaps", snaps, "5def956c777ef09a"},
+      {"button", 64, "fixed colours", fixed, "3fbffbebc10f6ef4"},
+      {"field", 256, "fixed colours", fixed, "4f2f3d565001374a"},
+      {"field", 16, "fixed colours", fixed, "a95a2aed8368bcd3"},
+      {"scattered", 256, "fixed colours", fixed, "a87c9db6ed76bd88"},
+      {"scattered", 16, "fixed colours", fixed, "c9ba8f579b6cdbb1"},
   };
   // One quantiser for all cases, as a writer reuses its cell buffer, and fresh ones beside it.
   for (const Case& c : cases) {
