@@ -587,9 +587,6 @@ struct PaletteQuantiser::ThreeWayCut {
 };
 
 struct PaletteQuantiser::JoinedCells {
-  // Every part takes the rounded mean of its pixels (no fixed colour inside the joined box, no
-  // web-safe mode, no snaps): a part's score then depends on its sums alone.
-  bool plain = false;
   InnerSearch search = InnerSearch::kGridPlanes;
   Pruning pruning = Pruning::kNone;
   // The cells the parts' sums read (listed: the joined box's, in red order; else none, the grid).
@@ -657,7 +654,7 @@ bool PaletteQuantiser::SortJoinedCells(const Box& joined, JoinedCells& j) {
       for (int axis = 0; axis < 3; ++axis) ++j.runEnd[axis][c->index[axis] + 1];
     }
   // With plain colours only parts with pixels count, and three parts need three cells.
-  if (j.plain && inside.size() < 3) return false;
+  if (m_plainColours && inside.size() < 3) return false;
   // The joined box's cells have indices lo + 1 .. hi on each axis: only runEnd[axis][lo + 1 ..
   // hi + 1] took any, and only runEnd[axis][lo .. hi] is read afterwards.
   const int low[3] = {joined.r0, joined.g0, joined.b0}, high[3] = {joined.r1, joined.g1, joined.b1};
@@ -768,7 +765,7 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCut(const Box& joine
       if (j.search == InnerSearch::kListedPlaneSums) j.MovePlaneBelow(axis, p);
       // With plain colours a plane that adds no pixel gives the parts of the plane before it:
       // the same scores, which cannot beat that plane's.
-      if (j.plain && plane[p].w == plane[p - 1].w) continue;
+      if (m_plainColours && plane[p].w == plane[p - 1].w) continue;
       Box lower, upper;
       Split(joined, axis, p, lower, upper);
       for (const WholeSide whole : {WholeSide::kLower, WholeSide::kUpper}) {
@@ -777,7 +774,7 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCut(const Box& joine
         const Moments wholeMoments = whole == WholeSide::kLower ? plane[p] : plane[hi] - plane[p];
         const Moments halvedMoments = whole == WholeSide::kLower ? plane[hi] - plane[p] : plane[p];
         // ColourBox's score, without choosing a colour nobody reads.
-        const double wholeScore = j.plain
+        const double wholeScore = m_plainColours
                                       ? PlainScore(wholeMoments.w, wholeMoments.r, wholeMoments.g, wholeMoments.b)
                                       : ColourBox(wholeSide, wholeMoments);
         if (wholeScore <= kValidScore) continue;
@@ -1215,8 +1212,9 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestPlainThreeWayCut(CellSpan ce
   for (int pair = 0; pair < 3; ++pair) {
     const int rows = s.count[kPairAxes[pair][0]] + 1, columns = s.count[kPairAxes[pair][1]] + 1;
     double* table = s.pairs[pair];
+    const int row = columns * kPlainSums;
     for (int i = 1; i < rows; ++i)
-      for (int j = 0; j < columns * kPlainSums; ++j) table[i * columns * kPlainSums + j] += table[(i - 1) * columns * kPlainSums + j];
+      for (int j = 0; j < row; ++j) table[i * row + j] += table[(i - 1) * row + j];
     for (int i = 0; i < rows; ++i)
       for (int j = 1; j < columns; ++j)
         for (int m = 0; m < kPlainSums; ++m)
@@ -1303,7 +1301,8 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestPlainThreeWayCut(CellSpan ce
         const int from = halvedAbove ? r : 0, to = halvedAbove ? s.count[axis] - 1 : r - 1;
         for (int t = from; t < to; ++t) {
           double middle[kPlainSums];
-          for (int m = 0; m < kPlainSums; ++m) middle[m] = halvedAbove ? s.sums[axis][t + 1][m] - lower[m] : s.sums[axis][t + 1][m];
+          for (int m = 0; m < kPlainSums; ++m)
+            middle[m] = halvedAbove ? s.sums[axis][t + 1][m] - lower[m] : s.sums[axis][t + 1][m];
           add(k, s.index[k][t], middle);
         }
         continue;
@@ -1327,7 +1326,8 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestPlainThreeWayCut(CellSpan ce
     if (chosen < 0) continue;
     const double sum = c.wholeScore + score[chosen];
     if (bestIndex < 0 || sum > best.value || (sum == best.value && i < bestIndex)) {
-      best = ThreeWayCut{sum, axis, s.index[axis][r - 1], c.whole, Cut{planeAxis[chosen], planePosition[chosen], score[chosen]}};
+      best = ThreeWayCut{sum, axis, s.index[axis][r - 1], c.whole,
+                         Cut{planeAxis[chosen], planePosition[chosen], score[chosen]}};
       bestIndex = i;
     }
   }
@@ -1367,10 +1367,9 @@ bool PaletteQuantiser::ResplitJoined(Box& x, Box& fresh, const Box& joined) {
     return true;
   }
   JoinedCells cells;
-  cells.plain = plain;
   if (m_sparse) {
     if (!SortJoinedCells(joined, cells)) return false;
-    cells.search = plain ? InnerSearch::kListedPlaneSums : InnerSearch::kListedRuns;
+    cells.search = m_plainColours ? InnerSearch::kListedPlaneSums : InnerSearch::kListedRuns;
     cells.pruning = Pruning::kCellBounds;
   } else if (m_bounds) {
     cells.pruning = Pruning::kGridBounds;
