@@ -1,4 +1,5 @@
-// Fixtures shared by the utility tests: services with recorded calls, and a scratch folder.
+// Fixtures shared by the utility tests: services with recorded calls, a scratch folder, a path in
+// the host's own form, and a snapshot of what a folder holds.
 #pragma once
 
 #include <cstdio>
