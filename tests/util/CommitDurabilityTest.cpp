@@ -420,14 +420,6 @@ TEST(CommitDurability, AJournalWhoseFolderIsGoneIsNamed) {
 
 
 #ifndef _WIN32
-std::string Native(const CString& path) {
-    std::string p = S(path);
-    for (char& c : p)
-        if (c == '\\')
-            c = '/';
-    return p;
-}
-
 // A journal is only ever made as a new file: an entry already there under the name it is made
 // at (another writer's file) fails the commit before anything moves, and stays as it was.
 TEST(CommitDurability, AJournalIsMadeOnlyAsANewFile) {

@@ -80,12 +80,7 @@ TEST(FileOps, ReplacingWritesKeepThePreviousFileOnFailure) {
     EXPECT_TRUE(dir.Leftovers().empty());
 
     ASSERT_TRUE(FileSystem::WriteWholeFile(target, "kept", 4));
-    std::string native(target.GetString());
-#ifndef _WIN32
-    for (char& c : native)
-        if (c == '\\') c = '/';
-#endif
-    std::filesystem::permissions(native, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    std::filesystem::permissions(Native(target), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
     ASSERT_TRUE(CFileUtils::IsReadOnly(target));
     EXPECT_FALSE(FileSystem::WriteWholeFile(target, "other", 5));
     EXPECT_EQ(dir.Read("page.htm"), "kept");

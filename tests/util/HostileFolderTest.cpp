@@ -20,7 +20,6 @@
 #include <cstring>
 
 #ifndef _WIN32
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -56,93 +55,11 @@ private:
 };
 
 #ifndef _WIN32
-
-std::string Native(const CString& path) {
-    std::string p = S(path);
-    for (char& c : p)
-        if (c == '\\')
-            c = '/';
-    return p;
-}
-
-// Every entry below folder: a file's bytes, a link's target, a folder's mark (links are not
-// followed).
-void Snapshot(const std::string& folder, const std::string& prefix, std::map<std::string, std::string>& tree) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = folder + "/" + name;
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0)
-            continue;
-        if (S_ISLNK(st.st_mode)) {
-            char target[4096];
-            const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
-            tree[prefix + name] = "link " + std::string(target, n > 0 ? static_cast<std::size_t>(n) : 0);
-        } else if (S_ISDIR(st.st_mode)) {
-            tree[prefix + name] = "folder";
-            Snapshot(path, prefix + name + "/", tree);
-        } else {
-            std::string bytes;
-            if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-                char buffer[4096];
-                for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
-                    bytes.append(buffer, got);
-                std::fclose(f);
-            }
-            tree[prefix + name] = "file " + bytes;
-        }
-    }
-    ::closedir(dir);
-}
-
-std::map<std::string, std::string> Tree(const CString& folder) {
-    std::map<std::string, std::string> tree;
-    Snapshot(Native(folder), "", tree);
-    return tree;
-}
-
 void Link(const CString& to, const CString& at) { ASSERT_EQ(::symlink(Native(to).c_str(), Native(at).c_str()), 0); }
 #else
 bool IsLinkThere(const CString& path) {
     FileSystem::Status status;
     return FileSystem::GetStatus(path, status) && (status.link || FileSystem::LeadsElsewhere(path));
-}
-
-// Every entry below folder as Wine shows it: a folder link is not entered, a link to a file
-// reads as the file.
-void Snapshot(const CString& folder, const std::string& prefix, std::map<std::string, std::string>& tree) {
-    std::vector<std::pair<CString, FileSystem::Status>> entries;
-    {
-        FileSystem::Finder finder;
-        CString name;
-        FileSystem::Status status;
-        for (bool more = finder.First(folder + "\\*", name, status); more; more = finder.Next(name, status))
-            if (name != "." && name != "..")
-                entries.emplace_back(name, status);
-    }
-    for (const auto& entry : entries) {
-        const std::string name = prefix + S(entry.first);
-        const CString path = folder + "\\" + entry.first;
-        if (entry.second.link) {
-            tree[name] = "link";
-        } else if (entry.second.folder) {
-            tree[name] = "folder";
-            Snapshot(path, name + "/", tree);
-        } else {
-            tree[name] = "file " + Root(folder).Read(entry.first);
-        }
-    }
-}
-
-std::map<std::string, std::string> Tree(const CString& folder) {
-    std::map<std::string, std::string> tree;
-    Snapshot(folder, "", tree);
-    return tree;
 }
 
 // The test run made the link beforehand.
@@ -292,7 +209,7 @@ TEST(HostileFolders, TheRepairChangesNothingOutsideAndNamesWhatItLeft) {
         MakeOutside(root);
         bool fromNote = false;
         const CString left = row.plant(root, fromNote);
-        const std::map<std::string, std::string> before = Tree(root / "outside");
+        const std::map<std::string, std::string> before = FolderSnapshot(root / "outside");
         std::vector<FileSystem::Repair> repairs;
         if (fromNote) {
             FileSystem::SetCommitNotesFolder(root / "notes");
@@ -300,13 +217,13 @@ TEST(HostileFolders, TheRepairChangesNothingOutsideAndNamesWhatItLeft) {
             FileSystem::SetCommitNotesFolder(CString());
             // Told once, not at every start: the notes are gone (what was left as found is kept
             // apart, for the user to read again).
-            std::map<std::string, std::string> notes = Tree(root / "notes");
+            std::map<std::string, std::string> notes = FolderSnapshot(root / "notes");
             notes.erase("Left as found.log");
             EXPECT_EQ(notes.size(), 0u) << row.name;
         } else {
             repairs = FileSystem::RecoverFolder(Project(root));
         }
-        EXPECT_EQ(Tree(root / "outside"), before) << row.name;
+        EXPECT_EQ(FolderSnapshot(root / "outside"), before) << row.name;
         if (!left.IsEmpty()) {
             EXPECT_TRUE(Names(repairs, left)) << row.name;
             // The message names it under its folder.
@@ -323,7 +240,7 @@ TEST(HostileFolders, TheRepairChangesNothingOutsideAndNamesWhatItLeft) {
         }
         // And a second visit changes nothing outside either.
         FileSystem::RecoverFolder(Project(root));
-        EXPECT_EQ(Tree(root / "outside"), before) << row.name;
+        EXPECT_EQ(FolderSnapshot(root / "outside"), before) << row.name;
     }
 }
 
@@ -713,7 +630,7 @@ TEST(MovedFolders, AJournalPastTheSystemsPathLimitIsNamedNotPassedBy) {
     SaveStopped(root, {deep.c_str()}, 2);  // one old file aside, not in place yet
     const CString journal = root / (deep + "\\" + JournalIn(root, deep.c_str())).c_str();
     ASSERT_GE(journal.GetLength(), 260);
-    const std::map<std::string, std::string> before = Tree(root / deep.c_str());
+    const std::map<std::string, std::string> before = FolderSnapshot(root / deep.c_str());
     LongPathsRefused refused;
     FileSystem::SetCallFaults(&refused);
     const std::vector<FileSystem::Repair> first = Visit(root, deep.c_str());
@@ -721,7 +638,7 @@ TEST(MovedFolders, AJournalPastTheSystemsPathLimitIsNamedNotPassedBy) {
     FileSystem::SetCallFaults(nullptr);
     EXPECT_EQ(TimesNamed(first, journal), 1u);
     EXPECT_TRUE(again.empty());
-    EXPECT_EQ(Tree(root / deep.c_str()), before);
+    EXPECT_EQ(FolderSnapshot(root / deep.c_str()), before);
 }
 #endif
 
@@ -741,7 +658,7 @@ TEST(MovedFolders, AnInterruptedSaveInALinkedProjectFolderIsNamedOnce) {
     SaveStopped(root, {"outside\\sub"}, 3);
     MakeLink(root / "outside\\sub", root / "projects\\Linked");
     const CString journal = root / ("projects\\Linked\\" + JournalIn(root, "outside\\sub")).c_str();
-    const std::map<std::string, std::string> before = Tree(root / "outside");
+    const std::map<std::string, std::string> before = FolderSnapshot(root / "outside");
     FileSystem::SetCommitNotesFolder(root / "notes");
     const std::vector<FileSystem::Repair> first = FileSystem::NameJournalsLeftIn(root / "projects\\Linked");
     const std::vector<FileSystem::Repair> again = FileSystem::NameJournalsLeftIn(root / "projects\\Linked");
@@ -750,7 +667,7 @@ TEST(MovedFolders, AnInterruptedSaveInALinkedProjectFolderIsNamedOnce) {
     ASSERT_EQ(first.size(), 1u);
     EXPECT_NE(S(FileSystem::RepairFileList(first[0], 4000)).find("Left as found in "), std::string::npos);
     EXPECT_TRUE(again.empty());
-    EXPECT_EQ(Tree(root / "outside"), before);
+    EXPECT_EQ(FolderSnapshot(root / "outside"), before);
 #ifdef _WIN32
     EXPECT_TRUE(hostlinks::RemoveLinksBelow(root.Path())) << hostlinks::LastAnswer();
 #endif
@@ -775,13 +692,13 @@ TEST(MovedFolders, EachFolderIsPutRightWhereItIsNowAndNothingElseChanges) {
         FileSystem::CreateFolder(root / "notes");
         MakeOutside(root);
         row.setUp(root);
-        const std::map<std::string, std::string> outside = Tree(root / "outside");
+        const std::map<std::string, std::string> outside = FolderSnapshot(root / "outside");
         const std::map<std::string, std::string> untouched =
-            row.untouched ? Tree(root / row.untouched) : std::map<std::string, std::string>();
+            row.untouched ? FolderSnapshot(root / row.untouched) : std::map<std::string, std::string>();
         const Outcome out = row.repair(root);
-        EXPECT_EQ(Tree(root / "outside"), outside) << row.name;
+        EXPECT_EQ(FolderSnapshot(root / "outside"), outside) << row.name;
         if (row.untouched) {
-            EXPECT_EQ(Tree(root / row.untouched), untouched) << row.name;
+            EXPECT_EQ(FolderSnapshot(root / row.untouched), untouched) << row.name;
         }
         std::string state;
         for (const char* folder : out.whole) {
@@ -792,7 +709,7 @@ TEST(MovedFolders, EachFolderIsPutRightWhereItIsNowAndNothingElseChanges) {
                 EXPECT_EQ(now, row.state) << row.name << ": " << folder;
             }
             state = now;
-            const std::map<std::string, std::string> tree = Tree(root / folder);
+            const std::map<std::string, std::string> tree = FolderSnapshot(root / folder);
             for (const auto& entry : tree)
                 EXPECT_EQ(entry.first.find(".~"), std::string::npos) << row.name << ": " << folder << " holds " << entry.first;
         }

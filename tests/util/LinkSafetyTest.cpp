@@ -18,7 +18,6 @@
 #include "util/FileSystem.h"
 
 #ifndef _WIN32
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -139,16 +138,6 @@ const Primitive kPrimitives[] = {
      }, false},
 };
 
-#ifndef _WIN32
-std::string Native(const CString& path) {
-    std::string p = S(path);
-    for (char& c : p)
-        if (c == '\\')
-            c = '/';
-    return p;
-}
-#endif
-
 // The primitives given a base, each acting on an entry in the folder "sub" of folder (which
 // is base, or names it): run answers whether the primitive says it acted.
 struct Reaching {
@@ -216,26 +205,6 @@ void Unlock(const CString& folder) {
 #else
     (void)folder;
 #endif
-}
-
-// What the outside folder holds: each name with its bytes.
-std::string Outside(const CString& root) {
-    std::string listing;
-    FileSystem::Finder finder;
-    CString name;
-    FileSystem::Status status;
-    for (bool more = finder.First(root + "\\outside\\*", name, status); more; more = finder.Next(name, status)) {
-        if (name == "." || name == "..")
-            continue;
-        listing += S(name) + (status.readOnly ? " read-only " : " ") + std::to_string(status.modified) + "=";
-        if (std::FILE* f = FileSystem::OpenStream(root + "\\outside\\" + name, "rb")) {
-            char buffer[64];
-            listing.append(buffer, std::fread(buffer, 1, sizeof buffer, f));
-            std::fclose(f);
-        }
-        listing += ";";
-    }
-    return listing;
 }
 
 // Every call of the file layer's table, counted; before the one numbered swapAt, swap runs.
@@ -367,9 +336,9 @@ TEST(LinkSafety, NoPrimitiveFollowsALink) {
         FileSystem::CreateFolder(root / "export");
         ASSERT_EQ(::symlink(Native(root / "outside\\kept.gif").c_str(), Native(root / "export\\link.gif").c_str()), 0);
         ASSERT_EQ(::symlink(Native(root / "outside").c_str(), Native(root / "export\\lnk").c_str()), 0);
-        const std::string before = Outside(root.Path());
+        const std::map<std::string, std::string> before = FolderSnapshot(root / "outside");
         EXPECT_EQ(primitive.run(root.Path(), "link.gif", "lnk", "kept.gif"), primitive.expected) << primitive.name;
-        EXPECT_EQ(Outside(root.Path()), before) << primitive.name;
+        EXPECT_EQ(FolderSnapshot(root / "outside"), before) << primitive.name;
         EXPECT_TRUE(IsLinkThere(root / "export\\link.gif")) << primitive.name;
     }
     // A move or a replacement takes a link as itself: the file it leads to stays where it is.
@@ -450,47 +419,6 @@ TEST(LinkSafety, AWriterNeverWritesThroughALinkWhereItsTemporaryGoes) {
         EXPECT_FALSE(CFileUtils::FileExists(root / lead)) << S(lead);
     }
 }
-// Every entry below folder, links not followed: a file's bytes, mode and time, a link's target.
-void Snapshot(const std::string& folder, const std::string& prefix, std::map<std::string, std::string>& tree) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = folder + "/" + name;
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0)
-            continue;
-        const std::string kept = " mode " + std::to_string(st.st_mode) + " time " + std::to_string(st.st_mtime);
-        if (S_ISLNK(st.st_mode)) {
-            char target[4096];
-            const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
-            tree[prefix + name] = "link " + std::string(target, n > 0 ? static_cast<std::size_t>(n) : 0);
-        } else if (S_ISDIR(st.st_mode)) {
-            tree[prefix + name] = "folder" + kept;
-            Snapshot(path, prefix + name + "/", tree);
-        } else {
-            std::string bytes;
-            if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-                char buffer[4096];
-                for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
-                    bytes.append(buffer, got);
-                std::fclose(f);
-            }
-            tree[prefix + name] = "file " + bytes + kept;
-        }
-    }
-    ::closedir(dir);
-}
-
-std::map<std::string, std::string> Tree(const CString& folder) {
-    std::map<std::string, std::string> tree;
-    Snapshot(Native(folder), "", tree);
-    return tree;
-}
-
 // The folder sub of the base "export" is swapped for a link to "outside\sub" (which holds the
 // same names, the user's) before one of the primitive's system calls, any one of them in turn:
 // the primitive fails or acts in the folder it checked (now aside), and nothing outside changes.
@@ -502,7 +430,7 @@ TEST(LinkSafety, AFolderSwappedForALinkBetweenCheckAndActIsNeverFollowed) {
             ScratchFolder root;
             MakeSub(root / "export");
             MakeSub(root / "outside");
-            const std::map<std::string, std::string> before = Tree(root / "outside");
+            const std::map<std::string, std::string> before = FolderSnapshot(root / "outside");
             const std::string sub = Native(root / "export\\sub"), aside = Native(root / "export\\aside");
             const std::string outside = Native(root / "outside\\sub");
             bool swapped = false;
@@ -515,7 +443,7 @@ TEST(LinkSafety, AFolderSwappedForALinkBetweenCheckAndActIsNeverFollowed) {
                 primitive.run(root / "export", root / "export");
             }
             ASSERT_TRUE(swapped) << primitive.name << " before call " << at;
-            EXPECT_EQ(Tree(root / "outside"), before) << primitive.name << ", swapped before call " << at;
+            EXPECT_EQ(FolderSnapshot(root / "outside"), before) << primitive.name << ", swapped before call " << at;
             Unlock(root / "outside");
             ::chmod(Native(root / "export\\aside\\locked.gif").c_str(), 0644);
         }
@@ -531,52 +459,18 @@ TEST(LinkSafety, ABaseSpelledInAnotherCaseIsAnotherEntry) {
         MakeSub(root / "Default (Project)");
         MakeSub(root / "outside");
         ASSERT_EQ(::symlink(Native(root / "outside").c_str(), Native(root / "DEFAULT (PROJECT)").c_str()), 0);
-        const std::map<std::string, std::string> outside = Tree(root / "outside");
-        const std::map<std::string, std::string> project = Tree(root / "Default (Project)");
+        const std::map<std::string, std::string> outside = FolderSnapshot(root / "outside");
+        const std::map<std::string, std::string> project = FolderSnapshot(root / "Default (Project)");
         EXPECT_FALSE(primitive.run(root / "DEFAULT (PROJECT)", root / "Default (Project)")) << primitive.name;
         EXPECT_FALSE(FileSystem::NoLinkBelow(root / "Default (Project)", root / "DEFAULT (PROJECT)\\sub\\kept.gif"));
-        EXPECT_EQ(Tree(root / "outside"), outside) << primitive.name;
-        EXPECT_EQ(Tree(root / "Default (Project)"), project) << primitive.name;
+        EXPECT_EQ(FolderSnapshot(root / "outside"), outside) << primitive.name;
+        EXPECT_EQ(FolderSnapshot(root / "Default (Project)"), project) << primitive.name;
         Unlock(root / "outside");
         Unlock(root / "Default (Project)");
     }
 }
 
 #else
-// Every entry below folder as Wine shows it: a link is not entered.
-void List(const CString& folder, const std::string& prefix, std::string& listing) {
-    std::vector<std::pair<CString, FileSystem::Status>> entries;
-    {
-        FileSystem::Finder finder;
-        CString name;
-        FileSystem::Status status;
-        for (bool more = finder.First(folder + "\\*", name, status); more; more = finder.Next(name, status))
-            if (name != "." && name != "..")
-                entries.emplace_back(name, status);
-    }
-    for (const auto& entry : entries) {
-        const CString path = folder + "\\" + entry.first;
-        listing += prefix + S(entry.first) + (entry.second.readOnly ? " read-only " : " ") +
-                   std::to_string(entry.second.modified);
-        if (entry.second.link) {
-            listing += " link;";
-        } else if (entry.second.folder) {
-            listing += " folder;";
-            List(path, prefix + S(entry.first) + "/", listing);
-        } else if (std::FILE* f = FileSystem::OpenStream(path, "rb")) {
-            char buffer[64];
-            listing += "=" + std::string(buffer, std::fread(buffer, 1, sizeof buffer, f)) + ";";
-            std::fclose(f);
-        }
-    }
-}
-
-std::string Listing(const CString& folder) {
-    std::string listing;
-    List(folder, "", listing);
-    return listing;
-}
-
 // As on the host: the test run made "case\DEFAULT (PROJECT)", a link to "case\outside", beside
 // the project folder "case\Default (Project)".
 TEST(LinkSafety, ABaseSpelledInAnotherCaseIsAnotherEntryUnderWine) {
@@ -588,11 +482,11 @@ TEST(LinkSafety, ABaseSpelledInAnotherCaseIsAnotherEntryUnderWine) {
     MakeSub(root + "\\outside");
     ASSERT_TRUE(IsLinkThere(root + "\\DEFAULT (PROJECT)"));
     for (const Reaching& primitive : kReaching) {
-        const std::string outside = Listing(root + "\\outside");
-        const std::string project = Listing(root + "\\Default (Project)");
+        const std::map<std::string, std::string> outside = FolderSnapshot(root + "\\outside");
+        const std::map<std::string, std::string> project = FolderSnapshot(root + "\\Default (Project)");
         EXPECT_FALSE(primitive.run(root + "\\DEFAULT (PROJECT)", root + "\\Default (Project)")) << primitive.name;
-        EXPECT_EQ(Listing(root + "\\outside"), outside) << primitive.name;
-        EXPECT_EQ(Listing(root + "\\Default (Project)"), project) << primitive.name;
+        EXPECT_EQ(FolderSnapshot(root + "\\outside"), outside) << primitive.name;
+        EXPECT_EQ(FolderSnapshot(root + "\\Default (Project)"), project) << primitive.name;
     }
     EXPECT_FALSE(FileSystem::NoLinkBelow(root + "\\Default (Project)", root + "\\DEFAULT (PROJECT)\\sub\\kept.gif"));
 }
@@ -607,9 +501,9 @@ TEST(LinkSafety, NoPrimitiveFollowsALinkMadeByTheTestRun) {
     const CString root = prepared;
     ASSERT_TRUE(IsLinkThere(root + "\\export\\link6.gif"));
     for (const Primitive& primitive : kPrimitives) {
-        const std::string before = Outside(root);
+        const std::map<std::string, std::string> before = FolderSnapshot(root + "\\outside");
         EXPECT_EQ(primitive.run(root, "link6.gif", "folder link", "kept6.gif"), primitive.expected) << primitive.name;
-        EXPECT_EQ(Outside(root), before) << primitive.name;
+        EXPECT_EQ(FolderSnapshot(root + "\\outside"), before) << primitive.name;
         EXPECT_TRUE(IsLinkThere(root + "\\export\\link6.gif")) << primitive.name;
     }
 }
@@ -664,7 +558,7 @@ TEST(LinkSafety, AFolderSwappedForALinkBetweenCheckAndActIsNeverFollowedUnderWin
             ScratchFolder root;
             MakeSub(root / "export");
             MakeSub(root / "outside");
-            const std::string before = Listing(root / "outside");
+            const std::map<std::string, std::string> before = FolderSnapshot(root / "outside");
             const std::string swap = hostlinks::MoveTask(root / "export\\sub", root / "export\\aside") +
                                      hostlinks::LinkTask(root / "outside\\sub", root / "export\\sub");
             bool swapped = false, atRename = false, looked = false, answer = false;
@@ -681,7 +575,7 @@ TEST(LinkSafety, AFolderSwappedForALinkBetweenCheckAndActIsNeverFollowedUnderWin
             if (atRename)
                 continue;
             ASSERT_TRUE(swapped) << primitive.name << " before call " << at << ": " << hostlinks::LastAnswer();
-            EXPECT_EQ(Listing(root / "outside"), before) << primitive.name << ", swapped before call " << at;
+            EXPECT_EQ(FolderSnapshot(root / "outside"), before) << primitive.name << ", swapped before call " << at;
             // A removal said done is done (Wine, deleting by a name that leads elsewhere, does
             // nothing and says it did; after the layer's last look at that name it cannot tell).
             if (primitive.removes && answer && !looked)

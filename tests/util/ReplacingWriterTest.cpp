@@ -17,12 +17,7 @@ namespace {
 using FileSystem::WriteFailure;
 
 void MakeReadOnly(const CString& path, bool on) {
-    std::string native(path.GetString());
-#ifndef _WIN32
-    for (char& c : native)
-        if (c == '\\') c = '/';
-#endif
-    std::filesystem::permissions(native, std::filesystem::perms::owner_write,
+    std::filesystem::permissions(Native(path), std::filesystem::perms::owner_write,
                                  on ? std::filesystem::perm_options::remove : std::filesystem::perm_options::add);
 }
 

@@ -1022,12 +1022,6 @@ TEST(SaveJournal, ASecondRepairLeavesTheFirstOnesFilesAlone) {
 // (the folder holding the file or one above it), moves and removes nothing: what the link leads
 // to stays as it was, and so does the journal, which the repair names.
 TEST(SaveJournal, ARepairNeverGoesThroughALinkBelowItsFolder) {
-    const auto slashed = [](std::string path) {
-        for (char& ch : path)
-            if (ch == '\\')
-                ch = '/';
-        return path;
-    };
     const struct {
         const char* link;  // below the journal's folder, leading to the outside folder
         const char* file;  // named by the journal, below the link
@@ -1055,7 +1049,7 @@ TEST(SaveJournal, ARepairNeverGoesThroughALinkBelowItsFolder) {
         const std::string linked = c.link;
         for (std::size_t slash = 0; (slash = linked.find('\\', slash)) != std::string::npos; ++slash)
             ASSERT_TRUE(FileSystem::CreateFolder(dir / linked.substr(0, slash).c_str())) << label;
-        ASSERT_EQ(::symlink(slashed(S(outside.Path())).c_str(), slashed(S(dir / c.link)).c_str()), 0) << label;
+        ASSERT_EQ(::symlink(Native(outside.Path()).c_str(), Native(dir / c.link).c_str()), 0) << label;
         const std::string journal = "Barwright batch 1\n" + label + "\t" + label + ".~tmpfffffff0-1\t" + label +
                                     ".~oldfffffff0-2\nend\n";
         dir.Write("x.qtw.~jnlfffffff0-3", journal);

@@ -1,6 +1,9 @@
-// Fixtures shared by the utility tests: services with recorded calls, and a scratch folder.
+// Fixtures shared by the utility tests: services with recorded calls, a scratch folder, a path in
+// the host's own form, and a snapshot of what a folder holds.
 #pragma once
 
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,8 @@
 #include <process.h>
 #define BW_TEST_PID _getpid()
 #else
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #define BW_TEST_PID getpid()
 #endif
@@ -140,3 +145,82 @@ inline CString FilePath(const CString& path) {
 
 // CStrings compare and print as std::strings in the expectations.
 inline std::string S(const CString& text) { return std::string(text.GetString(), text.GetLength()); }
+
+// The path in the host's own form, for the C library and system calls a test makes itself: on
+// the host build backslashes become "/"; on Windows it is the path as it is.
+inline std::string Native(const CString& path) { return S(FilePath(path)); }
+
+// Every entry below folder, by its path below it ("sub/name"), links not entered: what it is
+// (a file with its bytes, a folder, a link with its target where the platform shows one), its
+// mode (on Windows, whether it is read-only) and its last change's time, as finely as the
+// platform keeps it. Two snapshots of a folder are equal when nothing below it changed. The
+// calls go straight to the system on the host, past the file layer's table; under Wine a link
+// to a file shows as a plain file and reads as the file it leads to.
+inline std::map<std::string, std::string> FolderSnapshot(const CString& folder) {
+    std::map<std::string, std::string> tree;
+    const auto bytesOf = [](std::FILE* f) {
+        std::string bytes;
+        if (f) {
+            char buffer[4096];
+            for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+                bytes.append(buffer, got);
+            std::fclose(f);
+        }
+        return bytes;
+    };
+    std::vector<CString> folders;
+#ifdef _WIN32
+    std::vector<std::pair<CString, FileSystem::Status>> entries;
+    {
+        FileSystem::Finder finder;
+        CString name;
+        FileSystem::Status status;
+        for (bool more = finder.First(folder + "\\*", name, status); more; more = finder.Next(name, status))
+            if (name != "." && name != "..")
+                entries.emplace_back(name, status);
+    }
+    for (const auto& [name, status] : entries) {
+        std::string& entry = tree[S(name)];
+        if (status.link) {
+            entry = "link";
+        } else if (status.folder) {
+            entry = "folder";
+            folders.push_back(name);
+        } else {
+            entry = "file " + bytesOf(FileSystem::OpenStream(folder + "\\" + name, "rb"));
+        }
+        entry += std::string(status.readOnly ? " read-only" : " writable") + " time " + std::to_string(status.modified);
+    }
+#else
+    const std::string native = Native(folder);
+    DIR* dir = ::opendir(native.c_str());
+    while (const dirent* found = dir ? ::readdir(dir) : nullptr) {
+        const std::string name = found->d_name;
+        const std::string path = native + "/" + name;
+        struct stat st;
+        if (name == "." || name == ".." || ::lstat(path.c_str(), &st) != 0)
+            continue;
+        std::string& entry = tree[name];
+        if (S_ISLNK(st.st_mode)) {
+            char target[4096];
+            const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+            entry = "link " + std::string(target, n > 0 ? static_cast<std::size_t>(n) : 0);
+        } else if (S_ISDIR(st.st_mode)) {
+            entry = "folder";
+            folders.emplace_back(name.c_str());
+        } else {
+            entry = "file " + bytesOf(std::fopen(path.c_str(), "rb"));
+        }
+        char kept[64];
+        std::snprintf(kept, sizeof kept, " mode %o time %lld.%09ld", static_cast<unsigned>(st.st_mode),
+                      static_cast<long long>(st.st_mtim.tv_sec), static_cast<long>(st.st_mtim.tv_nsec));
+        entry += kept;
+    }
+    if (dir)
+        ::closedir(dir);
+#endif
+    for (const CString& name : folders)
+        for (const auto& [below, entry] : FolderSnapshot(folder + "\\" + name))
+            tree[S(name) + "/" + below] = entry;
+    return tree;
+}
