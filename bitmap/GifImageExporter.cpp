@@ -36,6 +36,7 @@ struct GifScratch {
     for (int i = 0; i < filledCount; ++i) hashKeys[filledSlots[i]] = -1;
     filledCount = 0;
   }
+  std::vector<BYTE> coded;                       // a row's codes, packed, for the hashed coder
   std::vector<BYTE> converted;                   // the picture converted to the palette
   std::vector<BYTE> bytes;                       // the same at one byte a pixel, below 8 bits
 };
@@ -262,6 +263,31 @@ void GifImageExporter::WriteImageData(const CodeArea& area, int colourBits, bool
     ForEachRow(area, interlaced, [&](const BYTE* row, int rowWidth) {
       std::int32_t* const slotKeys = keys;
       std::uint16_t* const slotCodes = codes;
+      // The row's codes are packed here, then go to the sub-blocks (at most two codes of 12 bits
+      // a pixel, a string's and a clear code), with the coder's state in locals: in members,
+      // every byte stored would make the compiler read them again from memory.
+      std::vector<BYTE>& out = scratch.coded;
+      const std::size_t room = std::size_t(rowWidth) * 3 + 16;
+      if (out.size() < room) out.resize(room);
+      BYTE* const bytes = out.data();
+      std::size_t used = 0;
+      std::uint32_t bits = m_accumulator;
+      int bitCount = m_accumulatedBits;
+      int codeBits = m_codeBits, freeCode = m_freeCode, maxCode = m_maxCode;
+      // As EmitCode.
+      const auto emit = [&](int code) {
+        bits |= std::uint32_t(code) << bitCount;
+        bitCount += codeBits;
+        while (bitCount >= 8) {
+          bytes[used++] = BYTE(bits);
+          bits >>= 8;
+          bitCount -= 8;
+        }
+        if (freeCode > maxCode) {
+          ++codeBits;
+          maxCode = codeBits == kMaxCodeBits ? kMaxCodes : (1 << codeBits) - 1;
+        }
+      };
       int string = ent;
       // The first pixel of the picture starts the first string.
       for (int x = started ? 0 : 1; x < rowWidth; ++x) {
@@ -288,16 +314,31 @@ void GifImageExporter::WriteImageData(const CodeArea& area, int colourBits, bool
           string = slotCodes[i];
           continue;
         }
-        EmitCode(string);
+        emit(string);
         string = c;
-        if (m_freeCode < kMaxCodes) {
-          slotCodes[i] = std::uint16_t(m_freeCode++);
+        if (freeCode < kMaxCodes) {
+          slotCodes[i] = std::uint16_t(freeCode++);
           slotKeys[i] = key;
           scratch.filledSlots[scratch.filledCount++] = std::uint16_t(i);
         } else {
           scratch.EmptyFilledSlots();
-          RestartCodes();
+          freeCode = m_clearCode + 2;
+          emit(m_clearCode);
+          codeBits = m_initBits;
+          maxCode = (1 << codeBits) - 1;
         }
+      }
+      m_accumulator = bits;
+      m_accumulatedBits = bitCount;
+      m_codeBits = codeBits;
+      m_freeCode = freeCode;
+      m_maxCode = maxCode;
+      for (std::size_t at = 0; at < used;) {
+        const std::size_t take = std::min<std::size_t>(used - at, std::size_t(kSubBlockSize - m_subBlockCount));
+        std::memcpy(m_subBlock + m_subBlockCount, bytes + at, take);
+        m_subBlockCount += int(take);
+        at += take;
+        if (m_subBlockCount == kSubBlockSize) FlushSubBlock();
       }
       started = true;
       ent = string;

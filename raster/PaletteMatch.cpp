@@ -186,13 +186,14 @@ int FindNearest(const NearestSearch& search, int r, int g, int b) {
   int bestDistance = 0x7FFFFFFF;
   // Of equal distances the higher index wins, as in NearestEntry; an entry whose key alone is
   // farther than the best distance cannot win or tie, nor can any entry past it on that side.
+  // (Without branches: which entry wins is as unpredictable as the colours.)
   auto consider = [&](int at, int keyDistance) {
     const int d1 = search.other1[at] - o1, d2 = search.other2[at] - o2;
     const int distance = keyDistance + d1 * d1 + d2 * d2;
-    if (distance < bestDistance || (distance == bestDistance && search.index[at] > best)) {
-      bestDistance = distance;
-      best = search.index[at];
-    }
+    const int index = search.index[at];
+    const bool wins = (distance < bestDistance) | ((distance == bestDistance) & (index > best));
+    bestDistance = wins ? distance : bestDistance;
+    best = wins ? index : best;
   };
   const int start = search.firstAtLeast[key];
   for (int at = start; at < search.usable; ++at) {

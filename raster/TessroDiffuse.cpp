@@ -6,7 +6,9 @@
 // The weights of each pixel's error are drawn from a shift register kept in the context, so the
 // error spreads without the directional texture of fixed weights; the register carries on across
 // calls. A variant only says how a pixel is read, whether its accumulated error is bounded, and
-// how the corrected value becomes an output index and a reference colour.
+// how the corrected value becomes an output index and a reference colour. The 8-bit palette
+// output, which every many-colour GIF goes through, has a walk of its own (WalkPalette8) that
+// takes the same steps with all its state in registers.
 #include <cstring>
 
 #include "raster/TessroInternal.h"
@@ -135,38 +137,6 @@ struct ColourSource {
     }
 };
 
-// 8-bit output through the drawing palette's inverse-colour and component tables.
-template <bool FourNeighbours>
-struct Palette8 : ColourSource {
-    static const int kChannels = 3;
-    static const bool kFourNeighbours = FourNeighbours;
-    const TessroContext* context;
-    Palette8(const TessroContext* c, const TessroImage& i) : ColourSource(i), context(c) {}
-    int Limit() const {
-        const int e = static_cast<int>(context->ditherErrorLimit);
-        return FourNeighbours ? e : e / 4;
-    }
-    // The previous pixel's cell with its index and reference colour: neighbouring pixels often
-    // fall in one cell, and the tables stay as they are during a walk.
-    DWORD lastCell = ~DWORD(0);
-    BYTE lastIndex = 0;
-    int lastReference[3] = {0, 0, 0};
-    void Emit(int x, const int* value, int* reference) {
-        const DWORD cell = TessroInverseCell(value[0], value[1], value[2]);
-        if (cell != lastCell) {
-            lastCell = cell;
-            lastIndex = TessroInverseIndex(context, cell);
-            lastReference[0] = static_cast<int>(context->componentRed[lastIndex]);
-            lastReference[1] = static_cast<int>(context->componentGreen[lastIndex]);
-            lastReference[2] = static_cast<int>(context->componentBlue[lastIndex]);
-        }
-        out[x] = lastIndex;
-        reference[0] = lastReference[0];
-        reference[1] = lastReference[1];
-        reference[2] = lastReference[2];
-    }
-};
-
 // 4-bit output through the nearest-colour cache of the conversion palette.
 struct Palette4 : ColourSource {
     static const int kChannels = 3;
@@ -260,6 +230,118 @@ struct TwoColour1 : ColourSource {
     }
 };
 
+// The inverse-colour cell's part of each channel for every sum a bounded walk reaches: the
+// error added to a component is bounded to +-256 (the limit is at most 16 x 256 sixteenths, or
+// 4 x 256 quarters), so the sum lies in -256 .. 511; each entry is the clamped sum's 5-bit level,
+// shifted to the channel's place in the cell.
+struct CellParts {
+    static const int kLow = -256;
+    static const int kSums = 768;
+    DWORD part[3][kSums];
+    CellParts() {
+        for (int i = 0; i < kSums; ++i) {
+            const DWORD level = TessroLevel5(static_cast<DWORD>(Clamp255(i + kLow)));
+            part[0][i] = level;
+            part[1][i] = level << 5;
+            part[2][i] = level << 10;
+        }
+    }
+};
+
+const CellParts& Parts() {
+    static const CellParts parts;
+    return parts;
+}
+
+// 8-bit output through the drawing palette's inverse-colour and component tables: Walk's steps
+// with the state in locals (the register, the carried errors, the last answer), which a byte
+// stored to the output cannot alias as it can a variant's fields or the context's, so they stay
+// in registers; and each channel's part of the cell read from a table by its unclamped sum.
+template <bool FourNeighbours>
+void WalkPalette8(TessroContext* context, const TessroImage& image, bool carryOver) {
+    const int width = image.width;
+    if (width >= kTessroMaxDiffusionWidth) TessroFail(TESSRO_ERROR_BAD_BITMAP);
+    TessroPrepareErrorLines(context, width);
+    std::int32_t* const lineR = context->errorLines[0] + 1;
+    std::int32_t* const lineG = context->errorLines[1] + 1;
+    std::int32_t* const lineB = context->errorLines[2] + 1;
+    if (!carryOver) {
+        std::memset(lineR - 1, 0, sizeof(std::int32_t) * (width + 2));
+        std::memset(lineG - 1, 0, sizeof(std::int32_t) * (width + 2));
+        std::memset(lineB - 1, 0, sizeof(std::int32_t) * (width + 2));
+    }
+    const int e = static_cast<int>(context->ditherErrorLimit);
+    const int limit = FourNeighbours ? e : e / 4;
+    const int shift = FourNeighbours ? kFourNeighbourShift : kTwoNeighbourShift;
+    const CellParts& parts = Parts();
+    const DWORD* const partR = parts.part[0] - CellParts::kLow;
+    const DWORD* const partG = parts.part[1] - CellParts::kLow;
+    const DWORD* const partB = parts.part[2] - CellParts::kLow;
+    // Each palette index with its reference colour in one word (index, red, green, blue from
+    // the low byte up), so that a pixel's answer stays in one register.
+    DWORD entries[256];
+    for (int i = 0; i < 256; ++i) {
+        entries[i] = DWORD(i) | (context->componentRed[i] & 0xFF) << 8 | (context->componentGreen[i] & 0xFF) << 16 |
+                     (context->componentBlue[i] & 0xFF) << 24;
+    }
+    DWORD state = context->randomState;
+    int carriedR = 0, carriedG = 0, carriedB = 0;
+    // The previous pixel's cell and its answer: neighbouring pixels often fall in one cell, and
+    // the tables stay as they are during a walk.
+    DWORD lastCell = ~DWORD(0);
+    DWORD answer = 0;
+    for (int y = 0; y < image.height; ++y) {
+        const BYTE* const row = image.sourceRows + y * image.sourceStride;
+        BYTE* const out = image.destinationRows + y * image.destinationStride;
+        const int step = (y & 1) ? -1 : 1;
+        int x = step > 0 ? 0 : width - 1;
+        carriedR += lineR[x];
+        lineR[x] = 0;
+        carriedG += lineG[x];
+        lineG[x] = 0;
+        carriedB += lineB[x];
+        lineB[x] = 0;
+        for (int i = 0; i < width; ++i, x += step) {
+            const BYTE* const p = row + 4 * x;
+            const int sumR = p[2] + RoundShift(Bound(carriedR, limit), shift);
+            const int sumG = p[1] + RoundShift(Bound(carriedG, limit), shift);
+            const int sumB = p[0] + RoundShift(Bound(carriedB, limit), shift);
+            const DWORD cell = partR[sumR] | partG[sumG] | partB[sumB];
+            if (cell != lastCell) {
+                lastCell = cell;
+                answer = entries[TessroInverseIndex(context, cell)];
+            }
+            out[x] = static_cast<BYTE>(answer);
+            const int errorR = Clamp255(sumR) - static_cast<int>((answer >> 8) & 0xFF);
+            const int errorG = Clamp255(sumG) - static_cast<int>((answer >> 16) & 0xFF);
+            const int errorB = Clamp255(sumB) - static_cast<int>(answer >> 24);
+            if (FourNeighbours) {
+                const Weights w = DrawFourNeighbour(state);
+                const auto spread = [&](std::int32_t* line, int error, int& carried) {
+                    line[x] += w.below * error;
+                    line[x - step] += w.behindBelow * error;
+                    const int old = line[x + step];
+                    line[x + step] = w.aheadBelow * error;
+                    carried = old + w.ahead * error;
+                };
+                spread(lineR, errorR, carriedR);
+                spread(lineG, errorG, carriedG);
+                spread(lineB, errorB, carriedB);
+            } else {
+                const Weights w = DrawTwoNeighbour(state);
+                const auto spread = [&](std::int32_t* line, int error, int& carried) {
+                    line[x] = w.below * error;
+                    carried = line[x + step] + w.ahead * error;
+                };
+                spread(lineR, errorR, carriedR);
+                spread(lineG, errorG, carriedG);
+                spread(lineB, errorB, carriedB);
+            }
+        }
+    }
+    context->randomState = state;
+}
+
 }  // namespace
 
 int TessroCachedNearest(TessroContext* context, const PALETTEENTRY* entries, int count, DWORD cell) {
@@ -275,13 +357,11 @@ int TessroCachedNearest(TessroContext* context, const PALETTEENTRY* entries, int
 }
 
 void TessroDiffuse8TwoNeighbour(TessroContext* context, const TessroImage& image, bool carryOver) {
-    Palette8<false> variant(context, image);
-    Walk(context, image, variant, carryOver);
+    WalkPalette8<false>(context, image, carryOver);
 }
 
 void TessroDiffuse8FourNeighbour(TessroContext* context, const TessroImage& image, bool carryOver) {
-    Palette8<true> variant(context, image);
-    Walk(context, image, variant, carryOver);
+    WalkPalette8<true>(context, image, carryOver);
 }
 
 void TessroDiffuse4(TessroContext* context, const TessroImage& image, const PALETTEENTRY* entries,

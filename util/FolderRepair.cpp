@@ -24,10 +24,16 @@ bool CheckFile(const CString& path, FileCheck& check) {
     check = FileCheck();
     check.size = 0;
     check.sum = kContentSumStart;
+    // Read straight into the block, unbuffered: a buffered stream would first ask the system for
+    // the file's size (to size its own buffer) and copy every byte twice. A short read at the end
+    // of the file ends the loop: the system has said there is no more.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     char buffer[65536];
     for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
         check.sum = ContentSum(buffer, got, check.sum);
         check.size += static_cast<std::int64_t>(got);
+        if (got < sizeof buffer && std::feof(file))
+            break;
     }
     const bool whole = !std::ferror(file);
     std::fclose(file);

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "tests/raster/TessroTestSupport.h"
 
@@ -580,6 +582,118 @@ TEST_F(ConvertTest, GreyErrorDiffusionMatchesTheReference) {
     ASSERT_EQ(0, Convert(in, out, 6));
     const Rows expected = {{0, 1, 2, 2, 1, 1, 1}, {1, 2, 2, 1, 1, 2, 2}, {2, 1, 3, 2, 1, 2, 1}, {1, 2, 1, 1, 0, 2, 1}};
     ExpectRows(expected, [&](int x, int y) { return out.At(x, y); });
+}
+
+// The 8-bit diffusion one pixel and one channel at a time, as the walk is described: serpentine
+// rows, the error carried ahead and left in the line below with weights drawn from the shift
+// register, the accumulated error bounded by the limit, each corrected colour's cell looked up
+// in the inverse-colour table.
+std::vector<BYTE> DiffuseByTheRule(TessroContext* ctx, const Image32& in, bool fourNeighbours) {
+    const int width = in.header.biWidth, height = in.header.biHeight;
+    const int limit = int(ctx->ditherErrorLimit) / (fourNeighbours ? 1 : 4);
+    const int shift = fourNeighbours ? 4 : 2;
+    std::vector<int> lines[3];
+    for (std::vector<int>& line : lines) line.assign(size_t(width) + 2, 0);
+    int carried[3] = {0, 0, 0};
+    DWORD state = ctx->randomState;
+    std::vector<BYTE> out(size_t(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const int step = (y & 1) ? -1 : 1;
+        int x = step > 0 ? 0 : width - 1;
+        for (int c = 0; c < 3; ++c) carried[c] += std::exchange(lines[c][x + 1], 0);
+        for (int i = 0; i < width; ++i, x += step) {
+            const BYTE* p = &in.bits[(size_t(y) * width + x) * 4];
+            const int source[3] = {p[2], p[1], p[0]};
+            int value[3];
+            for (int c = 0; c < 3; ++c) {
+                const int acc = std::max(-limit, std::min(limit, carried[c]));
+                const int rounded = (acc >> shift) + ((acc >> (shift - 1)) & 1);
+                value[c] = std::max(0, std::min(255, source[c] + rounded));
+            }
+            const BYTE index = TessroInverseIndex(ctx, TessroInverseCell(value[0], value[1], value[2]));
+            out[size_t(y) * width + x] = index;
+            const int reference[3] = {int(ctx->componentRed[index]), int(ctx->componentGreen[index]),
+                                      int(ctx->componentBlue[index])};
+            int ahead, behindBelow, below, aheadBelow;
+            if (fourNeighbours) {
+                static const int kWeights[4][4] = {{8, 3, 4, 1}, {8, 2, 4, 2}, {6, 3, 6, 1}, {6, 2, 6, 2}};
+                static const DWORD kXor[4] = {0x00, 0x65, 0xCA, 0xAF};
+                const DWORD select = (state >> 29) & 3;
+                state = (state << 2) ^ kXor[select];
+                ahead = kWeights[select][0], behindBelow = kWeights[select][1];
+                below = kWeights[select][2], aheadBelow = kWeights[select][3];
+            } else {
+                behindBelow = aheadBelow = 0;
+                const DWORD first = state >> 31;
+                state <<= 1;
+                if (first) {
+                    state ^= 0x65;
+                    ahead = 2, below = 2;
+                } else {
+                    const DWORD second = state >> 31;
+                    state <<= 1;
+                    if (second) state ^= 0x65;
+                    ahead = second ? 3 : 1, below = second ? 1 : 3;
+                }
+            }
+            for (int c = 0; c < 3; ++c) {
+                const int e = value[c] - reference[c];
+                std::vector<int>& line = lines[c];
+                if (fourNeighbours) {
+                    line[x + 1] += below * e;
+                    line[x + 1 - step] += behindBelow * e;
+                    carried[c] = std::exchange(line[x + 1 + step], aheadBelow * e) + ahead * e;
+                } else {
+                    line[x + 1] = below * e;
+                    carried[c] = line[x + 1 + step] + ahead * e;
+                }
+            }
+        }
+    }
+    ctx->randomState = state;
+    return out;
+}
+
+// Large images of every component value (0 and 255 among them) against palettes that leave
+// errors large and small, with the widest limit and a narrow one: the fast walk gives the
+// rule's indices and leaves the random state where the rule does.
+TEST_F(ConvertTest, EightBitErrorDiffusionFollowsTheRuleOnLargeImages) {
+    const std::vector<std::vector<PALETTEENTRY>> palettes = {
+        {Entry(128, 128, 128), Entry(120, 140, 100), Entry(90, 60, 200)},
+        {Entry(0, 0, 0), Entry(255, 255, 255), Entry(255, 0, 0), Entry(0, 255, 0), Entry(0, 0, 255),
+         Entry(255, 255, 0), Entry(37, 201, 180), Entry(250, 3, 90)},
+    };
+    std::uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 24; };
+    Image32 in(53, 21);
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 53; ++x) {
+            // Runs of saturated and random components.
+            const int kind = (x / 7 + y) % 3;
+            in.Set(x, y, kind == 0 ? 255 : int(next()), kind == 1 ? 0 : int(next()), kind == 2 ? 255 : int(next()));
+        }
+    for (std::vector<PALETTEENTRY> entries : palettes) {
+        Palette palette(entries);
+        ASSERT_EQ(0, TessroSetPalette(ctx, palette));
+        for (DWORD levels : {256u, 20u}) {
+            ASSERT_EQ(0, TessroSetDitherErrorLimit(ctx, levels));
+            for (const bool four : {true, false}) {
+                SCOPED_TRACE(testing::Message() << entries.size() << " colours, " << levels << " levels, "
+                                                << (four ? "four" : "two") << " neighbours");
+                const DWORD start = ctx->randomState;
+                Output out(53, 21, 8);
+                ASSERT_EQ(0, Convert(in, out, four ? 3 : 0));
+                const DWORD after = ctx->randomState;
+                ctx->randomState = start;
+                const std::vector<BYTE> expected = DiffuseByTheRule(ctx, in, four);
+                int differing = 0;
+                for (int y = 0; y < 21; ++y)
+                    for (int x = 0; x < 53; ++x) differing += out.At(x, y) != expected[size_t(y) * 53 + x] ? 1 : 0;
+                EXPECT_EQ(0, differing);
+                EXPECT_EQ(ctx->randomState, after);
+            }
+        }
+    }
 }
 
 TEST_F(ConvertTest, TheRandomStateCarriesOnSoRepeatedConversionsMayDiffer) {

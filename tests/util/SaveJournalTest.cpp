@@ -187,7 +187,7 @@ TEST(SaveJournal, ACommitStoppedAfterAnyStepIsRepairedWholeOldOrWholeNew) {
 // as it wrote them (through Write, or told through StreamWrote) or the commit read the file:
 // bytes that reached the stream untold, or were written over after a seek back, are never
 // taken for the file's.
-TEST(SaveJournal, EachNewFilesRecordIsItsOwnBytesHoweverItWasWritten) {
+TEST(SaveJournal, EachFilesRecordIsItsOwnBytesHoweverItWasWritten) {
     using Writer = FileSystem::ReplacingWriter;
     const struct {
         const char* name;
@@ -204,6 +204,10 @@ TEST(SaveJournal, EachNewFilesRecordIsItsOwnBytesHoweverItWasWritten) {
              w.StreamWrote(bytes.data(), bytes.size());
          }},
         {"untold", [](Writer& w) { std::fputs("untold bytes", w.Stream()); }},
+        {"untold, over several blocks of a read", [](Writer& w) {
+             const std::string bytes = std::string(2 * 65536, 'u') + "end";
+             std::fwrite(bytes.data(), 1, bytes.size(), w.Stream());
+         }},
         {"told, then more untold", [](Writer& w) {
              std::fputs("told", w.Stream());
              w.StreamWrote("told", 4);
@@ -224,8 +228,14 @@ TEST(SaveJournal, EachNewFilesRecordIsItsOwnBytesHoweverItWasWritten) {
          }},
     };
     ScratchFolder dir;
-    for (const auto& c : cases)
-        dir.Write(c.name, "old");
+    // The old files, read by the commit for their records: short ones, and ones of a read's
+    // block, just over it and of several.
+    std::vector<std::string> olds;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::size_t sizes[] = {65536, 65537, 3 * 65536 + 11};
+        olds.push_back(i < std::size(sizes) ? std::string(sizes[i], char('a' + i)) : "old");
+        dir.Write(cases[i].name, olds.back());
+    }
     FileSystem::SetCommitStopForTesting([](int step) { return step == 0; });  // once the journal is there
     {
         FileSystem::ReplacementBatch batch;
@@ -251,12 +261,15 @@ TEST(SaveJournal, EachNewFilesRecordIsItsOwnBytesHoweverItWasWritten) {
         ASSERT_TRUE(FileSystem::ReadWholeFile(entry.temporary, bytes)) << entry.target.GetString();
         EXPECT_EQ(entry.fresh.size, static_cast<std::int64_t>(bytes.size())) << entry.target.GetString();
         EXPECT_EQ(entry.fresh.sum, FileSystem::ContentSum(bytes.data(), bytes.size())) << entry.target.GetString();
-        EXPECT_EQ(entry.old.size, 3) << entry.target.GetString();
+        const CString target = entry.target;
+        const std::string old = dir.Read(target.Mid(target.ReverseFind('\\') + 1).GetString());
+        EXPECT_EQ(entry.old.size, static_cast<std::int64_t>(old.size())) << entry.target.GetString();
+        EXPECT_EQ(entry.old.sum, FileSystem::ContentSum(old.data(), old.size())) << entry.target.GetString();
     }
     // The stopped commit is undone as ever.
     ASSERT_EQ(FileSystem::RecoverFolder(dir.Path()).size(), 1u);
-    for (const auto& c : cases)
-        EXPECT_EQ(dir.Read(c.name), "old") << c.name;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(dir.Read(cases[i].name), olds[i]) << cases[i].name;
     EXPECT_TRUE(dir.Leftovers().empty());
 }
 
