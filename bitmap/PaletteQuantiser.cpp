@@ -597,9 +597,10 @@ struct PaletteQuantiser::JoinedCells {
   // planes[axis][q]: the moments of the joined box's cells up to plane q.
   Moments planes[3][kGridSide];
   // kListedPlaneSums: per-plane sums of the joined cells, and of those below the outer plane
-  // (kept up to date as it moves); the planes above it that still hold a cell.
+  // (kept up to date as it moves); the planes above it that still hold a cell, and how many.
   PlaneSums joinedSums, belowSums;
   std::uint64_t aboveOccupied[3];
+  int aboveCells[3][kGridSide];
   // kCellBounds: the cells' bounds, summed up to plane q of each axis, and all of them.
   double boundBelow[3][kGridSide] = {}, boundAll = 0;
 
@@ -613,7 +614,7 @@ struct PaletteQuantiser::JoinedCells {
     for (int axis = 0; axis < 3; ++axis) {
       const int first = low[axis] + 1, planeCount = high[axis] - low[axis];
       std::memset(belowSums.sums[axis][first], 0, sizeof belowSums.sums[axis][first] * planeCount);
-      std::memset(&belowSums.cells[axis][first], 0, sizeof belowSums.cells[axis][first] * planeCount);
+      std::memcpy(&aboveCells[axis][first], &joinedSums.cells[axis][first], sizeof aboveCells[axis][first] * planeCount);
       belowSums.occupied[axis] = 0;
       aboveOccupied[axis] = joinedSums.occupied[axis];
     }
@@ -625,7 +626,7 @@ struct PaletteQuantiser::JoinedCells {
     const std::uint64_t planeBit = std::uint64_t(1) << p;
     if (joinedSums.occupied[axis] & planeBit) {
       std::memcpy(belowSums.sums[axis][p], joinedSums.sums[axis][p], sizeof belowSums.sums[axis][p]);
-      belowSums.cells[axis][p] = joinedSums.cells[axis][p];
+      aboveCells[axis][p] = 0;
       belowSums.occupied[axis] |= planeBit;
       aboveOccupied[axis] &= ~planeBit;
     }
@@ -637,7 +638,8 @@ struct PaletteQuantiser::JoinedCells {
         double* into = belowSums.sums[other][q];
         for (int m = 0; m < kPlainSums; ++m) into[m] += c->m[m];
         belowSums.occupied[other] |= bit;
-        if (++belowSums.cells[other][q] == joinedSums.cells[other][q]) aboveOccupied[other] &= ~bit;
+        // Without a branch: which planes empty follows no pattern.
+        aboveOccupied[other] &= ~(bit * std::uint64_t(--aboveCells[other][q] == 0));
       }
   }
 };
