@@ -597,9 +597,10 @@ struct PaletteQuantiser::JoinedCells {
   // planes[axis][q]: the moments of the joined box's cells up to plane q.
   Moments planes[3][kGridSide];
   // kListedPlaneSums: per-plane sums of the joined cells, and of those below the outer plane
-  // (kept up to date as it moves); the planes above it that still hold a cell.
+  // (kept up to date as it moves); the planes above it that still hold a cell, and how many.
   PlaneSums joinedSums, belowSums;
   std::uint64_t aboveOccupied[3];
+  int aboveCells[3][kGridSide];
   // kCellBounds: the cells' bounds, summed up to plane q of each axis, and all of them.
   double boundBelow[3][kGridSide] = {}, boundAll = 0;
 
@@ -613,7 +614,7 @@ struct PaletteQuantiser::JoinedCells {
     for (int axis = 0; axis < 3; ++axis) {
       const int first = low[axis] + 1, planeCount = high[axis] - low[axis];
       std::memset(belowSums.sums[axis][first], 0, sizeof belowSums.sums[axis][first] * planeCount);
-      std::memset(&belowSums.cells[axis][first], 0, sizeof belowSums.cells[axis][first] * planeCount);
+      std::memcpy(&aboveCells[axis][first], &joinedSums.cells[axis][first], sizeof aboveCells[axis][first] * planeCount);
       belowSums.occupied[axis] = 0;
       aboveOccupied[axis] = joinedSums.occupied[axis];
     }
@@ -621,14 +622,24 @@ struct PaletteQuantiser::JoinedCells {
 
   // The outer plane moves past plane p of the axis: that plane's cells go below it.
   void MovePlaneBelow(int axis, int p) {
+    // On the plane's own axis its sums are the joined cells' sums of the plane.
+    const std::uint64_t planeBit = std::uint64_t(1) << p;
+    if (joinedSums.occupied[axis] & planeBit) {
+      std::memcpy(belowSums.sums[axis][p], joinedSums.sums[axis][p], sizeof belowSums.sums[axis][p]);
+      aboveCells[axis][p] = 0;
+      belowSums.occupied[axis] |= planeBit;
+      aboveOccupied[axis] &= ~planeBit;
+    }
+    const int others[2] = {axis == 0 ? 1 : 0, axis == 2 ? 1 : 2};
     for (const ListedCell *c = RunStart(axis, p), *end = RunEnd(axis, p); c != end; ++c)
-      for (int other = 0; other < 3; ++other) {
+      for (const int other : others) {
         const int q = c->index[other];
         const std::uint64_t bit = std::uint64_t(1) << q;
         double* into = belowSums.sums[other][q];
         for (int m = 0; m < kPlainSums; ++m) into[m] += c->m[m];
         belowSums.occupied[other] |= bit;
-        if (++belowSums.cells[other][q] == joinedSums.cells[other][q]) aboveOccupied[other] &= ~bit;
+        // Without a branch: which planes empty follows no pattern.
+        aboveOccupied[other] &= ~(bit * std::uint64_t(--aboveCells[other][q] == 0));
       }
   }
 };
@@ -645,16 +656,13 @@ PaletteQuantiser::Box PaletteQuantiser::JoinedBox(const Box& a, const Box& b) {
 bool PaletteQuantiser::SortJoinedCells(const Box& joined, JoinedCells& j) {
   // The joined box's cells in list order, then per axis in order of the axis's index, a cell's
   // place among cells of the same index kept (a counting sort over the 33 indices).
-  std::vector<ListedCell>& inside = m_joined[3];
-  inside.clear();
-  const CellSpan run = BoxCells(joined);
-  for (const ListedCell* c = run.begin; c != run.end; ++c)
-    if (c->Inside(joined)) {
-      inside.push_back(*c);
-      for (int axis = 0; axis < 3; ++axis) ++j.runEnd[axis][c->index[axis] + 1];
-    }
+  // The joined box's run holds its cells and no other (the two boxes' runs).
+  const CellSpan inside = BoxCells(joined);
+  const std::size_t count = std::size_t(inside.end - inside.begin);
   // With plain colours only parts with pixels count, and three parts need three cells.
-  if (m_plainColours && inside.size() < 3) return false;
+  if (m_plainColours && count < 3) return false;
+  for (const ListedCell* c = inside.begin; c != inside.end; ++c)
+    for (int axis = 0; axis < 3; ++axis) ++j.runEnd[axis][c->index[axis] + 1];
   // The joined box's cells have indices lo + 1 .. hi on each axis: only runEnd[axis][lo + 1 ..
   // hi + 1] took any, and only runEnd[axis][lo .. hi] is read afterwards.
   const int low[3] = {joined.r0, joined.g0, joined.b0}, high[3] = {joined.r1, joined.g1, joined.b1};
@@ -662,10 +670,10 @@ bool PaletteQuantiser::SortJoinedCells(const Box& joined, JoinedCells& j) {
     int* start = j.runEnd[axis];
     for (int q = low[axis] + 2; q <= high[axis] + 1; ++q) start[q] += start[q - 1];
     std::vector<ListedCell>& sorted = m_joined[axis];
-    sorted.resize(inside.size());
+    sorted.resize(count);
     // Each start moves to the end of its index's run: runEnd[axis][q] is then where the cells
     // past plane q begin.
-    for (const ListedCell& c : inside) sorted[std::size_t(start[c.index[axis]]++)] = c;
+    for (const ListedCell* c = inside.begin; c != inside.end; ++c) sorted[std::size_t(start[c->index[axis]]++)] = *c;
     j.sorted[axis] = CellSpan{sorted.data(), sorted.data() + sorted.size()};
   }
   j.cells = j.sorted[0];

@@ -261,8 +261,8 @@ private:
   bool m_sparse = false;
   std::vector<ListedCell> m_list;
   // The cells of the two boxes a re-split joins, in order of each axis's index: the part on
-  // either side of a plane of that axis is then one run of them (the fourth: in list order).
-  std::vector<ListedCell> m_joined[4];
+  // either side of a plane of that axis is then one run of them.
+  std::vector<ListedCell> m_joined[3];
 
   int m_exactCount = 0;
   ExactColour m_exact[kMaxExactColours + 1];
