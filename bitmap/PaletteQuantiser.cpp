@@ -392,17 +392,55 @@ void PaletteQuantiser::Split(const Box& whole, int axis, int position, Box& lowe
   SetVolume(upper);
 }
 
+// Each cut's squared sums and weights of both sides are gathered first, then scored in a loop of
+// their own that no branch waits on, two cuts a step so that the compiler can divide both at
+// once; of equal scores the first cut gathered wins. Both sides of every cut gathered hold pixels.
+struct PaletteQuantiser::PlainCuts {
+  static constexpr int kMax = 3 * kGridSide;
+  double lowerSquares[kMax + 1], lowerWeight[kMax + 1], upperSquares[kMax + 1], upperWeight[kMax + 1];
+  double score[kMax + 1];
+  int axis[kMax], position[kMax];
+  int count = 0;
+
+  // The cut at plane q of axis k: lower holds the sums below it, total those of the whole part.
+  void Add(int k, int q, const double* lower, const double* total) {
+    const double upper[kPlainSums] = {total[kW] - lower[kW], total[kR] - lower[kR], total[kG] - lower[kG],
+                                      total[kB] - lower[kB]};
+    lowerSquares[count] = lower[kR] * lower[kR] + lower[kG] * lower[kG] + lower[kB] * lower[kB];
+    lowerWeight[count] = lower[kW];
+    upperSquares[count] = upper[kR] * upper[kR] + upper[kG] * upper[kG] + upper[kB] * upper[kB];
+    upperWeight[count] = upper[kW];
+    axis[count] = k;
+    position[count++] = q;
+  }
+  // The first cut of the highest score (PlainScore of both sides), -1 when none was gathered.
+  int FirstBest() {
+    // An odd count is padded with a cut that is never read.
+    if (count % 2) {
+      lowerSquares[count] = upperSquares[count] = 0;
+      lowerWeight[count] = upperWeight[count] = 1;
+    }
+    for (int i = 0; i < count; i += 2) {
+      score[i] = lowerSquares[i] / lowerWeight[i] + upperSquares[i] / upperWeight[i];
+      score[i + 1] = lowerSquares[i + 1] / lowerWeight[i + 1] + upperSquares[i + 1] / upperWeight[i + 1];
+    }
+    int chosen = -1;
+    double best = kNever;
+    for (int i = 0; i < count; ++i) {
+      const bool better = score[i] > best;
+      best = better ? score[i] : best;
+      chosen = better ? i : chosen;
+    }
+    return chosen;
+  }
+};
+
 template <typename AddPlane>
 PaletteQuantiser::Cut PaletteQuantiser::BestPlainCut(const Box& x, const std::uint64_t* occupied, const double* total,
                                                      AddPlane&& addPlane) {
   // Every plane of every axis that can cut the box, in the order BestTwoWayCut tries them
-  // (axis by axis, positions increasing), with the squared sums and weights of its two parts.
-  // The scores are worked out afterwards, in a loop of their own that no branch waits on.
-  constexpr int kMaxPlanes = 3 * kGridSide;
-  double lowerSquares[kMaxPlanes + 1], lowerWeight[kMaxPlanes + 1], upperSquares[kMaxPlanes + 1],
-      upperWeight[kMaxPlanes + 1];
-  int planeAxis[kMaxPlanes], planePosition[kMaxPlanes];
-  int count = 0;
+  // (axis by axis, positions increasing), then the first best, as BestTwoWayCut chooses.
+  PlainCuts cuts;
   const int lo[3] = {x.r0, x.g0, x.b0}, hi[3] = {x.r1, x.g1, x.b1};
   for (int axis = 0; axis < 3; ++axis) {
     if (hi[axis] - lo[axis] < 2 || !occupied[axis]) continue;
@@ -413,38 +451,12 @@ PaletteQuantiser::Cut PaletteQuantiser::BestPlainCut(const Box& x, const std::ui
     for (std::uint64_t left = occupied[axis] & ~top & ((std::uint64_t(1) << hi[axis]) - 1); left; left &= left - 1) {
       const int p = __builtin_ctzll(left);
       addPlane(axis, p, lower);
-      const double upper[kPlainSums] = {total[kW] - lower[kW], total[kR] - lower[kR], total[kG] - lower[kG],
-                                        total[kB] - lower[kB]};
-      lowerSquares[count] = lower[kR] * lower[kR] + lower[kG] * lower[kG] + lower[kB] * lower[kB];
-      lowerWeight[count] = lower[kW];
-      upperSquares[count] = upper[kR] * upper[kR] + upper[kG] * upper[kG] + upper[kB] * upper[kB];
-      upperWeight[count] = upper[kW];
-      planeAxis[count] = axis;
-      planePosition[count] = p;
-      ++count;
+      cuts.Add(axis, p, lower, total);
     }
   }
-  // PlainScore of both parts (both weights are positive), two planes a step so that the
-  // compiler can divide both at once; an odd count is padded with a plane that is never read.
-  if (count % 2) {
-    lowerSquares[count] = upperSquares[count] = 0;
-    lowerWeight[count] = upperWeight[count] = 1;
-  }
-  double score[kMaxPlanes + 1];
-  for (int i = 0; i < count; i += 2) {
-    score[i] = lowerSquares[i] / lowerWeight[i] + upperSquares[i] / upperWeight[i];
-    score[i + 1] = lowerSquares[i + 1] / lowerWeight[i + 1] + upperSquares[i + 1] / upperWeight[i + 1];
-  }
-  // The first best in that order, as BestTwoWayCut chooses.
-  int chosen = -1;
-  double best = kNever;
-  for (int i = 0; i < count; ++i) {
-    const bool better = score[i] > best;
-    best = better ? score[i] : best;
-    chosen = better ? i : chosen;
-  }
+  const int chosen = cuts.FirstBest();
   if (chosen < 0) return Cut{0, -1, kNever};
-  return Cut{planeAxis[chosen], planePosition[chosen], best};
+  return Cut{cuts.axis[chosen], cuts.position[chosen], cuts.score[chosen]};
 }
 
 PaletteQuantiser::Cut PaletteQuantiser::BestListedPlainCut(const Box& x, CellSpan cells) const {
@@ -1077,11 +1089,8 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCutFromPairs(const B
       const int innerFrom = innerPlain ? std::max(halvedLo[k], s.first[k]) + 1 : halvedLo[k] + 1;
       const int innerTo = innerPlain ? std::min(halvedHi[k], s.last[k]) : halvedHi[k];
       double previousWeight = -1;
-      // Plain parts: the planes that give two parts with pixels, with their squared sums and
-      // weights, scored afterwards in a loop that no branch waits on.
-      double lowerSquares[kGridSide], lowerWeight[kGridSide], upperSquares[kGridSide], upperWeight[kGridSide];
-      int position[kGridSide];
-      int count = 0;
+      // Plain parts: the planes that give two parts with pixels, scored together afterwards.
+      PlainCuts plainCuts;
       for (int q = innerFrom; q < innerTo; ++q) {
         // The halved side's sums up to plane q of axis k.
         double middle[kPlainSums];
@@ -1107,11 +1116,7 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCutFromPairs(const B
           // PlainScore of a part is never below zero where the part holds pixels, and never
           // valid where it holds none.
           if (middle[kW] <= 0 || rest[kW] <= 0) continue;
-          lowerSquares[count] = middle[kR] * middle[kR] + middle[kG] * middle[kG] + middle[kB] * middle[kB];
-          lowerWeight[count] = middle[kW];
-          upperSquares[count] = rest[kR] * rest[kR] + rest[kG] * rest[kG] + rest[kB] * rest[kB];
-          upperWeight[count] = rest[kW];
-          position[count++] = q;
+          plainCuts.Add(k, q, middle, total);
           continue;
         }
         double a, b;
@@ -1132,11 +1137,9 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCutFromPairs(const B
         if (b <= kValidScore) continue;
         if (inner[k].position < 0 || a + b > inner[k].value) inner[k] = Cut{k, q, a + b};
       }
-      // The plain parts' PlainScores, and the first best of them.
-      double score[kGridSide];
-      for (int i = 0; i < count; ++i) score[i] = lowerSquares[i] / lowerWeight[i] + upperSquares[i] / upperWeight[i];
-      for (int i = 0; i < count; ++i)
-        if (inner[k].position < 0 || score[i] > inner[k].value) inner[k] = Cut{k, position[i], score[i]};
+      // Gathered only where no fixed colour is inside, so nothing else competes with them.
+      const int plainBest = plainCuts.FirstBest();
+      if (plainBest >= 0) inner[k] = Cut{k, plainCuts.position[plainBest], plainCuts.score[plainBest]};
     }
     const Cut& chosen = FirstBest(inner);
     if (chosen.position < 0 || chosen.value <= kValidScore) continue;
@@ -1288,21 +1291,8 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestPlainThreeWayCut(CellSpan ce
     for (int m = 0; m < kPlainSums; ++m) halved[m] = halvedAbove ? total[m] - lower[m] : lower[m];
     // The halved side's two-way cuts in BestTwoWayCut's order (axis by axis, planes increasing),
     // each at the first plane that gives its parts: the planes where the lower part gains a cell,
-    // both parts holding pixels. Squared sums and weights first, scored afterwards.
-    double lowerSquares[3 * kGridSide], lowerWeight[3 * kGridSide], upperSquares[3 * kGridSide],
-        upperWeight[3 * kGridSide];
-    int planeAxis[3 * kGridSide], planePosition[3 * kGridSide];
-    int planes = 0;
-    auto add = [&](int k, int q, const double* middle) {
-      const double rest[kPlainSums] = {halved[kW] - middle[kW], halved[kR] - middle[kR], halved[kG] - middle[kG],
-                                       halved[kB] - middle[kB]};
-      lowerSquares[planes] = middle[kR] * middle[kR] + middle[kG] * middle[kG] + middle[kB] * middle[kB];
-      lowerWeight[planes] = middle[kW];
-      upperSquares[planes] = rest[kR] * rest[kR] + rest[kG] * rest[kG] + rest[kB] * rest[kB];
-      upperWeight[planes] = rest[kW];
-      planeAxis[planes] = k;
-      planePosition[planes++] = q;
-    };
+    // both parts holding pixels.
+    PlainCuts cuts;
     for (int k = 0; k < 3; ++k) {
       if (k == axis) {
         // Every rank of the halved side holds a cell of it.
@@ -1311,7 +1301,7 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestPlainThreeWayCut(CellSpan ce
           double middle[kPlainSums];
           for (int m = 0; m < kPlainSums; ++m)
             middle[m] = halvedAbove ? s.sums[axis][t + 1][m] - lower[m] : s.sums[axis][t + 1][m];
-          add(k, s.index[k][t], middle);
+          cuts.Add(k, s.index[k][t], middle, halved);
         }
         continue;
       }
@@ -1323,19 +1313,15 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestPlainThreeWayCut(CellSpan ce
         if (middle[kW] == previousWeight) continue;
         previousWeight = middle[kW];
         if (middle[kW] >= halved[kW]) break;  // nothing left above
-        add(k, s.index[k][t], middle);
+        cuts.Add(k, s.index[k][t], middle, halved);
       }
     }
-    double score[3 * kGridSide];
-    for (int j = 0; j < planes; ++j) score[j] = lowerSquares[j] / lowerWeight[j] + upperSquares[j] / upperWeight[j];
-    int chosen = -1;
-    for (int j = 0; j < planes; ++j)
-      if (chosen < 0 || score[j] > score[chosen]) chosen = j;
+    const int chosen = cuts.FirstBest();
     if (chosen < 0) continue;
-    const double sum = c.wholeScore + score[chosen];
+    const double sum = c.wholeScore + cuts.score[chosen];
     if (bestIndex < 0 || sum > best.value || (sum == best.value && i < bestIndex)) {
       best = ThreeWayCut{sum, axis, s.index[axis][r - 1], c.whole,
-                         Cut{planeAxis[chosen], planePosition[chosen], score[chosen]}};
+                         Cut{cuts.axis[chosen], cuts.position[chosen], cuts.score[chosen]}};
       bestIndex = i;
     }
   }

@@ -159,6 +159,8 @@ private:
   // The plane scan of BestListedPlainCut: the box's cells' weight and colour sums are `total`,
   // the planes of each axis that hold any of them are marked in `occupied`, and
   // addPlane(axis, q, sums) adds those of plane q to sums.
+  // Two-way cuts whose sides both take their mean, gathered and then scored together.
+  struct PlainCuts;
   template <typename AddPlane>
   static Cut BestPlainCut(const Box& box, const std::uint64_t* occupied, const double* total, AddPlane&& addPlane);
   bool CutTwoWay(Box& box, Box& fresh);
