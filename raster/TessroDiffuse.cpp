@@ -9,6 +9,7 @@
 // how the corrected value becomes an output index and a reference colour. The 8-bit palette
 // output, which every many-colour GIF goes through, has a walk of its own (WalkPalette8) that
 // takes the same steps with all its state in registers.
+#include <algorithm>
 #include <cstring>
 
 #include "raster/TessroInternal.h"
@@ -270,8 +271,9 @@ void WalkPalette8(TessroContext* context, const TessroImage& image, bool carryOv
         std::memset(lineG - 1, 0, sizeof(std::int32_t) * (width + 2));
         std::memset(lineB - 1, 0, sizeof(std::int32_t) * (width + 2));
     }
-    const int e = static_cast<int>(context->ditherErrorLimit);
-    const int limit = FourNeighbours ? e : e / 4;
+    // The cell table covers the sums only within the widest bound the setter allows: held to it.
+    const DWORD e = context->ditherErrorLimit;
+    const int limit = static_cast<int>(std::min<DWORD>(FourNeighbours ? e : e / 4, FourNeighbours ? 16 * 256 : 4 * 256));
     const int shift = FourNeighbours ? kFourNeighbourShift : kTwoNeighbourShift;
     const CellParts& parts = Parts();
     const DWORD* const partR = parts.part[0] - CellParts::kLow;

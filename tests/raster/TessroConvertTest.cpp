@@ -696,6 +696,33 @@ TEST_F(ConvertTest, EightBitErrorDiffusionFollowsTheRuleOnLargeImages) {
     }
 }
 
+// A bound past the widest the setter gives (the context's field set directly) is held to the
+// widest: the walk reads its cell table only within it.
+TEST_F(ConvertTest, EightBitErrorBoundPastTheWidestIsHeldToIt) {
+    Palette palette({Entry(0, 0, 0), Entry(255, 255, 255), Entry(250, 3, 90)});
+    ASSERT_EQ(0, TessroSetPalette(ctx, palette));
+    Image32 in(31, 9);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 31; ++x) in.Set(x, y, (x * 37) & 255, 128 + (y & 1) * 127, (x * y * 11) & 255);
+    for (const bool four : {true, false}) {
+        const DWORD start = ctx->randomState;
+        ASSERT_EQ(0, TessroSetDitherErrorLimit(ctx, 256));
+        Output widest(31, 9, 8);
+        ASSERT_EQ(0, Convert(in, widest, four ? 3 : 0));
+        for (const DWORD raw : {DWORD(1) << 20, ~DWORD(0)}) {
+            SCOPED_TRACE(testing::Message() << (four ? "four" : "two") << " neighbours, bound " << raw);
+            ctx->randomState = start;
+            ctx->ditherErrorLimit = raw;
+            Output out(31, 9, 8);
+            ASSERT_EQ(0, Convert(in, out, four ? 3 : 0));
+            int differing = 0;
+            for (int y = 0; y < 9; ++y)
+                for (int x = 0; x < 31; ++x) differing += out.At(x, y) != widest.At(x, y) ? 1 : 0;
+            EXPECT_EQ(0, differing);
+        }
+    }
+}
+
 TEST_F(ConvertTest, TheRandomStateCarriesOnSoRepeatedConversionsMayDiffer) {
     Palette palette = EightColours();
     ASSERT_EQ(0, TessroSetPalette(ctx, palette));
