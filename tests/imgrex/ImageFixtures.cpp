@@ -1,6 +1,7 @@
 #include "tests/imgrex/ImageFixtures.h"
 
 #include "bitmap/ImageLibraryWrappers.h"
+#include "tests/ScratchFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -74,11 +75,10 @@ std::vector<std::uint8_t> ReadFile(std::FILE* file) {
 }
 // The PNG file the writer makes of image; empty when it fails.
 std::vector<std::uint8_t> EncodePng(const BwPngImage& image) {
-  std::FILE* file = std::tmpfile();
-  if (!file) return {};
+  test_support::ScratchFile file;
+  if (!file.get()) return {};
   std::vector<std::uint8_t> bytes;
-  if (BwPngWrite(file, &image) == 0) bytes = ReadFile(file);
-  std::fclose(file);
+  if (BwPngWrite(file.get(), &image) == 0) bytes = ReadFile(file.get());
   return bytes;
 }
 
@@ -235,11 +235,10 @@ std::vector<std::uint8_t> MakeJpegSolid(int width, int height, std::uint32_t rgb
   for (int x = 0; x < width; ++x)
     row.insert(row.end(), {std::uint8_t(rgb), std::uint8_t(rgb >> 8), std::uint8_t(rgb >> 16), 0});
   std::vector<const unsigned char*> pointers(static_cast<std::size_t>(height), row.data());
-  std::FILE* file = std::tmpfile();
-  if (!file) return {};
+  test_support::ScratchFile file;
+  if (!file.get()) return {};
   std::vector<std::uint8_t> bytes;
-  if (BwJpegWrite(file, width, height, pointers.data(), 95, 0) == 0) bytes = ReadFile(file);
-  std::fclose(file);
+  if (BwJpegWrite(file.get(), width, height, pointers.data(), 95, 0) == 0) bytes = ReadFile(file.get());
   return bytes;
 }
 

@@ -1,4 +1,5 @@
 #include "integration/ResultFile.h"
+#include "tests/ScratchFile.h"
 
 #include <gtest/gtest.h>
 
@@ -52,13 +53,13 @@ TEST(ResultFile, ReadsTheThreeKeysAndIgnoresTheRest)
 
 TEST(ResultFile, ReadsFromAFileAsFromText)
 {
-    std::FILE* file = std::tmpfile();
+    test_support::ScratchFile scratch;
+    std::FILE* const file = scratch.get();
     ASSERT_NE(file, nullptr);
     const std::string text = "SnippetID=\"s\"\r\nPreviewHTML=\"p\"\r\nLiveHTML=\"l\"";
     std::fwrite(text.data(), 1, text.size(), file);
     std::rewind(file);
     const ResultFileContents read = ReadResultFile(file);
-    std::fclose(file);
     EXPECT_EQ(read.snippetId, "\"s\"");
     EXPECT_EQ(read.previewHtml, "\"p\"");
     EXPECT_EQ(read.liveHtml, "\"l\"");
