@@ -35,6 +35,27 @@ const Candidate& FirstBest(const Candidate (&best)[3]) {
   return best[2];
 }
 
+// Whether a re-split's candidate cannot reach the best value found so far, even if its halved
+// side split as well as its bound allows. The bound carries a margin for its rounding, so only
+// hopeless candidates are skipped.
+bool Hopeless(double wholeScore, double bound, double best) {
+  const double margin = 1e-9 * (std::abs(wholeScore) + std::abs(bound) + std::abs(best)) + 1e-6;
+  return wholeScore + bound + margin < best;
+}
+
+// The order in which a re-split searches its candidates: the one of the highest bound (its whole
+// side's score plus its halved side's bound) first, as it is likely to come close to the best and
+// so to skip most others, then the rest in the order they were made.
+template <typename Candidate>
+void HighestBoundFirst(const Candidate* candidates, int count, int* order) {
+  int top = 0;
+  for (int i = 1; i < count; ++i)
+    if (candidates[i].wholeScore + candidates[i].bound > candidates[top].wholeScore + candidates[top].bound) top = i;
+  if (count > 0) order[0] = top;
+  for (int i = 0, n = 1; i < count; ++i)
+    if (i != top) order[n++] = i;
+}
+
 // The 16 standard colours: combinations of 0 and 128, of 0 and 255 without black, and silver.
 const BYTE kSystemColours[16][3] = {
     {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0}, {0, 0, 128},     {128, 0, 128},
@@ -804,8 +825,7 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCut(const Box& joine
         // rounding, so only hopeless candidates are skipped).
         if (j.pruning != Pruning::kNone && leader) {
           const double bound = HalvedSideBound(j, halved, axis, p, whole);
-          const double margin = 1e-9 * (std::abs(wholeScore) + std::abs(bound) + std::abs(leader->value)) + 1e-6;
-          if (wholeScore + bound + margin < leader->value) continue;
+          if (Hopeless(wholeScore, bound, leader->value)) continue;
         }
         const Cut inner = BestCutOfHalvedSide(j, halved, halvedMoments, axis, p, whole);
         if (inner.position < 0 || inner.value <= kValidScore) continue;
@@ -1046,23 +1066,17 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCutFromPairs(const B
   // the one BestThreeWayCut chooses: of the candidates reaching the greatest value, the first in
   // the order above, none of which is ever skipped.
   int order[3 * kGridSide * 2];
-  int top = 0;
   if (bounded)
-    for (int i = 1; i < count; ++i)
-      if (candidates[i].wholeScore + candidates[i].bound > candidates[top].wholeScore + candidates[top].bound) top = i;
-  if (count > 0) order[0] = top;
-  for (int i = 0, n = 1; i < count; ++i)
-    if (i != top) order[n++] = i;
+    HighestBoundFirst(candidates, count, order);
+  else
+    for (int i = 0; i < count; ++i) order[i] = i;
   ThreeWayCut best;
   int bestIndex = -1;
   for (int n = 0; n < count; ++n) {
     const int i = order[n];
     const Candidate& c = candidates[i];
     const int axis = c.axis, p = c.p;
-    if (bounded && bestIndex >= 0) {
-      const double margin = 1e-9 * (std::abs(c.wholeScore) + std::abs(c.bound) + std::abs(best.value)) + 1e-6;
-      if (c.wholeScore + c.bound + margin < best.value) continue;
-    }
+    if (bounded && bestIndex >= 0 && Hopeless(c.wholeScore, c.bound, best.value)) continue;
     const double* plane = s.Plane(axis, p);
     const double* last = s.Plane(axis, s.hi[axis]);
     const double above[kPlainSums] = {last[kW] - plane[kW], last[kR] - plane[kR], last[kG] - plane[kG],
@@ -1242,7 +1256,6 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestPlainThreeWayCut(CellSpan ce
     double wholeScore, bound;
   };
   Candidate candidates[3 * kGridSide * 2];
-  double key[3 * kGridSide * 2];
   int count = 0;
   for (int axis = 0; axis < 3; ++axis)
     for (int r = 1; r < s.count[axis]; ++r) {
@@ -1255,35 +1268,24 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestPlainThreeWayCut(CellSpan ce
       if (cellCount - lowerCells >= 2) {
         candidates[count] = Candidate{axis, r, WholeSide::kLower,
                                       PlainScore(lower[kW], lower[kR], lower[kG], lower[kB]), s.boundAll - lowerBound};
-        key[count] = candidates[count].wholeScore + candidates[count].bound;
         ++count;
       }
       if (lowerCells >= 2) {
         candidates[count] = Candidate{axis, r, WholeSide::kUpper,
                                       PlainScore(upper[kW], upper[kR], upper[kG], upper[kB]), lowerBound};
-        key[count] = candidates[count].wholeScore + candidates[count].bound;
         ++count;
       }
     }
-  // The candidate of the highest bound first (it is likely to come close to the best, so that
-  // the bound skips most others), then the rest in order; each skipped where even its bound
-  // could not reach the best found so far.
-  int order[3 * kGridSide * 2 + 1];
-  int top = 0;
-  for (int i = 1; i < count; ++i)
-    if (key[i] > key[top]) top = i;
-  order[0] = top;
-  for (int i = 0, n = 1; i < count; ++i)
-    if (i != top) order[n++] = i;
+  // The candidate of the highest bound first, then the rest in order; each skipped where even its
+  // bound could not reach the best found so far.
+  int order[3 * kGridSide * 2];
+  HighestBoundFirst(candidates, count, order);
   ThreeWayCut best;
   int bestIndex = -1;
   for (int n = 0; n < count; ++n) {
     const int i = order[n];
     const Candidate& c = candidates[i];
-    if (bestIndex >= 0) {
-      const double margin = 1e-9 * (std::abs(c.wholeScore) + std::abs(c.bound) + std::abs(best.value)) + 1e-6;
-      if (c.wholeScore + c.bound + margin < best.value) continue;
-    }
+    if (bestIndex >= 0 && Hopeless(c.wholeScore, c.bound, best.value)) continue;
     const int axis = c.axis, r = c.r;
     const bool halvedAbove = c.whole == WholeSide::kLower;
     const double* lower = s.sums[axis][r];
