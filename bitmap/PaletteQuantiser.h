@@ -156,11 +156,11 @@ private:
   // BestTwoWayCut of listed cells with plain colours: only the planes that hold a cell of the
   // box can give the best cut, and only they are tried.
   Cut BestListedPlainCut(const Box& box, CellSpan cells) const;
+  // Two-way cuts whose sides both take their mean, gathered and then scored together.
+  struct PlainCuts;
   // The plane scan of BestListedPlainCut: the box's cells' weight and colour sums are `total`,
   // the planes of each axis that hold any of them are marked in `occupied`, and
   // addPlane(axis, q, sums) adds those of plane q to sums.
-  // Two-way cuts whose sides both take their mean, gathered and then scored together.
-  struct PlainCuts;
   template <typename AddPlane>
   static Cut BestPlainCut(const Box& box, const std::uint64_t* occupied, const double* total, AddPlane&& addPlane);
   bool CutTwoWay(Box& box, Box& fresh);
