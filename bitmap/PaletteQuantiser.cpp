@@ -878,8 +878,6 @@ struct PaletteQuantiser::PairSums {
   // The joined box's planes on each axis, and the first and last made (the last plane with no
   // cell of the box up to it, the first with every cell up to it).
   int lo[3], hi[3], first[3], last[3];
-  // Listed cells: their bounds (see MakeBounds) summed up to each plane of each axis, and all.
-  double boundBelow[3][kGridSide], boundAll;
 
   static int PairOf(int a, int b) { return a + b - 1; }  // (0,1) 0, (0,2) 1, (1,2) 2
   int Made(int axis, int q) const { return std::clamp(q, first[axis], last[axis]); }
@@ -896,46 +894,25 @@ struct PaletteQuantiser::PairSums {
   }
 };
 
-void PaletteQuantiser::MakePairSums(const Box& x, CellSpan cells) {
+void PaletteQuantiser::MakePairSums(const Box& x) {
   if (!m_pairs) m_pairs.reset(new PairSums);
   PairSums& s = *m_pairs;
   s.lo[0] = x.r0; s.lo[1] = x.g0; s.lo[2] = x.b0;
   s.hi[0] = x.r1; s.hi[1] = x.g1; s.hi[2] = x.b1;
   // Where the box's cells lie on each axis.
-  if (m_sparse) {
-    for (int axis = 0; axis < 3; ++axis) {
-      s.first[axis] = s.hi[axis];
-      s.last[axis] = s.lo[axis];
-    }
-    for (const ListedCell* c = cells.begin; c != cells.end; ++c) {
-      if (!c->Inside(x)) continue;
-      for (int axis = 0; axis < 3; ++axis) {
-        s.first[axis] = std::min(s.first[axis], c->index[axis] - 1);
-        s.last[axis] = std::max(s.last[axis], c->index[axis]);
-      }
-    }
-  } else {
-    for (int axis = 0; axis < 3; ++axis) {
-      const double none = Plane(x, axis, s.lo[axis]).w, all = Plane(x, axis, s.hi[axis]).w;
-      int q = s.lo[axis];
-      while (q < s.hi[axis] && Plane(x, axis, q + 1).w == none) ++q;
-      s.first[axis] = q;
-      q = s.hi[axis];
-      while (q > s.first[axis] && Plane(x, axis, q - 1).w == all) --q;
-      s.last[axis] = q;
-    }
+  for (int axis = 0; axis < 3; ++axis) {
+    const double none = Plane(x, axis, s.lo[axis]).w, all = Plane(x, axis, s.hi[axis]).w;
+    int q = s.lo[axis];
+    while (q < s.hi[axis] && Plane(x, axis, q + 1).w == none) ++q;
+    s.first[axis] = q;
+    q = s.hi[axis];
+    while (q > s.first[axis] && Plane(x, axis, q - 1).w == all) --q;
+    s.last[axis] = q;
   }
-  for (int axis = 0; axis < 3; ++axis)
-    if (s.first[axis] > s.last[axis]) s.first[axis] = s.last[axis] = s.lo[axis];  // no cell at all
   constexpr int kPairAxes[3][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}};  // first, second, the third
   for (int pair = 0; pair < 3; ++pair) {
     const int a = kPairAxes[pair][0], b = kPairAxes[pair][1], c = kPairAxes[pair][2];
     const int loA = s.first[a], hiA = s.last[a], loB = s.first[b], hiB = s.last[b];
-    if (m_sparse) {
-      const std::size_t run = std::size_t(hiB - loB + 1) * kPlainSums * sizeof(double);
-      for (int p = loA; p <= hiA; ++p) std::memset(s.at[pair][p][loB], 0, run);
-      continue;
-    }
     // From the cumulative grid: the sums over the box's planes of the third axis up to planes p
     // and q from the grid's origin, G(p, q), are two cells; an entry is G(p, q) less those up to
     // the first plane made of either axis (below which the box has no cell).
@@ -959,31 +936,6 @@ void PaletteQuantiser::MakePairSums(const Box& x, CellSpan cells) {
         for (int m = 0; m < kPlainSums; ++m) into[m] = into[m] - firstRow[q][m] - firstColumn[m] + corner[m];
       }
     }
-  }
-  if (!m_sparse) return;
-  // Each cell of the box added at its pair of planes, then summed up along both axes.
-  for (int axis = 0; axis < 3; ++axis)
-    std::fill(&s.boundBelow[axis][s.lo[axis]], &s.boundBelow[axis][s.hi[axis]] + 1, 0.0);
-  s.boundAll = 0;
-  for (const ListedCell* c = cells.begin; c != cells.end; ++c) {
-    if (!c->Inside(x)) continue;
-    s.boundAll += c->bound;
-    for (int axis = 0; axis < 3; ++axis) s.boundBelow[axis][c->index[axis]] += c->bound;
-    for (int pair = 0; pair < 3; ++pair) {
-      double* into = s.at[pair][c->index[kPairAxes[pair][0]]][c->index[kPairAxes[pair][1]]];
-      for (int m = 0; m < kPlainSums; ++m) into[m] += c->m[m];
-    }
-  }
-  for (int axis = 0; axis < 3; ++axis)
-    for (int q = s.lo[axis] + 1; q <= s.hi[axis]; ++q) s.boundBelow[axis][q] += s.boundBelow[axis][q - 1];
-  for (int pair = 0; pair < 3; ++pair) {
-    const int a = kPairAxes[pair][0], b = kPairAxes[pair][1];
-    for (int p = s.first[a] + 1; p <= s.last[a]; ++p)
-      for (int q = s.first[b]; q <= s.last[b]; ++q)
-        for (int m = 0; m < kPlainSums; ++m) s.at[pair][p][q][m] += s.at[pair][p - 1][q][m];
-    for (int p = s.first[a]; p <= s.last[a]; ++p)
-      for (int q = s.first[b] + 1; q <= s.last[b]; ++q)
-        for (int m = 0; m < kPlainSums; ++m) s.at[pair][p][q][m] += s.at[pair][p][q - 1][m];
   }
 }
 
@@ -1027,7 +979,7 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCutFromPairs(const B
   };
   Candidate candidates[3 * kGridSide * 2];
   int count = 0;
-  const bool bounded = m_sparse || m_bounds;
+  const bool bounded = bool(m_bounds);
   for (int axis = 0; axis < 3; ++axis) {
     const int lo = s.lo[axis], hi = s.hi[axis];
     if (hi - lo < 2) continue;
@@ -1050,10 +1002,7 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCutFromPairs(const B
             plain ? PlainScore(wholeSums[kW], wholeSums[kR], wholeSums[kG], wholeSums[kB])
                   : ColourBox(wholeSide, Moments{wholeSums[kW], wholeSums[kR], wholeSums[kG], wholeSums[kB], 0});
         if (wholeScore <= kValidScore) continue;
-        const double bound = !bounded ? 0
-                             : !m_sparse ? Bound(halved)
-                             : halvedAbove ? s.boundAll - s.boundBelow[axis][p]
-                                           : s.boundBelow[axis][p];
+        const double bound = bounded ? Bound(halved) : 0;
         candidates[count] = Candidate{axis, p, whole, wholeScore, bound};
         ++count;
       }
@@ -1166,19 +1115,24 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCutFromPairs(const B
   return best;
 }
 
-// The weight and colour sums of a joined box's listed cells over the planes that hold any of
-// them: the box's distinct indices on each axis, ranked from 0, and sums by rank. sums[axis][t]
-// holds the cells of rank below t on the axis; a pair's table at (i, j) those of rank below i on
-// its first axis and below j on its second (pairs as in PairSums). Every sum is of whole numbers,
-// so any part's sums read from them equal those summed over its own cells.
-struct PaletteQuantiser::PlainPairSums {
-  int count[3];                  // distinct indices on each axis
-  int index[3][kGridSide];       // the distinct indices, increasing
+// The weight and colour sums of a joined box's listed cells over the planes that can bound its
+// parts: those holding a cell of the box or a fixed colour inside it (any other plane gives the
+// parts of the one before it), ranked from 0 on each axis, and sums by rank. sums[axis][t] holds
+// the cells of rank below t on the axis; a pair's table at (i, j) those of rank below i on its
+// first axis and below j on its second (pairs as in PairSums). Every sum is of whole numbers, so
+// any part's sums read from them equal those summed over its own cells.
+struct PaletteQuantiser::RankedSums {
+  int count[3];                  // ranks on each axis
+  int index[3][kGridSide];       // the index of each rank, increasing
   std::int8_t rank[3][kGridSide + 1];
   double sums[3][kGridSide + 1][kPlainSums];
   double boundBelow[3][kGridSide + 1], boundAll;
   int cellsBelow[3][kGridSide + 1];
   double pairs[3][(kGridSide + 1) * (kGridSide + 1) * kPlainSums];
+  // The fixed colours inside the box: where they are in m_fixed, and their ranks on each axis.
+  int fixedCount;
+  int fixed[kMaxFixedColours];
+  int fixedRank[kMaxFixedColours][3];
 
   static int PairOf(int a, int b) { return a + b - 1; }
   // The cells of rank below i on axis a and below j on axis b (a != b).
@@ -1188,12 +1142,19 @@ struct PaletteQuantiser::PlainPairSums {
   }
 };
 
-PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestPlainThreeWayCut(CellSpan cells) {
-  if (!m_plainPairs) m_plainPairs.reset(new PlainPairSums);
-  PlainPairSums& s = *m_plainPairs;
+PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestListedThreeWayCut(const Box& joined, CellSpan cells) {
+  if (!m_ranked) m_ranked.reset(new RankedSums);
+  RankedSums& s = *m_ranked;
   std::uint64_t occupied[3] = {0, 0, 0};
   for (const ListedCell* c = cells.begin; c != cells.end; ++c)
     for (int axis = 0; axis < 3; ++axis) occupied[axis] |= std::uint64_t(1) << c->index[axis];
+  s.fixedCount = 0;
+  for (int i = 0; i < m_fixedConsidered; ++i) {
+    const BYTE* f = m_fixed[i];
+    if (!InsideBox(joined, f[0], f[1], f[2])) continue;
+    s.fixed[s.fixedCount++] = i;
+    for (int axis = 0; axis < 3; ++axis) occupied[axis] |= std::uint64_t(1) << ChannelIndex(f[axis]);
+  }
   for (int axis = 0; axis < 3; ++axis) {
     int n = 0;
     for (std::uint64_t left = occupied[axis]; left; left &= left - 1) {
@@ -1206,6 +1167,8 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestPlainThreeWayCut(CellSpan ce
     std::fill(s.boundBelow[axis], s.boundBelow[axis] + n + 1, 0.0);
     std::fill(s.cellsBelow[axis], s.cellsBelow[axis] + n + 1, 0);
   }
+  for (int f = 0; f < s.fixedCount; ++f)
+    for (int axis = 0; axis < 3; ++axis) s.fixedRank[f][axis] = s.rank[axis][ChannelIndex(m_fixed[s.fixed[f]][axis])];
   constexpr int kPairAxes[3][2] = {{0, 1}, {0, 2}, {1, 2}};
   for (int pair = 0; pair < 3; ++pair)
     std::memset(s.pairs[pair], 0,
@@ -1245,9 +1208,25 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestPlainThreeWayCut(CellSpan ce
         for (int m = 0; m < kPlainSums; ++m)
           table[(i * columns + j) * kPlainSums + m] += table[(i * columns + j - 1) * kPlainSums + m];
   }
+  // A part's score as ColourBox gives it: the best of the fixed colours inside it where it holds
+  // any (inside(ranks) says whether a fixed colour of the box at those ranks is), else its mean's.
+  auto partScore = [this, &s](const double* sums, auto&& inside) {
+    double best = kNever;
+    bool any = false;
+    for (int f = 0; f < s.fixedCount; ++f) {
+      if (!inside(s.fixedRank[f])) continue;
+      const BYTE* colour = m_fixed[s.fixed[f]];
+      const double score = Score(sums[kW], sums[kR], sums[kG], sums[kB], colour[0], colour[1], colour[2]);
+      if (!any || score > best) best = score;
+      any = true;
+    }
+    if (any && best > kValidScore) return best;
+    return PlainScore(sums[kW], sums[kR], sums[kG], sums[kB]);
+  };
+  const bool plain = s.fixedCount == 0;
   // The candidates in the order BestThreeWayCutFromPairs makes them: per axis each plane that
-  // holds a cell of the box, but the last (rank r - 1: the lower side is the cells of rank
-  // below r), the lower side kept whole, then the upper.
+  // holds a cell or a fixed colour of the box, but the last (rank r - 1: the lower side holds
+  // the ranks below r), the lower side kept whole, then the upper.
   const double* total = s.sums[0][s.count[0]];
   const int cellCount = s.cellsBelow[0][s.count[0]];
   struct Candidate {
@@ -1263,17 +1242,16 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestPlainThreeWayCut(CellSpan ce
       const double upper[kPlainSums] = {total[kW] - lower[kW], total[kR] - lower[kR], total[kG] - lower[kG],
                                         total[kB] - lower[kB]};
       const double lowerBound = s.boundBelow[axis][r];
-      // A halved side of one cell cannot be halved: such candidates give nothing.
+      // With plain colours a halved side of one cell cannot be halved: such candidates give nothing.
       const int lowerCells = s.cellsBelow[axis][r];
-      if (cellCount - lowerCells >= 2) {
-        candidates[count] = Candidate{axis, r, WholeSide::kLower,
-                                      PlainScore(lower[kW], lower[kR], lower[kG], lower[kB]), s.boundAll - lowerBound};
-        ++count;
+      if (!plain || cellCount - lowerCells >= 2) {
+        const double wholeScore = partScore(lower, [axis, r](const int* at) { return at[axis] < r; });
+        if (wholeScore > kValidScore)
+          candidates[count++] = Candidate{axis, r, WholeSide::kLower, wholeScore, s.boundAll - lowerBound};
       }
-      if (lowerCells >= 2) {
-        candidates[count] = Candidate{axis, r, WholeSide::kUpper,
-                                      PlainScore(upper[kW], upper[kR], upper[kG], upper[kB]), lowerBound};
-        ++count;
+      if (!plain || lowerCells >= 2) {
+        const double wholeScore = partScore(upper, [axis, r](const int* at) { return at[axis] >= r; });
+        if (wholeScore > kValidScore) candidates[count++] = Candidate{axis, r, WholeSide::kUpper, wholeScore, lowerBound};
       }
     }
   // The candidate of the highest bound first, then the rest in order; each skipped where even its
@@ -1291,9 +1269,52 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestPlainThreeWayCut(CellSpan ce
     const double* lower = s.sums[axis][r];
     double halved[kPlainSums];
     for (int m = 0; m < kPlainSums; ++m) halved[m] = halvedAbove ? total[m] - lower[m] : lower[m];
-    // The halved side's two-way cuts in BestTwoWayCut's order (axis by axis, planes increasing),
-    // each at the first plane that gives its parts: the planes where the lower part gains a cell,
-    // both parts holding pixels.
+    // Whether a fixed colour at these ranks is on the halved side; the ranks on each axis that hold
+    // one that is.
+    auto onSide = [axis, r, halvedAbove](const int* at) { return (at[axis] >= r) == halvedAbove; };
+    std::uint64_t fixedAt[3] = {0, 0, 0};
+    for (int f = 0; f < s.fixedCount; ++f)
+      if (onSide(s.fixedRank[f]))
+        for (int k = 0; k < 3; ++k) fixedAt[k] |= std::uint64_t(1) << s.fixedRank[f][k];
+    if (fixedAt[0]) {
+      // The halved side's cuts in BestTwoWayCut's order, each at the first rank that gives its
+      // parts (where the lower part gains a cell or a fixed colour), scored as ColourBox scores
+      // the parts. The first of the best.
+      Cut inner{0, -1, kNever};
+      for (int k = 0; k < 3; ++k) {
+        const int from = k != axis ? 0 : halvedAbove ? r : 0;
+        const int to = k != axis ? s.count[k] - 1 : halvedAbove ? s.count[axis] - 1 : r - 1;
+        double previousWeight = 0;
+        for (int t = from; t < to; ++t) {
+          double middle[kPlainSums], rest[kPlainSums];
+          const double* below = k == axis ? s.sums[axis][t + 1] : s.Below(axis, r, k, t + 1);
+          for (int m = 0; m < kPlainSums; ++m) {
+            middle[m] = !halvedAbove ? below[m] : k == axis ? below[m] - lower[m] : s.sums[k][t + 1][m] - below[m];
+            rest[m] = halved[m] - middle[m];
+          }
+          const bool fixedHere = (fixedAt[k] >> t) & 1;
+          if (middle[kW] == previousWeight && !fixedHere) continue;
+          previousWeight = middle[kW];
+          // Nothing left above: no cut further on has an upper part.
+          if (middle[kW] >= halved[kW] && (fixedAt[k] >> t) <= 1) break;
+          const double x = partScore(middle, [&](const int* at) { return onSide(at) && at[k] <= t; });
+          if (x <= kValidScore) continue;
+          const double y = partScore(rest, [&](const int* at) { return onSide(at) && at[k] > t; });
+          if (y <= kValidScore) continue;
+          if (x + y > inner.value) inner = Cut{k, s.index[k][t], x + y};
+        }
+      }
+      if (inner.position < 0) continue;
+      const double sum = c.wholeScore + inner.value;
+      if (bestIndex < 0 || sum > best.value || (sum == best.value && i < bestIndex)) {
+        best = ThreeWayCut{sum, axis, s.index[axis][r - 1], c.whole, inner};
+        bestIndex = i;
+      }
+      continue;
+    }
+    // No fixed colour on the halved side: its two-way cuts in BestTwoWayCut's order (axis by axis,
+    // planes increasing), each at the first plane that gives its parts: the planes where the lower
+    // part gains a cell, both parts holding pixels.
     PlainCuts cuts;
     for (int k = 0; k < 3; ++k) {
       if (k == axis) {
@@ -1340,24 +1361,21 @@ bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
 }
 
 bool PaletteQuantiser::ResplitJoined(Box& x, Box& fresh, const Box& joined) {
-  const bool plain = PlainInside(joined);
-  if (m_sparse && plain) {
-    // Plain parts need a pixel each: fewer than three cells make no three parts.
-    if (joined.cellEnd - joined.cellBegin < 3) return false;
-    // With fixed colours considered, a joined box with none inside is searched over the planes
-    // that hold its own cells (with plain colours throughout, the per-plane sums below are
-    // cheaper on the many cells of a small many-colour picture).
-    if (!m_plainColours) {
-      const CellSpan inside = BoxCells(joined);
-      const ThreeWayCut cut = BestPlainThreeWayCut(inside);
-      if (cut.position < 0 || cut.value <= kValidScore) return false;
-      ApplyResplit(x, fresh, joined, cut, inside);
-      return true;
-    }
-  } else if (PairSearchApplies()) {
+  // Plain parts need a pixel each: fewer than three cells make no three parts.
+  if (m_sparse && PlainInside(joined) && joined.cellEnd - joined.cellBegin < 3) return false;
+  // With fixed colours considered (and parts taking their mean or a fixed colour), from the
+  // listed cells by rank or from the grid's pair sums. With plain colours throughout, the
+  // per-plane sums of BestThreeWayCut are cheaper on the many cells of a small many-colour
+  // picture.
+  if (PairSearchApplies() && !(m_sparse && m_plainColours)) {
     const CellSpan inside = BoxCells(joined);
-    MakePairSums(joined, inside);
-    const ThreeWayCut cut = BestThreeWayCutFromPairs(joined);
+    ThreeWayCut cut;
+    if (m_sparse) {
+      cut = BestListedThreeWayCut(joined, inside);
+    } else {
+      MakePairSums(joined);
+      cut = BestThreeWayCutFromPairs(joined);
+    }
     if (cut.position < 0 || cut.value <= kValidScore) return false;
     ApplyResplit(x, fresh, joined, cut, inside);
     return true;

@@ -193,14 +193,14 @@ private:
   // snaps); it chooses the same cut as BestThreeWayCut.
   bool PairSearchApplies() const { return !m_cutWebSafeOnly && m_webSnap <= 0 && m_bwSnap <= 0; }
   struct PairSums;
-  void MakePairSums(const Box& joined, CellSpan cells);
+  void MakePairSums(const Box& joined);
   ThreeWayCut BestThreeWayCutFromPairs(const Box& joined) const;
-  // The same search for listed cells where every part takes its mean (no fixed colour inside the
-  // joined box): the planes that hold none of the box's cells are left out of its pair sums, so
-  // their size, the candidates and each candidate's inner planes follow the box's own cells
-  // rather than the planes it spans (see PlainPairSums).
-  struct PlainPairSums;
-  ThreeWayCut BestPlainThreeWayCut(CellSpan cells);
+  // The same search for listed cells: the planes that hold neither a cell of the joined box nor a
+  // fixed colour inside it are left out of its pair sums, so their size, the candidates and each
+  // candidate's inner planes follow the box's own cells rather than the planes it spans (see
+  // RankedSums).
+  struct RankedSums;
+  ThreeWayCut BestListedThreeWayCut(const Box& joined, CellSpan cells);
   // The sibling takes the whole side, the box and the fresh one the two halves.
   void ApplyResplit(Box& box, Box& fresh, const Box& joined, const ThreeWayCut& cut, CellSpan cells);
   void RecordBox(Box& box) { RecordBox(box, AllCells()); }
@@ -285,7 +285,7 @@ private:
   std::unique_ptr<double[]> m_bounds;
   // The joined box's pair sums of the re-split under way (made when first needed, then kept).
   std::unique_ptr<PairSums> m_pairs;
-  std::unique_ptr<PlainPairSums> m_plainPairs;
+  std::unique_ptr<RankedSums> m_ranked;
   Box m_boxes[kMaxBoxes];
   int m_boxCount = 0;
   // The box to cut next: the first of the highest score among those that can be cut. A
