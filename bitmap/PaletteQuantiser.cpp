@@ -1363,10 +1363,9 @@ bool PaletteQuantiser::ResplitThreeWay(Box& x, Box& fresh) {
 bool PaletteQuantiser::ResplitJoined(Box& x, Box& fresh, const Box& joined) {
   // Plain parts need a pixel each: fewer than three cells make no three parts.
   if (m_sparse && PlainInside(joined) && joined.cellEnd - joined.cellBegin < 3) return false;
-  // With fixed colours considered (and parts taking their mean or a fixed colour), from the
-  // listed cells by rank or from the grid's pair sums. With plain colours throughout, the
-  // per-plane sums of BestThreeWayCut are cheaper on the many cells of a small many-colour
-  // picture.
+  // Where parts take their mean or a fixed colour inside them: listed cells by rank, or the grid's
+  // pair sums. Listed cells of a picture without fixed colours go through the per-plane sums of
+  // BestThreeWayCut instead, cheaper on the many cells of a small many-colour picture.
   if (PairSearchApplies() && !(m_sparse && m_plainColours)) {
     const CellSpan inside = BoxCells(joined);
     ThreeWayCut cut;
