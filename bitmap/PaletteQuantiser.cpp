@@ -939,20 +939,27 @@ void PaletteQuantiser::MakePairSums(const Box& x) {
   }
 }
 
+template <typename Inside>
+double PaletteQuantiser::PartScore(const double* sums, const int* fixed, int count, Inside&& inside) const {
+  double best = kNever;
+  bool any = false;
+  for (int i = 0; i < count; ++i) {
+    if (!inside(i)) continue;
+    const BYTE* f = m_fixed[fixed[i]];
+    const double score = Score(sums[kW], sums[kR], sums[kG], sums[kB], f[0], f[1], f[2]);
+    if (!any || score > best) best = score;
+    any = true;
+  }
+  if (any && best > kValidScore) return best;
+  return PlainScore(sums[kW], sums[kR], sums[kG], sums[kB]);
+}
+
 PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCutFromPairs(const Box& joined) const {
   const PairSums& s = *m_pairs;
   const int* const at = kBoundaries.value;
-  // ColourBox's score of a part from its sums and the fixed colours inside it (given by their
-  // index in m_fixed, in order): the best of those colours, or else the part's mean.
+  // The fixed colours given (by their index in m_fixed) are those inside the part.
   auto partScore = [this](const double* m, const int* fixed, int fixedCount) {
-    double best = kNever;
-    for (int i = 0; i < fixedCount; ++i) {
-      const BYTE* f = m_fixed[fixed[i]];
-      const double score = Score(m[kW], m[kR], m[kG], m[kB], f[0], f[1], f[2]);
-      if (i == 0 || score > best) best = score;
-    }
-    if (fixedCount > 0 && best > kValidScore) return best;
-    return PlainScore(m[kW], m[kR], m[kG], m[kB]);
+    return PartScore(m, fixed, fixedCount, [](int) { return true; });
   };
   // Whether a fixed colour of the list lies between planes q - 1 and q of the axis.
   auto fixedAt = [this, at](int axis, int q, const int* fixed, int fixedCount) {
@@ -1208,20 +1215,9 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestListedThreeWayCut(const Box&
         for (int m = 0; m < kPlainSums; ++m)
           table[(i * columns + j) * kPlainSums + m] += table[(i * columns + j - 1) * kPlainSums + m];
   }
-  // A part's score as ColourBox gives it: the best of the fixed colours inside it where it holds
-  // any (inside(ranks) says whether a fixed colour of the box at those ranks is), else its mean's.
+  // inside(ranks) says whether a fixed colour of the box at those ranks is inside the part.
   auto partScore = [this, &s](const double* sums, auto&& inside) {
-    double best = kNever;
-    bool any = false;
-    for (int f = 0; f < s.fixedCount; ++f) {
-      if (!inside(s.fixedRank[f])) continue;
-      const BYTE* colour = m_fixed[s.fixed[f]];
-      const double score = Score(sums[kW], sums[kR], sums[kG], sums[kB], colour[0], colour[1], colour[2]);
-      if (!any || score > best) best = score;
-      any = true;
-    }
-    if (any && best > kValidScore) return best;
-    return PlainScore(sums[kW], sums[kR], sums[kG], sums[kB]);
+    return PartScore(sums, s.fixed, s.fixedCount, [&](int f) { return inside(s.fixedRank[f]); });
   };
   const bool plain = s.fixedCount == 0;
   // The candidates in the order BestThreeWayCutFromPairs makes them: per axis each plane that

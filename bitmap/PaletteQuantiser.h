@@ -145,6 +145,11 @@ private:
   double ColourBox(Box& box) const { return ColourBox(box, Volume(box)); }
   double ColourBox(Box& box, const Moments& m) const;
   double BoxError(const Box& box, const Moments& m) const;
+  // ColourBox's score of a part from its sums, without choosing a colour: the best of the fixed
+  // colours m_fixed[fixed[i]] (i below count) for which inside(i) holds, where there is one, else
+  // its mean's.
+  template <typename Inside>
+  double PartScore(const double* sums, const int* fixed, int count, Inside&& inside) const;
   bool InsideBox(const Box& box, int red, int green, int blue) const;
   // Whether every part of the box takes the rounded mean of its pixels whichever way it is cut:
   // plain colours, or no fixed colour inside the box with neither web-safe colours nor snaps.
