@@ -5,6 +5,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace {
 constexpr double kNever = -1e100;      // score of a box that must never be chosen
 constexpr double kValidScore = -1e50;  // scores above this count
@@ -413,66 +417,96 @@ void PaletteQuantiser::Split(const Box& whole, int axis, int position, Box& lowe
   SetVolume(upper);
 }
 
-// Each cut's squared sums and weights of both sides are gathered first, then scored in a loop of
-// their own that no branch waits on, two cuts a step so that the compiler can divide both at
-// once; of equal scores the first cut gathered wins. Both sides of every cut gathered hold pixels.
+// Each cut's lower part's sums are gathered first, a row per sum, then every cut is scored in a
+// loop of its own, two cuts a step, and of equal scores the first cut gathered wins. Both parts of
+// every cut gathered hold pixels. The whole part's sums are given at the start.
 struct PaletteQuantiser::PlainCuts {
   static constexpr int kMax = 3 * kGridSide;
-  double lowerSquares[kMax + 1], lowerWeight[kMax + 1], upperSquares[kMax + 1], upperWeight[kMax + 1];
-  double score[kMax + 1];
-  int axis[kMax], position[kMax];
-  int count = 0;
+  explicit PlainCuts(const double* whole) : total{whole[kW], whole[kR], whole[kG], whole[kB]} {}
 
-  // The cut at plane q of axis k: lower holds the sums below it, total those of the whole part.
-  void Add(int k, int q, const double* lower, const double* total) {
-    const double upper[kPlainSums] = {total[kW] - lower[kW], total[kR] - lower[kR], total[kG] - lower[kG],
-                                      total[kB] - lower[kB]};
-    lowerSquares[count] = lower[kR] * lower[kR] + lower[kG] * lower[kG] + lower[kB] * lower[kB];
-    lowerWeight[count] = lower[kW];
-    upperSquares[count] = upper[kR] * upper[kR] + upper[kG] * upper[kG] + upper[kB] * upper[kB];
-    upperWeight[count] = upper[kW];
+  // The cut at plane q of axis k: lower holds the sums below it.
+  void Add(int k, int q, const double* lower) { Add(k, q, lower[kW], lower[kR], lower[kG], lower[kB]); }
+  void Add(int k, int q, double w, double r, double g, double b) {
+    sums[kW][count] = w;
+    sums[kR][count] = r;
+    sums[kG][count] = g;
+    sums[kB][count] = b;
     axis[count] = k;
     position[count++] = q;
   }
-  // The first cut of the highest score (PlainScore of both sides), -1 when none was gathered.
+  // The first cut of the highest score (PlainScore of both parts), -1 when none was gathered.
   int FirstBest() {
-    // An odd count is padded with a cut that is never read.
-    if (count % 2) {
-      lowerSquares[count] = upperSquares[count] = 0;
-      lowerWeight[count] = upperWeight[count] = 1;
-    }
-    for (int i = 0; i < count; i += 2) {
-      score[i] = lowerSquares[i] / lowerWeight[i] + upperSquares[i] / upperWeight[i];
-      score[i + 1] = lowerSquares[i + 1] / lowerWeight[i + 1] + upperSquares[i + 1] / upperWeight[i + 1];
-    }
-    int chosen = -1;
-    double best = kNever;
-    for (int i = 0; i < count; ++i) {
-      const bool better = score[i] > best;
-      best = better ? score[i] : best;
-      chosen = better ? i : chosen;
-    }
+    if (count == 0) return -1;
+    // An odd count is padded with a copy of the last cut, which cannot come first.
+    if (count % 2)
+      for (int m = 0; m < kPlainSums; ++m) sums[m][count] = sums[m][count - 1];
+    const double best = ScorePairs();
+    int chosen = 0;
+    while (score[chosen] != best) ++chosen;
     return chosen;
   }
+
+  int axis[kMax], position[kMax];
+  alignas(16) double score[kMax + 1];
+
+private:
+  // Scores every cut gathered (and the padding), and returns the highest score: the squared sums
+  // of each part over its weight, added, the upper part's sums being the whole's less the lower's.
+  double ScorePairs() {
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128d w = _mm_set1_pd(total[kW]), r = _mm_set1_pd(total[kR]), g = _mm_set1_pd(total[kG]),
+                  b = _mm_set1_pd(total[kB]);
+    __m128d best = _mm_setzero_pd();  // no score is below zero
+    for (int i = 0; i < count; i += 2) {
+      const __m128d lw = _mm_load_pd(sums[kW] + i), lr = _mm_load_pd(sums[kR] + i), lg = _mm_load_pd(sums[kG] + i),
+                    lb = _mm_load_pd(sums[kB] + i);
+      const __m128d uw = _mm_sub_pd(w, lw), ur = _mm_sub_pd(r, lr), ug = _mm_sub_pd(g, lg), ub = _mm_sub_pd(b, lb);
+      const __m128d lowerSquares = _mm_add_pd(_mm_add_pd(_mm_mul_pd(lr, lr), _mm_mul_pd(lg, lg)), _mm_mul_pd(lb, lb));
+      const __m128d upperSquares = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ur, ur), _mm_mul_pd(ug, ug)), _mm_mul_pd(ub, ub));
+      const __m128d both = _mm_add_pd(_mm_div_pd(lowerSquares, lw), _mm_div_pd(upperSquares, uw));
+      _mm_store_pd(score + i, both);
+      best = _mm_max_pd(best, both);
+    }
+    return std::max(_mm_cvtsd_f64(best), _mm_cvtsd_f64(_mm_unpackhi_pd(best, best)));
+#else
+    double best = 0;
+    for (int i = 0; i < count; ++i) {
+      const double lr = sums[kR][i], lg = sums[kG][i], lb = sums[kB][i];
+      const double ur = total[kR] - lr, ug = total[kG] - lg, ub = total[kB] - lb;
+      score[i] = (lr * lr + lg * lg + lb * lb) / sums[kW][i] + (ur * ur + ug * ug + ub * ub) / (total[kW] - sums[kW][i]);
+      best = std::max(best, score[i]);
+    }
+    return best;
+#endif
+  }
+
+  double total[kPlainSums];
+  alignas(16) double sums[kPlainSums][kMax + 1];
+  int count = 0;
 };
 
-template <typename AddPlane>
+template <typename SumsOfPlane>
 PaletteQuantiser::Cut PaletteQuantiser::BestPlainCut(const Box& x, const std::uint64_t* occupied, const double* total,
-                                                     AddPlane&& addPlane) {
+                                                     SumsOfPlane&& planeSums) {
   // Every plane of every axis that can cut the box, in the order BestTwoWayCut tries them
   // (axis by axis, positions increasing), then the first best, as BestTwoWayCut chooses.
-  PlainCuts cuts;
+  PlainCuts cuts(total);
   const int lo[3] = {x.r0, x.g0, x.b0}, hi[3] = {x.r1, x.g1, x.b1};
   for (int axis = 0; axis < 3; ++axis) {
     if (hi[axis] - lo[axis] < 2 || !occupied[axis]) continue;
     // Each part of a cut must hold a cell, so the highest occupied plane (above which nothing
     // is left) and the box's last plane (no cut) are not tried.
     const std::uint64_t top = std::uint64_t(1) << (63 - __builtin_clzll(occupied[axis]));
-    double lower[kPlainSums] = {};
+    double w = 0, r = 0, g = 0, b = 0;
     for (std::uint64_t left = occupied[axis] & ~top & ((std::uint64_t(1) << hi[axis]) - 1); left; left &= left - 1) {
       const int p = __builtin_ctzll(left);
-      addPlane(axis, p, lower);
-      cuts.Add(axis, p, lower, total);
+      double plane[kPlainSums];
+      planeSums(axis, p, plane);
+      w += plane[kW];
+      r += plane[kR];
+      g += plane[kG];
+      b += plane[kB];
+      cuts.Add(axis, p, w, r, g, b);
     }
   }
   const int chosen = cuts.FirstBest();
@@ -503,7 +537,7 @@ PaletteQuantiser::Cut PaletteQuantiser::BestListedPlainCut(const Box& x, CellSpa
     }
   }
   return BestPlainCut(x, occupied, total, [&slab](int axis, int q, double* sums) {
-    for (int m = 0; m < kPlainSums; ++m) sums[m] += slab[axis][q][m];
+    for (int m = 0; m < kPlainSums; ++m) sums[m] = slab[axis][q][m];
   });
 }
 
@@ -776,11 +810,11 @@ PaletteQuantiser::Cut PaletteQuantiser::BestCutOfHalvedSide(const JoinedCells& j
       // The cells above the outer plane: the joined sums less those below it.
       return BestPlainCut(halved, j.aboveOccupied, total, [&j](int other, int q, double* sums) {
         const double *all = j.joinedSums.sums[other][q], *below = j.belowSums.sums[other][q];
-        for (int m = 0; m < kPlainSums; ++m) sums[m] += all[m] - below[m];
+        for (int m = 0; m < kPlainSums; ++m) sums[m] = all[m] - below[m];
       });
     }
     return BestPlainCut(halved, j.belowSums.occupied, total, [&j](int other, int q, double* sums) {
-      for (int m = 0; m < kPlainSums; ++m) sums[m] += j.belowSums.sums[other][q][m];
+      for (int m = 0; m < kPlainSums; ++m) sums[m] = j.belowSums.sums[other][q][m];
     });
   }
   CellSpan part = j.cells;
@@ -1060,7 +1094,7 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCutFromPairs(const B
       const int innerTo = innerPlain ? std::min(halvedHi[k], s.last[k]) : halvedHi[k];
       double previousWeight = -1;
       // Plain parts: the planes that give two parts with pixels, scored together afterwards.
-      PlainCuts plainCuts;
+      PlainCuts plainCuts(total);
       for (int q = innerFrom; q < innerTo; ++q) {
         // The halved side's sums up to plane q of axis k.
         double middle[kPlainSums];
@@ -1086,7 +1120,7 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCutFromPairs(const B
           // PlainScore of a part is never below zero where the part holds pixels, and never
           // valid where it holds none.
           if (middle[kW] <= 0 || rest[kW] <= 0) continue;
-          plainCuts.Add(k, q, middle, total);
+          plainCuts.Add(k, q, middle);
           continue;
         }
         double a, b;
@@ -1311,7 +1345,7 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestListedThreeWayCut(const Box&
     // No fixed colour on the halved side: its two-way cuts in BestTwoWayCut's order (axis by axis,
     // planes increasing), each at the first plane that gives its parts: the planes where the lower
     // part gains a cell, both parts holding pixels.
-    PlainCuts cuts;
+    PlainCuts cuts(halved);
     for (int k = 0; k < 3; ++k) {
       if (k == axis) {
         // Every rank of the halved side holds a cell of it.
@@ -1320,7 +1354,7 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestListedThreeWayCut(const Box&
           double middle[kPlainSums];
           for (int m = 0; m < kPlainSums; ++m)
             middle[m] = halvedAbove ? s.sums[axis][t + 1][m] - lower[m] : s.sums[axis][t + 1][m];
-          cuts.Add(k, s.index[k][t], middle, halved);
+          cuts.Add(k, s.index[k][t], middle);
         }
         continue;
       }
@@ -1332,7 +1366,7 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestListedThreeWayCut(const Box&
         if (middle[kW] == previousWeight) continue;
         previousWeight = middle[kW];
         if (middle[kW] >= halved[kW]) break;  // nothing left above
-        cuts.Add(k, s.index[k][t], middle, halved);
+        cuts.Add(k, s.index[k][t], middle);
       }
     }
     const int chosen = cuts.FirstBest();

@@ -165,9 +165,9 @@ private:
   struct PlainCuts;
   // The plane scan of BestListedPlainCut: the box's cells' weight and colour sums are `total`,
   // the planes of each axis that hold any of them are marked in `occupied`, and
-  // addPlane(axis, q, sums) adds those of plane q to sums.
-  template <typename AddPlane>
-  static Cut BestPlainCut(const Box& box, const std::uint64_t* occupied, const double* total, AddPlane&& addPlane);
+  // planeSums(axis, q, sums) sets sums to those of plane q.
+  template <typename SumsOfPlane>
+  static Cut BestPlainCut(const Box& box, const std::uint64_t* occupied, const double* total, SumsOfPlane&& planeSums);
   bool CutTwoWay(Box& box, Box& fresh);
   // A re-split joins a box with its sibling and cuts the joined box three ways again: an outer
   // plane, one side of it kept whole and the other halved by a cut of its own.
