@@ -728,8 +728,12 @@ bool PaletteQuantiser::SortJoinedCells(const Box& joined, JoinedCells& j) {
   const std::size_t count = std::size_t(inside.end - inside.begin);
   // With plain colours only parts with pixels count, and three parts need three cells.
   if (m_plainColours && count < 3) return false;
+  for (int axis = 0; axis < 3; ++axis) j.joinedSums.occupied[axis] = 0;
   for (const ListedCell* c = inside.begin; c != inside.end; ++c)
-    for (int axis = 0; axis < 3; ++axis) ++j.runEnd[axis][c->index[axis] + 1];
+    for (int axis = 0; axis < 3; ++axis) {
+      ++j.runEnd[axis][c->index[axis] + 1];
+      j.joinedSums.occupied[axis] |= std::uint64_t(1) << c->index[axis];
+    }
   // The joined box's cells have indices lo + 1 .. hi on each axis: only runEnd[axis][lo + 1 ..
   // hi + 1] took any, and only runEnd[axis][lo .. hi] is read afterwards.
   const int low[3] = {joined.r0, joined.g0, joined.b0}, high[3] = {joined.r1, joined.g1, joined.b1};
@@ -755,16 +759,27 @@ void PaletteQuantiser::SumJoinedPlanes(const Box& joined, JoinedCells& j) const 
   // Each axis's planes from its sorted cells, a plane's cells being one run of them: the run's
   // sums (in registers) are the plane's, and added up they are the planes up to it. Every sum
   // is of whole numbers, so the sums of a part read from them equal those over its own cells.
+  // With plain colours only the planes that hold a cell are read (and the box's first and last):
+  // a plane without one adds nothing to the planes below it.
+  const bool occupiedOnly = j.search == InnerSearch::kListedPlaneSums;
   const int low[3] = {joined.r0, joined.g0, joined.b0}, high[3] = {joined.r1, joined.g1, joined.b1};
   for (int axis = 0; axis < 3; ++axis) {
     Moments below{0, 0, 0, 0, 0};
     j.planes[axis][low[axis]] = below;
-    j.joinedSums.occupied[axis] = 0;
+    const std::uint64_t occupied = j.joinedSums.occupied[axis];
     for (int q = low[axis] + 1; q <= high[axis]; ++q) {
+      if (occupiedOnly) {
+        // The next plane that holds a cell, else the last.
+        const std::uint64_t next = occupied >> q << q;
+        if (!next) {
+          j.planes[axis][high[axis]] = below;
+          break;
+        }
+        q = __builtin_ctzll(next);
+      }
       const ListedCell* c = j.RunStart(axis, q);
       const ListedCell* end = j.RunEnd(axis, q);
       j.joinedSums.cells[axis][q] = int(end - c);
-      if (c != end) j.joinedSums.occupied[axis] |= std::uint64_t(1) << q;
       double w = 0, r = 0, g = 0, b = 0, sq = 0;
       for (; c != end; ++c) {
         w += c->m[kW];
@@ -835,12 +850,19 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCut(const Box& joine
     const int hi = axis == 0 ? joined.r1 : axis == 1 ? joined.g1 : joined.b1;
     if (hi - lo < 2) continue;
     const Moments* plane = j.planes[axis];
-    if (j.search == InnerSearch::kListedPlaneSums) j.StartBelowSums(joined);
-    for (int p = lo + 1; p < hi; ++p) {
-      if (j.search == InnerSearch::kListedPlaneSums) j.MovePlaneBelow(axis, p);
-      // With plain colours a plane that adds no pixel gives the parts of the plane before it:
-      // the same scores, which cannot beat that plane's.
-      if (m_plainColours && plane[p].w == plane[p - 1].w) continue;
+    const bool planeSums = j.search == InnerSearch::kListedPlaneSums;
+    if (planeSums) j.StartBelowSums(joined);
+    // With plain colours a plane that adds no pixel gives the parts of the plane before it: the
+    // same scores, which cannot beat that plane's. The per-plane sums hold only the planes that
+    // hold a cell, and only those are tried.
+    const std::uint64_t tried = planeSums ? j.joinedSums.occupied[axis] & ((std::uint64_t(1) << hi) - 1) : 0;
+    for (int p = planeSums ? 0 : lo + 1; planeSums ? (tried >> p) != 0 : p < hi; ++p) {
+      if (planeSums) {
+        p += __builtin_ctzll(tried >> p);
+        j.MovePlaneBelow(axis, p);
+      } else if (m_plainColours && plane[p].w == plane[p - 1].w) {
+        continue;
+      }
       Box lower, upper;
       Split(joined, axis, p, lower, upper);
       for (const WholeSide whole : {WholeSide::kLower, WholeSide::kUpper}) {
