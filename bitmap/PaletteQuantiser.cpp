@@ -256,16 +256,14 @@ void PaletteQuantiser::MakeCumulative() {
 
 PaletteQuantiser::Moments PaletteQuantiser::Volume(const Box& x, CellSpan cells) const {
   if (m_sparse) {
-    // Each cell's moments times 1 inside the box or 0 outside (products and sums of whole
-    // numbers, exact), without a branch, into sums held in registers.
+    // The box's own run of cells: every one of them is inside it.
     double w = 0, r = 0, g = 0, b = 0, sq = 0;
     for (const ListedCell* c = cells.begin; c != cells.end; ++c) {
-      const double inside = c->Inside(x) ? 1.0 : 0.0;
-      w += inside * c->m[kW];
-      r += inside * c->m[kR];
-      g += inside * c->m[kG];
-      b += inside * c->m[kB];
-      sq += inside * c->m[kSq];
+      w += c->m[kW];
+      r += c->m[kR];
+      g += c->m[kG];
+      b += c->m[kB];
+      sq += c->m[kSq];
     }
     return Moments{w, r, g, b, sq};
   }
@@ -728,15 +726,22 @@ bool PaletteQuantiser::SortJoinedCells(const Box& joined, JoinedCells& j) {
   const std::size_t count = std::size_t(inside.end - inside.begin);
   // With plain colours only parts with pixels count, and three parts need three cells.
   if (m_plainColours && count < 3) return false;
-  for (int axis = 0; axis < 3; ++axis) j.joinedSums.occupied[axis] = 0;
+  // The joined box's cells have indices lo + 1 .. hi on each axis: only runEnd[axis][lo + 1 ..
+  // hi + 1] take any, and only runEnd[axis][lo .. hi] is read afterwards. Each plane's sums
+  // are made on the way (read only for the joined box's planes).
+  const int low[3] = {joined.r0, joined.g0, joined.b0}, high[3] = {joined.r1, joined.g1, joined.b1};
+  for (int axis = 0; axis < 3; ++axis) {
+    j.joinedSums.occupied[axis] = 0;
+    std::memset(j.joinedSums.sums[axis][low[axis] + 1], 0,
+                sizeof j.joinedSums.sums[axis][0] * std::size_t(high[axis] - low[axis]));
+  }
   for (const ListedCell* c = inside.begin; c != inside.end; ++c)
     for (int axis = 0; axis < 3; ++axis) {
-      ++j.runEnd[axis][c->index[axis] + 1];
-      j.joinedSums.occupied[axis] |= std::uint64_t(1) << c->index[axis];
+      const int q = c->index[axis];
+      ++j.runEnd[axis][q + 1];
+      j.joinedSums.occupied[axis] |= std::uint64_t(1) << q;
+      for (int m = 0; m < kPlainSums; ++m) j.joinedSums.sums[axis][q][m] += c->m[m];
     }
-  // The joined box's cells have indices lo + 1 .. hi on each axis: only runEnd[axis][lo + 1 ..
-  // hi + 1] took any, and only runEnd[axis][lo .. hi] is read afterwards.
-  const int low[3] = {joined.r0, joined.g0, joined.b0}, high[3] = {joined.r1, joined.g1, joined.b1};
   for (int axis = 0; axis < 3; ++axis) {
     int* start = j.runEnd[axis];
     for (int q = low[axis] + 2; q <= high[axis] + 1; ++q) start[q] += start[q - 1];
@@ -756,46 +761,30 @@ void PaletteQuantiser::SumJoinedPlanes(const Box& joined, JoinedCells& j) const 
     BoxPlanes(joined, j.planes, j.cells);
     return;
   }
-  // Each axis's planes from its sorted cells, a plane's cells being one run of them: the run's
-  // sums (in registers) are the plane's, and added up they are the planes up to it. Every sum
-  // is of whole numbers, so the sums of a part read from them equal those over its own cells.
+  // Each axis's planes up to q from the per-plane sums SortJoinedCells made. Every sum is of
+  // whole numbers, so the sums of a part read from them equal those over its own cells. The
+  // search reads no sum of squares of them.
   // With plain colours only the planes that hold a cell are read (and the box's first and last):
   // a plane without one adds nothing to the planes below it.
   const bool occupiedOnly = j.search == InnerSearch::kListedPlaneSums;
   const int low[3] = {joined.r0, joined.g0, joined.b0}, high[3] = {joined.r1, joined.g1, joined.b1};
   for (int axis = 0; axis < 3; ++axis) {
-    Moments below{0, 0, 0, 0, 0};
-    j.planes[axis][low[axis]] = below;
     const std::uint64_t occupied = j.joinedSums.occupied[axis];
-    for (int q = low[axis] + 1; q <= high[axis]; ++q) {
-      if (occupiedOnly) {
-        // The next plane that holds a cell, else the last.
-        const std::uint64_t next = occupied >> q << q;
-        if (!next) {
-          j.planes[axis][high[axis]] = below;
-          break;
-        }
-        q = __builtin_ctzll(next);
-      }
-      const ListedCell* c = j.RunStart(axis, q);
-      const ListedCell* end = j.RunEnd(axis, q);
-      j.joinedSums.cells[axis][q] = int(end - c);
-      double w = 0, r = 0, g = 0, b = 0, sq = 0;
-      for (; c != end; ++c) {
-        w += c->m[kW];
-        r += c->m[kR];
-        g += c->m[kG];
-        b += c->m[kB];
-        sq += c->m[kSq];
-      }
-      double* into = j.joinedSums.sums[axis][q];
-      into[kW] = w;
-      into[kR] = r;
-      into[kG] = g;
-      into[kB] = b;
-      below = below + Moments{w, r, g, b, sq};
-      j.planes[axis][q] = below;
+    const std::uint64_t read = occupiedOnly ? occupied : ~std::uint64_t(0);
+    double w = 0, r = 0, g = 0, b = 0;
+    j.planes[axis][low[axis]] = Moments{0, 0, 0, 0, 0};
+    for (std::uint64_t left = read >> (low[axis] + 1) << (low[axis] + 1) & ((std::uint64_t(2) << high[axis]) - 1); left;
+         left &= left - 1) {
+      const int q = __builtin_ctzll(left);
+      j.joinedSums.cells[axis][q] = j.runEnd[axis][q] - j.runEnd[axis][q - 1];
+      const double* plane = j.joinedSums.sums[axis][q];
+      w += plane[kW];
+      r += plane[kR];
+      g += plane[kG];
+      b += plane[kB];
+      j.planes[axis][q] = Moments{w, r, g, b, 0};
     }
+    j.planes[axis][high[axis]] = Moments{w, r, g, b, 0};
   }
 }
 

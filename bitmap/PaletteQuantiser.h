@@ -128,7 +128,8 @@ private:
   // own, in the order given (the last box takes the rest).
   void SortCellsInto(int begin, int end, Box* const* boxes, int count);
   Moments Volume(const Box& box) const { return Volume(box, AllCells()); }
-  // The same from the listed cells given, which must hold the box's (when the cells are listed).
+  // The same from the listed cells given, which must be the box's own run (when the cells are
+  // listed).
   Moments Volume(const Box& box, CellSpan cells) const;
   // The moments of the box's cells up to plane q of the axis (from the grid's origin on that
   // axis): the moments of the box's cells between planes lo and q are Plane(q) - Plane(lo).
