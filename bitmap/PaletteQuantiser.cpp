@@ -735,14 +735,19 @@ bool PaletteQuantiser::SortJoinedCells(const Box& joined, JoinedCells& j) {
     std::memset(j.joinedSums.sums[axis][low[axis] + 1], 0,
                 sizeof j.joinedSums.sums[axis][0] * std::size_t(high[axis] - low[axis]));
   }
-  for (const ListedCell* c = inside.begin; c != inside.end; ++c)
+  // The cells' bounds too, per plane (then summed up to each plane below).
+  for (const ListedCell* c = inside.begin; c != inside.end; ++c) {
+    j.boundAll += c->bound;
     for (int axis = 0; axis < 3; ++axis) {
       const int q = c->index[axis];
       ++j.runEnd[axis][q + 1];
       j.joinedSums.occupied[axis] |= std::uint64_t(1) << q;
       for (int m = 0; m < kPlainSums; ++m) j.joinedSums.sums[axis][q][m] += c->m[m];
+      j.boundBelow[axis][q] += c->bound;
     }
+  }
   for (int axis = 0; axis < 3; ++axis) {
+    for (int q = low[axis] + 1; q <= high[axis]; ++q) j.boundBelow[axis][q] += j.boundBelow[axis][q - 1];
     int* start = j.runEnd[axis];
     for (int q = low[axis] + 2; q <= high[axis] + 1; ++q) start[q] += start[q - 1];
     std::vector<ListedCell>& sorted = m_joined[axis];
@@ -788,16 +793,6 @@ void PaletteQuantiser::SumJoinedPlanes(const Box& joined, JoinedCells& j) const 
   }
 }
 
-void PaletteQuantiser::SumCellBounds(const Box& joined, JoinedCells& j) {
-  for (const ListedCell* c = j.cells.begin; c != j.cells.end; ++c) {
-    j.boundAll += c->bound;
-    for (int axis = 0; axis < 3; ++axis) j.boundBelow[axis][c->index[axis]] += c->bound;
-  }
-  // Below the joined box's planes every sum is zero; past them none is read.
-  const int low[3] = {joined.r0, joined.g0, joined.b0}, high[3] = {joined.r1, joined.g1, joined.b1};
-  for (int axis = 0; axis < 3; ++axis)
-    for (int q = low[axis] + 1; q <= high[axis]; ++q) j.boundBelow[axis][q] += j.boundBelow[axis][q - 1];
-}
 
 double PaletteQuantiser::HalvedSideBound(const JoinedCells& j, const Box& halved, int axis, int p,
                                          WholeSide whole) const {
@@ -1429,7 +1424,6 @@ bool PaletteQuantiser::ResplitJoined(Box& x, Box& fresh, const Box& joined) {
     cells.pruning = Pruning::kGridBounds;
   }
   SumJoinedPlanes(joined, cells);
-  if (cells.pruning == Pruning::kCellBounds) SumCellBounds(joined, cells);
   const ThreeWayCut cut = BestThreeWayCut(joined, cells);
   if (cut.position < 0 || cut.value <= kValidScore) return false;
   ApplyResplit(x, fresh, joined, cut, cells.cells);

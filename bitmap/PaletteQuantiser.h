@@ -187,7 +187,6 @@ private:
   // Lists the joined box's cells sorted per axis; false when they cannot make three parts.
   bool SortJoinedCells(const Box& joined, JoinedCells& cells);
   void SumJoinedPlanes(const Box& joined, JoinedCells& cells) const;
-  static void SumCellBounds(const Box& joined, JoinedCells& cells);
   double HalvedSideBound(const JoinedCells& cells, const Box& halved, int axis, int p, WholeSide whole) const;
   Cut BestCutOfHalvedSide(const JoinedCells& cells, const Box& halved, const Moments& halvedMoments, int axis, int p,
                           WholeSide whole) const;
