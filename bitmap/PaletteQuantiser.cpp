@@ -438,23 +438,24 @@ struct PaletteQuantiser::PlainCuts {
     // An odd count is padded with a copy of the last cut, which cannot come first.
     if (count % 2)
       for (int m = 0; m < kPlainSums; ++m) sums[m][count] = sums[m][count - 1];
-    const double best = ScorePairs();
-    int chosen = 0;
-    while (score[chosen] != best) ++chosen;
-    return chosen;
+    return ScorePairs();
   }
 
   int axis[kMax], position[kMax];
   alignas(16) double score[kMax + 1];
 
 private:
-  // Scores every cut gathered (and the padding), and returns the highest score: the squared sums
-  // of each part over its weight, added, the upper part's sums being the whole's less the lower's.
-  double ScorePairs() {
+  // Scores every cut gathered (and the padding), and returns the first of the highest score: the
+  // squared sums of each part over its weight, added, the upper part's sums being the whole's
+  // less the lower's.
+  int ScorePairs() {
 #if defined(__SSE2__) || defined(_M_X64)
     const __m128d w = _mm_set1_pd(total[kW]), r = _mm_set1_pd(total[kR]), g = _mm_set1_pd(total[kG]),
                   b = _mm_set1_pd(total[kB]);
-    __m128d best = _mm_setzero_pd();  // no score is below zero
+    // Each lane keeps the first best of its cuts (the even ones, the odd ones) and where it is.
+    __m128d best = _mm_set1_pd(-1.0);  // no score is below zero
+    __m128d bestAt = _mm_setzero_pd(), at = _mm_set_pd(1.0, 0.0);
+    const __m128d step = _mm_set1_pd(2.0);
     for (int i = 0; i < count; i += 2) {
       const __m128d lw = _mm_load_pd(sums[kW] + i), lr = _mm_load_pd(sums[kR] + i), lg = _mm_load_pd(sums[kG] + i),
                     lb = _mm_load_pd(sums[kB] + i);
@@ -463,18 +464,25 @@ private:
       const __m128d upperSquares = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ur, ur), _mm_mul_pd(ug, ug)), _mm_mul_pd(ub, ub));
       const __m128d both = _mm_add_pd(_mm_div_pd(lowerSquares, lw), _mm_div_pd(upperSquares, uw));
       _mm_store_pd(score + i, both);
-      best = _mm_max_pd(best, both);
+      const __m128d better = _mm_cmpgt_pd(both, best);
+      best = _mm_or_pd(_mm_and_pd(better, both), _mm_andnot_pd(better, best));
+      bestAt = _mm_or_pd(_mm_and_pd(better, at), _mm_andnot_pd(better, bestAt));
+      at = _mm_add_pd(at, step);
     }
-    return std::max(_mm_cvtsd_f64(best), _mm_cvtsd_f64(_mm_unpackhi_pd(best, best)));
+    // Of the two lanes the higher, or the earlier of equal ones (the padding, a copy of the cut
+    // before it, never comes first).
+    const double even = _mm_cvtsd_f64(best), odd = _mm_cvtsd_f64(_mm_unpackhi_pd(best, best));
+    const int evenAt = int(_mm_cvtsd_f64(bestAt)), oddAt = int(_mm_cvtsd_f64(_mm_unpackhi_pd(bestAt, bestAt)));
+    return odd > even || (odd == even && oddAt < evenAt) ? oddAt : evenAt;
 #else
-    double best = 0;
+    int chosen = 0;
     for (int i = 0; i < count; ++i) {
       const double lr = sums[kR][i], lg = sums[kG][i], lb = sums[kB][i];
       const double ur = total[kR] - lr, ug = total[kG] - lg, ub = total[kB] - lb;
       score[i] = (lr * lr + lg * lg + lb * lb) / sums[kW][i] + (ur * ur + ug * ug + ub * ub) / (total[kW] - sums[kW][i]);
-      best = std::max(best, score[i]);
+      if (score[i] > score[chosen]) chosen = i;
     }
-    return best;
+    return chosen;
 #endif
   }
 
