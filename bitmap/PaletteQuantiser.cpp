@@ -31,6 +31,11 @@ double PlainScore(double w, double sr, double sg, double sb) {
   return w <= 0 ? kNever : (sr * sr + sg * sg + sb * sb) / w;
 }
 
+// Planes first .. last (indices 0 .. 63) as bits; none when first > last.
+std::uint64_t PlanesFrom(int first, int last) {
+  return first > last ? 0 : (~std::uint64_t(0) >> (63 - last)) & (~std::uint64_t(0) << first);
+}
+
 // Of three candidates (one per axis), the best; of equal ones the first.
 template <typename Candidate>
 const Candidate& FirstBest(const Candidate (&best)[3]) {
@@ -782,12 +787,11 @@ void PaletteQuantiser::SumJoinedPlanes(const Box& joined, JoinedCells& j) const 
   const bool occupiedOnly = j.search == InnerSearch::kListedPlaneSums;
   const int low[3] = {joined.r0, joined.g0, joined.b0}, high[3] = {joined.r1, joined.g1, joined.b1};
   for (int axis = 0; axis < 3; ++axis) {
-    const std::uint64_t occupied = j.joinedSums.occupied[axis];
-    const std::uint64_t read = occupiedOnly ? occupied : ~std::uint64_t(0);
+    std::uint64_t read = PlanesFrom(low[axis] + 1, high[axis]);
+    if (occupiedOnly) read &= j.joinedSums.occupied[axis];
     double w = 0, r = 0, g = 0, b = 0;
     j.planes[axis][low[axis]] = Moments{0, 0, 0, 0, 0};
-    for (std::uint64_t left = read >> (low[axis] + 1) << (low[axis] + 1) & ((std::uint64_t(2) << high[axis]) - 1); left;
-         left &= left - 1) {
+    for (std::uint64_t left = read; left; left &= left - 1) {
       const int q = __builtin_ctzll(left);
       j.joinedSums.cells[axis][q] = j.runEnd[axis][q] - j.runEnd[axis][q - 1];
       const double* plane = j.joinedSums.sums[axis][q];
@@ -800,7 +804,6 @@ void PaletteQuantiser::SumJoinedPlanes(const Box& joined, JoinedCells& j) const 
     j.planes[axis][high[axis]] = Moments{w, r, g, b, 0};
   }
 }
-
 
 double PaletteQuantiser::HalvedSideBound(const JoinedCells& j, const Box& halved, int axis, int p,
                                          WholeSide whole) const {
@@ -845,16 +848,16 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCut(const Box& joine
     const bool planeSums = j.search == InnerSearch::kListedPlaneSums;
     if (planeSums) j.StartBelowSums(joined);
     // With plain colours a plane that adds no pixel gives the parts of the plane before it: the
-    // same scores, which cannot beat that plane's. The per-plane sums hold only the planes that
-    // hold a cell, and only those are tried.
-    const std::uint64_t tried = planeSums ? j.joinedSums.occupied[axis] & ((std::uint64_t(1) << hi) - 1) : 0;
-    for (int p = planeSums ? 0 : lo + 1; planeSums ? (tried >> p) != 0 : p < hi; ++p) {
-      if (planeSums) {
-        p += __builtin_ctzll(tried >> p);
+    // same scores, which cannot beat that plane's. With per-plane sums only the planes that hold
+    // a cell are tried (moving the others below the outer plane moves nothing).
+    std::uint64_t tried = PlanesFrom(lo + 1, hi - 1);
+    if (planeSums) tried &= j.joinedSums.occupied[axis];
+    for (; tried; tried &= tried - 1) {
+      const int p = __builtin_ctzll(tried);
+      if (planeSums)
         j.MovePlaneBelow(axis, p);
-      } else if (m_plainColours && plane[p].w == plane[p - 1].w) {
+      else if (m_plainColours && plane[p].w == plane[p - 1].w)
         continue;
-      }
       Box lower, upper;
       Split(joined, axis, p, lower, upper);
       for (const WholeSide whole : {WholeSide::kLower, WholeSide::kUpper}) {
