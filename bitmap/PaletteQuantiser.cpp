@@ -860,15 +860,17 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCut(const Box& joine
         continue;
       Box lower, upper;
       Split(joined, axis, p, lower, upper);
+      const Moments below = plane[p], above = plane[hi] - plane[p];
+      // Plain scores of both sides at once: neither waits for the other's division.
+      const double plainScores[2] = {m_plainColours ? PlainScore(below.w, below.r, below.g, below.b) : 0,
+                                     m_plainColours ? PlainScore(above.w, above.r, above.g, above.b) : 0};
       for (const WholeSide whole : {WholeSide::kLower, WholeSide::kUpper}) {
         Box& wholeSide = whole == WholeSide::kLower ? lower : upper;
         const Box& halved = whole == WholeSide::kLower ? upper : lower;
-        const Moments wholeMoments = whole == WholeSide::kLower ? plane[p] : plane[hi] - plane[p];
-        const Moments halvedMoments = whole == WholeSide::kLower ? plane[hi] - plane[p] : plane[p];
+        const Moments& wholeMoments = whole == WholeSide::kLower ? below : above;
+        const Moments& halvedMoments = whole == WholeSide::kLower ? above : below;
         // ColourBox's score, without choosing a colour nobody reads.
-        const double wholeScore = m_plainColours
-                                      ? PlainScore(wholeMoments.w, wholeMoments.r, wholeMoments.g, wholeMoments.b)
-                                      : ColourBox(wholeSide, wholeMoments);
+        const double wholeScore = m_plainColours ? plainScores[int(whole)] : ColourBox(wholeSide, wholeMoments);
         if (wholeScore <= kValidScore) continue;
         // The search inside the halved side is the costly step: skip it where even the best
         // conceivable split of that side could not beat the leader, which a candidate must beat
