@@ -184,7 +184,8 @@ private:
   enum class Pruning { kNone, kGridBounds, kCellBounds };
   struct JoinedCells;
   static Box JoinedBox(const Box& a, const Box& b);
-  // Lists the joined box's cells sorted per axis; false when they cannot make three parts.
+  // Lists the joined box's cells sorted per axis, and sums them per plane of each axis (their
+  // moments and their bounds) on the way; false when they cannot make three parts.
   bool SortJoinedCells(const Box& joined, JoinedCells& cells);
   void SumJoinedPlanes(const Box& joined, JoinedCells& cells) const;
   double HalvedSideBound(const JoinedCells& cells, const Box& halved, int axis, int p, WholeSide whole) const;
