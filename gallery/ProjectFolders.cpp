@@ -200,6 +200,55 @@ void NoteLeft(TreeDeleteFailure* failure, const CString& entry, bool link)
 
 }  // namespace
 
+namespace {
+
+// DeleteFolderTree of a folder below base: every entry is removed through base, each folder
+// from base down opened as itself, so that a folder of the tree swapped for a link meanwhile is
+// never gone through (the removal fails and is reported instead).
+int DeleteTreeBelow(const CString& folder, const CString& base, TreeDeleteFailure* failure)
+{
+    int result = 1;
+    FileSystem::Finder finder;
+    CString name;
+    FileSystem::Status status;
+    std::vector<CString> subFolders;
+    for (bool more = finder.First(folder + "\\*.*", name, status); more; more = finder.Next(name, status)) {
+        if (name == "." || name == "..")
+            continue;
+        const CString entry = folder + "\\" + name;
+        if (status.folder && !status.link) {
+            // A folder link the platform does not mark as one is never entered: it may lead
+            // back up the tree, or out of it.
+            if (FileSystem::LeadsElsewhere(entry)) {
+                NoteLeft(failure, entry, true);
+                result = 0;
+            } else {
+                subFolders.push_back(entry);
+            }
+            continue;
+        }
+        // A file, or a link of a file or a folder, which goes as itself; a link the platform
+        // shows as a plain file stays (deleting it would delete the file it leads to).
+        const FileSystem::Removal removal = FileSystem::RemoveFileItself(entry, base);
+        if (removal != FileSystem::Removal::kRemoved) {
+            NoteLeft(failure, entry, removal == FileSystem::Removal::kLeftLink);
+            result = 0;
+        }
+    }
+    finder.Close();
+    // One failing sub-folder is enough to report the tree as not deleted.
+    for (const CString& sub : subFolders)
+        if (!DeleteTreeBelow(sub, base, failure))
+            result = 0;
+    if (result && !FileSystem::RemoveFolder(folder, base)) {
+        NoteLeft(failure, folder, false);
+        result = 0;
+    }
+    return result;
+}
+
+}  // namespace
+
 int DeleteFolderTree(const CString& path, TreeDeleteFailure* failure)
 {
     CString folder = path;
@@ -215,48 +264,9 @@ int DeleteFolderTree(const CString& path, TreeDeleteFailure* failure)
         NoteLeft(failure, folder, false);
         return 0;
     }
-    int result = 1;
-    FileSystem::Finder finder;
-    CString name;
-    FileSystem::Status status;
-    std::vector<CString> subFolders;
-    for (bool more = finder.First(folder + "\\*.*", name, status); more; more = finder.Next(name, status)) {
-        if (name == "." || name == "..")
-            continue;
-        const CString entry = folder + "\\" + name;
-        if (status.link) {
-            if (!FileSystem::RemoveLink(entry)) {
-                NoteLeft(failure, entry, false);
-                result = 0;
-            }
-        } else if (status.folder) {
-            // A folder link the platform does not mark as one is never entered: it may lead
-            // back up the tree, or out of it.
-            if (FileSystem::LeadsElsewhere(entry)) {
-                NoteLeft(failure, entry, true);
-                result = 0;
-            } else {
-                subFolders.push_back(entry);
-            }
-        } else if (FileSystem::LeadsElsewhere(entry)) {
-            // A link shown as a plain file: deleting it would delete the file it leads to.
-            NoteLeft(failure, entry, true);
-            result = 0;
-        } else if (!FileSystem::RemoveFile(entry)) {
-            NoteLeft(failure, entry, false);
-            result = 0;
-        }
-    }
-    finder.Close();
-    // One failing sub-folder is enough to report the tree as not deleted.
-    for (const CString& sub : subFolders)
-        if (!DeleteFolderTree(sub, failure))
-            result = 0;
-    if (result && !FileSystem::RemoveFolder(folder)) {
-        NoteLeft(failure, folder, false);
-        result = 0;
-    }
-    return result;
+    // The tree's own folder is reached from the one that holds it, as itself, like every folder
+    // below it.
+    return DeleteTreeBelow(folder, CFileUtils::GetParentFolder(folder), failure);
 }
 
 CString DescribeTreeDeleteFailure(const TreeDeleteFailure& failure)

@@ -502,6 +502,8 @@ public:
         CString baseFolder = Backslashed(base);
         while (baseFolder.GetLength() > 3 && baseFolder[baseFolder.GetLength() - 1] == '\\')
             baseFolder = baseFolder.Left(baseFolder.GetLength() - 1);
+        if (baseFolder.GetLength() == 2 && baseFolder[1] == ':')
+            baseFolder += '\\';  // a drive's root, not its current folder
         m_folder = Calls().openAt(nullptr, baseFolder, kFolderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, kOpenExisting,
                                   kDirectoryFile);
         if (m_folder == INVALID_HANDLE_VALUE) {

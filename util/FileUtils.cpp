@@ -534,6 +534,9 @@ BOOL CFileUtils::DeleteFolderFiles(const CString& folder, BOOL removeFolder) {
         // itself goes when the folder was to go.
         return removeFolder && FileSystem::RemoveLink(self);
     }
+    // Every removal goes through the folder that holds this one, which is opened as itself: the
+    // folder swapped for a link meanwhile is never gone through.
+    const CString base = GetParentFolder(self);
     CFileFinder finder;
     finder.Start(WithBackslash(folder) + "*.*");
     CString name;
@@ -541,16 +544,12 @@ BOOL CFileUtils::DeleteFolderFiles(const CString& folder, BOOL removeFolder) {
     BOOL ok = TRUE;
     while (finder.Next(name, isFolder)) {
         // (A link goes as a link; one that cannot stays, and the delete reports failure.)
-        if (!isFolder && FileSystem::RemoveFileItself(WithBackslash(folder) + name) != FileSystem::Removal::kRemoved)
+        if (!isFolder && FileSystem::RemoveFileItself(WithBackslash(self) + name, base) != FileSystem::Removal::kRemoved)
             ok = FALSE;
     }
     finder.Close();
-    if (removeFolder) {
-        CString target = folder;
-        RemoveTrailingBackslash(target);
-        if (!FileSystem::RemoveFolder(target))
-            ok = FALSE;
-    }
+    if (removeFolder && !FileSystem::RemoveFolder(self, base))
+        ok = FALSE;
     return ok;
 }
 

@@ -196,20 +196,32 @@ void CCopyTemplatesDlg::OnCancel()
     EndDialog(IDCANCEL);
 }
 
-int CCopyTemplatesDlg::ClearReadOnlyTree(const CString& folder)
+namespace {
+// ClearReadOnlyTree of a folder below base: every change goes through base, each folder from
+// base down opened as itself, so that a folder of the tree swapped for a link meanwhile is never
+// gone through.
+void ClearReadOnlyBelow(const CString& folder, const CString& base)
 {
-    const CString base = CFileUtils::WithBackslash(folder);
-    ForEachEntry(base, [&base](const CString& name, bool isFolder) {
-        const CString path = base + name;
+    const CString prefix = CFileUtils::WithBackslash(folder);
+    ForEachEntry(prefix, [&prefix, &base](const CString& name, bool isFolder) {
+        const CString path = prefix + name;
         // A link is not the tree's: what it leads to keeps its flags and is not walked.
         FileSystem::Status status;
         if (!FileSystem::GetStatus(path, status) || status.link || FileSystem::LeadsElsewhere(path))
             return;
         if (status.readOnly)
-            FileSystem::ClearAttributes(path);
+            FileSystem::ClearAttributes(path, base);
         if (isFolder)
-            ClearReadOnlyTree(path);
+            ClearReadOnlyBelow(path, base);
     });
+}
+}  // namespace
+
+int CCopyTemplatesDlg::ClearReadOnlyTree(const CString& folder)
+{
+    CString self = folder;
+    CFileUtils::RemoveTrailingBackslash(self);
+    ClearReadOnlyBelow(self, CFileUtils::GetParentFolder(self));
     return 1;
 }
 

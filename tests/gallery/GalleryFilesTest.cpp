@@ -7,6 +7,7 @@
 
 #include "gallery/GalleryTypeFile.h"
 #include "gallery/ProjectFolders.h"
+#include "tests/util/SwapHook.h"
 #include "tests/util/TestSupport.h"
 #include "tests/WriterLeftovers.h"
 #include "util/FileFaults.h"
@@ -389,6 +390,46 @@ TEST(ProjectFoldersTest, LinksInATreeAreRemovedAsLinksAndTheirTargetsStay)
     EXPECT_EQ(DeleteFolderTree(root / "linked"), 1);
     EXPECT_FALSE(FileSystem::GetStatus(root / "linked", status));
     EXPECT_EQ(root.Read("outside\\kept.qtw"), "mine");
+}
+
+// A folder of the tree swapped for a link to the user's folder (before any one of the delete's
+// system calls in turn) is never gone through: what it leads to stays whole, and the delete
+// reports that the tree did not go.
+TEST(ProjectFoldersTest, AFolderSwappedForALinkMidWayIsNeverGoneThrough)
+{
+    const auto make = [](const ScratchFolder& root, const char* folder) {
+        for (const char* sub : {"", "\\sub", "\\sub\\inner"})
+            FileSystem::CreateFolder(root / (CString(folder) + sub));
+        root.Write(CString(folder) + "\\sub\\kept.qtw", "mine");
+        root.Write(CString(folder) + "\\sub\\inner\\a.qtw", "x");
+        root.Write(CString(folder) + "\\beside.qtw", "y");
+    };
+    int count = 0;
+    {
+        ScratchFolder root;
+        make(root, "Shop");
+        HookedCalls hook;
+        EXPECT_EQ(DeleteFolderTree(root / "Shop"), 1);
+        count = SwapHook::calls;
+    }
+    ASSERT_GT(count, 0);
+    for (int at = 1; at <= count; ++at) {
+        ScratchFolder root;
+        make(root, "Shop");
+        make(root, "outside");
+        const std::map<std::string, std::string> before = FolderSnapshot(root / "outside");
+        const std::string sub = Native(root / "Shop\\sub"), aside = Native(root / "aside");
+        {
+            HookedCalls hook;
+            SwapHook::swapAt = at;
+            SwapHook::swap = [&] {
+                ::rename(sub.c_str(), aside.c_str());
+                ::symlink(Native(root / "outside\\sub").c_str(), sub.c_str());
+            };
+            DeleteFolderTree(root / "Shop");
+        }
+        EXPECT_EQ(FolderSnapshot(root / "outside"), before) << "swapped before call " << at;
+    }
 }
 #else
 TEST(ProjectFoldersTest, ALinkMadeByTheTestRunIsNeverFollowed)

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "tests/util/HostLinks.h"
+#include "tests/util/SwapHook.h"
 #include "tests/util/TestSupport.h"
 #include "util/FilePlatformCalls.h"
 #include "util/FileSystem.h"
@@ -207,83 +208,6 @@ void Unlock(const CString& folder) {
 #endif
 }
 
-// Every call of the file layer's table, counted; before the one numbered swapAt, swap runs.
-struct SwapHook {
-    static FileSystem::SystemCalls next;
-    static int calls;
-    static int swapAt;
-    static std::function<void()> swap;
-    // Whether the layer has looked at an open entry by its whole name since the hook began: the
-    // look before a rename under Wine (Windows).
-    static bool lookedByName;
-    static void Before() {
-        if (++calls == swapAt && swap)
-            swap();
-    }
-};
-FileSystem::SystemCalls SwapHook::next;
-int SwapHook::calls = 0;
-int SwapHook::swapAt = 0;
-std::function<void()> SwapHook::swap;
-[[maybe_unused]] bool SwapHook::lookedByName = false;
-
-template <class Function>
-struct Hooked;
-template <class Result, class... Arguments>
-struct Hooked<Result (*)(Arguments...)> {
-    template <auto Entry>
-    static Result Call(Arguments... arguments) {
-        SwapHook::Before();
-        return (SwapHook::next.*Entry)(arguments...);
-    }
-};
-#if defined(_WIN32) && !defined(_WIN64)
-// (The Win32 calls of the 32-bit table are called as the system calls them.)
-template <class Result, class... Arguments>
-struct Hooked<Result(WINAPI*)(Arguments...)> {
-    template <auto Entry>
-    static Result WINAPI Call(Arguments... arguments) {
-        SwapHook::Before();
-        return (SwapHook::next.*Entry)(arguments...);
-    }
-};
-#endif
-#define BW_HOOK(entry) \
-    calls.entry = Hooked<decltype(calls.entry)>::Call<&FileSystem::SystemCalls::entry>
-
-// Hooks every entry of the table for as long as it lives.
-class HookedCalls {
-public:
-    HookedCalls() {
-        SwapHook::next = FileSystem::Calls();
-        SwapHook::calls = 0;
-        FileSystem::SystemCalls& calls = FileSystem::Calls();
-#ifdef _WIN32
-        BW_HOOK(createFile); BW_HOOK(closeHandle); BW_HOOK(writeFile); BW_HOOK(flushFileBuffers);
-        BW_HOOK(moveFileEx); BW_HOOK(deleteFile); BW_HOOK(removeDirectory); BW_HOOK(createDirectory);
-        BW_HOOK(getFileAttributesEx); BW_HOOK(findFirstFile); BW_HOOK(queryHandle); BW_HOOK(setHandle);
-        BW_HOOK(shellDelete);
-        SwapHook::lookedByName = false;
-        calls.openAt = [](HANDLE folder, LPCSTR name, DWORD access, DWORD share, DWORD disposition, DWORD options) {
-            SwapHook::Before();
-            SwapHook::lookedByName |= !folder && access == FILE_READ_ATTRIBUTES && options == 0x00200000;
-            return SwapHook::next.openAt(folder, name, access, share, disposition, options);
-        };
-#else
-        BW_HOOK(open); BW_HOOK(close); BW_HOOK(write); BW_HOOK(fsync); BW_HOOK(syncFileRange); BW_HOOK(rename);
-        BW_HOOK(renameNoReplace); BW_HOOK(unlink); BW_HOOK(rmdir); BW_HOOK(mkdir); BW_HOOK(flock); BW_HOOK(lstat);
-        BW_HOOK(stat); BW_HOOK(opendir); BW_HOOK(openAt); BW_HOOK(unlinkAt); BW_HOOK(renameAt);
-        BW_HOOK(renameAtNoReplace); BW_HOOK(mkdirAt); BW_HOOK(statAt); BW_HOOK(fstat); BW_HOOK(fchmod);
-        BW_HOOK(utimensAt);
-#endif
-    }
-    ~HookedCalls() {
-        FileSystem::Calls() = SwapHook::next;
-        SwapHook::swap = nullptr;
-        SwapHook::swapAt = 0;
-    }
-};
-#undef BW_HOOK
 
 // How many of the table's calls a primitive makes on the export folder when nothing is swapped.
 int CallsUnswapped(const Reaching& primitive) {
@@ -447,6 +371,44 @@ TEST(LinkSafety, AFolderSwappedForALinkBetweenCheckAndActIsNeverFollowed) {
             Unlock(root / "outside");
             ::chmod(Native(root / "export\\aside\\locked.gif").c_str(), 0644);
         }
+    }
+}
+
+// Emptying a folder while it is swapped for a link to the user's folder "outside\sub" (before
+// any one of the walk's system calls in turn) never empties that folder: every removal goes
+// through the folder above, which the layer opens the folder from, as itself.
+TEST(LinkSafety, EmptyingAFolderSwappedForALinkMidWayLeavesWhatItLeadsTo) {
+    const auto empty = [](const ScratchFolder& root) { CFileUtils::DeleteFolderFiles(root / "export\\sub", TRUE); };
+    int count = 0;
+    {
+        ScratchFolder root;
+        MakeSub(root / "export");
+        HookedCalls hook;
+        empty(root);
+        count = SwapHook::calls;
+        Unlock(root / "export");
+    }
+    ASSERT_GT(count, 0);
+    for (int at = 1; at <= count; ++at) {
+        ScratchFolder root;
+        MakeSub(root / "export");
+        MakeSub(root / "outside");
+        const std::map<std::string, std::string> before = FolderSnapshot(root / "outside");
+        const std::string sub = Native(root / "export\\sub"), aside = Native(root / "export\\aside");
+        bool swapped = false;
+        {
+            HookedCalls hook;
+            SwapHook::swapAt = at;
+            SwapHook::swap = [&] {
+                swapped = ::rename(sub.c_str(), aside.c_str()) == 0 &&
+                          ::symlink(Native(root / "outside\\sub").c_str(), sub.c_str()) == 0;
+            };
+            empty(root);
+        }
+        EXPECT_EQ(FolderSnapshot(root / "outside"), before) << "swapped before call " << at;
+        Unlock(root / "outside");
+        if (swapped)
+            ::chmod(Native(root / "export\\aside\\locked.gif").c_str(), 0644);
     }
 }
 
