@@ -540,10 +540,11 @@ TEST(LinkSafety, AFolderSwappedForALinkBetweenCheckAndActIsNeverFollowedUnderWin
             EXPECT_EQ(FolderSnapshot(root / "outside"), before) << primitive.name << ", swapped before call " << at;
             // A removal said done is done (Wine, deleting by a name that leads elsewhere, does
             // nothing and says it did; after the layer's last look at that name it cannot tell).
-            if (primitive.removes && answer && !looked)
+            if (primitive.removes && answer && !looked) {
                 EXPECT_FALSE(CFileUtils::FileExists(root / "export\\aside\\" + primitive.removes) ||
                              CFileUtils::FolderExists(root / "export\\aside\\" + primitive.removes))
                     << primitive.name << ", swapped before call " << at;
+            }
             EXPECT_TRUE(hostlinks::RemoveLinksBelow(root.Path())) << hostlinks::LastAnswer();
         }
     }
