@@ -14,8 +14,11 @@
 
 #include "tests/util/HostLinks.h"
 #include "tests/util/TestSupport.h"
+#include "util/FileLayerCommits.h"
+#include "util/FileLayerDisk.h"
 #include "util/FilePlatformCalls.h"
 #include "util/FileSystem.h"
+#include "util/ReplacementJournal.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -136,6 +139,12 @@ const Primitive kPrimitives[] = {
     {"time through a linked folder", [](const CString& root, const char*, const char* folder, const char* kept) {
          return FileSystem::SetModifiedTime(root + "\\export\\" + folder + "\\" + kept, 1000000000, root + "\\export");
      }, false},
+    {"read a link as itself", [](const CString& root, const char* link, const char*, const char*) {
+         return Closed(FileSystem::OpenFileItself(root + "\\export\\" + link));
+     }, false},
+    {"read itself through a linked folder", [](const CString& root, const char*, const char* folder, const char* kept) {
+         return Closed(FileSystem::OpenFileItself(root + "\\export\\" + folder + "\\" + kept, root + "\\export"));
+     }, false},
 };
 
 // The primitives given a base, each acting on an entry in the folder "sub" of folder (which
@@ -183,6 +192,41 @@ const Reaching kReaching[] = {
      }},
     {"ClearAttributes", [](const CString& folder, const CString& base) {
          return FileSystem::ClearAttributes(folder + "\\sub\\locked.gif", base);
+     }},
+    {"OpenFileItself", [](const CString& folder, const CString& base) {
+         return Closed(FileSystem::OpenFileItself(folder + "\\sub\\kept.gif", base));
+     }},
+};
+
+// The reads whose bytes are taken for the entry's own (a commit's sums, a journal held for a
+// repair), each answering what it read of path.
+struct OwnRead {
+    const char* name;
+    bool (*run)(const CString& path, std::string& read);
+};
+
+const OwnRead kOwnReads[] = {
+    {"CheckFile", [](const CString& path, std::string& read) {
+         FileSystem::FileCheck check;
+         if (!FileSystem::CheckFile(path, check))
+             return false;
+         read = std::to_string(check.size) + " bytes, sum " + std::to_string(check.sum);
+         return true;
+     }},
+    {"OpenFileItself", [](const CString& path, std::string& read) {
+         std::FILE* file = FileSystem::OpenFileItself(path);
+         if (!file)
+             return false;
+         char buffer[64];
+         read.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
+         return std::fclose(file) == 0;
+     }},
+    {"HoldJournal", [](const CString& path, std::string& read) {
+         bool live = false;
+         const std::intptr_t held = FileSystem::HoldJournal(path, read, live);
+         if (held)
+             FileSystem::ReleaseHeldJournal(held, path, false);
+         return held != 0;
      }},
 };
 
@@ -295,6 +339,61 @@ int CallsUnswapped(const Reaching& primitive) {
     return SwapHook::calls;
 }
 
+// The file itself swapped for a link to a file of other content outside (the file moved aside)
+// before one of the read's system calls, each in turn: the read fails or gives what the file it
+// checked holds, never the outside file's. (Under Wine the host process beside the test makes
+// the swap: a Windows program cannot make a Unix link.)
+TEST(LinkSafety, AFileSwappedForALinkBetweenCheckAndReadIsNeverReadThrough) {
+#ifdef _WIN32
+    if (!hostlinks::Available())
+        GTEST_SKIP() << "no host process to make links for this run";
+#endif
+    for (const OwnRead& read : kOwnReads) {
+        int count = 0;
+        std::string own;
+        {
+            ScratchFolder root;
+            const CString file = root.Write("kept.qtw", "mine");
+            HookedCalls hook;
+            ASSERT_TRUE(read.run(file, own)) << read.name;
+            count = SwapHook::calls;
+        }
+        ASSERT_GT(count, 0) << read.name;
+        for (int at = 1; at <= count; ++at) {
+            ScratchFolder root;
+            FileSystem::CreateFolder(root / "outside");
+            const CString file = root.Write("kept.qtw", "mine");
+            const CString outside = root.Write("outside\\other.qtw", "someone else's");
+            const CString aside = root / "aside.qtw";
+#ifdef _WIN32
+            const std::string swap = hostlinks::MoveTask(file, aside) + hostlinks::LinkTask(outside, file);
+#endif
+            bool swapped = false, answer = false;
+            std::string got;
+            {
+                HookedCalls hook;
+                SwapHook::swapAt = at;
+                SwapHook::swap = [&] {
+#ifdef _WIN32
+                    swapped = hostlinks::Ask(swap);
+#else
+                    swapped = ::rename(Native(file).c_str(), Native(aside).c_str()) == 0 &&
+                              ::symlink(Native(outside).c_str(), Native(file).c_str()) == 0;
+#endif
+                };
+                answer = read.run(file, got);
+            }
+            ASSERT_TRUE(swapped) << read.name << " before call " << at;
+            if (answer) {
+                EXPECT_EQ(got, own) << read.name << ", swapped before call " << at;
+            }
+#ifdef _WIN32
+            EXPECT_TRUE(hostlinks::RemoveLinksBelow(root.Path())) << hostlinks::LastAnswer();
+#endif
+        }
+    }
+}
+
 #ifndef _WIN32
 
 TEST(LinkSafety, ALinkGoesAsALinkAndWhatItLeadsToStays) {
@@ -354,6 +453,21 @@ TEST(LinkSafety, NoPrimitiveFollowsALink) {
     EXPECT_FALSE(IsLinkThere(root / "other.gif"));
     EXPECT_EQ(root.Read("other.gif"), "new");
     EXPECT_EQ(root.Read("outside\\kept.gif"), "mine");
+}
+
+// A read of an entry itself takes a plain file only: a folder, a pipe (which would hold the open
+// or the read up) and a link that leads nowhere give nothing.
+TEST(LinkSafety, AReadOfTheEntryItselfTakesAPlainFileOnly) {
+    for (const OwnRead& read : kOwnReads) {
+        ScratchFolder root;
+        FileSystem::CreateFolder(root / "folder");
+        ASSERT_EQ(::mkfifo(Native(root / "pipe").c_str(), 0600), 0);
+        ASSERT_EQ(::symlink("nowhere", Native(root / "dangling").c_str()), 0);
+        for (const char* name : {"folder", "pipe", "dangling"}) {
+            std::string got;
+            EXPECT_FALSE(read.run(root / name, got)) << read.name << " of " << name;
+        }
+    }
 }
 
 // Emptying a folder never empties the folder a link leads to: given a link itself, the link
