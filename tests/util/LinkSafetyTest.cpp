@@ -199,10 +199,13 @@ const Reaching kReaching[] = {
 };
 
 // The reads whose bytes are taken for the entry's own (a commit's sums, a journal held for a
-// repair), each answering what it read of path.
+// repair, a start-up note naming a folder to repair), each answering what it read of path.
 struct OwnRead {
     const char* name;
     bool (*run)(const CString& path, std::string& read);
+    // What the file and the outside file hold, anything they name made below root; null:
+    // "mine" and "someone else's".
+    std::string (*holds)(const CString& root, bool outside) = nullptr;
 };
 
 const OwnRead kOwnReads[] = {
@@ -227,6 +230,20 @@ const OwnRead kOwnReads[] = {
          if (held)
              FileSystem::ReleaseHeldJournal(held, path, false);
          return held != 0;
+     }},
+    // What the repairs of the notes in path's folder left as found: a note naming a folder of
+    // another identity than the one noted is named so.
+    {"start-up notes", [](const CString& path, std::string& read) {
+         FileSystem::SetCommitNotesFolder(CFileUtils::GetFolder(path));
+         for (const FileSystem::Repair& repair : FileSystem::RecoverNotedFolders())
+             for (const CString& left : repair.left)
+                 read += S(left) + "\n";
+         FileSystem::SetCommitNotesFolder(CString());
+         return true;
+     }, [](const CString& root, bool outside) {
+         const CString folder = root + (outside ? "\\victim" : "\\own");
+         FileSystem::CreateFolder(folder);
+         return S(folder) + "\n" + (outside ? std::string("another") : FileSystem::FolderIdentity(folder)) + "\n";
      }},
 };
 
@@ -341,19 +358,25 @@ int CallsUnswapped(const Reaching& primitive) {
 
 // The file itself swapped for a link to a file of other content outside (the file moved aside)
 // before one of the read's system calls, each in turn: the read fails or gives what the file it
-// checked holds, never the outside file's. (Under Wine the host process beside the test makes
-// the swap: a Windows program cannot make a Unix link.)
+// checked holds, never the outside file's. (The file is named as a start-up note of this
+// process's, which one of the reads takes it for. Under Wine the host process beside the test
+// makes the swap: a Windows program cannot make a Unix link.)
 TEST(LinkSafety, AFileSwappedForALinkBetweenCheckAndReadIsNeverReadThrough) {
 #ifdef _WIN32
     if (!hostlinks::Available())
         GTEST_SKIP() << "no host process to make links for this run";
 #endif
+    CString name;
+    name.Format("%lx-1.txt", FileSystem::CurrentProcessId());
+    const auto holds = [](const OwnRead& read, const CString& root, bool outside) {
+        return read.holds ? read.holds(root, outside) : std::string(outside ? "someone else's" : "mine");
+    };
     for (const OwnRead& read : kOwnReads) {
         int count = 0;
         std::string own;
         {
             ScratchFolder root;
-            const CString file = root.Write("kept.qtw", "mine");
+            const CString file = root.Write(name, holds(read, root.Path(), false));
             HookedCalls hook;
             ASSERT_TRUE(read.run(file, own)) << read.name;
             count = SwapHook::calls;
@@ -362,28 +385,32 @@ TEST(LinkSafety, AFileSwappedForALinkBetweenCheckAndReadIsNeverReadThrough) {
         for (int at = 1; at <= count; ++at) {
             ScratchFolder root;
             FileSystem::CreateFolder(root / "outside");
-            const CString file = root.Write("kept.qtw", "mine");
-            const CString outside = root.Write("outside\\other.qtw", "someone else's");
+            const CString file = root.Write(name, holds(read, root.Path(), false));
+            const CString outside = root.Write("outside\\other.qtw", holds(read, root.Path(), true));
             const CString aside = root / "aside.qtw";
 #ifdef _WIN32
             const std::string swap = hostlinks::MoveTask(file, aside) + hostlinks::LinkTask(outside, file);
 #endif
-            bool swapped = false, answer = false;
+            bool swapped = false, gone = false, answer = false;
             std::string got;
             {
                 HookedCalls hook;
                 SwapHook::swapAt = at;
+                // (Straight to the system: a file the read removed, as a note, is not swapped.)
                 SwapHook::swap = [&] {
 #ifdef _WIN32
-                    swapped = hostlinks::Ask(swap);
+                    gone = GetFileAttributesA(file) == INVALID_FILE_ATTRIBUTES;
+                    swapped = !gone && hostlinks::Ask(swap);
 #else
-                    swapped = ::rename(Native(file).c_str(), Native(aside).c_str()) == 0 &&
+                    struct stat st;
+                    gone = ::lstat(Native(file).c_str(), &st) != 0;
+                    swapped = !gone && ::rename(Native(file).c_str(), Native(aside).c_str()) == 0 &&
                               ::symlink(Native(outside).c_str(), Native(file).c_str()) == 0;
 #endif
                 };
                 answer = read.run(file, got);
             }
-            ASSERT_TRUE(swapped) << read.name << " before call " << at;
+            ASSERT_TRUE(swapped || gone) << read.name << " before call " << at;
             if (answer) {
                 EXPECT_EQ(got, own) << read.name << ", swapped before call " << at;
             }
@@ -459,6 +486,8 @@ TEST(LinkSafety, NoPrimitiveFollowsALink) {
 // or the read up) and a link that leads nowhere give nothing.
 TEST(LinkSafety, AReadOfTheEntryItselfTakesAPlainFileOnly) {
     for (const OwnRead& read : kOwnReads) {
+        if (read.holds)
+            continue;  // (the notes are read from a listing of plain files)
         ScratchFolder root;
         FileSystem::CreateFolder(root / "folder");
         ASSERT_EQ(::mkfifo(Native(root / "pipe").c_str(), 0600), 0);
