@@ -199,7 +199,8 @@ const Reaching kReaching[] = {
 };
 
 // The reads whose bytes are taken for the entry's own (a commit's sums, a journal held for a
-// repair, a start-up note naming a folder to repair), each answering what it read of path.
+// repair, a cache held, a start-up note naming a folder to repair), each answering what it read
+// of path.
 struct OwnRead {
     const char* name;
     bool (*run)(const CString& path, std::string& read);
@@ -230,6 +231,14 @@ const OwnRead kOwnReads[] = {
          if (held)
              FileSystem::ReleaseHeldJournal(held, path, false);
          return held != 0;
+     }},
+    {"held file", [](const CString& path, std::string& read) {
+         std::FILE* file = FileSystem::OpenHeldFile(path, false);
+         if (!file)
+             return false;
+         char buffer[64];
+         read.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
+         return std::fclose(file) == 0;
      }},
     // What the repairs of the notes in path's folder left as found: a note naming a folder of
     // another identity than the one noted is named so.
