@@ -76,8 +76,10 @@ std::vector<Repair> RecoverNotedFolders() {
         const CString note = g_notesFolder + "\\" + name;
         if (process != CurrentProcessId() && WriterRuns(note, process))
             continue;
+        // The note itself: a link put in its place since the listing is not read, and the folder
+        // a file elsewhere names is not repaired.
         std::string folder;
-        if (std::FILE* file = OpenStream(note, "rb")) {
+        if (std::FILE* file = OpenFileItself(note, g_notesFolder)) {
             char buffer[1024];
             folder.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
             std::fclose(file);

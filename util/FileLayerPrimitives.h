@@ -32,6 +32,15 @@ bool MoveEntryHere(const char* from, const char* to, const char* base = nullptr)
 bool ReplaceEntryHere(const char* source, const char* target, const char* base = nullptr);
 std::FILE* OpenStreamHere(const char* path, const char* mode, const char* base = nullptr);
 std::FILE* CreateNewStreamHere(const char* path, const char* base = nullptr);
+std::FILE* OpenFileItselfHere(const char* path, const char* base = nullptr);
+#ifdef _WIN32
+// The plain file at path opened in the folder reached from base (without one, the path's own
+// folder), as itself, with CreateFile's access, share mode and disposition (CREATE_NEW,
+// OPEN_EXISTING, OPEN_ALWAYS); the handle is the caller's to close. A link at the name, one the
+// platform shows as a plain file and a folder are refused (INVALID_HANDLE_VALUE; a link with
+// ERROR_CANT_RESOLVE_FILENAME and errno ELOOP); a failed open leaves the system's error.
+HANDLE OpenPlainFileHere(const char* path, const char* base, DWORD access, DWORD share, DWORD disposition);
+#endif
 bool CreateEmptyFileHere(const char* path);
 
 bool Exists(const CString& path);

@@ -64,6 +64,8 @@ std::FILE* OpenStream(const char* path, const char* mode, const char* base) { re
 
 std::FILE* CreateNewStream(const char* path, const char* base) { return CreateNewStreamHere(path, base); }
 
+std::FILE* OpenFileItself(const char* path, const char* base) { return OpenFileItselfHere(path, base); }
+
 bool CreateEmptyFile(const char* path) { return CreateEmptyFileHere(path); }
 
 CString InstanceFileName(const CString& path) {

@@ -77,6 +77,13 @@ Removal RecycleFileItself(const char* path);
 // fopen on the platform's form of the path; a mode that writes ("w", "a", "+") never opens a
 // link (null).
 std::FILE* OpenStream(const char* path, const char* mode, const char* base = nullptr);
+// A plain file opened to read ("rb") as itself, for a read whose bytes are taken for the
+// entry's own (a sum that decides what is done to it, a note of the program's): never what a
+// link at the path's last component leads to, a link the platform shows as a plain file among
+// them (null, errno ELOOP), nor a folder or anything else that is not a plain file (null). The
+// kind is asked of the open file itself, so no link swapped in after a look is read through.
+// Given a base, confined below it as the primitives that change an entry are.
+std::FILE* OpenFileItself(const char* path, const char* base = nullptr);
 // A new file opened for writing ("wb"); null, with errno EEXIST, when an entry of that name is
 // already there (a link among them).
 std::FILE* CreateNewStream(const char* path, const char* base = nullptr);

@@ -51,28 +51,19 @@ int ErrnoOfHeldOpen(DWORD error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return ENOSPC;
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return ELOOP;
     default:
         return EIO;
     }
 }
 
-// The entry opened as itself (a reparse point is not followed): its kind is then asked of the
-// handle the writes go through, so no link can come between the look and the writes.
+// The entry opened as itself in its folder (a reparse point is not followed): its kind is asked
+// of the handle the writes go through, so no link can come between the look and the writes.
 HANDLE OpenEntryItself(const char* path, DWORD access, DWORD share, DWORD disposition) {
-    const HANDLE h = Calls().createFile(path, access, share, nullptr, disposition,
-                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+    const HANDLE h = OpenPlainFileHere(path, nullptr, access, share, disposition);
+    if (h == INVALID_HANDLE_VALUE)
         errno = ErrnoOfHeldOpen(GetLastError());
-        return h;
-    }
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(h, &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
-        LeadsElsewhere(path)) {
-        Calls().closeHandle(h);
-        errno = ELOOP;
-        return INVALID_HANDLE_VALUE;
-    }
     return h;
 }
 

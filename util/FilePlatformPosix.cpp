@@ -561,13 +561,18 @@ std::intptr_t HoldJournal(const CString& path, std::string& bytes, bool& live) {
     const int fd = Calls().open(Native(path).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
     if (fd < 0)
         return 0;
+    // Nor is anything but a plain file, as the open file itself says.
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        Calls().close(fd);
+        return 0;
+    }
     if (Calls().flock(fd, LOCK_EX | LOCK_NB) != 0) {
         live = errno == EWOULDBLOCK;
         Calls().close(fd);
         return 0;
     }
     bytes.clear();
-    struct stat st;
     if (fstat(fd, &st) == 0 && st.st_size >= 0 && static_cast<unsigned long long>(st.st_size) <= kMaxJournalBytes) {
         bytes.resize(static_cast<std::size_t>(st.st_size));
         std::size_t done = 0;
@@ -660,6 +665,31 @@ std::FILE* OpenStreamHere(const char* path, const char* mode, const char* base) 
     if (!at.Reach(path, base))
         return nullptr;
     return StreamOn(Calls().openAt(at.Folder(), at.Name(), flags, 0666), mode);
+}
+
+std::FILE* OpenFileItselfHere(const char* path, const char* base) {
+    Reached at;
+    if (!at.Reach(path, base))
+        return nullptr;
+    // O_NOFOLLOW: a link of the file's own name is refused (ELOOP). O_NONBLOCK: a pipe of that
+    // name holds neither the open nor, refused below, the read up.
+    const int fd = Calls().openAt(at.Folder(), at.Name(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    bool plain = Calls().fstat(fd, &st) == 0;
+    if (plain && !S_ISREG(st.st_mode)) {
+        plain = false;
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    }
+    const int flags = plain ? fcntl(fd, F_GETFL) : -1;
+    if (!plain || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        Calls().close(fd);
+        errno = error;
+        return nullptr;
+    }
+    return StreamOn(fd, "rb");
 }
 
 std::FILE* CreateNewStreamHere(const char* path, const char* base) {

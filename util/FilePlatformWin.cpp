@@ -896,12 +896,9 @@ void ReleaseHeldJournal(std::intptr_t held, const CString& path, bool remove) {
 std::intptr_t HoldJournal(const CString& path, std::string& bytes, bool& live) {
     live = false;
     // A link of a journal's name is not a journal: neither a reparse point nor a Unix link Wine
-    // shows as a plain file is opened.
-    Status status;
-    if (!GetStatus(path, status) || status.link || status.folder || LeadsElsewhere(path))
-        return 0;
-    HANDLE h = Calls().createFile(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    // shows as a plain file is held, as the handle itself says.
+    HANDLE h = OpenPlainFileHere(path, nullptr, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                 OPEN_EXISTING);
     if (h == INVALID_HANDLE_VALUE) {
         live = GetLastError() == ERROR_SHARING_VIOLATION;
         return 0;
@@ -966,15 +963,25 @@ std::FILE* StreamOn(HANDLE h, const std::string& mode) {
     return stream;
 }
 
+// Opens the entry in the folder reached as itself, and keeps it only when its handle says it
+// is a plain file here: a link, one the platform opened as what it leads to, or a kind the
+// system cannot say is refused (ELOOP).
+bool OpenPlainFile(Reached& at, DWORD access, DWORD share, DWORD disposition) {
+    if (!at.Open(access, share, disposition, kNonDirectoryFile))
+        return false;
+    if (at.EntryKind() != Kind::kFile) {
+        at.Close();
+        SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
+        return false;
+    }
+    return true;
+}
+
 // Opens a file to write in the folder reached, never through a link: the entry is opened (or
 // made) without a change, looked at on its handle, and only then emptied when asked.
 HANDLE OpenToWrite(Reached& at, DWORD access, DWORD share, DWORD disposition, bool empty) {
-    if (!at.Open(access, share, disposition, kNonDirectoryFile))
+    if (!OpenPlainFile(at, access, share, disposition))
         return INVALID_HANDLE_VALUE;
-    if (at.EntryKind() != Kind::kFile) {
-        SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
-        return INVALID_HANDLE_VALUE;
-    }
     LARGE_INTEGER zero{};
     if (empty && !Calls().setHandle(at.Entry(), kEndOfFileInformation, &zero, sizeof zero)) {
         ErrnoFromLastError();
@@ -1003,6 +1010,28 @@ std::FILE* OpenStreamHere(const char* path, const char* mode, const char* base) 
     const HANDLE h = OpenToWrite(at, access, FILE_SHARE_READ | FILE_SHARE_WRITE, m[0] == 'r' ? kOpenExisting : kOpenOrCreate,
                                  m[0] == 'w');
     return h == INVALID_HANDLE_VALUE ? nullptr : StreamOn(h, m);
+}
+
+std::FILE* OpenFileItselfHere(const char* path, const char* base) {
+    Reached at;
+    if (!at.Reach(path, base) || !OpenPlainFile(at, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, kOpenExisting))
+        return nullptr;
+    return StreamOn(at.Release(), "rb");
+}
+
+HANDLE OpenPlainFileHere(const char* path, const char* base, DWORD access, DWORD share, DWORD disposition) {
+    // (CreateFile's dispositions and the system's own share their numbers, not their meanings.)
+    DWORD own;
+    switch (disposition) {
+    case CREATE_NEW: own = kCreateNew; break;
+    case OPEN_EXISTING: own = kOpenExisting; break;
+    case OPEN_ALWAYS: own = kOpenOrCreate; break;
+    default:
+        SetError(ERROR_INVALID_PARAMETER, EINVAL);
+        return INVALID_HANDLE_VALUE;
+    }
+    Reached at;
+    return at.Reach(path, base) && OpenPlainFile(at, access, share, own) ? at.Release() : INVALID_HANDLE_VALUE;
 }
 
 std::FILE* CreateNewStreamHere(const char* path, const char* base) {

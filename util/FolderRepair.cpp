@@ -15,10 +15,9 @@
 namespace FileSystem {
 
 bool CheckFile(const CString& path, FileCheck& check) {
-    Status status;
-    if (!GetStatus(path, status) || status.link || status.folder || LeadsElsewhere(path))
-        return false;
-    std::FILE* file = OpenStream(path, "rb");
+    // The file itself, its kind asked of the open file: a link put in its place after any look
+    // is never read, nor its sum taken for the file's own.
+    std::FILE* file = OpenFileItself(path);
     if (!file)
         return false;
     check = FileCheck();

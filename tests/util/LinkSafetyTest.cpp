@@ -15,8 +15,11 @@
 #include "tests/util/HostLinks.h"
 #include "tests/util/SwapHook.h"
 #include "tests/util/TestSupport.h"
+#include "util/FileLayerCommits.h"
+#include "util/FileLayerDisk.h"
 #include "util/FilePlatformCalls.h"
 #include "util/FileSystem.h"
+#include "util/ReplacementJournal.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -137,6 +140,12 @@ const Primitive kPrimitives[] = {
     {"time through a linked folder", [](const CString& root, const char*, const char* folder, const char* kept) {
          return FileSystem::SetModifiedTime(root + "\\export\\" + folder + "\\" + kept, 1000000000, root + "\\export");
      }, false},
+    {"read a link as itself", [](const CString& root, const char* link, const char*, const char*) {
+         return Closed(FileSystem::OpenFileItself(root + "\\export\\" + link));
+     }, false},
+    {"read itself through a linked folder", [](const CString& root, const char*, const char* folder, const char* kept) {
+         return Closed(FileSystem::OpenFileItself(root + "\\export\\" + folder + "\\" + kept, root + "\\export"));
+     }, false},
 };
 
 // The primitives given a base, each acting on an entry in the folder "sub" of folder (which
@@ -185,6 +194,67 @@ const Reaching kReaching[] = {
     {"ClearAttributes", [](const CString& folder, const CString& base) {
          return FileSystem::ClearAttributes(folder + "\\sub\\locked.gif", base);
      }},
+    {"OpenFileItself", [](const CString& folder, const CString& base) {
+         return Closed(FileSystem::OpenFileItself(folder + "\\sub\\kept.gif", base));
+     }},
+};
+
+// The reads whose bytes are taken for the entry's own (a commit's sums, a journal held for a
+// repair, a cache held, a start-up note naming a folder to repair), each answering what it read
+// of path.
+struct OwnRead {
+    const char* name;
+    bool (*run)(const CString& path, std::string& read);
+    // What the file and the outside file hold, anything they name made below root; null:
+    // "mine" and "someone else's".
+    std::string (*holds)(const CString& root, bool outside) = nullptr;
+};
+
+const OwnRead kOwnReads[] = {
+    {"CheckFile", [](const CString& path, std::string& read) {
+         FileSystem::FileCheck check;
+         if (!FileSystem::CheckFile(path, check))
+             return false;
+         read = std::to_string(check.size) + " bytes, sum " + std::to_string(check.sum);
+         return true;
+     }},
+    {"OpenFileItself", [](const CString& path, std::string& read) {
+         std::FILE* file = FileSystem::OpenFileItself(path);
+         if (!file)
+             return false;
+         char buffer[64];
+         read.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
+         return std::fclose(file) == 0;
+     }},
+    {"HoldJournal", [](const CString& path, std::string& read) {
+         bool live = false;
+         const std::intptr_t held = FileSystem::HoldJournal(path, read, live);
+         if (held)
+             FileSystem::ReleaseHeldJournal(held, path, false);
+         return held != 0;
+     }},
+    {"held file", [](const CString& path, std::string& read) {
+         std::FILE* file = FileSystem::OpenHeldFile(path, false);
+         if (!file)
+             return false;
+         char buffer[64];
+         read.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
+         return std::fclose(file) == 0;
+     }},
+    // What the repairs of the notes in path's folder left as found: a note naming a folder of
+    // another identity than the one noted is named so.
+    {"start-up notes", [](const CString& path, std::string& read) {
+         FileSystem::SetCommitNotesFolder(CFileUtils::GetFolder(path));
+         for (const FileSystem::Repair& repair : FileSystem::RecoverNotedFolders())
+             for (const CString& left : repair.left)
+                 read += S(left) + "\n";
+         FileSystem::SetCommitNotesFolder(CString());
+         return true;
+     }, [](const CString& root, bool outside) {
+         const CString folder = root + (outside ? "\\victim" : "\\own");
+         FileSystem::CreateFolder(folder);
+         return S(folder) + "\n" + (outside ? std::string("another") : FileSystem::FolderIdentity(folder)) + "\n";
+     }},
 };
 
 // folder\sub with the names the primitives act on (mine.gif beside sub); its files are
@@ -217,6 +287,71 @@ int CallsUnswapped(const Reaching& primitive) {
     primitive.run(root / "export", root / "export");
     Unlock(root / "export");
     return SwapHook::calls;
+}
+
+// The file itself swapped for a link to a file of other content outside (the file moved aside)
+// before one of the read's system calls, each in turn: the read fails or gives what the file it
+// checked holds, never the outside file's. (The file is named as a start-up note of this
+// process's, which one of the reads takes it for. Under Wine the host process beside the test
+// makes the swap: a Windows program cannot make a Unix link.)
+TEST(LinkSafety, AFileSwappedForALinkBetweenCheckAndReadIsNeverReadThrough) {
+#ifdef _WIN32
+    if (!hostlinks::Available())
+        GTEST_SKIP() << "no host process to make links for this run";
+#endif
+    CString name;
+    name.Format("%lx-1.txt", FileSystem::CurrentProcessId());
+    const auto holds = [](const OwnRead& read, const CString& root, bool outside) {
+        return read.holds ? read.holds(root, outside) : std::string(outside ? "someone else's" : "mine");
+    };
+    for (const OwnRead& read : kOwnReads) {
+        int count = 0;
+        std::string own;
+        {
+            ScratchFolder root;
+            const CString file = root.Write(name, holds(read, root.Path(), false));
+            HookedCalls hook;
+            ASSERT_TRUE(read.run(file, own)) << read.name;
+            count = SwapHook::calls;
+        }
+        ASSERT_GT(count, 0) << read.name;
+        for (int at = 1; at <= count; ++at) {
+            ScratchFolder root;
+            FileSystem::CreateFolder(root / "outside");
+            const CString file = root.Write(name, holds(read, root.Path(), false));
+            const CString outside = root.Write("outside\\other.qtw", holds(read, root.Path(), true));
+            const CString aside = root / "aside.qtw";
+#ifdef _WIN32
+            const std::string swap = hostlinks::MoveTask(file, aside) + hostlinks::LinkTask(outside, file);
+#endif
+            bool swapped = false, gone = false, answer = false;
+            std::string got;
+            {
+                HookedCalls hook;
+                SwapHook::swapAt = at;
+                // (Straight to the system: a file the read removed, as a note, is not swapped.)
+                SwapHook::swap = [&] {
+#ifdef _WIN32
+                    gone = GetFileAttributesA(file) == INVALID_FILE_ATTRIBUTES;
+                    swapped = !gone && hostlinks::Ask(swap);
+#else
+                    struct stat st;
+                    gone = ::lstat(Native(file).c_str(), &st) != 0;
+                    swapped = !gone && ::rename(Native(file).c_str(), Native(aside).c_str()) == 0 &&
+                              ::symlink(Native(outside).c_str(), Native(file).c_str()) == 0;
+#endif
+                };
+                answer = read.run(file, got);
+            }
+            ASSERT_TRUE(swapped || gone) << read.name << " before call " << at;
+            if (answer) {
+                EXPECT_EQ(got, own) << read.name << ", swapped before call " << at;
+            }
+#ifdef _WIN32
+            EXPECT_TRUE(hostlinks::RemoveLinksBelow(root.Path())) << hostlinks::LastAnswer();
+#endif
+        }
+    }
 }
 
 #ifndef _WIN32
@@ -278,6 +413,23 @@ TEST(LinkSafety, NoPrimitiveFollowsALink) {
     EXPECT_FALSE(IsLinkThere(root / "other.gif"));
     EXPECT_EQ(root.Read("other.gif"), "new");
     EXPECT_EQ(root.Read("outside\\kept.gif"), "mine");
+}
+
+// A read of an entry itself takes a plain file only: a folder, a pipe (which would hold the open
+// or the read up) and a link that leads nowhere give nothing.
+TEST(LinkSafety, AReadOfTheEntryItselfTakesAPlainFileOnly) {
+    for (const OwnRead& read : kOwnReads) {
+        if (read.holds)
+            continue;  // (the notes are read from a listing of plain files)
+        ScratchFolder root;
+        FileSystem::CreateFolder(root / "folder");
+        ASSERT_EQ(::mkfifo(Native(root / "pipe").c_str(), 0600), 0);
+        ASSERT_EQ(::symlink("nowhere", Native(root / "dangling").c_str()), 0);
+        for (const char* name : {"folder", "pipe", "dangling"}) {
+            std::string got;
+            EXPECT_FALSE(read.run(root / name, got)) << read.name << " of " << name;
+        }
+    }
 }
 
 // Emptying a folder never empties the folder a link leads to: given a link itself, the link
