@@ -199,6 +199,15 @@ const Reaching kReaching[] = {
      }},
 };
 
+// The first bytes of an open stream, which is closed; false without one.
+bool ReadStart(std::FILE* file, std::string& read) {
+    if (!file)
+        return false;
+    char buffer[64];
+    read.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
+    return std::fclose(file) == 0;
+}
+
 // The reads whose bytes are taken for the entry's own (a commit's sums, a journal held for a
 // repair, a cache held, a start-up note naming a folder to repair), each answering what it read
 // of path.
@@ -219,12 +228,7 @@ const OwnRead kOwnReads[] = {
          return true;
      }},
     {"OpenFileItself", [](const CString& path, std::string& read) {
-         std::FILE* file = FileSystem::OpenFileItself(path);
-         if (!file)
-             return false;
-         char buffer[64];
-         read.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
-         return std::fclose(file) == 0;
+         return ReadStart(FileSystem::OpenFileItself(path), read);
      }},
     {"HoldJournal", [](const CString& path, std::string& read) {
          bool live = false;
@@ -234,12 +238,7 @@ const OwnRead kOwnReads[] = {
          return held != 0;
      }},
     {"held file", [](const CString& path, std::string& read) {
-         std::FILE* file = FileSystem::OpenHeldFile(path, false);
-         if (!file)
-             return false;
-         char buffer[64];
-         read.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
-         return std::fclose(file) == 0;
+         return ReadStart(FileSystem::OpenHeldFile(path, false), read);
      }},
     // What the repairs of the notes in path's folder left as found: a note naming a folder of
     // another identity than the one noted is named so.
@@ -279,12 +278,13 @@ void Unlock(const CString& folder) {
 }
 
 
-// How many of the table's calls a primitive makes on the export folder when nothing is swapped.
-int CallsUnswapped(const Reaching& primitive) {
+// How many of the table's calls act makes on the folder "export" (MakeSub) below root when
+// nothing is swapped.
+int CallsUnswapped(const std::function<void(const CString& root)>& act) {
     ScratchFolder root;
     MakeSub(root / "export");
     HookedCalls hook;
-    primitive.run(root / "export", root / "export");
+    act(root.Path());
     Unlock(root / "export");
     return SwapHook::calls;
 }
@@ -495,73 +495,48 @@ TEST(LinkSafety, AWriterNeverWritesThroughALinkWhereItsTemporaryGoes) {
         EXPECT_FALSE(CFileUtils::FileExists(root / lead)) << S(lead);
     }
 }
-// The folder sub of the base "export" is swapped for a link to "outside\sub" (which holds the
-// same names, the user's) before one of the primitive's system calls, any one of them in turn:
-// the primitive fails or acts in the folder it checked (now aside), and nothing outside changes.
-TEST(LinkSafety, AFolderSwappedForALinkBetweenCheckAndActIsNeverFollowed) {
-    for (const Reaching& primitive : kReaching) {
-        const int count = CallsUnswapped(primitive);
-        ASSERT_GT(count, 0) << primitive.name;
-        for (int at = 1; at <= count; ++at) {
-            ScratchFolder root;
-            MakeSub(root / "export");
-            MakeSub(root / "outside");
-            const std::map<std::string, std::string> before = FolderSnapshot(root / "outside");
-            const std::string sub = Native(root / "export\\sub"), aside = Native(root / "export\\aside");
-            const std::string outside = Native(root / "outside\\sub");
-            bool swapped = false;
-            {
-                HookedCalls hook;
-                SwapHook::swapAt = at;
-                SwapHook::swap = [&] {
-                    swapped = ::rename(sub.c_str(), aside.c_str()) == 0 && ::symlink(outside.c_str(), sub.c_str()) == 0;
-                };
-                primitive.run(root / "export", root / "export");
-            }
-            ASSERT_TRUE(swapped) << primitive.name << " before call " << at;
-            EXPECT_EQ(FolderSnapshot(root / "outside"), before) << primitive.name << ", swapped before call " << at;
-            Unlock(root / "outside");
-            ::chmod(Native(root / "export\\aside\\locked.gif").c_str(), 0644);
-        }
-    }
-}
-
-// Emptying a folder while it is swapped for a link to the user's folder "outside\sub" (before
-// any one of the walk's system calls in turn) never empties that folder: every removal goes
-// through the folder above, which the layer opens the folder from, as itself.
-TEST(LinkSafety, EmptyingAFolderSwappedForALinkMidWayLeavesWhatItLeadsTo) {
-    const auto empty = [](const ScratchFolder& root) { CFileUtils::DeleteFolderFiles(root / "export\\sub", TRUE); };
-    int count = 0;
-    {
-        ScratchFolder root;
-        MakeSub(root / "export");
-        HookedCalls hook;
-        empty(root);
-        count = SwapHook::calls;
-        Unlock(root / "export");
-    }
-    ASSERT_GT(count, 0);
+// The folder "export\sub" (MakeSub) swapped for a link to "outside\sub", which holds the same
+// names, the user's, before one of act's system calls, any one of them in turn: act fails or acts
+// in the folder it checked (now aside), and nothing outside changes.
+void ExpectSwapsLeaveOutside(const char* name, const std::function<void(const CString& root)>& act) {
+    const int count = CallsUnswapped(act);
+    ASSERT_GT(count, 0) << name;
     for (int at = 1; at <= count; ++at) {
         ScratchFolder root;
         MakeSub(root / "export");
         MakeSub(root / "outside");
         const std::map<std::string, std::string> before = FolderSnapshot(root / "outside");
         const std::string sub = Native(root / "export\\sub"), aside = Native(root / "export\\aside");
+        const std::string outside = Native(root / "outside\\sub");
         bool swapped = false;
         {
             HookedCalls hook;
             SwapHook::swapAt = at;
             SwapHook::swap = [&] {
-                swapped = ::rename(sub.c_str(), aside.c_str()) == 0 &&
-                          ::symlink(Native(root / "outside\\sub").c_str(), sub.c_str()) == 0;
+                swapped = ::rename(sub.c_str(), aside.c_str()) == 0 && ::symlink(outside.c_str(), sub.c_str()) == 0;
             };
-            empty(root);
+            act(root.Path());
         }
-        EXPECT_EQ(FolderSnapshot(root / "outside"), before) << "swapped before call " << at;
+        ASSERT_TRUE(swapped) << name << " before call " << at;
+        EXPECT_EQ(FolderSnapshot(root / "outside"), before) << name << ", swapped before call " << at;
         Unlock(root / "outside");
-        if (swapped)
-            ::chmod(Native(root / "export\\aside\\locked.gif").c_str(), 0644);
+        ::chmod(Native(root / "export\\aside\\locked.gif").c_str(), 0644);
     }
+}
+
+TEST(LinkSafety, AFolderSwappedForALinkBetweenCheckAndActIsNeverFollowed) {
+    for (const Reaching& primitive : kReaching)
+        ExpectSwapsLeaveOutside(primitive.name, [&primitive](const CString& root) {
+            primitive.run(root + "\\export", root + "\\export");
+        });
+}
+
+// Emptying a folder swapped for a link mid-way never empties what the link leads to: every
+// removal goes through the folder above, from which the layer opens the folder, as itself.
+TEST(LinkSafety, EmptyingAFolderSwappedForALinkMidWayLeavesWhatItLeadsTo) {
+    ExpectSwapsLeaveOutside("DeleteFolderFiles", [](const CString& root) {
+        CFileUtils::DeleteFolderFiles(root + "\\export\\sub", TRUE);
+    });
 }
 
 // Where the file system tells case apart, a path that spells the base in another case names
@@ -666,7 +641,8 @@ TEST(LinkSafety, AFolderSwappedForALinkBetweenCheckAndActIsNeverFollowedUnderWin
     if (!hostlinks::Available())
         GTEST_SKIP() << "no host process to make links for this run";
     for (const Reaching& primitive : kReaching) {
-        const int count = CallsUnswapped(primitive);
+        const int count =
+            CallsUnswapped([&primitive](const CString& root) { primitive.run(root + "\\export", root + "\\export"); });
         ASSERT_GT(count, 0) << primitive.name;
         for (int at = 1; at <= count; ++at) {
             ScratchFolder root;
