@@ -421,28 +421,46 @@ void PaletteQuantiser::Split(const Box& whole, int axis, int position, Box& lowe
 }
 
 // Each cut's lower part's sums are gathered first, a row per sum, then every cut is scored in a
-// loop of its own, two cuts a step, and of equal scores the first cut gathered wins. Both parts of
-// every cut gathered hold pixels. The whole part's sums are given at the start.
-struct PaletteQuantiser::PlainCuts {
+// loop of its own, two cuts a step, and of equal scores the first cut gathered wins. A part takes
+// its mean (PlainScore), or, with kFixed, where it holds the fixed colour set, that colour
+// (Score). The whole part's sums are given at the start.
+template <bool kFixed>
+struct PaletteQuantiser::TwoWayCuts {
   static constexpr int kMax = 3 * kGridSide;
-  explicit PlainCuts(const double* whole) : total{whole[kW], whole[kR], whole[kG], whole[kB]} {}
+  explicit TwoWayCuts(const double* whole) : total{whole[kW], whole[kR], whole[kG], whole[kB]} {}
 
-  // The cut at plane q of axis k: lower holds the sums below it.
-  void Add(int k, int q, const double* lower) { Add(k, q, lower[kW], lower[kR], lower[kG], lower[kB]); }
-  void Add(int k, int q, double w, double r, double g, double b) {
+  // The fixed colour that the part holding it takes; set before the first cut is added.
+  void SetFixedColour(const BYTE* colour) {
+    static_assert(kFixed, "cuts without a fixed colour");
+    fixedColour[0] = colour[0];
+    fixedColour[1] = colour[1];
+    fixedColour[2] = colour[2];
+    fixedSquares = double(colour[0] * colour[0] + colour[1] * colour[1] + colour[2] * colour[2]);
+  }
+  // The cut at plane q of axis k: lower holds the sums below it (and, with kFixed, the fixed
+  // colour when fixedBelow; else the upper part does).
+  void Add(int k, int q, const double* lower, bool fixedBelow = false) {
+    Add(k, q, lower[kW], lower[kR], lower[kG], lower[kB], fixedBelow);
+  }
+  void Add(int k, int q, double w, double r, double g, double b, [[maybe_unused]] bool fixedBelow = false) {
     sums[kW][count] = w;
     sums[kR][count] = r;
     sums[kG][count] = g;
     sums[kB][count] = b;
+    if constexpr (kFixed) below[count] = fixedBelow ? -1 : 0;
     axis[count] = k;
     position[count++] = q;
   }
-  // The first cut of the highest score (PlainScore of both parts), -1 when none was gathered.
+  // The first cut of the highest score, -1 when none was gathered or none has two parts that
+  // score: a part of no pixels that does not hold the fixed colour scores no number (0 / 0),
+  // which is never chosen.
   int FirstBest() {
     if (count == 0) return -1;
     // An odd count is padded with a copy of the last cut, which cannot come first.
-    if (count % 2)
+    if (count % 2) {
       for (int m = 0; m < kPlainSums; ++m) sums[m][count] = sums[m][count - 1];
+      if constexpr (kFixed) below[count] = below[count - 1];
+    }
     return ScorePairs();
   }
 
@@ -450,15 +468,19 @@ struct PaletteQuantiser::PlainCuts {
   alignas(16) double score[kMax + 1];
 
 private:
-  // Scores every cut gathered (and the padding), and returns the first of the highest score: the
-  // squared sums of each part over its weight, added, the upper part's sums being the whole's
-  // less the lower's.
+  // Scores every cut gathered (and the padding), and returns the first of the highest score: each
+  // part's squared sums over its weight, or its Score of the fixed colour where it holds it,
+  // added, the upper part's sums being the whole's less the lower's. Score of the fixed colour,
+  // 2 f.S - w |f|^2, is never below kValidScore for a picture's weights.
   int ScorePairs() {
 #if defined(__SSE2__) || defined(_M_X64)
     const __m128d w = _mm_set1_pd(total[kW]), r = _mm_set1_pd(total[kR]), g = _mm_set1_pd(total[kG]),
                   b = _mm_set1_pd(total[kB]);
+    [[maybe_unused]] const __m128d fr = _mm_set1_pd(fixedColour[0]), fg = _mm_set1_pd(fixedColour[1]),
+                                   fb = _mm_set1_pd(fixedColour[2]), ff = _mm_set1_pd(fixedSquares),
+                                   two = _mm_set1_pd(2.0), valid = _mm_set1_pd(kValidScore);
     // Each lane keeps the first best of its cuts (the even ones, the odd ones) and where it is.
-    __m128d best = _mm_set1_pd(-1.0);  // no score is below zero
+    __m128d best = _mm_set1_pd(kNever);
     __m128d bestAt = _mm_setzero_pd(), at = _mm_set_pd(1.0, 0.0);
     const __m128d step = _mm_set1_pd(2.0);
     for (int i = 0; i < count; i += 2) {
@@ -467,9 +489,22 @@ private:
       const __m128d uw = _mm_sub_pd(w, lw), ur = _mm_sub_pd(r, lr), ug = _mm_sub_pd(g, lg), ub = _mm_sub_pd(b, lb);
       const __m128d lowerSquares = _mm_add_pd(_mm_add_pd(_mm_mul_pd(lr, lr), _mm_mul_pd(lg, lg)), _mm_mul_pd(lb, lb));
       const __m128d upperSquares = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ur, ur), _mm_mul_pd(ug, ug)), _mm_mul_pd(ub, ub));
-      const __m128d both = _mm_add_pd(_mm_div_pd(lowerSquares, lw), _mm_div_pd(upperSquares, uw));
+      __m128d lower = _mm_div_pd(lowerSquares, lw), upper = _mm_div_pd(upperSquares, uw);
+      if constexpr (kFixed) {
+        const auto fixedScore = [&](__m128d pw, __m128d pr, __m128d pg, __m128d pb) {
+          const __m128d dot = _mm_add_pd(_mm_add_pd(_mm_mul_pd(fr, pr), _mm_mul_pd(fg, pg)), _mm_mul_pd(fb, pb));
+          return _mm_sub_pd(_mm_mul_pd(two, dot), _mm_mul_pd(pw, ff));
+        };
+        const __m128d holds = _mm_castsi128_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(below + i)));
+        lower = _mm_or_pd(_mm_and_pd(holds, fixedScore(lw, lr, lg, lb)), _mm_andnot_pd(holds, lower));
+        upper = _mm_or_pd(_mm_andnot_pd(holds, fixedScore(uw, ur, ug, ub)), _mm_and_pd(holds, upper));
+      }
+      const __m128d both = _mm_add_pd(lower, upper);
       _mm_store_pd(score + i, both);
-      const __m128d better = _mm_cmpgt_pd(both, best);
+      // (A part without pixels scores no number, and so does the sum: never better.)
+      __m128d better = _mm_cmpgt_pd(both, best);
+      if constexpr (kFixed)
+        better = _mm_and_pd(better, _mm_and_pd(_mm_cmpgt_pd(lower, valid), _mm_cmpgt_pd(upper, valid)));
       best = _mm_or_pd(_mm_and_pd(better, both), _mm_andnot_pd(better, best));
       bestAt = _mm_or_pd(_mm_and_pd(better, at), _mm_andnot_pd(better, bestAt));
       at = _mm_add_pd(at, step);
@@ -478,14 +513,31 @@ private:
     // before it, never comes first).
     const double even = _mm_cvtsd_f64(best), odd = _mm_cvtsd_f64(_mm_unpackhi_pd(best, best));
     const int evenAt = int(_mm_cvtsd_f64(bestAt)), oddAt = int(_mm_cvtsd_f64(_mm_unpackhi_pd(bestAt, bestAt)));
-    return odd > even || (odd == even && oddAt < evenAt) ? oddAt : evenAt;
+    const bool oddFirst = odd > even || (odd == even && oddAt < evenAt);
+    if ((oddFirst ? odd : even) == kNever) return -1;
+    return oddFirst ? oddAt : evenAt;
 #else
-    int chosen = 0;
+    int chosen = -1;
+    double best = kNever;
     for (int i = 0; i < count; ++i) {
-      const double lr = sums[kR][i], lg = sums[kG][i], lb = sums[kB][i];
-      const double ur = total[kR] - lr, ug = total[kG] - lg, ub = total[kB] - lb;
-      score[i] = (lr * lr + lg * lg + lb * lb) / sums[kW][i] + (ur * ur + ug * ug + ub * ub) / (total[kW] - sums[kW][i]);
-      if (score[i] > score[chosen]) chosen = i;
+      const double lw = sums[kW][i], lr = sums[kR][i], lg = sums[kG][i], lb = sums[kB][i];
+      const double uw = total[kW] - lw, ur = total[kR] - lr, ug = total[kG] - lg, ub = total[kB] - lb;
+      double lower = (lr * lr + lg * lg + lb * lb) / lw, upper = (ur * ur + ug * ug + ub * ub) / uw;
+      if constexpr (kFixed) {
+        const auto fixedScore = [this](double pw, double pr, double pg, double pb) {
+          return 2.0 * (fixedColour[0] * pr + fixedColour[1] * pg + fixedColour[2] * pb) - pw * fixedSquares;
+        };
+        if (below[i] != 0)
+          lower = fixedScore(lw, lr, lg, lb);
+        else
+          upper = fixedScore(uw, ur, ug, ub);
+      }
+      score[i] = lower + upper;
+      // (A part without pixels scores no number, never above the best.)
+      if (lower > kValidScore && upper > kValidScore && score[i] > best) {
+        best = score[i];
+        chosen = i;
+      }
     }
     return chosen;
 #endif
@@ -493,6 +545,9 @@ private:
 
   double total[kPlainSums];
   alignas(16) double sums[kPlainSums][kMax + 1];
+  // With kFixed: per cut, all bits set (-1) where the lower part holds the fixed colour, else none.
+  alignas(16) std::int64_t below[kFixed ? kMax + 1 : 1];
+  double fixedColour[3] = {0, 0, 0}, fixedSquares = 0;
   int count = 0;
 };
 
@@ -501,7 +556,7 @@ PaletteQuantiser::Cut PaletteQuantiser::BestPlainCut(const Box& x, const std::ui
                                                      SumsOfPlane&& planeSums) {
   // Every plane of every axis that can cut the box, in the order BestTwoWayCut tries them
   // (axis by axis, positions increasing), then the first best, as BestTwoWayCut chooses.
-  PlainCuts cuts(total);
+  TwoWayCuts<false> cuts(total);
   const int lo[3] = {x.r0, x.g0, x.b0}, hi[3] = {x.r1, x.g1, x.b1};
   for (int axis = 0; axis < 3; ++axis) {
     if (hi[axis] - lo[axis] < 2 || !occupied[axis]) continue;
@@ -1113,7 +1168,7 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestThreeWayCutFromPairs(const B
       const int innerTo = innerPlain ? std::min(halvedHi[k], s.last[k]) : halvedHi[k];
       double previousWeight = -1;
       // Plain parts: the planes that give two parts with pixels, scored together afterwards.
-      PlainCuts plainCuts(total);
+      TwoWayCuts<false> plainCuts(total);
       for (int q = innerFrom; q < innerTo; ++q) {
         // The halved side's sums up to plane q of axis k.
         double middle[kPlainSums];
@@ -1322,10 +1377,14 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestListedThreeWayCut(const Box&
     // one that is.
     auto onSide = [axis, r, halvedAbove](const int* at) { return (at[axis] >= r) == halvedAbove; };
     std::uint64_t fixedAt[3] = {0, 0, 0};
+    int onSideCount = 0, onSideFixed = -1;
     for (int f = 0; f < s.fixedCount; ++f)
-      if (onSide(s.fixedRank[f]))
+      if (onSide(s.fixedRank[f])) {
+        ++onSideCount;
+        onSideFixed = f;
         for (int k = 0; k < 3; ++k) fixedAt[k] |= std::uint64_t(1) << s.fixedRank[f][k];
-    if (fixedAt[0]) {
+      }
+    if (onSideCount > 1) {
       // The halved side's cuts in BestTwoWayCut's order, each at the first rank that gives its
       // parts (where the lower part gains a cell or a fixed colour), scored as ColourBox scores
       // the parts. The first of the best.
@@ -1361,39 +1420,57 @@ PaletteQuantiser::ThreeWayCut PaletteQuantiser::BestListedThreeWayCut(const Box&
       }
       continue;
     }
-    // No fixed colour on the halved side: its two-way cuts in BestTwoWayCut's order (axis by axis,
-    // planes increasing), each at the first plane that gives its parts: the planes where the lower
-    // part gains a cell, both parts holding pixels.
-    PlainCuts cuts(halved);
-    for (int k = 0; k < 3; ++k) {
-      if (k == axis) {
-        // Every rank of the halved side holds a cell of it.
-        const int from = halvedAbove ? r : 0, to = halvedAbove ? s.count[axis] - 1 : r - 1;
-        for (int t = from; t < to; ++t) {
-          double middle[kPlainSums];
-          for (int m = 0; m < kPlainSums; ++m)
-            middle[m] = halvedAbove ? s.sums[axis][t + 1][m] - lower[m] : s.sums[axis][t + 1][m];
-          cuts.Add(k, s.index[k][t], middle);
+    // At most one fixed colour on the halved side: its two-way cuts in BestTwoWayCut's order
+    // (axis by axis, planes increasing), the part holding the fixed colour taking it. Every rank
+    // is gathered, without a branch on what it holds: a rank that adds neither a cell of the
+    // halved side nor the fixed colour repeats the parts (and the score) of the rank before it,
+    // which comes first and so keeps its place, and a part of no pixels without the fixed colour
+    // scores no number, which is never chosen (see TwoWayCuts).
+    const int* fixedRank = onSideCount ? s.fixedRank[onSideFixed] : nullptr;
+    auto gather = [&](auto& cuts) {
+      for (int k = 0; k < 3; ++k) {
+        // The ranks up to which the lower part holds the fixed colour (none without one).
+        const int fixedFrom = fixedRank ? fixedRank[k] : s.count[k];
+        if (k == axis) {
+          const int from = halvedAbove ? r : 0, to = halvedAbove ? s.count[axis] - 1 : r - 1;
+          for (int t = from; t < to; ++t) {
+            double middle[kPlainSums];
+            for (int m = 0; m < kPlainSums; ++m)
+              middle[m] = halvedAbove ? s.sums[axis][t + 1][m] - lower[m] : s.sums[axis][t + 1][m];
+            cuts.Add(k, s.index[k][t], middle, t >= fixedFrom);
+          }
+          continue;
         }
-        continue;
+        // The halved side's cells up to each rank t of axis k: a row or a column of the pair's table.
+        const double* below = s.Below(axis, r, k, 1);
+        const std::ptrdiff_t step = axis < k ? kPlainSums : (s.count[axis] + 1) * kPlainSums;
+        const int* index = s.index[k];
+        if (halvedAbove) {
+          for (int t = 0; t + 1 < s.count[k]; ++t, below += step) {
+            const double* upTo = s.sums[k][t + 1];
+            cuts.Add(k, index[t], upTo[kW] - below[kW], upTo[kR] - below[kR], upTo[kG] - below[kG],
+                     upTo[kB] - below[kB], t >= fixedFrom);
+          }
+        } else {
+          for (int t = 0; t + 1 < s.count[k]; ++t, below += step) cuts.Add(k, index[t], below, t >= fixedFrom);
+        }
       }
-      double previousWeight = 0;
-      for (int t = 0; t + 1 < s.count[k]; ++t) {
-        const double* below = s.Below(axis, r, k, t + 1);
-        double middle[kPlainSums];
-        for (int m = 0; m < kPlainSums; ++m) middle[m] = halvedAbove ? s.sums[k][t + 1][m] - below[m] : below[m];
-        if (middle[kW] == previousWeight) continue;
-        previousWeight = middle[kW];
-        if (middle[kW] >= halved[kW]) break;  // nothing left above
-        cuts.Add(k, s.index[k][t], middle);
-      }
+      const int chosen = cuts.FirstBest();
+      return chosen < 0 ? Cut{0, -1, kNever} : Cut{cuts.axis[chosen], cuts.position[chosen], cuts.score[chosen]};
+    };
+    Cut inner;
+    if (fixedRank) {
+      TwoWayCuts<true> cuts(halved);
+      cuts.SetFixedColour(m_fixed[s.fixed[onSideFixed]]);
+      inner = gather(cuts);
+    } else {
+      TwoWayCuts<false> cuts(halved);
+      inner = gather(cuts);
     }
-    const int chosen = cuts.FirstBest();
-    if (chosen < 0) continue;
-    const double sum = c.wholeScore + cuts.score[chosen];
+    if (inner.position < 0) continue;
+    const double sum = c.wholeScore + inner.value;
     if (bestIndex < 0 || sum > best.value || (sum == best.value && i < bestIndex)) {
-      best = ThreeWayCut{sum, axis, s.index[axis][r - 1], c.whole,
-                         Cut{cuts.axis[chosen], cuts.position[chosen], cuts.score[chosen]}};
+      best = ThreeWayCut{sum, axis, s.index[axis][r - 1], c.whole, inner};
       bestIndex = i;
     }
   }

@@ -162,8 +162,10 @@ private:
   // BestTwoWayCut of listed cells with plain colours: only the planes that hold a cell of the
   // box can give the best cut, and only they are tried.
   Cut BestListedPlainCut(const Box& box, CellSpan cells) const;
-  // Two-way cuts whose sides both take their mean, gathered and then scored together.
-  struct PlainCuts;
+  // Two-way cuts gathered and then scored together, each side taking its mean (or one fixed
+  // colour where it holds it).
+  template <bool kFixed>
+  struct TwoWayCuts;
   // The plane scan of BestListedPlainCut: the box's cells' weight and colour sums are `total`,
   // the planes of each axis that hold any of them are marked in `occupied`, and
   // planeSums(axis, q, sums) sets sums to those of plane q.
