@@ -1577,8 +1577,13 @@ void PaletteQuantiser::RunCut() {
   // cells read each candidate's cells again, which the grid's sums beat on more than a few.
   const bool pairSearch = PairSearchApplies() && !m_cutTwoWayOnly;
   m_sparse = !m_cumulative && m_touched.size() <= (pairSearch ? kMaxListedCells : kMaxListedCellsElse);
+  const int n = std::min(maxColours, kMaxBoxes);
   if (m_sparse) {
     MakeCellList();
+    if (EachCellEndsABox(n)) {
+      BoxEachCell();
+      return;
+    }
   } else if (!m_cumulative) {
     // Only the cells themselves give the bounds: made before the sums replace them.
     if (!m_cutTwoWayOnly) MakeBounds();
@@ -1591,7 +1596,6 @@ void PaletteQuantiser::RunCut() {
   m_boxCount = 1;
   ResetChoice();
   RecordBox(first);
-  const int n = std::min(maxColours, kMaxBoxes);
   while (m_boxCount < n) {
     // The first box of the highest score among those that can be cut.
     const int chosenIndex = m_choiceKey[m_choiceWinner[1]] >= 0 ? m_choiceWinner[1] : -1;
@@ -1626,6 +1630,38 @@ void PaletteQuantiser::MakeCellList() {
     std::memcpy(c.m, &m_cells[std::size_t(index) * kMomentCount], sizeof c.m);
     c.bound = (c.m[kR] * c.m[kR] + c.m[kG] * c.m[kG] + c.m[kB] * c.m[kB]) / c.m[kW];
     m_list.push_back(c);
+  }
+}
+
+bool PaletteQuantiser::EachCellEndsABox(int n) const {
+  // With no more occupied cells than boxes, cutting goes on until every box holds one cell: a
+  // box of two cells or more has an error of at least 0 (its squared distances, in whole
+  // numbers) and a cut whose parts each hold a cell, while a part must hold a cell or a fixed
+  // colour. A box's colour is then that of its cell alone (its mean, or a fixed colour in it),
+  // whatever cuts led there: only the boxes' numbers, which order entries of equal count, tell
+  // the cuts apart.
+  if (m_list.empty() || int(m_list.size()) > n) return false;
+  // Web-safe and snapped colours depend on where a box's edges lie, and so does a fixed colour
+  // in no occupied cell: whichever box's edges take it in takes it, or it makes a box of its own.
+  if (m_cutWebSafeOnly || m_webSnap > 0 || m_bwSnap > 0) return false;
+  for (int i = 0; i < m_fixedConsidered; ++i) {
+    const BYTE* f = m_fixed[i];
+    if (At(ChannelIndex(f[0]), ChannelIndex(f[1]), ChannelIndex(f[2]))[kW] <= 0) return false;
+  }
+  return true;
+}
+
+void PaletteQuantiser::BoxEachCell() {
+  // Numbered in the order the picture first touched the cells, so that entries of equal count
+  // come in that order, as the exact colours do.
+  ResetChoice();
+  m_boxCount = int(m_list.size());
+  for (int i = 0; i < m_boxCount; ++i) {
+    const ListedCell& c = m_list[std::size_t(i)];
+    Box& box = m_boxes[i];
+    box = Box{c.index[0] - 1, c.index[0], c.index[1] - 1, c.index[1], c.index[2] - 1, c.index[2], 1, 0.0,
+              0, 0, 0, nullptr, i, i + 1};
+    RecordBox(box, BoxCells(box));
   }
 }
 

@@ -142,6 +142,10 @@ private:
   // A picture's cells as a list while few enough (m_sparse): the cut then reads the list and
   // the cumulative grid is never made.
   void MakeCellList();
+  // Whether cutting up to n boxes would end with each listed cell a box of its own, and each
+  // box's colour that of its cell alone; then BoxEachCell gives the cells their boxes at once.
+  bool EachCellEndsABox(int n) const;
+  void BoxEachCell();
   // Chooses the box's colour; returns its score (higher is better, -1e100 for never).
   double ColourBox(Box& box) const { return ColourBox(box, Volume(box)); }
   double ColourBox(Box& box, const Moments& m) const;

@@ -235,4 +235,68 @@ TEST(PaletteQuantiser, TiedCutsGoToTheFirstAxisAndPlane) {
   }
 }
 
+TEST(PaletteQuantiser, FewCellsTakeABoxEachWhateverTheColours) {
+  // 300 colours in 30 cells, ten shades in each, and room for a box per cell: each cell takes an
+  // entry of its own, the rounded mean of its pixels or a fixed colour lying in it, in order of
+  // use, cells of equal use in the order the picture first reached them. A fixed colour in no
+  // occupied cell still takes an entry, as cutting gives it one.
+  std::vector<std::uint32_t> pixels;
+  for (int round = 0; round < 4; ++round)
+    for (int cell = 0; cell < 30; ++cell) {
+      const std::uint32_t base = std::uint32_t(PaletteQuantiser::Boundary(cell + 1)) << 16 |
+                                 std::uint32_t(PaletteQuantiser::Boundary(31 - cell)) << 8 |
+                                 std::uint32_t(PaletteQuantiser::Boundary(cell % 7 + 2));
+      // Uses 3 to 7, so that cells share a count; the last round only where the use is odd.
+      const int uses = 3 + cell % 5;
+      for (int shade = 0; shade < 10; ++shade)
+        if (round < 3 || (uses % 2 && shade < uses / 2 + 1))
+          pixels.insert(pixels.end(), std::size_t(uses / 2), base + 0x010101u * std::uint32_t(shade % 4) +
+                                                                     0x000100u * std::uint32_t(shade / 4));
+    }
+  // The expected palette: per cell, in first-reached order, its pixels' sums, then a stable sort.
+  struct Cell { int index; double w, r, g, b; };
+  std::vector<Cell> cells;
+  for (const std::uint32_t p : pixels) {
+    const int r = int(p >> 16 & 255), g = int(p >> 8 & 255), b = int(p & 255);
+    const int index = (PaletteQuantiser::ChannelIndex(r) * 33 + PaletteQuantiser::ChannelIndex(g)) * 33 +
+                      PaletteQuantiser::ChannelIndex(b);
+    auto at = std::find_if(cells.begin(), cells.end(), [&](const Cell& c) { return c.index == index; });
+    if (at == cells.end()) at = cells.insert(cells.end(), Cell{index, 0, 0, 0, 0});
+    at->w += 1; at->r += r; at->g += g; at->b += b;
+  }
+  ASSERT_EQ(30u, cells.size());
+  std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.w > b.w; });
+  auto mean = [](const Cell& c) {
+    return std::uint32_t(c.r / c.w + 0.5) << 16 | std::uint32_t(c.g / c.w + 0.5) << 8 | std::uint32_t(c.b / c.w + 0.5);
+  };
+  const std::uint32_t inCell = pixels[45];  // a shade of one of the cells
+  const struct {
+    const char* name;
+    std::vector<std::uint32_t> fixed;
+  } cases[] = {{"no fixed colour", {}}, {"a fixed colour in a cell", {inCell}}, {"a fixed colour in no cell", {0xFFFFFF}}};
+  for (const auto& c : cases) {
+    auto q = std::make_unique<PaletteQuantiser>();
+    q->Clear();
+    q->AddPixels(pixels.data(), pixels.size());
+    for (const std::uint32_t f : c.fixed) q->AddFixedColour(BYTE(f >> 16), BYTE(f >> 8), BYTE(f));
+    q->CutBoxes(256);
+    PaletteBuffer palette{};
+    EXPECT_FALSE(q->MakePalette(&palette.header, 256)) << c.name;
+    std::vector<std::uint32_t> got;
+    for (int i = 0; i < palette.header.palNumEntries; ++i) got.push_back(Rgb(palette[i]));
+    if (c.fixed.empty() || c.fixed[0] == inCell) {
+      std::vector<std::uint32_t> expected;
+      for (const Cell& cell : cells) {
+        const std::uint32_t m = mean(cell);
+        const bool holdsFixed = !c.fixed.empty() && PaletteQuantiser::ChannelIndex(int(m >> 16)) ==
+                                                         PaletteQuantiser::ChannelIndex(int(inCell >> 16));
+        expected.push_back(holdsFixed ? inCell : m);
+      }
+      EXPECT_EQ(expected, got) << c.name;
+    } else {
+      EXPECT_NE(got.end(), std::find(got.begin(), got.end(), c.fixed[0])) << c.name;
+    }
+  }
+}
+
 }  // namespace
