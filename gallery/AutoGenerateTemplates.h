@@ -48,10 +48,14 @@ class CAutoGenerateTemplates : public CObject {
   // Generates one folder (given with its trailing backslash) and, recursively, its
   // sub-folders (folder links are not followed). True when the run completed: not cancelled,
   // every template that could be opened written and every bar preview made. Nothing, and
-  // false, without an operations manager or a record.
+  // false, without an operations manager or a record. The folder is the run's base: every file
+  // the run writes, replaces or removes is reached below it by open folders, never through a
+  // link, so a folder of the tree swapped for a link in mid-run is never gone through (the
+  // write fails and the run is not complete).
   bool GenerateFolder(const CString& folder, COperationsManager* manager, COptions* record, CWnd* progress,
                       int passThrough);
-  // Composes the navigation-bar previews of one folder from the state thumbnails.
+  // Composes the navigation-bar previews of one folder from the state thumbnails (the folder
+  // their base).
   void GenerateNavBarPreviews(const CString& folder);
   // Whether a template file of the folder (with its trailing backslash) needs no generating.
   static bool IsTemplateDone(const CString& folder, const CString& name);
@@ -83,12 +87,13 @@ class CAutoGenerateTemplates : public CObject {
   static bool CheckTypeFile(const CString& folder, bool skipThisFolder);
   // Deletes the state thumbnails of a navigation bar (base path = folder + title cut after
   // "navbar") and marks their type-file entries removed; false when the list could not be
-  // rewritten.
-  static bool RemoveStateVariants(const CString& basePath);
+  // rewritten. Given a base folder, the files are reached below it (see GenerateFolder).
+  static bool RemoveStateVariants(const CString& basePath, const char* base = nullptr);
   // Sets the record's GraphicType from the folder's type file (11 when not listed); sets
-  // *preview to 1 when the entry is a preview entry.
+  // *preview to 1 when the entry is a preview entry. A damaged list is set aside below base
+  // when one is given.
   static void ReadTypeFromTypeFile(const CString& fileName, const CString& folder, COptions* record,
-                                   int* preview);
+                                   int* preview, const char* base = nullptr);
   // Appends "1 <thumbnail>" and "1 <style file>" to the root folder's "Tw.uni".
   static void AppendUniLines(const CString& thumbnailPath, const CString& stylePath);
 
@@ -99,13 +104,16 @@ class CAutoGenerateTemplates : public CObject {
 
  private:
   enum TemplateResult { kTemplateWritten, kTemplateNotOpened, kTemplateFailed };
+  bool WalkFolder(const CString& folder, COperationsManager* manager, COptions* record, CWnd* progress);
   TemplateResult GenerateTemplate(const CString& folder, const CString& name, COperationsManager* manager,
                                   COptions* record, CWnd* progress);
   bool CompleteNavBarPreviews(const CString& folder, const std::map<CString, CString>& templates,
                               std::set<CString>& generated, COperationsManager* manager, COptions* record,
                               CWnd* progress);
   static void PrepareNavBarPreviewRecord(COptions& record);
-  static bool ComposeNavBarPreview(const CString& folder, const CString& title, COptions& record);
+  static bool ComposeNavBarPreview(const CString& folder, const CString& title, COptions& record, const char* base);
+  const char* Base() const { return m_base.IsEmpty() ? nullptr : m_base.GetString(); }
 
   CString m_folder;  // the folder entered last
+  CString m_base;    // the run's folder, below which it acts
 };

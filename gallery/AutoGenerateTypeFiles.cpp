@@ -61,8 +61,8 @@ std::vector<CString> SubFolders(const CString& folder) {
   return folders;
 }
 
-bool WriteWhole(const CString& path, const std::string& text) {
-  return FileSystem::WriteWholeFile(path, text.data(), text.size());
+bool WriteWhole(const CString& path, const std::string& text, const char* base = nullptr) {
+  return FileSystem::WriteWholeFile(path, text.data(), text.size(), base);
 }
 
 // Says, naming the file, that a file of the library could not be written (message: what
@@ -321,11 +321,11 @@ bool CAutoGenerateTemplates::CheckTypeFile(const CString& folderIn, bool skipThi
   return written;
 }
 
-bool CAutoGenerateTemplates::RemoveStateVariants(const CString& basePath) {
+bool CAutoGenerateTemplates::RemoveStateVariants(const CString& basePath, const char* base) {
   // A state's thumbnail left behind is listed as a graphic of its own: said, naming it.
   for (const char* suffix : kStateVariantSuffixes) {
     const CString thumbnail = basePath + suffix + ".qgt";
-    if (CFileUtils::FileExists(thumbnail) && FileSystem::RemoveFileItself(thumbnail) != FileSystem::Removal::kRemoved && CFileUtils::FileExists(thumbnail)) {
+    if (CFileUtils::FileExists(thumbnail) && FileSystem::RemoveFileItself(thumbnail, base) != FileSystem::Removal::kRemoved && CFileUtils::FileExists(thumbnail)) {
       AppUtilServices().InformWarningWithPath(IDS_GALLERY_FILE_NOT_DELETED, thumbnail, 0, 0, 0, 0, 1, 1);
       return false;
     }
@@ -334,7 +334,7 @@ bool CAutoGenerateTemplates::RemoveStateVariants(const CString& basePath) {
   const std::string title = LowerAscii(static_cast<const char*>(CFileUtils::GetFileName(basePath)));
   const CString path = folder + kTypeFileName;
   std::string text;
-  if (!SetDamagedTypeFileAside(folder)) return true;
+  if (!SetDamagedTypeFileAside(folder, CString(), base)) return true;
   if (!CFileUtils::FileExists(path)) return true;
   if (!FileSystem::ReadWholeFile(path, text)) return false;
   // Only the first lines (up to the read limit, whole lines) are marked; the rest of the file
@@ -367,17 +367,17 @@ bool CAutoGenerateTemplates::RemoveStateVariants(const CString& basePath) {
   if (!changed) return true;
   marked.append(text, head, std::string::npos);
   FileSystem::ClearLastWriteFailure();
-  if (WriteWhole(path, marked)) return true;
+  if (WriteWhole(path, marked, base)) return true;
   ReportNotWritten(path);
   return false;
 }
 
 void CAutoGenerateTemplates::ReadTypeFromTypeFile(const CString& fileName, const CString& folder,
-                                                  COptions* record, int* preview) {
+                                                  COptions* record, int* preview, const char* base) {
   if (!record) return;
   record->SetGraphicType(kGraphicTypeUnknown);
   const CString path = CFileUtils::WithBackslash(folder) + kTypeFileName;
-  if (!SetDamagedTypeFileAside(folder) || !CFileUtils::FileExists(path)) return;
+  if (!SetDamagedTypeFileAside(folder, CString(), base) || !CFileUtils::FileExists(path)) return;
   CTextFile file;
   const int reads = EntryReadsToTheEnd(path);
   if (!file.Open(path, CFile::modeRead | CFile::typeText)) return;
