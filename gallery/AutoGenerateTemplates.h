@@ -72,19 +72,20 @@ class CAutoGenerateTemplates : public CObject {
   // Type files.
   // The type-file check of the whole library: cleans every folder's file, re-measures the
   // thumbnails and writes "CheckTWTFiles" = 0 in the start-up key. Every rewrite goes through
-  // the replacing writer; when one fails the request stays for the next start and the answer
-  // is false.
+  // the replacing writer, reached below the templates folder (as a run's below its folder);
+  // when one fails the request stays for the next start and the answer is false.
   bool CheckTypeFiles();
   // The check, when a gallery asked for it ("CheckTWTFiles" nonzero in the start-up key); true
   // when it ran.
   bool CheckTypeFilesIfAsked();
   // Drops malformed lines and entries whose style file is missing, reading to the end of the
-  // file; recurses. False when a file could not be rewritten (it is then as it was).
-  static bool UpgradeTypeFile(const CString& folder);
+  // file; recurses. False when a file could not be rewritten (it is then as it was). Given a
+  // base, the files are rewritten as reached below it.
+  static bool UpgradeTypeFile(const CString& folder, const char* base = nullptr);
   // Re-measures every entry's thumbnail and rewrites the file in the current form, reading to
   // the end of the file; recurses. An entry whose thumbnail cannot be read keeps its size; only
   // one whose style file is gone is dropped. False when a file could not be rewritten.
-  static bool CheckTypeFile(const CString& folder, bool skipThisFolder);
+  static bool CheckTypeFile(const CString& folder, bool skipThisFolder, const char* base = nullptr);
   // Deletes the state thumbnails of a navigation bar (base path = folder + title cut after
   // "navbar") and marks their type-file entries removed; false when the list could not be
   // rewritten. Given a base folder, the files are reached below it (see GenerateFolder).

@@ -583,9 +583,9 @@ TEST_F(AutoGenerateTemplatesTest, ADamagedTypeFileIsKeptAsideWholeAndTheFolderLi
 
 // A folder of the library swapped for a link to a folder of the user's outside it (the folder
 // moved aside within the library, the link put in its place by the host process beside the
-// test) before one of the file layer's calls of a run, each in turn: the run writes, replaces
-// and removes nothing outside, and a run that answers success has made every template of the
-// folder it walked. The folder holds a button with an old thumbnail, a temporary left by an
+// test) before one of the file layer's calls of a run and the type-file check after it, each in
+// turn: they write, replace and remove nothing outside, and when both answer success every
+// template of the folder they walked was made and its list checked. The folder holds a button with an old thumbnail, a temporary left by an
 // ended program, and a bar whose state's thumbnail goes into the composed preview. (Wine renames
 // by the names it resolved when the entry and its folder were opened and has no rename relative
 // to an open folder: a swap in the instant after the layer's last look at those names, just
@@ -613,11 +613,16 @@ TEST_F(AutoGenerateTemplatesTest, ALibraryFolderSwappedForALinkMidRunIsNeverGone
       WriteFile(folder + "shiny_button.qtw.~tmp7ffffff0-3", "left");
     }
   };
+  const auto run = [&] {
+    const bool generated = Generate();
+    CAutoGenerateTemplates checker;
+    return checker.CheckTypeFiles() && generated;
+  };
   int count = 0;
   {
     make();
     HookedCalls hook;
-    ASSERT_TRUE(Generate());
+    ASSERT_TRUE(run());
     count = SwapHook::calls;
   }
   ASSERT_GT(count, 0);
@@ -635,17 +640,19 @@ TEST_F(AutoGenerateTemplatesTest, ALibraryFolderSwappedForALinkMidRunIsNeverGone
         skipped = SwapHook::lookedByNameAt == at - 1;
         swapped = !skipped && hostlinks::Ask(swap);
       };
-      answer = Generate();
+      answer = run();
     }
     if (skipped) continue;
     ++made;
     ASSERT_TRUE(swapped) << "before call " << at << ": " << hostlinks::LastAnswer();
     EXPECT_EQ(FolderSnapshot(outside.c_str()), before) << "swapped before call " << at;
-    // Success only when the folder walked (now aside) was generated.
-    if (answer)
+    // Success only when the folder walked (now aside) was generated and its list checked.
+    if (answer) {
       for (const auto& entry : entries)
         EXPECT_TRUE(CAutoGenerateTemplates::IsTemplateDone((templates + "aside\\").c_str(), (entry.second + ".kiq").c_str()))
             << entry.second << ", swapped before call " << at;
+      EXPECT_EQ(0u, ReadFile(templates + "aside\\QTWTypes.twt").find("#1\r\n")) << "swapped before call " << at;
+    }
     ASSERT_TRUE(hostlinks::RemoveLinksBelow(root.c_str())) << hostlinks::LastAnswer();
   }
   EXPECT_GT(made, count / 2);
