@@ -56,8 +56,9 @@ void ClearLastWriteFailure();
 // acts only on entries reached below it, as the file layer's primitives given a base do: the
 // temporary is made, removed and renamed into the target's place in the target's folder reached
 // from base by open folders, never through a link on the way. A folder of the way swapped for a
-// link meanwhile fails the write (the target and what the link leads to stay as they were); it
-// is never gone through. (A batch open on the thread takes the complete temporary as without a
+// link meanwhile fails the write (the target and what the link leads to stay as they were; a
+// temporary made before the swap stays, under its working name, in the folder it was made in);
+// it is never gone through. (A batch open on the thread takes the complete temporary as without a
 // base: its commit acts by the paths it was given.)
 class ReplacingWriter {
 public:
