@@ -89,6 +89,7 @@ int CBitmapExporter::WritePixels(const std::uint32_t* pixels) {
   int result = ImageExporter::kSuccess;
   try {
     writer = CreateWriter();
+    writer->SetBase(m_base);
     Check(writer->Open(settings->path));
     BITMAP image{0, settings->width, settings->height, settings->width * 4, 1, 32,
                  const_cast<std::uint32_t*>(pixels)};
@@ -111,7 +112,9 @@ int CBitmapExporter::ExportToFile(const char* path, int fit) {
   m_record = record;
   if (!record) return 1;
   m_path = path;
-  services.CreateFolder(path);
+  // (Below a base the caller's folder is there: one made by its whole path could be made
+  // through a link.)
+  if (m_base.IsEmpty()) services.CreateFolder(path);
   int width = record->GetPixelWidth(), height = record->GetPixelHeight();
   if (width == 0) width = 200;
   if (height == 0) height = 100;

@@ -82,6 +82,10 @@ public:
   int WrittenWidth() const { return m_width; }
   int WrittenHeight() const { return m_height; }
 
+  // A folder the caller walked, below which the file is written (its folder there already),
+  // never through a link on the way; empty for none.
+  void SetBase(const CString& base) { m_base = base; }
+
   void SetRecord(ExportRecord* record) { m_record = record; }
   ExportRecord* Record() const { return m_record; }
   void SetThumbnail(int thumbnail) { m_thumbnail = thumbnail; }
@@ -93,6 +97,7 @@ protected:
   Bitmap32* m_pixels = nullptr;
   ExportRecord* m_record = nullptr;
   CString m_path;
+  CString m_base;
   int m_thumbnail = 0;
   int m_width = 0;
   int m_height = 0;

@@ -104,7 +104,7 @@ int ImageExporter::Open(const char* path) {
   m_discard = false;
   m_output.reset();
   if (!path || !*path) return kCannotOpen;
-  m_output.reset(new (std::nothrow) FileSystem::ReplacingWriter(path));
+  m_output.reset(new (std::nothrow) FileSystem::ReplacingWriter(path, m_base.empty() ? nullptr : m_base.c_str()));
   if (!m_output) return kOutOfMemory;
   m_file = m_output->Stream();
   if (!m_file) {

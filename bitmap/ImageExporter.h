@@ -57,6 +57,9 @@ public:
   virtual ~ImageExporter();
 
   virtual int Open(const char* path);
+  // The folder the next Open's file is reached below (see FileSystem::ReplacingWriter): null or
+  // empty for none.
+  void SetBase(const char* base) { m_base = base ? base : ""; }
   virtual int Close();
   // Closes through the virtual table (so an animation is still finished), then discards the file.
   virtual int Abort();
@@ -149,6 +152,7 @@ protected:
 
 private:
   std::unique_ptr<FileSystem::ReplacingWriter> m_output;  // owns m_file
+  std::string m_base;
   int m_failure = kSuccess;
   bool m_discard = false;
 };

@@ -108,7 +108,11 @@ class COptions : public CObject {
   void ResetToDefaults();
   bool LoadDialogPrefs();
   bool SaveDialogPrefs();
-  bool SaveStyleFile(const CString& path, bool keepBrowseFolders = false, bool force = false);
+  // Given a base folder (one the caller walked), the file is written and its attributes
+  // changed only as reached below base, never through a link on the way (the file layer's
+  // rule); its folder must be there already.
+  bool SaveStyleFile(const CString& path, bool keepBrowseFolders = false, bool force = false,
+                     const char* base = nullptr);
   bool LoadStyleFile(const CString& path, StyleChangeMask mask, int selectedIndex = -1,
                      int mode = kLoadPlain);
   // The export files a bar's save recorded in this style file (see GetExportedFiles); none

@@ -14,6 +14,7 @@
 #include <new>
 #include <string>
 
+#include "util/FilePlatform.h"
 #include "util/ReplacingWriter.h"
 #include "util/StyleLine.h"
 #include "util/StylePropertyTable.h"
@@ -350,7 +351,8 @@ class CStyleFileWriter {
   CString m_text;
 };
 
-bool COptions::SaveStyleFile(const CString& path, bool keepBrowseFolders, bool force) {
+bool COptions::SaveStyleFile(const CString& path, bool keepBrowseFolders, bool force, const char* base) {
+  if (base && !*base) base = nullptr;
   if ((!force && m_graphicType == kGraphicEmpty) || m_kiqFileName.IsEmpty()) return true;
 
   // Without keep-browse-folders the folders stay out of the file and are back in the record on
@@ -369,9 +371,11 @@ bool COptions::SaveStyleFile(const CString& path, bool keepBrowseFolders, bool f
   // Any other read-only file is refused by the replacing write below, which records it as the
   // failed file: the caller's one message then names it and says it is read only (a message of
   // our own here would come before the caller's and name no file).
-  if (DocumentFiles::CreateFolderOf(path) && DocumentFiles::FileExists(path) &&
+  // (A folder made by its whole path could be made through a link: below a base, the folder
+  // the caller reached is there already.)
+  if ((base || DocumentFiles::CreateFolderOf(path)) && DocumentFiles::FileExists(path) &&
       DocumentFiles::IsReadOnly(path) && InReadOnlyOverrideFolder(path)) {
-    if (!DocumentFiles::ClearAttributes(path)) return false;
+    if (!(base ? FileSystem::ClearAttributes(path, base) : DocumentFiles::ClearAttributes(path))) return false;
   }
 
   CString text;
@@ -383,7 +387,7 @@ bool COptions::SaveStyleFile(const CString& path, bool keepBrowseFolders, bool f
 
   // Written beside the target and then put in its place: a full disk or a failed write leaves
   // the previous file as it was.
-  if (!FileSystem::WriteWholeFile(path, text.GetString(), static_cast<std::size_t>(text.GetLength())))
+  if (!FileSystem::WriteWholeFile(path, text.GetString(), static_cast<std::size_t>(text.GetLength()), base))
     return false;
   m_stylePath = path;
   return true;

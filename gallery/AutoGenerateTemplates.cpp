@@ -78,10 +78,11 @@ struct CExportSettings {
 
 // Writes the current graphic to path through an exporter for the record's export type; false
 // when there is no writer for the type or the file could not be written.
-bool ExportThumbnail(COptions& record, const CString& path, int preview) {
+bool ExportThumbnail(COptions& record, const CString& path, int preview, const char* base) {
   COptionsExportRecord exportRecord(record);
   std::unique_ptr<CBitmapExporter> exporter(CreateExporter(&exportRecord, preview));
   if (!exporter) return false;
+  exporter->SetBase(base);
   return exporter->ExportToFile(path, 0) == 0;
 }
 
@@ -256,8 +257,14 @@ bool CAutoGenerateTemplates::IsTemplateDone(const CString& folder, const CString
 }
 
 bool CAutoGenerateTemplates::GenerateFolder(const CString& folderIn, COperationsManager* manager, COptions* record,
-                                            CWnd* progress, int passThrough) {
+                                            CWnd* progress, int) {
   if (!manager || !record) return false;
+  m_base = CFileUtils::WithBackslash(folderIn);
+  return WalkFolder(m_base, manager, record, progress);
+}
+
+bool CAutoGenerateTemplates::WalkFolder(const CString& folderIn, COperationsManager* manager, COptions* record,
+                                        CWnd* progress) {
   const CString folder = CFileUtils::WithBackslash(folderIn);
   const CString root = AppUtilServices().GetRootPath();
   record->SetUserText(false);
@@ -291,12 +298,12 @@ bool CAutoGenerateTemplates::GenerateFolder(const CString& folderIn, COperations
     if (isFolder) {
       // A folder link is not followed: the library is what lies below its folder, and a link
       // back up the tree would never end.
-      if (!isLink) complete = GenerateFolder(folder + name + "\\", manager, record, progress, passThrough) && complete;
+      if (!isLink) complete = WalkFolder(folder + name + "\\", manager, record, progress) && complete;
       continue;
     }
     if (IsStaleTemporary(name)) {
       // Left by a run cut off in the middle of a write.
-      FileSystem::RemoveFileItself(folder + name);
+      FileSystem::RemoveFileItself(folder + name, Base());
       continue;
     }
     const CString extension = CFileUtils::GetExtension(name);
@@ -369,7 +376,7 @@ bool CAutoGenerateTemplates::CompleteNavBarPreviews(const CString& folder, const
   }
   PrepareNavBarPreviewRecord(*record);
   for (const CString& title : due) {
-    if (!ComposeNavBarPreview(folder, title, *record)) complete = false;
+    if (!ComposeNavBarPreview(folder, title, *record, Base())) complete = false;
     if (g_stopped) return false;
   }
   return complete;
@@ -392,7 +399,7 @@ CAutoGenerateTemplates::TemplateResult CAutoGenerateTemplates::GenerateTemplate(
   if (extension == "q3d") {
     record->SetGraphicType(kGraphic3DHeading);
   } else {
-    ReadTypeFromTypeFile(name, folder, record, &preview);
+    ReadTypeFromTypeFile(name, folder, record, &preview, Base());
   }
   // Opening the template resets the record: the type the folder's type file gives stays.
   const int listedType = record->GetGraphicType();
@@ -473,12 +480,12 @@ CAutoGenerateTemplates::TemplateResult CAutoGenerateTemplates::GenerateTemplate(
   // style file changes, so that a run cut off in between is taken up again by the next.
   const CString thumbnail = folder + title + (type == kGraphicPicture ? ".jpg" : ".qgt");
   if (CFileUtils::FileExists(thumbnail)) {
-    FileSystem::RemoveFileItself(thumbnail);
+    FileSystem::RemoveFileItself(thumbnail, Base());
     if (StepDone()) return finish(kTemplateFailed);
   }
   // A template whose style file or thumbnail could not be written is not generated: its style
   // file goes, so that the next run tries again instead of taking it as up to date.
-  bool written = record->SaveStyleFile(stylePath, false, true);
+  bool written = record->SaveStyleFile(stylePath, false, true, Base());
   if (written && StepDone()) return finish(kTemplateFailed);
   if (states > 1) record->SelectState(states / 2);
   record->SetExportPathNameExt(exportPath);
@@ -491,18 +498,18 @@ CAutoGenerateTemplates::TemplateResult CAutoGenerateTemplates::GenerateTemplate(
   }
   if (type == kGraphicPicture) {
     record->SetExportType(kExportJpeg);
-    written = written && ExportThumbnail(*record, thumbnail, 0);
+    written = written && ExportThumbnail(*record, thumbnail, 0, Base());
   } else {
     record->SetExportType(kExportGif);
     if (written && ContainsAfterFirst(title, "logo")) {
-      written = ExportThumbnail(*record, folder + (preview ? "previewfolder.qgt" : "folder.qgt"), 1);
+      written = ExportThumbnail(*record, folder + (preview ? "previewfolder.qgt" : "folder.qgt"), 1, Base());
       if (written && StepDone()) return finish(kTemplateFailed);
     }
-    written = written && ExportThumbnail(*record, thumbnail, 1);
+    written = written && ExportThumbnail(*record, thumbnail, 1, Base());
   }
   if (written && StepDone()) return finish(kTemplateFailed);
   if (!written) {
-    FileSystem::RemoveFileItself(stylePath);
+    FileSystem::RemoveFileItself(stylePath, Base());
     GetOptionsServices().SetInternalError(__LINE__, __FILE__);
   }
   return finish(written ? kTemplateWritten : kTemplateFailed);
@@ -523,7 +530,8 @@ void CAutoGenerateTemplates::PrepareNavBarPreviewRecord(COptions& record) {
   record.SetModified();
 }
 
-bool CAutoGenerateTemplates::ComposeNavBarPreview(const CString& folder, const CString& title, COptions& record) {
+bool CAutoGenerateTemplates::ComposeNavBarPreview(const CString& folder, const CString& title, COptions& record,
+                                                  const char* base) {
   const int orientation = ContainsAfterFirst(title, "vnavbar") ? kVerticalPreviewFlag : 0;
   const CString cut = title.Left(title.Find("navbar") + 6);
   CString itemText;
@@ -533,11 +541,12 @@ bool CAutoGenerateTemplates::ComposeNavBarPreview(const CString& folder, const C
   COptionsExportRecord exportRecord(record);
   std::unique_ptr<CBitmapExporter> exporter(CreateExporter(&exportRecord, 1));
   if (!exporter) return false;
+  exporter->SetBase(base);
   const CString path = folder + title + ".qgt";
   exporter->Export(&exportRecord, path, bar->Width(), bar->Height(), 1, bar->Pixels());
   if (exporter->WritePixels(bar->Pixels()) != 0) return false;
   if (StepDone()) return false;
-  const bool marked = RemoveStateVariants(folder + cut);
+  const bool marked = RemoveStateVariants(folder + cut, base);
   if (StepDone()) return false;
   return marked;
 }
@@ -555,7 +564,7 @@ void CAutoGenerateTemplates::GenerateNavBarPreviews(const CString& folderIn) {
     if (isFolder || CFileUtils::GetExtension(name) != "qtw") continue;
     const CString title = Lowered(CFileUtils::RemoveExtension(name));
     if (!ContainsAfterFirst(title, "navbar#1") && !ContainsAfterFirst(title, "navbar_off")) continue;
-    ComposeNavBarPreview(folder, title, *record);
+    ComposeNavBarPreview(folder, title, *record, folder);
   }
   finder.Close();
 }

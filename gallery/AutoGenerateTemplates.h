@@ -48,10 +48,14 @@ class CAutoGenerateTemplates : public CObject {
   // Generates one folder (given with its trailing backslash) and, recursively, its
   // sub-folders (folder links are not followed). True when the run completed: not cancelled,
   // every template that could be opened written and every bar preview made. Nothing, and
-  // false, without an operations manager or a record.
+  // false, without an operations manager or a record. The folder is the run's base: every file
+  // the run writes, replaces or removes is reached below it by open folders, never through a
+  // link, so a folder of the tree swapped for a link in mid-run is never gone through (the
+  // write fails and the run is not complete).
   bool GenerateFolder(const CString& folder, COperationsManager* manager, COptions* record, CWnd* progress,
                       int passThrough);
-  // Composes the navigation-bar previews of one folder from the state thumbnails.
+  // Composes the navigation-bar previews of one folder from the state thumbnails (the folder
+  // their base).
   void GenerateNavBarPreviews(const CString& folder);
   // Whether a template file of the folder (with its trailing backslash) needs no generating.
   static bool IsTemplateDone(const CString& folder, const CString& name);
@@ -68,27 +72,29 @@ class CAutoGenerateTemplates : public CObject {
   // Type files.
   // The type-file check of the whole library: cleans every folder's file, re-measures the
   // thumbnails and writes "CheckTWTFiles" = 0 in the start-up key. Every rewrite goes through
-  // the replacing writer; when one fails the request stays for the next start and the answer
-  // is false.
+  // the replacing writer, reached below the templates folder (as a run's below its folder);
+  // when one fails the request stays for the next start and the answer is false.
   bool CheckTypeFiles();
   // The check, when a gallery asked for it ("CheckTWTFiles" nonzero in the start-up key); true
   // when it ran.
   bool CheckTypeFilesIfAsked();
   // Drops malformed lines and entries whose style file is missing, reading to the end of the
-  // file; recurses. False when a file could not be rewritten (it is then as it was).
-  static bool UpgradeTypeFile(const CString& folder);
+  // file; recurses. False when a file could not be rewritten (it is then as it was). Given a
+  // base, the files are rewritten as reached below it.
+  static bool UpgradeTypeFile(const CString& folder, const char* base = nullptr);
   // Re-measures every entry's thumbnail and rewrites the file in the current form, reading to
   // the end of the file; recurses. An entry whose thumbnail cannot be read keeps its size; only
   // one whose style file is gone is dropped. False when a file could not be rewritten.
-  static bool CheckTypeFile(const CString& folder, bool skipThisFolder);
+  static bool CheckTypeFile(const CString& folder, bool skipThisFolder, const char* base = nullptr);
   // Deletes the state thumbnails of a navigation bar (base path = folder + title cut after
   // "navbar") and marks their type-file entries removed; false when the list could not be
-  // rewritten.
-  static bool RemoveStateVariants(const CString& basePath);
+  // rewritten. Given a base folder, the files are reached below it (see GenerateFolder).
+  static bool RemoveStateVariants(const CString& basePath, const char* base = nullptr);
   // Sets the record's GraphicType from the folder's type file (11 when not listed); sets
-  // *preview to 1 when the entry is a preview entry.
+  // *preview to 1 when the entry is a preview entry. A damaged list is set aside below base
+  // when one is given.
   static void ReadTypeFromTypeFile(const CString& fileName, const CString& folder, COptions* record,
-                                   int* preview);
+                                   int* preview, const char* base = nullptr);
   // Appends "1 <thumbnail>" and "1 <style file>" to the root folder's "Tw.uni".
   static void AppendUniLines(const CString& thumbnailPath, const CString& stylePath);
 
@@ -99,13 +105,16 @@ class CAutoGenerateTemplates : public CObject {
 
  private:
   enum TemplateResult { kTemplateWritten, kTemplateNotOpened, kTemplateFailed };
+  bool WalkFolder(const CString& folder, COperationsManager* manager, COptions* record, CWnd* progress);
   TemplateResult GenerateTemplate(const CString& folder, const CString& name, COperationsManager* manager,
                                   COptions* record, CWnd* progress);
   bool CompleteNavBarPreviews(const CString& folder, const std::map<CString, CString>& templates,
                               std::set<CString>& generated, COperationsManager* manager, COptions* record,
                               CWnd* progress);
   static void PrepareNavBarPreviewRecord(COptions& record);
-  static bool ComposeNavBarPreview(const CString& folder, const CString& title, COptions& record);
+  static bool ComposeNavBarPreview(const CString& folder, const CString& title, COptions& record, const char* base);
+  const char* Base() const { return m_base.IsEmpty() ? nullptr : m_base.GetString(); }
 
   CString m_folder;  // the folder entered last
+  CString m_base;    // the run's folder, below which it acts
 };

@@ -61,8 +61,8 @@ std::vector<CString> SubFolders(const CString& folder) {
   return folders;
 }
 
-bool WriteWhole(const CString& path, const std::string& text) {
-  return FileSystem::WriteWholeFile(path, text.data(), text.size());
+bool WriteWhole(const CString& path, const std::string& text, const char* base = nullptr) {
+  return FileSystem::WriteWholeFile(path, text.data(), text.size(), base);
 }
 
 // Says, naming the file, that a file of the library could not be written (message: what
@@ -85,14 +85,14 @@ void NoteFailedList(const CString& path) {
 
 // Keeps the old text as the backup and puts the new one in place, each through a complete new
 // copy: on any failure the list is whole, old or new, and the answer is false.
-bool ReplaceTypeFile(const CString& folder, const CString& path, const std::string& text) {
+bool ReplaceTypeFile(const CString& folder, const CString& path, const std::string& text, const char* base) {
   std::string old;
   bool written = FileSystem::ReadWholeFile(path, old);
-  if (written && !WriteWhole(folder + kTypeFileBackup, old)) {
+  if (written && !WriteWhole(folder + kTypeFileBackup, old, base)) {
     NoteFailedList(folder + kTypeFileBackup);
     return false;
   }
-  written = written && WriteWhole(path, text);
+  written = written && WriteWhole(path, text, base);
   if (!written) NoteFailedList(path);
   return written;
 }
@@ -179,8 +179,8 @@ bool CAutoGenerateTemplates::CheckTypeFiles() {
   bool written = true;
   g_failedList.Empty();
   FileSystem::ClearLastWriteFailure();
-  for (const CString& folder : SubFolders(templates)) written = UpgradeTypeFile(folder) && written;
-  written = CheckTypeFile(templates, true) && written;
+  for (const CString& folder : SubFolders(templates)) written = UpgradeTypeFile(folder, templates) && written;
+  written = CheckTypeFile(templates, true, templates) && written;
   // A list that could not be written is said, and checked again at the next start.
   if (!written) {
     if (!g_failedList.IsEmpty()) ReportNotWritten(g_failedList, g_failedListMessage);
@@ -210,12 +210,13 @@ bool CAutoGenerateTemplates::CheckTypeFilesIfAsked() {
   return false;
 }
 
-bool CAutoGenerateTemplates::UpgradeTypeFile(const CString& folderIn) {
+bool CAutoGenerateTemplates::UpgradeTypeFile(const CString& folderIn, const char* base) {
   const CString folder = CFileUtils::WithBackslash(folderIn);
   const CString path = folder + kTypeFileName;
   std::string text;
   bool written = true;
-  if (SetDamagedTypeFileAside(folder) && CFileUtils::FileExists(path) && FileSystem::ReadWholeFile(path, text)) {
+  if (SetDamagedTypeFileAside(folder, CString(), base) && CFileUtils::FileExists(path) &&
+      FileSystem::ReadWholeFile(path, text)) {
     bool faulty = false;
     std::string survivors;
     std::vector<std::string> lines = SplitLines(text);
@@ -255,13 +256,13 @@ bool CAutoGenerateTemplates::UpgradeTypeFile(const CString& folderIn) {
     // Without version and size lines the check that follows measures every entry again. A list
     // left without entries keeps its version line: an empty file is a damaged one.
     if (faulty && survivors.empty()) survivors = std::string("#1") + kLineEnd;
-    if (faulty) written = ReplaceTypeFile(folder, path, survivors);
+    if (faulty) written = ReplaceTypeFile(folder, path, survivors, base);
   }
-  for (const CString& sub : SubFolders(folder)) written = UpgradeTypeFile(sub) && written;
+  for (const CString& sub : SubFolders(folder)) written = UpgradeTypeFile(sub, base) && written;
   return written;
 }
 
-bool CAutoGenerateTemplates::CheckTypeFile(const CString& folderIn, bool skipThisFolder) {
+bool CAutoGenerateTemplates::CheckTypeFile(const CString& folderIn, bool skipThisFolder, const char* base) {
   const CString folder = CFileUtils::WithBackslash(folderIn);
   CString title;
   title.Format("Checking TWT file for %s", static_cast<const char*>(folder));
@@ -269,7 +270,7 @@ bool CAutoGenerateTemplates::CheckTypeFile(const CString& folderIn, bool skipThi
   const CString path = folder + kTypeFileName;
   CTextFile file;
   bool written = true;
-  const int reads = skipThisFolder || !SetDamagedTypeFileAside(folder) || !CFileUtils::FileExists(path)
+  const int reads = skipThisFolder || !SetDamagedTypeFileAside(folder, CString(), base) || !CFileUtils::FileExists(path)
                         ? 0
                         : EntryReadsToTheEnd(path);
   if (reads > 0 && file.Open(FileSystem::NativePath(path), CFile::modeRead | CFile::typeText)) {
@@ -315,17 +316,17 @@ bool CAutoGenerateTemplates::CheckTypeFile(const CString& folderIn, bool skipThi
       lines += kLineEnd;
     }
     file.Close();
-    if (changed) written = ReplaceTypeFile(folder, path, lines);
+    if (changed) written = ReplaceTypeFile(folder, path, lines, base);
   }
-  for (const CString& sub : SubFolders(folder)) written = CheckTypeFile(sub, false) && written;
+  for (const CString& sub : SubFolders(folder)) written = CheckTypeFile(sub, false, base) && written;
   return written;
 }
 
-bool CAutoGenerateTemplates::RemoveStateVariants(const CString& basePath) {
+bool CAutoGenerateTemplates::RemoveStateVariants(const CString& basePath, const char* base) {
   // A state's thumbnail left behind is listed as a graphic of its own: said, naming it.
   for (const char* suffix : kStateVariantSuffixes) {
     const CString thumbnail = basePath + suffix + ".qgt";
-    if (CFileUtils::FileExists(thumbnail) && FileSystem::RemoveFileItself(thumbnail) != FileSystem::Removal::kRemoved && CFileUtils::FileExists(thumbnail)) {
+    if (CFileUtils::FileExists(thumbnail) && FileSystem::RemoveFileItself(thumbnail, base) != FileSystem::Removal::kRemoved && CFileUtils::FileExists(thumbnail)) {
       AppUtilServices().InformWarningWithPath(IDS_GALLERY_FILE_NOT_DELETED, thumbnail, 0, 0, 0, 0, 1, 1);
       return false;
     }
@@ -334,7 +335,7 @@ bool CAutoGenerateTemplates::RemoveStateVariants(const CString& basePath) {
   const std::string title = LowerAscii(static_cast<const char*>(CFileUtils::GetFileName(basePath)));
   const CString path = folder + kTypeFileName;
   std::string text;
-  if (!SetDamagedTypeFileAside(folder)) return true;
+  if (!SetDamagedTypeFileAside(folder, CString(), base)) return true;
   if (!CFileUtils::FileExists(path)) return true;
   if (!FileSystem::ReadWholeFile(path, text)) return false;
   // Only the first lines (up to the read limit, whole lines) are marked; the rest of the file
@@ -367,17 +368,17 @@ bool CAutoGenerateTemplates::RemoveStateVariants(const CString& basePath) {
   if (!changed) return true;
   marked.append(text, head, std::string::npos);
   FileSystem::ClearLastWriteFailure();
-  if (WriteWhole(path, marked)) return true;
+  if (WriteWhole(path, marked, base)) return true;
   ReportNotWritten(path);
   return false;
 }
 
 void CAutoGenerateTemplates::ReadTypeFromTypeFile(const CString& fileName, const CString& folder,
-                                                  COptions* record, int* preview) {
+                                                  COptions* record, int* preview, const char* base) {
   if (!record) return;
   record->SetGraphicType(kGraphicTypeUnknown);
   const CString path = CFileUtils::WithBackslash(folder) + kTypeFileName;
-  if (!SetDamagedTypeFileAside(folder) || !CFileUtils::FileExists(path)) return;
+  if (!SetDamagedTypeFileAside(folder, CString(), base) || !CFileUtils::FileExists(path)) return;
   CTextFile file;
   const int reads = EntryReadsToTheEnd(path);
   if (!file.Open(path, CFile::modeRead | CFile::typeText)) return;

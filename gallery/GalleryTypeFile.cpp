@@ -490,7 +490,7 @@ std::string ListFolderAnew(const CString& folderIn, const std::string& previousL
     return lines;
 }
 
-DamagedTypeFileAside KeepDamagedTypeFileAside(const CString& folderIn)
+DamagedTypeFileAside KeepDamagedTypeFileAside(const CString& folderIn, const char* base)
 {
     const CString folder = CFileUtils::WithBackslash(folderIn);
     const CString path = folder + kTypeFile;
@@ -507,23 +507,23 @@ DamagedTypeFileAside KeepDamagedTypeFileAside(const CString& folderIn)
         if (!CFileUtils::FileExists(name))
             aside = name;
     }
-    if (aside.IsEmpty() || !FileSystem::MoveEntry(path, aside))
+    if (aside.IsEmpty() || !FileSystem::MoveEntry(path, aside, base))
         return result;
     result.aside = aside;
     std::string previous;
     FileSystem::ReadWholeFile(aside, previous);
     const std::string lines = ListFolderAnew(folder, previous);
     FileSystem::ClearLastWriteFailure();
-    result.rebuilt = FileSystem::WriteWholeFile(path, lines.data(), lines.size());
+    result.rebuilt = FileSystem::WriteWholeFile(path, lines.data(), lines.size(), base);
     return result;
 }
 
-bool SetDamagedTypeFileAside(const CString& folder, const CString& entryToCome)
+bool SetDamagedTypeFileAside(const CString& folder, const CString& entryToCome, const char* base)
 {
     const TypeFileDamage damage = FindTypeFileDamage(folder, entryToCome);
     if (damage == TypeFileDamage::kNone)
         return true;
-    const DamagedTypeFileAside kept = KeepDamagedTypeFileAside(folder);
+    const DamagedTypeFileAside kept = KeepDamagedTypeFileAside(folder, base);
     if (kept.rebuilt) {
         AppUtilServices().InformWarningWithPath(IDS_GALLERY_TYPE_FILE_KEPT_ASIDE, kept.aside, 0, 0, 0, 0, 1, 1);
         return true;

@@ -40,19 +40,20 @@ bool IsTypeFileDamaged(const CString& folder);
 // numbered when that is taken), never emptying it, and lists the folder anew (ListFolderAnew).
 // aside: the name the damaged file now has; empty when it could not be moved (it then stays as
 // it was). rebuilt: whether the new type file was written; when it was not, the folder has no
-// type file and the writer's last failure says why.
+// type file and the writer's last failure says why. Given a base (a folder the caller walked),
+// the move and the new list are reached below it, never through a link on the way.
 struct DamagedTypeFileAside {
     CString aside;
     bool rebuilt = false;
 };
-DamagedTypeFileAside KeepDamagedTypeFileAside(const CString& folder);
+DamagedTypeFileAside KeepDamagedTypeFileAside(const CString& folder, const char* base = nullptr);
 
 // Every reader of a type file asks this first: a damaged one (IsTypeFileDamaged) is kept aside
 // and the folder listed again (KeepDamagedTypeFileAside) before anything reads or rewrites it
 // (a rewrite would keep none of its lines), and the user hears where it went, once. False when
 // it is damaged and could not be moved: it is then left alone, said the first time only, and
 // not to be read (a list short of entries is still read as it stands).
-bool SetDamagedTypeFileAside(const CString& folder, const CString& entryToCome = CString());
+bool SetDamagedTypeFileAside(const CString& folder, const CString& entryToCome = CString(), const char* base = nullptr);
 
 // A folder's list made from the folder itself: the version line, then every style file with
 // its flags and its thumbnail's size as the type-file check measures it; a bar's state or end

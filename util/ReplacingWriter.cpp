@@ -135,8 +135,8 @@ bool CopyWholeFile(const char* source, const char* target) {
 }
 
 
-ReplacingWriter::ReplacingWriter(const char* target)
-    : m_target(target), m_writtenSum(kContentSumStart), m_streamSum(kContentSumStart), m_summing(g_openBatch != nullptr)
+ReplacingWriter::ReplacingWriter(const char* target, const char* base)
+    : m_target(target), m_base(base ? base : ""), m_writtenSum(kContentSumStart), m_streamSum(kContentSumStart), m_summing(g_openBatch != nullptr)
 {
     // A read-only file is the user's statement that it stays as it is.
     const WriteFailure refusal = TargetRefusal(m_target, &m_targetThere);
@@ -149,7 +149,7 @@ ReplacingWriter::ReplacingWriter(const char* target)
     for (int tries = 0;; ++tries) {
         m_temporary = NextSiblingName(m_target, ".~tmp");
         errno = 0;
-        m_file = CreateNewStream(m_temporary);
+        m_file = CreateNewStream(m_temporary, Base());
         if (m_file || errno != EEXIST || tries == kTemporaryTries)
             break;
         Untrack(m_temporary);
@@ -184,7 +184,7 @@ void ReplacingWriter::Discard()
         return;
     std::fclose(m_file);
     m_file = nullptr;
-    RemoveFile(m_temporary);
+    RemoveFile(m_temporary, Base());
     Untrack(m_temporary);
 }
 
@@ -276,7 +276,7 @@ bool ReplacingWriter::Finish()
     if (!closed && m_good)
         Fail(ClassifyWriteError(m_target));
     if (!m_good) {
-        RemoveFile(m_temporary);
+        RemoveFile(m_temporary, Base());
         Untrack(m_temporary);
         return false;
     }
@@ -297,8 +297,8 @@ bool ReplacingWriter::Commit()
     }
     // (A link the platform shows as a plain file is left as it is: the file it leads to is not
     // this folder's to replace.)
-    if (!ReplaceEntry(m_temporary, m_target)) {
-        RemoveFile(m_temporary);
+    if (!ReplaceEntry(m_temporary, m_target, Base())) {
+        RemoveFile(m_temporary, Base());
         Untrack(m_temporary);
         Fail(TargetIsReadOnly(m_target) ? WriteFailure::kReadOnly : WriteFailure::kCannotReplace);
         return false;
@@ -322,9 +322,9 @@ bool ReadWholeFile(const char* path, std::string& bytes)
     return ok;
 }
 
-bool WriteWholeFile(const char* target, const void* bytes, std::size_t length)
+bool WriteWholeFile(const char* target, const void* bytes, std::size_t length, const char* base)
 {
-    ReplacingWriter writer(target);
+    ReplacingWriter writer(target, base);
     return writer.Write(bytes, length) && writer.Commit();
 }
 

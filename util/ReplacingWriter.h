@@ -51,9 +51,19 @@ void ClearLastWriteFailure();
 // While a ReplacementBatch is open on the thread, Commit leaves the complete temporary (closed,
 // not yet flushed) for the batch, which flushes all of its files to the disk together and then
 // puts them in place together (or none).
+//
+// Given a base folder (a folder the caller walked, such as the template library), the writer
+// acts only on entries reached below it, as the file layer's primitives given a base do: the
+// temporary is made, removed and renamed into the target's place in the target's folder reached
+// from base by open folders, never through a link on the way. A folder of the way swapped for a
+// link meanwhile fails the write (the target and what the link leads to stay as they were; a
+// temporary made before the swap stays, under its working name, in the folder it was made in);
+// it is never gone through. (A batch open on the thread takes the complete temporary as without a
+// base: its commit acts by the paths it was given.)
 class ReplacingWriter {
 public:
-    explicit ReplacingWriter(const char* target);
+    explicit ReplacingWriter(const char* target) : ReplacingWriter(target, nullptr) {}
+    ReplacingWriter(const char* target, const char* base);
     ~ReplacingWriter();  // discards what Commit did not put in place
     ReplacingWriter(const ReplacingWriter&) = delete;
     ReplacingWriter& operator=(const ReplacingWriter&) = delete;
@@ -88,7 +98,10 @@ private:
     bool Finish();
     void Fail(WriteFailure kind);
     void Discard();
+    // The base the temporary and the target are reached from: null without one.
+    const char* Base() const { return m_base.IsEmpty() ? nullptr : m_base.GetString(); }
     CString m_target;
+    CString m_base;
     CString m_temporary;
     // The stream's buffer, given to it when it opens: a buffer of its own making would first
     // ask the system for the file's status.
@@ -112,8 +125,8 @@ private:
     bool m_targetThere = false;  // what the look at the target found
 };
 
-// The same for bytes held in memory.
-bool WriteWholeFile(const char* target, const void* bytes, std::size_t length);
+// The same for bytes held in memory (given a base, reached below it as the writer's are).
+bool WriteWholeFile(const char* target, const void* bytes, std::size_t length, const char* base = nullptr);
 // Reads a whole file's bytes into bytes (replacing what it held); false when the file cannot be
 // opened or read.
 bool ReadWholeFile(const char* path, std::string& bytes);

@@ -32,6 +32,9 @@
 #include "tests/opsmanager/FakeOperationsServices.h"
 #include "tests/opsmanager/FakeStyleKitEngine.h"
 #include "tests/imgrex/DecoderImporter.h"
+#include "tests/util/HostLinks.h"
+#include "tests/util/SwapHook.h"
+#include "tests/util/TestSupport.h"
 
 namespace {
 
@@ -576,4 +579,81 @@ TEST_F(AutoGenerateTemplatesTest, ADamagedTypeFileIsKeptAsideWholeAndTheFolderLi
   EXPECT_TRUE(generator.CheckTypeFiles());
   EXPECT_EQ("#1\r\n", ReadFile(fresh + "QTWTypes.twt"));
   EXPECT_EQ(std::string("\0\x01garbage", 9), ReadFile(fresh + "QTWTypes-damaged.twt"));
+}
+
+// A folder of the library swapped for a link to a folder of the user's outside it (the folder
+// moved aside within the library, the link put in its place by the host process beside the
+// test) before one of the file layer's calls of a run and the type-file check after it, each in
+// turn: they write, replace and remove nothing outside, and when both answer success every
+// template of the folder they walked was made and its list checked. The folder holds a button with an old thumbnail, a temporary left by an
+// ended program, and a bar whose state's thumbnail goes into the composed preview. (Wine renames
+// by the names it resolved when the entry and its folder were opened and has no rename relative
+// to an open folder: a swap in the instant after the layer's last look at those names, just
+// before the rename itself, is beyond what a program under Wine can see, and is not made.)
+TEST_F(AutoGenerateTemplatesTest, ALibraryFolderSwappedForALinkMidRunIsNeverGoneThrough) {
+  if (!hostlinks::Available()) GTEST_SKIP() << "no host process to make links for this run";
+  const unsigned bar = 0xF3800u | 0x100000u;
+  engine.slots.clear();
+  const std::vector<std::pair<unsigned, std::string>> entries = {
+      {0xF3801u, "Shiny_button"}, {bar, "Tabs_hnavbar#1"}, {bar, "Tabs_hnavbar#2"}};
+  const std::string outside = root + "outside\\";
+  const auto make = [&] {
+    RemoveTree(templates);
+    RemoveTree(outside);
+    ::DeleteFileA((root + "Tw.uni").c_str());
+    ::CreateDirectoryA(templates.c_str(), nullptr);
+    ::CreateDirectoryA(outside.c_str(), nullptr);
+    // The user's folder outside holds the same names.
+    for (const std::string& folder : {Folder("Buttons", entries), outside + "Buttons\\"}) {
+      ::CreateDirectoryA(folder.c_str(), nullptr);
+      for (const auto& entry : entries) WriteFile(folder + entry.second + ".kiq", "<template/>");
+      WriteFile(folder + "QTWTypes.twt", ReadFile(templates + "Buttons\\QTWTypes.twt"));
+      WriteFile(folder + "shiny_button.qgt", "old thumbnail");
+      WriteFile(folder + "tabs_hnavbar#2.qgt", "old state");
+      WriteFile(folder + "shiny_button.qtw.~tmp7ffffff0-3", "left");
+    }
+  };
+  const auto run = [&] {
+    const bool generated = Generate();
+    CAutoGenerateTemplates checker;
+    return checker.CheckTypeFiles() && generated;
+  };
+  int count = 0;
+  {
+    make();
+    HookedCalls hook;
+    ASSERT_TRUE(run());
+    count = SwapHook::calls;
+  }
+  ASSERT_GT(count, 0);
+  const CString folder = (templates + "Buttons").c_str(), aside = (templates + "aside").c_str();
+  const std::string swap = hostlinks::MoveTask(folder, aside) + hostlinks::LinkTask((outside + "Buttons").c_str(), folder);
+  int made = 0;
+  for (int at = 1; at <= count; ++at) {
+    make();
+    const std::map<std::string, std::string> before = FolderSnapshot(outside.c_str());
+    bool swapped = false, skipped = false, answer = false;
+    {
+      HookedCalls hook;
+      SwapHook::swapAt = at;
+      SwapHook::swap = [&] {
+        skipped = SwapHook::lookedByNameAt == at - 1;
+        swapped = !skipped && hostlinks::Ask(swap);
+      };
+      answer = run();
+    }
+    if (skipped) continue;
+    ++made;
+    ASSERT_TRUE(swapped) << "before call " << at << ": " << hostlinks::LastAnswer();
+    EXPECT_EQ(FolderSnapshot(outside.c_str()), before) << "swapped before call " << at;
+    // Success only when the folder walked (now aside) was generated and its list checked.
+    if (answer) {
+      for (const auto& entry : entries)
+        EXPECT_TRUE(CAutoGenerateTemplates::IsTemplateDone((templates + "aside\\").c_str(), (entry.second + ".kiq").c_str()))
+            << entry.second << ", swapped before call " << at;
+      EXPECT_EQ(0u, ReadFile(templates + "aside\\QTWTypes.twt").find("#1\r\n")) << "swapped before call " << at;
+    }
+    ASSERT_TRUE(hostlinks::RemoveLinksBelow(root.c_str())) << hostlinks::LastAnswer();
+  }
+  EXPECT_GT(made, count / 2);
 }

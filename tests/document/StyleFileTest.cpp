@@ -9,6 +9,15 @@
 #include "document/Options.h"
 #include "document/OptionsStrings.h"
 #include "tests/document/FakeOptionsServices.h"
+#ifndef _WIN32
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+
+#include "tests/util/SwapHook.h"
+#include "tests/util/TestSupport.h"
+#endif
 
 namespace {
 
@@ -220,6 +229,56 @@ TEST(StyleFile, AFailedWriteKeepsTheGoodFile) {
   EXPECT_EQ(ReadWholeFile(path), "Trimwork\r\ngood\r\n");
   EXPECT_TRUE(record.GetStylePath().IsEmpty());
 }
+
+#ifndef _WIN32
+// Given a base, the save reaches its file below it: the folder "RO" of the base (the read-only
+// override folder, so that the attributes are changed too) swapped for a link to a folder of
+// the user's outside before one of the save's system calls, each in turn, is never gone
+// through: nothing outside changes, and a save that answers success wrote the folder it
+// reached (now aside). (Under Wine the generator's test swaps the same way.)
+TEST(StyleFile, AFolderSwappedForALinkMidSaveIsNeverGoneThrough) {
+  namespace fs = std::filesystem;
+  const auto make = [](CFakeOptionsServices& services) {
+    for (const char* folder : {"lib\\RO\\style.qtw", "outside\\RO\\style.qtw"}) {
+      services.WriteRootFile(folder, "old");
+      fs::permissions(std::string(DocumentFiles::NativePath(services.RootFile(folder))), fs::perms::owner_write,
+                      fs::perm_options::remove);
+    }
+  };
+  int count = 0;
+  {
+    CFakeOptionsServices services;
+    make(services);
+    COptions record = MakeFixture(services);
+    HookedCalls hook;
+    ASSERT_TRUE(record.SaveStyleFile(services.RootFile("lib\\RO\\style.qtw"), true, false, services.RootFile("lib")));
+    count = SwapHook::calls;
+  }
+  ASSERT_GT(count, 0);
+  for (int at = 1; at <= count; ++at) {
+    CFakeOptionsServices services;
+    make(services);
+    COptions record = MakeFixture(services);
+    const std::map<std::string, std::string> before = FolderSnapshot(services.RootFile("outside"));
+    const std::string folder = Native(services.RootFile("lib\\RO")), aside = Native(services.RootFile("lib\\aside"));
+    bool swapped = false, answer = false;
+    {
+      HookedCalls hook;
+      SwapHook::swapAt = at;
+      SwapHook::swap = [&] {
+        swapped = ::rename(folder.c_str(), aside.c_str()) == 0 &&
+                  ::symlink(Native(services.RootFile("outside\\RO")).c_str(), folder.c_str()) == 0;
+      };
+      answer = record.SaveStyleFile(services.RootFile("lib\\RO\\style.qtw"), true, false, services.RootFile("lib"));
+    }
+    ASSERT_TRUE(swapped) << "before call " << at;
+    EXPECT_EQ(FolderSnapshot(services.RootFile("outside")), before) << "swapped before call " << at;
+    if (answer) {
+      EXPECT_NE(ReadWholeFile(services.RootFile("lib\\aside\\style.qtw")), "old") << "swapped before call " << at;
+    }
+  }
+}
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // Reading

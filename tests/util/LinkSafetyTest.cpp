@@ -120,6 +120,9 @@ const Primitive kPrimitives[] = {
     {"write through a linked folder", [](const CString& root, const char*, const char* folder, const char* kept) {
          return Closed(FileSystem::OpenStream(root + "\\export\\" + folder + "\\" + kept, "wb", root + "\\export"));
      }, false},
+    {"replacing write through a linked folder", [](const CString& root, const char*, const char* folder, const char*) {
+         return FileSystem::WriteWholeFile(root + "\\export\\" + folder + "\\written.gif", "new", 3, root + "\\export");
+     }, false},
     {"folder made through a linked folder", [](const CString& root, const char*, const char* folder, const char*) {
          return FileSystem::CreateFolder(root + "\\export\\" + folder + "\\made", root + "\\export");
      }, false},
@@ -197,6 +200,11 @@ const Reaching kReaching[] = {
     {"OpenFileItself", [](const CString& folder, const CString& base) {
          return Closed(FileSystem::OpenFileItself(folder + "\\sub\\kept.gif", base));
      }},
+    // The replacing writer's temporary made, renamed into place (or removed) in the folder
+    // reached from the base.
+    {"ReplacingWriter", [](const CString& folder, const CString& base) {
+         return FileSystem::WriteWholeFile(folder + "\\sub\\kept.gif", "new", 3, base);
+     }, true},
 };
 
 // The first bytes of an open stream, which is closed; false without one.

@@ -18,6 +18,8 @@ struct SwapHook {
     // Whether the layer has looked at an open entry by its whole name since the hook began: the
     // look before a rename under Wine (Windows).
     [[maybe_unused]] static inline bool lookedByName = false;
+    // The number of the last call that was such a look (0: none yet).
+    [[maybe_unused]] static inline int lookedByNameAt = 0;
     static void Before() {
         if (++calls == swapAt && swap)
             swap();
@@ -61,9 +63,13 @@ public:
         BW_HOOK(getFileAttributesEx); BW_HOOK(findFirstFile); BW_HOOK(queryHandle); BW_HOOK(setHandle);
         BW_HOOK(shellDelete);
         SwapHook::lookedByName = false;
+        SwapHook::lookedByNameAt = 0;
         calls.openAt = [](HANDLE folder, LPCSTR name, DWORD access, DWORD share, DWORD disposition, DWORD options) {
             SwapHook::Before();
-            SwapHook::lookedByName |= !folder && access == FILE_READ_ATTRIBUTES && options == 0x00200000;
+            if (!folder && access == FILE_READ_ATTRIBUTES && options == 0x00200000) {
+                SwapHook::lookedByName = true;
+                SwapHook::lookedByNameAt = SwapHook::calls;
+            }
             return SwapHook::next.openAt(folder, name, access, share, disposition, options);
         };
 #else
