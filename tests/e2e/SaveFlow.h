@@ -14,10 +14,12 @@
 #include "tests/e2e/ProgramSession.h"
 #include "tests/e2e/SaveQuestions.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -172,19 +174,36 @@ inline void SaveBarIntoSite(ProgramProcess& program, HWND window, const std::str
     // With the pointer on a page, the line still names the folder the save goes to.
     EXPECT_EQ(std::string::npos, ItemText(save, kGalleryLocationLine).find("news.html")) << ItemText(save, kGalleryLocationLine);
 
-    // news.html double-clicked: it joins the pages that receive the bar, checked. On a loaded
-    // machine the gallery can still be laying out its thumbnails when the clicks land, and a user
-    // whose double-click went astray tries again: so does the test, at the item's new place.
+    // news.html double-clicked: it joins the pages that receive the bar, checked, and so the files
+    // to write list it (their first lines are the checked pages). The page list may hold more
+    // than the bar's own page before the clicks: the pages its buttons link to, and news.html
+    // itself when an earlier save put the bar into it (a page double-clicked again joins once).
+    // On a loaded machine the gallery can still be laying out its thumbnails when the clicks
+    // land, and a user whose double-click went astray tries again: so does the test, at the
+    // item's new place.
     HWND pages = GetDlgItem(save, IDC_SAVE_PAGE_LIST);
+    const auto listsNews = [&] {
+        std::string text = ItemText(save, IDC_SAVE_FILE_LIST);
+        std::replace(text.begin(), text.end(), '\r', '\n');
+        std::istringstream files(text);
+        std::string line;
+        while (std::getline(files, line))
+            if (line == "news.html")
+                return true;
+        return false;
+    };
     bool joined = false;
     for (int attempt = 0; attempt < 3 && !joined; ++attempt) {
-        if (attempt > 0)
+        if (attempt > 0) {
             ASSERT_TRUE(FindGalleryItem(process, window, save, gallery, "news.html", &news));
+        }
         DoubleClickAt(gallery, news.x, news.y);
-        joined = WaitUntil(process, window, [&] { return Ask(pages, LVM_GETITEMCOUNT) == 2; }, 20);
+        joined = WaitUntil(process, window, listsNews, 20);
     }
     ASSERT_TRUE(joined) << "news.html did not join the pages; files: " << ItemText(save, IDC_SAVE_FILE_LIST);
-    for (int row = 0; row < 2; ++row)
+    const int rows = static_cast<int>(Ask(pages, LVM_GETITEMCOUNT));
+    EXPECT_LE(2, rows) << "the page list holds no more than the bar's own page";
+    for (int row = 0; row < rows; ++row)
         EXPECT_EQ(2u, static_cast<UINT>(Ask(pages, LVM_GETITEMSTATE, row, LVIS_STATEIMAGEMASK)) >> 12)
             << "page " << row << " not checked";
 
