@@ -22,6 +22,19 @@ function(bw_unix_link_fixture test folder env script)
   set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "${env}=${native_fixture}")
 endfunction()
 
+# Under Wine a test that needs links made while it runs (a folder swapped for one between a check
+# and an act, a folder linked or moved after a crash) gets them from a host process beside it,
+# which makes them when asked (tools/with-link-helper, tests/util/HostLinks.h): the test runs
+# through the helper, in front of its usual runner (tools/wine-run, or tools/gui-test for a test
+# with windows).
+function(bw_with_link_helper test runner)
+  set(requests ${CMAKE_CURRENT_BINARY_DIR}/link-requests)
+  set_target_properties(${test} PROPERTIES CROSSCOMPILING_EMULATOR
+    "${CMAKE_SOURCE_DIR}/tools/with-link-helper;${requests};${CMAKE_SOURCE_DIR}/tools/${runner};${BW_WINE_KIND}")
+  bw_native_path(native_requests ${requests})
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "BW_LINK_HELPER=${native_requests}")
+endfunction()
+
 # ctest's bound on one test program, in seconds, where it runs at its usual speed (a guard
 # against a hang, not a measure). A build whose tests run far slower than usual (under an
 # emulator) is configured with a patience above 1: its tests get it as BW_TEST_PATIENCE, which
