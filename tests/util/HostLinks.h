@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <string>
 
 #include "framework/core/CString.h"
@@ -59,15 +60,24 @@ inline bool Ask(const std::string& tasks) {
     CString base;
     base.Format("%s\\%lu-%d", RequestFolder().GetString(), GetCurrentProcessId(), ++counter);
     const CString making = base + ".making", request = base + ".req", done = base + ".done";
+    // Why the request was not made, for a test's message.
+    const auto unasked = [&](const char* step) {
+        char text[64];
+        std::snprintf(text, sizeof text, "not asked: %s failed, error %lu", step, GetLastError());
+        LastAnswer() = text;
+        return false;
+    };
     HANDLE h = CreateFileA(making, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
-        return false;
+        return unasked("making the request");
     DWORD written = 0;
     const bool wrote = WriteFile(h, tasks.data(), static_cast<DWORD>(tasks.size()), &written, nullptr) &&
                        written == tasks.size();
     CloseHandle(h);
-    if (!wrote || !MoveFileExA(making, request, 0))
-        return false;
+    if (!wrote)
+        return unasked("writing the request");
+    if (!MoveFileExA(making, request, 0))
+        return unasked("handing the request over");
     LastAnswer() = "no answer";
     if (!bwtest::WaitUntil([&] { return GetFileAttributesA(done) != INVALID_FILE_ATTRIBUTES; }, 10000, nullptr, 2))
         return false;
