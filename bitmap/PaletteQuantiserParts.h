@@ -82,6 +82,90 @@ inline const BoundaryTable kBoundaries;
 
 using namespace palette_cut;
 
+// A box's colour and its parts, which every search reads for each candidate: here, where each
+// search's file can fold them into its loops.
+inline bool PaletteQuantiser::InsideBox(const Box& x, int red, int green, int blue) const {
+  const int* at = kBoundaries.value;
+  return red >= at[x.r0] && red < at[x.r1] && green >= at[x.g0] && green < at[x.g1] && blue >= at[x.b0] &&
+         blue < at[x.b1];
+}
+
+inline double PaletteQuantiser::ColourBox(Box& x, const Moments& m) const {
+  if (m_fixedConsidered > 0) {
+    double best = kNever;
+    int bestIndex = -1;
+    for (int i = 0; i < m_fixedConsidered; ++i) {
+      const BYTE* f = m_fixed[i];
+      if (!InsideBox(x, f[0], f[1], f[2])) continue;
+      const double s = Score(m.w, m.r, m.g, m.b, f[0], f[1], f[2]);
+      if (bestIndex < 0 || s > best) { best = s; bestIndex = i; }
+    }
+    if (bestIndex >= 0 && best > kValidScore) {
+      x.red = m_fixed[bestIndex][0];
+      x.green = m_fixed[bestIndex][1];
+      x.blue = m_fixed[bestIndex][2];
+      return best;
+    }
+  }
+  if (m.w <= 0) return kNever;
+  const int mr = int(m.r / m.w + 0.5), mg = int(m.g / m.w + 0.5), mb = int(m.b / m.w + 0.5);
+  if (m_cutWebSafeOnly) {
+    auto level = [](int v) { return NearestWebLevel(std::clamp(v, 0, 255)); };
+    double best = kNever;
+    bool found = false;
+    for (int r = level(mr - 25); r <= level(mr + 25); r += kWebStep)
+      for (int g = level(mg - 25); g <= level(mg + 25); g += kWebStep)
+        for (int b = level(mb - 25); b <= level(mb + 25); b += kWebStep) {
+          if (!InsideBox(x, r, g, b)) continue;
+          const double s = Score(m.w, m.r, m.g, m.b, r, g, b);
+          if (!found || s > best) {
+            best = s;
+            found = true;
+            x.red = BYTE(r);
+            x.green = BYTE(g);
+            x.blue = BYTE(b);
+          }
+        }
+    return found ? best : kNever;
+  }
+  if (m_webSnap > 0 &&
+      WebDistanceSquared(mr) + WebDistanceSquared(mg) + WebDistanceSquared(mb) <= m_webSnapSquared) {
+    const int r = NearestWebLevel(mr), g = NearestWebLevel(mg), b = NearestWebLevel(mb);
+    if (InsideBox(x, r, g, b)) {
+      x.red = BYTE(r); x.green = BYTE(g); x.blue = BYTE(b);
+      return Score(m.w, m.r, m.g, m.b, r, g, b);
+    }
+  }
+  if (m_bwSnap > 0 &&
+      BlackWhiteDistanceSquared(mr) + BlackWhiteDistanceSquared(mg) + BlackWhiteDistanceSquared(mb) <=
+          m_bwSnapSquared) {
+    const int r = BlackWhiteLevel(mr), g = BlackWhiteLevel(mg), b = BlackWhiteLevel(mb);
+    if (InsideBox(x, r, g, b)) {
+      x.red = BYTE(r); x.green = BYTE(g); x.blue = BYTE(b);
+      return Score(m.w, m.r, m.g, m.b, r, g, b);
+    }
+  }
+  x.red = BYTE(mr);
+  x.green = BYTE(mg);
+  x.blue = BYTE(mb);
+  return (m.r * m.r + m.g * m.g + m.b * m.b) / m.w;
+}
+
+inline void PaletteQuantiser::SetVolume(Box& x) { x.volume = (x.r1 - x.r0) * (x.g1 - x.g0) * (x.b1 - x.b0); }
+
+inline void PaletteQuantiser::Split(const Box& whole, int axis, int position, Box& lower, Box& upper) {
+  lower = whole;
+  upper = whole;
+  lower.sibling = upper.sibling = nullptr;
+  switch (axis) {
+    case 0: lower.r1 = upper.r0 = position; break;
+    case 1: lower.g1 = upper.g0 = position; break;
+    default: lower.b1 = upper.b0 = position; break;
+  }
+  SetVolume(lower);
+  SetVolume(upper);
+}
+
 // Each cut's lower part's sums are gathered first, a row per sum, then every cut is scored in a
 // loop of its own, two cuts a step, and of equal scores the first cut gathered wins. A part takes
 // its mean (PlainScore), or, with kFixed, where it holds the fixed colour set, that colour
