@@ -284,10 +284,14 @@ int BwPngReadPixels(const struct BwImageSource* source, int maxSide, unsigned lo
 static int JpegScanDataBytes(const struct BwImageSource* source, unsigned long long bytes[256]) {
   struct Cursor cursor;
   int pending = -1; /* a marker that ended a scan's data */
+  /* The scan that last named each identifier (numbered from 1), so that a scan costs its own
+   * header's bytes and no more. */
+  unsigned long long namedIn[256], scans = 0;
   memset(bytes, 0, 256 * sizeof bytes[0]);
+  memset(namedIn, 0, sizeof namedIn);
   if (!CursorOpen(&cursor, source) || CursorByte(&cursor) != 0xFF || CursorByte(&cursor) != 0xD8) return 0;
   for (;;) {
-    int marker, high, low, length, count, i;
+    int marker, high, low, length, count, distinct = 0, i;
     unsigned char named[256];
     unsigned long long scan = 0;
     if (pending >= 0) {
@@ -318,11 +322,14 @@ static int JpegScanDataBytes(const struct BwImageSource* source, unsigned long l
      * then counts none). */
     count = CursorByte(&cursor);
     if (count < 0 || length < 3 + 2 * count) break;
-    memset(named, 0, sizeof named);
+    ++scans;
     for (i = 0; i < count; ++i) {
       const int id = CursorByte(&cursor);
       if (id < 0 || CursorByte(&cursor) < 0) return 1;
-      named[id] = 1;
+      if (namedIn[id] != scans) {
+        namedIn[id] = scans;
+        named[distinct++] = (unsigned char)id;
+      }
     }
     CursorSkip(&cursor, (unsigned long long)(length - 3 - 2 * count));
     for (;;) {
@@ -342,8 +349,7 @@ static int JpegScanDataBytes(const struct BwImageSource* source, unsigned long l
         break;
       }
     }
-    for (i = 0; i < 256; ++i)
-      if (named[i]) bytes[i] += scan;
+    for (i = 0; i < distinct; ++i) bytes[named[i]] += scan;
     if (pending < 0) break; /* the end of the source */
   }
   return 1;
