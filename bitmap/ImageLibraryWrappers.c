@@ -95,9 +95,12 @@ int BwJpegWrite(FILE* file, int width, int height, const unsigned char* const* r
   if (progressive) jpeg_simple_progression(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
+  /* Every row in one call where the library takes them (it converts the colours of a band of
+   * rows at a time, not a row per call); it reads the rows and never writes them. */
   while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = (JSAMPROW)rows[cinfo.next_scanline];
-    jpeg_write_scanlines(&cinfo, &row, 1);
+    const JDIMENSION done = cinfo.next_scanline;
+    if (jpeg_write_scanlines(&cinfo, (JSAMPARRAY)(rows + done), cinfo.image_height - done) == 0)
+      break;
   }
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);

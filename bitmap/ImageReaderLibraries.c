@@ -275,18 +275,25 @@ int BwPngReadPixels(const struct BwImageSource* source, int maxSide, unsigned lo
 
 /* ---- JPEG ---- */
 
-/* The bytes of a JPEG's scans that the decoder takes as data: the entropy-coded bytes after each
- * scan header, up to the marker that ends them (restart markers within them excluded, a stuffed
- * 0xFF 0x00 one byte). Tables, segment headers, anything the decoder skips between segments, fill
- * bytes before a marker and whatever follows the end marker paint nothing. 0 when the source
+/* The bytes of a JPEG's scans that the decoder takes as data, by the component identifiers each
+ * scan names: the entropy-coded bytes after each scan header, up to the marker that ends them
+ * (restart markers within them excluded, a stuffed 0xFF 0x00 one byte), counted once for every
+ * component of the scan. Tables, segment headers, anything the decoder skips between segments,
+ * fill bytes before a marker and whatever follows the end marker paint nothing. 0 when the source
  * cannot be read. */
-static int JpegScanDataBytes(const struct BwImageSource* source, unsigned long long* bytes) {
+static int JpegScanDataBytes(const struct BwImageSource* source, unsigned long long bytes[256]) {
   struct Cursor cursor;
   int pending = -1; /* a marker that ended a scan's data */
-  *bytes = 0;
+  /* The scan that last named each identifier (numbered from 1), so that a scan costs its own
+   * header's bytes and no more. */
+  unsigned long long namedIn[256], scans = 0;
+  memset(bytes, 0, 256 * sizeof bytes[0]);
+  memset(namedIn, 0, sizeof namedIn);
   if (!CursorOpen(&cursor, source) || CursorByte(&cursor) != 0xFF || CursorByte(&cursor) != 0xD8) return 0;
   for (;;) {
-    int marker, high, low;
+    int marker, high, low, length, count, distinct = 0, i;
+    unsigned char named[256];
+    unsigned long long scan = 0;
     if (pending >= 0) {
       marker = pending;
       pending = -1;
@@ -303,26 +310,47 @@ static int JpegScanDataBytes(const struct BwImageSource* source, unsigned long l
     if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue; /* markers of no length */
     high = CursorByte(&cursor);
     low = CursorByte(&cursor);
-    if (high < 0 || low < 0 || ((high << 8) | low) < 2) break;
-    CursorSkip(&cursor, (unsigned long long)(((high << 8) | low) - 2));
-    if (marker != 0xDA) continue;
+    if (high < 0 || low < 0) break;
+    length = (high << 8) | low;
+    if (length < 2) break;
+    if (marker != 0xDA) {
+      CursorSkip(&cursor, (unsigned long long)(length - 2));
+      continue;
+    }
+    /* The scan's components: their count, then an identifier and a table byte each. A component
+     * named twice is counted once (the library gives the second name's data to another, which
+     * then counts none). */
+    count = CursorByte(&cursor);
+    if (count < 0 || length < 3 + 2 * count) break;
+    ++scans;
+    for (i = 0; i < count; ++i) {
+      const int id = CursorByte(&cursor);
+      if (id < 0 || CursorByte(&cursor) < 0) return 1;
+      if (namedIn[id] != scans) {
+        namedIn[id] = scans;
+        named[distinct++] = (unsigned char)id;
+      }
+    }
+    CursorSkip(&cursor, (unsigned long long)(length - 3 - 2 * count));
     for (;;) {
       int byte = CursorByte(&cursor);
-      if (byte < 0) return 1;
+      if (byte < 0) break;
       if (byte != 0xFF) {
-        ++*bytes;
+        ++scan;
         continue;
       }
       do byte = CursorByte(&cursor);
       while (byte == 0xFF);
-      if (byte < 0) return 1;
+      if (byte < 0) break;
       if (byte == 0) {
-        ++*bytes;
+        ++scan;
       } else if (byte < 0xD0 || byte > 0xD7) {
         pending = byte;
         break;
       }
     }
+    for (i = 0; i < distinct; ++i) bytes[named[i]] += scan;
+    if (pending < 0) break; /* the end of the source */
   }
   return 1;
 }
@@ -332,7 +360,7 @@ struct JpegReader {
   struct jpeg_progress_mgr progress;
   jmp_buf jump;
   int mostScans;
-  unsigned long long scanBytes; /* (here, not in a register a jump could leave stale) */
+  unsigned long long scanBytes[256]; /* by component identifier (here, not in registers a jump could leave stale) */
 };
 
 static void JpegErrorExit(j_common_ptr common) {
@@ -349,24 +377,33 @@ static void JpegCountScans(j_common_ptr common) {
     longjmp(reader->jump, 1);
 }
 
-/* The most pixels one bit of scan data can paint: a block of 64 pixels, more for a component
- * sampled more coarsely than another. */
-static unsigned long long JpegMostPixelsPerBit(const struct jpeg_decompress_struct* cinfo) {
-  unsigned long long most = 64;
-  int maxH = 1, maxV = 1, c;
+/* Whether every component's own scan data can cover the canvas the header claims. A block of a
+ * component takes at least one bit of a scan that names it, and covers 64 pixels, more for a
+ * component sampled more coarsely than another. A component that appears in no scan, or in
+ * scans too small for its blocks, would be painted grey, however large the canvas: the size is
+ * taken only as far as each component's data reaches at its own sampling (a few bits spare for
+ * the smallest pictures). A component whose identifier another one before it already has gets
+ * no scan data of its own from the library, and is given none here. */
+static int JpegScansCoverCanvas(const struct jpeg_decompress_struct* cinfo, const unsigned long long bytes[256]) {
+  const unsigned long long claimed = (unsigned long long)cinfo->image_width * cinfo->image_height;
+  int maxH = 1, maxV = 1, c, d;
   for (c = 0; c < cinfo->num_components; ++c) {
     if (cinfo->comp_info[c].h_samp_factor > maxH) maxH = cinfo->comp_info[c].h_samp_factor;
     if (cinfo->comp_info[c].v_samp_factor > maxV) maxV = cinfo->comp_info[c].v_samp_factor;
   }
   for (c = 0; c < cinfo->num_components; ++c) {
-    const int h = cinfo->comp_info[c].h_samp_factor, v = cinfo->comp_info[c].v_samp_factor;
-    if (h > 0 && v > 0) {
-      const unsigned long long area =
-          64ull * (unsigned long long)((maxH + h - 1) / h) * (unsigned long long)((maxV + v - 1) / v);
-      if (area > most) most = area;
-    }
+    const jpeg_component_info* component = &cinfo->comp_info[c];
+    const int h = component->h_samp_factor, v = component->v_samp_factor;
+    unsigned long long bits, perBit;
+    if (h <= 0 || v <= 0 || component->component_id < 0 || component->component_id > 255) return 0;
+    bits = bytes[component->component_id];
+    for (d = 0; d < c; ++d)
+      if (cinfo->comp_info[d].component_id == component->component_id) bits = 0;
+    /* (a file's bytes times 8 fits: no source is near 2^61 bytes) */
+    perBit = 64ull * (unsigned long long)((maxH + h - 1) / h) * (unsigned long long)((maxV + v - 1) / v);
+    if (claimed > (bits * 8 + 8) * perBit) return 0;
   }
-  return most;
+  return 1;
 }
 
 /* Reads the header; with rows, decodes as well (into the rows themselves, then widened in place
@@ -379,7 +416,7 @@ static int JpegRun(const struct BwImageSource* source, int maxSide, unsigned lon
   unsigned long long claimed;
   size_t x;
 
-  if (!JpegScanDataBytes(source, &reader.scanBytes)) return kBwImageBadData;
+  if (!JpegScanDataBytes(source, reader.scanBytes)) return kBwImageBadData;
   if (!source->file && (unsigned long)source->size != source->size) return kBwImageTooLarge;
   if (source->file && fseek(source->file, 0, SEEK_SET) != 0) return kBwImageBadData;
   cinfo.err = jpeg_std_error(&reader.errors);
@@ -408,8 +445,8 @@ static int JpegRun(const struct BwImageSource* source, int maxSide, unsigned lon
     longjmp(reader.jump, 1);
   }
   /* The library paints what a file cut short lacks in grey: the size the header claims is taken
-   * only as far as the scan data can cover it, each block taking at least one bit. */
-  if (claimed > (reader.scanBytes * 8 + 8) * JpegMostPixelsPerBit(&cinfo)) longjmp(reader.jump, 1);
+   * only as far as the scan data can cover it. */
+  if (!JpegScansCoverCanvas(&cinfo, reader.scanBytes)) longjmp(reader.jump, 1);
   if (!rows) {
     *width = (int)cinfo.image_width;
     *height = (int)cinfo.image_height;

@@ -147,20 +147,19 @@ private:
   bool EachCellEndsABox(int n) const;
   void BoxEachCell();
   // Chooses the box's colour; returns its score (higher is better, -1e100 for never).
-  double ColourBox(Box& box) const { return ColourBox(box, Volume(box)); }
-  double ColourBox(Box& box, const Moments& m) const;
+  inline double ColourBox(Box& box, const Moments& m) const;
   double BoxError(const Box& box, const Moments& m) const;
   // ColourBox's score of a part from its sums, without choosing a colour: the best of the fixed
   // colours m_fixed[fixed[i]] (i below count) for which inside(i) holds, where there is one, else
   // its mean's.
   template <typename Inside>
   double PartScore(const double* sums, const int* fixed, int count, Inside&& inside) const;
-  bool InsideBox(const Box& box, int red, int green, int blue) const;
+  inline bool InsideBox(const Box& box, int red, int green, int blue) const;
   // Whether every part of the box takes the rounded mean of its pixels whichever way it is cut:
   // plain colours, or no fixed colour inside the box with neither web-safe colours nor snaps.
   bool PlainInside(const Box& box) const;
-  static void SetVolume(Box& box);
-  static void Split(const Box& whole, int axis, int position, Box& lower, Box& upper);
+  static inline void SetVolume(Box& box);
+  static inline void Split(const Box& whole, int axis, int position, Box& lower, Box& upper);
   // Best two-way cut of a box (scored parts); value below -1e50 when it cannot be cut.
   Cut BestTwoWayCut(const Box& box, CellSpan cells) const;
   // BestTwoWayCut of listed cells with plain colours: only the planes that hold a cell of the

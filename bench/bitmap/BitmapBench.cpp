@@ -11,7 +11,8 @@
 //   with libpng writing the palette image (different quantisers and zlib levels: printed);
 // - JPEG at quality 75 with 4:2:0 chroma subsampling and the standard Huffman tables on both
 //   sides: ours beside MagickCore's JPEG coder (the quality and subsampling it wrote are read
-//   back and printed).
+//   back and printed), and beside libjpeg called directly on the same pixels, which must write
+//   the same bytes.
 // Inputs are made here: a button-sized graphic (flat shapes with antialiased edges and a
 // gradient, 120 x 36) and a photo-like picture of 1024 x 1024 (smooth fields and noise), both
 // opaque. Contestants run in turns on processor time. Every side writes a plain file (ours not
@@ -27,6 +28,7 @@
 #include "BenchTiming.h"
 
 #include <gif_lib.h>
+#include <jpeglib.h>
 #include <libimagequant.h>
 #include <magick/MagickCore.h>
 #include <png.h>
@@ -102,6 +104,18 @@ Picture Photo() {
             auto clamp = [](double c) { return std::uint32_t(std::clamp(c, 0.0, 255.0)); };
             p.pixels[std::size_t(y) * p.width + x] = (clamp(r + n) << 16) | (clamp(g + n) << 8) | clamp(b + n);
         }
+    Finish(p);
+    return p;
+}
+
+// A small picture of the button's colours: the first side x side pixels of its middle row's
+// neighbourhood, for the fixed cost of a GIF (what every picture pays before its pixels).
+Picture Crop(const Picture& from, int side) {
+    Picture p{"crop" + std::to_string(side), side, side, {}, {}};
+    p.pixels.resize(std::size_t(side) * side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            p.pixels[std::size_t(y) * side + x] = from.pixels[std::size_t(from.height / 2 + y) * from.width + 40 + x];
     Finish(p);
     return p;
 }
@@ -286,6 +300,35 @@ struct LzwWriter : GifImageExporter {
         return ok;
     }
 };
+
+// ---- libjpeg, called directly ----
+// The picture's rows handed to the library as they are, top row first, in one call: the same
+// pixel layout (blue, green, red, unused byte), quality and defaults as our writer, into a plain
+// file through the library's stdio destination.
+bool LibjpegDirect(const Picture& p, const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    std::vector<JSAMPROW> rows(std::size_t(p.height));
+    for (int y = 0; y < p.height; ++y)
+        rows[std::size_t(y)] = reinterpret_cast<JSAMPROW>(
+            const_cast<std::uint32_t*>(p.pixels.data() + std::size_t(p.height - 1 - y) * std::size_t(p.width)));
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file);
+    cinfo.image_width = JDIMENSION(p.width);
+    cinfo.image_height = JDIMENSION(p.height);
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 75, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    jpeg_write_scanlines(&cinfo, rows.data(), JDIMENSION(p.height));
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return std::fclose(file) == 0;
+}
 
 // ---- ImageMagick ----
 struct Magick {
@@ -542,6 +585,12 @@ int main(int argc, char** argv) {
     const int manySize = manyOnly && argc > 2 ? std::atoi(argv[2]) : 0;
     // `bitmap_bench checksums`: the checksum lines of every bench picture's GIFs alone.
     const bool checksumsOnly = argc > 1 && std::string(argv[1]) == "checksums";
+    // `bitmap_bench setup`: a GIF's fixed cost, the GIFs of 1 x 1 and 8 x 8 pictures beside the
+    // button's.
+    const bool setupOnly = argc > 1 && std::string(argv[1]) == "setup";
+    // `bitmap_bench jpeg [ROUNDS]`: the JPEG lines alone (in more rounds, on a busy machine).
+    const bool jpegOnly = argc > 1 && std::string(argv[1]) == "jpeg";
+    const int jpegRounds = jpegOnly && argc > 2 ? std::max(1, std::atoi(argv[2])) : 0;
     MagickCoreGenesis(argv[0], MagickFalse);
     // One thread for ImageMagick, as for every other contestant.
     SetMagickResourceLimit(ThreadResource, 1);
@@ -560,7 +609,8 @@ int main(int argc, char** argv) {
         }
         return bench::Psnr(back.data(), p.topDown.data(), back.size());
     };
-    if (checksumsOnly || (!gifFiles && !lzwOnly && !manyOnly)) failed |= !PrintGifChecksums(dir);
+    if (checksumsOnly || (!gifFiles && !lzwOnly && !manyOnly && !jpegOnly && !setupOnly))
+        failed |= !PrintGifChecksums(dir);
     if (checksumsOnly) {
         MagickCoreTerminus();
         return failed ? 1 : 0;
@@ -574,6 +624,31 @@ int main(int argc, char** argv) {
             failed |= !ours.Gif(p, dir + "/" + p.name + "_ours" + tag + ".gif", colours);
         }
         std::printf("%s\n", failed ? "a writer failed" : "the button's GIFs written once in bw_bench_out/");
+        MagickCoreTerminus();
+        return failed ? 1 : 0;
+    }
+    if (setupOnly) {
+        // Microseconds a call: at one pixel a GIF costs what every picture pays whatever its
+        // size (the writer's and the quantiser's set-up, the header, the palette, the file).
+        const Picture button = Button();
+        std::printf("GIF, 256 colours with diffusion, a plain file: what a picture costs before its pixels\n");
+        for (const Picture& p : {Crop(button, 1), Crop(button, 8), button}) {
+            const Picture pictures[2] = {p, OnePixelApart(p)};
+            const std::vector<BYTE> rgba[2] = {Rgba(pictures[0]), Rgba(pictures[1])};
+            const std::string mine = dir + "/" + p.name + "_setup_ours.gif",
+                              theirs = dir + "/" + p.name + "_setup_liq10.gif";
+            int ourCall = 0, theirCall = 0;
+            const auto t = bench::Interleaved(
+                {[&] { failed |= !ours.Gif(pictures[ourCall++ & 1], mine, 256); },
+                 [&] {
+                     const int k = theirCall++ & 1;
+                     failed |= !QuantisedGif(pictures[k], rgba[k], theirs, 256);
+                 }});
+            std::printf("  %-30s ours %24s us   %-16s %26s us   time x%.2f\n",
+                        (std::to_string(p.width) + "x" + std::to_string(p.height) + ", 2 in turns").c_str(),
+                        bench::Format(t[0]).c_str(), "libimagequant 10", bench::Format(t[1]).c_str(),
+                        bench::Ratio(t[0], t[1]));
+        }
         MagickCoreTerminus();
         return failed ? 1 : 0;
     }
@@ -637,7 +712,7 @@ int main(int argc, char** argv) {
     };
 
     // The many-colour picture at 32 to 512 px: a 256-colour GIF beside libimagequant + giflib.
-    if (!lzwOnly) {
+    if (!lzwOnly && !jpegOnly) {
         std::printf("many-colour picture, GIF 256 colours with diffusion beside libimagequant 10 + giflib\n");
         for (int size : kManyColourSizes) {
             if (manySize != 0 && size != manySize) continue;
@@ -658,7 +733,7 @@ int main(int argc, char** argv) {
         if (manyOnly) break;
         const bool small = p.width < 400;
         bench::Options options;
-        options.rounds = small ? 9 : 5;
+        options.rounds = jpegRounds ? jpegRounds : small ? 9 : 5;
         std::printf("%s %dx%d\n", p.name.c_str(), p.width, p.height);
         const Picture pictures[2] = {p, OnePixelApart(p)};
         Image* images[2] = {magick.Make(pictures[0]), magick.Make(pictures[1])};
@@ -666,7 +741,7 @@ int main(int argc, char** argv) {
         const std::vector<BYTE> rgba = Rgba(p);
         const std::vector<BYTE> rgbas[2] = {rgba, Rgba(pictures[1])};
         for (int colours : {256, 64, 16}) {
-            if (lzwOnly || quantiseOnly) break;
+            if (lzwOnly || quantiseOnly || jpegOnly) break;
             const std::string tag = std::to_string(colours);
             pair(
                 "GIF " + tag + " colours, diffusion", pictures, base + "_ours" + tag + ".gif",
@@ -676,7 +751,7 @@ int main(int argc, char** argv) {
         }
         for (int colours : {256, 64, 16}) {
             // The same quantise-and-GIF work beside libimagequant at its fastest.
-            if (lzwOnly || (quantiseOnly && !small)) break;
+            if (lzwOnly || jpegOnly || (quantiseOnly && !small)) break;
             const std::string tag = std::to_string(colours);
             pair(
                 "GIF " + tag + " colours, diffusion", pictures, base + "_ours" + tag + ".gif",
@@ -689,6 +764,7 @@ int main(int argc, char** argv) {
             continue;
         }
         for (int bits : {8, 4}) {
+            if (jpegOnly) break;
             // Coder alone: a 3-3-2 palette (at 16 colours 1-2-1) and the same indices on both sides.
             const int count = 1 << bits;
             std::vector<BYTE> topDown(p.topDown.size()), bottomUp(p.pixels.size());
@@ -730,7 +806,7 @@ int main(int argc, char** argv) {
                         bench::Format(t[1]).c_str(), FileSize(theirs), bench::Ratio(t[0], t[1]),
                         double(FileSize(mine)) / double(FileSize(theirs)), same ? "indices equal" : "INDICES DIFFER");
         }
-        if (!lzwOnly) {
+        if (!lzwOnly && !jpegOnly) {
             pair(
                 "PNG 8-bit 256 colours", pictures, base + "_ours.png", base + "_liq.png", "libimagequant", options,
                 [&](int k, const std::string& path) { return ours.Png(pictures[k], path); },
@@ -746,6 +822,16 @@ int main(int argc, char** argv) {
                 [&](int k, const std::string& path) { return magick.Jpeg(images[k], path); });
             std::printf("  %-30s ours %s, ImageMagick %s (as read back)\n", "  JPEG settings written",
                         magick.JpegSettings(mine).c_str(), magick.JpegSettings(theirs).c_str());
+            const std::string direct = base + "_libjpeg.jpg";
+            pair(
+                "JPEG q75, 4:2:0, std Huffman", pictures, mine, direct, "libjpeg direct", options,
+                [&](int k, const std::string& path) { return ours.Jpeg(pictures[k], path); },
+                [&](int k, const std::string& path) { return LibjpegDirect(pictures[k], path); });
+            // Each side once more on the same picture, untimed: the files must be the same.
+            failed |= !ours.Jpeg(pictures[0], mine) || !LibjpegDirect(pictures[0], direct);
+            const bool same = bench::FileBytes(mine) == bench::FileBytes(direct);
+            failed |= !same;
+            std::printf("  %-30s %s\n", "  JPEG beside libjpeg direct", same ? "the same bytes" : "THE BYTES DIFFER");
         }
         for (Image* image : images) DestroyImage(image);
     }

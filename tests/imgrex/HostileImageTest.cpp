@@ -363,13 +363,45 @@ std::vector<std::uint8_t> JpegStart(int marker, int width, int height, const std
   return jpeg;
 }
 
-// A scan header of the given components and spectral band, and its data bytes.
-void JpegScan(std::vector<std::uint8_t>& jpeg, int components, int first, int last, std::size_t dataBytes) {
-  std::vector<std::uint8_t> header = {std::uint8_t(components)};
-  for (int c = 1; c <= components; ++c) header.insert(header.end(), {std::uint8_t(c), 0});
-  header.insert(header.end(), {std::uint8_t(first), std::uint8_t(last), 0});
+// A scan header naming the given components (numbered from 1) and spectral band, and its data
+// bytes.
+struct JpegScanOf {
+  std::vector<int> components;
+  int first, last;
+  std::size_t dataBytes;
+};
+void JpegScan(std::vector<std::uint8_t>& jpeg, const JpegScanOf& scan) {
+  std::vector<std::uint8_t> header = {std::uint8_t(scan.components.size())};
+  for (int c : scan.components) header.insert(header.end(), {std::uint8_t(c), 0});
+  header.insert(header.end(), {std::uint8_t(scan.first), std::uint8_t(scan.last), 0});
   JpegSegment(jpeg, 0xDA, header);
-  jpeg.resize(jpeg.size() + dataBytes, 0);
+  jpeg.resize(jpeg.size() + scan.dataBytes, 0);
+}
+
+// A scan of the first `components` components.
+void JpegScan(std::vector<std::uint8_t>& jpeg, int components, int first, int last, std::size_t dataBytes) {
+  JpegScanOf scan{{}, first, last, dataBytes};
+  for (int c = 1; c <= components; ++c) scan.components.push_back(c);
+  JpegScan(jpeg, scan);
+}
+
+// A JPEG of these components (sampling factors 0xHV) and scans, each of zero data bytes: a
+// sequential scan's block then takes two bits, a progressive scan's one.
+std::vector<std::uint8_t> JpegOfScans(int marker, int width, int height, const std::vector<int>& sampling,
+                                      const std::vector<JpegScanOf>& scans) {
+  std::vector<std::uint8_t> jpeg = JpegStart(marker, width, height, sampling);
+  for (const JpegScanOf& scan : scans) JpegScan(jpeg, scan);
+  jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+  return jpeg;
+}
+
+// A progressive colour JPEG whose luminance has a DC scan of 8 bytes and whose colour
+// components have `scans` scans each of the whole AC band, of `bytes` bytes each.
+std::vector<std::uint8_t> JpegOfSmallScans(int side, int scans, std::size_t bytes) {
+  std::vector<JpegScanOf> all = {{{1}, 0, 0, 8}};
+  for (int c : {2, 3})
+    for (int i = 0; i < scans; ++i) all.push_back({{c}, 1, 63, bytes});
+  return JpegOfScans(0xC2, side, side, {0x44, 0x11, 0x11}, all);
 }
 
 // A progressive grey JPEG: a DC scan of dcBytes zero bytes (one bit paints a block), then
@@ -432,6 +464,25 @@ TEST(HostileImages, LargerFilesCostInProportionToThePicturesTheirDataGives) {
       {"JPEG of 1000 bytes claiming 1800 x 1800, fill bytes", JpegPadded(1800, 1800, Padding::kFillBytes), false, true},
       {"JPEG of 1000 bytes claiming 1800 x 1800, zeros between segments",
        JpegPadded(1800, 1800, Padding::kBetweenSegments), false, true},
+      // Luminance sampled 4 x 4 to each colour component's 1 x 1: a bit of colour data paints
+      // a colour block of 32 x 32 pixels, but no luminance.
+      {"JPEG of 4096 x 4096 with one colour component's scan of 4 KB, no luminance scan",
+       JpegOfScans(0xC0, 4096, 4096, {0x44, 0x11, 0x11}, {{{2}, 0, 63, 4096}}), false, true},
+      {"JPEG of 4096 x 4096 with an empty luminance scan and 4 KB of colour",
+       JpegOfScans(0xC0, 4096, 4096, {0x44, 0x11, 0x11}, {{{1}, 0, 63, 0}, {{2}, 0, 63, 2048}, {{3}, 0, 63, 2048}}),
+       false, true},
+      {"JPEG of 4096 x 4096 sampled 2 x 2, 8 KB of colour in an interleaved scan",
+       JpegOfScans(0xC0, 4096, 4096, {0x22, 0x11, 0x11}, {{{2, 3}, 0, 63, 8192}}), false, true},
+      {"progressive JPEG of 4096 x 4096, the colour's DC in 4 KB, no luminance scan",
+       JpegOfScans(0xC2, 4096, 4096, {0x44, 0x11, 0x11}, {{{2, 3}, 0, 0, 4096}}), false, true},
+      {"progressive JPEG of 4096 x 4096, 8 bytes of luminance, 60 colour scans of 64 bytes",
+       JpegOfSmallScans(4096, 30, 64), false, true},
+      // Pictures of one colour are small for their size, and decode.
+      {"JPEG of 2048 x 2048 of one colour", fixtures::MakeJpegSolid(2048, 2048, 0x3366CC), true, false},
+      {"progressive JPEG of 2048 x 2048 of one colour", fixtures::MakeJpegSolid(2048, 2048, 0x3366CC, true), true,
+       false},
+      {"grey JPEG of 2048 x 2048 painted by two bits a block",
+       JpegOfScans(0xC0, 2048, 2048, {0x11}, {{{1}, 0, 63, 16384}}), true, false},
   };
   const std::string path = ::testing::TempDir() + "hostile-picture";
   for (const Case& c : cases) {

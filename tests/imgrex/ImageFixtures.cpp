@@ -230,7 +230,7 @@ std::vector<std::uint8_t> MakePngPalette(int width, int height, const std::vecto
   return EncodePng(image);
 }
 
-std::vector<std::uint8_t> MakeJpegSolid(int width, int height, std::uint32_t rgb) {
+std::vector<std::uint8_t> MakeJpegSolid(int width, int height, std::uint32_t rgb, bool progressive) {
   std::vector<std::uint8_t> row;
   for (int x = 0; x < width; ++x)
     row.insert(row.end(), {std::uint8_t(rgb), std::uint8_t(rgb >> 8), std::uint8_t(rgb >> 16), 0});
@@ -238,7 +238,7 @@ std::vector<std::uint8_t> MakeJpegSolid(int width, int height, std::uint32_t rgb
   test_support::ScratchFile file;
   if (!file.get()) return {};
   std::vector<std::uint8_t> bytes;
-  if (BwJpegWrite(file.get(), width, height, pointers.data(), 95, 0) == 0) bytes = ReadFile(file.get());
+  if (BwJpegWrite(file.get(), width, height, pointers.data(), 95, progressive ? 1 : 0) == 0) bytes = ReadFile(file.get());
   return bytes;
 }
 

@@ -36,7 +36,7 @@ std::vector<std::uint8_t> MakePngRgba(int width, int height, const std::vector<s
 std::vector<std::uint8_t> MakePngPalette(int width, int height, const std::vector<std::uint8_t>& indices,
                                          const std::vector<std::uint32_t>& paletteArgb);
 // JPEG of one colour.
-std::vector<std::uint8_t> MakeJpegSolid(int width, int height, std::uint32_t rgb);
+std::vector<std::uint8_t> MakeJpegSolid(int width, int height, std::uint32_t rgb, bool progressive = false);
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
