@@ -91,6 +91,9 @@ bool IsWebPageName(const CString& pathOrName);
 // Writes the bar's snippet into an .htm or .html page, a new one or an existing one, and
 // reports a failure to the user; other pages are left alone. A menu bar's runtime that could
 // not be copied beside the page is not reported here: its path goes to failedCopy for the
-// caller, whose save is then not complete.
+// caller, whose save is then not complete. Every file written here (the page, the runtime and
+// the background picture beside it) goes through the replacing writer: while a replacement
+// batch is open on the thread it waits there, and goes in place with the batch's other files
+// or not at all.
 bool WriteNavBarIntoPage(CNavBar& bar, const CString& pagePath, const CString& scriptPath,
                          CString* failedCopy = nullptr);

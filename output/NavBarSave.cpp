@@ -1,9 +1,11 @@
 #include "output/NavBarSave.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "util/FilePlatform.h"
+#include "util/ReplacementBatch.h"
 #include "util/ReplacingWriter.h"
 #include "util/FileUtils.h"
 #include "util/TextFile.h"
@@ -185,6 +187,47 @@ std::vector<CString> CNavBarSaveModel::CollectOutputFiles(CNavBar& bar, const CS
   return files;
 }
 
+namespace {
+
+// The pages written into the open commit, a batch for each folder of pages (with the menu
+// runtime and the background picture copied beside them). False at the first page or copy
+// that failed, or a batch that could not hand its files over: the user has heard which file,
+// and nothing of the save goes in place.
+bool StagePages(CNavBar& bar, const std::vector<CString>& pages, const CString& script) {
+  std::vector<CString> paths;
+  for (const CString& page : pages) {
+    const CString path = CutPageAnchor(page);
+    if (path.IsEmpty() || path.Right(1) == "\\" || path.Right(1) == "/") continue;
+    paths.push_back(path);
+  }
+  std::vector<bool> done(paths.size(), false);
+  for (std::size_t first = 0; first < paths.size(); ++first) {
+    if (done[first]) continue;
+    const CString folder = CFileUtils::GetFolder(paths[first]);
+    FileSystem::ReplacementBatch batch;
+    for (std::size_t i = first; i < paths.size(); ++i) {
+      if (done[i] || CFileUtils::GetFolder(paths[i]).CompareNoCase(folder) != 0) continue;
+      done[i] = true;
+      CString failedCopy;
+      // A page that cannot be written is reported there.
+      if (!WriteNavBarIntoPage(bar, paths[i], script, &failedCopy)) return false;
+      // A page whose menu runtime is missing shows no menus: the save is not complete.
+      if (!failedCopy.IsEmpty()) {
+        GetOptionsServices().InformWarningWithPath(kMsgNavBarScriptFailed, failedCopy);
+        return false;
+      }
+    }
+    if (!batch.Commit()) {
+      const CString failed = batch.Failure().path.IsEmpty() ? paths[first] : batch.Failure().path;
+      GetOptionsServices().InformWarningWithPath(FileSystem::FailedWriteMessage(failed, FileSystem::kMsgNotWritten), failed);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::uint64_t SaveNavBarFiles(CNavBar& bar, const CString& pagePath, const CTime* fileTime,
                               const std::vector<CString>& pages) {
   // A bar without a name would go into ".js" and ".htm" files that no page list finds again:
@@ -203,25 +246,18 @@ std::uint64_t SaveNavBarFiles(CNavBar& bar, const CString& pagePath, const CTime
     else
       bar.SetImageFolder(CString());
   }
+  // The script, the images and every page go in place in one commit: the caller's (a save into
+  // a project, with the bar's state files and list entry) or one of the export's own. A page
+  // never loads a script that is not there, and a failure leaves every page as it was.
+  std::unique_ptr<FileSystem::JointCommit> own(FileSystem::JointCommitOpen() ? nullptr : new FileSystem::JointCommit);
   std::vector<CString> images;
   const std::uint64_t total = ExportNavBar(bar, script, exportPage, fileTime, false, &images);
-  if (total == 0) return 0;
-  bar.SetSavedExports(images);
-  CString missingRuntime;
-  bool pageFailed = false;
-  for (const CString& page : pages) {
-    const CString path = CutPageAnchor(page);
-    if (path.IsEmpty() || path.Right(1) == "\\" || path.Right(1) == "/") continue;
-    CString failedCopy;
-    // A page that cannot be written is reported there; the other pages are still tried.
-    if (!WriteNavBarIntoPage(bar, path, script, &failedCopy)) pageFailed = true;
-    if (missingRuntime.IsEmpty()) missingRuntime = failedCopy;
-  }
-  // Every page is still tried; but a page whose menu runtime is missing shows no menus, so the
-  // save is not complete.
-  if (!missingRuntime.IsEmpty()) {
-    GetOptionsServices().InformWarningWithPath(kMsgNavBarScriptFailed, missingRuntime);
+  if (total == 0 || !StagePages(bar, pages, script)) return 0;
+  if (own && !own->Commit()) {
+    const CString failed = own->Failure().path.IsEmpty() ? script : own->Failure().path;
+    GetOptionsServices().InformWarningWithPath(FileSystem::FailedWriteMessage(failed, FileSystem::kMsgNotWritten), failed);
     return 0;
   }
-  return pageFailed ? 0 : total;
+  bar.SetSavedExports(images);
+  return total;
 }

@@ -12,6 +12,7 @@
 #include "bitmap/ImageImport.h"
 #include "document/Options.h"
 #include "navbar/NavBar.h"
+#include "navbar/NavBarHTML.h"
 #include "output/ProjectTypeFile.h"
 #include "output/SaveNames.h"
 
@@ -224,25 +225,42 @@ bool DecideOverwrite(const ProjectSaveContext& context, CString& imagePath, CPro
   return true;
 }
 
-// The files a save writes that were there before it: after a failure, every one of them is as
-// it was, and the message names them.
-struct KeptFiles {
-  std::vector<CString> candidates;
-  std::vector<CString> Present() const {
-    std::vector<CString> present;
-    for (const CString& path : candidates)
-      if (!path.IsEmpty() && CFileUtils::FileExists(path)) present.push_back(path);
-    return present;
+// The files of the save that are there before it writes anything: those it would replace or
+// remove. Every file of the save goes in place in one commit, so after a failure each of them
+// is as it was (and none of the others was made), and the message names them.
+class KeptFiles {
+ public:
+  void Add(const CString& path) {
+    if (path.IsEmpty() || !CFileUtils::FileExists(path)) return;
+    for (const CString& listed : m_files)
+      if (listed.CompareNoCase(path) == 0) return;
+    m_files.push_back(path);
   }
+  const std::vector<CString>& Files() const { return m_files; }
+
+ private:
+  std::vector<CString> m_files;
 };
+
+// The state files a bar's save at stylePath (its "_off" state file) writes or removes, and its
+// thumbnail: every state and end cap file at that base, whichever this bar has.
+void AddBarStyleFiles(const CNavBar& bar, const CString& stylePath, KeptFiles& kept) {
+  const CString off = "_off";
+  CString base = CFileUtils::RemoveExtension(stylePath);
+  if (base.GetLength() > off.GetLength() && base.Right(off.GetLength()) == off)
+    base = base.Left(base.GetLength() - off.GetLength());
+  for (const char* suffix : {"_off", "_over", "_clicked", "_on", "_left", "_right", "_top", "_bottom"})
+    kept.Add(base + suffix + ".qtw");
+  kept.Add(base + "_off.qgt");
+  for (const CString& stale : bar.StaleStyleFiles(stylePath, true)) kept.Add(stale);
+}
 
 void ReportFailedFile(const CString& path, const KeptFiles& kept, CProjectSaveSteps& steps) {
   const unsigned message = FileSystem::FailedWriteMessage(path, kMsgStyleFileNotSaved);
-  const std::vector<CString> present = kept.Present();
-  if (present.empty())
+  if (kept.Files().empty())
     steps.ReportError(message, path);
   else
-    steps.ReportSaveFailed(message, path, present);
+    steps.ReportSaveFailed(message, path, kept.Files());
 }
 
 // The exported image (a bar: its script, images and pages), and the record's note of it. With a
@@ -408,9 +426,14 @@ bool SaveToProject(COptions& record, CNavBar* bar, ProjectSaveContext& context, 
   }
 
   // Noted until the save has written them whole: a failed save's leftovers there are cleared
-  // at the next start (the project folders are looked at then anyway).
+  // at the next start (the project folders are looked at then anyway). A bar's pages may lie
+  // in folders of their own.
+  const std::vector<CString> exportFiles = steps.ExportFiles(targets.imagePath);
   std::vector<CString> outsideFolders{CFileUtils::GetFolder(targets.imagePath)};
   if (saveBar && !saveBar->GetImageFolder().IsEmpty()) outsideFolders.push_back(saveBar->GetImageFolder());
+  if (saveBar)
+    for (const CString& file : exportFiles)
+      if (IsWebPageName(file)) outsideFolders.push_back(CFileUtils::GetFolder(file));
   NoteSaveFolders(outsideFolders);
 
   const bool keepsProjectFiles = !context.photoHandler;
@@ -423,13 +446,18 @@ bool SaveToProject(COptions& record, CNavBar* bar, ProjectSaveContext& context, 
                             : overwrite        ? targets.replacedStyle
                                                : CFileUtils::MakeUniqueFileName(targets.styleBase + ".qtw");
   const CString thumbnailBase = CFileUtils::RemoveExtension(stylePath);
-  // What a failure names as kept: a single graphic's four files; a bar's page and its first
-  // state file and list (its images and other states are in the same two folders).
+  // What a failure names as kept: the files of the save there now, before it writes any.
   KeptFiles kept;
-  if (keepsProjectFiles)
-    kept.candidates = {targets.imagePath, stylePath,
-                       thumbnailBase + (record.GetGraphicType() == kGraphicPicture && !saveBar ? ".jpg" : ".qgt"),
-                       JoinPath(CFileUtils::GetParentFolder(stylePath), kTypeFileName)};
+  if (keepsProjectFiles) {
+    for (const CString& file : exportFiles) kept.Add(file);
+    if (saveBar) {
+      AddBarStyleFiles(*saveBar, stylePath, kept);
+    } else {
+      kept.Add(stylePath);
+      kept.Add(thumbnailBase + (record.GetGraphicType() == kGraphicPicture ? ".jpg" : ".qgt"));
+    }
+    kept.Add(JoinPath(CFileUtils::GetParentFolder(stylePath), kTypeFileName));
+  }
   if (!WriteExport(record, saveBar, targets.imagePath, fileTime, joint.get(), kept, steps)) return false;
   if (keepsProjectFiles) {
     done.stylePath = stylePath;

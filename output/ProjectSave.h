@@ -61,6 +61,9 @@ class CProjectSaveSteps {
   // The image of a single-state graphic, or a bar's files; reuse: the size estimate's
   // temporary export may be copied instead of rendering again.
   virtual bool WriteExportFile(const CString& imagePath, bool reuse, const CTime* fileTime) = 0;
+  // The files WriteExportFile writes or removes (a bar's: its pages, script and images, the
+  // files beside its pages and those of the save it replaces); the image alone by default.
+  virtual std::vector<CString> ExportFiles(const CString& imagePath) { return {imagePath}; }
   // All states of the graphic as one animated GIF.
   virtual bool WriteAnimatedExport(const CString& imagePath) = 0;
   // The thumbnail through an exporter of the record's settings (thumbnail flag: thumbnail size).
@@ -74,8 +77,9 @@ class CProjectSaveSteps {
   virtual bool CopyAsTexture(const CString& target) { return false; }
   virtual void ReportError(unsigned messageId, const CString& argument) {}
   // A save that failed with nothing of it replaced, in one message: what happened to path
-  // (messageId, one "%s" for it) and the files of the save that are there as they were before
-  // it (kept). Without a list of its own, the first part alone.
+  // (messageId, one "%s" for it) and the files of the save that were there before it, each as
+  // it was (kept; the files it would have made are not). Without a list of its own, the first
+  // part alone.
   virtual void ReportSaveFailed(unsigned messageId, const CString& path, const std::vector<CString>& kept) {
     ReportError(messageId, path);
   }

@@ -821,4 +821,9 @@ bool JointCommit::Commit()
     return committed;
 }
 
+bool JointCommitOpen()
+{
+    return g_openJoint != nullptr;
+}
+
 }  // namespace FileSystem

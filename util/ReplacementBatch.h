@@ -133,4 +133,7 @@ private:
     bool m_open = true;
 };
 
+// Whether a JointCommit is open on the thread: a batch made now goes in place with it.
+bool JointCommitOpen();
+
 }  // namespace FileSystem

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "util/AppUtilServices.h"
 #include "util/FileSystem.h"
 #include "util/FileUtils.h"
@@ -236,7 +240,9 @@ TEST_F(ProjectFixture, AnAppendedEntryStartsOnItsOwnLine) {
 // The program side of a save, recording what it is asked and writing small stand-in files.
 class RecordingSteps : public CProjectSaveSteps {
  public:
-  bool DestinationExists(const CString& path) override { return CFileUtils::FileExists(path) != FALSE; }
+  bool DestinationExists(const CString& path) override {
+    return destinationExists ? destinationExists() : CFileUtils::FileExists(path) != FALSE;
+  }
   int AskOverwrite(CString& path) override {
     asked.push_back(path);
     if (onAsk) onAsk();
@@ -248,6 +254,9 @@ class RecordingSteps : public CProjectSaveSteps {
     if (exportWriter) return exportWriter(path);
     // Through a replacing write, as the program's image writer makes it.
     return FileSystem::WriteWholeFile(path, exportBytes.data(), exportBytes.size());
+  }
+  std::vector<CString> ExportFiles(const CString& path) override {
+    return exportFiles ? exportFiles() : CProjectSaveSteps::ExportFiles(path);
   }
   bool WriteAnimatedExport(const CString& path) override { return WriteExportFile(path, false, nullptr); }
   bool WriteThumbnail(const CString& path, bool) override {
@@ -275,6 +284,8 @@ class RecordingSteps : public CProjectSaveSteps {
   int thumbnailWidth = 40;
   CString proposed;
   std::function<bool(const CString&)> exportWriter;
+  std::function<std::vector<CString>()> exportFiles;  // a bar's files, as its dialog lists them
+  std::function<bool()> destinationExists;
   std::function<void()> onAsk;  // when the question is put, as the dialog would read its list
   std::vector<CString> asked, exported, thumbnails;
   std::vector<std::string> commands;
@@ -455,12 +466,14 @@ class NavBarSave : public ProjectFixture {
     return context;
   }
   // The save with the bar's own files written as the save dialog writes them.
-  bool SaveWithPages(RecordingSteps& steps, ProjectSaveOutcome* outcome = nullptr) {
+  bool SaveWithPages(RecordingSteps& steps, ProjectSaveOutcome* outcome = nullptr, const CString& userPage = CString()) {
     CNavBarSaveModel model;
     model.BuildPageList(bar, Path("Site"), false);
+    if (!userPage.IsEmpty()) model.AddUserPage(userPage);
     steps.exportWriter = [this, model](const CString& pagePath) {
       return SaveNavBarFiles(bar, pagePath, nullptr, model.CheckedPages()) > 0;
     };
+    steps.exportFiles = [this, model]() { return model.CollectOutputFiles(bar, Path("Site")); };
     ProjectSaveContext context = Context();
     return SaveToProject(services.graphic, &bar, context, steps, outcome);
   }
@@ -558,6 +571,12 @@ TEST_F(NavBarSave, AFailedSaveLeavesItsSiteNotedForTheNextStart) {
   FileSystem::SetFailingTargetForTesting("");
   EXPECT_EQ(std::vector<CString>{site}, TakeNotedSaveFolders());
   EXPECT_TRUE(TakeNotedSaveFolders().empty());  // taken once
+  // A page of another folder is written there as a temporary too: that folder is noted with it.
+  services.MakeFolder("Pages");
+  FileSystem::SetFailingTargetForTesting(Path("Site\\main.js"), 10);
+  EXPECT_FALSE(SaveWithPages(steps, nullptr, Path("Pages\\extra.html")));
+  FileSystem::SetFailingTargetForTesting("");
+  EXPECT_EQ((std::vector<CString>{site, Path("Pages")}), TakeNotedSaveFolders());
 
   const CString elsewhere = Path("Elsewhere");
   NoteSaveFolders({elsewhere});
@@ -944,7 +963,8 @@ TEST_F(NavBarSave, ATypeFileThatCannotBeWrittenKeepsBothFoldersAsTheyWere) {
 }
 
 // Pages with drop-down menus need the menu runtime beside them: a runtime that cannot be copied
-// there fails the save (every page is still given the bar), and the user hears which file.
+// there fails the save (no page is given the bar, no page is made), and the user hears which
+// file.
 TEST_F(NavBarSave, RuntimeThatCannotBeCopiedFailsTheSave) {
 #ifndef _WIN32
   // The image writers take program paths as they are: only Windows reads the backslashes.
@@ -960,13 +980,15 @@ TEST_F(NavBarSave, RuntimeThatCannotBeCopiedFailsTheSave) {
   EXPECT_EQ(warned, services.warnings);
   EXPECT_EQ(0, steps.saved);
   EXPECT_FALSE(services.Exists("Projects\\Menus (Project)\\Main_off.qtw"));
-  EXPECT_NE(std::string::npos, ReadFile(Path("Site\\Main.html")).find("quormenu.js"));
+  EXPECT_FALSE(services.Exists("Site\\Main.html"));
+  EXPECT_FALSE(services.Exists("Site\\main.js"));
 
   ASSERT_TRUE(FileSystem::RemoveFolder(Path("Site\\quormenu.js")));
   services.warnings.clear();
   EXPECT_TRUE(SaveWithPages(steps));
   EXPECT_TRUE(services.warnings.empty());
   EXPECT_EQ("// runtime", ReadFile(Path("Site\\quormenu.js")));
+  EXPECT_NE(std::string::npos, ReadFile(Path("Site\\Main.html")).find("quormenu.js"));
   EXPECT_TRUE(services.Exists("Projects\\Menus (Project)\\Main_off.qtw"));
 }
 
@@ -1167,3 +1189,242 @@ TEST_F(NavBarSave, MovedGraphicsTakeTheirOldFilesAlong) {
 }
 
 }  // namespace
+
+namespace {
+
+// The site's own pages, each with a body for the bar; other.html has nothing to do with it.
+void PutHostPages(CFakeNavBarServices& services) {
+  services.WriteFile("Site\\news.html", "<html>\r\n<body>\r\n<p>News</p>\r\n</body>\r\n</html>\r\n");
+  services.WriteFile("Site\\about.html", "<html><body><p>About us</p></body></html>\n");
+  services.WriteFile("Site\\other.html", "<html><body><p>Other</p></body></html>\n");
+}
+
+// Every file below a folder, its pages too, by its path there (with backslashes) to bytes.
+FolderFiles FilesWithPages(const CString& folder) {
+  FolderFiles files;
+  const std::filesystem::path top(Native(folder));
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
+    if (!entry.is_regular_file()) continue;
+    std::string name = std::filesystem::relative(entry.path(), top).string();
+    std::replace(name.begin(), name.end(), '/', '\\');
+    files[name] = ReadFile(folder + "\\" + name.c_str());
+  }
+  return files;
+}
+
+// Both folders of the save emptied, then the site's own pages and a project that lists another
+// graphic.
+void StartWithHostPages(CFakeNavBarServices& services, const CString& site, const CString& project) {
+  for (const CString& folder : {site, project}) {
+    std::filesystem::remove_all(Native(folder));
+    std::filesystem::create_directories(Native(folder));
+  }
+  PutHostPages(services);
+  ASSERT_NE(TypeFileUpdate::kFailed, UpdateProjectTypeFile(project, "other", 0x2000021, 100));
+}
+
+// How a row stops the save.
+enum class PageFault { kHeld, kReadOnly, kRenameFails, kDiskFull };
+
+// A fault set on a file for one save, taken back when it ends.
+class FaultScope {
+ public:
+  FaultScope(PageFault fault, const CString& path) : m_fault(fault), m_path(path) {
+    namespace fs = std::filesystem;
+    switch (fault) {
+      case PageFault::kHeld:
+#ifdef _WIN32
+        // Another program reads the file and lets nobody rename or delete it meanwhile.
+        m_held = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(INVALID_HANDLE_VALUE, m_held) << path.GetString();
+#endif
+        break;
+      case PageFault::kReadOnly:
+        fs::permissions(Native(path), fs::perms::owner_write, fs::perm_options::remove);
+        break;
+      case PageFault::kRenameFails: FileSystem::SetFailingTargetForTesting(path, 0, true); break;
+      case PageFault::kDiskFull: FileSystem::SetFailingTargetForTesting(path, 10); break;
+    }
+  }
+  ~FaultScope() {
+#ifdef _WIN32
+    if (m_held != INVALID_HANDLE_VALUE) ::CloseHandle(m_held);
+#endif
+    if (m_fault == PageFault::kReadOnly)
+      std::filesystem::permissions(Native(m_path), std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::add);
+    FileSystem::SetFailingTargetForTesting("");
+  }
+  FaultScope(const FaultScope&) = delete;
+  FaultScope& operator=(const FaultScope&) = delete;
+
+ private:
+  PageFault m_fault;
+  CString m_path;
+#ifdef _WIN32
+  HANDLE m_held = INVALID_HANDLE_VALUE;
+#endif
+};
+
+}  // namespace
+
+// A bar saved into the site's own pages, whose question of files already there is answered as
+// the bar's save dialog answers it, from every file of the save.
+class NavBarPagesSave : public NavBarSave {
+ protected:
+  // A row's start: the site's own pages, and for a re-save an earlier save of the bar into them;
+  // the save then moves the bar's script and images to a folder of their own (each page's tag
+  // changes, the earlier files go) and changes its text.
+  void StartRow(bool resave, RecordingSteps& steps) {
+    bar.SetImageFolder(CString());
+    StartWithHostPages(services, site, project);
+    steps.destinationExists = [this]() {
+      CNavBarSaveModel model;
+      model.BuildPageList(bar, site, false);
+      for (const CString& file : model.CollectOutputFiles(bar, site))
+        if (CFileUtils::FileExists(file)) return true;
+      return false;
+    };
+    if (!resave) return;
+    ASSERT_TRUE(SaveWithPages(steps));
+    bar.SetImageFolder(Path("Site\\img"));
+    ChangeTheBar();
+  }
+};
+
+// A bar saved into the site's own pages, new or over an earlier save of it, that fails on its
+// way: another program holds the project's list or a page, a page is read only, a page's write
+// or its rename fails. Every page and every other file of the site and the project is as it was,
+// byte for byte, with nothing left over; the one message names the file that failed, and, where
+// it says that nothing of the save was replaced, every file of the save that was there before it
+// (all that a save that goes through changes or removes), and no file that was not there or
+// that the save does not touch.
+TEST_F(NavBarPagesSave, AFailedSaveIntoPagesLeavesEveryPageAsItWasAndSaysWhatItKept) {
+#ifndef _WIN32
+  // The image writers take program paths as they are: only Windows reads the backslashes.
+  GTEST_SKIP();
+#endif
+  constexpr unsigned kMsgPageNotChanged = 32955;
+  struct Row {
+    const char* name;
+    bool resave;
+    PageFault fault;
+    const char* file;  // below the fixture folder
+    bool box;          // one message that names what it kept; else the page's own message
+    unsigned message;
+  };
+  const Row rows[] = {
+      {"new bar, list held", false, PageFault::kHeld, "Projects\\Menus (Project)\\QTWTypes.twt", true,
+       FileSystem::kMsgNotReplaced},
+      {"new bar, page held", false, PageFault::kHeld, "Site\\news.html", true, FileSystem::kMsgNotReplaced},
+      {"new bar, page read only", false, PageFault::kReadOnly, "Site\\news.html", false, kMsgPageNotChanged},
+      {"new bar, disk full at a page", false, PageFault::kDiskFull, "Site\\about.html", false, kMsgPageNotChanged},
+      {"re-save, list held", true, PageFault::kHeld, "Projects\\Menus (Project)\\QTWTypes.twt", true,
+       FileSystem::kMsgNotReplaced},
+      {"re-save, page held", true, PageFault::kHeld, "Site\\news.html", true, FileSystem::kMsgNotReplaced},
+      {"re-save, page read only", true, PageFault::kReadOnly, "Site\\about.html", false, kMsgPageNotChanged},
+      {"re-save, a page's rename fails", true, PageFault::kRenameFails, "Site\\news.html", true,
+       FileSystem::kMsgNotReplaced},
+  };
+  services.writeThumbnails = true;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RecordingSteps steps;
+    StartRow(row.resave, steps);
+    if (HasFatalFailure()) return;
+    const FolderFiles siteBefore = FilesWithPages(site), projectBefore = FilesWithPages(project);
+    services.warnings.clear();
+    bool saved;
+    {
+      const FaultScope fault(row.fault, Path(row.file));
+      saved = SaveWithPages(steps);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(row.resave ? 1 : 0, steps.saved);
+    EXPECT_EQ(siteBefore, FilesWithPages(site));
+    EXPECT_EQ(projectBefore, FilesWithPages(project));
+    EXPECT_EQ("", test_support::WriterLeftoversIn(site) + test_support::WriterLeftoversIn(project));
+
+    const std::string failed = Path(row.file).GetString();
+    if (!row.box) {
+      const std::vector<std::pair<unsigned, std::string>> warned{{row.message, failed}};
+      EXPECT_EQ(warned, services.warnings);
+      EXPECT_TRUE(steps.errors.empty());
+      continue;
+    }
+    EXPECT_TRUE(services.warnings.empty());
+    EXPECT_EQ(std::vector<unsigned>{row.message}, steps.errors);
+    EXPECT_EQ(std::vector<std::string>{failed}, steps.errorArguments);
+    // What the message names are files that were there, none of them a page the save leaves
+    // alone ...
+    const auto named = [&steps](const CString& path) {
+      return std::any_of(steps.kept.begin(), steps.kept.end(),
+                         [&](const std::string& kept) { return path.CompareNoCase(kept.c_str()) == 0; });
+    };
+    for (const std::string& kept : steps.kept) {
+      bool there = false;
+      for (const auto& [folder, files] : {std::make_pair(site, &siteBefore), std::make_pair(project, &projectBefore)})
+        for (const auto& file : *files) there = there || JoinPath(folder, file.first.c_str()).CompareNoCase(kept.c_str()) == 0;
+      EXPECT_TRUE(there) << kept << " was not there before the save";
+    }
+    EXPECT_FALSE(named(Path("Site\\other.html")));
+    // ... and every file that the same save, let through, replaces or removes is among them.
+    ASSERT_TRUE(SaveWithPages(steps));
+    for (const auto& [folder, files] : {std::make_pair(site, &siteBefore), std::make_pair(project, &projectBefore)}) {
+      const FolderFiles after = FilesWithPages(folder);
+      for (const auto& [name, bytes] : *files) {
+        const auto now = after.find(name);
+        if (now == after.end() || now->second != bytes) {
+          EXPECT_TRUE(named(JoinPath(folder, name.c_str()))) << name << " not named";
+        }
+      }
+    }
+  }
+}
+
+// A bar saved into the site's own pages, new or over an earlier save of it, stopped after any
+// step of its commit as a crash would stop it: once repaired, every page is byte for byte as it
+// was and the site and the project hold nothing of the save, or the whole save is there.
+TEST_F(NavBarPagesSave, ASaveIntoPagesStoppedAtAnyStepLeavesThePagesOldOrTheWholeSaveNew) {
+#ifndef _WIN32
+  // The image writers take program paths as they are: only Windows reads the backslashes.
+  GTEST_SKIP();
+#endif
+  services.writeThumbnails = true;
+  for (const bool resave : {false, true}) {
+    SCOPED_TRACE(resave ? "re-save" : "new bar");
+    RecordingSteps steps;
+    StartRow(resave, steps);
+    if (HasFatalFailure()) return;
+    const FolderFiles oldSite = FilesWithPages(site), oldProject = FilesWithPages(project);
+    const auto saveOverOld = [&]() {
+      for (const auto& [folder, files] : {std::make_pair(site, &oldSite), std::make_pair(project, &oldProject)}) {
+        std::filesystem::remove_all(Native(folder));
+        std::filesystem::create_directories(Native(folder));
+        for (const auto& [name, bytes] : *files) {
+          const std::filesystem::path path(Native(folder + "\\" + name.c_str()));
+          std::filesystem::create_directories(path.parent_path());
+          std::ofstream(path, std::ios::binary) << bytes;
+        }
+      }
+      return SaveWithPages(steps);
+    };
+    // (The first save after a change draws some states anew, so the second one is the reference.)
+    ASSERT_TRUE(saveOverOld());
+    ASSERT_TRUE(saveOverOld());
+    const FolderFiles newSite = FilesWithPages(site), newProject = FilesWithPages(project);
+    for (const char* page : {"news.html", "about.html"}) ASSERT_NE(oldSite.at(page), newSite.at(page)) << page;
+    const CString images = Path("Site\\img");
+    const int last = StopAtEveryStep(steps, saveOverOld, [&](int step, bool saved) {
+      if (!saved && FileSystem::RecoverFolder(step % 2 ? site : project).empty()) FileSystem::RecoverFolder(site);
+      const FolderFiles siteNow = FilesWithPages(site), projectNow = FilesWithPages(project);
+      const bool isOld = siteNow == oldSite && projectNow == oldProject;
+      const bool isNew = siteNow == newSite && projectNow == newProject;
+      EXPECT_TRUE(saved ? isNew : isOld || isNew) << step;
+      EXPECT_EQ("", test_support::WriterLeftoversIn(site) + test_support::WriterLeftoversIn(project) +
+                        (std::filesystem::is_directory(Native(images)) ? test_support::WriterLeftoversIn(images) : std::string()))
+          << step;
+    });
+    EXPECT_GT(last, 10);
+  }
+}
