@@ -317,6 +317,54 @@ TEST_F(DrawTest, BoxFillsMatchTheirEdges) {
     }
 }
 
+// The same on the other depths and through a prepared fill: a box goes through the same coverage
+// writers as its edges.
+TEST_F(DrawTest, BoxFillsMatchTheirEdgesOnEveryDepthAndStyle) {
+    const int kWidth = 40, kHeight = 30;
+    struct Setup {
+        const char* name;
+        WORD bits;
+        DWORD mode;
+        bool graduated;
+    } setups[] = {{"4 bits", 4, 0, false}, {"8-bit palette", 8, 0, false}, {"16 bits", 16, 2, false},
+                  {"32 bits, graduated", 32, 0, true}, {"8-bit palette, graduated", 8, 0, true}};
+    const std::int32_t clips[][4] = {{0, 0, kWidth, kHeight}, {5, 4, 30, 25}};
+    for (const Setup& setup : setups) {
+        for (const auto& clip : clips) {
+            SCOPED_TRACE(testing::Message() << setup.name << ", clip " << clip[0] << "," << clip[1]);
+            PathBuilder p(kHeight);
+            p.Rect(4.4, 3.3, 30.6, 25.7);
+            Target boxes(kWidth, kHeight, setup.bits), edges(kWidth, kHeight, setup.bits);
+            for (Target* t : {&boxes, &edges}) {
+                for (size_t i = 0; i < t->bytes().size(); ++i) t->bytes()[i] = static_cast<BYTE>(i * 29 + 7);
+            }
+            auto fill = [&](Target& t) {
+                if (setup.bits == 8) TessroSelectPalette(ctx, 0);
+                Attach(t, setup.mode);
+                EXPECT_EQ(0, TessroClearChangedBounds(ctx));
+                EXPECT_EQ(0, TessroSetAntialias(ctx, 1));
+                EXPECT_EQ(0, TessroSetDeviceClipRectangle(ctx, clip));
+                if (setup.graduated) {
+                    const TessroPoint p0 = Device(0, kHeight), p1 = Device(kWidth, kHeight), p2 = Device(0, 0);
+                    EXPECT_EQ(0, TessroSetGraduatedColours(ctx, 1, 0x2080FF, 0xFFFFFF, 0, 0, &p0, &p1, &p2));
+                } else {
+                    EXPECT_EQ(0, TessroSetColour(ctx, 0x3060C0));
+                }
+                return TessroFillPath(ctx, p.points.data(), p.verbs.data(), p.count(), TESSRO_RULE_NONZERO);
+            };
+            const int byBoxes = fill(boxes);
+            const std::vector<DWORD> changedByBoxes = Changed();
+            TessroSetOutlineBoxesForTesting(false);
+            const int byEdges = fill(edges);
+            TessroSetOutlineBoxesForTesting(true);
+            EXPECT_EQ(0, byEdges);
+            EXPECT_EQ(byEdges, byBoxes);
+            EXPECT_EQ(Changed(), changedByBoxes);
+            EXPECT_EQ(edges.bytes(), boxes.bytes());
+        }
+    }
+}
+
 
 }  // namespace
 
