@@ -658,7 +658,12 @@ TESSRO_INLINE void WriteAroundRuns(TessroContext* context, std::int32_t x, std::
         const std::int32_t r0 = std::max(runs[2 * next], x), r1 = std::min(runs[2 * next + 1], end);
         if (r0 >= r1) continue;
         if (x < r0) write(context, draw.rowAddress, draw.row, x, r0);
-        TessroFillPixels32(draw.rowAddress + 4 * static_cast<std::ptrdiff_t>(r0), fullPixel, r1 - r0);
+        BYTE* const p = draw.rowAddress + 4 * static_cast<std::ptrdiff_t>(r0);
+        if (r1 - r0 >= kTessroLongRun) {
+            TessroLongRunFill32()(p, 0, 1, fullPixel, r1 - r0);
+        } else {
+            TessroFillPixels32(p, fullPixel, r1 - r0);
+        }
         x = r1;
     }
     if (x < end) write(context, draw.rowAddress, draw.row, x, end);
@@ -805,7 +810,16 @@ struct RowPlan {
             }
             std::int32_t end = x + 1;
             if (coverage[x] >= kTessroSeventeenColumnFull) {
-                while (end < x1 && coverage[end] >= kTessroSeventeenColumnFull && !((end & 3) == 0 && mixed(end))) ++end;
+                // Whole words of full pixels at a time (no such word is mixed), then pixel by pixel.
+                while (end < x1) {
+                    if ((end & 3) == 0 && end + 4 <= x1 && words[end >> 2] == 0xFFFFFFFFu) {
+                        end += 4;
+                    } else if (coverage[end] >= kTessroSeventeenColumnFull && !((end & 3) == 0 && mixed(end))) {
+                        ++end;
+                    } else {
+                        break;
+                    }
+                }
                 if (!add(x, end, kFull)) return false;
             } else {
                 while (end < x1 && partial(end) && !((end & 3) == 0 && mixed(end))) ++end;
@@ -829,6 +843,7 @@ struct RowPlan {
         (void)words;
 #endif
         const std::ptrdiff_t step = context->rowStep;
+        const TessroPixelFill32 longRun = TessroLongRunFill32();
         // Piece by piece down the rows (the pieces share no pixel): a side of a thin stroke is a
         // column of a pixel or a word.
         for (int i = 0; i < count; ++i) {
@@ -839,6 +854,8 @@ struct RowPlan {
                 case kFull:
                     if (n == 1) {
                         for (std::int32_t k = 0; k < rows; ++k, p += step) Store32(p, fullPixel);
+                    } else if (n >= kTessroLongRun) {
+                        longRun(p, step, rows, fullPixel, n);
                     } else {
                         for (std::int32_t k = 0; k < rows; ++k, p += step) TessroFillPixels32(p, fullPixel, n);
                     }

@@ -47,6 +47,13 @@ inline void TessroFillPixels32(BYTE* p, DWORD v, std::int32_t n) {
     for (; n > 0; --n, p += 4) std::memcpy(p, &v, sizeof(v));
 }
 
+// The routine for long runs of one 32-bit pixel (a few dozen pixels and more), n pixels from p
+// on each of 'rows' rows 'step' bytes apart: the widest stores the processor has, chosen once.
+// It stores what TessroFillPixels32 stores.
+typedef void (*TessroPixelFill32)(BYTE* p, std::ptrdiff_t step, std::int32_t rows, DWORD v, std::int32_t n);
+TessroPixelFill32 TessroLongRunFill32();
+const std::int32_t kTessroLongRun = 32;
+
 inline std::int64_t TessroNearest64(double v) {
     if (!(v == v)) return INT64_MIN;
     if (v >= 9.2233720368547758e18) return INT64_MAX;
@@ -169,6 +176,9 @@ void TessroNoSpan(TessroContext* context, BYTE* row, std::int32_t y, std::int32_
 
 // Flat and XOR spans by target format; null where the format has none.
 TessroSpanFunc TessroFlatSpan(DWORD format);
+// TessroFlatSpan of the 8-bit and of the 32-bit formats.
+extern const TessroSpanFunc kTessroFlatSpan8;
+extern const TessroSpanFunc kTessroFlatSpan32;
 TessroSpanFunc TessroXorSpan(DWORD format);
 
 // Row converters (32-bit row buffer to the target format) and the colour stages.

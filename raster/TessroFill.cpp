@@ -56,7 +56,7 @@ bool FlatPoint(TessroContext* context, std::int32_t x, std::int32_t y) {
     context->coverageMode = 0;
     draw.begin = TessroDefaultBegin;
     draw.rowStart = TessroNoRow;
-    draw.span = TessroFlatSpan(format);
+    draw.span = is32 ? kTessroFlatSpan32 : kTessroFlatSpan8;
     draw.rowEnd = TessroDefaultRowEnd;
     draw.finish = TessroNoRow;
     BYTE* row = context->rowZero + static_cast<std::ptrdiff_t>(y) * context->rowStep;
@@ -81,10 +81,18 @@ void TessroRunRows(TessroContext* context, std::int32_t x0, std::int32_t x1) {
     // swatches): the rows are stored straight, without a call per row.
     if (draw.rowStart == TessroNoRow && draw.rowEnd == TessroDefaultRowEnd && draw.span == TessroFlatSpan(kTessroFormat32)) {
         const DWORD pixel = context->pattern[0];
-        for (std::int32_t y = draw.bounds[1]; y < draw.bounds[3]; ++y) {
-            TessroFillPixels32(draw.rowAddress + 4 * static_cast<std::ptrdiff_t>(x0), pixel, x1 - x0);
-            draw.rowAddress += context->rowStep;
-            ++draw.row;
+        const std::int32_t rows = draw.bounds[3] - draw.bounds[1];
+        if (x1 - x0 >= kTessroLongRun && rows > 0) {
+            TessroLongRunFill32()(draw.rowAddress + 4 * static_cast<std::ptrdiff_t>(x0), context->rowStep, rows, pixel,
+                                  x1 - x0);
+            draw.rowAddress += static_cast<std::ptrdiff_t>(rows) * context->rowStep;
+            draw.row += rows;
+        } else {
+            for (std::int32_t y = draw.bounds[1]; y < draw.bounds[3]; ++y) {
+                TessroFillPixels32(draw.rowAddress + 4 * static_cast<std::ptrdiff_t>(x0), pixel, x1 - x0);
+                draw.rowAddress += context->rowStep;
+                ++draw.row;
+            }
         }
         draw.finish(context);
         return;

@@ -92,6 +92,10 @@ void XorSpan32(TessroContext* context, BYTE* row, std::int32_t, std::int32_t x0,
 
 }  // namespace
 
+// Constant-initialised: the point fills take them without a call.
+extern const TessroSpanFunc kTessroFlatSpan8 = FlatSpan<8>;
+extern const TessroSpanFunc kTessroFlatSpan32 = FlatSpan32;
+
 TessroSpanFunc TessroFlatSpan(DWORD format) {
     switch (format) {
         case kTessroFormat1: return FlatSpan<1>;

@@ -319,7 +319,17 @@ struct TessroDevicePoint {
     std::int32_t x;
     std::int32_t y;
 };
-TessroDevicePoint TessroMapPoint(const TessroContext* context, std::int32_t x, std::int32_t y);
+// A user point to device units: products and sums are exact 64-bit values, wrapping; the shift
+// floors. Inline: the point fills map one point a call.
+inline TessroDevicePoint TessroMapPoint(const TessroContext* context, std::int32_t x, std::int32_t y) {
+    const TessroMatrix& m = context->matrix;
+    const std::uint64_t sx = static_cast<std::uint64_t>(static_cast<std::int64_t>(m.a) * x + static_cast<std::int64_t>(m.c) * y) +
+                             static_cast<std::uint64_t>(static_cast<std::int64_t>(m.e));
+    const std::uint64_t sy = static_cast<std::uint64_t>(static_cast<std::int64_t>(m.b) * x + static_cast<std::int64_t>(m.d) * y) +
+                             static_cast<std::uint64_t>(static_cast<std::int64_t>(m.f));
+    return {static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(sx) >> 16))),
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(sy) >> 16)))};
+}
 TessroDevicePoint TessroMapVector(const TessroContext* context, std::int32_t x, std::int32_t y);
 TessroDevicePoint TessroMapPointFine(const TessroContext* context, std::int32_t x, std::int32_t y);
 void TessroMapPointToPixels(const TessroContext* context, std::int32_t x, std::int32_t y,

@@ -23,12 +23,6 @@ std::int32_t Low32(std::int64_t v) { return static_cast<std::int32_t>(static_cas
 
 }  // namespace
 
-TessroDevicePoint TessroMapPoint(const TessroContext* context, std::int32_t x, std::int32_t y) {
-    const TessroMatrix& m = context->matrix;
-    return {Low32(Add(SumX(m, x, y), m.e) >> kMatrixShift),
-            Low32(Add(SumY(m, x, y), m.f) >> kMatrixShift)};
-}
-
 TessroDevicePoint TessroMapVector(const TessroContext* context, std::int32_t x, std::int32_t y) {
     const TessroMatrix& m = context->matrix;
     return {Low32(SumX(m, x, y) >> kMatrixShift), Low32(SumY(m, x, y) >> kMatrixShift)};

@@ -865,10 +865,51 @@ void TessroFillStoredHairlines(TessroContext* context) {
     }
 }
 
+namespace {
+// An antialiased fill of one closed subpath of four straight sides (a fifth point back at the
+// first allowed), without a clip region or a measuring style, whose corners make an
+// axis-parallel box: filled as the stroke fills its boxes, which gives what its edges give
+// (the same rows repeated from a plan) without storing, sorting and stepping them. Either rule
+// fills a lone box alike. False, touching nothing, when the path is not such a box.
+bool FillBoxPath(TessroContext* context, const TessroPoint* points, const unsigned char* verbs,
+                 std::int32_t count, DWORD rule) {
+    if (!TessroOutlineBoxesEnabled() || rule > 1 || !context->coverageMode || context->draw.clipRegion != nullptr ||
+        context->targetFormat == kTessroFormat1 || points == nullptr || verbs == nullptr || (count != 4 && count != 5)) {
+        return false;
+    }
+    const DWORD style = context->fillStyle;
+    if (style == kTessroFillStatistics || style == kTessroFillHitTest || style == kTessroFillRegionRecording) {
+        return false;
+    }
+    if (verbs[0] != TESSRO_VERB_MOVE_TO) return false;
+    for (std::int32_t i = 1; i < count; ++i) {
+        if (verbs[i] != TESSRO_VERB_LINE && !(i == count - 1 && verbs[i] == (TESSRO_VERB_LINE | TESSRO_VERB_CLOSE))) {
+            return false;
+        }
+    }
+    TessroStrokeOutlines outlines;
+    for (std::int32_t i = 0; i < count; ++i) outlines.points[0][i] = TessroMapPoint(context, points[i].x, points[i].y);
+    outlines.counts[0] = count;
+    outlines.count = 1;
+    TessroEmptyEdges(context);
+    if (!TessroFillOutlineBoxes(context, outlines)) return false;
+    // Where the walk leaves the path: back at the subpath's start.
+    TessroPathArea& path = context->path;
+    path.currentX = path.subpathX = outlines.points[0][0].x;
+    path.currentY = path.subpathY = outlines.points[0][0].y;
+    return true;
+}
+}  // namespace
+
 int TessroFillPath(TessroContext* context, const TessroPoint* points, const unsigned char* verbs,
                    std::int32_t count, DWORD rule) {
     return TessroEntry(context, [&] {
         StartFill(context, rule);
+        if (FillBoxPath(context, points, verbs, count, rule)) {
+            TessroEmptyEdges(context);
+            context->path.stop = 0;
+            return 0;
+        }
         TessroWalkPathEdges(context, points, verbs, count);
         if (rule & kUnimplementedRuleBit) TessroFail(TESSRO_ERROR_UNIMPLEMENTED);
         if (TessroBuildEdgeIndex(context) >= 2) TessroFillStoredEdges(context);

@@ -366,7 +366,8 @@ int main(int argc, char** argv) {
     std::printf("times in us per shape: median [fastest-slowest round]; ratio = ours / peer\n");
     std::printf("%-30s %24s %24s %6s %24s %6s\n", "case", "tessro", "cairo", "ratio", "agg", "ratio");
     std::vector<Case> cases = Cases();
-    // An argument keeps the cases whose names contain it: `path_bench "rect aligned"`;
+    // An argument keeps the cases whose names contain it (`path_bench "rect aligned"`), or the
+    // one case it names whole;
     // `--pixels` only compares the pixels (and prints a checksum of ours per case, so that two
     // builds can be seen to draw the same).
     // `--ours NAME` draws only our side of the matching cases, a fixed 1,000 times each and
@@ -374,9 +375,14 @@ int main(int argc, char** argv) {
     const bool oursAlone = argc > 2 && std::string(argv[1]) == "--ours";
     const bool timing = !(argc > 1 && std::string(argv[1]) == "--pixels") && !oursAlone;
     if (argc > 1 && (timing || oursAlone)) {
+        // A name that is a case's whole name keeps that case alone ("rect unaligned 8" and not
+        // "stroke 1px rect unaligned 8").
         const std::string part = argv[oursAlone ? 2 : 1];
+        const bool whole = std::any_of(cases.begin(), cases.end(), [&](const Case& c) { return c.name == part; });
         cases.erase(std::remove_if(cases.begin(), cases.end(),
-                                   [&](const Case& c) { return c.name.find(part) == std::string::npos; }),
+                                   [&](const Case& c) {
+                                       return whole ? c.name != part : c.name.find(part) == std::string::npos;
+                                   }),
                     cases.end());
     }
     if (oursAlone) {

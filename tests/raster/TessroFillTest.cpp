@@ -1,3 +1,4 @@
+#include "raster/TessroDrawInternal.h"
 #include "tests/raster/TessroDrawSupport.h"
 
 namespace {
@@ -240,6 +241,35 @@ TEST_F(DrawTest, XorTwiceRestoresTheTarget) {
         ASSERT_EQ(0, FillDevice(3, 0, 37, 3));
         ASSERT_EQ(0, FillDevice(3, 0, 37, 3));
         EXPECT_EQ(before, t.bytes());
+    }
+}
+
+// The routine for long runs stores what the pixel-by-pixel fill stores, and nothing around it:
+// at every start within a 32-byte line (whole pixels and between them), for lengths about the
+// stores' widths, over one row and several, with a step that keeps the rows' alignment and one
+// that does not.
+TEST(LongRunFill, StoresExactlyThePixelsOfThePlainFill) {
+    const TessroPixelFill32 fill = TessroLongRunFill32();
+    ASSERT_NE(nullptr, fill);
+    const DWORD value = 0x89ABCDEFu;
+    for (int offset = 0; offset < 40; ++offset) {
+        for (int n : {0, 1, 7, 8, 9, 15, 16, 31, 32, 33, 40, 63, 64, 65, 95, 127, 128, 129, 200}) {
+            for (int rows : {1, 3}) {
+                for (std::ptrdiff_t step : {1040, 1044}) {
+                    SCOPED_TRACE(testing::Message() << "offset " << offset << ", " << n << " pixels, " << rows
+                                                    << " rows, step " << step);
+                    std::vector<BYTE> ours(64 + 4 * 1044), plain(ours.size());
+                    for (size_t i = 0; i < ours.size(); ++i) ours[i] = plain[i] = static_cast<BYTE>(i * 13 + 5);
+                    // 32-byte aligned bases, so that the offset sets the alignment.
+                    auto base = [](std::vector<BYTE>& v) {
+                        return v.data() + ((32 - (reinterpret_cast<std::uintptr_t>(v.data()) & 31)) & 31);
+                    };
+                    fill(base(ours) + offset, step, rows, value, n);
+                    for (int k = 0; k < rows; ++k) TessroFillPixels32(base(plain) + offset + k * step, value, n);
+                    ASSERT_EQ(plain, ours);
+                }
+            }
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "raster/TessroPathFill.h"
 #include "tests/raster/TessroPathSupport.h"
 
 int CountingAllocator::allocations = 0;
@@ -249,6 +250,121 @@ TEST_F(PathTest, FarAwayPointsAreCutWithoutOverflow) {
     EXPECT_EQ(0u, target.Pixel(0, 7));
     EXPECT_EQ(0u, target.Pixel(0, 9));
 }
+
+// A fill of one closed subpath of four axis-parallel sides is filled as a box, without its
+// edges. It must give what the edges give: the same pixels and changed area as the fill with
+// the boxes turned off, under both rules, on the plain and the transparency 32-bit formats over
+// a patterned target and on 8-bit grey (the coverage itself), and whatever the clip.
+TEST_F(DrawTest, BoxFillsMatchTheirEdges) {
+    const int kWidth = 40, kHeight = 30;
+    const std::int32_t kWhole[4] = {0, 0, kWidth, kHeight};
+    struct Case {
+        const char* name;
+        void (*build)(PathBuilder&);
+        std::int32_t clip[4];
+    } cases[] = {
+        {"unaligned", [](PathBuilder& p) { p.Rect(4.3, 3.6, 30.3, 25.6); }, {}},
+        {"on pixel edges", [](PathBuilder& p) { p.Rect(4, 3, 30, 25); }, {}},
+        {"counter-clockwise", [](PathBuilder& p) { p.Rect(6.1, 2.2, 33.7, 27.9, false); }, {}},
+        {"starting at another corner",
+         [](PathBuilder& p) { p.Move(33.6, 24.1).Line(2.2, 24.1).Line(2.2, 5.4).Line(33.6, 5.4).Close(); }, {}},
+        {"a fifth point back at the first",
+         [](PathBuilder& p) { p.Move(5.5, 4.2).Line(31.3, 4.2).Line(31.3, 22.8).Line(5.5, 22.8).Line(5.5, 4.2); }, {}},
+        {"left open", [](PathBuilder& p) { p.Move(7.7, 6.1).Line(28.2, 6.1).Line(28.2, 19.9).Line(7.7, 19.9); }, {}},
+        {"tiny: within a pixel", [](PathBuilder& p) { p.Rect(10.2, 10.2, 10.9, 10.9); }, {}},
+        {"tiny: a pixel", [](PathBuilder& p) { p.Rect(10, 10, 11, 11); }, {}},
+        {"thinner than a sub-row", [](PathBuilder& p) { p.Rect(3.3, 12.02, 30.6, 12.1); }, {}},
+        {"clipped through the top", [](PathBuilder& p) { p.Rect(4.5, 3.5, 30.5, 25.5); }, {6, 7, 29, 22}},
+        {"clipped through the sides", [](PathBuilder& p) { p.Rect(4.4, 3.3, 30.6, 25.7); }, {5, 4, 30, 25}},
+        {"above the clip", [](PathBuilder& p) { p.Rect(4.4, 3.3, 30.6, 8.7); }, {0, 12, kWidth, kHeight}},
+        {"beyond the target", [](PathBuilder& p) { p.Rect(-5.5, -3.5, 45.5, 33.5); }, {}},
+        {"far beyond the target", [](PathBuilder& p) { p.Rect(-40000.3, -2.5, 50000.7, 80000.2); }, {}},
+        {"no height", [](PathBuilder& p) { p.Rect(4.2, 8, 30.2, 8); }, {}},
+        {"no width", [](PathBuilder& p) { p.Rect(12.5, 3.2, 12.5, 26.1); }, {}},
+    };
+    for (const Case& c : cases) {
+        const bool whole = c.clip[2] == 0;
+        for (DWORD rule : {TESSRO_RULE_NONZERO, TESSRO_RULE_EVEN_ODD}) {
+            for (const auto& format : {std::make_pair(32, 0u), std::make_pair(32, 0x80000001u), std::make_pair(8, 0u)}) {
+                SCOPED_TRACE(testing::Message() << c.name << ", rule " << rule << ", " << format.first
+                                                << " bits, compression " << format.second);
+                PathBuilder p(kHeight);
+                c.build(p);
+                Target boxes(kWidth, kHeight, static_cast<WORD>(format.first), format.second);
+                Target edges(kWidth, kHeight, static_cast<WORD>(format.first), format.second);
+                for (Target* t : {&boxes, &edges}) {
+                    for (size_t i = 0; i < t->bytes().size(); ++i) {
+                        t->bytes()[i] = format.first == 8 ? 0 : static_cast<BYTE>(i * 29 + 7);
+                    }
+                }
+                auto fill = [&](Target& t) {
+                    Attach(t, format.first == 8 ? 1 : 0);
+                    ASSERT_EQ(0, TessroClearChangedBounds(ctx));
+                    ASSERT_EQ(0, TessroSetColour(ctx, format.first == 8 ? 0xFFFFFF : 0x3060C0));
+                    ASSERT_EQ(0, TessroSetAntialias(ctx, 1));
+                    ASSERT_EQ(0, TessroSetDeviceClipRectangle(ctx, whole ? kWhole : c.clip));
+                    ASSERT_EQ(0, TessroFillPath(ctx, p.points.data(), p.verbs.data(), p.count(), rule));
+                };
+                fill(boxes);
+                const std::vector<DWORD> changedByBoxes = Changed();
+                TessroSetOutlineBoxesForTesting(false);
+                fill(edges);
+                TessroSetOutlineBoxesForTesting(true);
+                EXPECT_EQ(Changed(), changedByBoxes);
+                EXPECT_EQ(edges.bytes(), boxes.bytes());
+            }
+        }
+    }
+}
+
+// The same on the other depths and through a prepared fill: a box goes through the same coverage
+// writers as its edges.
+TEST_F(DrawTest, BoxFillsMatchTheirEdgesOnEveryDepthAndStyle) {
+    const int kWidth = 40, kHeight = 30;
+    struct Setup {
+        const char* name;
+        WORD bits;
+        DWORD mode;
+        bool graduated;
+    } setups[] = {{"4 bits", 4, 0, false}, {"8-bit palette", 8, 0, false}, {"16 bits", 16, 2, false},
+                  {"32 bits, graduated", 32, 0, true}, {"8-bit palette, graduated", 8, 0, true}};
+    const std::int32_t clips[][4] = {{0, 0, kWidth, kHeight}, {5, 4, 30, 25}};
+    for (const Setup& setup : setups) {
+        for (const auto& clip : clips) {
+            SCOPED_TRACE(testing::Message() << setup.name << ", clip " << clip[0] << "," << clip[1]);
+            PathBuilder p(kHeight);
+            p.Rect(4.4, 3.3, 30.6, 25.7);
+            Target boxes(kWidth, kHeight, setup.bits), edges(kWidth, kHeight, setup.bits);
+            for (Target* t : {&boxes, &edges}) {
+                for (size_t i = 0; i < t->bytes().size(); ++i) t->bytes()[i] = static_cast<BYTE>(i * 29 + 7);
+            }
+            auto fill = [&](Target& t) {
+                if (setup.bits == 8) TessroSelectPalette(ctx, 0);
+                Attach(t, setup.mode);
+                EXPECT_EQ(0, TessroClearChangedBounds(ctx));
+                EXPECT_EQ(0, TessroSetAntialias(ctx, 1));
+                EXPECT_EQ(0, TessroSetDeviceClipRectangle(ctx, clip));
+                if (setup.graduated) {
+                    const TessroPoint p0 = Device(0, kHeight), p1 = Device(kWidth, kHeight), p2 = Device(0, 0);
+                    EXPECT_EQ(0, TessroSetGraduatedColours(ctx, 1, 0x2080FF, 0xFFFFFF, 0, 0, &p0, &p1, &p2));
+                } else {
+                    EXPECT_EQ(0, TessroSetColour(ctx, 0x3060C0));
+                }
+                return TessroFillPath(ctx, p.points.data(), p.verbs.data(), p.count(), TESSRO_RULE_NONZERO);
+            };
+            const int byBoxes = fill(boxes);
+            const std::vector<DWORD> changedByBoxes = Changed();
+            TessroSetOutlineBoxesForTesting(false);
+            const int byEdges = fill(edges);
+            TessroSetOutlineBoxesForTesting(true);
+            EXPECT_EQ(0, byEdges);
+            EXPECT_EQ(byEdges, byBoxes);
+            EXPECT_EQ(Changed(), changedByBoxes);
+            EXPECT_EQ(edges.bytes(), boxes.bytes());
+        }
+    }
+}
+
 
 }  // namespace
 
