@@ -668,16 +668,18 @@ int CMainWinManager::HandleMessage(CPanelMessage* message)
         COptions* options = GetOptions();
         const bool toAdvanced = advanced && ((options && options->GetExportPanelFlag()) || !simple);
         CWinManagerBase* next = toAdvanced ? advanced : simple;
-        // Back on the output page after a save of a single graphic that wrote it, in the visit of
-        // the save page being left: the saved prompt. The flags are used up here, so that no
-        // later visit (of either save page) reads a save that is over.
+        // Back on the output page after a save that wrote the graphic (a single graphic or a
+        // bar), in the visit of the save page being left: the saved prompt; after any other
+        // visit, the usual one. The flags are used up here, so that no later visit (of either
+        // save page) reads a save that is over.
         CSavePage* leaving = dynamic_cast<CSavePage*>(m_currentPage);
-        const bool savedNow = message->GetKind() == 14 && leaving && leaving == m_pages[13] && leaving->IsSaved();
+        const bool savedNow = message->GetKind() == 14 && leaving &&
+                              (leaving == m_pages[13] || leaving == m_pages[14]) && leaving->IsSaved();
         for (int type : {13, 14})
             if (CSavePage* page = dynamic_cast<CSavePage*>(m_pages[type]))
                 page->SetSaved(0);
-        if (savedNow && next && next == simple && simple->GetPrompt())
-            simple->GetPrompt()->LoadWebFile(GetRootPath() + "SysResources\\prompts\\saveok.web");
+        if (COutputPageManager* output = dynamic_cast<COutputPageManager*>(simple); output && next == simple)
+            output->ShowSavedPrompt(savedNow);
         if (next) {
             if (m_currentPage && m_currentPage != next)
                 m_currentPage->Deactivate();

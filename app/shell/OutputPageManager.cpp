@@ -34,14 +34,25 @@ void COutputPageManager::MakeCurrent()
     CPromptPageManager::MakeCurrent();
 }
 
+void COutputPageManager::ShowSavedPrompt(bool saved)
+{
+    CompactRendererInt* prompt = GetPrompt();
+    if (!prompt)
+        return;
+    const CString document = saved ? CString("SysResources\\prompts\\saveok.web") : CString(m_traits.promptDocument);
+    if (prompt->m_documentPath.CompareNoCase(GetRootPath() + document) == 0 && prompt->m_documentLoaded)
+        return;
+    // A prompt paints the picture it rendered last, whatever document it holds now.
+    prompt->FreeBuffer();
+    prompt->LoadWebFile(GetRootPath() + document);
+    if (prompt->GetSafeHwnd())
+        prompt->Invalidate(FALSE);
+}
+
 void COutputPageManager::Deactivate()
 {
     // The saved prompt lasts one visit.
-    if (CompactRendererInt* prompt = GetPrompt()) {
-        prompt->LoadWebFile(GetRootPath() + m_traits.promptDocument);
-        if (prompt->GetSafeHwnd())
-            prompt->Invalidate(FALSE);
-    }
+    ShowSavedPrompt(false);
     CPromptPageManager::Deactivate();
 }
 

@@ -18,5 +18,9 @@ public:
     // Asked to re-render (window non-null), the preview shows the panel's last temporary export.
     void RenderWindow(CWnd* window) override;
     bool KeepsOwnPanelHeight() const override { return true; }
+    // The heading over the page: "Saved" (saveok.web) after a visit of a save page that wrote the
+    // graphic, else the usual one. The picture of the heading shown before goes with it, so that
+    // the next paint draws the new one.
+    void ShowSavedPrompt(bool saved);
     COutputDlg* GetOutputPanel() const;
 };

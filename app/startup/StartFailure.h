@@ -1,15 +1,16 @@
 // Why a start of the program ended before its main window showed. Most of these ends tell the
-// user in a message box; some cannot (memory ran out, a part of the main dialog did not come
-// up), and a box tells nothing to a program that started this one. Each end is noted as one line
-// in the file that BW_START_LOG names, when it is set (the end-to-end tests set it, and print it
-// when the program ends before its window shows); nothing is written otherwise.
+// user in a message box; some cannot (no window can be made, memory ran out), and a box tells
+// nothing to a program or script that started this one. So every end is noted: the process ends
+// with its code (never 0), and one line says why on the standard error and in the start log
+// (app/services/StartLog.h: the file BW_START_LOG names, else start.log in the user's profile).
 #pragma once
 
 #include <windows.h>
 
 #include <cstdio>
 
-#include "util/FilePlatform.h"
+#include "app/services/StartLog.h"
+#include "framework/win/WinApp.h"
 
 enum StartFailure {
     kStartNoResources = 101,       // the program root's resources were not found
@@ -48,19 +49,17 @@ inline const char* StartFailureText(unsigned long code)
     }
 }
 
-// Appends "start ended early: <why> (<code>)" to the file BW_START_LOG names; answers whether the
-// line was written (false, too, when the variable is not set).
+// Notes why the start ends: the process's exit code (the first reason noted stays), and the line
+// "start ended early: <why> (<code>)" on the standard error and in the start log. Answers
+// whether the log holds the line.
 inline bool NoteStartFailure(int reason)
 {
-    char path[MAX_PATH] = "";
-    const DWORD length = ::GetEnvironmentVariableA("BW_START_LOG", path, sizeof path);
-    if (length == 0 || length >= sizeof path)
-        return false;
+    if (CWinApp* app = AfxGetApp())
+        app->SetExitCode(reason);
     const char* why = StartFailureText(static_cast<unsigned long>(reason));
     char line[160];
-    const int size = std::snprintf(line, sizeof line, "start ended early: %s (%d)\r\n", why ? why : "unknown", reason);
+    const int size = std::snprintf(line, sizeof line, "start ended early: %s (%d)", why ? why : "unknown", reason);
     if (size <= 0 || size >= static_cast<int>(sizeof line))
         return false;
-    // (Never through a link at the log's name: the layer's append refuses one.)
-    return FileSystem::AppendToLog(path, line, static_cast<std::size_t>(size));
+    return WriteStartLogLine(line);
 }

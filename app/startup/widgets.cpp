@@ -26,6 +26,7 @@
 #include "app/shell/WinManagerBase.h"
 #include "util/FilePlatform.h"
 #include "util/FolderRepair.h"
+#include "util/RepairsToTell.h"
 #include "util/FileUtils.h"
 #include "util/Registry.h"
 #include "gallery/AutoGenerateTemplates.h"
@@ -39,6 +40,7 @@
 #include <ole2.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -207,32 +209,52 @@ void RepaintMainDialog()
 }
 // A save cut short by a crash is put right at the next start (or at the next save into its
 // folder); the user hears once which files it concerned. Repairs made before the main window is
-// up are told once it is.
+// up are told once it is; until then they are kept in the user's profile, so that a start that
+// ends before its window shows leaves them to the next start that shows one.
 constexpr UINT kMsgSaveRolledBack = 33331;
 constexpr UINT kMsgSaveFinished = 33332;
 constexpr UINT kMsgSaveLeftAsFound = 33333;
 bool g_repairsToldAtOnce = false;
-std::vector<FileSystem::Repair> g_repairsToTell;
+std::vector<RepairMessage> g_repairsToTell;
 
-void TellRepair(const FileSystem::Repair& repair)
+CString RepairsToTellPath()
 {
-    if (!g_repairsToldAtOnce) {
-        g_repairsToTell.push_back(repair);
-        return;
-    }
+    const CString folder = CFileUtils::GetUserDataFolder();
+    return folder.IsEmpty() ? CString() : folder + "\\RepairsToTell.txt";
+}
+
+// The message of a repair: false when it has nothing to tell.
+bool RepairMessageOf(const FileSystem::Repair& repair, RepairMessage& message)
+{
     constexpr std::size_t kListRoom = 720;
     if (repair.files.empty() && repair.removed.empty()) {
         // Only what a repair left as it found it (reached through a link, or its other folder
         // gone): the user hears where.
-        if (!repair.left.empty())
-            InformWarningWithPathList(kMsgSaveLeftAsFound, FileSystem::RepairFileList(repair, kListRoom));
-        return;
+        if (repair.left.empty())
+            return false;
+        message.messageId = kMsgSaveLeftAsFound;
+        message.list = FileSystem::RepairFileList(repair, kListRoom);
+        return true;
     }
     // Every folder it put right (a bar's save has two), each with as many of its files' names as
     // the box shows without growing past a screen, then how many more: never a name cut in the
     // middle. The list may be longer than the pending error's record: the box shows it whole.
-    const UINT message = repair.finished ? kMsgSaveFinished : kMsgSaveRolledBack;
-    InformWarningWithPathList(message, FileSystem::RepairFileList(repair, kListRoom));
+    message.messageId = repair.finished ? kMsgSaveFinished : kMsgSaveRolledBack;
+    message.list = FileSystem::RepairFileList(repair, kListRoom);
+    return true;
+}
+
+void TellRepair(const FileSystem::Repair& repair)
+{
+    RepairMessage message;
+    if (!RepairMessageOf(repair, message))
+        return;
+    if (!g_repairsToldAtOnce) {
+        g_repairsToTell.push_back(message);
+        SaveRepairsToTell(RepairsToTellPath(), g_repairsToTell);
+        return;
+    }
+    InformWarningWithPathList(message.messageId, message.list);
 }
 
 // The folders of saves a crash interrupted: those their notes name, and the folders saves go
@@ -241,6 +263,8 @@ void TellRepair(const FileSystem::Repair& repair)
 // that did not end whole, which may be none of those).
 void RepairInterruptedSaves(const CString& root, const CString& templates, const CString& projects)
 {
+    // What an earlier start repaired and could not tell comes first.
+    g_repairsToTell = LoadRepairsToTell(RepairsToTellPath());
     FileSystem::SetRepairNotifier(TellRepair);
     // A save anywhere notes its folder in the user's own folder while it commits.
     const CString userData = CFileUtils::GetUserDataFolder();
@@ -284,10 +308,14 @@ void RepairInterruptedSaves(const CString& root, const CString& templates, const
 void TellRepairsMadeAtTheStart()
 {
     g_repairsToldAtOnce = true;
-    std::vector<FileSystem::Repair> repairs;
-    repairs.swap(g_repairsToTell);
-    for (const FileSystem::Repair& repair : repairs)
-        TellRepair(repair);
+    // Each one leaves the kept list once its box has closed: a start ended while a box is up
+    // tells the rest, and that one again, next time.
+    while (!g_repairsToTell.empty()) {
+        const RepairMessage message = g_repairsToTell.front();
+        InformWarningWithPathList(message.messageId, message.list);
+        g_repairsToTell.erase(g_repairsToTell.begin());
+        SaveRepairsToTell(RepairsToTellPath(), g_repairsToTell);
+    }
 }
 }  // namespace
 
@@ -427,6 +455,26 @@ BOOL CWidgetsApp::StartFailed(int reason)
 
 BOOL CWidgetsApp::InitInstance()
 {
+    g_MessageShown = 0;
+    if (StartUp())
+        return TRUE;
+    // Every start that ends here says why: a reason that none was noted for is said as such.
+    if (GetExitCode() == 0)
+        WriteStartLogLine("start ended early: no reason was noted");
+    // A start that ended without a word to the user (memory ran out, a part of the main dialog
+    // did not come up) says so in a box, where one can show; the exit code and the start log
+    // say it where none can.
+    if (!g_MessageShown) {
+        if (!g_ErrorSlotFree)
+            InformError(0);
+        else
+            InformError(GetExitCode() == kStartOutOfMemory ? IDS_OUT_OF_MEMORY : IDS_NO_MAIN_DIALOG);
+    }
+    return FALSE;
+}
+
+BOOL CWidgetsApp::StartUp()
+{
     MessageBoxHost host = {SetMainMessageBoxUp, RepaintMainDialog};
     SetMessageBoxHost(host);
     InstallAppServiceAdapters();
@@ -501,7 +549,14 @@ BOOL CWidgetsApp::InitInstance()
     if (!m_splash)
         return StartFailed(kStartOutOfMemory);
     m_splash->m_statusText = GetVersionLine();
-    m_splash->Show();  // without its picture the program starts all the same
+    // Without its picture the program starts all the same. Without its window, the main
+    // window may not come either (no display to show them on): said now, whatever comes of it.
+    if (!m_splash->Show() && !m_splash->GetSafeHwnd()) {
+        char line[160];
+        std::snprintf(line, sizeof line, "the splash window was not made (system error %lu); the start goes on",
+                      static_cast<unsigned long>(::GetLastError()));
+        WriteStartLogLine(line);
+    }
 
     if (!FinishComponentCheck()) {
         m_splash->DestroyWindow();  // the message stands alone
@@ -511,6 +566,7 @@ BOOL CWidgetsApp::InitInstance()
 
     if (FAILED(::OleInitialize(nullptr))) {
         AfxMessageBox(IDS_OLE_INIT_FAILED);
+        g_MessageShown = 1;
         return StartFailed(kStartOle);
     }
     m_oleInitialised = true;

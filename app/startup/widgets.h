@@ -123,6 +123,8 @@ public:
     CPropertiesMenu* m_propertiesMenu;
 
 private:
+    // The start-up itself; InitInstance makes sure that an end of it is told.
+    BOOL StartUp();
     BOOL FindRootFolder();
     void UpdateStartupValues();
     // The check without a message: the component whose copy another program holds open is

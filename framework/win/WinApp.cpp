@@ -173,7 +173,7 @@ BOOL CWinApp::OnIdle(LONG count)
 
 int CWinApp::ExitInstance()
 {
-    return (int)m_msgCur.wParam;
+    return m_exitCode != 0 ? m_exitCode : (int)m_msgCur.wParam;
 }
 
 LRESULT CWinApp::ProcessWndProcException(void* exception, const MSG*)
@@ -359,8 +359,10 @@ int AfxWinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand
     app->m_lpCmdLine = commandLine;
     app->m_nCmdShow = showCommand;
     if (!app->InitInstance()) {
-        // The loop never runs; ExitInstance still gives back what start-up took.
-        return app->ExitInstance();
+        // The loop never runs; ExitInstance still gives back what start-up took. Whoever
+        // started the program learns that it did not start, and why where the code says.
+        const int code = app->ExitInstance();
+        return code != 0 ? code : 1;
     }
     return app->Run();
 }

@@ -28,6 +28,15 @@ public:
     // onto its own stops of the tab order; the dialog manager then leaves the key alone.
     virtual BOOL OnDialogTab(HWND dialog, bool backwards) { return FALSE; }
 
+    // The process's exit code from here on, whatever the loop's quit message carries: a start
+    // that ended early, or a program that cannot go on, sets why (the first code set stays).
+    void SetExitCode(int code)
+    {
+        if (m_exitCode == 0)
+            m_exitCode = code;
+    }
+    int GetExitCode() const { return m_exitCode; }
+
     // One turn of the loop's message handling; FALSE when WM_QUIT arrived.
     BOOL PumpMessage();
 
@@ -54,7 +63,7 @@ public:
 
 protected:
     MSG m_msgCur;
-    int m_exitCode;
+    int m_exitCode;  // 0 until SetExitCode
 };
 
 // Ctrl+A in an edit field selects its whole text (the system's edit fields do nothing with it);
@@ -82,5 +91,6 @@ BOOL BwLoadString(UINT id, CString& text);
 // The framework's own message box: the application name as title.
 int AfxMessageBox(const char* text, UINT type = MB_OK, UINT helpId = 0);
 int AfxMessageBox(UINT textId, UINT type = MB_OK, UINT helpId = 0);
-// The program's entry, called from WinMain.
+// The program's entry, called from WinMain. A start whose InitInstance fails never ends with 0:
+// it ends with the code ExitInstance gives (the one set with SetExitCode), else with 1.
 int AfxWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);

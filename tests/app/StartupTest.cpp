@@ -244,7 +244,7 @@ TEST(Startup, RootWithoutResourcesStopsWithMessage10070)
     EXPECT_EQ(Text(box), "Error from Quor Bar Wright");
     EXPECT_EQ(Text(box, 10002), "Failed to find the resources for the application. Closing down the application");
     ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(10003, BN_CLICKED), (LPARAM)::GetDlgItem(box, 10003));
-    EXPECT_EQ(program.WaitForExit(), 0u);
+    EXPECT_EQ(program.WaitForExit(), 101u);  // the start's own code, never 0
     DWORD running = 0;
     EXPECT_TRUE(ReadDword(kStartup, "Running", running));
     EXPECT_EQ(running, 5u);  // an early end leaves the count alone
@@ -271,7 +271,7 @@ TEST(Startup, MissingComponentsStopWithMessage32909)
     EXPECT_EQ(Text(box), "Warning from Quor Bar Wright");
     EXPECT_EQ(Text(box, 10002), "Failed to register the DLLs required by the program!");
     ::PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
-    EXPECT_EQ(program.WaitForExit(), 0u);
+    EXPECT_EQ(program.WaitForExit(), 104u);  // the start's own code, never 0
     DWORD running = 0;
     ReadDword(kStartup, "Running", running);
     EXPECT_EQ(running, 5u);
@@ -416,7 +416,7 @@ TEST(Startup, AnUnusableRendererStopsWithOneMessage)
             ::PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
         }
         // No second box: the program ends.
-        EXPECT_EQ(program.WaitForExit(), 0u);
+        EXPECT_EQ(program.WaitForExit(), 107u);  // the start's own code, never 0
     }
     for (int i = 0; i < 2; ++i)
         SetClassesString(keys[i], saved[i]);

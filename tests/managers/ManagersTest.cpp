@@ -554,7 +554,8 @@ TEST_F(MainDialogPages, TheOutputPageSaysSavedOnlyAfterTheVisitThatWrote)
         {"type-projects", false, "save.web"},
         {"type-projects", true, "saveok.web"},
         {"type-navbars", false, "save.web"},  // a bar's save cancelled after a graphic's save
-        {"type-navbars", true, "save.web"},   // a bar's save shows the plain words
+        {"type-navbars", true, "saveok.web"},  // a bar's save says so too
+        {"type-navbars", false, "save.web"},   // and its next visit without a save does not
         {"type-projects", false, "save.web"},
     };
     for (const auto& visit : visits) {

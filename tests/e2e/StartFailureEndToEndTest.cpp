@@ -1,0 +1,140 @@
+// A start of the program that ends before its window (its document renderer registered but not
+// able to make its objects), with the program under Wine: it says why in a box, ends with the
+// start's own code, never 0, and notes the reason in the start log. A save cut short before it is
+// repaired by that start all the same, and the repair is told at the next start that shows its
+// window, and only there. (A start whose windows cannot be made at all, with no display to show
+// them on, is tried by tests/e2e/start-without-display, outside Wine's session.)
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "app/Resource.h"
+#include "tests/e2e/ProgramSession.h"
+
+#include <string>
+
+using namespace e2e;
+
+namespace {
+
+// A save of news.html cut short by a crash of a program long gone: the old page set aside, the
+// new one complete beside it, the journal naming both; nothing in news.html's own place.
+constexpr char kOldPage[] = "<html><body>old news</body></html>\r\n";
+constexpr char kNewPage[] = "<html><body>new news</body></html>\r\n";
+
+bool WriteBytes(const std::string& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool whole = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                       written == bytes.size();
+    CloseHandle(file);
+    return whole;
+}
+
+bool LeaveInterruptedSave(const std::string& site)
+{
+    return WriteBytes(site + "news.html.~oldfffffff0-3", kOldPage) &&
+           WriteBytes(site + "news.html.~tmpfffffff0-2", kNewPage) &&
+           WriteBytes(site + "news.html.~jnlfffffff0-1",
+                      "Barwright batch 1\nnews.html\tnews.html.~tmpfffffff0-2\tnews.html.~oldfffffff0-3\nend\n");
+}
+
+// The names in the folder that only an unfinished save leaves ("~old", "~tmp", "~jnl").
+std::string Leftovers(const std::string& folder)
+{
+    std::string names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "*.~*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names += std::string(found.cFileName) + " ";
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+// The message box of the process showing, or null once the bound passes.
+HWND WaitForMessageBox(ProgramProcess& program)
+{
+    HWND box = nullptr;
+    const DWORD start = GetTickCount();
+    while (!box && GetTickCount() - start < 60000 * Patience() && WaitForSingleObject(program.Handle(), 50) != WAIT_OBJECT_0)
+        box = FindWindowOf(program.Id(), [](HWND w) { return GetDlgItem(w, IDC_MSGBOX_TEXT) != nullptr; });
+    return box;
+}
+
+}  // namespace
+
+TEST(StartFailure, AStartEndedEarlySaysWhyAndItsRepairIsToldAtTheNextStartOnce)
+{
+    ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
+    const SiteProgramRoot own("e2e-start-failure-root");
+    ASSERT_EQ("", own.Ready());
+    const std::string site = own.Site();
+    // A first start registers the outside components (and makes the library).
+    {
+        ProgramProcess program(own.Root());
+        ASSERT_TRUE(program.Started());
+        HWND window = program.WaitForMainWindow();
+        ASSERT_TRUE(window) << "no main window";
+        DWORD exitCode = 1;
+        ASSERT_TRUE(program.CloseAndWait(window, &exitCode));
+    }
+    ASSERT_TRUE(LeaveInterruptedSave(site));
+
+    // Both document renderer classes lead to a library that passes the version check but makes
+    // no objects: the start ends once the main dialog is made, after the repairs.
+    {
+        const ClassesValue renderer("CLSID\\{336BD230-BDA6-11D1-B444-00A024ED787A}\\InprocServer32",
+                                    own.Root() + "Tessro3D.dll");
+        const ClassesValue document("CLSID\\{3F753426-49E1-11D0-895D-0020AFE14B0F}\\InprocServer32",
+                                    own.Root() + "Tessro3D.dll");
+        ASSERT_TRUE(renderer.IsSet() && document.IsSet());
+        const std::string log = own.Root() + "start.log";
+        ProgramProcess program(own.Root());
+        ASSERT_TRUE(program.Started());
+        HWND box = WaitForMessageBox(program);
+        ASSERT_TRUE(box) << "the start ended without a word";
+        PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+        DWORD code = STILL_ACTIVE;
+        ASSERT_TRUE(program.CloseAndWait(nullptr, &code)) << "the program did not end";
+        EXPECT_EQ(107u, code) << "the start's own code";
+        EXPECT_EQ("start ended early: the document renderer cannot be made (107)\r\n", ReadText(log));
+    }
+    // That start repaired the save it found cut short: the old page is back, nothing left over.
+    EXPECT_EQ(kOldPage, ReadText(site + "news.html"));
+    EXPECT_EQ("", Leftovers(site));
+
+    // The next start that shows its window tells that repair.
+    {
+        ProgramProcess program(own.Root());
+        ASSERT_TRUE(program.Started());
+        HWND window = program.WaitForMainWindow();
+        ASSERT_TRUE(window) << "no main window";
+        HWND box = WaitForMessageBox(program);
+        ASSERT_TRUE(box) << "the repair was not told";
+        EXPECT_NE(std::string::npos, ItemText(box, IDC_MSGBOX_TEXT).find("news.html")) << ItemText(box, IDC_MSGBOX_TEXT);
+        PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+        ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return !IsWindow(box) || !IsWindowVisible(box); }));
+        DWORD exitCode = 1;
+        EXPECT_TRUE(program.CloseAndWait(window, &exitCode));
+        EXPECT_EQ(0u, exitCode);
+    }
+    // And only there: the start after it has nothing to tell. (A box is shown before the program
+    // first waits for input, so once it is idle, one would be up.)
+    {
+        ProgramProcess program(own.Root());
+        ASSERT_TRUE(program.Started());
+        HWND window = program.WaitForMainWindow();
+        ASSERT_TRUE(window) << "no main window";
+        Settle(program.Handle(), window);
+        HWND box = FindWindowOf(program.Id(), [](HWND w) { return GetDlgItem(w, IDC_MSGBOX_TEXT) != nullptr; });
+        EXPECT_FALSE(box) << "told again: " << (box ? ItemText(box, IDC_MSGBOX_TEXT) : "");
+        DWORD exitCode = 1;
+        EXPECT_TRUE(program.CloseAndWait(window, &exitCode));
+    }
+}

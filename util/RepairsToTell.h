@@ -1,0 +1,32 @@
+// The messages of repairs made at a start that have not reached the user yet: a start that ends
+// before its window shows keeps them in a small file of the user's profile, and the next start
+// that shows its window tells them, once. Each is a message's string id and the list of files it
+// names.
+//
+// The file: the line "Barwright repairs to tell 1", then for each message a line "<id> <bytes>"
+// (decimal) followed by that many bytes of the list and a line end. A file cut short or damaged
+// gives the messages before the damage.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "framework/core/CString.h"
+
+struct RepairMessage {
+    unsigned messageId = 0;
+    CString list;
+};
+
+// Bounds on what a file is believed to hold: a damaged file never makes a flood of boxes.
+constexpr std::size_t kMaxRepairsToTell = 64;
+constexpr std::size_t kMaxRepairListBytes = 64 * 1024;
+
+std::string FormatRepairsToTell(const std::vector<RepairMessage>& messages);
+std::vector<RepairMessage> ParseRepairsToTell(const std::string& bytes);
+
+// Written whole through the replacing writer; no messages remove the file. False when the file
+// could not be written (or removed).
+bool SaveRepairsToTell(const CString& path, const std::vector<RepairMessage>& messages);
+// The messages the file holds; none when it is missing or unreadable.
+std::vector<RepairMessage> LoadRepairsToTell(const CString& path);
