@@ -109,7 +109,7 @@ const Row kRows[] = {
          const std::vector<CString> parts = {first, second};
          root.Write(CString(kProject) + "\\e.qtw.~jnlfffffff0-1", JournalText(parts, "e.qtw"));
          root.Write("outside\\f.qtw.~jnlfffffff0-2", JournalText(parts, "precious.txt"));
-         return second;
+         return first;  // (not one this installation signed: its parts are never looked for)
      }},
     {"second journal through a linked folder outside the project",
      [](const Root& root, bool&) {
@@ -120,7 +120,7 @@ const Row kRows[] = {
          const std::vector<CString> parts = {first, second};
          root.Write(CString(kProject) + "\\e.qtw.~jnlfffffff0-1", JournalText(parts, "e.qtw"));
          root.Write("outside\\f.qtw.~jnlfffffff0-2", JournalText(parts, "precious.txt"));
-         return second;
+         return first;  // (not one this installation signed: its parts are never looked for)
      }},
     {"start-up note naming a folder that is a link",
      [](const Root& root, bool& fromNote) {
@@ -131,7 +131,7 @@ const Row kRows[] = {
          FileSystem::CreateFolder(root / "notes");
          const CString noted = Project(root) + "\\img";
          root.Write("notes\\fffffff0-1.txt", S(noted));
-         return noted;
+         return noted + "\\a.qtw.~jnlfffffff0-3";  // (a note of the earlier form: its journals named)
      }},
     {"journal-named link to a user's file",
      [](const Root& root, bool&) {
@@ -147,12 +147,8 @@ const Row kRows[] = {
          root.Write(CString(kProject) + "\\lg.qtw.~tmpfffffff0-1", "new");
          root.Write(CString(kProject) + "\\lg.qtw.~jnlfffffff0-3",
                     "Barwright batch 1\nlg.qtw\tlg.qtw.~tmpfffffff0-1\tlg.qtw.~oldfffffff0-2\nend\n");
-#ifdef _WIN32
-         // Wine cannot move such a link as itself: the journal is left, nothing of it moved.
+         // A journal of the earlier format (no signature, no sums): left, nothing of it moved.
          return Project(root) + "\\lg.qtw.~jnlfffffff0-3";
-#else
-         return CString();  // repaired: lg.qtw, the link, back in its place
-#endif
      }},
     {"journal whose own folder is a link",
      [](const Root& root, bool& fromNote) {
@@ -162,7 +158,7 @@ const Row kRows[] = {
          root.Write("outside\\sub\\x.qtw.~jnlfffffff0-4", JournalText(none, "precious.txt"));
          FileSystem::CreateFolder(root / "notes");
          root.Write("notes\\fffffff0-2.txt", S(Project(root) + "\\lnk"));
-         return Project(root) + "\\lnk";
+         return Project(root) + "\\lnk\\x.qtw.~jnlfffffff0-4";
      }},
     {"link in every component",
      [](const Root& root, bool&) {
@@ -176,7 +172,7 @@ const Row kRows[] = {
          root.Write(CString(kProject) + "\\e.qtw.~jnlfffffff0-1", JournalText(parts, "e.qtw"));
          root.Write("outside\\f.qtw.~jnlfffffff0-2", JournalText(parts, "precious.txt"));
          Link(root / "outside\\f.qtw.~jnlfffffff0-2", root / "outside\\g.qtw.~jnlfffffff0-5");
-         return second;
+         return first;
      }},
 };
 
@@ -421,7 +417,9 @@ const MovedRow kMovedRows[] = {
          out.whole = {"real site", "project"};
          return out;
      }},
-    {"export folder a link that now leads to a copy of another folder's interrupted save", "other", nullptr,
+    // (The copy's journal puts back only what it set aside where the name is free and the sum
+    // matches: nothing else of the copy changes.)
+    {"export folder a link that now leads to a copy of another folder's interrupted save", nullptr, nullptr,
      [](const Root& root) {
          WriteOld(root, "site");
          SaveStopped(root, {"site"}, 3);
@@ -522,7 +520,9 @@ const MovedRow kMovedRows[] = {
      SiteMovedAfter<10>, VisitMovedSite<true>},
     {"the site moved while its own old files went, the project visited first", nullptr, "new", SiteMovedAfter<12>,
      VisitMovedSite<true>},
-    {"the whole tree copied after the mark: the copy is put right with its own folders", "tree", "new",
+    // A copy is not the folder its journals were written in: nothing of it is removed or
+    // replaced (its old files cannot come back, their names taken), and each journal is named.
+    {"the whole tree copied after the mark: the copy is left as found and named", "copy", nullptr,
      [](const Root& root) {
          FileSystem::CreateFolder(root / "tree");
          WriteOld(root, "tree\\site");
@@ -534,9 +534,10 @@ const MovedRow kMovedRows[] = {
      },
      [](const Root& root) {
          Outcome out;
+         out.left = {root / ("copy\\project\\" + JournalIn(root, "copy\\project")).c_str(),
+                     root / ("copy\\site\\" + JournalIn(root, "copy\\site")).c_str()};
          out.repairs = Visit(root, "copy\\project");
          Add(out.repairs, Visit(root, "copy\\site"));
-         out.whole = {"copy\\site", "copy\\project"};
          return out;
      }},
     {"a planted journal naming index.html", "site", nullptr,
