@@ -400,6 +400,76 @@ Outcome VisitMovedSite(const Root& root) {
     return out;
 }
 
+// Damages both copies of the journal's header line (its first line and the first of its second
+// copy): the journal cannot be read at all.
+void DamageHeaders(const Root& root, const char* folder) {
+    const CString journal = CString(folder) + "\\" + JournalIn(root, folder).c_str();
+    std::string bytes = root.Read(journal);
+    for (std::size_t at = 0; (at = bytes.find("Barwright batch", at)) != std::string::npos; at += 4)
+        bytes[at + 1] = 'x';
+    root.Write(journal, bytes);
+}
+
+// A journal of records (both copies), every line signed as a commit of this installation signs
+// it: what only a forger with this installation's key could make.
+std::string Signed(const std::vector<std::string>& records) {
+    const std::string nonce = "00000000000000aa";
+    std::string text;
+    for (int copy = 0; copy < 2; ++copy)
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const std::string body = std::to_string(i) + "\t" + (i == 0 ? "Barwright batch 3\t" + nonce + "\t" +
+                                                                        std::to_string(records.size()) : records[i]);
+            text += body + "\t" + FileSystem::SignWithInstallationKey(nonce + "\t" + body) + "\n";
+        }
+    return text;
+}
+
+// The size and sum a journal records of bytes.
+std::string Recorded(const std::string& bytes) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%zu\t%016llx", bytes.size(),
+                  static_cast<unsigned long long>(FileSystem::ContentSum(bytes.data(), bytes.size())));
+    return text;
+}
+
+// A save into site and project stopped after step, then the project moved away.
+template <int step>
+void ProjectMovedAfter(const Root& root) {
+    WriteOld(root, "site");
+    WriteOld(root, "project");
+    SaveStopped(root, {"site", "project"}, step);
+    FileSystem::CreateFolder(root / "away");
+    Move(root, "project", "away\\project");
+}
+
+// A real journal of a save into site stopped after step, copied (alone, or with the files it
+// made) into another copy of the site holding the same bar, old or new.
+template <int step, bool withItsFiles, bool copyNew>
+void JournalCopiedIntoAnotherSite(const Root& root) {
+    WriteOld(root, "site");
+    FileSystem::CreateFolder(root / "copy");
+    for (const char* name : kNames)
+        root.Write(CString("copy\\") + name, std::string(copyNew ? "new " : "old ") + name);
+    SaveStopped(root, {"site"}, step);
+    FileSystem::Finder finder;
+    CString name;
+    FileSystem::Status status;
+    std::vector<CString> names;
+    for (bool more = finder.First(root / "site\\*.~*", name, status); more; more = finder.Next(name, status))
+        names.push_back(name);
+    finder.Close();
+    for (const CString& each : names)
+        if (withItsFiles || S(each).find(".~jnl") != std::string::npos)
+            root.Write(CString("copy\\") + each, root.Read(CString("site\\") + each));
+}
+
+Outcome CopyNamed(const Root& root) {
+    Outcome out;
+    out.left = {root / ("copy\\" + JournalIn(root, "copy")).c_str()};
+    out.repairs = Visit(root, "copy");
+    return out;
+}
+
 const MovedRow kMovedRows[] = {
     {"export folder a link, the save stopped halfway", nullptr, nullptr,
      [](const Root& root) {
@@ -538,6 +608,138 @@ const MovedRow kMovedRows[] = {
                      root / ("copy\\site\\" + JournalIn(root, "copy\\site")).c_str()};
          out.repairs = Visit(root, "copy\\project");
          Add(out.repairs, Visit(root, "copy\\site"));
+         return out;
+     }},
+    // A journal copied into another folder (alone, or with its files) is not that folder's:
+    // nothing there is removed or replaced; it is named.
+    {"a real journal copied alone into another copy of the site, the copy old", "copy", nullptr,
+     JournalCopiedIntoAnotherSite<6, false, false>, CopyNamed},
+    {"a real journal copied alone into another copy of the site, the copy new", "copy", nullptr,
+     JournalCopiedIntoAnotherSite<5, false, true>, CopyNamed},
+    {"a real journal copied with its files into another copy of the site", "copy", nullptr,
+     JournalCopiedIntoAnotherSite<3, true, false>, CopyNamed},
+    // Made by hand and signed with this installation's key (the worst a forger could do), with
+    // what a commit always records left out: not read, named, nothing moves.
+    {"a signed journal with empty identities naming index.html", "site", nullptr,
+     [](const Root& root) {
+         FileSystem::CreateFolder(root / "site");
+         root.Write("site\\index.html", "the home page");
+         root.Write("site\\index.html.~tmpfffffff0-1", "the home page");
+         root.Write("site\\index.html.~jnlfffffff0-2",
+                    Signed({"", "self\t\t" + S(root / "site\\index.html.~jnlfffffff0-2"),
+                            "file\tindex.html\tindex.html.~tmpfffffff0-1\t\t" + Recorded("the home page") +
+                                "\t-\t-"}));
+     },
+     [](const Root& root) {
+         Outcome out;
+         out.left = {root / "site\\index.html.~jnlfffffff0-2"};
+         out.repairs = Visit(root, "site");
+         return out;
+     }},
+    {"a signed journal without identities naming a file through a linked project folder", "site", nullptr,
+     [](const Root& root) {
+         FileSystem::CreateFolder(root / "site");
+         MakeLink(root / "outside", root / "site\\Lnk");
+         const std::vector<std::string> spellings = {"Lnk\\precious.txt", "LNK\\PRECIOUS.TXT"};
+         int n = 0;
+         for (const std::string& target : spellings) {
+             ++n;
+             const std::string journal = "site\\p" + std::to_string(n) + ".txt.~jnlfffffff0-" + std::to_string(n);
+             root.Write(journal.c_str(),
+                        Signed({"", "self\t\t" + S(root / journal.c_str()),
+                                "file\t" + target + "\t" + target + ".~tmpfffffff0-9\t\t" + Recorded("precious") +
+                                    "\t-\t-"}));
+         }
+     },
+     [](const Root& root) {
+         Outcome out;
+         out.left = {root / "site\\p1.txt.~jnlfffffff0-1", root / "site\\p2.txt.~jnlfffffff0-2"};
+         out.repairs = Visit(root, "site");
+         return out;
+     }},
+    {"a signed record without size and sum under a .~ folder", "site", nullptr,
+     [](const Root& root) {
+         FileSystem::CreateFolder(root / "site");
+         FileSystem::CreateFolder(root / "site\\keep.~dir");
+         root.Write("site\\keep.~dir\\photo.jpg", "a photo");
+         const CString journal = root / "site\\photo.jpg.~jnlfffffff0-3";
+         root.Write("site\\photo.jpg.~jnlfffffff0-3",
+                    Signed({"", "self\t" + FileSystem::FolderIdentity(root / "site") + "\t" + S(journal),
+                            "file\tphoto.jpg\tkeep.~dir\\photo.jpg\t\t-\t-\t-\t-"}));
+     },
+     [](const Root& root) {
+         Outcome out;
+         out.left = {root / "site\\photo.jpg.~jnlfffffff0-3"};
+         out.repairs = Visit(root, "site");
+         return out;
+     }},
+    // The damage a disk can do after the mark: one copy of a line is enough, both header lines
+    // gone leave the folder as found, said.
+    {"one damaged line after the mark", nullptr, "new",
+     [](const Root& root) {
+         WriteOld(root, "site");
+         WriteOld(root, "project");
+         SaveStopped(root, {"site", "project"}, 12);  // marked, old files going
+         DamageRecord(root, "site");
+     },
+     [](const Root& root) {
+         Outcome out;
+         out.repairs = Visit(root, "site");
+         Add(out.repairs, Visit(root, "project"));
+         out.whole = {"site", "project"};
+         return out;
+     }},
+    {"both header lines of the first journal damaged", "site", nullptr,
+     [](const Root& root) {
+         WriteOld(root, "site");
+         SaveStopped(root, {"site"}, 3);
+         DamageHeaders(root, "site");
+     },
+     [](const Root& root) {
+         Outcome out;
+         out.left = {root / ("site\\" + JournalIn(root, "site")).c_str()};
+         out.repairs = Visit(root, "site");
+         return out;
+     }},
+    // Only the project moved: each folder whole where it is, one box for the commit (the project's
+    // journal, out of reach from the site, named there).
+    {"only the project moved before the mark", nullptr, "old", ProjectMovedAfter<6>,
+     [](const Root& root) {
+         Outcome out;
+         out.left = {root / ("project\\" + JournalIn(root, "away\\project")).c_str()};
+         out.repairs = Visit(root, "site");
+         Add(out.repairs, Visit(root, "away\\project"));
+         out.whole = {"site", "away\\project"};
+         return out;
+     }},
+    {"only the project moved after the mark", nullptr, "new", ProjectMovedAfter<10>,
+     [](const Root& root) {
+         Outcome out;
+         out.repairs = Visit(root, "away\\project");
+         Add(out.repairs, Visit(root, "site"));
+         out.whole = {"site", "away\\project"};
+         return out;
+     }},
+    {"the site's parent made a link to a copy of itself", nullptr, nullptr,
+     [](const Root& root) {
+         FileSystem::CreateFolder(root / "tree");
+         WriteOld(root, "tree\\site");
+         FileSystem::SetCommitNotesFolder(root / "notes");
+         SaveStopped(root, {"tree\\site"}, 3);
+         FileSystem::SetCommitNotesFolder(CString());
+         FileSystem::CreateFolder(root / "copy");
+         CopyFolder(root, "tree\\site", "copy\\site");
+         Move(root, "tree", "tree.was");
+         MakeLink(root / "copy", root / "tree");
+     },
+     [](const Root& root) {
+         Outcome out;
+         out.repairs = FromNotes(root);
+         Add(out.repairs, Visit(root, "tree\\site"));
+         out.left = {root / "tree\\site", root / ("tree\\site\\" + JournalIn(root, "copy\\site")).c_str()};
+         // The folder the save worked in, where it is now, is put right on its own.
+         Add(out.repairs, Visit(root, "tree.was\\site"));
+         out.whole = {"tree.was\\site"};
          return out;
      }},
     {"a planted journal naming index.html", "site", nullptr,
@@ -720,7 +922,13 @@ TEST(MovedFolders, EachFolderIsPutRightWhereItIsNowAndNothingElseChanges) {
             named += repair.left.size();
         EXPECT_EQ(named, out.left.size()) << row.name;
         for (const CString& left : out.left)
-            EXPECT_EQ(TimesNamed(out.repairs, left), 1u) << row.name << ": " << S(left);
+            EXPECT_EQ(TimesNamed(out.repairs, left), 1u) << row.name << ": " << S(left) << " among " << [&] {
+                std::string all;
+                for (const FileSystem::Repair& repair : out.repairs)
+                    for (const CString& each : repair.left)
+                        all += S(each) + "; ";
+                return all;
+            }();
         // Told once: the same repairs again tell nothing, and change nothing.
         const Outcome again = row.repair(root);
         EXPECT_TRUE(again.repairs.empty()) << row.name;
