@@ -942,3 +942,34 @@ TEST(MovedFolders, EachFolderIsPutRightWhereItIsNowAndNothingElseChanges) {
 
 }  // namespace
 }  // namespace hostile_folders
+
+#ifndef _WIN32
+namespace hostile_folders {
+namespace {
+// A journal of a program that ended beside a temporary of one that still runs (the parent of this
+// test): neither the undo nor the clear-up touches the running program's file, and the journal
+// waits for a later look.
+TEST(MovedFolders, AnEndedProgramsJournalLeavesARunningProgramsTemporary) {
+    const ScratchFolder scratch;
+    const Root root(scratch.Path());
+    FileSystem::CreateFolder(root / "site");
+    root.Write("site\\a.gif", "old a.gif");
+    char running[32];
+    std::snprintf(running, sizeof running, "%lx", static_cast<unsigned long>(::getppid()));
+    const std::string temporary = std::string("a.gif.~tmp") + running + "-1";
+    root.Write(CString("site\\") + temporary.c_str(), "their new a.gif");
+    const CString folder = root / "site";
+    const std::string bytes = "their new a.gif";
+    const std::vector<FileSystem::JournalEntry> entries = {
+        {folder + "\\a.gif", folder + "\\" + temporary.c_str(), CString(),
+         {static_cast<std::int64_t>(bytes.size()), FileSystem::ContentSum(bytes.data(), bytes.size())}, {}}};
+    std::string text;
+    ASSERT_TRUE(FileSystem::FormatJournal(folder, entries, text));
+    root.Write("site\\a.gif.~jnlfffffff0-2", text);
+    const std::map<std::string, std::string> before = FolderSnapshot(folder);
+    FileSystem::RecoverFolder(folder);
+    EXPECT_EQ(FolderSnapshot(folder), before);
+}
+}  // namespace
+}  // namespace hostile_folders
+#endif
