@@ -6,6 +6,7 @@
 
 #include "util/FilePlatform.h"
 #include "util/FileLayerCommits.h"
+#include "util/RepairSteps.h"
 #include "util/ReplacementJournal.h"
 
 #include <algorithm>
@@ -14,45 +15,7 @@
 
 namespace FileSystem {
 
-bool CheckFile(const CString& path, FileCheck& check) {
-    // The file itself, its kind asked of the open file: a link put in its place after any look
-    // is never read, nor its sum taken for the file's own.
-    std::FILE* file = OpenFileItself(path);
-    if (!file)
-        return false;
-    check = FileCheck();
-    check.size = 0;
-    check.sum = kContentSumStart;
-    // Read straight into the block, unbuffered: a buffered stream would first ask the system for
-    // the file's size (to size its own buffer) and copy every byte twice. A short read at the end
-    // of the file ends the loop: the system has said there is no more.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    char buffer[65536];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        check.sum = ContentSum(buffer, got, check.sum);
-        check.size += static_cast<std::int64_t>(got);
-        if (got < sizeof buffer && std::feof(file))
-            break;
-    }
-    const bool whole = !std::ferror(file);
-    std::fclose(file);
-    return whole;
-}
-
-bool CheckEntry(const CString& path, FileCheck& check) {
-    if (CheckFile(path, check))
-        return true;
-    // A link is recorded as one (what it leads to is never read).
-    Status status;
-    if (!GetStatus(path, status) || !(status.link || LeadsElsewhere(path)))
-        return false;
-    check = FileCheck();
-    check.size = FileCheck::kLink;
-    return true;
-}
-
 namespace {
-void (*g_repairNotifier)(const Repair& repair) = nullptr;
 
 // The longest full path the system takes in every call the layer makes (Windows' limit).
 constexpr int kLongestPath = 260;
@@ -61,117 +24,6 @@ constexpr int kLongestPath = 260;
 bool IsLink(const CString& path) {
     Status status;
     return GetStatus(path, status) ? status.link || LeadsElsewhere(path) : false;
-}
-
-// Whether the file at path is the one the commit recorded: its size and sum, both recorded
-// (a journal records them for every file it moves) and both the same now.
-bool Answers(const CString& path, const FileCheck& recorded) {
-    if (!recorded.Known())
-        return false;
-    FileCheck found;
-    return CheckEntry(path, found) && found == recorded;
-}
-
-// Whether no running program uses the file at path: one of this program's working names carries
-// its writer's process id, which must have ended (or be this process, not using it). A name of
-// another form (a file staged in a folder of the program's) has no process of its own.
-bool OwnerEnded(const CString& path) {
-    const CString name = NameOf(path);
-    unsigned long process = 0;
-    int base = 0;
-    for (const char* marker : {".~tmp", ".~old"})
-        if (ParseSiblingName(name, marker, process, base))
-            return IsStale(path, process);
-    return true;
-}
-
-// One step of a repair: a file removed, or moved back into its place.
-struct RepairStep {
-    CString path;
-    CString to;  // empty: removed
-};
-
-enum class Plan {
-    kReady,
-    kForeign,  // a step would take a file the commit did not record: not its journal, or the
-               // folder changed since; no step is taken, and the user hears of it
-    kBlocked,  // an old file's place is taken, or a running program uses a file: no step is
-               // taken, a later repair tries again
-};
-
-// The steps that put the files of an interrupted commit right: finished keeps every new file
-// (the old ones set aside go), else every old one comes back and the new ones go. Every file a
-// step takes answers to the size and sum the commit recorded, and no running program uses it.
-Plan PlanEntries(const std::vector<JournalEntry>& entries, bool finished, std::vector<RepairStep>& steps) {
-    // (Checked before any step is planned on it.)
-    const auto take = [](const CString& path, const FileCheck& recorded) {
-        if (!OwnerEnded(path))
-            return Plan::kBlocked;
-        return Answers(path, recorded) ? Plan::kReady : Plan::kForeign;
-    };
-    for (const JournalEntry& entry : entries) {
-        const bool tempThere = !entry.temporary.IsEmpty() && Exists(entry.temporary);
-        const bool asideThere = !entry.aside.IsEmpty() && Exists(entry.aside);
-        const bool targetThere = Exists(entry.target);
-        if (tempThere) {
-            if (const Plan plan = take(entry.temporary, entry.fresh); plan != Plan::kReady)
-                return plan;
-            steps.push_back({entry.temporary, CString()});
-        }
-        if (finished) {
-            // Every new file was put in place. One gone since leaves its old file in its place,
-            // never nothing.
-            if (!asideThere)
-                continue;
-            if (const Plan plan = take(entry.aside, entry.old); plan != Plan::kReady)
-                return plan;
-            steps.push_back({entry.aside, entry.temporary.IsEmpty() || targetThere ? CString() : entry.target});
-            continue;
-        }
-        bool placeFree = !targetThere;
-        if (!tempThere && !entry.temporary.IsEmpty() && targetThere && (asideThere || entry.aside.IsEmpty())) {
-            // The new file took the place of the old one (or of none): it goes, when it is the
-            // file the commit wrote.
-            if (!Answers(entry.target, entry.fresh))
-                return Plan::kForeign;
-            steps.push_back({entry.target, CString()});
-            placeFree = true;
-        }
-        if (asideThere) {
-            if (!placeFree)
-                return Plan::kBlocked;  // its place taken since
-            if (const Plan plan = take(entry.aside, entry.old); plan != Plan::kReady)
-                return plan;
-            steps.push_back({entry.aside, entry.target});
-        }
-    }
-    return Plan::kReady;
-}
-
-// (A journal in a folder that is not the one it was written in: a copy, a restore, a folder
-// behind a link that leads elsewhere now.) Nothing is removed or replaced: a file set aside
-// comes back only where its name is free and it answers to what was recorded of it.
-void PlanPutBackOnly(const std::vector<JournalEntry>& entries, std::vector<RepairStep>& steps) {
-    for (const JournalEntry& entry : entries) {
-        Status status;
-        if (!entry.aside.IsEmpty() && Exists(entry.aside) && !GetStatus(entry.target, status) &&
-            OwnerEnded(entry.aside) && Answers(entry.aside, entry.old))
-            steps.push_back({entry.aside, entry.target});
-    }
-}
-
-bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int& step) {
-    bool ok = true;
-    for (const RepairStep& each : steps) {
-        Faults().BeforeRepairStep(step++);
-        if (each.to.IsEmpty()) {
-            if (RemoveFileItself(each.path, folder) != Removal::kRemoved)
-                ok = false;
-        } else if (!MoveEntry(each.path, each.to, folder)) {
-            ok = false;
-        }
-    }
-    return ok;
 }
 
 enum class JournalOutcome {
@@ -557,81 +409,6 @@ bool Referenced(const std::vector<JournalEntry>& kept, const CString& path) {
 
 }  // namespace
 
-namespace {
-// What was left as found and told already: a journal left stays, and is not told again at every
-// start. The note keeps one path a line, for the user to read again.
-bool ToldBefore(const std::string& told, const CString& path) {
-    const std::string line = std::string(path.GetString()) + "\r\n";
-    return told.compare(0, line.size(), line) == 0 || told.find("\n" + line) != std::string::npos;
-}
-
-std::string ReadNote(const CString& note) {
-    std::string text;
-    if (std::FILE* file = OpenStream(note, "rb")) {
-        char buffer[4096];
-        for (std::size_t got; text.size() < kMaxJournalBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-            text.append(buffer, got);
-        std::fclose(file);
-    }
-    return text;
-}
-
-// The note with text as its whole content, through a temporary beside it and a rename.
-bool WriteNote(const CString& note, const std::string& text) {
-    const CString temporary = UniqueSiblingName(note, ".~tmp");
-    std::FILE* file = CreateNewStream(temporary);
-    if (!file)
-        return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && FlushToDisk(file);
-    const bool closed = std::fclose(file) == 0;
-    const bool placed = written && closed && (Exists(note) ? ReplaceEntry(temporary, note) : MoveEntry(temporary, note));
-    if (!placed)
-        RemoveFileItself(temporary);
-    Untrack(temporary);
-    return placed;
-}
-
-// Drops from repair what was left as found and told before, and keeps what is new in the note.
-void KeepLeftInNote(Repair& repair) {
-    const CString note = LeftAsFoundNote();
-    if (note.IsEmpty() || repair.left.empty())
-        return;
-    std::string told = ReadNote(note);
-    std::vector<CString> fresh;
-    for (const CString& path : repair.left)
-        if (!ToldBefore(told, path) &&
-            std::none_of(fresh.begin(), fresh.end(), [&](const CString& f) { return f.CompareNoCase(path) == 0; }))
-            fresh.push_back(path);
-    repair.left.swap(fresh);
-    if (repair.left.empty())
-        return;
-    for (const CString& path : repair.left)
-        told += std::string(path.GetString()) + "\r\n";
-    if (WriteNote(note, told))
-        repair.leftNote = note;
-}
-
-}  // namespace
-
-// Tells of a repair (or of what was left as found) and keeps it; what was left and told before
-// is not told again.
-void ReportRepair(Repair repair, std::vector<Repair>& repairs) {
-    KeepLeftInNote(repair);
-    if (repair.files.empty() && repair.removed.empty() && repair.left.empty())
-        return;
-    TellOfRepair(repair);
-    repairs.push_back(repair);
-}
-
-namespace {
-void Report(const Repair& repair, std::vector<Repair>& repairs) { ReportRepair(repair, repairs); }
-}  // namespace
-
-void TellOfRepair(const Repair& repair) {
-    if (g_repairNotifier)
-        g_repairNotifier(repair);
-}
-
 bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, bool* moved) {
     CString folder = Backslashed(folderIn);
     while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == '\\')
@@ -664,7 +441,7 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
                 left.left.push_back(folder + "\\" + name);
         }
         if (!left.left.empty())
-            Report(left, repairs);
+            ReportRepair(left, repairs);
     };
     // One listing serves both steps unless a journal was there: its repair moves files.
     std::vector<CString> links;
@@ -700,7 +477,7 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
                 std::none_of(touched.begin(), touched.end(), [&](const CString& t) { return SamePath(t, journal); })) {
                 Repair tooLong;
                 tooLong.left.push_back(journal);
-                Report(tooLong, repairs);
+                ReportRepair(tooLong, repairs);
                 unreachable = true;
             }
             continue;
@@ -711,7 +488,7 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
         touched.insert(touched.end(), run.Touched().begin(), run.Touched().end());
         switch (outcome) {
         case JournalOutcome::kRepaired:
-            Report(repair, repairs);
+            ReportRepair(repair, repairs);
             break;
         case JournalOutcome::kBusy:
             busy = true;
@@ -723,7 +500,7 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
             break;
         case JournalOutcome::kLeft:
             // (Told now; its note need not stay, the journal itself does.)
-            Report(repair, repairs);
+            ReportRepair(repair, repairs);
             unreachable = true;
             break;
         }
@@ -808,105 +585,5 @@ std::vector<Repair> RecoverFolder(const CString& folder) {
     RecoverFolderWhole(folder, repairs);
     return repairs;
 }
-
-namespace {
-CString FileList(const Repair& repair, std::size_t room);
-}  // namespace
-
-CString RepairFileList(const Repair& repair, std::size_t room) {
-    if (repair.leftNote.IsEmpty())
-        return FileList(repair, room);
-    // Where the user reads again what was left as found (told only once).
-    const CString kept = "\nThis list is kept in " + repair.leftNote;
-    const std::size_t keptLength = static_cast<std::size_t>(kept.GetLength());
-    return FileList(repair, room > keptLength ? room - keptLength : 0) + kept;
-}
-
-namespace {
-CString FileList(const Repair& repair, std::size_t room) {
-    // Every folder is named, whole, in the order its files come; the names of its files follow
-    // as many as fit, a count for the rest. The names go in by turns, one of each folder per
-    // round, so that one folder's long list never crowds another out of the message.
-    // The files that are there come first, then those that are not, then what was left as
-    // found, on lines of their own.
-    // (kind: 0 the files there, 1 those removed, 2 what was left as found)
-    struct Group {
-        CString folder;
-        int kind;
-        std::vector<CString> names;
-        std::size_t shown = 0;
-    };
-    std::vector<Group> groups;
-    for (const int kind : {0, 1, 2}) {
-        for (const CString& file : kind == 0 ? repair.files : kind == 1 ? repair.removed : repair.left) {
-            const CString folder = FolderOf(file);
-            auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
-                return g.kind == kind && g.folder.CompareNoCase(folder) == 0;
-            });
-            if (group == groups.end()) {
-                groups.push_back(Group{folder, kind, {}, 0});
-                group = groups.end() - 1;
-            }
-            group->names.push_back(NameOf(file));
-        }
-    }
-    const auto line = [](const Group& group) {
-        static const char* const kLead[] = {"", "Removed from ", "Left as found in "};
-        CString text = CString(kLead[group.kind]) + group.folder + ":";
-        for (std::size_t i = 0; i < group.shown; ++i)
-            text += (i == 0 ? CString(" ") : CString(", ")) + group.names[i];
-        const std::size_t rest = group.names.size() - group.shown;
-        CString tail;
-        if (rest > 0 && group.shown > 0)
-            tail.Format(" and %u more", static_cast<unsigned>(rest));
-        else if (rest > 0)
-            tail.Format(rest == 1 ? " 1 file" : " %u files", static_cast<unsigned>(rest));
-        return text + tail;
-    };
-    const auto whole = [&](std::size_t count) {
-        CString text;
-        for (std::size_t i = 0; i < count; ++i)
-            text += (i == 0 ? CString() : CString("\n")) + line(groups[i]);
-        return text;
-    };
-    // Folders that do not all fit even without their files' names: those that do, and how many
-    // files the others hold.
-    std::size_t named = groups.size();
-    const auto others = [&](std::size_t count) {
-        std::size_t files = 0;
-        for (std::size_t i = count; i < groups.size(); ++i)
-            files += groups[i].names.size();
-        CString tail;
-        const std::size_t folders = groups.size() - count;
-        if (folders > 0)
-            tail.Format("%s%u more file%s in %u other folder%s", count > 0 ? "\n" : "", static_cast<unsigned>(files),
-                        files == 1 ? "" : "s", static_cast<unsigned>(folders), folders == 1 ? "" : "s");
-        return tail;
-    };
-    while (named > 0 && static_cast<std::size_t>((whole(named) + others(named)).GetLength()) > room)
-        --named;
-    if (named < groups.size())
-        return whole(named) + others(named);
-    std::vector<bool> stopped(groups.size(), false);
-    for (bool added = true; added;) {
-        added = false;
-        for (std::size_t i = 0; i < groups.size(); ++i) {
-            Group& group = groups[i];
-            if (stopped[i] || group.shown == group.names.size())
-                continue;
-            ++group.shown;
-            if (static_cast<std::size_t>(whole(groups.size()).GetLength()) > room) {
-                --group.shown;
-                stopped[i] = true;  // its later names stay counted, never shown past a gap
-            } else {
-                added = true;
-            }
-        }
-    }
-    return whole(groups.size());
-}
-}  // namespace
-
-void SetRepairNotifier(void (*notify)(const Repair& repair)) { g_repairNotifier = notify; }
 
 }  // namespace FileSystem
