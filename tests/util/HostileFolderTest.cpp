@@ -973,3 +973,65 @@ TEST(MovedFolders, AnEndedProgramsJournalLeavesARunningProgramsTemporary) {
 }  // namespace
 }  // namespace hostile_folders
 #endif
+
+namespace hostile_folders {
+namespace {
+// The file of folder whose name matches pattern (the first found).
+CString Found(const Root& root, const char* folder, const char* pattern) {
+    FileSystem::Finder finder;
+    CString name;
+    FileSystem::Status status;
+    return finder.First(root / folder + "\\" + pattern, name, status) ? root / folder + "\\" + name : CString();
+}
+
+// A repair takes no file whose bytes are not what the commit recorded: a temporary and a new
+// file on the way back, a file set aside on the way forward. Changed since, each leaves the
+// folder as found, the journal named once.
+TEST(MovedFolders, ARepairTakesNoFileWhoseBytesAreNotThoseRecorded) {
+    const struct {
+        int step;             // 3: a new file in place, not marked; 5: marked
+        const char* changed;  // the file changed after the stop
+    } rows[] = {
+        {3, "b.gif.~tmp*"},  // undo: the temporary would be removed
+        {3, "a.gif"},        // undo: the new file would be removed
+        {5, "a.gif.~old*"},  // finish: the old file would be removed
+    };
+    for (const auto& row : rows) {
+        const ScratchFolder scratch;
+        const Root root(scratch.Path());
+        WriteOld(root, "site");
+        SaveStopped(root, {"site"}, row.step);
+        const CString changed = Found(root, "site", row.changed);
+        ASSERT_FALSE(changed.IsEmpty()) << row.changed;
+        root.Write(changed.Mid(root.Path().GetLength() + 1), "the user's own bytes");
+        const CString journal = root / ("site\\" + JournalIn(root, "site")).c_str();
+        const std::map<std::string, std::string> before = FolderSnapshot(root / "site");
+        const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(root / "site");
+        EXPECT_EQ(FolderSnapshot(root / "site"), before) << row.changed;
+        EXPECT_EQ(TimesNamed(repairs, journal), 1u) << row.changed;
+    }
+}
+
+// A commit whose start-up note cannot be written does not begin: every file as it was, nothing
+// of the commit left.
+TEST(MovedFolders, ACommitWhoseNoteCannotBeWrittenDoesNotBegin) {
+    const ScratchFolder scratch;
+    const Root root(scratch.Path());
+    WriteOld(root, "site");
+    root.Write("notes", "a file where the notes folder should be");
+    FileSystem::SetCommitNotesFolder(root / "notes");
+    bool committed = true;
+    {
+        FileSystem::ReplacementBatch batch;
+        for (const char* name : kNames)
+            FileSystem::WriteWholeFile(root / (std::string("site\\") + name).c_str(), "new", 3);
+        committed = batch.Commit();
+    }
+    FileSystem::SetCommitNotesFolder(CString());
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(State(root, "site"), "old");
+    for (const auto& entry : FolderSnapshot(root / "site"))
+        EXPECT_EQ(entry.first.find(".~"), std::string::npos) << entry.first;
+}
+}  // namespace
+}  // namespace hostile_folders
