@@ -92,12 +92,16 @@ CString FileList(const Repair& repair, std::size_t room);
 }  // namespace
 
 CString RepairFileList(const Repair& repair, std::size_t room) {
-    if (repair.leftNote.IsEmpty())
-        return FileList(repair, room);
-    // Where the user reads again what was left as found (told only once).
-    const CString kept = "\nThis list is kept in " + repair.leftNote;
-    const std::size_t keptLength = static_cast<std::size_t>(kept.GetLength());
-    return FileList(repair, room > keptLength ? room - keptLength : 0) + kept;
+    // What the user can do about what was left as found, and where it is kept to read again
+    // (told only once).
+    CString tail;
+    if (!repair.left.empty())
+        tail = "\nWhat to do: a record left as found changed nothing. Check the files beside it; "
+               "delete the record once you no longer need it.";
+    if (!repair.leftNote.IsEmpty())
+        tail += "\nThis list is kept in " + repair.leftNote;
+    const std::size_t tailLength = static_cast<std::size_t>(tail.GetLength());
+    return FileList(repair, room > tailLength ? room - tailLength : 0) + tail;
 }
 
 namespace {

@@ -225,7 +225,8 @@ TEST(HostileFolders, TheRepairChangesNothingOutsideAndNamesWhatItLeft) {
             // The message names it under its folder.
             bool listed = false;
             for (const FileSystem::Repair& repair : repairs)
-                listed |= S(FileSystem::RepairFileList(repair, 4000)).find("Left as found in ") != std::string::npos;
+                listed |= S(FileSystem::RepairFileList(repair, 4000)).find("Left as found in ") != std::string::npos &&
+                          S(FileSystem::RepairFileList(repair, 4000)).find("\nWhat to do: ") != std::string::npos;
             EXPECT_TRUE(listed) << row.name;
         } else {
             ASSERT_EQ(repairs.size(), 1u) << row.name;
