@@ -100,14 +100,15 @@ std::vector<Repair> RecoverNotedFolders() {
         const CString noted(folder.c_str());
         Status status;
         const bool there = plain && GetStatus(noted, status);
-        // The folder the commit worked in, however the user reached it (a link of theirs
-        // included), when its identity is the one noted; another folder now has its path when
-        // a link on the way (at it or above it) leads elsewhere since.
-        const bool elsewhere =
-            there && (identified ? FolderIdentity(noted) != identity : status.link || LeadsElsewhere(noted));
-        if (elsewhere) {
-            // A repair there would work in another folder: it is named to the user, and
-            // nothing of it moves.
+        if (there && !identified) {
+            // A note of the earlier form: its folder cannot be told from another one a link above
+            // it leads to by now. Nothing there is repaired or cleared; an interrupted save's
+            // journal found there is named.
+            for (const Repair& left : NameJournalsLeftIn(noted))
+                repairs.push_back(left);
+        } else if (there && FolderIdentity(noted) != identity) {
+            // Another folder has the path now (a link on the way leads elsewhere since): a repair
+            // there would work in it. It is named to the user, and nothing of it moves.
             Repair left;
             left.left.push_back(Backslashed(noted));
             ReportRepair(left, repairs);

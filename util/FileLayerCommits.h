@@ -25,6 +25,9 @@ bool RecoverFolderWhole(const CString& folder, std::vector<Repair>& repairs, boo
 // false when it is not one or cannot be read whole.
 struct FileCheck;
 bool CheckFile(const CString& path, FileCheck& check);
+// The same, or for an entry that is a link, the link recorded as one (FileCheck::kLink): what a
+// commit records of an old entry it sets aside, and what a repair compares with it.
+bool CheckEntry(const CString& path, FileCheck& check);
 
 // Where what a repair left as it found it is kept for the user to read again (the default: a
 // text file in the notes folder); an entry recorded there is not told again.

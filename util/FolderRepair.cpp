@@ -6,6 +6,7 @@
 
 #include "util/FilePlatform.h"
 #include "util/FileLayerCommits.h"
+#include "util/RepairSteps.h"
 #include "util/ReplacementJournal.h"
 
 #include <algorithm>
@@ -14,33 +15,7 @@
 
 namespace FileSystem {
 
-bool CheckFile(const CString& path, FileCheck& check) {
-    // The file itself, its kind asked of the open file: a link put in its place after any look
-    // is never read, nor its sum taken for the file's own.
-    std::FILE* file = OpenFileItself(path);
-    if (!file)
-        return false;
-    check = FileCheck();
-    check.size = 0;
-    check.sum = kContentSumStart;
-    // Read straight into the block, unbuffered: a buffered stream would first ask the system for
-    // the file's size (to size its own buffer) and copy every byte twice. A short read at the end
-    // of the file ends the loop: the system has said there is no more.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    char buffer[65536];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        check.sum = ContentSum(buffer, got, check.sum);
-        check.size += static_cast<std::int64_t>(got);
-        if (got < sizeof buffer && std::feof(file))
-            break;
-    }
-    const bool whole = !std::ferror(file);
-    std::fclose(file);
-    return whole;
-}
-
 namespace {
-void (*g_repairNotifier)(const Repair& repair) = nullptr;
 
 // The longest full path the system takes in every call the layer makes (Windows' limit).
 constexpr int kLongestPath = 260;
@@ -51,105 +26,8 @@ bool IsLink(const CString& path) {
     return GetStatus(path, status) ? status.link || LeadsElsewhere(path) : false;
 }
 
-// The deepest folder holding both paths ("C:" when they share only the drive); empty when none.
-CString CommonFolder(const CString& a, const CString& b) {
-    CString common = FolderOf(a);
-    const CString other = Backslashed(b);
-    while (!common.IsEmpty()) {
-        const CString prefix = common + "\\";
-        if (other.GetLength() > prefix.GetLength() && other.Left(prefix.GetLength()).CompareNoCase(prefix) == 0)
-            return common;
-        common = FolderOf(common);
-    }
-    return common;
-}
-
-bool EntryDone(const JournalEntry& entry) {
-    return entry.temporary.IsEmpty() ? !Exists(entry.target) : !Exists(entry.temporary) && Exists(entry.target);
-}
-
-// Whether the file at path is the one the commit recorded. A journal of the earlier format
-// recorded none: only this program's working names answer (a temporary, a file set aside),
-// never a file in its place, which may as well be the user's.
-bool Answers(const CString& path, const FileCheck& recorded, bool workingName) {
-    if (!recorded.Known())
-        return workingName;
-    FileCheck found;
-    return CheckFile(path, found) && found == recorded;
-}
-
-// One step of a repair: a file removed, or moved back into its place.
-struct RepairStep {
-    CString path;
-    CString to;  // empty: removed
-};
-
-enum class Plan {
-    kReady,
-    kForeign,  // a step would take a file the commit did not record: not its journal, or the
-               // folder changed since; no step is taken, and the user hears of it
-    kBlocked,  // an old file's place is taken: no step is taken, a later repair tries again
-};
-
-// The steps that put the files of an interrupted commit right: finished keeps every new file
-// (the old ones set aside go), else every old one comes back and the new ones go.
-Plan PlanEntries(const std::vector<JournalEntry>& entries, bool finished, std::vector<RepairStep>& steps) {
-    for (const JournalEntry& entry : entries) {
-        const bool tempThere = !entry.temporary.IsEmpty() && Exists(entry.temporary);
-        const bool asideThere = !entry.aside.IsEmpty() && Exists(entry.aside);
-        const bool targetThere = Exists(entry.target);
-        if (tempThere) {
-            if (!Answers(entry.temporary, entry.fresh, true))
-                return Plan::kForeign;
-            steps.push_back({entry.temporary, CString()});
-        }
-        if (finished) {
-            // Every new file was put in place. One gone since leaves its old file in its place,
-            // never nothing.
-            if (!asideThere)
-                continue;
-            if (!Answers(entry.aside, entry.old, true))
-                return Plan::kForeign;
-            steps.push_back({entry.aside, entry.temporary.IsEmpty() || targetThere ? CString() : entry.target});
-            continue;
-        }
-        bool placeFree = !targetThere;
-        if (!tempThere && !entry.temporary.IsEmpty() && targetThere && (asideThere || entry.aside.IsEmpty())) {
-            // The new file took the place of the old one (or of none): it goes, when it is the
-            // file the commit wrote.
-            if (!entry.fresh.Known() || !Answers(entry.target, entry.fresh, false))
-                return Plan::kForeign;
-            steps.push_back({entry.target, CString()});
-            placeFree = true;
-        }
-        if (asideThere) {
-            if (!placeFree)
-                return Plan::kBlocked;  // its place taken since
-            if (!Answers(entry.aside, entry.old, true))
-                return Plan::kForeign;
-            steps.push_back({entry.aside, entry.target});
-        }
-    }
-    return Plan::kReady;
-}
-
-bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int& step) {
-    bool ok = true;
-    for (const RepairStep& each : steps) {
-        Faults().BeforeRepairStep(step++);
-        if (each.to.IsEmpty()) {
-            if (RemoveFileItself(each.path, folder) != Removal::kRemoved)
-                ok = false;
-        } else if (!MoveEntry(each.path, each.to, folder)) {
-            ok = false;
-        }
-    }
-    return ok;
-}
-
 enum class JournalOutcome {
     kRepaired,  // the files are whole again, the journals gone
-    kNothing,   // cut short or damaged: nothing had moved yet; it is gone
     kBusy,      // a running program holds it (or another journal of its commit)
     kKept,      // not repaired (a link on its way, journals that do not agree, a file that
                 // would not move): left for a later try, its files untouched by the clear-up
@@ -160,6 +38,7 @@ struct ReadJournal {
     CString path;
     std::intptr_t held = 0;
     Journal journal;
+    bool unread = false;  // held, but not a journal this installation wrote whole: it stays
 };
 
 // The folder a path names now that the folder the journal was written in moved: the path's
@@ -185,59 +64,55 @@ CString MovedPath(const CString& recordedSelf, const CString& currentSelf, const
 // (a save across folders): they are held and read together and put right as one, old or new.
 class JournalRepair {
 public:
-    JournalRepair(const CString& folder, const CString& path, bool folderIsLink)
-        : m_folder(folder), m_path(path), m_folderIsLink(folderIsLink) {}
+    JournalRepair(const CString& folder, const CString& path) : m_folder(folder), m_path(path) {}
 
     // kept receives the entries of journals left for later, whose files the clear-up leaves;
     // others the folders of the commit's other journals, once it is repaired.
     JournalOutcome Run(Repair& repair, std::vector<JournalEntry>& kept, std::vector<CString>& others) {
+        // Plan: the journal, and the commit's others, held and read.
         JournalOutcome failure;
         if (!Hold(m_path, m_folder, failure)) {
             if (failure == JournalOutcome::kBusy)
                 return failure;
-            if (m_read.empty()) {
-                // Not opened (a link of a journal's name, or one the system would not open):
-                // left as it is, and the user hears of it.
-                repair.left.push_back(m_path);
-                return JournalOutcome::kLeft;
-            }
-            // No header that reads: its commit had not moved anything yet (a journal gets its
-            // name only whole, so this one is no journal of a commit's).
-            Release(true);
-            return JournalOutcome::kNothing;
-        }
-        const Journal& own = m_read.front().journal;
-        // A folder that is a link is the user's own way to the folder a commit worked in only
-        // when the journal says which folder that was, and it is this one.
-        if (own.version == 2) {
-            m_moved = !own.self.IsEmpty() && !SamePath(own.self, m_path);
-            if (!m_moved && (m_folderIsLink || !own.identity.empty()) && FolderIdentity(m_folder) != own.identity) {
-                repair.left.push_back(m_path);
-                return Keep(JournalOutcome::kLeft, kept);
-            }
-        } else if (m_folderIsLink) {
+            // Not opened (a link of a journal's name), or not a journal this installation wrote
+            // (a copy from elsewhere, one made by hand or of an earlier format, or damaged past
+            // reading): nothing of it moves, and the user hears of it.
             repair.left.push_back(m_path);
             return Keep(JournalOutcome::kLeft, kept);
         }
-        const std::vector<CString> parts = own.parts;
-        m_first = parts.empty() ? m_path : CString();
-        const bool held = own.version == 2 ? HoldOtherParts2(repair, failure) : HoldOtherParts(parts, repair, failure);
-        if (!held)
+        const Journal& own = m_read.front().journal;
+        // Check: the folder is the one the journal was written in, whatever its path is now (a
+        // rename keeps a folder's identity, a copy or a restore does not, and a link leads to the
+        // identity of where it leads).
+        if (FolderIdentity(m_folder) != own.identity)
+            return PutBackOnly(repair, kept);
+        m_moved = !SamePath(own.self, m_path);
+        m_first = own.parts.empty() ? m_path : CString();
+        if (!HoldOtherParts(repair, failure))
             return Keep(failure, kept);
         if (!NamesStayBelowTheirFolders()) {
             repair.left.push_back(m_path);
             return Keep(JournalOutcome::kLeft, kept);
         }
-        // A part of the commit that does not read as a journal, or one damaged since, means the
-        // commit never got as far as its mark. A first journal that cannot be found leaves the
-        // folders here to their own files: an old file of theirs gone says the commit passed its
-        // mark (they go only after it), else they are put back. A marked first journal follows
-        // a folder of the commit that was put back so while it was out of reach.
-        bool damaged = m_unreadPart;
-        for (const ReadJournal& journal : m_read)
-            damaged |= journal.journal.damaged || journal.journal.incomplete;
-        const bool finished =
-            !damaged && (m_first.IsEmpty() ? PastTheMark() : CommitFinished() && !PartPutBack());
+        // A record lost in both copies: what the commit did is not all known, so nothing of it
+        // moves, and the user hears of it. (A part whose journal does not read at all is left as
+        // found, named, its folder untouched; the others go the commit's way.)
+        bool unsettled = false;
+        for (const ReadJournal& journal : m_read) {
+            unsettled |= journal.journal.incomplete;
+            if (journal.unread)
+                repair.left.push_back(journal.path);
+        }
+        if (unsettled) {
+            repair.left.clear();
+            for (const ReadJournal& journal : m_read)
+                repair.left.push_back(journal.path);
+            return Keep(JournalOutcome::kLeft, kept);
+        }
+        // Forward when the first journal's mark says so (unless a folder of the commit was put
+        // back meanwhile), or when an old file is gone already (they go only after the mark);
+        // else back.
+        const bool finished = FirstMarked() ? !PartPutBack() : PastTheMark();
         std::vector<std::vector<RepairStep>> steps(m_read.size());
         for (std::size_t k = 0; k < m_read.size(); ++k) {
             const Plan plan = PlanEntries(m_read[k].journal.entries, finished, steps[k]);
@@ -259,10 +134,12 @@ public:
                 before[k].push_back(Exists(entry.target) ||
                                     (finished && (entry.temporary.IsEmpty() ||
                                                   (!entry.aside.IsEmpty() && Exists(entry.aside)))));
+        // Act.
         bool ok = true;
         int step = 0;
         for (std::size_t k = 0; k < m_read.size(); ++k)
             ok = TakeSteps(steps[k], FolderOf(m_read[k].path), step) && ok;
+        // Tell.
         repair.finished = finished;
         for (std::size_t k = 0; k < m_read.size(); ++k) {
             const std::vector<JournalEntry>& entries = m_read[k].journal.entries;
@@ -279,18 +156,13 @@ public:
         if (!ok)
             return Keep(JournalOutcome::kKept, kept);
         for (const ReadJournal& journal : m_read)
-            if (!SamePath(journal.path, m_path))
+            if (!SamePath(journal.path, m_path) && !journal.unread)
                 others.push_back(FolderOf(journal.path));
         others.insert(others.end(), m_cleared.begin(), m_cleared.end());
-        // A journal some of whose records are lost is left: what they named was not put right.
         // A finished commit keeps its first journal while a folder of it is out of reach, so
         // that folder, found later, is finished too, not undone.
         for (ReadJournal& journal : m_read) {
-            if (journal.journal.incomplete) {
-                repair.left.push_back(journal.path);
-                ReleaseHeldJournal(journal.held, journal.path, false);
-                journal.held = 0;
-            } else if (finished && !m_unreached.empty() && SamePath(journal.path, m_first)) {
+            if (finished && !m_unreached.empty() && SamePath(journal.path, m_first)) {
                 ReleaseHeldJournal(journal.held, journal.path, false);
                 journal.held = 0;
             }
@@ -315,17 +187,18 @@ private:
             return false;
         }
         const bool parsed = ParseJournal(journalFolder, bytes.data(), bytes.size(), journal.journal);
+        journal.unread = !parsed;
         m_read.push_back(journal);
         failure = parsed ? JournalOutcome::kRepaired : JournalOutcome::kKept;
         return parsed;
     }
 
-    // The other journals of a commit of the current format: each looked for where the commit
-    // wrote it, in a folder of the identity it recorded (a user's link on the way is the user's
-    // own), and, when this journal's folder moved since, where it lies from here as it lay from
-    // there. A journal counts only with the commit's nonce and the same parts. One found nowhere
+    // The other journals of the commit: each looked for where the commit wrote it and, when
+    // this journal's folder moved since, where it lies from here as it lay from there; either
+    // way only in a folder of the identity it recorded (a user's link on the way is the user's
+    // own, a copy is another folder). A journal counts only with the commit's nonce and the same parts. One found nowhere
     // is named (m_unreached); without the first, the folders here go by their own files.
-    bool HoldOtherParts2(Repair& repair, JournalOutcome& failure) {
+    bool HoldOtherParts(Repair& repair, JournalOutcome& failure) {
         failure = JournalOutcome::kKept;
         const Journal own = m_read.front().journal;
         const CString self = own.self.IsEmpty() ? m_path : own.self;
@@ -348,14 +221,11 @@ private:
             CString folderThere;  // a folder of the commit's where its journal is not
             for (const auto& candidate : candidates) {
                 const CString& part = candidate.first;
-                if (candidate.second && !own.partIdentities[k].empty() &&
-                    FolderIdentity(FolderOf(part)) != own.partIdentities[k])
-                    continue;  // another folder now has that path
+                if (FolderIdentity(FolderOf(part)) != own.partIdentities[k])
+                    continue;  // another folder (or none) has that path now
                 Status status;
                 if (!GetStatus(part, status)) {
-                    if (folderThere.IsEmpty() && Exists(FolderOf(part)) &&
-                        (!candidate.second || own.partIdentities[k].empty() ||
-                         FolderIdentity(FolderOf(part)) == own.partIdentities[k]))
+                    if (folderThere.IsEmpty())
                         folderThere = FolderOf(part);
                     continue;
                 }
@@ -372,12 +242,12 @@ private:
                         failure = JournalOutcome::kLeft;
                         return false;
                     }
-                    m_unreadPart = true;
+
                     reached = true;
                     break;
                 }
                 const Journal& its = m_read.back().journal;
-                if (its.version != 2 || its.nonce != own.nonce || its.parts.size() != own.parts.size() ||
+                if (its.nonce != own.nonce || !SamePath(its.self, recorded) || its.identity != own.partIdentities[k] || its.parts.size() != own.parts.size() ||
                     !std::equal(its.parts.begin(), its.parts.end(), own.parts.begin(),
                                 [](const CString& a, const CString& b) { return SamePath(a, b); })) {
                     // Another commit's journal of that name: not this one's.
@@ -406,67 +276,6 @@ private:
         return true;
     }
 
-    // The other journals of a commit across folders, each held and read; false (with the
-    // outcome) when one cannot be, or names another commit. A part is only reached on a path
-    // without a link below the folder it shares with this journal, and is never a link itself.
-    // One whose folder is gone (moved away since) is named in repair.left; one that is not
-    // there in its folder was let go already (the first goes last).
-    bool HoldOtherParts(const std::vector<CString>& parts, Repair& repair, JournalOutcome& failure) {
-        failure = JournalOutcome::kKept;
-        if (parts.empty())
-            return true;
-        if (std::none_of(parts.begin(), parts.end(), [&](const CString& part) { return SamePath(part, m_path); })) {
-            // Its own path is not among its parts: its folder moved since, and the journals of
-            // the earlier format cannot say where the others are from here.
-            failure = JournalOutcome::kLeft;
-            return false;
-        }
-        m_first = Backslashed(parts.front());
-        for (const CString& partName : parts) {
-            const CString part = Backslashed(partName);
-            if (SamePath(part, m_path))
-                continue;
-            const CString shared = CommonFolder(m_path, part);
-            if (shared.IsEmpty() || !NoLinkBelow(shared, part) || IsLink(part)) {
-                repair.left.push_back(part);
-                failure = JournalOutcome::kLeft;
-                return false;
-            }
-            Status status;
-            if (!GetStatus(part, status)) {
-                if (!Exists(FolderOf(part)))
-                    repair.left.push_back(part);
-                continue;
-            }
-            if (status.folder) {
-                repair.left.push_back(part);
-                failure = JournalOutcome::kLeft;
-                return false;
-            }
-            if (!Hold(part, FolderOf(part), failure)) {
-                if (failure == JournalOutcome::kBusy)
-                    return false;
-                if (!SamePath(m_read.back().path, part) || !m_read.back().held) {
-                    // Not opened at all: left as it is.
-                    repair.left.push_back(part);
-                    failure = JournalOutcome::kLeft;
-                    return false;
-                }
-                m_unreadPart = true;
-                continue;
-            }
-            // A journal counts only when it names the same commit's journals, in one order.
-            const std::vector<CString>& its = m_read.back().journal.parts;
-            failure = JournalOutcome::kKept;
-            if (its.size() != parts.size() ||
-                !std::equal(its.begin(), its.end(), parts.begin(), [](const CString& a, const CString& b) {
-                    return SamePath(a, b);
-                }))
-                return false;
-        }
-        return true;
-    }
-
     // Every file a journal names lies in its folder, no link on the way, and none is a link
     // the platform shows as a plain file (which no move or removal could take as itself): the
     // primitives would refuse each such step, and a commit half put right is no better. So
@@ -482,34 +291,25 @@ private:
         return true;
     }
 
-    // The commit's mark decides; without it, a commit of the earlier format whose every new
-    // file was in place is finished, any other is undone. (A commit of the current format goes
-    // by its mark alone: a folder of it out of reach may hold its files still old.)
-    bool CommitFinished() const {
+    // The first journal is here, and its mark says every new file was in place.
+    bool FirstMarked() const {
         for (const ReadJournal& journal : m_read)
             if (SamePath(journal.path, m_first) && journal.journal.committed)
                 return true;
-        if (!m_read.empty() && m_read.front().journal.version == 2)
-            return false;
-        for (const ReadJournal& journal : m_read)
-            for (const JournalEntry& entry : journal.journal.entries)
-                if (!EntryDone(entry))
-                    return false;
-        return true;
+        return false;
     }
 
-    // (Without its first journal.) An old file that the commit set aside is gone while the new
-    // one is in its place (or, for a file the commit removed, nothing is): the commit had got
-    // past its mark, as the old files go only after it.
+    // (Without a mark that counts: the first journal out of reach, or its mark damaged.) An old
+    // file that the commit set aside is gone while the new one is in its place (or, for a file the
+    // commit removed, nothing is): the commit had got past its mark, as the old files go only
+    // after it.
     bool PastTheMark() const {
-        if (m_read.front().journal.version != 2)
-            return false;
         for (const ReadJournal& journal : m_read)
             for (const JournalEntry& entry : journal.journal.entries) {
                 if (entry.aside.IsEmpty() || !entry.old.Known() || Exists(entry.aside) || IsLink(entry.aside))
                     continue;
                 if (entry.temporary.IsEmpty() ? !Exists(entry.target) && !IsLink(entry.target)
-                                              : !Exists(entry.temporary) && Answers(entry.target, entry.fresh, false))
+                                              : !Exists(entry.temporary) && Answers(entry.target, entry.fresh))
                     return true;
             }
         return false;
@@ -532,8 +332,8 @@ private:
                     return false;
                 Status status;
                 const bool there = GetStatus(target, status);
-                const bool isNew = entry.temporary.IsEmpty() ? !there : there && Answers(target, entry.fresh, false);
-                const bool isOld = entry.aside.IsEmpty() ? !there : there && Answers(target, entry.old, false);
+                const bool isNew = entry.temporary.IsEmpty() ? !there : there && Answers(target, entry.fresh);
+                const bool isOld = entry.aside.IsEmpty() ? !there : there && Answers(target, entry.old);
                 old |= isOld && !isNew;
                 fresh |= isNew && !isOld;
             }
@@ -552,6 +352,21 @@ private:
         return Backslashed(to) + "\\" + full.Mid(prefix.GetLength());
     }
 
+    // (The journal's folder is not the one it was written in.) Only what it set aside comes
+    // back, where its name is free and its sum matches; the journal stays, named, with what
+    // the user can do.
+    JournalOutcome PutBackOnly(Repair& repair, std::vector<JournalEntry>& kept) {
+        std::vector<RepairStep> steps;
+        PlanPutBackOnly(m_read.front().journal.entries, steps);
+        int step = 0;
+        TakeSteps(steps, m_folder, step);
+        for (const RepairStep& each : steps)
+            if (Exists(each.to))
+                repair.files.push_back(each.to);
+        repair.left.push_back(m_path);
+        return Keep(JournalOutcome::kLeft, kept);
+    }
+
     // Left for a later try: its files stay out of the clear-up.
     JournalOutcome Keep(JournalOutcome outcome, std::vector<JournalEntry>& kept) {
         for (const ReadJournal& journal : m_read)
@@ -565,7 +380,7 @@ private:
         for (int pass = 0; pass < 2; ++pass)
             for (const ReadJournal& journal : m_read)
                 if (journal.held && (pass == 1) == SamePath(journal.path, m_first))
-                    ReleaseHeldJournal(journal.held, journal.path, remove);
+                    ReleaseHeldJournal(journal.held, journal.path, remove && !journal.unread);
         m_read.clear();
     }
 
@@ -577,14 +392,12 @@ private:
     std::vector<CString> m_touched;
     CString m_folder;
     CString m_path;
-    bool m_folderIsLink;
     CString m_first;  // where the commit's first journal is now; empty when it was not found
     bool m_moved = false;  // this journal's folder is not where the commit wrote it
     std::vector<ReadJournal> m_read;
     std::vector<CString> m_unreached;  // other journals of the commit found nowhere
     std::vector<CString> m_cleared;    // folders of the commit whose journal is not there
     std::vector<std::pair<std::size_t, CString>> m_partGone;  // of those: the part, its folder now
-    bool m_unreadPart = false;  // a part held that does not read as a journal
 };
 
 bool Referenced(const std::vector<JournalEntry>& kept, const CString& path) {
@@ -595,81 +408,6 @@ bool Referenced(const std::vector<JournalEntry>& kept, const CString& path) {
 }
 
 }  // namespace
-
-namespace {
-// What was left as found and told already: a journal left stays, and is not told again at every
-// start. The note keeps one path a line, for the user to read again.
-bool ToldBefore(const std::string& told, const CString& path) {
-    const std::string line = std::string(path.GetString()) + "\r\n";
-    return told.compare(0, line.size(), line) == 0 || told.find("\n" + line) != std::string::npos;
-}
-
-std::string ReadNote(const CString& note) {
-    std::string text;
-    if (std::FILE* file = OpenStream(note, "rb")) {
-        char buffer[4096];
-        for (std::size_t got; text.size() < kMaxJournalBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-            text.append(buffer, got);
-        std::fclose(file);
-    }
-    return text;
-}
-
-// The note with text as its whole content, through a temporary beside it and a rename.
-bool WriteNote(const CString& note, const std::string& text) {
-    const CString temporary = UniqueSiblingName(note, ".~tmp");
-    std::FILE* file = CreateNewStream(temporary);
-    if (!file)
-        return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && FlushToDisk(file);
-    const bool closed = std::fclose(file) == 0;
-    const bool placed = written && closed && (Exists(note) ? ReplaceEntry(temporary, note) : MoveEntry(temporary, note));
-    if (!placed)
-        RemoveFileItself(temporary);
-    Untrack(temporary);
-    return placed;
-}
-
-// Drops from repair what was left as found and told before, and keeps what is new in the note.
-void KeepLeftInNote(Repair& repair) {
-    const CString note = LeftAsFoundNote();
-    if (note.IsEmpty() || repair.left.empty())
-        return;
-    std::string told = ReadNote(note);
-    std::vector<CString> fresh;
-    for (const CString& path : repair.left)
-        if (!ToldBefore(told, path) &&
-            std::none_of(fresh.begin(), fresh.end(), [&](const CString& f) { return f.CompareNoCase(path) == 0; }))
-            fresh.push_back(path);
-    repair.left.swap(fresh);
-    if (repair.left.empty())
-        return;
-    for (const CString& path : repair.left)
-        told += std::string(path.GetString()) + "\r\n";
-    if (WriteNote(note, told))
-        repair.leftNote = note;
-}
-
-}  // namespace
-
-// Tells of a repair (or of what was left as found) and keeps it; what was left and told before
-// is not told again.
-void ReportRepair(Repair repair, std::vector<Repair>& repairs) {
-    KeepLeftInNote(repair);
-    if (repair.files.empty() && repair.removed.empty() && repair.left.empty())
-        return;
-    TellOfRepair(repair);
-    repairs.push_back(repair);
-}
-
-namespace {
-void Report(const Repair& repair, std::vector<Repair>& repairs) { ReportRepair(repair, repairs); }
-}  // namespace
-
-void TellOfRepair(const Repair& repair) {
-    if (g_repairNotifier)
-        g_repairNotifier(repair);
-}
 
 bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, bool* moved) {
     CString folder = Backslashed(folderIn);
@@ -703,11 +441,8 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
                 left.left.push_back(folder + "\\" + name);
         }
         if (!left.left.empty())
-            Report(left, repairs);
+            ReportRepair(left, repairs);
     };
-    // A folder that is itself a link is the folder it leads to, as the user reached it: a
-    // journal there is repaired only when it says its commit worked in that very folder.
-    const bool folderIsLink = IsLink(folder);
     // One listing serves both steps unless a journal was there: its repair moves files.
     std::vector<CString> links;
     std::vector<CString> names = list("*.~*", &links);
@@ -715,8 +450,15 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
     std::vector<CString> others;  // the folders of the other journals of commits repaired here
     std::vector<CString> touched;  // every journal those repairs held (some gone now)
     bool whole = true, busy = false, journals = false;
-    bool unreachable = false;  // a journal not read: the files it names are not known
+    // A journal that speaks for the folder and was not repaired (left, kept, not read): the
+    // folder is not cleared by names while it is there.
+    bool unreachable = false;
     leaveJournals(links);
+    unreachable = unreachable || std::any_of(links.begin(), links.end(), [](const CString& name) {
+        unsigned long process = 0;
+        int base = 0;
+        return ParseSiblingName(name, ".~jnl", process, base);
+    });
     for (const CString& name : names) {
         unsigned long process = 0;
         int base = 0;
@@ -735,18 +477,18 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
                 std::none_of(touched.begin(), touched.end(), [&](const CString& t) { return SamePath(t, journal); })) {
                 Repair tooLong;
                 tooLong.left.push_back(journal);
-                Report(tooLong, repairs);
+                ReportRepair(tooLong, repairs);
                 unreachable = true;
             }
             continue;
         }
         Repair repair;
-        JournalRepair run(folder, journal, folderIsLink);
+        JournalRepair run(folder, journal);
         const JournalOutcome outcome = run.Run(repair, kept, others);
         touched.insert(touched.end(), run.Touched().begin(), run.Touched().end());
         switch (outcome) {
         case JournalOutcome::kRepaired:
-            Report(repair, repairs);
+            ReportRepair(repair, repairs);
             break;
         case JournalOutcome::kBusy:
             busy = true;
@@ -754,12 +496,12 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
             break;
         case JournalOutcome::kKept:
             whole = false;
+            unreachable = true;
             break;
         case JournalOutcome::kLeft:
             // (Told now; its note need not stay, the journal itself does.)
-            Report(repair, repairs);
-            break;
-        case JournalOutcome::kNothing:
+            ReportRepair(repair, repairs);
+            unreachable = true;
             break;
         }
     }
@@ -843,105 +585,5 @@ std::vector<Repair> RecoverFolder(const CString& folder) {
     RecoverFolderWhole(folder, repairs);
     return repairs;
 }
-
-namespace {
-CString FileList(const Repair& repair, std::size_t room);
-}  // namespace
-
-CString RepairFileList(const Repair& repair, std::size_t room) {
-    if (repair.leftNote.IsEmpty())
-        return FileList(repair, room);
-    // Where the user reads again what was left as found (told only once).
-    const CString kept = "\nThis list is kept in " + repair.leftNote;
-    const std::size_t keptLength = static_cast<std::size_t>(kept.GetLength());
-    return FileList(repair, room > keptLength ? room - keptLength : 0) + kept;
-}
-
-namespace {
-CString FileList(const Repair& repair, std::size_t room) {
-    // Every folder is named, whole, in the order its files come; the names of its files follow
-    // as many as fit, a count for the rest. The names go in by turns, one of each folder per
-    // round, so that one folder's long list never crowds another out of the message.
-    // The files that are there come first, then those that are not, then what was left as
-    // found, on lines of their own.
-    // (kind: 0 the files there, 1 those removed, 2 what was left as found)
-    struct Group {
-        CString folder;
-        int kind;
-        std::vector<CString> names;
-        std::size_t shown = 0;
-    };
-    std::vector<Group> groups;
-    for (const int kind : {0, 1, 2}) {
-        for (const CString& file : kind == 0 ? repair.files : kind == 1 ? repair.removed : repair.left) {
-            const CString folder = FolderOf(file);
-            auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
-                return g.kind == kind && g.folder.CompareNoCase(folder) == 0;
-            });
-            if (group == groups.end()) {
-                groups.push_back(Group{folder, kind, {}, 0});
-                group = groups.end() - 1;
-            }
-            group->names.push_back(NameOf(file));
-        }
-    }
-    const auto line = [](const Group& group) {
-        static const char* const kLead[] = {"", "Removed from ", "Left as found in "};
-        CString text = CString(kLead[group.kind]) + group.folder + ":";
-        for (std::size_t i = 0; i < group.shown; ++i)
-            text += (i == 0 ? CString(" ") : CString(", ")) + group.names[i];
-        const std::size_t rest = group.names.size() - group.shown;
-        CString tail;
-        if (rest > 0 && group.shown > 0)
-            tail.Format(" and %u more", static_cast<unsigned>(rest));
-        else if (rest > 0)
-            tail.Format(rest == 1 ? " 1 file" : " %u files", static_cast<unsigned>(rest));
-        return text + tail;
-    };
-    const auto whole = [&](std::size_t count) {
-        CString text;
-        for (std::size_t i = 0; i < count; ++i)
-            text += (i == 0 ? CString() : CString("\n")) + line(groups[i]);
-        return text;
-    };
-    // Folders that do not all fit even without their files' names: those that do, and how many
-    // files the others hold.
-    std::size_t named = groups.size();
-    const auto others = [&](std::size_t count) {
-        std::size_t files = 0;
-        for (std::size_t i = count; i < groups.size(); ++i)
-            files += groups[i].names.size();
-        CString tail;
-        const std::size_t folders = groups.size() - count;
-        if (folders > 0)
-            tail.Format("%s%u more file%s in %u other folder%s", count > 0 ? "\n" : "", static_cast<unsigned>(files),
-                        files == 1 ? "" : "s", static_cast<unsigned>(folders), folders == 1 ? "" : "s");
-        return tail;
-    };
-    while (named > 0 && static_cast<std::size_t>((whole(named) + others(named)).GetLength()) > room)
-        --named;
-    if (named < groups.size())
-        return whole(named) + others(named);
-    std::vector<bool> stopped(groups.size(), false);
-    for (bool added = true; added;) {
-        added = false;
-        for (std::size_t i = 0; i < groups.size(); ++i) {
-            Group& group = groups[i];
-            if (stopped[i] || group.shown == group.names.size())
-                continue;
-            ++group.shown;
-            if (static_cast<std::size_t>(whole(groups.size()).GetLength()) > room) {
-                --group.shown;
-                stopped[i] = true;  // its later names stay counted, never shown past a gap
-            } else {
-                added = true;
-            }
-        }
-    }
-    return whole(groups.size());
-}
-}  // namespace
-
-void SetRepairNotifier(void (*notify)(const Repair& repair)) { g_repairNotifier = notify; }
 
 }  // namespace FileSystem

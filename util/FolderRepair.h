@@ -20,9 +20,12 @@ struct Repair {
     std::vector<CString> files;   // the files of the batch that are there after the repair
     std::vector<CString> removed; // those that are not (removed by the save, or new and undone)
     // Journals (or folders) of interrupted commits left as they were found, nothing of theirs
-    // moved: reached through a link, a journal another one names that is not where it says (its
-    // folder moved or gone), or a file of a journal's name that is not one (a link). The user
-    // must hear of them: a repair of theirs could reach outside their folders.
+    // removed or replaced: not one this installation signed (a copy from another machine, made
+    // by hand, an earlier format, damaged past reading), in a folder that is not the one it was
+    // written in (a copy, a restore, a link that leads elsewhere now: at most what it set aside
+    // came back where its name was free), reached through a link, a journal another one names
+    // that is not where it says (its folder moved or gone), or a file of a journal's name that
+    // is not one (a link). The user must hear of them.
     std::vector<CString> left;
     // Where what was left as found is kept for the user to read again (empty: nowhere); each
     // such entry is told once.
@@ -41,7 +44,8 @@ std::vector<Repair> NameJournalsLeftIn(const CString& folder);
 // each on a line with as many of its files' names as fit (whole names only, "and 3 more" for the
 // rest, "3 files" when none fits), then the removed files the same way, each such line
 // beginning "Removed from", then what was left as found, each such line beginning "Left as
-// found in", and then where that is kept, "This list is kept in <note>". Only folders that do
+// found in", then (when something was) what the user can do, "What to do: ...", and where that
+// is kept, "This list is kept in <note>". Only folders that do
 // not all fit even so are counted instead.
 CString RepairFileList(const Repair& repair, std::size_t room);
 // Where a commit notes the folder of its journal for as long as it runs (a folder of the

@@ -293,7 +293,7 @@ private:
                 else if (!CheckFile(entry.temporary, entry.fresh))
                     entry.fresh = FileCheck();
             }
-            if (!entry.aside.IsEmpty() && !CheckFile(entry.target, entry.old))
+            if (!entry.aside.IsEmpty() && !CheckEntry(entry.target, entry.old))
                 entry.old = FileCheck();
         }
     }

@@ -1,5 +1,10 @@
 #include "util/ReplacementJournal.h"
 
+#include "util/FileLayerPrimitives.h"
+#include "util/InstallationKey.h"
+
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -8,11 +13,8 @@ namespace FileSystem {
 
 namespace {
 
-const char kHeader[] = "Barwright batch 1";
-const char kHeader2[] = "Barwright batch 2";
-const char kEnd[] = "end";
-// (A name never starts with "*": no entry line reads as one.)
-const char kPart[] = "*part\t";
+// (The earlier formats, "Barwright batch 1" and "2", carried no signature: they are not read.)
+const char kHeader[] = "Barwright batch 3";
 constexpr std::size_t kMaxParts = 16;
 
 std::string Slashed(const CString& path) {
@@ -135,10 +137,6 @@ CString FolderOfPart(const CString& part) {
 
 }  // namespace
 
-namespace {
-const char kCommittedLine[] = "committed\n";  // the earlier format's mark
-}  // namespace
-
 std::uint64_t ContentSum(const void* bytes, std::size_t size, std::uint64_t state) {
     // FNV-1a: a sum to tell one file's bytes from another's, not a guard against a forger.
     const unsigned char* at = static_cast<const unsigned char*>(bytes);
@@ -214,15 +212,28 @@ bool IsNonce(const std::string& nonce) {
     return ReadHex(nonce, value);
 }
 
-// A record's line: its number, its fields, and the sum of both seeded by the nonce, so that a
-// torn line, a line of another journal or one damaged since never reads as this journal's.
+// A record's line: its number, its fields, and the signature of both with the commit's nonce
+// under this installation's key (InstallationKey.h), so that a torn line, a line of another
+// journal or commit, one damaged since, and any line this installation did not write never read
+// as this journal's. Empty when there is no key to sign with.
 std::string Line(const std::string& nonce, std::size_t index, const std::string& fields) {
     const std::string body = std::to_string(index) + '\t' + fields;
-    const std::string seeded = nonce + '\t' + body;
-    return body + '\t' + Hex(ContentSum(seeded.data(), seeded.size())) + '\n';
+    const std::string signature = SignWithInstallationKey(nonce + '\t' + body);
+    return signature.empty() ? std::string() : body + '\t' + signature + '\n';
+}
+
+// Whether line is a whole line of the commit of nonce; body receives it without its signature.
+bool Signed(const std::string& nonce, const std::string& line, std::string& body) {
+    const std::size_t tab = line.rfind('\t');
+    if (tab == std::string::npos)
+        return false;
+    body = line.substr(0, tab);
+    return SignedWithInstallationKey(nonce + '\t' + body, line.substr(tab + 1));
 }
 
 std::string Check(const FileCheck& check) {
+    if (check.size == FileCheck::kLink)
+        return "link\t" + Hex(0);
     return check.Known() ? std::to_string(check.size) + '\t' + Hex(check.sum) : std::string("-\t-");
 }
 
@@ -230,6 +241,10 @@ bool ReadCheck(const std::string& size, const std::string& sum, FileCheck& check
     check = FileCheck();
     if (size == "-" && sum == "-")
         return true;
+    if (size == "link" && sum == Hex(0)) {
+        check.size = FileCheck::kLink;
+        return true;
+    }
     std::uint64_t value = 0;
     if (!ReadCount(size, (1ull << 62), value) || !ReadHex(sum, check.sum))
         return false;
@@ -237,9 +252,10 @@ bool ReadCheck(const std::string& size, const std::string& sum, FileCheck& check
     return true;
 }
 
-// An identity as FolderIdentity gives it: empty, or hexadecimal digits and ":" only.
+// An identity as FolderIdentity gives it: hexadecimal digits and ":" only, never empty (a
+// folder whose identity could not be taken has no journal).
 bool IsIdentity(const std::string& identity) {
-    if (identity.size() > 64)
+    if (identity.empty() || identity.size() > 64)
         return false;
     for (const char c : identity)
         if (!std::strchr("0123456789abcdef:", c) || c == '\0')
@@ -265,8 +281,16 @@ std::size_t JournalRecords(const std::vector<JournalEntry>& entries, const Journ
 }
 
 std::string JournalMark(const std::string& nonce, std::size_t records) {
-    return nonce.empty() ? std::string(kCommittedLine) : Line(nonce, records, "committed");
+    return Line(nonce, records, "committed");
 }
+
+namespace {
+// A record's files: a file that moves or goes has its size and sum recorded (a repair takes no
+// file but one that answers to them).
+bool ChecksRecorded(const JournalEntry& entry) {
+    return (entry.temporary.IsEmpty() || entry.fresh.Known()) && (entry.aside.IsEmpty() || entry.old.Known());
+}
+}  // namespace
 
 bool FormatJournal(const CString& folder, const JournalFrame& frame, const std::vector<JournalEntry>& entries,
                    std::string& text) {
@@ -276,10 +300,17 @@ bool FormatJournal(const CString& folder, const JournalFrame& frame, const std::
         frame.partIdentities.size() != frame.parts.size())
         return false;
     const std::string self = Slashed(frame.self);
-    if (!self.empty() && !IsPartPath(self))
+    if (!IsPartPath(self) || !SameNoCase(self, 0, prefix))
+        return false;
+    // A journal of a commit across folders is one of its parts.
+    if (!frame.parts.empty() &&
+        std::none_of(frame.parts.begin(), frame.parts.end(), [&self](const CString& part) {
+            const std::string path = Slashed(part);
+            return path.size() == self.size() && SameNoCase(path, 0, self);
+        }))
         return false;
     std::vector<std::string> records;
-    records.push_back(std::string(kHeader2) + '\t' + frame.nonce + '\t' +
+    records.push_back(std::string(kHeader) + '\t' + frame.nonce + '\t' +
                       std::to_string(JournalRecords(entries, frame)));
     records.push_back("self\t" + frame.identity + '\t' + self);
     for (std::size_t i = 0; i < frame.parts.size(); ++i) {
@@ -291,7 +322,7 @@ bool FormatJournal(const CString& folder, const JournalFrame& frame, const std::
     for (const JournalEntry& entry : entries) {
         std::string target, temporary, aside;
         if (!Relative(prefix, entry.target, target) || !Relative(prefix, entry.temporary, temporary) ||
-            !Relative(prefix, entry.aside, aside) || !ValidEntry(target, temporary, aside))
+            !Relative(prefix, entry.aside, aside) || !ValidEntry(target, temporary, aside) || !ChecksRecorded(entry))
             return false;
         records.push_back("file\t" + target + '\t' + temporary + '\t' + aside + '\t' + Check(entry.fresh) + '\t' +
                           Check(entry.old));
@@ -305,15 +336,20 @@ bool FormatJournal(const CString& folder, const JournalFrame& frame, const std::
         const JournalEntry& entry = file.entry;
         std::string target, temporary, aside;
         if (!Relative(partPrefix, entry.target, target) || !Relative(partPrefix, entry.temporary, temporary) ||
-            !Relative(partPrefix, entry.aside, aside) || !ValidEntry(target, temporary, aside))
+            !Relative(partPrefix, entry.aside, aside) || !ValidEntry(target, temporary, aside) ||
+            !ChecksRecorded(entry))
             return false;
         records.push_back("of\t" + std::to_string(file.part) + '\t' + target + '\t' + temporary + '\t' + aside +
                           '\t' + Check(entry.fresh) + '\t' + Check(entry.old));
     }
     text.clear();
     for (int copy = 0; copy < 2; ++copy)
-        for (std::size_t i = 0; i < records.size(); ++i)
-            text += Line(frame.nonce, i, records[i]);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const std::string line = Line(frame.nonce, i, records[i]);
+            if (line.empty())
+                return false;  // no key to sign with: no journal, and no commit
+            text += line;
+        }
     return text.size() <= kMaxJournalBytes;
 }
 
@@ -329,7 +365,19 @@ bool FormatJournal(const CString& folder, const std::vector<JournalEntry>& entri
         names += Slashed(entry.target);
     frame.nonce = Hex(ContentSum(names.data(), names.size()));
     frame.parts = parts;
-    frame.partIdentities.resize(parts.size());
+    // Its folders as they are now; its own path the part in folder, else a name of its own there.
+    frame.identity = FolderIdentity(folder);
+    const std::string prefix = FolderPrefix(folder);
+    for (const CString& part : parts) {
+        frame.partIdentities.push_back(FolderIdentity(FolderOfPart(part)));
+        const std::string partPrefix = FolderPrefix(FolderOfPart(part));
+        if (partPrefix.size() == prefix.size() && SameNoCase(partPrefix, 0, prefix))
+            frame.self = part;
+    }
+    if (frame.self.IsEmpty() && !entries.empty()) {
+        const std::string target = Slashed(entries.front().target);
+        frame.self = CString((prefix + target.substr(target.rfind('\\') + 1) + ".~jnl1-0").c_str());
+    }
     return FormatJournal(folder, frame, entries, text);
 }
 
@@ -341,98 +389,23 @@ bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, st
 }
 
 namespace {
-bool ParseJournalText(const CString& folder, const char* bytes, std::size_t size, Journal& journal);
-bool ParseJournal2(const CString& folder, const char* bytes, std::size_t size, Journal& journal);
+bool ParseSigned(const CString& folder, const char* bytes, std::size_t size, Journal& journal);
 }  // namespace
 
 bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, Journal& journal) {
     journal = Journal();
-    const std::size_t v1 = sizeof kHeader - 1;
-    if (bytes && size > v1 && std::memcmp(bytes, kHeader, v1) == 0 && bytes[v1] == '\n') {
-        if (ParseJournalText(folder, bytes, size, journal))
-            return true;
-    } else if (bytes && size <= kMaxJournalBytes && ParseJournal2(folder, bytes, size, journal)) {
+    if (bytes && size <= kMaxJournalBytes && ParseSigned(folder, bytes, size, journal))
         return true;
-    }
     journal = Journal();  // nothing of a journal that is not whole
     return false;
 }
 
 namespace {
-bool ParseJournalText(const CString& folder, const char* bytes, std::size_t size, Journal& journal) {
-    std::vector<JournalEntry>& entries = journal.entries;
-    if (!bytes || size > kMaxJournalBytes)
-        return false;
-    const std::string text(bytes, size);
-    const std::string prefix = FolderPrefix(folder);
-    std::size_t at = 0;
-    bool header = false, ended = false;
-    while (at < text.size()) {
-        const std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) {
-            // A line cut short: the journal is incomplete, unless it is a mark whose writing
-            // was cut short (the commit then did not get as far as its mark).
-            if (ended && !journal.committed &&
-                std::string(kCommittedLine).compare(0, text.size() - at, text, at, std::string::npos) == 0)
-                break;
-            return false;
-        }
-        const std::string line = text.substr(at, end - at);
-        at = end + 1;
-        if (ended) {
-            // After the end only the commit's mark, once, as the last line.
-            if (journal.committed || line + '\n' != kCommittedLine || at != text.size()) {
-                entries.clear();
-                return false;
-            }
-            journal.committed = true;
-            continue;
-        }
-        if (!header) {
-            if (line != kHeader)
-                return false;
-            header = true;
-            continue;
-        }
-        if (line == kEnd) {
-            ended = true;
-            continue;
-        }
-        if (line.compare(0, std::strlen(kPart), kPart) == 0) {
-            // The parts come before any entry.
-            const std::string path = line.substr(std::strlen(kPart));
-            if (!entries.empty() || journal.parts.size() >= kMaxParts || !IsPartPath(path))
-                return false;
-            journal.parts.push_back(CString(path.c_str()));
-            continue;
-        }
-        const std::size_t tab1 = line.find('\t');
-        const std::size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
-        if (tab2 == std::string::npos || line.find('\t', tab2 + 1) != std::string::npos)
-            return false;
-        const std::string target = line.substr(0, tab1);
-        const std::string temporary = line.substr(tab1 + 1, tab2 - tab1 - 1);
-        const std::string aside = line.substr(tab2 + 1);
-        if (!ValidEntry(target, temporary, aside) || entries.size() >= kMaxJournalEntries)
-            return false;
-        const auto full = [&prefix](const std::string& name) {
-            return name.empty() ? CString() : CString((prefix + name).c_str());
-        };
-        entries.push_back({full(target), full(temporary), full(aside)});
-    }
-    if (!ended || entries.empty() || journal.parts.size() == 1) {
-        entries.clear();
-        journal.parts.clear();
-        return false;
-    }
-    return true;
-}
-
-
-// Format 2. Every line checks out against the nonce or counts as damage; a record reads from
-// whichever copy holds it whole. False when no header checks out or a record names what no
-// journal of this program names (then it is not this program's, damaged or not).
-bool ParseJournal2(const CString& folder, const char* bytes, std::size_t size, Journal& journal) {
+// Every line is signed with the commit's nonce under this installation's key or counts as
+// damage; a record reads from whichever copy holds it whole. False when no header is signed so
+// (not this installation's journal, or damaged past reading) or a record names what no journal
+// of this program names.
+bool ParseSigned(const CString& folder, const char* bytes, std::size_t size, Journal& journal) {
     const std::string text(bytes, size);
     std::vector<std::pair<std::string, bool>> lines;  // (a line without its end: torn)
     for (std::size_t at = 0; at < text.size();) {
@@ -441,23 +414,17 @@ bool ParseJournal2(const CString& folder, const char* bytes, std::size_t size, J
                            end != std::string::npos);
         at = end == std::string::npos ? text.size() : end + 1;
     }
-    // The nonce from the first header that checks out.
+    // The nonce from the first header signed with it.
     const auto checks = [](const std::string& nonce, const std::string& line, std::string& body) {
-        const std::size_t tab = line.rfind('\t');
-        std::uint64_t sum = 0;
-        if (tab == std::string::npos || !ReadHex(line.substr(tab + 1), sum))
-            return false;
-        body = line.substr(0, tab);
-        const std::string seeded = nonce + '\t' + body;
-        return ContentSum(seeded.data(), seeded.size()) == sum;
+        return Signed(nonce, line, body);
     };
     std::string nonce;
     std::uint64_t records = 0;
     for (const auto& line : lines) {
         const std::vector<std::string> fields = Fields(line.first);
         std::string body;
-        if (line.second && fields.size() == 5 && fields[0] == "0" && fields[1] == kHeader2 && IsNonce(fields[2]) &&
-            ReadCount(fields[3], kMaxJournalEntries + kMaxParts + 2, records) && records >= 2 &&
+        if (line.second && fields.size() == 5 && fields[0] == "0" && fields[1] == kHeader && IsNonce(fields[2]) &&
+            ReadCount(fields[3], 2 * kMaxJournalEntries + kMaxParts + 2, records) && records >= 2 &&
             checks(fields[2], line.first, body)) {
             nonce = fields[2];
             break;
@@ -465,12 +432,11 @@ bool ParseJournal2(const CString& folder, const char* bytes, std::size_t size, J
     }
     if (nonce.empty())
         return false;
-    journal.version = 2;
     journal.nonce = nonce;
     std::vector<std::string> record(static_cast<std::size_t>(records));
     std::vector<bool> have(record.size(), false);
     std::size_t wholeLines = 0;
-    bool marked = false;
+    bool marked = false, afterMark = false;
     for (const auto& line : lines) {
         std::string body;
         if (!line.second || !checks(nonce, line.first, body)) {
@@ -483,13 +449,11 @@ bool ParseJournal2(const CString& folder, const char* bytes, std::size_t size, J
             return false;
         const std::string fields = body.substr(tab + 1);
         if (marked)
-            journal.damaged = true;  // nothing follows the mark
+            afterMark = true;  // nothing whole follows the mark: the mark does not say
         if (index == records) {
             if (fields != "committed" || marked)
                 return false;
-            // The mark counts once both copies of every record are there before it.
             marked = true;
-            journal.committed = wholeLines == 2 * record.size();
             continue;
         }
         ++wholeLines;
@@ -509,8 +473,7 @@ bool ParseJournal2(const CString& folder, const char* bytes, std::size_t size, J
         }
         const std::vector<std::string> fields = Fields(record[i]);
         if (i == 1) {
-            if (fields.size() != 3 || fields[0] != "self" || !IsIdentity(fields[1]) ||
-                (!fields[2].empty() && !IsPartPath(fields[2])))
+            if (fields.size() != 3 || fields[0] != "self" || !IsIdentity(fields[1]) || !IsPartPath(fields[2]))
                 return false;
             journal.identity = fields[1];
             journal.self = CString(fields[2].c_str());
@@ -531,6 +494,8 @@ bool ParseJournal2(const CString& folder, const char* bytes, std::size_t size, J
             entry.target = full(fields[1]);
             entry.temporary = full(fields[2]);
             entry.aside = full(fields[3]);
+            if (!ChecksRecorded(entry))
+                return false;
             journal.entries.push_back(entry);
         } else if (fields.size() == 9 && fields[0] == "of") {
             // Another part's file: after the parts, named below that part's folder.
@@ -548,6 +513,8 @@ bool ParseJournal2(const CString& folder, const char* bytes, std::size_t size, J
             file.entry.target = full(fields[2]);
             file.entry.temporary = full(fields[3]);
             file.entry.aside = full(fields[4]);
+            if (!ChecksRecorded(file.entry))
+                return false;
             journal.partFiles.push_back(file);
         } else {
             return false;
@@ -556,15 +523,18 @@ bool ParseJournal2(const CString& folder, const char* bytes, std::size_t size, J
     if (!have[1] || journal.parts.size() == 1)
         return false;
     // A journal of a commit across folders is one of its parts.
-    if (!journal.parts.empty() && !journal.self.IsEmpty()) {
+    if (!journal.parts.empty()) {
         bool among = false;
         for (const CString& part : journal.parts)
             among |= part.CompareNoCase(journal.self) == 0;
         if (!among)
             return false;
     }
-    if (journal.damaged || journal.incomplete)
-        journal.committed = false;
+    // The mark says the commit passed it when every record reads (from either copy) and nothing
+    // whole follows it; else the files say (a copy of a line damaged costs nothing while the other
+    // copy is whole).
+    journal.damaged |= afterMark;
+    journal.committed = marked && !journal.incomplete && !afterMark;
     return !journal.entries.empty() || journal.incomplete;
 }
 

@@ -13,12 +13,15 @@
 namespace FileSystem {
 
 // What a commit recorded of a file it moves: its size and the sum of its bytes (ContentSum). A
-// repair removes or moves back only a file that still answers to it, so that a journal this
-// commit did not write (planted, or copied in from elsewhere) can take no file of the user's.
+// repair removes or moves back only a file that still answers to it; a journal records one for
+// every file it moves or removes, or is not written.
 struct FileCheck {
-    std::int64_t size = -1;  // -1: nothing recorded (a journal of the earlier format)
+    // An entry that is a link (the user's own, set aside as itself) has no bytes of its own: it
+    // is recorded as one, and answers only while it is a link.
+    static constexpr std::int64_t kLink = -2;
+    std::int64_t size = -1;  // -1: nothing recorded
     std::uint64_t sum = 0;
-    bool Known() const { return size >= 0; }
+    bool Known() const { return size >= 0 || size == kLink; }
     bool operator==(const FileCheck& other) const { return size == other.size && sum == other.sum; }
 };
 
@@ -47,31 +50,29 @@ struct Journal {
     // the order the commit made them: the first is removed last and carries the mark. Empty
     // for a commit in one folder.
     std::vector<CString> parts;
-    // Every new file of the commit was in place (its mark): a repair finishes it, never undoes.
+    // Every new file of the commit was in place (its mark, every record read and nothing whole
+    // after it): a repair finishes it, never undoes.
     bool committed = false;
-    // 1: the earlier format, without sums (a repair of it removes no file but its own working
-    // names); 2: every record carries a sum seeded by the journal's nonce.
-    int version = 1;
-    // (Format 2.) The commit's nonce, shared by every journal of it; the path this journal was
-    // written at and the identity of its folder then (FolderIdentity); each part's folder's.
+    // The commit's nonce, shared by every journal of it; the path this journal was written at and
+    // the identity of its folder then (FolderIdentity, never empty); each part's folder's.
     std::string nonce;
     CString self;
     std::string identity;
     std::vector<std::string> partIdentities;
-    // (Format 2, the first journal of a commit across folders.) The other parts' files.
+    // (The first journal of a commit across folders.) The other parts' files.
     std::vector<PartFile> partFiles;
-    // (Format 2.) A record did not check out (torn, damaged, or text after the mark): the commit
-    // never reached its mark, whatever the mark says. incomplete: some record is lost in both
-    // copies, so the entries do not tell all the commit did.
+    // damaged: a line did not check out (torn, damaged), or a whole one follows the mark (the
+    // mark then does not count). incomplete: some record is lost in both copies, so the entries
+    // do not tell all the commit did (such a journal is left as found).
     bool damaged = false;
     bool incomplete = false;
 };
 
-// What a commit writes into its journals beyond their entries (format 2).
+// What a commit writes into its journals beyond their entries.
 struct JournalFrame {
     std::string nonce;                        // 16 hexadecimal digits, the same in every part
-    CString self;                             // the journal's own full path
-    std::string identity;                     // its folder's identity; may be empty
+    CString self;                             // the journal's own full path, in its folder
+    std::string identity;                     // its folder's identity, never empty
     std::vector<CString> parts;               // every journal of a commit across folders, or none
     std::vector<std::string> partIdentities;  // each part's folder's identity, parts' order
     std::vector<PartFile> partFiles;          // (the first journal) the other parts' files
@@ -82,10 +83,10 @@ struct JournalFrame {
 constexpr std::uint64_t kContentSumStart = 14695981039346656037ull;
 std::uint64_t ContentSum(const void* bytes, std::size_t size, std::uint64_t state = kContentSumStart);
 
-// The line a commit appends to its (first) journal once every new file is in place: for a
-// journal of format 2, of that nonce with that many records (JournalRecords).
+// The line a commit appends to its (first) journal once every new file is in place: of that
+// nonce with that many records (JournalRecords); empty when it cannot be signed.
 std::string JournalMark(const std::string& nonce, std::size_t records);
-// How many records the text of a journal of format 2 holds (its mark's number).
+// How many records the text of a journal holds (its mark's number).
 std::size_t JournalRecords(const std::vector<JournalEntry>& entries, const JournalFrame& frame);
 
 // Journals larger than this, or with more entries, are not this program's.
@@ -93,20 +94,24 @@ constexpr std::size_t kMaxJournalBytes = 4u << 20;
 constexpr std::size_t kMaxJournalEntries = 65536;
 
 // The journal's text for entries whose files lie below folder; false when a name cannot be
-// written into one (outside the folder, a control character, not a name this program makes).
-// Format 2: a header with the nonce and the number of records, the records, the same records
-// again (a record damaged in one copy reads from the other), each line with its sum.
+// written into one (outside the folder, a control character, not a name this program makes), a
+// file that moves has no size and sum, a folder no identity, the journal's own path is not in
+// folder (nor among the parts of a commit across folders), or there is no key to sign with.
+// A header with the nonce and the number of records, the records, the same records again (a
+// record damaged in one copy reads from the other), each line signed (SignWithInstallationKey).
 bool FormatJournal(const CString& folder, const JournalFrame& frame, const std::vector<JournalEntry>& entries,
                    std::string& text);
-// The same with a nonce of its own, no identities and its path unknown (for tests and tools).
+// The same with a nonce of its own, the folders' identities as they are now and its own path a
+// name of its own in folder (or its part there) (for tests and tools).
 bool FormatJournal(const CString& folder, const std::vector<JournalEntry>& entries, std::string& text);
 // The same for one journal of a commit across folders: parts names every journal of it.
 bool FormatJournal(const CString& folder, const std::vector<JournalEntry>& entries, const std::vector<CString>& parts,
                    std::string& text);
-// The entries of a journal of folder; false when it is not one this program wrote: no header
-// that checks out (format 2), cut short or damaged (format 1), too large, or naming anything
-// outside the folder or a file this program would not have set aside. A journal of format 2
-// whose header reads and some other record does not is read all the same, damaged.
+// The entries of a journal of folder; false when it is not one this installation wrote: no
+// header signed with its key (a copy from another machine, one made by hand, an earlier format,
+// or both header lines damaged), too large, or naming anything outside the folder, a file this
+// program would not have set aside, or a file that moves without its size and sum. A journal
+// whose header reads and some other line does not is read all the same, damaged.
 bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, std::vector<JournalEntry>& entries);
 bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, Journal& journal);
 

@@ -313,10 +313,10 @@ TEST(CommitDurability, TheFirstJournalIsRemovedLast) {
     }
 }
 
-// A journal of the commit that does not read whole (the program ended right after making it,
-// before its bytes) means the commit never reached its flush: the others are undone at once,
-// from whichever folder the repair starts, and every journal goes.
-TEST(CommitDurability, AnUnreadablePartUndoesTheCommitAtOnce) {
+// A journal of the commit damaged since it was made whole (emptied, or cut short): the commit
+// goes back by its first journal at once, from whichever folder the repair starts; a part that
+// does not read at all is named and left as found, never cleared by its files' names.
+TEST(CommitDurability, AnUnreadablePartIsLeftAndTheRestUndoneAtOnce) {
     for (const bool fromSite : {true, false}) {
         for (const bool cut : {true, false}) {  // emptied, or cut before its end
             ScratchFolder site, project;
@@ -339,10 +339,23 @@ TEST(CommitDurability, AnUnreadablePartUndoesTheCommitAtOnce) {
                 FileSystem::RecoverFolder(site.Path());  // (a damaged first look-up goes first)
             else
                 FileSystem::RecoverFolder(project.Path());
+            // The commit goes back by its first journal. A part cut short still reads from its
+            // first copy and goes back with it; an emptied one is left as found with its
+            // temporaries (nothing had moved there), and named.
             EXPECT_EQ(State(site), "old") << fromSite << cut;
             EXPECT_EQ(State(project), "old") << fromSite << cut;
             EXPECT_TRUE(site.Leftovers().empty()) << fromSite << cut;
-            EXPECT_TRUE(project.Leftovers().empty()) << fromSite << cut;
+            bool named = false;
+            for (const FileSystem::Repair& repair : repairs)
+                for (const CString& left : repair.left)
+                    named |= Has(S(left), journal->c_str());
+            if (cut) {
+                EXPECT_TRUE(project.Leftovers().empty()) << fromSite << cut;
+                EXPECT_FALSE(named) << fromSite << cut;
+            } else {
+                EXPECT_EQ(project.Leftovers(), leftovers) << fromSite << cut;
+                EXPECT_TRUE(named) << fromSite << cut;
+            }
         }
     }
 }

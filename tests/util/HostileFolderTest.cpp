@@ -109,7 +109,7 @@ const Row kRows[] = {
          const std::vector<CString> parts = {first, second};
          root.Write(CString(kProject) + "\\e.qtw.~jnlfffffff0-1", JournalText(parts, "e.qtw"));
          root.Write("outside\\f.qtw.~jnlfffffff0-2", JournalText(parts, "precious.txt"));
-         return second;
+         return first;  // (not one this installation signed: its parts are never looked for)
      }},
     {"second journal through a linked folder outside the project",
      [](const Root& root, bool&) {
@@ -120,7 +120,7 @@ const Row kRows[] = {
          const std::vector<CString> parts = {first, second};
          root.Write(CString(kProject) + "\\e.qtw.~jnlfffffff0-1", JournalText(parts, "e.qtw"));
          root.Write("outside\\f.qtw.~jnlfffffff0-2", JournalText(parts, "precious.txt"));
-         return second;
+         return first;  // (not one this installation signed: its parts are never looked for)
      }},
     {"start-up note naming a folder that is a link",
      [](const Root& root, bool& fromNote) {
@@ -131,7 +131,7 @@ const Row kRows[] = {
          FileSystem::CreateFolder(root / "notes");
          const CString noted = Project(root) + "\\img";
          root.Write("notes\\fffffff0-1.txt", S(noted));
-         return noted;
+         return noted + "\\a.qtw.~jnlfffffff0-3";  // (a note of the earlier form: its journals named)
      }},
     {"journal-named link to a user's file",
      [](const Root& root, bool&) {
@@ -147,12 +147,8 @@ const Row kRows[] = {
          root.Write(CString(kProject) + "\\lg.qtw.~tmpfffffff0-1", "new");
          root.Write(CString(kProject) + "\\lg.qtw.~jnlfffffff0-3",
                     "Barwright batch 1\nlg.qtw\tlg.qtw.~tmpfffffff0-1\tlg.qtw.~oldfffffff0-2\nend\n");
-#ifdef _WIN32
-         // Wine cannot move such a link as itself: the journal is left, nothing of it moved.
+         // A journal of the earlier format (no signature, no sums): left, nothing of it moved.
          return Project(root) + "\\lg.qtw.~jnlfffffff0-3";
-#else
-         return CString();  // repaired: lg.qtw, the link, back in its place
-#endif
      }},
     {"journal whose own folder is a link",
      [](const Root& root, bool& fromNote) {
@@ -162,7 +158,7 @@ const Row kRows[] = {
          root.Write("outside\\sub\\x.qtw.~jnlfffffff0-4", JournalText(none, "precious.txt"));
          FileSystem::CreateFolder(root / "notes");
          root.Write("notes\\fffffff0-2.txt", S(Project(root) + "\\lnk"));
-         return Project(root) + "\\lnk";
+         return Project(root) + "\\lnk\\x.qtw.~jnlfffffff0-4";
      }},
     {"link in every component",
      [](const Root& root, bool&) {
@@ -176,7 +172,7 @@ const Row kRows[] = {
          root.Write(CString(kProject) + "\\e.qtw.~jnlfffffff0-1", JournalText(parts, "e.qtw"));
          root.Write("outside\\f.qtw.~jnlfffffff0-2", JournalText(parts, "precious.txt"));
          Link(root / "outside\\f.qtw.~jnlfffffff0-2", root / "outside\\g.qtw.~jnlfffffff0-5");
-         return second;
+         return first;
      }},
 };
 
@@ -229,7 +225,8 @@ TEST(HostileFolders, TheRepairChangesNothingOutsideAndNamesWhatItLeft) {
             // The message names it under its folder.
             bool listed = false;
             for (const FileSystem::Repair& repair : repairs)
-                listed |= S(FileSystem::RepairFileList(repair, 4000)).find("Left as found in ") != std::string::npos;
+                listed |= S(FileSystem::RepairFileList(repair, 4000)).find("Left as found in ") != std::string::npos &&
+                          S(FileSystem::RepairFileList(repair, 4000)).find("\nWhat to do: ") != std::string::npos;
             EXPECT_TRUE(listed) << row.name;
         } else {
             ASSERT_EQ(repairs.size(), 1u) << row.name;
@@ -404,6 +401,76 @@ Outcome VisitMovedSite(const Root& root) {
     return out;
 }
 
+// Damages both copies of the journal's header line (its first line and the first of its second
+// copy): the journal cannot be read at all.
+void DamageHeaders(const Root& root, const char* folder) {
+    const CString journal = CString(folder) + "\\" + JournalIn(root, folder).c_str();
+    std::string bytes = root.Read(journal);
+    for (std::size_t at = 0; (at = bytes.find("Barwright batch", at)) != std::string::npos; at += 4)
+        bytes[at + 1] = 'x';
+    root.Write(journal, bytes);
+}
+
+// A journal of records (both copies), every line signed as a commit of this installation signs
+// it: what only a forger with this installation's key could make.
+std::string Signed(const std::vector<std::string>& records) {
+    const std::string nonce = "00000000000000aa";
+    std::string text;
+    for (int copy = 0; copy < 2; ++copy)
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const std::string body = std::to_string(i) + "\t" + (i == 0 ? "Barwright batch 3\t" + nonce + "\t" +
+                                                                        std::to_string(records.size()) : records[i]);
+            text += body + "\t" + FileSystem::SignWithInstallationKey(nonce + "\t" + body) + "\n";
+        }
+    return text;
+}
+
+// The size and sum a journal records of bytes.
+std::string Recorded(const std::string& bytes) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%zu\t%016llx", bytes.size(),
+                  static_cast<unsigned long long>(FileSystem::ContentSum(bytes.data(), bytes.size())));
+    return text;
+}
+
+// A save into site and project stopped after step, then the project moved away.
+template <int step>
+void ProjectMovedAfter(const Root& root) {
+    WriteOld(root, "site");
+    WriteOld(root, "project");
+    SaveStopped(root, {"site", "project"}, step);
+    FileSystem::CreateFolder(root / "away");
+    Move(root, "project", "away\\project");
+}
+
+// A real journal of a save into site stopped after step, copied (alone, or with the files it
+// made) into another copy of the site holding the same bar, old or new.
+template <int step, bool withItsFiles, bool copyNew>
+void JournalCopiedIntoAnotherSite(const Root& root) {
+    WriteOld(root, "site");
+    FileSystem::CreateFolder(root / "copy");
+    for (const char* name : kNames)
+        root.Write(CString("copy\\") + name, std::string(copyNew ? "new " : "old ") + name);
+    SaveStopped(root, {"site"}, step);
+    FileSystem::Finder finder;
+    CString name;
+    FileSystem::Status status;
+    std::vector<CString> names;
+    for (bool more = finder.First(root / "site\\*.~*", name, status); more; more = finder.Next(name, status))
+        names.push_back(name);
+    finder.Close();
+    for (const CString& each : names)
+        if (withItsFiles || S(each).find(".~jnl") != std::string::npos)
+            root.Write(CString("copy\\") + each, root.Read(CString("site\\") + each));
+}
+
+Outcome CopyNamed(const Root& root) {
+    Outcome out;
+    out.left = {root / ("copy\\" + JournalIn(root, "copy")).c_str()};
+    out.repairs = Visit(root, "copy");
+    return out;
+}
+
 const MovedRow kMovedRows[] = {
     {"export folder a link, the save stopped halfway", nullptr, nullptr,
      [](const Root& root) {
@@ -421,7 +488,9 @@ const MovedRow kMovedRows[] = {
          out.whole = {"real site", "project"};
          return out;
      }},
-    {"export folder a link that now leads to a copy of another folder's interrupted save", "other", nullptr,
+    // (The copy's journal puts back only what it set aside where the name is free and the sum
+    // matches: nothing else of the copy changes.)
+    {"export folder a link that now leads to a copy of another folder's interrupted save", nullptr, nullptr,
      [](const Root& root) {
          WriteOld(root, "site");
          SaveStopped(root, {"site"}, 3);
@@ -522,7 +591,9 @@ const MovedRow kMovedRows[] = {
      SiteMovedAfter<10>, VisitMovedSite<true>},
     {"the site moved while its own old files went, the project visited first", nullptr, "new", SiteMovedAfter<12>,
      VisitMovedSite<true>},
-    {"the whole tree copied after the mark: the copy is put right with its own folders", "tree", "new",
+    // A copy is not the folder its journals were written in: nothing of it is removed or
+    // replaced (its old files cannot come back, their names taken), and each journal is named.
+    {"the whole tree copied after the mark: the copy is left as found and named", "copy", nullptr,
      [](const Root& root) {
          FileSystem::CreateFolder(root / "tree");
          WriteOld(root, "tree\\site");
@@ -534,9 +605,142 @@ const MovedRow kMovedRows[] = {
      },
      [](const Root& root) {
          Outcome out;
+         out.left = {root / ("copy\\project\\" + JournalIn(root, "copy\\project")).c_str(),
+                     root / ("copy\\site\\" + JournalIn(root, "copy\\site")).c_str()};
          out.repairs = Visit(root, "copy\\project");
          Add(out.repairs, Visit(root, "copy\\site"));
-         out.whole = {"copy\\site", "copy\\project"};
+         return out;
+     }},
+    // A journal copied into another folder (alone, or with its files) is not that folder's:
+    // nothing there is removed or replaced; it is named.
+    {"a real journal copied alone into another copy of the site, the copy old", "copy", nullptr,
+     JournalCopiedIntoAnotherSite<6, false, false>, CopyNamed},
+    {"a real journal copied alone into another copy of the site, the copy new", "copy", nullptr,
+     JournalCopiedIntoAnotherSite<5, false, true>, CopyNamed},
+    {"a real journal copied with its files into another copy of the site", "copy", nullptr,
+     JournalCopiedIntoAnotherSite<3, true, false>, CopyNamed},
+    // Made by hand and signed with this installation's key (the worst a forger could do), with
+    // what a commit always records left out: not read, named, nothing moves.
+    {"a signed journal with empty identities naming index.html", "site", nullptr,
+     [](const Root& root) {
+         FileSystem::CreateFolder(root / "site");
+         root.Write("site\\index.html", "the home page");
+         root.Write("site\\index.html.~tmpfffffff0-1", "the home page");
+         root.Write("site\\index.html.~jnlfffffff0-2",
+                    Signed({"", "self\t\t" + S(root / "site\\index.html.~jnlfffffff0-2"),
+                            "file\tindex.html\tindex.html.~tmpfffffff0-1\t\t" + Recorded("the home page") +
+                                "\t-\t-"}));
+     },
+     [](const Root& root) {
+         Outcome out;
+         out.left = {root / "site\\index.html.~jnlfffffff0-2"};
+         out.repairs = Visit(root, "site");
+         return out;
+     }},
+    {"a signed journal without identities naming a file through a linked project folder", "site", nullptr,
+     [](const Root& root) {
+         FileSystem::CreateFolder(root / "site");
+         MakeLink(root / "outside", root / "site\\Lnk");
+         const std::vector<std::string> spellings = {"Lnk\\precious.txt", "LNK\\PRECIOUS.TXT"};
+         int n = 0;
+         for (const std::string& target : spellings) {
+             ++n;
+             const std::string journal = "site\\p" + std::to_string(n) + ".txt.~jnlfffffff0-" + std::to_string(n);
+             root.Write(journal.c_str(),
+                        Signed({"", "self\t\t" + S(root / journal.c_str()),
+                                "file\t" + target + "\t" + target + ".~tmpfffffff0-9\t\t" + Recorded("precious") +
+                                    "\t-\t-"}));
+         }
+     },
+     [](const Root& root) {
+         Outcome out;
+         out.left = {root / "site\\p1.txt.~jnlfffffff0-1", root / "site\\p2.txt.~jnlfffffff0-2"};
+         out.repairs = Visit(root, "site");
+         return out;
+     }},
+    {"a signed record without size and sum under a .~ folder", "site", nullptr,
+     [](const Root& root) {
+         FileSystem::CreateFolder(root / "site");
+         FileSystem::CreateFolder(root / "site\\keep.~dir");
+         root.Write("site\\keep.~dir\\photo.jpg", "a photo");
+         const CString journal = root / "site\\photo.jpg.~jnlfffffff0-3";
+         root.Write("site\\photo.jpg.~jnlfffffff0-3",
+                    Signed({"", "self\t" + FileSystem::FolderIdentity(root / "site") + "\t" + S(journal),
+                            "file\tphoto.jpg\tkeep.~dir\\photo.jpg\t\t-\t-\t-\t-"}));
+     },
+     [](const Root& root) {
+         Outcome out;
+         out.left = {root / "site\\photo.jpg.~jnlfffffff0-3"};
+         out.repairs = Visit(root, "site");
+         return out;
+     }},
+    // The damage a disk can do after the mark: one copy of a line is enough, both header lines
+    // gone leave the folder as found, said.
+    {"one damaged line after the mark", nullptr, "new",
+     [](const Root& root) {
+         WriteOld(root, "site");
+         WriteOld(root, "project");
+         SaveStopped(root, {"site", "project"}, 12);  // marked, old files going
+         DamageRecord(root, "site");
+     },
+     [](const Root& root) {
+         Outcome out;
+         out.repairs = Visit(root, "site");
+         Add(out.repairs, Visit(root, "project"));
+         out.whole = {"site", "project"};
+         return out;
+     }},
+    {"both header lines of the first journal damaged", "site", nullptr,
+     [](const Root& root) {
+         WriteOld(root, "site");
+         SaveStopped(root, {"site"}, 3);
+         DamageHeaders(root, "site");
+     },
+     [](const Root& root) {
+         Outcome out;
+         out.left = {root / ("site\\" + JournalIn(root, "site")).c_str()};
+         out.repairs = Visit(root, "site");
+         return out;
+     }},
+    // Only the project moved: each folder whole where it is, one box for the commit (the project's
+    // journal, out of reach from the site, named there).
+    {"only the project moved before the mark", nullptr, "old", ProjectMovedAfter<6>,
+     [](const Root& root) {
+         Outcome out;
+         out.left = {root / ("project\\" + JournalIn(root, "away\\project")).c_str()};
+         out.repairs = Visit(root, "site");
+         Add(out.repairs, Visit(root, "away\\project"));
+         out.whole = {"site", "away\\project"};
+         return out;
+     }},
+    {"only the project moved after the mark", nullptr, "new", ProjectMovedAfter<10>,
+     [](const Root& root) {
+         Outcome out;
+         out.repairs = Visit(root, "away\\project");
+         Add(out.repairs, Visit(root, "site"));
+         out.whole = {"site", "away\\project"};
+         return out;
+     }},
+    {"the site's parent made a link to a copy of itself", nullptr, nullptr,
+     [](const Root& root) {
+         FileSystem::CreateFolder(root / "tree");
+         WriteOld(root, "tree\\site");
+         FileSystem::SetCommitNotesFolder(root / "notes");
+         SaveStopped(root, {"tree\\site"}, 3);
+         FileSystem::SetCommitNotesFolder(CString());
+         FileSystem::CreateFolder(root / "copy");
+         CopyFolder(root, "tree\\site", "copy\\site");
+         Move(root, "tree", "tree.was");
+         MakeLink(root / "copy", root / "tree");
+     },
+     [](const Root& root) {
+         Outcome out;
+         out.repairs = FromNotes(root);
+         Add(out.repairs, Visit(root, "tree\\site"));
+         out.left = {root / "tree\\site", root / ("tree\\site\\" + JournalIn(root, "copy\\site")).c_str()};
+         // The folder the save worked in, where it is now, is put right on its own.
+         Add(out.repairs, Visit(root, "tree.was\\site"));
+         out.whole = {"tree.was\\site"};
          return out;
      }},
     {"a planted journal naming index.html", "site", nullptr,
@@ -719,7 +923,13 @@ TEST(MovedFolders, EachFolderIsPutRightWhereItIsNowAndNothingElseChanges) {
             named += repair.left.size();
         EXPECT_EQ(named, out.left.size()) << row.name;
         for (const CString& left : out.left)
-            EXPECT_EQ(TimesNamed(out.repairs, left), 1u) << row.name << ": " << S(left);
+            EXPECT_EQ(TimesNamed(out.repairs, left), 1u) << row.name << ": " << S(left) << " among " << [&] {
+                std::string all;
+                for (const FileSystem::Repair& repair : out.repairs)
+                    for (const CString& each : repair.left)
+                        all += S(each) + "; ";
+                return all;
+            }();
         // Told once: the same repairs again tell nothing, and change nothing.
         const Outcome again = row.repair(root);
         EXPECT_TRUE(again.repairs.empty()) << row.name;
@@ -731,5 +941,98 @@ TEST(MovedFolders, EachFolderIsPutRightWhereItIsNowAndNothingElseChanges) {
     }
 }
 
+}  // namespace
+}  // namespace hostile_folders
+
+#ifndef _WIN32
+namespace hostile_folders {
+namespace {
+// A journal of a program that ended beside a temporary of one that still runs (the parent of this
+// test): neither the undo nor the clear-up touches the running program's file, and the journal
+// waits for a later look.
+TEST(MovedFolders, AnEndedProgramsJournalLeavesARunningProgramsTemporary) {
+    const ScratchFolder scratch;
+    const Root root(scratch.Path());
+    FileSystem::CreateFolder(root / "site");
+    root.Write("site\\a.gif", "old a.gif");
+    char running[32];
+    std::snprintf(running, sizeof running, "%lx", static_cast<unsigned long>(::getppid()));
+    const std::string temporary = std::string("a.gif.~tmp") + running + "-1";
+    root.Write(CString("site\\") + temporary.c_str(), "their new a.gif");
+    const CString folder = root / "site";
+    const std::string bytes = "their new a.gif";
+    const std::vector<FileSystem::JournalEntry> entries = {
+        {folder + "\\a.gif", folder + "\\" + temporary.c_str(), CString(),
+         {static_cast<std::int64_t>(bytes.size()), FileSystem::ContentSum(bytes.data(), bytes.size())}, {}}};
+    std::string text;
+    ASSERT_TRUE(FileSystem::FormatJournal(folder, entries, text));
+    root.Write("site\\a.gif.~jnlfffffff0-2", text);
+    const std::map<std::string, std::string> before = FolderSnapshot(folder);
+    FileSystem::RecoverFolder(folder);
+    EXPECT_EQ(FolderSnapshot(folder), before);
+}
+}  // namespace
+}  // namespace hostile_folders
+#endif
+
+namespace hostile_folders {
+namespace {
+// The file of folder whose name matches pattern (the first found).
+CString Found(const Root& root, const char* folder, const char* pattern) {
+    FileSystem::Finder finder;
+    CString name;
+    FileSystem::Status status;
+    return finder.First(root / folder + "\\" + pattern, name, status) ? root / folder + "\\" + name : CString();
+}
+
+// A repair takes no file whose bytes are not what the commit recorded: a temporary and a new
+// file on the way back, a file set aside on the way forward. Changed since, each leaves the
+// folder as found, the journal named once.
+TEST(MovedFolders, ARepairTakesNoFileWhoseBytesAreNotThoseRecorded) {
+    const struct {
+        int step;             // 3: a new file in place, not marked; 5: marked
+        const char* changed;  // the file changed after the stop
+    } rows[] = {
+        {3, "b.gif.~tmp*"},  // undo: the temporary would be removed
+        {3, "a.gif"},        // undo: the new file would be removed
+        {5, "a.gif.~old*"},  // finish: the old file would be removed
+    };
+    for (const auto& row : rows) {
+        const ScratchFolder scratch;
+        const Root root(scratch.Path());
+        WriteOld(root, "site");
+        SaveStopped(root, {"site"}, row.step);
+        const CString changed = Found(root, "site", row.changed);
+        ASSERT_FALSE(changed.IsEmpty()) << row.changed;
+        root.Write(changed.Mid(root.Path().GetLength() + 1), "the user's own bytes");
+        const CString journal = root / ("site\\" + JournalIn(root, "site")).c_str();
+        const std::map<std::string, std::string> before = FolderSnapshot(root / "site");
+        const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(root / "site");
+        EXPECT_EQ(FolderSnapshot(root / "site"), before) << row.changed;
+        EXPECT_EQ(TimesNamed(repairs, journal), 1u) << row.changed;
+    }
+}
+
+// A commit whose start-up note cannot be written does not begin: every file as it was, nothing
+// of the commit left.
+TEST(MovedFolders, ACommitWhoseNoteCannotBeWrittenDoesNotBegin) {
+    const ScratchFolder scratch;
+    const Root root(scratch.Path());
+    WriteOld(root, "site");
+    root.Write("notes", "a file where the notes folder should be");
+    FileSystem::SetCommitNotesFolder(root / "notes");
+    bool committed = true;
+    {
+        FileSystem::ReplacementBatch batch;
+        for (const char* name : kNames)
+            FileSystem::WriteWholeFile(root / (std::string("site\\") + name).c_str(), "new", 3);
+        committed = batch.Commit();
+    }
+    FileSystem::SetCommitNotesFolder(CString());
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(State(root, "site"), "old");
+    for (const auto& entry : FolderSnapshot(root / "site"))
+        EXPECT_EQ(entry.first.find(".~"), std::string::npos) << entry.first;
+}
 }  // namespace
 }  // namespace hostile_folders

@@ -453,45 +453,58 @@ TEST(SaveJournal, ARunningProgramsCommitIsLeftAlone) {
 
 // What crashed writes left: only names this program makes, of processes that ended, go (a
 // set-aside old file comes back where its place is empty); this process's own live temporary
-// and anything not named so stay.
+// and anything not named so stay. Where a journal speaks for the folder (one that cannot be read
+// among them), nothing is cleared by its name: the journal is named, and everything stays.
 TEST(SaveJournal, TheRepairClearsOnlyStaleFilesOfThisProgram) {
-    ScratchFolder dir;
-    const char* dead = "fffffff0";  // no process has this id
-    struct Entry {
-        std::string name;
-        bool folder;
-        bool stays;
-    };
-    dir.Write("kept.qtw", "new kept");
-    const std::vector<Entry> entries = {
-        {std::string("a.qtw.~tmp") + dead + "-3", false, false},
-        {std::string("kept.qtw.~old") + dead + "-4", false, false},  // its new file is in place
-        {std::string("lost.qtw.~old") + dead + "-5", false, false},  // comes back as lost.qtw
-        {"notes.~tmp", false, true},
-        {"a.qtw.~tmpzz-1", false, true},
-        {std::string("a.qtw.~tmp") + dead + "-1x", false, true},
-        {std::string("folder.~tmp") + dead + "-1", true, true},
-        {std::string("b.qtw.~jnl") + dead + "-2", false, false},  // cut short: nothing had moved
-    };
-    for (const Entry& entry : entries) {
-        if (entry.folder)
-            FileSystem::CreateFolder(dir / entry.name.c_str());
-        else
-            dir.Write(entry.name.c_str(), entry.name);
+    for (const bool journal : {false, true}) {
+        ScratchFolder dir;
+        const char* dead = "fffffff0";  // no process has this id
+        struct Entry {
+            std::string name;
+            bool folder;
+            bool stays;
+        };
+        dir.Write("kept.qtw", "new kept");
+        const std::vector<Entry> entries = {
+            {std::string("a.qtw.~tmp") + dead + "-3", false, journal},
+            {std::string("kept.qtw.~old") + dead + "-4", false, journal},  // its new file is in place
+            {std::string("lost.qtw.~old") + dead + "-5", false, journal},  // comes back as lost.qtw
+            {"notes.~tmp", false, true},
+            {"a.qtw.~tmpzz-1", false, true},
+            {std::string("a.qtw.~tmp") + dead + "-1x", false, true},
+            {std::string("folder.~tmp") + dead + "-1", true, true},
+        };
+        for (const Entry& entry : entries) {
+            if (entry.folder)
+                FileSystem::CreateFolder(dir / entry.name.c_str());
+            else
+                dir.Write(entry.name.c_str(), entry.name);
+        }
+        const std::string journalName = std::string("b.qtw.~jnl") + dead + "-2";
+        if (journal)
+            dir.Write(journalName.c_str(), "not a journal of this installation's");
+        FileSystem::ReplacingWriter live(dir / "c.qtw");
+        ASSERT_TRUE(live.Good());
+        const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
+        if (journal) {
+            ASSERT_EQ(repairs.size(), 1u);
+            ASSERT_EQ(repairs[0].left.size(), 1u);
+            EXPECT_EQ(S(repairs[0].left[0]), S(dir / journalName.c_str()));
+            EXPECT_EQ(dir.Read(journalName.c_str()), "not a journal of this installation's");
+        } else {
+            EXPECT_TRUE(repairs.empty());
+        }
+        for (const Entry& entry : entries) {
+            FileSystem::Status status;
+            EXPECT_EQ(FileSystem::GetStatus(dir / entry.name.c_str(), status), entry.stays) << entry.name << journal;
+        }
+        EXPECT_EQ(dir.Read("kept.qtw"), "new kept");
+        EXPECT_EQ(dir.Read("lost.qtw"), journal ? std::string() : std::string("lost.qtw.~old") + dead + "-5");
+        // The live writer's temporary is still there and still works.
+        EXPECT_TRUE(live.Write("c", 1));
+        EXPECT_TRUE(live.Commit());
+        EXPECT_EQ(dir.Read("c.qtw"), "c");
     }
-    FileSystem::ReplacingWriter live(dir / "c.qtw");
-    ASSERT_TRUE(live.Good());
-    EXPECT_TRUE(FileSystem::RecoverFolder(dir.Path()).empty());
-    for (const Entry& entry : entries) {
-        FileSystem::Status status;
-        EXPECT_EQ(FileSystem::GetStatus(dir / entry.name.c_str(), status), entry.stays) << entry.name;
-    }
-    EXPECT_EQ(dir.Read("kept.qtw"), "new kept");
-    EXPECT_EQ(dir.Read("lost.qtw"), std::string("lost.qtw.~old") + dead + "-5");
-    // The live writer's temporary is still there and still works.
-    EXPECT_TRUE(live.Write("c", 1));
-    EXPECT_TRUE(live.Commit());
-    EXPECT_EQ(dir.Read("c.qtw"), "c");
 }
 
 // Another process that runs until the end of the test, doing nothing.
@@ -578,11 +591,12 @@ TEST(SaveJournal, AnOldFileThatComesBackBeforeTheCommitIsReplacedToo) {
 
 // A journal read back names only files below its folder that the program itself named.
 TEST(SaveJournal, AJournalNamesNothingOutsideItsFolder) {
-    const CString folder = "C:\\site\\bars";
+    const ScratchFolder scratch;
+    const CString folder = scratch.Path();
     std::vector<FileSystem::JournalEntry> entries = {
-        {folder + "\\a.qtw", folder + "\\a.qtw.~tmp1f-2", folder + "\\a.qtw.~old1f-3"},
-        {folder + "\\img\\b.gif", CString(), folder + "\\img\\b.gif.~old1f-4"},
-        {folder + "\\c.gif", folder + "\\stage.~copy1f-1\\c.gif", CString()},
+        {folder + "\\a.qtw", folder + "\\a.qtw.~tmp1f-2", folder + "\\a.qtw.~old1f-3", {1, 2}, {3, 4}},
+        {folder + "\\img\\b.gif", CString(), folder + "\\img\\b.gif.~old1f-4", {}, {5, 6}},
+        {folder + "\\c.gif", folder + "\\stage.~copy1f-1\\c.gif", CString(), {7, 8}, {}},
     };
     std::string text;
     ASSERT_TRUE(FileSystem::FormatJournal(folder, entries, text));
@@ -596,10 +610,14 @@ TEST(SaveJournal, AJournalNamesNothingOutsideItsFolder) {
     }
     // Nothing outside the folder or not of the program's naming can even be written.
     const std::vector<std::vector<FileSystem::JournalEntry>> unwritable = {
-        {{"C:\\site\\a.qtw", "C:\\site\\a.qtw.~tmp1-1", CString()}},
-        {{folder + "\\a.qtw", folder + "\\b.qtw", CString()}},
-        {{folder + "\\a.qtw", CString(), folder + "\\a.qtw.bak"}},
+        {{"C:\\site\\a.qtw", "C:\\site\\a.qtw.~tmp1-1", CString(), {1, 2}, {}}},
+        {{folder + "\\a.qtw", folder + "\\b.qtw", CString(), {1, 2}, {}}},
+        {{folder + "\\a.qtw", CString(), folder + "\\a.qtw.bak", {}, {1, 2}}},
         {{folder + "\\a.qtw", CString(), CString()}},
+        // A file that moves or goes without its size and sum.
+        {{folder + "\\a.qtw", folder + "\\a.qtw.~tmp1-1", CString()}},
+        {{folder + "\\a.qtw", CString(), folder + "\\a.qtw.~old1-1", {}, {}}},
+        {{folder + "\\a.qtw", folder + "\\stage.~copy1-1\\a.qtw", CString()}},
     };
     for (const auto& bad : unwritable)
         EXPECT_FALSE(FileSystem::FormatJournal(folder, bad, text)) << S(bad[0].target);
@@ -623,34 +641,22 @@ TEST(SaveJournal, AJournalNamesNothingOutsideItsFolder) {
         const std::string bytes = header + body;
         EXPECT_FALSE(FileSystem::ParseJournal(folder, bytes.data(), bytes.size(), read)) << body;
     }
-    // The commit's mark after the end: whole, or cut short as it was written (not marked).
-    const struct {
-        const char* tail;
-        bool parsed, committed;
-    } marks[] = {
-        {"committed\n", true, true},
-        {"commi", true, false},
-        {"committed\ncommitted\n", false, false},
-        {"committed\nmore\n", false, false},
-        {"commix", false, false},
-    };
-    for (const auto& mark : marks) {
-        const std::string bytes = header + "a.qtw\ta.qtw.~tmp1-1\t\nend\n" + mark.tail;
-        FileSystem::Journal journal;
-        EXPECT_EQ(FileSystem::ParseJournal(folder, bytes.data(), bytes.size(), journal), mark.parsed) << mark.tail;
-        EXPECT_EQ(journal.committed, mark.committed) << mark.tail;
-    }
-    const std::string wrongHeader = "Barwright batch 2\na.qtw\ta.qtw.~tmp1-1\t\nend\n";
-    EXPECT_FALSE(FileSystem::ParseJournal(folder, wrongHeader.data(), wrongHeader.size(), read));
+    // Nor is a journal of the earlier formats, however whole (they carry no signature of this
+    // installation's).
+    for (const char* earlier : {"Barwright batch 1\na.qtw\ta.qtw.~tmp1-1\t\nend\ncommitted\n",
+                                "Barwright batch 2\na.qtw\ta.qtw.~tmp1-1\t\nend\n"})
+        EXPECT_FALSE(FileSystem::ParseJournal(folder, earlier, std::strlen(earlier), read)) << earlier;
     const std::string huge(FileSystem::kMaxJournalBytes + 1, 'a');
     EXPECT_FALSE(FileSystem::ParseJournal(folder, huge.data(), huge.size(), read));
 }
 
-// A journal of the current format reads only what checks out against its nonce: a torn or
-// damaged record means the commit never got to its mark, a record damaged in one copy still
-// reads from the other, and nothing after the mark is taken.
+// A journal reads only the lines signed with its nonce under this installation's key: a record
+// damaged in one copy still reads from the other (a marked commit stays marked), one lost in both
+// leaves the journal incomplete, and a whole line after the mark cancels the mark.
 TEST(SaveJournal, AJournalReadsOnlyTheRecordsThatCheckOut) {
-    const CString folder = "C:\\site\\bars";
+    const ScratchFolder scratch;
+    const CString folder = scratch.Path();
+    FileSystem::CreateFolder(folder + "\\x");
     const std::vector<FileSystem::JournalEntry> entries = {
         {folder + "\\a.qtw", folder + "\\a.qtw.~tmp1f-2", folder + "\\a.qtw.~old1f-3", {5, 0x1234}, {3, 0x99}},
         {folder + "\\b.gif", CString(), folder + "\\b.gif.~old1f-4", {}, {7, 0xabcdef}},
@@ -659,12 +665,11 @@ TEST(SaveJournal, AJournalReadsOnlyTheRecordsThatCheckOut) {
     ASSERT_TRUE(FileSystem::FormatJournal(folder, entries, whole));
     FileSystem::Journal read;
     ASSERT_TRUE(FileSystem::ParseJournal(folder, whole.data(), whole.size(), read));
-    ASSERT_EQ(read.version, 2);
     const std::string mark = FileSystem::JournalMark(read.nonce, 2 + entries.size());
     // Another journal's lines: the same records under another nonce.
     std::string other;
     ASSERT_TRUE(FileSystem::FormatJournal(folder + "\\x", {{folder + "\\x\\a.qtw", folder + "\\x\\a.qtw.~tmp1f-2",
-                                                            CString(), {}, {}}}, other));
+                                                            CString(), {1, 2}, {}}}, other));
     FileSystem::Journal otherRead;
     ASSERT_TRUE(FileSystem::ParseJournal(folder + "\\x", other.data(), other.size(), otherRead));
     const std::string otherMark = FileSystem::JournalMark(otherRead.nonce, 3);
@@ -687,11 +692,13 @@ TEST(SaveJournal, AJournalReadsOnlyTheRecordsThatCheckOut) {
         {"mark cut before its line end", whole + mark.substr(0, mark.size() - 1), true, false, true, false},
         {"mark zeroed", whole + std::string(mark.size(), '\0'), true, false, true, false},
         {"a record after the mark", whole + mark + whole.substr(0, whole.find('\n') + 1), true, false, true, false},
-        {"text after the mark", whole + mark + "more\n", true, false, true, false},
+        // (Unsigned text after a whole mark: damage since, which the mark outlives.)
+        {"text after the mark", whole + mark + "more\n", true, true, true, false},
         {"another journal's mark", whole + otherMark, true, false, true, false},
         {"a record damaged in one copy", changed({firstCopy}), true, false, true, false},
         {"a record damaged in both copies", changed({firstCopy, secondCopy}), true, false, true, true},
-        {"marked, a record damaged", changed({secondCopy}) + mark, true, false, true, false},
+        {"marked, a record damaged in one copy", changed({secondCopy}) + mark, true, true, true, false},
+        {"marked, a record damaged in both copies", changed({firstCopy, secondCopy}) + mark, true, false, true, true},
         {"only the first copy", whole.substr(0, secondCopy - 20), true, false, true, false},
         {"no header that checks out", whole.substr(whole.find('\n') + 1, whole.find("\n0\t") - whole.find('\n')), false,
          false, false, false},
@@ -718,6 +725,68 @@ TEST(SaveJournal, AJournalReadsOnlyTheRecordsThatCheckOut) {
     }
 }
 
+// A journal made of records (both copies), each line signed as a commit signs it under the key
+// this process has now.
+std::string SignedJournal(const std::string& nonce, const std::vector<std::string>& records) {
+    std::string text;
+    for (int copy = 0; copy < 2; ++copy)
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const std::string body = std::to_string(i) + "\t" + records[i];
+            text += body + "\t" + FileSystem::SignWithInstallationKey(nonce + "\t" + body) + "\n";
+        }
+    return text;
+}
+
+// Only a journal this installation signed, whose folders have identities and whose moving files
+// have sizes and sums, is read: one signed under another key (a copy from another machine), or
+// signed here but missing what a commit always records, is not.
+TEST(SaveJournal, OnlyAWholeJournalOfThisInstallationIsRead) {
+    const ScratchFolder scratch;
+    const CString folder = scratch.Path();
+    const std::string self = S(folder) + "\\a.qtw.~jnl1f-1";
+    const std::string other = S(folder) + "\\x\\b.qtw.~jnl1f-2";
+    const std::string nonce = "0123456789abcdef";
+    const std::string header = "Barwright batch 3\t" + nonce + "\t";
+    const std::string file = "file\ta.qtw\ta.qtw.~tmp1f-3\ta.qtw.~old1f-4\t5\t0000000000001234\t3\t0000000000000099";
+    const struct {
+        const char* label;
+        std::vector<std::string> records;
+        bool read;
+    } cases[] = {
+        {"whole", {header + "3", "self\t1:2\t" + self, file}, true},
+        {"whole, across folders",
+         {header + "5", "self\t1:2\t" + self, "part\t1:2\t" + self, "part\t1:3\t" + other, file}, true},
+        {"no identity of its folder", {header + "3", "self\t\t" + self, file}, false},
+        {"no path of its own", {header + "3", "self\t1:2\t", file}, false},
+        {"no identity of a part",
+         {header + "5", "self\t1:2\t" + self, "part\t1:2\t" + self, "part\t\t" + other, file}, false},
+        {"its own path not among its parts",
+         {header + "5", "self\t1:2\t" + self, "part\t1:3\t" + other, "part\t1:3\t" + S(folder) + "\\x\\c.qtw.~jnl1f-5",
+          file},
+         false},
+        {"a new file without its size and sum",
+         {header + "3", "self\t1:2\t" + self, "file\ta.qtw\ta.qtw.~tmp1f-3\t\t-\t-\t-\t-"}, false},
+        {"an old file without its size and sum",
+         {header + "3", "self\t1:2\t" + self, "file\ta.qtw\t\ta.qtw.~old1f-4\t-\t-\t-\t-"}, false},
+        {"a staged file without its size and sum",
+         {header + "3", "self\t1:2\t" + self, "file\tkeep.~dir\\photo.jpg\tstage.~copy1-1\\photo.jpg\t\t-\t-\t-\t-"},
+         false},
+    };
+    for (const auto& c : cases) {
+        const std::string text = SignedJournal(nonce, c.records);
+        FileSystem::Journal journal;
+        EXPECT_EQ(FileSystem::ParseJournal(folder, text.data(), text.size(), journal), c.read) << c.label;
+    }
+    // The whole one again, signed under another installation's key.
+    const ScratchFolder elsewhere;
+    FileSystem::SetInstallationKeyFolder(elsewhere.Path());
+    const std::string foreign = SignedJournal(nonce, cases[0].records);
+    FileSystem::SetInstallationKeyFolder(TestKeyFolder());
+    FileSystem::Journal journal;
+    EXPECT_NE(foreign, SignedJournal(nonce, cases[0].records));
+    EXPECT_FALSE(FileSystem::ParseJournal(folder, foreign.data(), foreign.size(), journal));
+}
+
 // A damaged journal planted in a folder moves nothing, inside the folder or out.
 TEST(SaveJournal, ADamagedJournalMovesNothing) {
     ScratchFolder outer;
@@ -728,7 +797,13 @@ TEST(SaveJournal, ADamagedJournalMovesNothing) {
     const std::string journal =
         "Barwright batch 1\n..\\mine.qtw\t\t..\\mine.qtw.~old7-1\na.qtw\t\tb.qtw.~oldfffffff0-2\nend\n";
     outer.Write("bars\\a.qtw.~jnlfffffff0-3", journal);
-    EXPECT_TRUE(FileSystem::RecoverFolder(outer / "bars").empty());
+    // Named, left as it is.
+    const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(outer / "bars");
+    ASSERT_EQ(repairs.size(), 1u);
+    ASSERT_EQ(repairs[0].left.size(), 1u);
+    EXPECT_EQ(S(repairs[0].left[0]), S(outer / "bars\\a.qtw.~jnlfffffff0-3"));
+    EXPECT_TRUE(repairs[0].files.empty() && repairs[0].removed.empty());
+    EXPECT_EQ(outer.Read("bars\\a.qtw.~jnlfffffff0-3"), journal);
     EXPECT_EQ(outer.Read("mine.qtw"), "mine");
     EXPECT_EQ(outer.Read("mine.qtw.~old7-1"), "aside of mine");
     EXPECT_EQ(outer.Read("bars\\a.qtw"), "a");

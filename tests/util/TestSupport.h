@@ -224,3 +224,24 @@ inline std::map<std::string, std::string> FolderSnapshot(const CString& folder) 
             tree[S(name) + "/" + below] = entry;
     return tree;
 }
+
+// This installation's key for the tests: one folder under the system temporary folder, the same
+// for every test process (a child it starts signs as it does), read before any test arms a fault
+// (the key is read once per process).
+#include <gtest/gtest.h>
+
+#include "util/InstallationKey.h"
+
+inline CString TestKeyFolder() {
+    return CFileUtils::WithBackslash(CFileUtils::GetSystemTempPath()) + "bw_installation_key";
+}
+
+class InstallationKeyForTests : public ::testing::Environment {
+public:
+    void SetUp() override {
+        FileSystem::SetInstallationKeyFolder(TestKeyFolder());
+        ASSERT_FALSE(FileSystem::SignWithInstallationKey("").empty()) << "no key in " << S(TestKeyFolder());
+    }
+};
+inline const bool kInstallationKeyForTests =
+    (::testing::AddGlobalTestEnvironment(new InstallationKeyForTests), true);

@@ -1,0 +1,220 @@
+// This installation's key (see InstallationKey.h) and the hash functions that sign with it.
+#include "util/InstallationKey.h"
+
+#include "util/FilePlatform.h"
+#include "util/FileLayerWrites.h"
+#include "util/FileLayerDisk.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <random>
+
+namespace FileSystem {
+
+namespace {
+
+constexpr std::uint32_t kRound[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+std::uint32_t Rotate(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+
+void Block(std::uint32_t state[8], const unsigned char* block) {
+    std::uint32_t w[64];
+    for (int i = 0; i < 16; ++i)
+        w[i] = (std::uint32_t(block[4 * i]) << 24) | (std::uint32_t(block[4 * i + 1]) << 16) |
+               (std::uint32_t(block[4 * i + 2]) << 8) | std::uint32_t(block[4 * i + 3]);
+    for (int i = 16; i < 64; ++i) {
+        const std::uint32_t s0 = Rotate(w[i - 15], 7) ^ Rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
+        const std::uint32_t s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
+        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4], f = state[5], g = state[6],
+                  h = state[7];
+    for (int i = 0; i < 64; ++i) {
+        const std::uint32_t t1 = h + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
+        const std::uint32_t t2 = (Rotate(a, 2) ^ Rotate(a, 13) ^ Rotate(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+        h = g;
+        g = f;
+        f = e;
+        e = d + t1;
+        d = c;
+        c = b;
+        b = a;
+        a = t1 + t2;
+    }
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
+}
+
+const char kKeyName[] = "Installation key.txt";
+constexpr std::size_t kKeyBytes = 32;
+
+std::mutex g_keyLock;
+CString g_keyFolder;   // set by a test; empty: the default
+std::string g_key;     // the key's bytes, read or made; empty: not yet
+CString g_keyFrom;     // the folder it was read from
+
+std::string Hex(const unsigned char* bytes, std::size_t size) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i) {
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 15];
+    }
+    return text;
+}
+
+// The key's text: 64 hexadecimal digits, nothing else (a line end allowed).
+bool ReadKey(const CString& path, std::string& key) {
+    std::FILE* file = OpenFileItself(path);
+    if (!file)
+        return false;
+    char buffer[2 * kKeyBytes + 3];
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
+    std::fclose(file);
+    std::string text(buffer, got);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    if (text.size() != 2 * kKeyBytes || text.find_first_not_of("0123456789abcdef") != std::string::npos)
+        return false;
+    key = text;
+    return true;
+}
+
+std::string NewKeyText() {
+    unsigned char bytes[kKeyBytes];
+    std::random_device device;  // (the system's own source: rand_s on Windows, the kernel's on the host)
+    for (std::size_t i = 0; i < kKeyBytes; i += 4) {
+        const unsigned value = device();
+        for (std::size_t j = 0; j < 4; ++j)
+            bytes[i + j] = static_cast<unsigned char>(value >> (8 * j));
+    }
+    return Hex(bytes, kKeyBytes);
+}
+
+// The key of folder: read, or made once (through a temporary that takes the name only if no
+// other process made it first, whose key is then read).
+std::string LoadKey(const CString& folder) {
+    if (folder.IsEmpty())
+        return std::string();
+    const CString path = folder + "\\" + kKeyName;
+    std::string key;
+    if (ReadKey(path, key))
+        return key;
+    if (!Exists(folder))
+        CreateFolder(folder);
+    const std::string text = NewKeyText() + "\n";
+    const CString temporary = UniqueSiblingName(path, ".~tmp");
+    std::FILE* file = CreateNewStream(temporary);
+    if (!file)
+        return std::string();
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && FlushToDisk(file);
+    const bool closed = std::fclose(file) == 0;
+    if (!(written && closed && MoveEntry(temporary, path)))
+        RemoveFileItself(temporary);
+    Untrack(temporary);
+    return ReadKey(path, key) ? key : std::string();
+}
+
+std::string KeyBytes() {
+    std::lock_guard<std::mutex> lock(g_keyLock);
+    const CString folder = InstallationKeyFolder();
+    if (g_key.empty() || g_keyFrom.CompareNoCase(folder) != 0) {
+        const std::string text = LoadKey(folder);
+        g_key.clear();
+        for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+            g_key += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+        g_keyFrom = folder;
+    }
+    return g_key;
+}
+
+}  // namespace
+
+void Sha256(const void* bytes, std::size_t size, unsigned char digest[32]) {
+    std::uint32_t state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                              0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    const unsigned char* at = static_cast<const unsigned char*>(bytes);
+    std::size_t left = size;
+    for (; left >= 64; left -= 64, at += 64)
+        Block(state, at);
+    unsigned char tail[128] = {};
+    std::memcpy(tail, at, left);
+    tail[left] = 0x80;
+    const std::size_t tailSize = left < 56 ? 64 : 128;
+    const std::uint64_t bits = static_cast<std::uint64_t>(size) * 8;
+    for (int i = 0; i < 8; ++i)
+        tail[tailSize - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
+    Block(state, tail);
+    if (tailSize == 128)
+        Block(state, tail + 64);
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 4; ++j)
+            digest[4 * i + j] = static_cast<unsigned char>(state[i] >> (24 - 8 * j));
+}
+
+void HmacSha256(const std::string& keyIn, const std::string& text, unsigned char mac[32]) {
+    unsigned char key[64] = {};
+    if (keyIn.size() > 64)
+        Sha256(keyIn.data(), keyIn.size(), key);
+    else
+        std::memcpy(key, keyIn.data(), keyIn.size());
+    std::string inner(64, '\0'), outer(64, '\0');
+    for (int i = 0; i < 64; ++i) {
+        inner[i] = static_cast<char>(key[i] ^ 0x36);
+        outer[i] = static_cast<char>(key[i] ^ 0x5c);
+    }
+    inner += text;
+    unsigned char digest[32];
+    Sha256(inner.data(), inner.size(), digest);
+    outer.append(reinterpret_cast<const char*>(digest), 32);
+    Sha256(outer.data(), outer.size(), mac);
+}
+
+std::string SignWithInstallationKey(const std::string& text) {
+    const std::string key = KeyBytes();
+    if (key.size() != kKeyBytes)
+        return std::string();
+    unsigned char mac[32];
+    HmacSha256(key, text, mac);
+    return Hex(mac, 16);
+}
+
+bool SignedWithInstallationKey(const std::string& text, const std::string& signature) {
+    const std::string expected = SignWithInstallationKey(text);
+    if (expected.empty() || signature.size() != expected.size())
+        return false;
+    unsigned char differ = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        differ |= static_cast<unsigned char>(expected[i] ^ signature[i]);
+    return differ == 0;
+}
+
+void SetInstallationKeyFolder(const CString& folder) {
+    std::lock_guard<std::mutex> lock(g_keyLock);
+    g_keyFolder = folder;
+    g_key.clear();
+}
+
+CString InstallationKeyFolder() {
+    if (!g_keyFolder.IsEmpty())
+        return g_keyFolder;
+    const CString base = GetLocalAppDataFolder();
+    return base.IsEmpty() ? CString() : base + "\\Barwright";
+}
+
+}  // namespace FileSystem

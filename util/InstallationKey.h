@@ -1,0 +1,34 @@
+// The key of this installation: a secret made once, kept in the user's own application folder
+// (never beside a journal), with which a commit signs each line of its journals. A repair acts
+// only on a journal whose lines carry this key's signature: a copy from another machine, one
+// made by hand or one of an earlier format changes nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "framework/core/CString.h"
+
+namespace FileSystem {
+
+// SHA-256 of bytes (32 bytes out).
+void Sha256(const void* bytes, std::size_t size, unsigned char digest[32]);
+// HMAC-SHA256 of text under key (32 bytes out).
+void HmacSha256(const std::string& key, const std::string& text, unsigned char mac[32]);
+
+// The signature of text under this installation's key, as 32 hexadecimal digits (the first 16
+// bytes of its HMAC-SHA256); empty when no key could be read or made (then no journal can be
+// written, and none is trusted).
+std::string SignWithInstallationKey(const std::string& text);
+// Whether signature is text's under this installation's key (in time independent of where
+// they differ).
+bool SignedWithInstallationKey(const std::string& text, const std::string& signature);
+
+// The folder the key is kept in. By default the user's local application folder's "Barwright";
+// a test points it elsewhere (an empty folder: the default again). The key is read again at the
+// next signature.
+void SetInstallationKeyFolder(const CString& folder);
+CString InstallationKeyFolder();
+
+}  // namespace FileSystem

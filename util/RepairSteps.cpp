@@ -1,0 +1,147 @@
+// The repair's check, plan and act (RepairSteps.h), and the check of a file's bytes a commit
+// records.
+#include "util/RepairSteps.h"
+
+#include "util/FilePlatform.h"
+#include "util/FileLayerCommits.h"
+
+#include <cstdio>
+#include <string>
+
+namespace FileSystem {
+
+bool CheckFile(const CString& path, FileCheck& check) {
+    // The file itself, its kind asked of the open file: a link put in its place after any look
+    // is never read, nor its sum taken for the file's own.
+    std::FILE* file = OpenFileItself(path);
+    if (!file)
+        return false;
+    check = FileCheck();
+    check.size = 0;
+    check.sum = kContentSumStart;
+    // Read straight into the block, unbuffered: a buffered stream would first ask the system for
+    // the file's size (to size its own buffer) and copy every byte twice. A short read at the end
+    // of the file ends the loop: the system has said there is no more.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    char buffer[65536];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        check.sum = ContentSum(buffer, got, check.sum);
+        check.size += static_cast<std::int64_t>(got);
+        if (got < sizeof buffer && std::feof(file))
+            break;
+    }
+    const bool whole = !std::ferror(file);
+    std::fclose(file);
+    return whole;
+}
+
+bool CheckEntry(const CString& path, FileCheck& check) {
+    if (CheckFile(path, check))
+        return true;
+    // A link is recorded as one (what it leads to is never read).
+    Status status;
+    if (!GetStatus(path, status) || !(status.link || LeadsElsewhere(path)))
+        return false;
+    check = FileCheck();
+    check.size = FileCheck::kLink;
+    return true;
+}
+
+// Whether the file at path is the one the commit recorded: its size and sum, both recorded
+// (a journal records them for every file it moves) and both the same now.
+bool Answers(const CString& path, const FileCheck& recorded) {
+    if (!recorded.Known())
+        return false;
+    FileCheck found;
+    return CheckEntry(path, found) && found == recorded;
+}
+
+// Whether no running program uses the file at path: one of this program's working names carries
+// its writer's process id, which must have ended (or be this process, not using it). A name of
+// another form (a file staged in a folder of the program's) has no process of its own.
+bool OwnerEnded(const CString& path) {
+    const CString name = NameOf(path);
+    unsigned long process = 0;
+    int base = 0;
+    for (const char* marker : {".~tmp", ".~old"})
+        if (ParseSiblingName(name, marker, process, base))
+            return IsStale(path, process);
+    return true;
+}
+
+// The steps that put the files of an interrupted commit right: finished keeps every new file
+// (the old ones set aside go), else every old one comes back and the new ones go. Every file a
+// step takes answers to the size and sum the commit recorded, and no running program uses it.
+Plan PlanEntries(const std::vector<JournalEntry>& entries, bool finished, std::vector<RepairStep>& steps) {
+    // (Checked before any step is planned on it.)
+    const auto take = [](const CString& path, const FileCheck& recorded) {
+        if (!OwnerEnded(path))
+            return Plan::kBlocked;
+        return Answers(path, recorded) ? Plan::kReady : Plan::kForeign;
+    };
+    for (const JournalEntry& entry : entries) {
+        const bool tempThere = !entry.temporary.IsEmpty() && Exists(entry.temporary);
+        const bool asideThere = !entry.aside.IsEmpty() && Exists(entry.aside);
+        const bool targetThere = Exists(entry.target);
+        if (tempThere) {
+            if (const Plan plan = take(entry.temporary, entry.fresh); plan != Plan::kReady)
+                return plan;
+            steps.push_back({entry.temporary, CString()});
+        }
+        if (finished) {
+            // Every new file was put in place. One gone since leaves its old file in its place,
+            // never nothing.
+            if (!asideThere)
+                continue;
+            if (const Plan plan = take(entry.aside, entry.old); plan != Plan::kReady)
+                return plan;
+            steps.push_back({entry.aside, entry.temporary.IsEmpty() || targetThere ? CString() : entry.target});
+            continue;
+        }
+        bool placeFree = !targetThere;
+        if (!tempThere && !entry.temporary.IsEmpty() && targetThere && (asideThere || entry.aside.IsEmpty())) {
+            // The new file took the place of the old one (or of none): it goes, when it is the
+            // file the commit wrote.
+            if (!Answers(entry.target, entry.fresh))
+                return Plan::kForeign;
+            steps.push_back({entry.target, CString()});
+            placeFree = true;
+        }
+        if (asideThere) {
+            if (!placeFree)
+                return Plan::kBlocked;  // its place taken since
+            if (const Plan plan = take(entry.aside, entry.old); plan != Plan::kReady)
+                return plan;
+            steps.push_back({entry.aside, entry.target});
+        }
+    }
+    return Plan::kReady;
+}
+
+// (A journal in a folder that is not the one it was written in: a copy, a restore, a folder
+// behind a link that leads elsewhere now.) Nothing is removed or replaced: a file set aside
+// comes back only where its name is free and it answers to what was recorded of it.
+void PlanPutBackOnly(const std::vector<JournalEntry>& entries, std::vector<RepairStep>& steps) {
+    for (const JournalEntry& entry : entries) {
+        Status status;
+        if (!entry.aside.IsEmpty() && Exists(entry.aside) && !GetStatus(entry.target, status) &&
+            OwnerEnded(entry.aside) && Answers(entry.aside, entry.old))
+            steps.push_back({entry.aside, entry.target});
+    }
+}
+
+bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int& step) {
+    bool ok = true;
+    for (const RepairStep& each : steps) {
+        Faults().BeforeRepairStep(step++);
+        if (each.to.IsEmpty()) {
+            if (RemoveFileItself(each.path, folder) != Removal::kRemoved)
+                ok = false;
+        } else if (!MoveEntry(each.path, each.to, folder)) {
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+}  // namespace FileSystem

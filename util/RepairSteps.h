@@ -1,0 +1,48 @@
+// The repair's phases below the run of one journal (FolderRepair.cpp): check a file against what
+// its commit recorded, plan the steps that put a commit's files right, act on them; and tell the
+// user what was done, once (RepairTell.cpp).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "framework/core/CString.h"
+#include "util/FolderRepair.h"
+#include "util/ReplacementJournal.h"
+
+namespace FileSystem {
+
+// Check: whether the file at path is the one the commit recorded (its size and sum, both
+// recorded and both the same now), and whether no running program uses it (one of this
+// program's working names carries its writer's process id, which must have ended).
+bool Answers(const CString& path, const FileCheck& recorded);
+bool OwnerEnded(const CString& path);
+
+// One step of a repair: a file removed, or moved back into its place.
+struct RepairStep {
+    CString path;
+    CString to;  // empty: removed
+};
+
+enum class Plan {
+    kReady,
+    kForeign,  // a step would take a file the commit did not record: not its journal, or the
+               // folder changed since; no step is taken, and the user hears of it
+    kBlocked,  // an old file's place is taken, or a running program uses a file: no step is
+               // taken, a later repair tries again
+};
+
+// Plan: the steps that put the files of an interrupted commit right: finished keeps every new
+// file (the old ones set aside go), else every old one comes back and the new ones go. Every
+// file a step takes answers to the size and sum the commit recorded, and no running program
+// uses it.
+Plan PlanEntries(const std::vector<JournalEntry>& entries, bool finished, std::vector<RepairStep>& steps);
+// (A journal in a folder that is not the one it was written in.) Nothing is removed or
+// replaced: a file set aside comes back only where its name is free and it answers to what was
+// recorded of it.
+void PlanPutBackOnly(const std::vector<JournalEntry>& entries, std::vector<RepairStep>& steps);
+// Act: takes the steps below folder; false when one was not taken. step counts them (the
+// faults' seam).
+bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int& step);
+
+}  // namespace FileSystem

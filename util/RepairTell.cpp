@@ -1,0 +1,194 @@
+// The repair's last phase: what it did told once, and what it left as found kept in a note for
+// the user to read again; the message's list of files.
+#include "util/FolderRepair.h"
+
+#include "util/FilePlatform.h"
+#include "util/FileLayerCommits.h"
+#include "util/ReplacementJournal.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace FileSystem {
+
+namespace {
+void (*g_repairNotifier)(const Repair& repair) = nullptr;
+}  // namespace
+
+namespace {
+// What was left as found and told already: a journal left stays, and is not told again at every
+// start. The note keeps one path a line, for the user to read again.
+bool ToldBefore(const std::string& told, const CString& path) {
+    const std::string line = std::string(path.GetString()) + "\r\n";
+    return told.compare(0, line.size(), line) == 0 || told.find("\n" + line) != std::string::npos;
+}
+
+std::string ReadNote(const CString& note) {
+    std::string text;
+    if (std::FILE* file = OpenStream(note, "rb")) {
+        char buffer[4096];
+        for (std::size_t got; text.size() < kMaxJournalBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            text.append(buffer, got);
+        std::fclose(file);
+    }
+    return text;
+}
+
+// The note with text as its whole content, through a temporary beside it and a rename.
+bool WriteNote(const CString& note, const std::string& text) {
+    const CString temporary = UniqueSiblingName(note, ".~tmp");
+    std::FILE* file = CreateNewStream(temporary);
+    if (!file)
+        return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && FlushToDisk(file);
+    const bool closed = std::fclose(file) == 0;
+    const bool placed = written && closed && (Exists(note) ? ReplaceEntry(temporary, note) : MoveEntry(temporary, note));
+    if (!placed)
+        RemoveFileItself(temporary);
+    Untrack(temporary);
+    return placed;
+}
+
+// Drops from repair what was left as found and told before, and keeps what is new in the note.
+void KeepLeftInNote(Repair& repair) {
+    const CString note = LeftAsFoundNote();
+    if (note.IsEmpty() || repair.left.empty())
+        return;
+    std::string told = ReadNote(note);
+    std::vector<CString> fresh;
+    for (const CString& path : repair.left)
+        if (!ToldBefore(told, path) &&
+            std::none_of(fresh.begin(), fresh.end(), [&](const CString& f) { return f.CompareNoCase(path) == 0; }))
+            fresh.push_back(path);
+    repair.left.swap(fresh);
+    if (repair.left.empty())
+        return;
+    for (const CString& path : repair.left)
+        told += std::string(path.GetString()) + "\r\n";
+    if (WriteNote(note, told))
+        repair.leftNote = note;
+}
+
+}  // namespace
+
+// Tells of a repair (or of what was left as found) and keeps it; what was left and told before
+// is not told again.
+void ReportRepair(Repair repair, std::vector<Repair>& repairs) {
+    KeepLeftInNote(repair);
+    if (repair.files.empty() && repair.removed.empty() && repair.left.empty())
+        return;
+    TellOfRepair(repair);
+    repairs.push_back(repair);
+}
+
+void TellOfRepair(const Repair& repair) {
+    if (g_repairNotifier)
+        g_repairNotifier(repair);
+}
+
+namespace {
+CString FileList(const Repair& repair, std::size_t room);
+}  // namespace
+
+CString RepairFileList(const Repair& repair, std::size_t room) {
+    // What the user can do about what was left as found, and where it is kept to read again
+    // (told only once).
+    CString tail;
+    if (!repair.left.empty())
+        tail = "\nWhat to do: a record left as found changed nothing. Check the files beside it; "
+               "delete the record once you no longer need it.";
+    if (!repair.leftNote.IsEmpty())
+        tail += "\nThis list is kept in " + repair.leftNote;
+    const std::size_t tailLength = static_cast<std::size_t>(tail.GetLength());
+    return FileList(repair, room > tailLength ? room - tailLength : 0) + tail;
+}
+
+namespace {
+CString FileList(const Repair& repair, std::size_t room) {
+    // Every folder is named, whole, in the order its files come; the names of its files follow
+    // as many as fit, a count for the rest. The names go in by turns, one of each folder per
+    // round, so that one folder's long list never crowds another out of the message.
+    // The files that are there come first, then those that are not, then what was left as
+    // found, on lines of their own.
+    // (kind: 0 the files there, 1 those removed, 2 what was left as found)
+    struct Group {
+        CString folder;
+        int kind;
+        std::vector<CString> names;
+        std::size_t shown = 0;
+    };
+    std::vector<Group> groups;
+    for (const int kind : {0, 1, 2}) {
+        for (const CString& file : kind == 0 ? repair.files : kind == 1 ? repair.removed : repair.left) {
+            const CString folder = FolderOf(file);
+            auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
+                return g.kind == kind && g.folder.CompareNoCase(folder) == 0;
+            });
+            if (group == groups.end()) {
+                groups.push_back(Group{folder, kind, {}, 0});
+                group = groups.end() - 1;
+            }
+            group->names.push_back(NameOf(file));
+        }
+    }
+    const auto line = [](const Group& group) {
+        static const char* const kLead[] = {"", "Removed from ", "Left as found in "};
+        CString text = CString(kLead[group.kind]) + group.folder + ":";
+        for (std::size_t i = 0; i < group.shown; ++i)
+            text += (i == 0 ? CString(" ") : CString(", ")) + group.names[i];
+        const std::size_t rest = group.names.size() - group.shown;
+        CString tail;
+        if (rest > 0 && group.shown > 0)
+            tail.Format(" and %u more", static_cast<unsigned>(rest));
+        else if (rest > 0)
+            tail.Format(rest == 1 ? " 1 file" : " %u files", static_cast<unsigned>(rest));
+        return text + tail;
+    };
+    const auto whole = [&](std::size_t count) {
+        CString text;
+        for (std::size_t i = 0; i < count; ++i)
+            text += (i == 0 ? CString() : CString("\n")) + line(groups[i]);
+        return text;
+    };
+    // Folders that do not all fit even without their files' names: those that do, and how many
+    // files the others hold.
+    std::size_t named = groups.size();
+    const auto others = [&](std::size_t count) {
+        std::size_t files = 0;
+        for (std::size_t i = count; i < groups.size(); ++i)
+            files += groups[i].names.size();
+        CString tail;
+        const std::size_t folders = groups.size() - count;
+        if (folders > 0)
+            tail.Format("%s%u more file%s in %u other folder%s", count > 0 ? "\n" : "", static_cast<unsigned>(files),
+                        files == 1 ? "" : "s", static_cast<unsigned>(folders), folders == 1 ? "" : "s");
+        return tail;
+    };
+    while (named > 0 && static_cast<std::size_t>((whole(named) + others(named)).GetLength()) > room)
+        --named;
+    if (named < groups.size())
+        return whole(named) + others(named);
+    std::vector<bool> stopped(groups.size(), false);
+    for (bool added = true; added;) {
+        added = false;
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            Group& group = groups[i];
+            if (stopped[i] || group.shown == group.names.size())
+                continue;
+            ++group.shown;
+            if (static_cast<std::size_t>(whole(groups.size()).GetLength()) > room) {
+                --group.shown;
+                stopped[i] = true;  // its later names stay counted, never shown past a gap
+            } else {
+                added = true;
+            }
+        }
+    }
+    return whole(groups.size());
+}
+}  // namespace
+
+void SetRepairNotifier(void (*notify)(const Repair& repair)) { g_repairNotifier = notify; }
+
+}  // namespace FileSystem
