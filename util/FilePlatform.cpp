@@ -42,6 +42,110 @@ bool PartsBelow(const char* base, const char* path, CString& spelled, std::vecto
     }
 }
 
+namespace {
+// The folders held (FolderHold), each by the base it was reached from and the names below it.
+struct HeldFolder {
+    CString base;
+    std::vector<CString> parts;
+    std::intptr_t handle = 0;
+};
+std::mutex g_heldMutex;
+std::vector<HeldFolder> g_heldFolders;
+std::atomic<std::size_t> g_heldCount{0};  // (no lookup at all while nothing is held)
+
+// base as the table keeps it: backslashes, no trailing one (a drive's root keeps its own).
+CString BaseKey(const char* base) {
+    CString key = Backslashed(base);
+    while (key.GetLength() > 3 && key[key.GetLength() - 1] == '\\')
+        key = key.Left(key.GetLength() - 1);
+    return key;
+}
+
+// Names as the file system compares them.
+bool SameName(const CString& a, const CString& b) {
+#ifdef _WIN32
+    return a.CompareNoCase(b) == 0;
+#else
+    return a == b;
+#endif
+}
+}  // namespace
+
+FolderHold::~FolderHold() {
+    std::lock_guard<std::mutex> lock(g_heldMutex);
+    for (std::intptr_t handle : m_held) {
+        for (std::size_t i = 0; i < g_heldFolders.size(); ++i) {
+            if (g_heldFolders[i].handle == handle) {
+                g_heldFolders.erase(g_heldFolders.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+        }
+        CloseHeldFolderHere(handle);
+    }
+    g_heldCount = g_heldFolders.size();
+}
+
+bool FolderHold::Hold(const CString& folder, const CString& base) {
+    HeldFolder held;
+    CString spelled;
+    if (base.IsEmpty()) {
+        held.base = BaseKey(folder);
+    } else {
+        held.base = BaseKey(base);
+        if (!SameName(BaseKey(folder), held.base) &&
+            (!PartsBelow(held.base, folder, spelled, held.parts) || !spelled.IsEmpty()))
+            return false;
+    }
+    // (Reached as any primitive reaches it: from an earlier hold of the same base too.)
+    held.handle = OpenHeldFolderHere(folder, held.parts.empty() ? nullptr : base.GetString());
+    if (!held.handle)
+        return false;
+    std::lock_guard<std::mutex> lock(g_heldMutex);
+    m_held.push_back(held.handle);
+    g_heldFolders.push_back(std::move(held));
+    g_heldCount = g_heldFolders.size();
+    return true;
+}
+
+bool FindHeldFolder(const char* base, const std::vector<CString>& parts, std::intptr_t& handle, std::size_t& depth) {
+    if (g_heldCount == 0 || !base || parts.empty())
+        return false;
+    const CString key = BaseKey(base);
+    std::lock_guard<std::mutex> lock(g_heldMutex);
+    bool found = false;
+    for (const HeldFolder& held : g_heldFolders) {
+        // (The entry's own name is never a held folder's: the primitive acts on it.)
+        if (held.parts.size() >= parts.size() || (found && held.parts.size() <= depth) || !SameName(held.base, key))
+            continue;
+        std::size_t k = 0;
+        while (k < held.parts.size() && SameName(held.parts[k], parts[k]))
+            ++k;
+        if (k == held.parts.size()) {
+            handle = held.handle;
+            depth = k;
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool FindHeldFolderAt(const CString& folder, std::intptr_t& handle) {
+    if (g_heldCount == 0)
+        return false;
+    const CString key = BaseKey(folder);
+    std::lock_guard<std::mutex> lock(g_heldMutex);
+    for (const HeldFolder& held : g_heldFolders) {
+        CString path = held.base;
+        for (const CString& part : held.parts)
+            path += "\\" + part;
+        if (SameName(path, key)) {
+            handle = held.handle;
+            return true;
+        }
+    }
+    return false;
+}
+
 Removal RemoveFileItself(const char* path, const char* base) { return RemoveFileItselfHere(path, base, false); }
 
 Removal RecycleFileItself(const char* path) { return RemoveFileItselfHere(path, nullptr, true); }
