@@ -689,6 +689,62 @@ TEST(LinkSafety, ALinkMadeByTheTestRunIsLeftOrRemovedAsALink) {
     FileSystem::RemoveFileItself(folderLink);
     EXPECT_TRUE(CFileUtils::FileExists(root + "\\outside\\kept1.gif"));
 }
+// The same for a save's commit under Wine, the host process beside the test making the swap: the
+// folder sub is moved aside and a link to "outside\sub" put in its place before one of the
+// commit's calls, any one of them in turn, and nothing outside changes. (Windows keeps a folder
+// the commit holds from being moved at all; Wine lets a Unix program move it, and goes by the
+// names it resolved when the commit's handles were opened: a move after the commit has looked
+// at those names, before it acts, is followed there, and is not made; the commit refuses a
+// name that has come to lead elsewhere, so there the folder may be left with its old files set
+// aside, for the repair.)
+TEST(LinkSafety, AFolderSwappedForALinkMidCommitIsNeverGoneThroughUnderWine) {
+    if (!hostlinks::Available())
+        GTEST_SKIP() << "no host process to make links for this run";
+    const auto write = [](const CString& root) {
+        return FileSystem::WriteWholeFile(root + "\\export\\mine.gif", "NEW1", 4) &&
+               FileSystem::WriteWholeFile(root + "\\export\\sub\\kept.gif", "NEW2", 4);
+    };
+    int count = 0;
+    {
+        ScratchFolder root;
+        MakeSub(root / "export");
+        FileSystem::ReplacementBatch batch;
+        ASSERT_TRUE(write(root.Path()));
+        HookedCalls hook;
+        ASSERT_TRUE(batch.Commit());
+        count = SwapHook::calls;
+    }
+    ASSERT_GT(count, 0);
+    int swaps = 0;
+    for (int at = 1; at <= count; ++at) {
+        ScratchFolder root;
+        MakeSub(root / "export");
+        MakeSub(root / "outside");
+        const std::map<std::string, std::string> before = FolderSnapshot(root / "outside");
+        const std::string swap = hostlinks::MoveTask(root / "export\\sub", root / "export\\aside") +
+                                 hostlinks::LinkTask(root / "outside\\sub", root / "export\\sub");
+        bool swapped = false, byName = false;
+        {
+            FileSystem::ReplacementBatch batch;
+            ASSERT_TRUE(write(root.Path())) << "swapped before call " << at;
+            HookedCalls hook;
+            SwapHook::swapAt = at;
+            SwapHook::swap = [&] {
+                byName = SwapHook::byName;
+                swapped = !byName && hostlinks::Ask(swap);
+            };
+            batch.Commit();
+        }
+        if (!byName) {
+            ASSERT_TRUE(swapped) << "before call " << at << ": " << hostlinks::LastAnswer();
+            ++swaps;
+            EXPECT_EQ(FolderSnapshot(root / "outside"), before) << "swapped before call " << at;
+        }
+        EXPECT_TRUE(hostlinks::RemoveLinksBelow(root.Path())) << hostlinks::LastAnswer();
+    }
+    EXPECT_GT(swaps, count / 2);
+}
+
 // As on the host, with the host process beside the test making the swap (a Windows program
 // under Wine cannot make a Unix link): the folder sub of the base "export" is moved aside and a
 // link to "outside\sub" put in its place before one of the primitive's calls, any one of them in
