@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <type_traits>
 
 #include "util/FilePlatformCalls.h"
 
@@ -32,12 +33,22 @@ struct SwapHook {
 
 template <class Function>
 struct Hooked;
+// Whether two entries of the table are the same one.
+template <auto A, auto B>
+constexpr bool SameEntry() {
+    if constexpr (std::is_same_v<decltype(A), decltype(B)>)
+        return A == B;
+    else
+        return false;
+}
+
 // Whether a call of the entry ends the stretch after a look by name (see SwapHook::byName).
 template <auto Entry>
 constexpr bool EndsByName() {
 #ifdef _WIN32
-    return Entry != &FileSystem::SystemCalls::setHandle && Entry != &FileSystem::SystemCalls::closeHandle &&
-           Entry != &FileSystem::SystemCalls::queryHandle;
+    return !SameEntry<Entry, &FileSystem::SystemCalls::setHandle>() &&
+           !SameEntry<Entry, &FileSystem::SystemCalls::closeHandle>() &&
+           !SameEntry<Entry, &FileSystem::SystemCalls::queryHandle>();
 #else
     return true;
 #endif
