@@ -43,17 +43,10 @@ bool PartsBelow(const char* base, const char* path, CString& spelled, std::vecto
 }
 
 namespace {
-// The folders held (FolderHold), each by the base it was reached from and the names below it.
-struct HeldFolder {
-    CString base;
-    std::vector<CString> parts;
-    std::intptr_t handle = 0;
-};
-std::mutex g_heldMutex;
-std::vector<HeldFolder> g_heldFolders;
-std::atomic<std::size_t> g_heldCount{0};  // (no lookup at all while nothing is held)
+// The hold the calling thread uses (FolderHold::Use).
+thread_local const FolderHold* t_hold = nullptr;
 
-// base as the table keeps it: backslashes, no trailing one (a drive's root keeps its own).
+// base as the holds keep it: backslashes, no trailing one (a drive's root keeps its own).
 CString BaseKey(const char* base) {
     CString key = Backslashed(base);
     while (key.GetLength() > 3 && key[key.GetLength() - 1] == '\\')
@@ -72,21 +65,16 @@ bool SameName(const CString& a, const CString& b) {
 }  // namespace
 
 FolderHold::~FolderHold() {
-    std::lock_guard<std::mutex> lock(g_heldMutex);
-    for (std::intptr_t handle : m_held) {
-        for (std::size_t i = 0; i < g_heldFolders.size(); ++i) {
-            if (g_heldFolders[i].handle == handle) {
-                g_heldFolders.erase(g_heldFolders.begin() + static_cast<std::ptrdiff_t>(i));
-                break;
-            }
-        }
-        CloseHeldFolderHere(handle);
-    }
-    g_heldCount = g_heldFolders.size();
+    for (const Held& held : m_held)
+        CloseHeldFolderHere(held.handle);
 }
 
+FolderHold::Use::Use(const FolderHold& hold) : m_previous(t_hold) { t_hold = &hold; }
+
+FolderHold::Use::~Use() { t_hold = m_previous; }
+
 bool FolderHold::Hold(const CString& folder, const CString& base) {
-    HeldFolder held;
+    Held held;
     CString spelled;
     if (base.IsEmpty()) {
         held.base = BaseKey(folder);
@@ -96,24 +84,21 @@ bool FolderHold::Hold(const CString& folder, const CString& base) {
             (!PartsBelow(held.base, folder, spelled, held.parts) || !spelled.IsEmpty()))
             return false;
     }
-    // (Reached as any primitive reaches it: from an earlier hold of the same base too.)
+    // (Reached as any primitive reaches it: from a folder this hold holds already, where the
+    // calling thread uses it.)
     held.handle = OpenHeldFolderHere(folder, held.parts.empty() ? nullptr : base.GetString());
     if (!held.handle)
         return false;
-    std::lock_guard<std::mutex> lock(g_heldMutex);
-    m_held.push_back(held.handle);
-    g_heldFolders.push_back(std::move(held));
-    g_heldCount = g_heldFolders.size();
+    m_held.push_back(std::move(held));
     return true;
 }
 
 bool FindHeldFolder(const char* base, const std::vector<CString>& parts, std::intptr_t& handle, std::size_t& depth) {
-    if (g_heldCount == 0 || !base || parts.empty())
+    if (!t_hold || !base || parts.empty())
         return false;
     const CString key = BaseKey(base);
-    std::lock_guard<std::mutex> lock(g_heldMutex);
     bool found = false;
-    for (const HeldFolder& held : g_heldFolders) {
+    for (const FolderHold::Held& held : t_hold->Folders()) {
         // (The entry's own name is never a held folder's: the primitive acts on it.)
         if (held.parts.size() >= parts.size() || (found && held.parts.size() <= depth) || !SameName(held.base, key))
             continue;
@@ -130,11 +115,10 @@ bool FindHeldFolder(const char* base, const std::vector<CString>& parts, std::in
 }
 
 bool FindHeldFolderAt(const CString& folder, std::intptr_t& handle) {
-    if (g_heldCount == 0)
+    if (!t_hold)
         return false;
     const CString key = BaseKey(folder);
-    std::lock_guard<std::mutex> lock(g_heldMutex);
-    for (const HeldFolder& held : g_heldFolders) {
+    for (const FolderHold::Held& held : t_hold->Folders()) {
         CString path = held.base;
         for (const CString& part : held.parts)
             path += "\\" + part;

@@ -181,17 +181,16 @@ private:
 // ---- Folders held while a piece of work runs ----
 namespace FileSystem {
 
-// The folders a commit acts in, resolved once when it begins and held open until it ends: while
-// a folder is held, every primitive given a base (above) whose path runs through it starts from
-// the held folder instead of looking the path up again, so a folder on the way renamed, or
-// swapped for a link, meanwhile is never gone through (the primitive acts in the folder it
-// held, or fails). A held folder's flush (FlushFolderToDisk) flushes the held folder too.
-// Holds end with the object; a path that spells a held folder in another case is not taken
-// for it.
+// The folders a commit acts in, resolved once when it begins and held open until it ends: on a
+// thread that uses the hold (FolderHold::Use), every primitive given a base (above) whose path
+// runs through a held folder starts from it instead of looking the path up again, so a folder on
+// the way renamed, or swapped for a link, meanwhile is never gone through (the primitive acts in
+// the folder it held, or fails). A held folder's flush (FlushFolderToDisk) flushes the held
+// folder too. A path that spells a held folder in another case is not taken for it.
 class FolderHold {
 public:
     FolderHold() = default;
-    ~FolderHold();
+    ~FolderHold();  // (no thread may use it any more)
     FolderHold(const FolderHold&) = delete;
     FolderHold& operator=(const FolderHold&) = delete;
 
@@ -199,10 +198,28 @@ public:
     // followed once now; each folder below base never through a link), or without base the
     // folder itself, a link at it followed once now. False when it cannot be reached.
     bool Hold(const CString& folder, const CString& base = CString());
-    bool Holds() const { return !m_held.empty(); }
+
+    // The hold used by the calling thread while the object lives (the one before it again after).
+    class Use {
+    public:
+        explicit Use(const FolderHold& hold);
+        ~Use();
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+    private:
+        const FolderHold* m_previous;
+    };
+
+    struct Held {
+        CString base;                // the base it was reached from (itself, without one)
+        std::vector<CString> parts;  // the names from base down to it
+        std::intptr_t handle = 0;
+    };
+    const std::vector<Held>& Folders() const { return m_held; }
 
 private:
-    std::vector<std::intptr_t> m_held;
+    std::vector<Held> m_held;
 };
 
 }  // namespace FileSystem

@@ -120,7 +120,10 @@ bool CommitRun::RemoveOldFiles(bool ofFirst) {
         }
         return true;
     }
-    RunTogether(old.size(), [&](std::size_t k) { RemoveFileItself(old[k].first, old[k].second); });
+    RunTogether(old.size(), [&](std::size_t k) {
+        const FolderHold::Use use(m_hold);
+        RemoveFileItself(old[k].first, old[k].second);
+    });
     return true;
 }
 

@@ -86,6 +86,7 @@ public:
         : m_parts(parts), m_failure(failure), m_plans(parts.size()) {}
 
     bool Run() {
+        const FolderHold::Use use(m_hold);  // (the commit's helper threads use it too)
         if (!PlanCommit() || !CheckCommit() || !ActCommit())
             return false;
         TellCommitted();
