@@ -2,6 +2,7 @@
 // base by open folder handles, and what they read of a folder.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -42,6 +43,18 @@ std::FILE* OpenFileItselfHere(const char* path, const char* base = nullptr);
 HANDLE OpenPlainFileHere(const char* path, const char* base, DWORD access, DWORD share, DWORD disposition);
 #endif
 bool CreateEmptyFileHere(const char* path);
+
+// The platform's side of FolderHold: the folder opened as the primitives reach it from base
+// (without one, the folder itself, a link at it followed), kept as a handle for the held
+// folders' table; 0 when it cannot be reached. ReleaseFolderHere closes it.
+std::intptr_t OpenHeldFolderHere(const char* folder, const char* base);
+void CloseHeldFolderHere(std::intptr_t handle);
+// The held folder that a primitive given base starts from for parts (PartsBelow): the deepest
+// held folder among base and the folders of parts above the entry's own name, held from that
+// base; depth is how many of parts it stands for. False when none is held.
+bool FindHeldFolder(const char* base, const std::vector<CString>& parts, std::intptr_t& handle, std::size_t& depth);
+// The held folder at folder's path (any base), for its flush; false when none is held.
+bool FindHeldFolderAt(const CString& folder, std::intptr_t& handle);
 
 bool Exists(const CString& path);
 

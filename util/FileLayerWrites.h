@@ -20,8 +20,9 @@ bool FlushHeldJournal(std::intptr_t held);
 // What a failed write means, read right after the failing call.
 WriteFailure ClassifyWriteError(const CString& path);
 // Why the target cannot be replaced (a read-only file, a folder), or kNone; one look at it,
-// which also says whether anything is there (present, when given).
-WriteFailure TargetRefusal(const char* target, bool* present = nullptr);
+// which also says whether anything is there (present, when given) and, of a plain file, its
+// stamp (when given).
+WriteFailure TargetRefusal(const char* target, bool* present = nullptr, FileStamp* stamp = nullptr);
 // Notes a failure as the thread's last (LastWriteFailure).
 void Remember(const CString& path, WriteFailure kind);
 // The batch open on this thread, which the replacing writes hand their files to.

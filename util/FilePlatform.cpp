@@ -42,6 +42,94 @@ bool PartsBelow(const char* base, const char* path, CString& spelled, std::vecto
     }
 }
 
+namespace {
+// The hold the calling thread uses (FolderHold::Use).
+thread_local const FolderHold* t_hold = nullptr;
+
+// base as the holds keep it: backslashes, no trailing one (a drive's root keeps its own).
+CString BaseKey(const char* base) {
+    CString key = Backslashed(base);
+    while (key.GetLength() > 3 && key[key.GetLength() - 1] == '\\')
+        key = key.Left(key.GetLength() - 1);
+    return key;
+}
+
+// Names as the file system compares them.
+bool SameName(const CString& a, const CString& b) {
+#ifdef _WIN32
+    return a.CompareNoCase(b) == 0;
+#else
+    return a == b;
+#endif
+}
+}  // namespace
+
+FolderHold::~FolderHold() {
+    for (const Held& held : m_held)
+        CloseHeldFolderHere(held.handle);
+}
+
+FolderHold::Use::Use(const FolderHold& hold) : m_previous(t_hold) { t_hold = &hold; }
+
+FolderHold::Use::~Use() { t_hold = m_previous; }
+
+bool FolderHold::Hold(const CString& folder, const CString& base) {
+    Held held;
+    CString spelled;
+    if (base.IsEmpty()) {
+        held.base = BaseKey(folder);
+    } else {
+        held.base = BaseKey(base);
+        if (!SameName(BaseKey(folder), held.base) &&
+            (!PartsBelow(held.base, folder, spelled, held.parts) || !spelled.IsEmpty()))
+            return false;
+    }
+    // (Reached as any primitive reaches it: from a folder this hold holds already, where the
+    // calling thread uses it.)
+    held.handle = OpenHeldFolderHere(folder, held.parts.empty() ? nullptr : base.GetString());
+    if (!held.handle)
+        return false;
+    m_held.push_back(std::move(held));
+    return true;
+}
+
+bool FindHeldFolder(const char* base, const std::vector<CString>& parts, std::intptr_t& handle, std::size_t& depth) {
+    if (!t_hold || !base || parts.empty())
+        return false;
+    const CString key = BaseKey(base);
+    bool found = false;
+    for (const FolderHold::Held& held : t_hold->Folders()) {
+        // (The entry's own name is never a held folder's: the primitive acts on it.)
+        if (held.parts.size() >= parts.size() || (found && held.parts.size() <= depth) || !SameName(held.base, key))
+            continue;
+        std::size_t k = 0;
+        while (k < held.parts.size() && SameName(held.parts[k], parts[k]))
+            ++k;
+        if (k == held.parts.size()) {
+            handle = held.handle;
+            depth = k;
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool FindHeldFolderAt(const CString& folder, std::intptr_t& handle) {
+    if (!t_hold)
+        return false;
+    const CString key = BaseKey(folder);
+    for (const FolderHold::Held& held : t_hold->Folders()) {
+        CString path = held.base;
+        for (const CString& part : held.parts)
+            path += "\\" + part;
+        if (SameName(path, key)) {
+            handle = held.handle;
+            return true;
+        }
+    }
+    return false;
+}
+
 Removal RemoveFileItself(const char* path, const char* base) { return RemoveFileItselfHere(path, base, false); }
 
 Removal RecycleFileItself(const char* path) { return RemoveFileItselfHere(path, nullptr, true); }

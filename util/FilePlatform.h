@@ -9,10 +9,25 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include "framework/core/CString.h"
 
 namespace FileSystem {
+
+// What tells one version of a file from another without reading it: the entry's id where the
+// look gives it (0 where it does not: Windows' looks by name), its size and the time of its last
+// write as finely as the file system keeps it. A file written again (by this program or
+// another) has a stamp of its own; a rename keeps it.
+struct FileStamp {
+    std::uint64_t volume = 0, file = 0;
+    std::int64_t size = -1;  // -1: nothing known
+    std::int64_t written = 0;
+    bool Known() const { return size >= 0; }
+    bool operator==(const FileStamp& other) const {
+        return size == other.size && written == other.written && volume == other.volume && file == other.file;
+    }
+};
 
 struct Status {
     bool folder = false;
@@ -23,6 +38,7 @@ struct Status {
     bool link = false;
     std::time_t modified = 0;
     std::int64_t size = 0;
+    FileStamp stamp;  // (of a plain file)
 };
 
 // The entry's status; false when it does not exist or cannot be read.
@@ -55,8 +71,8 @@ bool RemoveLink(const char* path);
 // platform does not mark as one. Wine shows a Unix link to a file so, and its delete removes
 // the file the link leads to, not the link. Such an entry can only be left where it is.
 bool LeadsElsewhere(const char* path);
-// Renames from to to, never over an entry that is there; a link moves as itself. Written
-// through to the disk where the platform can (Windows).
+// Renames from to to, never over an entry that is there; a link moves as itself. The new name
+// lasts a power cut once the folder is flushed (FlushFolderToDisk, util/FileLayerDisk.h).
 bool MoveEntry(const char* from, const char* to, const char* base = nullptr);
 // Makes the entry writable (and, on Windows, neither hidden nor system); a link is refused.
 bool ClearAttributes(const char* path, const char* base = nullptr);
@@ -90,6 +106,8 @@ std::FILE* CreateNewStream(const char* path, const char* base = nullptr);
 // The size the file system gives the open file of stream (its buffer not counted); false when
 // it cannot say.
 bool OpenStreamSize(std::FILE* stream, std::int64_t& size);
+// The same with the rest of the open file's stamp (its size among it).
+bool OpenStreamStamp(std::FILE* stream, FileStamp& stamp);
 // The platform's form of a program path, for the classes that open paths as given (backslashes
 // become slashes on the host build; unchanged on Windows).
 CString NativePath(const CString& path);
@@ -117,8 +135,9 @@ CString GetLocalAppDataFolder();
 // caller to read. Windows only: the host build has no system folder to copy into.
 bool CopyFollowingLinks(const char* source, const char* target);
 
-// Replaces target by source (both in one folder) in one step, written through to the disk
-// where the platform can; a read-only target is kept and the call fails, as it does on
+// Replaces target by source (both in one folder) in one step: afterwards target is whole, old
+// or new, whatever happens to the machine; the new name lasts a power cut once the folder is
+// flushed (FlushFolderToDisk). A read-only target is kept and the call fails, as it does on
 // Windows. A link at target is replaced itself; one the platform shows as a plain file is kept
 // (false).
 bool ReplaceEntry(const char* source, const char* target, const char* base = nullptr);
@@ -155,6 +174,52 @@ public:
 
 private:
     void* m_handle = nullptr;
+};
+
+}  // namespace FileSystem
+
+// ---- Folders held while a piece of work runs ----
+namespace FileSystem {
+
+// The folders a commit acts in, resolved once when it begins and held open until it ends: on a
+// thread that uses the hold (FolderHold::Use), every primitive given a base (above) whose path
+// runs through a held folder starts from it instead of looking the path up again, so a folder on
+// the way renamed, or swapped for a link, meanwhile is never gone through (the primitive acts in
+// the folder it held, or fails). A held folder's flush (FlushFolderToDisk) flushes the held
+// folder too. A path that spells a held folder in another case is not taken for it.
+class FolderHold {
+public:
+    FolderHold() = default;
+    ~FolderHold();  // (no thread may use it any more)
+    FolderHold(const FolderHold&) = delete;
+    FolderHold& operator=(const FolderHold&) = delete;
+
+    // Holds folder as base's primitives reach it (base itself, a link there or above it
+    // followed once now; each folder below base never through a link), or without base the
+    // folder itself, a link at it followed once now. False when it cannot be reached.
+    bool Hold(const CString& folder, const CString& base = CString());
+
+    // The hold used by the calling thread while the object lives (the one before it again after).
+    class Use {
+    public:
+        explicit Use(const FolderHold& hold);
+        ~Use();
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+    private:
+        const FolderHold* m_previous;
+    };
+
+    struct Held {
+        CString base;                // the base it was reached from (itself, without one)
+        std::vector<CString> parts;  // the names from base down to it
+        std::intptr_t handle = 0;
+    };
+    const std::vector<Held>& Folders() const { return m_held; }
+
+private:
+    std::vector<Held> m_held;
 };
 
 }  // namespace FileSystem

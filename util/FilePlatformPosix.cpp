@@ -174,6 +174,8 @@ DIR* WatchedOpendir(const char* p) {
 CString AtPath(int folder, const char* name) {
     if (folder == AT_FDCWD)
         return FromNative(name);
+    if (std::strcmp(name, ".") == 0)
+        return OpenedPath(folder);
     return OpenedPath(folder) + "\\" + FromNative(name);
 }
 
@@ -250,12 +252,24 @@ bool HiddenName(const char* name) {
     return name && name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
 }
 
+FileStamp StampOf(const struct stat& st) {
+    FileStamp stamp;
+    stamp.volume = static_cast<std::uint64_t>(st.st_dev);
+    stamp.file = static_cast<std::uint64_t>(st.st_ino);
+    stamp.size = static_cast<std::int64_t>(st.st_size);
+    stamp.written = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
 void FillStatus(const struct stat& st, const char* name, Status& status) {
     status.folder = S_ISDIR(st.st_mode);
     status.readOnly = (st.st_mode & S_IWUSR) == 0;
     status.hidden = HiddenName(name);
     status.modified = st.st_mtime;
     status.size = st.st_size;
+    status.stamp = FileStamp();
+    if (S_ISREG(st.st_mode))
+        status.stamp = StampOf(st);
 }
 
 struct HostFind {
@@ -286,6 +300,8 @@ static bool StatEntry(const std::string& path, const char* name, Status& status,
     }
     FillStatus(st, name, status);
     status.link = link;
+    if (link)
+        status.stamp = FileStamp();  // (what it leads to is not its own)
     return true;
 }
 
@@ -304,6 +320,10 @@ const int kFolderOpen = O_PATH | O_DIRECTORY | O_CLOEXEC;
 #else
 const int kFolderOpen = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
+
+// A held folder's descriptor in the held folders' table, where 0 means none.
+std::intptr_t HeldHandle(int fd) { return static_cast<std::intptr_t>(fd) + 1; }
+int HeldDescriptor(std::intptr_t handle) { return static_cast<int>(handle - 1); }
 
 // An entry reached for a primitive: the folder it is in, as the walk down from the base opened
 // it (without a base: none, the path as given), and its name there. Every act on the entry
@@ -335,31 +355,42 @@ public:
             errno = ELOOP;
             return false;
         }
-        std::string baseFolder = Native(base);
-        while (baseFolder.size() > 1 && baseFolder.back() == '/')
-            baseFolder.pop_back();
-        m_owned = Calls().open(baseFolder.c_str(), kFolderOpen, 0);
-        if (m_owned < 0)
-            return false;
-        if (!spelled.IsEmpty() && !SameEntry(Native(spelled))) {
-            errno = ELOOP;  // another entry of that name in another case: not the base
-            return false;
+        // A folder held since the work began is where the walk starts: not looked up again.
+        std::intptr_t held = 0;
+        std::size_t depth = 0;
+        int folder = -1;
+        if (spelled.IsEmpty() && FindHeldFolder(base, parts, held, depth)) {
+            folder = HeldDescriptor(held);
+        } else {
+            std::string baseFolder = Native(base);
+            while (baseFolder.size() > 1 && baseFolder.back() == '/')
+                baseFolder.pop_back();
+            m_owned = Calls().open(baseFolder.c_str(), kFolderOpen, 0);
+            if (m_owned < 0)
+                return false;
+            if (!spelled.IsEmpty() && !SameEntry(Native(spelled))) {
+                errno = ELOOP;  // another entry of that name in another case: not the base
+                return false;
+            }
+            folder = m_owned;
         }
-        for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-            const int next = Calls().openAt(m_owned, Native(parts[i]).c_str(), kFolderOpen | O_NOFOLLOW, 0);
+        for (std::size_t i = depth; i + 1 < parts.size(); ++i) {
+            const int next = Calls().openAt(folder, Native(parts[i]).c_str(), kFolderOpen | O_NOFOLLOW, 0);
             if (next < 0) {
                 if (errno == ELOOP || errno == ENOTDIR)
                     errno = ELOOP;
                 return false;
             }
-            Calls().close(m_owned);
-            m_owned = next;
+            if (m_owned >= 0)
+                Calls().close(m_owned);
+            m_owned = folder = next;
         }
+        m_folder = folder;
         m_name = Native(parts.back());
         return true;
     }
 
-    int Folder() const { return m_owned >= 0 ? m_owned : AT_FDCWD; }
+    int Folder() const { return m_folder; }
     const char* Name() const { return m_name.c_str(); }
 
 private:
@@ -371,10 +402,30 @@ private:
                named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
     }
 
-    int m_owned = -1;
+    int m_owned = -1;             // the folder opened by this walk (closed with it)
+    int m_folder = AT_FDCWD;      // the entry's folder: m_owned, a held folder, or none
     std::string m_name;
 };
 }  // namespace
+
+std::intptr_t OpenHeldFolderHere(const char* folder, const char* base) {
+    int fd = -1;
+    if (!base) {
+        std::string path = Native(folder);
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        fd = Calls().open(path.c_str(), kFolderOpen, 0);
+    } else {
+        Reached at;
+        if (at.Reach(folder, base))
+            fd = Calls().openAt(at.Folder(), at.Name(), kFolderOpen | O_NOFOLLOW, 0);
+        if (fd < 0 && (errno == ELOOP || errno == ENOTDIR))
+            errno = ELOOP;
+    }
+    return fd < 0 ? 0 : HeldHandle(fd);
+}
+
+void CloseHeldFolderHere(std::intptr_t handle) { Calls().close(HeldDescriptor(handle)); }
 
 bool NoLinkBelow(const char* base, const char* path) {
     Reached reached;
@@ -480,8 +531,11 @@ bool ClearAttributes(const char* path, const char* base) {
 
 bool FlushFolderToDisk(const CString& folder) {
     // A new name, a rename or a removal in a folder lasts a power cut once the folder itself
-    // reached the disk.
-    const int fd = Calls().open(Native(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    // reached the disk: the held folder, where the work holds it (the one its renames went to).
+    std::intptr_t held = 0;
+    const int fd = FindHeldFolderAt(folder, held)
+                       ? Calls().openAt(HeldDescriptor(held), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0)
+                       : Calls().open(Native(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0)
         return false;
     const bool flushed = Calls().fsync(fd) == 0;
@@ -702,10 +756,18 @@ std::FILE* CreateNewStreamHere(const char* path, const char* base) {
 }
 
 bool OpenStreamSize(std::FILE* stream, std::int64_t& size) {
+    FileStamp stamp;
+    if (!OpenStreamStamp(stream, stamp))
+        return false;
+    size = stamp.size;
+    return true;
+}
+
+bool OpenStreamStamp(std::FILE* stream, FileStamp& stamp) {
     struct stat st;
     if (fstat(fileno(stream), &st) != 0)
         return false;
-    size = static_cast<std::int64_t>(st.st_size);
+    stamp = StampOf(st);
     return true;
 }
 

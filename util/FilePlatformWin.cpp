@@ -343,6 +343,14 @@ bool IsLink(DWORD attributes, DWORD tag) {
     return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && (tag == 0 || (tag & 0x20000000) != 0);
 }
 
+// (A look by name gives no entry id: the stamps here go by size and write time alone.)
+FileStamp StampOf(const FILETIME& written, DWORD sizeHigh, DWORD sizeLow) {
+    FileStamp stamp;
+    stamp.size = (static_cast<std::int64_t>(sizeHigh) << 32) | sizeLow;
+    stamp.written = (static_cast<std::int64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+    return stamp;
+}
+
 void FillStatus(DWORD attributes, const FILETIME& modified, DWORD sizeHigh, DWORD sizeLow,
                 Status& status, DWORD tag = 0) {
     status.folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -372,6 +380,9 @@ bool GetStatus(const char* path, Status& status) {
     }
     FillStatus(data.dwFileAttributes, data.ftLastWriteTime, data.nFileSizeHigh,
                data.nFileSizeLow, status, tag);
+    status.stamp = FileStamp();
+    if (!(data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        status.stamp = StampOf(data.ftLastWriteTime, data.nFileSizeHigh, data.nFileSizeLow);
     return true;
 }
 
@@ -460,10 +471,11 @@ public:
         const DWORD error = GetLastError();
         const int code = errno;
         Close();
-        if (m_folder != INVALID_HANDLE_VALUE)
+        if (m_folder != INVALID_HANDLE_VALUE && m_folder != m_borrowed)
             Calls().closeHandle(m_folder);
         for (HANDLE h : m_held)
-            Calls().closeHandle(h);
+            if (h != m_borrowed)
+                Calls().closeHandle(h);
         SetLastError(error);
         errno = code;
     }
@@ -499,22 +511,29 @@ public:
             SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
             return false;
         }
-        CString baseFolder = Backslashed(base);
-        while (baseFolder.GetLength() > 3 && baseFolder[baseFolder.GetLength() - 1] == '\\')
-            baseFolder = baseFolder.Left(baseFolder.GetLength() - 1);
-        if (baseFolder.GetLength() == 2 && baseFolder[1] == ':')
-            baseFolder += '\\';  // a drive's root, not its current folder
-        m_folder = Calls().openAt(nullptr, baseFolder, kFolderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, kOpenExisting,
-                                  kDirectoryFile);
-        if (m_folder == INVALID_HANDLE_VALUE) {
-            ErrnoFromLastError();
-            return false;
+        // A folder held since the work began is where the walk starts: not looked up again.
+        std::intptr_t held = 0;
+        std::size_t depth = 0;
+        if (spelled.IsEmpty() && FindHeldFolder(base, parts, held, depth)) {
+            m_folder = m_borrowed = reinterpret_cast<HANDLE>(held);
+        } else {
+            CString baseFolder = Backslashed(base);
+            while (baseFolder.GetLength() > 3 && baseFolder[baseFolder.GetLength() - 1] == '\\')
+                baseFolder = baseFolder.Left(baseFolder.GetLength() - 1);
+            if (baseFolder.GetLength() == 2 && baseFolder[1] == ':')
+                baseFolder += '\\';  // a drive's root, not its current folder
+            m_folder = Calls().openAt(nullptr, baseFolder, kFolderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      kOpenExisting, kDirectoryFile);
+            if (m_folder == INVALID_HANDLE_VALUE) {
+                ErrnoFromLastError();
+                return false;
+            }
+            if (!spelled.IsEmpty() && !SameEntry(spelled)) {
+                SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);  // another entry of that name in another case
+                return false;
+            }
         }
-        if (!spelled.IsEmpty() && !SameEntry(spelled)) {
-            SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);  // another entry of that name in another case
-            return false;
-        }
-        for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        for (std::size_t i = depth; i + 1 < parts.size(); ++i) {
             const HANDLE next = Calls().openAt(m_folder, parts[i], kFolderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                kOpenExisting, kDirectoryFile | kOpenReparsePoint);
             if (next == INVALID_HANDLE_VALUE) {
@@ -596,6 +615,7 @@ private:
 
     HANDLE m_folder = INVALID_HANDLE_VALUE;
     std::vector<HANDLE> m_held;  // the folders above it, from the base down
+    HANDLE m_borrowed = INVALID_HANDLE_VALUE;  // a held folder it started from (not its to close)
     CString m_name;
     HANDLE m_entry = INVALID_HANDLE_VALUE;
     Kind m_kind = Kind::kUnknown;
@@ -804,8 +824,89 @@ bool ReplaceEntryHere(const char* source, const char* target, const char* base) 
     return RenameEntry(source, target, base, true);
 }
 
-// Windows writes each rename through (MoveEntryHere): a folder has nothing of its own to flush.
-bool FlushFolderToDisk(const CString&) { return true; }
+namespace {
+// A folder opened so that its flush may write it: its entries' new names, renames and removals.
+const DWORD kFolderFlushAccess = kFolderAccess | FILE_ADD_FILE;
+
+// Whether a folder's flush failed because the system does not flush folders there (a file
+// system without it, or no right to open the folder for writing), not because the disk did.
+bool FolderFlushNotAllowed(DWORD error) {
+    return error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+           error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_HANDLE;
+}
+}  // namespace
+
+std::intptr_t OpenHeldFolderHere(const char* folder, const char* base) {
+    // Held without the share of deleting: no program renames or removes it while it is held.
+    // Opened for writing too where the system allows, so that its flush goes through it.
+    HANDLE h = INVALID_HANDLE_VALUE;
+    for (const DWORD access : {kFolderFlushAccess, kFolderAccess}) {
+        if (!base) {
+            CString path = Backslashed(folder);
+            while (path.GetLength() > 3 && path[path.GetLength() - 1] == '\\')
+                path = path.Left(path.GetLength() - 1);
+            if (path.GetLength() == 2 && path[1] == ':')
+                path += '\\';
+            h = Calls().openAt(nullptr, path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, kOpenExisting, kDirectoryFile);
+        } else {
+            Reached at;
+            if (!at.Reach(folder, base))
+                return 0;
+            h = Calls().openAt(at.Folder(), at.Name(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, kOpenExisting,
+                               kDirectoryFile | kOpenReparsePoint);
+            if (h != INVALID_HANDLE_VALUE) {
+                AttributeTagInformation tag{};
+                if (!Calls().queryHandle(h, kAttributeTagInformation, &tag, sizeof tag) ||
+                    IsLink(tag.attributes, tag.reparseTag) || ElsewhereThan(h, at.Folder(), at.Name())) {
+                    Calls().closeHandle(h);
+                    SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
+                    return 0;
+                }
+            }
+        }
+        if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED)
+            break;
+    }
+    if (h == INVALID_HANDLE_VALUE) {
+        ErrnoFromLastError();
+        return 0;
+    }
+    return reinterpret_cast<std::intptr_t>(h);
+}
+
+void CloseHeldFolderHere(std::intptr_t handle) { Calls().closeHandle(reinterpret_cast<HANDLE>(handle)); }
+
+// A rename (MoveEntryHere, ReplaceEntryHere) is not written through by itself: the system
+// keeps it in the file system's log and writes that out later. The folder's flush writes the
+// log out with the folder's new names, renames and removals, on the held folder where the work
+// holds it (the one its renames went to). Where the system does not flush folders (a file
+// system without it, a folder it does not let this program open for writing), this answers
+// true and the renames reach the disk when the system writes them; a flush the disk fails is
+// false.
+bool FlushFolderToDisk(const CString& folder) {
+    std::intptr_t held = 0;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    bool own = false;
+    if (FindHeldFolderAt(folder, held)) {
+        h = reinterpret_cast<HANDLE>(held);
+    } else {
+        CString path = Backslashed(folder);
+        if (path.GetLength() == 2 && path[1] == ':')
+            path += '\\';
+        h = Calls().openAt(nullptr, path, kFolderFlushAccess, kShareAll, kOpenExisting, kDirectoryFile);
+        if (h == INVALID_HANDLE_VALUE)
+            return GetLastError() == ERROR_ACCESS_DENIED;
+        own = true;
+    }
+    bool flushed = Calls().flushFileBuffers(h) != FALSE;
+    const DWORD error = GetLastError();
+    if (!flushed && FolderFlushNotAllowed(error))
+        flushed = true;
+    if (own)
+        Calls().closeHandle(h);
+    SetLastError(error);
+    return flushed;
+}
 
 bool FlushOpenFile(std::FILE* file) {
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
@@ -1057,6 +1158,15 @@ bool OpenStreamSize(std::FILE* stream, std::int64_t& size) {
     if (handle == INVALID_HANDLE_VALUE || !GetFileSizeEx(handle, &bytes))
         return false;
     size = static_cast<std::int64_t>(bytes.QuadPart);
+    return true;
+}
+
+bool OpenStreamStamp(std::FILE* stream, FileStamp& stamp) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info))
+        return false;
+    stamp = StampOf(info.ftLastWriteTime, info.nFileSizeHigh, info.nFileSizeLow);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/core/CString.h"
+#include "util/FilePlatform.h"
 #include "util/ReplacementJournal.h"
 #include "util/ReplacingWriter.h"
 
@@ -27,6 +28,10 @@ struct CommitPart {
     // Whether each target was there when its batch looked at it just before the commit; empty
     // when the commit must look itself.
     std::vector<bool> present;
+    // The stamps of each target as its writer's look found it, and of each temporary once its
+    // writer had written it whole (FileStamp); empty, or nothing known, where none was taken.
+    std::vector<FileStamp> targetStamps;
+    std::vector<FileStamp> writtenStamps;
 };
 
 class JointCommit;
@@ -74,8 +79,11 @@ private:
     // the writer's look at the target found when it began (1 a file there, 0 none, -1 not
     // looked): the commit's check takes it instead of a second look of its own. written: the
     // size and sum of the temporary's bytes when its writer knew them.
+    // targetStamp, writtenStamp: the target's stamp when the writer looked at it, and the
+    // complete temporary's.
     void Add(const CString& temporary, const CString& target, std::FILE* stream = nullptr, int seen = -1,
-             const FileCheck& written = FileCheck());
+             const FileCheck& written = FileCheck(), const FileStamp& targetStamp = FileStamp(),
+             const FileStamp& writtenStamp = FileStamp());
     // Whether a writer may hand its temporary over open: a batch flushes its own files through
     // the handles that wrote them, up to a bound on the handles held; files that wait for a
     // joint commit are closed (its other batches' callers may set their times meanwhile).
@@ -98,6 +106,7 @@ private:
     std::vector<bool> m_present;  // each target there when CheckTargets looked
     std::vector<signed char> m_seen;  // what each target's writer saw there (see Add)
     std::vector<FileCheck> m_written;  // what each temporary's writer knew of it (see Add)
+    std::vector<FileStamp> m_targetStamps, m_writtenStamps;  // (see Add)
     std::vector<CString> m_leftInPlace;
     WriteFailureReport m_failure;
     bool m_open = true;

@@ -85,11 +85,13 @@ WriteFailure ClassifyWriteError(const CString& path) {
     return free >= 0 && free < kNearlyFullBytes ? WriteFailure::kDiskFull : WriteFailure::kWriteError;
 }
 
-WriteFailure TargetRefusal(const char* target, bool* present) {
+WriteFailure TargetRefusal(const char* target, bool* present, FileStamp* stamp) {
     Status status;
     const bool there = GetStatus(target, status);
     if (present)
         *present = there;
+    if (stamp)
+        *stamp = there && !status.link ? status.stamp : FileStamp();
     if (!there)
         return WriteFailure::kNone;
     if (status.folder)
@@ -139,7 +141,7 @@ ReplacingWriter::ReplacingWriter(const char* target, const char* base)
     : m_target(target), m_base(base ? base : ""), m_writtenSum(kContentSumStart), m_streamSum(kContentSumStart), m_summing(g_openBatch != nullptr)
 {
     // A read-only file is the user's statement that it stays as it is.
-    const WriteFailure refusal = TargetRefusal(m_target, &m_targetThere);
+    const WriteFailure refusal = TargetRefusal(m_target, &m_targetThere, g_openBatch ? &m_targetStamp : nullptr);
     if (refusal != WriteFailure::kNone) {
         Fail(refusal);
         return;
@@ -233,14 +235,13 @@ bool ReplacingWriter::Finish()
         // so a second flush (or the close) would report success for a short or empty file. The
         // stream's error flag keeps a failure that a writer through Stream() did not see.
         errno = 0;
-        std::int64_t size = 0;
         if (std::fflush(m_file) != 0 || std::ferror(m_file)) {
             Fail(ClassifyWriteError(m_target));
-        } else if (OpenStreamSize(m_file, size)) {
+        } else if (OpenStreamStamp(m_file, m_writtenStamp)) {
             // Every byte is out of the stream's buffer: the open file's size is what it wrote
-            // (a writer that sought back to patch a header included). Bytes written through the
-            // stream meet the faults' full disk here.
-            const long long written = static_cast<long long>(size);
+            // (a writer that sought back to patch a header included), and its stamp is that of
+            // the complete file. Bytes written through the stream meet the faults' full disk here.
+            const long long written = static_cast<long long>(m_writtenStamp.size);
             const long long direct = written > m_written ? written - m_written : 0;
             if (Faults().WriteRoom(m_target, m_written, direct) < direct) {
                 Fail(WriteFailure::kDiskFull);
@@ -291,7 +292,7 @@ bool ReplacingWriter::Commit()
         FileCheck known;
         known.size = m_knownSize;
         known.sum = m_knownSum;
-        g_openBatch->Add(m_temporary, m_target, m_file, m_targetThere ? 1 : 0, known);
+        g_openBatch->Add(m_temporary, m_target, m_file, m_targetThere ? 1 : 0, known, m_targetStamp, m_writtenStamp);
         m_file = nullptr;  // the batch's now
         return true;
     }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "framework/core/CString.h"
+#include "util/FilePlatform.h"
 
 namespace FileSystem {
 
@@ -123,6 +124,10 @@ private:
     std::uint64_t m_knownSum = 0;
     WriteFailure m_failure = WriteFailure::kNone;
     bool m_targetThere = false;  // what the look at the target found
+    // For a batch's journal: the stamps of the target as that look found it and of the
+    // temporary once written whole (nothing known when they could not be had).
+    FileStamp m_targetStamp;
+    FileStamp m_writtenStamp;
 };
 
 // The same for bytes held in memory (given a base, reached below it as the writer's are).

@@ -106,7 +106,7 @@ inline bool BareReplace(const std::string& path, const std::string& bytes) {
 // held open, every one's data started on its way, each flushed and closed (and a journal written
 // and flushed beside them) on the save's threads, each old file moved aside and each new one
 // moved in (neither replacing an entry), the folder flushed, then the old files and the journal
-// removed on the save's threads.
+// removed on the save's threads (by the calling thread alone for a few files).
 inline bool BareBatch(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& files) {
     std::vector<int> fds;
     std::atomic<bool> ok{true};
@@ -140,10 +140,16 @@ inline bool BareBatch(const std::string& folder, const std::vector<std::pair<std
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0 || ::fsync(dir) != 0) ok = false;
     if (dir >= 0) ::close(dir);
-    RunTogether(files.size() + 1, [&](std::size_t k) {
+    // (A few old files the calling thread removes alone, as the save does.)
+    const auto remove = [&](std::size_t k) {
         const std::string gone = k == files.size() ? journal : files[k].first + ".~bare-old";
         if (::unlink(gone.c_str()) != 0) ok = false;
-    });
+    };
+    if (files.size() <= 16) {
+        for (std::size_t k = 0; k <= files.size(); ++k) remove(k);
+    } else {
+        RunTogether(files.size() + 1, remove);
+    }
     return ok;
 }
 

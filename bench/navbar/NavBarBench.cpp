@@ -43,6 +43,7 @@
 #include "BenchTiming.h"
 
 #include <algorithm>
+#include <dirent.h>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -195,84 +196,113 @@ bool SaveComposed(const std::string& file, BarServices& services, std::vector<ch
 const char* const kLabels[10] = {"Home", "Products", "Services", "About us", "Contact",
                                  "News", "Support",  "Downloads", "Partners", "Careers"};
 
-// A bar of 10 buttons in the four states' templates, saved as the program saves it. The save is
-// first made once by a context of its own (the diffusion's random state carries on from image
-// to image, so only a fresh context's files depend on the build alone) and the checksum of its
-// 40 files printed; filesOnly stops there. Then timed: the render alone beside the render and
-// the save, the floor (the same files' bytes saved by the save's system calls alone, on the
-// save's threads) and the conversion (composed and coded into memory), each in turns with a
-// render of its own, in the process's processor time and in wall-clock time.
-bool SaveBar(const char* title, const std::string (&paths)[4], TessroContextConversion& conversion, bool filesOnly) {
-    std::vector<Template> states;
-    for (const std::string& path : paths) states.push_back(Load(path));
-    BarServices services;
-    services.conversion = &conversion;
-    bool failed = false;
-    // The pictures' sizes, which the program's record already holds when it saves, are
-    // found before the timing: the benchmark's own query is not part of the save.
-    std::vector<std::pair<int, int>> sizes;
-    for (int i = 0; i < 10; ++i)
-        for (Template& t : states) {
-            if (t.text >= 0) t.engine->SetSlotValue(static_cast<size_t>(t.text), kLabels[i]);
-            double w = 0, h = 0;
-            t.engine->PageSize(&w, &h);
-            sizes.emplace_back(std::max(1, static_cast<int>(std::lround(w))), std::max(1, static_cast<int>(std::lround(h))));
-        }
-    // What is timed of each picture: the render alone, the whole save, or the render and the
-    // save's conversion into memory (no file).
+// A bar of 10 buttons in the four states' templates (off, over, on, clicked), saved as the
+// program saves it: each picture rendered (Part::kRender), rendered and saved through SaveGif into
+// one ReplacementBatch committed at the end (kSave), or rendered and only composed and coded into
+// memory (kConversion).
+class BarSave {
+public:
     enum class Part { kRender, kSave, kConversion };
-    std::vector<char> memory(1 << 20);
-    auto file = [](int i, size_t s) { return "bw_bench_out/bar_" + std::to_string(i) + "_" + kStates[s] + ".gif"; };
-    auto bar = [&](Part part) {
+
+    BarSave(const std::string (&paths)[4], TessroContextConversion& conversion) : m_memory(1 << 20) {
+        for (const std::string& path : paths) m_states.push_back(Load(path));
+        m_services.conversion = &conversion;
+        // The pictures' sizes, which the program's record already holds when it saves, are found
+        // before the timing: the benchmark's own query is not part of the save.
+        for (int i = 0; i < 10; ++i)
+            for (Template& t : m_states) {
+                if (t.text >= 0) t.engine->SetSlotValue(static_cast<size_t>(t.text), kLabels[i]);
+                double w = 0, h = 0;
+                t.engine->PageSize(&w, &h);
+                m_sizes.emplace_back(std::max(1, static_cast<int>(std::lround(w))),
+                                     std::max(1, static_cast<int>(std::lround(h))));
+            }
+    }
+
+    static std::string File(int i, size_t s) { return "bw_bench_out/bar_" + std::to_string(i) + "_" + kStates[s] + ".gif"; }
+
+    void Run(Part part) {
         const bool save = part == Part::kSave;
         std::unique_ptr<FileSystem::ReplacementBatch> batch(save ? new FileSystem::ReplacementBatch : nullptr);
         for (int i = 0; i < 10; ++i)
-            for (size_t s = 0; s < states.size(); ++s) {
-                Template& t = states[s];
+            for (size_t s = 0; s < m_states.size(); ++s) {
+                Template& t = m_states[s];
                 if (t.text >= 0) t.engine->SetSlotValue(static_cast<size_t>(t.text), kLabels[i]);
-                services.record.width = sizes[static_cast<size_t>(i) * states.size() + s].first;
-                services.record.height = sizes[static_cast<size_t>(i) * states.size() + s].second;
-                services.current = &t;
+                m_services.record.width = m_sizes[static_cast<size_t>(i) * m_states.size() + s].first;
+                m_services.record.height = m_sizes[static_cast<size_t>(i) * m_states.size() + s].second;
+                m_services.current = &t;
                 if (part != Part::kRender) {
-                    failed |= !SaveComposed(file(i, s), services, save ? nullptr : &memory);
+                    m_failed |= !SaveComposed(File(i, s), m_services, save ? nullptr : &m_memory);
                 } else {
-                    std::unique_ptr<Bitmap32> image(services.GetRenderedBitmap(services.record.width, services.record.height));
-                    failed |= !image;
+                    std::unique_ptr<Bitmap32> image(
+                        m_services.GetRenderedBitmap(m_services.record.width, m_services.record.height));
+                    m_failed |= !image;
                 }
             }
-        if (batch) failed |= !batch->Commit();
-    };
-    std::vector<std::pair<std::string, std::string>> made;
-    {
+        if (batch) m_failed |= !batch->Commit();
+    }
+
+    // The save made once by a context of its own (the diffusion's random state carries on from
+    // image to image, so only a fresh context's files depend on the build alone): its 40 files'
+    // names and bytes, and their checksum.
+    std::uint32_t SaveFresh(std::vector<std::pair<std::string, std::string>>& made) {
+        TessroConversion* kept = m_services.conversion;
         CTessro fresh(CTessro::kAppStackAllowance);
         TessroContextConversion freshConversion(fresh.GetContext());
-        services.conversion = &freshConversion;
-        bar(Part::kSave);
-        services.conversion = &conversion;
+        m_services.conversion = &freshConversion;
+        Run(Part::kSave);
+        m_services.conversion = kept;
         std::uint32_t sum = 2166136261u;
+        made.clear();
         for (int i = 0; i < 10; ++i)
-            for (size_t s = 0; s < states.size(); ++s) {
-                made.emplace_back(file(i, s), bench::FileBytes(file(i, s)));
-                failed |= made.back().second.empty();
+            for (size_t s = 0; s < m_states.size(); ++s) {
+                made.emplace_back(File(i, s), bench::FileBytes(File(i, s)));
+                m_failed |= made.back().second.empty();
                 for (unsigned char c : made.back().second) sum = (sum ^ c) * 16777619u;
             }
-        std::printf("bar of 10 %s: checksum of the 40 GIFs saved once by a fresh context %08x%s\n", title, sum,
-                    failed ? "   A SAVE FAILED" : "");
+        return sum;
     }
-    if (filesOnly) return !failed;
-    for (const auto& clock : {std::make_pair(CLOCK_PROCESS_CPUTIME_ID, "processor time of the process"),
-                              std::make_pair(CLOCK_MONOTONIC, "wall-clock time")}) {
+
+    bool Failed() const { return m_failed; }
+
+private:
+    std::vector<Template> m_states;
+    BarServices m_services;
+    std::vector<std::pair<int, int>> m_sizes;
+    std::vector<char> m_memory;
+    bool m_failed = false;
+};
+
+const std::pair<clockid_t, const char*> kSaveClocks[] = {{CLOCK_PROCESS_CPUTIME_ID, "processor time of the process"},
+                                                         {CLOCK_MONOTONIC, "wall-clock time"}};
+
+// A bar of 10 buttons in the four states' templates, saved as the program saves it. The save is
+// first made once by a context of its own and the checksum of its 40 files printed; filesOnly
+// stops there. Then timed: the render alone beside the render and the save, the floor (the same
+// files' bytes saved by the save's system calls alone, on the save's threads) and the conversion
+// (composed and coded into memory), each in turns with a render of its own, in the process's
+// processor time and in wall-clock time.
+bool SaveBar(const char* title, const std::string (&paths)[4], TessroContextConversion& conversion, bool filesOnly) {
+    BarSave bar(paths, conversion);
+    using Part = BarSave::Part;
+    std::vector<std::pair<std::string, std::string>> made;
+    const std::uint32_t sum = bar.SaveFresh(made);
+    std::printf("bar of 10 %s: checksum of the 40 GIFs saved once by a fresh context %08x%s\n", title, sum,
+                bar.Failed() ? "   A SAVE FAILED" : "");
+    if (filesOnly) return !bar.Failed();
+    bool failed = false;
+    for (const auto& clock : kSaveClocks) {
         bench::Options options;
         options.clock = clock.first;
-        const auto b = bench::Interleaved({[&] { bar(Part::kRender); }, [&] { bar(Part::kSave); }}, options);
+        const auto b = bench::Interleaved({[&] { bar.Run(Part::kRender); }, [&] { bar.Run(Part::kSave); }}, options);
         std::printf("bar of 10 %s x 4 states, 40 GIFs through SaveGif in one batch, %s:\n"
                     "    render %s ms   render and save %s ms   %.1f times the render%s\n",
                     title, clock.second, bench::Format(b[0], 1e-3).c_str(), bench::Format(b[1], 1e-3).c_str(),
-                    bench::Ratio(b[1], b[0]), failed ? "   A SAVE FAILED" : "");
+                    bench::Ratio(b[1], b[0]), bar.Failed() ? "   A SAVE FAILED" : "");
         // Timed apart, so that its flushes do not fall between the two above.
-        const auto f = bench::Interleaved({[&] { bar(Part::kRender); },
+        const auto f = bench::Interleaved({[&] { bar.Run(Part::kRender); },
                                            [&] {
-                                               bar(Part::kRender);
+                                               bar.Run(Part::kRender);
                                                failed |= !bench::BareBatch("bw_bench_out", made);
                                            }},
                                           options);
@@ -282,11 +312,58 @@ bool SaveBar(const char* title, const std::string (&paths)[4], TessroContextConv
                     failed ? "   A SAVE FAILED" : "");
         // The save's own work on the pictures, which the floor leaves out: composed and coded,
         // no file.
-        const auto c = bench::Interleaved({[&] { bar(Part::kRender); }, [&] { bar(Part::kConversion); }}, options);
+        const auto c =
+            bench::Interleaved({[&] { bar.Run(Part::kRender); }, [&] { bar.Run(Part::kConversion); }}, options);
         std::printf("    the conversion: render %s ms   render and the GIFs composed and coded into memory %s ms   "
                     "%.2f times the render above it%s\n",
                     bench::Format(c[0], 1e-3).c_str(), bench::Format(c[1], 1e-3).c_str(), bench::Ratio(c[1], c[0]) - 1,
-                    failed ? "   A CONVERSION FAILED" : "");
+                    bar.Failed() ? "   A CONVERSION FAILED" : "");
+        // What the file layer costs above the floor and the conversion, in renders.
+        std::printf("    the file layer: %.2f of a render above the floor and the conversion\n",
+                    bench::Ratio(b[1], b[0]) - bench::Ratio(f[1], f[0]) - (bench::Ratio(c[1], c[0]) - 1));
+    }
+    return !failed && !bar.Failed();
+}
+
+// Every bar of the library (NavBars: each name with its four states' templates), saved as the
+// program saves a bar of 10 buttons: one line per bar, the save / the render in the process's
+// processor time and in wall-clock time, so that no template's figure hides behind another's.
+bool SaveLibraryBars(const std::string& root, TessroContextConversion& conversion) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir((root + "/NavBars").c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name, tail = "_off.kiq";
+            if (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+                names.push_back(name.substr(0, name.size() - tail.size()));
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    std::printf("the library's %zu bars, 10 buttons x 4 states each, 40 GIFs in one batch: the medians of the render "
+                "and of the render and save, and save / render\n",
+                names.size());
+    bool failed = false;
+    for (const std::string& name : names) {
+        const std::string base = root + "/NavBars/" + name + "_";
+        const std::string paths[4] = {base + "off.kiq", base + "over.kiq", base + "on.kiq", base + "clicked.kiq"};
+        BarSave bar(paths, conversion);
+        std::vector<std::pair<std::string, std::string>> made;
+        bar.SaveFresh(made);  // (the old files every timed save replaces)
+        std::string line;
+        for (const auto& clock : kSaveClocks) {
+            bench::Options options;
+            options.clock = clock.first;
+            const auto b = bench::Interleaved(
+                {[&] { bar.Run(BarSave::Part::kRender); }, [&] { bar.Run(BarSave::Part::kSave); }}, options);
+            const double ratio = bench::Ratio(b[1], b[0]);
+            char text[160];
+            std::snprintf(text, sizeof text, "   %s: render %5.1f ms, save %5.1f ms, %.2f",
+                          clock.first == CLOCK_MONOTONIC ? "wall" : "processor", b[0].median * 1e-3, b[1].median * 1e-3,
+                          ratio);
+            line += text;
+        }
+        failed |= bar.Failed();
+        std::printf("  %-24s%s%s\n", (name + ":").c_str(), line.c_str(), bar.Failed() ? "   A SAVE FAILED" : "");
     }
     return !failed;
 }
@@ -302,6 +379,8 @@ int main(int argc, char** argv) {
     // checksum of its files and stops, for comparing two builds' files.
     const bool barFiles = only == "bar-files";
     const bool renderOnly = only == "render";
+    // `navbar_bench library` saves every bar of the library, one line each, and stops.
+    const bool libraryOnly = only == "library";
     const int renderWidth = renderOnly && argc > 2 ? std::atoi(argv[2]) : 0;
 #ifdef BW_BENCH_SANITIZED
     std::printf("built with the sanitizers: these times measure them (use the bench preset)\n");
@@ -323,6 +402,7 @@ int main(int argc, char** argv) {
     } bars[] = {{"Clean Tabs_hnavbar", {"left", "right"}},
                 {"Glass_hnavbar", {"left", "right"}},
                 {"Sidebar_vnavbar", {"top", "bottom"}}};
+    if (libraryOnly) return SaveLibraryBars(root, conversion) ? 0 : 1;
     std::printf("times in ms: median [fastest-slowest round] of processor time\n");
     for (const auto& b : bars) {
         if (buttonOnly || barOnly || barFiles || renderOnly) break;
@@ -384,6 +464,7 @@ int main(int argc, char** argv) {
         bool failed = false;
         for (const auto& s : saved) failed |= !SaveBar(s.name, s.states, conversion, barFiles);
         if (barFiles) return failed ? 1 : 0;
+        if (!barOnly) failed |= !SaveLibraryBars(root, conversion);
     }
 
     if (barOnly) return 0;

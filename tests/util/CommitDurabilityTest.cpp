@@ -142,8 +142,9 @@ std::size_t Last(const std::vector<std::string>& log, const std::function<bool(c
     return log.size();
 }
 
-// The start-up note reaches the disk before anything moves; on the host the folder's new
-// names (the journal's) before anything moves too, and the renames before the mark.
+// The start-up note reaches the disk before anything moves, the folder's new names (the
+// journal's) before anything moves too, and the renames before the mark (on Windows too, where
+// a rename waits in the file system's log until the folder is flushed).
 TEST(CommitDurability, TheNoteAndTheFoldersAreOnTheDiskInTime) {
     ScratchFolder notes, dir;
     WriteOld(dir);
@@ -165,7 +166,6 @@ TEST(CommitDurability, TheNoteAndTheFoldersAreOnTheDiskInTime) {
     // (Before the journal gets its name: a program ended in between leaves the note that leads
     // the next start to it.)
     EXPECT_LT(noteFlushed, First(lines, [](const std::string& l) { return l.compare(0, 8, "journal ") == 0; }));
-#ifndef _WIN32
     const std::string notesFolder = "flush " + S(notes.Path());
     EXPECT_LT(First(lines, [&](const std::string& l) { return l == notesFolder; }), firstMove);
     const std::string folder = "flush " + S(dir.Path());
@@ -175,7 +175,6 @@ TEST(CommitDurability, TheNoteAndTheFoldersAreOnTheDiskInTime) {
     const std::size_t renamesFlushed = Last(lines, [&](const std::string& l) { return l == folder; });
     EXPECT_GT(renamesFlushed, lastPlace);
     EXPECT_LT(renamesFlushed, mark);
-#endif
     EXPECT_EQ(State(dir), "new");
 }
 
@@ -276,6 +275,75 @@ TEST(CommitDurability, TheJournalIsLockedBeforeItsFirstByte) {
 
 int g_stopAt = -1;
 bool StopAt(int step) { return step == g_stopAt; }
+
+// What a journal records of each old file it sets aside is that file's size and sum as it is
+// now: taken from what this process's last commit placed there while nobody has written the
+// file since (the file is then not read), and read from the file where anybody has (its bytes
+// changed in place to as many others, with a time of their own; or another file put there).
+TEST(CommitDurability, AJournalRecordsEachOldFileAsItIsNow) {
+    struct Reads : FileSystem::CallFaults {
+        void Done(FileSystem::SystemCall call, const CString& path, const CString&) override {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (call == FileSystem::SystemCall::kOpen && Has(S(path), ".gif") && !Has(S(path), ".~"))
+                opened.push_back(S(path));
+        }
+        std::vector<std::string> opened;
+        std::mutex mutex;
+    };
+    struct Case {
+        const char* name;
+        const char* since;  // what a.gif holds when the second save begins (null: as placed)
+        bool replaced;      // another file put in its place rather than its bytes changed
+    };
+    const Case cases[] = {
+        {"as the last commit placed it", nullptr, false},
+        {"its bytes changed in place", "NEW A", false},
+        {"another file in its place", "NEW A", true},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder dir;
+        WriteOld(dir);
+        ASSERT_TRUE(Save(dir)) << c.name;
+        if (c.since) {
+            const CString a = c.replaced ? dir.Write("other.gif", c.since) : dir.Write(kNames[0], c.since);
+            // (Another time than the placed file's, as any later write has.)
+            ASSERT_TRUE(FileSystem::SetModifiedTime(a, 1000000000)) << c.name;
+            if (c.replaced) {
+                ASSERT_TRUE(FileSystem::RemoveFile(dir / kNames[0])) << c.name;
+                ASSERT_TRUE(FileSystem::MoveEntry(a, dir / kNames[0])) << c.name;
+            }
+        }
+        // The second save stopped once its journal is on the disk, and the journal read.
+        Reads reads;
+        FileSystem::SetCallFaults(&reads);
+        g_stopAt = 0;
+        FileSystem::SetCommitStopForTesting(StopAt);
+        EXPECT_FALSE(Save(dir)) << c.name;
+        FileSystem::SetCommitStopForTesting(nullptr);
+        FileSystem::SetCallFaults(nullptr);
+        std::string journalName;
+        for (const std::string& name : dir.Leftovers())
+            if (Has(name, ".~jnl"))
+                journalName = name;
+        ASSERT_FALSE(journalName.empty()) << c.name;
+        const std::string bytes = dir.Read(journalName.c_str());
+        FileSystem::Journal journal;
+        ASSERT_TRUE(FileSystem::ParseJournal(dir.Path(), bytes.data(), bytes.size(), journal)) << c.name;
+        ASSERT_EQ(journal.entries.size(), 2u) << c.name;
+        for (const FileSystem::JournalEntry& entry : journal.entries) {
+            const std::string now = dir.Read(S(entry.target.Mid(entry.target.ReverseFind('\\') + 1)).c_str());
+            EXPECT_EQ(entry.old.size, static_cast<std::int64_t>(now.size())) << c.name << ": " << S(entry.target);
+            EXPECT_EQ(entry.old.sum, FileSystem::ContentSum(now.data(), now.size()))
+                << c.name << ": " << S(entry.target);
+        }
+#ifndef _WIN32
+        // (On Windows each move's link check opens the file as well.)
+        const std::size_t expectedReads = c.since ? 1u : 0u;
+        EXPECT_EQ(reads.opened.size(), expectedReads) << c.name;
+#endif
+        FileSystem::RecoverFolder(dir.Path());
+    }
+}
 
 // The first journal of a commit across folders carries its mark and decides for the others: it
 // goes last, when the commit ends and when a repair ends one stopped at any step.

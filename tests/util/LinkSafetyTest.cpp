@@ -539,6 +539,58 @@ TEST(LinkSafety, AFolderSwappedForALinkBetweenCheckAndActIsNeverFollowed) {
         });
 }
 
+// A save's commit over "export\mine.gif" and "export\sub\kept.gif" (MakeSub), with the folder
+// sub swapped for a link to "outside\sub" (which holds the same names, the user's) before one of
+// the commit's system calls, any one of them in turn: the commit acts in the folder it held when
+// it began (now "export\aside") or not at all. Nothing outside changes, and the two files are
+// both old or both new where the save put them.
+TEST(LinkSafety, AFolderSwappedForALinkMidCommitIsNeverGoneThrough) {
+    // (Written into the batch open on the thread.)
+    const auto write = [](const CString& root) {
+        return FileSystem::WriteWholeFile(root + "\\export\\mine.gif", "NEW1", 4) &&
+               FileSystem::WriteWholeFile(root + "\\export\\sub\\kept.gif", "NEW2", 4);
+    };
+    int count = 0;
+    {
+        ScratchFolder root;
+        MakeSub(root / "export");
+        FileSystem::ReplacementBatch batch;
+        ASSERT_TRUE(write(root.Path()));
+        HookedCalls hook;
+        ASSERT_TRUE(batch.Commit());
+        count = SwapHook::calls;
+        Unlock(root / "export");
+    }
+    ASSERT_GT(count, 0);
+    for (int at = 1; at <= count; ++at) {
+        ScratchFolder root;
+        MakeSub(root / "export");
+        MakeSub(root / "outside");
+        const std::map<std::string, std::string> before = FolderSnapshot(root / "outside");
+        const std::string sub = Native(root / "export\\sub"), aside = Native(root / "export\\aside");
+        const std::string outside = Native(root / "outside\\sub");
+        bool swapped = false, committed = false;
+        {
+            FileSystem::ReplacementBatch batch;
+            ASSERT_TRUE(write(root.Path())) << "swapped before call " << at;
+            HookedCalls hook;
+            SwapHook::swapAt = at;
+            SwapHook::swap = [&] {
+                swapped = ::rename(sub.c_str(), aside.c_str()) == 0 && ::symlink(outside.c_str(), sub.c_str()) == 0;
+            };
+            committed = batch.Commit();
+        }
+        ASSERT_TRUE(swapped) << "before call " << at;
+        EXPECT_EQ(FolderSnapshot(root / "outside"), before) << "swapped before call " << at;
+        const std::string mine = root.Read("export\\mine.gif"), kept = root.Read("export\\aside\\kept.gif");
+        const bool allOld = mine == "new" && kept == "mine", allNew = mine == "NEW1" && kept == "NEW2";
+        EXPECT_TRUE(committed ? allNew : allOld)
+            << "swapped before call " << at << (committed ? ", committed: " : ", failed: ") << mine << ", " << kept;
+        Unlock(root / "outside");
+        ::chmod(Native(root / "export\\aside\\locked.gif").c_str(), 0644);
+    }
+}
+
 // Emptying a folder swapped for a link mid-way never empties what the link leads to: every
 // removal goes through the folder above, from which the layer opens the folder, as itself.
 TEST(LinkSafety, EmptyingAFolderSwappedForALinkMidWayLeavesWhatItLeadsTo) {
@@ -637,6 +689,62 @@ TEST(LinkSafety, ALinkMadeByTheTestRunIsLeftOrRemovedAsALink) {
     FileSystem::RemoveFileItself(folderLink);
     EXPECT_TRUE(CFileUtils::FileExists(root + "\\outside\\kept1.gif"));
 }
+// The same for a save's commit under Wine, the host process beside the test making the swap: the
+// folder sub is moved aside and a link to "outside\sub" put in its place before one of the
+// commit's calls, any one of them in turn, and nothing outside changes. (Windows keeps a folder
+// the commit holds from being moved at all; Wine lets a Unix program move it, and goes by the
+// names it resolved when the commit's handles were opened: a move after the commit has looked
+// at those names, before it acts, is followed there, and is not made; the commit refuses a
+// name that has come to lead elsewhere, so there the folder may be left with its old files set
+// aside, for the repair.)
+TEST(LinkSafety, AFolderSwappedForALinkMidCommitIsNeverGoneThroughUnderWine) {
+    if (!hostlinks::Available())
+        GTEST_SKIP() << "no host process to make links for this run";
+    const auto write = [](const CString& root) {
+        return FileSystem::WriteWholeFile(root + "\\export\\mine.gif", "NEW1", 4) &&
+               FileSystem::WriteWholeFile(root + "\\export\\sub\\kept.gif", "NEW2", 4);
+    };
+    int count = 0;
+    {
+        ScratchFolder root;
+        MakeSub(root / "export");
+        FileSystem::ReplacementBatch batch;
+        ASSERT_TRUE(write(root.Path()));
+        HookedCalls hook;
+        ASSERT_TRUE(batch.Commit());
+        count = SwapHook::calls;
+    }
+    ASSERT_GT(count, 0);
+    int swaps = 0;
+    for (int at = 1; at <= count; ++at) {
+        ScratchFolder root;
+        MakeSub(root / "export");
+        MakeSub(root / "outside");
+        const std::map<std::string, std::string> before = FolderSnapshot(root / "outside");
+        const std::string swap = hostlinks::MoveTask(root / "export\\sub", root / "export\\aside") +
+                                 hostlinks::LinkTask(root / "outside\\sub", root / "export\\sub");
+        bool swapped = false, byName = false;
+        {
+            FileSystem::ReplacementBatch batch;
+            ASSERT_TRUE(write(root.Path())) << "swapped before call " << at;
+            HookedCalls hook;
+            SwapHook::swapAt = at;
+            SwapHook::swap = [&] {
+                byName = SwapHook::byName;
+                swapped = !byName && hostlinks::Ask(swap);
+            };
+            batch.Commit();
+        }
+        if (!byName) {
+            ASSERT_TRUE(swapped) << "before call " << at << ": " << hostlinks::LastAnswer();
+            ++swaps;
+            EXPECT_EQ(FolderSnapshot(root / "outside"), before) << "swapped before call " << at;
+        }
+        EXPECT_TRUE(hostlinks::RemoveLinksBelow(root.Path())) << hostlinks::LastAnswer();
+    }
+    EXPECT_GT(swaps, count / 2);
+}
+
 // As on the host, with the host process beside the test making the swap (a Windows program
 // under Wine cannot make a Unix link): the folder sub of the base "export" is moved aside and a
 // link to "outside\sub" put in its place before one of the primitive's calls, any one of them in

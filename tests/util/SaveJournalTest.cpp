@@ -1169,7 +1169,8 @@ TEST(SaveJournal, EveryNewFileIsFlushedBeforeItTakesItsPlace) {
         {"one file, no batch", 1, 1, 0, 0},
         // (the journal's flush is one piece of work more)
         {"one new file", 1, 0, 0, 1},
-        {"three over old ones", 3, 3, 0, 3 + 2},
+        // (a few old files are removed by the commit's own thread)
+        {"three over old ones", 3, 3, 0, 3},
         {"six new files", 6, 0, 0, 6},
         {"nine new files", 9, 0, 0, 7},
         {"two new, one removed", 2, 0, 1, 2},

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <type_traits>
 
 #include "util/FilePlatformCalls.h"
 
@@ -20,6 +21,10 @@ struct SwapHook {
     [[maybe_unused]] static inline bool lookedByName = false;
     // The number of the last call that was such a look (0: none yet).
     [[maybe_unused]] static inline int lookedByNameAt = 0;
+    // Whether the calls since the last such look have only acted on the handles opened (a
+    // rename, a delete, a query, a close): the stretch in which Wine goes by the names it
+    // resolved when the handles were opened.
+    [[maybe_unused]] static inline bool byName = false;
     static void Before() {
         if (++calls == swapAt && swap)
             swap();
@@ -28,11 +33,34 @@ struct SwapHook {
 
 template <class Function>
 struct Hooked;
+// Whether two entries of the table are the same one.
+template <auto A, auto B>
+constexpr bool SameEntry() {
+    if constexpr (std::is_same_v<decltype(A), decltype(B)>)
+        return A == B;
+    else
+        return false;
+}
+
+// Whether a call of the entry ends the stretch after a look by name (see SwapHook::byName).
+template <auto Entry>
+constexpr bool EndsByName() {
+#ifdef _WIN32
+    return !SameEntry<Entry, &FileSystem::SystemCalls::setHandle>() &&
+           !SameEntry<Entry, &FileSystem::SystemCalls::closeHandle>() &&
+           !SameEntry<Entry, &FileSystem::SystemCalls::queryHandle>();
+#else
+    return true;
+#endif
+}
+
 template <class Result, class... Arguments>
 struct Hooked<Result (*)(Arguments...)> {
     template <auto Entry>
     static Result Call(Arguments... arguments) {
         SwapHook::Before();
+        if (EndsByName<Entry>())
+            SwapHook::byName = false;
         return (SwapHook::next.*Entry)(arguments...);
     }
 };
@@ -43,6 +71,8 @@ struct Hooked<Result(WINAPI*)(Arguments...)> {
     template <auto Entry>
     static Result WINAPI Call(Arguments... arguments) {
         SwapHook::Before();
+        if (EndsByName<Entry>())
+            SwapHook::byName = false;
         return (SwapHook::next.*Entry)(arguments...);
     }
 };
@@ -64,11 +94,14 @@ public:
         BW_HOOK(shellDelete);
         SwapHook::lookedByName = false;
         SwapHook::lookedByNameAt = 0;
+        SwapHook::byName = false;
         calls.openAt = [](HANDLE folder, LPCSTR name, DWORD access, DWORD share, DWORD disposition, DWORD options) {
             SwapHook::Before();
+            SwapHook::byName = false;
             if (!folder && access == FILE_READ_ATTRIBUTES && options == 0x00200000) {
                 SwapHook::lookedByName = true;
                 SwapHook::lookedByNameAt = SwapHook::calls;
+                SwapHook::byName = true;
             }
             return SwapHook::next.openAt(folder, name, access, share, disposition, options);
         };

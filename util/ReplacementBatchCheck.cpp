@@ -1,0 +1,217 @@
+// The commit's second phase, check: each file's size and sum recorded, the start-up note and the
+// journals written, every new file and journal on the disk. Up to its end the commit is refused
+// with nothing moved (util/ReplacementBatchCommit.h).
+#include "util/ReplacementBatchCommit.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+namespace FileSystem {
+namespace commit {
+
+namespace {
+
+// Flushes every temporaries[i] (written for targets[i]; empty for a file the batch removes) to
+// the disk, and the held journals with them: one piece of work per file, so that the threads are
+// as many as the files need. Answers the index of the first file whose flush failed, with what
+// went wrong, or temporaries.size() when all (the journals too) reached the disk; journalFailed
+// says that only a journal's flush failed. A temporary still open (streams[i] set) is flushed
+// through its own handle and closed.
+std::size_t FlushAllToDisk(const std::vector<CString>& temporaries, const std::vector<CString>& targets,
+                           const std::vector<std::FILE**>& streams, const std::vector<HeldJournal>& journals,
+                           WriteFailure& kind, bool& journalFailed) {
+    const std::size_t count = temporaries.size();
+    std::vector<std::size_t> files;
+    for (std::size_t i = 0; i < count; ++i)
+        if (!temporaries[i].IsEmpty())
+            files.push_back(i);
+    // All the data first, then each file's flush: the flushes then find their data written and
+    // the blocks their records share already clean, where one flush after another would each
+    // wait for its own data and write those blocks again. (The files the batch could not hold
+    // open started theirs when their writers closed them.)
+    for (std::size_t i : files)
+        if (*streams[i])
+            StartFlush(*streams[i]);
+    std::vector<WriteFailure> failures(count, WriteFailure::kNone);
+    std::atomic<bool> journalsFlushed{true};
+    RunTogether(files.size() + journals.size(), [&](std::size_t work) {
+        if (work >= files.size()) {
+            const HeldJournal& journal = journals[work - files.size()];
+            if (!FlushHeldJournal(journal.handle))
+                journalsFlushed = false;
+            return;
+        }
+        const std::size_t i = files[work];
+        errno = 0;
+        std::FILE*& stream = *streams[i];
+        if (!stream) {
+            if (!FlushFileToDisk(temporaries[i]))
+                failures[i] = ClassifyWriteError(targets[i]);  // errno is this thread's own
+            return;
+        }
+        bool flushed = FlushOpenFile(stream);
+        if (!flushed)
+            failures[i] = ClassifyWriteError(targets[i]);
+        errno = 0;
+        flushed = std::fclose(stream) == 0 && flushed;
+        stream = nullptr;
+        if (!flushed && failures[i] == WriteFailure::kNone)
+            failures[i] = ClassifyWriteError(targets[i]);
+    });
+    for (std::size_t i = 0; i < count; ++i) {
+        if (failures[i] != WriteFailure::kNone) {
+            kind = failures[i];
+            return i;
+        }
+    }
+    journalFailed = !journalsFlushed;
+    return count;
+}
+
+template <class T>
+const T* At(const std::vector<T>& values, std::size_t i) {
+    return i < values.size() ? &values[i] : nullptr;
+}
+
+}  // namespace
+
+bool CommitRun::CheckCommit() { return WriteJournals() && FlushEverything(); }
+
+// What each journal records of the files it moves: the size and sum of every new file and of
+// every old file that steps aside, so that a repair takes no file but these. (On this thread:
+// the files are in the system's cache, just written or about to be replaced, and helper threads
+// serve the flush that follows.)
+void CommitRun::RecordFiles() {
+    for (const std::size_t p : m_journaled) {
+        CommitPart& part = m_parts[p];
+        Plan& plan = m_plans[p];
+        for (std::size_t e = 0; e < plan.entries.size(); ++e) {
+            JournalEntry& entry = plan.entries[e];
+            const std::size_t i = plan.indices[e];
+            if (!entry.temporary.IsEmpty()) {
+                // A new file whose writer summed its bytes as it wrote them is not read again.
+                const FileCheck* written = At(part.written, i);
+                if (written && written->Known()) {
+                    entry.fresh = *written;
+                } else {
+                    // (A temporary still open has its last bytes in its stream's buffer.)
+                    if (i < part.streams.size() && part.streams[i])
+                        std::fflush(part.streams[i]);
+                    if (!CheckFile(entry.temporary, entry.fresh))
+                        entry.fresh = FileCheck();
+                }
+            }
+            if (entry.aside.IsEmpty())
+                continue;
+            // An old file this process put in place, not written since by anyone (its stamp as
+            // its writer's look found it is the one it was placed with), is what was recorded of
+            // it then; any other is read.
+            const FileStamp* stamp = At(part.targetStamps, i);
+            if (!(stamp && PlacedBefore(entry.target, *stamp, entry.old)) && !CheckEntry(entry.target, entry.old))
+                entry.old = FileCheck();
+        }
+    }
+}
+
+// A nonce no other commit's journals share: a record of another journal, or one left in a
+// journal's place by an earlier one, never checks out as this commit's.
+std::string CommitRun::NewNonce() {
+    static std::atomic<unsigned long long> count{0};
+    std::random_device device;
+    unsigned long long seed[5] = {
+        (static_cast<unsigned long long>(device()) << 32) ^ device(),
+        static_cast<unsigned long long>(std::chrono::high_resolution_clock::now().time_since_epoch().count()),
+        static_cast<unsigned long long>(CurrentProcessId()),
+        ++count,
+        static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(&count)),
+    };
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(ContentSum(seed, sizeof seed)));
+    return text;
+}
+
+// The start-up note of the commit, then the journals, the first one first: it is removed last,
+// and while it is there the others go its way. (The note comes first, so that a program ended
+// while it makes the journals leaves one that leads the next start to them; a commit whose note
+// cannot be written does not start.) Each journal is made whole under a name of its own and only
+// then given its name (CreateHeldJournal).
+bool CommitRun::WriteJournals() {
+    if (m_journaled.empty())
+        return true;
+    std::vector<std::string> identities;
+    for (const std::size_t p : m_journaled)
+        identities.push_back(FolderIdentity(m_plans[p].folder));
+    errno = 0;
+    if (!WriteCommitNote(FolderOf(m_plans[m_journaled.front()].journal.path), identities.front(), m_note)) {
+        const WriteFailure why = ClassifyWriteError(LeftAsFoundNote());
+        End(true);
+        return Fail(FolderOf(LeftAsFoundNote()), why == WriteFailure::kNone ? WriteFailure::kCannotCreate : why);
+    }
+    RecordFiles();
+    JournalFrame frame;
+    frame.nonce = NewNonce();
+    frame.parts = m_journalPaths;
+    if (!frame.parts.empty())
+        frame.partIdentities = identities;
+    for (std::size_t k = 0; k < m_journaled.size(); ++k) {
+        Plan& plan = m_plans[m_journaled[k]];
+        frame.self = plan.journal.path;
+        frame.identity = identities[k];
+        // The first journal records the other parts' files too: should a part's journal be gone
+        // when the first one is repaired, its files tell whether it was put back.
+        frame.partFiles.clear();
+        if (k == 0 && !frame.parts.empty())
+            for (std::size_t j = 1; j < m_journaled.size(); ++j)
+                for (const JournalEntry& entry : m_plans[m_journaled[j]].entries)
+                    frame.partFiles.push_back({j, entry});
+        std::string text;
+        errno = 0;
+        if (FormatJournal(plan.folder, frame, plan.entries, text))
+            plan.journal.handle = CreateHeldJournal(plan.journal.path, text);
+        if (!plan.journal.handle) {
+            // A commit that cannot write its journal is refused: nothing has moved. Why is read
+            // from the failed call's own error, before the clean-up makes calls of its own.
+            const WriteFailure why = ClassifyWriteError(plan.journal.path);
+            End(true);
+            return Fail(plan.journal.path, why);
+        }
+        if (k == 0)
+            m_mark = JournalMark(frame.nonce, JournalRecords(plan.entries, frame));
+        m_held.push_back(plan.journal);
+    }
+    return true;
+}
+
+// Every new file (and every journal) is on the disk before any old one leaves its place.
+bool CommitRun::FlushEverything() {
+    std::vector<CString> temporaries, targets;
+    std::vector<std::FILE**> streams;
+    std::FILE* closed = nullptr;  // (stays null: the files without a stream)
+    for (CommitPart& part : m_parts) {
+        temporaries.insert(temporaries.end(), part.temporaries.begin(), part.temporaries.end());
+        targets.insert(targets.end(), part.targets.begin(), part.targets.end());
+        for (std::size_t i = 0; i < part.temporaries.size(); ++i)
+            streams.push_back(i < part.streams.size() ? &part.streams[i] : &closed);
+    }
+    WriteFailure flushFailure = WriteFailure::kNone;
+    bool journalFailed = false;
+    const std::size_t unflushed = FlushAllToDisk(temporaries, targets, streams, m_held, flushFailure, journalFailed);
+    if (unflushed == temporaries.size() && !journalFailed) {
+        std::vector<CString> folders;
+        for (const HeldJournal& journal : m_held)
+            folders.push_back(FolderOf(journal.path));
+        if (FlushFolders(folders))
+            return true;
+        journalFailed = true;
+    }
+    const CString firstJournal = m_held.empty() ? CString() : m_held.front().path;
+    End(true);
+    return unflushed < temporaries.size() ? Fail(targets[unflushed], flushFailure)
+                                          : Fail(firstJournal, WriteFailure::kWriteError);
+}
+
+}  // namespace commit
+}  // namespace FileSystem

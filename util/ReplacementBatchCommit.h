@@ -1,0 +1,145 @@
+// The commit of one save's files (a ReplacementBatch, or the batches of a JointCommit across
+// folders), as one run of four phases, each in a source of its own:
+//
+//   plan  (ReplacementBatchPlan.cpp)   the folders held, what an interrupted commit left there
+//                                      put right, the names the old files step aside to and the
+//                                      journals that will say so;
+//   check (ReplacementBatchCheck.cpp)  each file's size and sum recorded, the start-up note and
+//                                      the journals written, every new file and journal on the
+//                                      disk: up to here the commit is refused with nothing moved;
+//   act   (ReplacementBatchAct.cpp)    the old files aside, the new ones in place, the renames on
+//                                      the disk, the mark, the old files and the journals gone;
+//   tell  (ReplacementBatchTell.cpp)   the files placed, or the failure reported with every old
+//                                      file back (or, at a crash the faults stage, every file
+//                                      and journal left for the repair).
+//
+// Every move and removal of the commit acts below the part's folder as it was held when the
+// plan began (FolderHold): a folder on the way renamed or swapped for a link meanwhile is never
+// gone through.
+//
+// What must reach the disk, and when (each rule in one place):
+//   1. The start-up note, before the first journal is made (WriteCommitNote flushes it and its
+//      folder).
+//   2. Every new file, every journal, and the folder of each journal (its new name), before any
+//      file moves (FlushEverything).
+//   3. The renames, before the mark (FlushRenames: each folder that took a new name, flushed
+//      through the folder held; on Windows the folder's flush writes out the file system's log,
+//      where the renames wait).
+//   4. The mark (MarkCommitted). What follows it (the old files and journals gone) may be lost
+//      to a power cut: the repair finishes a marked commit again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "util/FileLayerCommits.h"
+#include "util/FilePlatform.h"
+#include "util/ReplacementBatch.h"
+#include "util/ReplacementJournal.h"
+
+namespace FileSystem {
+
+// Runs the commit of parts: false with failure set (every old file back, the temporaries
+// removed), or true with each part's targets the files it put in place. The faults may end it
+// after any step as a crash would (false, failure not set, every file and journal left as it
+// is).
+bool CommitParts(std::vector<CommitPart>& parts, WriteFailureReport& failure);
+
+// Removes the temporaries of parts (none of them put in place).
+void DiscardParts(std::vector<CommitPart>& parts);
+
+// What the commits of this process put in place, by target: the placed file's stamp and the
+// size and sum the commit recorded of its bytes. The next commit over the same target takes the
+// old file's size and sum from here instead of reading it, where the target's stamp still
+// matches (no write since, by anyone); else it reads the file.
+bool PlacedBefore(const CString& target, const FileStamp& stamp, FileCheck& check);
+void NotePlaced(const CString& target, const FileStamp& stamp, const FileCheck& check);
+
+namespace commit {
+
+// A journal a commit holds while it runs.
+struct HeldJournal {
+    CString path;
+    std::intptr_t handle = 0;
+};
+
+// What the commit does with one part's files: the names its old files step aside to, and the
+// journal that says so, in the folder above the files it moves.
+struct Plan {
+    std::vector<CString> asides;
+    std::vector<JournalEntry> entries;
+    std::vector<std::size_t> indices;  // each entry's file among the part's
+    CString folder;
+    HeldJournal journal;
+    std::vector<bool> movedAside, placed;
+    // The folder above all of the part's files, held from the plan on: every move and removal
+    // of the part is confined to it (Base: null where the files share none).
+    CString base;
+    const char* Base() const { return base.IsEmpty() ? nullptr : base.GetString(); }
+};
+
+class CommitRun {
+public:
+    CommitRun(std::vector<CommitPart>& parts, WriteFailureReport& failure)
+        : m_parts(parts), m_failure(failure), m_plans(parts.size()) {}
+
+    bool Run() {
+        const FolderHold::Use use(m_hold);  // (the commit's helper threads use it too)
+        if (!PlanCommit() || !CheckCommit() || !ActCommit())
+            return false;
+        TellCommitted();
+        return true;
+    }
+
+private:
+    // ---- plan (ReplacementBatchPlan.cpp) ----
+    bool PlanCommit();
+    void HoldFolders();
+    void RepairFoldersFirst();
+    void RepairOnce(const CString& folder);
+    bool PlanJournals();
+
+    // ---- check (ReplacementBatchCheck.cpp) ----
+    bool CheckCommit();
+    void RecordFiles();
+    bool WriteJournals();
+    bool FlushEverything();
+    static std::string NewNonce();
+
+    // ---- act (ReplacementBatchAct.cpp) ----
+    bool ActCommit();
+    bool SetOldFilesAside();
+    bool PutNewFilesInPlace();
+    bool FlushRenames();
+    bool MarkCommitted();
+    bool RemoveOldFiles(bool ofFirst);
+    bool ReleasePartJournals();
+
+    // ---- tell (ReplacementBatchTell.cpp) ----
+    void TellCommitted();
+    bool Fail(const CString& target, WriteFailure kind);
+    bool Crashed();
+    void Undo();
+    void End(bool remove);
+    void ReleaseJournals(bool remove);
+    void ForgetAsides();
+    static bool FlushFolders(std::vector<CString> folders);
+
+    std::vector<CommitPart>& m_parts;
+    WriteFailureReport& m_failure;
+    std::vector<Plan> m_plans;
+    FolderHold m_hold;                    // every part's folders, from the plan on
+    std::vector<CString> m_repaired;      // the folders put right before the commit
+    bool m_repairMoved = false;           // a repair of theirs may have moved files
+    std::vector<CString> m_journalPaths;  // named in each journal when there are several
+    std::vector<std::size_t> m_journaled;  // the plans with a journal, in order
+    std::vector<HeldJournal> m_held;
+    CString m_note;
+    std::string m_mark;  // the line that marks the first journal once every new file is in place
+    int m_step = 0;
+};
+
+}  // namespace commit
+}  // namespace FileSystem

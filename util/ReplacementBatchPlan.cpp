@@ -1,0 +1,145 @@
+// The commit's first phase, plan: the folders held, what an interrupted commit or a crashed
+// write left in them put right, and the names the old files step aside to and the journals that
+// will say so (util/ReplacementBatchCommit.h).
+#include "util/ReplacementBatchCommit.h"
+
+#include <algorithm>
+
+namespace FileSystem {
+namespace commit {
+
+namespace {
+
+// The deepest folder that holds every one of paths; empty when they share none (two drives).
+CString CommonFolder(const std::vector<CString>& paths) {
+    CString common;
+    bool first = true;
+    for (CString path : paths) {
+        if (path.IsEmpty())
+            continue;
+        path.Replace('/', '\\');
+        const int slash = path.ReverseFind('\\');
+        if (slash <= 0)
+            return CString();
+        CString folder = path.Left(slash);
+        if (first) {
+            common = folder;
+            first = false;
+            continue;
+        }
+        // Shorten common to a folder that also holds path.
+        while (!common.IsEmpty()) {
+            const CString prefix = common + "\\";
+            if (folder.CompareNoCase(common) == 0 ||
+                (folder.GetLength() > prefix.GetLength() && folder.Left(prefix.GetLength()).CompareNoCase(prefix) == 0))
+                break;
+            const int up = common.ReverseFind('\\');
+            common = up > 0 ? common.Left(up) : CString();
+        }
+        if (common.IsEmpty())
+            return CString();
+    }
+    return common;
+}
+
+bool Contains(const std::vector<CString>& folders, const CString& folder) {
+    return std::any_of(folders.begin(), folders.end(), [&](const CString& f) { return f.CompareNoCase(folder) == 0; });
+}
+
+}  // namespace
+
+bool CommitRun::PlanCommit() {
+    HoldFolders();
+    RepairFoldersFirst();
+    return PlanJournals();
+}
+
+// Each part's folder, resolved once now (a link the user made to it followed) and held until the
+// commit ends, and each folder of its files below it, reached from it without a link: the
+// commit's moves and removals start from these, never from the paths looked up again.
+void CommitRun::HoldFolders() {
+    for (std::size_t p = 0; p < m_parts.size(); ++p) {
+        const CommitPart& part = m_parts[p];
+        std::vector<CString> paths = part.targets;
+        paths.insert(paths.end(), part.temporaries.begin(), part.temporaries.end());
+        Plan& plan = m_plans[p];
+        plan.base = CommonFolder(paths);
+        if (plan.base.IsEmpty() || !m_hold.Hold(plan.base))
+            continue;  // (without it each call reaches the folder itself, as it would anyway)
+        std::vector<CString> below;
+        for (const CString& path : paths) {
+            const CString folder = FolderOf(path);
+            if (!folder.IsEmpty() && folder.CompareNoCase(plan.base) != 0 && !Contains(below, folder)) {
+                below.push_back(folder);
+                m_hold.Hold(folder, plan.base);  // (a folder it cannot reach fails its files' moves)
+            }
+        }
+    }
+}
+
+// An interrupted commit or a crashed write in these folders is put right before this one starts.
+void CommitRun::RepairFoldersFirst() {
+    for (const CommitPart& part : m_parts)
+        for (const CString& target : part.targets)
+            RepairOnce(FolderOf(target));
+}
+
+void CommitRun::RepairOnce(const CString& folder) {
+    if (folder.IsEmpty() || Contains(m_repaired, folder))
+        return;
+    m_repaired.push_back(folder);
+    std::vector<Repair> repairs;
+    RecoverFolderWhole(folder, repairs, &m_repairMoved);
+}
+
+// The names the old files step aside to, and the journals that say so, before anything moves:
+// one per part, in the folder above all of the files it moves.
+bool CommitRun::PlanJournals() {
+    for (std::size_t p = 0; p < m_parts.size(); ++p) {
+        const CommitPart& part = m_parts[p];
+        Plan& plan = m_plans[p];
+        const std::size_t count = part.targets.size();
+        plan.asides.resize(count);
+        plan.movedAside.assign(count, false);
+        plan.placed.assign(count, false);
+        std::vector<CString> paths;
+        for (std::size_t i = 0; i < count; ++i) {
+            const bool left = std::any_of(part.leftInPlace.begin(), part.leftInPlace.end(),
+                                          [&](const CString& l) { return l.CompareNoCase(part.targets[i]) == 0; });
+            // What the batch saw just before holds unless a repair may have moved files since.
+            Status status;
+            const bool present =
+                part.present.size() == count && !m_repairMoved ? part.present[i] : GetStatus(part.targets[i], status);
+            // (A name of this process's own, not looked for: the repair just cleared every one
+            // nothing uses, and the rename aside never replaces an entry, so that one there after
+            // all fails the commit with every file as it was.)
+            if (!left && present)
+                plan.asides[i] = NextSiblingName(part.targets[i], ".~old");
+            if (part.temporaries[i].IsEmpty() && plan.asides[i].IsEmpty())
+                continue;  // nothing to remove
+            plan.entries.push_back({part.targets[i], part.temporaries[i], plan.asides[i], {}, {}});
+            plan.indices.push_back(i);
+            paths.push_back(part.targets[i]);
+            paths.push_back(part.temporaries[i]);
+        }
+        if (plan.entries.empty())
+            continue;
+        plan.folder = CommonFolder(paths);
+        if (plan.folder.IsEmpty()) {
+            // No folder holds them all (two drives): without a journal a crash could not be put
+            // right, so the commit does not start.
+            ForgetAsides();
+            return Fail(plan.entries.front().target, WriteFailure::kCannotCreate);
+        }
+        RepairOnce(plan.folder);  // (a batch staged elsewhere keeps its journal above its files)
+        plan.journal.path = UniqueSiblingName(plan.folder + "\\" + NameOf(plan.entries.front().target), ".~jnl");
+        m_journalPaths.push_back(plan.journal.path);
+        m_journaled.push_back(p);
+    }
+    if (m_journalPaths.size() == 1)
+        m_journalPaths.clear();  // one folder: its journal alone
+    return true;
+}
+
+}  // namespace commit
+}  // namespace FileSystem

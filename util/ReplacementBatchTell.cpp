@@ -1,0 +1,205 @@
+// The commit's last phase, tell: the files placed, or the failure reported with every old file
+// back, or (at a crash the faults stage) every file and journal left as it is for the repair
+// (util/ReplacementBatchCommit.h). And what this process's commits placed, for the next one.
+#include "util/ReplacementBatchCommit.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace FileSystem {
+
+namespace {
+
+// Lets go of a temporary's open stream without flushing it (the file is discarded, or a crash
+// leaves it as it is).
+void CloseStream(std::FILE*& stream) {
+    if (stream) {
+        std::fclose(stream);
+        stream = nullptr;
+    }
+}
+
+// The files this process's commits placed (PlacedBefore), by target as the file system
+// compares names. Bounded: a program that saves more files than this forgets them all and reads
+// each old file again once.
+constexpr std::size_t kPlacedKept = 4096;
+std::mutex g_placedMutex;
+std::map<std::string, std::pair<FileStamp, FileCheck>> g_placed;
+
+std::string PlacedKey(const CString& target) {
+    CString key = Backslashed(target);
+#ifdef _WIN32
+    key.MakeLower();
+#endif
+    return std::string(key.GetString());
+}
+
+}  // namespace
+
+bool PlacedBefore(const CString& target, const FileStamp& stamp, FileCheck& check) {
+    if (!stamp.Known())
+        return false;
+    std::lock_guard<std::mutex> lock(g_placedMutex);
+    const auto found = g_placed.find(PlacedKey(target));
+    if (found == g_placed.end() || !(found->second.first == stamp) || found->second.second.size != stamp.size)
+        return false;
+    check = found->second.second;
+    return true;
+}
+
+void NotePlaced(const CString& target, const FileStamp& stamp, const FileCheck& check) {
+    std::lock_guard<std::mutex> lock(g_placedMutex);
+    if (!stamp.Known() || !check.Known() || check.size != stamp.size) {
+        g_placed.erase(PlacedKey(target));
+        return;
+    }
+    if (g_placed.size() >= kPlacedKept)
+        g_placed.clear();
+    g_placed[PlacedKey(target)] = std::make_pair(stamp, check);
+}
+
+void DiscardParts(std::vector<CommitPart>& parts) {
+    for (CommitPart& part : parts) {
+        for (std::FILE*& stream : part.streams)
+            CloseStream(stream);
+        part.streams.clear();
+        for (const CString& temporary : part.temporaries) {
+            if (!temporary.IsEmpty()) {
+                RemoveFileItself(temporary);
+                Untrack(temporary);
+            }
+        }
+        part.temporaries.clear();
+        part.written.clear();
+        part.targets.clear();
+    }
+}
+
+bool CommitParts(std::vector<CommitPart>& parts, WriteFailureReport& failure) {
+    return commit::CommitRun(parts, failure).Run();
+}
+
+namespace commit {
+
+// Each part's targets become the files it put in place (not those it removed), and what each
+// now holds is noted for the next commit over it.
+void CommitRun::TellCommitted() {
+    for (std::size_t p = 0; p < m_parts.size(); ++p) {
+        CommitPart& part = m_parts[p];
+        const Plan& plan = m_plans[p];
+        std::vector<CString> placedTargets;
+        for (std::size_t i = 0; i < part.targets.size(); ++i) {
+            if (!plan.placed[i])
+                continue;
+            placedTargets.push_back(part.targets[i]);
+            const auto entry = std::find(plan.indices.begin(), plan.indices.end(), i);
+            const FileStamp stamp = i < part.writtenStamps.size() ? part.writtenStamps[i] : FileStamp();
+            NotePlaced(part.targets[i], stamp,
+                       entry == plan.indices.end() ? FileCheck() : plan.entries[entry - plan.indices.begin()].fresh);
+        }
+        part.targets.swap(placedTargets);
+        part.temporaries.clear();
+    }
+}
+
+// The commit fails: the first failure is the one reported, and what is left of the new files
+// goes (below each part's held folder).
+bool CommitRun::Fail(const CString& target, WriteFailure kind) {
+    if (m_failure.kind == WriteFailure::kNone) {
+        m_failure.path = target;
+        m_failure.kind = kind;
+    }
+    Remember(m_failure.path, m_failure.kind);
+    for (std::size_t p = 0; p < m_parts.size(); ++p) {
+        CommitPart& part = m_parts[p];
+        for (std::FILE*& stream : part.streams)
+            CloseStream(stream);
+        part.streams.clear();
+        for (const CString& temporary : part.temporaries) {
+            if (!temporary.IsEmpty()) {
+                RemoveFileItself(temporary, m_plans[p].Base());
+                Untrack(temporary);
+            }
+        }
+        part.temporaries.clear();
+        part.written.clear();
+        part.targets.clear();
+    }
+    return false;
+}
+
+// Asks the faults after each step whether the commit ends there as a crash would: then every
+// file and journal stays as it is for the repair, and only this process lets go.
+bool CommitRun::Crashed() {
+    if (!Faults().CrashAfter(m_step++))
+        return false;
+    for (const HeldJournal& journal : m_held)
+        ReleaseHeldJournal(journal.handle, journal.path, false);
+    m_held.clear();
+    for (CommitPart& part : m_parts) {
+        for (std::FILE*& stream : part.streams)
+            CloseStream(stream);
+        part.streams.clear();
+        for (const CString& temporary : part.temporaries)
+            Untrack(temporary);
+        part.temporaries.clear();
+    }
+    ForgetAsides();
+    return true;
+}
+
+// Every old file back in its place, every new one gone. The journals stay when the old files
+// could not all come back: the next save into the folder tries again.
+void CommitRun::Undo() {
+    bool whole = true;
+    for (std::size_t p = 0; p < m_parts.size(); ++p) {
+        const Plan& plan = m_plans[p];
+        for (std::size_t i = 0; i < m_parts[p].targets.size(); ++i) {
+            if (plan.placed[i] && RemoveFileItself(m_parts[p].targets[i], plan.Base()) != Removal::kRemoved)
+                whole = false;
+            if (plan.movedAside[i] && !MoveEntry(plan.asides[i], m_parts[p].targets[i], plan.Base()))
+                whole = false;
+        }
+    }
+    End(whole);
+}
+
+void CommitRun::End(bool remove) {
+    ReleaseJournals(remove);
+    if (remove && !m_note.IsEmpty())
+        RemoveFileItself(m_note);
+    ForgetAsides();
+}
+
+// (The first goes last; one left because an old file would not come back stays.)
+void CommitRun::ReleaseJournals(bool remove) {
+    for (std::size_t k = m_held.size(); k-- > 0;)
+        ReleaseHeldJournal(m_held[k].handle, m_held[k].path, remove);
+    m_held.clear();
+}
+
+void CommitRun::ForgetAsides() {
+    for (const Plan& plan : m_plans) {
+        for (const CString& aside : plan.asides)
+            Untrack(aside);
+        Untrack(plan.journal.path);
+    }
+}
+
+// Each folder once.
+bool CommitRun::FlushFolders(std::vector<CString> folders) {
+    std::sort(folders.begin(), folders.end(), [](const CString& a, const CString& b) { return a.CompareNoCase(b) < 0; });
+    folders.erase(std::unique(folders.begin(), folders.end(),
+                              [](const CString& a, const CString& b) { return a.CompareNoCase(b) == 0; }),
+                  folders.end());
+    for (const CString& folder : folders)
+        if (!folder.IsEmpty() && !FlushFolderToDisk(folder))
+            return false;
+    return true;
+}
+
+}  // namespace commit
+}  // namespace FileSystem
