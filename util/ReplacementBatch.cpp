@@ -17,13 +17,6 @@ thread_local JointCommit* g_openJoint = nullptr;
 // again for the flush.
 constexpr std::size_t kMaxHeldStreams = 64;
 
-// Lets go of a temporary's open stream without flushing it (the file is discarded).
-void CloseStream(std::FILE*& stream) {
-    if (stream) {
-        std::fclose(stream);
-        stream = nullptr;
-    }
-}
 }  // namespace
 
 ReplacementBatch::ReplacementBatch() : m_outer(OpenBatch()), m_joint(g_openJoint) { OpenBatch() = this; }

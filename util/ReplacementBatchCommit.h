@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -56,6 +57,15 @@ void DiscardParts(std::vector<CommitPart>& parts);
 // matches (no write since, by anyone); else it reads the file.
 bool PlacedBefore(const CString& target, const FileStamp& stamp, FileCheck& check);
 void NotePlaced(const CString& target, const FileStamp& stamp, const FileCheck& check);
+
+// Lets go of a temporary's open stream without flushing it (the file is discarded, or a crash
+// leaves it as it is).
+inline void CloseStream(std::FILE*& stream) {
+    if (stream) {
+        std::fclose(stream);
+        stream = nullptr;
+    }
+}
 
 namespace commit {
 

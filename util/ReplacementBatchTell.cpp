@@ -13,15 +13,6 @@ namespace FileSystem {
 
 namespace {
 
-// Lets go of a temporary's open stream without flushing it (the file is discarded, or a crash
-// leaves it as it is).
-void CloseStream(std::FILE*& stream) {
-    if (stream) {
-        std::fclose(stream);
-        stream = nullptr;
-    }
-}
-
 // The files this process's commits placed (PlacedBefore), by target as the file system
 // compares names. Bounded: a program that saves more files than this forgets them all and reads
 // each old file again once.
