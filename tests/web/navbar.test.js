@@ -241,6 +241,14 @@ const inBothBrowsers = [
         await without.close();
         if (!bare) {
           bare = states;
+          // On the bare page each entry spans its menu.
+          const narrow = [];
+          for (const [label, layout] of Object.entries(bare))
+            for (const [element, place] of Object.entries(layout)) {
+              const menu = layout[element.split(" ")[0]];
+              if (/^quormenu_\S+ \d+ /.test(element) && place.split(",")[2] !== menu.split(",")[2]) narrow.push(`${label}: ${element} ${place} in ${menu}`);
+            }
+          equal(narrow.join("; "), "", `${bar}: entries narrower than their menus`);
           check(Object.keys(bare).length >= 3, `${bar}: the states measured: ${Object.keys(bare).join(", ")}`);
           continue;
         }

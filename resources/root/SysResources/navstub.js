@@ -47,10 +47,11 @@ function navFlush() {
 // and offset, as they are written here.
 function navLayout(kind, align, offset, width, height) {
   var box = "margin:0;min-width:0;max-width:none;min-height:0;max-height:none;box-sizing:content-box;float:none;" +
-      "transform:none;flex:none;align-self:flex-start;justify-self:start;position:static;background:none;box-shadow:none;";
+      "transform:none;flex:none;position:static;background:none;box-shadow:none;";
   var styles = {
-    table: box + "width:auto;height:auto;padding:0;border:0;display:table;table-layout:auto;border-collapse:separate;" +
-        "border-spacing:" + offset + "px;",
+    // The table keeps to its own size also as an item of a flex or grid layout.
+    table: box + "align-self:flex-start;justify-self:start;width:auto;height:auto;padding:0;border:0;display:table;" +
+        "table-layout:auto;border-collapse:separate;border-spacing:" + offset + "px;",
     tbody: "display:table-row-group;height:auto;background:none;box-shadow:none;transform:none;",
     tr: "display:table-row;height:auto;background:none;box-shadow:none;transform:none;",
     td: box + "width:auto;height:auto;padding:0 0 0 " + Math.max(offset, 0) + "px;border:0;display:table-cell;" +
@@ -66,8 +67,9 @@ function navLayout(kind, align, offset, width, height) {
 function navGuard(html) {
   return html
     .replace(/<table([^>]*) cellspacing="(\d+)"([^>]*)>/, function (all, before, spacing, after) {
-      return "<table" + before + " cellspacing=\"" + spacing + "\"" + after + navLayout("table", "", Number(spacing)) +
-          "><tbody" + navLayout("tbody") + ">";
+      navRules();
+      return "<table class=\"quornav-bar\"" + before + " cellspacing=\"" + spacing + "\"" + after +
+          navLayout("table", "", Number(spacing)) + "><tbody" + navLayout("tbody") + ">";
     })
     .replace(/<\/table>/, "</tbody></table>")
     .replace(/<tr>/g, "<tr" + navLayout("tr") + ">")
@@ -76,6 +78,19 @@ function navGuard(html) {
         return "<td" + navLayout("td", "", 0) + ">" + img + " width=\"" + width + "\" height=\"" + height + "\"" +
             navLayout("img", "", 0, width, height) + ">";
       });
+}
+
+// What no style attribute reaches: text a page puts before or after every link would stand
+// beside a button's picture. One sheet for every bar of the page.
+function navRules() {
+  if (!document.createElement || document.getElementById("quornav-rules")) return;
+  var head = document.head || document.getElementsByTagName("head")[0];
+  if (!head) return;
+  var style = document.createElement("style");
+  style.id = "quornav-rules";
+  style.appendChild(document.createTextNode(
+      ".quornav-bar a::before, .quornav-bar a::after { content: none !important; display: none !important; }"));
+  head.appendChild(style);
 }
 
 // Text for an HTML attribute in double quotes.

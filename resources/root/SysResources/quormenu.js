@@ -134,11 +134,12 @@
   // 100 %, padding and borders, another box model, a place of its own in a flex or grid layout,
   // a transform on hover): the bar's own elements take none of it.
   var boxReset = "margin:0;width:auto;min-width:0;max-width:none;min-height:0;max-height:none;" +
-      "box-sizing:content-box;float:none;transform:none;flex:none;align-self:flex-start;justify-self:start;";
+      "box-sizing:content-box;float:none;transform:none;flex:none;";
   // And what shapes a line of text besides its font.
   var textReset = "letter-spacing:normal;word-spacing:normal;text-transform:none;text-indent:0;white-space:normal;";
-  var tableStyle = boxReset + "height:auto;padding:0;border:0;display:table;table-layout:auto;" +
-      "border-collapse:separate;position:static;background:none;box-shadow:none;";
+  // The table keeps to its own size also as an item of a flex or grid layout.
+  var tableStyle = boxReset + "align-self:flex-start;justify-self:start;height:auto;padding:0;border:0;display:table;" +
+      "table-layout:auto;border-collapse:separate;position:static;background:none;box-shadow:none;";
   var rowStyle = "display:table-row;height:auto;background:none;box-shadow:none;transform:none;";
   var cellStyle = boxReset + "height:auto;padding:0;border:0;display:table-cell;position:static;background:none;" +
       "box-shadow:none;vertical-align:middle;line-height:0;text-indent:0;";
