@@ -186,7 +186,7 @@
         ".quormenu-separator {" + guard(boxReset + "height:auto;padding:0;border:0;display:block;") + "}" +
         "@media (forced-colors: active) {" +
         ".quormenu { border: 1px solid CanvasText !important; }" +
-        ".quormenu a.quormenu-opens { background-image: none !important; position: relative; }" +
+        ".quormenu a.quormenu-opens { background-image: none !important; position: relative !important; }" +
         ".quormenu a.quormenu-opens::after { content: \"\\25B6\"; position: absolute; right: 2px; top: 50%;" +
         " margin-top: -0.5em; line-height: 1em; font-size: 0.75em; }" +
         ".quormenu a.quormenu-opens-left::after { content: \"\\25C0\"; left: 2px; right: auto; }" +
