@@ -61,6 +61,12 @@ void DeleteNavBarStyleFiles(const CString& base);
 // left the preview and clears the hover. Nothing happens outside navigation-bar mode.
 void OnNavBarPreviewMouse(POINT point, POINT screen, int flags);
 
+// The contrast ratio of two colours, from 1 (the same) to 21 (black and white), by their
+// relative luminance as the web's accessibility guidelines define it.
+double ContrastRatio(COLORREF first, COLORREF second);
+// Black or white, whichever stands out more from background: at least 4.58:1 on any colour.
+COLORREF ReadableTextOn(COLORREF background);
+
 class CNavBar : public CObject {
  public:
   CNavBar();

@@ -95,7 +95,33 @@ COLORREF Rgb(int r, int g, int b) {
   return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
 }
 
+// The text colour earlier versions derived for a menu background: white when most channels
+// were below 136. Bars saved with it hold it as their derived colours.
+COLORREF LegacyTextOn(COLORREF background) {
+  int v = 0;
+  for (int c : {Red(background), Green(background), Blue(background)}) v += c < 136 ? 1 : -1;
+  return v > 0 ? COLORREF(0xFFFFFF) : COLORREF(0x000000);
+}
+
+double Luminance(COLORREF colour) {
+  const auto linear = [](int channel) {
+    const double v = channel / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(Red(colour)) + 0.7152 * linear(Green(colour)) + 0.0722 * linear(Blue(colour));
+}
+
 }  // namespace
+
+double ContrastRatio(COLORREF first, COLORREF second) {
+  const double a = Luminance(first), b = Luminance(second);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+COLORREF ReadableTextOn(COLORREF background) {
+  return ContrastRatio(background, 0x000000) >= ContrastRatio(background, 0xFFFFFF) ? COLORREF(0x000000)
+                                                                                      : COLORREF(0xFFFFFF);
+}
 
 // ---- HTML string ---------------------------------------------------------------------------
 
@@ -434,23 +460,24 @@ int CNavBar::ChooseMenuColours(int checkOnly) {
     for (int i = 0; i < 3; ++i) v += channels[i] > other[i] ? 1 : -1;
     if (v > 0) std::swap(menu, highlight);
   }
-  const auto textOn = [](COLORREF background) {
-    int v = 0;
-    for (int c : {Red(background), Green(background), Blue(background)}) v += c < 136 ? 1 : -1;
-    return v > 0 ? COLORREF(0xFFFFFF) : COLORREF(0x000000);
-  };
+  // The text on the menu and on its highlight is black or white, whichever reads better.
   work[0] = menu;
   work[2] = highlight;
-  work[1] = textOn(menu);
-  work[3] = textOn(highlight);
+  work[1] = ReadableTextOn(menu);
+  work[3] = ReadableTextOn(highlight);
   work[4] = work[3];
 
-  if (!checkOnly) {
-    for (int i = 0; i < 5; ++i) m_menuColours[i] = work[i];
-  } else {
-    for (int i = 0; i < 5; ++i)
-      if (work[i] != m_menuColours[i]) m_menuColoursUserSet = 1;
+  if (checkOnly) {
+    // Colours saved with the bar are the user's when they are not the derived ones; derived
+    // ones saved by an earlier version (with its text colours) are derived still, and take
+    // today's text colours.
+    const COLORREF legacy[5] = {work[0], LegacyTextOn(menu), work[2], LegacyTextOn(highlight), LegacyTextOn(highlight)};
+    if (!std::equal(work, work + 5, m_menuColours) && !std::equal(legacy, legacy + 5, m_menuColours)) {
+      m_menuColoursUserSet = 1;
+      return 1;
+    }
   }
+  for (int i = 0; i < 5; ++i) m_menuColours[i] = work[i];
   return 1;
 }
 

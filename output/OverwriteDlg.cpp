@@ -156,10 +156,14 @@ bool IsListed(const std::vector<CString>& list, const CString& path) {
 CString ListExistingFiles(const std::vector<CString>& paths, const std::vector<CString>& removed) {
   CString text;
   const CString mark = LoadAppString(IDS_OVERWRITE_REMOVED_MARK, "(removed)");
-  for (const CString& path : paths) {
-    if (!CFileUtils::FileExists(path)) continue;
-    text += CFileUtils::GetFileName(path);
-    if (IsListed(removed, path)) text += "  " + mark;
+  std::vector<CString> existing;
+  for (const CString& path : paths)
+    if (CFileUtils::FileExists(path)) existing.push_back(path);
+  // Files of the same name in different folders show as much of their folders as tells them apart.
+  const std::vector<CString> names = DistinguishingNames(existing);
+  for (std::size_t i = 0; i < existing.size(); ++i) {
+    text += names[i];
+    if (IsListed(removed, existing[i])) text += "  " + mark;
     text += "\r\n";
   }
   return text;

@@ -125,3 +125,34 @@ CString MakeOverwriteTitle(const CString& proposedPath) {
   const CString title = CFileUtils::RemoveExtension(CFileUtils::GetFileName(proposedPath));
   return title.GetLength() > 12 ? "..." + title.Right(9) : title;
 }
+
+namespace {
+// Where the last `count` parts of path (split at "\" or "/") begin; 0 when it has no more.
+int TailStart(const CString& path, int count) {
+  int at = path.GetLength();
+  for (int parts = 0; parts < count; ++parts) {
+    int separator = at - 1;
+    while (separator >= 0 && path[separator] != '\\' && path[separator] != '/') --separator;
+    if (separator < 0) return 0;
+    at = separator;
+  }
+  return at + 1;
+}
+}  // namespace
+
+std::vector<CString> DistinguishingNames(const std::vector<CString>& paths) {
+  std::vector<CString> names;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    CString name;
+    for (int parts = 1;; ++parts) {
+      const int start = TailStart(paths[i], parts);
+      name = paths[i].Mid(start);
+      bool shared = false;
+      for (std::size_t j = 0; j < paths.size() && !shared; ++j)
+        shared = j != i && paths[j].Mid(TailStart(paths[j], parts)).CompareNoCase(name) == 0;
+      if (!shared || start == 0) break;
+    }
+    names.push_back(name);
+  }
+  return names;
+}

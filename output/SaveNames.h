@@ -68,3 +68,8 @@ std::vector<CString> MakeFolderChain(const CString& folder);
 // The Save As button's title for a proposed path: its file name without extension, shortened
 // to "..." and the last 9 characters when it is longer than 12.
 CString MakeOverwriteTitle(const CString& proposedPath);
+
+// The names under which a list shows files: each file's name, and where another file of the
+// list has the same name (ignoring case), as many of its folders before it as tell the two apart
+// ("lit\index.html" beside "mk\index.html"). The path as it is when nothing does.
+std::vector<CString> DistinguishingNames(const std::vector<CString>& paths);

@@ -191,9 +191,14 @@ void CSaveNavBarDlg::FillPageListBox() {
   list->SendMessage(LVM_DELETEALLITEMS);
   int row = 0;
   std::vector<NavBarPageEntry>& entries = m_model.Entries();
+  // Pages of the same name in different folders show as much of their folders as tells them apart.
+  std::vector<CString> listed;
+  for (const NavBarPageEntry& entry : entries)
+    if (entry.flags[kPageUnique]) listed.push_back(entry.path);
+  const std::vector<CString> names = DistinguishingNames(listed);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (!entries[i].flags[kPageUnique]) continue;
-    const CString name = CFileUtils::GetFileName(entries[i].path);
+    const CString& name = names[static_cast<std::size_t>(row)];
     LVITEMA item = {};
     item.mask = LVIF_TEXT | LVIF_PARAM;
     item.iItem = row;

@@ -2,6 +2,12 @@
 // menu records and the menu settings string; menu colours and font taken from the graphic.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "components/stylekit/StyleEngine.h"
+
 #include "tests/navbar/FakeNavBarServices.h"
 #include "util/Tokenizer.h"
 
@@ -273,7 +279,8 @@ TEST_F(NavBarStrings, MenuColoursDerivedFromTheStates) {
     COLORREF menu, menuText, highlight, highlightText;
   } cases[] = {
       // White and black are never candidates.
-      {"no candidate", {0xFFFFFF, 0, 0xFFFFFF, 0}, 0x000000, 0xFFFFFF, 0x7F7F7F, 0xFFFFFF},
+      // Mid grey reads better with black (5.3:1) than with white (3.9:1).
+      {"no candidate", {0xFFFFFF, 0, 0xFFFFFF, 0}, 0x000000, 0xFFFFFF, 0x7F7F7F, 0x000000},
       // Two colours: the darker is the menu background.
       {"two colours", {0x80A0C0, 0x2040C0, 0x2040C0, 0x2040C0}, 0x2040C0, 0xFFFFFF, 0x80A0C0, 0x000000},
       // A dark grey completes a single colour, darkened, and goes first.
@@ -308,6 +315,138 @@ TEST_F(NavBarStrings, MenuColoursDerivedFromTheStates) {
   EXPECT_EQ(0x123456u, bar.GetMenuColour(0));
   EXPECT_EQ(0xFFFFFFu, bar.GetMenuColour(5));
   EXPECT_FALSE(bar.SetMenuColour(5, 0));
+}
+
+// A bar read from its file whose menu colours are the derived ones stays derived, also when an
+// earlier version derived its text by counting dark channels: it then takes the text that reads.
+// Colours that are neither stay as they were saved, the user's.
+TEST_F(NavBarStrings, SavedMenuColoursDerivedEarlierTakeTheTextThatReads) {
+  for (int s = 0; s < 4; ++s) {
+    SetTemplateColours(*bar.GetStateRecord(s), 0x6633FF);  // #ff3366
+    bar.GetStateRecord(s)->SetColourValue(0, 2);
+    bar.GetStateRecord(s)->SetColourValue(0xFFFFFF, 3);
+  }
+  bar.GetStateRecord(bar.GetCurrentState())->CopyTo(services.graphic, 0, kChangeAll);
+  struct Case {
+    const char* name;
+    COLORREF saved[5];
+    bool userSet;
+    COLORREF menuText;
+  } cases[] = {
+      {"derived by counting channels", {0x6633FF, 0xFFFFFF, 0xB299FF, 0, 0}, false, 0x000000},
+      {"derived by contrast", {0x6633FF, 0, 0xB299FF, 0, 0}, false, 0x000000},
+      {"the user's white text", {0x6633FF, 0xFFFFFF, 0xB299FF, 0xFFFFFF, 0}, true, 0xFFFFFF},
+      {"the user's background", {0x6633FE, 0xFFFFFF, 0xB299FF, 0, 0}, true, 0xFFFFFF},
+  };
+  for (const Case& c : cases) {
+    for (int k = 0; k < 5; ++k) bar.SetMenuColour(k, c.saved[k]);
+    ASSERT_EQ(1, bar.SetSettingsString(bar.GetSettingsString()));
+    ASSERT_FALSE(bar.AreMenuColoursUserSet()) << c.name;
+    ASSERT_EQ(1, bar.ChooseMenuColours(1));
+    EXPECT_EQ(c.userSet, bar.AreMenuColoursUserSet()) << c.name;
+    EXPECT_EQ(c.menuText, bar.GetMenuColour(1)) << c.name;
+    EXPECT_EQ(c.saved[0], bar.GetMenuColour(0)) << c.name;
+  }
+}
+
+// The colour slots of a template file of the library, as the graphic's colours.
+std::vector<COLORREF> TemplateColours(const std::string& path) {
+  stylekit::StyleEngine engine;
+  std::string why;
+  if (!engine.Load(path, &why)) {
+    ADD_FAILURE() << path << ": " << why;
+    return {};
+  }
+  std::vector<COLORREF> colours;
+  for (std::size_t i = 0; i < engine.SlotCount(); ++i) {
+    std::uint32_t rgb = 0;
+    if (engine.GetSlot(i).type == stylekit::kSlotColour && stylekit::ParseHexColour(engine.GetSlot(i).value, &rgb))
+      colours.push_back(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+  }
+  return colours;
+}
+
+void SetStateColours(COptions& record, const std::vector<COLORREF>& colours) {
+  record.SetColourCount(static_cast<unsigned>(colours.size() + 1), true);
+  record.SetColourProperty(0, 0xFFFFFF, "Background", "Background", 0, 1, "Background");
+  record.SetColourKind(0, 1);
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const int index = static_cast<int>(i + 1);
+    record.SetColourProperty(index, colours[i], "Colour", "Colour", index, 1, "Colour");
+    record.SetColourKind(index, 0);
+  }
+}
+
+// Whatever colours a bar's states have, the menu's derived text reads on its background and on
+// its highlight (4.5:1, which black or white reach on any colour): over every template of the
+// library (a bar's states from its state files, any other template in all four) and over
+// single button colours, saturated ones among them.
+TEST_F(NavBarStrings, DerivedMenuTextReadsOnEveryTemplateAndButtonColour) {
+  const char* source = std::getenv("BW_SOURCE");
+  ASSERT_NE(nullptr, source);
+  std::vector<std::pair<std::string, std::vector<std::vector<COLORREF>>>> looks;
+  const std::filesystem::path library = std::filesystem::path(source) / "resources" / "root" / "TWTemplates";
+  const char* states[] = {"_off.kiq", "_over.kiq", "_clicked.kiq", "_on.kiq"};
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(library)) {
+    const std::string path = entry.path().string();
+    if (entry.path().extension() != ".kiq") continue;
+    std::vector<std::vector<COLORREF>> look;
+    const std::size_t cut = path.rfind('_');
+    const std::string suffix = cut == std::string::npos ? std::string() : path.substr(cut);
+    if (suffix == "_off.kiq") {
+      for (const char* state : states) {
+        const std::string file = path.substr(0, cut) + state;
+        look.push_back(TemplateColours(std::filesystem::exists(file) ? file : path));
+      }
+    } else if (suffix == "_over.kiq" || suffix == "_on.kiq" || suffix == "_clicked.kiq" || suffix == "_left.kiq" ||
+               suffix == "_right.kiq") {
+      continue;  // a state or a cap of a bar, taken with its Off file
+    } else {
+      look.assign(4, TemplateColours(path));
+    }
+    looks.emplace_back(entry.path().filename().string(), look);
+  }
+  EXPECT_GE(looks.size(), 30u);
+  const COLORREF buttons[] = {0x6633FF, 0x3366FF, 0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF, 0xFFFF00,
+                              0x0080FF, 0x00C000, 0xC08000, 0x8000C0, 0x2040C0, 0x80A0C0, 0x808080, 0x7F7F7F,
+                              0x767676, 0x404040, 0xC0C0C0, 0x3CB371, 0x1E69D2, 0xCA3843, 0x9314FF, 0x00D7FF};
+  for (COLORREF colour : buttons) {
+    char name[16];
+    std::snprintf(name, sizeof name, "#%02x%02x%02x", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    looks.emplace_back(name, std::vector<std::vector<COLORREF>>(4, std::vector<COLORREF>{colour}));
+  }
+  for (const auto& [name, look] : looks) {
+    for (int s = 0; s < 4; ++s) SetStateColours(*bar.GetStateRecord(s), look[s]);
+    bar.GetStateRecord(bar.GetCurrentState())->CopyTo(services.graphic, 0, kChangeAll);
+    ASSERT_EQ(1, bar.ChooseMenuColours(0)) << name;
+    EXPECT_GE(ContrastRatio(bar.GetMenuColour(0), bar.GetMenuColour(1)), 4.5) << name << ": the menu's text";
+    EXPECT_GE(ContrastRatio(bar.GetMenuColour(2), bar.GetMenuColour(3)), 4.5) << name << ": the highlight's text";
+  }
+}
+
+// The ratio itself, and the pick beside it where counting dark channels chose wrong.
+TEST(MenuColours, ContrastRatioAndTheTextThatReads) {
+  struct Case {
+    COLORREF background;
+    double black, white;  // the ratios of black and of white text on it
+    COLORREF text;
+  } cases[] = {
+      {0xFFFFFF, 21.0, 1.0, 0x000000},
+      {0x000000, 1.0, 21.0, 0xFFFFFF},
+      // Two or three channels below the middle, and yet light: counting them said white.
+      {0x6633FF, 5.92, 3.55, 0x000000},  // #ff3366
+      {0x00FF00, 15.30, 1.37, 0x000000},
+      {0x0000FF, 5.25, 4.00, 0x000000},
+      {0xFF0000, 2.44, 8.59, 0xFFFFFF},
+      // Greys about the middle, where the two are nearly even.
+      {0x767676, 4.62, 4.54, 0x000000},
+      {0x595959, 3.0, 7.0, 0xFFFFFF},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(c.black, ContrastRatio(c.background, 0x000000), 0.05) << std::hex << c.background;
+    EXPECT_NEAR(c.white, ContrastRatio(0xFFFFFF, c.background), 0.05) << std::hex << c.background;
+    EXPECT_EQ(c.text, ReadableTextOn(c.background)) << std::hex << c.background;
+  }
 }
 
 TEST_F(NavBarStrings, MenuFontFromTheGraphic) {

@@ -162,6 +162,9 @@ TEST(OverwriteDialogs, ListNamesTheFilesTheSaveRemoves) {
   CFakeNavBarServices files;
   for (const char* name : {"main.js", "main_b1.gif", "main_b4.gif", "Main_clicked.qtw", "page.html"})
     files.WriteFile(name, "x");
+  for (const char* folder : {"lit", "mk", "jd"}) files.MakeFolder(folder);
+  for (const char* name : {"lit\\index.html", "mk\\index.html", "jd\\index.html"}) files.WriteFile(name, "x");
+  const CString lit = files.Path("lit\\index.html"), mk = files.Path("mk\\index.html"), jd = files.Path("jd\\index.html");
   const CString js = files.Path("main.js"), b1 = files.Path("main_b1.gif"), b4 = files.Path("main_b4.gif"),
                 state = files.Path("Main_clicked.qtw"), page = files.Path("page.html"),
                 gone = files.Path("main_b5.gif");
@@ -179,6 +182,9 @@ TEST(OverwriteDialogs, ListNamesTheFilesTheSaveRemoves) {
       {"a removed file already gone", {page, js, gone}, {gone}, "page.html\r\nmain.js\r\n",
        "The HTML files will be updated and all other files will be overwritten."},
       {"nothing removed", {js, b1}, {}, "main.js\r\nmain_b1.gif\r\n", "Would you like to overwrite them?"},
+      {"pages of one name in several folders", {lit, mk, jd, js}, {},
+       "lit\\index.html\r\nmk\\index.html\r\njd\\index.html\r\nmain.js\r\n",
+       "The HTML files will be updated and all other files will be overwritten."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.list, ListExistingFiles(c.paths, c.removed).GetString()) << c.name;

@@ -85,6 +85,34 @@ TEST(SaveNames, ProjectsPagesAndTitles) {
   EXPECT_STREQ("TwelveChars1", MakeOverwriteTitle("C:\\x\\TwelveChars1.gif").GetString());
 }
 
+// Pages of one name in several folders are told apart by as much of their folders as differs;
+// a name no other file has stays alone.
+TEST(SaveNames, FilesOfOneNameShowTheFoldersThatTellThemApart) {
+  const struct {
+    const char* name;
+    std::vector<CString> paths;
+    std::vector<const char*> shown;
+  } cases[] = {
+      {"three sites' index pages", {"C:\\w\\lit\\index.html", "C:\\w\\mk\\index.html", "C:\\w\\jd\\index.html"},
+       {"lit\\index.html", "mk\\index.html", "jd\\index.html"}},
+      {"one name alone, one shared", {"C:\\w\\a\\about.html", "C:\\w\\a\\index.html", "C:\\w\\b\\index.html"},
+       {"about.html", "a\\index.html", "b\\index.html"}},
+      {"the same name in any case", {"C:\\w\\a\\Index.HTML", "C:\\w\\b\\index.html"}, {"a\\Index.HTML", "b\\index.html"}},
+      {"folders alike up to the one that differs", {"C:\\w\\en\\docs\\index.html", "C:\\w\\de\\docs\\index.html",
+       "C:\\w\\docs\\index.html"}, {"en\\docs\\index.html", "de\\docs\\index.html", "w\\docs\\index.html"}},
+      {"a folder within the other's", {"C:\\w\\index.html", "C:\\w\\sub\\index.html"}, {"w\\index.html", "sub\\index.html"}},
+      {"on different drives", {"C:\\index.html", "D:\\index.html"}, {"C:\\index.html", "D:\\index.html"}},
+      {"the same file twice", {"C:\\w\\index.html", "c:\\W\\index.html"}, {"C:\\w\\index.html", "c:\\W\\index.html"}},
+      {"forward slashes", {"C:/w/lit/index.html", "C:/w/mk/index.html"}, {"lit/index.html", "mk/index.html"}},
+      {"nothing", {}, {}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<CString> names = DistinguishingNames(c.paths);
+    ASSERT_EQ(c.shown.size(), names.size()) << c.name;
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_STREQ(c.shown[i], names[i].GetString()) << c.name;
+  }
+}
+
 // A name is measured against every folder of the save with its longest file and that file's
 // temporary name beside it, before anything is written: the longest name that fits gives a
 // temporary name within the system's 259 characters, one more character is refused, naming the

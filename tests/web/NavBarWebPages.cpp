@@ -5,6 +5,7 @@
 //                    leads to the page itself
 //   menu.html        a row whose buttons have menus two levels deep
 //   menuv.html       a column of the same, menus opening to the right, unfolding
+//   derived.html     the row of menus with the menu colours derived from a pink button colour
 //   names-*.html     a picture and a bar script named beyond ASCII, on a UTF-8 and a
 //                    windows-1252 page
 //   clash.html       the row of menus and the row of rollovers on a page whose own script has
@@ -134,20 +135,31 @@ bool RolloverPage(PageServices& services, const CString& out, const char* page, 
   return WriteNewNavBarPage(out + page, MakeNavBarScriptTag(script, out, CString()));
 }
 
-bool MenuPage(PageServices& services, const CString& out, bool vertical) {
+// A bar of menus; with a button colour, a row whose menu colours are derived from it ("derived").
+bool MenuPage(PageServices& services, const CString& out, bool vertical, COLORREF buttonColour = 0) {
   CNavBar& bar = services.bar;
   bar.SetVertical(vertical);
   bar.SetMenuDirection(1);
   if (vertical) bar.SetMenuAnimation(150);
   States(bar, true, false);
   // The first button leads to the page itself: it is the current page's button.
-  const CString base = vertical ? "menuv" : "menu";
+  const CString base = buttonColour ? "derived" : vertical ? "menuv" : "menu";
   if (!Buttons(bar, {"Products", "About"}, {base + ".html", "about.html"})) return false;
   // The column's menus are light text on dark without a border: forced colours make their
   // background light, so their arrow pictures vanish and only their shadow set them off.
   const COLORREF colours[] = {0xF0F0F0, 0x202020, 0x803000, 0xFFFFFF, 0x404040};
   const COLORREF dark[] = {0x302820, 0xFFFFFF, 0x803000, 0xC0FFFF, 0x404040};
-  for (int k = 0; k < 5; ++k) bar.SetMenuColour(k, vertical ? dark[k] : colours[k]);
+  if (buttonColour) {
+    for (int s = 0; s < 4; ++s) {
+      SetTemplateColours(*bar.GetStateRecord(s), buttonColour);
+      bar.GetStateRecord(s)->SetColourValue(0, 2);
+      bar.GetStateRecord(s)->SetColourValue(0xFFFFFF, 3);
+    }
+    bar.GetStateRecord(bar.GetCurrentState())->CopyTo(services.graphic, 0, kChangeAll);
+    if (bar.ChooseMenuColours(0) != 1 || bar.AreMenuColoursUserSet()) return false;
+  } else {
+    for (int k = 0; k < 5; ++k) bar.SetMenuColour(k, vertical ? dark[k] : colours[k]);
+  }
   bar.SetMenuBorderWidth(vertical ? 0 : 1);
   bar.SetMenuTransparency(10);
   CNavBarMenuItem* tools = bar.GetButton(0)->AppendChild(nullptr);
@@ -170,7 +182,7 @@ bool MenuPage(PageServices& services, const CString& out, bool vertical) {
   ButtonImages(bar, out, base, true, false);
   const CString snippet = MakeMenuScriptTag(script, out, CString());
   if (!WriteNewNavBarPage(out + base + ".html", snippet)) return false;
-  if (vertical) return true;
+  if (vertical || buttonColour) return true;
   PreviewInfo info;
   info.path = out + base + "_b1.gif";
   info.width = 220;
@@ -568,6 +580,7 @@ int main(int argc, char** argv) {
        }},
       {"menu.html", [](PageServices& s, const CString& o) { return MenuPage(s, o, false); }},
       {"menuv.html", [](PageServices& s, const CString& o) { return MenuPage(s, o, true); }},
+      {"derived.html", [](PageServices& s, const CString& o) { return MenuPage(s, o, false, RGB(0xFF, 0x33, 0x66)); }},
       {"names-*.html", NamesPages},
       {"clash.html", ClashPage},
       {"legacy.html", LegacyPage},

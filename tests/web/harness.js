@@ -16,7 +16,11 @@ const patience = (() => {
 })();
 const bound = (milliseconds) => milliseconds * patience;
 
+// BW_WEB_TESTS, when set, runs only the cases whose names it matches (a regular expression).
+const only = process.env.BW_WEB_TESTS ? new RegExp(process.env.BW_WEB_TESTS) : null;
+
 async function test(name, body) {
+  if (only && !only.test(name)) return;
   try {
     await body();
     results.passed++;

@@ -123,10 +123,146 @@ async function nonceCase(browser, address, bar) {
   await page.close();
 }
 
+// Host pages whose style sheets reach into whatever they hold, each [what it does, its style
+// sheet, its script]. The first is the bare page the others are measured against.
+const toolkitTables =
+  ".table{width:100%;margin-bottom:1rem;color:#212529;border-collapse:collapse}" +
+  ".table td,.table th{padding:.75rem;vertical-align:top;border-top:1px solid #dee2e6}" +
+  ".table-striped tbody tr:nth-of-type(odd){background-color:rgba(0,0,0,.05)}" +
+  ".table-hover tbody tr:hover{background-color:rgba(0,0,0,.075)}";
+const hostPages = [
+  ["a bare page", "", ""],
+  ["every table 100 % wide", "table{width:100%}", ""],
+  ["a script gives every table a toolkit's classes once the page has loaded", toolkitTables,
+   "window.addEventListener('load',function(){document.querySelectorAll('table').forEach(function(t){" +
+   "t.classList.add('table','table-striped','table-hover');});document.documentElement.setAttribute('data-done','');});"],
+  ["the body a flex column", "body{display:flex;flex-direction:column}", ""],
+  ["the body a flex row", "body{display:flex;align-items:stretch}", ""],
+  ["the body a grid", "body{display:grid;grid-template-columns:1fr 1fr;justify-items:stretch}", ""],
+  ["border-box, padding, borders and margins on everything",
+   "*,*::before,*::after{box-sizing:border-box}table,tr,td,a,img,div{padding:6px;border:3px solid #c00;margin:4px}", ""],
+  ["pictures that shrink to a narrow page", "body{max-width:150px}img{max-width:100%;height:auto;display:block}", ""],
+  ["line height and font size", "body{line-height:3;font-size:24px;letter-spacing:2px;text-align:center}" +
+   "td,a{line-height:1.8;font-size:30px}div{font-size:20px;font-weight:bold;line-height:2}", ""],
+  ["links as padded blocks that move on hover",
+   "a{display:block;padding:8px 12px;border:2px solid;font-weight:700;text-transform:uppercase;width:100%}" +
+   "a:hover{transform:translateY(-3px);padding-left:20px}a::before{content:'\\bb  '}", ""],
+  ["lists, cells and rows of the page's own shape",
+   "ul,li{display:flex;padding:2em}td{vertical-align:bottom;text-align:center;text-indent:2em;width:300px;height:60px}" +
+   "tr{height:80px}tbody{display:block}", ""],
+  ["a positioned body with a margin", "body{position:relative;margin:40px}", ""],
+];
+
+// A host page with one bar, and the page's own content after it.
+function writeHostPage(file, css, script, bar, source, withBar) {
+  const tags = withBar ? `<script src="quormenu.js"></script><script barwright src="${source}"></script>\n` : "";
+  require("fs").writeFileSync(require("path").join(pages, file),
+    `<!DOCTYPE html>\n<html lang="en"><head><meta charset="utf-8"><title>Host</title>\n<style>${css}</style>` +
+    `<script>${script}</script></head>\n<body>${tags}<p id="own-p">The host's own text with <a id="own-a" href="#x">a link</a> ` +
+    `and <img id="own-img" src="menu_b1.gif" alt="" width="20" height="10">.</p>\n` +
+    `<table id="own-table"><tr><td id="own-td">The host's own table</td></tr></table>\n</body></html>\n`);
+}
+
+// Where each picture, link, open menu and menu entry of a bar lies, from the top left corner of
+// the content of the element that holds the bar: where the host puts the bar is the host's
+// affair, its shape is the bar's.
+const barLayout = (page, bar) => page.evaluate((bar) => {
+  const table = document.images[bar + "_b1"].closest("table");
+  const holder = table.parentElement, s = getComputedStyle(holder), h = holder.getBoundingClientRect();
+  const x = h.left + parseFloat(s.borderLeftWidth) + parseFloat(s.paddingLeft);
+  const y = h.top + parseFloat(s.borderTopWidth) + parseFloat(s.paddingTop);
+  const rect = (e) => { const r = e.getBoundingClientRect(); return [r.left - x, r.top - y, r.width, r.height].map((v) => Math.round(v)).join(","); };
+  const out = {};
+  table.querySelectorAll("img, a").forEach((e, i) => { out[e.tagName + " " + (e.name || e.id || i)] = rect(e); });
+  for (const menu of document.querySelectorAll("[id^=quormenu_]")) {
+    if (getComputedStyle(menu).visibility !== "visible") continue;
+    out[menu.id] = rect(menu);
+    menu.querySelectorAll("a, img").forEach((e, i) => { out[menu.id + " " + i + " " + (e.textContent || e.tagName)] = rect(e); });
+  }
+  return out;
+}, bar);
+
+// The layout of a bar in every state: closed, each button hovered, each menu open (and its first
+// entry hovered), as label -> layout.
+async function barStates(page, bar) {
+  const states = {};
+  const away = () => page.mouse.move(790, 590);
+  await away();
+  await eachMenuState(page, async (label) => {
+    states[label] = await barLayout(page, bar);
+    if (label === "closed") {
+      for (const img of await page.$$eval(`img[name^="${bar}_b"]`, (all) => all.map((i) => i.name))) {
+        await hover(page, `img[name="${img}"]`);
+        states[img + " hovered"] = await barLayout(page, bar);
+      }
+      await away();
+      await page.evaluate(() => window.quorMenu.close());
+      return;
+    }
+    const open = await page.evaluate(() => window.quorMenu.openMenus());
+    // Folded parts of an unfolding menu take no pointer.
+    await page.waitForFunction((names) => names.every((n) => document.getElementById("quormenu_" + n).style.clipPath === ""),
+                               { timeout: bound(5000) }, open);
+    await hover(page, `#quormenu_${open[open.length - 1]} a`);
+    states[label + ", its first entry hovered"] = await barLayout(page, bar);
+    await away();
+  });
+  return states;
+}
+
+// What the host's own elements look like: the bar's runtime must not restyle them.
+const ownStyle = (page) => page.evaluate(() => ["own-p", "own-a", "own-img", "own-table", "own-td"].map((id) => {
+  const s = getComputedStyle(document.getElementById(id));
+  return id + ": " + ["display", "boxSizing", "paddingLeft", "borderTopWidth", "marginTop", "fontSize",
+                      "lineHeight", "fontWeight", "color", "backgroundColor", "position", "verticalAlign"].map((p) => s[p]).join(" ");
+}).join("; "));
+
 // The cases run in Chromium and again in Firefox ESR: the bar as a save leaves it in a page the
 // site owner changed (also under a policy of nonces), menus under a fixed header, the focus ring
 // at the window's edge, and the runtime's word when it is missing.
 const inBothBrowsers = [
+  ["on host pages whose style sheets reach into tables, cells, links, pictures and boxes, every button and menu entry of a bar (of menus, of rollovers) lies where it lies on a bare page, in every state; the host's own elements stay as their style sheets make them", async (browser) => {
+    const wrong = [];
+    for (const [bar, source] of [["menu", "menu.js"], ["menuv", "menuv.js"], ["navh", "js/navh.js"]]) {
+      let bare = null;
+      for (const [index, [what, css, script]] of hostPages.entries()) {
+        const file = `host-${bar}-${index}.html`, plain = `host-${bar}-${index}-own.html`;
+        writeHostPage(file, css, script, bar, source, true);
+        writeHostPage(plain, css, script, bar, source, false);
+        const { page, errors } = await open(browser, file);
+        if (script) await page.waitForSelector("html[data-done]", { timeout: bound(5000) });
+        const states = await barStates(page, bar);
+        const own = await ownStyle(page);
+        equal(errors.join("\n"), "", `${bar}, ${what}: errors`);
+        await page.close();
+        const { page: without } = await open(browser, plain);
+        if (script) await without.waitForSelector("html[data-done]", { timeout: bound(5000) });
+        equal(own, await ownStyle(without), `${bar}, ${what}: the host's own elements beside the bar and without it`);
+        await without.close();
+        if (!bare) {
+          bare = states;
+          // On the bare page each entry spans its menu.
+          const narrow = [];
+          for (const [label, layout] of Object.entries(bare))
+            for (const [element, place] of Object.entries(layout)) {
+              const menu = layout[element.split(" ")[0]];
+              if (/^quormenu_\S+ \d+ /.test(element) && place.split(",")[2] !== menu.split(",")[2]) narrow.push(`${label}: ${element} ${place} in ${menu}`);
+            }
+          equal(narrow.join("; "), "", `${bar}: entries narrower than their menus`);
+          check(Object.keys(bare).length >= 3, `${bar}: the states measured: ${Object.keys(bare).join(", ")}`);
+          continue;
+        }
+        for (const [label, layout] of Object.entries(bare))
+          for (const [element, place] of Object.entries(layout)) {
+            const now = states[label] && states[label][element];
+            if (now !== place) wrong.push({ row: `${bar}: ${what}`, text: `${bar}, ${what}, ${label}: ${element} at ${place} on the bare page, here ${now}` });
+          }
+      }
+    }
+    equal(wrong.slice(0, 12).map((w) => w.text).join("\n"), "",
+          `elements away from their place (${wrong.length}) on ${[...new Set(wrong.map((w) => w.row))].join("; ")}`);
+  }],
+
   ["a re-save keeps what the site owner added to the bars' tags (defer, async, data-), and the bars work with it", async (browser) => {
     const text = require("fs").readFileSync(require("path").join(pages, "resaved.html"), "utf8");
     const want = ['<p id="before">Before the menus.</p>\n<script src="quormenu.js" defer data-site="runtime"></script>\n' +
@@ -712,8 +848,8 @@ run(async () => {
     });
 
     await test("accessibility: no critical or serious axe-core finding, every menu open and closed", async () => {
-      for (const file of ["menu.html", "menuv.html", "rollover-h.html", "rollover-v.html", "clash.html", "legacy.html",
-                          "preview-menu.htm", "matte-dark.html"]) {
+      for (const file of ["menu.html", "menuv.html", "derived.html", "rollover-h.html", "rollover-v.html", "clash.html",
+                          "legacy.html", "preview-menu.htm", "matte-dark.html"]) {
         const { page } = await open(browser, file);
         await checkAccessibility(page, file);
         await page.close();

@@ -130,6 +130,33 @@
     if (document.readyState != "loading") settle();
   }
 
+  // What a page's style sheet may give every table, cell, link, picture or box (a width of
+  // 100 %, padding and borders, another box model, a place of its own in a flex or grid layout,
+  // a transform on hover): the bar's own elements take none of it.
+  var boxReset = "margin:0;width:auto;min-width:0;max-width:none;min-height:0;max-height:none;" +
+      "box-sizing:content-box;float:none;transform:none;flex:none;";
+  // And what shapes a line of text besides its font.
+  var textReset = "letter-spacing:normal;word-spacing:normal;text-transform:none;text-indent:0;white-space:normal;";
+  // The table keeps to its own size also as an item of a flex or grid layout.
+  var tableStyle = boxReset + "align-self:flex-start;justify-self:start;height:auto;padding:0;border:0;display:table;" +
+      "table-layout:auto;border-collapse:separate;position:static;background:none;box-shadow:none;";
+  var rowStyle = "display:table-row;height:auto;background:none;box-shadow:none;transform:none;";
+  var cellStyle = boxReset + "height:auto;padding:0;border:0;display:table-cell;position:static;background:none;" +
+      "box-shadow:none;vertical-align:middle;line-height:0;text-indent:0;";
+  var linkStyle = boxReset + "height:auto;padding:0;border:0;display:inline-block;position:static;vertical-align:top;" +
+      "background:none;box-shadow:none;line-height:0;";
+  var imageStyle = "margin:0;padding:0;border:0;display:block;position:static;float:none;transform:none;" +
+      "box-sizing:content-box;min-width:0;min-height:0;max-width:none;max-height:none;object-fit:fill;";
+
+  // Declarations "a:b;c:d;" each made !important.
+  function guard(declarations) {
+    return declarations.replace(/;/g, " !important;");
+  }
+  // A style attribute of declarations that no style sheet of the page overrides.
+  function styleOf(declarations) {
+    return " style=\"" + guard(declarations) + "\"";
+  }
+
   // The focus ring of the buttons and entries lies inside them: outside, the window's edge (a
   // menu at the left edge of the window), a header or the next button would hide a side of it.
   // It is two rings, black outside and white within, so that one of them stands out from
@@ -146,9 +173,20 @@
         ".quormenu a:focus-visible, .quormenu-bar a:focus-visible { outline: 2px solid #000; outline-offset: -2px; }" +
         ".quormenu a:focus-visible { box-shadow: inset 0 0 0 4px #fff; }" +
         ".quormenu-bar a:focus-visible img { outline: 2px solid #fff; outline-offset: -4px; }" +
+        ".quormenu-bar a::before, .quormenu-bar a::after { content: none !important; display: none !important; }" +
+        // A menu's entries: what a bar's own style sheet never sets is held here against the page's
+        // rules; what it does set (padding, borders, font, line height) falls back to this where it
+        // is silent, and to nothing of the page's, whose rules for "a" or "div" weigh less.
+        ".quormenu {" + guard(boxReset + "height:auto;padding:0;display:block;") + "font-size: medium;" +
+        " font-weight: normal; font-style: normal; line-height: normal; text-align: left; }" +
+        ".quormenu > a {" + guard(boxReset + textReset) + "position: static !important; vertical-align: baseline !important;" +
+        " display: block; padding: 0; border: 0 none; font-size: inherit; font-family: inherit; font-weight: inherit;" +
+        " font-style: inherit; line-height: inherit; }" +
+        ".quormenu > a::before, .quormenu > a::after { content: none; }" +
+        ".quormenu-separator {" + guard(boxReset + "height:auto;padding:0;border:0;display:block;") + "}" +
         "@media (forced-colors: active) {" +
         ".quormenu { border: 1px solid CanvasText !important; }" +
-        ".quormenu a.quormenu-opens { background-image: none !important; position: relative; }" +
+        ".quormenu a.quormenu-opens { background-image: none !important; position: relative !important; }" +
         ".quormenu a.quormenu-opens::after { content: \"\\25B6\"; position: absolute; right: 2px; top: 50%;" +
         " margin-top: -0.5em; line-height: 1em; font-size: 0.75em; }" +
         ".quormenu a.quormenu-opens-left::after { content: \"\\25C0\"; left: 2px; right: auto; }" +
@@ -212,19 +250,29 @@
     return strip(a.href) == strip(window.location.href);
   }
 
-  // A button's link frames its picture exactly, so that the focus ring goes round the picture
-  // and no line of text adds a gap below it. The ring lies just inside the picture: outside it,
-  // the next button's picture would cover its side, and the window's edge (or a header's) its
-  // top on a bar at the top of the page.
-  var cellStyle = " style=\"line-height:0\"";
-  var linkStyle = " style=\"display:inline-block;vertical-align:top;outline-offset:-2px\"";
-  var imageStyle = " style=\"display:block;border:0\"";
+  // The bar's table, rows, cells, links and pictures carry their whole layout in their style
+  // attributes, weightier than any rule of the page's: on any page the bar has the size and the
+  // shape it has on a bare one. A button's link frames its picture exactly, so that the focus
+  // ring goes round the picture and no line of text adds a gap below it. The ring lies just
+  // inside the picture: outside it, the next button's picture would cover its side, and the
+  // window's edge (or a header's) its top on a bar at the top of the page.
+  function cellOpen(align) {
+    return "<td" + (align ? " align=\"" + align + "\"" : "") + styleOf(cellStyle + "text-align:" + (align || "left") + ";") + ">";
+  }
+
+  function picture(attributes, width, height) {
+    return "<img " + attributes + " width=\"" + width + "\" height=\"" + height + "\"" +
+        styleOf(imageStyle + "width:" + width + "px;height:" + height + "px;") + ">";
+  }
+
+  function row(cells) {
+    return "<tr" + styleOf(rowStyle) + ">" + cells;
+  }
 
   function capCell(capImage, capHeight, capWidth) {
     if (capImage == "") return "";
-    var cell = "<td" + cellStyle + "><img src=\"" + attr(scriptLoc() + capImage) + "\" alt=\"\" width=\"" + capWidth +
-        "\" height=\"" + capHeight + "\"" + imageStyle + "></td>";
-    return state.bar.vertical ? "<tr>" + cell + "</tr>" : cell;
+    var cell = cellOpen("") + picture("src=\"" + attr(scriptLoc() + capImage) + "\" alt=\"\"", capWidth, capHeight) + "</td>";
+    return state.bar.vertical ? row(cell) + "</tr>" : cell;
   }
 
   window.startMainMenu = function (capImage, capHeight, capWidth, orientation, spacing, justification) {
@@ -233,8 +281,9 @@
     state.bar = { vertical: orientation == 1, align: align };
     // A layout table: assistive technology reads the links, not a grid of cells.
     var html = "<table class=\"quormenu-bar\" role=\"presentation\" border=\"0\" cellspacing=\"" + spacing +
-        "\" cellpadding=\"0\">";
-    if (!state.bar.vertical) html += "<tr>";
+        "\" cellpadding=\"0\"" + styleOf(tableStyle + "border-spacing:" + (Number(spacing) || 0) + "px;") + "><tbody" +
+        styleOf(rowStyle.replace("table-row", "table-row-group")) + ">";
+    if (!state.bar.vertical) html += row("");
     html += capCell(capImage, capHeight, capWidth);
     emit(html);
   };
@@ -242,7 +291,7 @@
   window.endMainMenu = function (capImage, capHeight, capWidth) {
     var html = capCell(capImage, capHeight, capWidth);
     if (!state.bar.vertical) html += "</tr>";
-    emit(html + "</table>");
+    emit(html + "</tbody></table>");
     state.bar = null;
   };
 
@@ -269,10 +318,10 @@
       var preload = new Image();
       preload.src = item.over;
     }
-    var cell = "<td align=\"" + state.bar.align + "\"" + cellStyle + "><a id=\"" + name + "_item\"" + popupAttrs(name) +
-        linkAttrs(link, target) + linkStyle + "><img name=\"" + name + "\" src=\"" + attr(item.off) + "\" alt=\"" +
-        alt + "\" width=\"" + width + "\" height=\"" + height + "\"" + imageStyle + "></a></td>";
-    emit(state.bar.vertical ? "<tr>" + cell + "</tr>" : cell);
+    var cell = cellOpen(state.bar.align) + "<a id=\"" + name + "_item\"" + popupAttrs(name) + linkAttrs(link, target) +
+        styleOf(linkStyle).replace(/"$/, "outline-offset:-2px\"") + ">" +
+        picture("name=\"" + name + "\" src=\"" + attr(item.off) + "\" alt=\"" + alt + "\"", width, height) + "</a></td>";
+    emit(state.bar.vertical ? row(cell) + "</tr>" : cell);
   };
 
   window.startSubmenu = function (name, menuClass, width) {
@@ -282,15 +331,15 @@
       // place and its being hidden are its own, not only its style sheet's: a script whose
       // style sheet could not be written still has working menus.
       html: "<div id=\"quormenu_" + name + "\" class=\"quormenu " + attr(menuClass) + "\" style=\"width:" + width +
-        "px;box-shadow:0 3px 10px rgba(0,0,0,0.22);" + (opacity != "" ? "opacity:" + opacity + ";" : "") +
+        "px !important;box-shadow:0 3px 10px rgba(0,0,0,0.22);" + (opacity != "" ? "opacity:" + opacity + ";" : "") +
         "position:absolute;left:0px;top:0px;visibility:hidden;z-index:" + topLayer + "\">" };
   };
 
   window.submenuItem = function (text, link, target, cssClass) {
     var menu = state.submenu;
     if (text == "---") {
-      menu.html += "<div class=\"quormenu-separator\"><img src=\"" + attr(scriptLoc() + "---.gif") +
-          "\" alt=\"\" width=\"" + menu.width + "\" height=\"8\" style=\"display:block\"></div>";
+      menu.html += "<div class=\"quormenu-separator\">" + picture("src=\"" + attr(scriptLoc() + "---.gif") + "\" alt=\"\"",
+          menu.width, 8) + "</div>";
       return;
     }
     menu.html += "<a class=\"" + attr(cssClass) + "\"" + linkAttrs(link, target) + ">" + text + "</a>";
@@ -417,15 +466,17 @@
     var outer = depth == 0 ? box : boxOf(anchor.parentNode);
     var direction = state.items[name] ? state.items[name].direction : 2;
     menu.style.position = fixed ? "fixed" : "absolute";
-    if (direction == 2) {
-      menu.style.left = box.left + "px";
-      menu.style.top = box.bottom + "px";
-    } else if (direction == 3) {
-      menu.style.left = (outer.left - menu.offsetWidth) + "px";
-      menu.style.top = box.top + "px";
-    } else {
-      menu.style.left = outer.right + "px";
-      menu.style.top = box.top + "px";
+    var left = direction == 2 ? box.left : (direction == 3 ? outer.left - menu.offsetWidth : outer.right);
+    var top = direction == 2 ? box.bottom : box.top;
+    menu.style.left = left + "px";
+    menu.style.top = top + "px";
+    // The menu's left and top count from its containing block: the page's top left corner, or
+    // the body when the page positions it (a margin, a transform), or the window. Where it
+    // lands tells how far that block lies from the corner.
+    var landed = boxOf(menu);
+    if (landed.left != left || landed.top != top) {
+      menu.style.left = (2 * left - landed.left) + "px";
+      menu.style.top = (2 * top - landed.top) + "px";
     }
     return true;
   }
