@@ -52,8 +52,8 @@ set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPEN
 
 # The GUI test programs that start the program or its main dialog case after case take minutes
 # under Wine, far longer than the rest: they run as shards, side by side, so that the GUI tests
-# do not wait on one long program; their cases are dealt by cost (cmake/TestShards.cmake). The emulated set has its own, finer split
-# (cmake/EmulatedTests.cmake). Shards of one program run at once in one working folder: only a
+# do not wait on one long program; their cases are dealt by cost (cmake/TestShards.cmake). The
+# emulated set has its own, finer split (cmake/EmulatedTests.cmake). Shards of one program run at once in one working folder: only a
 # program whose cases each keep their files in a folder of their own is split (managers_tests'
 # cases share one copy of the program root, which each process makes afresh).
 set(BW_TEST_SHARDS
