@@ -29,7 +29,7 @@ build-win32:
 
 # Every phase timed; the times are printed at the end, whatever the tests' outcome.
 test:
-	@rm -f build/phase-times build/phase-notes
+	@rm -f build/phase-times build/phase-notes build/phase-slowest
 	@tools/phase set-up $(MAKE) --no-print-directory setup
 	@tools/wine-templates
 	@tools/phase "build host" $(MAKE) --no-print-directory build-host
@@ -49,4 +49,4 @@ run: setup
 	@tools/run-program
 
 clean:
-	rm -rf build/host build/win32 build/win64 build/fuzz build/wine-* build/run-* build/phase-times build/phase-notes
+	rm -rf build/host build/win32 build/win64 build/fuzz build/wine-* build/run-* build/phase-times build/phase-notes build/phase-slowest

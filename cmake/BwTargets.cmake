@@ -45,10 +45,15 @@ set(BW_TEST_TIMEOUT 900)
 set(BW_TEST_TIMEOUT_LIMIT 3000)
 set(BW_TEST_PATIENCE 1 CACHE STRING "How many times the usual bounds on waiting the tests allow")
 
+include(${CMAKE_CURRENT_LIST_DIR}/TestShards.cmake)
+# The times each case of a split program took, by which its cases are dealt to the shards.
+set(BW_CASE_TIMES ${CMAKE_SOURCE_DIR}/tests/case-times.txt)
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${BW_CASE_TIMES})
+
 # The GUI test programs that start the program or its main dialog case after case take minutes
-# under Wine, far longer than the rest: they run as GoogleTest shards, side by side, so that
-# the GUI tests do not wait on one long program. The emulated set has its own, finer split
-# (cmake/EmulatedTests.cmake). Shards of one program run at once in one working folder: only a
+# under Wine, far longer than the rest: they run as shards, side by side, so that the GUI tests
+# do not wait on one long program; their cases are dealt by cost (cmake/TestShards.cmake). The
+# emulated set has its own, finer split (cmake/EmulatedTests.cmake). Shards of one program run at once in one working folder: only a
 # program whose cases each keep their files in a folder of their own is split (managers_tests'
 # cases share one copy of the program root, which each process makes afresh).
 set(BW_TEST_SHARDS
@@ -105,17 +110,29 @@ function(bw_add_test name)
     endif()
     _bw_listed_number(cost ${name} ${BW_TEST_FIRST})
   endif()
+  set(left_out "")
   if(BW_TEST_SET STREQUAL "emulated")
-    set(left_out "")
     foreach(entry IN LISTS BW_EMULATED_LEFT_OUT)
       if(entry MATCHES "^${name}:(.+)$")
         string(APPEND left_out "${left_out_separator}${CMAKE_MATCH_1}")
         set(left_out_separator ":")
       endif()
     endforeach()
-    if(left_out)
-      list(APPEND environment "GTEST_FILTER=-${left_out}")
+  endif()
+  # A split program's cases dealt by their recorded times; without any, by GoogleTest's index.
+  set(filters "")
+  if(shards GREATER 1)
+    set(times_set native)
+    if(BW_TEST_SET STREQUAL "emulated")
+      set(times_set emulated)
     endif()
+    bw_recorded_case_times(times ${BW_CASE_TIMES} ${times_set} ${name})
+    if(NOT times STREQUAL "")
+      bw_deal_cases(filters loads ${shards} "${left_out}" ${times})
+    endif()
+  endif()
+  if(NOT left_out STREQUAL "" AND filters STREQUAL "")
+    list(APPEND environment "GTEST_FILTER=-${left_out}")
   endif()
   if(patience GREATER 1)
     list(APPEND environment "BW_TEST_PATIENCE=${patience}")
@@ -129,14 +146,20 @@ function(bw_add_test name)
   if(T_GUI AND WIN32)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/tools/gui-test;${BW_WINE_KIND}")
   endif()
-  # One ctest entry, or one a shard: NAME.1-of-N ... NAME.N-of-N.
+  # One ctest entry, or one a shard: NAME.1-of-N ... NAME.N-of-N (BW_TEST_SHARD=K).
   foreach(shard RANGE 1 ${shards})
     set(test ${name})
     set(test_environment ${environment})
     if(shards GREATER 1)
       set(test ${name}.${shard}-of-${shards})
       math(EXPR index "${shard} - 1")
-      list(APPEND test_environment "GTEST_TOTAL_SHARDS=${shards}" "GTEST_SHARD_INDEX=${index}")
+      list(APPEND test_environment "BW_TEST_SHARD=${shard}")
+      if(NOT filters STREQUAL "")
+        list(GET filters ${index} filter)
+        list(APPEND test_environment "GTEST_FILTER=${filter}")
+      else()
+        list(APPEND test_environment "GTEST_TOTAL_SHARDS=${shards}" "GTEST_SHARD_INDEX=${index}")
+      endif()
     endif()
     add_test(NAME ${test} COMMAND ${name})
     set_tests_properties(${test} PROPERTIES

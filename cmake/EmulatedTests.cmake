@@ -4,9 +4,10 @@
 # ctest's bound on one test program by the same factor, up to BW_TEST_TIMEOUT_LIMIT.
 #
 # Emulated, every Wine process spends seconds of processor time starting, so the test programs
-# that start the program many times are split into shards (GoogleTest's own sharding: every case
-# runs in exactly one shard), which run side by side, each in its own prefix and on its own display;
-# so is a program whose arithmetic alone takes minutes there. Shards start before the rest.
+# that start the program many times are split into shards (every case runs in exactly one shard,
+# the cases dealt by the times they took emulated: cmake/TestShards.cmake), which run side by side,
+# each in its own prefix and on its own display; so is a program whose arithmetic alone takes
+# minutes there. Shards start before the rest.
 set(BW_EMULATED_PATIENCE 10)
 set(BW_EMULATED_SHARDS
   # The program started, driven and closed again, case after case.
@@ -18,6 +19,6 @@ set(BW_EMULATED_SHARDS
 
 # Cases left out under emulation, as PROGRAM:CASE, each with why. None at present: the maximize
 # cases that judge a page right after its restore give the program a border's rest scaled by the
-# patience (BW_SIZE_REST_MS), so they hold emulated too (the one that maximizes three pages until
-# the border rests takes about 11 minutes of its shard).
+# patience (BW_SIZE_REST_MS), so they hold emulated too, and end that rest themselves where they
+# need it ended rather than wait it out.
 set(BW_EMULATED_LEFT_OUT)

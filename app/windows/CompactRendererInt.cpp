@@ -63,6 +63,11 @@ UINT RenderDelay(int interval)
     return static_cast<UINT>(interval == kDefaultInterval ? rest : interval);
 }
 
+// While a picture waits for the border's rest, its window carries the rest's timer as this
+// property: whoever drives the program from outside (the end-to-end tests) sees which pictures
+// are due, and when none is.
+const char kRestTimerProperty[] = "BwRestTimer";
+
 bool NameIsInvalid(const CString& name)
 {
     // Default names that drawing programs give unnamed layers and animation frames.
@@ -714,6 +719,10 @@ void CompactRendererInt::StartRenderTimer()
     if (m_renderTimer)
         services->FreeTimer(this, m_renderTimer);
     m_renderTimer = services->AllocTimer(this, RenderDelay(m_timeSlice));
+    if (m_renderTimer)
+        ::SetPropA(m_hWnd, kRestTimerProperty, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(m_renderTimer)));
+    else
+        ::RemovePropA(m_hWnd, kRestTimerProperty);
 }
 
 void CompactRendererInt::StopRenderTimer()
@@ -723,6 +732,8 @@ void CompactRendererInt::StopRenderTimer()
         services->FreeTimer(this, m_renderTimer);
     if (services)
         m_renderTimer = 0;
+    if (!m_renderTimer && m_hWnd)
+        ::RemovePropA(m_hWnd, kRestTimerProperty);
 }
 
 int CompactRendererInt::OnCreate(LPCREATESTRUCT cs)

@@ -79,19 +79,67 @@ Shot StillShot(HANDLE process, HWND window, bool settled = true)
     return last;
 }
 
-// A sized window renders its pictures again once the border has rested (the program's timer, a
-// second unless the test gave it longer): the border rests that long, at a user's pace, and the
-// pictures are then waited for.
-Shot LetSizeRest(HANDLE process, HWND window, unsigned long restMs = 1000)
+struct Rest {
+    HWND window;
+    UINT_PTR timer;
+};
+
+BOOL CALLBACK CollectRest(HWND window, LPARAM param)
+{
+    if (HANDLE timer = GetPropA(window, "BwRestTimer"))
+        reinterpret_cast<std::vector<Rest>*>(param)->push_back({window, reinterpret_cast<UINT_PTR>(timer)});
+    return TRUE;
+}
+
+BOOL CALLBACK CollectRestsOfProcess(HWND window, LPARAM param)
+{
+    auto* search = reinterpret_cast<std::pair<DWORD, std::vector<Rest>*>*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->first) {
+        CollectRest(window, reinterpret_cast<LPARAM>(search->second));
+        EnumChildWindows(window, CollectRest, reinterpret_cast<LPARAM>(search->second));
+    }
+    return TRUE;
+}
+
+// The pictures of the main window's program that wait for the border's rest: each window that
+// says, in its property BwRestTimer, which of its timers ends the rest.
+std::vector<Rest> PendingRests(HWND main)
+{
+    std::vector<Rest> rests;
+    std::pair<DWORD, std::vector<Rest>*> search(0, &rests);
+    GetWindowThreadProcessId(main, &search.first);
+    EnumWindows(CollectRestsOfProcess, reinterpret_cast<LPARAM>(&search));
+    return rests;
+}
+
+// A sized window renders its pictures again once the border has rested: the pictures are due
+// until then, each window that waits for the rest saying so. The border rests until none is due
+// (waitOnly) or, where the test has made the rest long enough to look at what shows before it
+// ends (BW_SIZE_REST_MS), its end comes at once, as its timer would bring it; then the pictures
+// are waited for. Answers the client area then, and in rests whether any picture was due.
+Shot LetSizeRest(HANDLE process, HWND window, bool waitOnly = true, bool* rests = nullptr)
 {
     Settle(process, window);
-    Sleep(restMs);
+    bool anyDue = false;
+    const bool rested = e2e::WaitUntil(process, window, [&] {
+        const std::vector<Rest> due = PendingRests(window);
+        anyDue = anyDue || !due.empty();
+        if (!waitOnly)
+            for (const Rest& rest : due)
+                PostMessageA(rest.window, WM_TIMER, rest.timer, 0);
+        return due.empty();
+    });
+    EXPECT_TRUE(rested) << "the pictures stay due after the border's rest";
+    if (rests)
+        *rests = anyDue;
     return StillShot(process, window);
 }
 
 // The border's rest the tests that judge a window right after its restore give the program
 // (BW_SIZE_REST_MS): what the restore alone draws shows that long, time enough to look at it
-// once its painting has ended.
+// once its painting has ended. Nothing waits for it: the tests end the rest where they need it.
 unsigned long JudgedRest() { return bwtest::Bound(10000); }
 
 // Maximizes the window (maximize()) and restores it, and answers the share of its pixels that
@@ -244,7 +292,7 @@ TEST(Maximize, TheNavBarsPageIsWholeRightAfterMaximizeAndRestore)
     if (window) {
         HANDLE process = program.Handle();
         ASSERT_EQ("", e2e::OpenNewNavigationBar(process, window));
-        LetSizeRest(process, window, rest);
+        LetSizeRest(process, window, false);
         const Shot before = Visit(process, window, kPages[4]);
 
         const double changed = ChangedRightAfterRestore(process, window, before, rest, [&] {
@@ -295,7 +343,7 @@ TEST(Maximize, EachPageFollowsTheMaximizeAndIsWholeRightAfterTheRestore)
             page.show();
             HWND panel = e2e::WaitForPanel(program, window, page.panelItems[0], page.panelItems[1]);
             ASSERT_TRUE(panel) << "the page's panel does not show";
-            const Shot before = LetSizeRest(process, window, rest);
+            const Shot before = LetSizeRest(process, window, false);
             const double centre = PanelCentre(window, panel);
 
             // Maximized until the border has rested, so that the pictures are made at that size.
@@ -303,7 +351,9 @@ TEST(Maximize, EachPageFollowsTheMaximizeAndIsWholeRightAfterTheRestore)
                 PostMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
                 EXPECT_TRUE(e2e::WaitUntil(process, window, [&] { return IsZoomed(window) != FALSE; }))
                     << "not maximized";
-                LetSizeRest(process, window, rest);
+                bool rests = false;
+                LetSizeRest(process, window, false, &rests);
+                EXPECT_TRUE(rests) << "no picture waited for the border's rest after the maximize";
                 EXPECT_NEAR(centre, PanelCentre(window, panel), 0.01) << "the panel stays where it was";
             });
             EXPECT_GE(changed, 0) << "the restore's painting outlasted the border's rest (" << rest << " ms) every time";

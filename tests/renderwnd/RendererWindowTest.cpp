@@ -264,6 +264,8 @@ TEST_F(RendererWindowTest, AFailingRenderStepEndsTheRender)
     window->fake = nullptr;
 }
 
+// While the rest's timer is pending the window says so (and which timer) in a property that
+// another process can read; not once the timer has rendered.
 TEST_F(RendererWindowTest, ResizesRestartOneTimerAndTheTimerRendersOnce)
 {
     CUIServices services;
@@ -274,8 +276,10 @@ TEST_F(RendererWindowTest, ResizesRestartOneTimerAndTheTimerRendersOnce)
         window->SetWindowPos(static_cast<HWND>(nullptr), 100, 50, 150 + i, 100, SWP_NOZORDER | SWP_NOACTIVATE);
     EXPECT_NE(window->m_renderTimer, 0u);
     EXPECT_EQ(window->m_buffer, nullptr);  // nothing rendered yet
+    EXPECT_EQ(reinterpret_cast<UINT_PTR>(::GetPropA(window->m_hWnd, "BwRestTimer")), window->m_renderTimer);
     window->SendMessage(WM_TIMER, window->m_renderTimer);
     EXPECT_EQ(window->m_renderTimer, 0u);
+    EXPECT_EQ(::GetPropA(window->m_hWnd, "BwRestTimer"), nullptr);
     ASSERT_NE(window->m_buffer, nullptr);
     EXPECT_EQ(window->m_width, 159);
     DisableRendererTimers();
