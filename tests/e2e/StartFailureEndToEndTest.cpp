@@ -18,28 +18,35 @@ using namespace e2e;
 namespace {
 
 // A save of news.html cut short by a crash of a program long gone: the old page set aside, the
-// new one complete beside it, the journal naming both; nothing in news.html's own place.
-constexpr char kOldPage[] = "<html><body>old news</body></html>\r\n";
-constexpr char kNewPage[] = "<html><body>new news</body></html>\r\n";
-
-bool WriteBytes(const std::string& path, const std::string& bytes)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const bool whole = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                       written == bytes.size();
-    CloseHandle(file);
-    return whole;
-}
+// new one complete beside it, the journal naming both; nothing in news.html's own place. Left by
+// e2e_cut_short_save, beside this program: a process of this installation's that has ended when
+// the program starts (a journal made by hand, or one of a process still running, is left as found).
+constexpr char kOldPage[] = "old news\r\n";
 
 bool LeaveInterruptedSave(const std::string& site)
 {
-    return WriteBytes(site + "news.html.~oldfffffff0-3", kOldPage) &&
-           WriteBytes(site + "news.html.~tmpfffffff0-2", kNewPage) &&
-           WriteBytes(site + "news.html.~jnlfffffff0-1",
-                      "Barwright batch 1\nnews.html\tnews.html.~tmpfffffff0-2\tnews.html.~oldfffffff0-3\nend\n");
+    char self[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return false;
+    std::string helper(self, length);
+    helper = helper.substr(0, helper.find_last_of('\\') + 1) + "e2e_cut_short_save.exe";
+    // (Without its closing backslash, which would escape the closing quote.)
+    std::string folder = site;
+    while (!folder.empty() && folder.back() == '\\')
+        folder.pop_back();
+    std::string command = "\"" + helper + "\" \"" + folder + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(helper.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    DWORD code = 1;
+    const bool ended = WaitForSingleObject(process.hProcess, 120000 * Patience()) == WAIT_OBJECT_0 &&
+                       GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    return ended && code == 0;
 }
 
 // The names in the folder that only an unfinished save leaves ("~old", "~tmp", "~jnl").

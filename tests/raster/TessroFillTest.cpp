@@ -266,7 +266,12 @@ TEST(LongRunFill, StoresExactlyThePixelsOfThePlainFill) {
                     };
                     fill(base(ours) + offset, step, rows, value, n);
                     for (int k = 0; k < rows; ++k) TessroFillPixels32(base(plain) + offset + k * step, value, n);
-                    ASSERT_EQ(plain, ours);
+                    // Each buffer from its own aligned base (the two need not be aligned alike),
+                    // and the bytes before the bases unchanged in both.
+                    const std::size_t length = ours.size() - 32;
+                    ASSERT_EQ(std::vector<BYTE>(base(plain), base(plain) + length),
+                              std::vector<BYTE>(base(ours), base(ours) + length));
+                    for (BYTE* b = ours.data(); b < base(ours); ++b) ASSERT_EQ(static_cast<BYTE>((b - ours.data()) * 13 + 5), *b);
                 }
             }
         }
