@@ -65,13 +65,8 @@ public:
     std::string Show()
     {
         PressKey(window_, VK_F12);
-        const auto find = [&] {
-            panel_ = FindWindowOf(program_.Id(), [](HWND w) {
-                return HasVisibleItem(w, IDC_OUTPUT_SAVE) && HasVisibleItem(w, IDC_OUTPUT_PREVIEW);
-            }, window_);
-            return panel_ != nullptr;
-        };
-        if (!WaitUntil(program_.Handle(), window_, find))
+        panel_ = WaitForPanel(program_, window_, IDC_OUTPUT_SAVE, IDC_OUTPUT_PREVIEW);
+        if (!panel_)
             return "no output page";
         const auto gif = [&] { return Ask(GetDlgItem(panel_, IDC_OUTPUT_GIF), BM_GETCHECK) == BST_CHECKED; };
         if (!gif())
@@ -126,13 +121,7 @@ public:
         Ask(GetDlgItem(save, IDC_SAVE_NAME), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
         Click(save, IDC_SAVE_SAVE);
         SaveQuestions questions(program_, SaveQuestions::kNotice);
-        const bool done = WaitUntil(program_.Handle(), window_, [&] {
-            questions.Answer();
-            return !questions.Boxes().empty() || questions.NoticeClosed();
-        }, 120);
-        if (!questions.Boxes().empty())
-            return "message boxes: " + questions.Boxes();
-        return done ? "" : "the save did not finish";
+        return AwaitSaveEnd(questions, program_.Handle(), window_, 120);
     }
 
 private:

@@ -83,13 +83,7 @@ inline bool EndsWith(const std::string& text, const std::string& tail)
 // The design page's search gallery once it shows, or null.
 inline HWND WaitForSearchGallery(ProgramProcess& program, HWND window)
 {
-    HWND search = nullptr;
-    WaitUntil(program.Handle(), window, [&] {
-        search = FindWindowOf(program.Id(), [](HWND w) { return HasVisibleItem(w, kSearchNext) && HasVisibleItem(w, kSearchProjects); },
-                              window);
-        return search != nullptr;
-    });
-    return search;
+    return WaitForPanel(program, window, kSearchNext, kSearchProjects);
 }
 
 inline bool FindGalleryItem(HANDLE process, HWND window, HWND /*host*/, HWND gallery, const std::string& name, POINT* at)
@@ -148,11 +142,8 @@ inline void SaveBarIntoSite(ProgramProcess& program, HWND window, const std::str
     const std::string script = lower + ".js", firstImage = lower + "_b1.gif";
     // F12: the output page, GIF as output type, then Save Graphic once the size estimate allows it.
     PressKey(window, VK_F12);
-    HWND output = nullptr;
-    ASSERT_TRUE(WaitUntil(process, window, [&] {
-        output = FindWindowOf(program.Id(), [](HWND w) { return HasVisibleItem(w, kSaveGraphic) && HasVisibleItem(w, kBrowserPreview); }, window);
-        return output != nullptr;
-    })) << "F12 showed no output page";
+    HWND output = WaitForPanel(program, window, kSaveGraphic, kBrowserPreview);
+    ASSERT_TRUE(output) << "F12 showed no output page";
     const auto gifChosen = [&] { return Ask(GetDlgItem(output, kGifType), BM_GETCHECK) == BST_CHECKED; };
     if (!gifChosen())
         Click(output, kGifType);
@@ -221,14 +212,10 @@ inline void SaveBarIntoSite(ProgramProcess& program, HWND window, const std::str
         beforeSave();
     Click(save, IDC_SAVE_SAVE);
     SaveQuestions questions(program, SaveQuestions::kOverwrite | SaveQuestions::kNotice);
-    const bool done = WaitUntil(process, window, [&] {
-        questions.Answer();
-        return !questions.Boxes().empty() || questions.NoticeClosed();
-    }, 180);
+    const std::string ended = AwaitSaveEnd(questions, process, window, 180);
     if (overwriteList && questions.Asked())
         *overwriteList = questions.OverwriteList();
-    ASSERT_TRUE(questions.Boxes().empty()) << "message boxes: " << questions.Boxes();
-    ASSERT_TRUE(done) << "the save did not finish (no save information notice, or it stayed)";
+    ASSERT_EQ("", ended);
     if (questions.Asked())
         *askedFirst = true;
 

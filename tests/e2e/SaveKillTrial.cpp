@@ -119,7 +119,7 @@ std::string SaveGraphic(e2e::ProgramProcess& program, HWND window, const std::st
     e2e::Click(save, IDC_SAVE_SAVE);
     e2e::SaveQuestions questions(program, e2e::SaveQuestions::kOverwrite | e2e::SaveQuestions::kNotice);
     bool held = false;
-    const bool done = e2e::WaitUntil(program.Handle(), window, [&] {
+    return e2e::AwaitSaveEnd(questions, program.Handle(), window, 180, [&] {
         if (!holdBoxes.empty() && !held) {
             HWND box = e2e::FindWindowOf(program.Id(), [](HWND w) {
                 return IsWindowVisible(w) && GetDlgItem(w, IDC_MSGBOX_TEXT) && !e2e::ItemText(w, IDC_MSGBOX_TEXT).empty();
@@ -132,12 +132,7 @@ std::string SaveGraphic(e2e::ProgramProcess& program, HWND window, const std::st
                 AwaitMark(holdBoxes, "shot2");
             }
         }
-        questions.Answer();
-        return !questions.Boxes().empty() || questions.NoticeClosed();
-    }, 180);
-    if (!questions.Boxes().empty())
-        return "message boxes: " + questions.Boxes();
-    return done ? "" : "the save did not finish";
+    });
 }
 
 // With BW_TRIAL_LINKED_SITE, the trial puts a link in the site's place before the program starts.

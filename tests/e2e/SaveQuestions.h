@@ -10,6 +10,7 @@
 #include "output/SaveResource.h"
 #include "tests/e2e/ProgramSession.h"
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -63,5 +64,22 @@ private:
     bool asked_ = false;
     std::string overwriteList_;
 };
+
+// The save's windows answered until a message box shows or the save information notice has come
+// and gone, within seconds; look, when given, runs at each turn before the answers. Answers what
+// went wrong, or "".
+inline std::string AwaitSaveEnd(SaveQuestions& questions, HANDLE process, HWND window, DWORD seconds,
+                                const std::function<void()>& look = nullptr)
+{
+    const bool done = WaitUntil(process, window, [&] {
+        if (look)
+            look();
+        questions.Answer();
+        return !questions.Boxes().empty() || questions.NoticeClosed();
+    }, seconds);
+    if (!questions.Boxes().empty())
+        return "message boxes: " + questions.Boxes();
+    return done ? "" : "the save did not finish (no save information notice, or it stayed)";
+}
 
 }  // namespace e2e

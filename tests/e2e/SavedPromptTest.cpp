@@ -66,13 +66,7 @@ HWND OpenSavePage(ProgramProcess& program, HWND window, HWND output)
     if (!WaitUntil(program.Handle(), window, saveEnabled))
         return nullptr;
     Click(output, kSaveGraphic);
-    HWND save = nullptr;
-    WaitUntil(program.Handle(), window, [&] {
-        save = FindWindowOf(program.Id(), [](HWND w) { return HasVisibleItem(w, IDC_SAVE_NAME) && HasVisibleItem(w, IDC_SAVE_SAVE); },
-                            window);
-        return save != nullptr;
-    });
-    return save;
+    return WaitForPanel(program, window, IDC_SAVE_NAME, IDC_SAVE_SAVE);
 }
 
 // Save on the save page under the name; the overwrite question answered when it comes. Answers
@@ -82,13 +76,7 @@ std::string SaveAs(ProgramProcess& program, HWND window, HWND save, const std::s
     Ask(GetDlgItem(save, IDC_SAVE_NAME), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
     Click(save, IDC_SAVE_SAVE);
     SaveQuestions questions(program, SaveQuestions::kOverwrite | SaveQuestions::kNotice);
-    const bool done = WaitUntil(program.Handle(), window, [&] {
-        questions.Answer();
-        return !questions.Boxes().empty() || questions.NoticeClosed();
-    }, 180);
-    if (!questions.Boxes().empty())
-        return "message boxes: " + questions.Boxes();
-    return done ? "" : "the save did not finish";
+    return AwaitSaveEnd(questions, program.Handle(), window, 180);
 }
 
 enum class Leave { kAltB, kMouse, kEscape };

@@ -355,6 +355,18 @@ void Add(std::vector<FileSystem::Repair>& to, const std::vector<FileSystem::Repa
     to.insert(to.end(), more.begin(), more.end());
 }
 
+// The folders visited in the order given (the first visit meets the commit first), what they
+// told; whole and left as in Outcome (left worked out by the caller, before any visit).
+Outcome VisitInTurn(const Root& root, const std::vector<const char*>& folders, std::vector<const char*> whole,
+                    std::vector<CString> left = {}) {
+    Outcome out;
+    for (const char* folder : folders)
+        Add(out.repairs, Visit(root, folder));
+    out.whole = std::move(whole);
+    out.left = std::move(left);
+    return out;
+}
+
 // A folder's plain files copied into a new folder to (as a user copies a folder; below root).
 void CopyFolder(const Root& root, const char* from, const char* to) {
     FileSystem::CreateFolder(root / to);
@@ -465,10 +477,7 @@ void JournalCopiedIntoAnotherSite(const Root& root) {
 }
 
 Outcome CopyNamed(const Root& root) {
-    Outcome out;
-    out.left = {root / ("copy\\" + JournalIn(root, "copy")).c_str()};
-    out.repairs = Visit(root, "copy");
-    return out;
+    return VisitInTurn(root, {"copy"}, {}, {root / ("copy\\" + JournalIn(root, "copy")).c_str()});
 }
 
 const MovedRow kMovedRows[] = {
@@ -520,10 +529,7 @@ const MovedRow kMovedRows[] = {
          MakeLink(root / "real site", root / "Site");
      },
      [](const Root& root) {
-         Outcome out;
-         out.repairs = Visit(root, "Site");
-         out.left = {root / "Site\\a.gif.~jnlfffffff0-3"};
-         return out;
+         return VisitInTurn(root, {"Site"}, {}, {root / "Site\\a.gif.~jnlfffffff0-3"});
      }},
     {"noted folder whose parent became a link to another interrupted save", "other", nullptr,
      [](const Root& root) {
@@ -557,11 +563,7 @@ const MovedRow kMovedRows[] = {
          Move(root, "tree", "moved");
      },
      [](const Root& root) {
-         Outcome out;
-         out.repairs = Visit(root, "moved\\project");
-         Add(out.repairs, Visit(root, "moved\\site"));
-         out.whole = {"moved\\site", "moved\\project"};
-         return out;
+         return VisitInTurn(root, {"moved\\project", "moved\\site"}, {"moved\\site", "moved\\project"});
      }},
     {"only the site moved after the crash", nullptr, "old",
      [](const Root& root) {
@@ -572,15 +574,10 @@ const MovedRow kMovedRows[] = {
          Move(root, "site", "away\\site");
      },
      [](const Root& root) {
-         Outcome out;
          // The site's journal is the first: out of reach, the project goes back whole-old, and
          // the message says which journal it could not find.
-         const std::string journal = JournalIn(root, "away\\site");
-         out.repairs = Visit(root, "project");
-         out.left = {root / ("site\\" + journal).c_str()};
-         Add(out.repairs, Visit(root, "away\\site"));
-         out.whole = {"away\\site", "project"};
-         return out;
+         return VisitInTurn(root, {"project", "away\\site"}, {"away\\site", "project"},
+                            {root / ("site\\" + JournalIn(root, "away\\site")).c_str()});
      }},
     // The folder of the marked journal moved after the crash: whichever folder is visited first,
     // both end alike (the project, on its own, goes back unless an old file of its own is gone;
@@ -604,12 +601,9 @@ const MovedRow kMovedRows[] = {
          CopyFolder(root, "tree\\project", "copy\\project");
      },
      [](const Root& root) {
-         Outcome out;
-         out.left = {root / ("copy\\project\\" + JournalIn(root, "copy\\project")).c_str(),
-                     root / ("copy\\site\\" + JournalIn(root, "copy\\site")).c_str()};
-         out.repairs = Visit(root, "copy\\project");
-         Add(out.repairs, Visit(root, "copy\\site"));
-         return out;
+         return VisitInTurn(root, {"copy\\project", "copy\\site"}, {},
+                            {root / ("copy\\project\\" + JournalIn(root, "copy\\project")).c_str(),
+                             root / ("copy\\site\\" + JournalIn(root, "copy\\site")).c_str()});
      }},
     // A journal copied into another folder (alone, or with its files) is not that folder's:
     // nothing there is removed or replaced; it is named.
@@ -632,10 +626,7 @@ const MovedRow kMovedRows[] = {
                                 "\t-\t-"}));
      },
      [](const Root& root) {
-         Outcome out;
-         out.left = {root / "site\\index.html.~jnlfffffff0-2"};
-         out.repairs = Visit(root, "site");
-         return out;
+         return VisitInTurn(root, {"site"}, {}, {root / "site\\index.html.~jnlfffffff0-2"});
      }},
     {"a signed journal without identities naming a file through a linked project folder", "site", nullptr,
      [](const Root& root) {
@@ -653,10 +644,8 @@ const MovedRow kMovedRows[] = {
          }
      },
      [](const Root& root) {
-         Outcome out;
-         out.left = {root / "site\\p1.txt.~jnlfffffff0-1", root / "site\\p2.txt.~jnlfffffff0-2"};
-         out.repairs = Visit(root, "site");
-         return out;
+         return VisitInTurn(root, {"site"}, {},
+                            {root / "site\\p1.txt.~jnlfffffff0-1", root / "site\\p2.txt.~jnlfffffff0-2"});
      }},
     {"a signed record without size and sum under a .~ folder", "site", nullptr,
      [](const Root& root) {
@@ -669,10 +658,7 @@ const MovedRow kMovedRows[] = {
                             "file\tphoto.jpg\tkeep.~dir\\photo.jpg\t\t-\t-\t-\t-"}));
      },
      [](const Root& root) {
-         Outcome out;
-         out.left = {root / "site\\photo.jpg.~jnlfffffff0-3"};
-         out.repairs = Visit(root, "site");
-         return out;
+         return VisitInTurn(root, {"site"}, {}, {root / "site\\photo.jpg.~jnlfffffff0-3"});
      }},
     // The damage a disk can do after the mark: one copy of a line is enough, both header lines
     // gone leave the folder as found, said.
@@ -684,11 +670,7 @@ const MovedRow kMovedRows[] = {
          DamageRecord(root, "site");
      },
      [](const Root& root) {
-         Outcome out;
-         out.repairs = Visit(root, "site");
-         Add(out.repairs, Visit(root, "project"));
-         out.whole = {"site", "project"};
-         return out;
+         return VisitInTurn(root, {"site", "project"}, {"site", "project"});
      }},
     {"both header lines of the first journal damaged", "site", nullptr,
      [](const Root& root) {
@@ -697,29 +679,18 @@ const MovedRow kMovedRows[] = {
          DamageHeaders(root, "site");
      },
      [](const Root& root) {
-         Outcome out;
-         out.left = {root / ("site\\" + JournalIn(root, "site")).c_str()};
-         out.repairs = Visit(root, "site");
-         return out;
+         return VisitInTurn(root, {"site"}, {}, {root / ("site\\" + JournalIn(root, "site")).c_str()});
      }},
     // Only the project moved: each folder whole where it is, one box for the commit (the project's
     // journal, out of reach from the site, named there).
     {"only the project moved before the mark", nullptr, "old", ProjectMovedAfter<6>,
      [](const Root& root) {
-         Outcome out;
-         out.left = {root / ("project\\" + JournalIn(root, "away\\project")).c_str()};
-         out.repairs = Visit(root, "site");
-         Add(out.repairs, Visit(root, "away\\project"));
-         out.whole = {"site", "away\\project"};
-         return out;
+         return VisitInTurn(root, {"site", "away\\project"}, {"site", "away\\project"},
+                            {root / ("project\\" + JournalIn(root, "away\\project")).c_str()});
      }},
     {"only the project moved after the mark", nullptr, "new", ProjectMovedAfter<10>,
      [](const Root& root) {
-         Outcome out;
-         out.repairs = Visit(root, "away\\project");
-         Add(out.repairs, Visit(root, "site"));
-         out.whole = {"site", "away\\project"};
-         return out;
+         return VisitInTurn(root, {"away\\project", "site"}, {"site", "away\\project"});
      }},
     {"the site's parent made a link to a copy of itself", nullptr, nullptr,
      [](const Root& root) {
@@ -755,10 +726,7 @@ const MovedRow kMovedRows[] = {
          root.Write("site\\index.html.~jnlfffffff0-2", text);
      },
      [](const Root& root) {
-         Outcome out;
-         out.repairs = Visit(root, "site");
-         out.left = {root / "site\\index.html.~jnlfffffff0-2"};
-         return out;
+         return VisitInTurn(root, {"site"}, {}, {root / "site\\index.html.~jnlfffffff0-2"});
      }},
     {"a torn mark after a joint commit", nullptr, "old",
      [](const Root& root) {
@@ -772,11 +740,7 @@ const MovedRow kMovedRows[] = {
          root.Write(journal, bytes);
      },
      [](const Root& root) {
-         Outcome out;
-         out.repairs = Visit(root, "project");
-         Add(out.repairs, Visit(root, "site"));
-         out.whole = {"site", "project"};
-         return out;
+         return VisitInTurn(root, {"project", "site"}, {"site", "project"});
      }},
     {"a damaged first journal after a joint commit", nullptr, "old",
      [](const Root& root) {
@@ -786,11 +750,7 @@ const MovedRow kMovedRows[] = {
          DamageRecord(root, "site");
      },
      [](const Root& root) {
-         Outcome out;
-         out.repairs = Visit(root, "project");
-         Add(out.repairs, Visit(root, "site"));
-         out.whole = {"site", "project"};
-         return out;
+         return VisitInTurn(root, {"project", "site"}, {"site", "project"});
      }},
     {"a one-folder journal damaged after its moves", nullptr, "old",
      [](const Root& root) {
@@ -799,10 +759,7 @@ const MovedRow kMovedRows[] = {
          DamageRecord(root, "site");
      },
      [](const Root& root) {
-         Outcome out;
-         out.repairs = Visit(root, "site");
-         out.whole = {"site"};
-         return out;
+         return VisitInTurn(root, {"site"}, {"site"});
      }},
 };
 

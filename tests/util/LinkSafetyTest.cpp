@@ -362,6 +362,65 @@ TEST(LinkSafety, AFileSwappedForALinkBetweenCheckAndReadIsNeverReadThrough) {
     }
 }
 
+// A save's commit over "export\\mine.gif" and "export\\sub\\kept.gif" (MakeSub), with "outside"
+// made beside it the same way, once for each of the commit's system calls in turn: the swap that
+// makeSwap answers for the fresh root runs before that call (answering whether it swapped), and
+// check looks at what came of it. calls, if given, is told how many calls the commit makes.
+struct CommitSwap {
+    int at = 0;              // the call the swap came before
+    bool byName = false;     // SwapHook::byName when the swap came
+    bool swapped = false;    // what the swap answered
+    bool committed = false;  // what the commit answered
+    std::map<std::string, std::string> outsideBefore;
+};
+
+void SwapBeforeEachCommitCall(const std::function<std::function<bool()>(const ScratchFolder& root)>& makeSwap,
+                              const std::function<void(const ScratchFolder& root, const CommitSwap& run)>& check,
+                              int* calls = nullptr) {
+    // (Written into the batch open on the thread.)
+    const auto write = [](const CString& root) {
+        return FileSystem::WriteWholeFile(root + "\\export\\mine.gif", "NEW1", 4) &&
+               FileSystem::WriteWholeFile(root + "\\export\\sub\\kept.gif", "NEW2", 4);
+    };
+    int count = 0;
+    {
+        ScratchFolder root;
+        MakeSub(root / "export");
+        FileSystem::ReplacementBatch batch;
+        ASSERT_TRUE(write(root.Path()));
+        HookedCalls hook;
+        ASSERT_TRUE(batch.Commit());
+        count = SwapHook::calls;
+        Unlock(root / "export");
+    }
+    if (calls)
+        *calls = count;
+    ASSERT_GT(count, 0);
+    for (int at = 1; at <= count; ++at) {
+        ScratchFolder root;
+        MakeSub(root / "export");
+        MakeSub(root / "outside");
+        CommitSwap run;
+        run.at = at;
+        run.outsideBefore = FolderSnapshot(root / "outside");
+        const std::function<bool()> swap = makeSwap(root);
+        {
+            FileSystem::ReplacementBatch batch;
+            ASSERT_TRUE(write(root.Path())) << "swapped before call " << at;
+            HookedCalls hook;
+            SwapHook::swapAt = at;
+            SwapHook::swap = [&] {
+                run.byName = SwapHook::byName;
+                run.swapped = swap();
+            };
+            run.committed = batch.Commit();
+        }
+        check(root, run);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
 #ifndef _WIN32
 
 TEST(LinkSafety, ALinkGoesAsALinkAndWhatItLeadsToStays) {
@@ -545,50 +604,22 @@ TEST(LinkSafety, AFolderSwappedForALinkBetweenCheckAndActIsNeverFollowed) {
 // it began (now "export\aside") or not at all. Nothing outside changes, and the two files are
 // both old or both new where the save put them.
 TEST(LinkSafety, AFolderSwappedForALinkMidCommitIsNeverGoneThrough) {
-    // (Written into the batch open on the thread.)
-    const auto write = [](const CString& root) {
-        return FileSystem::WriteWholeFile(root + "\\export\\mine.gif", "NEW1", 4) &&
-               FileSystem::WriteWholeFile(root + "\\export\\sub\\kept.gif", "NEW2", 4);
-    };
-    int count = 0;
-    {
-        ScratchFolder root;
-        MakeSub(root / "export");
-        FileSystem::ReplacementBatch batch;
-        ASSERT_TRUE(write(root.Path()));
-        HookedCalls hook;
-        ASSERT_TRUE(batch.Commit());
-        count = SwapHook::calls;
-        Unlock(root / "export");
-    }
-    ASSERT_GT(count, 0);
-    for (int at = 1; at <= count; ++at) {
-        ScratchFolder root;
-        MakeSub(root / "export");
-        MakeSub(root / "outside");
-        const std::map<std::string, std::string> before = FolderSnapshot(root / "outside");
-        const std::string sub = Native(root / "export\\sub"), aside = Native(root / "export\\aside");
-        const std::string outside = Native(root / "outside\\sub");
-        bool swapped = false, committed = false;
-        {
-            FileSystem::ReplacementBatch batch;
-            ASSERT_TRUE(write(root.Path())) << "swapped before call " << at;
-            HookedCalls hook;
-            SwapHook::swapAt = at;
-            SwapHook::swap = [&] {
-                swapped = ::rename(sub.c_str(), aside.c_str()) == 0 && ::symlink(outside.c_str(), sub.c_str()) == 0;
-            };
-            committed = batch.Commit();
-        }
-        ASSERT_TRUE(swapped) << "before call " << at;
-        EXPECT_EQ(FolderSnapshot(root / "outside"), before) << "swapped before call " << at;
-        const std::string mine = root.Read("export\\mine.gif"), kept = root.Read("export\\aside\\kept.gif");
-        const bool allOld = mine == "new" && kept == "mine", allNew = mine == "NEW1" && kept == "NEW2";
-        EXPECT_TRUE(committed ? allNew : allOld)
-            << "swapped before call " << at << (committed ? ", committed: " : ", failed: ") << mine << ", " << kept;
-        Unlock(root / "outside");
-        ::chmod(Native(root / "export\\aside\\locked.gif").c_str(), 0644);
-    }
+    SwapBeforeEachCommitCall(
+        [](const ScratchFolder& root) -> std::function<bool()> {
+            const std::string sub = Native(root / "export\\sub"), aside = Native(root / "export\\aside");
+            const std::string outside = Native(root / "outside\\sub");
+            return [=] { return ::rename(sub.c_str(), aside.c_str()) == 0 && ::symlink(outside.c_str(), sub.c_str()) == 0; };
+        },
+        [](const ScratchFolder& root, const CommitSwap& run) {
+            ASSERT_TRUE(run.swapped) << "before call " << run.at;
+            EXPECT_EQ(FolderSnapshot(root / "outside"), run.outsideBefore) << "swapped before call " << run.at;
+            const std::string mine = root.Read("export\\mine.gif"), kept = root.Read("export\\aside\\kept.gif");
+            const bool allOld = mine == "new" && kept == "mine", allNew = mine == "NEW1" && kept == "NEW2";
+            EXPECT_TRUE(run.committed ? allNew : allOld) << "swapped before call " << run.at
+                                                         << (run.committed ? ", committed: " : ", failed: ") << mine << ", " << kept;
+            Unlock(root / "outside");
+            ::chmod(Native(root / "export\\aside\\locked.gif").c_str(), 0644);
+        });
 }
 
 // Emptying a folder swapped for a link mid-way never empties what the link leads to: every
@@ -700,48 +731,22 @@ TEST(LinkSafety, ALinkMadeByTheTestRunIsLeftOrRemovedAsALink) {
 TEST(LinkSafety, AFolderSwappedForALinkMidCommitIsNeverGoneThroughUnderWine) {
     if (!hostlinks::Available())
         GTEST_SKIP() << "no host process to make links for this run";
-    const auto write = [](const CString& root) {
-        return FileSystem::WriteWholeFile(root + "\\export\\mine.gif", "NEW1", 4) &&
-               FileSystem::WriteWholeFile(root + "\\export\\sub\\kept.gif", "NEW2", 4);
-    };
-    int count = 0;
-    {
-        ScratchFolder root;
-        MakeSub(root / "export");
-        FileSystem::ReplacementBatch batch;
-        ASSERT_TRUE(write(root.Path()));
-        HookedCalls hook;
-        ASSERT_TRUE(batch.Commit());
-        count = SwapHook::calls;
-    }
-    ASSERT_GT(count, 0);
-    int swaps = 0;
-    for (int at = 1; at <= count; ++at) {
-        ScratchFolder root;
-        MakeSub(root / "export");
-        MakeSub(root / "outside");
-        const std::map<std::string, std::string> before = FolderSnapshot(root / "outside");
-        const std::string swap = hostlinks::MoveTask(root / "export\\sub", root / "export\\aside") +
-                                 hostlinks::LinkTask(root / "outside\\sub", root / "export\\sub");
-        bool swapped = false, byName = false;
-        {
-            FileSystem::ReplacementBatch batch;
-            ASSERT_TRUE(write(root.Path())) << "swapped before call " << at;
-            HookedCalls hook;
-            SwapHook::swapAt = at;
-            SwapHook::swap = [&] {
-                byName = SwapHook::byName;
-                swapped = !byName && hostlinks::Ask(swap);
-            };
-            batch.Commit();
-        }
-        if (!byName) {
-            ASSERT_TRUE(swapped) << "before call " << at << ": " << hostlinks::LastAnswer();
-            ++swaps;
-            EXPECT_EQ(FolderSnapshot(root / "outside"), before) << "swapped before call " << at;
-        }
-        EXPECT_TRUE(hostlinks::RemoveLinksBelow(root.Path())) << hostlinks::LastAnswer();
-    }
+    int count = 0, swaps = 0;
+    SwapBeforeEachCommitCall(
+        [](const ScratchFolder& root) -> std::function<bool()> {
+            const std::string swap = hostlinks::MoveTask(root / "export\\sub", root / "export\\aside") +
+                                     hostlinks::LinkTask(root / "outside\\sub", root / "export\\sub");
+            return [=] { return !SwapHook::byName && hostlinks::Ask(swap); };
+        },
+        [&swaps](const ScratchFolder& root, const CommitSwap& run) {
+            if (!run.byName) {
+                ASSERT_TRUE(run.swapped) << "before call " << run.at << ": " << hostlinks::LastAnswer();
+                ++swaps;
+                EXPECT_EQ(FolderSnapshot(root / "outside"), run.outsideBefore) << "swapped before call " << run.at;
+            }
+            EXPECT_TRUE(hostlinks::RemoveLinksBelow(root.Path())) << hostlinks::LastAnswer();
+        },
+        &count);
     EXPECT_GT(swaps, count / 2);
 }
 
