@@ -114,8 +114,9 @@ void VisitSavePage(ProgramProcess& program, HWND window, const Visit& visit, int
     ASSERT_TRUE(output) << "no output page";
     HWND page = OpenSavePage(program, window, output);
     ASSERT_TRUE(page) << "Save Graphic showed no save page";
-    if (visit.name)
+    if (visit.name) {
         ASSERT_EQ("", save(page));
+    }
     LeaveSavePage(page, visit.leave);
     ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return !IsWindowVisible(page) && WaitForOutputPage(program, window); }))
         << "the save page was not left";
