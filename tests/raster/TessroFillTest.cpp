@@ -1,5 +1,6 @@
 #include "raster/TessroDrawInternal.h"
 #include "tests/raster/TessroDrawSupport.h"
+#include <algorithm>
 
 namespace {
 
@@ -258,20 +259,23 @@ TEST(LongRunFill, StoresExactlyThePixelsOfThePlainFill) {
                 for (std::ptrdiff_t step : {1040, 1044}) {
                     SCOPED_TRACE(testing::Message() << "offset " << offset << ", " << n << " pixels, " << rows
                                                     << " rows, step " << step);
+                    // Each buffer from a 32-byte aligned base of its own (the two need not be
+                    // aligned alike), so that the offset sets the alignment; the same bytes from
+                    // each base on, and the bytes before the bases left alone.
                     std::vector<BYTE> ours(64 + 4 * 1044), plain(ours.size());
-                    for (size_t i = 0; i < ours.size(); ++i) ours[i] = plain[i] = static_cast<BYTE>(i * 13 + 5);
-                    // 32-byte aligned bases, so that the offset sets the alignment.
                     auto base = [](std::vector<BYTE>& v) {
                         return v.data() + ((32 - (reinterpret_cast<std::uintptr_t>(v.data()) & 31)) & 31);
                     };
+                    const std::size_t length = ours.size() - 32;
+                    for (std::vector<BYTE>* v : {&ours, &plain}) {
+                        std::fill(v->begin(), v->end(), BYTE(0x5A));
+                        for (std::size_t i = 0; i < length; ++i) base(*v)[i] = static_cast<BYTE>(i * 13 + 5);
+                    }
                     fill(base(ours) + offset, step, rows, value, n);
                     for (int k = 0; k < rows; ++k) TessroFillPixels32(base(plain) + offset + k * step, value, n);
-                    // Each buffer from its own aligned base (the two need not be aligned alike),
-                    // and the bytes before the bases unchanged in both.
-                    const std::size_t length = ours.size() - 32;
                     ASSERT_EQ(std::vector<BYTE>(base(plain), base(plain) + length),
                               std::vector<BYTE>(base(ours), base(ours) + length));
-                    for (BYTE* b = ours.data(); b < base(ours); ++b) ASSERT_EQ(static_cast<BYTE>((b - ours.data()) * 13 + 5), *b);
+                    for (const BYTE* b = ours.data(); b < base(ours); ++b) ASSERT_EQ(BYTE(0x5A), *b);
                 }
             }
         }
