@@ -647,6 +647,138 @@ bool TessroCoverageTakesRuns(const TessroContext* context) {
 }
 
 namespace {
+// ---- Rows of spans written straight from their edges ----
+//
+// On a word left of every start of a span (all five sub-rows' starts at or before it), the five
+// sub-row pieces add L(from[s]) each, where L(x) is the span from x onwards: the left edge word
+// of x's column on x's word, a sub-row's full word (51 a lane) on the words after it, nothing
+// before. On a word right of every start and holding or left of every stop they add R(to[s]),
+// the span up to x: the right edge word on x's word, full words before it, nothing after. The
+// words between a span's two sides are covered whole by all five. No lane of a row exceeds five
+// sub-rows' worth, so the sums are plain additions.
+const std::int32_t kMaxSideWords = 16;
+const DWORD kSubRowFullWord = static_cast<DWORD>(kSeventeenColumns * kSeventeenColumnUnit) * 0x01010101u;
+
+// One span of the row: its left side on words [leftFirst, leftLast], its right side on
+// [rightFirst, rightLast], every word between them full.
+struct SpanSides {
+    const std::int32_t* from;
+    const std::int32_t* to;
+    std::int32_t leftFirst, leftLast, rightFirst, rightLast;
+};
+
+// A side's words [first, first + count), each summed from the five sub-rows' ends (their word
+// w[s] and edge word t[s]: a left side's t[s] is the left edge word of its start, a right side's
+// the right edge word of its stop) and written as the flat writer writes it: empty words left,
+// full ones stored as the colour, the others mixed four pixels at once. The sums are made in
+// registers: a word a sub-row lies wholly inside of (after its start on the left, before its
+// stop on the right) gains a sub-row's full word.
+template <bool kAlpha, bool kLeft>
+TESSRO_INLINE void WriteSide(BYTE* row, const std::int32_t* ends, const DWORD* table, std::int32_t first,
+                             std::int32_t count, DWORD fullPixel) {
+#if defined(__SSE2__)
+    std::int32_t w[kTessroSubRows];
+    DWORD t[kTessroSubRows];
+    for (int s = 0; s < kTessroSubRows; ++s) {
+        w[s] = (ends[s] >> kWordShift) - first;
+        t[s] = table[Column<kSeventeenColumns>(ends[s])];
+    }
+    const __m128i fills = _mm_set1_epi32(static_cast<int>(fullPixel));
+    for (std::int32_t k = 0; k < count; ++k) {
+        DWORD word = 0;
+        for (int s = 0; s < kTessroSubRows; ++s) {
+            const bool inside = kLeft ? w[s] < k : w[s] > k;
+            word += w[s] == k ? t[s] : inside ? kSubRowFullWord : 0;
+        }
+        BYTE* const p = row + 16 * static_cast<std::ptrdiff_t>(first + k);
+        if (word == 0) continue;
+        if (word == 0xFFFFFFFFu) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), fills);
+            continue;
+        }
+        MixWord32<kAlpha>(p, fills, word);
+    }
+#else
+    (void)row, (void)ends, (void)table, (void)first, (void)count, (void)fullPixel;
+#endif
+}
+
+template <bool kAlpha>
+void WriteSpanSides(TessroContext* context, const SpanSides* spans, std::int32_t count) {
+    const EdgeWords<kSeventeenColumns, kSeventeenColumnUnit>& edges = EdgeWordsOf<kSeventeenColumns, kSeventeenColumnUnit>();
+    const DWORD flatPixel = context->pattern[0];
+    const DWORD fullPixel = kAlpha ? (flatPixel & 0x00FFFFFFu) : flatPixel;
+    BYTE* const row = context->draw.rowAddress;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const SpanSides& span = spans[i];
+        WriteSide<kAlpha, true>(row, span.from, edges.left, span.leftFirst, span.leftLast - span.leftFirst + 1, fullPixel);
+        const std::int32_t r0 = 4 * (span.leftLast + 1), r1 = 4 * span.rightFirst;
+        if (r1 > r0) {
+            BYTE* const p = row + 4 * static_cast<std::ptrdiff_t>(r0);
+            if (r1 - r0 >= kTessroLongRun) {
+                TessroLongRunFill32()(p, 0, 1, fullPixel, r1 - r0);
+            } else {
+                TessroFillPixels32(p, fullPixel, r1 - r0);
+            }
+        }
+        WriteSide<kAlpha, false>(row, span.to, edges.right, span.rightFirst, span.rightLast - span.rightFirst + 1, fullPixel);
+    }
+}
+}  // namespace
+
+bool TessroCoverageWritesRowPairs(const TessroContext* context) {
+#if defined(__SSE2__)
+    const TessroDrawState& draw = context->draw;
+    return context->path.accumulate == TessroAccumulateSeventeen && TessroCoverageTakesRuns(context) &&
+           draw.rowStart == TessroNoRow && draw.rowEnd == TessroDefaultRowEnd;
+#else
+    (void)context;
+    return false;
+#endif
+}
+
+bool TessroWriteRowPairs(TessroContext* context, const std::int32_t* xs, const std::int32_t* pairs, std::int32_t pairCount) {
+    const std::int32_t kMaxSpans = 8;
+    if (pairCount <= 0 || pairCount > 2 * kMaxSpans) return false;
+    const std::int32_t* clip = context->draw.clipDevice;
+    const int last = kTessroSubRows - 1;
+    // Words past the last one the target holds whole are the writer's to mix pixel by pixel.
+    const std::int32_t wordsInside = context->targetWidth >> 2;
+    SpanSides spans[kMaxSpans];
+    std::int32_t count = 0;
+    std::int32_t reached = -1;  // the last word the spans before reach
+    for (std::int32_t p = 0; p < pairCount; p += 2) {
+        const std::int32_t* from = xs + kTessroSubRows * pairs[p];
+        const std::int32_t* to = xs + kTessroSubRows * pairs[p + 1];
+        // The edges move linearly through the row: the first and last sub-rows bound them.
+        const std::int32_t left = std::min(from[0], from[last]), lo = std::max(from[0], from[last]);
+        const std::int32_t hi = std::min(to[0], to[last]), right = std::max(to[0], to[last]);
+        if (left < clip[0] || right >= clip[2] || lo >= hi) return false;
+        SpanSides& span = spans[count++];
+        span.from = from;
+        span.to = to;
+        span.leftFirst = left >> kWordShift;
+        span.leftLast = lo >> kWordShift;
+        span.rightFirst = hi >> kWordShift;
+        span.rightLast = right >> kWordShift;
+        if (span.leftFirst <= reached || span.rightFirst <= span.leftLast || span.rightLast >= wordsInside ||
+            span.leftLast - span.leftFirst >= kMaxSideWords || span.rightLast - span.rightFirst >= kMaxSideWords) {
+            return false;
+        }
+        reached = span.rightLast;
+    }
+    if (context->path.writeCoverage == Write32<true, true>) {
+        WriteSpanSides<true>(context, spans, count);
+    } else {
+        WriteSpanSides<false>(context, spans, count);
+    }
+    TessroDrawState& draw = context->draw;
+    draw.rowAddress += context->rowStep;
+    ++draw.row;
+    return true;
+}
+
+namespace {
 // Pixels [x, end) of the row: the runs from 'next' on that start before 'end' stored as the full
 // colour, the rest through the writer. The runs start and end on whole words, so the writer's
 // words never reach into one.

@@ -72,6 +72,19 @@ struct TessroCoverageExtents {
     }
 };
 
+// Whether a row of spans stepped together may be written by TessroWriteRowPairs: a flat colour
+// on 32 bits through the plain row driver (nothing done at a row's start, its end moving to the
+// next row). Asked once per operation.
+bool TessroCoverageWritesRowPairs(const TessroContext* context);
+// The spans of a row as TessroAccumulateRowPairs takes them, written to the row without the
+// coverage buffer (which it neither reads nor clears): each span's two sides summed in words of
+// their own and mixed, the whole words between them stored as the colour, and the row driver
+// moved to the next row. The pixels are those of accumulating the spans and writing the row.
+// False, touching nothing, for a row it does not take: a span the clip cuts, one empty on some
+// sub-row, sides sharing a word (with each other or with the next span's), a side of more than a
+// few words, or a word reaching past the target's last whole word.
+bool TessroWriteRowPairs(TessroContext* context, const std::int32_t* xs, const std::int32_t* pairs, std::int32_t pairCount);
+
 // TessroWriteCoverageRow for a row whose fully covered runs [runs[2i], runs[2i + 1]) (pixels,
 // whole words, ascending, disjoint) were left out of the buffer: they are stored as the full
 // colour, the rest written from the buffer. With 'extents' (which must hold every covered pixel

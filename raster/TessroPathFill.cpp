@@ -347,6 +347,7 @@ void FillRepeatingCoverageRows(TessroContext* context, DWORD rule) {
     // Fully covered whole words handed to the writer as runs rather than set in the buffer.
     std::int32_t runs[kTogether];
     const bool takesRuns = TessroCoverageTakesRuns(context);
+    const bool writesPairs = TessroCoverageWritesRowPairs(context);
     const std::int32_t bottom = draw.bounds[3];
     for (std::int32_t row = draw.bounds[1]; row < bottom && !path.stop; ++row) {
         SubRowSpans& now = rows[current];
@@ -384,6 +385,11 @@ void FillRepeatingCoverageRows(TessroContext* context, DWORD rule) {
             if (moving) {
                 // Span by span over the five sub-rows; the row is not kept, so the next one is
                 // not compared with it.
+                if (writesPairs && TessroWriteRowPairs(context, xs, pairs, pairCount)) {
+                    now.complete = false;
+                    current ^= 1;
+                    continue;
+                }
                 TessroClearCoverage(context);
                 if (takesRuns) {
                     TessroCoverageExtents extents;
