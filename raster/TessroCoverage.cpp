@@ -659,11 +659,12 @@ namespace {
 const std::int32_t kMaxSideWords = 16;
 const DWORD kSubRowFullWord = static_cast<DWORD>(kSeventeenColumns * kSeventeenColumnUnit) * 0x01010101u;
 
-// One span of the row: its left side on words [leftFirst, leftLast], its right side on
-// [rightFirst, rightLast], every word between them full.
+// One span of the row, its sub-rows' starts and stops cut to the clip: its left side on words
+// [leftFirst, leftLast], its right side on [rightFirst, rightLast] (none when the stops all lie
+// at the start of rightFirst), every word between them full.
 struct SpanSides {
-    const std::int32_t* from;
-    const std::int32_t* to;
+    std::int32_t from[kTessroSubRows];
+    std::int32_t to[kTessroSubRows];
     std::int32_t leftFirst, leftLast, rightFirst, rightLast;
 };
 
@@ -750,17 +751,23 @@ bool TessroWriteRowPairs(TessroContext* context, const std::int32_t* xs, const s
     for (std::int32_t p = 0; p < pairCount; p += 2) {
         const std::int32_t* from = xs + kTessroSubRows * pairs[p];
         const std::int32_t* to = xs + kTessroSubRows * pairs[p + 1];
-        // The edges move linearly through the row: the first and last sub-rows bound them.
-        const std::int32_t left = std::min(from[0], from[last]), lo = std::max(from[0], from[last]);
-        const std::int32_t hi = std::min(to[0], to[last]), right = std::max(to[0], to[last]);
-        if (left < clip[0] || right >= clip[2] || lo >= hi) return false;
+        // Each sub-row's span cut to the clip as the sub-row loop cuts it: the spans of a sub-row
+        // lie in x order, so one reaching the right edge leaves nothing of those after it. Cut
+        // or not, the edges move linearly through the row: the first and last sub-rows bound them.
+        const std::int32_t lo = std::max(std::max(from[0], from[last]), clip[0]);
+        const std::int32_t hi = std::min(std::min(to[0], to[last]), clip[2]);
+        if (lo >= hi) return false;  // a span empty on some sub-row, or cut away
         SpanSides& span = spans[count++];
-        span.from = from;
-        span.to = to;
+        for (int s = 0; s < kTessroSubRows; ++s) {
+            span.from[s] = std::max(from[s], clip[0]);
+            span.to[s] = std::min(to[s], clip[2]);
+        }
+        const std::int32_t left = std::min(span.from[0], span.from[last]);
+        const std::int32_t right = std::max(span.to[0], span.to[last]);
         span.leftFirst = left >> kWordShift;
         span.leftLast = lo >> kWordShift;
         span.rightFirst = hi >> kWordShift;
-        span.rightLast = right >> kWordShift;
+        span.rightLast = (right - 1) >> kWordShift;  // a stop at a word's start adds nothing to it
         if (span.leftFirst <= reached || span.rightFirst <= span.leftLast || span.rightLast >= wordsInside ||
             span.leftLast - span.leftFirst >= kMaxSideWords || span.rightLast - span.rightFirst >= kMaxSideWords) {
             return false;

@@ -473,8 +473,23 @@ TEST_F(DrawTest, SlantedFillsMatchThePixelByPixelMix) {
              p.Move(22.8, 2.6).Line(64.9, 7.7).Line(59.4, 43.3).Line(17.7, 38.1).Close();
          },
          TESSRO_RULE_NONZERO},
+        // Through every row past the target's right side, whose last word of four pixels the
+        // target holds only in part.
+        {"leaning past the right side",
+         [](PathBuilder& p) { p.Move(15.2, -1.0).Line(75.0, -1.0).Line(80.0, 46.0).Line(22.3, 46.0).Close(); },
+         TESSRO_RULE_NONZERO},
+        // Several spans a row, a few pixels apart, their sides slanting both ways.
+        {"zigzag comb",
+         [](PathBuilder& p) {
+             for (int k = 0; k < 6; ++k) {
+                 const double x = 2.3 + 10.7 * k;
+                 p.Move(x, 0.7).Line(x + 5.1, 0.7).Line(x + 2.6 + (k % 2 ? 4.4 : -2.2), 44.2).Line(x - 2.9 + (k % 2 ? 4.4 : -2.2), 44.2).Close();
+             }
+         },
+         TESSRO_RULE_NONZERO},
     };
-    const std::int32_t clips[][4] = {{0, 0, kWidth, kHeight}, {3, 2, 58, 41}, {17, 0, 18, kHeight}, {0, 15, kWidth, 16}};
+    const std::int32_t clips[][4] = {{0, 0, kWidth, kHeight}, {3, 2, 58, 41}, {17, 0, 18, kHeight}, {0, 15, kWidth, 16},
+                                     {4, 0, 64, kHeight}};
     for (const Shape& shape : shapes) {
         for (const auto& clip : clips) {
             for (const DWORD compression : {0u, 0x80000001u}) {
