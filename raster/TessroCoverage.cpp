@@ -649,13 +649,15 @@ bool TessroCoverageTakesRuns(const TessroContext* context) {
 namespace {
 // ---- Rows of spans written straight from their edges ----
 //
-// On a word left of every start of a span (all five sub-rows' starts at or before it), the five
-// sub-row pieces add L(from[s]) each, where L(x) is the span from x onwards: the left edge word
-// of x's column on x's word, a sub-row's full word (51 a lane) on the words after it, nothing
-// before. On a word right of every start and holding or left of every stop they add R(to[s]),
-// the span up to x: the right edge word on x's word, full words before it, nothing after. The
-// words between a span's two sides are covered whole by all five. No lane of a row exceeds five
-// sub-rows' worth, so the sums are plain additions.
+// A sub-row's piece [a, b) of a span adds L(a) - L(b) to the coverage words, where L(x) is what
+// [x, the row's end) adds: the left edge word of x's column on x's word, a sub-row's full word
+// (51 a lane) on every word after it, nothing before. (Lane by lane L(a) is at least L(b), so
+// the difference borrows nothing.) On the words up to the last start's word, where no stop lies
+// before the span's last start, that is L(a) alone; on the words from the first stop's word,
+// where every start lies before, it is the full word less L(b), which is R(b), what [the row's
+// start, b) adds: the right edge word of b's column on b's word, full words before it, nothing
+// after. The words between a span's two sides are covered whole by all five. No lane of a row
+// exceeds five sub-rows' worth, so the sums are plain additions.
 const std::int32_t kMaxSideWords = 16;
 const DWORD kSubRowFullWord = static_cast<DWORD>(kSeventeenColumns * kSeventeenColumnUnit) * 0x01010101u;
 
@@ -704,6 +706,41 @@ TESSRO_INLINE void WriteSide(BYTE* row, const std::int32_t* ends, const DWORD* t
 #endif
 }
 
+// A span whose two sides share a word (a narrow one): its words [first, first + count) summed
+// from both ends of every sub-row's piece, L(from[s]) - L(to[s]), and written as WriteSide
+// writes them.
+template <bool kAlpha>
+TESSRO_INLINE void WriteNarrowSpan(BYTE* row, const std::int32_t* from, const std::int32_t* to, const DWORD* table,
+                                   std::int32_t first, std::int32_t count, DWORD fullPixel) {
+#if defined(__SSE2__)
+    std::int32_t wa[kTessroSubRows], wb[kTessroSubRows];
+    DWORD ta[kTessroSubRows], tb[kTessroSubRows];
+    for (int s = 0; s < kTessroSubRows; ++s) {
+        wa[s] = (from[s] >> kWordShift) - first;
+        ta[s] = table[Column<kSeventeenColumns>(from[s])];
+        wb[s] = (to[s] >> kWordShift) - first;
+        tb[s] = table[Column<kSeventeenColumns>(to[s])];
+    }
+    const __m128i fills = _mm_set1_epi32(static_cast<int>(fullPixel));
+    for (std::int32_t k = 0; k < count; ++k) {
+        DWORD word = 0;
+        for (int s = 0; s < kTessroSubRows; ++s) {
+            word += wa[s] == k ? ta[s] : wa[s] < k ? kSubRowFullWord : 0;
+            word -= wb[s] == k ? tb[s] : wb[s] < k ? kSubRowFullWord : 0;
+        }
+        BYTE* const p = row + 16 * static_cast<std::ptrdiff_t>(first + k);
+        if (word == 0) continue;
+        if (word == 0xFFFFFFFFu) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), fills);
+            continue;
+        }
+        MixWord32<kAlpha>(p, fills, word);
+    }
+#else
+    (void)row, (void)from, (void)to, (void)table, (void)first, (void)count, (void)fullPixel;
+#endif
+}
+
 template <bool kAlpha>
 void WriteSpanSides(TessroContext* context, const SpanSides* spans, std::int32_t count) {
     const EdgeWords<kSeventeenColumns, kSeventeenColumnUnit>& edges = EdgeWordsOf<kSeventeenColumns, kSeventeenColumnUnit>();
@@ -712,6 +749,11 @@ void WriteSpanSides(TessroContext* context, const SpanSides* spans, std::int32_t
     BYTE* const row = context->draw.rowAddress;
     for (std::int32_t i = 0; i < count; ++i) {
         const SpanSides& span = spans[i];
+        if (span.rightFirst == span.leftLast) {
+            WriteNarrowSpan<kAlpha>(row, span.from, span.to, edges.left, span.leftFirst,
+                                    std::max(span.rightLast, span.leftLast) - span.leftFirst + 1, fullPixel);
+            continue;
+        }
         WriteSide<kAlpha, true>(row, span.from, edges.left, span.leftFirst, span.leftLast - span.leftFirst + 1, fullPixel);
         const std::int32_t r0 = 4 * (span.leftLast + 1), r1 = 4 * span.rightFirst;
         if (r1 > r0) {
@@ -768,11 +810,12 @@ bool TessroWriteRowPairs(TessroContext* context, const std::int32_t* xs, const s
         span.leftLast = lo >> kWordShift;
         span.rightFirst = hi >> kWordShift;
         span.rightLast = (right - 1) >> kWordShift;  // a stop at a word's start adds nothing to it
-        if (span.leftFirst <= reached || span.rightFirst <= span.leftLast || span.rightLast >= wordsInside ||
-            span.leftLast - span.leftFirst >= kMaxSideWords || span.rightLast - span.rightFirst >= kMaxSideWords) {
+        // Sides of at most a few words each, or one narrow span of a few words.
+        if (span.leftFirst <= reached || span.rightLast >= wordsInside || span.leftLast - span.leftFirst >= kMaxSideWords ||
+            span.rightLast - span.rightFirst >= kMaxSideWords) {
             return false;
         }
-        reached = span.rightLast;
+        reached = std::max(span.rightLast, span.leftLast);
     }
     if (context->path.writeCoverage == Write32<true, true>) {
         WriteSpanSides<true>(context, spans, count);
