@@ -662,11 +662,13 @@ const std::int32_t kMaxSideWords = 16;
 const DWORD kSubRowFullWord = static_cast<DWORD>(kSeventeenColumns * kSeventeenColumnUnit) * 0x01010101u;
 
 // One span of the row, its sub-rows' starts and stops cut to the clip: its left side on words
-// [leftFirst, leftLast], its right side on [rightFirst, rightLast] (none when the stops all lie
-// at the start of rightFirst), every word between them full.
+// [leftFirst, leftLast], its right side on [rightFirst, rightLast], every word between them full
+// (a word of each side holds a start or a stop of every sub-row, or lies between them).
 struct SpanSides {
-    std::int32_t from[kTessroSubRows];
-    std::int32_t to[kTessroSubRows];
+    const std::int32_t* from;  // the row's own, or the cut ones below
+    const std::int32_t* to;
+    std::int32_t cutFrom[kTessroSubRows];
+    std::int32_t cutTo[kTessroSubRows];
     std::int32_t leftFirst, leftLast, rightFirst, rightLast;
 };
 
@@ -689,9 +691,14 @@ TESSRO_INLINE void WriteSide(BYTE* row, const std::int32_t* ends, const DWORD* t
     const __m128i fills = _mm_set1_epi32(static_cast<int>(fullPixel));
     for (std::int32_t k = 0; k < count; ++k) {
         DWORD word = 0;
-        for (int s = 0; s < kTessroSubRows; ++s) {
-            const bool inside = kLeft ? w[s] < k : w[s] > k;
-            word += w[s] == k ? t[s] : inside ? kSubRowFullWord : 0;
+        if (count == 1) {
+            // A steep side: all five ends in its one word.
+            word = t[0] + t[1] + t[2] + t[3] + t[4];
+        } else {
+            for (int s = 0; s < kTessroSubRows; ++s) {
+                const bool inside = kLeft ? w[s] < k : w[s] > k;
+                word += w[s] == k ? t[s] : inside ? kSubRowFullWord : 0;
+            }
         }
         BYTE* const p = row + 16 * static_cast<std::ptrdiff_t>(first + k);
         if (word == 0) continue;
@@ -724,9 +731,14 @@ TESSRO_INLINE void WriteNarrowSpan(BYTE* row, const std::int32_t* from, const st
     const __m128i fills = _mm_set1_epi32(static_cast<int>(fullPixel));
     for (std::int32_t k = 0; k < count; ++k) {
         DWORD word = 0;
-        for (int s = 0; s < kTessroSubRows; ++s) {
-            word += wa[s] == k ? ta[s] : wa[s] < k ? kSubRowFullWord : 0;
-            word -= wb[s] == k ? tb[s] : wb[s] < k ? kSubRowFullWord : 0;
+        if (count == 1) {
+            // Every start and stop in the one word.
+            word = (ta[0] + ta[1] + ta[2] + ta[3] + ta[4]) - (tb[0] + tb[1] + tb[2] + tb[3] + tb[4]);
+        } else {
+            for (int s = 0; s < kTessroSubRows; ++s) {
+                word += wa[s] == k ? ta[s] : wa[s] < k ? kSubRowFullWord : 0;
+                word -= wb[s] == k ? tb[s] : wb[s] < k ? kSubRowFullWord : 0;
+            }
         }
         BYTE* const p = row + 16 * static_cast<std::ptrdiff_t>(first + k);
         if (word == 0) continue;
@@ -800,22 +812,29 @@ bool TessroWriteRowPairs(TessroContext* context, const std::int32_t* xs, const s
         const std::int32_t hi = std::min(std::min(to[0], to[last]), clip[2]);
         if (lo >= hi) return false;  // a span empty on some sub-row, or cut away
         SpanSides& span = spans[count++];
-        for (int s = 0; s < kTessroSubRows; ++s) {
-            span.from[s] = std::max(from[s], clip[0]);
-            span.to[s] = std::min(to[s], clip[2]);
+        std::int32_t left = std::min(from[0], from[last]), right = std::max(to[0], to[last]);
+        span.from = from;
+        span.to = to;
+        if (left < clip[0] || right > clip[2]) {
+            for (int s = 0; s < kTessroSubRows; ++s) {
+                span.cutFrom[s] = std::max(from[s], clip[0]);
+                span.cutTo[s] = std::min(to[s], clip[2]);
+            }
+            span.from = span.cutFrom;
+            span.to = span.cutTo;
+            left = std::max(left, clip[0]);
+            right = std::min(right, clip[2]);
         }
-        const std::int32_t left = std::min(span.from[0], span.from[last]);
-        const std::int32_t right = std::max(span.to[0], span.to[last]);
         span.leftFirst = left >> kWordShift;
         span.leftLast = lo >> kWordShift;
         span.rightFirst = hi >> kWordShift;
-        span.rightLast = (right - 1) >> kWordShift;  // a stop at a word's start adds nothing to it
+        span.rightLast = right >> kWordShift;
         // Sides of at most a few words each, or one narrow span of a few words.
         if (span.leftFirst <= reached || span.rightLast >= wordsInside || span.leftLast - span.leftFirst >= kMaxSideWords ||
             span.rightLast - span.rightFirst >= kMaxSideWords) {
             return false;
         }
-        reached = std::max(span.rightLast, span.leftLast);
+        reached = span.rightLast;
     }
     if (context->path.writeCoverage == Write32<true, true>) {
         WriteSpanSides<true>(context, spans, count);

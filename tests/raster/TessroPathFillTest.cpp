@@ -478,6 +478,14 @@ TEST_F(DrawTest, SlantedFillsMatchThePixelByPixelMix) {
         {"leaning past the right side",
          [](PathBuilder& p) { p.Move(15.2, -1.0).Line(75.0, -1.0).Line(80.0, 46.0).Line(22.3, 46.0).Close(); },
          TESSRO_RULE_NONZERO},
+        // Slanted left sides, the right ones upright on the first pixel of a word of four: a
+        // narrow span and a wide one.
+        {"upright on a word's start",
+         [](PathBuilder& p) {
+             p.Move(5.2, 2.0).Line(8.0, 2.0).Line(8.0, 40.0).Line(6.1, 40.0).Close();
+             p.Move(14.3, 2.0).Line(36.0, 2.0).Line(36.0, 40.0).Line(15.9, 40.0).Close();
+         },
+         TESSRO_RULE_NONZERO},
         // Several spans a row, a few pixels apart, their sides slanting both ways.
         {"zigzag comb",
          [](PathBuilder& p) {
