@@ -792,16 +792,59 @@ bool TessroCoverageWritesRowPairs(const TessroContext* context) {
 #endif
 }
 
-bool TessroWriteRowPairs(TessroContext* context, const std::int32_t* xs, const std::int32_t* pairs, std::int32_t pairCount) {
-    const std::int32_t kMaxSpans = 8;
-    if (pairCount <= 0 || pairCount > 2 * kMaxSpans) return false;
-    const std::int32_t* clip = context->draw.clipDevice;
-    const int last = kTessroSubRows - 1;
-    // Words past the last one the target holds whole are the writer's to mix pixel by pixel.
-    const std::int32_t wordsInside = context->targetWidth >> 2;
-    SpanSides spans[kMaxSpans];
+namespace {
+const std::int32_t kMaxRowSpans = 8;
+
+// A row's spans planned one by one, in x order, and written when all are taken.
+struct RowSpanPlan {
+    SpanSides spans[kMaxRowSpans];
     std::int32_t count = 0;
     std::int32_t reached = -1;  // the last word the spans before reach
+    std::int32_t wordsInside;   // the words the target holds whole (past them the writer mixes pixel by pixel)
+
+    explicit RowSpanPlan(const TessroContext* context) : wordsInside(context->targetWidth >> 2) {}
+
+    // A span whose sub-row pieces [from[s], to[s]) lie in the clip, none empty: 'left' / 'lo' the
+    // lowest and highest start, 'hi' / 'right' the lowest and highest stop, lo < hi. False when the
+    // row cannot be written so: too many spans, a side of more than a few words, a word shared
+    // with the span before, or a word the target holds only in part.
+    bool Add(const std::int32_t* from, const std::int32_t* to, std::int32_t left, std::int32_t lo, std::int32_t hi,
+             std::int32_t right) {
+        if (count == kMaxRowSpans) return false;
+        SpanSides& span = spans[count];
+        span.from = from;
+        span.to = to;
+        span.leftFirst = left >> kWordShift;
+        span.leftLast = lo >> kWordShift;
+        span.rightFirst = hi >> kWordShift;
+        span.rightLast = right >> kWordShift;
+        if (span.leftFirst <= reached || span.rightLast >= wordsInside || span.leftLast - span.leftFirst >= kMaxSideWords ||
+            span.rightLast - span.rightFirst >= kMaxSideWords) {
+            return false;
+        }
+        reached = span.rightLast;
+        ++count;
+        return true;
+    }
+
+    void Write(TessroContext* context) const {
+        if (context->path.writeCoverage == Write32<true, true>) {
+            WriteSpanSides<true>(context, spans, count);
+        } else {
+            WriteSpanSides<false>(context, spans, count);
+        }
+        TessroDrawState& draw = context->draw;
+        draw.rowAddress += context->rowStep;
+        ++draw.row;
+    }
+};
+}  // namespace
+
+bool TessroWriteRowPairs(TessroContext* context, const std::int32_t* xs, const std::int32_t* pairs, std::int32_t pairCount) {
+    if (pairCount <= 0) return false;
+    const std::int32_t* clip = context->draw.clipDevice;
+    const int last = kTessroSubRows - 1;
+    RowSpanPlan plan(context);
     for (std::int32_t p = 0; p < pairCount; p += 2) {
         const std::int32_t* from = xs + kTessroSubRows * pairs[p];
         const std::int32_t* to = xs + kTessroSubRows * pairs[p + 1];
@@ -811,39 +854,42 @@ bool TessroWriteRowPairs(TessroContext* context, const std::int32_t* xs, const s
         const std::int32_t lo = std::max(std::max(from[0], from[last]), clip[0]);
         const std::int32_t hi = std::min(std::min(to[0], to[last]), clip[2]);
         if (lo >= hi) return false;  // a span empty on some sub-row, or cut away
-        SpanSides& span = spans[count++];
         std::int32_t left = std::min(from[0], from[last]), right = std::max(to[0], to[last]);
-        span.from = from;
-        span.to = to;
         if (left < clip[0] || right > clip[2]) {
+            SpanSides& cut = plan.spans[std::min(plan.count, kMaxRowSpans - 1)];
             for (int s = 0; s < kTessroSubRows; ++s) {
-                span.cutFrom[s] = std::max(from[s], clip[0]);
-                span.cutTo[s] = std::min(to[s], clip[2]);
+                cut.cutFrom[s] = std::max(from[s], clip[0]);
+                cut.cutTo[s] = std::min(to[s], clip[2]);
             }
-            span.from = span.cutFrom;
-            span.to = span.cutTo;
+            from = cut.cutFrom;
+            to = cut.cutTo;
             left = std::max(left, clip[0]);
             right = std::min(right, clip[2]);
         }
-        span.leftFirst = left >> kWordShift;
-        span.leftLast = lo >> kWordShift;
-        span.rightFirst = hi >> kWordShift;
-        span.rightLast = right >> kWordShift;
-        // Sides of at most a few words each, or one narrow span of a few words.
-        if (span.leftFirst <= reached || span.rightLast >= wordsInside || span.leftLast - span.leftFirst >= kMaxSideWords ||
-            span.rightLast - span.rightFirst >= kMaxSideWords) {
-            return false;
+        if (!plan.Add(from, to, left, lo, hi, right)) return false;
+    }
+    plan.Write(context);
+    return true;
+}
+
+bool TessroWriteSubRowSpans(TessroContext* context, const std::int32_t* spans, std::int32_t perSubRow) {
+    if (perSubRow <= 0 || perSubRow > kMaxRowSpans) return false;
+    RowSpanPlan plan(context);
+    for (std::int32_t j = 0; j < perSubRow; ++j) {
+        SpanSides& span = plan.spans[plan.count];
+        std::int32_t left = INT32_MAX, lo = INT32_MIN, hi = INT32_MAX, right = INT32_MIN;
+        for (int s = 0; s < kTessroSubRows; ++s) {
+            const std::int32_t a = spans[2 * (perSubRow * s + j)], b = spans[2 * (perSubRow * s + j) + 1];
+            span.cutFrom[s] = a;
+            span.cutTo[s] = b;
+            left = std::min(left, a), lo = std::max(lo, a);
+            hi = std::min(hi, b), right = std::max(right, b);
         }
-        reached = span.rightLast;
+        // The j-th spans of the sub-rows must share a part, so that the words between their
+        // sides are covered on all five.
+        if (lo >= hi || !plan.Add(span.cutFrom, span.cutTo, left, lo, hi, right)) return false;
     }
-    if (context->path.writeCoverage == Write32<true, true>) {
-        WriteSpanSides<true>(context, spans, count);
-    } else {
-        WriteSpanSides<false>(context, spans, count);
-    }
-    TessroDrawState& draw = context->draw;
-    draw.rowAddress += context->rowStep;
-    ++draw.row;
+    plan.Write(context);
     return true;
 }
 

@@ -84,6 +84,11 @@ bool TessroCoverageWritesRowPairs(const TessroContext* context);
 // sub-row, sides sharing a word (with each other or with the next span's), a side of more than a
 // few words, or a word reaching past the target's last whole word.
 bool TessroWriteRowPairs(TessroContext* context, const std::int32_t* xs, const std::int32_t* pairs, std::int32_t pairCount);
+// The same for a row stepped sub-row by sub-row (an edge begins or ends in it): every sub-row
+// has 'perSubRow' spans, already cut to the clip and none empty, the j-th of sub-row s at
+// spans[2 (perSubRow s + j)] and the next; the j-th of all five must share a part. False,
+// touching nothing, for a row it does not take.
+bool TessroWriteSubRowSpans(TessroContext* context, const std::int32_t* spans, std::int32_t perSubRow);
 
 // TessroWriteCoverageRow for a row whose fully covered runs [runs[2i], runs[2i + 1]) (pixels,
 // whole words, ascending, disjoint) were left out of the buffer: they are stored as the full

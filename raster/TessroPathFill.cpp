@@ -195,6 +195,14 @@ struct SubRowSpans {
         }
         return true;
     }
+    // Every sub-row has as many spans as the first.
+    bool EvenSubRows() const {
+        if (!complete) return false;
+        for (int s = 1; s < kTessroSubRows; ++s) {
+            if (ends[s] != ends[0] * (s + 1)) return false;
+        }
+        return true;
+    }
     bool SameAs(const SubRowSpans& other) const {
         return complete && other.complete && count == other.count &&
                std::equal(ends, ends + kTessroSubRows, other.ends) &&
@@ -419,6 +427,12 @@ void FillRepeatingCoverageRows(TessroContext* context, DWORD rule) {
                 ClipDeviceSpans(context, list, rule, add);
                 now.ends[s] = now.count;
             }
+        }
+        if (writesPairs && moving && now.EvenSubRows() && TessroWriteSubRowSpans(context, now.spans, now.ends[0])) {
+            // Written without the buffer: the next row is not compared with it.
+            now.complete = false;
+            current ^= 1;
+            continue;
         }
         if (now.complete && (moving || !now.SameAs(before))) {
             TessroClearCoverage(context);

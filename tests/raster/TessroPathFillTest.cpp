@@ -486,6 +486,22 @@ TEST_F(DrawTest, SlantedFillsMatchThePixelByPixelMix) {
              p.Move(14.3, 2.0).Line(36.0, 2.0).Line(36.0, 40.0).Line(15.9, 40.0).Close();
          },
          TESSRO_RULE_NONZERO},
+        // A thin, nearly level band bent at points inside its rows: each sub-row's piece lies
+        // pixels past the one above, so that the pieces of a row share no part.
+        {"thin level band, bent",
+         [](PathBuilder& p) {
+             for (int k = 0; k <= 8; ++k) {
+                 const double x = 0.5 + 8.1 * k, y = 12.5 + 0.4 * k + 0.25 * (k % 2);
+                 if (k == 0) {
+                     p.Move(x, y);
+                 } else {
+                     p.Line(x, y);
+                 }
+             }
+             for (int k = 8; k >= 0; --k) p.Line(0.5 + 8.1 * k, 12.85 + 0.4 * k + 0.25 * (k % 2));
+             p.Close();
+         },
+         TESSRO_RULE_NONZERO},
         // Several spans a row, a few pixels apart, their sides slanting both ways.
         {"zigzag comb",
          [](PathBuilder& p) {
