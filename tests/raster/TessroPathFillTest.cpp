@@ -541,6 +541,58 @@ TEST_F(DrawTest, SlantedFillsMatchThePixelByPixelMix) {
     }
 }
 
+// Random polygons (a few to many vertices, sides of every slope, so that edges begin and end
+// inside rows and spans narrow, widen and part), under both rules, on targets whose width is and
+// is not a multiple of four, whole and clipped: every 32-bit pixel holds the mix of the coverage
+// the grey target receives.
+TEST_F(DrawTest, RandomPolygonsMatchThePixelByPixelMix) {
+    unsigned seed = 2024;
+    auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<unsigned>(n));
+    };
+    for (int set = 0; set < 80; ++set) {
+        const int width = 24 + next(44), height = 12 + next(30);
+        PathBuilder p(height);
+        const int subpaths = 1 + next(3);
+        for (int k = 0; k < subpaths; ++k) {
+            const int vertices = 3 + next(9);
+            for (int v = 0; v < vertices; ++v) {
+                const double x = -4 + next((width + 8) * 16) / 16.0, y = -2 + next((height + 4) * 16) / 16.0;
+                if (v == 0) {
+                    p.Move(x, y);
+                } else {
+                    p.Line(x, y);
+                }
+            }
+            p.Close();
+        }
+        const DWORD rule = next(2) ? TESSRO_RULE_NONZERO : TESSRO_RULE_EVEN_ODD;
+        std::int32_t clip[4] = {0, 0, width, height};
+        if (next(2)) {
+            clip[0] = next(width / 3), clip[1] = next(height / 3);
+            clip[2] = width - next(width / 3), clip[3] = height - next(height / 3);
+        }
+        const DWORD compression = next(2) ? 0x80000001u : 0u;
+        SCOPED_TRACE(testing::Message() << "set " << set << ", " << width << " x " << height << ", rule " << rule << ", clip "
+                                        << clip[0] << ".." << clip[2] << " x " << clip[1] << ".." << clip[3]);
+        Target grey(width, height, 8), colour(width, height, 32, compression);
+        Attach(grey, 1);
+        ASSERT_EQ(0, TessroSetColour(ctx, 0xFFFFFF));
+        ASSERT_EQ(0, TessroSetAntialias(ctx, 1));
+        ASSERT_EQ(0, TessroSetDeviceClipRectangle(ctx, clip));
+        ASSERT_EQ(0, TessroFillPath(ctx, p.points.data(), p.verbs.data(), p.count(), rule));
+        for (size_t i = 0; i < colour.bytes().size(); ++i) colour.bytes()[i] = static_cast<BYTE>(i * 53 + 17);
+        const std::vector<BYTE> background = colour.bytes();
+        Attach(colour);
+        ASSERT_EQ(0, TessroSetColour(ctx, 0x40A0E0));
+        ASSERT_EQ(0, TessroSetAntialias(ctx, 1));
+        ASSERT_EQ(0, TessroSetDeviceClipRectangle(ctx, clip));
+        ASSERT_EQ(0, TessroFillPath(ctx, p.points.data(), p.verbs.data(), p.count(), rule));
+        ExpectMixedByCoverage(grey, background, colour, ctx->pattern[0], compression != 0);
+    }
+}
+
 // Rows with many spans: a comb of teeth a pixel apart, drawn as one path (more spans than a
 // row keeps for comparing with the next, so the row is accumulated as it comes) and tooth by
 // tooth (few spans, rows compared and repeated), gives the same coverage, since no pixel
