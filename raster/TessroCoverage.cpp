@@ -855,8 +855,9 @@ bool TessroWriteRowPairs(TessroContext* context, const std::int32_t* xs, const s
         const std::int32_t hi = std::min(std::min(to[0], to[last]), clip[2]);
         if (lo >= hi) return false;  // a span empty on some sub-row, or cut away
         std::int32_t left = std::min(from[0], from[last]), right = std::max(to[0], to[last]);
+        if (plan.count == kMaxRowSpans) return false;
         if (left < clip[0] || right > clip[2]) {
-            SpanSides& cut = plan.spans[std::min(plan.count, kMaxRowSpans - 1)];
+            SpanSides& cut = plan.spans[plan.count];
             for (int s = 0; s < kTessroSubRows; ++s) {
                 cut.cutFrom[s] = std::max(from[s], clip[0]);
                 cut.cutTo[s] = std::min(to[s], clip[2]);

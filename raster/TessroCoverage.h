@@ -79,10 +79,11 @@ bool TessroCoverageWritesRowPairs(const TessroContext* context);
 // The spans of a row as TessroAccumulateRowPairs takes them, written to the row without the
 // coverage buffer (which it neither reads nor clears): each span's two sides summed in words of
 // their own and mixed, the whole words between them stored as the colour, and the row driver
-// moved to the next row. The pixels are those of accumulating the spans and writing the row.
-// False, touching nothing, for a row it does not take: a span the clip cuts, one empty on some
-// sub-row, sides sharing a word (with each other or with the next span's), a side of more than a
-// few words, or a word reaching past the target's last whole word.
+// moved to the next row (a narrow span, whose two sides share a word, summed from both ends of
+// its pieces; a span the clip reaches cut as the sub-row loop cuts it). The pixels are those of
+// accumulating the spans and writing the row. False, touching nothing, for a row it does not
+// take: a span empty on some sub-row or cut away, more than eight spans, a side of more than a
+// few words, a word shared with the span before, or a word the target holds only in part.
 bool TessroWriteRowPairs(TessroContext* context, const std::int32_t* xs, const std::int32_t* pairs, std::int32_t pairCount);
 // The same for a row stepped sub-row by sub-row (an edge begins or ends in it): every sub-row
 // has 'perSubRow' spans, already cut to the clip and none empty, the j-th of sub-row s at
