@@ -63,10 +63,72 @@ void Block(std::uint32_t state[8], const unsigned char* block) {
 const char kKeyName[] = "Installation key.txt";
 constexpr std::size_t kKeyBytes = 32;
 
+constexpr std::uint32_t kInitial[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                       0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+
+// SHA-256 of the bytes that took the hash from its initial state to state (prefix of them, a
+// whole number of blocks) followed by bytes.
+void Sha256From(const std::uint32_t from[8], std::uint64_t prefix, const void* bytes, std::size_t size,
+                unsigned char digest[32]) {
+    std::uint32_t state[8];
+    std::memcpy(state, from, sizeof state);
+    const unsigned char* at = static_cast<const unsigned char*>(bytes);
+    std::size_t left = size;
+    for (; left >= 64; left -= 64, at += 64)
+        Block(state, at);
+    unsigned char tail[128] = {};
+    if (left > 0)
+        std::memcpy(tail, at, left);
+    tail[left] = 0x80;
+    const std::size_t tailSize = left < 56 ? 64 : 128;
+    const std::uint64_t bits = (prefix + static_cast<std::uint64_t>(size)) * 8;
+    for (int i = 0; i < 8; ++i)
+        tail[tailSize - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
+    Block(state, tail);
+    if (tailSize == 128)
+        Block(state, tail + 64);
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 4; ++j)
+            digest[4 * i + j] = static_cast<unsigned char>(state[i] >> (24 - 8 * j));
+}
+
+// A key's HMAC pads, each already taken through the hash: every message signed under the key
+// starts from them instead of hashing the pads again.
+struct HmacStates {
+    std::uint32_t inner[8], outer[8];
+};
+
+HmacStates PadStates(const std::string& keyIn) {
+    unsigned char key[64] = {};
+    if (keyIn.size() > 64)
+        Sha256From(kInitial, 0, keyIn.data(), keyIn.size(), key);
+    else if (!keyIn.empty())
+        std::memcpy(key, keyIn.data(), keyIn.size());
+    unsigned char inner[64], outer[64];
+    for (int i = 0; i < 64; ++i) {
+        inner[i] = static_cast<unsigned char>(key[i] ^ 0x36);
+        outer[i] = static_cast<unsigned char>(key[i] ^ 0x5c);
+    }
+    HmacStates states;
+    std::memcpy(states.inner, kInitial, sizeof kInitial);
+    std::memcpy(states.outer, kInitial, sizeof kInitial);
+    Block(states.inner, inner);
+    Block(states.outer, outer);
+    return states;
+}
+
+void Hmac(const HmacStates& states, const void* text, std::size_t size, unsigned char mac[32]) {
+    unsigned char digest[32];
+    Sha256From(states.inner, 64, text, size, digest);
+    Sha256From(states.outer, 64, digest, sizeof digest, mac);
+}
+
 std::mutex g_keyLock;
-CString g_keyFolder;   // set by a test; empty: the default
-std::string g_key;     // the key's bytes, read or made; empty: not yet
-CString g_keyFrom;     // the folder it was read from
+CString g_keyFolder;      // set by a test; empty: the default
+CString g_defaultFolder;  // the default, found once (the user's folder does not move while we run)
+std::string g_key;        // the key's bytes, read or made; empty: not yet
+HmacStates g_keyStates;   // (of g_key)
+CString g_keyFrom;        // the folder it was read from
 
 std::string Hex(const unsigned char* bytes, std::size_t size) {
     static const char kDigits[] = "0123456789abcdef";
@@ -130,67 +192,50 @@ std::string LoadKey(const CString& folder) {
     return ReadKey(path, key) ? key : std::string();
 }
 
-std::string KeyBytes() {
+// The key's pad states, read or made the first time and whenever the key's folder changed;
+// false when there is no key.
+bool KeyStates(HmacStates& states) {
     std::lock_guard<std::mutex> lock(g_keyLock);
-    const CString folder = InstallationKeyFolder();
+    CString folder = g_keyFolder;
+    if (folder.IsEmpty()) {
+        if (g_defaultFolder.IsEmpty()) {
+            const CString base = GetLocalAppDataFolder();
+            if (!base.IsEmpty())
+                g_defaultFolder = base + "\\Barwright";
+        }
+        folder = g_defaultFolder;
+    }
     if (g_key.empty() || g_keyFrom.CompareNoCase(folder) != 0) {
         const std::string text = LoadKey(folder);
         g_key.clear();
         for (std::size_t i = 0; i + 1 < text.size(); i += 2)
             g_key += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
         g_keyFrom = folder;
+        if (g_key.size() == kKeyBytes)
+            g_keyStates = PadStates(g_key);
     }
-    return g_key;
+    if (g_key.size() != kKeyBytes)
+        return false;
+    states = g_keyStates;
+    return true;
 }
 
 }  // namespace
 
 void Sha256(const void* bytes, std::size_t size, unsigned char digest[32]) {
-    std::uint32_t state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                              0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    const unsigned char* at = static_cast<const unsigned char*>(bytes);
-    std::size_t left = size;
-    for (; left >= 64; left -= 64, at += 64)
-        Block(state, at);
-    unsigned char tail[128] = {};
-    std::memcpy(tail, at, left);
-    tail[left] = 0x80;
-    const std::size_t tailSize = left < 56 ? 64 : 128;
-    const std::uint64_t bits = static_cast<std::uint64_t>(size) * 8;
-    for (int i = 0; i < 8; ++i)
-        tail[tailSize - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
-    Block(state, tail);
-    if (tailSize == 128)
-        Block(state, tail + 64);
-    for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 4; ++j)
-            digest[4 * i + j] = static_cast<unsigned char>(state[i] >> (24 - 8 * j));
+    Sha256From(kInitial, 0, bytes, size, digest);
 }
 
-void HmacSha256(const std::string& keyIn, const std::string& text, unsigned char mac[32]) {
-    unsigned char key[64] = {};
-    if (keyIn.size() > 64)
-        Sha256(keyIn.data(), keyIn.size(), key);
-    else
-        std::memcpy(key, keyIn.data(), keyIn.size());
-    std::string inner(64, '\0'), outer(64, '\0');
-    for (int i = 0; i < 64; ++i) {
-        inner[i] = static_cast<char>(key[i] ^ 0x36);
-        outer[i] = static_cast<char>(key[i] ^ 0x5c);
-    }
-    inner += text;
-    unsigned char digest[32];
-    Sha256(inner.data(), inner.size(), digest);
-    outer.append(reinterpret_cast<const char*>(digest), 32);
-    Sha256(outer.data(), outer.size(), mac);
+void HmacSha256(const std::string& key, const std::string& text, unsigned char mac[32]) {
+    Hmac(PadStates(key), text.data(), text.size(), mac);
 }
 
 std::string SignWithInstallationKey(const std::string& text) {
-    const std::string key = KeyBytes();
-    if (key.size() != kKeyBytes)
+    HmacStates states;
+    if (!KeyStates(states))
         return std::string();
     unsigned char mac[32];
-    HmacSha256(key, text, mac);
+    Hmac(states, text.data(), text.size(), mac);
     return Hex(mac, 16);
 }
 

@@ -3,6 +3,7 @@
 // with nothing moved (util/ReplacementBatchCommit.h).
 #include "util/ReplacementBatchCommit.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -15,14 +16,17 @@ namespace commit {
 namespace {
 
 // Flushes every temporaries[i] (written for targets[i]; empty for a file the batch removes) to
-// the disk, and the held journals with them: one piece of work per file, so that the threads are
-// as many as the files need. Answers the index of the first file whose flush failed, with what
-// went wrong, or temporaries.size() when all (the journals too) reached the disk; journalFailed
-// says that only a journal's flush failed. A temporary still open (streams[i] set) is flushed
-// through its own handle and closed.
+// the disk, and the held journals and the folders that hold their names with them: one piece of
+// work per file, journal and folder, so that the threads are as many as the files need and every
+// wait for the disk overlaps the others (a folder's flush waits as long as a file's). Answers the
+// index of the first file whose flush failed, with what went wrong, or temporaries.size() when
+// all reached the disk; journalFailed says that only a journal's or a folder's flush failed. A
+// temporary still open (streams[i] set) is flushed through its own handle and closed. The
+// folders are flushed through hold, where it holds them.
 std::size_t FlushAllToDisk(const std::vector<CString>& temporaries, const std::vector<CString>& targets,
                            const std::vector<std::FILE**>& streams, const std::vector<HeldJournal>& journals,
-                           WriteFailure& kind, bool& journalFailed) {
+                           const std::vector<CString>& folders, const FolderHold& hold, WriteFailure& kind,
+                           bool& journalFailed) {
     const std::size_t count = temporaries.size();
     std::vector<std::size_t> files;
     for (std::size_t i = 0; i < count; ++i)
@@ -37,7 +41,13 @@ std::size_t FlushAllToDisk(const std::vector<CString>& temporaries, const std::v
             StartFlush(*streams[i]);
     std::vector<WriteFailure> failures(count, WriteFailure::kNone);
     std::atomic<bool> journalsFlushed{true};
-    RunTogether(files.size() + journals.size(), [&](std::size_t work) {
+    RunTogether(files.size() + journals.size() + folders.size(), [&](std::size_t work) {
+        if (work >= files.size() + journals.size()) {
+            const FolderHold::Use use(hold);
+            if (!FlushFolderToDisk(folders[work - files.size() - journals.size()]))
+                journalsFlushed = false;
+            return;
+        }
         if (work >= files.size()) {
             const HeldJournal& journal = journals[work - files.size()];
             if (!FlushHeldJournal(journal.handle))
@@ -196,17 +206,20 @@ bool CommitRun::FlushEverything() {
         for (std::size_t i = 0; i < part.temporaries.size(); ++i)
             streams.push_back(i < part.streams.size() ? &part.streams[i] : &closed);
     }
+    // (Each journal's folder, for its name: flushed beside the files, once each.)
+    std::vector<CString> folders;
+    for (const HeldJournal& journal : m_held) {
+        const CString folder = FolderOf(journal.path);
+        if (!folder.IsEmpty() && std::none_of(folders.begin(), folders.end(),
+                                              [&](const CString& f) { return f.CompareNoCase(folder) == 0; }))
+            folders.push_back(folder);
+    }
     WriteFailure flushFailure = WriteFailure::kNone;
     bool journalFailed = false;
-    const std::size_t unflushed = FlushAllToDisk(temporaries, targets, streams, m_held, flushFailure, journalFailed);
-    if (unflushed == temporaries.size() && !journalFailed) {
-        std::vector<CString> folders;
-        for (const HeldJournal& journal : m_held)
-            folders.push_back(FolderOf(journal.path));
-        if (FlushFolders(folders))
-            return true;
-        journalFailed = true;
-    }
+    const std::size_t unflushed =
+        FlushAllToDisk(temporaries, targets, streams, m_held, folders, m_hold, flushFailure, journalFailed);
+    if (unflushed == temporaries.size() && !journalFailed)
+        return true;
     const CString firstJournal = m_held.empty() ? CString() : m_held.front().path;
     End(true);
     return unflushed < temporaries.size() ? Fail(targets[unflushed], flushFailure)

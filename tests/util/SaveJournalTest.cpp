@@ -787,6 +787,73 @@ TEST(SaveJournal, OnlyAWholeJournalOfThisInstallationIsRead) {
     EXPECT_FALSE(FileSystem::ParseJournal(folder, foreign.data(), foreign.size(), journal));
 }
 
+namespace {
+std::string HexOf(const unsigned char* bytes, std::size_t size) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i) {
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 15];
+    }
+    return text;
+}
+}  // namespace
+
+// The hashes a journal's signatures rest on give the published values, at every length around a
+// block's end, and a signature is the HMAC of its text under the key kept in the key's folder,
+// whatever the length of the text and however many were made before it.
+TEST(SaveJournal, SignaturesAreTheHmacOfTheirTextUnderTheKeptKey) {
+    unsigned char digest[32];
+    const struct {
+        std::string bytes;
+        const char* sha;
+    } hashes[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+        {std::string(1000, 'a'), "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3"},
+    };
+    for (const auto& h : hashes) {
+        FileSystem::Sha256(h.bytes.data(), h.bytes.size(), digest);
+        EXPECT_EQ(HexOf(digest, 32), h.sha) << h.bytes.size() << " bytes";
+    }
+    // RFC 4231, cases 2 and 6 (a key longer than a block).
+    const struct {
+        std::string key, text;
+        const char* mac;
+    } macs[] = {
+        {"Jefe", "what do ya want for nothing?", "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+        {std::string(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
+         "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
+    };
+    for (const auto& m : macs) {
+        FileSystem::HmacSha256(m.key, m.text, digest);
+        EXPECT_EQ(HexOf(digest, 32), m.mac) << m.text;
+    }
+    // A key of this installation's form, kept in a folder of its own.
+    const ScratchFolder folder;
+    std::string key, keyText;
+    for (int i = 0; i < 32; ++i) {
+        key += static_cast<char>(i * 37 + 11);
+        keyText += HexOf(reinterpret_cast<const unsigned char*>(&key.back()), 1);
+    }
+    folder.Write("Installation key.txt", keyText + "\n");
+    FileSystem::SetInstallationKeyFolder(folder.Path());
+    for (const std::size_t size : {0, 1, 55, 56, 63, 64, 119, 120, 200, 4000}) {
+        std::string text;
+        for (std::size_t i = 0; i < size; ++i)
+            text += static_cast<char>('a' + (i * 7 + size) % 26);
+        FileSystem::HmacSha256(key, text, digest);
+        EXPECT_EQ(FileSystem::SignWithInstallationKey(text), HexOf(digest, 16)) << size << " bytes";
+        EXPECT_TRUE(FileSystem::SignedWithInstallationKey(text, HexOf(digest, 16))) << size << " bytes";
+    }
+    FileSystem::SetInstallationKeyFolder(TestKeyFolder());
+    FileSystem::HmacSha256(key, "a line", digest);
+    EXPECT_NE(FileSystem::SignWithInstallationKey("a line"), HexOf(digest, 16));
+}
+
 // A damaged journal planted in a folder moves nothing, inside the folder or out.
 TEST(SaveJournal, ADamagedJournalMovesNothing) {
     ScratchFolder outer;
@@ -1167,13 +1234,13 @@ TEST(SaveJournal, EveryNewFileIsFlushedBeforeItTakesItsPlace) {
     };
     const Case cases[] = {
         {"one file, no batch", 1, 1, 0, 0},
-        // (the journal's flush is one piece of work more)
-        {"one new file", 1, 0, 0, 1},
+        // (the journal's flush and its folder's are two pieces of work more)
+        {"one new file", 1, 0, 0, 2},
         // (a few old files are removed by the commit's own thread)
-        {"three over old ones", 3, 3, 0, 3},
-        {"six new files", 6, 0, 0, 6},
+        {"three over old ones", 3, 3, 0, 4},
+        {"six new files", 6, 0, 0, 7},
         {"nine new files", 9, 0, 0, 7},
-        {"two new, one removed", 2, 0, 1, 2},
+        {"two new, one removed", 2, 0, 1, 3},
     };
     for (const Case& c : cases) {
         ScratchFolder dir;
