@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,9 @@ private:
     void Add(const CString& temporary, const CString& target, std::FILE* stream = nullptr, int seen = -1,
              const FileCheck& written = FileCheck(), const FileStamp& targetStamp = FileStamp(),
              const FileStamp& writtenStamp = FileStamp());
+    // The buffer a writer gave the stream it hands over (Add): kept until the batch ends, after
+    // every stream it holds is closed, so that the stream never points into freed memory.
+    void KeepStreamBuffer(std::unique_ptr<char[]> buffer) { m_streamBuffers.push_back(std::move(buffer)); }
     // Whether a writer may hand its temporary over open: a batch flushes its own files through
     // the handles that wrote them, up to a bound on the handles held; files that wait for a
     // joint commit are closed (its other batches' callers may set their times meanwhile).
@@ -101,6 +105,7 @@ private:
     std::vector<std::pair<CString, CString>> m_pending;  // target, temporary: handed to m_joint
     std::vector<CString> m_temporaries;  // empty for a file the batch removes
     std::vector<std::FILE*> m_streams;   // each temporary's open stream, or null
+    std::vector<std::unique_ptr<char[]>> m_streamBuffers;  // (see KeepStreamBuffer)
     std::size_t m_heldStreams = 0;
     std::vector<CString> m_targets;
     std::vector<bool> m_present;  // each target there when CheckTargets looked

@@ -293,6 +293,8 @@ bool ReplacingWriter::Commit()
         known.size = m_knownSize;
         known.sum = m_knownSum;
         g_openBatch->Add(m_temporary, m_target, m_file, m_targetThere ? 1 : 0, known, m_targetStamp, m_writtenStamp);
+        if (m_file)
+            g_openBatch->KeepStreamBuffer(std::move(m_buffer));  // the stream still points into it
         m_file = nullptr;  // the batch's now
         return true;
     }
