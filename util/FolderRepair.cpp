@@ -134,11 +134,17 @@ public:
                 before[k].push_back(Exists(entry.target) ||
                                     (finished && (entry.temporary.IsEmpty() ||
                                                   (!entry.aside.IsEmpty() && Exists(entry.aside)))));
+        // (The other parts' journals go before any old file of the first folder: one of those
+        // gone, no part waits for the first journal any more.)
+        const bool partsReleased = FirstFolderPastItsParts();
         // Act.
         bool ok = true;
         int step = 0;
-        for (std::size_t k = 0; k < m_read.size(); ++k)
+        bool changed = false;
+        for (std::size_t k = 0; k < m_read.size(); ++k) {
+            changed |= !steps[k].empty();
             ok = TakeSteps(steps[k], FolderOf(m_read[k].path), step) && ok;
+        }
         // Tell.
         repair.finished = finished;
         for (std::size_t k = 0; k < m_read.size(); ++k) {
@@ -151,8 +157,13 @@ public:
             }
         }
         // The folders that could not be reached: they are put right on their own when they are
-        // visited where they are now, by the first one's mark when they reach it, else by their files.
-        repair.left.insert(repair.left.end(), m_unreached.begin(), m_unreached.end());
+        // visited where they are now, by the first one's mark when they reach it, else by their
+        // files; the user hears where they were expected. (Nothing was left as found there.)
+        repair.unreached = m_unreached;
+        // A part whose place was told of as not found, reached where it is now, carries on what
+        // that told; so does a marked journal kept for such a part, seen again with nothing to do.
+        const bool keptFirst = finished && !m_unreached.empty() && !m_first.IsEmpty() && !partsReleased;
+        m_quiet = (!changed && keptFirst) || (m_moved && ToldUnreached(Backslashed(m_read.front().journal.self)));
         if (!ok)
             return Keep(JournalOutcome::kKept, kept);
         for (const ReadJournal& journal : m_read)
@@ -162,7 +173,7 @@ public:
         // A finished commit keeps its first journal while a folder of it is out of reach, so
         // that folder, found later, is finished too, not undone.
         for (ReadJournal& journal : m_read) {
-            if (finished && !m_unreached.empty() && SamePath(journal.path, m_first)) {
+            if (keptFirst && SamePath(journal.path, m_first)) {
                 ReleaseHeldJournal(journal.held, journal.path, false);
                 journal.held = 0;
             }
@@ -315,6 +326,17 @@ private:
         return false;
     }
 
+    // (A marked first journal.) An old file of the first folder is gone: the commit removes them
+    // only once every other part's journal is gone, so no part of it waits to be finished.
+    bool FirstFolderPastItsParts() const {
+        for (const ReadJournal& journal : m_read)
+            if (SamePath(journal.path, m_first))
+                for (const JournalEntry& entry : journal.journal.entries)
+                    if (!entry.aside.IsEmpty() && !Exists(entry.aside) && !IsLink(entry.aside))
+                        return true;
+        return false;
+    }
+
     // (A marked first journal.) A folder of the commit whose journal is gone holds its old files
     // again: it was put back while this journal was out of reach (a commit done with a folder
     // leaves its new files there), so this folder goes back too. Each file answers to its new or
@@ -387,9 +409,12 @@ private:
 public:
     // Every journal this repair tried to hold.
     const std::vector<CString>& Touched() const { return m_touched; }
+    // The repair only carried on what an earlier one told of (ReportRepair).
+    bool Quiet() const { return m_quiet; }
 
 private:
     std::vector<CString> m_touched;
+    bool m_quiet = false;
     CString m_folder;
     CString m_path;
     CString m_first;  // where the commit's first journal is now; empty when it was not found
@@ -488,7 +513,7 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
         touched.insert(touched.end(), run.Touched().begin(), run.Touched().end());
         switch (outcome) {
         case JournalOutcome::kRepaired:
-            ReportRepair(repair, repairs);
+            ReportRepair(repair, repairs, run.Quiet());
             break;
         case JournalOutcome::kBusy:
             busy = true;
