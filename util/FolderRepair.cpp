@@ -60,6 +60,21 @@ CString MovedPath(const CString& recordedSelf, const CString& currentSelf, const
     return to + "\\" + full.Mid(prefix.GetLength());
 }
 
+// Whether path holds a journal of the commit of nonce (read as it is, never through a link in
+// its place; nothing of it moves).
+bool JournalOfCommitAt(const CString& path, const std::string& nonce) {
+    std::FILE* file = OpenFileItself(path);
+    if (!file)
+        return false;
+    std::string bytes;
+    char buffer[65536];
+    for (std::size_t got; bytes.size() <= kMaxJournalBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.append(buffer, got);
+    std::fclose(file);
+    Journal journal;
+    return ParseJournal(FolderOf(path), bytes.data(), bytes.size(), journal) && journal.nonce == nonce;
+}
+
 // Repairs the interrupted commit of one journal, with every other journal of the same commit
 // (a save across folders): they are held and read together and put right as one, old or new.
 class JournalRepair {
@@ -230,10 +245,19 @@ private:
             }
             bool reached = false;
             CString folderThere;  // a folder of the commit's where its journal is not
+            CString copyThere;    // a copy of its journal, in another folder of its path
             for (const auto& candidate : candidates) {
                 const CString& part = candidate.first;
-                if (FolderIdentity(FolderOf(part)) != own.partIdentities[k])
-                    continue;  // another folder (or none) has that path now
+                const std::string identity = FolderIdentity(FolderOf(part));
+                if (identity != own.partIdentities[k]) {
+                    // Another folder (or none) has that path now. One that holds this commit's
+                    // journal is a copy of the part (a restore, a link whose target was swapped
+                    // for a copy): that journal is left as found there, so this folder must not
+                    // go its own way alone.
+                    if (!identity.empty() && copyThere.IsEmpty() && JournalOfCommitAt(part, own.nonce))
+                        copyThere = part;
+                    continue;
+                }
                 Status status;
                 if (!GetStatus(part, status)) {
                     if (folderThere.IsEmpty())
@@ -273,6 +297,13 @@ private:
             }
             if (reached)
                 continue;
+            if (!copyThere.IsEmpty() && folderThere.IsEmpty()) {
+                // The two would disagree: both are left as found, and the user hears of both.
+                repair.left.push_back(m_path);
+                repair.left.push_back(copyThere);
+                failure = JournalOutcome::kLeft;
+                return false;
+            }
             if (!folderThere.IsEmpty()) {
                 // Its folder is there, its journal not: never made, or let go already (the
                 // first goes last, so a first one that is not there was never marked). Its
@@ -386,6 +417,17 @@ private:
             if (Exists(each.to))
                 repair.files.push_back(each.to);
         repair.left.push_back(m_path);
+        // (This copy stands where the commit wrote this journal.) The commit's other folders, where
+        // they still are with their journals: each of those is left as found too when it is
+        // visited (it finds this copy where its part was), and the user hears of them now, with
+        // this one.
+        const Journal& own = m_read.front().journal;
+        for (std::size_t k = 0; SamePath(m_path, own.self) && k < own.parts.size(); ++k) {
+            const CString part = Backslashed(own.parts[k]);
+            if (!SamePath(part, own.self) && FolderIdentity(FolderOf(part)) == own.partIdentities[k] &&
+                JournalOfCommitAt(part, own.nonce))
+                repair.left.push_back(part);
+        }
         return Keep(JournalOutcome::kLeft, kept);
     }
 

@@ -523,6 +523,41 @@ const MovedRow kMovedRows[] = {
          return out;
      },
      2},
+    // The site's link leads to a copy of the folder the save worked in now (the folder itself
+    // moved away): the copy's journal is left as found, so the project is not put back alone
+    // either; both are named, in one box. The folder the save worked in, where it is now, is put
+    // right with the project when it is visited.
+    {"a linked site's target swapped for a copy", "project", nullptr,
+     [](const Root& root) {
+         WriteOld(root, "real site");
+         WriteOld(root, "project");
+         MakeLink(root / "real site", root / "Site");
+         SaveStopped(root, {"Site", "project"}, 6);  // the site's files new, the project's aside
+         Move(root, "real site", "real site.was");
+         CopyFolder(root, "real site.was", "real site");
+     },
+     [](const Root& root) {
+         Outcome out = VisitInTurn(root, {"Site", "project"}, {},
+                                   {root / ("Site\\" + JournalIn(root, "real site")).c_str(),
+                                    root / ("project\\" + JournalIn(root, "project")).c_str()});
+         // Either folder visited first: the same.
+         Add(out.repairs, Visit(root, "project"));
+         return out;
+     }},
+    {"a linked site's target swapped for a copy, the project visited first", "project", nullptr,
+     [](const Root& root) {
+         WriteOld(root, "real site");
+         WriteOld(root, "project");
+         MakeLink(root / "real site", root / "Site");
+         SaveStopped(root, {"Site", "project"}, 6);
+         Move(root, "real site", "real site.was");
+         CopyFolder(root, "real site.was", "real site");
+     },
+     [](const Root& root) {
+         return VisitInTurn(root, {"project", "Site"}, {},
+                            {root / ("Site\\" + JournalIn(root, "real site")).c_str(),
+                             root / ("project\\" + JournalIn(root, "project")).c_str()});
+     }},
     {"export folder a link holding a journal of the earlier format", "real site", nullptr,
      [](const Root& root) {
          // The earlier format does not say which folder its commit worked in: it is not
