@@ -1058,26 +1058,41 @@ TEST(MovedFolders, ARepairTakesNoFileWhoseBytesAreNotThoseRecorded) {
     }
 }
 
-// A commit whose start-up note cannot be written does not begin: every file as it was, nothing
-// of the commit left.
-TEST(MovedFolders, ACommitWhoseNoteCannotBeWrittenDoesNotBegin) {
-    const ScratchFolder scratch;
-    const Root root(scratch.Path());
-    WriteOld(root, "site");
-    root.Write("notes", "a file where the notes folder should be");
-    FileSystem::SetCommitNotesFolder(root / "notes");
-    bool committed = true;
-    {
-        FileSystem::ReplacementBatch batch;
-        for (const char* name : kNames)
-            FileSystem::WriteWholeFile(root / (std::string("site\\") + name).c_str(), "new", 3);
-        committed = batch.Commit();
+// A commit whose start-up note, or whose key to sign its journals with, cannot be written does
+// not begin: every file as it was, nothing of the commit left, and the failure names the folder
+// that could not be written (the message the user sees: "<folder> could not be written.").
+TEST(MovedFolders, ACommitWhoseNoteOrKeyCannotBeWrittenDoesNotBegin) {
+    for (const bool key : {false, true}) {
+        const ScratchFolder scratch;
+        const Root root(scratch.Path());
+        WriteOld(root, "site");
+        // A file where the folder should be: neither it nor a file in it can be made.
+        root.Write("blocked", "a file where the folder should be");
+        if (key)
+            FileSystem::SetInstallationKeyFolder(root / "blocked");
+        else
+            FileSystem::SetCommitNotesFolder(root / "blocked");
+        bool committed = true;
+        FileSystem::WriteFailureReport failure;
+        {
+            FileSystem::ReplacementBatch batch;
+            for (const char* name : kNames)
+                FileSystem::WriteWholeFile(root / (std::string("site\\") + name).c_str(), "new", 3);
+            committed = batch.Commit();
+            failure = batch.Failure();
+        }
+        FileSystem::SetCommitNotesFolder(CString());
+        FileSystem::SetInstallationKeyFolder(TestKeyFolder());
+        const char* label = key ? "key" : "note";
+        EXPECT_FALSE(committed) << label;
+        EXPECT_EQ(S(failure.path), S(root / "blocked")) << label;
+        EXPECT_NE(failure.kind, FileSystem::WriteFailure::kNone) << label;
+        EXPECT_EQ(FileSystem::FailedWriteMessage(failure.path, 0), FileSystem::kMsgNotWritten) << label;
+        EXPECT_EQ(State(root, "site"), "old") << label;
+        for (const auto& entry : FolderSnapshot(root / "site"))
+            EXPECT_EQ(entry.first.find(".~"), std::string::npos) << label << ": " << entry.first;
+        EXPECT_EQ(root.Read("blocked"), "a file where the folder should be") << label;
     }
-    FileSystem::SetCommitNotesFolder(CString());
-    EXPECT_FALSE(committed);
-    EXPECT_EQ(State(root, "site"), "old");
-    for (const auto& entry : FolderSnapshot(root / "site"))
-        EXPECT_EQ(entry.first.find(".~"), std::string::npos) << entry.first;
 }
 }  // namespace
 }  // namespace hostile_folders
