@@ -749,6 +749,22 @@ const MovedRow kMovedRows[] = {
          out.unreached = {root / "project"};
          return out;
      }},
+    // The project's files all new (nothing of its own set aside), the save stopped once the
+    // site's first old file was gone: the project's journal went before it, so the site's marked
+    // journal goes now, and the project, moved, keeps its new files.
+    {"only the project moved, its files all new, after the site's first old file went", nullptr, "new",
+     [](const Root& root) {
+         WriteOld(root, "site");
+         FileSystem::CreateFolder(root / "project");
+         SaveStopped(root, {"site", "project"}, 8);
+         FileSystem::CreateFolder(root / "away");
+         Move(root, "project", "away\\project");
+     },
+     [](const Root& root) {
+         Outcome out = VisitInTurn(root, {"site", "away\\project"}, {"site", "away\\project"});
+         out.unreached = {root / "project"};
+         return out;
+     }},
     {"only the project moved after the mark", nullptr, "new", ProjectMovedAfter<10>,
      [](const Root& root) {
          return VisitInTurn(root, {"away\\project", "site"}, {"site", "away\\project"});
