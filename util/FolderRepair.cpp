@@ -60,6 +60,21 @@ CString MovedPath(const CString& recordedSelf, const CString& currentSelf, const
     return to + "\\" + full.Mid(prefix.GetLength());
 }
 
+// Whether path holds a journal of the commit of nonce (read as it is, never through a link in
+// its place; nothing of it moves).
+bool JournalOfCommitAt(const CString& path, const std::string& nonce) {
+    std::FILE* file = OpenFileItself(path);
+    if (!file)
+        return false;
+    std::string bytes;
+    char buffer[65536];
+    for (std::size_t got; bytes.size() <= kMaxJournalBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.append(buffer, got);
+    std::fclose(file);
+    Journal journal;
+    return ParseJournal(FolderOf(path), bytes.data(), bytes.size(), journal) && journal.nonce == nonce;
+}
+
 // Repairs the interrupted commit of one journal, with every other journal of the same commit
 // (a save across folders): they are held and read together and put right as one, old or new.
 class JournalRepair {
@@ -134,11 +149,17 @@ public:
                 before[k].push_back(Exists(entry.target) ||
                                     (finished && (entry.temporary.IsEmpty() ||
                                                   (!entry.aside.IsEmpty() && Exists(entry.aside)))));
+        // (The other parts' journals go before any old file of the first folder: one of those
+        // gone, no part waits for the first journal any more.)
+        const bool partsReleased = FirstFolderPastItsParts();
         // Act.
         bool ok = true;
         int step = 0;
-        for (std::size_t k = 0; k < m_read.size(); ++k)
+        bool changed = false;
+        for (std::size_t k = 0; k < m_read.size(); ++k) {
+            changed |= !steps[k].empty();
             ok = TakeSteps(steps[k], FolderOf(m_read[k].path), step) && ok;
+        }
         // Tell.
         repair.finished = finished;
         for (std::size_t k = 0; k < m_read.size(); ++k) {
@@ -151,8 +172,13 @@ public:
             }
         }
         // The folders that could not be reached: they are put right on their own when they are
-        // visited where they are now, by the first one's mark when they reach it, else by their files.
-        repair.left.insert(repair.left.end(), m_unreached.begin(), m_unreached.end());
+        // visited where they are now, by the first one's mark when they reach it, else by their
+        // files; the user hears where they were expected. (Nothing was left as found there.)
+        repair.unreached = m_unreached;
+        // A part whose place was told of as not found, reached where it is now, carries on what
+        // that told; so does a marked journal kept for such a part, seen again with nothing to do.
+        const bool keptFirst = finished && !m_unreached.empty() && !m_first.IsEmpty() && !partsReleased;
+        m_quiet = (!changed && keptFirst) || (m_moved && ToldUnreached(Backslashed(m_read.front().journal.self)));
         if (!ok)
             return Keep(JournalOutcome::kKept, kept);
         for (const ReadJournal& journal : m_read)
@@ -162,7 +188,7 @@ public:
         // A finished commit keeps its first journal while a folder of it is out of reach, so
         // that folder, found later, is finished too, not undone.
         for (ReadJournal& journal : m_read) {
-            if (finished && !m_unreached.empty() && SamePath(journal.path, m_first)) {
+            if (keptFirst && SamePath(journal.path, m_first)) {
                 ReleaseHeldJournal(journal.held, journal.path, false);
                 journal.held = 0;
             }
@@ -219,10 +245,19 @@ private:
             }
             bool reached = false;
             CString folderThere;  // a folder of the commit's where its journal is not
+            CString copyThere;    // a copy of its journal, in another folder of its path
             for (const auto& candidate : candidates) {
                 const CString& part = candidate.first;
-                if (FolderIdentity(FolderOf(part)) != own.partIdentities[k])
-                    continue;  // another folder (or none) has that path now
+                const std::string identity = FolderIdentity(FolderOf(part));
+                if (identity != own.partIdentities[k]) {
+                    // Another folder (or none) has that path now. One that holds this commit's
+                    // journal is a copy of the part (a restore, a link whose target was swapped
+                    // for a copy): that journal is left as found there, so this folder must not
+                    // go its own way alone.
+                    if (!identity.empty() && copyThere.IsEmpty() && JournalOfCommitAt(part, own.nonce))
+                        copyThere = part;
+                    continue;
+                }
                 Status status;
                 if (!GetStatus(part, status)) {
                     if (folderThere.IsEmpty())
@@ -262,6 +297,13 @@ private:
             }
             if (reached)
                 continue;
+            if (!copyThere.IsEmpty() && folderThere.IsEmpty()) {
+                // The two would disagree: both are left as found, and the user hears of both.
+                repair.left.push_back(m_path);
+                repair.left.push_back(copyThere);
+                failure = JournalOutcome::kLeft;
+                return false;
+            }
             if (!folderThere.IsEmpty()) {
                 // Its folder is there, its journal not: never made, or let go already (the
                 // first goes last, so a first one that is not there was never marked). Its
@@ -315,6 +357,17 @@ private:
         return false;
     }
 
+    // (A marked first journal.) An old file of the first folder is gone: the commit removes them
+    // only once every other part's journal is gone, so no part of it waits to be finished.
+    bool FirstFolderPastItsParts() const {
+        for (const ReadJournal& journal : m_read)
+            if (SamePath(journal.path, m_first))
+                for (const JournalEntry& entry : journal.journal.entries)
+                    if (!entry.aside.IsEmpty() && !Exists(entry.aside) && !IsLink(entry.aside))
+                        return true;
+        return false;
+    }
+
     // (A marked first journal.) A folder of the commit whose journal is gone holds its old files
     // again: it was put back while this journal was out of reach (a commit done with a folder
     // leaves its new files there), so this folder goes back too. Each file answers to its new or
@@ -364,6 +417,17 @@ private:
             if (Exists(each.to))
                 repair.files.push_back(each.to);
         repair.left.push_back(m_path);
+        // (This copy stands where the commit wrote this journal.) The commit's other folders, where
+        // they still are with their journals: each of those is left as found too when it is
+        // visited (it finds this copy where its part was), and the user hears of them now, with
+        // this one.
+        const Journal& own = m_read.front().journal;
+        for (std::size_t k = 0; SamePath(m_path, own.self) && k < own.parts.size(); ++k) {
+            const CString part = Backslashed(own.parts[k]);
+            if (!SamePath(part, own.self) && FolderIdentity(FolderOf(part)) == own.partIdentities[k] &&
+                JournalOfCommitAt(part, own.nonce))
+                repair.left.push_back(part);
+        }
         return Keep(JournalOutcome::kLeft, kept);
     }
 
@@ -387,9 +451,12 @@ private:
 public:
     // Every journal this repair tried to hold.
     const std::vector<CString>& Touched() const { return m_touched; }
+    // The repair only carried on what an earlier one told of (ReportRepair).
+    bool Quiet() const { return m_quiet; }
 
 private:
     std::vector<CString> m_touched;
+    bool m_quiet = false;
     CString m_folder;
     CString m_path;
     CString m_first;  // where the commit's first journal is now; empty when it was not found
@@ -488,7 +555,7 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
         touched.insert(touched.end(), run.Touched().begin(), run.Touched().end());
         switch (outcome) {
         case JournalOutcome::kRepaired:
-            ReportRepair(repair, repairs);
+            ReportRepair(repair, repairs, run.Quiet());
             break;
         case JournalOutcome::kBusy:
             busy = true;

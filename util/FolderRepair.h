@@ -27,6 +27,11 @@ struct Repair {
     // that is not where it says (its folder moved or gone), or a file of a journal's name that
     // is not one (a link). The user must hear of them.
     std::vector<CString> left;
+    // Journals of the same commit in other folders that were not where the commit wrote them
+    // (their folder moved, renamed or gone): nothing was left there, it was not reached. Where
+    // such a folder is now, its own repair goes the same way as this one when the folder is next
+    // visited (and says nothing more: this repair told of it). Each told once.
+    std::vector<CString> unreached;
     // Where what was left as found is kept for the user to read again (empty: nowhere); each
     // such entry is told once.
     CString leftNote;
@@ -44,9 +49,10 @@ std::vector<Repair> NameJournalsLeftIn(const CString& folder);
 // each on a line with as many of its files' names as fit (whole names only, "and 3 more" for the
 // rest, "3 files" when none fits), then the removed files the same way, each such line
 // beginning "Removed from", then what was left as found, each such line beginning "Left as
-// found in", then (when something was) what the user can do, "What to do: ...", and where that
-// is kept, "This list is kept in <note>". Only folders that do
-// not all fit even so are counted instead.
+// found in", then each folder of the commit that was not reached, on a line "Not found where it
+// was expected: <folder>", then (when something was left or not reached) what the user can do,
+// "What to do: ...", and where that is kept, "This list is kept in <note>". Only folders that
+// do not all fit even so are counted instead.
 CString RepairFileList(const Repair& repair, std::size_t room);
 // Where a commit notes the folder of its journal for as long as it runs (a folder of the
 // program's own), so that the next start finds an interrupted commit wherever it was; empty

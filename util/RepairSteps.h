@@ -45,4 +45,12 @@ void PlanPutBackOnly(const std::vector<JournalEntry>& entries, std::vector<Repai
 // faults' seam).
 bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int& step);
 
+// Tell: whether path, a journal of a commit that a repair of another of its folders did not
+// reach, was told of so before (and kept in the note, LeftAsFoundNote); and the report of a repair that, quiet, only carries on what an
+// earlier one told (a part of a commit told of as not found, reached where it is now; a marked
+// journal kept for such a part, seen again with nothing to do): it is told only when it leaves
+// something new as found or unreached.
+bool ToldUnreached(const CString& path);
+void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet);
+
 }  // namespace FileSystem

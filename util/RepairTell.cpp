@@ -4,11 +4,13 @@
 
 #include "util/FilePlatform.h"
 #include "util/FileLayerCommits.h"
+#include "util/RepairSteps.h"
 #include "util/ReplacementJournal.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace FileSystem {
 
@@ -50,37 +52,61 @@ bool WriteNote(const CString& note, const std::string& text) {
     return placed;
 }
 
-// Drops from repair what was left as found and told before, and keeps what is new in the note.
-void KeepLeftInNote(Repair& repair) {
-    const CString note = LeftAsFoundNote();
-    if (note.IsEmpty() || repair.left.empty())
-        return;
-    std::string told = ReadNote(note);
+// How the note keeps a journal of a commit that was not reached (a path alone is one left as
+// found).
+const char kUnreachedLine[] = "Not found where it was expected: ";
+
+// Drops from paths what was told before (and what it names twice); answers whether any is left.
+bool KeepNew(const std::string& told, std::vector<CString>& paths, const CString& lead) {
     std::vector<CString> fresh;
-    for (const CString& path : repair.left)
-        if (!ToldBefore(told, path) &&
+    for (const CString& path : paths)
+        if (!ToldBefore(told, lead + path) &&
             std::none_of(fresh.begin(), fresh.end(), [&](const CString& f) { return f.CompareNoCase(path) == 0; }))
             fresh.push_back(path);
-    repair.left.swap(fresh);
-    if (repair.left.empty())
+    paths.swap(fresh);
+    return !paths.empty();
+}
+
+// Drops from repair what was left as found, or not reached, and told before, and keeps what is
+// new in the note.
+void KeepLeftInNote(Repair& repair) {
+    const CString note = LeftAsFoundNote();
+    if (note.IsEmpty() || (repair.left.empty() && repair.unreached.empty()))
+        return;
+    std::string told = ReadNote(note);
+    const bool left = KeepNew(told, repair.left, CString());
+    const bool unreached = KeepNew(told, repair.unreached, kUnreachedLine);
+    if (!left && !unreached)
         return;
     for (const CString& path : repair.left)
         told += std::string(path.GetString()) + "\r\n";
+    for (const CString& path : repair.unreached)
+        told += kUnreachedLine + std::string(path.GetString()) + "\r\n";
     if (WriteNote(note, told))
         repair.leftNote = note;
 }
 
 }  // namespace
 
-// Tells of a repair (or of what was left as found) and keeps it; what was left and told before
-// is not told again.
-void ReportRepair(Repair repair, std::vector<Repair>& repairs) {
+bool ToldUnreached(const CString& path) {
+    const CString note = LeftAsFoundNote();
+    return !note.IsEmpty() && !path.IsEmpty() && ToldBefore(ReadNote(note), kUnreachedLine + path);
+}
+
+// Tells of a repair (or of what was left as found) and keeps it; what was left, or not reached,
+// and told before is not told again. A quiet repair only carries on what an earlier one told of:
+// it is told only when it leaves something new as found or unreached.
+void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet) {
     KeepLeftInNote(repair);
-    if (repair.files.empty() && repair.removed.empty() && repair.left.empty())
+    if (quiet && repair.left.empty() && repair.unreached.empty())
+        return;
+    if (repair.files.empty() && repair.removed.empty() && repair.left.empty() && repair.unreached.empty())
         return;
     TellOfRepair(repair);
     repairs.push_back(repair);
 }
+
+void ReportRepair(Repair repair, std::vector<Repair>& repairs) { ReportRepair(std::move(repair), repairs, false); }
 
 void TellOfRepair(const Repair& repair) {
     if (g_repairNotifier)
@@ -95,13 +121,26 @@ CString RepairFileList(const Repair& repair, std::size_t room) {
     // What the user can do about what was left as found, and where it is kept to read again
     // (told only once).
     CString tail;
+    std::vector<CString> unreached;
+    for (const CString& journal : repair.unreached) {
+        const CString folder = FolderOf(journal);
+        if (std::none_of(unreached.begin(), unreached.end(), [&](const CString& f) { return f.CompareNoCase(folder) == 0; }))
+            unreached.push_back(folder);
+    }
+    for (const CString& folder : unreached)
+        tail += "\nNot found where it was expected: " + folder;
     if (!repair.left.empty())
-        tail = "\nWhat to do: a record left as found changed nothing. Check the files beside it; "
-               "delete the record once you no longer need it.";
+        tail += "\nWhat to do: a record left as found changed nothing. Check the files beside it; "
+                "delete the record once you no longer need it.";
+    if (!unreached.empty())
+        tail += "\nWhat to do: a folder of this save that was not found where it was expected needs nothing "
+                "if it was deleted. If it was moved or renamed, Barwright puts it right the same way when it "
+                "next saves into it, or starts with it, where it is now.";
     if (!repair.leftNote.IsEmpty())
         tail += "\nThis list is kept in " + repair.leftNote;
     const std::size_t tailLength = static_cast<std::size_t>(tail.GetLength());
-    return FileList(repair, room > tailLength ? room - tailLength : 0) + tail;
+    const CString list = FileList(repair, room > tailLength ? room - tailLength : 0);
+    return list.IsEmpty() && !tail.IsEmpty() ? tail.Mid(1) : list + tail;
 }
 
 namespace {

@@ -3,6 +3,8 @@
 // with nothing moved (util/ReplacementBatchCommit.h).
 #include "util/ReplacementBatchCommit.h"
 
+#include "util/InstallationKey.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -151,6 +153,14 @@ std::string CommitRun::NewNonce() {
 bool CommitRun::WriteJournals() {
     if (m_journaled.empty())
         return true;
+    // No key to sign the journals with (this installation's folder cannot be written): the
+    // commit does not begin, and the failure names that folder.
+    if (SignWithInstallationKey(std::string()).empty()) {
+        const CString keyFolder = InstallationKeyFolder();
+        End(true);
+        return Fail(keyFolder.IsEmpty() ? m_plans[m_journaled.front()].journal.path : keyFolder,
+                    WriteFailure::kCannotCreate);
+    }
     std::vector<std::string> identities;
     for (const std::size_t p : m_journaled)
         identities.push_back(FolderIdentity(m_plans[p].folder));

@@ -473,7 +473,8 @@ TEST(CommitDurability, AKillRightAfterAJournalIsMadeIsRepairedAtTheNextStart) {
 #endif
 
 // A commit across folders whose other folder is gone since (moved or copied away): the folder
-// at hand is put right and the journal that cannot be found is named, with its folder.
+// at hand is put right and the folder whose journal cannot be found is named as not found where
+// it was expected (never as left as found: nothing was left there), with what to do.
 TEST(CommitDurability, AJournalWhoseFolderIsGoneIsNamed) {
     ScratchFolder site, project, moved;
     WriteOld(site);
@@ -494,9 +495,13 @@ TEST(CommitDurability, AJournalWhoseFolderIsGoneIsNamed) {
     FileSystem::MoveEntry(away, site.Path());
     ASSERT_EQ(repairs.size(), 1u);
     EXPECT_EQ(State(project), "old");
-    ASSERT_EQ(repairs[0].left.size(), 1u);
-    EXPECT_EQ(S(repairs[0].left[0]), S(site / siteJournal.c_str()));
-    EXPECT_TRUE(Has(S(FileSystem::RepairFileList(repairs[0], 4000)), ("Left as found in " + S(site.Path())).c_str()));
+    EXPECT_TRUE(repairs[0].left.empty());
+    ASSERT_EQ(repairs[0].unreached.size(), 1u);
+    EXPECT_EQ(S(repairs[0].unreached[0]), S(site / siteJournal.c_str()));
+    const std::string list = S(FileSystem::RepairFileList(repairs[0], 4000));
+    EXPECT_TRUE(Has(list, ("Not found where it was expected: " + S(site.Path())).c_str())) << list;
+    EXPECT_FALSE(Has(list, "Left as found")) << list;
+    EXPECT_TRUE(Has(list, "What to do: ")) << list;
 }
 
 

@@ -6,6 +6,7 @@
 // folder links and as plain files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -324,6 +325,7 @@ struct Outcome {
     std::vector<FileSystem::Repair> repairs;
     std::vector<const char*> whole;  // folders all old or all new, alike, nothing left over
     std::vector<CString> left;       // what the message names as left as found, once
+    std::vector<CString> unreached;  // the folders it names as not found where expected, once
 };
 
 struct MovedRow {
@@ -334,6 +336,9 @@ struct MovedRow {
     // Repairs as the program would (at the start, or at a visit of the folder); answers what
     // the repairs told.
     Outcome (*repair)(const Root& root);
+    // The boxes the repairs show: one per commit (more only where copies of its folders are
+    // other folders, each told of as left as found).
+    std::size_t boxes = 1;
 };
 
 std::vector<FileSystem::Repair> FromNotes(const Root& root) {
@@ -402,7 +407,7 @@ Outcome VisitMovedSite(const Root& root) {
     if (projectFirst) {
         // (Once the project's journal is gone, its visit has nothing to tell.)
         if (!JournalIn(root, "project").empty())
-            out.left = {root / ("site\\" + journal).c_str()};
+            out.unreached = {root / "site"};
         out.repairs = Visit(root, "project");
         Add(out.repairs, Visit(root, "away\\site"));
     } else {
@@ -516,6 +521,42 @@ const MovedRow kMovedRows[] = {
          Add(out.repairs, Visit(root, "site.was"));
          out.whole = {"site.was"};
          return out;
+     },
+     2},
+    // The site's link leads to a copy of the folder the save worked in now (the folder itself
+    // moved away): the copy's journal is left as found, so the project is not put back alone
+    // either; both are named, in one box. The folder the save worked in, where it is now, is put
+    // right with the project when it is visited.
+    {"a linked site's target swapped for a copy", "project", nullptr,
+     [](const Root& root) {
+         WriteOld(root, "real site");
+         WriteOld(root, "project");
+         MakeLink(root / "real site", root / "Site");
+         SaveStopped(root, {"Site", "project"}, 6);  // the site's files new, the project's aside
+         Move(root, "real site", "real site.was");
+         CopyFolder(root, "real site.was", "real site");
+     },
+     [](const Root& root) {
+         Outcome out = VisitInTurn(root, {"Site", "project"}, {},
+                                   {root / ("Site\\" + JournalIn(root, "real site")).c_str(),
+                                    root / ("project\\" + JournalIn(root, "project")).c_str()});
+         // Either folder visited first: the same.
+         Add(out.repairs, Visit(root, "project"));
+         return out;
+     }},
+    {"a linked site's target swapped for a copy, the project visited first", "project", nullptr,
+     [](const Root& root) {
+         WriteOld(root, "real site");
+         WriteOld(root, "project");
+         MakeLink(root / "real site", root / "Site");
+         SaveStopped(root, {"Site", "project"}, 6);
+         Move(root, "real site", "real site.was");
+         CopyFolder(root, "real site.was", "real site");
+     },
+     [](const Root& root) {
+         return VisitInTurn(root, {"project", "Site"}, {},
+                            {root / ("Site\\" + JournalIn(root, "real site")).c_str(),
+                             root / ("project\\" + JournalIn(root, "project")).c_str()});
      }},
     {"export folder a link holding a journal of the earlier format", "real site", nullptr,
      [](const Root& root) {
@@ -553,7 +594,8 @@ const MovedRow kMovedRows[] = {
          Add(out.repairs, Visit(root, "site\\img.was\\sub"));
          out.whole = {"site\\img.was\\sub"};
          return out;
-     }},
+     },
+     2},
     {"the whole tree moved after the crash", nullptr, nullptr,
      [](const Root& root) {
          FileSystem::CreateFolder(root / "tree");
@@ -576,8 +618,9 @@ const MovedRow kMovedRows[] = {
      [](const Root& root) {
          // The site's journal is the first: out of reach, the project goes back whole-old, and
          // the message says which journal it could not find.
-         return VisitInTurn(root, {"project", "away\\site"}, {"away\\site", "project"},
-                            {root / ("site\\" + JournalIn(root, "away\\site")).c_str()});
+         Outcome out = VisitInTurn(root, {"project", "away\\site"}, {"away\\site", "project"});
+         out.unreached = {root / "site"};
+         return out;
      }},
     // The folder of the marked journal moved after the crash: whichever folder is visited first,
     // both end alike (the project, on its own, goes back unless an old file of its own is gone;
@@ -604,7 +647,8 @@ const MovedRow kMovedRows[] = {
          return VisitInTurn(root, {"copy\\project", "copy\\site"}, {},
                             {root / ("copy\\project\\" + JournalIn(root, "copy\\project")).c_str(),
                              root / ("copy\\site\\" + JournalIn(root, "copy\\site")).c_str()});
-     }},
+     },
+     2},
     // A journal copied into another folder (alone, or with its files) is not that folder's:
     // nothing there is removed or replaced; it is named.
     {"a real journal copied alone into another copy of the site, the copy old", "copy", nullptr,
@@ -646,7 +690,8 @@ const MovedRow kMovedRows[] = {
      [](const Root& root) {
          return VisitInTurn(root, {"site"}, {},
                             {root / "site\\p1.txt.~jnlfffffff0-1", root / "site\\p2.txt.~jnlfffffff0-2"});
-     }},
+     },
+     2},
     {"a signed record without size and sum under a .~ folder", "site", nullptr,
      [](const Root& root) {
          FileSystem::CreateFolder(root / "site");
@@ -685,8 +730,40 @@ const MovedRow kMovedRows[] = {
     // journal, out of reach from the site, named there).
     {"only the project moved before the mark", nullptr, "old", ProjectMovedAfter<6>,
      [](const Root& root) {
-         return VisitInTurn(root, {"site", "away\\project"}, {"site", "away\\project"},
-                            {root / ("project\\" + JournalIn(root, "away\\project")).c_str()});
+         Outcome out = VisitInTurn(root, {"site", "away\\project"}, {"site", "away\\project"});
+         out.unreached = {root / "project"};
+         return out;
+     }},
+    // The project's journal gone already (its old files removed), the site's marked one not: the
+    // site is finished, and the project, not found, named once; the site's journal, kept for it,
+    // tells nothing more at a later visit.
+    {"only the project moved after the mark, the site visited first", nullptr, "new", ProjectMovedAfter<10>,
+     [](const Root& root) {
+         Outcome out = VisitInTurn(root, {"site", "away\\project"}, {"site", "away\\project"});
+         out.unreached = {root / "project"};
+         return out;
+     }},
+    {"only the project moved after its journal was gone", nullptr, "new", ProjectMovedAfter<12>,
+     [](const Root& root) {
+         Outcome out = VisitInTurn(root, {"site", "away\\project"}, {"site", "away\\project"});
+         out.unreached = {root / "project"};
+         return out;
+     }},
+    // The project's files all new (nothing of its own set aside), the save stopped once the
+    // site's first old file was gone: the project's journal went before it, so the site's marked
+    // journal goes now, and the project, moved, keeps its new files.
+    {"only the project moved, its files all new, after the site's first old file went", nullptr, "new",
+     [](const Root& root) {
+         WriteOld(root, "site");
+         FileSystem::CreateFolder(root / "project");
+         SaveStopped(root, {"site", "project"}, 8);
+         FileSystem::CreateFolder(root / "away");
+         Move(root, "project", "away\\project");
+     },
+     [](const Root& root) {
+         Outcome out = VisitInTurn(root, {"site", "away\\project"}, {"site", "away\\project"});
+         out.unreached = {root / "project"};
+         return out;
      }},
     {"only the project moved after the mark", nullptr, "new", ProjectMovedAfter<10>,
      [](const Root& root) {
@@ -713,7 +790,8 @@ const MovedRow kMovedRows[] = {
          Add(out.repairs, Visit(root, "tree.was\\site"));
          out.whole = {"tree.was\\site"};
          return out;
-     }},
+     },
+     3},
     {"a planted journal naming index.html", "site", nullptr,
      [](const Root& root) {
          FileSystem::CreateFolder(root / "site");
@@ -887,6 +965,32 @@ TEST(MovedFolders, EachFolderIsPutRightWhereItIsNowAndNothingElseChanges) {
                         all += S(each) + "; ";
                 return all;
             }();
+        // A folder of the commit not found where it was expected is named so, once (never as left
+        // as found: nothing was left there), with what the user can do.
+        std::vector<CString> unreached;
+        for (const FileSystem::Repair& repair : out.repairs)
+            for (const CString& journal : repair.unreached)
+                unreached.push_back(FileSystem::FolderOf(journal));
+        EXPECT_EQ(unreached.size(), out.unreached.size()) << row.name;
+        for (const CString& folder : out.unreached) {
+            EXPECT_EQ(std::count_if(unreached.begin(), unreached.end(),
+                                    [&](const CString& each) { return each.CompareNoCase(folder) == 0; }),
+                      1)
+                << row.name << ": " << S(folder);
+        }
+        for (const FileSystem::Repair& repair : out.repairs) {
+            const std::string list = S(FileSystem::RepairFileList(repair, 4000));
+            EXPECT_EQ(list.find("Left as found in ") != std::string::npos, !repair.left.empty()) << row.name << ": " << list;
+            for (const CString& journal : repair.unreached)
+                EXPECT_NE(list.find("Not found where it was expected: " + S(FileSystem::FolderOf(journal))),
+                          std::string::npos)
+                    << row.name << ": " << list;
+            if (!repair.unreached.empty()) {
+                EXPECT_NE(list.find("moved or renamed"), std::string::npos) << row.name << ": " << list;
+            }
+        }
+        // One box per commit.
+        EXPECT_EQ(out.repairs.size(), row.boxes) << row.name;
         // Told once: the same repairs again tell nothing, and change nothing.
         const Outcome again = row.repair(root);
         EXPECT_TRUE(again.repairs.empty()) << row.name;
@@ -970,26 +1074,41 @@ TEST(MovedFolders, ARepairTakesNoFileWhoseBytesAreNotThoseRecorded) {
     }
 }
 
-// A commit whose start-up note cannot be written does not begin: every file as it was, nothing
-// of the commit left.
-TEST(MovedFolders, ACommitWhoseNoteCannotBeWrittenDoesNotBegin) {
-    const ScratchFolder scratch;
-    const Root root(scratch.Path());
-    WriteOld(root, "site");
-    root.Write("notes", "a file where the notes folder should be");
-    FileSystem::SetCommitNotesFolder(root / "notes");
-    bool committed = true;
-    {
-        FileSystem::ReplacementBatch batch;
-        for (const char* name : kNames)
-            FileSystem::WriteWholeFile(root / (std::string("site\\") + name).c_str(), "new", 3);
-        committed = batch.Commit();
+// A commit whose start-up note, or whose key to sign its journals with, cannot be written does
+// not begin: every file as it was, nothing of the commit left, and the failure names the folder
+// that could not be written (the message the user sees: "<folder> could not be written.").
+TEST(MovedFolders, ACommitWhoseNoteOrKeyCannotBeWrittenDoesNotBegin) {
+    for (const bool key : {false, true}) {
+        const ScratchFolder scratch;
+        const Root root(scratch.Path());
+        WriteOld(root, "site");
+        // A file where the folder should be: neither it nor a file in it can be made.
+        root.Write("blocked", "a file where the folder should be");
+        if (key)
+            FileSystem::SetInstallationKeyFolder(root / "blocked");
+        else
+            FileSystem::SetCommitNotesFolder(root / "blocked");
+        bool committed = true;
+        FileSystem::WriteFailureReport failure;
+        {
+            FileSystem::ReplacementBatch batch;
+            for (const char* name : kNames)
+                FileSystem::WriteWholeFile(root / (std::string("site\\") + name).c_str(), "new", 3);
+            committed = batch.Commit();
+            failure = batch.Failure();
+        }
+        FileSystem::SetCommitNotesFolder(CString());
+        FileSystem::SetInstallationKeyFolder(TestKeyFolder());
+        const char* label = key ? "key" : "note";
+        EXPECT_FALSE(committed) << label;
+        EXPECT_EQ(S(failure.path), S(root / "blocked")) << label;
+        EXPECT_NE(failure.kind, FileSystem::WriteFailure::kNone) << label;
+        EXPECT_EQ(FileSystem::FailedWriteMessage(failure.path, 0), FileSystem::kMsgNotWritten) << label;
+        EXPECT_EQ(State(root, "site"), "old") << label;
+        for (const auto& entry : FolderSnapshot(root / "site"))
+            EXPECT_EQ(entry.first.find(".~"), std::string::npos) << label << ": " << entry.first;
+        EXPECT_EQ(root.Read("blocked"), "a file where the folder should be") << label;
     }
-    FileSystem::SetCommitNotesFolder(CString());
-    EXPECT_FALSE(committed);
-    EXPECT_EQ(State(root, "site"), "old");
-    for (const auto& entry : FolderSnapshot(root / "site"))
-        EXPECT_EQ(entry.first.find(".~"), std::string::npos) << entry.first;
 }
 }  // namespace
 }  // namespace hostile_folders
