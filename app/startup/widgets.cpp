@@ -229,8 +229,8 @@ bool RepairMessageOf(const FileSystem::Repair& repair, RepairMessage& message)
     constexpr std::size_t kListRoom = 720;
     if (repair.files.empty() && repair.removed.empty()) {
         // Only what a repair left as it found it (reached through a link, or its other folder
-        // gone): the user hears where.
-        if (repair.left.empty())
+        // gone) or could not reach: the user hears where.
+        if (repair.left.empty() && repair.unreached.empty())
             return false;
         message.messageId = kMsgSaveLeftAsFound;
         message.list = FileSystem::RepairFileList(repair, kListRoom);
