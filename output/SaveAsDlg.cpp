@@ -195,7 +195,8 @@ CString CSaveAsDlg::NameToSave() {
   return GetItemText(IDC_SAVE_NAME);
 }
 
-bool CSaveAsDlg::WriteExportFile(const CString& path, bool reuse, const CTime*) {
+// (The graphic's image writer tells the user of a failure itself.)
+bool CSaveAsDlg::WriteExportFile(const CString& path, bool reuse, const CTime*, SaveFileFailure&) {
   return GetSaveServices().SaveGraphicAs(path, reuse);
 }
 
