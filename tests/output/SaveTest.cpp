@@ -430,6 +430,34 @@ TEST_F(SingleGraphicSave, FailedWritesStopTheSaveAndSaySo) {
   EXPECT_TRUE(steps.commands.empty());
 }
 
+// A graphic saved over an earlier one whose image cannot be written (the program's writer says
+// what happened to it): the save's one message says that and names every file of the earlier
+// save, each as it was; nothing else is told.
+TEST_F(SingleGraphicSave, AnImageThatCannotBeWrittenOverAnEarlierSaveNamesWhatItKept) {
+  ASSERT_TRUE(Save());
+  std::vector<std::string> earlier;
+  for (const char* file : {"Site\\Home.gif", "Projects\\Default (Project)\\Home.qtw",
+                           "Projects\\Default (Project)\\Home.qgt", "Projects\\Default (Project)\\QTWTypes.twt"})
+    earlier.push_back(Path(file).GetString());
+  std::map<std::string, std::string> bytes;
+  for (const std::string& file : earlier) bytes[file] = ReadFile(file.c_str());
+  steps.exportWriter = [](const CString& path, SaveFileFailure& failure) {
+    failure.message = FileSystem::kMsgDiskFull;
+    failure.path = path;
+    return false;
+  };
+  context.name = "Home";
+  EXPECT_FALSE(Save());
+  EXPECT_EQ(std::vector<unsigned>{FileSystem::kMsgDiskFull}, steps.errors);
+  EXPECT_EQ(std::vector<std::string>{earlier[0]}, steps.errorArguments);
+  std::vector<std::string> kept = steps.kept;
+  std::sort(kept.begin(), kept.end());
+  std::sort(earlier.begin(), earlier.end());
+  EXPECT_EQ(earlier, kept);
+  for (const auto& [file, was] : bytes) EXPECT_EQ(was, ReadFile(file.c_str())) << file;
+  EXPECT_EQ(1, steps.saved);
+}
+
 TEST_F(SingleGraphicSave, FailedThumbnailOrTypeFileEntryFailsTheSave) {
   // The thumbnail cannot be written: the save says so and adds nothing to the project, not even
   // the style file written before it.
