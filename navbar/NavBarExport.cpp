@@ -291,7 +291,7 @@ std::vector<CString> StaleNavBarImages(const std::vector<CString>& earlier, cons
 }
 
 std::uint64_t ExportNavBar(CNavBar& bar, CString& scriptPath, const CString& pagePath, const CTime* modifiedTime,
-                           bool noLinks, std::vector<CString>* ownImages) {
+                           bool noLinks, std::vector<CString>* ownImages, SaveFileFailure* failure) {
   CString baseName = CFileUtils::RemoveExtension(CFileUtils::GetFileName(scriptPath));
   MakeScriptIdentifier(baseName);
   const CString folder = CFileUtils::GetFolder(scriptPath);
@@ -301,12 +301,16 @@ std::uint64_t ExportNavBar(CNavBar& bar, CString& scriptPath, const CString& pag
   // The script, the pictures of its menus and the images go in together or not at all, so a
   // page never loads a new script with old images (or the other way round).
   // The message names the file that failed and what happened to it when a write said so.
-  const auto report = [](unsigned message, const CString& path) {
-    const FileSystem::WriteFailureReport& failure = FileSystem::LastWriteFailure();
-    if (failure.path.IsEmpty())
-      GetOptionsServices().InformWarningWithPath(message, path);
-    else
-      GetOptionsServices().InformWarningWithPath(FileSystem::FailedWriteMessage(failure.path, message), failure.path);
+  const auto report = [failure](unsigned message, const CString& path) {
+    const FileSystem::WriteFailureReport& last = FileSystem::LastWriteFailure();
+    const CString failed = last.path.IsEmpty() ? path : last.path;
+    if (!last.path.IsEmpty()) message = FileSystem::FailedWriteMessage(last.path, message);
+    if (failure) {
+      failure->message = message;
+      failure->path = failed;
+    } else {
+      GetOptionsServices().InformWarningWithPath(message, failed);
+    }
   };
   FileSystem::ClearLastWriteFailure();
   FileSystem::ReplacementBatch batch;

@@ -13,6 +13,7 @@ class CNavBar;
 class CNavBarItem;
 class COptions;
 class CTime;
+struct SaveFileFailure;
 
 // "Failed to create the Javascript file\n%s": a script of the bar could not be written.
 constexpr unsigned kMsgNavBarScriptFailed = 32951;
@@ -24,9 +25,10 @@ constexpr unsigned kMsgNavBarScriptFailed = 32951;
 // pictures), 0 on failure (reported to the user). The images that the save the bar replaces
 // recorded in this folder (CNavBar::GetReplacedExports) and that it no longer has are removed in
 // the same commit; ownImages, when given, receives the bar's images written (for the record of
-// the next save, and the figures of the output page).
+// the next save, and the figures of the output page). Given failure, a failure is put there for
+// the caller to tell with the rest of its save instead of being reported.
 std::uint64_t ExportNavBar(CNavBar& bar, CString& scriptPath, const CString& pagePath, const CTime* modifiedTime,
-                           bool noLinks, std::vector<CString>* ownImages = nullptr);
+                           bool noLinks, std::vector<CString>* ownImages = nullptr, SaveFileFailure* failure = nullptr);
 // The images of every enabled state into folder; the total size, 0 on failure.
 std::uint64_t ExportButtonImages(CNavBar& bar, const CString& folder, const CString& baseName,
                                  const CTime* modifiedTime);

@@ -593,29 +593,41 @@ bool IsWebPageName(const CString& pathOrName) {
   return extension.CompareNoCase("htm") == 0 || extension.CompareNoCase("html") == 0;
 }
 
-bool WriteNavBarIntoPage(CNavBar& bar, const CString& pagePath, const CString& scriptPath, CString* failedCopy) {
+bool WriteNavBarIntoPage(CNavBar& bar, const CString& pagePath, const CString& scriptPath, CString* failedCopy,
+                         SaveFileFailure* failure) {
   const CString folder = CFileUtils::GetFolder(pagePath);
   if (failedCopy) failedCopy->Empty();
+  if (failure) *failure = SaveFileFailure();
+  // A failed write names the file that failed (the page, or the background picture a new page
+  // takes) and what happened to it; what the page's text held is said of the page.
+  FileSystem::ClearLastWriteFailure();
+  const auto fail = [&](unsigned message, bool written) {
+    CString path = pagePath;
+    if (written) {
+      const FileSystem::WriteFailureReport& last = FileSystem::LastWriteFailure();
+      if (!last.path.IsEmpty()) path = last.path;
+      message = FileSystem::FailedWriteMessage(path, message);
+    }
+    if (failure) {
+      failure->message = message;
+      failure->path = path;
+    } else if (message == kMsgSnippetFailed) {
+      GetNavBarServices().ReportError(kMsgSnippetFailed);
+    } else {
+      GetOptionsServices().InformWarningWithPath(message, path);
+    }
+    return false;
+  };
   const CString snippet = bar.HasMenus() ? MakeMenuScriptTag(scriptPath, folder, CString(), failedCopy)
                                          : MakeNavBarScriptTag(scriptPath, folder, CString());
-  COptionsServices& app = GetOptionsServices();
-  if (snippet.IsEmpty()) {
-    GetNavBarServices().ReportError(kMsgSnippetFailed);
-    return false;
-  }
+  if (snippet.IsEmpty()) return fail(kMsgSnippetFailed, false);
   if (!IsWebPageName(pagePath)) return true;
-  if (!CFileUtils::FileExists(pagePath)) {
-    if (WriteNewNavBarPage(pagePath, snippet)) return true;
-    app.InformWarningWithPath(kMsgPageNotCreated, pagePath);
-    return false;
-  }
+  if (!CFileUtils::FileExists(pagePath)) return WriteNewNavBarPage(pagePath, snippet) || fail(kMsgPageNotCreated, true);
   InsertResult why;
   if (InsertSnippetIntoPage(pagePath, snippet, &why)) return true;
-  const unsigned message = why == InsertResult::kUnicode   ? kMsgPageIsUnicode
-                           : why == InsertResult::kNoPlace ? kMsgPageHasNoBody
-                                                           : kMsgPageNotChanged;
-  app.InformWarningWithPath(message, pagePath);
-  return false;
+  if (why == InsertResult::kUnicode) return fail(kMsgPageIsUnicode, false);
+  if (why == InsertResult::kNoPlace) return fail(kMsgPageHasNoBody, false);
+  return fail(kMsgPageNotChanged, why == InsertResult::kUnwritable);
 }
 
 void SetPreviewCounter(int value) { g_previewCounter = value; }

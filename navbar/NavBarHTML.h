@@ -88,12 +88,21 @@ bool ContainsPagePath(const std::vector<NavBarPageEntry>& list, const CString& p
 // written into is found again.
 bool IsWebPageName(const CString& pathOrName);
 
-// Writes the bar's snippet into an .htm or .html page, a new one or an existing one, and
-// reports a failure to the user; other pages are left alone. A menu bar's runtime that could
-// not be copied beside the page is not reported here: its path goes to failedCopy for the
-// caller, whose save is then not complete. Every file written here (the page, the runtime and
-// the background picture beside it) goes through the replacing writer: while a replacement
-// batch is open on the thread it waits there, and goes in place with the batch's other files
-// or not at all.
+// What went wrong with a file of a save, for the one message that tells the user: a
+// message (a string id with one "%s") and the file it names. No message: nothing went wrong.
+struct SaveFileFailure {
+  unsigned message = 0;
+  CString path;
+  bool Failed() const { return message != 0; }
+};
+
+// Writes the bar's snippet into an .htm or .html page, a new one or an existing one; other
+// pages are left alone. A failure is reported to the user, or, given failure, put there for the
+// caller to tell with the rest of its save (what happened to the file that failed: a full disk,
+// a read-only page, a page without a body). A menu bar's runtime that could not be copied beside
+// the page is not reported here: its path goes to failedCopy for the caller, whose save is then
+// not complete. Every file written here (the page, the runtime and the background picture
+// beside it) goes through the replacing writer: while a replacement batch is open on the thread
+// it waits there, and goes in place with the batch's other files or not at all.
 bool WriteNavBarIntoPage(CNavBar& bar, const CString& pagePath, const CString& scriptPath,
-                         CString* failedCopy = nullptr);
+                         CString* failedCopy = nullptr, SaveFileFailure* failure = nullptr);

@@ -191,9 +191,9 @@ namespace {
 
 // The pages written into the open commit, a batch for each folder of pages (with the menu
 // runtime and the background picture copied beside them). False at the first page or copy
-// that failed, or a batch that could not hand its files over: the user has heard which file,
-// and nothing of the save goes in place.
-bool StagePages(CNavBar& bar, const std::vector<CString>& pages, const CString& script) {
+// that failed, or a batch that could not hand its files over, with failure saying which file
+// and what happened to it: nothing of the save goes in place.
+bool StagePages(CNavBar& bar, const std::vector<CString>& pages, const CString& script, SaveFileFailure& failure) {
   std::vector<CString> paths;
   for (const CString& page : pages) {
     const CString path = CutPageAnchor(page);
@@ -209,17 +209,17 @@ bool StagePages(CNavBar& bar, const std::vector<CString>& pages, const CString& 
       if (done[i] || CFileUtils::GetFolder(paths[i]).CompareNoCase(folder) != 0) continue;
       done[i] = true;
       CString failedCopy;
-      // A page that cannot be written is reported there.
-      if (!WriteNavBarIntoPage(bar, paths[i], script, &failedCopy)) return false;
+      if (!WriteNavBarIntoPage(bar, paths[i], script, &failedCopy, &failure)) return false;
       // A page whose menu runtime is missing shows no menus: the save is not complete.
       if (!failedCopy.IsEmpty()) {
-        GetOptionsServices().InformWarningWithPath(kMsgNavBarScriptFailed, failedCopy);
+        failure.message = FileSystem::FailedWriteMessage(failedCopy, kMsgNavBarScriptFailed);
+        failure.path = failedCopy;
         return false;
       }
     }
     if (!batch.Commit()) {
-      const CString failed = batch.Failure().path.IsEmpty() ? paths[first] : batch.Failure().path;
-      GetOptionsServices().InformWarningWithPath(FileSystem::FailedWriteMessage(failed, FileSystem::kMsgNotWritten), failed);
+      failure.path = batch.Failure().path.IsEmpty() ? paths[first] : batch.Failure().path;
+      failure.message = FileSystem::FailedWriteMessage(failure.path, FileSystem::kMsgNotWritten);
       return false;
     }
   }
@@ -229,13 +229,22 @@ bool StagePages(CNavBar& bar, const std::vector<CString>& pages, const CString& 
 }  // namespace
 
 std::uint64_t SaveNavBarFiles(CNavBar& bar, const CString& pagePath, const CTime* fileTime,
-                              const std::vector<CString>& pages) {
+                              const std::vector<CString>& pages, SaveFileFailure* failure) {
+  SaveFileFailure local;
+  SaveFileFailure& failed = failure ? *failure : local;
+  failed = SaveFileFailure();
+  // Without a caller to tell it with its own, a failure is told here, once.
+  const auto tell = [&]() -> std::uint64_t {
+    if (!failure && failed.Failed()) GetOptionsServices().InformWarningWithPath(failed.message, failed.path);
+    return 0;
+  };
   // A bar without a name would go into ".js" and ".htm" files that no page list finds again:
   // refused, as the name field refuses it.
   CString name = CFileUtils::GetFileName(CFileUtils::RemoveExtension(pagePath));
   if (name.Trim().IsEmpty()) {
-    GetOptionsServices().InformWarningWithPath(kMsgSaveNameEmpty, pagePath);
-    return 0;
+    failed.message = kMsgSaveNameEmpty;
+    failed.path = pagePath;
+    return tell();
   }
   const CString withoutExtension = CFileUtils::RemoveExtension(pagePath);
   CString script = withoutExtension + ".js";
@@ -251,12 +260,12 @@ std::uint64_t SaveNavBarFiles(CNavBar& bar, const CString& pagePath, const CTime
   // never loads a script that is not there, and a failure leaves every page as it was.
   std::unique_ptr<FileSystem::JointCommit> own(FileSystem::JointCommitOpen() ? nullptr : new FileSystem::JointCommit);
   std::vector<CString> images;
-  const std::uint64_t total = ExportNavBar(bar, script, exportPage, fileTime, false, &images);
-  if (total == 0 || !StagePages(bar, pages, script)) return 0;
+  const std::uint64_t total = ExportNavBar(bar, script, exportPage, fileTime, false, &images, &failed);
+  if (total == 0 || !StagePages(bar, pages, script, failed)) return tell();
   if (own && !own->Commit()) {
-    const CString failed = own->Failure().path.IsEmpty() ? script : own->Failure().path;
-    GetOptionsServices().InformWarningWithPath(FileSystem::FailedWriteMessage(failed, FileSystem::kMsgNotWritten), failed);
-    return 0;
+    failed.path = own->Failure().path.IsEmpty() ? script : own->Failure().path;
+    failed.message = FileSystem::FailedWriteMessage(failed.path, FileSystem::kMsgNotWritten);
+    return tell();
   }
   bar.SetSavedExports(images);
   return total;

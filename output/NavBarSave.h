@@ -62,9 +62,10 @@ std::vector<CString> FindPagesWithBar(const CNavBar& bar, const CString& folder)
 
 // Exports the bar for pagePath (folder\name.html) and writes it into every given page, all in
 // one commit: the save's joint commit when one is open on the thread (the files then wait for
-// it), else one of its own. The bytes of images written; 0, with the user told which file
-// failed and no file of the export or page replaced, when the export, a page, the menu runtime
-// or the background picture beside a page could not be written. An image folder on another
-// drive than the page is given up.
+// it), else one of its own. The bytes of images written; 0, with no file of the export or page
+// replaced, when the export, a page, the menu runtime or the background picture beside a page
+// could not be written: which file failed and what happened to it goes to failure, for the
+// caller to tell with the rest of its save, or, without one, to the user. An image folder on
+// another drive than the page is given up.
 std::uint64_t SaveNavBarFiles(CNavBar& bar, const CString& pagePath, const CTime* fileTime,
-                              const std::vector<CString>& pages);
+                              const std::vector<CString>& pages, SaveFileFailure* failure = nullptr);

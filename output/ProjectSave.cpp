@@ -255,12 +255,17 @@ void AddBarStyleFiles(const CNavBar& bar, const CString& stylePath, KeptFiles& k
   for (const CString& stale : bar.StaleStyleFiles(stylePath, true)) kept.Add(stale);
 }
 
-void ReportFailedFile(const CString& path, const KeptFiles& kept, CProjectSaveSteps& steps) {
-  const unsigned message = FileSystem::FailedWriteMessage(path, kMsgStyleFileNotSaved);
+// A failed save's one message: what happened to path (message, one "%s" for it), and, where
+// the save would have replaced files, every one of them as it was.
+void ReportFailure(unsigned message, const CString& path, const KeptFiles& kept, CProjectSaveSteps& steps) {
   if (kept.Files().empty())
     steps.ReportError(message, path);
   else
     steps.ReportSaveFailed(message, path, kept.Files());
+}
+
+void ReportFailedFile(const CString& path, const KeptFiles& kept, CProjectSaveSteps& steps) {
+  ReportFailure(FileSystem::FailedWriteMessage(path, kMsgStyleFileNotSaved), path, kept, steps);
 }
 
 // The exported image (a bar: its script, images and pages), and the record's note of it. With a
@@ -270,9 +275,15 @@ void ReportFailedFile(const CString& path, const KeptFiles& kept, CProjectSaveSt
 bool WriteExport(COptions& record, CNavBar* bar, const CString& imagePath, CTime& fileTime,
                  const FileSystem::JointCommit* joint, const KeptFiles& kept, CProjectSaveSteps& steps) {
   std::unique_ptr<FileSystem::ReplacementBatch> batch(joint && !bar ? new FileSystem::ReplacementBatch : nullptr);
-  const bool written = record.GetStateCount() == 1 || bar ? steps.WriteExportFile(imagePath, true, &fileTime)
+  SaveFileFailure failure;
+  const bool written = record.GetStateCount() == 1 || bar ? steps.WriteExportFile(imagePath, true, &fileTime, failure)
                                                           : steps.WriteAnimatedExport(imagePath);
-  if (!written) return false;
+  if (!written) {
+    // A file of the export that failed (a bar's page, its script) is told as any other file of
+    // the save: with what the save kept.
+    if (failure.Failed()) ReportFailure(failure.message, failure.path, kept, steps);
+    return false;
+  }
   if (batch && !batch->Commit()) {
     ReportFailedFile(batch->Failure().path.IsEmpty() ? imagePath : batch->Failure().path, kept, steps);
     return false;
@@ -421,7 +432,11 @@ bool SaveToProject(COptions& record, CNavBar* bar, ProjectSaveContext& context, 
   done.imagePath = targets.imagePath;
 
   if (context.imageEditing) {
-    if (!steps.WriteExportFile(targets.imagePath, true, nullptr)) return false;
+    SaveFileFailure failure;
+    if (!steps.WriteExportFile(targets.imagePath, true, nullptr, failure)) {
+      if (failure.Failed()) steps.ReportError(failure.message, failure.path);
+      return false;
+    }
     return steps.WriteEditorResult(targets.imagePath, CString());
   }
 

@@ -19,6 +19,7 @@
 
 #include "framework/core/CString.h"
 #include "framework/core/CTime.h"
+#include "navbar/NavBarHTML.h"
 
 class CNavBar;
 class COptions;
@@ -59,8 +60,11 @@ class CProjectSaveSteps {
   // 0 cancel, 1 overwrite, 2 save under the proposed name (imagePath replaced by it).
   virtual int AskOverwrite(CString& imagePath) = 0;
   // The image of a single-state graphic, or a bar's files; reuse: the size estimate's
-  // temporary export may be copied instead of rendering again.
-  virtual bool WriteExportFile(const CString& imagePath, bool reuse, const CTime* fileTime) = 0;
+  // temporary export may be copied instead of rendering again. False when they could not be
+  // written, with failure saying which file and what happened to it: the save tells that in its
+  // one message, with the files it kept (an export that told the user itself leaves it empty).
+  virtual bool WriteExportFile(const CString& imagePath, bool reuse, const CTime* fileTime,
+                               SaveFileFailure& failure) = 0;
   // The files WriteExportFile writes or removes (a bar's: its pages, script and images, the
   // files beside its pages and those of the save it replaces); the image alone by default.
   virtual std::vector<CString> ExportFiles(const CString& imagePath) { return {imagePath}; }

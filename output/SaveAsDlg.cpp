@@ -195,8 +195,8 @@ CString CSaveAsDlg::NameToSave() {
   return GetItemText(IDC_SAVE_NAME);
 }
 
-bool CSaveAsDlg::WriteExportFile(const CString& path, bool reuse, const CTime*) {
-  return GetSaveServices().SaveGraphicAs(path, reuse);
+bool CSaveAsDlg::WriteExportFile(const CString& path, bool reuse, const CTime*, SaveFileFailure& failure) {
+  return GetSaveServices().SaveGraphicAs(path, reuse, &failure);
 }
 
 bool CSaveAsDlg::WriteAnimatedExport(const CString& path) { return SaveAnimatedGif(path, true) == 0; }

@@ -51,7 +51,7 @@ class CSaveAsDlg : public COptionsDlg, protected CProjectSaveSteps {
   virtual BOOL GetGalleryRect(const RECT& client, RECT& rect);
   bool DestinationExists(const CString& path) override;
   int AskOverwrite(CString& path) override;
-  bool WriteExportFile(const CString& path, bool reuse, const CTime* fileTime) override;
+  bool WriteExportFile(const CString& path, bool reuse, const CTime* fileTime, SaveFileFailure& failure) override;
   virtual void Relayout();
   virtual void OnSave();
   virtual void TakeNameFromItem(const CGalleryItem& item);

@@ -110,12 +110,12 @@ int CSaveNavBarDlg::AskOverwrite(CString&) {
   return dialog.m_result;
 }
 
-bool CSaveNavBarDlg::WriteExportFile(const CString& pagePath, bool, const CTime* fileTime) {
+bool CSaveNavBarDlg::WriteExportFile(const CString& pagePath, bool, const CTime* fileTime, SaveFileFailure& failure) {
   CNavBar* bar = GetNavBarServices().GetNavBar();
   if (!bar) return false;
   const std::vector<CString> pages =
       GetSaveServices().GetCommandLine().IsEditorStart() ? std::vector<CString>() : m_model.CheckedPages();
-  return SaveNavBarFiles(*bar, pagePath, fileTime, pages) > 0;
+  return SaveNavBarFiles(*bar, pagePath, fileTime, pages, &failure) > 0;
 }
 
 void CSaveNavBarDlg::Relayout() {

@@ -21,7 +21,7 @@ class CSaveNavBarDlg : public CSaveAsDlg {
   bool DestinationExists(const CString& path) override;
   int AskOverwrite(CString& path) override;
   // The bar's files for the page path; the bytes of images written, 0 on failure.
-  bool WriteExportFile(const CString& pagePath, bool reuse, const CTime* fileTime) override;
+  bool WriteExportFile(const CString& pagePath, bool reuse, const CTime* fileTime, SaveFileFailure& failure) override;
   std::vector<CString> ExportFiles(const CString&) override { return CollectOutputFiles(); }
   void Relayout() override;
   void TakeNameFromItem(const CGalleryItem&) override {}

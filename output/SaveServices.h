@@ -9,6 +9,8 @@
 
 #include "framework/win/Afxwin.h"
 
+struct SaveFileFailure;
+
 // The command line as a save reads it.
 struct SaveCommandLine {
   bool present = false;        // the program was started with a command line
@@ -39,8 +41,9 @@ class CSaveServices {
 
   virtual SaveCommandLine GetCommandLine() { return SaveCommandLine(); }
   // Writes the current graphic to path (reuse: copy the size estimate's temporary export when
-  // it exists); reports a failure itself.
-  virtual bool SaveGraphicAs(const CString& path, bool reuse) { return false; }
+  // it exists); reports a failure itself, or, given failure, puts which file failed and what
+  // happened to it there for the caller's one message.
+  virtual bool SaveGraphicAs(const CString& path, bool reuse, SaveFileFailure* failure = nullptr) { return false; }
   // The first numbered variant of path that does not exist (companion: a second file whose
   // numbered name must be free as well).
   virtual CString MakeNumberedName(const CString& path, const CString& companion);

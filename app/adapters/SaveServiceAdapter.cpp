@@ -33,7 +33,10 @@ public:
         line.resultPath = info->GetResultPath();
         return line;
     }
-    bool SaveGraphicAs(const CString& path, bool reuse) override { return ::SaveGraphicAs(path, reuse); }
+    bool SaveGraphicAs(const CString& path, bool reuse, SaveFileFailure* failure) override
+    {
+        return ::SaveGraphicAs(path, reuse, failure);
+    }
     CString MakeNumberedName(const CString& path, const CString& companion) override
     {
         return ::MakeNumberedName(path, companion);

@@ -12,6 +12,7 @@
 #include "bitmap/BitmapServices.h"
 #include "bitmap/GraphicDragOut.h"
 #include "document/Options.h"
+#include "navbar/NavBarHTML.h"
 #include "framework/core/CTime.h"
 #include "output/OutputPresets.h"
 
@@ -236,7 +237,7 @@ CString GetTempExportPath()
     return GetTempExportPath(record ? record->GetExportType() : 0);
 }
 
-bool SaveGraphicAs(const CString& path, bool reuseTemp)
+bool SaveGraphicAs(const CString& path, bool reuseTemp, SaveFileFailure* failure)
 {
     if (!GetOptions())
         return false;
@@ -256,7 +257,13 @@ bool SaveGraphicAs(const CString& path, bool reuseTemp)
     }
     if (!written) {
         // Say what happened: "read only" only when the file is.
-        InformWarningWithPath(FileSystem::FailedWriteMessage(path, FileSystem::kMsgNotWritten), path, IDS_LABEL_OK);
+        const unsigned message = FileSystem::FailedWriteMessage(path, FileSystem::kMsgNotWritten);
+        if (failure) {
+            failure->message = message;
+            failure->path = path;
+        } else {
+            InformWarningWithPath(message, path, IDS_LABEL_OK);
+        }
         return false;
     }
     return true;

@@ -5,6 +5,8 @@
 
 #include "framework/core/Afx.h"
 
+struct SaveFileFailure;
+
 class COptions;
 class CTime;
 
@@ -43,8 +45,9 @@ CString GetTempExportPath();
 // the export type (1 JPEG ".jpg", 0 GIF ".gif", else ".png"). Empty when no folder is known.
 CString GetTempExportPath(int exportType);
 // Writes the current graphic at full size to path, or copies the size-estimate export there
-// when reuseTemp is set and that file exists. A failure is shown (message 122) and answers false.
-bool SaveGraphicAs(const CString& path, bool reuseTemp);
+// when reuseTemp is set and that file exists. A failure answers false and is shown (what happened
+// to the file), or, given failure, put there for the caller's own message.
+bool SaveGraphicAs(const CString& path, bool reuseTemp, SaveFileFailure* failure = nullptr);
 // Writes the current graphic (all states as an animated GIF when it has several) to the next
 // free export name. The path written, or empty when nothing was written.
 CString ExportToNextFreeName();

@@ -7,6 +7,8 @@
 #include "app/shell/MainDialogCommands.h"
 #include "app/Resource.h"
 #include "document/Options.h"
+#include "navbar/NavBarHTML.h"
+#include "util/ReplacingWriter.h"
 #include "tests/app/MainDialogFixture.h"
 #include "tests/app/MessageBoxCloser.h"
 
@@ -154,6 +156,16 @@ TEST_F(MainDialog, SavingReusesTheSizeEstimateOrSaysWhyNot)
         ASSERT_EQ(CMessageBoxCloser::Texts().size(), 1u);
         EXPECT_NE(CMessageBoxCloser::Texts()[0].find("bwsaved.gif is read only and was not replaced."), std::string::npos)
             << CMessageBoxCloser::Texts()[0];
+    }
+    // A save into a project tells it in its own message, with the files it kept: given a place
+    // for the failure, no box shows here.
+    {
+        CMessageBoxCloser closer(1);
+        SaveFileFailure failure;
+        EXPECT_FALSE(SaveGraphicAs(target.c_str(), true, &failure));
+        EXPECT_TRUE(CMessageBoxCloser::Texts().empty());
+        EXPECT_EQ(FileSystem::kMsgReadOnlyKept, failure.message);
+        EXPECT_STREQ(target.c_str(), failure.path.GetString());
     }
     ::SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     std::ifstream kept(target, std::ios::binary);

@@ -14,8 +14,10 @@
 //     reached through a link to a real folder elsewhere.
 //   A message box shown during the second save of the graphic stays on screen ("message2.txt",
 //     "shown2") until the trial has made "shot2".
-//   Restart: the program started again in the same root; the message it shows, if any, goes to
-//     "message.txt" and "shown", and stays on screen until the trial has made "shot".
+//   Restart: the program started again in the same root (or in BW_TRIAL_ROOT's copy, as the
+//     trial gives it); every message box it shows is held on screen in turn until the trial
+//     has looked at it ("box-K.txt", "shown-K", then "shot-K"); "boxes" ends it with their
+//     count, "message.txt" with their texts.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -260,41 +262,47 @@ TEST(SaveKillTrial, Restart)
     Mark(control, "pid", std::to_string(program.Id()));
     HWND window = program.WaitForMainWindow();
     ASSERT_TRUE(window) << "no main window";
-    // The repairs made at the start are told once the main window is up: a message box, or
-    // none once the window has taken a few rounds of input.
+    // The repairs made at the start are told once the main window is up: message boxes, one
+    // after the other, or none once the window has taken a few rounds of input. Each box is
+    // looked at in turn: its text goes to "box-K.txt", "shown-K" says it is on screen, and it
+    // stays there until the trial has made "shot-K"; then it is closed, and the next one, if
+    // any comes within the bound, is the next K. "boxes" holds their count at the end, and
+    // "message.txt" every text, "----" between them.
     // (A box counts once it shows its text: it is found while it is still being laid out.)
-    HWND box = nullptr;
-    e2e::WaitUntil(program.Handle(), window, [&] {
-        box = e2e::FindWindowOf(program.Id(), [](HWND w) {
-            return IsWindowVisible(w) && GetDlgItem(w, IDC_MSGBOX_TEXT) && !e2e::ItemText(w, IDC_MSGBOX_TEXT).empty();
-        });
-        return box != nullptr;
-    }, 15);
-    if (box)
+    const auto findBox = [&](int seconds) {
+        HWND found = nullptr;
+        e2e::WaitUntil(program.Handle(), window, [&] {
+            found = e2e::FindWindowOf(program.Id(), [](HWND w) {
+                return IsWindowVisible(w) && GetDlgItem(w, IDC_MSGBOX_TEXT) && !e2e::ItemText(w, IDC_MSGBOX_TEXT).empty();
+            });
+            return found != nullptr;
+        }, seconds);
+        return found;
+    };
+    std::string all;
+    int count = 0;
+    for (HWND box = findBox(15); box; box = findBox(5)) {
+        ++count;
         e2e::AwaitInputTaken(box);  // painted before the trial's screenshot
-    std::string text = box ? e2e::ItemText(box, IDC_MSGBOX_TEXT) : std::string();
-    if (box) {
+        const std::string text = e2e::ItemText(box, IDC_MSGBOX_TEXT);
+        all += (count > 1 ? "\n----\n" : "") + text;
         RECT boxRect = {}, textRect = {};
         GetWindowRect(box, &boxRect);
         GetWindowRect(GetDlgItem(box, IDC_MSGBOX_TEXT), &textRect);
         char where[160];
         wsprintfA(where, "box %ld,%ld-%ld,%ld text %ld,%ld-%ld,%ld\n", boxRect.left, boxRect.top, boxRect.right,
                   boxRect.bottom, textRect.left, textRect.top, textRect.right, textRect.bottom);
-        Mark(control, "box.txt", where);
-    }
-    Mark(control, "message.txt", text);
-    Mark(control, "shown");
-    ASSERT_TRUE(AwaitMark(control, "shot"));
-    while (box) {
+        const std::string k = std::to_string(count);
+        if (count == 1)
+            Mark(control, "box.txt", where);
+        Mark(control, ("box-" + k + ".txt").c_str(), text);
+        Mark(control, ("shown-" + k).c_str());
+        ASSERT_TRUE(AwaitMark(control, ("shot-" + k).c_str()));
         PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
         e2e::WaitUntil(program.Handle(), window, [&] { return !IsWindow(box); }, 20);
-        // A second repair's message may follow.
-        box = e2e::FindWindowOf(program.Id(), [](HWND w) { return GetDlgItem(w, IDC_MSGBOX_TEXT) != nullptr; });
-        if (box) {
-            text = e2e::ItemText(box, IDC_MSGBOX_TEXT);
-            std::ofstream(control + "\\message.txt", std::ios::binary | std::ios::app) << "\n----\n" << text;
-        }
     }
+    Mark(control, "message.txt", all);
+    Mark(control, "boxes", std::to_string(count));
     DWORD exitCode = 1;
     EXPECT_TRUE(program.CloseAndWait(window, &exitCode));
 }

@@ -466,7 +466,7 @@ TEST(SaveNavBarDialog, TheNameFieldNamesTheBarOnEveryVisit) {
 // A single graphic: the program's export writes a stand-in image.
 class ExportingNames : public FixedNames {
  public:
-  bool SaveGraphicAs(const CString& path, bool) override {
+  bool SaveGraphicAs(const CString& path, bool, SaveFileFailure*) override {
     exported.push_back(path);
     std::ofstream(Native(path), std::ios::binary) << "GIF89a image";
     return true;
@@ -610,8 +610,8 @@ TEST(SaveAsDialog, NameChecksThenSaveIntoProject) {
 class EditorStart : public ExportingNames {
  public:
   SaveCommandLine GetCommandLine() override { return line; }
-  bool SaveGraphicAs(const CString& path, bool reuse) override {
-    return fail ? false : ExportingNames::SaveGraphicAs(path, reuse);
+  bool SaveGraphicAs(const CString& path, bool reuse, SaveFileFailure* failure) override {
+    return fail ? false : ExportingNames::SaveGraphicAs(path, reuse, failure);
   }
   SaveCommandLine line;
   bool fail = false;

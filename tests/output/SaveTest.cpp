@@ -277,16 +277,19 @@ class RecordingSteps : public CProjectSaveSteps {
     if (answer == 2) path = proposed;
     return answer;
   }
-  bool WriteExportFile(const CString& path, bool, const CTime*) override {
+  bool WriteExportFile(const CString& path, bool, const CTime*, SaveFileFailure& failure) override {
     exported.push_back(path);
-    if (exportWriter) return exportWriter(path);
+    if (exportWriter) return exportWriter(path, failure);
     // Through a replacing write, as the program's image writer makes it.
     return FileSystem::WriteWholeFile(path, exportBytes.data(), exportBytes.size());
   }
   std::vector<CString> ExportFiles(const CString& path) override {
     return exportFiles ? exportFiles() : CProjectSaveSteps::ExportFiles(path);
   }
-  bool WriteAnimatedExport(const CString& path) override { return WriteExportFile(path, false, nullptr); }
+  bool WriteAnimatedExport(const CString& path) override {
+    SaveFileFailure failure;
+    return WriteExportFile(path, false, nullptr, failure);
+  }
   bool WriteThumbnail(const CString& path, bool) override {
     thumbnails.push_back(path);
     if (!thumbnailWrites) return false;
@@ -311,7 +314,7 @@ class RecordingSteps : public CProjectSaveSteps {
   bool thumbnailWrites = true;
   int thumbnailWidth = 40;
   CString proposed;
-  std::function<bool(const CString&)> exportWriter;
+  std::function<bool(const CString&, SaveFileFailure&)> exportWriter;  // a bar's, as its dialog writes them
   std::function<std::vector<CString>()> exportFiles;  // a bar's files, as its dialog lists them
   std::function<bool()> destinationExists;
   std::function<void()> onAsk;  // when the question is put, as the dialog would read its list
@@ -410,7 +413,7 @@ TEST_F(SingleGraphicSave, OverwriteAnswers) {
 
 TEST_F(SingleGraphicSave, FailedWritesStopTheSaveAndSaySo) {
   // The image cannot be written: nothing else is.
-  steps.exportWriter = [](const CString&) { return false; };
+  steps.exportWriter = [](const CString&, SaveFileFailure&) { return false; };
   EXPECT_FALSE(Save());
   EXPECT_FALSE(services.Exists("Projects\\Default (Project)"));
   EXPECT_EQ(0, steps.saved);
@@ -425,6 +428,34 @@ TEST_F(SingleGraphicSave, FailedWritesStopTheSaveAndSaySo) {
   EXPECT_EQ(std::vector<unsigned>{FileSystem::kMsgNotWritten}, steps.errors);
   EXPECT_EQ(0, steps.saved);
   EXPECT_TRUE(steps.commands.empty());
+}
+
+// A graphic saved over an earlier one whose image cannot be written (the program's writer says
+// what happened to it): the save's one message says that and names every file of the earlier
+// save, each as it was; nothing else is told.
+TEST_F(SingleGraphicSave, AnImageThatCannotBeWrittenOverAnEarlierSaveNamesWhatItKept) {
+  ASSERT_TRUE(Save());
+  std::vector<std::string> earlier;
+  for (const char* file : {"Site\\Home.gif", "Projects\\Default (Project)\\Home.qtw",
+                           "Projects\\Default (Project)\\Home.qgt", "Projects\\Default (Project)\\QTWTypes.twt"})
+    earlier.push_back(Path(file).GetString());
+  std::map<std::string, std::string> bytes;
+  for (const std::string& file : earlier) bytes[file] = ReadFile(file.c_str());
+  steps.exportWriter = [](const CString& path, SaveFileFailure& failure) {
+    failure.message = FileSystem::kMsgDiskFull;
+    failure.path = path;
+    return false;
+  };
+  context.name = "Home";
+  EXPECT_FALSE(Save());
+  EXPECT_EQ(std::vector<unsigned>{FileSystem::kMsgDiskFull}, steps.errors);
+  EXPECT_EQ(std::vector<std::string>{earlier[0]}, steps.errorArguments);
+  std::vector<std::string> kept = steps.kept;
+  std::sort(kept.begin(), kept.end());
+  std::sort(earlier.begin(), earlier.end());
+  EXPECT_EQ(earlier, kept);
+  for (const auto& [file, was] : bytes) EXPECT_EQ(was, ReadFile(file.c_str())) << file;
+  EXPECT_EQ(1, steps.saved);
 }
 
 TEST_F(SingleGraphicSave, FailedThumbnailOrTypeFileEntryFailsTheSave) {
@@ -498,8 +529,8 @@ class NavBarSave : public ProjectFixture {
     CNavBarSaveModel model;
     model.BuildPageList(bar, Path("Site"), false);
     if (!userPage.IsEmpty()) model.AddUserPage(userPage);
-    steps.exportWriter = [this, model](const CString& pagePath) {
-      return SaveNavBarFiles(bar, pagePath, nullptr, model.CheckedPages()) > 0;
+    steps.exportWriter = [this, model](const CString& pagePath, SaveFileFailure& failure) {
+      return SaveNavBarFiles(bar, pagePath, nullptr, model.CheckedPages(), &failure) > 0;
     };
     steps.exportFiles = [this, model]() { return model.CollectOutputFiles(bar, Path("Site")); };
     ProjectSaveContext context = Context();
@@ -991,8 +1022,8 @@ TEST_F(NavBarSave, ATypeFileThatCannotBeWrittenKeepsBothFoldersAsTheyWere) {
 }
 
 // Pages with drop-down menus need the menu runtime beside them: a runtime that cannot be copied
-// there fails the save (no page is given the bar, no page is made), and the user hears which
-// file.
+// there fails the save (no page is given the bar, no page is made), and the save's one message
+// says which file and what happened to it.
 TEST_F(NavBarSave, RuntimeThatCannotBeCopiedFailsTheSave) {
 #ifndef _WIN32
   // The image writers take program paths as they are: only Windows reads the backslashes.
@@ -1004,8 +1035,9 @@ TEST_F(NavBarSave, RuntimeThatCannotBeCopiedFailsTheSave) {
 
   RecordingSteps steps;
   EXPECT_FALSE(SaveWithPages(steps));
-  const std::vector<std::pair<unsigned, std::string>> warned{{kMsgNavBarScriptFailed, Path("Site\\quormenu.js").GetString()}};
-  EXPECT_EQ(warned, services.warnings);
+  EXPECT_TRUE(services.warnings.empty());
+  EXPECT_EQ(std::vector<unsigned>{FileSystem::kMsgNotReplaced}, steps.errors);
+  EXPECT_EQ(std::vector<std::string>{Path("Site\\quormenu.js").GetString()}, steps.errorArguments);
   EXPECT_EQ(0, steps.saved);
   EXPECT_FALSE(services.Exists("Projects\\Menus (Project)\\Main_off.qtw"));
   EXPECT_FALSE(services.Exists("Site\\Main.html"));
@@ -1321,38 +1353,39 @@ class NavBarPagesSave : public NavBarSave {
 };
 
 // A bar saved into the site's own pages, new or over an earlier save of it, that fails on its
-// way: another program holds the project's list or a page, a page is read only, a page's write
-// or its rename fails. Every page and every other file of the site and the project is as it was,
-// byte for byte, with nothing left over; the one message names the file that failed, and, where
-// it says that nothing of the save was replaced, every file of the save that was there before it
-// (all that a save that goes through changes or removes), and no file that was not there or
-// that the save does not touch.
+// way: another program holds the project's list or a page, a page is read only, the disk fills
+// while a page, the script or an image is written, a page's rename fails. Every page and every
+// other file of the site and the project is as it was, byte for byte, with nothing left over;
+// the one message says what happened to the file that failed and names every file of the save
+// that was there before it (all that a save that goes through changes or removes), and no file
+// that was not there or that the save does not touch.
 TEST_F(NavBarPagesSave, AFailedSaveIntoPagesLeavesEveryPageAsItWasAndSaysWhatItKept) {
 #ifndef _WIN32
   // The image writers take program paths as they are: only Windows reads the backslashes.
   GTEST_SKIP();
 #endif
-  constexpr unsigned kMsgPageNotChanged = 32955;
   struct Row {
     const char* name;
     bool resave;
     PageFault fault;
     const char* file;  // below the fixture folder
-    bool box;          // one message that names what it kept; else the page's own message
     unsigned message;
   };
   const Row rows[] = {
-      {"new bar, list held", false, PageFault::kHeld, "Projects\\Menus (Project)\\QTWTypes.twt", true,
+      {"new bar, list held", false, PageFault::kHeld, "Projects\\Menus (Project)\\QTWTypes.twt",
        FileSystem::kMsgNotReplaced},
-      {"new bar, page held", false, PageFault::kHeld, "Site\\news.html", true, FileSystem::kMsgNotReplaced},
-      {"new bar, page read only", false, PageFault::kReadOnly, "Site\\news.html", false, kMsgPageNotChanged},
-      {"new bar, disk full at a page", false, PageFault::kDiskFull, "Site\\about.html", false, kMsgPageNotChanged},
-      {"re-save, list held", true, PageFault::kHeld, "Projects\\Menus (Project)\\QTWTypes.twt", true,
+      {"new bar, page held", false, PageFault::kHeld, "Site\\news.html", FileSystem::kMsgNotReplaced},
+      {"new bar, page read only", false, PageFault::kReadOnly, "Site\\news.html", FileSystem::kMsgReadOnlyKept},
+      {"new bar, disk full in a page", false, PageFault::kDiskFull, "Site\\about.html", FileSystem::kMsgDiskFull},
+      {"new bar, disk full in the script", false, PageFault::kDiskFull, "Site\\main.js", FileSystem::kMsgDiskFull},
+      {"re-save, list held", true, PageFault::kHeld, "Projects\\Menus (Project)\\QTWTypes.twt",
        FileSystem::kMsgNotReplaced},
-      {"re-save, page held", true, PageFault::kHeld, "Site\\news.html", true, FileSystem::kMsgNotReplaced},
-      {"re-save, page read only", true, PageFault::kReadOnly, "Site\\about.html", false, kMsgPageNotChanged},
-      {"re-save, a page's rename fails", true, PageFault::kRenameFails, "Site\\news.html", true,
-       FileSystem::kMsgNotReplaced},
+      {"re-save, page held", true, PageFault::kHeld, "Site\\news.html", FileSystem::kMsgNotReplaced},
+      {"re-save, page read only", true, PageFault::kReadOnly, "Site\\about.html", FileSystem::kMsgReadOnlyKept},
+      {"re-save, disk full in a page", true, PageFault::kDiskFull, "Site\\news.html", FileSystem::kMsgDiskFull},
+      {"re-save, disk full in an image", true, PageFault::kDiskFull, "Site\\img\\main_b2_over.gif",
+       FileSystem::kMsgDiskFull},
+      {"re-save, a page's rename fails", true, PageFault::kRenameFails, "Site\\news.html", FileSystem::kMsgNotReplaced},
   };
   services.writeThumbnails = true;
   for (const Row& row : rows) {
@@ -1374,12 +1407,6 @@ TEST_F(NavBarPagesSave, AFailedSaveIntoPagesLeavesEveryPageAsItWasAndSaysWhatItK
     EXPECT_EQ("", test_support::WriterLeftoversIn(site) + test_support::WriterLeftoversIn(project));
 
     const std::string failed = Path(row.file).GetString();
-    if (!row.box) {
-      const std::vector<std::pair<unsigned, std::string>> warned{{row.message, failed}};
-      EXPECT_EQ(warned, services.warnings);
-      EXPECT_TRUE(steps.errors.empty());
-      continue;
-    }
     EXPECT_TRUE(services.warnings.empty());
     EXPECT_EQ(std::vector<unsigned>{row.message}, steps.errors);
     EXPECT_EQ(std::vector<std::string>{failed}, steps.errorArguments);

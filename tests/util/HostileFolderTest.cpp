@@ -920,6 +920,28 @@ std::size_t TimesNamed(const std::vector<FileSystem::Repair>& repairs, const CSt
     return times;
 }
 
+// Only the project moved after the mark, visited as the program's start visits it: the site
+// first (from its note, and again as the export folder), then the project where it is now. The
+// commit ends whole and is told once, in one repair, with nothing named as left as found (its
+// project's journal was not left: it was finished where it is now). Disabled until the repair
+// tells a commit once: the start under Wine showed four boxes, the site's completion in each
+// and the project's old place named as left as found in the first.
+TEST(MovedFolders, DISABLED_AProjectMovedAfterTheMarkIsToldOnceInTheStartsOrder) {
+    const ScratchFolder scratch;
+    const Root root(scratch.Path());
+    FileSystem::CreateFolder(root / "notes");
+    ProjectMovedAfter<10>(root);
+    std::vector<FileSystem::Repair> repairs = Visit(root, "site");
+    Add(repairs, Visit(root, "site"));
+    Add(repairs, Visit(root, "away\\project"));
+    EXPECT_EQ(State(root, "site"), "new");
+    EXPECT_EQ(State(root, "away\\project"), "new");
+    EXPECT_EQ(repairs.size(), 1u);
+    for (const FileSystem::Repair& repair : repairs)
+        for (const CString& left : repair.left)
+            ADD_FAILURE() << "named as left as found: " << S(left);
+}
+
 TEST(MovedFolders, EachFolderIsPutRightWhereItIsNowAndNothingElseChanges) {
 #ifdef _WIN32
     if (!hostlinks::Available())
