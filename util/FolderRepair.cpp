@@ -177,8 +177,11 @@ public:
         repair.unreached = m_unreached;
         // A part whose place was told of as not found, reached where it is now, carries on what
         // that told; so does a marked journal kept for such a part, seen again with nothing to do.
-        const bool keptFirst = finished && !m_unreached.empty() && !m_first.IsEmpty() && !partsReleased;
-        m_quiet = (!changed && keptFirst) || (m_moved && ToldUnreached(Backslashed(m_read.front().journal.self)));
+        // (Seen again, such a journal may be released meanwhile: the visit that kept it removed
+        // the first folder's old files.)
+        const bool firstForUnreached = finished && !m_unreached.empty() && !m_first.IsEmpty();
+        const bool keptFirst = firstForUnreached && !partsReleased;
+        m_quiet = (!changed && firstForUnreached) || (m_moved && ToldUnreached(Backslashed(m_read.front().journal.self)));
         if (!ok)
             return Keep(JournalOutcome::kKept, kept);
         for (const ReadJournal& journal : m_read)

@@ -923,10 +923,8 @@ std::size_t TimesNamed(const std::vector<FileSystem::Repair>& repairs, const CSt
 // Only the project moved after the mark, visited as the program's start visits it: the site
 // first (from its note, and again as the export folder), then the project where it is now. The
 // commit ends whole and is told once, in one repair, with nothing named as left as found (its
-// project's journal was not left: it was finished where it is now). Disabled until the repair
-// tells a commit once: the start under Wine showed four boxes, the site's completion in each
-// and the project's old place named as left as found in the first.
-TEST(MovedFolders, DISABLED_AProjectMovedAfterTheMarkIsToldOnceInTheStartsOrder) {
+// project's journal was not left: it was finished where it is now).
+TEST(MovedFolders, AProjectMovedAfterTheMarkIsToldOnceInTheStartsOrder) {
     const ScratchFolder scratch;
     const Root root(scratch.Path());
     FileSystem::CreateFolder(root / "notes");
