@@ -120,8 +120,15 @@ Plan PlanEntries(const std::vector<JournalEntry>& entries, bool finished, std::v
 
 // (A journal in a folder that is not the one it was written in: a copy, a restore, a folder
 // behind a link that leads elsewhere now.) Nothing is removed or replaced: a file set aside
-// comes back only where its name is free and it answers to what was recorded of it.
+// comes back only where its name is free and it answers to what was recorded of it, and only
+// while no new file of the commit stands in its place there: past that, a file put back would
+// make a mix of the two saves, so the folder is left as it is.
 void PlanPutBackOnly(const std::vector<JournalEntry>& entries, std::vector<RepairStep>& steps) {
+    for (const JournalEntry& entry : entries)
+        if (!entry.temporary.IsEmpty() &&
+            !(entry.fresh == entry.old) &&
+            Answers(entry.target, entry.fresh))
+            return;
     for (const JournalEntry& entry : entries) {
         Status status;
         if (!entry.aside.IsEmpty() && Exists(entry.aside) && !GetStatus(entry.target, status) &&

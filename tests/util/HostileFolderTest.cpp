@@ -481,6 +481,25 @@ void JournalCopiedIntoAnotherSite(const Root& root) {
             root.Write(CString("copy\\") + each, root.Read(CString("site\\") + each));
 }
 
+// A save into site stopped after step, then the whole site copied as it stood (a backup taken
+// then, restored beside it): every file, the journal, the files set aside and the new ones.
+template <int step>
+void SiteCopiedMidSave(const Root& root) {
+    WriteOld(root, "site");
+    SaveStopped(root, {"site"}, step);
+    FileSystem::CreateFolder(root / "copy");
+    FileSystem::Finder finder;
+    CString name;
+    FileSystem::Status status;
+    std::vector<CString> names;
+    for (bool more = finder.First(root / "site\\*", name, status); more; more = finder.Next(name, status))
+        if (name != "." && name != "..")
+            names.push_back(name);
+    finder.Close();
+    for (const CString& each : names)
+        root.Write(CString("copy\\") + each, root.Read(CString("site\\") + each));
+}
+
 Outcome CopyNamed(const Root& root) {
     return VisitInTurn(root, {"copy"}, {}, {root / ("copy\\" + JournalIn(root, "copy")).c_str()});
 }
@@ -657,6 +676,10 @@ const MovedRow kMovedRows[] = {
      JournalCopiedIntoAnotherSite<5, false, true>, CopyNamed},
     {"a real journal copied with its files into another copy of the site", "copy", nullptr,
      JournalCopiedIntoAnotherSite<3, true, false>, CopyNamed},
+    // A copy holding one new file in place and one old file set aside: putting the old one back
+    // would leave a mix and call it the old bar; the copy is named as it is.
+    {"the site copied whole with a new file in place and an old one set aside", "copy", nullptr,
+     SiteCopiedMidSave<3>, CopyNamed},
     // Made by hand and signed with this installation's key (the worst a forger could do), with
     // what a commit always records left out: not read, named, nothing moves.
     {"a signed journal with empty identities naming index.html", "site", nullptr,
