@@ -598,12 +598,13 @@ LRESULT CWidgetsDlg::OnUpdateCheckResult(WPARAM wParam, LPARAM)
     UpdateWindow();
     if (wParam) {
         InformWarning(IDS_CONNECT_PROBLEM, IDS_LABEL_OK);
-        return 0;
+    } else {
+        const int mode = m_updateCheck ? m_updateCheck->GetMode() : CUpdateCheckDlg::kModeVersion;
+        const CString localPath = m_updateCheck ? m_updateCheck->GetLocalPath() : CString();
+        CUpdateResultDlg result(this, localPath, mode, m_showWhenLatest);
+        result.DoModal();
     }
-    const int mode = m_updateCheck ? m_updateCheck->GetMode() : CUpdateCheckDlg::kModeVersion;
-    const CString localPath = m_updateCheck ? m_updateCheck->GetLocalPath() : CString();
-    CUpdateResultDlg result(this, localPath, mode, m_showWhenLatest);
-    result.DoModal();
+    CUpdateCheckDlg::NoteEnded(GetSafeHwnd());
     return 0;
 }
 
