@@ -69,9 +69,6 @@ set(BW_SHARD_OWN_FOLDER managers_tests)
 set(BW_TEST_FIRST
   editors_tests=900 texture_tests=800 integration_tests=700 autogen_tests=650
   app_startup_tests=600 app_tests=500)
-# The programs that fill a small disk to its last byte (BW_FULL_DISK_FOLDER, or drive R: under
-# Wine): one file system serves a whole test run, so no two of them run at once.
-set(BW_FULL_DISK_TESTS bitmap_tests navbar_web_tests)
 
 # _bw_listed_number(out name NAME=NUMBER...): the number listed for name, or nothing.
 function(_bw_listed_number out name)
@@ -178,9 +175,6 @@ function(bw_add_test name)
       WORKING_DIRECTORY ${folder}
       TIMEOUT ${timeout}
       ENVIRONMENT "${test_environment}")
-    if(name IN_LIST BW_FULL_DISK_TESTS)
-      set_tests_properties(${test} PROPERTIES RESOURCE_LOCK bw_full_disk)
-    endif()
     # The longest programs start first, before ctest has timed a run of them.
     if(shards GREATER 1)
       set_tests_properties(${test} PROPERTIES COST 1000)
