@@ -72,22 +72,6 @@ CUpdateCheckDlg::~CUpdateCheckDlg()
         FileSystem::RemoveFileItself(m_localPath);
 }
 
-const char CUpdateCheckDlg::kEndedProperty[] = "BwUpdateCheckEnded";
-
-void CUpdateCheckDlg::NoteEnded(HWND reportedTo)
-{
-    if (reportedTo)
-        ::SetPropA(reportedTo, kEndedProperty, reinterpret_cast<HANDLE>(1));
-}
-
-HWND CUpdateCheckDlg::ReportTarget() const
-{
-    if (m_reportTo)
-        return m_reportTo;
-    CWnd* main = ::GetMainWnd();
-    return main ? main->GetSafeHwnd() : nullptr;
-}
-
 void CUpdateCheckDlg::SetServerAddress(const char* base)
 {
     g_serverAddress = base ? base : "";
@@ -189,20 +173,20 @@ int CUpdateCheckDlg::Finish(int code)
 {
     m_resultCode = code;
     if (!m_reported) {
-        HWND target = ReportTarget();
+        HWND target = m_reportTo;
+        if (!target) {
+            CWnd* main = ::GetMainWnd();
+            target = main ? main->GetSafeHwnd() : nullptr;
+        }
         // Nobody asked for an automatic check: a machine without a connection (or a server
         // that is down) is no news, and a warning at every start would stand in front of the
         // first paint each time. The stamp stays old, so the next start tries again.
-        bool told = false;
         if (target && !(code != 0 && m_automatic)) {
             if (code != 0)
-                told = ::PostMessageA(target, kResultMessage, (WPARAM)(DWORD)code, 0) != FALSE;
+                ::PostMessageA(target, kResultMessage, (WPARAM)(DWORD)code, 0);
             else if (m_started)
-                told = ::PostMessageA(target, kResultMessage, 0, 1) != FALSE;
+                ::PostMessageA(target, kResultMessage, 0, 1);
         }
-        // A result told is noted as the end by the window that deals with it.
-        if (!told)
-            NoteEnded(target);
         m_reported = 1;
     }
     EndDialog(IDCANCEL);
@@ -254,8 +238,6 @@ BOOL CUpdateCheckDlg::OnInitDialog()
     m_localPath = FileSystem::InstanceFileName(CString(temp) + kLocalFileName);
     m_started = 0;
     m_reported = 0;
-    if (HWND target = ReportTarget())
-        ::RemovePropA(target, kEndedProperty);
     if (m_mode == kModeAutomatic)
         m_due = IsUpdateDue();
     else
@@ -266,7 +248,6 @@ BOOL CUpdateCheckDlg::OnInitDialog()
     m_fileAddress = BuildFileAddress(base, m_mode);
     if (m_fileAddress.IsEmpty()) {
         m_resultCode = kResultNotStarted;
-        NoteEnded(ReportTarget());
         return FALSE;
     }
     m_started = 1;
@@ -274,8 +255,6 @@ BOOL CUpdateCheckDlg::OnInitDialog()
         m_startTick = ::GetTickCount();
         StartTimer();
         StartDownload();
-    } else {
-        NoteEnded(ReportTarget());
     }
     return FALSE;
 }

@@ -47,13 +47,6 @@ public:
     // check reports only a result the user can act on: its failure to connect stays silent.
     int Finish(int code);
 
-    // Set on the window told the result once the check has said all it will: at once where it
-    // tells nothing (not due, or an automatic check's failure to connect), else by that window
-    // when it has dealt with the result (NoteEnded). Whoever drives the program from outside
-    // (the end-to-end tests) waits for it rather than for a box that does not come.
-    static const char kEndedProperty[];
-    static void NoteEnded(HWND reportedTo);
-
     int GetMode() const { return m_mode; }
     int IsStarted() const { return m_started; }
     int IsDue() const { return m_due; }
@@ -77,8 +70,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // The window told the result: the one given, else the program's main window.
-    HWND ReportTarget() const;
     // The timeout, started afresh but never past the total time of the check.
     void StartTimer();
     void StopTimer();

@@ -598,13 +598,12 @@ LRESULT CWidgetsDlg::OnUpdateCheckResult(WPARAM wParam, LPARAM)
     UpdateWindow();
     if (wParam) {
         InformWarning(IDS_CONNECT_PROBLEM, IDS_LABEL_OK);
-    } else {
-        const int mode = m_updateCheck ? m_updateCheck->GetMode() : CUpdateCheckDlg::kModeVersion;
-        const CString localPath = m_updateCheck ? m_updateCheck->GetLocalPath() : CString();
-        CUpdateResultDlg result(this, localPath, mode, m_showWhenLatest);
-        result.DoModal();
+        return 0;
     }
-    CUpdateCheckDlg::NoteEnded(GetSafeHwnd());
+    const int mode = m_updateCheck ? m_updateCheck->GetMode() : CUpdateCheckDlg::kModeVersion;
+    const CString localPath = m_updateCheck ? m_updateCheck->GetLocalPath() : CString();
+    CUpdateResultDlg result(this, localPath, mode, m_showWhenLatest);
+    result.DoModal();
     return 0;
 }
 

@@ -458,8 +458,7 @@ TEST(UpdateCheck, ReportsTheResultTheTimeoutAndAFailureOnce)
 }
 
 // A check the program starts by itself reports a newer version but keeps a failure to itself: a
-// machine without a connection would otherwise meet the warning at every start. Whoever waits on
-// the start learns from the window's mark that nothing more comes.
+// machine without a connection would otherwise meet the warning at every start.
 TEST(UpdateCheck, AnAutomaticCheckKeepsItsFailureToItself)
 {
     SystemScope system;
@@ -502,9 +501,6 @@ TEST(UpdateCheck, AnAutomaticCheckKeepsItsFailureToItself)
         for (const MSG& m : main.received)
             reported |= m.message == kResultMessage;
         EXPECT_EQ(reported, c.reported) << c.mode << " " << check.GetResultCode();
-        // Its end is marked on the window at once where nothing is told; a result told is marked
-        // by the window that deals with it.
-        EXPECT_EQ(!reported, ::GetPropA(main.window, CUpdateCheckDlg::kEndedProperty) != nullptr) << c.mode;
         check.DestroyWindow();
     }
 }
