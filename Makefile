@@ -27,15 +27,15 @@ build-win32:
 	 cmake --preset win32 $$tests >/dev/null
 	@cmake --build --preset win32
 
-# Every phase timed; the times are printed at the end, whatever the tests' outcome.
+# Every phase timed; the times are printed at the end, whatever the tests' outcome. The builds
+# run in turn, and each group of tests starts as soon as the build it needs is done, beside the
+# builds still running and the other groups (tools/run-tests).
 test:
-	@rm -f build/phase-times build/phase-notes build/phase-slowest
+	@rm -f build/phase-times build/phase-notes build/phase-slowest build/phase-begin
+	@tools/phase --begin
 	@tools/phase set-up $(MAKE) --no-print-directory setup
 	@tools/wine-templates
-	@tools/phase "build host" $(MAKE) --no-print-directory build-host
-	@tools/phase "build win64" $(MAKE) --no-print-directory build-win64
-	@tools/phase "build win32" $(MAKE) --no-print-directory build-win32
-	@tools/run-tests; status=$$?; tools/phase --report; exit $$status
+	@tools/run-tests --build; status=$$?; tools/phase --report; exit $$status
 
 # The readers' fuzz targets under clang's libFuzzer: FUZZ_SECONDS each (default 60), FUZZ_JOBS at
 # a time (default 2).
@@ -49,4 +49,4 @@ run: setup
 	@tools/run-program
 
 clean:
-	rm -rf build/host build/win32 build/win64 build/fuzz build/wine-* build/run-* build/phase-times build/phase-notes build/phase-slowest
+	rm -rf build/host build/win32 build/win64 build/fuzz build/wine-* build/run-* build/test-logs build/phase-times build/phase-notes build/phase-slowest build/phase-begin

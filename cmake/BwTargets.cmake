@@ -53,17 +53,21 @@ set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPEN
 # The GUI test programs that start the program or its main dialog case after case take minutes
 # under Wine, far longer than the rest: they run as shards, side by side, so that the GUI tests
 # do not wait on one long program; their cases are dealt by cost (cmake/TestShards.cmake). The
-# emulated set has its own, finer split (cmake/EmulatedTests.cmake). Shards of one program run at once in one working folder: only a
-# program whose cases each keep their files in a folder of their own is split (managers_tests'
-# cases share one copy of the program root, which each process makes afresh).
+# emulated set has its own, finer split (cmake/EmulatedTests.cmake). Shards of one program run at
+# once, in one working folder unless the program is listed in BW_SHARD_OWN_FOLDER.
 set(BW_TEST_SHARDS
-  e2e_tests=4)
-# The longest window programs that cannot be split (managers_tests' cases share one copy of the
-# program root), as NAME=COST: started last, as their numbers had them, they ran alone at the end
-# of the window tests, natively and emulated. managers_tests, as long as the longest shard, starts
-# before the shards (whose COST is 1000), the rest after them, longest first.
+  e2e_tests=4
+  managers_tests=2)
+# The split programs whose cases share files made relative to the working folder (managers_tests'
+# cases share one copy of the program root, which each process makes afresh): each shard runs in a
+# folder of its own, NAME.K-of-N beside the program. The other split programs keep the program's
+# folder, where the saved-site checks find what their cases saved.
+set(BW_SHARD_OWN_FOLDER managers_tests)
+# The longest window programs that cannot be split, as NAME=COST: started last, as their numbers
+# had them, they ran alone at the end of the window tests, natively and emulated. They start after
+# the shards (whose COST is 1000), longest first.
 set(BW_TEST_FIRST
-  managers_tests=1500 editors_tests=900 texture_tests=800 integration_tests=700
+  editors_tests=900 texture_tests=800 integration_tests=700 autogen_tests=650
   app_startup_tests=600 app_tests=500)
 
 # _bw_listed_number(out name NAME=NUMBER...): the number listed for name, or nothing.
@@ -161,9 +165,14 @@ function(bw_add_test name)
         list(APPEND test_environment "GTEST_TOTAL_SHARDS=${shards}" "GTEST_SHARD_INDEX=${index}")
       endif()
     endif()
+    set(folder ${CMAKE_CURRENT_BINARY_DIR})
+    if(shards GREATER 1 AND name IN_LIST BW_SHARD_OWN_FOLDER)
+      set(folder ${CMAKE_CURRENT_BINARY_DIR}/${test})
+      file(MAKE_DIRECTORY ${folder})
+    endif()
     add_test(NAME ${test} COMMAND ${name})
     set_tests_properties(${test} PROPERTIES
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      WORKING_DIRECTORY ${folder}
       TIMEOUT ${timeout}
       ENVIRONMENT "${test_environment}")
     # The longest programs start first, before ctest has timed a run of them.

@@ -13,6 +13,8 @@ set(BW_EMULATED_SHARDS
   # The program started, driven and closed again, case after case.
   e2e_tests=6
   e2e_editor_tests=2
+  # Every case builds the main dialog afresh: six minutes emulated in one process.
+  managers_tests=2
   # The rasterizer's sweep of every fill, type and source: minutes of arithmetic emulated, three
   # quarters of it in two cases; alone it outlasted the rest of the set without windows on two cores.
   raster7_tests=2)
