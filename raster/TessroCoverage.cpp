@@ -319,6 +319,18 @@ TESSRO_INLINE void MixWord32(BYTE* p, __m128i fills, DWORD coverageWord) {
     mixed = _mm_or_si128(_mm_and_si128(keep, kept), _mm_andnot_si128(keep, mixed));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), mixed);
 }
+
+// A word of four pixels written from its coverage: left alone when empty, the flat colour
+// stored whole when full, else mixed.
+template <bool kAlpha>
+TESSRO_INLINE void PutWord32(BYTE* p, __m128i fills, DWORD word) {
+    if (word == 0)
+        return;
+    if (word == 0xFFFFFFFFu)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), fills);
+    else
+        MixWord32<kAlpha>(p, fills, word);
+}
 #endif
 
 // One pixel on 32 bits partly covered (0 < c < 255) by fill: the writers' mix of a single pixel.
@@ -700,13 +712,7 @@ TESSRO_INLINE void WriteSide(BYTE* row, const std::int32_t* ends, const DWORD* t
                 word += w[s] == k ? t[s] : inside ? kSubRowFullWord : 0;
             }
         }
-        BYTE* const p = row + 16 * static_cast<std::ptrdiff_t>(first + k);
-        if (word == 0) continue;
-        if (word == 0xFFFFFFFFu) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), fills);
-            continue;
-        }
-        MixWord32<kAlpha>(p, fills, word);
+        PutWord32<kAlpha>(row + 16 * static_cast<std::ptrdiff_t>(first + k), fills, word);
     }
 #else
     (void)row, (void)ends, (void)table, (void)first, (void)count, (void)fullPixel;
@@ -740,13 +746,7 @@ TESSRO_INLINE void WriteNarrowSpan(BYTE* row, const std::int32_t* from, const st
                 word -= wb[s] == k ? tb[s] : wb[s] < k ? kSubRowFullWord : 0;
             }
         }
-        BYTE* const p = row + 16 * static_cast<std::ptrdiff_t>(first + k);
-        if (word == 0) continue;
-        if (word == 0xFFFFFFFFu) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), fills);
-            continue;
-        }
-        MixWord32<kAlpha>(p, fills, word);
+        PutWord32<kAlpha>(row + 16 * static_cast<std::ptrdiff_t>(first + k), fills, word);
     }
 #else
     (void)row, (void)from, (void)to, (void)table, (void)first, (void)count, (void)fullPixel;
