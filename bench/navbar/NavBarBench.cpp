@@ -328,12 +328,13 @@ bool SaveBar(const char* title, const std::string (&paths)[4], TessroContextConv
 // Every bar of the library (NavBars: each name with its four states' templates), saved as the
 // program saves a bar of 10 buttons: one line per bar, the save / the render in the process's
 // processor time and in wall-clock time, so that no template's figure hides behind another's.
-bool SaveLibraryBars(const std::string& root, TessroContextConversion& conversion) {
+bool SaveLibraryBars(const std::string& root, TessroContextConversion& conversion, const std::string& prefix) {
     std::vector<std::string> names;
     if (DIR* dir = opendir((root + "/NavBars").c_str())) {
         while (const dirent* entry = readdir(dir)) {
             const std::string name = entry->d_name, tail = "_off.kiq";
-            if (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+            if (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0 &&
+                name.compare(0, prefix.size(), prefix) == 0)
                 names.push_back(name.substr(0, name.size() - tail.size()));
         }
         closedir(dir);
@@ -379,7 +380,8 @@ int main(int argc, char** argv) {
     // checksum of its files and stops, for comparing two builds' files.
     const bool barFiles = only == "bar-files";
     const bool renderOnly = only == "render";
-    // `navbar_bench library` saves every bar of the library, one line each, and stops.
+    // `navbar_bench library` saves every bar of the library, one line each, and stops;
+    // `navbar_bench library NAME` only the bars whose names begin so (for a profile).
     const bool libraryOnly = only == "library";
     const int renderWidth = renderOnly && argc > 2 ? std::atoi(argv[2]) : 0;
 #ifdef BW_BENCH_SANITIZED
@@ -402,7 +404,7 @@ int main(int argc, char** argv) {
     } bars[] = {{"Clean Tabs_hnavbar", {"left", "right"}},
                 {"Glass_hnavbar", {"left", "right"}},
                 {"Sidebar_vnavbar", {"top", "bottom"}}};
-    if (libraryOnly) return SaveLibraryBars(root, conversion) ? 0 : 1;
+    if (libraryOnly) return SaveLibraryBars(root, conversion, argc > 2 ? argv[2] : "") ? 0 : 1;
     std::printf("times in ms: median [fastest-slowest round] of processor time\n");
     for (const auto& b : bars) {
         if (buttonOnly || barOnly || barFiles || renderOnly) break;
@@ -464,7 +466,7 @@ int main(int argc, char** argv) {
         bool failed = false;
         for (const auto& s : saved) failed |= !SaveBar(s.name, s.states, conversion, barFiles);
         if (barFiles) return failed ? 1 : 0;
-        if (!barOnly) failed |= !SaveLibraryBars(root, conversion);
+        if (!barOnly) failed |= !SaveLibraryBars(root, conversion, "");
     }
 
     if (barOnly) return 0;
