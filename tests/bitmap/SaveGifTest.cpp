@@ -1,6 +1,7 @@
 #include "bitmap/SaveGif.h"
 #include "tests/bitmap/GifDecoder.h"
 #include "tests/bitmap/TestSupport.h"
+#include "util/ReplacingWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -96,8 +97,16 @@ TEST_F(SaveFixture, StateOfAnotherSizeFailsAndLeavesNothing) {
 TEST_F(SaveFixture, AnimationFailures) {
   States(2);
   TempPath file("fail.gif");
-  EXPECT_EQ(0, SaveAnimatedGif("no_such_folder_bw/a.gif", false));
-  EXPECT_EQ(1, services.warnings);
+  // A file that cannot be made is the caller's to tell: nothing is said here, nothing is taken
+  // for the program's fault, and what happened to the file is noted for the caller.
+  FileSystem::ClearLastWriteFailure();
+  EXPECT_EQ(0, SaveAnimatedGif("no_such_folder_bw\\a.gif", false));
+  EXPECT_EQ(0, services.warnings);
+  EXPECT_TRUE(services.internalErrors.empty());
+  EXPECT_EQ(FileSystem::WriteFailure::kCannotCreate, FileSystem::LastWriteFailure().kind);
+  const FailedWriteText text = DescribeFailedWrite("no_such_folder_bw\\a.gif");
+  EXPECT_EQ(FileSystem::kMsgNotWritten, text.message);
+  EXPECT_STREQ("no_such_folder_bw\\a.gif (its folder no_such_folder_bw does not exist)", text.argument.GetString());
   services.conversion.failConversions = 1;
   EXPECT_EQ(0, SaveAnimatedGif(file.path.c_str(), false));
   EXPECT_FALSE(file.Exists());
