@@ -94,6 +94,24 @@ TEST_F(SaveFixture, StateOfAnotherSizeFailsAndLeavesNothing) {
   EXPECT_FALSE(services.waitCursor);
 }
 
+// The file is written whole; the animation preview then fails to take a frame. The save stands
+// (its caller would otherwise tell the user a written file was not), and the preview's failure is
+// noted as the program's own.
+TEST_F(SaveFixture, AWrittenAnimationThePreviewCannotShowIsStillSaved) {
+  States(3);
+  TempPath first("shown.gif");
+  ASSERT_EQ(1, SaveAnimatedGif(first.path.c_str(), false));
+  const int conversions = int(services.conversion.modes.size());
+  ASSERT_GT(conversions, 1);
+  services.conversion.failAfter = conversions - 1;  // the last one: the preview's last frame
+  TempPath file("not_shown.gif");
+  EXPECT_EQ(1, SaveAnimatedGif(file.path.c_str(), false));
+  services.conversion.failAfter = -1;
+  EXPECT_EQ(ReadFileBytes(first.path), ReadFileBytes(file.path));
+  ASSERT_FALSE(services.internalErrors.empty());
+  EXPECT_EQ(290, services.internalErrors.back().second);
+}
+
 TEST_F(SaveFixture, AnimationFailures) {
   States(2);
   TempPath file("fail.gif");
