@@ -1,8 +1,10 @@
 #include "bitmap/GraphicDragOut.h"
 
 #include "bitmap/BitmapExporter.h"
+#include "bitmap/BitmapServices.h"
 #include "bitmap/ExportRecord.h"
 #include "bitmap/SaveGif.h"
+#include "util/ReplacingWriter.h"
 
 #include <shlobj.h>
 
@@ -108,9 +110,21 @@ BOOL CGraphicDropSource::OnBeginDrag(HWND window) {
 
 BOOL WriteGraphicFile(ExportRecord* record, const char* path) {
   if (!record || !path) return FALSE;
-  if (record->GetStateCount() > 1) return SaveAnimatedGif(path, true) ? TRUE : FALSE;
-  std::unique_ptr<CBitmapExporter> exporter(CreateExporter(record, 0));
-  return exporter && exporter->ExportToFile(path, 0) == 0;
+  // The writers say nothing of a file they could not write: the user hears of it here, once,
+  // with what happened to it.
+  FileSystem::ClearLastWriteFailure();
+  bool written;
+  if (record->GetStateCount() > 1) {
+    written = SaveAnimatedGif(path, true) != 0;
+  } else {
+    std::unique_ptr<CBitmapExporter> exporter(CreateExporter(record, 0));
+    written = exporter && exporter->ExportToFile(path, 0) == 0;
+  }
+  if (!written) {
+    const FailedWriteText text = DescribeFailedWrite(path);
+    GetBitmapServices().ReportError(static_cast<int>(text.message), text.argument.GetString());
+  }
+  return written ? TRUE : FALSE;
 }
 
 HGLOBAL MakeDropFilesBlock(const char* path) {
@@ -196,11 +210,12 @@ HRESULT CGraphicDataObject::GetData(FORMATETC* format, STGMEDIUM* medium) {
   if (!format || !medium) return E_INVALIDARG;
   if (!IsOfferedFormat(format)) return DV_E_FORMATETC;
   HGLOBAL block = nullptr;
-  if (m_closed) {
-    // After the drag a target that kept the object gets the file only if it was written.
+  if (m_closed || m_failed) {
+    // After the drag, or a failed write in it, a target gets the file only if it was written.
     if (m_rendered) block = MakeDropFilesBlock(m_file.path.GetString());
   } else {
     RenderGraphicGlobalData(CF_HDROP, m_record, m_file, &block);
+    m_failed = !m_rendered;
   }
   if (!block) return E_FAIL;
   medium->tymed = TYMED_HGLOBAL;

@@ -54,7 +54,8 @@ struct GraphicDropFile {
 // True when a block was produced.
 BOOL RenderGraphicGlobalData(UINT format, ExportRecord* record, const GraphicDropFile& file, HGLOBAL* out);
 
-// The standard way a dropped file is written.
+// The standard way a dropped (or copied) file is written: an animated GIF for several states.
+// A file that could not be written is told to the user here, once, with what happened to it.
 BOOL WriteGraphicFile(ExportRecord* record, const char* path);
 // A DROPFILES block for one path (ANSI names, double zero); null for an empty path.
 HGLOBAL MakeDropFilesBlock(const char* path);
@@ -92,6 +93,9 @@ private:
   ExportRecord* m_record;
   GraphicDropFile m_file;
   BOOL m_rendered = FALSE;
+  // A write failed in this drag: the user has heard of it once, and a target that asks again
+  // gets nothing rather than a second try and a second message.
+  bool m_failed = false;
   bool m_closed = false;
 };
 

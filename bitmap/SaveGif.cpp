@@ -8,6 +8,11 @@
 #include "bitmap/GifImageExporter.h"
 #include "bitmap/JpegImageExporter.h"
 #include "bitmap/PngImageExporter.h"
+#include "util/FileUtils.h"
+#include "util/ReplacingWriter.h"
+
+#include <cerrno>
+#include <cstdio>
 
 #include <memory>
 #include <new>
@@ -15,8 +20,6 @@
 
 namespace {
 const char kSaveGifSource[] = "SaveGif";
-constexpr int kMessageExportFailed = 32907;
-constexpr int kButtonOk = 10020;
 
 int DitherModeFromRecord(const ExportRecord& record) {
   const int dither = record.GetExportDither();
@@ -61,6 +64,31 @@ int SavePaletteFormat(const char* path, const Bitmap32* image, bool gif) {
   writer.interlace = record->GetInterlaced() && !SmallForInterlace(*record);
   ApplyExportBackground(&writer, record);
   return WriteAndClose(writer, image, *record);
+}
+
+// Why the folder refuses a new file now, in the system's words: a file of a name nobody uses is
+// made there and removed again. Empty when the folder takes it after all.
+CString FolderRefusal(const CString& folder) {
+  const CString probe = FileSystem::UniqueSiblingName(CFileUtils::WithBackslash(folder) + "__probe", ".~probe");
+  errno = 0;
+#ifdef _WIN32
+  ::SetLastError(0);
+#endif
+  std::FILE* file = FileSystem::CreateNewStream(probe);
+#ifdef _WIN32
+  const unsigned long error = ::GetLastError();
+#else
+  const unsigned long error = static_cast<unsigned long>(errno);
+#endif
+  if (file) {
+    std::fclose(file);
+    FileSystem::RemoveFile(probe);
+    return CString();
+  }
+  CString reason = CFileUtils::SystemErrorText(error);
+  while (!reason.IsEmpty() && (reason.Right(1) == "." || reason.Right(1) == " "))
+    reason = reason.Left(reason.GetLength() - 1);
+  return reason;
 }
 
 // Restores the preview and the cursor and frees the rendered frames on every way out.
@@ -114,6 +142,26 @@ int SaveGraphic(const char* path, const Bitmap32* image) {
   }
 }
 
+FailedWriteText DescribeFailedWrite(const CString& path) {
+  FailedWriteText text;
+  text.message = FileSystem::FailedWriteMessage(path, FileSystem::kMsgNotWritten);
+  text.argument = path;
+  const FileSystem::WriteFailureReport& failure = FileSystem::LastWriteFailure();
+  if (failure.kind != FileSystem::WriteFailure::kCannotCreate || text.message != FileSystem::kMsgNotWritten ||
+      failure.path.CompareNoCase(path) != 0)
+    return text;
+  CString folder = CFileUtils::GetParentFolder(path);
+  if (folder.IsEmpty() || folder == path) return text;
+  if (folder.GetLength() == 2 && folder[1] == ':') folder += "\\";  // a drive's root
+  if (!CFileUtils::FolderExists(folder)) {
+    text.argument = path + " (its folder " + folder + " does not exist)";
+  } else {
+    const CString reason = FolderRefusal(folder);
+    if (!reason.IsEmpty()) text.argument = path + " (its folder refused a new file: " + reason + ")";
+  }
+  return text;
+}
+
 int SaveAnimatedGif(const char* path, bool showWaitCursor) {
   BitmapServices& services = GetBitmapServices();
   AnimationSaveScope scope{services};
@@ -146,10 +194,14 @@ int SaveAnimatedGif(const char* path, bool showWaitCursor) {
   }
 
   AnimatedGifImageExporter writer;
-  if (AttachTessroContext(&writer) != 0 || writer.Open(path) != 0) {
-    services.InformWarning(kMessageExportFailed, kButtonOk);
+  if (AttachTessroContext(&writer) != 0) {
+    BitmapInternalError(kSaveGifSource, 148);
     return 0;
   }
+  // The file's own failures (it cannot be made, the disk fills, the rename is refused) are the
+  // caller's to tell, once, with the rest of what it was doing: the writer has noted what
+  // happened to the file (LastWriteFailure) and nothing is said here.
+  if (writer.Open(path) != 0) return 0;
   bool ok = writer.SetBitDepth(8) == 0 && writer.SetPaletteSize(record->GetGifPaletteSize()) == 0 &&
             writer.SetOption(1) == 0 && writer.SetDisposal(1) == 0 && writer.EnableTransparency() == 0;
   if (ok && record->GetExportPalette() == 0) writer.SetWebSafeOnly(true);
@@ -193,36 +245,45 @@ int SaveAnimatedGif(const char* path, bool showWaitCursor) {
   ok = ok && writer.BuildPalette(&palette.header) == 0;
   // Dithering only now: the settings captured by Prepare had to hold for BuildPalette.
   ok = ok && writer.SetDitherMode(DitherModeFromRecord(*record)) == 0;
+  // A step that failed to write the file (rather than to make the picture) has noted what
+  // happened to it for the caller.
+  bool fileFailed = false;
   if (ok) {
     writer.loop = 0;
-    ok = writer.WriteHeader(&palette.header) == 0;
-    for (std::size_t i = 0; ok && i < scope.frames.size(); ++i) {
+    int step = writer.WriteHeader(&palette.header);
+    for (std::size_t i = 0; step == 0 && i < scope.frames.size(); ++i) {
       Bitmap32& frame = *scope.frames[i];
       BITMAP image{0, frame.Width(), frame.Height(), frame.Width() * 4, 1, 32, frame.Pixels()};
       writer.delay = delays[i];
-      ok = writer.AddFrame(&image) == 0;
+      step = writer.AddFrame(&image);
     }
-  }
-  if (ok) {
-    ok = writer.Close() == 0;
+    if (step == 0) {
+      step = writer.Close();
+    } else {
+      writer.Abort();
+    }
+    ok = step == 0;
+    fileFailed = step == ImageExporter::kWriteFailed;
   } else {
     writer.Abort();
   }
-
-  if (ok) {
-    ok = preview->SetPalette(&palette.header) != 0;
-    for (std::size_t i = 0; ok && i < scope.frames.size(); ++i) {
-      Bitmap32& frame = *scope.frames[i];
-      BITMAP source{0, frame.Width(), frame.Height(), frame.Width() * 4, 1, 32, frame.Pixels()};
-      BITMAP converted{};
-      ok = writer.AllocateImage(&source, &converted, 8) == 0 &&
-           writer.ConvertImage(&source, &converted, &palette.header) == 0 && preview->AddFrame(&converted) != 0;
-      ImageExporter::FreeImage(&converted);
-    }
-  }
+  if (fileFailed) return 0;
   if (!ok) {
     BitmapInternalError(kSaveGifSource, 285);
     return 0;
   }
+
+  // The file is written: a preview that cannot show the frames is the program's fault, noted as
+  // such, and not a failed save (the caller would tell the user a written file was not).
+  bool shown = preview->SetPalette(&palette.header) != 0;
+  for (std::size_t i = 0; shown && i < scope.frames.size(); ++i) {
+    Bitmap32& frame = *scope.frames[i];
+    BITMAP source{0, frame.Width(), frame.Height(), frame.Width() * 4, 1, 32, frame.Pixels()};
+    BITMAP converted{};
+    shown = writer.AllocateImage(&source, &converted, 8) == 0 &&
+            writer.ConvertImage(&source, &converted, &palette.header) == 0 && preview->AddFrame(&converted) != 0;
+    ImageExporter::FreeImage(&converted);
+  }
+  if (!shown) BitmapInternalError(kSaveGifSource, 290);
   return 1;
 }

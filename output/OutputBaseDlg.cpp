@@ -22,6 +22,7 @@
 #include "output/NewProjectDlg.h"
 #include "output/OutputPresets.h"
 #include "output/OutputResource.h"
+#include "output/ProjectSave.h"
 #include "output/SaveServices.h"
 #include "util/ReplacingWriter.h"
 
@@ -371,12 +372,18 @@ bool COutputBaseDlg::PreviewGraphic()
     if (!GetTempExportPath(info.path, ""))
         return false;
     // A failed write shows no page (the browser would show an old file or none) and says why.
-    FileSystem::ClearLastWriteFailure();
-    const bool written = record->GetStateCount() == 1 ? exporter->ExportToFile(info.path, 0) == 0
-                                                      : SaveAnimatedGif(info.path, true) == 0;
-    if (!written) {
-        ReportWriteFailure(info.path);
-        return false;
+    if (record->GetStateCount() == 1) {
+        FileSystem::ClearLastWriteFailure();
+        if (exporter->ExportToFile(info.path, 0) != 0) {
+            ReportWriteFailure(info.path);
+            return false;
+        }
+    } else {
+        SaveFileFailure failure;
+        if (!WriteAnimatedGifFile(info.path, failure)) {
+            GetSaveServices().ReportMessage(1, failure.message, failure.path);
+            return false;
+        }
     }
     const double scale = record->GetScale();
     info.width = record->GetOutputWidth() +
@@ -523,7 +530,8 @@ void COutputBaseDlg::ReportWriteFailure(const CString& path)
     const FileSystem::WriteFailureReport& failure = FileSystem::LastWriteFailure();
     if (failure.kind == FileSystem::WriteFailure::kNone || failure.path.CompareNoCase(path) != 0)
         return;
-    GetSaveServices().ReportMessage(1, FileSystem::FailedWriteMessage(path, FileSystem::kMsgNotWritten), path);
+    const FailedWriteText text = DescribeFailedWrite(path);
+    GetSaveServices().ReportMessage(1, text.message, text.argument);
 }
 
 void COutputBaseDlg::SetSaveEnabled(std::uint64_t size)

@@ -10,6 +10,7 @@
 #include "util/FileUtils.h"
 #include "util/Registry.h"
 #include "bitmap/ImageImport.h"
+#include "bitmap/SaveGif.h"
 #include "document/Options.h"
 #include "navbar/NavBar.h"
 #include "navbar/NavBarHTML.h"
@@ -93,6 +94,15 @@ bool AddToTypeFile(COptions& record, bool navBar, const CString& thumbnailBase, 
     return false;
   SendInsertCommand(entry, steps);
   return true;
+}
+
+bool WriteAnimatedGifFile(const CString& path, SaveFileFailure& failure) {
+  FileSystem::ClearLastWriteFailure();
+  if (SaveAnimatedGif(path, true) != 0) return true;
+  const FailedWriteText text = DescribeFailedWrite(path);
+  failure.message = text.message;
+  failure.path = text.argument;
+  return false;
 }
 
 bool StoreExportFolder(const CString& imagePath) {
@@ -277,7 +287,7 @@ bool WriteExport(COptions& record, CNavBar* bar, const CString& imagePath, CTime
   std::unique_ptr<FileSystem::ReplacementBatch> batch(joint && !bar ? new FileSystem::ReplacementBatch : nullptr);
   SaveFileFailure failure;
   const bool written = record.GetStateCount() == 1 || bar ? steps.WriteExportFile(imagePath, true, &fileTime, failure)
-                                                          : steps.WriteAnimatedExport(imagePath);
+                                                          : steps.WriteAnimatedExport(imagePath, failure);
   if (!written) {
     // A file of the export that failed (a bar's page, its script) is told as any other file of
     // the save: with what the save kept.

@@ -68,8 +68,9 @@ class CProjectSaveSteps {
   // The files WriteExportFile writes or removes (a bar's: its pages, script and images, the
   // files beside its pages and those of the save it replaces); the image alone by default.
   virtual std::vector<CString> ExportFiles(const CString& imagePath) { return {imagePath}; }
-  // All states of the graphic as one animated GIF.
-  virtual bool WriteAnimatedExport(const CString& imagePath) = 0;
+  // All states of the graphic as one animated GIF. False when it could not be written, with
+  // failure saying what happened to it, as WriteExportFile's.
+  virtual bool WriteAnimatedExport(const CString& imagePath, SaveFileFailure& failure) = 0;
   // The thumbnail through an exporter of the record's settings (thumbnail flag: thumbnail size).
   virtual bool WriteThumbnail(const CString& path, bool thumbnail) = 0;
   virtual bool ReadImageSize(const CString& path, int& width, int& height);
@@ -89,6 +90,11 @@ class CProjectSaveSteps {
   }
   virtual void MarkSaved() {}
 };
+
+// All states of the current graphic as one animated GIF at path, as every save and preview
+// writes it. False when it could not be written, with failure saying what happened to the file
+// (and, where its folder refused it, why), for the caller's one message.
+bool WriteAnimatedGifFile(const CString& path, SaveFileFailure& failure);
 
 // "Your edits could not be saved in %s.": the style or state files were not written; the
 // save stops so that nothing closes as if the work were kept.

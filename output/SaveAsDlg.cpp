@@ -199,7 +199,9 @@ bool CSaveAsDlg::WriteExportFile(const CString& path, bool reuse, const CTime*, 
   return GetSaveServices().SaveGraphicAs(path, reuse, &failure);
 }
 
-bool CSaveAsDlg::WriteAnimatedExport(const CString& path) { return SaveAnimatedGif(path, true) == 0; }
+bool CSaveAsDlg::WriteAnimatedExport(const CString& path, SaveFileFailure& failure) {
+  return WriteAnimatedGifFile(path, failure);
+}
 
 bool CSaveAsDlg::WriteThumbnail(const CString& path, bool thumbnail) {
   std::unique_ptr<CBitmapExporter> exporter(CreateExporter(nullptr, thumbnail ? 1 : 0));

@@ -116,7 +116,7 @@ class CSaveAsDlg : public COptionsDlg, protected CProjectSaveSteps {
   void SetCurrentFolder(const CString& folder) override;
 
   // The rest of the save steps.
-  bool WriteAnimatedExport(const CString& path) override;
+  bool WriteAnimatedExport(const CString& path, SaveFileFailure& failure) override;
   bool WriteThumbnail(const CString& path, bool thumbnail) override;
   void ShowName(const CString& name) override;
   void SendCommand(const CString& command) override;

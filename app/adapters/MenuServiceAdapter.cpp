@@ -61,7 +61,7 @@ public:
             bool DestinationExists(const CString&) override { return false; }
             int AskOverwrite(CString&) override { return 0; }
             bool WriteExportFile(const CString&, bool, const CTime*, SaveFileFailure&) override { return false; }
-            bool WriteAnimatedExport(const CString&) override { return false; }
+            bool WriteAnimatedExport(const CString&, SaveFileFailure&) override { return false; }
             bool WriteThumbnail(const CString&, bool) override { return false; }
             void SendCommand(const CString& command) override
             {

@@ -118,7 +118,9 @@ struct FullDisk : ::testing::Test {
     record.pixelWidth = 120;
     record.pixelHeight = 40;
     record.gifPaletteSize = 256;
-    services.SetStates({PatternPicture(120, 40, 200, 7)}, 120, 40);
+    // Single pictures are the first state; an animation takes all three.
+    services.SetStates({PatternPicture(120, 40, 200, 7), PatternPicture(120, 40, 150, 8), PatternPicture(120, 40, 100, 9)},
+                       120, 40);
     record.stateCount = 1;
   }
 };
@@ -138,11 +140,19 @@ TEST_F(FullDisk, AnImageOrATextThatDoesNotFitLeavesTheOldFileAndSaysTheDiskIsFul
     std::function<bool()> write;
   };
   const std::string text(20000, 't');
+  const auto animation = [&](const std::string& path) {
+    record.stateCount = 3;
+    const bool saved = SaveAnimatedGif(path.c_str(), false) != 0;
+    record.stateCount = 1;
+    return saved;
+  };
   const Case cases[] = {
       {"GIF over an old one", picture, true, [&] { return SaveGif(picture.c_str(), nullptr) != 0; }},
       {"new GIF", fresh, false, [&] { return SaveGif(fresh.c_str(), nullptr) != 0; }},
       {"PNG over an old one", picture, true, [&] { return SavePng(picture.c_str(), nullptr) != 0; }},
       {"JPEG over an old one", picture, true, [&] { return SaveJpeg(picture.c_str(), nullptr) != 0; }},
+      {"animated GIF over an old one", picture, true, [&] { return animation(picture); }},
+      {"new animated GIF", fresh, false, [&] { return animation(fresh); }},
       {"page", page, true, [&] { return FileSystem::WriteWholeFile(page.c_str(), text.data(), text.size()); }},
   };
   for (const Case& c : cases) {
@@ -155,6 +165,11 @@ TEST_F(FullDisk, AnImageOrATextThatDoesNotFitLeavesTheOldFileAndSaysTheDiskIsFul
     else
       EXPECT_EQ(nullptr, std::fopen(c.path.c_str(), "rb")) << c.name << ": no empty file is left";
     EXPECT_EQ(0, Temporaries(folder)) << c.name;
+    // The writer itself tells nothing and takes the full disk for no fault of the program's:
+    // the caller tells it, once.
+    EXPECT_EQ(0, services.warnings) << c.name;
+    EXPECT_TRUE(services.reported.empty()) << c.name;
+    EXPECT_TRUE(services.internalErrors.empty()) << c.name;
   }
   Free();
   // With room again the same writes succeed.

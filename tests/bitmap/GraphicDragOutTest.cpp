@@ -4,6 +4,7 @@
 #include "tests/bitmap/FileDropTarget.h"
 #include "tests/bitmap/TestSupport.h"
 #include "tests/Patience.h"
+#include "util/ReplacingWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -229,16 +230,47 @@ TEST(CGraphicDataObject, OffersTheFileAndWritesItOncePerDrag) {
   EXPECT_EQ(g_writes, 1);
   data->Release();
 
-  // A failed write gives the target nothing; after the drag nothing more is written.
+  // A failed write gives the target nothing, and a target that asks again in the same drag is
+  // not given a second try (whose failure the user would hear of again); after the drag nothing
+  // more is written.
   g_writeSucceeds = FALSE;
   data = new CGraphicDataObject(&record, GraphicDropFile{"C:\\temp\\h.gif", nullptr, CountingWrite, RememberPath});
   EXPECT_EQ(data->GetData(&drop, &medium), E_FAIL);
   EXPECT_FALSE(data->IsRendered());
+  g_writeSucceeds = TRUE;
+  EXPECT_EQ(data->GetData(&drop, &medium), E_FAIL);
+  EXPECT_EQ(g_writes, 2);
   data->Close();
   g_writeSucceeds = TRUE;
   EXPECT_EQ(data->GetData(&drop, &medium), E_FAIL);
   EXPECT_EQ(g_writes, 2);
   data->Release();
+}
+
+// A graphic of several states dragged to a folder that is not there: the animated writer says
+// nothing itself, the drag tells the user once, with the file and why, however often the target
+// asks; no file is left.
+TEST(CGraphicDataObject, AFailedAnimationIsToldOncePerDrag) {
+  FakeServices services;
+  FakeRecord record;
+  services.record = &record;
+  record.pixelWidth = record.pixelHeight = 10;
+  std::vector<std::vector<std::uint32_t>> states;
+  for (int i = 0; i < 3; ++i) states.push_back(PatternPicture(10, 10, 8 + i, std::uint32_t(i + 1)));
+  services.SetStates(states, 10, 10);
+  record.stateCount = 3;
+  const char* path = "C:\\bw_no_such_folder\\dragged.gif";
+  auto* data = new CGraphicDataObject(&record, GraphicDropFile{path, nullptr, nullptr, nullptr});
+  FORMATETC drop{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM medium{};
+  for (int ask = 0; ask < 2; ++ask) EXPECT_EQ(data->GetData(&drop, &medium), E_FAIL);
+  data->Close();
+  data->Release();
+  EXPECT_EQ(0, services.warnings);
+  ASSERT_EQ(1u, services.reported.size());
+  EXPECT_EQ(int(FileSystem::kMsgNotWritten), services.reported[0].first);
+  EXPECT_EQ(std::string(path) + " (its folder C:\\bw_no_such_folder does not exist)", services.reported[0].second);
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(path));
 }
 
 TEST_F(DragWindow, NoDragWritesNothing) {

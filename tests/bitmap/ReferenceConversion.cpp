@@ -27,6 +27,8 @@ int ReferenceConversion::ConvertBitmap(const BITMAPINFOHEADER* sh, const void* s
     --failConversions;
     return -1;
   }
+  if (failAfter == 0) return -1;
+  if (failAfter > 0) --failAfter;
   if (!sh || !th || !sourceBits || !targetBits || sh->biWidth != th->biWidth || sh->biHeight != th->biHeight ||
       sh->biWidth <= 0 || sh->biHeight <= 0 || sh->biBitCount != 32)
     return -1;

@@ -29,6 +29,7 @@ public:
                     void* targetBits, int mode) override;
 
   int failConversions = 0;  // the next n conversions fail
+  int failAfter = -1;       // when not negative: this many more conversions succeed, every later one fails
   int selectedMode = -1;
   int setPaletteCalls = 0;
   int errorLimit = 0;

@@ -1,6 +1,7 @@
 #include "bitmap/SaveGif.h"
 #include "tests/bitmap/GifDecoder.h"
 #include "tests/bitmap/TestSupport.h"
+#include "util/ReplacingWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -93,11 +94,37 @@ TEST_F(SaveFixture, StateOfAnotherSizeFailsAndLeavesNothing) {
   EXPECT_FALSE(services.waitCursor);
 }
 
+// The file is written whole; the animation preview then fails to take a frame. The save stands
+// (its caller would otherwise tell the user a written file was not), and the preview's failure is
+// noted as the program's own.
+TEST_F(SaveFixture, AWrittenAnimationThePreviewCannotShowIsStillSaved) {
+  States(3);
+  TempPath first("shown.gif");
+  ASSERT_EQ(1, SaveAnimatedGif(first.path.c_str(), false));
+  const int conversions = int(services.conversion.modes.size());
+  ASSERT_GT(conversions, 1);
+  services.conversion.failAfter = conversions - 1;  // the last one: the preview's last frame
+  TempPath file("not_shown.gif");
+  EXPECT_EQ(1, SaveAnimatedGif(file.path.c_str(), false));
+  services.conversion.failAfter = -1;
+  EXPECT_EQ(ReadFileBytes(first.path), ReadFileBytes(file.path));
+  ASSERT_FALSE(services.internalErrors.empty());
+  EXPECT_EQ(290, services.internalErrors.back().second);
+}
+
 TEST_F(SaveFixture, AnimationFailures) {
   States(2);
   TempPath file("fail.gif");
-  EXPECT_EQ(0, SaveAnimatedGif("no_such_folder_bw/a.gif", false));
-  EXPECT_EQ(1, services.warnings);
+  // A file that cannot be made is the caller's to tell: nothing is said here, nothing is taken
+  // for the program's fault, and what happened to the file is noted for the caller.
+  FileSystem::ClearLastWriteFailure();
+  EXPECT_EQ(0, SaveAnimatedGif("no_such_folder_bw\\a.gif", false));
+  EXPECT_EQ(0, services.warnings);
+  EXPECT_TRUE(services.internalErrors.empty());
+  EXPECT_EQ(FileSystem::WriteFailure::kCannotCreate, FileSystem::LastWriteFailure().kind);
+  const FailedWriteText text = DescribeFailedWrite("no_such_folder_bw\\a.gif");
+  EXPECT_EQ(FileSystem::kMsgNotWritten, text.message);
+  EXPECT_STREQ("no_such_folder_bw\\a.gif (its folder no_such_folder_bw does not exist)", text.argument.GetString());
   services.conversion.failConversions = 1;
   EXPECT_EQ(0, SaveAnimatedGif(file.path.c_str(), false));
   EXPECT_FALSE(file.Exists());

@@ -93,6 +93,9 @@ struct FakeServices : BitmapServices {
   bool BeginWaitCursor() override { return waitCursor = true; }
   void EndWaitCursor() override { waitCursor = false; }
   void InformWarning(int, int) override { ++warnings; }
+  // The messages told with a file's name: the message and the text it names.
+  std::vector<std::pair<int, std::string>> reported;
+  void ReportError(int messageId, const char* argument) override { reported.emplace_back(messageId, argument ? argument : ""); }
 
   void SetStates(std::vector<std::vector<std::uint32_t>> pixels, int width, int height) {
     statePixels = std::move(pixels);

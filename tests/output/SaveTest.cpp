@@ -16,9 +16,12 @@
 #endif
 
 #include "util/AppUtilServices.h"
+#include "util/FileFaults.h"
 #include "util/FileSystem.h"
 #include "util/FileUtils.h"
 #include "util/Registry.h"
+#include "bitmap/AnimationRenderer.h"
+#include "bitmap/Bitmap32.h"
 #include "bitmap/BitmapServices.h"
 #include "bitmap/TessroContextConversion.h"
 #include "document/Options.h"
@@ -32,6 +35,7 @@
 #include "output/ProjectTypeFile.h"
 #include "output/SaveNames.h"
 #include "raster/Tessro.h"
+#include "tests/bitmap/ReferenceConversion.h"
 #include "tests/navbar/FakeNavBarServices.h"
 #include "tests/output/SaveFixtures.h"
 #include "tests/WriterLeftovers.h"
@@ -286,8 +290,12 @@ class RecordingSteps : public CProjectSaveSteps {
   std::vector<CString> ExportFiles(const CString& path) override {
     return exportFiles ? exportFiles() : CProjectSaveSteps::ExportFiles(path);
   }
-  bool WriteAnimatedExport(const CString& path) override {
-    SaveFileFailure failure;
+  bool WriteAnimatedExport(const CString& path, SaveFileFailure& failure) override {
+    // The program's own animated writer where a test asks for it.
+    if (realAnimation) {
+      exported.push_back(path);
+      return WriteAnimatedGifFile(path, failure);
+    }
     return WriteExportFile(path, false, nullptr, failure);
   }
   bool WriteThumbnail(const CString& path, bool) override {
@@ -310,6 +318,7 @@ class RecordingSteps : public CProjectSaveSteps {
   void MarkSaved() override { ++saved; }
 
   int answer = 1;
+  bool realAnimation = false;
   std::string exportBytes = "GIF89a image";
   bool thumbnailWrites = true;
   int thumbnailWidth = 40;
@@ -894,6 +903,150 @@ TEST_F(SingleGraphicSave, AReadOnlyProjectFileKeepsSiteAndProjectAndTheMessageSa
     EXPECT_EQ(oldProject, TakeFiles(project));
     EXPECT_EQ("", test_support::WriterLeftoversIn(project) + test_support::WriterLeftoversIn(site));
     EXPECT_EQ(1, steps.saved);  // the first save's
+  }
+}
+
+// The image writers' services for a graphic of several states: each state rendered as a
+// picture of its own colour, and an animation preview to hand the frames to. Anything the
+// writers would tell the user themselves is counted.
+class AnimationServices : public ExportServices {
+ public:
+  using ExportServices::ExportServices;
+  bool HasOperationsManager() override { return true; }
+  CAnimationRenderer* GetAnimationRenderer() override { return &animation; }
+  TessroConversion* GetTessroContext() override { return &reference; }
+  bool RenderWithFlags(int, int) override { return true; }
+  void EnablePreviewPaint(bool) override {}
+  Bitmap32* GetRenderedBitmap(int, int) override {
+    auto* picture = new Bitmap32;
+    picture->CreateFilled(12, 10, 0xFF000000u | (0x402010u * std::uint32_t(++renders % 4 + 1)));
+    return picture;
+  }
+  void InformWarning(int, int) override { ++told; }
+  void ReportError(int, const char*) override { ++told; }
+  void InternalError(const char*, int line) override { internalErrors.push_back(line); }
+  CAnimationRenderer animation;
+  ReferenceConversion reference;
+  std::vector<int> internalErrors;
+  int renders = 0;
+  int told = 0;
+};
+
+// Refuses every new file in one folder, as a read-only folder does (the test may run as the
+// system's administrator, whom the folder's permissions do not stop).
+class FolderRefusesNewFiles : public FileSystem::CallFaults {
+ public:
+  explicit FolderRefusesNewFiles(const CString& folder) : m_folder(folder + "\\") {}
+  bool Fails(FileSystem::SystemCall call, const CString& path, const CString&, bool&) override {
+    return call == FileSystem::SystemCall::kCreate && path.GetLength() > m_folder.GetLength() &&
+           path.Left(m_folder.GetLength()).CompareNoCase(m_folder) == 0;
+  }
+
+ private:
+  CString m_folder;
+};
+
+// A graphic of three states is saved as one animated GIF by the program's own writer. When its
+// file cannot be written (the folder refuses it, the disk fills, an earlier image is read only)
+// the save stops with one message, from the save: what happened to the file, why, and every file
+// of an earlier save as it was; the writer itself says nothing, and nothing half-made is left.
+TEST_F(SingleGraphicSave, AnAnimationThatCannotBeWrittenIsTheSavesOneMessage) {
+  AnimationServices bitmaps{services.graphic};
+  services.graphic.SetStateCount(3);
+  steps.realAnimation = true;
+  const CString site = Path("Site"), image = Path("Site\\Home.gif");
+  enum class Fault { kNone, kFolderRefuses, kDiskFull, kReadOnlyImage };
+  struct Row {
+    const char* name;
+    bool overEarlier;  // saved over an earlier save of the graphic
+    Fault fault;
+    unsigned message;  // 0: saved
+  };
+  const Row rows[] = {
+      {"first save", false, Fault::kNone, 0},
+      {"first save, the folder refuses new files", false, Fault::kFolderRefuses, FileSystem::kMsgNotWritten},
+      {"first save, the disk fills", false, Fault::kDiskFull, FileSystem::kMsgDiskFull},
+      {"over an earlier save", true, Fault::kNone, 0},
+      {"over an earlier save, the folder refuses new files", true, Fault::kFolderRefuses, FileSystem::kMsgNotWritten},
+      {"over an earlier save, the disk fills", true, Fault::kDiskFull, FileSystem::kMsgDiskFull},
+      {"over an earlier save, its image read only", true, Fault::kReadOnlyImage, FileSystem::kMsgReadOnlyKept},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all(Native(site));
+    std::filesystem::remove_all(Native(Path("Projects")));
+    services.MakeFolder("Site");
+    services.MakeFolder("Projects");
+    std::vector<std::string> earlier;
+    if (row.overEarlier) {
+      ProjectSaveOutcome first;
+      ASSERT_TRUE(Save(&first));
+      for (const CString& file : {first.imagePath, first.stylePath, first.projectFolder + "\\Home.qgt",
+                                  first.projectFolder + "\\QTWTypes.twt"})
+        earlier.push_back(file.GetString());
+    }
+    const CString project = Path("Projects\\Default (Project)");
+    const FolderFiles siteBefore = TakeFiles(site);
+    const FolderFiles projectBefore = row.overEarlier ? TakeFiles(project) : FolderFiles();
+    steps.errors.clear();
+    steps.errorArguments.clear();
+    steps.kept.clear();
+    bitmaps.told = 0;
+    context.name = "Home";
+
+    FolderRefusesNewFiles refusing(site);
+    bool saved;
+    if (row.fault == Fault::kFolderRefuses) {
+      FileSystem::SetCallFaults(&refusing);
+      saved = Save();
+      FileSystem::SetCallFaults(nullptr);
+    } else if (row.fault == Fault::kDiskFull) {
+      FileSystem::SetFailingTargetForTesting(image, 13);
+      saved = Save();
+      FileSystem::SetFailingTargetForTesting("");
+    } else if (row.fault == Fault::kReadOnlyImage) {
+      std::filesystem::permissions(Native(image), std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::remove);
+      saved = Save();
+      std::filesystem::permissions(Native(image), std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::add);
+    } else {
+      saved = Save();
+    }
+
+    EXPECT_EQ(0, bitmaps.told);
+    EXPECT_EQ(std::vector<int>{}, bitmaps.internalErrors);
+    bitmaps.internalErrors.clear();
+    EXPECT_EQ("", test_support::WriterLeftoversIn(site));
+    if (!row.message) {
+      EXPECT_TRUE(saved);
+      EXPECT_TRUE(steps.errors.empty());
+      const std::string bytes = ReadFile(image);
+      EXPECT_EQ(0u, bytes.find("GIF89a"));
+      EXPECT_NE(std::string::npos, bytes.find("NETSCAPE2.0"));  // an animation, not one picture
+      continue;
+    }
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(std::vector<unsigned>{row.message}, steps.errors);
+    const std::string argument = steps.errorArguments.front();
+    if (row.fault == Fault::kFolderRefuses) {
+      // The file, and the system's reason its folder gave.
+      const std::string start = std::string(image.GetString()) + " (its folder refused a new file: ";
+      EXPECT_EQ(0u, argument.find(start)) << argument;
+      EXPECT_GT(argument.size(), start.size() + 1) << argument;
+      EXPECT_EQ(')', argument.back()) << argument;
+    } else {
+      EXPECT_EQ(image.GetString(), argument);
+    }
+    std::sort(earlier.begin(), earlier.end());
+    std::vector<std::string> kept = steps.kept;
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(earlier, kept);
+    EXPECT_EQ(siteBefore, TakeFiles(site));
+    if (row.overEarlier)
+      EXPECT_EQ(projectBefore, TakeFiles(project));
+    else
+      EXPECT_FALSE(services.Exists("Projects\\Default (Project)\\Home.qtw"));
   }
 }
 
