@@ -11,6 +11,7 @@
 #include "bitmap/BitmapExporter.h"
 #include "bitmap/BitmapServices.h"
 #include "bitmap/GraphicDragOut.h"
+#include "bitmap/SaveGif.h"
 #include "document/Options.h"
 #include "navbar/NavBarHTML.h"
 #include "framework/core/CTime.h"
@@ -256,13 +257,14 @@ bool SaveGraphicAs(const CString& path, bool reuseTemp, SaveFileFailure* failure
         written = exporter->ExportToFile(path, 0) == 0;
     }
     if (!written) {
-        // Say what happened: "read only" only when the file is.
-        const unsigned message = FileSystem::FailedWriteMessage(path, FileSystem::kMsgNotWritten);
+        // Say what happened: "read only" only when the file is, and why its folder took no
+        // new file when it did not.
+        const FailedWriteText text = DescribeFailedWrite(path);
         if (failure) {
-            failure->message = message;
-            failure->path = path;
+            failure->message = text.message;
+            failure->path = text.argument;
         } else {
-            InformWarningWithPath(message, path, IDS_LABEL_OK);
+            InformWarningWithPath(text.message, text.argument, IDS_LABEL_OK);
         }
         return false;
     }

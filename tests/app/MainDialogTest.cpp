@@ -157,6 +157,15 @@ TEST_F(MainDialog, SavingReusesTheSizeEstimateOrSaysWhyNot)
         EXPECT_NE(CMessageBoxCloser::Texts()[0].find("bwsaved.gif is read only and was not replaced."), std::string::npos)
             << CMessageBoxCloser::Texts()[0];
     }
+    // A folder that is not there is named as the reason, beside the file.
+    {
+        CMessageBoxCloser closer(1);
+        const std::string lost = std::string(temp) + "bw_no_such_folder\\bwsaved.gif";
+        EXPECT_FALSE(SaveGraphicAs(lost.c_str(), true));
+        ASSERT_EQ(CMessageBoxCloser::Texts().size(), 1u);
+        EXPECT_NE(CMessageBoxCloser::Texts()[0].find("bw_no_such_folder does not exist)"), std::string::npos)
+            << CMessageBoxCloser::Texts()[0];
+    }
     // A save into a project tells it in its own message, with the files it kept: given a place
     // for the failure, no box shows here.
     {
