@@ -85,10 +85,7 @@ CString FolderRefusal(const CString& folder) {
     FileSystem::RemoveFile(probe);
     return CString();
   }
-  CString reason = CFileUtils::SystemErrorText(error);
-  while (!reason.IsEmpty() && (reason.Right(1) == "." || reason.Right(1) == " "))
-    reason = reason.Left(reason.GetLength() - 1);
-  return reason;
+  return CFileUtils::SystemErrorReason(error);
 }
 
 // Restores the preview and the cursor and frees the rendered frames on every way out.

@@ -711,6 +711,13 @@ CString CFileUtils::SystemErrorText(unsigned long error) {
     return text;
 }
 
+CString CFileUtils::SystemErrorReason(unsigned long error) {
+    CString reason = SystemErrorText(error);
+    while (!reason.IsEmpty() && (reason.Right(1) == "." || reason.Right(1) == " "))
+        reason = reason.Left(reason.GetLength() - 1);
+    return reason;
+}
+
 CString CFileUtils::GetSystemTempPath() { return FileSystem::GetSystemTempPath(); }
 
 int CFileUtils::GetProgramFolder(CString* folder) {

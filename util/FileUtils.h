@@ -70,6 +70,8 @@ public:
     // The system's own words for an error code of a failed call (Windows' GetLastError, errno
     // elsewhere), without the line end; empty when the system has none.
     static CString SystemErrorText(unsigned long error);
+    // The same words without their closing full stop, to stand inside a sentence of ours.
+    static CString SystemErrorReason(unsigned long error);
     static CString GetSystemTempPath();
     static int GetProgramFolder(CString* folder);
     static CString GetUserDataFolder();

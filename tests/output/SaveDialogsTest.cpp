@@ -710,6 +710,8 @@ TEST(SaveAsDialog, EditorStyleEditingSavesAtOnceAndClosesOnlyAfterASave) {
   const std::string named = fixture.Path("Missing").GetString() + std::string(" (");
   EXPECT_EQ(0u, editor.arguments[0].find(named)) << editor.arguments[0];
   EXPECT_GT(editor.arguments[0].size(), named.size() + 1) << editor.arguments[0];
+  // (The system's words stand inside the sentence: no full stop before the bracket closes.)
+  EXPECT_EQ(std::string::npos, editor.arguments[0].find(".)")) << editor.arguments[0];
   EXPECT_FALSE(CloseWasPosted(parentWindow.GetSafeHwnd()));
   editor.line.fileFolder = fixture.Path("Site");
   editor.messages.clear();
