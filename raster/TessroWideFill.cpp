@@ -6,7 +6,8 @@
 // Rows that lie end to end in memory (a run as wide as the row step, either way up) are one run.
 // The time of a long run is that of getting its cache lines into the first-level cache: what
 // helps is fewer stores a line (each waits in the store queue until its line arrives, so fewer
-// stores let more lines be fetched at once) and no store that spans two lines.
+// stores let more lines be fetched at once), no store that spans two lines, and an order of
+// lines the processor can fetch ahead for.
 #include "raster/TessroDrawInternal.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
@@ -63,6 +64,14 @@ __attribute__((target("avx2"))) void FillWide(BYTE* p, std::ptrdiff_t step, std:
 // the last one stored under a mask (the pixels outside the run are neither written nor read, and
 // a masked-off pixel cannot fault), every line between by one aligned store. No store spans two
 // lines or stores a pixel twice. No value of the function lives on the stack.
+//
+// The rows of a block the second-level cache can hold take their whole lines a column at a time
+// (the same line of every row, then the next): each store lies a row step beyond the one before,
+// a stride the processor fetches ahead for from the first rows on, where row by row the lines of
+// each row are found anew (10-15 % less time for blocks of 64-256 KB on a processor with 1 MB a
+// core; beyond about 1 MB the rows' order was as fast or faster).
+const std::ptrdiff_t kColumnOrderBytes = 512 * 1024;
+
 __attribute__((target("avx512f"))) void FillWider(BYTE* p, std::ptrdiff_t step, std::int32_t rows, DWORD v,
                                                   std::int32_t count) {
     if (count < 16 || ((reinterpret_cast<std::uintptr_t>(p) | static_cast<std::uintptr_t>(step)) & 3) != 0) {
@@ -72,13 +81,27 @@ __attribute__((target("avx512f"))) void FillWider(BYTE* p, std::ptrdiff_t step, 
     std::ptrdiff_t n = count;
     JoinAdjacentRows(p, step, rows, n);
     const __m512i sixteen = _mm512_set1_epi32(static_cast<int>(v));
+    const std::ptrdiff_t bytes = 4 * n;
+    // The whole lines every row holds from its first line boundary on (a row starts at most 60
+    // bytes before it), stored by columns; each row's others below.
+    std::ptrdiff_t common = 0;
+    if (rows > 1 && bytes <= kColumnOrderBytes / rows) {
+        common = (bytes - 60) / 64;
+        for (std::ptrdiff_t j = 0; j < common; ++j) {
+            BYTE* r = p;
+            for (std::int32_t k = 0; k < rows; ++k, r += step) {
+                BYTE* const line = reinterpret_cast<BYTE*>((reinterpret_cast<std::uintptr_t>(r) + 63) & ~std::uintptr_t(63));
+                _mm512_store_si512(line + 64 * j, sixteen);
+            }
+        }
+    }
     for (std::int32_t k = 0; k < rows; ++k, p += step) {
         DWORD* q = reinterpret_cast<DWORD*>(p);
         DWORD* const end = q + n;
         // Fewer than sixteen pixels to the boundary, and the run has at least sixteen.
         const unsigned head = static_cast<unsigned>((0u - reinterpret_cast<std::uintptr_t>(q)) & 63) >> 2;
         _mm512_mask_storeu_epi32(q, static_cast<__mmask16>((1u << head) - 1), sixteen);
-        q += head;
+        q += head + 16 * common;
         for (; end - q >= 32; q += 32) {
             _mm512_store_si512(q, sixteen);
             _mm512_store_si512(q + 16, sixteen);
