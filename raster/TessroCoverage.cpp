@@ -1153,6 +1153,33 @@ void TessroWriteRepeatedRows(TessroContext* context, std::int32_t count) {
     for (std::int32_t k = 0; k < count && !path.stop; ++k) TessroWriteCoverageRow(context);
 }
 
+bool TessroWriteCoveredBox(TessroContext* context, std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1) {
+    TessroDrawState& draw = context->draw;
+    if (!WritesFlat32(context->path) || draw.span != TessroNoSpan || draw.rowStart != TessroNoRow ||
+        draw.rowEnd != TessroDefaultRowEnd) {
+        return false;
+    }
+    const std::int32_t bottom = draw.bounds[3];
+    const std::int32_t left = std::max(x0, draw.clip[0]), right = std::min(x1, draw.clip[2]);
+    const std::int32_t top = std::max(y0, draw.row), end = std::min(y1, bottom);
+    const std::ptrdiff_t step = context->rowStep;
+    if (left < right && top < end) {
+        const DWORD pixel = FullyCoveredPixel(context);
+        BYTE* p = context->rowZero + static_cast<std::ptrdiff_t>(top) * step + 4 * static_cast<std::ptrdiff_t>(left);
+        const std::int32_t n = right - left, rows = end - top;
+        if (n >= kTessroLongRun) {
+            TessroLongRunFill32()(p, step, rows, pixel, n);
+        } else {
+            for (std::int32_t k = 0; k < rows; ++k, p += step) TessroFillPixels32(p, pixel, n);
+        }
+    }
+    if (draw.row < bottom) {
+        draw.rowAddress += static_cast<std::ptrdiff_t>(bottom - draw.row) * step;
+        draw.row = bottom;
+    }
+    return true;
+}
+
 void TessroSelectCoverageRoutines(TessroContext* context) {
     TessroDrawState& draw = context->draw;
     TessroPathArea& path = context->path;

@@ -108,6 +108,12 @@ void TessroWriteCoverageRow(TessroContext* context);
 // TessroWriteCoverageRow 'count' times on the rows that follow, with the coverage unchanged (the
 // hit test's stop ends it): a flat colour on 32 bits stores the full runs found once.
 void TessroWriteRepeatedRows(TessroContext* context, std::int32_t count);
+// The pixels [x0, x1) of the rows [y0, y1), wholly covered, within the clip's columns, written
+// from the row driver's current row down to its bottom without the buffer (the buffer is not
+// touched): stored as the full colour where a flat colour on 32 bits is written with the plain
+// row driver, the rows outside [y0, y1) left; the driver is left at its bottom. False, touching
+// nothing, for any other fill.
+bool TessroWriteCoveredBox(TessroContext* context, std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1);
 
 // Chooses accumulator, writer and the fill's span for a coverage-mode operation of the current
 // fill style on the current target (styles 2 and 3; the measuring styles are chosen by the

@@ -53,6 +53,10 @@ inline void TessroFillPixels32(BYTE* p, DWORD v, std::int32_t n) {
 typedef void (*TessroPixelFill32)(BYTE* p, std::ptrdiff_t step, std::int32_t rows, DWORD v, std::int32_t n);
 TessroPixelFill32 TessroLongRunFill32();
 const std::int32_t kTessroLongRun = 32;
+// Every such routine this processor and system can run, the one TessroLongRunFill32 gives first
+// and the plain one last (for tests, which compare them all); returns how many.
+const int kTessroLongRunFillKinds = 3;
+int TessroLongRunFills32(TessroPixelFill32 out[kTessroLongRunFillKinds]);
 
 inline std::int64_t TessroNearest64(double v) {
     if (!(v == v)) return INT64_MIN;

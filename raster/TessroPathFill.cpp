@@ -584,6 +584,20 @@ bool FillOutlineBoxes(TessroContext* context, const TessroStrokeOutlines& outlin
     // Without an inner box its two are the outer's again, which changes nothing below.
     const std::int64_t changes[4] = {outerFrom, outerTo, hasInner ? innerFrom : outerFrom, hasInner ? innerTo : outerTo};
     const std::int32_t bottom = draw.bounds[3];
+    // A lone box whose sides, cut to the clip, lie on pixel boundaries and whose top and bottom
+    // begin and end whole rows covers whole pixels: the writer may store them without the
+    // buffer.
+    if (!hasInner) {
+        const std::int32_t left = std::max(outer.x0, clip[0]), right = std::min(outer.x1, clip[2]);
+        if (left < right && ((left | right) & (kTessroUnitOne - 1)) == 0 && outerFrom % kTessroSubRows == 0 &&
+            outerTo % kTessroSubRows == 0 &&
+            TessroWriteCoveredBox(context, left >> kTessroUnitShift, right >> kTessroUnitShift,
+                                  static_cast<std::int32_t>(outerFrom / kTessroSubRows),
+                                  static_cast<std::int32_t>(outerTo / kTessroSubRows))) {
+            if (!path.stop) draw.finish(context);
+            return true;
+        }
+    }
     // The spans of a sub-row: the outer box less the inner one, in x order, cut to the clip.
     // (Cut as ClipSpan cuts a sub-row's spans, written out here: the generic one was not inlined
     // and its calls cost as much as the cutting.)

@@ -1,6 +1,7 @@
 #include "raster/TessroDrawInternal.h"
 #include "tests/raster/TessroDrawSupport.h"
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -245,37 +246,48 @@ TEST_F(DrawTest, XorTwiceRestoresTheTarget) {
     }
 }
 
-// The routine for long runs stores what the pixel-by-pixel fill stores, and nothing around it:
-// at every start within a 32-byte line (whole pixels and between them), for lengths about the
-// stores' widths, over one row and several, with a step that keeps the rows' alignment and one
-// that does not.
+// Each routine for long runs this processor can run stores what the pixel-by-pixel fill
+// stores, and nothing around it: at every pixel's start within a 64-byte line and a few starts
+// between pixels, for lengths about the stores' widths, over one row and several, with a step
+// that keeps the rows' alignment, one that does not, and rows end to end in memory either way up.
 TEST(LongRunFill, StoresExactlyThePixelsOfThePlainFill) {
-    const TessroPixelFill32 fill = TessroLongRunFill32();
-    ASSERT_NE(nullptr, fill);
+    ASSERT_NE(nullptr, TessroLongRunFill32());
+    TessroPixelFill32 fills[kTessroLongRunFillKinds];
+    const int kinds = TessroLongRunFills32(fills);
+    ASSERT_GE(kinds, 1);
+    EXPECT_EQ(TessroLongRunFill32(), fills[0]);
     const DWORD value = 0x89ABCDEFu;
-    for (int offset = 0; offset < 40; ++offset) {
-        for (int n : {0, 1, 7, 8, 9, 15, 16, 31, 32, 33, 40, 63, 64, 65, 95, 127, 128, 129, 200}) {
-            for (int rows : {1, 3}) {
-                for (std::ptrdiff_t step : {1040, 1044}) {
-                    SCOPED_TRACE(testing::Message() << "offset " << offset << ", " << n << " pixels, " << rows
-                                                    << " rows, step " << step);
-                    // Each buffer from a 32-byte aligned base of its own (the two need not be
-                    // aligned alike), so that the offset sets the alignment; the same bytes from
-                    // each base on, and the bytes before the bases left alone.
-                    std::vector<BYTE> ours(64 + 4 * 1044), plain(ours.size());
-                    auto base = [](std::vector<BYTE>& v) {
-                        return v.data() + ((32 - (reinterpret_cast<std::uintptr_t>(v.data()) & 31)) & 31);
-                    };
-                    const std::size_t length = ours.size() - 32;
-                    for (std::vector<BYTE>* v : {&ours, &plain}) {
-                        std::fill(v->begin(), v->end(), BYTE(0x5A));
-                        for (std::size_t i = 0; i < length; ++i) base(*v)[i] = static_cast<BYTE>(i * 13 + 5);
+    const std::ptrdiff_t kWidest = 1044;
+    // Each buffer from a 64-byte aligned base of its own (the two need not be aligned alike), so
+    // that the offset sets the alignment; the same bytes from each base on, and the bytes before
+    // the bases left alone.
+    std::vector<BYTE> ours(128 + 4 * kWidest), plain(ours.size());
+    auto base = [](std::vector<BYTE>& v) {
+        return v.data() + ((64 - (reinterpret_cast<std::uintptr_t>(v.data()) & 63)) & 63);
+    };
+    const std::size_t length = ours.size() - 64;
+    std::vector<int> offsets = {1, 2, 3, 6, 61};
+    for (int offset = 0; offset <= 64; offset += 4) offsets.push_back(offset);
+    for (int kind = 0; kind < kinds; ++kind) {
+        for (int offset : offsets) {
+            for (int n : {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 40, 47, 48, 63, 64, 65, 95, 127, 128, 129, 200, 260, 261}) {
+                for (int rows : {1, 3}) {
+                    for (std::ptrdiff_t step : {std::ptrdiff_t(1040), kWidest, std::ptrdiff_t(4 * n), std::ptrdiff_t(-4 * n),
+                                                -kWidest}) {
+                        if (4 * n > std::abs(step) && rows > 1) continue;
+                        for (std::vector<BYTE>* v : {&ours, &plain}) {
+                            std::fill(v->begin(), v->end(), BYTE(0x5A));
+                            for (std::size_t i = 0; i < length; ++i) base(*v)[i] = static_cast<BYTE>(i * 13 + 5);
+                        }
+                        // Upward rows start from the last row's place.
+                        const std::ptrdiff_t first = offset + (step < 0 ? -step * (rows - 1) : 0);
+                        fills[kind](base(ours) + first, step, rows, value, n);
+                        for (int k = 0; k < rows; ++k) TessroFillPixels32(base(plain) + first + k * step, value, n);
+                        ASSERT_TRUE(std::equal(base(plain), base(plain) + length, base(ours)) &&
+                                    std::all_of(ours.data(), base(ours), [](BYTE b) { return b == 0x5A; }))
+                            << "routine " << kind << ", offset " << offset << ", " << n << " pixels, " << rows
+                            << " rows, step " << step;
                     }
-                    fill(base(ours) + offset, step, rows, value, n);
-                    for (int k = 0; k < rows; ++k) TessroFillPixels32(base(plain) + offset + k * step, value, n);
-                    ASSERT_EQ(std::vector<BYTE>(base(plain), base(plain) + length),
-                              std::vector<BYTE>(base(ours), base(ours) + length));
-                    for (const BYTE* b = ours.data(); b < base(ours); ++b) ASSERT_EQ(BYTE(0x5A), *b);
                 }
             }
         }

@@ -273,6 +273,12 @@ TEST_F(DrawTest, BoxFillsMatchTheirEdges) {
         {"left open", [](PathBuilder& p) { p.Move(7.7, 6.1).Line(28.2, 6.1).Line(28.2, 19.9).Line(7.7, 19.9); }, {}},
         {"tiny: within a pixel", [](PathBuilder& p) { p.Rect(10.2, 10.2, 10.9, 10.9); }, {}},
         {"tiny: a pixel", [](PathBuilder& p) { p.Rect(10, 10, 11, 11); }, {}},
+        {"on pixel edges, rows of long runs", [](PathBuilder& p) { p.Rect(2, 3, 38, 25); }, {}},
+        {"on pixel edges, clipped on pixel edges", [](PathBuilder& p) { p.Rect(2, 3, 38, 25); }, {5, 4, 30, 24}},
+        {"on pixel edges, beyond the target", [](PathBuilder& p) { p.Rect(-5, -3, 45, 33); }, {}},
+        {"top and bottom a hair off pixel edges", [](PathBuilder& p) { p.Rect(2, 2.9999, 38, 25.0001); }, {}},
+        {"top and bottom a hair inside pixel edges", [](PathBuilder& p) { p.Rect(2, 3.0001, 38, 24.9999); }, {}},
+        {"sides a hair off pixel edges", [](PathBuilder& p) { p.Rect(1.9999, 3, 38.0001, 25); }, {}},
         {"thinner than a sub-row", [](PathBuilder& p) { p.Rect(3.3, 12.02, 30.6, 12.1); }, {}},
         {"clipped through the top", [](PathBuilder& p) { p.Rect(4.5, 3.5, 30.5, 25.5); }, {6, 7, 29, 22}},
         {"clipped through the sides", [](PathBuilder& p) { p.Rect(4.4, 3.3, 30.6, 25.7); }, {5, 4, 30, 25}},
@@ -314,6 +320,43 @@ TEST_F(DrawTest, BoxFillsMatchTheirEdges) {
                 EXPECT_EQ(edges.bytes(), boxes.bytes());
             }
         }
+    }
+}
+
+// Boxes on pixel edges between other fills (whose coverage the buffer still holds around them),
+// in colours that change from fill to fill, some with a fourth byte: the pixels are what the
+// edges give.
+TEST_F(DrawTest, BoxFillsMatchTheirEdgesBetweenOtherFills) {
+    const int kWidth = 40, kHeight = 30;
+    void (*const builds[])(PathBuilder&) = {
+        [](PathBuilder& p) { p.Rect(4.3, 3.6, 30.3, 25.6); },
+        [](PathBuilder& p) { p.Rect(10, 8, 20, 14); },
+        [](PathBuilder& p) { p.Move(6.7, 5.2).Line(35.4, 9.9).Line(30.1, 20.9).Line(3.3, 17.2).Close(); },
+        [](PathBuilder& p) { p.Rect(1, 2, 39, 28); },
+        [](PathBuilder& p) { p.Rect(12.2, 6.1, 33.8, 24.4); },
+    };
+    for (const auto& format : {std::make_pair(32, 0u), std::make_pair(32, 0x80000001u), std::make_pair(8, 0u)}) {
+        SCOPED_TRACE(testing::Message() << format.first << " bits, compression " << format.second);
+        Target boxes(kWidth, kHeight, static_cast<WORD>(format.first), format.second);
+        Target edges(kWidth, kHeight, static_cast<WORD>(format.first), format.second);
+        auto fill = [&](Target& t) {
+            for (size_t i = 0; i < t.bytes().size(); ++i) t.bytes()[i] = format.first == 8 ? 0 : static_cast<BYTE>(i * 29 + 7);
+            Attach(t, format.first == 8 ? 1 : 0);
+            ASSERT_EQ(0, TessroSetAntialias(ctx, 1));
+            DWORD colour = 0x3060C0;
+            for (auto build : builds) {
+                PathBuilder p(kHeight);
+                build(p);
+                ASSERT_EQ(0, TessroSetColour(ctx, format.first == 8 ? 0xFFFFFF : colour));
+                ASSERT_EQ(0, TessroFillPath(ctx, p.points.data(), p.verbs.data(), p.count(), TESSRO_RULE_NONZERO));
+                colour = colour * 7 + 0x102030;
+            }
+        };
+        fill(boxes);
+        TessroSetOutlineBoxesForTesting(false);
+        fill(edges);
+        TessroSetOutlineBoxesForTesting(true);
+        EXPECT_EQ(edges.bytes(), boxes.bytes());
     }
 }
 
