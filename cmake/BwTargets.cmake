@@ -235,15 +235,23 @@ function(bw_delay_load target)
     string(TOLOWER ${dll} name)
     find_library(BW_IMPORT_LIB_${name} NAMES lib${name}.a NO_CACHE REQUIRED)
     set(lib ${dir}/lib${name}.a)
-    add_custom_command(OUTPUT ${lib}
+    # 32-bit x86: the linker script that keeps every stub's loader (see DelayImportLib.cmake).
+    set(keep "")
+    set(outputs ${lib})
+    if(stdcall)
+      set(keep ${dir}/lib${name}-keep.ld)
+      list(APPEND outputs ${keep})
+      target_link_libraries(${target} PRIVATE ${keep})
+    endif()
+    add_custom_command(OUTPUT ${outputs}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
       COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DDLLTOOL=${CMAKE_DLLTOOL}
-        -DIMPORT_LIB=${BW_IMPORT_LIB_${name}} -DDLL=${name}.dll -DOUT=${lib} -DSTDCALL=${stdcall}
+        -DIMPORT_LIB=${BW_IMPORT_LIB_${name}} -DDLL=${name}.dll -DOUT=${lib} -DSTDCALL=${stdcall} -DKEEP=${keep}
         -P ${CMAKE_SOURCE_DIR}/cmake/DelayImportLib.cmake
       DEPENDS ${BW_IMPORT_LIB_${name}} ${CMAKE_SOURCE_DIR}/cmake/DelayImportLib.cmake
       COMMENT "Delay-load import library of ${name}.dll"
       VERBATIM)
-    list(APPEND libs ${lib})
+    list(APPEND libs ${outputs})
   endforeach()
   add_custom_target(${target}_delayload DEPENDS ${libs})
   add_dependencies(${target} ${target}_delayload)

@@ -1,4 +1,4 @@
-# cmake -DNM=... -DDLLTOOL=... -DIMPORT_LIB=... -DDLL=... -DOUT=... [-DSTDCALL=ON] -P DelayImportLib.cmake
+# cmake -DNM=... -DDLLTOOL=... -DIMPORT_LIB=... -DDLL=... -DOUT=... [-DSTDCALL=ON -DKEEP=...] -P DelayImportLib.cmake
 #
 # Makes OUT, a delay-load import library of DLL, with the functions of the toolchain's own import
 # library IMPORT_LIB: a program linked against it loads DLL at its first call of one of them
@@ -47,6 +47,17 @@ if(STDCALL)
   set(kill --kill-at)
 endif()
 file(REMOVE ${OUT})
+# KEEP (32-bit x86): a linker script naming every function's stub. A call through `__imp__Name@8`
+# alone (the headers' dllimport declarations) leaves the member's code unreferenced, and ld drops
+# it; but that code is also the loader the function's address slot starts out pointing to, so the
+# slot would hold 0 and the first call would jump there. Naming the stubs keeps that code.
+if(KEEP)
+  set(stubs "")
+  foreach(name IN LISTS names)
+    string(APPEND stubs "  \"_${name}\"\n")
+  endforeach()
+  file(WRITE ${KEEP} "EXTERN(\n${stubs})\n")
+endif()
 execute_process(COMMAND ${DLLTOOL} ${kill} --input-def ${def} --dllname ${DLL} --output-delaylib ${OUT}
   WORKING_DIRECTORY ${dir} RESULT_VARIABLE status ERROR_VARIABLE errors)
 if(NOT status EQUAL 0 OR NOT EXISTS ${OUT})

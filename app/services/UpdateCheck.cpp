@@ -57,8 +57,8 @@ END_MESSAGE_MAP()
 
 CUpdateCheckDlg::CUpdateCheckDlg(CWnd* parent, int mode, HWND reportTo)
     : CDialog(IDD, parent), m_downloader(new CDownloader), m_specials(0), m_mode(mode), m_resultCode(0),
-      m_lastDate(0), m_started(0), m_timerId(0), m_startTick(0), m_reported(0), m_due(0), m_reportTo(reportTo),
-      m_automatic(mode == kModeAutomatic)
+      m_lastDate(0), m_started(0), m_timerId(0), m_startTick(0), m_reported(0), m_ended(false), m_due(0),
+      m_reportTo(reportTo), m_automatic(mode == kModeAutomatic)
 {
 }
 
@@ -70,6 +70,31 @@ CUpdateCheckDlg::~CUpdateCheckDlg()
     m_downloader.reset();
     if (!m_localPath.IsEmpty())
         FileSystem::RemoveFileItself(m_localPath);
+}
+
+const char CUpdateCheckDlg::kEndedProperty[] = "BwUpdateCheckEnded";
+
+void CUpdateCheckDlg::MarkEnded(HWND window)
+{
+    if (window)
+        ::SetPropA(window, kEndedProperty, reinterpret_cast<HANDLE>(1));
+}
+
+HWND CUpdateCheckDlg::ReportTarget() const
+{
+    if (m_reportTo)
+        return m_reportTo;
+    CWnd* main = ::GetMainWnd();
+    return main ? main->GetSafeHwnd() : nullptr;
+}
+
+void CUpdateCheckDlg::Ended(HWND target, bool told)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    if (!told)
+        MarkEnded(target);
 }
 
 void CUpdateCheckDlg::SetServerAddress(const char* base)
@@ -173,21 +198,19 @@ int CUpdateCheckDlg::Finish(int code)
 {
     m_resultCode = code;
     if (!m_reported) {
-        HWND target = m_reportTo;
-        if (!target) {
-            CWnd* main = ::GetMainWnd();
-            target = main ? main->GetSafeHwnd() : nullptr;
-        }
+        const HWND target = ReportTarget();
         // Nobody asked for an automatic check: a machine without a connection (or a server
         // that is down) is no news, and a warning at every start would stand in front of the
         // first paint each time. The stamp stays old, so the next start tries again.
+        bool told = false;
         if (target && !(code != 0 && m_automatic)) {
             if (code != 0)
-                ::PostMessageA(target, kResultMessage, (WPARAM)(DWORD)code, 0);
+                told = ::PostMessageA(target, kResultMessage, (WPARAM)(DWORD)code, 0) != FALSE;
             else if (m_started)
-                ::PostMessageA(target, kResultMessage, 0, 1);
+                told = ::PostMessageA(target, kResultMessage, 0, 1) != FALSE;
         }
         m_reported = 1;
+        Ended(target, told);
     }
     EndDialog(IDCANCEL);
     StopTimer();
@@ -222,6 +245,8 @@ void CUpdateCheckDlg::OnDestroy()
 {
     StopTimer();
     m_downloader->Cancel();
+    // Closed (or replaced) before its transfer ended: nothing more comes of this check.
+    Ended(ReportTarget(), false);
     CDialog::OnDestroy();
 }
 
@@ -238,6 +263,9 @@ BOOL CUpdateCheckDlg::OnInitDialog()
     m_localPath = FileSystem::InstanceFileName(CString(temp) + kLocalFileName);
     m_started = 0;
     m_reported = 0;
+    m_ended = false;
+    if (const HWND target = ReportTarget())
+        ::RemovePropA(target, kEndedProperty);
     if (m_mode == kModeAutomatic)
         m_due = IsUpdateDue();
     else
@@ -248,6 +276,7 @@ BOOL CUpdateCheckDlg::OnInitDialog()
     m_fileAddress = BuildFileAddress(base, m_mode);
     if (m_fileAddress.IsEmpty()) {
         m_resultCode = kResultNotStarted;
+        Ended(ReportTarget(), false);
         return FALSE;
     }
     m_started = 1;
@@ -255,6 +284,8 @@ BOOL CUpdateCheckDlg::OnInitDialog()
         m_startTick = ::GetTickCount();
         StartTimer();
         StartDownload();
+    } else {
+        Ended(ReportTarget(), false);
     }
     return FALSE;
 }

@@ -47,6 +47,14 @@ public:
     // check reports only a result the user can act on: its failure to connect stays silent.
     int Finish(int code);
 
+    // The mark a check leaves on the window told its result once nothing more comes of it: set
+    // by the check where it tells nothing (not due, nothing to fetch, a failure an automatic check
+    // keeps to itself, its window gone before its transfer ended), else by that window once it
+    // has dealt with the result told. A check that starts clears it. Whoever drives the program
+    // from outside waits for it rather than for a box that does not come.
+    static const char kEndedProperty[];
+    static void MarkEnded(HWND window);
+
     int GetMode() const { return m_mode; }
     int IsStarted() const { return m_started; }
     int IsDue() const { return m_due; }
@@ -70,6 +78,11 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The window told the result: the one given, else the program's main window.
+    HWND ReportTarget() const;
+    // Every end of the check passes here, once: the window told the result (told) marks the end
+    // itself once it has dealt with it; otherwise the check marks it now.
+    void Ended(HWND target, bool told);
     // The timeout, started afresh but never past the total time of the check.
     void StartTimer();
     void StopTimer();
@@ -85,6 +98,7 @@ private:
     UINT_PTR m_timerId;
     DWORD m_startTick;
     int m_reported;
+    bool m_ended;
     int m_due;
     HWND m_reportTo;
     // Started by the program itself (mode 2, also after it turned into a specials check).

@@ -583,9 +583,11 @@ int CWidgetsDlg::ShowUpdateCheck(int mode, int showWhenLatest)
     // The old window's downloader cancels its transfer and waits for its worker as it goes.
     m_updateCheck = new (std::nothrow) CUpdateCheckDlg(nullptr, mode, GetSafeHwnd());
     if (m_updateCheck && !m_updateCheck->Create(CUpdateCheckDlg::IDD, nullptr)) {
-        // Without its window there is no check; the program runs on without one.
+        // Without its window there is no check; the program runs on without one, and nothing
+        // more comes of it.
         delete m_updateCheck;
         m_updateCheck = nullptr;
+        CUpdateCheckDlg::MarkEnded(GetSafeHwnd());
     }
     m_showWhenLatest = showWhenLatest;
     return 1;
@@ -598,12 +600,14 @@ LRESULT CWidgetsDlg::OnUpdateCheckResult(WPARAM wParam, LPARAM)
     UpdateWindow();
     if (wParam) {
         InformWarning(IDS_CONNECT_PROBLEM, IDS_LABEL_OK);
-        return 0;
+    } else {
+        const int mode = m_updateCheck ? m_updateCheck->GetMode() : CUpdateCheckDlg::kModeVersion;
+        const CString localPath = m_updateCheck ? m_updateCheck->GetLocalPath() : CString();
+        CUpdateResultDlg result(this, localPath, mode, m_showWhenLatest);
+        result.DoModal();
     }
-    const int mode = m_updateCheck ? m_updateCheck->GetMode() : CUpdateCheckDlg::kModeVersion;
-    const CString localPath = m_updateCheck ? m_updateCheck->GetLocalPath() : CString();
-    CUpdateResultDlg result(this, localPath, mode, m_showWhenLatest);
-    result.DoModal();
+    // The result told has been dealt with: nothing more comes of the check.
+    CUpdateCheckDlg::MarkEnded(GetSafeHwnd());
     return 0;
 }
 

@@ -400,6 +400,8 @@ struct CheckScope {
     }
 };
 const UINT kResultMessage = CUpdateCheckDlg::kResultMessage;
+// The mark of a check's end on the window told its result.
+bool MarkedEnded(HWND window) { return ::GetPropA(window, CUpdateCheckDlg::kEndedProperty) != nullptr; }
 }  // namespace
 
 TEST(UpdateCheck, ReportsTheResultTheTimeoutAndAFailureOnce)
@@ -458,26 +460,33 @@ TEST(UpdateCheck, ReportsTheResultTheTimeoutAndAFailureOnce)
 }
 
 // A check the program starts by itself reports a newer version but keeps a failure to itself: a
-// machine without a connection would otherwise meet the warning at every start.
+// machine without a connection would otherwise meet the warning at every start. Whoever waits on
+// the start learns from the window's mark that nothing more comes: the check marks its end where
+// it tells nothing, the window told a result marks it once it has dealt with it.
 TEST(UpdateCheck, AnAutomaticCheckKeepsItsFailureToItself)
 {
     SystemScope system;
     CLoopbackHttpServer server;
     server.Add("/version1_1.htm", CLoopbackHttpServer::kServe, "BARWRIGHT_UPDATE_INFO_FILE\r\nLatest\r\n");
     CLoopbackHttpServer empty;  // every page missing
+    CLoopbackHttpServer silent;
+    silent.Add("/version1_1.htm", CLoopbackHttpServer::kSilent);
     const DWORD due = (DWORD)std::time(nullptr) - 15 * 86400;
     struct Case {
         CLoopbackHttpServer* server;
         int mode;
         bool reported;
+        UINT timeout;
     } cases[] = {
-        {&empty, CUpdateCheckDlg::kModeAutomatic, false},
-        {&server, CUpdateCheckDlg::kModeAutomatic, true},
-        {&empty, CUpdateCheckDlg::kModeVersion, true},  // asked for: the user hears of it
+        {&empty, CUpdateCheckDlg::kModeAutomatic, false, CUpdateCheckDlg::kDefaultTimeout},
+        {&silent, CUpdateCheckDlg::kModeAutomatic, false, bwtest::Bound(1000)},  // its timeout
+        {&server, CUpdateCheckDlg::kModeAutomatic, true, CUpdateCheckDlg::kDefaultTimeout},
+        // asked for: the user hears of it
+        {&empty, CUpdateCheckDlg::kModeVersion, true, CUpdateCheckDlg::kDefaultTimeout},
     };
     for (const Case& c : cases) {
         SetStartupValue(nullptr, "FourteenDayUpdate", REG_DWORD, &due, sizeof due);
-        CheckScope scope(c.server->Base(), CUpdateCheckDlg::kDefaultTimeout);
+        CheckScope scope(c.server->Base(), c.timeout);
         Messages main;
         CUpdateCheckDlg check(nullptr, c.mode, main.window);
         ASSERT_TRUE(check.Create(CUpdateCheckDlg::IDD, nullptr));
@@ -501,6 +510,27 @@ TEST(UpdateCheck, AnAutomaticCheckKeepsItsFailureToItself)
         for (const MSG& m : main.received)
             reported |= m.message == kResultMessage;
         EXPECT_EQ(reported, c.reported) << c.mode << " " << check.GetResultCode();
+        EXPECT_EQ(!reported, MarkedEnded(main.window)) << c.mode << " " << check.GetResultCode();
+        check.DestroyWindow();
+    }
+    silent.Release();
+}
+
+// A check with nothing to fetch (an automatic one on a machine offline, or a mode that names no
+// file) has ended as it starts: its window carries the mark at once, and hears nothing.
+TEST(UpdateCheck, ACheckWithNothingToFetchMarksItsEndAtOnce)
+{
+    SystemScope system;
+    system.fake.online = false;
+    const DWORD due = (DWORD)std::time(nullptr) - 15 * 86400;
+    for (const int mode : {(int)CUpdateCheckDlg::kModeAutomatic, 7}) {
+        SetStartupValue(nullptr, "FourteenDayUpdate", REG_DWORD, &due, sizeof due);
+        Messages main;
+        CUpdateCheckDlg check(nullptr, mode, main.window);
+        ASSERT_TRUE(check.Create(CUpdateCheckDlg::IDD, nullptr));
+        EXPECT_TRUE(MarkedEnded(main.window)) << mode;
+        MSG msg;
+        EXPECT_FALSE(::PeekMessageA(&msg, main.window, kResultMessage, kResultMessage, PM_NOREMOVE)) << mode;
         check.DestroyWindow();
     }
 }
@@ -558,6 +588,8 @@ TEST(UpdateCheck, ReplacedWhileItsDownloadRuns)
     silent.Add("/version1_1.htm", CLoopbackHttpServer::kSilent);
     CheckScope scope(silent.Base(), CUpdateCheckDlg::kDefaultTimeout);
     Messages main;
+    // A mark an earlier check left does not stand for this one.
+    ::SetPropA(main.window, CUpdateCheckDlg::kEndedProperty, reinterpret_cast<HANDLE>(1));
     auto check = std::make_unique<CUpdateCheckDlg>(nullptr, CUpdateCheckDlg::kModeVersion, main.window);
     ASSERT_TRUE(check->Create(CUpdateCheckDlg::IDD, nullptr));
     // The request has reached the server, which holds it.
@@ -568,7 +600,10 @@ TEST(UpdateCheck, ReplacedWhileItsDownloadRuns)
         ::Sleep(20);
     }
     ASSERT_GT(silent.Requests(), 0);
+    EXPECT_FALSE(MarkedEnded(main.window)) << "a check still waiting for its server has not ended";
     check->DestroyWindow();
+    // Closed before its transfer ended: nothing more comes of it, and its window says so.
+    EXPECT_TRUE(MarkedEnded(main.window));
     check.reset();
     silent.Release();
     EXPECT_FALSE(main.Saw(kResultMessage, 0));

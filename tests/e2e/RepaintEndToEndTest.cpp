@@ -32,6 +32,9 @@ double BlackShare(const std::vector<DWORD>& pixels, int width, int top, int bott
     return all ? static_cast<double>(black) / all : 1.0;
 }
 
+// The mark the start's online check leaves on the main window once nothing more comes of it.
+const char kCheckEnded[] = "BwUpdateCheckEnded";
+
 // The program's message box, when one shows: a top-level window with the box's text.
 HWND FindMessageBox(DWORD processId)
 {
@@ -62,11 +65,15 @@ TEST(Repaint, AnOfflineStartShowsTheStartPageWholeAndNoBox)
     ASSERT_TRUE(program.Started());
     HWND window = program.WaitForMainWindow();
     if (window) {
-        // The check gives up within seconds where no server can be reached; a box would come
-        // up then.
+        // The check gives up within seconds where no server can be reached, and in any case at
+        // its timeout (two minutes); a box would come up then. Once nothing more comes of the
+        // check, the main window carries its end (a result it was told dealt with, a box closed,
+        // before that): waited for, or a box.
         HWND box = nullptr;
-        e2e::WaitUntil(program.Handle(), window, [&] { return (box = FindMessageBox(program.Id())) != nullptr; },
-                       20);
+        const bool ended = e2e::WaitUntil(program.Handle(), window, [&] {
+            return (box = FindMessageBox(program.Id())) != nullptr || GetPropA(window, kCheckEnded) != nullptr;
+        }, 150);
+        EXPECT_TRUE(ended) << "the start's online check did not end";
         EXPECT_EQ(nullptr, box) << e2e::ItemText(box, IDC_MSGBOX_TEXT);
         if (box)
             ClickItem(box, IDC_MSGBOX_BUTTON1);
