@@ -93,6 +93,11 @@ bool ToldUnreached(const CString& path) {
     return !note.IsEmpty() && !path.IsEmpty() && ToldBefore(ReadNote(note), kUnreachedLine + path);
 }
 
+bool ToldLeft(const CString& path) {
+    const CString note = LeftAsFoundNote();
+    return !note.IsEmpty() && !path.IsEmpty() && ToldBefore(ReadNote(note), path);
+}
+
 // Tells of a repair (or of what was left as found) and keeps it; what was left, or not reached,
 // and told before is not told again. A quiet repair only carries on what an earlier one told of:
 // it is told only when it leaves something new as found or unreached.

@@ -326,6 +326,7 @@ struct Outcome {
     std::vector<const char*> whole;  // folders all old or all new, alike, nothing left over
     std::vector<CString> left;       // what the message names as left as found, once
     std::vector<CString> unreached;  // the folders it names as not found where expected, once
+    int startBoxes = -1;             // (when set) the boxes of the start's own repairs, before later visits
 };
 
 struct MovedRow {
@@ -792,12 +793,18 @@ const MovedRow kMovedRows[] = {
      [](const Root& root) {
          return VisitInTurn(root, {"away\\project", "site"}, {"site", "away\\project"});
      }},
+    // The site's parent made a link to a copy of itself after the crash, as the start meets it:
+    // the note's folder is another one now, and so is the place of the site's journal for the
+    // project. Nothing of either moves, and the commit is told once, at the note, every journal
+    // of it left named there; the visits that follow tell nothing more. The folder the save
+    // worked in, visited where it is now, is put right with the project (a box of its own).
     {"the site's parent made a link to a copy of itself", nullptr, nullptr,
      [](const Root& root) {
          FileSystem::CreateFolder(root / "tree");
          WriteOld(root, "tree\\site");
+         WriteOld(root, "project");
          FileSystem::SetCommitNotesFolder(root / "notes");
-         SaveStopped(root, {"tree\\site"}, 3);
+         SaveStopped(root, {"tree\\site", "project"}, 6);
          FileSystem::SetCommitNotesFolder(CString());
          FileSystem::CreateFolder(root / "copy");
          CopyFolder(root, "tree\\site", "copy\\site");
@@ -805,16 +812,47 @@ const MovedRow kMovedRows[] = {
          MakeLink(root / "copy", root / "tree");
      },
      [](const Root& root) {
+         const std::map<std::string, std::string> copy = FolderSnapshot(root / "copy");
+         const std::map<std::string, std::string> project = FolderSnapshot(root / "project");
          Outcome out;
          out.repairs = FromNotes(root);
          Add(out.repairs, Visit(root, "tree\\site"));
-         out.left = {root / "tree\\site", root / ("tree\\site\\" + JournalIn(root, "copy\\site")).c_str()};
-         // The folder the save worked in, where it is now, is put right on its own.
+         Add(out.repairs, Visit(root, "project"));
+         out.left = {root / ("tree\\site\\" + JournalIn(root, "copy\\site")).c_str(),
+                     root / ("project\\" + JournalIn(root, "project")).c_str()};
+         out.startBoxes = static_cast<int>(out.repairs.size());
+         EXPECT_EQ(FolderSnapshot(root / "copy"), copy);
+         EXPECT_EQ(FolderSnapshot(root / "project"), project);
          Add(out.repairs, Visit(root, "tree.was\\site"));
-         out.whole = {"tree.was\\site"};
+         out.whole = {"tree.was\\site", "project"};
          return out;
      },
-     3},
+     2},
+    // A linked site's target swapped for a copy, met as the start meets it: the note first (its
+    // folder another one now), the site, the project. One box names both journals left; nothing
+    // of the copy or the project moves.
+    {"a linked site's target swapped for a copy, in the start's order", "project", nullptr,
+     [](const Root& root) {
+         WriteOld(root, "real site");
+         WriteOld(root, "project");
+         MakeLink(root / "real site", root / "Site");
+         FileSystem::SetCommitNotesFolder(root / "notes");
+         SaveStopped(root, {"Site", "project"}, 6);  // the site's files new, the project's aside
+         FileSystem::SetCommitNotesFolder(CString());
+         Move(root, "real site", "real site.was");
+         CopyFolder(root, "real site.was", "real site");
+     },
+     [](const Root& root) {
+         const std::map<std::string, std::string> copy = FolderSnapshot(root / "real site");
+         Outcome out = VisitInTurn(root, {}, {},
+                                   {root / ("Site\\" + JournalIn(root, "real site")).c_str(),
+                                    root / ("project\\" + JournalIn(root, "project")).c_str()});
+         out.repairs = FromNotes(root);
+         Add(out.repairs, Visit(root, "Site"));
+         Add(out.repairs, Visit(root, "project"));
+         EXPECT_EQ(FolderSnapshot(root / "real site"), copy);
+         return out;
+     }},
     {"a planted journal naming index.html", "site", nullptr,
      [](const Root& root) {
          FileSystem::CreateFolder(root / "site");
@@ -1034,6 +1072,9 @@ TEST(MovedFolders, EachFolderIsPutRightWhereItIsNowAndNothingElseChanges) {
         }
         // One box per commit.
         EXPECT_EQ(out.repairs.size(), row.boxes) << row.name;
+        if (out.startBoxes >= 0) {
+            EXPECT_EQ(out.startBoxes, 1) << row.name << ": the start's boxes";
+        }
         // Told once: the same repairs again tell nothing, and change nothing.
         const Outcome again = row.repair(root);
         EXPECT_TRUE(again.repairs.empty()) << row.name;
