@@ -172,15 +172,24 @@ public:
             changed |= !steps[k].empty();
             ok = TakeSteps(steps[k], FolderOf(m_read[k].path), step) && ok;
         }
-        // Tell.
+        // Tell. Finished: every file of the commit, as it is now. Put back: only what the repair
+        // put back, an old file moved into its place again, or a new one removed from where no
+        // old one was; a file nothing had touched yet is not named (nor is a temporary cleared).
         repair.finished = finished;
         for (std::size_t k = 0; k < m_read.size(); ++k) {
             const std::vector<JournalEntry>& entries = m_read[k].journal.entries;
+            const auto stepped = [&](const CString& target, bool moved) {
+                return std::any_of(steps[k].begin(), steps[k].end(), [&](const RepairStep& each) {
+                    return SamePath(moved ? each.to : each.path, target) && each.to.IsEmpty() != moved;
+                });
+            };
             for (std::size_t i = 0; i < entries.size(); ++i) {
-                if (Exists(entries[i].target))
-                    repair.files.push_back(entries[i].target);
-                else if (before[k][i])
-                    repair.removed.push_back(entries[i].target);
+                const CString& target = entries[i].target;
+                const bool there = Exists(target);
+                if (finished ? there : there && stepped(target, true))
+                    repair.files.push_back(target);
+                else if (finished ? !there && before[k][i] : !there && stepped(target, false))
+                    repair.removed.push_back(target);
             }
         }
         // The folders that could not be reached: they are put right on their own when they are

@@ -1158,6 +1158,55 @@ TEST(MovedFolders, ARepairTakesNoFileWhoseBytesAreNotThoseRecorded) {
     }
 }
 
+// A save put back names only what the repair put back: an old file moved into its place again, a
+// new file removed from where no old one was. A file nothing had touched yet is not named, and a
+// repair that only cleared temporaries tells nothing.
+TEST(MovedFolders, ARollBackNamesOnlyWhatItPutBack) {
+    const struct {
+        int step;                 // the save stopped after it (0 the journal; then each old file
+                                  // aside; each new one in place)
+        bool oldB;                // b.gif was there before the save
+        const char* back;         // the files named as back, in order ("" none)
+        const char* removed;      // the new files named as removed
+        bool told;
+    } rows[] = {
+        {0, true, "", "", false},                 // only the journal and temporaries
+        {1, true, "a.gif", "", true},             // a.gif aside; b.gif untouched
+        {3, true, "a.gif b.gif", "", true},       // both aside, a new a.gif in place
+        {3, false, "a.gif", "b.gif", true},       // a new a.gif over the old, a new b.gif over none
+        {2, false, "a.gif", "", true},            // b.gif's new file not in place yet
+    };
+    for (const auto& row : rows) {
+        const ScratchFolder scratch;
+        const Root root(scratch.Path());
+        WriteOld(root, "site");
+        if (!row.oldB)
+            FileSystem::RemoveFile(root / "site\\b.gif");
+        SaveStopped(root, {"site"}, row.step);
+        const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(root / "site");
+        const std::string label = std::to_string(row.step) + (row.oldB ? "" : " (no old b.gif)");
+        EXPECT_EQ(repairs.size(), row.told ? 1u : 0u) << label;
+        EXPECT_EQ(root.Read("site\\a.gif"), "old a.gif") << label;
+        EXPECT_EQ(root.Read("site\\b.gif"), row.oldB ? "old b.gif" : "") << label;
+        if (repairs.size() != 1u)
+            continue;
+        const auto names = [](const std::vector<CString>& files) {
+            std::string text;
+            for (const CString& file : files)
+                text += (text.empty() ? "" : " ") + S(FileSystem::NameOf(file));
+            return text;
+        };
+        EXPECT_FALSE(repairs[0].finished) << label;
+        EXPECT_EQ(names(repairs[0].files), row.back) << label;
+        EXPECT_EQ(names(repairs[0].removed), row.removed) << label;
+        // The message says the same: an untouched file is not claimed back.
+        const std::string list = S(FileSystem::RepairFileList(repairs[0], 4000));
+        EXPECT_EQ(list.find("b.gif") != std::string::npos, std::string(row.back).find("b.gif") != std::string::npos ||
+                                                               std::string(row.removed).find("b.gif") != std::string::npos)
+            << label << ": " << list;
+    }
+}
+
 // A commit whose start-up note, or whose key to sign its journals with, cannot be written does
 // not begin: every file as it was, nothing of the commit left, and the failure names the folder
 // that could not be written (the message the user sees: "<folder> could not be written.").
