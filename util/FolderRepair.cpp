@@ -108,6 +108,7 @@ public:
             return Keep(JournalOutcome::kLeft, kept);
         }
         const Journal& own = m_read.front().journal;
+        repair.commit = own.nonce;
         // Check: the folder is the one the journal was written in, whatever its path is now (a
         // rename keeps a folder's identity, a copy or a restore does not, and a link leads to the
         // identity of where it leads).
@@ -671,6 +672,8 @@ void NameCommitsLeftIn(const CString& folder, const std::string& identity, Repai
             continue;
         left.left.push_back(path);
         NameOtherPartsLeft(journal, path, left.left);
+        if (left.commit.empty())
+            left.commit = journal.nonce;
     }
     if (left.left.size() == before)
         left.left.push_back(folder);

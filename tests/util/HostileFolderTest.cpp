@@ -853,6 +853,35 @@ const MovedRow kMovedRows[] = {
          EXPECT_EQ(FolderSnapshot(root / "real site"), copy);
          return out;
      }},
+    // A copy of the whole tree started after the mark, the site a link the copy keeps (it leads
+    // to the same real folder): the note finishes the commit where it was written, the copy's
+    // project is another folder and is left as found. The start tells one box for the commit.
+    {"a copy of the whole tree started after the mark, as its start meets it", nullptr, nullptr,
+     [](const Root& root) {
+         FileSystem::CreateFolder(root / "tree");
+         FileSystem::CreateFolder(root / "web");
+         WriteOld(root, "web\\site");
+         MakeLink(root / "web\\site", root / "tree\\Site");
+         WriteOld(root, "tree\\project");
+         FileSystem::SetCommitNotesFolder(root / "notes");
+         SaveStopped(root, {"tree\\Site", "tree\\project"}, 10);  // marked, the project's old files going
+         FileSystem::SetCommitNotesFolder(CString());
+         FileSystem::CreateFolder(root / "copy");
+         MakeLink(root / "web\\site", root / "copy\\Site");
+         CopyFolder(root, "tree\\project", "copy\\project");
+     },
+     [](const Root& root) {
+         const std::map<std::string, std::string> copy = FolderSnapshot(root / "copy\\project");
+         Outcome out;
+         out.left = {root / ("copy\\project\\" + JournalIn(root, "copy\\project")).c_str()};
+         out.repairs = FromNotes(root);
+         Add(out.repairs, Visit(root, "copy\\Site"));
+         Add(out.repairs, Visit(root, "copy\\project"));
+         out.repairs = FileSystem::OneRepairPerCommit(out.repairs);
+         EXPECT_EQ(FolderSnapshot(root / "copy\\project"), copy);
+         out.whole = {"web\\site", "tree\\project"};
+         return out;
+     }},
     {"a planted journal naming index.html", "site", nullptr,
      [](const Root& root) {
          FileSystem::CreateFolder(root / "site");
