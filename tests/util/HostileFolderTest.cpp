@@ -505,6 +505,32 @@ Outcome CopyNamed(const Root& root) {
     return VisitInTurn(root, {"copy"}, {}, {root / ("copy\\" + JournalIn(root, "copy")).c_str()});
 }
 
+// A save into a linked site and the project, noted, stopped after step (4: every old file set
+// aside; 6: the site's new files in place), then the site's target swapped for a copy of it.
+template <int step>
+void TargetSwappedAfter(const Root& root) {
+    WriteOld(root, "real site");
+    WriteOld(root, "project");
+    MakeLink(root / "real site", root / "Site");
+    FileSystem::SetCommitNotesFolder(root / "notes");
+    SaveStopped(root, {"Site", "project"}, step);
+    FileSystem::SetCommitNotesFolder(CString());
+    Move(root, "real site", "real site.was");
+    CopyFolder(root, "real site.was", "real site");
+}
+
+Outcome VisitSwappedInTheStartsOrder(const Root& root) {
+    const std::map<std::string, std::string> copy = FolderSnapshot(root / "real site");
+    Outcome out = VisitInTurn(root, {}, {},
+                              {root / ("Site\\" + JournalIn(root, "real site")).c_str(),
+                               root / ("project\\" + JournalIn(root, "project")).c_str()});
+    out.repairs = FromNotes(root);
+    Add(out.repairs, Visit(root, "Site"));
+    Add(out.repairs, Visit(root, "project"));
+    EXPECT_EQ(FolderSnapshot(root / "real site"), copy);
+    return out;
+}
+
 const MovedRow kMovedRows[] = {
     {"export folder a link, the save stopped halfway", nullptr, nullptr,
      [](const Root& root) {
@@ -830,29 +856,12 @@ const MovedRow kMovedRows[] = {
      2},
     // A linked site's target swapped for a copy, met as the start meets it: the note first (its
     // folder another one now), the site, the project. One box names both journals left; nothing
-    // of the copy or the project moves.
+    // of the copy or the project moves, also where the copy's old files set aside could come
+    // back (the box said nothing of it changed).
     {"a linked site's target swapped for a copy, in the start's order", "project", nullptr,
-     [](const Root& root) {
-         WriteOld(root, "real site");
-         WriteOld(root, "project");
-         MakeLink(root / "real site", root / "Site");
-         FileSystem::SetCommitNotesFolder(root / "notes");
-         SaveStopped(root, {"Site", "project"}, 6);  // the site's files new, the project's aside
-         FileSystem::SetCommitNotesFolder(CString());
-         Move(root, "real site", "real site.was");
-         CopyFolder(root, "real site.was", "real site");
-     },
-     [](const Root& root) {
-         const std::map<std::string, std::string> copy = FolderSnapshot(root / "real site");
-         Outcome out = VisitInTurn(root, {}, {},
-                                   {root / ("Site\\" + JournalIn(root, "real site")).c_str(),
-                                    root / ("project\\" + JournalIn(root, "project")).c_str()});
-         out.repairs = FromNotes(root);
-         Add(out.repairs, Visit(root, "Site"));
-         Add(out.repairs, Visit(root, "project"));
-         EXPECT_EQ(FolderSnapshot(root / "real site"), copy);
-         return out;
-     }},
+     TargetSwappedAfter<6>, VisitSwappedInTheStartsOrder},
+    {"a linked site's target swapped for a copy with only old files set aside, in the start's order", "project",
+     nullptr, TargetSwappedAfter<4>, VisitSwappedInTheStartsOrder},
     // A copy of the whole tree started after the mark, the site a link the copy keeps (it leads
     // to the same real folder): the note finishes the commit where it was written, the copy's
     // project is another folder and is left as found. The start tells one box for the commit.
