@@ -5,6 +5,7 @@
 
 #include "util/FilePlatform.h"
 #include "util/FileLayerCommits.h"
+#include "util/RepairSteps.h"
 
 #include <algorithm>
 #include <atomic>
@@ -108,9 +109,11 @@ std::vector<Repair> RecoverNotedFolders() {
                 repairs.push_back(left);
         } else if (there && FolderIdentity(noted) != identity) {
             // Another folder has the path now (a link on the way leads elsewhere since): a repair
-            // there would work in it. It is named to the user, and nothing of it moves.
+            // there would work in it. Nothing of it moves; the commit's journals there, and in its
+            // other folders, are named to the user once, here (a later visit of any of them says
+            // nothing more, nor changes anything).
             Repair left;
-            left.left.push_back(Backslashed(noted));
+            NameCommitsLeftIn(Backslashed(noted), identity, left);
             ReportRepair(left, repairs);
         } else if (there && !RecoverFolderWhole(noted, repairs)) {
             continue;  // a folder whose repair did not end keeps its note: the next start tries again

@@ -75,6 +75,18 @@ bool JournalOfCommitAt(const CString& path, const std::string& nonce) {
     return ParseJournal(FolderOf(path), bytes.data(), bytes.size(), journal) && journal.nonce == nonce;
 }
 
+// (A journal of the commit read from a copy standing where the commit wrote it.) The journals
+// of the commit's other folders, where they still are: each of those is left as found too when
+// it is visited (it finds this copy where its part was), so the user hears of them with it.
+void NameOtherPartsLeft(const Journal& own, const CString& path, std::vector<CString>& left) {
+    for (std::size_t k = 0; SamePath(path, own.self) && k < own.parts.size(); ++k) {
+        const CString part = Backslashed(own.parts[k]);
+        if (!SamePath(part, own.self) && FolderIdentity(FolderOf(part)) == own.partIdentities[k] &&
+            JournalOfCommitAt(part, own.nonce))
+            left.push_back(part);
+    }
+}
+
 // Repairs the interrupted commit of one journal, with every other journal of the same commit
 // (a save across folders): they are held and read together and put right as one, old or new.
 class JournalRepair {
@@ -96,6 +108,7 @@ public:
             return Keep(JournalOutcome::kLeft, kept);
         }
         const Journal& own = m_read.front().journal;
+        repair.commit = own.nonce;
         // Check: the folder is the one the journal was written in, whatever its path is now (a
         // rename keeps a folder's identity, a copy or a restore does not, and a link leads to the
         // identity of where it leads).
@@ -160,15 +173,24 @@ public:
             changed |= !steps[k].empty();
             ok = TakeSteps(steps[k], FolderOf(m_read[k].path), step) && ok;
         }
-        // Tell.
+        // Tell. Finished: every file of the commit, as it is now. Put back: only what the repair
+        // put back, an old file moved into its place again, or a new one removed from where no
+        // old one was; a file nothing had touched yet is not named (nor is a temporary cleared).
         repair.finished = finished;
         for (std::size_t k = 0; k < m_read.size(); ++k) {
             const std::vector<JournalEntry>& entries = m_read[k].journal.entries;
+            const auto stepped = [&](const CString& target, bool moved) {
+                return std::any_of(steps[k].begin(), steps[k].end(), [&](const RepairStep& each) {
+                    return SamePath(moved ? each.to : each.path, target) && each.to.IsEmpty() != moved;
+                });
+            };
             for (std::size_t i = 0; i < entries.size(); ++i) {
-                if (Exists(entries[i].target))
-                    repair.files.push_back(entries[i].target);
-                else if (before[k][i])
-                    repair.removed.push_back(entries[i].target);
+                const CString& target = entries[i].target;
+                const bool there = Exists(target);
+                if (finished ? there : there && stepped(target, true))
+                    repair.files.push_back(target);
+                else if (finished ? !there && before[k][i] : !there && stepped(target, false))
+                    repair.removed.push_back(target);
             }
         }
         // The folders that could not be reached: they are put right on their own when they are
@@ -412,25 +434,20 @@ private:
     // back, where its name is free and its sum matches; the journal stays, named, with what
     // the user can do.
     JournalOutcome PutBackOnly(Repair& repair, std::vector<JournalEntry>& kept) {
-        std::vector<RepairStep> steps;
-        PlanPutBackOnly(m_read.front().journal.entries, steps);
-        int step = 0;
-        TakeSteps(steps, m_folder, step);
-        for (const RepairStep& each : steps)
-            if (Exists(each.to))
-                repair.files.push_back(each.to);
-        repair.left.push_back(m_path);
-        // (This copy stands where the commit wrote this journal.) The commit's other folders, where
-        // they still are with their journals: each of those is left as found too when it is
-        // visited (it finds this copy where its part was), and the user hears of them now, with
-        // this one.
-        const Journal& own = m_read.front().journal;
-        for (std::size_t k = 0; SamePath(m_path, own.self) && k < own.parts.size(); ++k) {
-            const CString part = Backslashed(own.parts[k]);
-            if (!SamePath(part, own.self) && FolderIdentity(FolderOf(part)) == own.partIdentities[k] &&
-                JournalOfCommitAt(part, own.nonce))
-                repair.left.push_back(part);
+        // Told of as left as found already (at the start, from the commit's note, whose folder
+        // this is not any more): it stays as that said, nothing of it moved, and is not told
+        // again.
+        if (!ToldLeft(m_path)) {
+            std::vector<RepairStep> steps;
+            PlanPutBackOnly(m_read.front().journal.entries, steps);
+            int step = 0;
+            TakeSteps(steps, m_folder, step);
+            for (const RepairStep& each : steps)
+                if (Exists(each.to))
+                    repair.files.push_back(each.to);
         }
+        repair.left.push_back(m_path);
+        NameOtherPartsLeft(m_read.front().journal, m_path, repair.left);
         return Keep(JournalOutcome::kLeft, kept);
     }
 
@@ -622,6 +639,44 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
         --depth;
     }
     return whole;
+}
+
+void NameCommitsLeftIn(const CString& folder, const std::string& identity, Repair& left) {
+    std::vector<CString> journals;
+    {
+        Finder finder;
+        CString name;
+        Status status;
+        for (bool more = finder.First(folder + "\\*.~jnl*", name, status, Finder::Detail::kKind); more;
+             more = finder.Next(name, status)) {
+            unsigned long process = 0;
+            int base = 0;
+            if (!status.folder && !status.link && ParseSiblingName(name, ".~jnl", process, base) &&
+                IsStale(folder + "\\" + name, process))
+                journals.push_back(folder + "\\" + name);
+        }
+    }
+    const std::size_t before = left.left.size();
+    for (const CString& path : journals) {
+        // (Read as it is, never through a link in its place; nothing of it moves.)
+        std::FILE* file = OpenFileItself(path);
+        if (!file)
+            continue;
+        std::string bytes;
+        char buffer[65536];
+        for (std::size_t got; bytes.size() <= kMaxJournalBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            bytes.append(buffer, got);
+        std::fclose(file);
+        Journal journal;
+        if (!ParseJournal(folder, bytes.data(), bytes.size(), journal) || journal.identity != identity)
+            continue;
+        left.left.push_back(path);
+        NameOtherPartsLeft(journal, path, left.left);
+        if (left.commit.empty())
+            left.commit = journal.nonce;
+    }
+    if (left.left.size() == before)
+        left.left.push_back(folder);
 }
 
 std::vector<Repair> NameJournalsLeftIn(const CString& folderIn) {

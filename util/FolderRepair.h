@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "framework/core/CString.h"
@@ -35,7 +36,14 @@ struct Repair {
     // Where what was left as found is kept for the user to read again (empty: nowhere); each
     // such entry is told once.
     CString leftNote;
+    // The commit the repair told of (its journals' nonce); empty when no journal of it read.
+    std::string commit;
 };
+// The repairs of one start as the user hears of them: one per commit. The repairs of the same
+// commit in several folders (a copy of its folders beside the original, the note and the visits
+// of a folder) are told as one, in the order first told, unless that would say something
+// untrue: one that completed files and one that put files back stay apart.
+std::vector<Repair> OneRepairPerCommit(const std::vector<Repair>& repairs);
 // Repairs every interrupted commit in the folder (not below it), with the journals of the
 // same commit in other folders; answers what it repaired. It moves and removes only files
 // below the journals' folders that no link leads to on the way, and leaves a journal that a

@@ -51,6 +51,15 @@ bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int&
 // journal kept for such a part, seen again with nothing to do): it is told only when it leaves
 // something new as found or unreached.
 bool ToldUnreached(const CString& path);
+// Whether path was told of as left as found before (kept in the note, LeftAsFoundNote): what was
+// told so stays as it was told, and is not told again.
+bool ToldLeft(const CString& path);
+// (A noted folder whose identity is not the one its note recorded: the folder the commit worked
+// in is elsewhere now, or gone.) Names in left, without acting on anything, the journals there
+// that were written in the noted folder (of that identity), and for each, the journals of the
+// same commit that its other folders hold where it wrote them: each of those is left as found
+// when visited, as this copy stands where its part was. Nothing found: the folder itself.
+void NameCommitsLeftIn(const CString& folder, const std::string& identity, Repair& left);
 void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet);
 
 }  // namespace FileSystem

@@ -93,6 +93,11 @@ bool ToldUnreached(const CString& path) {
     return !note.IsEmpty() && !path.IsEmpty() && ToldBefore(ReadNote(note), kUnreachedLine + path);
 }
 
+bool ToldLeft(const CString& path) {
+    const CString note = LeftAsFoundNote();
+    return !note.IsEmpty() && !path.IsEmpty() && ToldBefore(ReadNote(note), path);
+}
+
 // Tells of a repair (or of what was left as found) and keeps it; what was left, or not reached,
 // and told before is not told again. A quiet repair only carries on what an earlier one told of:
 // it is told only when it leaves something new as found or unreached.
@@ -227,6 +232,35 @@ CString FileList(const Repair& repair, std::size_t room) {
     return whole(groups.size());
 }
 }  // namespace
+
+std::vector<Repair> OneRepairPerCommit(const std::vector<Repair>& repairs) {
+    const auto moved = [](const Repair& repair) { return !repair.files.empty() || !repair.removed.empty(); };
+    const auto append = [](std::vector<CString>& to, const std::vector<CString>& more) {
+        for (const CString& path : more)
+            if (std::none_of(to.begin(), to.end(), [&](const CString& p) { return p.CompareNoCase(path) == 0; }))
+                to.push_back(path);
+    };
+    std::vector<Repair> told;
+    for (const Repair& repair : repairs) {
+        const auto same = std::find_if(told.begin(), told.end(), [&](const Repair& earlier) {
+            return !repair.commit.empty() && earlier.commit == repair.commit &&
+                   (!moved(earlier) || !moved(repair) || earlier.finished == repair.finished);
+        });
+        if (same == told.end()) {
+            told.push_back(repair);
+            continue;
+        }
+        if (moved(repair))
+            same->finished = repair.finished;
+        append(same->files, repair.files);
+        append(same->removed, repair.removed);
+        append(same->left, repair.left);
+        append(same->unreached, repair.unreached);
+        if (same->leftNote.IsEmpty())
+            same->leftNote = repair.leftNote;
+    }
+    return told;
+}
 
 void SetRepairNotifier(void (*notify)(const Repair& repair)) { g_repairNotifier = notify; }
 

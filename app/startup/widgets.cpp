@@ -216,6 +216,11 @@ constexpr UINT kMsgSaveFinished = 33332;
 constexpr UINT kMsgSaveLeftAsFound = 33333;
 bool g_repairsToldAtOnce = false;
 std::vector<RepairMessage> g_repairsToTell;
+// This start's repairs not told yet, and how many of the messages to tell came from an earlier
+// start: the repairs of one commit (its note, the visits of its folders, a copy of them) are
+// told in one box.
+std::vector<FileSystem::Repair> g_startRepairs;
+std::size_t g_earlierToTell = 0;
 
 CString RepairsToTellPath()
 {
@@ -250,7 +255,11 @@ void TellRepair(const FileSystem::Repair& repair)
     if (!RepairMessageOf(repair, message))
         return;
     if (!g_repairsToldAtOnce) {
-        g_repairsToTell.push_back(message);
+        g_startRepairs.push_back(repair);
+        g_repairsToTell.resize(g_earlierToTell);
+        for (const FileSystem::Repair& each : FileSystem::OneRepairPerCommit(g_startRepairs))
+            if (RepairMessageOf(each, message))
+                g_repairsToTell.push_back(message);
         SaveRepairsToTell(RepairsToTellPath(), g_repairsToTell);
         return;
     }
@@ -265,6 +274,8 @@ void RepairInterruptedSaves(const CString& root, const CString& templates, const
 {
     // What an earlier start repaired and could not tell comes first.
     g_repairsToTell = LoadRepairsToTell(RepairsToTellPath());
+    g_earlierToTell = g_repairsToTell.size();
+    g_startRepairs.clear();
     FileSystem::SetRepairNotifier(TellRepair);
     // A save anywhere notes its folder in the user's own folder while it commits.
     const CString userData = CFileUtils::GetUserDataFolder();
@@ -308,6 +319,7 @@ void RepairInterruptedSaves(const CString& root, const CString& templates, const
 void TellRepairsMadeAtTheStart()
 {
     g_repairsToldAtOnce = true;
+    g_startRepairs.clear();
     // Each one leaves the kept list once its box has closed: a start ended while a box is up
     // tells the rest, and that one again, next time.
     while (!g_repairsToTell.empty()) {

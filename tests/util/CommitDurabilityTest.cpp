@@ -459,8 +459,7 @@ TEST(CommitDurability, AKillRightAfterAJournalIsMadeIsRepairedAtTheNextStart) {
     FileSystem::SetCommitNotesFolder(notes.Path());
     const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
     FileSystem::SetCommitNotesFolder(CString());
-    ASSERT_EQ(repairs.size(), 1u);
-    EXPECT_FALSE(repairs[0].finished);
+    EXPECT_TRUE(repairs.empty());  // nothing had moved: nothing to tell
     EXPECT_EQ(State(site), "old");
     EXPECT_EQ(State(project), "old");
     EXPECT_TRUE(site.Leftovers().empty());

@@ -326,6 +326,7 @@ struct Outcome {
     std::vector<const char*> whole;  // folders all old or all new, alike, nothing left over
     std::vector<CString> left;       // what the message names as left as found, once
     std::vector<CString> unreached;  // the folders it names as not found where expected, once
+    int startBoxes = -1;             // (when set) the boxes of the start's own repairs, before later visits
 };
 
 struct MovedRow {
@@ -502,6 +503,32 @@ void SiteCopiedMidSave(const Root& root) {
 
 Outcome CopyNamed(const Root& root) {
     return VisitInTurn(root, {"copy"}, {}, {root / ("copy\\" + JournalIn(root, "copy")).c_str()});
+}
+
+// A save into a linked site and the project, noted, stopped after step (4: every old file set
+// aside; 6: the site's new files in place), then the site's target swapped for a copy of it.
+template <int step>
+void TargetSwappedAfter(const Root& root) {
+    WriteOld(root, "real site");
+    WriteOld(root, "project");
+    MakeLink(root / "real site", root / "Site");
+    FileSystem::SetCommitNotesFolder(root / "notes");
+    SaveStopped(root, {"Site", "project"}, step);
+    FileSystem::SetCommitNotesFolder(CString());
+    Move(root, "real site", "real site.was");
+    CopyFolder(root, "real site.was", "real site");
+}
+
+Outcome VisitSwappedInTheStartsOrder(const Root& root) {
+    const std::map<std::string, std::string> copy = FolderSnapshot(root / "real site");
+    Outcome out = VisitInTurn(root, {}, {},
+                              {root / ("Site\\" + JournalIn(root, "real site")).c_str(),
+                               root / ("project\\" + JournalIn(root, "project")).c_str()});
+    out.repairs = FromNotes(root);
+    Add(out.repairs, Visit(root, "Site"));
+    Add(out.repairs, Visit(root, "project"));
+    EXPECT_EQ(FolderSnapshot(root / "real site"), copy);
+    return out;
 }
 
 const MovedRow kMovedRows[] = {
@@ -792,12 +819,18 @@ const MovedRow kMovedRows[] = {
      [](const Root& root) {
          return VisitInTurn(root, {"away\\project", "site"}, {"site", "away\\project"});
      }},
+    // The site's parent made a link to a copy of itself after the crash, as the start meets it:
+    // the note's folder is another one now, and so is the place of the site's journal for the
+    // project. Nothing of either moves, and the commit is told once, at the note, every journal
+    // of it left named there; the visits that follow tell nothing more. The folder the save
+    // worked in, visited where it is now, is put right with the project (a box of its own).
     {"the site's parent made a link to a copy of itself", nullptr, nullptr,
      [](const Root& root) {
          FileSystem::CreateFolder(root / "tree");
          WriteOld(root, "tree\\site");
+         WriteOld(root, "project");
          FileSystem::SetCommitNotesFolder(root / "notes");
-         SaveStopped(root, {"tree\\site"}, 3);
+         SaveStopped(root, {"tree\\site", "project"}, 6);
          FileSystem::SetCommitNotesFolder(CString());
          FileSystem::CreateFolder(root / "copy");
          CopyFolder(root, "tree\\site", "copy\\site");
@@ -805,16 +838,59 @@ const MovedRow kMovedRows[] = {
          MakeLink(root / "copy", root / "tree");
      },
      [](const Root& root) {
+         const std::map<std::string, std::string> copy = FolderSnapshot(root / "copy");
+         const std::map<std::string, std::string> project = FolderSnapshot(root / "project");
          Outcome out;
          out.repairs = FromNotes(root);
          Add(out.repairs, Visit(root, "tree\\site"));
-         out.left = {root / "tree\\site", root / ("tree\\site\\" + JournalIn(root, "copy\\site")).c_str()};
-         // The folder the save worked in, where it is now, is put right on its own.
+         Add(out.repairs, Visit(root, "project"));
+         out.left = {root / ("tree\\site\\" + JournalIn(root, "copy\\site")).c_str(),
+                     root / ("project\\" + JournalIn(root, "project")).c_str()};
+         out.startBoxes = static_cast<int>(out.repairs.size());
+         EXPECT_EQ(FolderSnapshot(root / "copy"), copy);
+         EXPECT_EQ(FolderSnapshot(root / "project"), project);
          Add(out.repairs, Visit(root, "tree.was\\site"));
-         out.whole = {"tree.was\\site"};
+         out.whole = {"tree.was\\site", "project"};
          return out;
      },
-     3},
+     2},
+    // A linked site's target swapped for a copy, met as the start meets it: the note first (its
+    // folder another one now), the site, the project. One box names both journals left; nothing
+    // of the copy or the project moves, also where the copy's old files set aside could come
+    // back (the box said nothing of it changed).
+    {"a linked site's target swapped for a copy, in the start's order", "project", nullptr,
+     TargetSwappedAfter<6>, VisitSwappedInTheStartsOrder},
+    {"a linked site's target swapped for a copy with only old files set aside, in the start's order", "project",
+     nullptr, TargetSwappedAfter<4>, VisitSwappedInTheStartsOrder},
+    // A copy of the whole tree started after the mark, the site a link the copy keeps (it leads
+    // to the same real folder): the note finishes the commit where it was written, the copy's
+    // project is another folder and is left as found. The start tells one box for the commit.
+    {"a copy of the whole tree started after the mark, as its start meets it", nullptr, nullptr,
+     [](const Root& root) {
+         FileSystem::CreateFolder(root / "tree");
+         FileSystem::CreateFolder(root / "web");
+         WriteOld(root, "web\\site");
+         MakeLink(root / "web\\site", root / "tree\\Site");
+         WriteOld(root, "tree\\project");
+         FileSystem::SetCommitNotesFolder(root / "notes");
+         SaveStopped(root, {"tree\\Site", "tree\\project"}, 10);  // marked, the project's old files going
+         FileSystem::SetCommitNotesFolder(CString());
+         FileSystem::CreateFolder(root / "copy");
+         MakeLink(root / "web\\site", root / "copy\\Site");
+         CopyFolder(root, "tree\\project", "copy\\project");
+     },
+     [](const Root& root) {
+         const std::map<std::string, std::string> copy = FolderSnapshot(root / "copy\\project");
+         Outcome out;
+         out.left = {root / ("copy\\project\\" + JournalIn(root, "copy\\project")).c_str()};
+         out.repairs = FromNotes(root);
+         Add(out.repairs, Visit(root, "copy\\Site"));
+         Add(out.repairs, Visit(root, "copy\\project"));
+         out.repairs = FileSystem::OneRepairPerCommit(out.repairs);
+         EXPECT_EQ(FolderSnapshot(root / "copy\\project"), copy);
+         out.whole = {"web\\site", "tree\\project"};
+         return out;
+     }},
     {"a planted journal naming index.html", "site", nullptr,
      [](const Root& root) {
          FileSystem::CreateFolder(root / "site");
@@ -1034,6 +1110,9 @@ TEST(MovedFolders, EachFolderIsPutRightWhereItIsNowAndNothingElseChanges) {
         }
         // One box per commit.
         EXPECT_EQ(out.repairs.size(), row.boxes) << row.name;
+        if (out.startBoxes >= 0) {
+            EXPECT_EQ(out.startBoxes, 1) << row.name << ": the start's boxes";
+        }
         // Told once: the same repairs again tell nothing, and change nothing.
         const Outcome again = row.repair(root);
         EXPECT_TRUE(again.repairs.empty()) << row.name;
@@ -1114,6 +1193,55 @@ TEST(MovedFolders, ARepairTakesNoFileWhoseBytesAreNotThoseRecorded) {
         const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(root / "site");
         EXPECT_EQ(FolderSnapshot(root / "site"), before) << row.changed;
         EXPECT_EQ(TimesNamed(repairs, journal), 1u) << row.changed;
+    }
+}
+
+// A save put back names only what the repair put back: an old file moved into its place again, a
+// new file removed from where no old one was. A file nothing had touched yet is not named, and a
+// repair that only cleared temporaries tells nothing.
+TEST(MovedFolders, ARollBackNamesOnlyWhatItPutBack) {
+    const struct {
+        int step;                 // the save stopped after it (0 the journal; then each old file
+                                  // aside; each new one in place)
+        bool oldB;                // b.gif was there before the save
+        const char* back;         // the files named as back, in order ("" none)
+        const char* removed;      // the new files named as removed
+        bool told;
+    } rows[] = {
+        {0, true, "", "", false},                 // only the journal and temporaries
+        {1, true, "a.gif", "", true},             // a.gif aside; b.gif untouched
+        {3, true, "a.gif b.gif", "", true},       // both aside, a new a.gif in place
+        {3, false, "a.gif", "b.gif", true},       // a new a.gif over the old, a new b.gif over none
+        {2, false, "a.gif", "", true},            // b.gif's new file not in place yet
+    };
+    for (const auto& row : rows) {
+        const ScratchFolder scratch;
+        const Root root(scratch.Path());
+        WriteOld(root, "site");
+        if (!row.oldB)
+            FileSystem::RemoveFile(root / "site\\b.gif");
+        SaveStopped(root, {"site"}, row.step);
+        const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(root / "site");
+        const std::string label = std::to_string(row.step) + (row.oldB ? "" : " (no old b.gif)");
+        EXPECT_EQ(repairs.size(), row.told ? 1u : 0u) << label;
+        EXPECT_EQ(root.Read("site\\a.gif"), "old a.gif") << label;
+        EXPECT_EQ(root.Read("site\\b.gif"), row.oldB ? "old b.gif" : "") << label;
+        if (repairs.size() != 1u)
+            continue;
+        const auto names = [](const std::vector<CString>& files) {
+            std::string text;
+            for (const CString& file : files)
+                text += (text.empty() ? "" : " ") + S(FileSystem::NameOf(file));
+            return text;
+        };
+        EXPECT_FALSE(repairs[0].finished) << label;
+        EXPECT_EQ(names(repairs[0].files), row.back) << label;
+        EXPECT_EQ(names(repairs[0].removed), row.removed) << label;
+        // The message says the same: an untouched file is not claimed back.
+        const std::string list = S(FileSystem::RepairFileList(repairs[0], 4000));
+        EXPECT_EQ(list.find("b.gif") != std::string::npos, std::string(row.back).find("b.gif") != std::string::npos ||
+                                                               std::string(row.removed).find("b.gif") != std::string::npos)
+            << label << ": " << list;
     }
 }
 

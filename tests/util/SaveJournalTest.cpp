@@ -110,22 +110,30 @@ int CountFiles(const CString& pattern) {
     return count;
 }
 
-// Which files of the save the folder holds now (looked at before a repair).
+// Each file of the save as the folder holds it now (looked at before a repair): whether it is
+// there, and whether its old one is set aside.
+struct Before {
+    bool there;
+    bool aside;
+};
 template <std::size_t N>
-std::vector<bool> ThereNow(const ScratchFolder& dir, const Save (&files)[N]) {
-    std::vector<bool> there;
+std::vector<Before> ThereNow(const ScratchFolder& dir, const Save (&files)[N]) {
+    std::vector<Before> before;
     for (const Save& file : files)
-        there.push_back(CFileUtils::FileExists(dir / file.name) != FALSE);
-    return there;
+        before.push_back({CFileUtils::FileExists(dir / file.name) != FALSE,
+                          CountFiles(dir / (std::string(file.name) + ".~old*").c_str()) > 0});
+    return before;
 }
 
-// Each file of the save is named once by its repair: among the files when the folder holds it
-// now, among the removed ones when it does not and it was there before the repair (or the save
-// removes it); a new file that never reached its place is not named as removed. Answers how
-// many files it named.
+// What a repair names, once each. Finished: every file of the save, among the files when the
+// folder holds it now, among the removed ones when it does not and it was there before the
+// repair (or the save removes it). Put back: only what the repair put back, an old file that
+// was set aside (among the files), a new one removed from where no old one was (among the
+// removed); a file nothing had touched is not named, nor a new file that never reached its
+// place. Answers how many files it named.
 template <std::size_t N>
 std::size_t ExpectNamedAsTheyAre(const FileSystem::Repair& repair, const ScratchFolder& dir, const Save (&files)[N],
-                                 int step, const std::vector<bool>& before) {
+                                 int step, const std::vector<Before>& before) {
     const auto count = [](const std::vector<CString>& list, const CString& path) {
         return std::count_if(list.begin(), list.end(), [&](const CString& p) { return p.CompareNoCase(path) == 0; });
     };
@@ -133,8 +141,10 @@ std::size_t ExpectNamedAsTheyAre(const FileSystem::Repair& repair, const Scratch
     for (std::size_t i = 0; i < N; ++i) {
         const Save& file = files[i];
         const CString path = dir / file.name;
-        const bool there = CFileUtils::FileExists(path) != FALSE;
-        const bool removed = !there && (before[i] || !file.after);
+        const bool back = !repair.finished;
+        const bool there = CFileUtils::FileExists(path) != FALSE && (!back || before[i].aside);
+        const bool removed = CFileUtils::FileExists(path) == FALSE &&
+                             (back ? before[i].there && !file.before : before[i].there || !file.after);
         EXPECT_EQ(count(repair.files, path), there ? 1 : 0) << file.name << " at step " << step;
         EXPECT_EQ(count(repair.removed, path), removed ? 1 : 0) << file.name << " at step " << step;
         named += there || removed ? 1 : 0;
@@ -161,13 +171,14 @@ TEST(SaveJournal, ACommitStoppedAfterAnyStepIsRepairedWholeOldOrWholeNew) {
             break;
         }
         ASSERT_FALSE(dir.Leftovers().empty()) << step;  // the journal at least
-        const std::vector<bool> before = ThereNow(dir, kSave);
+        const std::vector<Before> before = ThereNow(dir, kSave);
         const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
-        ASSERT_EQ(repairs.size(), 1u) << step;
-        EXPECT_EQ(repairs[0].files.size() + repairs[0].removed.size(), ExpectNamedAsTheyAre(repairs[0], dir, kSave, step, before))
-            << step;
+        // (Nothing to tell when nothing had moved yet: the folder is as it was.)
+        ASSERT_LE(repairs.size(), 1u) << step;
+        const FileSystem::Repair told = repairs.empty() ? FileSystem::Repair() : repairs[0];
+        EXPECT_EQ(told.files.size() + told.removed.size(), ExpectNamedAsTheyAre(told, dir, kSave, step, before)) << step;
         const std::string state = State(dir);
-        EXPECT_EQ(state, repairs[0].finished ? "new" : "old") << step;
+        EXPECT_EQ(state, told.finished ? "new" : "old") << step;
         sawOld |= state == "old";
         sawNew |= state == "new";
         EXPECT_TRUE(dir.Leftovers().empty()) << step;
@@ -266,8 +277,8 @@ TEST(SaveJournal, EachFilesRecordIsItsOwnBytesHoweverItWasWritten) {
         EXPECT_EQ(entry.old.size, static_cast<std::int64_t>(old.size())) << entry.target.GetString();
         EXPECT_EQ(entry.old.sum, FileSystem::ContentSum(old.data(), old.size())) << entry.target.GetString();
     }
-    // The stopped commit is undone as ever.
-    ASSERT_EQ(FileSystem::RecoverFolder(dir.Path()).size(), 1u);
+    // The stopped commit is undone as ever (nothing had moved: nothing to tell).
+    EXPECT_TRUE(FileSystem::RecoverFolder(dir.Path()).empty());
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(dir.Read(cases[i].name), olds[i]) << cases[i].name;
     EXPECT_TRUE(dir.Leftovers().empty());
@@ -324,8 +335,8 @@ TEST(SaveJournal, StagedFilesAreRepairedFromTheFolderAboveThem) {
             break;
         }
         const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
-        ASSERT_EQ(repairs.size(), 1u) << step;
-        const bool isNew = repairs[0].finished;
+        ASSERT_LE(repairs.size(), 1u) << step;
+        const bool isNew = !repairs.empty() && repairs[0].finished;
         EXPECT_EQ(dir.Read("lib\\sub\\a.qtw"), isNew ? "new a" : "old a") << step;
         EXPECT_EQ(CFileUtils::FileExists(dir / "lib\\b.qtw"), isNew) << step;
         EXPECT_EQ(CountFiles(dir / "lib\\sub\\*.~*") + CountFiles(dir / "*.~jnl*"), 0) << step;
@@ -399,8 +410,8 @@ TEST(SaveJournal, AChildKilledDuringItsCommitLeavesABarTheNextStartRepairs) {
         FileSystem::SetCommitNotesFolder(notes.Path());
         const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
         FileSystem::SetCommitNotesFolder(CString());
-        ASSERT_EQ(repairs.size(), 1u) << step;
-        EXPECT_EQ(State(dir), repairs[0].finished ? "new" : "old") << step;
+        ASSERT_LE(repairs.size(), 1u) << step;
+        EXPECT_EQ(State(dir), !repairs.empty() && repairs[0].finished ? "new" : "old") << step;
         EXPECT_TRUE(dir.Leftovers().empty()) << step;
         EXPECT_EQ(CountFiles(notes / "*.txt"), 0) << step;
     }
@@ -898,7 +909,7 @@ TEST(BarSaveJournal, BothFoldersHoldTheSameBarAfterAStopAtAnyStep) {
                 done = true;
                 continue;
             }
-            const std::vector<bool> siteBefore = ThereNow(site, kSiteSave), projectBefore = ThereNow(project, kSave);
+            const std::vector<Before> siteBefore = ThereNow(site, kSiteSave), projectBefore = ThereNow(project, kSave);
             // (Once the project is done with, only the site holds a journal, and its note leads
             // the next start there.)
             const std::vector<std::string> projectLeft = project.Leftovers();
@@ -907,14 +918,15 @@ TEST(BarSaveJournal, BothFoldersHoldTheSameBarAfterAStopAtAnyStep) {
             });
             const std::vector<FileSystem::Repair> repairs =
                 FileSystem::RecoverFolder(fromSite || projectDone ? site.Path() : project.Path());
-            ASSERT_EQ(repairs.size(), 1u) << step;
+            ASSERT_LE(repairs.size(), 1u) << step;
+            const FileSystem::Repair told = repairs.empty() ? FileSystem::Repair() : repairs[0];
             const std::size_t named =
-                ExpectNamedAsTheyAre(repairs[0], site, kSiteSave, step, siteBefore) +
-                (projectDone ? 0 : ExpectNamedAsTheyAre(repairs[0], project, kSave, step, projectBefore));
-            EXPECT_EQ(repairs[0].files.size() + repairs[0].removed.size(), named) << step;
+                ExpectNamedAsTheyAre(told, site, kSiteSave, step, siteBefore) +
+                (projectDone ? 0 : ExpectNamedAsTheyAre(told, project, kSave, step, projectBefore));
+            EXPECT_EQ(told.files.size() + told.removed.size(), named) << step;
             const std::string state = State(project);
             EXPECT_EQ(State(site, kSiteSave), state) << step << (fromSite ? " from the site" : " from the project");
-            EXPECT_EQ(state, repairs[0].finished ? "new" : "old") << step;
+            EXPECT_EQ(state, told.finished ? "new" : "old") << step;
             sawOld |= state == "old";
             sawNew |= state == "new";
             EXPECT_TRUE(site.Leftovers().empty()) << step;
@@ -1120,9 +1132,9 @@ TEST(BarSaveJournal, AChildKilledDuringTheSaveLeavesOneBarInBothFolders) {
         FileSystem::SetCommitNotesFolder(notes.Path());
         const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
         FileSystem::SetCommitNotesFolder(CString());
-        ASSERT_EQ(repairs.size(), 1u) << step;
+        ASSERT_LE(repairs.size(), 1u) << step;
         EXPECT_EQ(State(site, kSiteSave), State(project)) << step;
-        EXPECT_EQ(State(project), repairs[0].finished ? "new" : "old") << step;
+        EXPECT_EQ(State(project), !repairs.empty() && repairs[0].finished ? "new" : "old") << step;
         EXPECT_TRUE(site.Leftovers().empty() && project.Leftovers().empty()) << step;
         EXPECT_EQ(CountFiles(notes / "*.txt"), 0) << step;
     }
