@@ -412,7 +412,8 @@ TEST_F(NavBarStrings, DerivedMenuTextReadsOnEveryTemplateAndButtonColour) {
                               0x767676, 0x404040, 0xC0C0C0, 0x3CB371, 0x1E69D2, 0xCA3843, 0x9314FF, 0x00D7FF};
   for (COLORREF colour : buttons) {
     char name[16];
-    std::snprintf(name, sizeof name, "#%02x%02x%02x", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    std::snprintf(name, sizeof name, "#%02x%02x%02x", static_cast<unsigned>(colour & 0xFF),
+                  static_cast<unsigned>((colour >> 8) & 0xFF), static_cast<unsigned>((colour >> 16) & 0xFF));
     looks.emplace_back(name, std::vector<std::vector<COLORREF>>(4, std::vector<COLORREF>{colour}));
   }
   for (const auto& [name, look] : looks) {
