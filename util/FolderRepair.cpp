@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace FileSystem {
 
@@ -60,9 +61,9 @@ CString MovedPath(const CString& recordedSelf, const CString& currentSelf, const
     return to + "\\" + full.Mid(prefix.GetLength());
 }
 
-// Whether path holds a journal of the commit of nonce (read as it is, never through a link in
-// its place; nothing of it moves).
-bool JournalOfCommitAt(const CString& path, const std::string& nonce) {
+// Reads the journal at path as it is, never through a link in its place; nothing of it moves.
+// False when it cannot be read or is not a whole journal of this installation.
+bool ReadJournalAt(const CString& folder, const CString& path, Journal& journal) {
     std::FILE* file = OpenFileItself(path);
     if (!file)
         return false;
@@ -71,8 +72,30 @@ bool JournalOfCommitAt(const CString& path, const std::string& nonce) {
     for (std::size_t got; bytes.size() <= kMaxJournalBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
         bytes.append(buffer, got);
     std::fclose(file);
+    return ParseJournal(folder, bytes.data(), bytes.size(), journal);
+}
+
+// Whether path holds a journal of the commit of nonce.
+bool JournalOfCommitAt(const CString& path, const std::string& nonce) {
     Journal journal;
-    return ParseJournal(FolderOf(path), bytes.data(), bytes.size(), journal) && journal.nonce == nonce;
+    return ReadJournalAt(FolderOf(path), path, journal) && journal.nonce == nonce;
+}
+
+// The journals in folder (not below it) that no running program's commit holds, each with
+// whether it is a link (never read through).
+std::vector<std::pair<CString, bool>> StaleJournalsIn(const CString& folder) {
+    std::vector<std::pair<CString, bool>> journals;
+    Finder finder;
+    CString name;
+    Status status;
+    for (bool more = finder.First(folder + "\\*.~jnl*", name, status, Finder::Detail::kKind); more;
+         more = finder.Next(name, status)) {
+        unsigned long process = 0;
+        int base = 0;
+        if (!status.folder && ParseSiblingName(name, ".~jnl", process, base) && IsStale(folder + "\\" + name, process))
+            journals.emplace_back(folder + "\\" + name, status.link);
+    }
+    return journals;
 }
 
 // (A journal of the commit read from a copy standing where the commit wrote it.) The journals
@@ -642,33 +665,11 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
 }
 
 void NameCommitsLeftIn(const CString& folder, const std::string& identity, Repair& left) {
-    std::vector<CString> journals;
-    {
-        Finder finder;
-        CString name;
-        Status status;
-        for (bool more = finder.First(folder + "\\*.~jnl*", name, status, Finder::Detail::kKind); more;
-             more = finder.Next(name, status)) {
-            unsigned long process = 0;
-            int base = 0;
-            if (!status.folder && !status.link && ParseSiblingName(name, ".~jnl", process, base) &&
-                IsStale(folder + "\\" + name, process))
-                journals.push_back(folder + "\\" + name);
-        }
-    }
     const std::size_t before = left.left.size();
-    for (const CString& path : journals) {
-        // (Read as it is, never through a link in its place; nothing of it moves.)
-        std::FILE* file = OpenFileItself(path);
-        if (!file)
-            continue;
-        std::string bytes;
-        char buffer[65536];
-        for (std::size_t got; bytes.size() <= kMaxJournalBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-            bytes.append(buffer, got);
-        std::fclose(file);
+    for (const auto& found : StaleJournalsIn(folder)) {
+        const CString& path = found.first;
         Journal journal;
-        if (!ParseJournal(folder, bytes.data(), bytes.size(), journal) || journal.identity != identity)
+        if (found.second || !ReadJournalAt(folder, path, journal) || journal.identity != identity)
             continue;
         left.left.push_back(path);
         NameOtherPartsLeft(journal, path, left.left);
@@ -687,19 +688,9 @@ std::vector<Repair> NameJournalsLeftIn(const CString& folderIn) {
     if (folder.IsEmpty())
         return repairs;
     Repair left;
-    Finder finder;
-    CString name;
-    Status status;
-    for (bool more = finder.First(folder + "\\*.~jnl*", name, status, Finder::Detail::kKind); more;
-         more = finder.Next(name, status)) {
-        unsigned long process = 0;
-        int base = 0;
-        // (Not one a running program's commit holds: that save was not cut short.)
-        if (!status.folder && ParseSiblingName(name, ".~jnl", process, base) &&
-            IsStale(folder + "\\" + name, process))
-            left.left.push_back(folder + "\\" + name);
-    }
-    finder.Close();
+    // (Not one a running program's commit holds: that save was not cut short.)
+    for (const auto& found : StaleJournalsIn(folder))
+        left.left.push_back(found.first);
     if (!left.left.empty())
         ReportRepair(left, repairs);
     return repairs;
