@@ -22,8 +22,13 @@ namespace {
 // What was left as found and told already: a journal left stays, and is not told again at every
 // start. The note keeps one path a line, for the user to read again.
 bool ToldBefore(const std::string& told, const CString& path) {
-    const std::string line = std::string(path.GetString()) + "\r\n";
-    return told.compare(0, line.size(), line) == 0 || told.find("\n" + line) != std::string::npos;
+    // A whole line of the note, the path in any spelling of it (Windows names a file in any
+    // case, and with either slash).
+    const std::size_t length = static_cast<std::size_t>(path.GetLength());
+    for (std::size_t at = 0, end; (end = told.find("\r\n", at)) != std::string::npos; at = end + 2)
+        if (end - at == length && SamePath(CString(told.substr(at, length).c_str()), path))
+            return true;
+    return false;
 }
 
 std::string ReadNote(const CString& note) {

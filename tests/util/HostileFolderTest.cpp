@@ -1000,7 +1000,14 @@ TEST(MovedFolders, AnInterruptedSaveInALinkedProjectFolderIsNamedOnce) {
     FileSystem::SetCommitNotesFolder(root / "notes");
     const std::vector<FileSystem::Repair> first = FileSystem::NameJournalsLeftIn(root / "projects\\Linked");
     const std::vector<FileSystem::Repair> again = FileSystem::NameJournalsLeftIn(root / "projects\\Linked");
+#ifdef _WIN32
+    // (Windows names a folder in any case: told in one spelling, it is told in every other.)
+    const std::vector<FileSystem::Repair> otherSpelling = FileSystem::NameJournalsLeftIn(root / "PROJECTS\\linked");
+#endif
     FileSystem::SetCommitNotesFolder(CString());
+#ifdef _WIN32
+    EXPECT_TRUE(otherSpelling.empty());
+#endif
     EXPECT_EQ(TimesNamed(first, journal), 1u);
     ASSERT_EQ(first.size(), 1u);
     EXPECT_NE(S(FileSystem::RepairFileList(first[0], 4000)).find("Left as found in "), std::string::npos);
