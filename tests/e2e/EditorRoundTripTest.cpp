@@ -310,7 +310,8 @@ TEST(EditorRoundTrip, SingleGraphicInsertedThenEdited)
         HWND box = nullptr;
         ASSERT_TRUE(WaitUntil(call.Program().Handle(), call.Window(), [&] {
             box = FindWindowOf(call.Program().Id(), [](HWND w) {
-                return !(GetWindowLongA(w, GWL_STYLE) & WS_CHILD) && GetDlgItem(w, IDC_MSGBOX_TEXT) != nullptr;
+                return !(GetWindowLongA(w, GWL_STYLE) & WS_CHILD) && GetDlgItem(w, IDC_MSGBOX_TEXT) != nullptr &&
+                       !ItemText(w, IDC_MSGBOX_TEXT).empty();
             });
             return box != nullptr;
         }, 30)) << "the program closed (or stayed) without asking";

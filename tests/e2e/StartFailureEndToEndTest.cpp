@@ -64,13 +64,16 @@ std::string Leftovers(const std::string& folder)
     return names;
 }
 
-// The message box of the process showing, or null once the bound passes.
+// The message box of the process showing, its text in it (a box just made, in a slow process,
+// may not hold it yet), or null once the bound passes.
 HWND WaitForMessageBox(ProgramProcess& program)
 {
     HWND box = nullptr;
     const DWORD start = GetTickCount();
     while (!box && GetTickCount() - start < 60000 * Patience() && WaitForSingleObject(program.Handle(), 50) != WAIT_OBJECT_0)
-        box = FindWindowOf(program.Id(), [](HWND w) { return GetDlgItem(w, IDC_MSGBOX_TEXT) != nullptr; });
+        box = FindWindowOf(program.Id(), [](HWND w) {
+            return GetDlgItem(w, IDC_MSGBOX_TEXT) != nullptr && !ItemText(w, IDC_MSGBOX_TEXT).empty();
+        });
     return box;
 }
 
