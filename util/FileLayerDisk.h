@@ -37,19 +37,18 @@ void ReleaseHeldJournal(std::intptr_t held, const CString& path, bool remove);
 // repair holds it.
 std::intptr_t HoldJournal(const CString& path, std::string& bytes, bool& live);
 bool ProcessRuns(unsigned long process);
-// Whether a process of that id runs that may have written path: one that started after the
-// file was last written has only taken the id of the writer, which has ended.
+// Whether a process of that id runs that may have written or named the entry at path: one that
+// started after the entry last changed (a write, or the rename that gave it its name) has only
+// taken the id of the writer, which has ended.
 bool WriterRuns(const CString& path, unsigned long process);
 
 // The names of this process's temporaries and set-aside files that are still in use, so that
 // a clear-up of a folder never takes one (a process of the same id that ended earlier left
 // the others). UniqueSiblingName tracks the names it hands out.
 void Untrack(const CString& path);
-// A file of a crashed write of this program's that nothing uses: its process has ended (or
-// is this one, which does not use it).
+// An entry of a crashed write of this program's (a temporary, a file set aside, a journal) that
+// nothing uses: its process has ended, or a process that took its id since runs, or it is
+// this one, which does not use it.
 bool IsStale(const CString& path, unsigned long process);
-// The same for a file the process wrote itself (a temporary, a note), not one it only renamed:
-// a process that took the id since does not keep it.
-bool IsStaleWrite(const CString& path, unsigned long process);
 
 }  // namespace FileSystem

@@ -225,12 +225,6 @@ CString NextSiblingName(const CString& path, const char* marker) {
 bool IsStale(const CString& path, unsigned long process) {
     if (process == CurrentProcessId())
         return !IsTracked(path);
-    return !ProcessRuns(process);
-}
-
-bool IsStaleWrite(const CString& path, unsigned long process) {
-    if (process == CurrentProcessId())
-        return !IsTracked(path);
     return !WriterRuns(path, process);
 }
 

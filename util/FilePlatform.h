@@ -150,8 +150,9 @@ CString UniqueSiblingName(const CString& path, const char* marker);
 CString NextSiblingName(const CString& path, const char* marker);
 
 // Whether a file or folder this program named for a process (a ".~tmp", ".~old" or ".~copy"
-// name with its id) may still be in use: that process runs, or it is this one and the name
-// was handed out and not yet let go.
+// name with its id) may still be in use: that process runs and started before the entry last
+// changed (a rename to that name included), or it is this one and the name was handed out and
+// not yet let go.
 bool SiblingInUse(const CString& path, unsigned long process);
 
 // One open listing of a folder by wildcard pattern ("folder\*.*", "folder\name.*").

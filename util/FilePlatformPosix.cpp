@@ -7,6 +7,7 @@
 #include "util/FileLayerDisk.h"
 #include "util/ReplacementJournal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <map>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -646,7 +648,8 @@ bool ProcessRuns(unsigned long process) {
 }
 
 namespace {
-// When the process started, in seconds since the epoch (from /proc); false when unknown.
+// When the process started, in nanoseconds since the epoch (from /proc, to the system's clock
+// tick); false when unknown.
 bool ProcessStart(unsigned long process, long long& start) {
     char name[64];
     std::snprintf(name, sizeof name, "/proc/%lu/stat", process);
@@ -656,24 +659,21 @@ bool ProcessStart(unsigned long process, long long& start) {
     char line[1024] = "";
     const bool read = std::fgets(line, sizeof line, stat) != nullptr;
     std::fclose(stat);
-    // The fields after the name in parentheses (which may hold blanks): the start is the 20th.
+    // The fields after the name in parentheses (which may hold blanks): the start is the 20th,
+    // in clock ticks since the system booted.
     const char* at = read ? std::strrchr(line, ')') : nullptr;
     unsigned long long ticks = 0;
     for (int field = 0; at && field < 20; ++field)
         at = std::strchr(at + 1, ' ');
     if (!at || std::sscanf(at + 1, "%llu", &ticks) != 1)
         return false;
-    long long boot = -1;
-    if (std::FILE* system = std::fopen("/proc/stat", "r")) {
-        while (std::fgets(line, sizeof line, system))
-            if (std::sscanf(line, "btime %lld", &boot) == 1)
-                break;
-        std::fclose(system);
-    }
     const long perSecond = sysconf(_SC_CLK_TCK);
-    if (boot < 0 || perSecond <= 0)
+    timespec now, sinceBoot;
+    if (perSecond <= 0 || clock_gettime(CLOCK_REALTIME, &now) != 0 || clock_gettime(CLOCK_BOOTTIME, &sinceBoot) != 0)
         return false;
-    start = boot + static_cast<long long>(ticks / static_cast<unsigned long long>(perSecond));
+    const long long second = 1000000000LL;
+    const long long boot = (now.tv_sec - sinceBoot.tv_sec) * second + (now.tv_nsec - sinceBoot.tv_nsec);
+    start = boot + static_cast<long long>(ticks) * (second / perSecond);
     return true;
 }
 }  // namespace
@@ -683,9 +683,13 @@ bool WriterRuns(const CString& path, unsigned long process) {
         return false;
     long long start = 0;
     struct stat st;
-    // (Whole seconds: a start in the second of the last write still counts as the writer's.)
-    return !ProcessStart(process, start) || Calls().stat(Native(path).c_str(), &st) != 0 ||
-           start <= static_cast<long long>(st.st_mtime);
+    if (!ProcessStart(process, start) || Calls().lstat(Native(path).c_str(), &st) != 0)
+        return true;
+    // The entry's change time is set by every write and by the rename that gave it its name: a
+    // process that started after it (by more than the start's clock tick and a little) has
+    // only taken the id of the writer.
+    const long long changed = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+    return start <= changed + 2 * (1000000000LL / std::max(sysconf(_SC_CLK_TCK), 1L));
 }
 
 namespace {

@@ -1026,15 +1026,32 @@ bool ProcessRuns(unsigned long process) {
     return runs;
 }
 
+namespace {
+// When the entry at path last changed: its bytes, its attributes, or its name (a rename sets
+// it); false when the system cannot say.
+bool ChangedAt(const CString& path, LONGLONG& changed) {
+    const HANDLE h = Calls().openAt(nullptr, path, FILE_READ_ATTRIBUTES, kShareAll, kOpenExisting, kOpenReparsePoint);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    BasicInformation basic{};
+    const bool known = Calls().queryHandle(h, kBasicInformation, &basic, sizeof basic) != FALSE;
+    Calls().closeHandle(h);
+    changed = basic.changeTime.QuadPart;
+    return known && changed > 0;
+}
+}  // namespace
+
 bool WriterRuns(const CString& path, unsigned long process) {
     HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, static_cast<DWORD>(process));
     if (!h)
         return ProcessRuns(process);  // not to be asked its times: only whether it runs
     bool runs = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
     FILETIME created, exited, kernel, user;
-    WIN32_FILE_ATTRIBUTE_DATA file;
-    if (runs && GetProcessTimes(h, &created, &exited, &kernel, &user) &&
-        Calls().getFileAttributesEx(path, GetFileExInfoStandard, &file) && CompareFileTime(&created, &file.ftLastWriteTime) > 0)
+    LONGLONG changed = 0;
+    // A process that started after the entry last changed (its name included) has only taken
+    // the id of the writer.
+    if (runs && GetProcessTimes(h, &created, &exited, &kernel, &user) && ChangedAt(path, changed) &&
+        static_cast<LONGLONG>((static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime) > changed)
         runs = false;
     CloseHandle(h);
     return runs;

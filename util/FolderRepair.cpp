@@ -632,7 +632,7 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
         if (Referenced(kept, path))
             continue;
         if (ParseSiblingName(name, ".~tmp", process, base)) {
-            if (IsStaleWrite(path, process))
+            if (IsStale(path, process))
                 RemoveFileItself(path, folder);
         } else if (ParseSiblingName(name, ".~old", process, base)) {
             if (!IsStale(path, process))

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/util/TestSupport.h"
+#include "util/FilePlatformCalls.h"
 #include "util/FileSystem.h"
 #include "util/ReplacementJournal.h"
 
@@ -565,23 +566,115 @@ private:
 #endif
 };
 
-// Process ids come round again (under Wine within seconds): a temporary of a program that
-// ended is cleared though a process of its id runs by then, one that started after the file
-// was last written. A temporary written after that process started may be its own and stays.
-TEST(SaveJournal, ATemporaryIsClearedThoughItsProcessIdIsTakenAgain) {
-    ScratchFolder dir;
-    OtherProcess other;
-    ASSERT_NE(other.Id(), 0u);
-    CString id;
-    id.Format("%lx", other.Id());
-    const std::string crashed = "a.qtw.~tmp" + S(id) + "-1", live = "b.qtw.~tmp" + S(id) + "-2";
-    dir.Write(crashed.c_str(), "a crashed write");
-    ASSERT_TRUE(CFileUtils::SetModifiedTime(dir / crashed.c_str(), CTime(2001, 1, 1, 0, 0, 0)));
-    dir.Write(live.c_str(), "a write of the running process");
-    EXPECT_TRUE(FileSystem::RecoverFolder(dir.Path()).empty());
-    FileSystem::Status status;
-    EXPECT_FALSE(FileSystem::GetStatus(dir / crashed.c_str(), status));
-    EXPECT_TRUE(FileSystem::GetStatus(dir / live.c_str(), status));
+// The system says of every entry whose path holds named that it last changed (its bytes or its
+// name) on 1 January 2001: the file of a program that ended long ago.
+class NamedLongAgo {
+public:
+    explicit NamedLongAgo(const std::string& named) : m_saved(FileSystem::Calls()) {
+        Named() = named;
+#ifdef _WIN32
+        FileSystem::Calls().openAt = [](HANDLE folder, LPCSTR name, DWORD access, DWORD share, DWORD disposition,
+                                        DWORD options) {
+            const HANDLE h = FileSystem::PlatformCalls().openAt(folder, name, access, share, disposition, options);
+            if (h != INVALID_HANDLE_VALUE && std::string(name).find(Named()) != std::string::npos)
+                Opened() = h;
+            return h;
+        };
+        FileSystem::Calls().queryHandle = [](HANDLE h, int infoClass, void* info, DWORD size) {
+            const BOOL known = FileSystem::PlatformCalls().queryHandle(h, infoClass, info, size);
+            // (The basic information: its creation, access, write and change times, then attributes.)
+            if (known && h == Opened() && infoClass == 4 && size >= 4 * sizeof(LARGE_INTEGER))
+                static_cast<LARGE_INTEGER*>(info)[3].QuadPart = 126227808000000000LL;
+            return known;
+        };
+#else
+        FileSystem::Calls().lstat = [](const char* path, struct stat* status) {
+            const int answer = FileSystem::PlatformCalls().lstat(path, status);
+            if (answer == 0 && std::string(path).find(Named()) != std::string::npos) {
+                status->st_ctim.tv_sec = 978307200;
+                status->st_ctim.tv_nsec = 0;
+            }
+            return answer;
+        };
+#endif
+    }
+    ~NamedLongAgo() {
+        FileSystem::Calls() = m_saved;
+#ifdef _WIN32
+        Opened() = INVALID_HANDLE_VALUE;
+#endif
+    }
+
+private:
+    static std::string& Named() {
+        static std::string named;
+        return named;
+    }
+#ifdef _WIN32
+    static HANDLE& Opened() {
+        static HANDLE opened = INVALID_HANDLE_VALUE;
+        return opened;
+    }
+#endif
+    const FileSystem::SystemCalls m_saved;
+};
+
+// Process ids come round again (under Wine within seconds): what a program that ended left (a
+// temporary, a file it set aside, by name or through its journal) is put right though a
+// process of its id runs by then, one that started after the entry was last written or named.
+// An entry written or named since that process started may be its own and stays: a file set
+// aside keeps the write time of its old bytes, so the rename that named it is what counts.
+TEST(SaveJournal, WhatAnEndedProgramLeftIsPutRightThoughItsProcessIdIsTakenAgain) {
+    const struct {
+        const char* name;
+        const char* marker;  // the entry's kind
+        bool longAgo;        // named before the process of its id started
+        bool journal;        // a journal of the commit names it
+    } rows[] = {
+        {"a temporary of a program that ended", ".~tmp", true, false},
+        {"a temporary of the running process", ".~tmp", false, false},
+        {"a file set aside by a program that ended", ".~old", true, false},
+        {"a file the running process set aside", ".~old", false, false},
+        {"a file set aside by a program that ended, in its journal", ".~old", true, true},
+        {"a file the running process set aside, in its journal", ".~old", false, true},
+    };
+    for (const auto& row : rows) {
+        ScratchFolder dir;
+        OtherProcess other;
+        ASSERT_NE(other.Id(), 0u);
+        CString id;
+        id.Format("%lx", other.Id());
+        const std::string entry = std::string("news.html") + row.marker + S(id) + "-1";
+        const std::string old = "<p>the user's page</p>";
+        if (std::strcmp(row.marker, ".~old") == 0) {
+            // Set aside as a commit does: the old bytes, last written long ago, renamed.
+            dir.Write("news.html", old);
+            ASSERT_TRUE(CFileUtils::SetModifiedTime(dir / "news.html", CTime(2001, 1, 1, 0, 0, 0)));
+            ASSERT_TRUE(FileSystem::MoveEntry(dir / "news.html", dir / entry.c_str()));
+        } else {
+            dir.Write(entry.c_str(), "a write cut short");
+        }
+        if (row.journal) {
+            const std::vector<FileSystem::JournalEntry> entries = {
+                {dir / "news.html", CString(), dir / entry.c_str(), {},
+                 {static_cast<std::int64_t>(old.size()), FileSystem::ContentSum(old.data(), old.size())}}};
+            std::string text;
+            ASSERT_TRUE(FileSystem::FormatJournal(dir.Path(), entries, text));
+            dir.Write(("news.html.~jnl" + S(id) + "-2").c_str(), text);
+        }
+        {
+            std::unique_ptr<NamedLongAgo> longAgo(row.longAgo ? new NamedLongAgo(S(id) + "-") : nullptr);
+            FileSystem::RecoverFolder(dir.Path());
+        }
+        FileSystem::Status status;
+        EXPECT_NE(FileSystem::GetStatus(dir / entry.c_str(), status), row.longAgo) << row.name;
+        if (std::strcmp(row.marker, ".~old") == 0 && row.longAgo) {
+            EXPECT_EQ(dir.Read("news.html"), old) << row.name;
+        }
+        if (!row.longAgo) {
+            EXPECT_FALSE(FileSystem::GetStatus(dir / "news.html", status)) << row.name;
+        }
+    }
 }
 
 // A file set aside by a program that ended comes back into its empty place when a batch's
