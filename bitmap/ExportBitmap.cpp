@@ -66,9 +66,51 @@ HRESULT CExportBitmap::SetTransparent(int transparent) { m_transparent = transpa
 HRESULT CExportBitmap::SetThreshold(int threshold) { m_threshold = threshold; return 0; }
 HRESULT CExportBitmap::SetBackgroundColour(COLORREF colour) { m_backgroundColour = colour & 0x00FFFFFFu; return 0; }
 
+namespace {
+// Copies an opaque graphic (every transparency byte 0) of the output's size into the output;
+// false, with the output partly written, at the first block holding another pixel. Blocks of a
+// fixed size are tested without a branch per pixel.
+bool CopyIfOpaque(const std::uint32_t* graphic, std::uint32_t* output, std::size_t count) {
+  constexpr std::size_t kBlock = 64;
+  std::size_t i = 0;
+  for (; i + kBlock <= count; i += kBlock) {
+    std::uint32_t seen = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) {
+      seen |= graphic[i + k];
+      output[i + k] = graphic[i + k];
+    }
+    if (seen >> 24) return false;
+  }
+  std::uint32_t seen = 0;
+  for (; i < count; ++i) {
+    seen |= graphic[i];
+    output[i] = graphic[i];
+  }
+  return (seen >> 24) == 0;
+}
+}  // namespace
+
+// An opaque graphic that covers the whole output hides whatever lies under it: the output is
+// the graphic as it is. Every later step (a picture's opacity, the threshold, undoing the
+// premultiplication) leaves opaque pixels as they are, but the alpha channel of a 32-bit PNG.
+bool CExportBitmap::ComposeOpaqueCover() {
+  if (!m_graphic.bmBits || !m_output.bmBits || m_graphicX != 0 || m_graphicY != 0 ||
+      m_graphic.bmWidth != m_output.bmWidth || m_graphic.bmHeight != m_output.bmHeight ||
+      m_graphic.bmBits == m_output.bmBits)
+    return false;
+  return CopyIfOpaque(static_cast<const std::uint32_t*>(m_graphic.bmBits), static_cast<std::uint32_t*>(m_output.bmBits),
+                      std::size_t(m_output.bmWidth) * std::size_t(m_output.bmHeight));
+}
+
 HRESULT CExportBitmap::Compose() {
   m_filledOpaque = false;
   HRESULT hr = Prepare();
+  if (hr >= 0 && ComposeOpaqueCover()) {
+    if (m_formatCode == kFormatPng && m_bitsPerPixel == 32) return Finish() < 0 ? kResultFail : 0;
+    // (The conversion is needed for nothing, but its absence is still the caller's fault.)
+    if (!m_context && !GetBitmapServices().GetTessroContext()) return kResultFail;
+    return 0;
+  }
   if (hr >= 0) hr = FillBackground();
   if (hr >= 0) hr = ApplyTransparency();
   if (hr >= 0) hr = DrawBackdrop();

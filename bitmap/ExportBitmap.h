@@ -59,6 +59,9 @@ protected:
   virtual HRESULT Finish();
 
   static HRESULT SetImageLayer(int width, int height, std::uint32_t* pixels, BITMAP* layer);
+  // The output made a copy of an opaque graphic that covers it, when the graphic is one; false
+  // otherwise (the output then wholly composed again).
+  bool ComposeOpaqueCover();
   HRESULT BlendLayer(const BITMAP& layer, int x, int y);
 
   BITMAP m_graphic{};

@@ -357,7 +357,10 @@ bool PaletteQuantiser::MakePalette(LOGPALETTE* palette, int maxColours) {
     return true;
   }
   const int n = std::clamp(maxColours, 0, 256);
-  std::vector<ResultEntry> chosen;
+  // Kept for the next palette (a writer's quantiser serves the thread's next picture): a
+  // picture's palette would otherwise allocate its list and the sort's buffer again.
+  std::vector<ResultEntry>& chosen = m_chosen;
+  chosen.clear();
   bool exact = false;
   const bool snapping = m_webSnap > 0 || m_bwSnap > 0;
   if (!webSafeOnly && exactColoursAllowed && m_exactCount <= kMaxExactColours &&
@@ -400,8 +403,12 @@ bool PaletteQuantiser::MakePalette(LOGPALETTE* palette, int maxColours) {
       chosen[e.box] = e;
     }
   }
-  std::stable_sort(chosen.begin(), chosen.end(),
-                   [](const ResultEntry& a, const ResultEntry& b) { return a.count > b.count; });
+  // The most used first, entries of equal count in the order they came (a stable sort's order,
+  // without its buffer): each entry's place is its key's last part.
+  for (std::size_t i = 0; i < chosen.size(); ++i) chosen[i].box = BYTE(i);
+  std::sort(chosen.begin(), chosen.end(), [](const ResultEntry& a, const ResultEntry& b) {
+    return a.count > b.count || (a.count == b.count && a.box < b.box);
+  });
   for (std::size_t i = 0; i < chosen.size(); ++i)
     palette->palPalEntry[i] = PALETTEENTRY{chosen[i].red, chosen[i].green, chosen[i].blue, 0};
   palette->palNumEntries = WORD(chosen.size());

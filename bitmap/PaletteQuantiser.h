@@ -307,4 +307,5 @@ private:
   void ResetChoice();
   void SetChoiceKey(int box, double key);
   std::vector<ResultEntry> m_results;
+  std::vector<ResultEntry> m_chosen;  // MakePalette's list, kept for its room
 };

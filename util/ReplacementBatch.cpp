@@ -25,6 +25,9 @@ ReplacementBatch::~ReplacementBatch()
 {
     if (m_open)
         Discard();
+    // Every stream the batch held is closed: their buffers serve the next writers.
+    for (std::unique_ptr<char[]>& buffer : m_streamBuffers)
+        GiveBackStreamBuffer(std::move(buffer));
 }
 
 void ReplacementBatch::Discard()

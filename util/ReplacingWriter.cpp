@@ -10,7 +10,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -30,6 +32,22 @@ constexpr std::int64_t kNearlyFullBytes = 64 * 1024;
 
 constexpr std::size_t kStreamBufferBytes = 16 * 1024;
 constexpr int kTemporaryTries = 1000;
+// As many as a batch holds open streams: a save of many files takes them all again next time.
+constexpr std::size_t kSpareStreamBuffers = 64;
+
+// Stream buffers whose streams are closed, for the next writers: a save of many small files
+// would otherwise allocate and return one for each file. Never destroyed: a writer may end
+// while the process does. (Not one list a thread: a thread's objects may be gone before the
+// last of its writers.)
+struct SpareStreamBuffers {
+    std::mutex lock;
+    std::vector<std::unique_ptr<char[]>> buffers;
+};
+SpareStreamBuffers& Spares()
+{
+    static SpareStreamBuffers& spares = *new SpareStreamBuffers;
+    return spares;
+}
 
 bool ErrorSaysDiskFull() {
     if (errno == ENOSPC)
@@ -106,6 +124,35 @@ void Remember(const CString& path, WriteFailure kind) {
 
 ReplacementBatch*& OpenBatch() { return g_openBatch; }
 
+std::unique_ptr<char[]> TakeStreamBuffer()
+{
+    SpareStreamBuffers& spares = Spares();
+    {
+        std::lock_guard<std::mutex> guard(spares.lock);
+        if (!spares.buffers.empty()) {
+            std::unique_ptr<char[]> buffer = std::move(spares.buffers.back());
+            spares.buffers.pop_back();
+            return buffer;
+        }
+    }
+    return std::unique_ptr<char[]>(new (std::nothrow) char[kStreamBufferBytes]);
+}
+
+void GiveBackStreamBuffer(std::unique_ptr<char[]> buffer)
+{
+    if (!buffer)
+        return;
+    SpareStreamBuffers& spares = Spares();
+    std::lock_guard<std::mutex> guard(spares.lock);
+    if (spares.buffers.size() >= kSpareStreamBuffers)
+        return;  // (freed as it leaves)
+    try {
+        spares.buffers.push_back(std::move(buffer));
+    } catch (...) {
+        // (No room to keep it: it goes as it would have.)
+    }
+}
+
 const WriteFailureReport& LastWriteFailure() { return g_lastFailure; }
 void ClearLastWriteFailure() { g_lastFailure = WriteFailureReport(); }
 
@@ -162,12 +209,17 @@ ReplacingWriter::ReplacingWriter(const char* target, const char* base)
         Fail(kind);
         return;
     }
-    m_buffer.reset(new (std::nothrow) char[kStreamBufferBytes]);
+    m_buffer = TakeStreamBuffer();
     if (m_buffer)
         std::setvbuf(m_file, m_buffer.get(), _IOFBF, kStreamBufferBytes);
 }
 
-ReplacingWriter::~ReplacingWriter() { Discard(); }
+ReplacingWriter::~ReplacingWriter()
+{
+    Discard();
+    // Its stream is closed (or the batch's now, with the buffer): the buffer serves another.
+    GiveBackStreamBuffer(std::move(m_buffer));
+}
 
 void ReplacingWriter::Fail(WriteFailure kind)
 {

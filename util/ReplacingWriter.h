@@ -130,6 +130,12 @@ private:
     FileStamp m_writtenStamp;
 };
 
+// A stream buffer for a writer (of the size the writer gives its stream), from those earlier
+// writers gave back; null when none can be had. GiveBackStreamBuffer takes one whose stream is
+// closed, for a next writer (or frees it).
+std::unique_ptr<char[]> TakeStreamBuffer();
+void GiveBackStreamBuffer(std::unique_ptr<char[]> buffer);
+
 // The same for bytes held in memory (given a base, reached below it as the writer's are).
 bool WriteWholeFile(const char* target, const void* bytes, std::size_t length, const char* base = nullptr);
 // Reads a whole file's bytes into bytes (replacing what it held); false when the file cannot be

@@ -328,7 +328,8 @@ bool SaveBar(const char* title, const std::string (&paths)[4], TessroContextConv
 // Every bar of the library (NavBars: each name with its four states' templates), saved as the
 // program saves a bar of 10 buttons: one line per bar, the save / the render in the process's
 // processor time and in wall-clock time, so that no template's figure hides behind another's.
-bool SaveLibraryBars(const std::string& root, TessroContextConversion& conversion, const std::string& prefix) {
+bool SaveLibraryBars(const std::string& root, TessroContextConversion& conversion, const std::string& prefix,
+                     bool filesOnly = false) {
     std::vector<std::string> names;
     if (DIR* dir = opendir((root + "/NavBars").c_str())) {
         while (const dirent* entry = readdir(dir)) {
@@ -340,16 +341,25 @@ bool SaveLibraryBars(const std::string& root, TessroContextConversion& conversio
         closedir(dir);
     }
     std::sort(names.begin(), names.end());
-    std::printf("the library's %zu bars, 10 buttons x 4 states each, 40 GIFs in one batch: the medians of the render "
-                "and of the render and save, and save / render\n",
-                names.size());
+    if (filesOnly)
+        std::printf("the library's %zu bars, 10 buttons x 4 states each, 40 GIFs in one batch\n", names.size());
+    else
+        std::printf("the library's %zu bars, 10 buttons x 4 states each, 40 GIFs in one batch: the medians of the "
+                    "render and of the render and save, and save / render\n",
+                    names.size());
     bool failed = false;
     for (const std::string& name : names) {
         const std::string base = root + "/NavBars/" + name + "_";
         const std::string paths[4] = {base + "off.kiq", base + "over.kiq", base + "on.kiq", base + "clicked.kiq"};
         BarSave bar(paths, conversion);
         std::vector<std::pair<std::string, std::string>> made;
-        bar.SaveFresh(made);  // (the old files every timed save replaces)
+        const std::uint32_t sum = bar.SaveFresh(made);  // (the old files every timed save replaces)
+        if (filesOnly) {
+            std::printf("  %-24s checksum of the 40 GIFs saved once by a fresh context %08x%s\n", (name + ":").c_str(),
+                        sum, bar.Failed() ? "   A SAVE FAILED" : "");
+            failed |= bar.Failed();
+            continue;
+        }
         std::string line;
         for (const auto& clock : kSaveClocks) {
             bench::Options options;
@@ -376,8 +386,9 @@ int main(int argc, char** argv) {
     // buttons alone (for a profile).
     const std::string only = argc > 1 ? argv[1] : "";
     const bool buttonOnly = only == "button", barOnly = only == "bar";
-    // `navbar_bench bar-files` saves each bar once by a fresh context, untimed, prints the
-    // checksum of its files and stops, for comparing two builds' files.
+    // `navbar_bench bar-files` saves each bar (the two bars, then every bar of the library) once
+    // by a fresh context, untimed, prints the checksum of its files and stops, for comparing two
+    // builds' files.
     const bool barFiles = only == "bar-files";
     const bool renderOnly = only == "render";
     // `navbar_bench library` saves every bar of the library, one line each, and stops;
@@ -465,7 +476,7 @@ int main(int argc, char** argv) {
                        glossy + "Blue_button.kiq"}}};
         bool failed = false;
         for (const auto& s : saved) failed |= !SaveBar(s.name, s.states, conversion, barFiles);
-        if (barFiles) return failed ? 1 : 0;
+        if (barFiles) return failed || !SaveLibraryBars(root, conversion, "", true) ? 1 : 0;
         if (!barOnly) failed |= !SaveLibraryBars(root, conversion, "");
     }
 

@@ -104,6 +104,47 @@ TEST(ExportComposition, OptionsForceTheFormatsTransparencyAndRestoreIt) {
   }
 }
 
+// An opaque graphic of the output's size is the output as it is, whatever lies under it; a
+// single pixel that is not opaque, in a whole block or in the pixels after the last, makes the
+// whole composition again.
+TEST(ExportComposition, OpaqueGraphicCoversTheOutput) {
+  FakeServices services;
+  constexpr std::uint32_t kHalf = 0x80C86432, kHalfOverRed = 0x00E33219;
+  struct Case {
+    const char* name;
+    int format, bits, transparent;
+    int halfAt;  // the pixel made half transparent, -1 for none
+    std::uint32_t top;  // the transparency byte of the opaque pixels out
+  };
+  const Case cases[] = {
+      {"GIF", kFormatGif, 8, 0, -1, 0x00},
+      {"transparent GIF", kFormatGif, 8, 1, -1, 0x00},
+      {"JPEG", kFormatJpeg, 24, 0, -1, 0x00},
+      {"PNG with alpha", kFormatPng, 32, 1, -1, 0xFF},
+      {"half pixel in a block", kFormatGif, 8, 0, 10, 0x00},
+      {"half pixel after the blocks", kFormatGif, 8, 0, 80, 0x00},
+  };
+  for (const Case& k : cases) {
+    std::vector<std::uint32_t> graphic(81), output(81, 0x12345678), tile = {0x00ABCDEF};
+    for (std::size_t i = 0; i < graphic.size(); ++i) graphic[i] = 0x00010203u * std::uint32_t(i);
+    if (k.halfAt >= 0) graphic[std::size_t(k.halfAt)] = kHalf;
+    CExportBitmap compose;
+    compose.SetGraphic(9, 9, graphic.data());
+    compose.SetOutput(9, 9, output.data());
+    compose.SetFormat(k.format, k.bits);
+    compose.SetTransparent(k.transparent);
+    compose.SetThreshold(254);
+    compose.SetBackgroundColour(0x000000FF);  // red
+    if (k.halfAt < 0) compose.SetBackgroundImage(1, 1, tile.data());  // hidden by the graphic
+    ASSERT_EQ(0, compose.Compose()) << k.name;
+    for (std::size_t i = 0; i < output.size(); ++i) {
+      const std::uint32_t want =
+          int(i) == k.halfAt ? kHalfOverRed : (graphic[i] & 0x00FFFFFFu) | (k.top << 24);
+      ASSERT_EQ(want, output[i]) << k.name << " pixel " << i;
+    }
+  }
+}
+
 TEST(ExportComposition, BadArgumentsRecordTheirLines) {
   FakeServices services;
   std::vector<std::uint32_t> pixels(4);
