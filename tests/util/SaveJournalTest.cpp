@@ -620,7 +620,7 @@ private:
 };
 
 // Process ids come round again (under Wine within seconds): what a program that ended left (a
-// temporary, a file it set aside, by name or through its journal) is put right though a
+// temporary, a file it set aside, by name or through its journal, an empty probe of the folder) is put right though a
 // process of its id runs by then, one that started after the entry was last written or named.
 // An entry written or named since that process started may be its own and stays: a file set
 // aside keeps the write time of its old bytes, so the rename that named it is what counts.
@@ -637,6 +637,9 @@ TEST(SaveJournal, WhatAnEndedProgramLeftIsPutRightThoughItsProcessIdIsTakenAgain
         {"a file the running process set aside", ".~old", false, false},
         {"a file set aside by a program that ended, in its journal", ".~old", true, true},
         {"a file the running process set aside, in its journal", ".~old", false, true},
+        // (Made empty to see whether the folder takes a new file.)
+        {"a probe of a program that ended", ".~probe", true, false},
+        {"a probe of the running process", ".~probe", false, false},
     };
     for (const auto& row : rows) {
         ScratchFolder dir;
@@ -652,7 +655,7 @@ TEST(SaveJournal, WhatAnEndedProgramLeftIsPutRightThoughItsProcessIdIsTakenAgain
             ASSERT_TRUE(CFileUtils::SetModifiedTime(dir / "news.html", CTime(2001, 1, 1, 0, 0, 0)));
             ASSERT_TRUE(FileSystem::MoveEntry(dir / "news.html", dir / entry.c_str()));
         } else {
-            dir.Write(entry.c_str(), "a write cut short");
+            dir.Write(entry.c_str(), std::strcmp(row.marker, ".~probe") == 0 ? "" : "a write cut short");
         }
         if (row.journal) {
             const std::vector<FileSystem::JournalEntry> entries = {
@@ -675,6 +678,11 @@ TEST(SaveJournal, WhatAnEndedProgramLeftIsPutRightThoughItsProcessIdIsTakenAgain
             EXPECT_FALSE(FileSystem::GetStatus(dir / "news.html", status)) << row.name;
         }
     }
+    // A file of a probe's name with bytes in it is not one the program made: it stays.
+    ScratchFolder dir;
+    dir.Write("__dummy_.~probefffffff0-1", "the user's own");
+    FileSystem::RecoverFolder(dir.Path());
+    EXPECT_EQ(dir.Read("__dummy_.~probefffffff0-1"), "the user's own");
 }
 
 // A file set aside by a program that ended comes back into its empty place when a batch's
