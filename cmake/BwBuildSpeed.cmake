@@ -30,10 +30,10 @@ set(BW_UNITY_SKIP tests/bitmap/ResamplerTest.cpp tests/bitmap/ImageExporterTest.
 
 # The libraries, modules and the program are built in batches too. On the Windows presets every
 # source reads the precompiled header (over 100 MB) first, which costs about as much processor
-# time as compiling a small source; a batch reads it once. On every preset a batch parses the
-# headers its sources share once, and generates the inline functions and template instances they
-# all use once instead of once per source: the sanitised host build's libraries took 40% less
-# processor time in batches. The optimised host preset (bench) keeps one object per source, so that
+# time as compiling a small source; a batch reads it once. On these and the sanitised host preset
+# a batch also parses the headers its sources share once, and generates the inline functions and
+# template instances they all use once instead of once per source: the sanitised host build's
+# utility library took 40% less processor time in batches. The optimised host preset (bench) keeps one object per source, so that
 # its figures compare with the ones taken before; so does the fuzz preset, whose coverage
 # instrumentation is per source.
 if(WIN32 OR BW_SANITIZE)
