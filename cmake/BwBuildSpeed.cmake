@@ -28,12 +28,19 @@ endif()
 set(BW_UNITY_SKIP tests/bitmap/ResamplerTest.cpp tests/bitmap/ImageExporterTest.cpp tests/navbar/NavBarFilesTest.cpp
     tests/navbar/NavBarSaveFaultTest.cpp tests/raster/TessroTintSpansTest.cpp)
 
-# The libraries, modules and the program are built in batches too, on the Windows presets: there
-# every source reads the precompiled header (over 100 MB) first, which costs about as much
-# processor time as compiling a small source; a batch reads it once, and instantiates the
-# templates its sources share once. The host presets have no precompiled header for them, and
-# their sanitised or optimised code generation is most of each source's time: a batch saves
-# them nothing and leaves fewer sources to compile side by side.
+# The libraries, modules and the program are built in batches too. On the Windows presets every
+# source reads the precompiled header (over 100 MB) first, which costs about as much processor
+# time as compiling a small source; a batch reads it once. On these and the sanitised host preset
+# a batch also parses the headers its sources share once, and generates the inline functions and
+# template instances they all use once instead of once per source: the sanitised host build's
+# utility library took 40% less processor time in batches. The optimised host preset (bench) keeps one object per source, so that
+# its figures compare with the ones taken before; so does the fuzz preset, whose coverage
+# instrumentation is per source.
+if(WIN32 OR BW_SANITIZE)
+  set(BW_UNITY_LIBRARIES ON)
+else()
+  set(BW_UNITY_LIBRARIES OFF)
+endif()
 # Batches of BW_UNITY_BATCH sources; a target named in BW_UNITY_BATCH_SIZES as NAME=SIZE has a
 # size of its own, 1 for one compiled source by source.
 set(BW_UNITY_BATCH 16)
@@ -85,6 +92,15 @@ function(bw_speed_up_targets)
     target_compile_options(bw_test_pch PRIVATE ${BW_TEST_OPTIMISE})
   endif()
 
+  # GoogleTest itself serves only the test programs: it is compiled as they are.
+  if(BW_TESTS)
+    foreach(target gtest gtest_main gmock gmock_main)
+      if(TARGET ${target})
+        target_compile_options(${target} PRIVATE ${BW_TEST_OPTIMISE})
+      endif()
+    endforeach()
+  endif()
+
   # The project's own targets; GoogleTest's are built from another source folder.
   _bw_targets_below(${CMAKE_SOURCE_DIR} targets)
   foreach(target IN LISTS targets)
@@ -102,8 +118,11 @@ function(bw_speed_up_targets)
       # anonymous namespace then looks as if every includer saw it: it is seen by one.)
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
       target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-    elseif(WIN32)
-      set(pch bw_pch)
+    elseif(BW_UNITY_LIBRARIES)
+      set(pch "")
+      if(WIN32)
+        set(pch bw_pch)
+      endif()
       set(batch ${BW_UNITY_BATCH})
       foreach(entry IN LISTS BW_UNITY_BATCH_SIZES)
         if(entry MATCHES "^${target}=([0-9]+)$")
@@ -116,7 +135,9 @@ function(bw_speed_up_targets)
     else()
       continue()
     endif()
-    target_precompile_headers(${target} REUSE_FROM ${pch})
+    if(pch)
+      target_precompile_headers(${target} REUSE_FROM ${pch})
+    endif()
     # The headers are C++: C sources compile without them.
     get_target_property(sources ${target} SOURCES)
     foreach(source IN LISTS sources)
