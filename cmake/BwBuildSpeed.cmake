@@ -33,9 +33,9 @@ set(BW_UNITY_SKIP tests/bitmap/ResamplerTest.cpp tests/bitmap/ImageExporterTest.
 # time as compiling a small source; a batch reads it once. On these and the sanitised host preset
 # a batch also parses the headers its sources share once, and generates the inline functions and
 # template instances they all use once instead of once per source: the sanitised host build's
-# utility library took 40% less processor time in batches. The optimised host preset (bench) keeps one object per source, so that
-# its figures compare with the ones taken before; so does the fuzz preset, whose coverage
-# instrumentation is per source.
+# utility library took 40% less processor time in batches. The optimised host preset (bench)
+# keeps one object per source, so that its figures compare with the ones taken before; so does
+# the fuzz preset, whose coverage instrumentation is per source.
 if(WIN32 OR BW_SANITIZE)
   set(BW_UNITY_LIBRARIES ON)
 else()

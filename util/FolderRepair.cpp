@@ -631,14 +631,14 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
         int base = 0;
         if (Referenced(kept, path))
             continue;
-        Status probe;
+        Status status;
         if (ParseSiblingName(name, ".~tmp", process, base)) {
             if (IsStale(path, process))
                 RemoveFileItself(path, folder);
         } else if (ParseSiblingName(name, ".~probe", process, base)) {
             // A look at whether the folder takes a new file, cut short: such a file is always
             // empty (one with bytes is not the program's).
-            if (IsStale(path, process) && GetStatus(path, probe) && !probe.folder && probe.size == 0)
+            if (IsStale(path, process) && GetStatus(path, status) && !status.folder && status.size == 0)
                 RemoveFileItself(path, folder);
         } else if (ParseSiblingName(name, ".~old", process, base)) {
             if (!IsStale(path, process))
