@@ -328,8 +328,10 @@ bool SaveBar(const char* title, const std::string (&paths)[4], TessroContextConv
 // Every bar of the library (NavBars: each name with its four states' templates), saved as the
 // program saves a bar of 10 buttons: one line per bar, the save / the render in the process's
 // processor time and in wall-clock time, so that no template's figure hides behind another's.
+// parts: each bar's save taken apart as SaveBar takes the two bars apart (the floor, the
+// conversion and the file layer), so that a template's ratio can be read off its parts.
 bool SaveLibraryBars(const std::string& root, TessroContextConversion& conversion, const std::string& prefix,
-                     bool filesOnly = false) {
+                     bool filesOnly = false, bool parts = false) {
     std::vector<std::string> names;
     if (DIR* dir = opendir((root + "/NavBars").c_str())) {
         while (const dirent* entry = readdir(dir)) {
@@ -351,6 +353,10 @@ bool SaveLibraryBars(const std::string& root, TessroContextConversion& conversio
     for (const std::string& name : names) {
         const std::string base = root + "/NavBars/" + name + "_";
         const std::string paths[4] = {base + "off.kiq", base + "over.kiq", base + "on.kiq", base + "clicked.kiq"};
+        if (parts) {
+            failed |= !SaveBar(name.c_str(), paths, conversion, false);
+            continue;
+        }
         BarSave bar(paths, conversion);
         std::vector<std::pair<std::string, std::string>> made;
         const std::uint32_t sum = bar.SaveFresh(made);  // (the old files every timed save replaces)
@@ -392,8 +398,10 @@ int main(int argc, char** argv) {
     const bool barFiles = only == "bar-files";
     const bool renderOnly = only == "render";
     // `navbar_bench library` saves every bar of the library, one line each, and stops;
-    // `navbar_bench library NAME` only the bars whose names begin so (for a profile).
-    const bool libraryOnly = only == "library";
+    // `navbar_bench library NAME` only the bars whose names begin so (for a profile);
+    // `navbar_bench library-parts [NAME]` the same bars, each with its floor, conversion and file
+    // layer as `bar` prints them for its two.
+    const bool libraryOnly = only == "library", libraryParts = only == "library-parts";
     const int renderWidth = renderOnly && argc > 2 ? std::atoi(argv[2]) : 0;
 #ifdef BW_BENCH_SANITIZED
     std::printf("built with the sanitizers: these times measure them (use the bench preset)\n");
@@ -415,7 +423,8 @@ int main(int argc, char** argv) {
     } bars[] = {{"Clean Tabs_hnavbar", {"left", "right"}},
                 {"Glass_hnavbar", {"left", "right"}},
                 {"Sidebar_vnavbar", {"top", "bottom"}}};
-    if (libraryOnly) return SaveLibraryBars(root, conversion, argc > 2 ? argv[2] : "") ? 0 : 1;
+    if (libraryOnly || libraryParts)
+        return SaveLibraryBars(root, conversion, argc > 2 ? argv[2] : "", false, libraryParts) ? 0 : 1;
     std::printf("times in ms: median [fastest-slowest round] of processor time\n");
     for (const auto& b : bars) {
         if (buttonOnly || barOnly || barFiles || renderOnly) break;
