@@ -19,26 +19,39 @@ bool PartsBelow(const char* base, const char* path, CString& spelled, std::vecto
     spelled.Empty();
     if (!base || !path || !*base)
         return false;
-    CString full = Backslashed(path), prefix = Backslashed(base);
-    while (prefix.GetLength() > 1 && prefix[prefix.GetLength() - 1] == '\\')
-        prefix = prefix.Left(prefix.GetLength() - 1);
-    while (full.GetLength() > 1 && full[full.GetLength() - 1] == '\\')
-        full = full.Left(full.GetLength() - 1);
-    const int length = prefix.GetLength();
-    if (full.GetLength() <= length + 1 || full[length] != '\\' || full.Left(length).CompareNoCase(prefix) != 0)
+    // (Every move and removal of a commit comes here: the parts are read off the two spellings
+    // in place, with no copy of either.)
+    const auto slash = [](char c) { return c == '\\' || c == '/'; };
+    std::size_t length = std::strlen(base), full = std::strlen(path);
+    while (length > 1 && slash(base[length - 1]))
+        --length;
+    while (full > 1 && slash(path[full - 1]))
+        --full;
+    if (full <= length + 1 || !slash(path[length]))
         return false;
-    if (full.Left(length) != prefix)
-        spelled = full.Left(length);
-    CString rest = full.Mid(length + 1);
-    for (;;) {
-        const int slash = rest.Find('\\');
-        const CString part = slash < 0 ? rest : rest.Left(slash);
-        if (part.IsEmpty() || part == "." || part == "..")
+    bool sameSpelling = true;
+    for (std::size_t i = 0; i < length; ++i) {
+        const char a = slash(path[i]) ? '\\' : path[i], b = slash(base[i]) ? '\\' : base[i];
+        if (a == b)
+            continue;
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        if (lower(a) != lower(b))
             return false;
-        parts.push_back(part);
-        if (slash < 0)
+        sameSpelling = false;
+    }
+    if (!sameSpelling)
+        spelled = Backslashed(CString(path, static_cast<int>(length)));
+    for (std::size_t at = length + 1;;) {
+        std::size_t end = at;
+        while (end < full && !slash(path[end]))
+            ++end;
+        const std::size_t size = end - at;
+        if (size == 0 || (size == 1 && path[at] == '.') || (size == 2 && path[at] == '.' && path[at + 1] == '.'))
+            return false;
+        parts.emplace_back(path + at, static_cast<int>(size));
+        if (end == full)
             return true;
-        rest = rest.Mid(slash + 1);
+        at = end + 1;
     }
 }
 
@@ -170,10 +183,10 @@ std::mutex g_liveNamesMutex;
 std::set<std::string> g_liveNames;
 
 std::string NameKey(const CString& path) {
-    CString key = path;
-    key.Replace('/', '\\');
-    key.MakeLower();
-    return std::string(key.GetString());
+    std::string key(path.GetString(), static_cast<std::size_t>(path.GetLength()));
+    for (char& c : key)
+        c = c == '/' ? '\\' : c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    return key;
 }
 
 void Track(const CString& path) {
@@ -198,8 +211,24 @@ namespace {
 CString SiblingName(const CString& path, const char* marker) {
     // (Writers on several threads take names at once: each count is handed out once.)
     static std::atomic<unsigned long> counter{0};
-    CString name;
-    name.Format("%s%s%lx-%lu", path.GetString(), marker, CurrentProcessId(), ++counter);
+    // "<path><marker><process in hexadecimal>-<count>", spelled out without a format's parse.
+    char digits[2 * sizeof(unsigned long) + 1 + 3 * sizeof(unsigned long) + 2];
+    char* at = digits + sizeof digits - 1;
+    *at = '\0';
+    for (unsigned long count = ++counter;; count /= 10) {
+        *--at = static_cast<char>('0' + count % 10);
+        if (count < 10)
+            break;
+    }
+    *--at = '-';
+    for (unsigned long process = CurrentProcessId();; process >>= 4) {
+        *--at = "0123456789abcdef"[process & 15];
+        if (process < 16)
+            break;
+    }
+    CString name = path;
+    name += marker;
+    name += at;
     return name;
 }
 }  // namespace

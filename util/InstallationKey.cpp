@@ -10,6 +10,11 @@
 #include <mutex>
 #include <random>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace FileSystem {
 
 namespace {
@@ -26,7 +31,49 @@ constexpr std::uint32_t kRound[64] = {
 
 std::uint32_t Rotate(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
-void Block(std::uint32_t state[8], const unsigned char* block) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The same block through the processor's own hash instructions, where it has them: a commit
+// signs every line of its journal, four blocks a line, and these take a tenth of the time.
+__attribute__((target("sha,sse4.1,ssse3"))) void BlockWithShaInstructions(std::uint32_t state[8],
+                                                                          const unsigned char* block) {
+    const __m128i order = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i cdab = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0])), 0xB1);
+    __m128i efgh = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[4])), 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+    const __m128i abefBefore = abef, cdghBefore = cdgh;
+    // w[g % 4]: the words of rounds 4g to 4g + 3, made ready for later groups as the rounds go.
+    __m128i w[4];
+    for (int g = 0; g < 4; ++g)
+        w[g] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * g)), order);
+    for (int g = 0; g < 16; ++g) {
+        __m128i words = _mm_add_epi32(w[g & 3], _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRound[4 * g])));
+        cdgh = _mm_sha256rnds2_epu32(cdgh, abef, words);
+        if (g >= 3 && g <= 14)
+            w[(g + 1) & 3] = _mm_sha256msg2_epu32(
+                _mm_add_epi32(w[(g + 1) & 3], _mm_alignr_epi8(w[g & 3], w[(g - 1) & 3], 4)), w[g & 3]);
+        words = _mm_shuffle_epi32(words, 0x0E);
+        abef = _mm_sha256rnds2_epu32(abef, cdgh, words);
+        if (g >= 1 && g <= 12)
+            w[(g - 1) & 3] = _mm_sha256msg1_epu32(w[(g - 1) & 3], w[g & 3]);
+    }
+    abef = _mm_add_epi32(abef, abefBefore);
+    cdgh = _mm_add_epi32(cdgh, cdghBefore);
+    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[0]), _mm_blend_epi16(feba, dchg, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), _mm_alignr_epi8(dchg, feba, 8));
+}
+
+bool HasShaInstructions() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_SSE4_1) || !(c & bit_SSSE3))
+        return false;
+    return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_SHA);
+}
+#endif
+
+void PlainBlock(std::uint32_t state[8], const unsigned char* block) {
     std::uint32_t w[64];
     for (int i = 0; i < 16; ++i)
         w[i] = (std::uint32_t(block[4 * i]) << 24) | (std::uint32_t(block[4 * i + 1]) << 16) |
@@ -58,6 +105,15 @@ void Block(std::uint32_t state[8], const unsigned char* block) {
     state[5] += f;
     state[6] += g;
     state[7] += h;
+}
+
+void Block(std::uint32_t state[8], const unsigned char* block) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    static const bool instructions = HasShaInstructions();
+    if (instructions)
+        return BlockWithShaInstructions(state, block);
+#endif
+    PlainBlock(state, block);
 }
 
 const char kKeyName[] = "Installation key.txt";

@@ -17,6 +17,29 @@ thread_local JointCommit* g_openJoint = nullptr;
 // again for the flush.
 constexpr std::size_t kMaxHeldStreams = 64;
 
+// Two paths spelled alike but for the case of their letters. (Read from the end: a batch's files
+// mostly share their folder and differ in their names.)
+bool SameNameNoCase(const CString& a, const CString& b)
+{
+    const int length = a.GetLength();
+    if (b.GetLength() != length)
+        return false;
+    const char* x = a.GetString();
+    const char* y = b.GetString();
+    for (int i = length - 1; i >= 0; --i) {
+        char p = x[i], q = y[i];
+        if (p == q)
+            continue;
+        if (p >= 'A' && p <= 'Z')
+            p = static_cast<char>(p + 32);
+        if (q >= 'A' && q <= 'Z')
+            q = static_cast<char>(q + 32);
+        if (p != q)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 ReplacementBatch::ReplacementBatch() : m_outer(OpenBatch()), m_joint(g_openJoint) { OpenBatch() = this; }
@@ -61,7 +84,7 @@ void ReplacementBatch::Add(const CString& temporary, const CString& target, std:
         ++m_heldStreams;
     // A file written twice in one batch: the later bytes win.
     for (std::size_t i = 0; i < m_targets.size(); ++i) {
-        if (m_targets[i].CompareNoCase(target) == 0) {
+        if (SameNameNoCase(m_targets[i], target)) {
             if (m_streams[i]) {
                 CloseStream(m_streams[i]);
                 --m_heldStreams;

@@ -11,35 +11,50 @@ namespace commit {
 namespace {
 
 // The deepest folder that holds every one of paths; empty when they share none (two drives).
+// (Each path's folder is compared in place: a commit asks this of every file's two names.)
 CString CommonFolder(const std::vector<CString>& paths) {
-    CString common;
+    const auto slash = [](char c) { return c == '\\' || c == '/'; };
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    std::string common;
     bool first = true;
-    for (CString path : paths) {
+    for (const CString& path : paths) {
         if (path.IsEmpty())
             continue;
-        path.Replace('/', '\\');
-        const int slash = path.ReverseFind('\\');
-        if (slash <= 0)
+        const char* text = path.GetString();
+        std::size_t folder = static_cast<std::size_t>(path.GetLength());
+        while (folder > 0 && !slash(text[folder - 1]))
+            --folder;
+        if (folder <= 1)
             return CString();
-        CString folder = path.Left(slash);
+        --folder;  // (the folder's length, without the slash after it)
         if (first) {
-            common = folder;
+            common.assign(text, folder);
+            for (char& c : common)
+                if (c == '/')
+                    c = '\\';
             first = false;
             continue;
         }
         // Shorten common to a folder that also holds path.
-        while (!common.IsEmpty()) {
-            const CString prefix = common + "\\";
-            if (folder.CompareNoCase(common) == 0 ||
-                (folder.GetLength() > prefix.GetLength() && folder.Left(prefix.GetLength()).CompareNoCase(prefix) == 0))
-                break;
-            const int up = common.ReverseFind('\\');
-            common = up > 0 ? common.Left(up) : CString();
+        while (!common.empty()) {
+            const std::size_t length = common.size();
+            if (folder == length || (folder > length + 1 && slash(text[length]))) {
+                std::size_t i = 0;
+                while (i < length && (slash(text[i]) ? '\\' : lower(text[i])) == lower(common[i]))
+                    ++i;
+                if (i == length)
+                    break;
+            }
+            const std::size_t up = common.rfind('\\');
+            if (up == std::string::npos || up == 0)
+                common.clear();
+            else
+                common.resize(up);
         }
-        if (common.IsEmpty())
+        if (common.empty())
             return CString();
     }
-    return common;
+    return CString(common.c_str(), static_cast<int>(common.size()));
 }
 
 bool Contains(const std::vector<CString>& folders, const CString& folder) {

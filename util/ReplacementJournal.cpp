@@ -52,18 +52,22 @@ bool IsRelativeName(const std::string& name) {
     if (name.empty() || name.size() > 1024)
         return false;
     std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = name.find('\\', start);
-        const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part.empty() || part == "." || part == "..")
+    for (std::size_t i = 0; i <= name.size(); ++i) {
+        if (i == name.size() || name[i] == '\\') {
+            const std::size_t size = i - start;
+            if (size == 0 || (size <= 2 && name[start] == '.' && (size == 1 || name[start + 1] == '.')))
+                return false;
+            start = i + 1;
+            continue;
+        }
+        switch (name[i]) {
+        case ':': case '/': case '*': case '?': case '"': case '<': case '>': case '|':
             return false;
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
+        default:
+            if (static_cast<unsigned char>(name[i]) < 0x20)
+                return false;
+        }
     }
-    for (const char c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || std::strchr(":/*?\"<>|", c))
-            return false;
     return true;
 }
 
@@ -178,8 +182,9 @@ bool ParseSiblingName(const CString& name, const char* marker, unsigned long& pr
 
 namespace {
 std::string Hex(std::uint64_t value) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i, value >>= 4)
+        text[static_cast<std::size_t>(i)] = "0123456789abcdef"[value & 15];
     return text;
 }
 
@@ -342,15 +347,19 @@ bool FormatJournal(const CString& folder, const JournalFrame& frame, const std::
         records.push_back("of\t" + std::to_string(file.part) + '\t' + target + '\t' + temporary + '\t' + aside +
                           '\t' + Check(entry.fresh) + '\t' + Check(entry.old));
     }
+    // Every line twice, the second copy the same bytes as the first: each line is signed once.
     text.clear();
-    for (int copy = 0; copy < 2; ++copy)
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            const std::string line = Line(frame.nonce, i, records[i]);
-            if (line.empty())
-                return false;  // no key to sign with: no journal, and no commit
-            text += line;
-        }
-    return text.size() <= kMaxJournalBytes;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::string line = Line(frame.nonce, i, records[i]);
+        if (line.empty())
+            return false;  // no key to sign with: no journal, and no commit
+        text += line;
+    }
+    if (text.size() > kMaxJournalBytes / 2)
+        return false;
+    text.reserve(2 * text.size());
+    text.append(text.data(), text.size());
+    return true;
 }
 
 bool FormatJournal(const CString& folder, const std::vector<JournalEntry>& entries, std::string& text) {
