@@ -569,7 +569,11 @@ public:
             ErrnoFromLastError();
             return false;
         }
-        m_kind = KindOf(m_entry, m_folder, m_name);
+        // An entry made new by this very call is a plain file in this folder, nothing else: the
+        // making fails wherever any entry of the name is, a link among them (and under Wine a
+        // Unix link, dangling or not). Only an entry that was there is looked at.
+        m_kind = disposition == kCreateNew && !(options & kDirectoryFile) ? Kind::kFile
+                                                                         : KindOf(m_entry, m_folder, m_name);
         return true;
     }
     HANDLE Entry() const { return m_entry; }
@@ -1153,7 +1157,24 @@ HANDLE OpenPlainFileHere(const char* path, const char* base, DWORD access, DWORD
 }
 
 std::FILE* CreateNewStreamHere(const char* path, const char* base) {
-    // Made new: never an entry that is there, a link among them.
+    // Made new: never an entry that is there, a link among them. Without a base the folder is
+    // reached by its path anyway (a link on the way is the caller's choice), so the file is made
+    // by its whole path in one call, not from the folder opened first.
+    if (!base) {
+        const HANDLE h = Calls().openAt(nullptr, path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, kCreateNew,
+                                        kNonDirectoryFile | kOpenReparsePoint);
+        if (h == INVALID_HANDLE_VALUE) {
+            ErrnoFromLastError();
+            return nullptr;
+        }
+        std::FILE* stream = StreamOn(h, "wb");
+        if (!stream) {
+            const int error = errno;
+            RemoveFileItselfHere(path, base, false);
+            errno = error;
+        }
+        return stream;
+    }
     Reached at;
     if (!at.Reach(path, base))
         return nullptr;
