@@ -71,12 +71,24 @@ bool IsRelativeName(const std::string& name) {
     return true;
 }
 
+// Whether name from from on is marker and the rest of a name of this program's siblings
+// (ParseSiblingName, with the marker found at from): up to 8 hexadecimal digits, "-" and up to
+// 20 decimal ones, read in place.
 bool IsSuffixOf(const std::string& name, std::size_t from, const char* marker) {
-    unsigned long process = 0;
-    int base = 0;
-    const CString whole(name.c_str(), static_cast<int>(name.size()));
-    return SameNoCase(name, from, marker) && ParseSiblingName(whole, marker, process, base) &&
-           static_cast<std::size_t>(base) == from;
+    const std::size_t length = std::strlen(marker);
+    if (from == 0 || name.compare(from, length, marker) != 0)
+        return false;
+    std::size_t i = from + length;
+    const std::size_t hexStart = i;
+    const auto hex = [](char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); };
+    while (i < name.size() && hex(name[i]))
+        ++i;
+    if (i == hexStart || i - hexStart > 8 || i >= name.size() || name[i] != '-')
+        return false;
+    const std::size_t countStart = ++i;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9')
+        ++i;
+    return i != countStart && i - countStart <= 20 && i == name.size();
 }
 
 // What the program itself names a new file of target: its temporary beside it, or a file
@@ -108,10 +120,22 @@ bool Relative(const std::string& prefix, const CString& path, std::string& name)
     name.clear();
     if (path.IsEmpty())
         return true;
-    const std::string full = Slashed(path);
-    if (full.size() <= prefix.size() || !SameNoCase(full, 0, prefix))
+    // (Compared and copied in place: every file of a journal comes here three times.)
+    const std::size_t size = static_cast<std::size_t>(path.GetLength());
+    const char* text = path.GetString();
+    if (size <= prefix.size())
         return false;
-    name = full.substr(prefix.size());
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char x = text[i] == '/' ? '\\' : text[i], y = prefix[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+        if (x != y)
+            return false;
+    }
+    name.assign(text + prefix.size(), size - prefix.size());
+    for (char& c : name)
+        if (c == '/')
+            c = '\\';
     return IsRelativeName(name);
 }
 
@@ -222,9 +246,21 @@ bool IsNonce(const std::string& nonce) {
 // journal or commit, one damaged since, and any line this installation did not write never read
 // as this journal's. Empty when there is no key to sign with.
 std::string Line(const std::string& nonce, std::size_t index, const std::string& fields) {
-    const std::string body = std::to_string(index) + '\t' + fields;
-    const std::string signature = SignWithInstallationKey(nonce + '\t' + body);
-    return signature.empty() ? std::string() : body + '\t' + signature + '\n';
+    std::string body = std::to_string(index);
+    body += '\t';
+    body += fields;
+    std::string text;
+    text.reserve(nonce.size() + 1 + body.size());
+    text += nonce;
+    text += '\t';
+    text += body;
+    const std::string signature = SignWithInstallationKey(text);
+    if (signature.empty())
+        return std::string();
+    body += '\t';
+    body += signature;
+    body += '\n';
+    return body;
 }
 
 // Whether line is a whole line of the commit of nonce; body receives it without its signature.
