@@ -40,6 +40,7 @@ const int kRenameInformation = 10;
 const int kDispositionInformation = 13;
 const int kEndOfFileInformation = 20;
 const int kAttributeTagInformation = 35;
+const int kNetworkOpenInformation = 34;
 
 struct BasicInformation {
     LARGE_INTEGER creationTime, lastAccessTime, lastWriteTime, changeTime;  // 0: unchanged
@@ -51,6 +52,11 @@ struct RenameInformation {
     ULONG nameLength;  // in bytes
     wchar_t name[1];
 };
+struct NetworkOpenInformation {
+    LARGE_INTEGER creationTime, lastAccessTime, lastWriteTime, changeTime, allocationSize, endOfFile;
+    ULONG attributes;
+};
+static_assert(sizeof(NetworkOpenInformation) == 56, "the system's own layout");
 struct AttributeTagInformation {
     ULONG attributes;
     ULONG reparseTag;
@@ -1200,11 +1206,16 @@ bool OpenStreamSize(std::FILE* stream, std::int64_t& size) {
 }
 
 bool OpenStreamStamp(std::FILE* stream, FileStamp& stamp) {
+    // (One question of the handle: the write time and the size come together, without the
+    // volume's serial number and the file's index that the whole file information asks for too.)
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-    BY_HANDLE_FILE_INFORMATION info;
-    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info))
+    NetworkOpenInformation info{};
+    if (handle == INVALID_HANDLE_VALUE || !kPlatformCalls.queryHandle(handle, kNetworkOpenInformation, &info, sizeof info))
         return false;
-    stamp = StampOf(info.ftLastWriteTime, info.nFileSizeHigh, info.nFileSizeLow);
+    FILETIME written;
+    written.dwLowDateTime = info.lastWriteTime.LowPart;
+    written.dwHighDateTime = static_cast<DWORD>(info.lastWriteTime.HighPart);
+    stamp = StampOf(written, static_cast<DWORD>(info.endOfFile.HighPart), info.endOfFile.LowPart);
     return true;
 }
 
