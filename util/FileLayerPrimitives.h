@@ -53,6 +53,11 @@ void CloseHeldFolderHere(std::intptr_t handle);
 // held folder among base and the folders of parts above the entry's own name, held from that
 // base; depth is how many of parts it stands for. False when none is held.
 bool FindHeldFolder(const char* base, const std::vector<CString>& parts, std::intptr_t& handle, std::size_t& depth);
+// The short way to the same answer for an entry right in base (path is base as spelled, one
+// separator and a name of its own): the held folder of base itself, and where path's name
+// begins. False for any other path, or when base is not held: PartsBelow and FindHeldFolder
+// then decide.
+bool HeldBaseOf(const char* base, const char* path, std::intptr_t& handle, const char*& name);
 // The held folder at folder's path (any base), for its flush; false when none is held.
 bool FindHeldFolderAt(const CString& folder, std::intptr_t& handle);
 

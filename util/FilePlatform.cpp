@@ -127,6 +127,49 @@ bool FindHeldFolder(const char* base, const std::vector<CString>& parts, std::in
     return found;
 }
 
+bool HeldBaseOf(const char* base, const char* path, std::intptr_t& handle, const char*& name) {
+    if (!t_hold || !base || !path)
+        return false;
+    const auto slash = [](char c) { return c == '\\' || c == '/'; };
+    std::size_t length = 0;
+    for (; base[length]; ++length)
+        if (path[length] != base[length] && !(slash(path[length]) && slash(base[length])))
+            return false;
+    // (A base that ends in a separator, or a name that is not one entry's own, takes the long way.)
+    if (length == 0 || slash(base[length - 1]) || !slash(path[length]))
+        return false;
+    const char* own = path + length + 1;
+    std::size_t size = 0;
+    for (; own[size]; ++size)
+        if (slash(own[size]))
+            return false;
+    if (size == 0 || (size <= 2 && own[0] == '.' && (size == 1 || own[1] == '.')))
+        return false;
+    for (const FolderHold::Held& held : t_hold->Folders()) {
+        if (!held.parts.empty() || held.base.GetLength() != static_cast<int>(length))
+            continue;
+        const char* key = held.base.GetString();
+        std::size_t i = 0;
+        for (; i < length; ++i) {
+            const char a = slash(base[i]) ? '\\' : base[i];
+#ifdef _WIN32
+            const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+            if (lower(a) != lower(key[i]))
+                break;
+#else
+            if (a != key[i])
+                break;
+#endif
+        }
+        if (i == length) {
+            handle = held.handle;
+            name = own;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool FindHeldFolderAt(const CString& folder, std::intptr_t& handle) {
     if (!t_hold)
         return false;

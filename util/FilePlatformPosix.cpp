@@ -351,6 +351,14 @@ public:
             m_name = Native(path);
             return !m_name.empty();
         }
+        // (The commit's moves and removals, an entry right in a folder it holds: no walk.)
+        std::intptr_t in = 0;
+        const char* own = nullptr;
+        if (HeldBaseOf(base, path, in, own)) {
+            m_folder = HeldDescriptor(in);
+            m_name = own;
+            return true;
+        }
         CString spelled;
         std::vector<CString> parts;
         if (!PartsBelow(base, path, spelled, parts)) {

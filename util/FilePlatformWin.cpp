@@ -511,6 +511,14 @@ public:
             }
             return true;
         }
+        // (The commit's moves and removals, an entry right in a folder it holds: no walk.)
+        std::intptr_t in = 0;
+        const char* own = nullptr;
+        if (HeldBaseOf(base, path, in, own)) {
+            m_folder = m_borrowed = reinterpret_cast<HANDLE>(in);
+            m_name = own;
+            return true;
+        }
         CString spelled;
         std::vector<CString> parts;
         if (!PartsBelow(base, path, spelled, parts)) {

@@ -648,6 +648,22 @@ TEST(LinkSafety, ABaseSpelledInAnotherCaseIsAnotherEntry) {
         Unlock(root / "outside");
         Unlock(root / "Default (Project)");
     }
+    // Nor while a commit holds the project folder: an entry is reached from a held folder only
+    // by a base spelled as that folder was.
+    ScratchFolder root;
+    MakeSub(root / "Default (Project)");
+    MakeSub(root / "outside");
+    ASSERT_EQ(::symlink(Native(root / "outside").c_str(), Native(root / "DEFAULT (PROJECT)").c_str()), 0);
+    const std::map<std::string, std::string> project = FolderSnapshot(root / "Default (Project)");
+    FileSystem::FolderHold hold;
+    ASSERT_TRUE(hold.Hold(root / "Default (Project)"));
+    {
+        const FileSystem::FolderHold::Use use(hold);
+        FileSystem::RemoveFile(root / "DEFAULT (PROJECT)\\mine.gif", root / "DEFAULT (PROJECT)");
+    }
+    EXPECT_EQ(FolderSnapshot(root / "Default (Project)"), project);
+    Unlock(root / "outside");
+    Unlock(root / "Default (Project)");
 }
 
 #else
