@@ -5,6 +5,7 @@
 
 #include "util/ReplacementBatchCommit.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace FileSystem {
@@ -16,6 +17,8 @@ thread_local JointCommit* g_openJoint = nullptr;
 // a limited table) until the commit; the files beyond are closed by their writers and opened
 // again for the flush.
 constexpr std::size_t kMaxHeldStreams = 64;
+// The bytes a batch keeps for its commit's sums at most (beyond, each writer sums its own).
+constexpr std::size_t kMaxHeldBytes = 4 << 20;
 
 // Two paths spelled alike but for the case of their letters. (Read from the end: a batch's files
 // mostly share their folder and differ in their names.)
@@ -60,6 +63,8 @@ void ReplacementBatch::Discard()
     m_streams.clear();
     m_seen.clear();
     m_written.clear();
+    m_heldBytes.clear();
+    m_heldByteCount = 0;
     m_targetStamps.clear();
     m_writtenStamps.clear();
     m_heldStreams = 0;
@@ -78,8 +83,10 @@ void ReplacementBatch::Discard()
 }
 
 void ReplacementBatch::Add(const CString& temporary, const CString& target, std::FILE* stream, int seen,
-                           const FileCheck& written, const FileStamp& targetStamp, const FileStamp& writtenStamp)
+                           const FileCheck& written, const FileStamp& targetStamp, const FileStamp& writtenStamp,
+                           std::string&& held)
 {
+    m_heldByteCount += held.size();
     if (stream)
         ++m_heldStreams;
     // A file written twice in one batch: the later bytes win.
@@ -97,6 +104,8 @@ void ReplacementBatch::Add(const CString& temporary, const CString& target, std:
             m_streams[i] = stream;
             m_seen[i] = static_cast<signed char>(seen);
             m_written[i] = written;
+            m_heldByteCount -= m_heldBytes[i].size();
+            m_heldBytes[i] = std::move(held);
             m_writtenStamps[i] = writtenStamp;
             // (The target's stamp stays the first look's: it was there before this batch.)
             return;
@@ -106,9 +115,15 @@ void ReplacementBatch::Add(const CString& temporary, const CString& target, std:
     m_streams.push_back(stream);
     m_seen.push_back(static_cast<signed char>(seen));
     m_written.push_back(written);
+    m_heldBytes.push_back(std::move(held));
     m_targetStamps.push_back(targetStamp);
     m_writtenStamps.push_back(writtenStamp);
     m_targets.push_back(target);
+}
+
+bool ReplacementBatch::MayHold(std::size_t bytes) const
+{
+    return m_open && bytes <= kMaxHeldBytes - std::min(m_heldByteCount, kMaxHeldBytes);
 }
 
 bool ReplacementBatch::HoldsStreams() const
@@ -154,6 +169,8 @@ bool ReplacementBatch::Commit()
     m_heldStreams = 0;
     parts[0].temporaries.swap(m_temporaries);
     parts[0].written.swap(m_written);
+    parts[0].heldBytes.swap(m_heldBytes);
+    m_heldByteCount = 0;
     parts[0].targetStamps.swap(m_targetStamps);
     parts[0].writtenStamps.swap(m_writtenStamps);
     parts[0].targets = m_targets;

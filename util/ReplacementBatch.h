@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct CommitPart {
     // What each temporary's writer knew of its bytes (their size and sum, for the journal), or
     // nothing known (the commit reads the file); empty when no writer knew any.
     std::vector<FileCheck> written;
+    // The bytes of each temporary whose writer kept them whole for the sum (its written[i] has
+    // their size, the sum is the commit's to take); empty where none were, or for every file.
+    std::vector<std::string> heldBytes;
     std::vector<CString> targets;
     std::vector<CString> leftInPlace;
     // Whether each target was there when its batch looked at it just before the commit; empty
@@ -82,9 +86,13 @@ private:
     // size and sum of the temporary's bytes when its writer knew them.
     // targetStamp, writtenStamp: the target's stamp when the writer looked at it, and the
     // complete temporary's.
+    // held: the temporary's bytes, when its writer kept them for the commit to sum (written
+    // then has their size, not yet their sum).
     void Add(const CString& temporary, const CString& target, std::FILE* stream = nullptr, int seen = -1,
              const FileCheck& written = FileCheck(), const FileStamp& targetStamp = FileStamp(),
-             const FileStamp& writtenStamp = FileStamp());
+             const FileStamp& writtenStamp = FileStamp(), std::string&& held = std::string());
+    // Whether the batch may keep more bytes for its commit's sums (a bound on the memory kept).
+    bool MayHold(std::size_t bytes) const;
     // The buffer a writer gave the stream it hands over (Add): kept until the batch ends, after
     // every stream it holds is closed, so that the stream never points into freed memory.
     void KeepStreamBuffer(std::unique_ptr<char[]> buffer) { m_streamBuffers.push_back(std::move(buffer)); }
@@ -111,6 +119,8 @@ private:
     std::vector<bool> m_present;  // each target there when CheckTargets looked
     std::vector<signed char> m_seen;  // what each target's writer saw there (see Add)
     std::vector<FileCheck> m_written;  // what each temporary's writer knew of it (see Add)
+    std::vector<std::string> m_heldBytes;  // (see Add)
+    std::size_t m_heldByteCount = 0;
     std::vector<FileStamp> m_targetStamps, m_writtenStamps;  // (see Add)
     std::vector<CString> m_leftInPlace;
     WriteFailureReport m_failure;

@@ -83,6 +83,38 @@ std::size_t FlushAllToDisk(const std::vector<CString>& temporaries, const std::v
     return count;
 }
 
+// The sums of the bytes that writers kept for the commit (CommitPart::heldBytes), four files
+// side by side: a file's sum (ContentSum) is a chain of steps, one a byte, each waiting on the
+// one before; four chains at once take about the time of one.
+void SumHeldBytes(std::vector<CommitPart>& parts) {
+    constexpr std::uint64_t kStep = 1099511628211ull;  // (ContentSum's own)
+    std::vector<std::pair<const std::string*, FileCheck*>> held;
+    for (CommitPart& part : parts)
+        for (std::size_t i = 0; i < part.heldBytes.size() && i < part.written.size(); ++i)
+            if (!part.heldBytes[i].empty())
+                held.emplace_back(&part.heldBytes[i], &part.written[i]);
+    for (std::size_t k = 0; k < held.size(); k += 4) {
+        const std::size_t n = std::min<std::size_t>(4, held.size() - k);
+        std::uint64_t sums[4] = {kContentSumStart, kContentSumStart, kContentSumStart, kContentSumStart};
+        const unsigned char* bytes[4] = {};
+        std::size_t common = n == 4 ? held[k].first->size() : 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            bytes[j] = reinterpret_cast<const unsigned char*>(held[k + j].first->data());
+            common = std::min(common, held[k + j].first->size());
+        }
+        for (std::size_t i = 0; i < common; ++i) {
+            sums[0] = (sums[0] ^ bytes[0][i]) * kStep;
+            sums[1] = (sums[1] ^ bytes[1][i]) * kStep;
+            sums[2] = (sums[2] ^ bytes[2][i]) * kStep;
+            sums[3] = (sums[3] ^ bytes[3][i]) * kStep;
+        }
+        for (std::size_t j = 0; j < n; ++j)
+            held[k + j].second->sum = ContentSum(bytes[j] + common, held[k + j].first->size() - common, sums[j]);
+    }
+    for (CommitPart& part : parts)
+        part.heldBytes.clear();
+}
+
 template <class T>
 const T* At(const std::vector<T>& values, std::size_t i) {
     return i < values.size() ? &values[i] : nullptr;
@@ -97,6 +129,7 @@ bool CommitRun::CheckCommit() { return WriteJournals() && FlushEverything(); }
 // the files are in the system's cache, just written or about to be replaced, and helper threads
 // serve the flush that follows.)
 void CommitRun::RecordFiles() {
+    SumHeldBytes(m_parts);
     for (const std::size_t p : m_journaled) {
         CommitPart& part = m_parts[p];
         Plan& plan = m_plans[p];

@@ -31,6 +31,8 @@ thread_local ReplacementBatch* g_openBatch = nullptr;
 constexpr std::int64_t kNearlyFullBytes = 64 * 1024;
 
 constexpr std::size_t kStreamBufferBytes = 16 * 1024;
+// A file's bytes kept for its batch's commit to sum at most: more are summed as they come.
+constexpr std::size_t kHeldBytes = 64 * 1024;
 constexpr int kTemporaryTries = 1000;
 // As many as a batch holds open streams: a save of many files takes them all again next time.
 constexpr std::size_t kSpareStreamBuffers = 64;
@@ -185,7 +187,7 @@ bool CopyWholeFile(const char* source, const char* target) {
 
 
 ReplacingWriter::ReplacingWriter(const char* target, const char* base)
-    : m_target(target), m_base(base ? base : ""), m_writtenSum(kContentSumStart), m_streamSum(kContentSumStart), m_summing(g_openBatch != nullptr)
+    : m_target(target), m_base(base ? base : ""), m_writtenSum(kContentSumStart), m_streamSum(kContentSumStart), m_holding(g_openBatch != nullptr), m_summing(g_openBatch != nullptr)
 {
     // A read-only file is the user's statement that it stays as it is.
     const WriteFailure refusal = TargetRefusal(m_target, &m_targetThere, g_openBatch ? &m_targetStamp : nullptr);
@@ -271,8 +273,21 @@ void ReplacingWriter::StreamWrote(const void* bytes, std::size_t length)
 {
     if (!m_summing)
         return;
-    m_streamSum = ContentSum(bytes, length, m_streamSum);
     m_streamBytes += static_cast<long long>(length);
+    if (m_holding) {
+        if (length <= kHeldBytes - m_held.size()) {
+            try {
+                m_held.append(static_cast<const char*>(bytes), length);
+                return;
+            } catch (...) {
+                // (No room to keep them: they are summed as they come from now on.)
+            }
+        }
+        m_holding = false;
+        m_streamSum = ContentSum(m_held.data(), m_held.size(), m_streamSum);
+        std::string().swap(m_held);
+    }
+    m_streamSum = ContentSum(bytes, length, m_streamSum);
 }
 
 // Closes the complete temporary, its bytes on the disk; false (the temporary removed) when
@@ -305,9 +320,12 @@ bool ReplacingWriter::Finish()
             } else if (m_written == 0 && !m_streamElsewhere && written == m_streamBytes) {
                 m_knownSize = written;  // every byte was told by StreamWrote
                 m_knownSum = m_streamSum;
+                m_sumHeld = m_holding;  // (then their sum is still to be taken, of m_held)
             }
         }
     }
+    if (!m_sumHeld)
+        std::string().swap(m_held);  // (not all of the file's bytes)
     if (m_good && g_openBatch && g_openBatch->HoldsStreams())
         return true;  // written out, flushed and closed by the batch's commit, all together
     if (m_good) {
@@ -344,7 +362,16 @@ bool ReplacingWriter::Commit()
         FileCheck known;
         known.size = m_knownSize;
         known.sum = m_knownSum;
-        g_openBatch->Add(m_temporary, m_target, m_file, m_targetThere ? 1 : 0, known, m_targetStamp, m_writtenStamp);
+        // Bytes kept whole for the sum go with the file: its commit sums them beside the others'.
+        std::string held;
+        if (m_sumHeld && known.Known() && !m_held.empty()) {
+            if (g_openBatch->MayHold(m_held.size()))
+                held.swap(m_held);
+            else
+                known.sum = ContentSum(m_held.data(), m_held.size());
+        }
+        g_openBatch->Add(m_temporary, m_target, m_file, m_targetThere ? 1 : 0, known, m_targetStamp, m_writtenStamp,
+                         std::move(held));
         if (m_file)
             g_openBatch->KeepStreamBuffer(std::move(m_buffer));  // the stream still points into it
         m_file = nullptr;  // the batch's now

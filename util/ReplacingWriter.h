@@ -115,6 +115,12 @@ private:
     std::uint64_t m_writtenSum = 0;
     std::uint64_t m_streamSum = 0;
     long long m_streamBytes = 0;
+    // The bytes told by StreamWrote, kept for the batch's commit to sum with the other files'
+    // (several sums taken side by side cost about one), while a file's bytes fit kHeldBytes;
+    // m_holding false once they did not (m_streamSum then sums them as they come).
+    std::string m_held;
+    bool m_holding = false;
+    bool m_sumHeld = false;  // Finish found the file's bytes all in m_held, their sum not taken
     bool m_summing = false;  // a batch was open when the writer began: its journal takes the sum
     mutable bool m_streamTaken = false;
     bool m_streamElsewhere = false;

@@ -215,6 +215,31 @@ TEST(SaveJournal, EachFilesRecordIsItsOwnBytesHoweverItWasWritten) {
              std::fwrite(bytes.data(), 1, bytes.size(), w.Stream());
              w.StreamWrote(bytes.data(), bytes.size());
          }},
+        {"told in blocks of many sizes", [](Writer& w) {
+             for (int size = 1; size < 300; size += 7) {
+                 const std::string bytes(static_cast<std::size_t>(size), char('A' + size % 26));
+                 std::fwrite(bytes.data(), 1, bytes.size(), w.Stream());
+                 w.StreamWrote(bytes.data(), bytes.size());
+             }
+         }},
+        {"told, of all values", [](Writer& w) {
+             std::string bytes;
+             for (int i = 0; i < 3000; ++i)
+                 bytes += static_cast<char>(i * 37);
+             std::fwrite(bytes.data(), 1, bytes.size(), w.Stream());
+             w.StreamWrote(bytes.data(), bytes.size());
+         }},
+        {"told, a few bytes", [](Writer& w) {
+             std::fputs("GIF89a", w.Stream());
+             w.StreamWrote("GIF89a", 6);
+         }},
+        {"told, more than a writer keeps for the commit", [](Writer& w) {
+             for (const char c : {'x', 'y', 'z'}) {
+                 const std::string bytes(40000, c);
+                 std::fwrite(bytes.data(), 1, bytes.size(), w.Stream());
+                 w.StreamWrote(bytes.data(), bytes.size());
+             }
+         }},
         {"untold", [](Writer& w) { std::fputs("untold bytes", w.Stream()); }},
         {"untold, over several blocks of a read", [](Writer& w) {
              const std::string bytes = std::string(2 * 65536, 'u') + "end";
