@@ -76,7 +76,7 @@ bool IsRelativeName(const std::string& name) {
 // 20 decimal ones, read in place.
 bool IsSuffixOf(const std::string& name, std::size_t from, const char* marker) {
     const std::size_t length = std::strlen(marker);
-    if (from == 0 || name.compare(from, length, marker) != 0)
+    if (from == 0 || from >= name.size() || name.compare(from, length, marker) != 0)
         return false;
     std::size_t i = from + length;
     const std::size_t hexStart = i;
