@@ -308,4 +308,7 @@ private:
   void SetChoiceKey(int box, double key);
   std::vector<ResultEntry> m_results;
   std::vector<ResultEntry> m_chosen;  // MakePalette's list, kept for its room
+  // The entries' places (at most kMaxBoxes) in order of count, the largest first, equal counts
+  // in the order of the list.
+  static void OrderByUse(const std::vector<ResultEntry>& entries, std::uint16_t* order);
 };

@@ -119,7 +119,9 @@ Picture Make(std::string name, int width, int height, int colourBits, const std:
 
 TEST(GifCoder, WritesThePlainCodersBytes) {
   std::mt19937 random(95);
-  const auto below = [&random](int values) { return [&random, values](std::size_t) { return int(random() % unsigned(values)); }; };
+  const auto below = [&random](int values) {
+    return [&random, values](std::size_t) { return int(random() % unsigned(values)); };
+  };
   std::vector<Picture> pictures;
   pictures.push_back(Make("one pixel", 1, 1, 8, [](std::size_t) { return 200; }));
   pictures.push_back(Make("one pixel at 1 bit", 1, 1, 1, [](std::size_t) { return 1; }));
@@ -148,7 +150,8 @@ TEST(GifCoder, WritesThePlainCodersBytes) {
     ASSERT_GT(full, 0) << bits;
     for (int end = full - 1; end <= full + 1; ++end) {
       Picture cut = noise;
-      cut.name = "the table full at the last index but " + std::to_string(full - end) + ", " + std::to_string(bits) + " bits";
+      cut.name = "the table full at the last index but " + std::to_string(full - end) + ", " +
+                 std::to_string(bits) + " bits";
       cut.rect.right = end + 1;
       pictures.push_back(cut);
     }
