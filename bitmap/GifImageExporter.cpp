@@ -26,17 +26,22 @@ constexpr int kScreenDescriptorOffset = 6;
 struct GifScratch {
   std::unique_ptr<std::uint16_t[]> directCodes;  // kMaxCodes rows of kDirectAlphabet codes
   // The hashed coder's table, made on the thread's first such picture: kHashSlots slots, each
-  // holding a string (its key: the index that ends it above the code of the rest) above the
-  // code given to it, 0 when empty (no code given out is 0). At most kMaxCodes strings are in it
+  // the code of a string or 0 when empty (no code given out is 0), and each code's key (the
+  // index that ends its string above the code of the rest). At most kMaxCodes strings are in it
   // at once, under a quarter of the slots, so most strings are found, or found missing, at the
-  // first slot probed. Empty between pictures: a picture empties only the slots it filled,
-  // listed as it fills them, where emptying them all would cost a small picture more than its
-  // coding.
-  std::unique_ptr<std::uint32_t[]> hashSlots;
+  // first slot probed; the keys lie in the order the codes are given out, so a small picture's
+  // strings touch few lines of memory. Empty between pictures: a picture empties only the slots
+  // it filled, listed as it fills them, where emptying them all would cost a small picture more
+  // than its coding.
+  struct HashTable {
+    std::uint16_t slots[GifImageExporter::kHashSlots] = {};
+    std::uint32_t keys[GifImageExporter::kMaxCodes];
+  };
+  std::unique_ptr<HashTable> hash;
   std::uint16_t filledSlots[GifImageExporter::kMaxCodes];
   int filledCount = 0;
   void EmptyFilledSlots() {
-    for (int i = 0; i < filledCount; ++i) hashSlots[filledSlots[i]] = 0;
+    for (int i = 0; i < filledCount; ++i) hash->slots[filledSlots[i]] = 0;
     filledCount = 0;
   }
   std::vector<BYTE> coded;                       // a row's codes, packed, for the hashed coder
@@ -254,12 +259,11 @@ void GifImageExporter::WriteImageData(const CodeArea& area, int colourBits, bool
     });
   } else {
     GifScratch& scratch = t_scratch;
-    if (!scratch.hashSlots) {
-      scratch.hashSlots.reset(new (std::nothrow) std::uint32_t[kHashSlots]());
-      if (!scratch.hashSlots) throw kOutOfMemory;
+    if (!scratch.hash) {
+      scratch.hash.reset(new (std::nothrow) GifScratch::HashTable);
+      if (!scratch.hash) throw kOutOfMemory;
       scratch.filledCount = 0;
     }
-    std::uint32_t* const slots = scratch.hashSlots.get();
     // The table is left empty however the coding ends (a failed write throws).
     struct Emptier {
       GifScratch& scratch;
@@ -268,12 +272,16 @@ void GifImageExporter::WriteImageData(const CodeArea& area, int colourBits, bool
     ForEachRow(area, interlaced, [&](const BYTE* row, int rowWidth) {
       // The row's codes are packed here, then go to the sub-blocks (at most two codes of 12 bits
       // a pixel, a string's and a clear code, and room for a whole word stored past the last),
-      // with the coder's state in locals: in members, every byte stored would make the compiler
-      // read them again from memory.
+      // with the coder's state and the table's addresses in locals: captured, or in members,
+      // every byte stored would make the compiler read them again from memory.
       std::vector<BYTE>& out = scratch.coded;
       const std::size_t room = std::size_t(rowWidth) * 3 + 16;
       if (out.size() < room) out.resize(room);
       BYTE* const bytes = out.data();
+      std::uint16_t* const slots = scratch.hash->slots;
+      std::uint32_t* const keys = scratch.hash->keys;
+      std::uint16_t* const filled = scratch.filledSlots;
+      int filledCount = scratch.filledCount;
       std::size_t used = 0;
       std::uint64_t bits = m_accumulator;
       int bitCount = m_accumulatedBits;
@@ -298,28 +306,32 @@ void GifImageExporter::WriteImageData(const CodeArea& area, int colourBits, bool
         const std::uint32_t c = row[x];
         const std::uint32_t key = (c << kMaxCodeBits) | string;
         std::uint32_t i = (key * kHashMultiplier) >> (32 - kHashBits);
-        std::uint32_t slot = slots[i];
-        while (slot != 0 && (slot >> kMaxCodeBits) != key) {
+        std::uint32_t code = slots[i];
+        while (code != 0 && keys[code] != key) {
           i = (i + 1) & (kHashSlots - 1);
-          slot = slots[i];
+          code = slots[i];
         }
-        if (slot != 0) {
-          string = slot & (kMaxCodes - 1);
+        if (code != 0) {
+          string = code;
           continue;
         }
         emit(string);
         string = c;
         if (freeCode < kMaxCodes) {
-          slots[i] = (key << kMaxCodeBits) | std::uint32_t(freeCode++);
-          scratch.filledSlots[scratch.filledCount++] = std::uint16_t(i);
+          slots[i] = std::uint16_t(freeCode);
+          keys[freeCode++] = key;
+          filled[filledCount++] = std::uint16_t(i);
         } else {
+          scratch.filledCount = filledCount;
           scratch.EmptyFilledSlots();
+          filledCount = 0;
           freeCode = m_clearCode + 2;
           emit(std::uint32_t(m_clearCode));
           codeBits = m_initBits;
           maxCode = (1 << codeBits) - 1;
         }
       }
+      scratch.filledCount = filledCount;
       m_accumulator = std::uint32_t(bits);
       m_accumulatedBits = bitCount;
       m_codeBits = codeBits;
