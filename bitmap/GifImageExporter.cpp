@@ -20,6 +20,24 @@ constexpr BYTE kInterlaceFlag = 0x40;
 constexpr BYTE kTransparentColourFlag = 0x01;
 constexpr int kScreenDescriptorOffset = 6;
 
+// The hashed coder's slot of a string is a scattered value of the index that ends it, taken from a
+// table, exclusive-or the code of the rest: one operation on the chain from a pixel's string to
+// the next pixel's, where multiplying the key cost several. For one index every code has a slot
+// of its own; the table's values (a fixed pseudo-random sequence) scatter the indices' slots.
+struct IndexScatter {
+  std::uint16_t values[256] = {};
+  constexpr IndexScatter() {
+    std::uint32_t x = 2463534242u;
+    for (std::uint16_t& v : values) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      v = std::uint16_t(x & (GifImageExporter::kHashSlots - 1));
+    }
+  }
+};
+constexpr IndexScatter kIndexScatter;
+
 // A picture's buffers, kept for the thread's next picture: a small picture would otherwise
 // spend more on allocating and returning them (the direct-code table is 128 KB) than on its
 // coding.
@@ -305,7 +323,7 @@ void GifImageExporter::WriteImageData(const CodeArea& area, int colourBits, bool
       for (int x = started ? 0 : 1; x < rowWidth; ++x) {
         const std::uint32_t c = row[x];
         const std::uint32_t key = (c << kMaxCodeBits) | string;
-        std::uint32_t i = (key * kHashMultiplier) >> (32 - kHashBits);
+        std::uint32_t i = (kIndexScatter.values[c] ^ string) & (kHashSlots - 1);
         std::uint32_t code = slots[i];
         while (code != 0 && keys[code] != key) {
           i = (i + 1) & (kHashSlots - 1);

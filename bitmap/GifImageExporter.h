@@ -21,10 +21,9 @@ public:
   static constexpr int kMaxDimension = 65535;
   static constexpr int kMaxCodeBits = 12;
   static constexpr int kMaxCodes = 1 << kMaxCodeBits;
-  // The hashed coder's table: a power of two of slots, found by a multiplicative hash.
+  // The hashed coder's table: a power of two of slots (see the source).
   static constexpr int kHashBits = 14;
   static constexpr std::uint32_t kHashSlots = 1u << kHashBits;
-  static constexpr std::uint32_t kHashMultiplier = 0x9E3779B1u;
   static constexpr int kSubBlockSize = 255;
   // Alphabets up to this size find their strings by direct indexing instead of hashing.
   static constexpr int kDirectAlphabet = 16;
