@@ -93,20 +93,29 @@ void PaletteQuantiser::AddPixels(const std::uint32_t* pixels, std::size_t count)
     const std::uint32_t p = pixels[i];
     // Pictures are mostly runs of one colour: a run is counted at once (its moments are whole
     // numbers, so adding them at once gives the same sums as pixel by pixel).
+    // Two pixels a compare while the run lasts, then the last one alone.
     std::size_t run = 1;
-    while (i + run < count && pixels[i + run] == p) ++run;
+    const std::uint64_t pair = std::uint64_t(p) * 0x100000001u;
+    while (i + run + 1 < count) {
+      std::uint64_t next;
+      std::memcpy(&next, pixels + i + run, sizeof next);
+      if (next != pair) break;
+      run += 2;
+    }
+    if (i + run < count && pixels[i + run] == p) ++run;
     i += run;
     if ((p >> 24) == 255) continue;  // fully transparent pixels take no palette entry
     const std::uint32_t colour = p & 0x00FFFFFFu;
     if (m_exactCount <= kMaxExactColours) {
       // The list keeps the order colours came in; a small hash table finds a colour in it.
       unsigned h = (colour * 2654435761u) >> (32 - kExactHashBits);
-      while (m_exactSlots[h] >= 0 && m_exact[m_exactSlots[h]].colour != colour) h = (h + 1) & (kExactSlots - 1);
+      while (m_exactSlots[h] >= 0 && m_exactSlotColours[h] != colour) h = (h + 1) & (kExactSlots - 1);
       const int k = m_exactSlots[h] >= 0 ? m_exactSlots[h] : m_exactCount;
       if (k < m_exactCount) {
         m_exact[k].count += std::uint32_t(run);
       } else if (m_exactCount < kMaxExactColours) {
         m_exactSlots[h] = std::int16_t(m_exactCount);
+        m_exactSlotColours[h] = colour;
         m_exact[m_exactCount++] = ExactColour{colour, std::uint32_t(run)};
       } else {
         // The 257th entry only says "too many": collection stops for good.

@@ -283,6 +283,8 @@ private:
   static constexpr int kExactHashBits = 9;
   static constexpr int kExactSlots = 1 << kExactHashBits;
   std::int16_t m_exactSlots[kExactSlots];
+  // Each filled slot's colour, read beside the slot: a probe then waits for one load, not two.
+  std::uint32_t m_exactSlotColours[kExactSlots];
 
   BYTE m_fixed[kMaxFixedColours][3];
   int m_fixedCount = 0;
