@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 // Interlaced GIF rows: four passes, each with its first row and its step.
@@ -19,21 +20,46 @@ constexpr BYTE kInterlaceFlag = 0x40;
 constexpr BYTE kTransparentColourFlag = 0x01;
 constexpr int kScreenDescriptorOffset = 6;
 
+// The hashed coder's slot of a string is a scattered value of the index that ends it, taken from a
+// table, exclusive-or the code of the rest: one operation on the chain from a pixel's string to
+// the next pixel's, where multiplying the key cost several. For one index every code has a slot
+// of its own; the table's values (a fixed pseudo-random sequence) scatter the indices' slots.
+struct IndexScatter {
+  std::uint16_t values[256] = {};
+  constexpr IndexScatter() {
+    std::uint32_t x = 2463534242u;
+    for (std::uint16_t& v : values) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      v = std::uint16_t(x & (GifImageExporter::kHashSlots - 1));
+    }
+  }
+};
+constexpr IndexScatter kIndexScatter;
+
 // A picture's buffers, kept for the thread's next picture: a small picture would otherwise
 // spend more on allocating and returning them (the direct-code table is 128 KB) than on its
 // coding.
 struct GifScratch {
   std::unique_ptr<std::uint16_t[]> directCodes;  // kMaxCodes rows of kDirectAlphabet codes
-  // The hashed coder's table. Empty (every key -1) between pictures once made: a picture empties
-  // only the slots it filled, listed as it fills them, where emptying all 5,003 cost a small
-  // picture more than its coding.
-  bool hashMade = false;
-  std::int32_t hashKeys[GifImageExporter::kHashSize];
-  std::uint16_t hashCodes[GifImageExporter::kHashSize];
+  // The hashed coder's table, made on the thread's first such picture: kHashSlots slots, each
+  // the code of a string or 0 when empty (no code given out is 0), and each code's key (the
+  // index that ends its string above the code of the rest). At most kMaxCodes strings are in it
+  // at once, under a quarter of the slots, so most strings are found, or found missing, at the
+  // first slot probed; the keys lie in the order the codes are given out, so a small picture's
+  // strings touch few lines of memory. Empty between pictures: a picture empties only the slots
+  // it filled, listed as it fills them, where emptying them all would cost a small picture more
+  // than its coding.
+  struct HashTable {
+    std::uint16_t slots[GifImageExporter::kHashSlots] = {};
+    std::uint32_t keys[GifImageExporter::kMaxCodes];
+  };
+  std::unique_ptr<HashTable> hash;
   std::uint16_t filledSlots[GifImageExporter::kMaxCodes];
   int filledCount = 0;
   void EmptyFilledSlots() {
-    for (int i = 0; i < filledCount; ++i) hashKeys[filledSlots[i]] = -1;
+    for (int i = 0; i < filledCount; ++i) hash->slots[filledSlots[i]] = 0;
     filledCount = 0;
   }
   std::vector<BYTE> coded;                       // a row's codes, packed, for the hashed coder
@@ -215,7 +241,10 @@ void GifImageExporter::WriteImageData(const CodeArea& area, int colourBits, bool
   if (direct) {
     const int alphabet = m_clearCode;
     std::unique_ptr<std::uint16_t[]>& codes = t_scratch.directCodes;
-    if (!codes) codes.reset(new std::uint16_t[std::size_t(kMaxCodes) * kDirectAlphabet]);
+    if (!codes) {
+      codes.reset(new (std::nothrow) std::uint16_t[std::size_t(kMaxCodes) * kDirectAlphabet]);
+      if (!codes) throw kOutOfMemory;
+    }
     std::uint16_t* const table = codes.get();
     // Zero: no string continues this code with that index (codes given out start above the
     // end code). A code's row is cleared when the code is given out.
@@ -248,12 +277,10 @@ void GifImageExporter::WriteImageData(const CodeArea& area, int colourBits, bool
     });
   } else {
     GifScratch& scratch = t_scratch;
-    std::int32_t* const keys = scratch.hashKeys;
-    std::uint16_t* const codes = scratch.hashCodes;
-    if (!scratch.hashMade) {
-      std::fill(keys, keys + kHashSize, -1);
+    if (!scratch.hash) {
+      scratch.hash.reset(new (std::nothrow) GifScratch::HashTable);
+      if (!scratch.hash) throw kOutOfMemory;
       scratch.filledCount = 0;
-      scratch.hashMade = true;
     }
     // The table is left empty however the coding ends (a failed write throws).
     struct Emptier {
@@ -261,74 +288,69 @@ void GifImageExporter::WriteImageData(const CodeArea& area, int colourBits, bool
       ~Emptier() { scratch.EmptyFilledSlots(); }
     } emptier{scratch};
     ForEachRow(area, interlaced, [&](const BYTE* row, int rowWidth) {
-      std::int32_t* const slotKeys = keys;
-      std::uint16_t* const slotCodes = codes;
       // The row's codes are packed here, then go to the sub-blocks (at most two codes of 12 bits
-      // a pixel, a string's and a clear code), with the coder's state in locals: in members,
+      // a pixel, a string's and a clear code, and room for a whole word stored past the last),
+      // with the coder's state and the table's addresses in locals: captured, or in members,
       // every byte stored would make the compiler read them again from memory.
       std::vector<BYTE>& out = scratch.coded;
       const std::size_t room = std::size_t(rowWidth) * 3 + 16;
       if (out.size() < room) out.resize(room);
       BYTE* const bytes = out.data();
+      std::uint16_t* const slots = scratch.hash->slots;
+      std::uint32_t* const keys = scratch.hash->keys;
+      std::uint16_t* const filled = scratch.filledSlots;
+      int filledCount = scratch.filledCount;
       std::size_t used = 0;
-      std::uint32_t bits = m_accumulator;
+      std::uint64_t bits = m_accumulator;
       int bitCount = m_accumulatedBits;
       int codeBits = m_codeBits, freeCode = m_freeCode, maxCode = m_maxCode;
-      // As EmitCode.
-      const auto emit = [&](int code) {
-        bits |= std::uint32_t(code) << bitCount;
+      // As EmitCode, but storing a whole word of the bits held each time (fewer than 8 are
+      // held between codes) and keeping what is left over.
+      const auto emit = [&](std::uint32_t code) {
+        bits |= std::uint64_t(code) << bitCount;
         bitCount += codeBits;
-        while (bitCount >= 8) {
-          bytes[used++] = BYTE(bits);
-          bits >>= 8;
-          bitCount -= 8;
-        }
+        std::memcpy(bytes + used, &bits, sizeof bits);
+        used += std::size_t(bitCount >> 3);
+        bits >>= bitCount & ~7;
+        bitCount &= 7;
         if (freeCode > maxCode) {
           ++codeBits;
           maxCode = codeBits == kMaxCodeBits ? kMaxCodes : (1 << codeBits) - 1;
         }
       };
-      int string = ent;
+      std::uint32_t string = std::uint32_t(ent);
       // The first pixel of the picture starts the first string.
       for (int x = started ? 0 : 1; x < rowWidth; ++x) {
-        const int c = row[x];
-        const std::int32_t key = (std::int32_t(c) << kMaxCodeBits) + string;
-        int i = (c << 4) ^ string;
-        if (slotKeys[i] == key) {
-          string = slotCodes[i];
-          continue;
+        const std::uint32_t c = row[x];
+        const std::uint32_t key = (c << kMaxCodeBits) | string;
+        std::uint32_t i = (kIndexScatter.values[c] ^ string) & (kHashSlots - 1);
+        std::uint32_t code = slots[i];
+        while (code != 0 && keys[code] != key) {
+          i = (i + 1) & (kHashSlots - 1);
+          code = slots[i];
         }
-        bool found = false;
-        if (slotKeys[i] != -1) {
-          const int step = i == 0 ? 1 : kHashSize - i;
-          do {
-            i -= step;
-            if (i < 0) i += kHashSize;
-            if (slotKeys[i] == key) {
-              found = true;
-              break;
-            }
-          } while (slotKeys[i] != -1);
-        }
-        if (found) {
-          string = slotCodes[i];
+        if (code != 0) {
+          string = code;
           continue;
         }
         emit(string);
         string = c;
         if (freeCode < kMaxCodes) {
-          slotCodes[i] = std::uint16_t(freeCode++);
-          slotKeys[i] = key;
-          scratch.filledSlots[scratch.filledCount++] = std::uint16_t(i);
+          slots[i] = std::uint16_t(freeCode);
+          keys[freeCode++] = key;
+          filled[filledCount++] = std::uint16_t(i);
         } else {
+          scratch.filledCount = filledCount;
           scratch.EmptyFilledSlots();
+          filledCount = 0;
           freeCode = m_clearCode + 2;
-          emit(m_clearCode);
+          emit(std::uint32_t(m_clearCode));
           codeBits = m_initBits;
           maxCode = (1 << codeBits) - 1;
         }
       }
-      m_accumulator = bits;
+      scratch.filledCount = filledCount;
+      m_accumulator = std::uint32_t(bits);
       m_accumulatedBits = bitCount;
       m_codeBits = codeBits;
       m_freeCode = freeCode;
@@ -341,7 +363,7 @@ void GifImageExporter::WriteImageData(const CodeArea& area, int colourBits, bool
         if (m_subBlockCount == kSubBlockSize) FlushSubBlock();
       }
       started = true;
-      ent = string;
+      ent = int(string);
     });
   }
   EmitCode(ent);

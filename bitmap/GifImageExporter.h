@@ -19,9 +19,11 @@ class GifImageExporter : public virtual ImageExporter {
 public:
   // GIF stores sizes in 16 bits.
   static constexpr int kMaxDimension = 65535;
-  static constexpr int kHashSize = 5003;
   static constexpr int kMaxCodeBits = 12;
   static constexpr int kMaxCodes = 1 << kMaxCodeBits;
+  // The hashed coder's table: a power of two of slots (see the source).
+  static constexpr int kHashBits = 14;
+  static constexpr std::uint32_t kHashSlots = 1u << kHashBits;
   static constexpr int kSubBlockSize = 255;
   // Alphabets up to this size find their strings by direct indexing instead of hashing.
   static constexpr int kDirectAlphabet = 16;

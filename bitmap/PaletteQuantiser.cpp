@@ -2,6 +2,8 @@
 
 #include "bitmap/PaletteQuantiserParts.h"
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace {
@@ -91,20 +93,29 @@ void PaletteQuantiser::AddPixels(const std::uint32_t* pixels, std::size_t count)
     const std::uint32_t p = pixels[i];
     // Pictures are mostly runs of one colour: a run is counted at once (its moments are whole
     // numbers, so adding them at once gives the same sums as pixel by pixel).
+    // Two pixels a compare while the run lasts, then the last one alone.
     std::size_t run = 1;
-    while (i + run < count && pixels[i + run] == p) ++run;
+    const std::uint64_t pair = std::uint64_t(p) * 0x100000001u;
+    while (i + run + 1 < count) {
+      std::uint64_t next;
+      std::memcpy(&next, pixels + i + run, sizeof next);
+      if (next != pair) break;
+      run += 2;
+    }
+    if (i + run < count && pixels[i + run] == p) ++run;
     i += run;
     if ((p >> 24) == 255) continue;  // fully transparent pixels take no palette entry
     const std::uint32_t colour = p & 0x00FFFFFFu;
     if (m_exactCount <= kMaxExactColours) {
       // The list keeps the order colours came in; a small hash table finds a colour in it.
       unsigned h = (colour * 2654435761u) >> (32 - kExactHashBits);
-      while (m_exactSlots[h] >= 0 && m_exact[m_exactSlots[h]].colour != colour) h = (h + 1) & (kExactSlots - 1);
+      while (m_exactSlots[h] >= 0 && m_exactSlotColours[h] != colour) h = (h + 1) & (kExactSlots - 1);
       const int k = m_exactSlots[h] >= 0 ? m_exactSlots[h] : m_exactCount;
       if (k < m_exactCount) {
         m_exact[k].count += std::uint32_t(run);
       } else if (m_exactCount < kMaxExactColours) {
         m_exactSlots[h] = std::int16_t(m_exactCount);
+        m_exactSlotColours[h] = colour;
         m_exact[m_exactCount++] = ExactColour{colour, std::uint32_t(run)};
       } else {
         // The 257th entry only says "too many": collection stops for good.
@@ -403,14 +414,48 @@ bool PaletteQuantiser::MakePalette(LOGPALETTE* palette, int maxColours) {
       chosen[e.box] = e;
     }
   }
-  // The most used first, entries of equal count in the order they came (a stable sort's order,
-  // without its buffer): each entry's place is its key's last part.
-  for (std::size_t i = 0; i < chosen.size(); ++i) chosen[i].box = BYTE(i);
-  std::sort(chosen.begin(), chosen.end(), [](const ResultEntry& a, const ResultEntry& b) {
-    return a.count > b.count || (a.count == b.count && a.box < b.box);
-  });
-  for (std::size_t i = 0; i < chosen.size(); ++i)
-    palette->palPalEntry[i] = PALETTEENTRY{chosen[i].red, chosen[i].green, chosen[i].blue, 0};
+  // The most used first, entries of equal count in the order they came.
+  std::uint16_t order[kMaxBoxes];
+  OrderByUse(chosen, order);
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    const ResultEntry& e = chosen[order[i]];
+    palette->palPalEntry[i] = PALETTEENTRY{e.red, e.green, e.blue, 0};
+  }
   palette->palNumEntries = WORD(chosen.size());
   return exact;
+}
+
+void PaletteQuantiser::OrderByUse(const std::vector<ResultEntry>& entries, std::uint16_t* order) {
+  const std::size_t n = entries.size();
+  // Every count is a whole number of pixels: a radix sort on them, a byte a pass over as many
+  // bytes as the largest count has, each pass keeping the order of equal digits (where sorting
+  // the entries by comparison spent more on mispredicted branches than the rest of the palette).
+  constexpr double kLargestKey = 281474976710656.0;  // 2^48
+  std::uint64_t keys[kMaxBoxes];
+  std::uint64_t all = 0;
+  bool whole = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double count = entries[i].count;
+    if (!(count >= 0 && count < kLargestKey) || count != std::floor(count)) whole = false;
+    keys[i] = whole ? std::uint64_t(count) : 0;
+    all |= keys[i];
+    order[i] = std::uint16_t(i);
+  }
+  if (!whole) {
+    std::stable_sort(order, order + n,
+                     [&entries](std::uint16_t a, std::uint16_t b) { return entries[a].count > entries[b].count; });
+    return;
+  }
+  std::uint16_t spare[kMaxBoxes];
+  std::uint16_t* from = order;
+  std::uint16_t* to = spare;
+  for (int shift = 0; shift < 64 && (all >> shift) != 0; shift += 8) {
+    // The larger digit first: bucket 255 - digit.
+    std::uint32_t start[257] = {};
+    for (std::size_t i = 0; i < n; ++i) ++start[256 - ((keys[from[i]] >> shift) & 0xFF)];
+    for (int b = 1; b <= 256; ++b) start[b] += start[b - 1];
+    for (std::size_t i = 0; i < n; ++i) to[start[255 - ((keys[from[i]] >> shift) & 0xFF)]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != order) std::copy(from, from + n, order);
 }

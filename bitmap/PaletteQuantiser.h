@@ -283,6 +283,8 @@ private:
   static constexpr int kExactHashBits = 9;
   static constexpr int kExactSlots = 1 << kExactHashBits;
   std::int16_t m_exactSlots[kExactSlots];
+  // Each filled slot's colour, read beside the slot: a probe then waits for one load, not two.
+  std::uint32_t m_exactSlotColours[kExactSlots];
 
   BYTE m_fixed[kMaxFixedColours][3];
   int m_fixedCount = 0;
@@ -308,4 +310,7 @@ private:
   void SetChoiceKey(int box, double key);
   std::vector<ResultEntry> m_results;
   std::vector<ResultEntry> m_chosen;  // MakePalette's list, kept for its room
+  // The entries' places (at most kMaxBoxes) in order of count, the largest first, equal counts
+  // in the order of the list.
+  static void OrderByUse(const std::vector<ResultEntry>& entries, std::uint16_t* order);
 };

@@ -46,6 +46,38 @@ TEST(PaletteQuantiser, FewColoursGiveTheExactPaletteSortedByUse) {
   EXPECT_EQ(0x0000FFu, Rgb(palette[2]));
 }
 
+TEST(PaletteQuantiser, EntriesInOrderOfUseAtAnyCount) {
+  // Counts that differ only above their lowest byte, or only in it, and ties: the most used
+  // first, equal uses in the order the colours came.
+  std::vector<std::size_t> many;
+  for (std::size_t i = 0; i < 255; ++i) many.push_back(1 + (i * 7919) % 700);
+  const std::vector<std::vector<std::size_t>> cases = {
+      {256, 1, 511, 255, 257, 1, 256},
+      {70000, 300, 65536, 300, 70000 + 256, 5, 65535},
+      {9, 9, 9, 9},
+      {1},
+      many,
+  };
+  const auto Colour = [](std::size_t i) { return 0x400000u | std::uint32_t(i) << 8 | std::uint32_t(i * 37 % 256); };
+  for (const auto& counts : cases) {
+    std::vector<std::uint32_t> pixels;
+    for (std::size_t i = 0; i < counts.size(); ++i) pixels.insert(pixels.end(), counts[i], Colour(i));
+    auto q = std::make_unique<PaletteQuantiser>();
+    q->Clear();
+    q->AddPixels(pixels.data(), pixels.size());
+    q->CutBoxes(256);
+    PaletteBuffer palette{};
+    EXPECT_TRUE(q->MakePalette(&palette.header, 256));
+    std::vector<std::size_t> order(counts.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return counts[a] > counts[b]; });
+    std::vector<std::uint32_t> expected, got;
+    for (const std::size_t i : order) expected.push_back(Colour(i));
+    for (int i = 0; i < palette.header.palNumEntries; ++i) got.push_back(Rgb(palette[i]));
+    EXPECT_EQ(expected, got) << counts.size() << " colours, the first used " << counts[0] << " times";
+  }
+}
+
 TEST(PaletteQuantiser, ExactlyNColoursUseTheBoxes) {
   auto q = std::make_unique<PaletteQuantiser>();
   q->Clear();
