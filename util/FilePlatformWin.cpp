@@ -1174,25 +1174,17 @@ std::FILE* CreateNewStreamHere(const char* path, const char* base) {
     // Made new: never an entry that is there, a link among them. Without a base the folder is
     // reached by its path anyway (a link on the way is the caller's choice), so the file is made
     // by its whole path in one call, not from the folder opened first.
+    HANDLE h = INVALID_HANDLE_VALUE;
     if (!base) {
-        const HANDLE h = Calls().openAt(nullptr, path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, kCreateNew,
-                                        kNonDirectoryFile | kOpenReparsePoint);
-        if (h == INVALID_HANDLE_VALUE) {
+        h = Calls().openAt(nullptr, path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, kCreateNew,
+                           kNonDirectoryFile | kOpenReparsePoint);
+        if (h == INVALID_HANDLE_VALUE)
             ErrnoFromLastError();
-            return nullptr;
-        }
-        std::FILE* stream = StreamOn(h, "wb");
-        if (!stream) {
-            const int error = errno;
-            RemoveFileItselfHere(path, base, false);
-            errno = error;
-        }
-        return stream;
+    } else {
+        Reached at;
+        if (at.Reach(path, base))
+            h = OpenToWrite(at, GENERIC_WRITE, FILE_SHARE_READ, kCreateNew, false);
     }
-    Reached at;
-    if (!at.Reach(path, base))
-        return nullptr;
-    const HANDLE h = OpenToWrite(at, GENERIC_WRITE, FILE_SHARE_READ, kCreateNew, false);
     if (h == INVALID_HANDLE_VALUE)
         return nullptr;
     std::FILE* stream = StreamOn(h, "wb");
