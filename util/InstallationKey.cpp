@@ -286,13 +286,37 @@ void HmacSha256(const std::string& key, const std::string& text, unsigned char m
     Hmac(PadStates(key), text.data(), text.size(), mac);
 }
 
-std::string SignWithInstallationKey(const std::string& text) {
+InstallationSigner::InstallationSigner() {
     HmacStates states;
-    if (!KeyStates(states))
-        return std::string();
+    m_ready = KeyStates(states);
+    if (m_ready) {
+        std::memcpy(m_inner, states.inner, sizeof m_inner);
+        std::memcpy(m_outer, states.outer, sizeof m_outer);
+    }
+}
+
+void InstallationSigner::AppendSignature(const char* text, std::size_t size, std::string& out) const {
+    if (!m_ready)
+        return;
+    HmacStates states;
+    std::memcpy(states.inner, m_inner, sizeof m_inner);
+    std::memcpy(states.outer, m_outer, sizeof m_outer);
     unsigned char mac[32];
-    Hmac(states, text.data(), text.size(), mac);
-    return Hex(mac, 16);
+    Hmac(states, text, size, mac);
+    static const char kDigits[] = "0123456789abcdef";
+    char hex[32];
+    for (std::size_t i = 0; i < 16; ++i) {
+        hex[2 * i] = kDigits[mac[i] >> 4];
+        hex[2 * i + 1] = kDigits[mac[i] & 15];
+    }
+    out.append(hex, sizeof hex);
+}
+
+std::string SignWithInstallationKey(const std::string& text) {
+    const InstallationSigner signer;
+    std::string signature;
+    signer.AppendSignature(text.data(), text.size(), signature);
+    return signature;
 }
 
 bool SignedWithInstallationKey(const std::string& text, const std::string& signature) {

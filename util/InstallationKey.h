@@ -25,6 +25,20 @@ std::string SignWithInstallationKey(const std::string& text);
 // they differ).
 bool SignedWithInstallationKey(const std::string& text, const std::string& signature);
 
+// Signs one text after another under the installation's key, the key looked up once rather than
+// once a text: the signatures are SignWithInstallationKey's, the same characters.
+class InstallationSigner {
+public:
+    InstallationSigner();
+    bool Ready() const { return m_ready; }  // false: no key to sign with
+    // Appends the signature of the size bytes at text to out (nothing when not Ready).
+    void AppendSignature(const char* text, std::size_t size, std::string& out) const;
+
+private:
+    std::uint32_t m_inner[8] = {}, m_outer[8] = {};
+    bool m_ready = false;
+};
+
 // The folder the key is kept in. By default the user's local application folder's "Barwright";
 // a test points it elsewhere (an empty folder: the default again). The key is read again at the
 // next signature.

@@ -188,7 +188,7 @@ bool CommitRun::WriteJournals() {
         return true;
     // No key to sign the journals with (this installation's folder cannot be written): the
     // commit does not begin, and the failure names that folder.
-    if (SignWithInstallationKey(std::string()).empty()) {
+    if (!InstallationSigner().Ready()) {
         const CString keyFolder = InstallationKeyFolder();
         End(true);
         return Fail(keyFolder.IsEmpty() ? m_plans[m_journaled.front()].journal.path : keyFolder,

@@ -244,23 +244,28 @@ bool IsNonce(const std::string& nonce) {
 // A record's line: its number, its fields, and the signature of both with the commit's nonce
 // under this installation's key (InstallationKey.h), so that a torn line, a line of another
 // journal or commit, one damaged since, and any line this installation did not write never read
-// as this journal's. Empty when there is no key to sign with.
-std::string Line(const std::string& nonce, std::size_t index, const std::string& fields) {
-    std::string body = std::to_string(index);
-    body += '\t';
-    body += fields;
-    std::string text;
-    text.reserve(nonce.size() + 1 + body.size());
-    text += nonce;
+// as this journal's. AppendLine appends it to text, signedText the room for what is signed (kept
+// from line to line); false when there is no key to sign with. Line: the line alone, empty then.
+bool AppendLine(const InstallationSigner& signer, const std::string& nonce, std::size_t index,
+                const std::string& fields, std::string& signedText, std::string& text) {
+    if (!signer.Ready())
+        return false;
+    signedText.assign(nonce);
+    signedText += '\t';
+    signedText += std::to_string(index);
+    signedText += '\t';
+    signedText += fields;
+    text.append(signedText, nonce.size() + 1, std::string::npos);
     text += '\t';
-    text += body;
-    const std::string signature = SignWithInstallationKey(text);
-    if (signature.empty())
-        return std::string();
-    body += '\t';
-    body += signature;
-    body += '\n';
-    return body;
+    signer.AppendSignature(signedText.data(), signedText.size(), text);
+    text += '\n';
+    return true;
+}
+
+std::string Line(const std::string& nonce, std::size_t index, const std::string& fields) {
+    const InstallationSigner signer;
+    std::string signedText, line;
+    return AppendLine(signer, nonce, index, fields, signedText, line) ? line : std::string();
 }
 
 // Whether line is a whole line of the commit of nonce; body receives it without its signature.
@@ -385,12 +390,15 @@ bool FormatJournal(const CString& folder, const JournalFrame& frame, const std::
     }
     // Every line twice, the second copy the same bytes as the first: each line is signed once.
     text.clear();
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const std::string line = Line(frame.nonce, i, records[i]);
-        if (line.empty())
+    std::size_t room = 0;
+    for (const std::string& record : records)
+        room += frame.nonce.size() + record.size() + 64;  // (its number, two tabs, its signature)
+    text.reserve(2 * room);
+    const InstallationSigner signer;
+    std::string signedText;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (!AppendLine(signer, frame.nonce, i, records[i], signedText, text))
             return false;  // no key to sign with: no journal, and no commit
-        text += line;
-    }
     if (text.size() > kMaxJournalBytes / 2)
         return false;
     text.reserve(2 * text.size());
