@@ -62,6 +62,19 @@ struct GifScratch {
     for (int i = 0; i < filledCount; ++i) hash->slots[filledSlots[i]] = 0;
     filledCount = 0;
   }
+  // The slot where the search for the string of `rest` continued by `index` starts.
+  static std::uint32_t FirstSlot(std::uint32_t index, std::uint32_t rest) {
+    return (kIndexScatter.values[index] ^ rest) & (GifImageExporter::kHashSlots - 1);
+  }
+  // Enters a string that is not in the table.
+  void Insert(std::uint32_t index, std::uint32_t rest, std::uint16_t code) {
+    const std::uint32_t key = (index << GifImageExporter::kMaxCodeBits) | rest;
+    std::uint32_t i = FirstSlot(index, rest);
+    while (hash->slots[i] != 0) i = (i + 1) & (GifImageExporter::kHashSlots - 1);
+    hash->slots[i] = code;
+    hash->keys[code] = key;
+    filledSlots[filledCount++] = std::uint16_t(i);
+  }
   std::vector<BYTE> coded;                       // a row's codes, packed, for the hashed coder
   std::vector<BYTE> converted;                   // the picture converted to the palette
   std::vector<BYTE> bytes;                       // the same at one byte a pixel, below 8 bits
@@ -220,110 +233,127 @@ void GifImageExporter::WriteImageData(const CodeArea& area, int colourBits, bool
   m_accumulatedBits = 0;
   m_subBlockCount = 0;
 
-  const int width = area.rect.right - area.rect.left;
-  // Every index below the alphabet's size lets a small alphabet's strings be found by direct
-  // indexing, a row of the alphabet's size for every code; any other index (never written by
-  // the converter) goes through the hash table, which codes it as before.
-  bool direct = m_clearCode <= kDirectAlphabet;
-  if (direct) {
-    BYTE all = 0;
-    for (int y = area.rect.top; y < area.rect.bottom; ++y) {
-      const BYTE* p = area.pixels + std::size_t(y) * area.stride + area.rect.left;
-      for (int x = 0; x < width; ++x) all |= p[x];
-    }
-    direct = all < m_clearCode;
-  }
+  GifScratch& scratch = t_scratch;
+  // An alphabet of up to kDirectAlphabet indices finds its strings by direct indexing: a row of
+  // kDirectAlphabet codes for every code (the string continued by each index; 0 for none, as no
+  // code given out is 0). Larger alphabets, and the rest of a picture from its first index
+  // outside the alphabet (never written by the converter), go through the hash table, which
+  // codes them as before; the same codes either way.
+  const std::uint32_t alphabet = std::uint32_t(m_clearCode);
   const BYTE* first = area.pixels + std::size_t(area.rect.bottom - 1) * area.stride + area.rect.left;
-  int ent = first[0];
-  bool started = false;
-  EmitCode(m_clearCode);
-
+  bool direct = alphabet <= std::uint32_t(kDirectAlphabet) && first[0] < alphabet;
+  std::uint16_t* table = nullptr;
   if (direct) {
-    const int alphabet = m_clearCode;
-    std::unique_ptr<std::uint16_t[]>& codes = t_scratch.directCodes;
+    std::unique_ptr<std::uint16_t[]>& codes = scratch.directCodes;
     if (!codes) {
       codes.reset(new (std::nothrow) std::uint16_t[std::size_t(kMaxCodes) * kDirectAlphabet]);
       if (!codes) throw kOutOfMemory;
     }
-    std::uint16_t* const table = codes.get();
-    // Zero: no string continues this code with that index (codes given out start above the
-    // end code). A code's row is cleared when the code is given out.
-    std::fill(table, table + std::size_t(alphabet) * alphabet, std::uint16_t(0));
-    ForEachRow(area, interlaced, [&](const BYTE* row, int rowWidth) {
+    table = codes.get();
+    // The single indices' rows; a code's row is emptied when the code is given out.
+    std::fill(table, table + std::size_t(alphabet) * kDirectAlphabet, std::uint16_t(0));
+  }
+  // The hash table is made on the thread's first picture that needs it and left empty however
+  // the coding ends (a failed write throws).
+  const auto makeHash = [&scratch] {
+    if (scratch.hash) return;
+    scratch.hash.reset(new (std::nothrow) GifScratch::HashTable);
+    if (!scratch.hash) throw kOutOfMemory;
+    scratch.filledCount = 0;
+  };
+  if (!direct) makeHash();
+  struct Emptier {
+    GifScratch& scratch;
+    ~Emptier() { scratch.EmptyFilledSlots(); }
+  } emptier{scratch};
+
+  int ent = first[0];
+  bool started = false;
+  EmitCode(m_clearCode);
+
+  ForEachRow(area, interlaced, [&](const BYTE* row, int rowWidth) {
+    // The row's codes are packed here, then go to the sub-blocks (at most two codes of 12 bits
+    // a pixel, a string's and a clear code, and room for a whole word stored past the last),
+    // with the coder's state and the tables' addresses in locals: captured, or in members,
+    // every byte stored would make the compiler read them again from memory.
+    std::vector<BYTE>& out = scratch.coded;
+    const std::size_t room = std::size_t(rowWidth) * 3 + 16;
+    if (out.size() < room) out.resize(room);
+    BYTE* const bytes = out.data();
+    std::size_t used = 0;
+    std::uint64_t bits = m_accumulator;
+    int bitCount = m_accumulatedBits;
+    int codeBits = m_codeBits, freeCode = m_freeCode, maxCode = m_maxCode;
+    const int clearCode = m_clearCode, initBits = m_initBits;
+    // As EmitCode, but storing a whole word of the bits held each time (fewer than 8 are
+    // held between codes) and keeping what is left over.
+    const auto emit = [&](std::uint32_t code) {
+      bits |= std::uint64_t(code) << bitCount;
+      bitCount += codeBits;
+      std::memcpy(bytes + used, &bits, sizeof bits);
+      used += std::size_t(bitCount >> 3);
+      bits >>= bitCount & ~7;
+      bitCount &= 7;
+      if (freeCode > maxCode) {
+        ++codeBits;
+        maxCode = codeBits == kMaxCodeBits ? kMaxCodes : (1 << codeBits) - 1;
+      }
+    };
+    // The table is full (and emptied by the caller): a clear code, then the codes start again
+    // above it at their narrowest width.
+    const auto restart = [&] {
+      freeCode = clearCode + 2;
+      emit(std::uint32_t(clearCode));
+      codeBits = initBits;
+      maxCode = (1 << codeBits) - 1;
+    };
+    std::uint32_t string = std::uint32_t(ent);
+    // The first pixel of the picture starts the first string.
+    int x = started ? 0 : 1;
+    if (direct) {
       std::uint16_t* const rows = table;
-      int string = ent;
-      // The first pixel of the picture starts the first string.
-      for (int x = started ? 0 : 1; x < rowWidth; ++x) {
-        const int c = row[x];
-        std::uint16_t& slot = rows[std::size_t(string) * alphabet + c];
+      for (; x < rowWidth; ++x) {
+        const std::uint32_t c = row[x];
+        if (c >= alphabet) break;
+        std::uint16_t& slot = rows[std::size_t(string) * kDirectAlphabet + c];
         if (slot) {
           string = slot;
           continue;
         }
-        EmitCode(string);
+        emit(string);
         string = c;
-        if (m_freeCode < kMaxCodes) {
-          slot = std::uint16_t(m_freeCode);
-          std::fill(rows + std::size_t(m_freeCode) * alphabet, rows + std::size_t(m_freeCode + 1) * alphabet,
-                    std::uint16_t(0));
-          ++m_freeCode;
+        if (freeCode < kMaxCodes) {
+          slot = std::uint16_t(freeCode);
+          std::fill_n(rows + std::size_t(freeCode) * kDirectAlphabet, kDirectAlphabet, std::uint16_t(0));
+          ++freeCode;
         } else {
-          std::fill(rows, rows + std::size_t(alphabet) * alphabet, std::uint16_t(0));
-          RestartCodes();
+          std::fill(rows, rows + std::size_t(alphabet) * kDirectAlphabet, std::uint16_t(0));
+          restart();
         }
       }
-      started = true;
-      ent = string;
-    });
-  } else {
-    GifScratch& scratch = t_scratch;
-    if (!scratch.hash) {
-      scratch.hash.reset(new (std::nothrow) GifScratch::HashTable);
-      if (!scratch.hash) throw kOutOfMemory;
-      scratch.filledCount = 0;
+      if (x < rowWidth) {
+        // An index outside the alphabet: the strings made so far move to the hash table, and the
+        // hashed coder goes on from this pixel.
+        makeHash();
+        direct = false;
+        for (std::uint32_t code = 0; code < std::uint32_t(freeCode); ++code) {
+          if (code == alphabet) code = alphabet + 2;  // the clear and end codes start no string
+          for (std::uint32_t c = 0; c < alphabet; ++c) {
+            const std::uint16_t next = rows[std::size_t(code) * kDirectAlphabet + c];
+            if (next != 0) scratch.Insert(c, code, next);
+          }
+        }
+      }
     }
-    // The table is left empty however the coding ends (a failed write throws).
-    struct Emptier {
-      GifScratch& scratch;
-      ~Emptier() { scratch.EmptyFilledSlots(); }
-    } emptier{scratch};
-    ForEachRow(area, interlaced, [&](const BYTE* row, int rowWidth) {
-      // The row's codes are packed here, then go to the sub-blocks (at most two codes of 12 bits
-      // a pixel, a string's and a clear code, and room for a whole word stored past the last),
-      // with the coder's state and the table's addresses in locals: captured, or in members,
-      // every byte stored would make the compiler read them again from memory.
-      std::vector<BYTE>& out = scratch.coded;
-      const std::size_t room = std::size_t(rowWidth) * 3 + 16;
-      if (out.size() < room) out.resize(room);
-      BYTE* const bytes = out.data();
+    if (!direct) {
       std::uint16_t* const slots = scratch.hash->slots;
       std::uint32_t* const keys = scratch.hash->keys;
       std::uint16_t* const filled = scratch.filledSlots;
       int filledCount = scratch.filledCount;
-      std::size_t used = 0;
-      std::uint64_t bits = m_accumulator;
-      int bitCount = m_accumulatedBits;
-      int codeBits = m_codeBits, freeCode = m_freeCode, maxCode = m_maxCode;
-      // As EmitCode, but storing a whole word of the bits held each time (fewer than 8 are
-      // held between codes) and keeping what is left over.
-      const auto emit = [&](std::uint32_t code) {
-        bits |= std::uint64_t(code) << bitCount;
-        bitCount += codeBits;
-        std::memcpy(bytes + used, &bits, sizeof bits);
-        used += std::size_t(bitCount >> 3);
-        bits >>= bitCount & ~7;
-        bitCount &= 7;
-        if (freeCode > maxCode) {
-          ++codeBits;
-          maxCode = codeBits == kMaxCodeBits ? kMaxCodes : (1 << codeBits) - 1;
-        }
-      };
-      std::uint32_t string = std::uint32_t(ent);
-      // The first pixel of the picture starts the first string.
-      for (int x = started ? 0 : 1; x < rowWidth; ++x) {
+      for (; x < rowWidth; ++x) {
         const std::uint32_t c = row[x];
         const std::uint32_t key = (c << kMaxCodeBits) | string;
-        std::uint32_t i = (kIndexScatter.values[c] ^ string) & (kHashSlots - 1);
+        std::uint32_t i = GifScratch::FirstSlot(c, string);
         std::uint32_t code = slots[i];
         while (code != 0 && keys[code] != key) {
           i = (i + 1) & (kHashSlots - 1);
@@ -343,29 +373,26 @@ void GifImageExporter::WriteImageData(const CodeArea& area, int colourBits, bool
           scratch.filledCount = filledCount;
           scratch.EmptyFilledSlots();
           filledCount = 0;
-          freeCode = m_clearCode + 2;
-          emit(std::uint32_t(m_clearCode));
-          codeBits = m_initBits;
-          maxCode = (1 << codeBits) - 1;
+          restart();
         }
       }
       scratch.filledCount = filledCount;
-      m_accumulator = std::uint32_t(bits);
-      m_accumulatedBits = bitCount;
-      m_codeBits = codeBits;
-      m_freeCode = freeCode;
-      m_maxCode = maxCode;
-      for (std::size_t at = 0; at < used;) {
-        const std::size_t take = std::min<std::size_t>(used - at, std::size_t(kSubBlockSize - m_subBlockCount));
-        std::memcpy(m_subBlock + m_subBlockCount, bytes + at, take);
-        m_subBlockCount += int(take);
-        at += take;
-        if (m_subBlockCount == kSubBlockSize) FlushSubBlock();
-      }
-      started = true;
-      ent = int(string);
-    });
-  }
+    }
+    m_accumulator = std::uint32_t(bits);
+    m_accumulatedBits = bitCount;
+    m_codeBits = codeBits;
+    m_freeCode = freeCode;
+    m_maxCode = maxCode;
+    for (std::size_t at = 0; at < used;) {
+      const std::size_t take = std::min<std::size_t>(used - at, std::size_t(kSubBlockSize - m_subBlockCount));
+      std::memcpy(m_subBlock + m_subBlockCount, bytes + at, take);
+      m_subBlockCount += int(take);
+      at += take;
+      if (m_subBlockCount == kSubBlockSize) FlushSubBlock();
+    }
+    started = true;
+    ent = int(string);
+  });
   EmitCode(ent);
   EmitCode(endCode);
   while (m_accumulatedBits > 0) {

@@ -74,14 +74,6 @@ private:
       m_maxCode = m_codeBits == kMaxCodeBits ? kMaxCodes : (1 << m_codeBits) - 1;
     }
   }
-  // The table is full (and emptied by the caller): a clear code, then the codes start again
-  // above it at their narrowest width.
-  void RestartCodes() {
-    m_freeCode = m_clearCode + 2;
-    EmitCode(m_clearCode);
-    m_codeBits = m_initBits;
-    m_maxCode = (1 << m_codeBits) - 1;
-  }
   void FlushSubBlock();
   // Calls each(pixels, width) for every row of the area in the order the file holds them: the
   // coders run their own loop over a row, with their state in locals rather than behind a call

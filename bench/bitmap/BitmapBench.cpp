@@ -4,9 +4,10 @@
 //   MagickCore (QuantizeImage with Floyd-Steinberg, then its GIF coder);
 // - GIF, 256, 64 and 16 colours with diffusion, beside libimagequant at speed 10 (quantise and
 //   remap with full dithering) with giflib writing the file;
-// - LZW alone at 256 and at 16 colours: our GIF coder beside giflib's EGifPutLine on the same
-//   palette indices, both writing into memory (the outputs are then written out, decoded and
-//   compared index by index);
+// - LZW alone at 256 and at 16 colours: our GIF coder beside giflib's EGifPutLine and beside
+//   gifsicle's writer (Gif_FullWriteFile, when built with its source) on the same palette
+//   indices, all writing into memory (the outputs are then written out, decoded and compared
+//   index by index);
 // - PNG, 8 bits, 256 colours with diffusion: ours beside libimagequant (quantise and remap)
 //   with libpng writing the palette image (different quantisers and zlib levels: printed);
 // - JPEG at quality 75 with 4:2:0 chroma subsampling and the standard Huffman tables on both
@@ -28,6 +29,9 @@
 #include "BenchTiming.h"
 
 #include <gif_lib.h>
+#if BW_GIFSICLE
+#include <lcdfgif/gif.h>
+#endif
 #include <jpeglib.h>
 #include <libimagequant.h>
 #include <magick/MagickCore.h>
@@ -487,6 +491,53 @@ bool GiflibEncode(std::vector<BYTE>& out, const std::vector<BYTE>& topDown, int 
     return GiflibPut(gif, topDown, width, height, colours);
 }
 
+#if BW_GIFSICLE
+// ---- gifsicle ----
+// gifsicle's writer on a stream made once (one image on the given rows, the colours as a global
+// table, no extensions: a GIF87a as ours), writing the whole file through a stream on a buffer
+// kept from call to call, as ours does.
+class Gifsicle {
+public:
+    Gifsicle(const std::vector<BYTE>& topDown, int width, int height, const std::vector<GifColorType>& colours)
+        : m_stream(Gif_NewStream()) {
+        Gif_Image* image = Gif_NewImage();
+        Gif_Colormap* map = Gif_NewFullColormap(int(colours.size()), int(colours.size()));
+        if (!m_stream || !image || !map) return;
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            GIF_SETCOLOR(&map->col[i], colours[i].Red, colours[i].Green, colours[i].Blue);
+        m_stream->global = map;
+        m_stream->screen_width = std::uint16_t(width);
+        m_stream->screen_height = std::uint16_t(height);
+        image->width = std::uint16_t(width);
+        image->height = std::uint16_t(height);
+        // The rows stay the caller's: no function to free them.
+        m_ready = Gif_SetUncompressedImage(image, const_cast<BYTE*>(topDown.data()), nullptr, 0) &&
+                  Gif_AddImage(m_stream, image);
+        if (!m_ready) Gif_DeleteImage(image);
+        m_room = topDown.size() * 2 + 4096;
+    }
+    ~Gifsicle() { Gif_DeleteStream(m_stream); }
+    Gifsicle(const Gifsicle&) = delete;
+    Gifsicle& operator=(const Gifsicle&) = delete;
+
+    bool Write(std::vector<BYTE>& out) {
+        out.resize(m_room);
+        std::FILE* file = m_ready ? fmemopen(out.data(), out.size(), "wb") : nullptr;
+        if (!file) return false;
+        bool ok = Gif_FullWriteFile(m_stream, nullptr, file) != 0;
+        const long size = std::ftell(file);
+        ok = std::fclose(file) == 0 && ok && size > 0 && std::size_t(size) < out.size();
+        out.resize(ok ? std::size_t(size) : 0);
+        return ok;
+    }
+
+private:
+    Gif_Stream* m_stream;
+    bool m_ready = false;
+    std::size_t m_room = 0;
+};
+#endif
+
 bool WriteBytesToFile(const std::string& path, const std::vector<BYTE>& bytes) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
@@ -789,13 +840,20 @@ int main(int argc, char** argv) {
             }
             const std::string tag = std::to_string(count);
             const std::string mine = base + "_lzw" + tag + "_ours.gif", theirs = base + "_lzw" + tag + "_giflib.gif";
-            std::vector<BYTE> ourBytes, theirBytes;
+            const std::string sicle = base + "_lzw" + tag + "_gifsicle.gif";
+            std::vector<BYTE> ourBytes, theirBytes, sicleBytes;
+            std::function<void()> gifsicleBody;
+#if BW_GIFSICLE
+            Gifsicle gifsicle(topDown, p.width, p.height, colours);
+            gifsicleBody = [&] { failed |= !gifsicle.Write(sicleBytes); };
+#endif
+            // The three in turns, round by round, on the same indices.
             const auto t = bench::Interleaved(
                 {[&] {
                      LzwWriter writer;
                      failed |= !writer.Write(ourBytes, bottomUp, p.width, p.height, palette, bits);
                  },
-                 [&] { failed |= !GiflibEncode(theirBytes, topDown, p.width, p.height, colours); }},
+                 [&] { failed |= !GiflibEncode(theirBytes, topDown, p.width, p.height, colours); }, gifsicleBody},
                 options);
             failed |= !WriteBytesToFile(mine, ourBytes) || !WriteBytesToFile(theirs, theirBytes);
             const bool same = GifIndices(mine) == topDown && GifIndices(theirs) == topDown;
@@ -805,6 +863,18 @@ int main(int argc, char** argv) {
                         ("LZW " + tag + " colours, same indices").c_str(), bench::Format(t[0]).c_str(), FileSize(mine), "giflib",
                         bench::Format(t[1]).c_str(), FileSize(theirs), bench::Ratio(t[0], t[1]),
                         double(FileSize(mine)) / double(FileSize(theirs)), same ? "indices equal" : "INDICES DIFFER");
+            if (gifsicleBody) {
+                failed |= !WriteBytesToFile(sicle, sicleBytes);
+                const bool sicleSame = GifIndices(sicle) == topDown;
+                failed |= !sicleSame;
+                std::printf("  %-30s ours %24s us %8ld B   %-16s %26s us %8ld B   time x%.2f  size x%.2f  %s\n",
+                            ("LZW " + tag + " colours, same indices").c_str(), bench::Format(t[0]).c_str(),
+                            FileSize(mine), "gifsicle", bench::Format(t[2]).c_str(), FileSize(sicle),
+                            bench::Ratio(t[0], t[2]), double(FileSize(mine)) / double(FileSize(sicle)),
+                            sicleSame ? "indices equal" : "INDICES DIFFER");
+            } else {
+                std::printf("  %-30s built without gifsicle's source (tools/setup fetches it)\n", "  LZW beside gifsicle");
+            }
         }
         if (!lzwOnly && !jpegOnly) {
             pair(
