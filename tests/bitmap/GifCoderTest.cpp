@@ -132,6 +132,30 @@ TEST(GifCoder, WritesThePlainCodersBytes) {
   pictures.push_back(Make("random, 16 colours", 160, 160, 4, below(16)));
   pictures.push_back(Make("random, 2 colours", 300, 300, 1, below(2)));
   pictures.push_back(Make("indices beyond a small alphabet", 90, 80, 4, below(256)));
+  // A small alphabet's first index beyond it, met after the strings made so far (which the coder
+  // must go on finding), at the first, a middle and the last pixel, after a clear code, and in
+  // an interlaced picture's later pass.
+  const auto beyondAt = [&below](std::vector<std::size_t> at, int index, int values) {
+    return [at, index, pick = below(values)](std::size_t i) {
+      return std::find(at.begin(), at.end(), i) != at.end() ? index : pick(i);
+    };
+  };
+  // (Memory rows run from the picture's last row: index 0 is its last row's first pixel.)
+  pictures.push_back(Make("16 colours, beyond at the first pixel", 120, 36, 4, beyondAt({35 * 120}, 200, 16)));
+  // A flat picture leaves a long chain of strings behind it: the next one's first index, beyond
+  // the alphabet, must not be taken for one of its codes.
+  pictures.push_back(Make("flat, 16 colours", 300, 200, 4, [](std::size_t) { return 7; }));
+  pictures.push_back(Make("flat, 16 colours, but for a first index beyond", 300, 200, 4,
+                          [](std::size_t i) { return i == 199 * 300 ? 200 : 7; }));
+  pictures.push_back(Make("16 colours, beyond in the middle", 120, 36, 4, beyondAt({2000}, 200, 16)));
+  pictures.push_back(Make("16 colours, beyond at the last row's start", 120, 36, 4, beyondAt({0}, 16, 16)));
+  pictures.push_back(Make("16 colours, beyond at the last pixel", 120, 36, 4, beyondAt({119}, 16, 16)));
+  pictures.push_back(Make("16 colours, beyond at rows' ends and starts", 120, 36, 4, beyondAt({1199, 1200, 3000}, 17, 16)));
+  pictures.push_back(Make("4 colours, index 4 after a clear", 60000, 1, 2, beyondAt({50000, 50001}, 4, 4)));
+  pictures.push_back(Make("2 colours, index 5 in the middle", 300, 300, 1, beyondAt({45000}, 5, 2)));
+  Picture laterPass = Make("interlaced, 16 colours, beyond in a later pass", 50, 40, 4, beyondAt({50 * 3 + 7}, 99, 16));
+  laterPass.interlaced = true;
+  pictures.push_back(laterPass);
   for (int width = 1; width <= 33; ++width) {
     pictures.push_back(Make("width " + std::to_string(width) + ", 256 colours", width, 3, 8, below(256)));
     pictures.push_back(Make("width " + std::to_string(width) + ", 4 colours", width, 3, 2, below(4)));
