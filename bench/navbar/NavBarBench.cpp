@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <unistd.h>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -199,10 +200,11 @@ const char* const kLabels[10] = {"Home", "Products", "Services", "About us", "Co
 // A bar of 10 buttons in the four states' templates (off, over, on, clicked), saved as the
 // program saves it: each picture rendered (Part::kRender), rendered and saved through SaveGif into
 // one ReplacementBatch committed at the end (kSave), or rendered and only composed and coded into
-// memory (kConversion).
+// memory (kConversion), or that and then the fresh save's bytes saved by the save's system calls
+// alone under names of their own (kWithoutLayer: the save without the file layer's own work).
 class BarSave {
 public:
-    enum class Part { kRender, kSave, kConversion };
+    enum class Part { kRender, kSave, kConversion, kWithoutLayer };
 
     BarSave(const std::string (&paths)[4], TessroContextConversion& conversion) : m_memory(1 << 20) {
         for (const std::string& path : paths) m_states.push_back(Load(path));
@@ -240,6 +242,7 @@ public:
                 }
             }
         if (batch) m_failed |= !batch->Commit();
+        if (part == Part::kWithoutLayer) m_failed |= m_bare.empty() || !bench::BareBatch("bw_bench_out", m_bare);
     }
 
     // The save made once by a context of its own (the diffusion's random state carries on from
@@ -260,18 +263,58 @@ public:
                 m_failed |= made.back().second.empty();
                 for (unsigned char c : made.back().second) sum = (sum ^ c) * 16777619u;
             }
+        // kWithoutLayer's files: the same bytes under names of their own, so that the save never
+        // finds files it did not place (a save reads those back), with a first version in place
+        // for the first of them to replace.
+        m_bare = made;
+        for (auto& file : m_bare) {
+            file.first.replace(file.first.find("/bar_"), 5, "/bare_");
+            std::FILE* f = std::fopen(file.first.c_str(), "wb");
+            m_failed |= !f || std::fwrite(file.second.data(), 1, file.second.size(), f) != file.second.size();
+            if (f) m_failed |= std::fclose(f) != 0;
+        }
         return sum;
     }
 
     bool Failed() const { return m_failed; }
+    const std::vector<std::pair<std::string, std::string>>& BareFiles() const { return m_bare; }
 
 private:
     std::vector<Template> m_states;
     BarServices m_services;
     std::vector<std::pair<int, int>> m_sizes;
     std::vector<char> m_memory;
+    std::vector<std::pair<std::string, std::string>> m_bare;
     bool m_failed = false;
 };
+
+// The file layer's share of a save as one paired figure: in each round a render, the save, and
+// the same work without the layer's (kWithoutLayer), one call each in turns (the order reversed
+// every other round); the round's save less its save without the layer, in that round's renders.
+// Printed: the median over the rounds with the lowest and highest.
+bench::Stats LayerShare(BarSave& bar, const bench::Options& options, int rounds) {
+    using Part = BarSave::Part;
+    const Part parts[3] = {Part::kRender, Part::kSave, Part::kWithoutLayer};
+    for (const Part part : parts) bar.Run(part);  // each one's first call, left out
+    std::vector<double> shares;
+    for (int round = 0; round < rounds; ++round) {
+        double took[3] = {};
+        for (int turn = 0; turn < 3; ++turn) {
+            const int k = round % 2 == 0 ? turn : 2 - turn;
+            const double start = bench::Microseconds(options.clock);
+            bar.Run(parts[k]);
+            took[k] = bench::Microseconds(options.clock) - start;
+        }
+        if (took[0] > 0) shares.push_back((took[1] - took[2]) / took[0]);
+    }
+    bench::Stats out;
+    if (shares.empty()) return out;
+    std::sort(shares.begin(), shares.end());
+    out.median = shares[shares.size() / 2];
+    out.min = shares.front();
+    out.max = shares.back();
+    return out;
+}
 
 const std::pair<clockid_t, const char*> kSaveClocks[] = {{CLOCK_PROCESS_CPUTIME_ID, "processor time of the process"},
                                                          {CLOCK_MONOTONIC, "wall-clock time"}};
@@ -279,9 +322,10 @@ const std::pair<clockid_t, const char*> kSaveClocks[] = {{CLOCK_PROCESS_CPUTIME_
 // A bar of 10 buttons in the four states' templates, saved as the program saves it. The save is
 // first made once by a context of its own and the checksum of its 40 files printed; filesOnly
 // stops there. Then timed: the render alone beside the render and the save, the floor (the same
-// files' bytes saved by the save's system calls alone, on the save's threads) and the conversion
-// (composed and coded into memory), each in turns with a render of its own, in the process's
-// processor time and in wall-clock time.
+// files' bytes saved by the save's system calls alone, on the save's threads, under names of
+// their own) and the conversion (composed and coded into memory), each in turns with a render of
+// its own, in the process's processor time and in wall-clock time; then the file layer's share as
+// one paired figure (LayerShare).
 bool SaveBar(const char* title, const std::string (&paths)[4], TessroContextConversion& conversion, bool filesOnly) {
     BarSave bar(paths, conversion);
     using Part = BarSave::Part;
@@ -303,7 +347,7 @@ bool SaveBar(const char* title, const std::string (&paths)[4], TessroContextConv
         const auto f = bench::Interleaved({[&] { bar.Run(Part::kRender); },
                                            [&] {
                                                bar.Run(Part::kRender);
-                                               failed |= !bench::BareBatch("bw_bench_out", made);
+                                               failed |= !bench::BareBatch("bw_bench_out", bar.BareFiles());
                                            }},
                                           options);
         std::printf("    the floor: render %s ms   render and the same files' bytes saved by the save's system "
@@ -318,9 +362,16 @@ bool SaveBar(const char* title, const std::string (&paths)[4], TessroContextConv
                     "%.2f times the render above it%s\n",
                     bench::Format(c[0], 1e-3).c_str(), bench::Format(c[1], 1e-3).c_str(), bench::Ratio(c[1], c[0]) - 1,
                     bar.Failed() ? "   A CONVERSION FAILED" : "");
-        // What the file layer costs above the floor and the conversion, in renders.
+        // What the file layer costs above the floor and the conversion, in renders: the three
+        // ratios above, from rounds of their own.
         std::printf("    the file layer: %.2f of a render above the floor and the conversion\n",
                     bench::Ratio(b[1], b[0]) - bench::Ratio(f[1], f[0]) - (bench::Ratio(c[1], c[0]) - 1));
+        // The same share measured in one set of rounds, each round's save beside its save without
+        // the layer: the figure that decides how much of a render the layer costs.
+        const bench::Stats share = LayerShare(bar, options, 15);
+        std::printf("    the file layer, paired: %.2f [%.2f-%.2f] of a render (the save less the same save without "
+                    "the layer's work, in turns, 15 rounds)%s\n",
+                    share.median, share.min, share.max, bar.Failed() ? "   A SAVE FAILED" : "");
     }
     return !failed && !bar.Failed();
 }
@@ -402,6 +453,11 @@ int main(int argc, char** argv) {
     // `navbar_bench library-parts [NAME]` the same bars, each with its floor, conversion and file
     // layer as `bar` prints them for its two.
     const bool libraryOnly = only == "library", libraryParts = only == "library-parts";
+    // `navbar_bench first-save` saves the Clean Tabs bar, untimed, over 40 files written plainly
+    // (files no save of this process placed), then twice over its own, each save between two
+    // marks: a look at "bw_bench_out/.mark-N", which does not exist. Under `strace -f` the system
+    // calls between two marks are one save's (see bench/README.md).
+    const bool firstSave = only == "first-save";
     const int renderWidth = renderOnly && argc > 2 ? std::atoi(argv[2]) : 0;
 #ifdef BW_BENCH_SANITIZED
     std::printf("built with the sanitizers: these times measure them (use the bench preset)\n");
@@ -425,6 +481,31 @@ int main(int argc, char** argv) {
                 {"Sidebar_vnavbar", {"top", "bottom"}}};
     if (libraryOnly || libraryParts)
         return SaveLibraryBars(root, conversion, argc > 2 ? argv[2] : "", false, libraryParts) ? 0 : 1;
+    if (firstSave) {
+        const std::string tabs = root + "/NavBars/Clean Tabs_hnavbar_";
+        const std::string paths[4] = {tabs + "off.kiq", tabs + "over.kiq", tabs + "on.kiq", tabs + "clicked.kiq"};
+        BarSave bar(paths, conversion);
+        std::vector<std::pair<std::string, std::string>> made;
+        bar.SaveFresh(made);
+        bool failed = bar.Failed();
+        for (const auto& file : made) {
+            std::FILE* f = std::fopen(file.first.c_str(), "wb");
+            failed |= !f || std::fwrite(file.second.data(), 1, file.second.size(), f) != file.second.size();
+            if (f) failed |= std::fclose(f) != 0;
+        }
+        const auto mark = [](int n) { return ::access(("bw_bench_out/.mark-" + std::to_string(n)).c_str(), F_OK); };
+        mark(0);
+        bar.Run(BarSave::Part::kSave);
+        mark(1);
+        bar.Run(BarSave::Part::kSave);
+        mark(2);
+        bar.Run(BarSave::Part::kSave);
+        mark(3);
+        failed |= bar.Failed();
+        std::printf("the Clean Tabs bar saved over 40 files written plainly, then twice over its own%s\n",
+                    failed ? ": A SAVE FAILED" : "");
+        return failed ? 1 : 0;
+    }
     std::printf("times in ms: median [fastest-slowest round] of processor time\n");
     for (const auto& b : bars) {
         if (buttonOnly || barOnly || barFiles || renderOnly) break;
