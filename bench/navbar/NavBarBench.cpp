@@ -291,8 +291,15 @@ private:
 // The file layer's share of a save as one paired figure: in each round a render, the save, and
 // the same work without the layer's (kWithoutLayer), one call each in turns (the order reversed
 // every other round); the round's save less its save without the layer, in that round's renders.
-// Printed: the median over the rounds with the lowest and highest.
-bench::Stats LayerShare(BarSave& bar, const bench::Options& options, int rounds) {
+// Returned: the median over the rounds, and the ranks around it that hold the median of such
+// rounds with 95 % confidence (whatever their distribution: the binomial's normal bounds), so
+// that a goal such as "at most 0.3 of a render" is met where the interval's top is below it and
+// missed where its foot is above it.
+struct Share {
+    double median = 0, low = 0, high = 0;
+    int rounds = 0;
+};
+Share LayerShare(BarSave& bar, clockid_t clock, int rounds) {
     using Part = BarSave::Part;
     const Part parts[3] = {Part::kRender, Part::kSave, Part::kWithoutLayer};
     for (const Part part : parts) bar.Run(part);  // each one's first call, left out
@@ -301,18 +308,22 @@ bench::Stats LayerShare(BarSave& bar, const bench::Options& options, int rounds)
         double took[3] = {};
         for (int turn = 0; turn < 3; ++turn) {
             const int k = round % 2 == 0 ? turn : 2 - turn;
-            const double start = bench::Microseconds(options.clock);
+            const double start = bench::Microseconds(clock);
             bar.Run(parts[k]);
-            took[k] = bench::Microseconds(options.clock) - start;
+            took[k] = bench::Microseconds(clock) - start;
         }
         if (took[0] > 0) shares.push_back((took[1] - took[2]) / took[0]);
     }
-    bench::Stats out;
-    if (shares.empty()) return out;
+    Share out;
+    const int n = int(shares.size());
+    if (n == 0) return out;
     std::sort(shares.begin(), shares.end());
-    out.median = shares[shares.size() / 2];
-    out.min = shares.front();
-    out.max = shares.back();
+    const double spread = 1.96 * std::sqrt(double(n));
+    const int low = std::max(1, int(std::floor((n - spread) / 2))), high = std::min(n, int(std::ceil(1 + (n + spread) / 2)));
+    out.median = shares[std::size_t(n / 2)];
+    out.low = shares[std::size_t(low - 1)];
+    out.high = shares[std::size_t(high - 1)];
+    out.rounds = n;
     return out;
 }
 
@@ -368,10 +379,10 @@ bool SaveBar(const char* title, const std::string (&paths)[4], TessroContextConv
                     bench::Ratio(b[1], b[0]) - bench::Ratio(f[1], f[0]) - (bench::Ratio(c[1], c[0]) - 1));
         // The same share measured in one set of rounds, each round's save beside its save without
         // the layer: the figure that decides how much of a render the layer costs.
-        const bench::Stats share = LayerShare(bar, options, 15);
-        std::printf("    the file layer, paired: %.2f [%.2f-%.2f] of a render (the save less the same save without "
-                    "the layer's work, in turns, 15 rounds)%s\n",
-                    share.median, share.min, share.max, bar.Failed() ? "   A SAVE FAILED" : "");
+        const Share share = LayerShare(bar, clock.first, 41);
+        std::printf("    the file layer, paired: %.2f of a render, %.2f-%.2f with 95 %% confidence (the save less the "
+                    "same save without the layer's work, in turns, %d rounds)%s\n",
+                    share.median, share.low, share.high, share.rounds, bar.Failed() ? "   A SAVE FAILED" : "");
     }
     return !failed && !bar.Failed();
 }
