@@ -336,8 +336,10 @@ void GifImageExporter::WriteImageData(const CodeArea& area, int colourBits, bool
         // hashed coder goes on from this pixel.
         makeHash();
         direct = false;
-        for (std::uint32_t code = 0; code < std::uint32_t(freeCode); ++code) {
-          if (code == alphabet) code = alphabet + 2;  // the clear and end codes start no string
+        // (The clear and end codes start no string; their rows and those of codes not yet given
+        // out hold what an earlier picture left.)
+        for (std::uint32_t code = 0; code < std::uint32_t(freeCode);
+             code = code + 1 == alphabet ? alphabet + 2 : code + 1) {
           for (std::uint32_t c = 0; c < alphabet; ++c) {
             const std::uint16_t next = rows[std::size_t(code) * kDirectAlphabet + c];
             if (next != 0) scratch.Insert(c, code, next);

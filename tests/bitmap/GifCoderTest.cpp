@@ -147,10 +147,25 @@ TEST(GifCoder, WritesThePlainCodersBytes) {
   pictures.push_back(Make("flat, 16 colours", 300, 200, 4, [](std::size_t) { return 7; }));
   pictures.push_back(Make("flat, 16 colours, but for a first index beyond", 300, 200, 4,
                           [](std::size_t i) { return i == 199 * 300 ? 200 : 7; }));
+  // Nor, met at the second pixel (before any code is given out), may the strings of the code
+  // after the end code in a picture before: one row, "1 2" that code there, followed once by 5
+  // late in it; then "1 200" that code, later followed by 5 before the earlier picture's code
+  // for "1 2 5" is given out again.
+  std::vector<int> earlier{1, 2};
+  for (int i = 0; i < 2900; ++i) earlier.push_back(3 + int(random() % 13));
+  for (const int v : {9, 9, 9, 9, 9, 9, 1, 2, 5, 9, 9, 9}) earlier.push_back(v);
+  pictures.push_back(
+      Make("one row, 16 colours", int(earlier.size()), 1, 4, [earlier](std::size_t i) { return earlier[i]; }));
+  std::vector<int> later{1, 200};
+  for (int i = 0; i < 50; ++i) later.push_back(9);
+  for (const int v : {1, 200, 5, 9, 9}) later.push_back(v);
+  pictures.push_back(Make("one row, 16 colours, beyond at the second pixel", int(later.size()), 1, 4,
+                          [later](std::size_t i) { return later[i]; }));
   pictures.push_back(Make("16 colours, beyond in the middle", 120, 36, 4, beyondAt({2000}, 200, 16)));
   pictures.push_back(Make("16 colours, beyond at the last row's start", 120, 36, 4, beyondAt({0}, 16, 16)));
   pictures.push_back(Make("16 colours, beyond at the last pixel", 120, 36, 4, beyondAt({119}, 16, 16)));
-  pictures.push_back(Make("16 colours, beyond at rows' ends and starts", 120, 36, 4, beyondAt({1199, 1200, 3000}, 17, 16)));
+  pictures.push_back(
+      Make("16 colours, beyond at rows' ends and starts", 120, 36, 4, beyondAt({1199, 1200, 3000}, 17, 16)));
   pictures.push_back(Make("4 colours, index 4 after a clear", 60000, 1, 2, beyondAt({50000, 50001}, 4, 4)));
   pictures.push_back(Make("2 colours, index 5 in the middle", 300, 300, 1, beyondAt({45000}, 5, 2)));
   Picture laterPass = Make("interlaced, 16 colours, beyond in a later pass", 50, 40, 4, beyondAt({50 * 3 + 7}, 99, 16));
