@@ -197,6 +197,14 @@ bool SaveComposed(const std::string& file, BarServices& services, std::vector<ch
 const char* const kLabels[10] = {"Home", "Products", "Services", "About us", "Contact",
                                  "News", "Support",  "Downloads", "Partners", "Careers"};
 
+// A file written in place with the C library, as something other than the program's save writes it.
+bool WritePlainly(const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && written;
+}
+
 // A bar of 10 buttons in the four states' templates (off, over, on, clicked), saved as the
 // program saves it: each picture rendered (Part::kRender), rendered and saved through SaveGif into
 // one ReplacementBatch committed at the end (kSave), or rendered and only composed and coded into
@@ -269,9 +277,7 @@ public:
         m_bare = made;
         for (auto& file : m_bare) {
             file.first.replace(file.first.find("/bar_"), 5, "/bare_");
-            std::FILE* f = std::fopen(file.first.c_str(), "wb");
-            m_failed |= !f || std::fwrite(file.second.data(), 1, file.second.size(), f) != file.second.size();
-            if (f) m_failed |= std::fclose(f) != 0;
+            m_failed |= !WritePlainly(file.first, file.second);
         }
         return sum;
     }
@@ -499,11 +505,7 @@ int main(int argc, char** argv) {
         std::vector<std::pair<std::string, std::string>> made;
         bar.SaveFresh(made);
         bool failed = bar.Failed();
-        for (const auto& file : made) {
-            std::FILE* f = std::fopen(file.first.c_str(), "wb");
-            failed |= !f || std::fwrite(file.second.data(), 1, file.second.size(), f) != file.second.size();
-            if (f) failed |= std::fclose(f) != 0;
-        }
+        for (const auto& file : made) failed |= !WritePlainly(file.first, file.second);
         const auto mark = [](int n) { return ::access(("bw_bench_out/.mark-" + std::to_string(n)).c_str(), F_OK); };
         mark(0);
         bar.Run(BarSave::Part::kSave);
