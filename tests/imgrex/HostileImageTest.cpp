@@ -501,8 +501,39 @@ std::vector<std::uint8_t> JpegWritten(int width, int height, int lumaSampling, b
   return bytes;
 }
 
+// A GIF of one pixel at the corner of its screen, with bytes that paint nothing: a comment of
+// `comment` bytes before the image, `after` bytes after the trailer; and `frames` more frames of
+// 300 x 200 painted by their longest runs.
+std::vector<std::uint8_t> GifAroundOnePixel(int side, std::size_t comment, std::size_t after, int frames = 0) {
+  std::vector<std::uint8_t> gif = Gif(side, side, 0, 0, 1, 1, false, {0x4C, 0x01});
+  std::vector<std::uint8_t> extension = {0x21, 0xFE};
+  for (std::size_t at = 0; at < comment; at += 255) {
+    const std::size_t length = std::min<std::size_t>(255, comment - at);
+    extension.push_back(std::uint8_t(length));
+    extension.resize(extension.size() + length, 'c');
+  }
+  extension.push_back(0);
+  if (comment) gif.insert(gif.begin() + 13, extension.begin(), extension.end());
+  for (int i = 0; i < frames; ++i) {
+    const std::vector<std::uint8_t> frame = Gif(300, 200, 0, 0, 300, 200, false, LongestRuns(60000));
+    gif.insert(gif.end() - 1, frame.begin() + 13, frame.end() - 1);  // its image, before the trailer
+  }
+  gif.resize(gif.size() + after, 0);
+  return gif;
+}
+
+// A run-length BMP whose data `data` begins `gap` bytes after its headers.
+std::vector<std::uint8_t> BmpAfterGap(int width, int height, std::size_t gap, const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> bmp = Bmp(width, height, 1, {});
+  const std::uint32_t offset = std::uint32_t(bmp.size() + gap);
+  for (int i = 0; i < 4; ++i) bmp[std::size_t(10 + i)] = std::uint8_t(offset >> (8 * i));
+  bmp.resize(offset, 0);
+  bmp.insert(bmp.end(), data.begin(), data.end());
+  return bmp;
+}
+
 // Every reader that takes the file: the importer from memory, the template engine's picture
-// loader from a file, and for a PNG the program's own reader from a file. Each decodes it or
+// loader from a file (a PNG or JPEG), and for a PNG the program's own reader from a file. Each decodes it or
 // refuses it holding no more than its picture and 16 MB beside it, and no case more than 32 MB.
 TEST(HostileImages, LargerFilesCostInProportionToThePicturesTheirDataGives) {
   constexpr long long kBeyondPicture = 16ll * 1024 * 1024, kMostAnyCase = 32ll * 1024 * 1024;
@@ -572,6 +603,19 @@ TEST(HostileImages, LargerFilesCostInProportionToThePicturesTheirDataGives) {
        false, true},
       {"progressive 4:4:4 JPEG of 1024 x 1024 of one colour", JpegWritten(1024, 1024, 1, true, false), true, false},
       {"progressive 4:4:4 JPEG of a photograph", JpegWritten(1536, 1024, 1, true, true), true, false},
+      // Only the bytes of the picture pay for a clear screen or a run-length picture's skipped
+      // pixels: not a comment, a gap before the data, or what follows the end.
+      {"GIF of 5790 x 5790 around one pixel, a comment of 32 KB", GifAroundOnePixel(5790, 32768, 0), false, true},
+      {"GIF of 5790 x 5790 around one pixel, 32 KB after its trailer", GifAroundOnePixel(5790, 0, 32768), false, true},
+      {"GIF of 1000 x 1000 whose first frame is one pixel, then three frames",
+       GifAroundOnePixel(1000, 0, 0, 3), true, false},
+      {"run-length BMP of 5790 x 5790 that ends at once, 32 KB after its headers",
+       BmpAfterGap(5790, 5790, 32768, {0, 1}), false, true},
+      {"run-length BMP of 5790 x 5790 that ends at once, then 32 KB", Bmp(5790, 5790, 1, [] {
+         std::vector<std::uint8_t> data = {0, 1};
+         data.resize(32768, 0);
+         return data;
+       }()), false, true},
       // Pictures of one colour are small for their size, and decode.
       {"JPEG of 2048 x 2048 of one colour", fixtures::MakeJpegSolid(2048, 2048, 0x3366CC), true, false},
       {"progressive JPEG of 2048 x 2048 of one colour", fixtures::MakeJpegSolid(2048, 2048, 0x3366CC, true), true,
@@ -602,7 +646,9 @@ TEST(HostileImages, LargerFilesCostInProportionToThePicturesTheirDataGives) {
       loaded = stylekit::LoadPicture(path, &texture);
     });
     EXPECT_LE(peak, budget) << "template pictures";
-    EXPECT_EQ(c.decodes, loaded) << "template pictures";
+    // (which read PNG and JPEG alone)
+    const bool templateFormat = info.format == imgrex::Format::kPng || info.format == imgrex::Format::kJpeg;
+    EXPECT_EQ(c.decodes && templateFormat, loaded) << "template pictures";
 
     if (info.format == imgrex::Format::kPng) {
       HRESULT result = 0;
