@@ -132,7 +132,7 @@ __attribute__((target("avx512f"))) void FillWider(BYTE* p, std::ptrdiff_t step, 
 // Whether the column order is faster here than the rows' (by 3 % or more): both fill the same
 // blocks of a scratch target, of 128 and 256 rows of as many pixels (the sizes where the order
 // decides most, 64 and 256 KB), in turns, the fastest of nine tries of each kept. Measured once,
-// in about a millisecond; the pixels are the same either way.
+// in well under a millisecond; the pixels are the same either way.
 bool ColumnsPay() {
     static const bool pay = [] {
         constexpr std::ptrdiff_t kStep = 4 * 560;
