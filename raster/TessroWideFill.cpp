@@ -71,12 +71,12 @@ __attribute__((target("avx2"))) void FillWide(BYTE* p, std::ptrdiff_t step, std:
 // a masked-off pixel cannot fault), every line between by one aligned store. No store spans two
 // lines or stores a pixel twice. No value of the function lives on the stack.
 //
-// With columns, the rows of a block the second-level cache can hold take their whole lines a
+// With columns, the rows of a block up to half the second-level cache take their whole lines a
 // column at a time (the same line of every row, then the next): each store lies a row step beyond
 // the one before, a stride some processors fetch ahead for from the first rows on, where row by
-// row the lines of each row are found anew (10-15 % less time for blocks of 64-256 KB on one with
-// 1 MB a core, up to about half of that; others lose as much by it). Whether it pays is measured
-// once (ColumnsPay).
+// row the lines of each row are found anew. For blocks of 64-256 KB that order was found 10-15 %
+// faster on one processor and as much slower on others, so whether it pays is measured once, on
+// the processor at hand (ColumnsPay).
 std::ptrdiff_t ColumnOrderBytes() {
     static const std::ptrdiff_t bytes = [] {
         const std::size_t cache = ProcessorSecondLevelCacheBytes();
