@@ -275,25 +275,35 @@ int BwPngReadPixels(const struct BwImageSource* source, int maxSide, unsigned lo
 
 /* ---- JPEG ---- */
 
-/* The bytes of a JPEG's scans that the decoder takes as data, by the component identifiers each
- * scan names: the entropy-coded bytes after each scan header, up to the marker that ends them
- * (restart markers within them excluded, a stuffed 0xFF 0x00 one byte), counted once for every
- * component of the scan. Tables, segment headers, anything the decoder skips between segments,
- * fill bytes before a marker and whatever follows the end marker paint nothing. 0 when the source
- * cannot be read. */
-static int JpegScanDataBytes(const struct BwImageSource* source, unsigned long long bytes[256]) {
+/* The bits of a JPEG's scans that the decoder takes as data, shared among the components each
+ * scan carries: the entropy-coded bytes after each scan header, up to the marker that ends them
+ * (restart markers within them excluded, a stuffed 0xFF 0x00 one byte). A scan of one component
+ * gives it all of its bits. An interleaved scan codes each unit of the picture as a block or
+ * blocks of every component in turn (as many as the component's sampling factors multiplied), so
+ * its bits are shared among them in that proportion: no bit pays for two components' blocks.
+ * Tables, segment headers, anything the decoder skips between segments, fill bytes before a
+ * marker and whatever follows the end marker paint nothing. The shares come by component
+ * identifier, in units of 1 / kJpegShareUnits bit. 0 when the source cannot be read. */
+enum { kJpegShareUnits = 2520 }; /* divisible by every count of blocks an interleaved unit can hold (1 to 10) */
+
+static int JpegScanShares(const struct BwImageSource* source, unsigned long long shares[256]) {
   struct Cursor cursor;
   int pending = -1; /* a marker that ended a scan's data */
+  int framed = 0;
+  /* The blocks a unit of an interleaved scan holds of each identifier, from the frame header (the
+   * first component of an identifier; the decoder refuses a second frame header). */
+  unsigned char unitBlocks[256];
   /* The scan that last named each identifier (numbered from 1), so that a scan costs its own
    * header's bytes and no more. */
   unsigned long long namedIn[256], scans = 0;
-  memset(bytes, 0, 256 * sizeof bytes[0]);
+  memset(shares, 0, 256 * sizeof shares[0]);
   memset(namedIn, 0, sizeof namedIn);
+  memset(unitBlocks, 0, sizeof unitBlocks);
   if (!CursorOpen(&cursor, source) || CursorByte(&cursor) != 0xFF || CursorByte(&cursor) != 0xD8) return 0;
   for (;;) {
     int marker, high, low, length, count, distinct = 0, i;
     unsigned char named[256];
-    unsigned long long scan = 0;
+    unsigned long long scan = 0, unit = 0;
     if (pending >= 0) {
       marker = pending;
       pending = -1;
@@ -313,6 +323,22 @@ static int JpegScanDataBytes(const struct BwImageSource* source, unsigned long l
     if (high < 0 || low < 0) break;
     length = (high << 8) | low;
     if (length < 2) break;
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC && !framed) {
+      /* A frame header: precision, height, width, the count of components, then an identifier,
+       * the sampling factors and a table for each. */
+      int left = length - 2;
+      framed = 1;
+      count = -1;
+      for (i = 0; i < 6 && left > 0; ++i, --left) count = CursorByte(&cursor);
+      if (i < 6 || count < 0) break;
+      for (i = 0; i < count && left >= 3; ++i, left -= 3) {
+        const int id = CursorByte(&cursor), sampling = CursorByte(&cursor);
+        if (id < 0 || sampling < 0 || CursorByte(&cursor) < 0) return 1;
+        if (!unitBlocks[id]) unitBlocks[id] = (unsigned char)((sampling >> 4) * (sampling & 15));
+      }
+      CursorSkip(&cursor, (unsigned long long)left);
+      continue;
+    }
     if (marker != 0xDA) {
       CursorSkip(&cursor, (unsigned long long)(length - 2));
       continue;
@@ -329,6 +355,7 @@ static int JpegScanDataBytes(const struct BwImageSource* source, unsigned long l
       if (namedIn[id] != scans) {
         namedIn[id] = scans;
         named[distinct++] = (unsigned char)id;
+        unit += unitBlocks[id] ? unitBlocks[id] : 1;
       }
     }
     CursorSkip(&cursor, (unsigned long long)(length - 3 - 2 * count));
@@ -349,7 +376,15 @@ static int JpegScanDataBytes(const struct BwImageSource* source, unsigned long l
         break;
       }
     }
-    for (i = 0; i < distinct; ++i) bytes[named[i]] += scan;
+    /* (a file's bits times the units fit: no source is near 2^50 bytes) */
+    if (distinct == 1) {
+      shares[named[0]] += scan * 8 * kJpegShareUnits;
+    } else {
+      for (i = 0; i < distinct; ++i) {
+        const unsigned long long blocks = unitBlocks[named[i]] ? unitBlocks[named[i]] : 1;
+        shares[named[i]] += scan * 8 * (kJpegShareUnits / unit) * blocks;
+      }
+    }
     if (pending < 0) break; /* the end of the source */
   }
   return 1;
@@ -360,7 +395,7 @@ struct JpegReader {
   struct jpeg_progress_mgr progress;
   jmp_buf jump;
   int mostScans;
-  unsigned long long scanBytes[256]; /* by component identifier (here, not in registers a jump could leave stale) */
+  unsigned long long scanShares[256]; /* by component identifier (here, not in registers a jump could leave stale) */
 };
 
 static void JpegErrorExit(j_common_ptr common) {
@@ -377,14 +412,14 @@ static void JpegCountScans(j_common_ptr common) {
     longjmp(reader->jump, 1);
 }
 
-/* Whether every component's own scan data can cover the canvas the header claims. A block of a
- * component takes at least one bit of a scan that names it, and covers 64 pixels, more for a
- * component sampled more coarsely than another. A component that appears in no scan, or in
- * scans too small for its blocks, would be painted grey, however large the canvas: the size is
- * taken only as far as each component's data reaches at its own sampling (a few bits spare for
- * the smallest pictures). A component whose identifier another one before it already has gets
- * no scan data of its own from the library, and is given none here. */
-static int JpegScansCoverCanvas(const struct jpeg_decompress_struct* cinfo, const unsigned long long bytes[256]) {
+/* Whether every component's own share of the scan data can cover the canvas the header claims.
+ * A block of a component takes at least one bit of a scan that names it, and covers 64 pixels,
+ * more for a component sampled more coarsely than another. A component that appears in no scan,
+ * or whose shares are too small for its blocks, would be painted grey, however large the canvas:
+ * the size is taken only as far as each component's data reaches at its own sampling (a few bits
+ * spare for the smallest pictures). A component whose identifier another one before it already
+ * has gets no scan data of its own from the library, and is given none here. */
+static int JpegScansCoverCanvas(const struct jpeg_decompress_struct* cinfo, const unsigned long long shares[256]) {
   const unsigned long long claimed = (unsigned long long)cinfo->image_width * cinfo->image_height;
   int maxH = 1, maxV = 1, c, d;
   for (c = 0; c < cinfo->num_components; ++c) {
@@ -396,12 +431,11 @@ static int JpegScansCoverCanvas(const struct jpeg_decompress_struct* cinfo, cons
     const int h = component->h_samp_factor, v = component->v_samp_factor;
     unsigned long long bits, perBit;
     if (h <= 0 || v <= 0 || component->component_id < 0 || component->component_id > 255) return 0;
-    bits = bytes[component->component_id];
+    bits = shares[component->component_id] / kJpegShareUnits;
     for (d = 0; d < c; ++d)
       if (cinfo->comp_info[d].component_id == component->component_id) bits = 0;
-    /* (a file's bytes times 8 fits: no source is near 2^61 bytes) */
     perBit = 64ull * (unsigned long long)((maxH + h - 1) / h) * (unsigned long long)((maxV + v - 1) / v);
-    if (claimed > (bits * 8 + 8) * perBit) return 0;
+    if (claimed > (bits + 8) * perBit) return 0;
   }
   return 1;
 }
@@ -416,7 +450,7 @@ static int JpegRun(const struct BwImageSource* source, int maxSide, unsigned lon
   unsigned long long claimed;
   size_t x;
 
-  if (!JpegScanDataBytes(source, reader.scanBytes)) return kBwImageBadData;
+  if (!JpegScanShares(source, reader.scanShares)) return kBwImageBadData;
   if (!source->file && (unsigned long)source->size != source->size) return kBwImageTooLarge;
   if (source->file && fseek(source->file, 0, SEEK_SET) != 0) return kBwImageBadData;
   cinfo.err = jpeg_std_error(&reader.errors);
@@ -446,7 +480,7 @@ static int JpegRun(const struct BwImageSource* source, int maxSide, unsigned lon
   }
   /* The library paints what a file cut short lacks in grey: the size the header claims is taken
    * only as far as the scan data can cover it. */
-  if (!JpegScansCoverCanvas(&cinfo, reader.scanBytes)) longjmp(reader.jump, 1);
+  if (!JpegScansCoverCanvas(&cinfo, reader.scanShares)) longjmp(reader.jump, 1);
   if (!rows) {
     *width = (int)cinfo.image_width;
     *height = (int)cinfo.image_height;

@@ -6,8 +6,9 @@
  * - A size the file's data cannot fill is refused before a pixel is allocated for it. Only the
  *   bytes that can paint count: a PNG's image data chunks; a JPEG's scan data, not its tables,
  *   segment headers, padding between segments, fill bytes or anything after its end. Each of a
- *   JPEG's components must cover the canvas by itself, at its own sampling, from the scans that
- *   name it: data for a coarsely sampled colour component does not pay for the luminance.
+ *   JPEG's components must cover the canvas by itself, at its own sampling, from its share of the
+ *   scans that name it: data for a coarsely sampled colour component does not pay for the
+ *   luminance, and a scan that carries several components pays for each only its part.
  * - A PNG's ancillary chunks are skipped unread, but for the transparency and the two chunks
  *   that give its gamma: text, profiles and private chunks cost nothing however many or large.
  * - A JPEG with more scans than any encoder writes is refused while it is read (each scan is a

@@ -55,7 +55,7 @@ TessroPixelFill32 TessroLongRunFill32();
 const std::int32_t kTessroLongRun = 32;
 // Every such routine this processor and system can run, the one TessroLongRunFill32 gives first
 // and the plain one last (for tests, which compare them all); returns how many.
-const int kTessroLongRunFillKinds = 3;
+const int kTessroLongRunFillKinds = 4;
 int TessroLongRunFills32(TessroPixelFill32 out[kTessroLongRunFillKinds]);
 
 inline std::int64_t TessroNearest64(double v) {

@@ -11,7 +11,13 @@
 #include "raster/TessroDrawInternal.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include "raster/ProcessorCaches.h"
+
 #include <immintrin.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
 #define TESSRO_WIDE_STORES 1
 #endif
 
@@ -65,13 +71,22 @@ __attribute__((target("avx2"))) void FillWide(BYTE* p, std::ptrdiff_t step, std:
 // a masked-off pixel cannot fault), every line between by one aligned store. No store spans two
 // lines or stores a pixel twice. No value of the function lives on the stack.
 //
-// The rows of a block the second-level cache can hold take their whole lines a column at a time
-// (the same line of every row, then the next): each store lies a row step beyond the one before,
-// a stride the processor fetches ahead for from the first rows on, where row by row the lines of
-// each row are found anew (10-15 % less time for blocks of 64-256 KB on a processor with 1 MB a
-// core; beyond about 1 MB the rows' order was as fast or faster).
-const std::ptrdiff_t kColumnOrderBytes = 512 * 1024;
+// With columns, the rows of a block up to half the second-level cache take their whole lines a
+// column at a time (the same line of every row, then the next): each store lies a row step beyond
+// the one before, a stride some processors fetch ahead for from the first rows on, where row by
+// row the lines of each row are found anew. For blocks of 64-256 KB that order was found 10-15 %
+// faster on one processor and as much slower on others, so whether it pays is measured once, on
+// the processor at hand (ColumnsPay).
+std::ptrdiff_t ColumnOrderBytes() {
+    static const std::ptrdiff_t bytes = [] {
+        const std::size_t cache = ProcessorSecondLevelCacheBytes();
+        return cache ? static_cast<std::ptrdiff_t>(std::min<std::size_t>(cache, std::size_t(1) << 30) / 2)
+                     : std::ptrdiff_t(512 * 1024);
+    }();
+    return bytes;
+}
 
+template <bool kColumns>
 __attribute__((target("avx512f"))) void FillWider(BYTE* p, std::ptrdiff_t step, std::int32_t rows, DWORD v,
                                                   std::int32_t count) {
     if (count < 16 || ((reinterpret_cast<std::uintptr_t>(p) | static_cast<std::uintptr_t>(step)) & 3) != 0) {
@@ -85,7 +100,7 @@ __attribute__((target("avx512f"))) void FillWider(BYTE* p, std::ptrdiff_t step, 
     // The whole lines every row holds from its first line boundary on (a row starts at most 60
     // bytes before it), stored by columns; each row's others below.
     std::ptrdiff_t common = 0;
-    if (rows > 1 && bytes <= kColumnOrderBytes / rows) {
+    if (kColumns && rows > 1 && bytes <= ColumnOrderBytes() / rows) {
         common = (bytes - 60) / 64;
         for (std::ptrdiff_t j = 0; j < common; ++j) {
             BYTE* r = p;
@@ -113,6 +128,30 @@ __attribute__((target("avx512f"))) void FillWider(BYTE* p, std::ptrdiff_t step, 
         _mm512_mask_storeu_epi32(q, static_cast<__mmask16>((1u << (end - q)) - 1), sixteen);
     }
 }
+
+// Whether the column order is faster here than the rows' (by 3 % or more): both fill the same
+// blocks of a scratch target, of 128 and 256 rows of as many pixels (the sizes where the order
+// decides most, 64 and 256 KB), in turns, the fastest of nine tries of each kept. Measured once,
+// in well under a millisecond; the pixels are the same either way.
+bool ColumnsPay() {
+    static const bool pay = [] {
+        constexpr std::ptrdiff_t kStep = 4 * 560;
+        std::vector<BYTE> scratch(static_cast<std::size_t>(kStep) * 256 + 64);
+        BYTE* const base = scratch.data() + ((64 - (reinterpret_cast<std::uintptr_t>(scratch.data()) & 63)) & 63);
+        const TessroPixelFill32 orders[2] = {FillWider<false>, FillWider<true>};
+        std::chrono::steady_clock::duration fastest[2] = {std::chrono::hours(1), std::chrono::hours(1)};
+        for (int trial = 0; trial < 9; ++trial) {
+            for (int turn = 0; turn < 2; ++turn) {
+                const int order = turn ^ (trial & 1);
+                const auto start = std::chrono::steady_clock::now();
+                for (std::int32_t side : {128, 256}) orders[order](base, kStep, side, 0xFF000000u + DWORD(trial), side);
+                fastest[order] = std::min(fastest[order], std::chrono::steady_clock::now() - start);
+            }
+        }
+        return fastest[1] * 100 <= fastest[0] * 97;
+    }();
+    return pay;
+}
 #endif
 
 // The routines this processor and system can run, the preferred first.
@@ -121,7 +160,11 @@ int Usable(TessroPixelFill32* out) {
 #if defined(TESSRO_WIDE_STORES)
     __builtin_cpu_init();
     // The checks include the system's: the registers are saved and restored across switches.
-    if (__builtin_cpu_supports("avx512f")) out[count++] = FillWider;
+    if (__builtin_cpu_supports("avx512f")) {
+        const bool columns = ColumnsPay();
+        out[count++] = columns ? FillWider<true> : FillWider<false>;
+        out[count++] = columns ? FillWider<false> : FillWider<true>;
+    }
     if (__builtin_cpu_supports("avx2")) out[count++] = FillWide;
 #endif
     out[count++] = FillNarrow;

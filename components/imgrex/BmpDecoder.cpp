@@ -40,15 +40,27 @@ struct Channel {
   }
 };
 
+// What a run-length picture's codes reach: the pixels they paint within the picture, and the
+// bytes read up to the end mark (or the picture's top, or the end of the data).
+struct RunLengthReach {
+  std::uint64_t painted = 0;
+  std::size_t bytes = 0;
+};
+
 // Run-length pictures (always bottom-up): runs of one index (two alternating indices at 4 bits),
 // literal stretches, line ends, jumps and the end mark. Painting stops at the picture's edges.
-void DecodeRunLength(const std::uint8_t* data, std::size_t size, int bitCount, const std::uint32_t* palette,
-                     int width, int height, std::vector<std::uint32_t>& pixels) {
-  std::fill(pixels.begin(), pixels.end(), kUnpainted);
-  std::size_t at = 0;
+// Without pixels, only counts.
+RunLengthReach DecodeRunLength(const std::uint8_t* data, std::size_t size, int bitCount, const std::uint32_t* palette,
+                               int width, int height, std::vector<std::uint32_t>* pixels) {
+  if (pixels) std::fill(pixels->begin(), pixels->end(), kUnpainted);
+  RunLengthReach reach;
+  std::size_t& at = reach.bytes;
   int x = 0, y = 0;
   const auto paint = [&](int index) {
-    if (x < width && y < height) pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = palette[index & 0xFF];
+    if (x < width && y < height) {
+      if (pixels) (*pixels)[std::size_t(y) * std::size_t(width) + std::size_t(x)] = palette[index & 0xFF];
+      ++reach.painted;
+    }
     ++x;
   };
   while (y < height && size - at >= 2) {
@@ -62,22 +74,22 @@ void DecodeRunLength(const std::uint8_t* data, std::size_t size, int bitCount, c
       x = 0;
       ++y;
     } else if (value == 1) {
-      return;
+      return reach;
     } else if (value == 2) {
-      if (size - at < 2) return;
+      if (size - at < 2) return reach;
       x += data[at];
       y += data[at + 1];
       at += 2;
     } else {
       const std::size_t bytes = bitCount == 8 ? std::size_t(value) : (std::size_t(value) + 1) / 2;
-      if (size - at < bytes) return;
+      if (size - at < bytes) return reach;
       for (int i = 0; i < value; ++i)
         paint(bitCount == 8 ? data[at + std::size_t(i)] : (i & 1) ? data[at + std::size_t(i / 2)] & 0xF
                                                                    : data[at + std::size_t(i / 2)] >> 4);
-      at += (bytes + 1) & ~std::size_t(1);  // literal stretches keep 16-bit alignment
-      if (at > size) return;
+      at = std::min(size, at + ((bytes + 1) & ~std::size_t(1)));  // literal stretches keep 16-bit alignment
     }
   }
+  return reach;
 }
 }  // namespace
 
@@ -116,13 +128,18 @@ Result DecodeBmp(const std::uint8_t* data, std::size_t size, ImageInfo& info, st
     return Result::kUnsupported;
   if (runLength && topDown) return Result::kBadData;
   // The pixels must be in the file: every row of an uncompressed picture; for a run-length one,
-  // a canvas its runs (at most 255 pixels for 2 bytes) can paint (see CanvasBackedByData).
+  // a canvas its codes can paint, counted before anything is allocated (see CheckClaim).
   const Result limits = CheckSize(info.width, info.height);
   if (limits != Result::kOk) return limits;
   const std::uint64_t stride = (std::uint64_t(width) * bitCount + 31) / 32 * 4;
   if (pixelOffset >= size) return Result::kBadData;
   if (runLength) {
-    const Result claim = CheckClaim(info.width, info.height, std::uint64_t(size - pixelOffset) * 128, size);
+    const RunLengthReach reach = DecodeRunLength(data + pixelOffset, size - pixelOffset, int(bitCount), nullptr,
+                                                 int(width), int(height), nullptr);
+    // (the headers and a colour table of at most 256 entries belong to the picture; a gap before
+    // its data does not)
+    const std::size_t headers = std::min<std::size_t>(pixelOffset, kFileHeaderSize + headerSize + 256 * 4);
+    const Result claim = CheckClaim(info.width, info.height, reach.painted, headers + reach.bytes);
     if (claim != Result::kOk) return claim;
   } else if ((size - pixelOffset) / stride < std::uint64_t(height)) {
     return Result::kBadData;
@@ -156,7 +173,7 @@ Result DecodeBmp(const std::uint8_t* data, std::size_t size, ImageInfo& info, st
   }
 
   if (runLength) {
-    DecodeRunLength(data + pixelOffset, size - pixelOffset, int(bitCount), palette, int(width), int(height), pixels);
+    DecodeRunLength(data + pixelOffset, size - pixelOffset, int(bitCount), palette, int(width), int(height), &pixels);
     return Result::kOk;
   }
 

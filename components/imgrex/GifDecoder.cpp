@@ -12,6 +12,7 @@ constexpr std::uint8_t kExtensionIntroducer = 0x21;
 constexpr std::uint8_t kImageSeparator = 0x2C;
 constexpr std::uint8_t kTrailer = 0x3B;
 constexpr std::uint8_t kGraphicControlLabel = 0xF9;
+constexpr std::size_t kScreenHeaderBytes = 13;  // the signature and the logical screen
 constexpr int kMaxCodeBits = 12;
 constexpr int kMaxCodes = 1 << kMaxCodeBits;
 constexpr std::uint32_t kClearPixel = 0xFF000000u;
@@ -30,6 +31,7 @@ public:
     m_pos += 2;
     return true;
   }
+  std::size_t Position() const { return m_pos; }
   bool Bytes(std::size_t count, const std::uint8_t*& start) {
     if (m_pos > m_size || m_size - m_pos < count) return false;
     start = m_data + m_pos;
@@ -133,6 +135,29 @@ std::size_t DecodeLzw(const std::vector<std::uint8_t>& codes, int minimumCodeSiz
   return out;
 }
 
+// The bytes of the images from here to the trailer: each one's descriptor, colour table and
+// data. Extensions (comments, application data) and anything after the trailer paint nothing.
+std::size_t ImageBytesFrom(ByteReader reader) {
+  std::size_t bytes = 0;
+  for (;;) {
+    const std::size_t start = reader.Position();
+    std::uint8_t block, label, codeSize;
+    const std::uint8_t* descriptor;
+    const std::uint8_t* table;
+    if (!reader.Byte(block) || block == kTrailer) return bytes;
+    if (block == kExtensionIntroducer) {
+      if (!reader.Byte(label) || !reader.SubBlocks(nullptr)) return bytes;
+      continue;
+    }
+    if (block != kImageSeparator || !reader.Bytes(9, descriptor)) return bytes;
+    if ((descriptor[8] & 0x80) && !reader.Bytes(std::size_t(2 << (descriptor[8] & 7)) * 3, table)) return bytes;
+    if (!reader.Byte(codeSize)) return bytes;
+    const bool whole = reader.SubBlocks(nullptr);
+    bytes += reader.Position() - start;
+    if (!whole) return bytes;
+  }
+}
+
 // Row of the frame that the n-th decoded row is, for interlaced frames.
 int InterlacedRow(int n, int height) {
   static const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
@@ -179,6 +204,7 @@ Result DecodeGif(const std::uint8_t* data, std::size_t size, ImageInfo& info, st
       continue;
     }
     if (block != kImageSeparator) return Result::kBadData;
+    const std::size_t imageStart = reader.Position() - 1;
 
     int left, top, width, height;
     std::uint8_t imageFlags;
@@ -202,8 +228,11 @@ Result DecodeGif(const std::uint8_t* data, std::size_t size, ImageInfo& info, st
     if (!reader.SubBlocks(&codes) && codes.empty()) return Result::kBadData;
     // What the data can paint is known before anything is allocated, at the cost of one step per
     // code: a canvas the file claims but its data cannot fill is refused (see ImageDecoder.h).
+    // The bytes that pay for a clear screen around it are those of the header and the images.
     const std::size_t decoded = DecodeLzw(codes, minimumCodeSize, nullptr, std::size_t(width) * std::size_t(height));
-    const Result claim = CheckClaim(info.width, info.height, decoded, size);
+    const std::size_t imageBytes = kScreenHeaderBytes + std::size_t(globalCount) * 3 +
+                                   (reader.Position() - imageStart) + ImageBytesFrom(reader);
+    const Result claim = CheckClaim(info.width, info.height, decoded, imageBytes);
     if (claim != Result::kOk) return claim;
     if (pixels.empty()) return Result::kOk;  // header only
     if (pixels.size() != std::size_t(info.width) * std::size_t(info.height)) return Result::kBadData;

@@ -21,9 +21,11 @@ enum class Format { kUnknown, kGif, kJpeg, kBmp, kPng };
 enum class Result { kOk, kBadData, kTooLarge, kNoMemory, kUnsupported };
 
 // A picture costs in proportion to its file: the canvas a header claims is taken only as far as
-// the file's data can paint it, twice over, plus this many pixels per byte of the file (a small
-// picture on a larger clear screen, a run-length picture's skipped rows). A larger claim is
-// refused as damaged before anything is allocated, so a file of a few bytes costs kilobytes.
+// the file's data can paint it, twice over, plus this many pixels per byte of the file that
+// belongs to the picture (a small picture on a larger clear screen, a run-length picture's
+// skipped rows; not comments, other extensions, gaps or what follows the picture's end). A larger
+// claim is refused as damaged before anything is allocated, so a file of a few bytes costs
+// kilobytes.
 constexpr std::uint64_t kClaimedPixelsPerByte = 1024;
 // kBadData for a size not given, kTooLarge for one beyond the limits.
 inline Result CheckSize(int width, int height) {
@@ -33,10 +35,11 @@ inline Result CheckSize(int width, int height) {
   return Result::kOk;
 }
 // CheckSize, then kBadData for a canvas the data cannot back (see above).
-inline Result CheckClaim(int width, int height, std::uint64_t paintable, std::size_t fileSize) {
+inline Result CheckClaim(int width, int height, std::uint64_t paintable, std::size_t pictureBytes) {
   const Result size = CheckSize(width, height);
   if (size != Result::kOk) return size;
-  const bool backed = std::uint64_t(width) * std::uint64_t(height) <= 2 * paintable + kClaimedPixelsPerByte * fileSize;
+  const bool backed =
+      std::uint64_t(width) * std::uint64_t(height) <= 2 * paintable + kClaimedPixelsPerByte * pictureBytes;
   return backed ? Result::kOk : Result::kBadData;
 }
 

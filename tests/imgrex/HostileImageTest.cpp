@@ -9,10 +9,12 @@
 #include "tests/imgrex/ImageFixtures.h"
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -440,11 +442,101 @@ std::vector<std::uint8_t> JpegPadded(int width, int height, Padding padding) {
   return jpeg;
 }
 
+// A progressive colour JPEG of the given sampling (0xHV each): one interleaved DC scan of
+// dcBytes, then `empty` scans of no data: the AC bands of each component in turn, and every
+// fourth an interleaved DC scan again.
+std::vector<std::uint8_t> JpegOfEmptyScans(int side, const std::vector<int>& sampling, std::size_t dcBytes,
+                                           int empty) {
+  std::vector<JpegScanOf> scans;
+  JpegScanOf dc{{}, 0, 0, dcBytes};
+  for (std::size_t c = 1; c <= sampling.size(); ++c) dc.components.push_back(int(c));
+  scans.push_back(dc);
+  dc.dataBytes = 0;
+  for (int i = 0; i < empty; ++i) {
+    if (i % 4 == 3) scans.push_back(dc);
+    else scans.push_back({{1 + i % int(sampling.size())}, 1, 63, 0});
+  }
+  return JpegOfScans(0xC2, side, side, sampling, scans);
+}
+
+// A JPEG written by the library from a picture like a photograph (smooth shades under fine
+// noise), or of one colour: luminance sampled 1 x 1 (every component alike) or 2 x 2.
+std::vector<std::uint8_t> JpegWritten(int width, int height, int lumaSampling, bool progressive, bool photo) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr errors;
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  jpeg_mem_dest(&cinfo, &out, &outSize);
+  cinfo.image_width = JDIMENSION(width);
+  cinfo.image_height = JDIMENSION(height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 90, TRUE);
+  cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = lumaSampling;
+  if (progressive) jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<unsigned char> row(std::size_t(width) * 3);
+  std::uint32_t noise = 12345;
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const int y = int(cinfo.next_scanline);
+    for (int x = 0; x < width; ++x) {
+      noise = noise * 1103515245u + 12345u;
+      const int grain = photo ? int((noise >> 16) % 24) - 12 : 0;
+      const double u = double(x) / width, v = double(y) / height;
+      const int shades[3] = {int(200 * u + 30 * std::sin(9 * v)), int(160 * v + 40 * std::cos(7 * u)), int(120 + 90 * u * v)};
+      for (int c = 0; c < 3; ++c)
+        row[std::size_t(x) * 3 + std::size_t(c)] =
+            std::uint8_t(std::clamp(photo ? shades[c] + grain : 0x66, 0, 255));
+    }
+    JSAMPROW pointer = row.data();
+    jpeg_write_scanlines(&cinfo, &pointer, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<std::uint8_t> bytes(out, out + outSize);
+  std::free(out);
+  return bytes;
+}
+
+// A GIF of one pixel at the corner of its screen, with bytes that paint nothing: a comment of
+// `comment` bytes before the image, `after` bytes after the trailer; and `frames` more frames of
+// 300 x 200 painted by their longest runs.
+std::vector<std::uint8_t> GifAroundOnePixel(int side, std::size_t comment, std::size_t after, int frames = 0) {
+  std::vector<std::uint8_t> gif = Gif(side, side, 0, 0, 1, 1, false, {0x4C, 0x01});
+  std::vector<std::uint8_t> extension = {0x21, 0xFE};
+  for (std::size_t at = 0; at < comment; at += 255) {
+    const std::size_t length = std::min<std::size_t>(255, comment - at);
+    extension.push_back(std::uint8_t(length));
+    extension.resize(extension.size() + length, 'c');
+  }
+  extension.push_back(0);
+  if (comment) gif.insert(gif.begin() + 13, extension.begin(), extension.end());
+  for (int i = 0; i < frames; ++i) {
+    const std::vector<std::uint8_t> frame = Gif(300, 200, 0, 0, 300, 200, false, LongestRuns(60000));
+    gif.insert(gif.end() - 1, frame.begin() + 13, frame.end() - 1);  // its image, before the trailer
+  }
+  gif.resize(gif.size() + after, 0);
+  return gif;
+}
+
+// A run-length BMP whose data `data` begins `gap` bytes after its headers.
+std::vector<std::uint8_t> BmpAfterGap(int width, int height, std::size_t gap, const std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> bmp = Bmp(width, height, 1, {});
+  const std::uint32_t offset = std::uint32_t(bmp.size() + gap);
+  for (int i = 0; i < 4; ++i) bmp[std::size_t(10 + i)] = std::uint8_t(offset >> (8 * i));
+  bmp.resize(offset, 0);
+  bmp.insert(bmp.end(), data.begin(), data.end());
+  return bmp;
+}
+
 // Every reader that takes the file: the importer from memory, the template engine's picture
-// loader from a file, and for a PNG the program's own reader from a file. Each decodes it or
-// refuses it holding no more than its picture and 16 MB beside it.
+// loader from a file (a PNG or JPEG), and for a PNG the program's own reader from a file. Each decodes it or
+// refuses it holding no more than its picture and 16 MB beside it, and no case more than 32 MB.
 TEST(HostileImages, LargerFilesCostInProportionToThePicturesTheirDataGives) {
-  constexpr long long kBeyondPicture = 16ll * 1024 * 1024;
+  constexpr long long kBeyondPicture = 16ll * 1024 * 1024, kMostAnyCase = 32ll * 1024 * 1024;
   const struct Case {
     const char* name;
     std::vector<std::uint8_t> file;
@@ -477,6 +569,53 @@ TEST(HostileImages, LargerFilesCostInProportionToThePicturesTheirDataGives) {
        JpegOfScans(0xC2, 4096, 4096, {0x44, 0x11, 0x11}, {{{2, 3}, 0, 0, 4096}}), false, true},
       {"progressive JPEG of 4096 x 4096, 8 bytes of luminance, 60 colour scans of 64 bytes",
        JpegOfSmallScans(4096, 30, 64), false, true},
+      // A scan that carries several components pays for each only its share (in proportion to
+      // the blocks each has in a unit of the scan): each of these is sized for its scans' data
+      // given whole to every component it carries.
+      {"progressive 4:4:4 JPEG of 5790 x 5790, its DC in one interleaved scan of 64 KB, 95 empty scans",
+       JpegOfEmptyScans(5790, {0x11, 0x11, 0x11}, 65536, 95), false, true},
+      {"progressive 4:4:4 JPEG of 2048 x 2048, its DC in one interleaved scan of 8 KB, 95 empty scans",
+       JpegOfEmptyScans(2048, {0x11, 0x11, 0x11}, 8192, 95), false, true},
+      {"progressive 4:2:0 JPEG of 2048 x 2048, its DC in one interleaved scan of 8 KB, 60 empty scans",
+       JpegOfEmptyScans(2048, {0x22, 0x11, 0x11}, 8192, 60), false, true},
+      {"baseline 4:4:4 JPEG of 2048 x 2048, one interleaved scan of 8 KB",
+       JpegOfScans(0xC0, 2048, 2048, {0x11, 0x11, 0x11}, {{{1, 2, 3}, 0, 63, 8192}}), false, true},
+      {"baseline 4:2:0 JPEG of 2048 x 2048, one interleaved scan of 8 KB",
+       JpegOfScans(0xC0, 2048, 2048, {0x22, 0x11, 0x11}, {{{1, 2, 3}, 0, 63, 8192}}), false, true},
+      {"baseline four-component JPEG of 2048 x 2048, one interleaved scan of 8 KB",
+       JpegOfScans(0xC0, 2048, 2048, {0x11, 0x11, 0x11, 0x11}, {{{1, 2, 3, 4}, 0, 63, 8192}}), false, true},
+      {"progressive 4:4:4 JPEG of 2048 x 2048, the luminance's DC whole, the colour's in one scan of 8 KB",
+       JpegOfScans(0xC2, 2048, 2048, {0x11, 0x11, 0x11}, {{{1}, 0, 0, 8192}, {{2, 3}, 0, 0, 8192}}), false, true},
+      // The same layouts with the data their blocks need decode.
+      {"progressive 4:4:4 JPEG of 1024 x 1024, its DC in one interleaved scan of 6 KB, 95 empty scans",
+       JpegOfEmptyScans(1024, {0x11, 0x11, 0x11}, 6144, 95), true, false},
+      {"progressive 4:2:0 JPEG of 1024 x 1024, its DC in one interleaved scan of 3 KB, 60 empty scans",
+       JpegOfEmptyScans(1024, {0x22, 0x11, 0x11}, 3072, 60), true, false},
+      {"baseline 4:4:4 JPEG of 2048 x 2048, one interleaved scan of 24 KB",
+       JpegOfScans(0xC0, 2048, 2048, {0x11, 0x11, 0x11}, {{{1, 2, 3}, 0, 63, 24576}}), true, false},
+      {"baseline 4:2:0 JPEG of 2048 x 2048, one interleaved scan of 12 KB",
+       JpegOfScans(0xC0, 2048, 2048, {0x22, 0x11, 0x11}, {{{1, 2, 3}, 0, 63, 12288}}), true, false},
+      {"baseline 4:4:4 JPEG of 1024 x 1024, a scan of 2 KB for each component",
+       JpegOfScans(0xC0, 1024, 1024, {0x11, 0x11, 0x11}, {{{1}, 0, 63, 2048}, {{2}, 0, 63, 2048}, {{3}, 0, 63, 2048}}),
+       true, false},
+      {"baseline 4:4:4 JPEG of 1024 x 1024, a scan of 2 KB for two components, 700 bytes for the third",
+       JpegOfScans(0xC0, 1024, 1024, {0x11, 0x11, 0x11}, {{{1}, 0, 63, 2048}, {{2}, 0, 63, 2048}, {{3}, 0, 63, 700}}),
+       false, true},
+      {"progressive 4:4:4 JPEG of 1024 x 1024 of one colour", JpegWritten(1024, 1024, 1, true, false), true, false},
+      {"progressive 4:4:4 JPEG of a photograph", JpegWritten(1536, 1024, 1, true, true), true, false},
+      // Only the bytes of the picture pay for a clear screen or a run-length picture's skipped
+      // pixels: not a comment, a gap before the data, or what follows the end.
+      {"GIF of 5790 x 5790 around one pixel, a comment of 32 KB", GifAroundOnePixel(5790, 32768, 0), false, true},
+      {"GIF of 5790 x 5790 around one pixel, 32 KB after its trailer", GifAroundOnePixel(5790, 0, 32768), false, true},
+      {"GIF of 1000 x 1000 whose first frame is one pixel, then three frames",
+       GifAroundOnePixel(1000, 0, 0, 3), true, false},
+      {"run-length BMP of 5790 x 5790 that ends at once, 32 KB after its headers",
+       BmpAfterGap(5790, 5790, 32768, {0, 1}), false, true},
+      {"run-length BMP of 5790 x 5790 that ends at once, then 32 KB", Bmp(5790, 5790, 1, [] {
+         std::vector<std::uint8_t> data = {0, 1};
+         data.resize(32768, 0);
+         return data;
+       }()), false, true},
       // Pictures of one colour are small for their size, and decode.
       {"JPEG of 2048 x 2048 of one colour", fixtures::MakeJpegSolid(2048, 2048, 0x3366CC), true, false},
       {"progressive JPEG of 2048 x 2048 of one colour", fixtures::MakeJpegSolid(2048, 2048, 0x3366CC, true), true,
@@ -489,7 +628,8 @@ TEST(HostileImages, LargerFilesCostInProportionToThePicturesTheirDataGives) {
     SCOPED_TRACE(c.name);
     ImageInfo info;
     EXPECT_EQ(!c.refusedAtHeader, Result::kOk == imgrex::ReadInfo(c.file.data(), c.file.size(), info));
-    const long long budget = (c.refusedAtHeader ? 0 : 4ll * info.width * info.height) + kBeyondPicture;
+    const long long budget =
+        std::min((c.refusedAtHeader ? 0 : 4ll * info.width * info.height) + kBeyondPicture, kMostAnyCase);
 
     Result decoded = Result::kOk;
     long long peak = PeakAllocation([&] {
@@ -506,7 +646,9 @@ TEST(HostileImages, LargerFilesCostInProportionToThePicturesTheirDataGives) {
       loaded = stylekit::LoadPicture(path, &texture);
     });
     EXPECT_LE(peak, budget) << "template pictures";
-    EXPECT_EQ(c.decodes, loaded) << "template pictures";
+    // (which read PNG and JPEG alone)
+    const bool templateFormat = info.format == imgrex::Format::kPng || info.format == imgrex::Format::kJpeg;
+    EXPECT_EQ(c.decodes && templateFormat, loaded) << "template pictures";
 
     if (info.format == imgrex::Format::kPng) {
       HRESULT result = 0;
