@@ -8,7 +8,6 @@
 #include <functional>
 #include <string>
 
-#include "util/FileSystem.h"
 #include "tests/navbar/FakeNavBarServices.h"
 
 namespace edits_kept {
