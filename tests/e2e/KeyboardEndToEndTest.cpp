@@ -411,8 +411,8 @@ TEST(Keyboard, OneEnterOnSaveGraphicOnlyOpensTheSavePage)
 
 // The bar put into the site's existing news.html with the keys alone, on the save page: the
 // folder's page chosen through its menu (the context-menu key), the page list reached by its
-// button's key and the page taken out again with Delete, then Enter on the page in the folder;
-// the save writes the bar into the page.
+// button's key and the page taken out again with Delete, then Enter on the page in the folder,
+// and once more through the menu of Shift+F10; the save writes the bar into the page.
 TEST(Keyboard, TheBarGoesIntoAnExistingPageByKeysAlone)
 {
     ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
@@ -476,6 +476,11 @@ TEST(Keyboard, TheBarGoesIntoAnExistingPageByKeysAlone)
         ASSERT_TRUE(WaitUntil(process, window, [&] { return static_cast<int>(Ask(pages, LVM_GETITEMCOUNT)) == withNews - 1; }))
             << "Delete left " << Ask(pages, LVM_GETITEMCOUNT) << " pages";
         EXPECT_FALSE(listsNews());
+        // Alt+F: the files again, the keys on the button that brings the pages back.
+        keys.Chord(VK_MENU, 'F');
+        ASSERT_TRUE(WaitUntil(process, window, [&] {
+            return !IsWindowVisible(pages) && FocusOf(window) == GetDlgItem(save, IDC_SAVE_SHOW_PAGES);
+        })) << "Alt+F left the keys nowhere";
 
         // Back to the folder: Enter on news.html adds it as a double click does.
         ASSERT_LT(0, keys.TabUntil(24, [&](HWND focus) { return focus == gallery; })) << "Tab never came back to the folder";
@@ -486,6 +491,23 @@ TEST(Keyboard, TheBarGoesIntoAnExistingPageByKeysAlone)
         EXPECT_EQ(withNews, static_cast<int>(Ask(pages, LVM_GETITEMCOUNT)));
         // Enter on the page did not save.
         EXPECT_EQ(std::string::npos, ReadText(session.Site() + "news.html").find(".js"));
+
+        // Once more out, and in through the menu that Shift+F10 opens.
+        keys.Chord(VK_MENU, 'H');
+        ASSERT_TRUE(WaitUntil(process, window, [&] { return FocusOf(window) == pages; }));
+        keys.Press(VK_END);
+        keys.Press(VK_DELETE);
+        ASSERT_TRUE(WaitUntil(process, window, [&] { return !listsNews(); }));
+        keys.Chord(VK_MENU, 'F');
+        ASSERT_LT(0, keys.TabUntil(24, [&](HWND focus) { return focus == gallery; }));
+        ASSERT_TRUE(onNews()) << galleryLine();
+        keys.Press(VK_F10, true);
+        ASSERT_TRUE(WaitUntil(process, window, [&] {
+            menu = FindWindowA("#32768", nullptr);
+            return menu && IsWindowVisible(menu);
+        })) << "Shift+F10 opened no menu";
+        keys.Press('B');
+        ASSERT_TRUE(WaitUntil(process, window, listsNews)) << "the menu did not add news.html again";
 
         // Alt+S saves; the bar's script goes into the page.
         keys.Chord(VK_MENU, 'S');
