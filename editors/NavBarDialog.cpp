@@ -263,11 +263,20 @@ int CNavBarDialog::OnSettingChanged(int code)
         }
         bar->SetStateEnabled(state, value);
         if (state == 3 && value) {
+            // The records as the user last saw them: the state shown lives in the graphic.
+            bar->TakeEditedState();
             COptions* selected = bar->GetStateRecord(3);
             for (int source = 0; source < 3; ++source) {
                 int unchanged = 0;
                 if (selected && bar->GetStateRecord(source))
                     CNavBar::PropagateColours(bar->GetStateRecord(source), selected, &unchanged);
+            }
+            // Checking the state shows it: the graphic holds it and takes the colours too, or
+            // the next switch of states would write the old ones back over the record.
+            COptions* graphic = GetNavBarServices().GetCurrentOptions();
+            if (selected && graphic && bar->GetCurrentState() == 3) {
+                int unchanged = 1;
+                CNavBar::PropagateColours(selected, graphic, &unchanged);
             }
             for (int i = 0; i < bar->GetButtonCount(); ++i)
                 bar->GetButton(i)->SetImageValid(3, false);

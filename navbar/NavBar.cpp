@@ -78,6 +78,7 @@ void CNavBar::DeleteCaps() {
 
 int CNavBar::CopyFrom(CNavBar* source) {
   if (!source || source == this) return 0;
+  source->TakeEditedState();
   try {
     std::vector<CString> texts, links, alts, targets;
     for (const CNavBarButton* button : source->m_buttons) {
@@ -244,6 +245,16 @@ void CNavBar::SetStateEnabled(int state, int enabled) {
 COptions* CNavBar::GetStateRecord(int state) const {
   if (state < 0 || state >= CNavBarItem::kStateCount) return nullptr;
   return m_states[state].get();
+}
+
+void CNavBar::TakeEditedState() {
+  if (m_rendering || m_switchingState) return;
+  CNavBarServices& services = GetNavBarServices();
+  if (services.GetNavBar() != this || !services.IsNavBarMode()) return;
+  COptions* graphic = services.GetCurrentOptions();
+  if (!graphic || m_currentState < 0 || m_currentState >= CNavBarItem::kStateCount) return;
+  // The same copy a switch of states makes of the state it leaves.
+  graphic->CopyTo(*m_states[m_currentState], 0, kNavBarStateMask);
 }
 
 int CNavBar::SetCurrentState(int state, int remember, int swap) {

@@ -102,6 +102,13 @@ class CNavBar : public CObject {
   int GetCurrentState() const { return m_currentState; }
   int SetCurrentState(int state, int remember, int swap);
   COptions* GetStateRecord(int state) const;
+  // While this bar is being edited the current graphic is its current state's style, and that
+  // state's record is only brought up to date at the next switch of states: this takes the
+  // graphic into the record now. Every write and copy of the bar's records does it first;
+  // whoever reads a record outside those calls it before. Does nothing for a bar that is not
+  // the one being edited, and while the bar renders or switches states (the graphic then holds
+  // another style for a moment).
+  void TakeEditedState();
 
   // Layout settings.
   void SetButtonSpacing(int pixels);

@@ -153,6 +153,7 @@ int CNavBar::Save(const CString& path, const CTime* fileTime, bool makeThumbnail
   m_htmlName = name;
   CString html;
   if (!BuildHTMLString(name, &html)) return 0;
+  TakeEditedState();
 
   // All or nothing: every file goes to a temporary first and the batch swaps them in
   // together, so a failure on the way leaves the bar on disk as it was, never part old and

@@ -17,8 +17,14 @@
 #include "output/SaveServices.h"
 
 IMPLEMENT_DYNAMIC(CSaveNavBarDlg, CSaveAsDlg)
+IMPLEMENT_DYNAMIC(CSaveNavBarGallery, CSaveAsGallery)
 
 namespace {
+
+// The action the gallery's "Put the Bar into This Page" posts; codes from 64 are the dialogs'.
+constexpr int kAddPageAction = 1031;
+
+bool IsAddPageEntry(const CMenuItem* entry) { return entry->m_code == kAddPageAction; }
 
 constexpr int kNavBarSaveHelpContext = 207;
 constexpr COLORREF kExistingFileColour = RGB(255, 0, 0);
@@ -29,6 +35,61 @@ int CALLBACK SelectStartFolder(HWND window, UINT message, LPARAM, LPARAM data) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The folder's contents
+
+BOOL CSaveNavBarGallery::PreTranslateMessage(MSG* msg) {
+  if (msg && !GetRenameEdit()) {
+    const UINT key = static_cast<UINT>(msg->wParam);
+    CGalleryItem* focus = GetFocusItem();
+    if (msg->message == WM_KEYDOWN && (key == VK_RETURN || key == VK_SPACE) && focus && IsHtmlItem(focus)) {
+      SetSelectedItem(focus);
+      PostNotify(focus, GALLERY_ACTION_DBLCLK);
+      return TRUE;
+    }
+    // The menu by keyboard: the context-menu key, or Shift+F10 (a system key).
+    const bool shifted = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    if ((msg->message == WM_KEYDOWN && key == VK_APPS) ||
+        ((msg->message == WM_SYSKEYDOWN || msg->message == WM_KEYDOWN) && key == VK_F10 && shifted)) {
+      OnContextMenu(this, CPoint(-1, -1));
+      return TRUE;
+    }
+  }
+  return CSaveAsGallery::PreTranslateMessage(msg);
+}
+
+void CSaveNavBarGallery::OnContextMenu(CWnd* window, CPoint point) {
+  const std::vector<CMenuItem*>& entries = GetItemMenuEntries();
+  if (std::none_of(entries.begin(), entries.end(), IsAddPageEntry))
+    AddMenuEntry(kAddPageAction, LoadAppString(IDS_SAVE_ADD_PAGE, "Put the &Bar into This Page"));
+  // From the keyboard the menu belongs to the focused item and opens over it.
+  if (point.x == -1 && point.y == -1) {
+    CGalleryItem* focus = GetFocusItem();
+    if (!focus) return;
+    EnsureFocusVisible(true);
+    POINT centre = {(focus->m_rect.left + focus->m_rect.right) / 2,
+                    (focus->m_rect.top + focus->m_rect.bottom) / 2 - GetScrollPosition()};
+    ClientToScreen(&centre);
+    point = CPoint(centre.x, centre.y);
+  }
+  CGalleryItem* hit = ItemAtScreen(point);
+  const bool page = hit && IsHtmlItem(hit);
+  UINT id = kGalleryFirstCommand;
+  for (const CMenuItem* entry : GetItemMenuEntries()) {
+    if (IsAddPageEntry(entry)) GetItemMenu().EnableMenuItem(id, MF_BYCOMMAND | (page ? MF_ENABLED : MF_GRAYED));
+    ++id;
+  }
+  CSaveAsGallery::OnContextMenu(window, point);
+}
+
+void CSaveNavBarGallery::OnMenuCommand(UINT id) {
+  CSaveAsGallery::OnMenuCommand(id);
+  if (CSaveNavBarDlg* dialog = dynamic_cast<CSaveNavBarDlg*>(GetParent())) dialog->RefreshLists();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The dialog
 
 BEGIN_MESSAGE_MAP(CSaveNavBarDlg, CSaveAsDlg)
   ON_BN_CLICKED(IDC_SAVE_GRAPHIC_FOLDER, OnSetGraphicFolder)
@@ -213,9 +274,17 @@ void CSaveNavBarDlg::FillPageListBox() {
   }
   if (selected >= 0 && row > 0) {
     LVITEMA state = {};
-    state.stateMask = state.state = LVIS_SELECTED;
+    state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
     list->SendMessage(LVM_SETITEMSTATE, std::min(selected, row - 1), reinterpret_cast<LPARAM>(&state));
   }
+  // The names are what tells pages apart: each shows whole, the list scrolling sideways when
+  // one is longer than the list is wide.
+  RECT client = {};
+  list->GetClientRect(&client);
+  list->SendMessage(LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(LVSCW_AUTOSIZE, 0));
+  const int wanted = static_cast<int>(list->SendMessage(LVM_GETCOLUMNWIDTH, 0));
+  if (wanted < client.right - client.left)
+    list->SendMessage(LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(client.right - client.left, 0));
   m_filling = false;
 }
 
@@ -240,8 +309,9 @@ bool CSaveNavBarDlg::AddUserPage(const CString& path) {
 }
 
 void CSaveNavBarDlg::OnGalleryNotify(const CGalleryItem& item, int action) {
-  // A page double-clicked in the folder receives the bar too.
-  if (action == GALLERY_ACTION_DBLCLK && IsHtmlItem(&item)) {
+  // A page double-clicked in the folder (or chosen there by keyboard or from its menu)
+  // receives the bar too.
+  if ((action == GALLERY_ACTION_DBLCLK || action == kAddPageAction) && IsHtmlItem(&item)) {
     AddUserPage(JoinPath(item.m_folder, item.m_fileName));
     return;
   }
@@ -290,15 +360,34 @@ void CSaveNavBarDlg::OnPageListKey(NMHDR* header, LRESULT*) {
 }
 
 void CSaveNavBarDlg::OnShowFileList() {
+  // The focus stays with the keyboard user: a control about to be hidden hands it to the
+  // button that brings the pages back.
+  const HWND focus = ::GetFocus();
+  bool focusHidden = false;
+  for (int id : {IDC_SAVE_PAGE_LIST, IDC_SAVE_SHOW_FILES})
+    if (CWnd* item = GetDlgItem(id)) focusHidden = focusHidden || (focus && focus == item->GetSafeHwnd());
   for (int id : {IDC_SAVE_FILES_LABEL, IDC_SAVE_FILE_LIST, IDC_SAVE_SHOW_PAGES, IDC_SAVE_GRAPHIC_FOLDER, IDC_SAVE_FOLDER_NOTE})
     ShowItem(id);
   for (int id : {IDC_SAVE_PAGES_LABEL, IDC_SAVE_PAGE_LIST, IDC_SAVE_SHOW_FILES}) HideItem(id);
+  if (focusHidden)
+    if (CWnd* button = GetDlgItem(IDC_SAVE_SHOW_PAGES)) button->SetFocus();
 }
 
 void CSaveNavBarDlg::OnShowPageList() {
   for (int id : {IDC_SAVE_FILES_LABEL, IDC_SAVE_FILE_LIST, IDC_SAVE_SHOW_PAGES, IDC_SAVE_GRAPHIC_FOLDER, IDC_SAVE_FOLDER_NOTE})
     HideItem(id);
   for (int id : {IDC_SAVE_PAGES_LABEL, IDC_SAVE_PAGE_LIST, IDC_SAVE_SHOW_FILES}) ShowItem(id);
+  // The list the user asked for takes the keys at once (Space checks, Delete removes a page
+  // added here), on a row that is there to act on.
+  CWnd* list = GetDlgItem(IDC_SAVE_PAGE_LIST);
+  if (!list) return;
+  if (list->SendMessage(LVM_GETITEMCOUNT) > 0 &&
+      list->SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED) < 0) {
+    LVITEMA state = {};
+    state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    list->SendMessage(LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&state));
+  }
+  list->SetFocus();
 }
 
 void CSaveNavBarDlg::OnSetGraphicFolder() {

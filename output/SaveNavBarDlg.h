@@ -8,6 +8,18 @@
 #include "output/NavBarSave.h"
 #include "output/SaveAsDlg.h"
 
+// The folder's contents on the save page of a bar: a page chosen by keyboard (Enter or Space on
+// it) joins the pages that receive the bar as a double-clicked one does, and its menu (also by
+// the menu key or Shift+F10) offers the same. A change made through its menu (a file deleted or
+// renamed) shows in the lists of pages and files.
+class CSaveNavBarGallery : public CSaveAsGallery {
+  DECLARE_DYNAMIC(CSaveNavBarGallery)
+ public:
+  BOOL PreTranslateMessage(MSG* msg) override;
+  void OnContextMenu(CWnd* window, CPoint point) override;
+  void OnMenuCommand(UINT id) override;
+};
+
 class CSaveNavBarDlg : public CSaveAsDlg {
   DECLARE_DYNAMIC(CSaveNavBarDlg)
  public:
@@ -47,6 +59,7 @@ class CSaveNavBarDlg : public CSaveAsDlg {
   DECLARE_MESSAGE_MAP()
 
   void OnGalleryNotify(const CGalleryItem& item, int action) override;
+  CSaveAsGallery* CreateGallery() override { return new CSaveNavBarGallery; }
 
  private:
   CNavBarSaveModel m_model;

@@ -16,6 +16,7 @@
 #include "tests/e2e/SaveFlow.h"
 
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <string>
@@ -57,8 +58,12 @@ public:
     }
 
     // A key pressed and let go as a user does (SendInput), with Shift held around it when asked.
-    void Press(WORD key, bool shift = false)
+    void Press(WORD key, bool shift = false) { Chord(shift ? VK_SHIFT : 0, key); }
+
+    // A key pressed and let go with a modifier (Shift, Alt) held around it; none when 0.
+    void Chord(WORD modifier, WORD key)
     {
+        const bool shift = modifier != 0;
         std::vector<INPUT> inputs;
         const auto add = [&](WORD vk, bool up) {
             INPUT input = {};
@@ -69,11 +74,11 @@ public:
             inputs.push_back(input);
         };
         if (shift)
-            add(VK_SHIFT, false);
+            add(modifier, false);
         add(key, false);
         add(key, true);
         if (shift)
-            add(VK_SHIFT, true);
+            add(modifier, true);
         SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
         Settle(program_.Handle(), window_);
     }
@@ -399,6 +404,118 @@ TEST(Keyboard, OneEnterOnSaveGraphicOnlyOpensTheSavePage)
             keys.Press(VK_ESCAPE);
             ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return !IsWindowVisible(savePage); })) << "Esc left the save page up";
         }
+    }();
+    DWORD exitCode = 1;
+    EXPECT_TRUE(program.CloseAndWait(window, &exitCode)) << "the program did not exit";
+}
+
+// The bar put into the site's existing news.html with the keys alone, on the save page: the
+// folder's page chosen through its menu (the context-menu key), the page list reached by its
+// button's key and the page taken out again with Delete, then Enter on the page in the folder,
+// and once more through the menu of Shift+F10; the save writes the bar into the page.
+TEST(Keyboard, TheBarGoesIntoAnExistingPageByKeysAlone)
+{
+    ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
+    NewBarInSite session("root-keyboard-page");
+    ASSERT_EQ("", session.Open());
+    ProgramProcess& program = session.Program();
+    HWND window = session.Window();
+    HANDLE process = program.Handle();
+    KeyboardSession keys(program, window);
+    SetForegroundWindow(window);
+    // The pointer rests away from the page: the gallery's line then names the focused item.
+    SetCursorPos(0, 0);
+    [&] {
+        keys.Press(VK_F3);
+        keys.Type({VK_F12, VK_RETURN});
+        HWND save = nullptr;
+        ASSERT_TRUE(WaitUntil(process, window, [&] {
+            save = FindWindowOf(program.Id(), [](HWND w) { return HasVisibleItem(w, IDC_SAVE_SAVE) && GetDlgItem(w, IDC_SAVE_PAGE_LIST); },
+                                window);
+            return save != nullptr;
+        })) << "F12 and Enter showed no save page";
+        HWND gallery = GetDlgItem(save, IDC_SAVE_GALLERY);
+        HWND pages = GetDlgItem(save, IDC_SAVE_PAGE_LIST);
+        const auto galleryLine = [&] {
+            char text[4096] = "";
+            Ask(gallery, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+            return std::string(text);
+        };
+        const auto listsNews = [&] {
+            std::string text = ItemText(save, IDC_SAVE_FILE_LIST);
+            std::replace(text.begin(), text.end(), '\r', '\n');
+            return ("\n" + text).find("\nnews.html\n") != std::string::npos;
+        };
+        ASSERT_FALSE(listsNews()) << ItemText(save, IDC_SAVE_FILE_LIST);
+        // Tab reaches the folder's contents; the arrows go to news.html.
+        ASSERT_LT(0, keys.TabUntil(24, [&](HWND focus) { return focus == gallery; })) << "Tab never reached the folder";
+        const auto onNews = [&] { return EndsWith(galleryLine(), "news.html"); };
+        for (WORD arrow : {VK_RIGHT, VK_LEFT, VK_DOWN, VK_UP})
+            for (int presses = 0; presses < 12 && !onNews(); ++presses)
+                keys.Press(arrow);
+        ASSERT_TRUE(onNews()) << "the arrows never came to news.html: \"" << galleryLine() << "\"";
+
+        // The context-menu key: the page's menu, whose entry puts the bar into it.
+        keys.Press(VK_APPS);
+        HWND menu = nullptr;
+        ASSERT_TRUE(WaitUntil(process, window, [&] {
+            menu = FindWindowA("#32768", nullptr);
+            return menu && IsWindowVisible(menu);
+        })) << "the menu key opened no menu";
+        keys.Press('B');
+        ASSERT_TRUE(WaitUntil(process, window, listsNews)) << "the menu did not add news.html; files: "
+                                                           << ItemText(save, IDC_SAVE_FILE_LIST);
+        const int withNews = static_cast<int>(Ask(pages, LVM_GETITEMCOUNT));
+
+        // Alt+H: the page list, with the keys in it; Delete takes out the page added here.
+        keys.Chord(VK_MENU, 'H');
+        ASSERT_TRUE(WaitUntil(process, window, [&] { return IsWindowVisible(pages) && FocusOf(window) == pages; }))
+            << "Alt+H did not put the keys in the page list";
+        keys.Press(VK_END);
+        keys.Press(VK_DELETE);
+        ASSERT_TRUE(WaitUntil(process, window, [&] { return static_cast<int>(Ask(pages, LVM_GETITEMCOUNT)) == withNews - 1; }))
+            << "Delete left " << Ask(pages, LVM_GETITEMCOUNT) << " pages";
+        EXPECT_FALSE(listsNews());
+        // Alt+F: the files again, the keys on the button that brings the pages back.
+        keys.Chord(VK_MENU, 'F');
+        ASSERT_TRUE(WaitUntil(process, window, [&] {
+            return !IsWindowVisible(pages) && FocusOf(window) == GetDlgItem(save, IDC_SAVE_SHOW_PAGES);
+        })) << "Alt+F left the keys nowhere";
+
+        // Back to the folder: Enter on news.html adds it as a double click does.
+        ASSERT_LT(0, keys.TabUntil(24, [&](HWND focus) { return focus == gallery; })) << "Tab never came back to the folder";
+        ASSERT_TRUE(onNews()) << galleryLine();
+        keys.Press(VK_RETURN);
+        ASSERT_TRUE(WaitUntil(process, window, listsNews)) << "Enter did not add news.html; files: "
+                                                           << ItemText(save, IDC_SAVE_FILE_LIST);
+        EXPECT_EQ(withNews, static_cast<int>(Ask(pages, LVM_GETITEMCOUNT)));
+        // Enter on the page did not save.
+        EXPECT_EQ(std::string::npos, ReadText(session.Site() + "news.html").find(".js"));
+
+        // Once more out, and in through the menu that Shift+F10 opens.
+        keys.Chord(VK_MENU, 'H');
+        ASSERT_TRUE(WaitUntil(process, window, [&] { return FocusOf(window) == pages; }));
+        keys.Press(VK_END);
+        keys.Press(VK_DELETE);
+        ASSERT_TRUE(WaitUntil(process, window, [&] { return !listsNews(); }));
+        keys.Chord(VK_MENU, 'F');
+        ASSERT_LT(0, keys.TabUntil(24, [&](HWND focus) { return focus == gallery; }));
+        ASSERT_TRUE(onNews()) << galleryLine();
+        keys.Press(VK_F10, true);
+        ASSERT_TRUE(WaitUntil(process, window, [&] {
+            menu = FindWindowA("#32768", nullptr);
+            return menu && IsWindowVisible(menu);
+        })) << "Shift+F10 opened no menu";
+        keys.Press('B');
+        ASSERT_TRUE(WaitUntil(process, window, listsNews)) << "the menu did not add news.html again";
+
+        // Alt+S saves; the bar's script goes into the page.
+        keys.Chord(VK_MENU, 'S');
+        SaveQuestions questions(program, SaveQuestions::kOverwrite | SaveQuestions::kNotice);
+        ASSERT_EQ("", AwaitSaveEnd(questions, process, window, 180));
+        const std::string page = ReadText(session.Site() + "news.html");
+        EXPECT_NE(std::string::npos, page.find(".js")) << page;
+        EXPECT_NE(std::string::npos, page.find("<p>News of the day</p>")) << page;
     }();
     DWORD exitCode = 1;
     EXPECT_TRUE(program.CloseAndWait(window, &exitCode)) << "the program did not exit";

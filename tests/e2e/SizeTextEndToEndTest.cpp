@@ -344,3 +344,54 @@ TEST(SizeTextEndToEnd, TypedTextSizesAndGraphicSizesAgreeInEitherOrder)
     DWORD exitCode = 1;
     EXPECT_TRUE(program.CloseAndWait(window, &exitCode)) << "the program did not exit";
 }
+
+// A bar's font and text size, chosen on the text page, are the bar's when the user comes back
+// from Home, with the pointer never over the preview on the way.
+TEST(SizeTextEndToEnd, ABarsFontAndTextSizeSurviveHomeAndBack)
+{
+    ASSERT_FALSE(Dist().empty()) << "BW_DIST not set";
+    const SiteProgramRoot own("e2e-home-and-back-root");
+    ASSERT_EQ("", own.Ready());
+    ProgramProcess program(own.Root());
+    ASSERT_TRUE(program.Started());
+    HWND window = program.WaitForMainWindow();
+    ASSERT_TRUE(window) << "no main window";
+    ASSERT_EQ("", e2e::OpenNewNavigationBar(program.Handle(), window));
+    SetCursorPos(0, 0);
+    const auto textPage = [&] {
+        PressKey(window, VK_F4);
+        return WaitForPanel(program, window, IDC_TEXT_POINT_SIZE, IDC_TEXT_FONT_LIST);
+    };
+    // The font list draws its own entries: the entry chosen, by its place in the list.
+    const auto chosenFont = [&](HWND text) { return Ask(GetDlgItem(text, IDC_TEXT_FONT_LIST), LB_GETCURSEL); };
+
+    HWND text = textPage();
+    ASSERT_TRUE(text) << "no text page";
+    const LRESULT templateFont = chosenFont(text);
+    HWND fonts = GetDlgItem(text, IDC_TEXT_FONT_LIST);
+    const LRESULT count = Ask(fonts, LB_GETCOUNT);
+    ASSERT_GT(count, 1);
+    const LRESULT other = (std::max<LRESULT>(Ask(fonts, LB_GETCURSEL), 0) + count / 2) % count;
+    Ask(fonts, LB_SETCURSEL, static_cast<WPARAM>(other));
+    Ask(text, WM_COMMAND, MAKEWPARAM(IDC_TEXT_FONT_LIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(fonts));
+    const LRESULT font = chosenFont(text);
+    ASSERT_NE(templateFont, font);
+    const std::string templatePoints = ItemText(text, IDC_TEXT_POINT_SIZE);
+    const std::string points = std::atoi(templatePoints.c_str()) == 21 ? "23" : "21";
+    TypeOver(text, IDC_TEXT_POINT_SIZE, points);
+    PressKey(GetDlgItem(text, IDC_TEXT_POINT_SIZE), VK_RETURN);
+    Settle(program.Handle(), window);
+
+    // Home (F2), then the bar again from the start page.
+    PressKey(window, VK_F2);
+    ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return !IsWindowVisible(text); })) << "F2 did not go Home";
+    ASSERT_EQ("", e2e::OpenNewNavigationBar(program.Handle(), window));
+    SetCursorPos(0, 0);
+    text = textPage();
+    ASSERT_TRUE(text) << "no text page after Home";
+    EXPECT_EQ(font, chosenFont(text)) << "the template's was " << templateFont;
+    EXPECT_EQ(points, ItemText(text, IDC_TEXT_POINT_SIZE)) << "the template's was " << templatePoints;
+
+    DWORD exitCode = 1;
+    EXPECT_TRUE(program.CloseAndWait(window, &exitCode)) << "the program did not exit";
+}

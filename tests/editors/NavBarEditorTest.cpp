@@ -802,4 +802,30 @@ TEST_F(NavBarEditor, MenusDisableTheSelectedState)
     EXPECT_EQ(0, buttons->IsStateChecked(3));
 }
 
+// Checking Selected gives it the colours of the other states by name, as the user sees them:
+// the state shown is the graphic's, and a colour chosen there reaches Selected before any
+// switch of states; Selected, shown once checked, keeps them when the user moves on.
+TEST_F(NavBarEditor, CheckingSelectedTakesTheColoursShown)
+{
+    CButtonPropertiesPage* buttons = dialog.GetTabControl()->GetButtonPage();
+    bar.SetVertical(false);
+    bar.SetStateEnabled(0, 1);
+    bar.SetStateEnabled(3, 0);
+    nav.graphic.CopyTo(*bar.GetStateRecord(0), 0, kChangeAll);
+    nav.MakeTemplateRecord(*bar.GetStateRecord(3), 0x999999);
+    ASSERT_EQ(1, dialog.OnActivatePanel());
+    ASSERT_EQ(0, bar.GetCurrentState());
+    // A colour of the Off state, chosen where a bar of one template keeps it: in the graphic.
+    nav.graphic.SetColourValue(0x00AA00, 1);
+
+    buttons->m_states.SetCurSel(2);
+    ::SendMessageA(buttons->m_states.GetSafeHwnd(), WM_KEYDOWN, VK_SPACE, 0);
+    ASSERT_EQ(1, bar.IsStateEnabled(3));
+    EXPECT_EQ(0x00AA00u, bar.GetStateRecord(3)->GetColourValue(1));
+    bar.SetCurrentState(3, 1, 1);
+    bar.SetCurrentState(0, 1, 1);
+    EXPECT_EQ(0x00AA00u, bar.GetStateRecord(3)->GetColourValue(1));
+    EXPECT_EQ(0x00AA00u, nav.graphic.GetColourValue(1));
+}
+
 }  // namespace

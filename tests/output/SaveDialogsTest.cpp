@@ -463,6 +463,63 @@ TEST(SaveNavBarDialog, TheNameFieldNamesTheBarOnEveryVisit) {
   EXPECT_EQ(2u, dialog.Model().CheckedPages().size());
 }
 
+// The page list shows each name whole, however long, with as much of its folders as tells two
+// pages apart; showing the list gives it the keys, and hiding it again hands them to the button
+// that brings it back.
+TEST(SaveNavBarDialog, PageNamesShowWholeAndTheListTakesTheKeys) {
+  UtilServices utilities;
+  utilities.navBar = true;
+  CFakeNavBarServices fixture;
+  ExportServices bitmaps(fixture.graphic);
+  FakePanelServices panel(fixture);
+  fixture.MakeFolder("Site");
+  CNavBar& bar = fixture.bar;
+  bar.CreateDefaultButtons();
+  std::vector<CString> texts{"Home"}, none(1), links{"index.html"};
+  ASSERT_EQ(1, bar.SetButtons(texts, links, none, none));
+  bar.SetName("Menus");
+  SetPageListCurrent(false);
+
+  ParentWindow parentWindow;
+  ASSERT_TRUE(parentWindow.GetSafeHwnd());
+  NoSaved owner;
+  CSaveNavBarDlg dialog(&owner);
+  ASSERT_TRUE(dialog.Create(IDD_SAVE_NAVBAR, fixture.Path("Site\\Menus.html"), &parentWindow));
+  dialog.SetWindowPos((HWND)nullptr, 0, 0, 700, 400, SWP_NOZORDER | SWP_SHOWWINDOW);
+  ASSERT_NE(0, dialog.OnActivatePanel());
+  for (const char* page : {"alpha\\www\\index.html", "beta\\www\\index.html",
+                           "a page whose name is longer than any list is wide.html"})
+    ASSERT_TRUE(dialog.AddUserPage(fixture.Path((std::string("Site\\") + page).c_str())));
+
+  dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SAVE_SHOW_PAGES, BN_CLICKED), 0);
+  CWnd* list = dialog.GetDlgItem(IDC_SAVE_PAGE_LIST);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->GetSafeHwnd(), ::GetFocus());
+  EXPECT_GE(list->SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED), 0);
+  const int rows = static_cast<int>(list->SendMessage(LVM_GETITEMCOUNT));
+  ASSERT_EQ(4, rows);
+  const int column = static_cast<int>(list->SendMessage(LVM_GETCOLUMNWIDTH, 0));
+  bool alpha = false;
+  for (int row = 0; row < rows; ++row) {
+    char text[MAX_PATH] = "";
+    LVITEMA item = {};
+    item.iSubItem = 0;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    list->SendMessage(LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+    alpha = alpha || std::string(text).find("alpha") != std::string::npos;
+    const int width = static_cast<int>(list->SendMessage(LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(text)));
+    EXPECT_GE(column, width) << text;
+  }
+  EXPECT_TRUE(alpha);
+  RECT client = {};
+  list->GetClientRect(&client);
+  EXPECT_GE(column, client.right - client.left);
+
+  dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SAVE_SHOW_FILES, BN_CLICKED), 0);
+  EXPECT_EQ(dialog.GetDlgItem(IDC_SAVE_SHOW_PAGES)->GetSafeHwnd(), ::GetFocus());
+}
+
 // A single graphic: the program's export writes a stand-in image.
 class ExportingNames : public FixedNames {
  public:
