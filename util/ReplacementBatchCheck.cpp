@@ -222,8 +222,9 @@ bool CommitRun::WriteJournals() {
                     frame.partFiles.push_back({j, entry});
         std::string text;
         errno = 0;
+        plan.journal.base = plan.base;
         if (FormatJournal(plan.folder, frame, plan.entries, text))
-            plan.journal.handle = CreateHeldJournal(plan.journal.path, text);
+            plan.journal.handle = CreateHeldJournal(plan.journal.path, text, plan.base);
         if (!plan.journal.handle) {
             // A commit that cannot write its journal is refused: nothing has moved. Why is read
             // from the failed call's own error, before the clean-up makes calls of its own.
