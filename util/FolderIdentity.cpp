@@ -38,14 +38,14 @@ namespace FileSystem {
 namespace {
 
 #ifdef _WIN32
-const int kBasicInformation = 4;  // (NtQueryInformationFile's classes)
-const int kIdInformation = 59;
+const int kIdentityBasicClass = 4;  // (NtQueryInformationFile's classes)
+const int kIdentityIdClass = 59;
 
-struct IdInformation {
+struct IdentityId {
     ULONGLONG volumeSerial;
     BYTE fileId[16];
 };
-struct BasicTimes {
+struct IdentityTimes {
     LARGE_INTEGER creationTime, lastAccessTime, lastWriteTime, changeTime;
     ULONG attributes;
 };
@@ -59,7 +59,7 @@ bool CreationTimeIsTheFolders() {
     return kept;
 }
 
-void AppendHex(std::string& text, const BYTE* bytes, std::size_t size) {
+void AppendIdentityHex(std::string& text, const BYTE* bytes, std::size_t size) {
     static const char kDigits[] = "0123456789abcdef";
     for (std::size_t i = size; i-- > 0;) {  // (the most significant byte first)
         text += kDigits[bytes[i] >> 4];
@@ -77,12 +77,12 @@ std::string FolderIdentity(const CString& folder) {
                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return std::string();
-    IdInformation id{};
-    BasicTimes basic{};
+    IdentityId id{};
+    IdentityTimes basic{};
     FILE_OBJECTID_BUFFER object{};
-    bool known = Calls().queryHandle(h, kBasicInformation, &basic, sizeof basic) != FALSE &&
+    bool known = Calls().queryHandle(h, kIdentityBasicClass, &basic, sizeof basic) != FALSE &&
                  (basic.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (known && !Calls().queryHandle(h, kIdInformation, &id, sizeof id)) {
+    if (known && !Calls().queryHandle(h, kIdentityIdClass, &id, sizeof id)) {
         // (A system before the 128-bit ids: the serial and index it has.)
         BY_HANDLE_FILE_INFORMATION info;
         known = GetFileInformationByHandle(h, &info) != FALSE;
@@ -98,13 +98,13 @@ std::string FolderIdentity(const CString& folder) {
         return std::string();
     const LONGLONG created = CreationTimeIsTheFolders() ? basic.creationTime.QuadPart : 0;
     std::string text;
-    AppendHex(text, reinterpret_cast<const BYTE*>(&id.volumeSerial), sizeof id.volumeSerial);
+    AppendIdentityHex(text, reinterpret_cast<const BYTE*>(&id.volumeSerial), sizeof id.volumeSerial);
     text += ':';
-    AppendHex(text, id.fileId, sizeof id.fileId);
+    AppendIdentityHex(text, id.fileId, sizeof id.fileId);
     text += ':';
-    AppendHex(text, object.ObjectId, sizeof object.ObjectId);
+    AppendIdentityHex(text, object.ObjectId, sizeof object.ObjectId);
     text += ':';
-    AppendHex(text, reinterpret_cast<const BYTE*>(&created), sizeof created);
+    AppendIdentityHex(text, reinterpret_cast<const BYTE*>(&created), sizeof created);
     return text;
 #else
     const int fd = Calls().open(Native(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);

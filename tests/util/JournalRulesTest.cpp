@@ -246,3 +246,48 @@ TEST(JournalRules, APartsJournalCountsOnlyWhenItIsThisCommits) {
         }
     }
 }
+
+// The installation's key is made when a save needs it, never when a journal is only read (a
+// repair, a look at a folder); where it cannot be read or made, the save fails naming the key
+// itself, with nothing replaced.
+TEST(JournalRules, TheKeyIsMadeWhenASaveNeedsItAndNamedWhenItCannotBe) {
+    const ScratchFolder scratch;
+    const CString key = scratch / "Barwright\\Installation key.txt";
+    FileSystem::SetInstallationKeyFolder(scratch / "Barwright");
+    // Read only: no key, nothing made.
+    EXPECT_FALSE(FileSystem::SignedWithInstallationKey("a line", "0123456789abcdef0123456789abcdef"));
+    std::string journal;
+    {
+        const ScratchFolder other;
+        FileSystem::SetInstallationKeyFolder(other.Path());
+        ASSERT_TRUE(FileSystem::FormatJournal(
+            scratch.Path(), {{scratch / "a.gif", scratch / "a.gif.~tmp1f-2", CString(), {3, 1}, {}}}, journal));
+        FileSystem::SetInstallationKeyFolder(scratch / "Barwright");
+    }
+    scratch.Write("a.gif.~jnl1f-3", journal);
+    FileSystem::RecoverFolder(scratch.Path());
+    EXPECT_FALSE(FileSystem::Exists(scratch / "Barwright")) << "made by a repair";
+    // A save makes it.
+    scratch.Write("a.gif", "old");
+    {
+        FileSystem::ReplacementBatch batch;
+        ASSERT_TRUE(FileSystem::WriteWholeFile(scratch / "a.gif", "new", 3));
+        EXPECT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(scratch.Read("a.gif"), "new");
+    EXPECT_EQ(scratch.Read("Barwright\\Installation key.txt").size(), 65u);
+    // Its name taken by a folder, or its folder's by a file: the save fails, naming the key.
+    const ScratchFolder blocked;
+    FileSystem::CreateFolder(blocked / "k1");
+    FileSystem::CreateFolder(blocked / "k1\\Installation key.txt");
+    blocked.Write("k2", "a file");
+    for (const char* folder : {"k1", "k2"}) {
+        FileSystem::SetInstallationKeyFolder(blocked / folder);
+        FileSystem::ReplacementBatch batch;
+        ASSERT_TRUE(FileSystem::WriteWholeFile(scratch / "a.gif", "newer", 5));
+        EXPECT_FALSE(batch.Commit()) << folder;
+        EXPECT_EQ(S(batch.Failure().path), S(blocked / folder) + "\\Installation key.txt") << folder;
+        EXPECT_EQ(scratch.Read("a.gif"), "new") << folder;
+    }
+    FileSystem::SetInstallationKeyFolder(TestKeyFolder());
+}

@@ -670,8 +670,9 @@ TEST(LinkSafety, TheJournalsFolderSwappedForALinkMidCommitHoldsItsJournal) {
             FileSystem::Finder journals;
             CString name;
             FileSystem::Status status;
-            if (run.committed)
+            if (run.committed) {
                 EXPECT_FALSE(journals.First(root / "aside\\*.~jnl*", name, status)) << "swapped before call " << run.at;
+            }
             Unlock(root / "outside");
             ::chmod(Native(root / "aside\\sub\\locked.gif").c_str(), 0644);
         });
