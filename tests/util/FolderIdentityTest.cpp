@@ -102,7 +102,7 @@ struct IdInformation {
 CString FolderOfHandle(HANDLE h) {
     using FinalPath = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
     static const FinalPath finalPath =
-        reinterpret_cast<FinalPath>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA"));
+        reinterpret_cast<FinalPath>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
     char path[MAX_PATH * 2];
     const DWORD size = finalPath ? finalPath(h, path, sizeof path, 0) : 0;
     return size > 0 && size < sizeof path ? CString(path) : CString();
