@@ -14,6 +14,7 @@
 #include "util/FileLayerPrimitives.h"
 #include "util/FilePlatformCalls.h"
 #include "util/FileSystem.h"
+#include "util/InstallationKey.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -328,3 +329,52 @@ TEST(FolderIdentity, AJournalCopiedToAnotherVolumeChangesNothing) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the run in the namespace failed (its output above)";
 }
 #endif
+
+// A journal of the version before, which recorded its folder's identity in the form of then
+// (serial:index on Windows, device:inode on the host), is taken as another folder's: its commit is
+// left as found, nothing in the folder changes (the user hears of it as of any journal left so).
+TEST(FolderIdentity, AJournalOfTheFormerIdentityChangesNothing) {
+    const ScratchFolder root;
+    ASSERT_TRUE(FileSystem::CreateFolder(root / "site"));
+    const std::map<std::string, std::string> left = SaveStoppedIn(root / "site");
+    char former[64];
+#ifdef _WIN32
+    HANDLE h = CreateFileA(root / "site", FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    BY_HANDLE_FILE_INFORMATION info;
+    ASSERT_TRUE(GetFileInformationByHandle(h, &info));
+    CloseHandle(h);
+    std::snprintf(former, sizeof former, "%lx:%lx%08lx", static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                  static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
+#else
+    struct stat status;
+    ASSERT_EQ(::stat(Native(root / "site").c_str(), &status), 0);
+    std::snprintf(former, sizeof former, "%llx:%llx", static_cast<unsigned long long>(status.st_dev),
+                  static_cast<unsigned long long>(status.st_ino));
+#endif
+    // The journal as that version wrote it: its folder's identity of then, every line signed.
+    std::string name, text, nonce;
+    for (const auto& [each, bytes] : left)
+        if (each.find(".~jnl") != std::string::npos) {
+            name = each;
+            text = bytes;
+        }
+    ASSERT_FALSE(name.empty());
+    std::string rewritten;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        std::string body = text.substr(at, text.rfind('\t', end) - at);
+        at = end + 1;
+        if (body.rfind("0\tBarwright batch", 0) == 0)
+            nonce = body.substr(body.find('\t', 2) + 1, 16);
+        if (body.rfind("1\tself\t", 0) == 0)
+            body = "1\tself\t" + std::string(former) + body.substr(body.find('\t', 7));
+        rewritten += body + "\t" + FileSystem::SignWithInstallationKey(nonce + "\t" + body) + "\n";
+    }
+    ASSERT_NE(rewritten, text);
+    ASSERT_TRUE(FileSystem::WriteWholeFile(root / ("site\\" + name).c_str(), rewritten.data(), rewritten.size()));
+    const std::map<std::string, std::string> before = FolderSnapshot(root / "site");
+    FileSystem::RecoverFolder(root / "site");
+    EXPECT_EQ(FolderSnapshot(root / "site"), before);
+}
