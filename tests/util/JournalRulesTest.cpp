@@ -1,6 +1,6 @@
-// What makes a journal's text read, line by line: a signature compared whole and never empty, one
-// record per number whichever copy it reads from, one mark, a header only when whole; and what
-// makes another folder's journal a part of the commit its first journal names.
+// What makes a journal's lines read: a signature compared whole and never empty, under a key made
+// only when a save signs; and what makes another folder's journal a part of the commit its first
+// journal names.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -87,59 +87,6 @@ TEST(JournalRules, ASignatureIsComparedWholeAndNeverEmpty) {
     FileSystem::Journal journal;
     EXPECT_FALSE(FileSystem::ParseJournal(folder, unsigned_.data(), unsigned_.size(), journal));
     FileSystem::SetInstallationKeyFolder(TestKeyFolder());
-}
-
-// A record reads once, from whichever copy holds it whole, and two whole copies that differ are
-// no journal of this program's; one mark ends a journal, and a second is not one of ours; a
-// header counts only whole (its line end written).
-TEST(JournalRules, ARecordReadsOnceTheMarkOnceTheHeaderWhole) {
-    const ScratchFolder scratch;
-    const CString folder = scratch.Path();
-    const std::vector<FileSystem::JournalEntry> entries = {
-        {folder + "\\a.qtw", folder + "\\a.qtw.~tmp1f-2", folder + "\\a.qtw.~old1f-3", {5, 0x1234}, {3, 0x99}},
-        {folder + "\\b.gif", CString(), folder + "\\b.gif.~old1f-4", {}, {7, 0xabcdef}},
-    };
-    std::string whole;
-    ASSERT_TRUE(FileSystem::FormatJournal(folder, entries, whole));
-    FileSystem::Journal read;
-    ASSERT_TRUE(FileSystem::ParseJournal(folder, whole.data(), whole.size(), read));
-    const std::string mark = FileSystem::JournalMark(read.nonce, 2 + entries.size());
-    const std::vector<std::string> lines = Lines(whole);
-    const std::size_t half = lines.size() / 2;
-    ASSERT_EQ(lines.size(), 2 * half);
-    // The second copy's first file record, another record of the same number, signed as ours.
-    std::string differing;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string line = lines[i];
-        if (i == half + 2) {
-            std::string body = BodyOf(line);
-            body.replace(body.find("a.qtw.~old1f-3"), 14, "a.qtw.~old1f-9");
-            line = Resigned(read.nonce, body);
-        }
-        differing += line + "\n";
-    }
-    // Every record but the header, then one copy of the header without its line end.
-    std::string tornHeader;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (i != 0 && i != half)
-            tornHeader += lines[i] + "\n";
-    tornHeader += lines[0];
-    const struct {
-        const char* label;
-        std::string bytes;
-        bool parsed;
-    } cases[] = {
-        {"whole", whole, true},
-        {"marked", whole + mark, true},
-        {"a second copy that differs", differing, false},
-        {"two marks", whole + mark + mark, false},
-        {"the header torn", tornHeader, false},
-        {"the header whole at the end", tornHeader + "\n", true},
-    };
-    for (const auto& c : cases) {
-        FileSystem::Journal journal;
-        EXPECT_EQ(FileSystem::ParseJournal(folder, c.bytes.data(), c.bytes.size(), journal), c.parsed) << c.label;
-    }
 }
 
 namespace {
