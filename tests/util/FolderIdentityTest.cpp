@@ -62,11 +62,11 @@ void WriteFiles(const CString& folder, const char* prefix) {
 int g_stopAt = -1;
 bool StopAt(int step) { return step == g_stopAt; }
 
-// A save of new files over old ones in folder stopped before its mark (old files set aside, some
-// of the new ones in place): answers what it left under working names.
+// A save of new files over old ones in folder stopped just before its mark (the old files set
+// aside, the new ones in place): answers what it left under working names.
 std::map<std::string, std::string> SaveStoppedIn(const CString& folder) {
     WriteFiles(folder, "old ");
-    g_stopAt = 6;  // (the journal; four set aside; one in place)
+    g_stopAt = 8;  // (the journal; four set aside; four in place, the mark not yet written)
     FileSystem::SetCommitStopForTesting(StopAt);
     {
         FileSystem::ReplacementBatch batch;
@@ -78,12 +78,13 @@ std::map<std::string, std::string> SaveStoppedIn(const CString& folder) {
     }
     FileSystem::SetCommitStopForTesting(nullptr);
     std::map<std::string, std::string> left = WorkingFiles(folder);
-    EXPECT_GE(left.size(), 5u);
+    EXPECT_EQ(left.size(), 5u);  // (the journal, the old files)
     return left;
 }
 
-// The other folder: the site's new files in place, and what the stopped save left copied in.
-// Its repair must change nothing (an undo would put the old files over the new ones).
+// The other folder: the new files in place (a copy of the site saved whole), and what the stopped
+// save left copied in. Its repair must change nothing (taken for the site's, the commit would be
+// put back there: its new files removed, the old ones in their place).
 void ExpectCopiedJournalChangesNothing(const CString& copy, const std::map<std::string, std::string>& left,
                                        const char* label) {
     WriteFiles(copy, "new ");
@@ -110,8 +111,9 @@ CString FolderOfHandle(HANDLE h) {
 }
 bool SameFolder(HANDLE h, const CString& folder) {
     const CString path = FolderOfHandle(h);
-    return !path.IsEmpty() && path.GetLength() >= folder.GetLength() &&
-           path.Right(folder.GetLength()).CompareNoCase(folder.Right(folder.GetLength() - 2)) == 0;
+    // (Past the drive: the system's name may begin "\\?\".)
+    const int tail = folder.GetLength() - 2;
+    return path.GetLength() >= tail && path.Right(tail).CompareNoCase(folder.Right(tail)) == 0;
 }
 // What the calls of the table show of the folder "shown": the id (and object id) given here.
 struct ShownAlike {
