@@ -117,17 +117,13 @@ bool SameFolder(HANDLE h, const CString& folder) {
 }
 // What the calls of the table show of the folder "shown": the id (and object id) given here.
 struct ShownAlike {
-    static inline CString shown, like;  // (like: shown too, its serial 0, for another volume)
-    static inline IdInformation id{}, likeId{};
+    static inline CString shown;
+    static inline IdInformation id{};
     static inline FILE_OBJECTID_BUFFER object{};
     static inline FileSystem::SystemCalls saved;
     static BOOL Query(HANDLE h, int infoClass, void* info, DWORD size) {
         if (infoClass == 59 && size == sizeof id && SameFolder(h, shown)) {
             std::memcpy(info, &id, sizeof id);
-            return TRUE;
-        }
-        if (infoClass == 59 && size == sizeof id && !like.IsEmpty() && SameFolder(h, like)) {
-            std::memcpy(info, &likeId, sizeof likeId);
             return TRUE;
         }
         return saved.queryHandle(h, infoClass, info, size);
@@ -181,15 +177,10 @@ public:
                                              sizeof ShownAlike::object))
             ShownAlike::object = FILE_OBJECTID_BUFFER{};
         CloseHandle(h);
-        ShownAlike::like = CString();
-        if (otherVolume) {
-            // Under Wine the serial can be the same on every volume (0): the object id, which
-            // carries the device there, tells them apart.
-            ShownAlike::id.volumeSerial = 0;
-            ShownAlike::likeId = ShownAlike::id;
-            ShownAlike::like = like;
+        // Under Wine the serial can be the same on every volume (0 on every one tried): the
+        // object id, which carries the device there, tells them apart.
+        if (otherVolume)
             ShownAlike::object.ObjectId[0] ^= 0x5a;
-        }
         ShownAlike::shown = path;
         FileSystem::Calls().queryHandle = ShownAlike::Query;
         FileSystem::Calls().controlHandle = ShownAlike::Control;
