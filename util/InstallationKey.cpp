@@ -248,6 +248,7 @@ std::string LoadKey(const CString& folder, bool make) {
     return ReadKey(path, key) ? key : std::string();
 }
 
+// The folder the key is kept in now (g_keyLock held).
 CString KeyFolder() {
     if (!g_keyFolder.IsEmpty())
         return g_keyFolder;
