@@ -27,12 +27,13 @@ void RunTogether(std::size_t count, const std::function<void(std::size_t)>& each
 
 // A batch's journal is held for as long as its commit (or a repair of it) runs, so that no
 // other program takes it meanwhile; the hold ends with the process however that ends. The
-// handle is 0 when the journal could not be made or held.
-std::intptr_t CreateHeldJournal(const CString& path, const std::string& text);
+// handle is 0 when the journal could not be made or held. Made, named and removed in the folder
+// reached from base as the primitives reach it (the folder a commit holds); without one, by path.
+std::intptr_t CreateHeldJournal(const CString& path, const std::string& text, const CString& base = CString());
 bool SyncHeldJournal(std::intptr_t held);
 // Appends the commit's mark to the held journal (its end, where its writing stopped).
 bool AppendToHeldJournal(std::intptr_t held, const char* text);
-void ReleaseHeldJournal(std::intptr_t held, const CString& path, bool remove);
+void ReleaseHeldJournal(std::intptr_t held, const CString& path, bool remove, const CString& base = CString());
 // Holds a journal that nothing else holds and reads it; 0 (live set) when a running commit or
 // repair holds it.
 std::intptr_t HoldJournal(const CString& path, std::string& bytes, bool& live);

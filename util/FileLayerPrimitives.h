@@ -63,8 +63,10 @@ bool FindHeldFolderAt(const CString& folder, std::intptr_t& handle);
 
 bool Exists(const CString& path);
 
-// The identity of the folder path leads to (a user's link or junction followed): the device and
-// file id that no other folder shares while it exists; empty when it cannot be read.
+// The identity of the folder path leads to (a user's link or junction followed): its volume, its
+// file id and what tells it from a folder made again under the same id (its birth or creation
+// time), so that no other folder, on any volume, ever shares it; a rename keeps it. Empty when it
+// cannot be read. (util/FolderIdentity.cpp says what each platform gives.)
 std::string FolderIdentity(const CString& folder);
 
 }  // namespace FileSystem

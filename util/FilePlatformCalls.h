@@ -45,6 +45,8 @@ struct SystemCalls {
     BOOL (*setHandle)(HANDLE handle, int infoClass, void* info, DWORD size);
     // The shell's delete with undo (the recycle bin); true when it was done.
     BOOL (*shellDelete)(LPCSTR path);
+    // A control code asked of an open entry, as DeviceIoControl takes it (a folder's object id).
+    BOOL (*controlHandle)(HANDLE handle, DWORD code, void* in, DWORD inSize, void* out, DWORD outSize);
 #else
     int (*open)(const char* path, int flags, mode_t mode);
     int (*close)(int fd);

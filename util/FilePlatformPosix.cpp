@@ -578,13 +578,20 @@ void StartFlush(std::FILE* file) { Calls().syncFileRange(fileno(file)); }
 // among them), locked before its first byte, written whole, and only then given its name: a
 // repair never finds a journal half-made (which it would take for one that moved nothing), and
 // one killed before the rename leaves a temporary the clear-up takes. (Its bytes and its name
-// reach the disk with the commit's files, before anything moves.)
-std::intptr_t CreateHeldJournal(const CString& path, const std::string& text) {
+// reach the disk with the commit's files, before anything moves.) Made, named and removed in the
+// folder reached from base (the folder the commit holds): a folder swapped for a link meanwhile
+// never has the journal land, or go, where the link leads.
+std::intptr_t CreateHeldJournal(const CString& path, const std::string& text, const CString& base) {
     const CString making = NextSiblingName(path, ".~tmp");
-    const std::string p = Native(making);
-    const int fd = Calls().open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0)
+    const char* from = base.IsEmpty() ? nullptr : base.GetString();
+    Reached at;
+    const int fd = at.Reach(making, from) ? Calls().openAt(at.Folder(), at.Name(),
+                                                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666)
+                                          : -1;
+    if (fd < 0) {
+        Untrack(making);
         return 0;
+    }
     bool written = Calls().flock(fd, LOCK_EX | LOCK_NB) == 0;
     for (std::size_t done = 0; written && done < text.size();) {
         const ssize_t n = Calls().write(fd, text.data() + done, text.size() - done);
@@ -592,9 +599,9 @@ std::intptr_t CreateHeldJournal(const CString& path, const std::string& text) {
         if (written)
             done += static_cast<std::size_t>(n);
     }
-    if (!written || !MoveEntryHere(making, path)) {
+    if (!written || !MoveEntryHere(making, path, from)) {
         const int error = errno;  // the caller reads why (a full disk) from it
-        Calls().unlink(p.c_str());
+        Calls().unlinkAt(at.Folder(), at.Name(), 0);
         Calls().close(fd);
         Untrack(making);
         errno = error;
@@ -612,10 +619,10 @@ bool AppendToHeldJournal(std::intptr_t held, const char* text) {
     return lseek(fd, 0, SEEK_END) >= 0 && Calls().write(fd, text, length) == static_cast<ssize_t>(length);
 }
 
-void ReleaseHeldJournal(std::intptr_t held, const CString& path, bool remove) {
+void ReleaseHeldJournal(std::intptr_t held, const CString& path, bool remove, const CString& base) {
     // (Removed while still locked: no other program takes it for a crashed commit's meanwhile.)
     if (remove)
-        RemoveEntryHere(path);
+        RemoveEntryHere(path, base.IsEmpty() ? nullptr : base.GetString());
     Calls().close(static_cast<int>(held - 1));
 }
 

@@ -182,10 +182,15 @@ BOOL ShellDeleteCall(LPCSTR path) {
     return SHFileOperationA(&op) == 0 && !op.fAnyOperationsAborted;
 }
 
+BOOL ControlHandleCall(HANDLE handle, DWORD code, void* in, DWORD inSize, void* out, DWORD outSize) {
+    DWORD returned = 0;
+    return DeviceIoControl(handle, code, in, inSize, out, outSize, &returned, nullptr);
+}
+
 const SystemCalls kPlatformCalls = {::CreateFileA,  ::CloseHandle,      ::WriteFile,       ::FlushFileBuffers,
                                     ::MoveFileExA,  ::DeleteFileA,      ::RemoveDirectoryA, ::CreateDirectoryA,
                                     ::GetFileAttributesExA, ::FindFirstFileA, OpenAtCall, QueryHandleCall,
-                                    SetHandleCall, ShellDeleteCall};
+                                    SetHandleCall, ShellDeleteCall, ControlHandleCall};
 SystemCalls g_calls = kPlatformCalls;
 
 // The table's entries while a test watches the calls (util/FileFaults.h): each asks the faults
@@ -314,11 +319,16 @@ BOOL WatchedShellDelete(LPCSTR p) {
     return Watched(SystemCall::kRemove, CString(p), [&] { return kPlatformCalls.shellDelete(p); });
 }
 
+BOOL WatchedControlHandle(HANDLE h, DWORD code, void* in, DWORD inSize, void* out, DWORD outSize) {
+    return Looked(SystemCall::kStatus, OpenedPath(h),
+                  [&] { return kPlatformCalls.controlHandle(h, code, in, inSize, out, outSize); });
+}
+
 const SystemCalls kWatchedCalls = {WatchedCreateFile,  WatchedCloseHandle,     WatchedWriteFile,
                                    WatchedFlushFileBuffers, WatchedMoveFileEx, WatchedDeleteFile,
                                    WatchedRemoveDirectory, WatchedCreateDirectory, WatchedGetFileAttributesEx,
                                    WatchedFindFirstFile, WatchedOpenAt, WatchedQueryHandle, WatchedSetHandle,
-                                   WatchedShellDelete};
+                                   WatchedShellDelete, WatchedControlHandle};
 }  // namespace
 
 SystemCalls& Calls() { return g_calls; }
@@ -973,19 +983,23 @@ bool ClearAttributes(const char* path, const char* base) {
 // (Made new under a working name of its own, never through an entry of that name; locked from
 // its first moment by its share mode; written whole, and only then given its name, so that no
 // repair finds it half-made. Its share mode lets it be renamed and removed while held. Its bytes
-// reach the disk with the commit's files, before anything moves.)
-std::intptr_t CreateHeldJournal(const CString& path, const std::string& text) {
+// reach the disk with the commit's files, before anything moves.) Made, named and removed in the
+// folder reached from base (the folder the commit holds): a folder swapped for a link meanwhile
+// never has the journal land, or go, where the link leads.
+std::intptr_t CreateHeldJournal(const CString& path, const std::string& text, const CString& base) {
     const CString making = NextSiblingName(path, ".~tmp");
-    HANDLE h = Calls().createFile(making, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    const char* from = base.IsEmpty() ? nullptr : base.GetString();
+    HANDLE h = OpenPlainFileHere(making, from, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW);
+    if (h == INVALID_HANDLE_VALUE) {
+        Untrack(making);
         return 0;
+    }
     DWORD written = 0;
     if (!Calls().writeFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-        written != text.size() || !Calls().moveFileEx(making, path, MOVEFILE_WRITE_THROUGH)) {
+        written != text.size() || !MoveEntryHere(making, path, from)) {
         const DWORD error = GetLastError();  // the caller reads why (a full disk) from it
+        RemoveEntryHere(making, from);       // (its share mode lets it go while held)
         Calls().closeHandle(h);
-        Calls().deleteFile(making);
         Untrack(making);
         SetLastError(error);
         return 0;
@@ -1003,12 +1017,12 @@ bool AppendToHeldJournal(std::intptr_t held, const char* text) {
            Calls().writeFile(reinterpret_cast<HANDLE>(held), text, length, &written, nullptr) && written == length;
 }
 
-void ReleaseHeldJournal(std::intptr_t held, const CString& path, bool remove) {
+void ReleaseHeldJournal(std::intptr_t held, const CString& path, bool remove, const CString& base) {
     // Removed while still held: no other program takes it for a crashed commit's meanwhile (the
     // name goes once the handle closes). Held, it is this program's own file: the delete looks
     // at the entry first all the same.
     if (remove)
-        RemoveFile(path);
+        RemoveEntryHere(path, base.IsEmpty() ? nullptr : base.GetString());
     Calls().closeHandle(reinterpret_cast<HANDLE>(held));
 }
 

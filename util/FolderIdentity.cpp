@@ -1,44 +1,131 @@
-// A folder's identity: what tells the folder a path leads to from any other, wherever it is
-// reached from (the device and inode on the host; the volume's serial number and the file index
-// on Windows). The journals record it beside each folder's path, and a repair works only in the
-// folder it names.
+// A folder's identity: what tells the folder a path leads to from every other folder, on this
+// volume or another, and from one deleted and made again under the same name. A rename or a move
+// within its volume keeps it; a copy, a restore, a folder made anew where it was and the same
+// folder on another volume do not share it. The journals record it beside each folder's path, and
+// a journal whose folder's identity differs now is not that folder's: its commit is left as found
+// (at most a file it set aside goes back where its name is free: util/FolderRepair.h).
+//
+// Its parts, each in fixed width (so that no identity of one form ever equals one of another):
+// - on the host, the device, the inode and the folder's birth time (0 where the file system
+//   keeps none): an inode is given again to a folder made after one is deleted, its birth time
+//   is not;
+// - on Windows, the volume's 64-bit serial number and the 128-bit file id (FileIdInformation,
+//   or the volume serial and 64-bit index of the older query), the folder's object id where the
+//   file system gives one without making one, and its creation time. Under Wine the serial can be
+//   0 on every volume and the file id is the inode; the object id there carries the Unix device
+//   and inode, which tell the volumes apart. Wine's creation time of a folder is not the folder's
+//   own: it moves whenever an entry in it is made, renamed or removed (every commit does), so
+//   there it is left out (0).
+// An identity of the form before this one (serial:index, device:inode) never equals one of these:
+// a journal that records one is taken as another folder's and moves nothing.
 #include "util/FilePlatform.h"
 #include "util/FileLayerPrimitives.h"
 
 #include <cstdio>
+#include <cstring>
 
 #ifdef _WIN32
 #include <windows.h>
+#include <winioctl.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace FileSystem {
 
+namespace {
+
+#ifdef _WIN32
+const int kIdentityBasicClass = 4;  // (NtQueryInformationFile's classes)
+const int kIdentityIdClass = 59;
+
+struct IdentityId {
+    ULONGLONG volumeSerial;
+    BYTE fileId[16];
+};
+struct IdentityTimes {
+    LARGE_INTEGER creationTime, lastAccessTime, lastWriteTime, changeTime;
+    ULONG attributes;
+};
+
+// Whether the system keeps a folder's creation time as its own (not Wine's, see above).
+bool CreationTimeIsTheFolders() {
+    static const bool kept = [] {
+        const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+        return !(ntdll && GetProcAddress(ntdll, "wine_get_version"));
+    }();
+    return kept;
+}
+
+void AppendIdentityHex(std::string& text, const BYTE* bytes, std::size_t size) {
+    static const char kDigits[] = "0123456789abcdef";
+    for (std::size_t i = size; i-- > 0;) {  // (the most significant byte first)
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 15];
+    }
+}
+#endif
+
+}  // namespace
+
 std::string FolderIdentity(const CString& folder) {
-    char text[64];
 #ifdef _WIN32
     // (Opened as the folder a user's link or junction leads to: the user's own way to it.)
     HANDLE h = Calls().createFile(folder, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return std::string();
-    BY_HANDLE_FILE_INFORMATION info;
-    const bool known = GetFileInformationByHandle(h, &info) != FALSE &&
-                       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    IdentityId id{};
+    IdentityTimes basic{};
+    FILE_OBJECTID_BUFFER object{};
+    bool known = Calls().queryHandle(h, kIdentityBasicClass, &basic, sizeof basic) != FALSE &&
+                 (basic.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (known && !Calls().queryHandle(h, kIdentityIdClass, &id, sizeof id)) {
+        // (A system before the 128-bit ids: the serial and index it has.)
+        BY_HANDLE_FILE_INFORMATION info;
+        known = GetFileInformationByHandle(h, &info) != FALSE;
+        id.volumeSerial = info.dwVolumeSerialNumber;
+        const ULONGLONG index = (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+        std::memcpy(id.fileId, &index, sizeof index);
+    }
+    // Read only: a folder without an object id is given none (ERROR_FILE_NOT_FOUND, zeros).
+    if (known && !Calls().controlHandle(h, FSCTL_GET_OBJECT_ID, nullptr, 0, &object, sizeof object))
+        std::memset(&object, 0, sizeof object);
     Calls().closeHandle(h);
     if (!known)
         return std::string();
-    std::snprintf(text, sizeof text, "%lx:%lx%08lx", static_cast<unsigned long>(info.dwVolumeSerialNumber),
-                  static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
-#else
-    struct stat status;
-    if (Calls().stat(Native(folder).c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
-        return std::string();
-    std::snprintf(text, sizeof text, "%llx:%llx", static_cast<unsigned long long>(status.st_dev),
-                  static_cast<unsigned long long>(status.st_ino));
-#endif
+    const LONGLONG created = CreationTimeIsTheFolders() ? basic.creationTime.QuadPart : 0;
+    std::string text;
+    AppendIdentityHex(text, reinterpret_cast<const BYTE*>(&id.volumeSerial), sizeof id.volumeSerial);
+    text += ':';
+    AppendIdentityHex(text, id.fileId, sizeof id.fileId);
+    text += ':';
+    AppendIdentityHex(text, object.ObjectId, sizeof object.ObjectId);
+    text += ':';
+    AppendIdentityHex(text, reinterpret_cast<const BYTE*>(&created), sizeof created);
     return text;
+#else
+    const int fd = Calls().open(Native(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0)
+        return std::string();
+    struct stat status;
+    const bool known = Calls().fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+    unsigned long long born = 0;
+#ifdef STATX_BTIME
+    struct statx extra;
+    if (known && statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &extra) == 0 && (extra.stx_mask & STATX_BTIME))
+        born = static_cast<unsigned long long>(extra.stx_btime.tv_sec) * 1000000000ull + extra.stx_btime.tv_nsec;
+#endif
+    Calls().close(fd);
+    if (!known)
+        return std::string();
+    char text[64];
+    std::snprintf(text, sizeof text, "%016llx:%016llx:%016llx", static_cast<unsigned long long>(status.st_dev),
+                  static_cast<unsigned long long>(status.st_ino), born);
+    return text;
+#endif
 }
 
 }  // namespace FileSystem

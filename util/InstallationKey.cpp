@@ -224,14 +224,14 @@ std::string NewKeyText() {
     return Hex(bytes, kKeyBytes);
 }
 
-// The key of folder: read, or made once (through a temporary that takes the name only if no
-// other process made it first, whose key is then read).
-std::string LoadKey(const CString& folder) {
+// The key of folder: read, or (make) made once, through a temporary that takes the name only if no
+// other process made it first, whose key is then read.
+std::string LoadKey(const CString& folder, bool make) {
     if (folder.IsEmpty())
         return std::string();
     const CString path = folder + "\\" + kKeyName;
     std::string key;
-    if (ReadKey(path, key))
+    if (ReadKey(path, key) || !make)
         return key;
     if (!Exists(folder))
         CreateFolder(folder);
@@ -248,27 +248,34 @@ std::string LoadKey(const CString& folder) {
     return ReadKey(path, key) ? key : std::string();
 }
 
-// The key's pad states, read or made the first time and whenever the key's folder changed;
-// false when there is no key.
-bool KeyStates(HmacStates& states) {
-    std::lock_guard<std::mutex> lock(g_keyLock);
-    CString folder = g_keyFolder;
-    if (folder.IsEmpty()) {
-        if (g_defaultFolder.IsEmpty()) {
-            const CString base = GetLocalAppDataFolder();
-            if (!base.IsEmpty())
-                g_defaultFolder = base + "\\Barwright";
-        }
-        folder = g_defaultFolder;
+// The folder the key is kept in now (g_keyLock held).
+CString KeyFolder() {
+    if (!g_keyFolder.IsEmpty())
+        return g_keyFolder;
+    if (g_defaultFolder.IsEmpty()) {
+        const CString base = GetLocalAppDataFolder();
+        if (!base.IsEmpty())
+            g_defaultFolder = base + "\\Barwright";
     }
+    return g_defaultFolder;
+}
+
+// The key's pad states, read the first time and whenever the key's folder changed (made then
+// too when make: a signature is asked for; a check of one never makes a key, since no journal
+// can be signed with a key that was not there); false when there is no key.
+bool KeyStates(HmacStates& states, bool make) {
+    std::lock_guard<std::mutex> lock(g_keyLock);
+    const CString folder = KeyFolder();
     if (g_key.empty() || g_keyFrom.CompareNoCase(folder) != 0) {
-        const std::string text = LoadKey(folder);
+        const std::string text = LoadKey(folder, make);
         g_key.clear();
         for (std::size_t i = 0; i + 1 < text.size(); i += 2)
             g_key += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
         g_keyFrom = folder;
         if (g_key.size() == kKeyBytes)
             g_keyStates = PadStates(g_key);
+        else
+            g_key.clear();  // (looked for again next time)
     }
     if (g_key.size() != kKeyBytes)
         return false;
@@ -286,9 +293,9 @@ void HmacSha256(const std::string& key, const std::string& text, unsigned char m
     Hmac(PadStates(key), text.data(), text.size(), mac);
 }
 
-InstallationSigner::InstallationSigner() {
+InstallationSigner::InstallationSigner(bool makeKey) {
     HmacStates states;
-    m_ready = KeyStates(states);
+    m_ready = KeyStates(states, makeKey);
     if (m_ready) {
         std::memcpy(m_inner, states.inner, sizeof m_inner);
         std::memcpy(m_outer, states.outer, sizeof m_outer);
@@ -320,7 +327,9 @@ std::string SignWithInstallationKey(const std::string& text) {
 }
 
 bool SignedWithInstallationKey(const std::string& text, const std::string& signature) {
-    const std::string expected = SignWithInstallationKey(text);
+    const InstallationSigner checker(false);
+    std::string expected;
+    checker.AppendSignature(text.data(), text.size(), expected);
     if (expected.empty() || signature.size() != expected.size())
         return false;
     unsigned char differ = 0;
@@ -336,10 +345,13 @@ void SetInstallationKeyFolder(const CString& folder) {
 }
 
 CString InstallationKeyFolder() {
-    if (!g_keyFolder.IsEmpty())
-        return g_keyFolder;
-    const CString base = GetLocalAppDataFolder();
-    return base.IsEmpty() ? CString() : base + "\\Barwright";
+    std::lock_guard<std::mutex> lock(g_keyLock);
+    return KeyFolder();
+}
+
+CString InstallationKeyPath() {
+    const CString folder = InstallationKeyFolder();
+    return folder.IsEmpty() ? CString() : folder + "\\" + kKeyName;
 }
 
 }  // namespace FileSystem

@@ -18,18 +18,20 @@ void Sha256(const void* bytes, std::size_t size, unsigned char digest[32]);
 void HmacSha256(const std::string& key, const std::string& text, unsigned char mac[32]);
 
 // The signature of text under this installation's key, as 32 hexadecimal digits (the first 16
-// bytes of its HMAC-SHA256); empty when no key could be read or made (then no journal can be
-// written, and none is trusted).
+// bytes of its HMAC-SHA256), the key made first where there is none; empty when no key could be
+// read or made (then no journal can be written, and none is trusted).
 std::string SignWithInstallationKey(const std::string& text);
-// Whether signature is text's under this installation's key (in time independent of where
-// they differ).
+// Whether signature is text's under this installation's key, compared whole (in time independent
+// of where they differ); never where there is no key (nor is one made).
 bool SignedWithInstallationKey(const std::string& text, const std::string& signature);
 
 // Signs one text after another under the installation's key, the key looked up once rather than
 // once a text: the signatures are SignWithInstallationKey's, the same characters.
 class InstallationSigner {
 public:
-    InstallationSigner();
+    // makeKey: the key is made where there is none (a commit about to sign its journal); else
+    // only read (a check of a signature).
+    explicit InstallationSigner(bool makeKey = true);
     bool Ready() const { return m_ready; }  // false: no key to sign with
     // Appends the signature of the size bytes at text to out (nothing when not Ready).
     void AppendSignature(const char* text, std::size_t size, std::string& out) const;
@@ -44,5 +46,8 @@ private:
 // next signature.
 void SetInstallationKeyFolder(const CString& folder);
 CString InstallationKeyFolder();
+// The key's own file there (empty when there is no such folder): what a save that cannot sign
+// names.
+CString InstallationKeyPath();
 
 }  // namespace FileSystem

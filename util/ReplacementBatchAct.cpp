@@ -133,7 +133,7 @@ bool CommitRun::ReleasePartJournals() {
     while (m_held.size() > 1) {
         const HeldJournal journal = m_held.back();
         m_held.pop_back();
-        ReleaseHeldJournal(journal.handle, journal.path, true);
+        ReleaseHeldJournal(journal.handle, journal.path, true, journal.base);
         Status status;
         gone = gone && !GetStatus(journal.path, status);
     }

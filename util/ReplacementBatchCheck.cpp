@@ -186,13 +186,12 @@ std::string CommitRun::NewNonce() {
 bool CommitRun::WriteJournals() {
     if (m_journaled.empty())
         return true;
-    // No key to sign the journals with (this installation's folder cannot be written): the
-    // commit does not begin, and the failure names that folder.
+    // No key to sign the journals with (it cannot be read, nor made where it is missing): the
+    // commit does not begin, and the failure names the key itself.
     if (!InstallationSigner().Ready()) {
-        const CString keyFolder = InstallationKeyFolder();
+        const CString key = InstallationKeyPath();
         End(true);
-        return Fail(keyFolder.IsEmpty() ? m_plans[m_journaled.front()].journal.path : keyFolder,
-                    WriteFailure::kCannotCreate);
+        return Fail(key.IsEmpty() ? m_plans[m_journaled.front()].journal.path : key, WriteFailure::kCannotCreate);
     }
     std::vector<std::string> identities;
     for (const std::size_t p : m_journaled)
@@ -222,8 +221,9 @@ bool CommitRun::WriteJournals() {
                     frame.partFiles.push_back({j, entry});
         std::string text;
         errno = 0;
+        plan.journal.base = plan.base;
         if (FormatJournal(plan.folder, frame, plan.entries, text))
-            plan.journal.handle = CreateHeldJournal(plan.journal.path, text);
+            plan.journal.handle = CreateHeldJournal(plan.journal.path, text, plan.base);
         if (!plan.journal.handle) {
             // A commit that cannot write its journal is refused: nothing has moved. Why is read
             // from the failed call's own error, before the clean-up makes calls of its own.

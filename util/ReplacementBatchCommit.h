@@ -73,6 +73,7 @@ namespace commit {
 struct HeldJournal {
     CString path;
     std::intptr_t handle = 0;
+    CString base;  // the held folder it is made, named and removed below
 };
 
 // What the commit does with one part's files: the names its old files step aside to, and the

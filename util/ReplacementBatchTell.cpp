@@ -128,7 +128,7 @@ bool CommitRun::Crashed() {
     if (!Faults().CrashAfter(m_step++))
         return false;
     for (const HeldJournal& journal : m_held)
-        ReleaseHeldJournal(journal.handle, journal.path, false);
+        ReleaseHeldJournal(journal.handle, journal.path, false, journal.base);
     m_held.clear();
     for (CommitPart& part : m_parts) {
         for (std::FILE*& stream : part.streams)
@@ -168,7 +168,7 @@ void CommitRun::End(bool remove) {
 // (The first goes last; one left because an old file would not come back stays.)
 void CommitRun::ReleaseJournals(bool remove) {
     for (std::size_t k = m_held.size(); k-- > 0;)
-        ReleaseHeldJournal(m_held[k].handle, m_held[k].path, remove);
+        ReleaseHeldJournal(m_held[k].handle, m_held[k].path, remove, m_held[k].base);
     m_held.clear();
 }
 

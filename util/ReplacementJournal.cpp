@@ -299,9 +299,10 @@ bool ReadCheck(const std::string& size, const std::string& sum, FileCheck& check
 }
 
 // An identity as FolderIdentity gives it: hexadecimal digits and ":" only, never empty (a
-// folder whose identity could not be taken has no journal).
+// folder whose identity could not be taken has no journal). (One of an earlier form reads, and
+// matches no folder's now.)
 bool IsIdentity(const std::string& identity) {
-    if (identity.empty() || identity.size() > 64)
+    if (identity.empty() || identity.size() > 128)
         return false;
     for (const char c : identity)
         if (!std::strchr("0123456789abcdef:", c) || c == '\0')

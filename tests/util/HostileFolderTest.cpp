@@ -1253,8 +1253,9 @@ TEST(MovedFolders, ARollBackNamesOnlyWhatItPutBack) {
 }
 
 // A commit whose start-up note, or whose key to sign its journals with, cannot be written does
-// not begin: every file as it was, nothing of the commit left, and the failure names the folder
-// that could not be written (the message the user sees: "<folder> could not be written.").
+// not begin: every file as it was, nothing of the commit left, and the failure names what could
+// not be written, the notes' folder or the key itself (the message the user sees: "<name> could
+// not be written.").
 TEST(MovedFolders, ACommitWhoseNoteOrKeyCannotBeWrittenDoesNotBegin) {
     for (const bool key : {false, true}) {
         const ScratchFolder scratch;
@@ -1279,7 +1280,7 @@ TEST(MovedFolders, ACommitWhoseNoteOrKeyCannotBeWrittenDoesNotBegin) {
         FileSystem::SetInstallationKeyFolder(TestKeyFolder());
         const char* label = key ? "key" : "note";
         EXPECT_FALSE(committed) << label;
-        EXPECT_EQ(S(failure.path), S(root / "blocked")) << label;
+        EXPECT_EQ(S(failure.path), S(root / "blocked") + (key ? "\\Installation key.txt" : "")) << label;
         EXPECT_NE(failure.kind, FileSystem::WriteFailure::kNone) << label;
         EXPECT_EQ(FileSystem::FailedWriteMessage(failure.path, 0), FileSystem::kMsgNotWritten) << label;
         EXPECT_EQ(State(root, "site"), "old") << label;

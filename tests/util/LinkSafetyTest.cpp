@@ -24,6 +24,8 @@
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#include <dirent.h>
+#include <climits>
 #endif
 
 namespace {
@@ -620,6 +622,61 @@ TEST(LinkSafety, AFolderSwappedForALinkMidCommitIsNeverGoneThrough) {
             Unlock(root / "outside");
             ::chmod(Native(root / "export\\aside\\locked.gif").c_str(), 0644);
         });
+}
+
+// Whether this process holds the folder at path open (a commit's held folder).
+bool HeldOpen(const std::string& path) {
+    char real[PATH_MAX];
+    if (!::realpath(path.c_str(), real))
+        return false;
+    DIR* fds = ::opendir("/proc/self/fd");
+    bool held = false;
+    while (dirent* entry = fds ? ::readdir(fds) : nullptr) {
+        char target[PATH_MAX];
+        const ssize_t size = ::readlinkat(dirfd(fds), entry->d_name, target, sizeof target - 1);
+        held = held || (size > 0 && std::string(target, static_cast<std::size_t>(size)) == real);
+    }
+    if (fds)
+        ::closedir(fds);
+    return held;
+}
+
+// The same commit with the folder its journal lies in ("export" itself) swapped for a link to
+// "outside" before each of its calls in turn once the commit holds it (before that, a link there
+// is the user's way to the folder, and followed): the journal is made, named and removed in the
+// folder the commit held (now "aside"), never where the link leads, so that nothing lands in
+// "outside" and the held folder ends all old or all new with no journal left.
+TEST(LinkSafety, TheJournalsFolderSwappedForALinkMidCommitHoldsItsJournal) {
+    int swaps = 0;
+    SwapBeforeEachCommitCall(
+        [&swaps](const ScratchFolder& root) -> std::function<bool()> {
+            const std::string folder = Native(root / "export"), aside = Native(root / "aside");
+            const std::string outside = Native(root / "outside");
+            return [=, &swaps] {
+                if (!HeldOpen(folder))
+                    return false;
+                ++swaps;
+                return ::rename(folder.c_str(), aside.c_str()) == 0 && ::symlink(outside.c_str(), folder.c_str()) == 0;
+            };
+        },
+        [](const ScratchFolder& root, const CommitSwap& run) {
+            if (!run.swapped)
+                return;
+            EXPECT_EQ(FolderSnapshot(root / "outside"), run.outsideBefore) << "swapped before call " << run.at;
+            const std::string mine = root.Read("aside\\mine.gif"), kept = root.Read("aside\\sub\\kept.gif");
+            const bool allOld = mine == "new" && kept == "mine", allNew = mine == "NEW1" && kept == "NEW2";
+            EXPECT_TRUE(run.committed ? allNew : allOld) << "swapped before call " << run.at
+                                                         << (run.committed ? ", committed: " : ", failed: ") << mine << ", " << kept;
+            FileSystem::Finder journals;
+            CString name;
+            FileSystem::Status status;
+            if (run.committed) {
+                EXPECT_FALSE(journals.First(root / "aside\\*.~jnl*", name, status)) << "swapped before call " << run.at;
+            }
+            Unlock(root / "outside");
+            ::chmod(Native(root / "aside\\sub\\locked.gif").c_str(), 0644);
+        });
+    EXPECT_GT(swaps, 10);
 }
 
 // Emptying a folder swapped for a link mid-way never empties what the link leads to: every

@@ -789,7 +789,8 @@ TEST(SaveJournal, AJournalNamesNothingOutsideItsFolder) {
 
 // A journal reads only the lines signed with its nonce under this installation's key: a record
 // damaged in one copy still reads from the other (a marked commit stays marked), one lost in both
-// leaves the journal incomplete, and a whole line after the mark cancels the mark.
+// leaves the journal incomplete, and a whole line after the mark cancels the mark; two whole copies
+// that differ, two marks or a header never whole are no journal of this program's.
 TEST(SaveJournal, AJournalReadsOnlyTheRecordsThatCheckOut) {
     const ScratchFolder scratch;
     const CString folder = scratch.Path();
@@ -818,6 +819,21 @@ TEST(SaveJournal, AJournalReadsOnlyTheRecordsThatCheckOut) {
             bytes[i + 8] ^= 1;
         return bytes;
     };
+    // The second copy's first file record as another record of the same number, signed as ours;
+    // every record but the header, then the header without its line end.
+    std::string differing = whole;
+    {
+        const std::size_t end = differing.find('\n', secondCopy);
+        std::string body = differing.substr(secondCopy - 1, differing.rfind('\t', end) - secondCopy + 1);
+        body.replace(body.find("a.qtw.~old1f-3"), 14, "a.qtw.~old1f-9");
+        differing.replace(secondCopy - 1, end - secondCopy + 1,
+                          body + "\t" + FileSystem::SignWithInstallationKey(read.nonce + "\t" + body));
+    }
+    const std::string header = whole.substr(0, whole.find('\n') + 1);
+    std::string tornHeader = whole;
+    for (std::size_t at; (at = tornHeader.find(header)) != std::string::npos;)
+        tornHeader.erase(at, header.size());
+    tornHeader += header.substr(0, header.size() - 1);
     const struct {
         const char* label;
         std::string bytes;
@@ -840,6 +856,12 @@ TEST(SaveJournal, AJournalReadsOnlyTheRecordsThatCheckOut) {
         {"no header that checks out", whole.substr(whole.find('\n') + 1, whole.find("\n0\t") - whole.find('\n')), false,
          false, false, false},
         {"another journal's records", whole + other.substr(other.find('\n') + 1), true, false, true, false},
+        // (Two whole copies of one record that differ, a second mark: no journal of this program's.)
+        {"a second copy that differs", differing, false, false, false, false},
+        {"two marks", whole + mark + mark, false, false, false, false},
+        // (A header counts only whole, its line end written.)
+        {"the header torn", tornHeader, false, false, false, false},
+        {"the header whole at the end", tornHeader + "\n", true, false, true, false},
     };
     for (const auto& c : cases) {
         FileSystem::Journal journal;

@@ -1,0 +1,373 @@
+// A journal acts only in the folder it was written in: one copied with the files it set aside into
+// another folder that the system shows with the same index (a folder of another volume, one
+// deleted and made again where the first was) changes nothing there.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/Patience.h"
+#include "tests/util/TestSupport.h"
+#include "util/FileLayerPrimitives.h"
+#include "util/FilePlatformCalls.h"
+#include "util/FileSystem.h"
+#include "util/InstallationKey.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <winioctl.h>
+#else
+#include <cstdlib>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const char* const kNames[] = {"bar.js", "bar_b1.gif", "bar_b2.gif", "bar_b3.gif"};
+
+// The names below folder that a commit made (its journal, the old files set aside, the new ones
+// not yet in place), with their bytes.
+std::map<std::string, std::string> WorkingFiles(const CString& folder) {
+    std::map<std::string, std::string> files;
+    FileSystem::Finder finder;
+    CString name;
+    FileSystem::Status status;
+    std::vector<CString> names;
+    for (bool more = finder.First(folder + "\\*.~*", name, status); more; more = finder.Next(name, status))
+        names.push_back(name);
+    finder.Close();
+    for (const CString& each : names) {
+        std::string bytes;
+        EXPECT_TRUE(FileSystem::ReadWholeFile(folder + "\\" + each, bytes)) << S(each);
+        files[S(each)] = bytes;
+    }
+    return files;
+}
+
+void WriteFiles(const CString& folder, const char* prefix) {
+    for (const char* name : kNames) {
+        const std::string bytes = std::string(prefix) + name;
+        ASSERT_TRUE(FileSystem::WriteWholeFile(folder + "\\" + name, bytes.data(), bytes.size()));
+    }
+}
+
+int g_stopAt = -1;
+bool StopAt(int step) { return step == g_stopAt; }
+
+// A save of new files over old ones in folder stopped just before its mark (the old files set
+// aside, the new ones in place): answers what it left under working names.
+std::map<std::string, std::string> SaveStoppedIn(const CString& folder) {
+    WriteFiles(folder, "old ");
+    g_stopAt = 8;  // (the journal; four set aside; four in place, the mark not yet written)
+    FileSystem::SetCommitStopForTesting(StopAt);
+    {
+        FileSystem::ReplacementBatch batch;
+        for (const char* name : kNames) {
+            const std::string bytes = std::string("new ") + name;
+            FileSystem::WriteWholeFile(folder + "\\" + name, bytes.data(), bytes.size());
+        }
+        EXPECT_FALSE(batch.Commit());
+    }
+    FileSystem::SetCommitStopForTesting(nullptr);
+    std::map<std::string, std::string> left = WorkingFiles(folder);
+    EXPECT_EQ(left.size(), 5u);  // (the journal, the old files)
+    return left;
+}
+
+// The other folder: the new files in place (a copy of the site saved whole), and what the stopped
+// save left copied in. Its repair must change nothing (taken for the site's, the commit would be
+// put back there: its new files removed, the old ones in their place).
+void ExpectCopiedJournalChangesNothing(const CString& copy, const std::map<std::string, std::string>& left,
+                                       const char* label) {
+    WriteFiles(copy, "new ");
+    for (const auto& [name, bytes] : left)
+        ASSERT_TRUE(FileSystem::WriteWholeFile(copy + "\\" + name.c_str(), bytes.data(), bytes.size())) << label;
+    const std::map<std::string, std::string> before = FolderSnapshot(copy);
+    FileSystem::RecoverFolder(copy);
+    EXPECT_EQ(FolderSnapshot(copy), before) << label;
+}
+
+// ---- The identity's parts as the system gives them, for a test to show two folders alike ----
+#ifdef _WIN32
+struct IdInformation {
+    ULONGLONG volumeSerial;
+    BYTE fileId[16];
+};
+CString FolderOfHandle(HANDLE h) {
+    using FinalPath = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+    static const FinalPath finalPath =
+        reinterpret_cast<FinalPath>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
+    char path[MAX_PATH * 2];
+    const DWORD size = finalPath ? finalPath(h, path, sizeof path, 0) : 0;
+    return size > 0 && size < sizeof path ? CString(path) : CString();
+}
+bool SameFolder(HANDLE h, const CString& folder) {
+    const CString path = FolderOfHandle(h);
+    // (Past the drive: the system's name may begin "\\?\".)
+    const int tail = folder.GetLength() - 2;
+    return path.GetLength() >= tail && path.Right(tail).CompareNoCase(folder.Right(tail)) == 0;
+}
+// What the calls of the table show of the folder "shown": the id (and object id) given here.
+struct ShownAlike {
+    static inline CString shown;
+    static inline IdInformation id{};
+    static inline FILE_OBJECTID_BUFFER object{};
+    static inline FileSystem::SystemCalls saved;
+    static BOOL Query(HANDLE h, int infoClass, void* info, DWORD size) {
+        if (infoClass == 59 && size == sizeof id && SameFolder(h, shown)) {
+            std::memcpy(info, &id, sizeof id);
+            return TRUE;
+        }
+        return saved.queryHandle(h, infoClass, info, size);
+    }
+    static BOOL Control(HANDLE h, DWORD code, void* in, DWORD inSize, void* out, DWORD outSize) {
+        if (code == FSCTL_GET_OBJECT_ID && outSize == sizeof object && SameFolder(h, shown)) {
+            std::memcpy(out, &object, sizeof object);
+            return TRUE;
+        }
+        return saved.controlHandle(h, code, in, inSize, out, outSize);
+    }
+};
+bool UnderWine() {
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+#else
+struct ShownAlike {
+    static inline std::string shown;  // (the host's form of its path)
+    static inline dev_t device = 0;
+    static inline ino_t inode = 0;
+    static inline FileSystem::SystemCalls saved;
+    static int Fstat(int fd, struct stat* status) {
+        const int result = saved.fstat(fd, status);
+        char path[4096];
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t size = ::readlink(link.c_str(), path, sizeof path - 1);
+        if (result == 0 && size > 0 && std::string(path, static_cast<std::size_t>(size)) == shown) {
+            status->st_dev = device;
+            status->st_ino = inode;
+        }
+        return result;
+    }
+};
+#endif
+
+// Shows the folder at path as the system showed the folder at like (its index, its volume unless
+// otherwise), while it lives.
+class ShowAlike {
+public:
+    ShowAlike(const CString& path, const CString& like, bool otherVolume) {
+        ShownAlike::saved = FileSystem::Calls();
+#ifdef _WIN32
+        HANDLE h = CreateFileA(like, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        EXPECT_NE(h, INVALID_HANDLE_VALUE);
+        ShownAlike::id = IdInformation{};
+        ShownAlike::object = FILE_OBJECTID_BUFFER{};
+        EXPECT_TRUE(ShownAlike::saved.queryHandle(h, 59, &ShownAlike::id, sizeof ShownAlike::id));
+        if (!ShownAlike::saved.controlHandle(h, FSCTL_GET_OBJECT_ID, nullptr, 0, &ShownAlike::object,
+                                             sizeof ShownAlike::object))
+            ShownAlike::object = FILE_OBJECTID_BUFFER{};
+        CloseHandle(h);
+        // Under Wine the serial can be the same on every volume (0 on every one tried): the
+        // object id, which carries the device there, tells them apart.
+        if (otherVolume)
+            ShownAlike::object.ObjectId[0] ^= 0x5a;
+        ShownAlike::shown = path;
+        FileSystem::Calls().queryHandle = ShownAlike::Query;
+        FileSystem::Calls().controlHandle = ShownAlike::Control;
+#else
+        struct stat status;
+        EXPECT_EQ(::stat(Native(like).c_str(), &status), 0);
+        ShownAlike::device = otherVolume ? status.st_dev + 1 : status.st_dev;
+        ShownAlike::inode = status.st_ino;
+        char real[4096];
+        EXPECT_TRUE(::realpath(Native(path).c_str(), real));
+        ShownAlike::shown = real;
+        FileSystem::Calls().fstat = ShownAlike::Fstat;
+#endif
+    }
+    ~ShowAlike() { FileSystem::Calls() = ShownAlike::saved; }
+    ShowAlike(const ShowAlike&) = delete;
+    ShowAlike& operator=(const ShowAlike&) = delete;
+};
+
+}  // namespace
+
+// The identity itself: kept by a rename and by the entries made and removed in the folder; another
+// folder shown with the same index on another volume is not the folder.
+TEST(FolderIdentity, IsKeptByARenameAndTellsAnotherVolumesFolderApart) {
+    const ScratchFolder root;
+    ASSERT_TRUE(FileSystem::CreateFolder(root / "site"));
+    ASSERT_TRUE(FileSystem::CreateFolder(root / "copy"));
+    const std::string site = FileSystem::FolderIdentity(root / "site");
+    ASSERT_FALSE(site.empty());
+    EXPECT_EQ(FileSystem::FolderIdentity(root / "site"), site);  // (asked again: the same)
+    // Renamed, it is still itself.
+    ASSERT_TRUE(FileSystem::MoveEntry(root / "site", root / "site2"));
+    EXPECT_EQ(FileSystem::FolderIdentity(root / "site2"), site);
+    ASSERT_TRUE(FileSystem::MoveEntry(root / "site2", root / "site"));
+    // With an entry made and removed in it (as a commit does), still itself.
+    root.Write("site\\a.gif", "a");
+    ASSERT_TRUE(FileSystem::RemoveFile(root / "site\\a.gif"));
+    EXPECT_EQ(FileSystem::FolderIdentity(root / "site"), site);
+    const ShowAlike alike(root / "copy", root / "site", true);
+    EXPECT_NE(FileSystem::FolderIdentity(root / "copy"), FileSystem::FolderIdentity(root / "site"))
+        << "another volume, the same index";
+}
+
+// A real journal, with the files its save set aside, copied into a folder shown with the same
+// index as the one it was written in: nothing there changes.
+TEST(FolderIdentity, AJournalCopiedIntoAFolderOfTheSameIndexChangesNothing) {
+    // On another volume.
+    {
+        const ScratchFolder root;
+        ASSERT_TRUE(FileSystem::CreateFolder(root / "site"));
+        ASSERT_TRUE(FileSystem::CreateFolder(root / "copy"));
+        const std::map<std::string, std::string> left = SaveStoppedIn(root / "site");
+        const ShowAlike alike(root / "copy", root / "site", true);
+        ExpectCopiedJournalChangesNothing(root / "copy", left, "another volume");
+    }
+#ifdef _WIN32
+    if (UnderWine())
+        return;
+#endif
+    // The folder deleted and made again where it was, shown with the index it had.
+    const ScratchFolder root;
+    ASSERT_TRUE(FileSystem::CreateFolder(root / "site"));
+    ASSERT_TRUE(FileSystem::CreateFolder(root / "was"));
+    const std::map<std::string, std::string> left = SaveStoppedIn(root / "site");
+    ASSERT_TRUE(FileSystem::MoveEntry(root / "site", root / "was\\site"));
+    const std::string before = FileSystem::FolderIdentity(root / "was\\site");
+    std::string now;
+    // (Made until the file system's clock shows it made later than the first: at once, but for
+    // a clock that ticks coarsely.)
+    ASSERT_TRUE(bwtest::WaitUntil(
+        [&] {
+            FileSystem::RemoveFolder(root / "site");
+            FileSystem::CreateFolder(root / "site");
+            const ShowAlike alike(root / "site", root / "was\\site", false);
+            now = FileSystem::FolderIdentity(root / "site");
+            return now != before;
+        },
+        bwtest::Bound(2000), nullptr, 1));
+    const ShowAlike alike(root / "site", root / "was\\site", false);
+    ExpectCopiedJournalChangesNothing(root / "site", left, "deleted and made again");
+}
+
+#ifndef _WIN32
+// Two volumes for real: two file systems mounted in a namespace of this test's own, a folder made
+// first on each (the same inode on both), a journal of one copied into the other.
+TEST(FolderIdentity, AJournalCopiedToAnotherVolumeChangesNothing) {
+    const char* volumes = std::getenv("BW_TWO_VOLUMES");
+    if (volumes) {
+        // (In the namespace: the two mounts are ready.)
+        const std::string both = volumes;
+        const CString first = CString(both.substr(0, both.find(':')).c_str()) + "\\site";
+        const CString second = CString(both.substr(both.find(':') + 1).c_str()) + "\\site";
+        ASSERT_TRUE(FileSystem::CreateFolder(first));
+        ASSERT_TRUE(FileSystem::CreateFolder(second));
+        struct stat a, b;
+        ASSERT_EQ(::stat(Native(first).c_str(), &a), 0);
+        ASSERT_EQ(::stat(Native(second).c_str(), &b), 0);
+        if (a.st_ino != b.st_ino)
+            GTEST_SKIP() << "the file systems gave their first folders different inodes";
+        EXPECT_NE(FileSystem::FolderIdentity(first), FileSystem::FolderIdentity(second));
+        ExpectCopiedJournalChangesNothing(second, SaveStoppedIn(first), "two volumes");
+        return;
+    }
+    const ScratchFolder root;
+    ASSERT_TRUE(FileSystem::CreateFolder(root / "v1"));
+    ASSERT_TRUE(FileSystem::CreateFolder(root / "v2"));
+    const std::string v1 = Native(root / "v1"), v2 = Native(root / "v2");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            ::_exit(77);
+        const auto put = [](const char* file, const std::string& text) {
+            const int fd = ::open(file, O_WRONLY);
+            const bool done = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            if (fd >= 0)
+                ::close(fd);
+            return done;
+        };
+        put("/proc/self/setgroups", "deny");
+        if (!put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1\n") ||
+            !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1\n") ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("none", v1.c_str(), "tmpfs", 0, nullptr) != 0 || ::mount("none", v2.c_str(), "tmpfs", 0, nullptr) != 0)
+            ::_exit(77);
+        ::setenv("BW_TWO_VOLUMES", (v1 + ":" + v2).c_str(), 1);
+        const std::string filter = "--gtest_filter=FolderIdentity.AJournalCopiedToAnotherVolumeChangesNothing";
+        char* const arguments[] = {const_cast<char*>("util_tests"), const_cast<char*>(filter.c_str()), nullptr};
+        ::execv("/proc/self/exe", arguments);
+        ::_exit(78);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no namespace of this test's own with two mounts here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the run in the namespace failed (its output above)";
+}
+#endif
+
+// A journal of the version before, which recorded its folder's identity in the form of then
+// (serial:index on Windows, device:inode on the host), is taken as another folder's: its commit is
+// left as found, nothing in the folder changes (the user hears of it as of any journal left so).
+TEST(FolderIdentity, AJournalOfTheFormerIdentityChangesNothing) {
+    const ScratchFolder root;
+    ASSERT_TRUE(FileSystem::CreateFolder(root / "site"));
+    const std::map<std::string, std::string> left = SaveStoppedIn(root / "site");
+    char former[64];
+#ifdef _WIN32
+    HANDLE h = CreateFileA(root / "site", FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    BY_HANDLE_FILE_INFORMATION info;
+    ASSERT_TRUE(GetFileInformationByHandle(h, &info));
+    CloseHandle(h);
+    std::snprintf(former, sizeof former, "%lx:%lx%08lx", static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                  static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
+#else
+    struct stat status;
+    ASSERT_EQ(::stat(Native(root / "site").c_str(), &status), 0);
+    std::snprintf(former, sizeof former, "%llx:%llx", static_cast<unsigned long long>(status.st_dev),
+                  static_cast<unsigned long long>(status.st_ino));
+#endif
+    // The journal as that version wrote it: its folder's identity of then, every line signed.
+    std::string name, text, nonce;
+    for (const auto& [each, bytes] : left)
+        if (each.find(".~jnl") != std::string::npos) {
+            name = each;
+            text = bytes;
+        }
+    ASSERT_FALSE(name.empty());
+    std::string rewritten;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        std::string body = text.substr(at, text.rfind('\t', end) - at);
+        at = end + 1;
+        if (body.rfind("0\tBarwright batch", 0) == 0)
+            nonce = body.substr(body.find('\t', 2) + 1, 16);
+        if (body.rfind("1\tself\t", 0) == 0)
+            body = "1\tself\t" + std::string(former) + body.substr(body.find('\t', 7));
+        rewritten += body + "\t" + FileSystem::SignWithInstallationKey(nonce + "\t" + body) + "\n";
+    }
+    ASSERT_NE(rewritten, text);
+    ASSERT_TRUE(FileSystem::WriteWholeFile(root / ("site\\" + name).c_str(), rewritten.data(), rewritten.size()));
+    const std::map<std::string, std::string> before = FolderSnapshot(root / "site");
+    FileSystem::RecoverFolder(root / "site");
+    EXPECT_EQ(FolderSnapshot(root / "site"), before);
+}
