@@ -199,10 +199,8 @@ int CWidgetsApp::CheckComponentsQuietly(CString* blockedFile, CString* failedFil
 {
     char systemFolder[kSystemFolderBuffer + 1] = {};
     const UINT length = ::GetSystemDirectoryA(systemFolder, kSystemFolderBuffer);
-    if (!length || length >= (UINT)kSystemFolderBuffer) {
-        *failedFile = "GetSystemDirectory";
-        return 0;
-    }
+    if (!length || length >= (UINT)kSystemFolderBuffer)
+        return 0;  // no file to name: the system folder itself is not known
 
     for (const OutsideComponent& component : kOutsideComponents) {
         const CString systemCopy = CString(systemFolder) + "\\" + component.file;

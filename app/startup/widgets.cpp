@@ -483,7 +483,8 @@ BOOL CWidgetsApp::CheckPageFiles()
         NoteStartFailure(kStartPageFilesMissing, names);
         return FALSE;
     }
-    WriteStartLogLine("page files missing, the start goes on without them: " + std::string(names.GetString()));
+    const std::string line = "page files missing, the start goes on without them: " + std::string(names.GetString());
+    WriteStartLogLine(line.c_str());
     return TRUE;
 }
 
