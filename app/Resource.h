@@ -70,8 +70,10 @@
 #define IDS_SYSBLANK_FILE 32847
 #define IDS_COMPONENTS_FAILED 32909
 #define IDS_SHARING_VIOLATION 32910
+#define IDS_COMPONENTS_FAILED_FILE 33380  // 32909 with the file that failed
 #define IDS_TEMPLATES_FOLDER 32956
 #define IDS_INIT_FILES_MISSING 32825
+#define IDS_INIT_FILES_MISSING_LIST 33381  // 32825 with the files missing
 
 // The corner tiles of the editing pages' panel area (revert, style).
 #define IDB_REVERT_TILE 172

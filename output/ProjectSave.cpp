@@ -496,6 +496,7 @@ bool SaveToProject(COptions& record, CNavBar* bar, ProjectSaveContext& context, 
     // The galleries hear of the graphic once it is there.
     SendInsertCommand(entry, steps);
     OfferTextureCopy(record, context, steps, done);
+    done.addedToProject = !context.styleEditing;
   }
   ForgetSaveFolders(outsideFolders);
   steps.MarkSaved();

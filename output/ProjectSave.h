@@ -50,6 +50,9 @@ struct ProjectSaveOutcome {
   CString projectFolder;
   CString texturePath;
   bool overwrite = false;
+  // The graphic went into the current project (style file, thumbnail, type-file entry); a
+  // photo's save writes its image alone, an HTML editor's style edit keeps the editor's file.
+  bool addedToProject = false;
 };
 
 class CProjectSaveSteps {

@@ -238,7 +238,7 @@ void CSaveAsDlg::ReportSaveFailed(unsigned messageId, const CString& path, const
 }
 
 void CSaveAsDlg::MarkSaved() {
-  if (m_owner) m_owner->SetSaved(1);
+  if (m_owner) m_owner->SetSaved(m_lastSave.addedToProject ? CSaveOwner::kSavedIntoProject : CSaveOwner::kSavedToDisk);
 }
 
 bool CSaveAsDlg::IsNavBarMode() const { return GetPanelServices().IsNavBarMode(); }

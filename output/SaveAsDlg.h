@@ -16,9 +16,14 @@ class CNavBar;
 class COptions;
 struct SaveCommandLine;
 
-// The page that shows a save dialog: told when a save completed.
+// The page that shows a save dialog: told when a save completed, and what it did.
 class CSaveOwner {
  public:
+  enum {
+    kNotSaved = 0,
+    kSavedIntoProject = 1,  // the files written and the graphic added to the current project
+    kSavedToDisk = 2,       // the files written alone (a photo's save)
+  };
   virtual ~CSaveOwner() = default;
   virtual void SetSaved(int saved) = 0;
 };

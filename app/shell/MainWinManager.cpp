@@ -669,12 +669,14 @@ int CMainWinManager::HandleMessage(CPanelMessage* message)
         const bool toAdvanced = advanced && ((options && options->GetExportPanelFlag()) || !simple);
         CWinManagerBase* next = toAdvanced ? advanced : simple;
         // Back on the output page after a save that wrote the graphic (a single graphic or a
-        // bar), in the visit of the save page being left: the saved prompt; after any other
-        // visit, the usual one. The flags are used up here, so that no later visit (of either
-        // save page) reads a save that is over.
+        // bar), in the visit of the save page being left: the saved prompt, which says what the
+        // save did; after any other visit, the usual one. The flags are used up here, so that
+        // no later visit (of either save page) reads a save that is over.
         CSavePage* leaving = dynamic_cast<CSavePage*>(m_currentPage);
-        const bool savedNow = message->GetKind() == 14 && leaving &&
-                              (leaving == m_pages[13] || leaving == m_pages[14]) && leaving->IsSaved();
+        const int savedNow = message->GetKind() == 14 && leaving &&
+                                     (leaving == m_pages[13] || leaving == m_pages[14])
+                                 ? leaving->IsSaved()
+                                 : CSaveOwner::kNotSaved;
         for (int type : {13, 14})
             if (CSavePage* page = dynamic_cast<CSavePage*>(m_pages[type]))
                 page->SetSaved(0);

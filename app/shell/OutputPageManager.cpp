@@ -6,6 +6,7 @@
 #include "panels/PanelServices.h"
 #include "output/OutputDlg.h"
 #include "output/OutputResource.h"
+#include "output/SaveAsDlg.h"
 
 COutputPageManager::COutputPageManager() : CPromptPageManager(*TraitsFor(12)) {}
 
@@ -34,12 +35,20 @@ void COutputPageManager::MakeCurrent()
     CPromptPageManager::MakeCurrent();
 }
 
-void COutputPageManager::ShowSavedPrompt(bool saved)
+const char* COutputPageManager::SavedPromptDocument(int saved)
+{
+    // Only a save that added the graphic to the project says so.
+    return saved == CSaveOwner::kSavedIntoProject ? "SysResources\\prompts\\saveok.web"
+                                                   : "SysResources\\prompts\\savedisk.web";
+}
+
+void COutputPageManager::ShowSavedPrompt(int saved)
 {
     CompactRendererInt* prompt = GetPrompt();
     if (!prompt)
         return;
-    const CString document = saved ? CString("SysResources\\prompts\\saveok.web") : CString(m_traits.promptDocument);
+    const CString document = saved != CSaveOwner::kNotSaved ? CString(SavedPromptDocument(saved))
+                                                             : CString(m_traits.promptDocument);
     if (prompt->m_documentPath.CompareNoCase(GetRootPath() + document) == 0 && prompt->m_documentLoaded)
         return;
     // A prompt paints the picture it rendered last, whatever document it holds now.
@@ -52,7 +61,7 @@ void COutputPageManager::ShowSavedPrompt(bool saved)
 void COutputPageManager::Deactivate()
 {
     // The saved prompt lasts one visit.
-    ShowSavedPrompt(false);
+    ShowSavedPrompt(CSaveOwner::kNotSaved);
     CPromptPageManager::Deactivate();
 }
 

@@ -18,9 +18,12 @@ public:
     // Asked to re-render (window non-null), the preview shows the panel's last temporary export.
     void RenderWindow(CWnd* window) override;
     bool KeepsOwnPanelHeight() const override { return true; }
-    // The heading over the page: "Saved" (saveok.web) after a visit of a save page that wrote the
-    // graphic, else the usual one. The picture of the heading shown before goes with it, so that
-    // the next paint draws the new one.
-    void ShowSavedPrompt(bool saved);
+    // The heading over the page: "Saved" after a visit of a save page that wrote the graphic
+    // (saved: what the save did, CSaveOwner's kSavedIntoProject or kSavedToDisk), the usual
+    // one after any other (kNotSaved). The picture of the heading shown before goes with it, so
+    // that the next paint draws the new one.
+    void ShowSavedPrompt(int saved);
+    // The saved prompt's document for what a save did (under the root folder).
+    static const char* SavedPromptDocument(int saved);
     COutputDlg* GetOutputPanel() const;
 };

@@ -1,6 +1,7 @@
 #include "app/shell/WidgetsDlg.h"
 
 #include "app/startup/StartFailure.h"
+#include "app/shell/PageFiles.h"
 #include "app/services/AppCommandLineInfo.h"
 #include "app/services/AppServices.h"
 #include "app/windows/CompactRendererInt.h"
@@ -30,8 +31,6 @@ const int kMinimumWidth = 550;
 const int kMinimumHeight = 412;
 const char kPlacementSection[] = "MainWindowPlacement";
 const UINT kUpdateCheckResult = WM_USER + 50;
-// More page documents than this missing means a broken installation.
-const unsigned kMaxMissingPageFiles = 6;
 
 // A press inside the client area (its edges included) goes to the page managers at its screen point.
 template <class PressMessage>

@@ -85,20 +85,27 @@ CString GetRegisteredServerPath(const char* key)
 
 int CWidgetsApp::RegisterServerDll(const char* path)
 {
+    // A failure leaves the system's reason as the last error: the load's, a missing entry's, or
+    // the registration's own answer (none for an answer that is no error code).
     HMODULE library = ::LoadLibraryA(path);
     if (!library)
         return 0;
     typedef HRESULT(STDAPICALLTYPE * RegisterFunction)();
     auto registerServer = (RegisterFunction)(void*)::GetProcAddress(library, "DllRegisterServer");
-    const int registered = registerServer && registerServer() == S_OK ? 1 : 0;
+    const DWORD missing = registerServer ? 0 : ::GetLastError();
+    const HRESULT answer = registerServer ? registerServer() : E_FAIL;
     ::FreeLibrary(library);
-    return registered;
+    if (answer == S_OK)
+        return 1;
+    ::SetLastError(!registerServer ? missing : FAILED(answer) ? (DWORD)answer : 0);
+    return 0;
 }
 
 int CWidgetsApp::CheckOutsideComponents()
 {
     CString blockedFile;
-    return ReportComponentCheck(CheckComponentsQuietly(&blockedFile), blockedFile);
+    m_componentFailed.Empty();
+    return ReportComponentCheck(CheckComponentsQuietly(&blockedFile, &m_componentFailed), blockedFile);
 }
 
 namespace {
@@ -117,6 +124,7 @@ void CWidgetsApp::StartComponentCheck()
         return;
     m_componentsPassed = 0;
     m_componentBlocked.Empty();
+    m_componentFailed.Empty();
     m_stopPreload = false;
     std::promise<int> result;
     m_componentResult = result.get_future();
@@ -124,7 +132,7 @@ void CWidgetsApp::StartComponentCheck()
         m_componentCheck = std::thread([this](std::promise<int> passed) {
             int checked = 0;
             try {
-                checked = CheckComponentsQuietly(&m_componentBlocked);
+                checked = CheckComponentsQuietly(&m_componentBlocked, &m_componentFailed);
             } catch (...) {
                 // Memory ran out: the check fails, as a failed registration would.
             }
@@ -178,12 +186,21 @@ int CWidgetsApp::ReportComponentCheck(int passed, const CString& blockedFile)
     return passed;
 }
 
-int CWidgetsApp::CheckComponentsQuietly(CString* blockedFile)
+namespace {
+// The file a failed check names, with the system's reason where it gave one.
+CString FileWithReason(const CString& path, DWORD error)
+{
+    const CString reason = error ? CFileUtils::SystemErrorReason(error) : CString();
+    return reason.IsEmpty() ? path : path + " (" + reason + ")";
+}
+}  // namespace
+
+int CWidgetsApp::CheckComponentsQuietly(CString* blockedFile, CString* failedFile)
 {
     char systemFolder[kSystemFolderBuffer + 1] = {};
     const UINT length = ::GetSystemDirectoryA(systemFolder, kSystemFolderBuffer);
     if (!length || length >= (UINT)kSystemFolderBuffer)
-        return 0;
+        return 0;  // no file to name: the system folder itself is not known
 
     for (const OutsideComponent& component : kOutsideComponents) {
         const CString systemCopy = CString(systemFolder) + "\\" + component.file;
@@ -203,22 +220,31 @@ int CWidgetsApp::CheckComponentsQuietly(CString* blockedFile)
                 const DWORD error = ::GetLastError();
                 if (error == ERROR_SHARING_VIOLATION) {
                     *blockedFile = component.file;
+                    *failedFile = FileWithReason(systemCopy, error);
                     return 0;
                 }
-                if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+                if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+                    *failedFile = FileWithReason(systemCopy, error);
                     return 0;
+                }
             }
             const CString source = m_rootPath + "dlls\\" + component.file;
             // The system folder's copy is the system's: a link there leads where the system
             // has put the component, and the copy goes there.
             if (!FileSystem::CopyFollowingLinks(source, systemCopy)) {
-                if (::GetLastError() == ERROR_SHARING_VIOLATION)
+                const DWORD error = ::GetLastError();
+                if (error == ERROR_SHARING_VIOLATION)
                     *blockedFile = component.file;
+                // The repair's own copy missing is what the user can mend; else the system's.
+                *failedFile = FileWithReason(CFileUtils::FileExists(source) ? systemCopy : source, error);
                 return 0;
             }
         }
-        if (!RegisterServerDll(systemCopy))
+        if (!RegisterServerDll(systemCopy)) {
+            const DWORD error = ::GetLastError();
+            *failedFile = FileWithReason(systemCopy, error);
             return 0;
+        }
     }
     return 1;
 }

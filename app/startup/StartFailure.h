@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include <cstdio>
+#include <string>
 
 #include "app/services/StartLog.h"
 #include "framework/win/WinApp.h"
@@ -50,16 +50,17 @@ inline const char* StartFailureText(unsigned long code)
 }
 
 // Notes why the start ends: the process's exit code (the first reason noted stays), and the line
-// "start ended early: <why> (<code>)" on the standard error and in the start log. Answers
-// whether the log holds the line.
-inline bool NoteStartFailure(int reason)
+// "start ended early: <why> (<code>)" on the standard error and in the start log; with a detail
+// (the files that failed), "start ended early: <why>: <detail> (<code>)". Answers whether the log
+// holds the line.
+inline bool NoteStartFailure(int reason, const char* detail = nullptr)
 {
     if (CWinApp* app = AfxGetApp())
         app->SetExitCode(reason);
     const char* why = StartFailureText(static_cast<unsigned long>(reason));
-    char line[160];
-    const int size = std::snprintf(line, sizeof line, "start ended early: %s (%d)", why ? why : "unknown", reason);
-    if (size <= 0 || size >= static_cast<int>(sizeof line))
-        return false;
-    return WriteStartLogLine(line);
+    std::string line = std::string("start ended early: ") + (why ? why : "unknown");
+    if (detail && *detail)
+        line += std::string(": ") + detail;
+    line += " (" + std::to_string(reason) + ")";
+    return WriteStartLogLine(line.c_str());
 }

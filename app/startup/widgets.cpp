@@ -14,10 +14,12 @@
 #include "panels/PanelMessage.h"
 #include "app/services/ProjectsFolder.h"
 #include "app/Resource.h"
+#include "app/shell/PageFiles.h"
 #include "app/shell/SheetsManager.h"
 #include "app/dialogs/SplashDlg.h"
 #include "app/services/TemplateMedium.h"
 #include "app/services/UpdateCheck.h"
+#include "app/startup/ComponentCheck.h"
 #include "app/startup/CopyTemplatesDlg.h"
 #include "app/startup/StartFailure.h"
 #include "app/shell/VyButtonWindow.h"
@@ -43,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace {
@@ -465,6 +468,36 @@ BOOL CWidgetsApp::StartFailed(int reason)
     return FALSE;
 }
 
+BOOL CWidgetsApp::CheckPageFiles()
+{
+    const std::vector<CString> missing = MissingPageFiles(m_rootPath);
+    if (missing.empty())
+        return TRUE;
+    CString names;
+    for (const CString& file : missing)
+        names += (names.IsEmpty() ? "" : ", ") + file;
+    // A few missing leave a few pages blank: the user hears which, and the start goes on. More
+    // would leave the program without a face to work with: the start ends.
+    InformWarningWithPathList(IDS_INIT_FILES_MISSING_LIST, names);
+    if (missing.size() > kMaxMissingPageFiles) {
+        NoteStartFailure(kStartPageFilesMissing, names);
+        return FALSE;
+    }
+    const std::string line = "page files missing, the start goes on without them: " + std::string(names.GetString());
+    WriteStartLogLine(line.c_str());
+    return TRUE;
+}
+
+BOOL CWidgetsApp::ComponentsFailed(int reason, const CString& file)
+{
+    if (file.IsEmpty())
+        InformWarning(IDS_COMPONENTS_FAILED, IDS_LABEL_OK);
+    else
+        InformWarningWithPath(IDS_COMPONENTS_FAILED_FILE, file, IDS_LABEL_OK);
+    NoteStartFailure(reason, file);
+    return FALSE;
+}
+
 BOOL CWidgetsApp::InitInstance()
 {
     g_MessageShown = 0;
@@ -505,6 +538,8 @@ BOOL CWidgetsApp::StartUp()
         InformError(IDS_NO_RESOURCES);
         return StartFailed(kStartNoResources);
     }
+    if (!CheckPageFiles())
+        return FALSE;
 
     // The outside components are checked while the splash window is made.
     StartComponentCheck();
@@ -572,8 +607,7 @@ BOOL CWidgetsApp::StartUp()
 
     if (!FinishComponentCheck()) {
         m_splash->DestroyWindow();  // the message stands alone
-        InformWarning(IDS_COMPONENTS_FAILED, IDS_LABEL_OK);
-        return StartFailed(kStartComponents);
+        return ComponentsFailed(kStartComponents, m_componentFailed);
     }
 
     if (FAILED(::OleInitialize(nullptr))) {
@@ -610,8 +644,9 @@ BOOL CWidgetsApp::StartUp()
     const BOOL created = m_mainDialog->Create(IDD_WIDGETS_DIALOG, owner);
     if (CAppBackground::IsRendererMissing()) {
         // The document renderer is registered but cannot be made: no page could be drawn.
-        InformWarning(IDS_COMPONENTS_FAILED, IDS_LABEL_OK);
-        return StartFailed(kStartRendererMissing);
+        const OutsideComponent& renderer = kOutsideComponents[2];
+        const CString registered = GetRegisteredServerPath(renderer.key);
+        return ComponentsFailed(kStartRendererMissing, registered.IsEmpty() ? CString(renderer.file) : registered);
     }
     if (!created) {
         if (m_mainDialog->m_initFailed)

@@ -40,6 +40,12 @@ public:
     void ShowMainWindow();
     // Notes why the start ends here (NoteStartFailure) and answers FALSE.
     BOOL StartFailed(int reason);
+    // An outside component failed: the warning names the file (when one is known), and the
+    // start log too; answers FALSE.
+    BOOL ComponentsFailed(int reason, const CString& file);
+    // The program's page documents under the root: those missing are named in a warning and the
+    // start log; past kMaxMissingPageFiles the start ends (FALSE), else it goes on without them.
+    BOOL CheckPageFiles();
 
     // Outside components. CheckOutsideComponents checks them and says why it failed;
     // StartComponentCheck runs the same check on a thread of its own while the start goes on,
@@ -52,6 +58,9 @@ public:
     int FinishComponentCheck();
     void EndComponentThread();
     int RegisterServerDll(const char* path);
+    // The file a failed check could not copy or register, with the system's reason where it
+    // gave one; empty until a check failed.
+    const CString& GetComponentFailure() const { return m_componentFailed; }
 
     // Shared objects and folders.
     COptions* GetOptions() override;
@@ -128,8 +137,9 @@ private:
     BOOL FindRootFolder();
     void UpdateStartupValues();
     // The check without a message: the component whose copy another program holds open is
-    // named in blockedFile.
-    int CheckComponentsQuietly(CString* blockedFile);
+    // named in blockedFile, and the file that failed the check (with the system's reason) in
+    // failedFile.
+    int CheckComponentsQuietly(CString* blockedFile, CString* failedFile);
     int ReportComponentCheck(int passed, const CString& blockedFile);
     void PreloadFirstWindowComponents();
 
@@ -138,6 +148,7 @@ private:
     std::atomic<bool> m_stopPreload;
     int m_componentsPassed;
     CString m_componentBlocked;
+    CString m_componentFailed;  // the file a failed check names
 
     HANDLE m_mutex;
     int m_generate;

@@ -5,6 +5,7 @@
 #include "app/services/ExportPaths.h"
 #include "app/services/TempFolder.h"
 #include "app/shell/MainDialogCommands.h"
+#include "app/shell/PageFiles.h"
 #include "app/Resource.h"
 #include "document/Options.h"
 #include "navbar/NavBarHTML.h"
@@ -16,8 +17,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -38,6 +41,30 @@ protected:
         return ::GetMenuState(::GetSystemMenu(dlg->m_hWnd, FALSE), IDM_DEFAULT_SIZE, MF_BYCOMMAND) & MF_GRAYED;
     }
 };
+
+// The start looks for every page document a page loads by name before any page is made: the
+// list it checks is every ".web" file of the program root, so a page document added to the root
+// is checked too, and one it names is there.
+TEST(PageFiles, TheStartChecksEveryPageDocumentOfTheRoot)
+{
+    namespace fs = std::filesystem;
+    const std::string root = WinePath(BW_ROOT_PATH);
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return (char)std::tolower(c); });
+        return text;
+    };
+    std::set<std::string> inRoot, listed;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(root + "SysResources", error))
+        if (entry.is_regular_file(error) && lower(entry.path().extension().string()) == ".web")
+            inRoot.insert(lower(fs::relative(entry.path(), root, error).string()));
+    ASSERT_FALSE(inRoot.empty()) << root;
+    for (const CString& file : ProgramPageFiles())
+        EXPECT_TRUE(listed.insert(lower(file.GetString())).second) << "listed twice: " << file.GetString();
+    EXPECT_EQ(listed, inRoot);
+    EXPECT_TRUE(MissingPageFiles(root.c_str()).empty());
+    EXPECT_EQ(MissingPageFiles("C:\\no such root\\").size(), listed.size());
+}
 
 TEST_F(MainDialog, AnotherProcessOpensAStyleFile)
 {

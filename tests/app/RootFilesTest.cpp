@@ -69,7 +69,8 @@ TEST(ProgramRoot, EveryFileTheProgramLoadsByNameIsThere) {
       // The pages' prompt documents.
       "SysResources\\prompts\\start.web", "SysResources\\prompts\\loadwork.web",
       "SysResources\\prompts\\background.web", "SysResources\\prompts\\colour.web",
-      "SysResources\\prompts\\save.web", "SysResources\\prompts\\saveok.web", "SysResources\\prompts\\navbars.web",
+      "SysResources\\prompts\\save.web", "SysResources\\prompts\\saveok.web", "SysResources\\prompts\\savedisk.web",
+      "SysResources\\prompts\\navbars.web",
       "SysResources\\prompts\\themes.web", "SysResources\\prompts\\export.web", "SysResources\\prompts\\import.web",
       "SysResources\\prompts\\size.web", "SysResources\\prompts\\font.web",
       // The button bars' faces and the window background.

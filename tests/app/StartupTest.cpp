@@ -8,9 +8,11 @@
 
 #include "tests/e2e/ProgramProcess.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,6 +59,19 @@ std::string MakeRoot(const std::string& name, bool resources, bool dlls)
         ::CreateDirectoryA((root + "\\SysResources").c_str(), nullptr);
         ::CreateDirectoryA((root + "\\SysResources\\Graphics").c_str(), nullptr);
         WriteFile(root + "\\SysResources\\Graphics\\graphictypes.web", "<svg/>");
+        // The pages' own documents: a start without them names them.
+        for (const char* folder : {"prompts", "buttons"}) {
+            const std::string from = Dist() + "\\SysResources\\" + folder + "\\", to = root + "\\SysResources\\" + folder + "\\";
+            ::CreateDirectoryA(to.c_str(), nullptr);
+            WIN32_FIND_DATAA found;
+            HANDLE search = ::FindFirstFileA((from + "*.web").c_str(), &found);
+            if (search == INVALID_HANDLE_VALUE)
+                continue;
+            do
+                ::CopyFileA((from + found.cFileName).c_str(), (to + found.cFileName).c_str(), FALSE);
+            while (::FindNextFileA(search, &found));
+            ::FindClose(search);
+        }
         // The operations manager opens the default template when the main dialog is made.
         ::CopyFileA((Dist() + "\\SysResources\\Graphics\\Default.kiq").c_str(),
                     (root + "\\SysResources\\Graphics\\Default.kiq").c_str(), FALSE);
@@ -269,14 +284,94 @@ TEST(Startup, MissingComponentsStopWithMessage32909)
     HWND box = program.WaitForMessageBox();
     ASSERT_TRUE(box);
     EXPECT_EQ(Text(box), "Warning from Quor Bar Wright");
-    EXPECT_EQ(Text(box, 10002), "Failed to register the DLLs required by the program!");
+    // The file the repair needed and did not find is named, in the box (its path spaced to
+    // wrap) and in the start log.
+    const std::string source = root + "\\dlls\\stylekit.dll";
+    std::string spaced;
+    for (char c : source)
+        spaced += c == '\\' ? std::string("\\ ") : std::string(1, c);
+    const std::string text = Text(box, 10002);
+    EXPECT_EQ(text.rfind("Failed to register the DLLs required by the program!\n" + spaced, 0), 0u) << text;
     ::PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
     EXPECT_EQ(program.WaitForExit(), 104u);  // the start's own code, never 0
     DWORD running = 0;
     ReadDword(kStartup, "Running", running);
     EXPECT_EQ(running, 5u);
-    EXPECT_EQ(e2e::ReadText(log),
-              "start ended early: an outside component could not be checked or registered (104)\r\n");
+    const std::string logged = e2e::ReadText(log);
+    EXPECT_EQ(logged.rfind("start ended early: an outside component could not be checked or registered: " + source, 0), 0u)
+        << logged;
+    EXPECT_EQ(logged.substr(logged.size() - std::min<size_t>(logged.size(), 7)), "(104)\r\n") << logged;
+}
+
+// The pages' own documents missing: the start names them, in a box and in the start log. A few
+// missing leave a few pages blank and the start goes on; more end it with its own code.
+TEST(Startup, MissingPageFilesAreNamedAndTooManyEndTheStart)
+{
+    if (!Exists(Dist() + "\\dlls\\stylekit.dll"))
+        GTEST_SKIP() << "the outside components are not built";
+    const struct {
+        const char* name;
+        std::vector<std::string> removed;  // under SysResources
+        bool all;                          // every page document removed
+        bool goesOn;
+    } cases[] = {
+        // (Pages the start does not show: the start's own would be blank.)
+        {"pages-three", {"prompts\\save.web", "prompts\\export.web", "prompts\\saveok.web"}, false, true},
+        {"pages-eight",
+         {"prompts\\save.web", "prompts\\start.web", "prompts\\font.web", "prompts\\size.web", "buttons\\start.web",
+          "buttons\\design.web", "buttons\\appback.web", "buttons\\butblank.web"},
+         false, false},
+        {"pages-all", {}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string root = MakeRoot(c.name, true, true);
+        std::vector<std::string> removed = c.removed;
+        if (c.all)
+            for (const char* folder : {"prompts\\", "buttons\\"}) {
+                WIN32_FIND_DATAA found;
+                HANDLE search = ::FindFirstFileA((root + "\\SysResources\\" + folder + "*.web").c_str(), &found);
+                if (search == INVALID_HANDLE_VALUE)
+                    continue;
+                do
+                    removed.push_back(std::string(folder) + found.cFileName);
+                while (::FindNextFileA(search, &found));
+                ::FindClose(search);
+            }
+        ASSERT_GE(removed.size(), 3u);
+        for (const std::string& file : removed)
+            ASSERT_TRUE(::DeleteFileA((root + "\\SysResources\\" + file).c_str())) << file;
+        const std::string log = root + "\\start.log";
+        ::DeleteFileA(log.c_str());
+        const e2e::EnvironmentValue startLog("BW_START_LOG", log);
+        Program program(root);
+        HWND box = program.WaitForMessageBox();
+        ASSERT_TRUE(box) << "no word of the missing files";
+        const std::string text = Text(box, 10002);
+        EXPECT_EQ(text.rfind("Couldn't load some initialization files - please re-install\n", 0), 0u) << text;
+        ::PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+        std::string logged;
+        if (c.goesOn) {
+            HWND main = program.WaitForMainWindow();
+            ASSERT_TRUE(main) << "the start did not go on";
+            logged = e2e::ReadText(log);
+            EXPECT_EQ(logged.rfind("page files missing, the start goes on without them: ", 0), 0u) << logged;
+            ::PostMessageA(main, WM_CLOSE, 0, 0);
+            EXPECT_EQ(program.WaitForExit(), 0u);
+        } else {
+            EXPECT_EQ(program.WaitForExit(), 113u);  // the start's own code, never 0
+            logged = e2e::ReadText(log);
+            EXPECT_EQ(logged.rfind("start ended early: too many of the pages' files are missing: ", 0), 0u) << logged;
+        }
+        for (const std::string& file : removed) {
+            std::string spaced;
+            for (char ch : "SysResources\\" + file)
+                spaced += ch == '\\' ? std::string("\\ ") : std::string(1, ch);
+            if (text.size() < 500)  // the box's text as read here holds 511 characters
+                EXPECT_NE(text.find(spaced), std::string::npos) << file << " in " << text;
+            EXPECT_NE(logged.find("SysResources\\" + file), std::string::npos) << file << " in " << logged;
+        }
+    }
 }
 
 TEST(Startup, TwoInstancesCountThemselvesAndKeepOrDropTheirTempFolders)
@@ -412,7 +507,10 @@ TEST(Startup, AnUnusableRendererStopsWithOneMessage)
         HWND box = program.WaitForMessageBox();
         EXPECT_TRUE(box);
         if (box) {
-            EXPECT_EQ(Text(box, 10002), "Failed to register the DLLs required by the program!");
+            // The library that failed is named.
+            const std::string text = Text(box, 10002);
+            EXPECT_EQ(text.rfind("Failed to register the DLLs required by the program!\n", 0), 0u) << text;
+            EXPECT_NE(text.find("Tessro3D.dll"), std::string::npos) << text;
             ::PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
         }
         // No second box: the program ends.

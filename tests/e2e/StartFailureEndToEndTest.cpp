@@ -113,7 +113,10 @@ TEST(StartFailure, AStartEndedEarlySaysWhyAndItsRepairIsToldAtTheNextStartOnce)
         DWORD code = STILL_ACTIVE;
         ASSERT_TRUE(program.CloseAndWait(nullptr, &code)) << "the program did not end";
         EXPECT_EQ(107u, code) << "the start's own code";
-        EXPECT_EQ("start ended early: the document renderer cannot be made (107)\r\n", ReadText(log));
+        // The library that cannot make the renderer is named.
+        const std::string logged = ReadText(log);
+        EXPECT_EQ("start ended early: the document renderer cannot be made: " + own.Root() + "Tessro3D.dll (107)\r\n",
+                  logged);
     }
     // That start repaired the save it found cut short: the old page is back, nothing left over.
     EXPECT_EQ(kOldPage, ReadText(site + "news.html"));

@@ -94,14 +94,32 @@ std::size_t CheckTagsAndCountBars(const std::string& page)
     return bars;
 }
 
-// A bar's script element without a src that names "nav.js" in its text (as the snippet an HTML
-// editor keeps does).
+// Whether a script's text writes a tag that loads "nav.js": a src="..." in it whose address the
+// browser resolves to that file. The address is read as an attribute's is: the tag the text
+// writes is parsed, and its percent-escapes undone, when it runs.
+bool TextLoadsNavJs(const std::string& text)
+{
+    const std::string lower = Lower(text);
+    for (std::size_t at = lower.find("src=\""); at != std::string::npos; at = lower.find("src=\"", at + 5)) {
+        const std::size_t end = text.find('"', at + 5);
+        if (end == std::string::npos)
+            break;
+        if (LoadedFileName(text.substr(at + 5, end - at - 5)) == "nav.js")
+            return true;
+    }
+    return false;
+}
+
+// A bar's script element without a src whose text names "nav.js" (as the snippet an HTML
+// editor keeps does): literally, or by an address that loads it.
 bool HasEditorForm(const std::string& page)
 {
     bool found = false;
     ScanHtmlTags(page.data(), page.size(), [&](const HtmlTag& tag) {
-        found = !tag.endTag && tag.name == "script" && tag.Find("barwright") && !tag.Find("src") &&
-                Lower(page.substr(tag.textStart, tag.textEnd - tag.textStart)).find("nav.js") != std::string::npos;
+        if (tag.endTag || tag.name != "script" || !tag.Find("barwright") || tag.Find("src"))
+            return true;
+        const std::string text = page.substr(tag.textStart, tag.textEnd - tag.textStart);
+        found = Lower(text).find("nav.js") != std::string::npos || TextLoadsNavJs(text);
         return !found;
     });
     return found;

@@ -534,7 +534,8 @@ TEST_F(MainDialogPages, TheSaveButtonOpensTheSavePageChosenLast)
 }
 
 // The output page's words follow the visit of the save page just left: "Saved" only when that
-// visit wrote the graphic, whatever an earlier visit of either save page did.
+// visit wrote the graphic, whatever an earlier visit of either save page did, and "added to the
+// project" only when the save put it there (a photo's save writes its image alone).
 TEST_F(MainDialogPages, TheOutputPageSaysSavedOnlyAfterTheVisitThatWrote)
 {
     CMainWinManager* main = top->GetMainManager();
@@ -545,18 +546,22 @@ TEST_F(MainDialogPages, TheOutputPageSaysSavedOnlyAfterTheVisitThatWrote)
         const std::string path = (const char*)output->GetPrompt()->m_documentPath;
         return path.substr(path.find_last_of("\\/") + 1);
     };
+    const int project = CSaveOwner::kSavedIntoProject, disk = CSaveOwner::kSavedToDisk, none = CSaveOwner::kNotSaved;
     const struct {
         const char* graphic;  // the page command that starts it
-        bool writes;          // the visit of the save page saves the graphic
+        int writes;           // what the visit of the save page's save did
         const char* words;    // the output page's prompt afterwards
     } visits[] = {
-        {"type-projects", true, "saveok.web"},
-        {"type-projects", false, "save.web"},
-        {"type-projects", true, "saveok.web"},
-        {"type-navbars", false, "save.web"},  // a bar's save cancelled after a graphic's save
-        {"type-navbars", true, "saveok.web"},  // a bar's save says so too
-        {"type-navbars", false, "save.web"},   // and its next visit without a save does not
-        {"type-projects", false, "save.web"},
+        {"type-projects", project, "saveok.web"},
+        {"type-projects", none, "save.web"},
+        {"type-projects", project, "saveok.web"},
+        {"type-projects", disk, "savedisk.web"},  // written, not added to a project
+        {"type-projects", project, "saveok.web"},
+        {"type-navbars", none, "save.web"},  // a bar's save cancelled after a graphic's save
+        {"type-navbars", project, "saveok.web"},  // a bar's save says so too
+        {"type-navbars", none, "save.web"},   // and its next visit without a save does not
+        {"type-projects", disk, "savedisk.web"},
+        {"type-projects", none, "save.web"},
     };
     for (const auto& visit : visits) {
         SCOPED_TRACE(std::string(visit.graphic) + (visit.writes ? " saved" : " cancelled"));
@@ -571,7 +576,7 @@ TEST_F(MainDialogPages, TheOutputPageSaysSavedOnlyAfterTheVisitThatWrote)
         ASSERT_TRUE(page);
         EXPECT_EQ(page->GetType(), std::string(visit.graphic) == "type-navbars" ? 14 : 13);
         if (visit.writes)
-            page->SetSaved(1);  // as a save that wrote its files marks it
+            page->SetSaved(visit.writes);  // as a save that wrote its files marks it
         CSaveClosedMessage closed;
         top->HandleMessage(&closed);
         ASSERT_EQ(CurrentType(), 12);

@@ -20,6 +20,7 @@
 #include "app/shell/SavePage.h"
 #include "app/shell/TopLevelManager.h"
 #include "app/shell/WidgetsDlg.h"
+#include "app/windows/CompactRendererInt.h"
 #include "app/startup/widgets.h"
 #include "document/OperationsManager.h"
 #include "gallery/AutoGenerateTemplates.h"
@@ -194,7 +195,7 @@ TEST_F(SaveFromProgram, NavigationBarIntoProjectAndPage) {
   ::KillTimer(nullptr, timer);
   std::string boxes;
   for (const std::string& text : g_boxTexts) boxes += text + " | ";
-  EXPECT_EQ(1, page->IsSaved()) << boxes;
+  EXPECT_EQ(CSaveOwner::kSavedIntoProject, page->IsSaved()) << boxes;  // a bar goes into the project
   EXPECT_TRUE(g_boxTexts.empty()) << boxes;
 
   for (const char* name : {"Site\\main.js", "Site\\main_b1.gif", "TWTemplates\\Default (Project)\\Main_off.qtw",
@@ -219,6 +220,10 @@ TEST_F(SaveFromProgram, NavigationBarIntoProjectAndPage) {
   EXPECT_FALSE(dialog->IsWindowVisible());
   EXPECT_EQ(output, main->GetCurrentPage());
   EXPECT_EQ("kept", ReadFile(estimate.GetString()));
+  // Its heading says so: "Saved", and added to the project.
+  ASSERT_TRUE(output->GetPrompt());
+  const std::string heading = output->GetPrompt()->m_documentPath.GetString();
+  EXPECT_EQ("saveok.web", heading.substr(heading.find_last_of("\\/") + 1));
 
   std::error_code error;
   fs::remove_all("saved-program-site", error);

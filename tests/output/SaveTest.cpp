@@ -372,6 +372,7 @@ TEST_F(SingleGraphicSave, FirstSaveWritesImageStyleThumbnailAndEntryInOrder) {
   EXPECT_NE(0u, services.graphic.GetExportCheckSum());
   EXPECT_TRUE(steps.asked.empty());
   EXPECT_EQ(1, steps.saved);
+  EXPECT_TRUE(outcome.addedToProject);
 
   TypeFlagsSource source;
   source.firstStoryLineCount = services.graphic.GetTemplateLineCount(0);
@@ -494,12 +495,15 @@ TEST_F(SingleGraphicSave, FailedThumbnailOrTypeFileEntryFailsTheSave) {
   EXPECT_TRUE(steps.commands.empty());
 }
 
+// ... and says so: the page after it must not tell of a project.
 TEST_F(SingleGraphicSave, PhotoHandlerWritesOnlyTheImage) {
   context.photoHandler = true;
-  ASSERT_TRUE(Save());
+  ProjectSaveOutcome outcome;
+  ASSERT_TRUE(Save(&outcome));
   EXPECT_TRUE(services.Exists("Site\\Home.gif"));
   EXPECT_FALSE(services.Exists("Projects\\Default (Project)"));
   EXPECT_EQ(1, steps.saved);
+  EXPECT_FALSE(outcome.addedToProject);
 }
 
 class NavBarSave : public ProjectFixture {

@@ -59,7 +59,7 @@ TEST(UiDocuments, PromptPagesAndBackgroundReadWithUsableLayers)
     };
     const Case cases[] = {
         {"buttons/appback.web", {}},      {"prompts/start.web", {}},   {"prompts/save.web", {}},
-        {"prompts/saveok.web", {}},       {"prompts/export.web", {}},  {"prompts/import.web", {}},
+        {"prompts/saveok.web", {}},       {"prompts/savedisk.web", {}}, {"prompts/export.web", {}},  {"prompts/import.web", {}},
         {"prompts/navbars.web", {}},      {"prompts/loadwork.web", {}}, {"prompts/font.web", {}},
         {"prompts/size.web", {}},         {"prompts/themes.web", {}},
         {"prompts/background.web", {"background", "template", "hint"}},
@@ -87,7 +87,7 @@ TEST(UiDocuments, PromptPagesAndBackgroundReadWithUsableLayers)
 TEST(UiDocuments, PromptCardsFitTheStripNearTheirOwnSize)
 {
     const double kStripWidth = 660, kStripHeight = 55;
-    for (const char* file : {"save.web", "saveok.web", "export.web", "import.web", "navbars.web", "loadwork.web",
+    for (const char* file : {"save.web", "saveok.web", "savedisk.web", "export.web", "import.web", "navbars.web", "loadwork.web",
                              "font.web", "size.web", "themes.web", "background.web", "colour.web"}) {
         vector::VectorDocument document;
         if (!Load(std::string("prompts/") + file, document))
