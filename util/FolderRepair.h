@@ -16,6 +16,18 @@ namespace FileSystem {
 // and puts the old files back otherwise, so that the files are all new or all old. It also
 // clears what crashed writes left there (".~tmp", ".~old" names of this program only), but
 // never the files or journals of a program still running.
+// Why a repair left what it names as found (bits: the repairs of one commit may carry several).
+enum LeftWhy : unsigned {
+    kLeftNotOurs = 1u << 0,      // not a whole journal this installation wrote (no key, another key,
+                                 // an earlier form, damaged)
+    kLeftElsewhere = 1u << 1,    // written in another folder (a copy, a restore, another computer)
+    kLeftThroughLink = 1u << 2,  // reached through a link, or a link where a journal or file was
+    kLeftChanged = 1u << 3,      // a file of the save was changed, taken or put in its way since
+    kLeftUnsettled = 1u << 4,    // its files do not tell how far the save got
+    kLeftTooLong = 1u << 5,      // its path is too long for Windows
+    kLeftDisagree = 1u << 6,     // its journals in two folders would go two ways
+};
+
 struct Repair {
     bool finished = false;        // all new files kept; else the old ones are back
     std::vector<CString> files;   // the files of the batch that are there after the repair
@@ -28,6 +40,10 @@ struct Repair {
     // that is not where it says (its folder moved or gone), or a file of a journal's name that
     // is not one (a link). The user must hear of them.
     std::vector<CString> left;
+    unsigned why = 0;  // LeftWhy bits: why left holds what it holds
+    // (A commit left as found after its files changed since.) For each of its folders, which
+    // files hold which version, and where the bytes of those not in place are.
+    std::vector<CString> state;
     // Journals of the same commit in other folders that were not where the commit wrote them
     // (their folder moved, renamed or gone): nothing was left there, it was not reached. Where
     // such a folder is now, its own repair goes the same way as this one when the folder is next

@@ -72,12 +72,14 @@ bool OwnerEnded(const CString& path) {
 // The steps that put the files of an interrupted commit right: finished keeps every new file
 // (the old ones set aside go), else every old one comes back and the new ones go. Every file a
 // step takes answers to the size and sum the commit recorded, and no running program uses it.
-Plan PlanEntries(const std::vector<JournalEntry>& entries, bool finished, std::vector<RepairStep>& steps) {
+Plan PlanEntries(const std::vector<JournalEntry>& entries, bool finished, std::vector<RepairStep>& steps,
+                 CString& blocked) {
     // (Checked before any step is planned on it.)
-    const auto take = [](const CString& path, const FileCheck& recorded) {
+    const auto take = [&blocked](const CString& path, const FileCheck& recorded) {
+        blocked = path;
         if (!OwnerEnded(path))
-            return Plan::kBlocked;
-        return Answers(path, recorded) ? Plan::kReady : Plan::kForeign;
+            return Plan::kBusy;
+        return Answers(path, recorded) ? Plan::kReady : Plan::kChanged;
     };
     for (const JournalEntry& entry : entries) {
         const bool tempThere = !entry.temporary.IsEmpty() && Exists(entry.temporary);
@@ -102,20 +104,84 @@ Plan PlanEntries(const std::vector<JournalEntry>& entries, bool finished, std::v
         if (!tempThere && !entry.temporary.IsEmpty() && targetThere && (asideThere || entry.aside.IsEmpty())) {
             // The new file took the place of the old one (or of none): it goes, when it is the
             // file the commit wrote.
+            blocked = entry.target;
             if (!Answers(entry.target, entry.fresh))
-                return Plan::kForeign;
+                return Plan::kChanged;
             steps.push_back({entry.target, CString()});
             placeFree = true;
         }
         if (asideThere) {
+            blocked = entry.target;
             if (!placeFree)
-                return Plan::kBlocked;  // its place taken since
+                return Plan::kChanged;  // its place taken since
             if (const Plan plan = take(entry.aside, entry.old); plan != Plan::kReady)
                 return plan;
             steps.push_back({entry.aside, entry.target});
         }
     }
+    blocked.Empty();
     return Plan::kReady;
+}
+
+Told WhatTheFilesTell(const JournalEntry& entry) {
+    if (entry.fresh.Known() && entry.fresh == entry.old)
+        return Told::kNothing;
+    Status status;
+    const bool there = GetStatus(entry.target, status);
+    const bool isNew = entry.temporary.IsEmpty() ? !there : there && Answers(entry.target, entry.fresh);
+    const bool isOld = entry.aside.IsEmpty() ? !there : there && Answers(entry.target, entry.old);
+    return isNew == isOld ? Told::kNothing : isNew ? Told::kNew : Told::kOld;
+}
+
+std::vector<CString> StateOfFiles(const std::vector<std::pair<CString, std::vector<JournalEntry>>>& parts) {
+    std::vector<CString> lines;
+    const auto names = [](const std::vector<CString>& list) {
+        CString text;
+        for (std::size_t i = 0; i < list.size() && i < 8; ++i)
+            text += (i == 0 ? CString() : CString(", ")) + list[i];
+        if (list.size() > 8) {
+            CString more;
+            more.Format(" and %u more", static_cast<unsigned>(list.size() - 8));
+            text += more;
+        }
+        return text;
+    };
+    for (const auto& part : parts) {
+        const CString folder = Backslashed(part.first);
+        const auto below = [&folder](const CString& path) {
+            const CString full = Backslashed(path);
+            return full.GetLength() > folder.GetLength() + 1 ? full.Mid(folder.GetLength() + 1) : NameOf(path);
+        };
+        std::vector<CString> fresh, old, changed, kept;
+        for (const JournalEntry& entry : part.second) {
+            const CString name = below(entry.target);
+            Status status;
+            const bool there = GetStatus(entry.target, status);
+            if (there && !entry.temporary.IsEmpty() && Answers(entry.target, entry.fresh))
+                fresh.push_back(name);
+            else if (there && !entry.aside.IsEmpty() && Answers(entry.target, entry.old))
+                old.push_back(name);
+            else if (there)
+                changed.push_back(name);
+            if (!entry.aside.IsEmpty() && Exists(entry.aside))
+                kept.push_back(name + " (its earlier version is in " + below(entry.aside) + ")");
+            if (!entry.temporary.IsEmpty() && Exists(entry.temporary))
+                kept.push_back(name + " (the save's version is in " + below(entry.temporary) + ")");
+        }
+        if (fresh.empty() && old.empty() && changed.empty() && kept.empty())
+            continue;
+        CString line = "In " + folder + ":";
+        if (!fresh.empty())
+            line += " the save's version of " + names(fresh) + ";";
+        if (!old.empty())
+            line += " the earlier version of " + names(old) + ";";
+        if (!changed.empty())
+            line += " changed since the save: " + names(changed) + ";";
+        if (!kept.empty())
+            line += " not in place: " + names(kept) + ";";
+        lines.push_back(line.Left(line.GetLength() - 1));
+    }
+    return lines;
 }
 
 // (A journal in a folder that is not the one it was written in: a copy, a restore, a folder

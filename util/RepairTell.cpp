@@ -79,8 +79,14 @@ void KeepLeftInNote(Repair& repair) {
     if (note.IsEmpty() || (repair.left.empty() && repair.unreached.empty()))
         return;
     std::string told = ReadNote(note);
+    const bool hadLeft = !repair.left.empty();
     const bool left = KeepNew(told, repair.left, CString());
     const bool unreached = KeepNew(told, repair.unreached, kUnreachedLine);
+    if (hadLeft && !left) {
+        // All of it told before: so were why, and where its files are.
+        repair.why = 0;
+        repair.state.clear();
+    }
     if (!left && !unreached)
         return;
     for (const CString& path : repair.left)
@@ -125,6 +131,40 @@ void TellOfRepair(const Repair& repair) {
 
 namespace {
 CString FileList(const Repair& repair, std::size_t room);
+
+// Why what was left as found was left, and what the user can do: only the reasons that hold.
+CString WhyLeft(unsigned why) {
+    CString text;
+    const auto add = [&text](const char* reason, const char* todo) {
+        text += (text.IsEmpty() ? "" : "\n") + CString("Why: ") + reason + "\nWhat to do: " + todo;
+    };
+    const char* const kCheck = "check the files beside it; delete the record once you no longer need it.";
+    if (why & kLeftChanged)
+        add("a file of this save was changed, moved or replaced after the save was cut short, and putting the "
+            "save right would overwrite it.",
+            "keep the version of each file you want under its own name and delete the other versions; or move "
+            "the file in the way elsewhere and start Barwright again, which then puts the save right.");
+    if (why & kLeftUnsettled)
+        add("its files do not show how far the save got (its record may have been restored or copied on its own).",
+            kCheck);
+    if (why & kLeftNotOurs)
+        add("its record cannot be read as one this installation wrote (it is damaged, of an earlier version, or "
+            "written with another key: a copy, or the program's settings folder replaced).",
+            kCheck);
+    if (why & kLeftElsewhere)
+        add("its record was written in another folder (this one is a copy or a restore of it).", kCheck);
+    if (why & kLeftThroughLink)
+        add("it is reached through a link, or a link stands where one of its files was.", kCheck);
+    if (why & kLeftDisagree)
+        add("two copies of the same save's folders would be put right two ways.",
+            "keep the copy you want; delete the records of the other.");
+    if (why & kLeftTooLong)
+        add("its path is too long for Windows.", "move the folder to a shorter path and start Barwright again.");
+    if (text.IsEmpty())
+        text = CString("What to do: a record left as found changed nothing. ") + "Check the files beside it; delete "
+               "the record once you no longer need it.";
+    return text;
+}
 }  // namespace
 
 CString RepairFileList(const Repair& repair, std::size_t room) {
@@ -139,9 +179,10 @@ CString RepairFileList(const Repair& repair, std::size_t room) {
     }
     for (const CString& folder : unreached)
         tail += "\nNot found where it was expected: " + folder;
+    for (const CString& line : repair.state)
+        tail += "\n" + line;
     if (!repair.left.empty())
-        tail += "\nWhat to do: a record left as found changed nothing. Check the files beside it; "
-                "delete the record once you no longer need it.";
+        tail += "\n" + WhyLeft(repair.why);
     if (!unreached.empty())
         tail += "\nWhat to do: a folder of this save that was not found where it was expected needs nothing "
                 "if it was deleted. If it was moved or renamed, Barwright puts it right the same way when it "
@@ -261,6 +302,8 @@ std::vector<Repair> OneRepairPerCommit(const std::vector<Repair>& repairs) {
         append(same->removed, repair.removed);
         append(same->left, repair.left);
         append(same->unreached, repair.unreached);
+        append(same->state, repair.state);
+        same->why |= repair.why;
         if (same->leftNote.IsEmpty())
             same->leftNote = repair.leftNote;
     }
