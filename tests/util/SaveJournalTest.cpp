@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -1207,6 +1208,75 @@ TEST(SaveJournal, AMarkedCommitIsFinishedNeverUndone) {
     EXPECT_EQ(dir.Read("bar_off.qtw"), "new off");
     EXPECT_EQ(dir.Read("bar_on.qtw"), "old on");  // its old file rather than nothing
     EXPECT_TRUE(dir.Leftovers().empty());
+}
+
+// A journal restored on its own (from a backup taken while its save ran, or copied alone) onto a
+// folder whose files are whole: nothing of the folder moves and nothing untrue is said. A file
+// whose new bytes are its old ones tells nothing of how far the save got; where the files say the
+// other way from the journal's mark, the journal is left and told.
+TEST(SaveJournal, AJournalRestoredAloneMovesNothingAndSaysNothingUntrue) {
+    static const Save kWithSame[] = {
+        {"bar_off.qtw", "old off", "new off"},  {"bar_on.qtw", "old on", "new on"},
+        {"bar_over.qtw", nullptr, "new over"},  {"bar_cap.qtw", "old cap", nullptr},
+        {"bar_same.qtw", "same", "same"},  // written again as it was
+    };
+    const struct {
+        const char* name;
+        int stopAt;    // where the journal was taken: before the mark, or with it
+        bool newSite;  // the folder holds the save's files whole (else the earlier ones)
+        const char* told;  // "": nothing; "left": left as found, unsettled; "new": completed
+    } rows[] = {
+        {"an unmarked journal onto the earlier files", 0, false, ""},
+        {"an unmarked journal onto the earlier files, all of them in place", 8, false, ""},
+        {"a marked journal onto the earlier files", 9, false, "left"},
+        {"an unmarked journal onto the save's files", 0, true, "new"},
+        {"a marked journal onto the save's files", 9, true, "new"},
+    };
+    for (const auto& row : rows) {
+        ScratchFolder dir;
+        WriteOld(dir, kWithSame);
+        g_stopAt = row.stopAt;
+        FileSystem::SetCommitStopForTesting(StopAt);
+        EXPECT_FALSE(RunSave(dir, kWithSame)) << row.name;
+        FileSystem::SetCommitStopForTesting(nullptr);
+        FileSystem::Finder finder;
+        CString journal;
+        FileSystem::Status status;
+        ASSERT_TRUE(finder.First(dir / "*.~jnl*", journal, status)) << row.name;
+        finder.Close();
+        const std::string bytes = dir.Read(journal.GetString());
+        // The folder whole again, and the journal back alone.
+        FileSystem::RecoverFolder(dir.Path());
+        if (row.newSite)
+            EXPECT_TRUE(RunSave(dir, kWithSame)) << row.name;
+        else
+            for (const Save& file : kWithSame)
+                if (file.before)
+                    dir.Write(file.name, file.before);
+                else
+                    FileSystem::RemoveFile(dir / file.name);
+        ASSERT_EQ(State(dir, kWithSame), row.newSite ? "new" : "old") << row.name;
+        dir.Write(journal.GetString(), bytes);
+        std::map<std::string, std::string> before = FolderSnapshot(dir.Path());
+        const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
+        std::map<std::string, std::string> after = FolderSnapshot(dir.Path());
+        before.erase(journal.GetString());
+        const bool journalStays = after.erase(journal.GetString()) > 0;
+        EXPECT_EQ(after, before) << row.name;
+        const std::string told = std::string(row.told);
+        if (told.empty()) {
+            EXPECT_TRUE(repairs.empty()) << row.name;
+        } else {
+            ASSERT_EQ(repairs.size(), 1u) << row.name;
+            EXPECT_EQ(repairs[0].finished, told == "new") << row.name;
+            EXPECT_EQ(!repairs[0].left.empty(), told == "left") << row.name;
+            EXPECT_EQ(journalStays, told == "left") << row.name;
+            if (told == "left") {
+                EXPECT_EQ(repairs[0].why, FileSystem::kLeftUnsettled) << row.name;
+                EXPECT_TRUE(repairs[0].files.empty()) << row.name;
+            }
+        }
+    }
 }
 
 // A commit whose undo is blocked (an old file's place taken since) is told at once, with why and
