@@ -41,6 +41,7 @@ struct ReadJournal {
     std::intptr_t held = 0;
     Journal journal;
     bool unread = false;  // held, but not a journal this installation wrote whole: it stays
+    Journal unverified;   // (unread) what it says all the same, for a put-back only
 };
 
 // The folder a path names now that the folder the journal was written in moved: the path's
@@ -125,9 +126,12 @@ public:
             if (failure == JournalOutcome::kBusy)
                 return failure;
             // Not opened (a link of a journal's name), or not a journal this installation wrote
-            // (a copy from elsewhere, one made by hand or of an earlier format, or damaged past
-            // reading): nothing of it moves, and the user hears of it.
-            return Leave(repair, {m_path}, kLeftNotOurs);
+            // (written with another key or none, a copy from elsewhere, one made by hand or of an
+            // earlier format, or damaged past reading): at most what it set aside comes back to
+            // a free name, and the user hears of it.
+            if (m_read.empty())
+                return Leave(repair, {m_path}, kLeftThroughLink);
+            return PutBackUnverified(repair);
         }
         const Journal& own = m_read.front().journal;
         repair.commit = own.nonce;
@@ -270,6 +274,8 @@ private:
         }
         const bool parsed = ParseJournal(journalFolder, bytes.data(), bytes.size(), journal.journal);
         journal.unread = !parsed;
+        if (!parsed)
+            ReadJournalUnsigned(journalFolder, bytes.data(), bytes.size(), journal.unverified);
         m_read.push_back(journal);
         failure = parsed ? JournalOutcome::kRepaired : JournalOutcome::kKept;
         return parsed;
@@ -546,7 +552,7 @@ private:
         // again.
         if (!ToldLeft(m_path)) {
             std::vector<RepairStep> steps;
-            PlanPutBackOnly(m_read.front().journal.entries, steps);
+            PlanPutBackOnly(m_read.front().journal.entries, steps, false);
             int step = 0;
             TakeSteps(steps, m_folder, step);
             for (const RepairStep& each : steps)
@@ -557,6 +563,31 @@ private:
         repair.why |= kLeftElsewhere;
         NameOtherPartsLeft(m_read.front().journal, m_path, repair.left);
         return Keep(JournalOutcome::kLeft);
+    }
+
+    // (A journal this installation cannot vouch for.) What it says is trusted for one thing only:
+    // a file it set aside whose bytes answer the size and sum it records comes back to its name
+    // where that is free; nothing is removed or overwritten. The user hears which files are
+    // not whole, and where their bytes are.
+    JournalOutcome PutBackUnverified(Repair& repair) {
+        const Journal& said = m_read.front().unverified;
+        repair.commit = said.nonce.empty() ? std::string() : "unverified " + said.nonce;
+        if (!said.entries.empty() && !ToldLeft(m_path)) {
+            std::vector<RepairStep> steps;
+            PlanPutBackOnly(said.entries, steps, true);
+            int step = 0;
+            TakeSteps(steps, m_folder, step);
+            // (Told among what is left: the folder need not be whole.)
+            CString back;
+            for (const RepairStep& each : steps)
+                if (Exists(each.to))
+                    back += (back.IsEmpty() ? CString() : CString(", ")) + NameOf(each.to);
+            if (!back.IsEmpty())
+                repair.state.push_back("Put back under its own name in " + m_folder + ": " + back);
+            const std::vector<CString> state = StateOfFiles({{m_folder, said.entries}});
+            repair.state.insert(repair.state.end(), state.begin(), state.end());
+        }
+        return Leave(repair, {m_path}, kLeftNotOurs);
     }
 
     // Left for a later try, or as found: the journals stay.

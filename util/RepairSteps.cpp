@@ -184,20 +184,17 @@ std::vector<CString> StateOfFiles(const std::vector<std::pair<CString, std::vect
     return lines;
 }
 
-// (A journal in a folder that is not the one it was written in: a copy, a restore, a folder
-// behind a link that leads elsewhere now.) Nothing is removed or replaced: a file set aside
-// comes back only where its name is free and it answers to what was recorded of it, and only
-// while no new file of the commit stands in its place there: past that, a file put back would
-// make a mix of the two saves, so the folder is left as it is.
-void PlanPutBackOnly(const std::vector<JournalEntry>& entries, std::vector<RepairStep>& steps) {
+// (A journal in a folder that is not the one it was written in, or one this installation cannot
+// vouch for.) Nothing is removed or replaced: a file set aside comes back only where its name is
+// free and it answers to what was recorded of it. Unless intoAMix, only while no new file of the
+// commit stands in its place there (a copy of a folder is left whole as it was copied).
+void PlanPutBackOnly(const std::vector<JournalEntry>& entries, std::vector<RepairStep>& steps, bool intoAMix) {
     for (const JournalEntry& entry : entries)
-        if (!entry.temporary.IsEmpty() &&
-            !(entry.fresh == entry.old) &&
-            Answers(entry.target, entry.fresh))
+        if (!intoAMix && !entry.temporary.IsEmpty() && !(entry.fresh == entry.old) && Answers(entry.target, entry.fresh))
             return;
     for (const JournalEntry& entry : entries) {
         Status status;
-        if (!entry.aside.IsEmpty() && Exists(entry.aside) && !GetStatus(entry.target, status) &&
+        if (!entry.aside.IsEmpty() && Exists(entry.aside) && !GetStatus(entry.target, status) && !IsLink(entry.target) &&
             OwnerEnded(entry.aside) && Answers(entry.aside, entry.old))
             steps.push_back({entry.aside, entry.target});
     }

@@ -43,10 +43,12 @@ Plan PlanEntries(const std::vector<JournalEntry>& entries, bool finished, std::v
 // old): neither for an entry whose new and old bytes are the same, or whose file changed since.
 enum class Told { kNothing, kNew, kOld };
 Told WhatTheFilesTell(const JournalEntry& entry);
-// (A journal in a folder that is not the one it was written in.) Nothing is removed or
-// replaced: a file set aside comes back only where its name is free and it answers to what was
-// recorded of it.
-void PlanPutBackOnly(const std::vector<JournalEntry>& entries, std::vector<RepairStep>& steps);
+// (A journal in a folder that is not the one it was written in, or one this installation cannot
+// vouch for.) Nothing is removed or replaced: a file set aside comes back only where its name is
+// free and it answers to what was recorded of it; unless intoAMix (a journal that cannot be
+// vouched for, where a file missing from its name is worse than a folder holding files of both
+// saves, which the user is told of), only while no new file of the commit is in place.
+void PlanPutBackOnly(const std::vector<JournalEntry>& entries, std::vector<RepairStep>& steps, bool intoAMix);
 // Act: takes the steps below folder; false when one was not taken. step counts them (the
 // faults' seam).
 bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int& step);
