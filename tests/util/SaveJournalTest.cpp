@@ -1279,6 +1279,54 @@ TEST(SaveJournal, AJournalRestoredAloneMovesNothingAndSaysNothingUntrue) {
     }
 }
 
+// The installation's key lost after a kill (the profile folder deleted, only the key removed, or
+// another installation's put in its place): the journal is not one this installation can vouch
+// for, yet every file the save set aside comes back to its name where that is free and its bytes
+// answer what the journal records; nothing is removed or overwritten, and one box names what is
+// not whole.
+TEST(SaveJournal, AJournalWhoseKeyIsLostPutsBackEveryFileUnderItsName) {
+    const struct {
+        const char* name;
+        int stopAt;  // journal, three aside, three in place, the mark, three old ones removed
+    } kills[] = {{"two set aside", 2}, {"all aside, one in place", 4}, {"after the mark", 7}, {"one old removed", 8}};
+    for (const auto& kill : kills) {
+        for (const char* key : {"profile folder gone", "key removed", "another installation's key"}) {
+            ScratchFolder dir, profile;
+            WriteOld(dir);
+            g_stopAt = kill.stopAt;
+            FileSystem::SetCommitStopForTesting(StopAt);
+            EXPECT_FALSE(RunSave(dir));
+            FileSystem::SetCommitStopForTesting(nullptr);
+            const std::string what = std::string(kill.name) + ", " + key;
+            if (std::strcmp(key, "another installation's key") == 0)
+                profile.Write("Installation key.txt", std::string(64, 'a') + "\n");
+            FileSystem::SetInstallationKeyFolder(std::strcmp(key, "profile folder gone") == 0 ? profile / "gone"
+                                                                                               : profile.Path());
+            const std::vector<FileSystem::Repair> repairs = FileSystem::OneRepairPerCommit(FileSystem::RecoverFolder(dir.Path()));
+            FileSystem::SetInstallationKeyFolder(TestKeyFolder());
+            for (const Save& file : kSave) {
+                if (!file.before)
+                    continue;
+                const std::string bytes = dir.Read(file.name);
+                EXPECT_TRUE(bytes == file.before || (file.after && bytes == file.after)) << file.name << ", " << what;
+            }
+            ASSERT_EQ(repairs.size(), 1u) << what;
+            EXPECT_EQ(repairs[0].why, FileSystem::kLeftNotOurs) << what;
+            EXPECT_TRUE(repairs[0].files.empty() && repairs[0].removed.empty()) << what;
+            const std::string list = S(FileSystem::RepairFileList(repairs[0], 4000));
+            EXPECT_NE(list.find("Why: its record cannot be read as one this installation wrote"), std::string::npos)
+                << list;
+            if (kill.stopAt == 2) {
+                EXPECT_EQ(State(dir), "old") << what;
+                EXPECT_NE(list.find("Put back under its own name in " + S(dir.Path()) + ": bar_off.qtw, bar_on.qtw"),
+                          std::string::npos)
+                    << list;
+            }
+            EXPECT_EQ(CountFiles(dir / "*.~jnl*"), 1) << what;  // the journal stays, named
+        }
+    }
+}
+
 // A commit whose undo is blocked (an old file's place taken since) is told at once, with why and
 // where each file's bytes are, and once only; it keeps its start-up note, and the start after
 // the place is free again puts it right.
