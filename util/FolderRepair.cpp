@@ -146,6 +146,13 @@ public:
             return Keep(failure);
         if (!NamesStayBelowTheirFolders())
             return Leave(repair, {m_path}, kLeftThroughLink);
+        // Every folder the repair acts in, held from here on: what it checks and what it moves
+        // is below the folder it holds, never through one swapped for a link meanwhile. (Each
+        // still the folder its journal recorded once held.)
+        FolderHold hold;
+        if (!HoldFolders(hold))
+            return Leave(repair, {m_path}, kLeftThroughLink);
+        const FolderHold::Use use(hold);
         // A record lost in both copies: what the commit did is not all known, so nothing of it
         // moves, and the user hears of it. (A part whose journal does not read at all is left as
         // found, named, its folder untouched; the others go the commit's way.)
@@ -505,6 +512,31 @@ private:
         if (full.GetLength() <= prefix.GetLength() || full.Left(prefix.GetLength()).CompareNoCase(prefix) != 0)
             return CString();
         return Backslashed(to) + "\\" + full.Mid(prefix.GetLength());
+    }
+
+    // Holds the folder of each journal read, the folders below it its files lie in, and the
+    // folders of the parts whose journal is gone; false when one cannot be held, or a journal's
+    // folder held is not the one its journal recorded.
+    bool HoldFolders(FolderHold& hold) const {
+        for (const ReadJournal& journal : m_read) {
+            if (journal.unread)
+                continue;
+            const CString folder = FolderOf(journal.path);
+            if (!hold.Hold(folder) || FolderIdentity(folder) != journal.journal.identity)
+                return false;
+            std::vector<CString> below;
+            for (const JournalEntry& entry : journal.journal.entries) {
+                const CString its = FolderOf(entry.target);
+                if (!SamePath(its, folder) &&
+                    std::none_of(below.begin(), below.end(), [&](const CString& b) { return SamePath(b, its); })) {
+                    below.push_back(its);
+                    hold.Hold(its, folder);  // (one it cannot reach fails its files' moves)
+                }
+            }
+        }
+        for (const auto& gone : m_partGone)
+            hold.Hold(gone.second);
+        return true;
     }
 
     // Every journal held, by path.

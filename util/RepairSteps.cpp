@@ -10,10 +10,12 @@
 
 namespace FileSystem {
 
-bool CheckFile(const CString& path, FileCheck& check) {
+namespace {
+// CheckFile's reading, from base (its folder where a repair holds it).
+bool CheckFileFrom(const CString& path, const CString& base, FileCheck& check) {
     // The file itself, its kind asked of the open file: a link put in its place after any look
     // is never read, nor its sum taken for the file's own.
-    std::FILE* file = OpenFileItself(path);
+    std::FILE* file = OpenFileItself(path, base.IsEmpty() ? nullptr : base.GetString());
     if (!file)
         return false;
     check = FileCheck();
@@ -35,8 +37,8 @@ bool CheckFile(const CString& path, FileCheck& check) {
     return whole;
 }
 
-bool CheckEntry(const CString& path, FileCheck& check) {
-    if (CheckFile(path, check))
+bool CheckEntryFrom(const CString& path, const CString& base, FileCheck& check) {
+    if (CheckFileFrom(path, base, check))
         return true;
     // A link is recorded as one (what it leads to is never read).
     Status status;
@@ -46,14 +48,20 @@ bool CheckEntry(const CString& path, FileCheck& check) {
     check.size = FileCheck::kLink;
     return true;
 }
+}  // namespace
+
+bool CheckFile(const CString& path, FileCheck& check) { return CheckFileFrom(path, CString(), check); }
+
+bool CheckEntry(const CString& path, FileCheck& check) { return CheckEntryFrom(path, CString(), check); }
 
 // Whether the file at path is the one the commit recorded: its size and sum, both recorded
-// (a journal records them for every file it moves) and both the same now.
+// (a journal records them for every file it moves) and both the same now. (Read from its folder:
+// where the repair holds that folder, the held one.)
 bool Answers(const CString& path, const FileCheck& recorded) {
     if (!recorded.Known())
         return false;
     FileCheck found;
-    return CheckEntry(path, found) && found == recorded;
+    return CheckEntryFrom(path, FolderOf(path), found) && found == recorded;
 }
 
 // Whether no running program uses the file at path: one of this program's working names carries

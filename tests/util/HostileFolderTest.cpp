@@ -1288,5 +1288,37 @@ TEST(MovedFolders, ACommitWhoseNoteOrKeyCannotBeWrittenDoesNotBegin) {
         EXPECT_EQ(root.Read("blocked"), "a file where the folder should be") << label;
     }
 }
+#ifndef _WIN32
+// The repair acts in the folders it held when it checked them: the site swapped for a link to
+// another folder holding the same files, between the repair's checks and its first step, changes
+// nothing there, and the site it held is put back.
+const Root* g_swapRoot = nullptr;
+void SwapSiteForALink(int step) {
+    if (step != 0 || !g_swapRoot)
+        return;
+    Move(*g_swapRoot, "site", "site held");
+    MakeLink(*g_swapRoot / "decoy", *g_swapRoot / "site");
+}
+
+TEST(MovedFolders, ARepairActsInTheFoldersItHeldThoughOneIsSwappedForALink) {
+    const ScratchFolder scratch;
+    const Root root(scratch.Path());
+    WriteOld(root, "site");
+    SaveStopped(root, {"site"}, 3);  // both old files aside, a.gif's new one in place
+    ASSERT_EQ(State(root, "site"), "mixed");
+    FileSystem::CreateFolder(root / "decoy");
+    for (const auto& entry : FolderSnapshot(root / "site"))
+        if (entry.first.find(".~jnl") == std::string::npos)
+            root.Write(CString("decoy\\") + entry.first.c_str(), root.Read(CString("site\\") + entry.first.c_str()));
+    const std::map<std::string, std::string> decoy = FolderSnapshot(root / "decoy");
+    g_swapRoot = &root;
+    FileSystem::SetRepairStepForTesting(SwapSiteForALink);
+    FileSystem::RecoverFolder(root / "site");
+    FileSystem::SetRepairStepForTesting(nullptr);
+    g_swapRoot = nullptr;
+    EXPECT_EQ(FolderSnapshot(root / "decoy"), decoy);
+    EXPECT_EQ(State(root, "site held"), "old");
+}
+#endif
 }  // namespace
 }  // namespace hostile_folders
