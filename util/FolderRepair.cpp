@@ -201,8 +201,8 @@ public:
         for (std::size_t k = 0; k < m_read.size(); ++k)
             for (const JournalEntry& entry : m_read[k].journal.entries)
                 before[k].push_back(Exists(entry.target) ||
-                                    (finished && (entry.temporary.IsEmpty() ||
-                                                  (!entry.aside.IsEmpty() && Exists(entry.aside)))));
+                                    (finished && !entry.aside.IsEmpty() &&
+                                     (entry.temporary.IsEmpty() || Exists(entry.aside))));
         // (The other parts' journals go before any old file of the first folder: one of those
         // gone, no part waits for the first journal any more.)
         const bool partsReleased = FirstFolderPastItsParts();
@@ -247,6 +247,8 @@ public:
         const bool firstForUnreached = finished && !m_unreached.empty() && !m_first.IsEmpty();
         const bool keptFirst = firstForUnreached && !partsReleased;
         m_quiet = (!changed && firstForUnreached) || (m_moved && ToldUnreached(Backslashed(m_read.front().journal.self)));
+        if (m_moved)
+            repair.foundMoved.emplace_back(Backslashed(m_read.front().journal.self), m_path);
         if (!ok)
             return Keep(JournalOutcome::kKept);
         for (const ReadJournal& journal : m_read)
@@ -315,10 +317,13 @@ private:
             bool reached = false;
             CString folderThere;  // a folder of the commit's where its journal is not
             CString copyThere;    // a copy of its journal, in another folder of its path
+            CString otherThere;   // another folder where the recorded one was
             for (const auto& candidate : candidates) {
                 const CString& part = candidate.first;
                 const std::string identity = FolderIdentity(FolderOf(part));
                 if (identity != own.partIdentities[k]) {
+                    if (!identity.empty() && candidate.second)
+                        otherThere = FolderOf(recorded);
                     // Another folder (or none) has that path now. One that holds this commit's
                     // journal is a copy of the part (a restore, a link whose target was swapped
                     // for a copy): that journal is left as found there, so this folder must not
@@ -384,6 +389,8 @@ private:
                 continue;
             }
             m_unreached.push_back(recorded);
+            if (!otherThere.IsEmpty())
+                repair.otherThere.push_back(otherThere);
         }
         failure = JournalOutcome::kRepaired;
         return true;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/CString.h"
@@ -49,6 +50,12 @@ struct Repair {
     // such a folder is now, its own repair goes the same way as this one when the folder is next
     // visited (and says nothing more: this repair told of it). Each told once.
     std::vector<CString> unreached;
+    // Of the folders of unreached: those where another folder stands now (made again, or a copy).
+    std::vector<CString> otherThere;
+    // Journals of the commit repaired where they are now, not where it wrote them (their folder
+    // moved): each as (where the commit wrote it, where it was found). A journal told of as not
+    // found by another repair of this start is named so no more once it is among these.
+    std::vector<std::pair<CString, CString>> foundMoved;
     // Where what was left as found is kept for the user to read again (empty: nowhere); each
     // such entry is told once.
     CString leftNote;

@@ -16,6 +16,9 @@ namespace FileSystem {
 
 namespace {
 void (*g_repairNotifier)(const Repair& repair) = nullptr;
+// The journals this process told of as not found: a repair that finds one where it is now is
+// told with them (one box says where it is), though one of an earlier start says nothing more.
+std::vector<CString> g_unreachedToldHere;
 }  // namespace
 
 namespace {
@@ -91,8 +94,10 @@ void KeepLeftInNote(Repair& repair) {
         return;
     for (const CString& path : repair.left)
         told += std::string(path.GetString()) + "\r\n";
-    for (const CString& path : repair.unreached)
+    for (const CString& path : repair.unreached) {
         told += kUnreachedLine + std::string(path.GetString()) + "\r\n";
+        g_unreachedToldHere.push_back(path);
+    }
     if (WriteNote(note, told))
         repair.leftNote = note;
 }
@@ -113,6 +118,10 @@ bool ToldLeft(const CString& path) {
 // and told before is not told again. A quiet repair only carries on what an earlier one told of:
 // it is told only when it leaves something new as found or unreached.
 void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet) {
+    // (Found where it is now, of a journal this process told of as not found.)
+    for (const auto& found : repair.foundMoved)
+        quiet &= std::none_of(g_unreachedToldHere.begin(), g_unreachedToldHere.end(),
+                              [&](const CString& told) { return SamePath(told, found.first); });
     KeepLeftInNote(repair);
     if (quiet && repair.left.empty() && repair.unreached.empty())
         return;
@@ -177,8 +186,14 @@ CString RepairFileList(const Repair& repair, std::size_t room) {
         if (std::none_of(unreached.begin(), unreached.end(), [&](const CString& f) { return f.CompareNoCase(folder) == 0; }))
             unreached.push_back(folder);
     }
-    for (const CString& folder : unreached)
-        tail += "\nNot found where it was expected: " + folder;
+    for (const CString& folder : unreached) {
+        tail += std::any_of(repair.otherThere.begin(), repair.otherThere.end(),
+                            [&](const CString& other) { return SamePath(other, folder); })
+                    ? "\nAnother folder stands where this save's folder was expected: " + folder
+                    : "\nNot found where it was expected: " + folder;
+    }
+    for (const auto& found : repair.foundMoved)
+        tail += "\nFound where it is now: " + FolderOf(found.second) + " (it was " + FolderOf(found.first) + ")";
     for (const CString& line : repair.state)
         tail += "\n" + line;
     if (!repair.left.empty())
@@ -303,10 +318,22 @@ std::vector<Repair> OneRepairPerCommit(const std::vector<Repair>& repairs) {
         append(same->left, repair.left);
         append(same->unreached, repair.unreached);
         append(same->state, repair.state);
+        append(same->otherThere, repair.otherThere);
         same->why |= repair.why;
+        same->foundMoved.insert(same->foundMoved.end(), repair.foundMoved.begin(), repair.foundMoved.end());
         if (same->leftNote.IsEmpty())
             same->leftNote = repair.leftNote;
     }
+    // A folder told of as not found, found where it is now by another visit: named where it is.
+    for (Repair& repair : told)
+        repair.unreached.erase(std::remove_if(repair.unreached.begin(), repair.unreached.end(),
+                                              [&](const CString& journal) {
+                                                  return std::any_of(repair.foundMoved.begin(), repair.foundMoved.end(),
+                                                                     [&](const auto& found) {
+                                                                         return SamePath(found.first, journal);
+                                                                     });
+                                              }),
+                               repair.unreached.end());
     return told;
 }
 
