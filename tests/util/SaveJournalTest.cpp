@@ -1327,6 +1327,100 @@ TEST(SaveJournal, AJournalWhoseKeyIsLostPutsBackEveryFileUnderItsName) {
     }
 }
 
+// The repair's rules, each row one that a one-line slip would break: a file moves back only when
+// both its size and its sum answer what the journal recorded (through a journal of this
+// installation, and one it cannot vouch for, which may only put back); a journal that lost a
+// record in both its copies moves nothing; the note of a running program leads nowhere.
+TEST(SaveJournal, TheRepairsRulesEachHoldInATable) {
+    const std::string old = "<p>the user's page</p>";
+    const struct {
+        const char* name;
+        std::int64_t sizeOff;   // added to the old file's recorded size
+        std::uint64_t sumOff;   // added to its recorded sum
+        bool vouched;           // a journal of this installation (else another key's)
+        bool back;
+    } rows[] = {
+        {"size and sum answer", 0, 0, true, true},
+        {"the size one more", 1, 0, true, false},
+        {"the sum one more", 0, 1, true, false},
+        {"size and sum answer, another key's journal", 0, 0, false, true},
+        {"the size one more, another key's journal", 1, 0, false, false},
+        {"the sum one more, another key's journal", 0, 1, false, false},
+    };
+    for (const auto& row : rows) {
+        ScratchFolder dir, otherKey;
+        const std::string aside = "news.html.~oldfffffff0-1";
+        dir.Write(aside.c_str(), old);
+        const std::vector<FileSystem::JournalEntry> entries = {
+            {dir / "news.html", CString(), dir / aside.c_str(), {},
+             {static_cast<std::int64_t>(old.size()) + row.sizeOff,
+              FileSystem::ContentSum(old.data(), old.size()) + row.sumOff}}};
+        if (!row.vouched) {
+            otherKey.Write("Installation key.txt", std::string(64, 'b') + "\n");
+            FileSystem::SetInstallationKeyFolder(otherKey.Path());
+        }
+        std::string text;
+        const bool formatted = FileSystem::FormatJournal(dir.Path(), entries, text);
+        FileSystem::SetInstallationKeyFolder(TestKeyFolder());
+        ASSERT_TRUE(formatted) << row.name;
+        dir.Write("news.html.~jnlfffffff0-2", text);
+        const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
+        EXPECT_EQ(dir.Read("news.html"), row.back ? old : std::string()) << row.name;
+        EXPECT_EQ(dir.Read(aside.c_str()), row.back ? std::string() : old) << row.name;
+        ASSERT_EQ(repairs.size(), 1u) << row.name;
+        EXPECT_EQ(repairs[0].left.empty(), row.vouched && row.back) << row.name;
+    }
+
+    // A record lost in both copies: the journal does not tell all its commit did; nothing moves.
+    {
+        ScratchFolder dir;
+        WriteOld(dir);
+        g_stopAt = 2;  // two old files aside
+        FileSystem::SetCommitStopForTesting(StopAt);
+        EXPECT_FALSE(RunSave(dir));
+        FileSystem::SetCommitStopForTesting(nullptr);
+        FileSystem::Finder finder;
+        CString journal;
+        FileSystem::Status status;
+        ASSERT_TRUE(finder.First(dir / "*.~jnl*", journal, status));
+        finder.Close();
+        std::string text = dir.Read(journal.GetString()), kept;
+        for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+            if (text.compare(at, 7, "3\tfile\t") != 0)
+                kept += text.substr(at, end + 1 - at);
+        ASSERT_LT(kept.size(), text.size());
+        dir.Write(journal.GetString(), kept);
+        const std::map<std::string, std::string> before = FolderSnapshot(dir.Path());
+        const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
+        EXPECT_EQ(FolderSnapshot(dir.Path()), before);
+        ASSERT_EQ(repairs.size(), 1u);
+        EXPECT_EQ(repairs[0].left.size(), 1u);
+        EXPECT_TRUE(repairs[0].files.empty() && repairs[0].removed.empty());
+    }
+
+    // The note of a program still running: its commit is not cut short; nothing there moves,
+    // and the note stays.
+    {
+        ScratchFolder notes, dir;
+        WriteOld(dir);
+        g_stopAt = 2;
+        FileSystem::SetCommitStopForTesting(StopAt);
+        EXPECT_FALSE(RunSave(dir));
+        FileSystem::SetCommitStopForTesting(nullptr);
+        OtherProcess other;
+        ASSERT_NE(other.Id(), 0u);
+        CString id;
+        id.Format("%lx", other.Id());
+        FileSystem::SetCommitNotesFolder(notes.Path());
+        WriteNoteOf(notes, S(id), dir.Path());
+        const std::map<std::string, std::string> before = FolderSnapshot(dir.Path());
+        EXPECT_TRUE(FileSystem::RecoverNotedFolders().empty());
+        FileSystem::SetCommitNotesFolder(CString());
+        EXPECT_EQ(FolderSnapshot(dir.Path()), before);
+        EXPECT_EQ(CountFiles(notes / "*.txt"), 1);
+    }
+}
+
 // A commit whose undo is blocked (an old file's place taken since) is told at once, with why and
 // where each file's bytes are, and once only; it keeps its start-up note, and the start after
 // the place is free again puts it right.
