@@ -590,6 +590,9 @@ private:
         // this is not any more): it stays as that said, nothing of it moved, and is not told
         // again.
         if (!ToldLeft(m_path)) {
+            FolderHold hold;
+            hold.Hold(m_folder);
+            const FolderHold::Use use(hold);
             std::vector<RepairStep> steps;
             PlanPutBackOnly(m_read.front().journal.entries, steps, false);
             int step = 0;
@@ -612,6 +615,9 @@ private:
         const Journal& said = m_read.front().unverified;
         repair.commit = said.nonce.empty() ? std::string() : "unverified " + said.nonce;
         if (!said.entries.empty() && !ToldLeft(m_path)) {
+            FolderHold hold;
+            hold.Hold(m_folder);
+            const FolderHold::Use use(hold);
             std::vector<RepairStep> steps;
             PlanPutBackOnly(said.entries, steps, true);
             int step = 0;

@@ -5,6 +5,7 @@
 #include "util/FilePlatform.h"
 #include "util/FileLayerCommits.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -219,6 +220,16 @@ bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int&
             ok = false;
         }
     }
+    // The renames and removals on the disk before the journal that speaks for them goes: else a
+    // power cut could leave the folder half put right with nothing to say so.
+    std::vector<CString> folders;
+    for (const RepairStep& each : steps)
+        for (const CString& path : {each.path, each.to})
+            if (!path.IsEmpty() &&
+                std::none_of(folders.begin(), folders.end(), [&](const CString& f) { return SamePath(f, FolderOf(path)); }))
+                folders.push_back(FolderOf(path));
+    for (const CString& each : folders)
+        ok = FlushFolderToDisk(each) && ok;
     return ok;
 }
 
