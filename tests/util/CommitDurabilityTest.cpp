@@ -491,11 +491,13 @@ TEST(CommitDurability, AJournalWhoseFolderIsGoneIsNamed) {
         // The site folder moved away.
         const CString away = moved / "site";
         ASSERT_TRUE(FileSystem::MoveEntry(site.Path(), away));
-        if (remade)
+        if (remade) {
             ASSERT_TRUE(FileSystem::CreateFolder(site.Path()));
+        }
         const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(project.Path());
-        if (remade)
+        if (remade) {
             ASSERT_TRUE(FileSystem::RemoveFolder(site.Path()));
+        }
         FileSystem::MoveEntry(away, site.Path());
         ASSERT_EQ(repairs.size(), 1u);
         EXPECT_EQ(State(project), "old");
