@@ -18,7 +18,6 @@
 #include "gallery/GalleryServices.h"
 #include "panels/OptionsDlg.h"
 #include "util/AppUtilServices.h"
-#include "util/FolderRepair.h"
 #include "util/FileUtils.h"
 #include "util/TextFile.h"
 
@@ -165,9 +164,6 @@ BOOL CGalleryScroll::SetFolder(const CString& pathIn, DWORD viewFlags)
         m_viewFlags = viewFlags;
     m_folder = path;
     ++m_listing;
-    // A save into this folder that a crash cut short is put right before its files are listed.
-    if (!unc && !path.IsEmpty())
-        FileSystem::RecoverFolder(path);
     FillItems();
     UpdateAfterScan();
     if (unc)

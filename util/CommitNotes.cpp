@@ -115,7 +115,7 @@ std::vector<Repair> RecoverNotedFolders() {
             Repair left;
             NameCommitsLeftIn(Backslashed(noted), identity, left);
             ReportRepair(left, repairs);
-        } else if (there && !RecoverFolderWhole(noted, repairs)) {
+        } else if (there && !RecoverNotedFolder(noted, process, repairs)) {
             continue;  // a folder whose repair did not end keeps its note: the next start tries again
         }
         RemoveFileItself(note, g_notesFolder);

@@ -33,6 +33,7 @@ enum class JournalOutcome {
     kKept,      // not repaired (a link on its way, journals that do not agree, a file that
                 // would not move): left for a later try, its files untouched by the clear-up
     kLeft,      // as kKept, nothing of it moved, and the user must hear of it (Repair::left)
+    kBlocked,   // as kLeft, and a later start tries again (a file in the way may go meanwhile)
 };
 
 struct ReadJournal {
@@ -40,6 +41,7 @@ struct ReadJournal {
     std::intptr_t held = 0;
     Journal journal;
     bool unread = false;  // held, but not a journal this installation wrote whole: it stays
+    Journal unverified;   // (unread) what it says all the same, for a put-back only
 };
 
 // The folder a path names now that the folder the journal was written in moved: the path's
@@ -116,19 +118,20 @@ class JournalRepair {
 public:
     JournalRepair(const CString& folder, const CString& path) : m_folder(folder), m_path(path) {}
 
-    // kept receives the entries of journals left for later, whose files the clear-up leaves;
-    // others the folders of the commit's other journals, once it is repaired.
-    JournalOutcome Run(Repair& repair, std::vector<JournalEntry>& kept, std::vector<CString>& others) {
+    // others receives the folders of the commit's other journals, once it is repaired.
+    JournalOutcome Run(Repair& repair, std::vector<CString>& others) {
         // Plan: the journal, and the commit's others, held and read.
         JournalOutcome failure;
         if (!Hold(m_path, m_folder, failure)) {
             if (failure == JournalOutcome::kBusy)
                 return failure;
             // Not opened (a link of a journal's name), or not a journal this installation wrote
-            // (a copy from elsewhere, one made by hand or of an earlier format, or damaged past
-            // reading): nothing of it moves, and the user hears of it.
-            repair.left.push_back(m_path);
-            return Keep(JournalOutcome::kLeft, kept);
+            // (written with another key or none, a copy from elsewhere, one made by hand or of an
+            // earlier format, or damaged past reading): at most what it set aside comes back to
+            // a free name, and the user hears of it.
+            if (m_read.empty())
+                return Leave(repair, {m_path}, kLeftThroughLink);
+            return PutBackUnverified(repair);
         }
         const Journal& own = m_read.front().journal;
         repair.commit = own.nonce;
@@ -136,55 +139,70 @@ public:
         // rename keeps a folder's identity, a copy or a restore does not, and a link leads to the
         // identity of where it leads).
         if (FolderIdentity(m_folder) != own.identity)
-            return PutBackOnly(repair, kept);
+            return PutBackOnly(repair);
         m_moved = !SamePath(own.self, m_path);
         m_first = own.parts.empty() ? m_path : CString();
         if (!HoldOtherParts(repair, failure))
-            return Keep(failure, kept);
-        if (!NamesStayBelowTheirFolders()) {
-            repair.left.push_back(m_path);
-            return Keep(JournalOutcome::kLeft, kept);
-        }
+            return Keep(failure);
+        if (!NamesStayBelowTheirFolders())
+            return Leave(repair, {m_path}, kLeftThroughLink);
+        // Every folder the repair acts in, held from here on: what it checks and what it moves
+        // is below the folder it holds, never through one swapped for a link meanwhile. (Each
+        // still the folder its journal recorded once held.)
+        FolderHold hold;
+        if (!HoldFolders(hold))
+            return Leave(repair, {m_path}, kLeftThroughLink);
+        const FolderHold::Use use(hold);
         // A record lost in both copies: what the commit did is not all known, so nothing of it
         // moves, and the user hears of it. (A part whose journal does not read at all is left as
         // found, named, its folder untouched; the others go the commit's way.)
-        bool unsettled = false;
+        bool incomplete = false;
         for (const ReadJournal& journal : m_read) {
-            unsettled |= journal.journal.incomplete;
-            if (journal.unread)
+            incomplete |= journal.journal.incomplete;
+            if (journal.unread) {
                 repair.left.push_back(journal.path);
+                repair.why |= kLeftNotOurs;
+            }
         }
-        if (unsettled) {
+        if (incomplete) {
             repair.left.clear();
-            for (const ReadJournal& journal : m_read)
-                repair.left.push_back(journal.path);
-            return Keep(JournalOutcome::kLeft, kept);
+            return Leave(repair, AllRead(), kLeftNotOurs);
         }
         // Forward when the first journal's mark says so (unless a folder of the commit was put
         // back meanwhile), or when an old file is gone already (they go only after the mark);
         // else back.
         const bool finished = FirstMarked() ? !PartPutBack() : PastTheMark();
         std::vector<std::vector<RepairStep>> steps(m_read.size());
+        bool anyStep = false;
         for (std::size_t k = 0; k < m_read.size(); ++k) {
-            const Plan plan = PlanEntries(m_read[k].journal.entries, finished, steps[k]);
-            if (plan == Plan::kBlocked)
-                return Keep(JournalOutcome::kKept, kept);
-            if (plan == Plan::kForeign) {
-                // A file the commit did not record where the journal says: not this commit's
-                // files, or changed since. Nothing of it moves, and the user hears of it.
-                for (const ReadJournal& journal : m_read)
-                    repair.left.push_back(journal.path);
-                return Keep(JournalOutcome::kLeft, kept);
+            CString blocked;
+            const Plan plan = PlanEntries(m_read[k].journal.entries, finished, steps[k], blocked);
+            if (plan == Plan::kBusy)
+                return Keep(JournalOutcome::kKept);
+            if (plan == Plan::kChanged) {
+                // A file of the save changed or was taken since (or one stands where an old file
+                // must come back): nothing of it moves, and the user hears which file, where the
+                // bytes of each are, and what to do.
+                return LeaveChanged(repair);
             }
+            anyStep |= !steps[k].empty();
         }
+        // Nothing to move, and the files do not stand as the commit's way says (a journal
+        // restored alone, or its files changed since): what the journal says is not what the
+        // folder holds, so nothing is done on its word, nor is it removed.
+        if (!anyStep && !FilesAgree(finished))
+            return LeaveChanged(repair, kLeftUnsettled);
+        // What the commit staged in a folder whose journal was never made (or is gone), as the
+        // first journal records it.
+        std::vector<std::pair<CString, std::vector<RepairStep>>> staged = PlanStagedInPartsGone();
         // What the folders held before: a file is named as removed only if it was there (or
         // the save removed it), never a new one that had not reached its place.
         std::vector<std::vector<bool>> before(m_read.size());
         for (std::size_t k = 0; k < m_read.size(); ++k)
             for (const JournalEntry& entry : m_read[k].journal.entries)
                 before[k].push_back(Exists(entry.target) ||
-                                    (finished && (entry.temporary.IsEmpty() ||
-                                                  (!entry.aside.IsEmpty() && Exists(entry.aside)))));
+                                    (finished && !entry.aside.IsEmpty() &&
+                                     (entry.temporary.IsEmpty() || Exists(entry.aside))));
         // (The other parts' journals go before any old file of the first folder: one of those
         // gone, no part waits for the first journal any more.)
         const bool partsReleased = FirstFolderPastItsParts();
@@ -196,6 +214,8 @@ public:
             changed |= !steps[k].empty();
             ok = TakeSteps(steps[k], FolderOf(m_read[k].path), step) && ok;
         }
+        for (const auto& part : staged)
+            ok = TakeSteps(part.second, part.first, step) && ok;
         // Tell. Finished: every file of the commit, as it is now. Put back: only what the repair
         // put back, an old file moved into its place again, or a new one removed from where no
         // old one was; a file nothing had touched yet is not named (nor is a temporary cleared).
@@ -227,12 +247,13 @@ public:
         const bool firstForUnreached = finished && !m_unreached.empty() && !m_first.IsEmpty();
         const bool keptFirst = firstForUnreached && !partsReleased;
         m_quiet = (!changed && firstForUnreached) || (m_moved && ToldUnreached(Backslashed(m_read.front().journal.self)));
+        if (m_moved)
+            repair.foundMoved.emplace_back(Backslashed(m_read.front().journal.self), m_path);
         if (!ok)
-            return Keep(JournalOutcome::kKept, kept);
+            return Keep(JournalOutcome::kKept);
         for (const ReadJournal& journal : m_read)
             if (!SamePath(journal.path, m_path) && !journal.unread)
                 others.push_back(FolderOf(journal.path));
-        others.insert(others.end(), m_cleared.begin(), m_cleared.end());
         // A finished commit keeps its first journal while a folder of it is out of reach, so
         // that folder, found later, is finished too, not undone.
         for (ReadJournal& journal : m_read) {
@@ -262,6 +283,8 @@ private:
         }
         const bool parsed = ParseJournal(journalFolder, bytes.data(), bytes.size(), journal.journal);
         journal.unread = !parsed;
+        if (!parsed)
+            ReadJournalUnsigned(journalFolder, bytes.data(), bytes.size(), journal.unverified);
         m_read.push_back(journal);
         failure = parsed ? JournalOutcome::kRepaired : JournalOutcome::kKept;
         return parsed;
@@ -294,10 +317,13 @@ private:
             bool reached = false;
             CString folderThere;  // a folder of the commit's where its journal is not
             CString copyThere;    // a copy of its journal, in another folder of its path
+            CString otherThere;   // another folder where the recorded one was
             for (const auto& candidate : candidates) {
                 const CString& part = candidate.first;
                 const std::string identity = FolderIdentity(FolderOf(part));
                 if (identity != own.partIdentities[k]) {
+                    if (!identity.empty() && candidate.second)
+                        otherThere = FolderOf(recorded);
                     // Another folder (or none) has that path now. One that holds this commit's
                     // journal is a copy of the part (a restore, a link whose target was swapped
                     // for a copy): that journal is left as found there, so this folder must not
@@ -314,6 +340,7 @@ private:
                 }
                 if (status.folder || status.link || LeadsElsewhere(part)) {
                     repair.left.push_back(part);
+                    repair.why |= kLeftThroughLink;
                     failure = JournalOutcome::kLeft;
                     return false;
                 }
@@ -322,6 +349,7 @@ private:
                         return false;
                     if (!SamePath(m_read.back().path, part) || !m_read.back().held) {
                         repair.left.push_back(part);
+                        repair.why |= kLeftNotOurs;
                         failure = JournalOutcome::kLeft;
                         return false;
                     }
@@ -349,18 +377,20 @@ private:
                 // The two would disagree: both are left as found, and the user hears of both.
                 repair.left.push_back(m_path);
                 repair.left.push_back(copyThere);
+                repair.why |= kLeftDisagree;
                 failure = JournalOutcome::kLeft;
                 return false;
             }
             if (!folderThere.IsEmpty()) {
                 // Its folder is there, its journal not: never made, or let go already (the
-                // first goes last, so a first one that is not there was never marked). Its
-                // folder is cleared with the others'.
-                m_cleared.push_back(folderThere);
+                // first goes last, so a first one that is not there was never marked). What the
+                // commit staged there goes by what the first journal records of it.
                 m_partGone.emplace_back(k, folderThere);
                 continue;
             }
             m_unreached.push_back(recorded);
+            if (!otherThere.IsEmpty())
+                repair.otherThere.push_back(otherThere);
         }
         failure = JournalOutcome::kRepaired;
         return true;
@@ -396,7 +426,9 @@ private:
     bool PastTheMark() const {
         for (const ReadJournal& journal : m_read)
             for (const JournalEntry& entry : journal.journal.entries) {
-                if (entry.aside.IsEmpty() || !entry.old.Known() || Exists(entry.aside) || IsLink(entry.aside))
+                // (An entry whose new bytes are its old ones tells nothing either way.)
+                if (entry.aside.IsEmpty() || !entry.old.Known() || entry.fresh == entry.old || Exists(entry.aside) ||
+                    IsLink(entry.aside))
                     continue;
                 if (entry.temporary.IsEmpty() ? !Exists(entry.target) && !IsLink(entry.target)
                                               : !Exists(entry.temporary) && Answers(entry.target, entry.fresh))
@@ -444,6 +476,42 @@ private:
         return false;
     }
 
+    // (Folders of the commit whose journal is not there.) The new files the first journal
+    // records of each that are still staged there, each answering what was recorded of it.
+    std::vector<std::pair<CString, std::vector<RepairStep>>> PlanStagedInPartsGone() const {
+        std::vector<std::pair<CString, std::vector<RepairStep>>> staged;
+        const Journal& own = m_read.front().journal;
+        for (const auto& gone : m_partGone) {
+            std::vector<RepairStep> steps;
+            for (const PartFile& file : own.partFiles) {
+                if (file.part != gone.first || file.entry.temporary.IsEmpty())
+                    continue;
+                const CString temporary = InFolder(FolderOf(own.parts[gone.first]), gone.second, file.entry.temporary);
+                if (!temporary.IsEmpty() && Exists(temporary) && OwnerEnded(temporary) &&
+                    Answers(temporary, file.entry.fresh))
+                    steps.push_back({temporary, CString()});
+            }
+            // A journal of the part cut short as it was made: its own temporary, by the name the
+            // commit gave the journal, of the commit's process.
+            const CString journal = InFolder(FolderOf(own.parts[gone.first]), gone.second, own.parts[gone.first]);
+            unsigned long writer = 0, process = 0;
+            int base = 0;
+            Finder finder;
+            CString name;
+            Status status;
+            if (!journal.IsEmpty() && ParseSiblingName(NameOf(journal), ".~jnl", writer, base))
+                for (bool more = finder.First(journal + ".~tmp*", name, status, Finder::Detail::kKind); more;
+                     more = finder.Next(name, status))
+                    if (!status.folder && !status.link && ParseSiblingName(name, ".~tmp", process, base) &&
+                        process == writer && SamePath(gone.second + "\\" + name.Left(base), journal) &&
+                        IsStale(gone.second + "\\" + name, process))
+                        steps.push_back({gone.second + "\\" + name, CString()});
+            if (!steps.empty())
+                staged.emplace_back(gone.second, steps);
+        }
+        return staged;
+    }
+
     // path, below the folder from, as it lies below the folder to.
     static CString InFolder(const CString& from, const CString& to, const CString& path) {
         const CString prefix = Backslashed(from) + "\\";
@@ -453,16 +521,80 @@ private:
         return Backslashed(to) + "\\" + full.Mid(prefix.GetLength());
     }
 
+    // Holds the folder of each journal read, the folders below it its files lie in, and the
+    // folders of the parts whose journal is gone; false when one cannot be held, or a journal's
+    // folder held is not the one its journal recorded.
+    bool HoldFolders(FolderHold& hold) const {
+        for (const ReadJournal& journal : m_read) {
+            if (journal.unread)
+                continue;
+            const CString folder = FolderOf(journal.path);
+            if (!hold.Hold(folder) || FolderIdentity(folder) != journal.journal.identity)
+                return false;
+            std::vector<CString> below;
+            for (const JournalEntry& entry : journal.journal.entries) {
+                const CString its = FolderOf(entry.target);
+                if (!SamePath(its, folder) &&
+                    std::none_of(below.begin(), below.end(), [&](const CString& b) { return SamePath(b, its); })) {
+                    below.push_back(its);
+                    hold.Hold(its, folder);  // (one it cannot reach fails its files' moves)
+                }
+            }
+        }
+        for (const auto& gone : m_partGone)
+            hold.Hold(gone.second);
+        return true;
+    }
+
+    // Every journal held, by path.
+    std::vector<CString> AllRead() const {
+        std::vector<CString> paths;
+        for (const ReadJournal& journal : m_read)
+            paths.push_back(journal.path);
+        return paths;
+    }
+
+    // Left as found and told: nothing of it moved.
+    JournalOutcome Leave(Repair& repair, const std::vector<CString>& paths, unsigned why) {
+        repair.left.insert(repair.left.end(), paths.begin(), paths.end());
+        repair.why |= why;
+        return Keep(JournalOutcome::kLeft);
+    }
+
+    // (A file of the save changed or taken since, or files that do not tell how far it got.)
+    // Left as found, told with where each file is now.
+    JournalOutcome LeaveChanged(Repair& repair, unsigned why = kLeftChanged) {
+        std::vector<std::pair<CString, std::vector<JournalEntry>>> parts;
+        for (const ReadJournal& journal : m_read)
+            parts.emplace_back(FolderOf(journal.path), journal.journal.entries);
+        repair.state = StateOfFiles(parts);
+        Leave(repair, AllRead(), why);
+        return why == kLeftChanged ? JournalOutcome::kBlocked : JournalOutcome::kLeft;
+    }
+
+    // Every file that tells of the commit's way stands as that way leaves it: finished, each
+    // new file in its place (none removed by the save there); else each old one.
+    bool FilesAgree(bool finished) const {
+        for (const ReadJournal& journal : m_read)
+            for (const JournalEntry& entry : journal.journal.entries)
+                if (WhatTheFilesTell(entry) == (finished ? Told::kOld : Told::kNew))
+                    return false;
+        return true;
+    }
+
     // (The journal's folder is not the one it was written in.) Only what it set aside comes
     // back, where its name is free and its sum matches; the journal stays, named, with what
     // the user can do.
-    JournalOutcome PutBackOnly(Repair& repair, std::vector<JournalEntry>& kept) {
+    JournalOutcome PutBackOnly(Repair& repair) {
         // Told of as left as found already (at the start, from the commit's note, whose folder
         // this is not any more): it stays as that said, nothing of it moved, and is not told
         // again.
         if (!ToldLeft(m_path)) {
+            FolderHold hold;
+            hold.Hold(m_folder);
+            const FolderHold::Use use(hold);
             std::vector<RepairStep> steps;
-            PlanPutBackOnly(m_read.front().journal.entries, steps);
+            PlanPutBackOnly(m_read.front().journal.entries, steps, false);
             int step = 0;
             TakeSteps(steps, m_folder, step);
             for (const RepairStep& each : steps)
@@ -470,14 +602,41 @@ private:
                     repair.files.push_back(each.to);
         }
         repair.left.push_back(m_path);
+        repair.why |= kLeftElsewhere;
         NameOtherPartsLeft(m_read.front().journal, m_path, repair.left);
-        return Keep(JournalOutcome::kLeft, kept);
+        return Keep(JournalOutcome::kLeft);
     }
 
-    // Left for a later try: its files stay out of the clear-up.
-    JournalOutcome Keep(JournalOutcome outcome, std::vector<JournalEntry>& kept) {
-        for (const ReadJournal& journal : m_read)
-            kept.insert(kept.end(), journal.journal.entries.begin(), journal.journal.entries.end());
+    // (A journal this installation cannot vouch for.) What it says is trusted for one thing only:
+    // a file it set aside whose bytes answer the size and sum it records comes back to its name
+    // where that is free; nothing is removed or overwritten. The user hears which files are
+    // not whole, and where their bytes are.
+    JournalOutcome PutBackUnverified(Repair& repair) {
+        const Journal& said = m_read.front().unverified;
+        repair.commit = said.nonce.empty() ? std::string() : "unverified " + said.nonce;
+        if (!said.entries.empty() && !ToldLeft(m_path)) {
+            FolderHold hold;
+            hold.Hold(m_folder);
+            const FolderHold::Use use(hold);
+            std::vector<RepairStep> steps;
+            PlanPutBackOnly(said.entries, steps, true);
+            int step = 0;
+            TakeSteps(steps, m_folder, step);
+            // (Told among what is left: the folder need not be whole.)
+            CString back;
+            for (const RepairStep& each : steps)
+                if (Exists(each.to))
+                    back += (back.IsEmpty() ? CString() : CString(", ")) + NameOf(each.to);
+            if (!back.IsEmpty())
+                repair.state.push_back("Put back under its own name in " + m_folder + ": " + back);
+            const std::vector<CString> state = StateOfFiles({{m_folder, said.entries}});
+            repair.state.insert(repair.state.end(), state.begin(), state.end());
+        }
+        return Leave(repair, {m_path}, kLeftNotOurs);
+    }
+
+    // Left for a later try, or as found: the journals stay.
+    JournalOutcome Keep(JournalOutcome outcome) {
         Release(false);
         return outcome;
     }
@@ -506,75 +665,56 @@ private:
     bool m_moved = false;  // this journal's folder is not where the commit wrote it
     std::vector<ReadJournal> m_read;
     std::vector<CString> m_unreached;  // other journals of the commit found nowhere
-    std::vector<CString> m_cleared;    // folders of the commit whose journal is not there
-    std::vector<std::pair<std::size_t, CString>> m_partGone;  // of those: the part, its folder now
+    // Folders of the commit whose journal is not there: the part, its folder now.
+    std::vector<std::pair<std::size_t, CString>> m_partGone;
 };
-
-bool Referenced(const std::vector<JournalEntry>& kept, const CString& path) {
-    for (const JournalEntry& entry : kept)
-        if (entry.temporary.CompareNoCase(path) == 0 || entry.aside.CompareNoCase(path) == 0)
-            return true;
-    return false;
-}
 
 }  // namespace
 
-bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, bool* moved) {
+namespace {
+
+CString PlainFolder(const CString& folderIn) {
     CString folder = Backslashed(folderIn);
     while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == '\\')
         folder = folder.Left(folder.GetLength() - 1);
+    return folder;
+}
+
+// Repairs the journals in folder (and, once, the other folders of the commits repaired there);
+// settled is set when no journal there is left, kept or busy.
+bool RepairJournalsIn(const CString& folder, std::vector<Repair>& repairs, bool* moved, bool& settled) {
+    settled = true;
     if (folder.IsEmpty())
         return true;
-    // Only plain files: a link or a folder of such a name is not one this program made (a link
-    // named like a journal is named to the user, links found lists them).
-    const auto list = [&folder](const char* pattern, std::vector<CString>* links) {
-        std::vector<CString> names;
+    // Only plain files are journals: a link of a journal's name is not one this program made,
+    // and is named to the user.
+    std::vector<CString> names;
+    {
+        Repair links;
         Finder finder;
         CString name;
         Status status;
-        for (bool more = finder.First(folder + "\\" + pattern, name, status, Finder::Detail::kKind); more;
+        for (bool more = finder.First(folder + "\\*.~jnl*", name, status, Finder::Detail::kKind); more;
              more = finder.Next(name, status)) {
-            if (!status.folder && !status.link)
-                names.push_back(name);
-            else if (status.link && links)
-                links->push_back(name);
-        }
-        return names;
-    };
-    // The journals among found, left as they are and named.
-    const auto leaveJournals = [&folder, &repairs](const std::vector<CString>& found) {
-        Repair left;
-        for (const CString& name : found) {
             unsigned long process = 0;
             int base = 0;
-            if (ParseSiblingName(name, ".~jnl", process, base))
-                left.left.push_back(folder + "\\" + name);
+            if (status.folder || !ParseSiblingName(name, ".~jnl", process, base))
+                continue;
+            if (status.link)
+                links.left.push_back(folder + "\\" + name);
+            else
+                names.push_back(name);
         }
-        if (!left.left.empty())
-            ReportRepair(left, repairs);
-    };
-    // One listing serves both steps unless a journal was there: its repair moves files.
-    std::vector<CString> links;
-    std::vector<CString> names = list("*.~*", &links);
-    std::vector<JournalEntry> kept;
-    std::vector<CString> others;  // the folders of the other journals of commits repaired here
+        if (!links.left.empty()) {
+            links.why = kLeftThroughLink;
+            ReportRepair(links, repairs);
+            settled = false;
+        }
+    }
+    std::vector<CString> others;   // the folders of the other journals of commits repaired here
     std::vector<CString> touched;  // every journal those repairs held (some gone now)
-    bool whole = true, busy = false, journals = false;
-    // A journal that speaks for the folder and was not repaired (left, kept, not read): the
-    // folder is not cleared by names while it is there.
-    bool unreachable = false;
-    leaveJournals(links);
-    unreachable = unreachable || std::any_of(links.begin(), links.end(), [](const CString& name) {
-        unsigned long process = 0;
-        int base = 0;
-        return ParseSiblingName(name, ".~jnl", process, base);
-    });
+    bool whole = true;
     for (const CString& name : names) {
-        unsigned long process = 0;
-        int base = 0;
-        if (!ParseSiblingName(name, ".~jnl", process, base))
-            continue;
-        journals = true;
         if (moved)
             *moved = true;
         // A commit's journals may lie side by side here: the repair of the first one releases
@@ -587,74 +727,39 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
                 std::none_of(touched.begin(), touched.end(), [&](const CString& t) { return SamePath(t, journal); })) {
                 Repair tooLong;
                 tooLong.left.push_back(journal);
+                tooLong.why = kLeftTooLong;
                 ReportRepair(tooLong, repairs);
-                unreachable = true;
+                settled = false;
             }
             continue;
         }
         Repair repair;
         JournalRepair run(folder, journal);
-        const JournalOutcome outcome = run.Run(repair, kept, others);
+        const JournalOutcome outcome = run.Run(repair, others);
         touched.insert(touched.end(), run.Touched().begin(), run.Touched().end());
         switch (outcome) {
         case JournalOutcome::kRepaired:
             ReportRepair(repair, repairs, run.Quiet());
             break;
         case JournalOutcome::kBusy:
-            busy = true;
-            whole = false;
-            break;
         case JournalOutcome::kKept:
             whole = false;
-            unreachable = true;
+            settled = false;
             break;
         case JournalOutcome::kLeft:
             // (Told now; its note need not stay, the journal itself does.)
             ReportRepair(repair, repairs);
-            unreachable = true;
+            settled = false;
+            break;
+        case JournalOutcome::kBlocked:
+            ReportRepair(repair, repairs);
+            whole = false;
+            settled = false;
             break;
         }
     }
-    // A repair or commit another program runs here works with files whose own program may
-    // have ended: their clear-up waits for a later look.
-    // So does the clear-up of a folder with a journal that could not be read.
-    if (busy || unreachable)
-        return whole;
-    // What crashed writes left: a temporary never put in place goes; a file set aside goes when
-    // its new file is in place and comes back when its place is empty. (All in this folder:
-    // never through a link.)
-    if (journals)
-        names = list("*.~*", nullptr);
-    for (const CString& name : names) {
-        const CString path = folder + "\\" + name;
-        unsigned long process = 0;
-        int base = 0;
-        if (Referenced(kept, path))
-            continue;
-        Status status;
-        if (ParseSiblingName(name, ".~tmp", process, base)) {
-            if (IsStale(path, process))
-                RemoveFileItself(path, folder);
-        } else if (ParseSiblingName(name, ".~probe", process, base)) {
-            // A look at whether the folder takes a new file, cut short: such a file is always
-            // empty (one with bytes is not the program's).
-            if (IsStale(path, process) && GetStatus(path, status) && !status.folder && status.size == 0)
-                RemoveFileItself(path, folder);
-        } else if (ParseSiblingName(name, ".~old", process, base)) {
-            if (!IsStale(path, process))
-                continue;
-            const CString target = folder + "\\" + name.Left(base);
-            if (Exists(target) || IsLink(target)) {
-                RemoveFileItself(path, folder);
-            } else if (MoveEntry(path, target, folder)) {
-                if (moved)
-                    *moved = true;
-            }
-        }
-    }
-    // The other folders of a commit repaired here hold what its writes there left (all of it
-    // when a journal there never got its bytes): they are cleared now too, not when a save
-    // next goes there. (Once: their own commits' other folders wait for their visit.)
+    // The other folders of a commit repaired here: their journals are put right now too, not
+    // when a save next goes there. (Once: their own commits' other folders wait for their visit.)
     static thread_local int depth = 0;
     if (depth == 0) {
         ++depth;
@@ -662,12 +767,62 @@ bool RecoverFolderWhole(const CString& folderIn, std::vector<Repair>& repairs, b
             const bool seen = SamePath(others[i], folder) ||
                               std::any_of(others.begin(), others.begin() + static_cast<std::ptrdiff_t>(i),
                                           [&](const CString& o) { return SamePath(o, others[i]); });
+            bool alsoSettled = true;
             if (!seen)
-                RecoverFolderWhole(others[i], repairs, moved);
+                RepairJournalsIn(PlainFolder(others[i]), repairs, moved, alsoSettled);
         }
         --depth;
     }
     return whole;
+}
+
+}  // namespace
+
+bool RecoverFolderWhole(const CString& folder, std::vector<Repair>& repairs, bool* moved) {
+    bool settled = true;
+    return RepairJournalsIn(PlainFolder(folder), repairs, moved, settled);
+}
+
+bool RecoverNotedFolder(const CString& folderIn, unsigned long writer, std::vector<Repair>& repairs) {
+    const CString folder = PlainFolder(folderIn);
+    bool settled = true;
+    if (!RepairJournalsIn(folder, repairs, nullptr, settled))
+        return false;
+    // What the ended writer's crashed writes left there, by their names, once no journal speaks
+    // for the folder: its temporaries and empty probes go, a file it set aside comes back where
+    // its place is empty (never removed: without a journal nothing says its new file is whole).
+    // Names of any other process stay.
+    if (!settled)
+        return true;
+    Finder finder;
+    CString name;
+    Status status;
+    std::vector<CString> names;
+    for (bool more = finder.First(folder + "\\*.~*", name, status, Finder::Detail::kKind); more;
+         more = finder.Next(name, status))
+        if (!status.folder && !status.link)
+            names.push_back(name);
+    finder.Close();
+    for (const CString& each : names) {
+        const CString path = folder + "\\" + each;
+        unsigned long process = 0;
+        int base = 0;
+        if (ParseSiblingName(each, ".~tmp", process, base)) {
+            if (process == writer && IsStale(path, process))
+                RemoveFileItself(path, folder);
+        } else if (ParseSiblingName(each, ".~probe", process, base)) {
+            // A look at whether the folder takes a new file, cut short: always empty (one with
+            // bytes is not the program's).
+            if (process == writer && IsStale(path, process) && GetStatus(path, status) && !status.folder &&
+                status.size == 0)
+                RemoveFileItself(path, folder);
+        } else if (ParseSiblingName(each, ".~old", process, base)) {
+            const CString target = folder + "\\" + each.Left(base);
+            if (process == writer && IsStale(path, process) && !Exists(target) && !IsLink(target))
+                MoveEntry(path, target, folder);
+        }
+    }
+    return true;
 }
 
 void NameCommitsLeftIn(const CString& folder, const std::string& identity, Repair& left) {
@@ -684,6 +839,7 @@ void NameCommitsLeftIn(const CString& folder, const std::string& identity, Repai
     }
     if (left.left.size() == before)
         left.left.push_back(folder);
+    left.why |= kLeftElsewhere;
 }
 
 std::vector<Repair> NameJournalsLeftIn(const CString& folderIn) {
@@ -697,6 +853,7 @@ std::vector<Repair> NameJournalsLeftIn(const CString& folderIn) {
     // (Not one a running program's commit holds: that save was not cut short.)
     for (const auto& found : StaleJournalsIn(folder))
         left.left.push_back(found.first);
+    left.why = kLeftThroughLink;
     if (!left.left.empty())
         ReportRepair(left, repairs);
     return repairs;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/CString.h"
@@ -12,10 +13,41 @@ namespace FileSystem {
 
 // A batch's commit writes a journal beside its files before any of them moves (what replaces
 // what, "<name>.~jnl<process>-<count>"), and removes it last. A journal found afterwards in a
-// folder is an interrupted commit: RecoverFolder finishes it when every new file was in place
-// and puts the old files back otherwise, so that the files are all new or all old. It also
-// clears what crashed writes left there (".~tmp", ".~old" names of this program only), but
-// never the files or journals of a program still running.
+// folder is an interrupted commit. Its repair runs as the commit does:
+//
+//   plan   (FolderRepair.cpp)  the journal and the commit's others held and read, their folders
+//                              held (a folder swapped for a link meanwhile is never gone
+//                              through); forward when the first journal's mark says so, or when
+//                              files that tell (an old file gone, its new one in place; never one
+//                              whose new bytes are its old ones) say the commit was past it;
+//   check  (RepairSteps.cpp)   every file a step takes answers the size and sum the journal
+//                              recorded, and no running program uses it: else nothing moves;
+//   act    (RepairSteps.cpp)   the steps, below the held folders; each folder flushed after its
+//                              steps, before the journal that speaks for them goes (the first
+//                              journal of a commit last);
+//   tell   (RepairTell.cpp)    what was done, or left and why, once (kept in the left-as-found
+//                              note, and by the program until a start that shows its window).
+//
+// A journal this installation cannot vouch for (no key, another key, damaged) is trusted only to
+// move a file it set aside back to its free name when its bytes answer what it records; one
+// written in another folder (a copy, a restore) only so while none of its new files is in place.
+// A working file (".~tmp", ".~old", ".~probe") is removed or renamed only where a journal names
+// it, or where the start-up note of the writer its name carries leads, that writer ended
+// (RecoverNotedFolders): never on its name alone, and a visit of a folder (a gallery's look)
+// changes nothing but what its journals say.
+
+// Why a repair left what it names as found (bits: the repairs of one commit may carry several).
+enum LeftWhy : unsigned {
+    kLeftNotOurs = 1u << 0,      // not a whole journal this installation wrote (no key, another key,
+                                 // an earlier form, damaged)
+    kLeftElsewhere = 1u << 1,    // written in another folder (a copy, a restore, another computer)
+    kLeftThroughLink = 1u << 2,  // reached through a link, or a link where a journal or file was
+    kLeftChanged = 1u << 3,      // a file of the save was changed, taken or put in its way since
+    kLeftUnsettled = 1u << 4,    // its files do not tell how far the save got
+    kLeftTooLong = 1u << 5,      // its path is too long for Windows
+    kLeftDisagree = 1u << 6,     // its journals in two folders would go two ways
+};
+
 struct Repair {
     bool finished = false;        // all new files kept; else the old ones are back
     std::vector<CString> files;   // the files of the batch that are there after the repair
@@ -28,11 +60,21 @@ struct Repair {
     // that is not where it says (its folder moved or gone), or a file of a journal's name that
     // is not one (a link). The user must hear of them.
     std::vector<CString> left;
+    unsigned why = 0;  // LeftWhy bits: why left holds what it holds
+    // (A commit left as found after its files changed since.) For each of its folders, which
+    // files hold which version, and where the bytes of those not in place are.
+    std::vector<CString> state;
     // Journals of the same commit in other folders that were not where the commit wrote them
     // (their folder moved, renamed or gone): nothing was left there, it was not reached. Where
     // such a folder is now, its own repair goes the same way as this one when the folder is next
     // visited (and says nothing more: this repair told of it). Each told once.
     std::vector<CString> unreached;
+    // Of the folders of unreached: those where another folder stands now (made again, or a copy).
+    std::vector<CString> otherThere;
+    // Journals of the commit repaired where they are now, not where it wrote them (their folder
+    // moved): each as (where the commit wrote it, where it was found). A journal told of as not
+    // found by another repair of this start is named so no more once it is among these.
+    std::vector<std::pair<CString, CString>> foundMoved;
     // Where what was left as found is kept for the user to read again (empty: nowhere); each
     // such entry is told once.
     CString leftNote;
@@ -46,8 +88,8 @@ struct Repair {
 std::vector<Repair> OneRepairPerCommit(const std::vector<Repair>& repairs);
 // Repairs every interrupted commit in the folder (not below it), with the journals of the
 // same commit in other folders; answers what it repaired. It moves and removes only files
-// below the journals' folders that no link leads to on the way, and leaves a journal that a
-// running program holds, and the clear-up of a folder where one is, alone.
+// the journals name, below the journals' folders that no link leads to on the way, and leaves
+// a journal that a running program holds alone.
 std::vector<Repair> RecoverFolder(const CString& folder);
 // For a folder the start-up passes by instead of repairing it (a project folder that is a link,
 // which may lead anywhere): names the journals of interrupted commits found there as left as
@@ -58,17 +100,21 @@ std::vector<Repair> NameJournalsLeftIn(const CString& folder);
 // rest, "3 files" when none fits), then the removed files the same way, each such line
 // beginning "Removed from", then what was left as found, each such line beginning "Left as
 // found in", then each folder of the commit that was not reached, on a line "Not found where it
-// was expected: <folder>", then (when something was left or not reached) what the user can do,
-// "What to do: ...", and where that is kept, "This list is kept in <note>". Only folders that
-// do not all fit even so are counted instead.
+// was expected: <folder>" (or, where another folder stands there, "Another folder stands where
+// this save's folder was expected: <folder>"), each found where it is now ("Found where it is
+// now: <folder> (it was <folder>)"), the state lines, then (when something was left or not
+// reached) why ("Why: ...") and what the user can do ("What to do: ..."), and where that is
+// kept, "This list is kept in <note>". Only folders that do not all fit even so are counted
+// instead.
 CString RepairFileList(const Repair& repair, std::size_t room);
 // Where a commit notes the folder of its journal for as long as it runs (a folder of the
 // program's own), so that the next start finds an interrupted commit wherever it was; empty
 // (the default) notes nothing.
 void SetCommitNotesFolder(const CString& folder);
 // At the start, before any save: repairs the folders that the notes of commits that did not
-// end name (a running program's are left), and removes those notes, except where a repair
-// could not be made (the next start tries again).
+// end name (a running program's are left), clears what that note's writer left there by name
+// once no journal is left there, and removes those notes, except where a repair could not be
+// made or was blocked (the next start tries again).
 std::vector<Repair> RecoverNotedFolders();
 // Called (on the repairing thread) with each repair that RecoverFolder makes, also when a
 // batch's commit repairs its folders first; the program shows the user which files.

@@ -5,15 +5,18 @@
 #include "util/FilePlatform.h"
 #include "util/FileLayerCommits.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 namespace FileSystem {
 
-bool CheckFile(const CString& path, FileCheck& check) {
+namespace {
+// CheckFile's reading, from base (its folder where a repair holds it).
+bool CheckFileFrom(const CString& path, const CString& base, FileCheck& check) {
     // The file itself, its kind asked of the open file: a link put in its place after any look
     // is never read, nor its sum taken for the file's own.
-    std::FILE* file = OpenFileItself(path);
+    std::FILE* file = OpenFileItself(path, base.IsEmpty() ? nullptr : base.GetString());
     if (!file)
         return false;
     check = FileCheck();
@@ -35,8 +38,8 @@ bool CheckFile(const CString& path, FileCheck& check) {
     return whole;
 }
 
-bool CheckEntry(const CString& path, FileCheck& check) {
-    if (CheckFile(path, check))
+bool CheckEntryFrom(const CString& path, const CString& base, FileCheck& check) {
+    if (CheckFileFrom(path, base, check))
         return true;
     // A link is recorded as one (what it leads to is never read).
     Status status;
@@ -46,14 +49,20 @@ bool CheckEntry(const CString& path, FileCheck& check) {
     check.size = FileCheck::kLink;
     return true;
 }
+}  // namespace
+
+bool CheckFile(const CString& path, FileCheck& check) { return CheckFileFrom(path, CString(), check); }
+
+bool CheckEntry(const CString& path, FileCheck& check) { return CheckEntryFrom(path, CString(), check); }
 
 // Whether the file at path is the one the commit recorded: its size and sum, both recorded
-// (a journal records them for every file it moves) and both the same now.
+// (a journal records them for every file it moves) and both the same now. (Read from its folder:
+// where the repair holds that folder, the held one.)
 bool Answers(const CString& path, const FileCheck& recorded) {
     if (!recorded.Known())
         return false;
     FileCheck found;
-    return CheckEntry(path, found) && found == recorded;
+    return CheckEntryFrom(path, FolderOf(path), found) && found == recorded;
 }
 
 // Whether no running program uses the file at path: one of this program's working names carries
@@ -72,12 +81,14 @@ bool OwnerEnded(const CString& path) {
 // The steps that put the files of an interrupted commit right: finished keeps every new file
 // (the old ones set aside go), else every old one comes back and the new ones go. Every file a
 // step takes answers to the size and sum the commit recorded, and no running program uses it.
-Plan PlanEntries(const std::vector<JournalEntry>& entries, bool finished, std::vector<RepairStep>& steps) {
+Plan PlanEntries(const std::vector<JournalEntry>& entries, bool finished, std::vector<RepairStep>& steps,
+                 CString& blocked) {
     // (Checked before any step is planned on it.)
-    const auto take = [](const CString& path, const FileCheck& recorded) {
+    const auto take = [&blocked](const CString& path, const FileCheck& recorded) {
+        blocked = path;
         if (!OwnerEnded(path))
-            return Plan::kBlocked;
-        return Answers(path, recorded) ? Plan::kReady : Plan::kForeign;
+            return Plan::kBusy;
+        return Answers(path, recorded) ? Plan::kReady : Plan::kChanged;
     };
     for (const JournalEntry& entry : entries) {
         const bool tempThere = !entry.temporary.IsEmpty() && Exists(entry.temporary);
@@ -102,36 +113,97 @@ Plan PlanEntries(const std::vector<JournalEntry>& entries, bool finished, std::v
         if (!tempThere && !entry.temporary.IsEmpty() && targetThere && (asideThere || entry.aside.IsEmpty())) {
             // The new file took the place of the old one (or of none): it goes, when it is the
             // file the commit wrote.
+            blocked = entry.target;
             if (!Answers(entry.target, entry.fresh))
-                return Plan::kForeign;
+                return Plan::kChanged;
             steps.push_back({entry.target, CString()});
             placeFree = true;
         }
         if (asideThere) {
+            blocked = entry.target;
             if (!placeFree)
-                return Plan::kBlocked;  // its place taken since
+                return Plan::kChanged;  // its place taken since
             if (const Plan plan = take(entry.aside, entry.old); plan != Plan::kReady)
                 return plan;
             steps.push_back({entry.aside, entry.target});
         }
     }
+    blocked.Empty();
     return Plan::kReady;
 }
 
-// (A journal in a folder that is not the one it was written in: a copy, a restore, a folder
-// behind a link that leads elsewhere now.) Nothing is removed or replaced: a file set aside
-// comes back only where its name is free and it answers to what was recorded of it, and only
-// while no new file of the commit stands in its place there: past that, a file put back would
-// make a mix of the two saves, so the folder is left as it is.
-void PlanPutBackOnly(const std::vector<JournalEntry>& entries, std::vector<RepairStep>& steps) {
+Told WhatTheFilesTell(const JournalEntry& entry) {
+    if (entry.fresh.Known() && entry.fresh == entry.old)
+        return Told::kNothing;
+    Status status;
+    const bool there = GetStatus(entry.target, status);
+    const bool isNew = entry.temporary.IsEmpty() ? !there : there && Answers(entry.target, entry.fresh);
+    const bool isOld = entry.aside.IsEmpty() ? !there : there && Answers(entry.target, entry.old);
+    return isNew == isOld ? Told::kNothing : isNew ? Told::kNew : Told::kOld;
+}
+
+std::vector<CString> StateOfFiles(const std::vector<std::pair<CString, std::vector<JournalEntry>>>& parts) {
+    std::vector<CString> lines;
+    const auto names = [](const std::vector<CString>& list) {
+        CString text;
+        for (std::size_t i = 0; i < list.size() && i < 8; ++i)
+            text += (i == 0 ? CString() : CString(", ")) + list[i];
+        if (list.size() > 8) {
+            CString more;
+            more.Format(" and %u more", static_cast<unsigned>(list.size() - 8));
+            text += more;
+        }
+        return text;
+    };
+    for (const auto& part : parts) {
+        const CString folder = Backslashed(part.first);
+        const auto below = [&folder](const CString& path) {
+            const CString full = Backslashed(path);
+            return full.GetLength() > folder.GetLength() + 1 ? full.Mid(folder.GetLength() + 1) : NameOf(path);
+        };
+        std::vector<CString> fresh, old, changed, kept;
+        for (const JournalEntry& entry : part.second) {
+            const CString name = below(entry.target);
+            Status status;
+            const bool there = GetStatus(entry.target, status);
+            if (there && !entry.temporary.IsEmpty() && Answers(entry.target, entry.fresh))
+                fresh.push_back(name);
+            else if (there && !entry.aside.IsEmpty() && Answers(entry.target, entry.old))
+                old.push_back(name);
+            else if (there)
+                changed.push_back(name);
+            if (!entry.aside.IsEmpty() && Exists(entry.aside))
+                kept.push_back(name + " (its earlier version is in " + below(entry.aside) + ")");
+            if (!entry.temporary.IsEmpty() && Exists(entry.temporary))
+                kept.push_back(name + " (the save's version is in " + below(entry.temporary) + ")");
+        }
+        if (fresh.empty() && old.empty() && changed.empty() && kept.empty())
+            continue;
+        CString line = "In " + folder + ":";
+        if (!fresh.empty())
+            line += " the save's version of " + names(fresh) + ";";
+        if (!old.empty())
+            line += " the earlier version of " + names(old) + ";";
+        if (!changed.empty())
+            line += " changed since the save: " + names(changed) + ";";
+        if (!kept.empty())
+            line += " not in place: " + names(kept) + ";";
+        lines.push_back(line.Left(line.GetLength() - 1));
+    }
+    return lines;
+}
+
+// (A journal in a folder that is not the one it was written in, or one this installation cannot
+// vouch for.) Nothing is removed or replaced: a file set aside comes back only where its name is
+// free and it answers to what was recorded of it. Unless intoAMix, only while no new file of the
+// commit stands in its place there (a copy of a folder is left whole as it was copied).
+void PlanPutBackOnly(const std::vector<JournalEntry>& entries, std::vector<RepairStep>& steps, bool intoAMix) {
     for (const JournalEntry& entry : entries)
-        if (!entry.temporary.IsEmpty() &&
-            !(entry.fresh == entry.old) &&
-            Answers(entry.target, entry.fresh))
+        if (!intoAMix && !entry.temporary.IsEmpty() && !(entry.fresh == entry.old) && Answers(entry.target, entry.fresh))
             return;
     for (const JournalEntry& entry : entries) {
         Status status;
-        if (!entry.aside.IsEmpty() && Exists(entry.aside) && !GetStatus(entry.target, status) &&
+        if (!entry.aside.IsEmpty() && Exists(entry.aside) && !GetStatus(entry.target, status) && !IsLink(entry.target) &&
             OwnerEnded(entry.aside) && Answers(entry.aside, entry.old))
             steps.push_back({entry.aside, entry.target});
     }
@@ -148,6 +220,16 @@ bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int&
             ok = false;
         }
     }
+    // The renames and removals on the disk before the journal that speaks for them goes: else a
+    // power cut could leave the folder half put right with nothing to say so.
+    std::vector<CString> folders;
+    for (const RepairStep& each : steps)
+        for (const CString& path : {each.path, each.to})
+            if (!path.IsEmpty() &&
+                std::none_of(folders.begin(), folders.end(), [&](const CString& f) { return SamePath(f, FolderOf(path)); }))
+                folders.push_back(FolderOf(path));
+    for (const CString& each : folders)
+        ok = FlushFolderToDisk(each) && ok;
     return ok;
 }
 

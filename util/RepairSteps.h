@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/CString.h"
@@ -26,24 +27,39 @@ struct RepairStep {
 
 enum class Plan {
     kReady,
-    kForeign,  // a step would take a file the commit did not record: not its journal, or the
-               // folder changed since; no step is taken, and the user hears of it
-    kBlocked,  // an old file's place is taken, or a running program uses a file: no step is
-               // taken, a later repair tries again
+    kChanged,  // a step would take a file the commit did not record (changed or taken since, or
+               // not this commit's), or put one where another file stands now: no step is taken,
+               // and the user hears which file (blocked)
+    kBusy,     // a running program uses a file: no step is taken, a later repair tries again
 };
 
 // Plan: the steps that put the files of an interrupted commit right: finished keeps every new
 // file (the old ones set aside go), else every old one comes back and the new ones go. Every
 // file a step takes answers to the size and sum the commit recorded, and no running program
-// uses it.
-Plan PlanEntries(const std::vector<JournalEntry>& entries, bool finished, std::vector<RepairStep>& steps);
-// (A journal in a folder that is not the one it was written in.) Nothing is removed or
-// replaced: a file set aside comes back only where its name is free and it answers to what was
-// recorded of it.
-void PlanPutBackOnly(const std::vector<JournalEntry>& entries, std::vector<RepairStep>& steps);
+// uses it. blocked names the file that stopped the plan.
+Plan PlanEntries(const std::vector<JournalEntry>& entries, bool finished, std::vector<RepairStep>& steps,
+                 CString& blocked);
+// Whether an entry's files tell that its new file took its place (placed) or did not (kept
+// old): neither for an entry whose new and old bytes are the same, or whose file changed since.
+enum class Told { kNothing, kNew, kOld };
+Told WhatTheFilesTell(const JournalEntry& entry);
+// (A journal in a folder that is not the one it was written in, or one this installation cannot
+// vouch for.) Nothing is removed or replaced: a file set aside comes back only where its name is
+// free and it answers to what was recorded of it; unless intoAMix (a journal that cannot be
+// vouched for, where a file missing from its name is worse than a folder holding files of both
+// saves, which the user is told of), only while no new file of the commit is in place.
+void PlanPutBackOnly(const std::vector<JournalEntry>& entries, std::vector<RepairStep>& steps, bool intoAMix);
 // Act: takes the steps below folder; false when one was not taken. step counts them (the
 // faults' seam).
 bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int& step);
+// (The folder a start-up note of this installation names, its writer ended.) Repairs its
+// journals; once none is left there, clears what that writer's crashed writes left by their
+// names. False when a journal there is left for a later try.
+bool RecoverNotedFolder(const CString& folder, unsigned long writer, std::vector<Repair>& repairs);
+// The lines that tell where the files of a commit that could not be put right are: for each
+// folder, which files hold the new version, which the earlier one, which changed since, and
+// where the bytes of each file still set aside or staged are.
+std::vector<CString> StateOfFiles(const std::vector<std::pair<CString, std::vector<JournalEntry>>>& parts);
 
 // Tell: whether path, a journal of a commit that a repair of another of its folders did not
 // reach, was told of so before (and kept in the note, LeftAsFoundNote); and the report of a repair that, quiet, only carries on what an

@@ -16,6 +16,9 @@ namespace FileSystem {
 
 namespace {
 void (*g_repairNotifier)(const Repair& repair) = nullptr;
+// The journals this process told of as not found: a repair that finds one where it is now is
+// told with them (one box says where it is), though one of an earlier start says nothing more.
+std::vector<CString> g_unreachedToldHere;
 }  // namespace
 
 namespace {
@@ -79,14 +82,22 @@ void KeepLeftInNote(Repair& repair) {
     if (note.IsEmpty() || (repair.left.empty() && repair.unreached.empty()))
         return;
     std::string told = ReadNote(note);
+    const bool hadLeft = !repair.left.empty();
     const bool left = KeepNew(told, repair.left, CString());
     const bool unreached = KeepNew(told, repair.unreached, kUnreachedLine);
+    if (hadLeft && !left) {
+        // All of it told before: so were why, and where its files are.
+        repair.why = 0;
+        repair.state.clear();
+    }
     if (!left && !unreached)
         return;
     for (const CString& path : repair.left)
         told += std::string(path.GetString()) + "\r\n";
-    for (const CString& path : repair.unreached)
+    for (const CString& path : repair.unreached) {
         told += kUnreachedLine + std::string(path.GetString()) + "\r\n";
+        g_unreachedToldHere.push_back(path);
+    }
     if (WriteNote(note, told))
         repair.leftNote = note;
 }
@@ -107,6 +118,10 @@ bool ToldLeft(const CString& path) {
 // and told before is not told again. A quiet repair only carries on what an earlier one told of:
 // it is told only when it leaves something new as found or unreached.
 void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet) {
+    // (Found where it is now, of a journal this process told of as not found.)
+    for (const auto& found : repair.foundMoved)
+        quiet &= std::none_of(g_unreachedToldHere.begin(), g_unreachedToldHere.end(),
+                              [&](const CString& told) { return SamePath(told, found.first); });
     KeepLeftInNote(repair);
     if (quiet && repair.left.empty() && repair.unreached.empty())
         return;
@@ -125,6 +140,40 @@ void TellOfRepair(const Repair& repair) {
 
 namespace {
 CString FileList(const Repair& repair, std::size_t room);
+
+// Why what was left as found was left, and what the user can do: only the reasons that hold.
+CString WhyLeft(unsigned why) {
+    CString text;
+    const auto add = [&text](const char* reason, const char* todo) {
+        text += (text.IsEmpty() ? "" : "\n") + CString("Why: ") + reason + "\nWhat to do: " + todo;
+    };
+    const char* const kCheck = "check the files beside it; delete the record once you no longer need it.";
+    if (why & kLeftChanged)
+        add("a file of this save was changed, moved or replaced after the save was cut short, and putting the "
+            "save right would overwrite it.",
+            "keep the version of each file you want under its own name and delete the other versions; or move "
+            "the file in the way elsewhere and start Barwright again, which then puts the save right.");
+    if (why & kLeftUnsettled)
+        add("its files do not show how far the save got (its record may have been restored or copied on its own).",
+            kCheck);
+    if (why & kLeftNotOurs)
+        add("its record cannot be read as one this installation wrote (it is damaged, of an earlier version, or "
+            "written with another key: a copy, or the program's settings folder replaced).",
+            kCheck);
+    if (why & kLeftElsewhere)
+        add("its record was written in another folder (this one is a copy or a restore of it).", kCheck);
+    if (why & kLeftThroughLink)
+        add("it is reached through a link, or a link stands where one of its files was.", kCheck);
+    if (why & kLeftDisagree)
+        add("two copies of the same save's folders would be put right two ways.",
+            "keep the copy you want; delete the records of the other.");
+    if (why & kLeftTooLong)
+        add("its path is too long for Windows.", "move the folder to a shorter path and start Barwright again.");
+    if (text.IsEmpty())
+        text = CString("What to do: a record left as found changed nothing. ") + "Check the files beside it; delete "
+               "the record once you no longer need it.";
+    return text;
+}
 }  // namespace
 
 CString RepairFileList(const Repair& repair, std::size_t room) {
@@ -137,11 +186,18 @@ CString RepairFileList(const Repair& repair, std::size_t room) {
         if (std::none_of(unreached.begin(), unreached.end(), [&](const CString& f) { return f.CompareNoCase(folder) == 0; }))
             unreached.push_back(folder);
     }
-    for (const CString& folder : unreached)
-        tail += "\nNot found where it was expected: " + folder;
+    for (const CString& folder : unreached) {
+        tail += std::any_of(repair.otherThere.begin(), repair.otherThere.end(),
+                            [&](const CString& other) { return SamePath(other, folder); })
+                    ? "\nAnother folder stands where this save's folder was expected: " + folder
+                    : "\nNot found where it was expected: " + folder;
+    }
+    for (const auto& found : repair.foundMoved)
+        tail += "\nFound where it is now: " + FolderOf(found.second) + " (it was " + FolderOf(found.first) + ")";
+    for (const CString& line : repair.state)
+        tail += "\n" + line;
     if (!repair.left.empty())
-        tail += "\nWhat to do: a record left as found changed nothing. Check the files beside it; "
-                "delete the record once you no longer need it.";
+        tail += "\n" + WhyLeft(repair.why);
     if (!unreached.empty())
         tail += "\nWhat to do: a folder of this save that was not found where it was expected needs nothing "
                 "if it was deleted. If it was moved or renamed, Barwright puts it right the same way when it "
@@ -261,9 +317,23 @@ std::vector<Repair> OneRepairPerCommit(const std::vector<Repair>& repairs) {
         append(same->removed, repair.removed);
         append(same->left, repair.left);
         append(same->unreached, repair.unreached);
+        append(same->state, repair.state);
+        append(same->otherThere, repair.otherThere);
+        same->why |= repair.why;
+        same->foundMoved.insert(same->foundMoved.end(), repair.foundMoved.begin(), repair.foundMoved.end());
         if (same->leftNote.IsEmpty())
             same->leftNote = repair.leftNote;
     }
+    // A folder told of as not found, found where it is now by another visit: named where it is.
+    for (Repair& repair : told)
+        repair.unreached.erase(std::remove_if(repair.unreached.begin(), repair.unreached.end(),
+                                              [&](const CString& journal) {
+                                                  return std::any_of(repair.foundMoved.begin(), repair.foundMoved.end(),
+                                                                     [&](const auto& found) {
+                                                                         return SamePath(found.first, journal);
+                                                                     });
+                                              }),
+                               repair.unreached.end());
     return told;
 }
 

@@ -443,8 +443,16 @@ bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, st
 }
 
 namespace {
-bool ParseSigned(const CString& folder, const char* bytes, std::size_t size, Journal& journal);
+bool ParseSigned(const CString& folder, const char* bytes, std::size_t size, Journal& journal, bool verify = true);
 }  // namespace
+
+bool ReadJournalUnsigned(const CString& folder, const char* bytes, std::size_t size, Journal& journal) {
+    journal = Journal();
+    if (bytes && size <= kMaxJournalBytes && ParseSigned(folder, bytes, size, journal, false))
+        return true;
+    journal = Journal();
+    return false;
+}
 
 bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, Journal& journal) {
     journal = Journal();
@@ -459,7 +467,7 @@ namespace {
 // damage; a record reads from whichever copy holds it whole. False when no header is signed so
 // (not this installation's journal, or damaged past reading) or a record names what no journal
 // of this program names.
-bool ParseSigned(const CString& folder, const char* bytes, std::size_t size, Journal& journal) {
+bool ParseSigned(const CString& folder, const char* bytes, std::size_t size, Journal& journal, bool verify) {
     const std::string text(bytes, size);
     std::vector<std::pair<std::string, bool>> lines;  // (a line without its end: torn)
     for (std::size_t at = 0; at < text.size();) {
@@ -469,8 +477,12 @@ bool ParseSigned(const CString& folder, const char* bytes, std::size_t size, Jou
         at = end == std::string::npos ? text.size() : end + 1;
     }
     // The nonce from the first header signed with it.
-    const auto checks = [](const std::string& nonce, const std::string& line, std::string& body) {
-        return Signed(nonce, line, body);
+    const auto checks = [verify](const std::string& nonce, const std::string& line, std::string& body) {
+        if (verify)
+            return Signed(nonce, line, body);
+        const std::size_t tab = line.rfind('\t');
+        body = line.substr(0, tab == std::string::npos ? 0 : tab);
+        return tab != std::string::npos;
     };
     std::string nonce;
     std::uint64_t records = 0;

@@ -115,6 +115,11 @@ bool FormatJournal(const CString& folder, const std::vector<JournalEntry>& entri
 bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, std::vector<JournalEntry>& entries);
 bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, Journal& journal);
 
+// The same, its signatures not checked: what a journal this installation cannot vouch for (no
+// key, another key, a copy, damaged) says. Only ever trusted to move a set-aside file back to
+// its free name when its bytes answer what the journal records of them.
+bool ReadJournalUnsigned(const CString& folder, const char* bytes, std::size_t size, Journal& journal);
+
 // The name of a file this program makes beside another one: base + marker + a hexadecimal
 // process id + "-" + a decimal count. Answers whether name is one, with its process id and the
 // length of base.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "tests/util/TestSupport.h"
 #include "util/OnIdleManager.h"
 #include "util/FilePlatform.h"
+#include "util/FileSystem.h"
 
 namespace {
 
@@ -312,6 +314,36 @@ TEST_F(GalleryWindow, ScanListsWhatTheViewShowsInSortOrder)
     // A missing folder climbs to the nearest one that exists.
     ASSERT_TRUE(gallery->SetFolder(site + "\\gone\\deeper"));
     EXPECT_STREQ(site.GetString(), gallery->GetFolder().GetString());
+}
+
+// Showing a folder changes nothing in it: a save a crash cut short there, its journal, its files
+// set aside and its staged ones, and what other crashed writes left, all stay as they are (the
+// start and the next save into the folder put it right).
+bool StopAfterTwoSteps(int step) { return step == 2; }
+
+TEST_F(GalleryWindow, ShowingAFolderChangesNothingInIt)
+{
+    const CString site = folder / "site";
+    FileSystem::CreateFolder(site);
+    folder.Write("site\\a.gif", "old a");
+    folder.Write("site\\b.gif", "old b");
+    folder.Write("site\\keep.txt.~old1-1", "kept");
+    folder.Write("site\\draft.html.~tmp2-7", "draft");
+    folder.Write("site\\lonely.txt.~oldfffffff0-2", "lonely");
+    FileSystem::SetCommitStopForTesting(StopAfterTwoSteps);
+    {
+        FileSystem::ReplacementBatch batch;
+        FileSystem::WriteWholeFile(site + "\\a.gif", "new a", 5);
+        FileSystem::WriteWholeFile(site + "\\b.gif", "new b", 5);
+        EXPECT_FALSE(batch.Commit());
+    }
+    FileSystem::SetCommitStopForTesting(nullptr);
+    const std::map<std::string, std::string> before = FolderSnapshot(site);
+    ASSERT_GT(before.size(), 6u);  // the journal, two set aside, two staged among them
+    MakeGallery(GALLERY_VIEW_GRAPHICS | GALLERY_VIEW_FILE_NAMES);
+    ASSERT_TRUE(gallery->SetFolder(site));
+    gallery->Refresh();
+    EXPECT_EQ(FolderSnapshot(site), before);
 }
 
 // A project graphic whose style file cannot be read stays in the project, marked and named: a

@@ -475,32 +475,43 @@ TEST(CommitDurability, AKillRightAfterAJournalIsMadeIsRepairedAtTheNextStart) {
 // at hand is put right and the folder whose journal cannot be found is named as not found where
 // it was expected (never as left as found: nothing was left there), with what to do.
 TEST(CommitDurability, AJournalWhoseFolderIsGoneIsNamed) {
-    ScratchFolder site, project, moved;
-    WriteOld(site);
-    WriteOld(project);
-    g_stopAt = 3;  // two old files aside, one new in place
-    FileSystem::SetCommitStopForTesting(StopAt);
-    EXPECT_FALSE(SaveBoth(site, project));
-    FileSystem::SetCommitStopForTesting(nullptr);
-    std::string siteJournal;
-    for (const std::string& name : site.Leftovers())
-        if (Has(name, ".~jnl"))
-            siteJournal = name;
-    ASSERT_FALSE(siteJournal.empty());
-    // The site folder moved away.
-    const CString away = moved / "site";
-    ASSERT_TRUE(FileSystem::MoveEntry(site.Path(), away));
-    const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(project.Path());
-    FileSystem::MoveEntry(away, site.Path());
-    ASSERT_EQ(repairs.size(), 1u);
-    EXPECT_EQ(State(project), "old");
-    EXPECT_TRUE(repairs[0].left.empty());
-    ASSERT_EQ(repairs[0].unreached.size(), 1u);
-    EXPECT_EQ(S(repairs[0].unreached[0]), S(site / siteJournal.c_str()));
-    const std::string list = S(FileSystem::RepairFileList(repairs[0], 4000));
-    EXPECT_TRUE(Has(list, ("Not found where it was expected: " + S(site.Path())).c_str())) << list;
-    EXPECT_FALSE(Has(list, "Left as found")) << list;
-    EXPECT_TRUE(Has(list, "What to do: ")) << list;
+    for (const bool remade : {false, true}) {  // another folder made where it was
+        ScratchFolder site, project, moved;
+        WriteOld(site);
+        WriteOld(project);
+        g_stopAt = 3;  // two old files aside, one new in place
+        FileSystem::SetCommitStopForTesting(StopAt);
+        EXPECT_FALSE(SaveBoth(site, project));
+        FileSystem::SetCommitStopForTesting(nullptr);
+        std::string siteJournal;
+        for (const std::string& name : site.Leftovers())
+            if (Has(name, ".~jnl"))
+                siteJournal = name;
+        ASSERT_FALSE(siteJournal.empty());
+        // The site folder moved away.
+        const CString away = moved / "site";
+        ASSERT_TRUE(FileSystem::MoveEntry(site.Path(), away));
+        if (remade) {
+            ASSERT_TRUE(FileSystem::CreateFolder(site.Path()));
+        }
+        const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(project.Path());
+        if (remade) {
+            ASSERT_TRUE(FileSystem::RemoveFolder(site.Path()));
+        }
+        FileSystem::MoveEntry(away, site.Path());
+        ASSERT_EQ(repairs.size(), 1u);
+        EXPECT_EQ(State(project), "old");
+        EXPECT_TRUE(repairs[0].left.empty());
+        ASSERT_EQ(repairs[0].unreached.size(), 1u);
+        EXPECT_EQ(S(repairs[0].unreached[0]), S(site / siteJournal.c_str()));
+        const std::string list = S(FileSystem::RepairFileList(repairs[0], 4000));
+        EXPECT_EQ(Has(list, ("Not found where it was expected: " + S(site.Path())).c_str()), !remade) << list;
+        EXPECT_EQ(Has(list, ("Another folder stands where this save's folder was expected: " + S(site.Path())).c_str()),
+                  remade)
+            << list;
+        EXPECT_FALSE(Has(list, "Left as found")) << list;
+        EXPECT_TRUE(Has(list, "What to do: ")) << list;
+    }
 }
 
 

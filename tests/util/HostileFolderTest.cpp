@@ -342,6 +342,22 @@ struct MovedRow {
     std::size_t boxes = 1;
 };
 
+// The boxes repairs show: one each, but for a repair that finds where it is now a folder another
+// repair of its commit told of as not found (it is told in that one's box).
+std::size_t Boxes(const std::vector<FileSystem::Repair>& repairs) {
+    std::size_t boxes = 0;
+    for (const FileSystem::Repair& repair : repairs) {
+        bool folded = false;
+        for (const FileSystem::Repair& other : repairs)
+            for (const auto& found : repair.foundMoved)
+                folded |= &other != &repair && other.commit == repair.commit &&
+                          std::any_of(other.unreached.begin(), other.unreached.end(),
+                                      [&](const CString& journal) { return journal.CompareNoCase(found.first) == 0; });
+        boxes += folded ? 0 : 1;
+    }
+    return boxes;
+}
+
 std::vector<FileSystem::Repair> FromNotes(const Root& root) {
     FileSystem::SetCommitNotesFolder(root / "notes");
     std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
@@ -1040,7 +1056,7 @@ TEST(MovedFolders, AProjectMovedAfterTheMarkIsToldOnceInTheStartsOrder) {
     Add(repairs, Visit(root, "away\\project"));
     EXPECT_EQ(State(root, "site"), "new");
     EXPECT_EQ(State(root, "away\\project"), "new");
-    EXPECT_EQ(repairs.size(), 1u);
+    EXPECT_EQ(Boxes(repairs), 1u);
     for (const FileSystem::Repair& repair : repairs)
         for (const CString& left : repair.left)
             ADD_FAILURE() << "named as left as found: " << S(left);
@@ -1115,8 +1131,20 @@ TEST(MovedFolders, EachFolderIsPutRightWhereItIsNowAndNothingElseChanges) {
                 EXPECT_NE(list.find("moved or renamed"), std::string::npos) << row.name << ": " << list;
             }
         }
-        // One box per commit.
-        EXPECT_EQ(out.repairs.size(), row.boxes) << row.name;
+        // One box per commit; a folder one visit did not find and another found where it is now
+        // is named where it is, not as not found.
+        EXPECT_EQ(Boxes(out.repairs), row.boxes) << row.name;
+        const std::vector<FileSystem::Repair> boxes = FileSystem::OneRepairPerCommit(out.repairs);
+        for (const FileSystem::Repair& box : boxes) {
+            const std::string list = S(FileSystem::RepairFileList(box, 4000));
+            for (const auto& found : box.foundMoved) {
+                EXPECT_NE(list.find("Found where it is now: " + S(FileSystem::FolderOf(found.second))), std::string::npos)
+                    << row.name << ": " << list;
+                EXPECT_EQ(list.find("Not found where it was expected: " + S(FileSystem::FolderOf(found.first))),
+                          std::string::npos)
+                    << row.name << ": " << list;
+            }
+        }
         if (out.startBoxes >= 0) {
             EXPECT_EQ(out.startBoxes, 1) << row.name << ": the start's boxes";
         }
@@ -1289,5 +1317,37 @@ TEST(MovedFolders, ACommitWhoseNoteOrKeyCannotBeWrittenDoesNotBegin) {
         EXPECT_EQ(root.Read("blocked"), "a file where the folder should be") << label;
     }
 }
+#ifndef _WIN32
+// The repair acts in the folders it held when it checked them: the site swapped for a link to
+// another folder holding the same files, between the repair's checks and its first step, changes
+// nothing there, and the site it held is put back.
+const Root* g_swapRoot = nullptr;
+void SwapSiteForALink(int step) {
+    if (step != 0 || !g_swapRoot)
+        return;
+    Move(*g_swapRoot, "site", "site held");
+    MakeLink(*g_swapRoot / "decoy", *g_swapRoot / "site");
+}
+
+TEST(MovedFolders, ARepairActsInTheFoldersItHeldThoughOneIsSwappedForALink) {
+    const ScratchFolder scratch;
+    const Root root(scratch.Path());
+    WriteOld(root, "site");
+    SaveStopped(root, {"site"}, 3);  // both old files aside, a.gif's new one in place
+    ASSERT_EQ(State(root, "site"), "mixed");
+    FileSystem::CreateFolder(root / "decoy");
+    for (const auto& entry : FolderSnapshot(root / "site"))
+        if (entry.first.find(".~jnl") == std::string::npos)
+            root.Write(CString("decoy\\") + entry.first.c_str(), root.Read(CString("site\\") + entry.first.c_str()));
+    const std::map<std::string, std::string> decoy = FolderSnapshot(root / "decoy");
+    g_swapRoot = &root;
+    FileSystem::SetRepairStepForTesting(SwapSiteForALink);
+    FileSystem::RecoverFolder(root / "site");
+    FileSystem::SetRepairStepForTesting(nullptr);
+    g_swapRoot = nullptr;
+    EXPECT_EQ(FolderSnapshot(root / "decoy"), decoy);
+    EXPECT_EQ(State(root, "site held"), "old");
+}
+#endif
 }  // namespace
 }  // namespace hostile_folders

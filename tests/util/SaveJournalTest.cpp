@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "tests/util/TestSupport.h"
+#include "util/FileLayerPrimitives.h"
 #include "util/FilePlatformCalls.h"
 #include "util/FileSystem.h"
 #include "util/ReplacementJournal.h"
@@ -488,55 +490,91 @@ TEST(SaveJournal, ARunningProgramsCommitIsLeftAlone) {
 }
 #endif
 
-// What crashed writes left: only names this program makes, of processes that ended, go (a
-// set-aside old file comes back where its place is empty); this process's own live temporary
-// and anything not named so stay. Where a journal speaks for the folder (one that cannot be read
-// among them), nothing is cleared by its name: the journal is named, and everything stays.
-TEST(SaveJournal, TheRepairClearsOnlyStaleFilesOfThisProgram) {
-    for (const bool journal : {false, true}) {
-        ScratchFolder dir;
-        const char* dead = "fffffff0";  // no process has this id
+// The start-up note a commit of process leaves while it runs, naming folder, as the next start
+// finds it after a crash.
+void WriteNoteOf(const ScratchFolder& notes, const std::string& process, const CString& folder) {
+    notes.Write((process + "-1.txt").c_str(), S(folder) + "\n" + FileSystem::FolderIdentity(folder) + "\n");
+}
+
+// What crashed writes left goes, or comes back, only on the word of this installation: a
+// journal that names it with its size and sum, or the start-up note of the writer whose process
+// its name carries, that writer ended and no journal left there. By its name alone (a visit of
+// the folder, the note of another writer) nothing changes.
+TEST(SaveJournal, WorkingFilesAreClearedOnlyOnTheWordOfTheirWriter) {
+    const std::string dead = "fffffff0", other = "fffffff2";  // no process has these ids
+    const struct {
+        const char* name;
+        const char* note;  // whose note leads to the folder (nullptr: a visit of the folder)
+        bool junkJournal;  // a journal there that is not this installation's
+        bool clears;
+    } rows[] = {
+        {"a visit of the folder", nullptr, false, false},
+        {"the note of their writer", "fffffff0", false, true},
+        {"the note of another writer", "fffffff2", false, true},
+        {"their writer's note, a journal there that cannot be read", "fffffff0", true, false},
+    };
+    for (const auto& row : rows) {
+        ScratchFolder notes, dir;
         struct Entry {
             std::string name;
             bool folder;
-            bool stays;
+            const char* writer;  // the note of which clears it (nullptr: none)
         };
         dir.Write("kept.qtw", "new kept");
         const std::vector<Entry> entries = {
-            {std::string("a.qtw.~tmp") + dead + "-3", false, journal},
-            {std::string("kept.qtw.~old") + dead + "-4", false, journal},  // its new file is in place
-            {std::string("lost.qtw.~old") + dead + "-5", false, journal},  // comes back as lost.qtw
-            {"notes.~tmp", false, true},
-            {"a.qtw.~tmpzz-1", false, true},
-            {std::string("a.qtw.~tmp") + dead + "-1x", false, true},
-            {std::string("folder.~tmp") + dead + "-1", true, true},
+            {"a.qtw.~tmp" + dead + "-3", false, "fffffff0"},
+            {"kept.qtw.~old" + dead + "-4", false, nullptr},  // never removed on a name alone
+            {"lost.qtw.~old" + dead + "-5", false, "fffffff0"},   // comes back as lost.qtw
+            {"__dummy_.~probe" + dead + "-6", false, "fffffff0"},  // empty
+            {"keep.txt.~old" + other + "-1", false, "fffffff2"},  // comes back as keep.txt
+            {"draft.html.~tmp" + other + "-7", false, "fffffff2"},
+            {"notes.~tmp", false, nullptr},
+            {"a.qtw.~tmpzz-1", false, nullptr},
+            {"a.qtw.~tmp" + dead + "-1x", false, nullptr},
+            {"folder.~tmp" + dead + "-1", true, nullptr},
         };
         for (const Entry& entry : entries) {
             if (entry.folder)
                 FileSystem::CreateFolder(dir / entry.name.c_str());
             else
-                dir.Write(entry.name.c_str(), entry.name);
+                dir.Write(entry.name.c_str(), entry.name.find("probe") != std::string::npos ? std::string() : entry.name);
         }
-        const std::string journalName = std::string("b.qtw.~jnl") + dead + "-2";
-        if (journal)
+        dir.Write(("__dummy_.~probe" + dead + "-8").c_str(), "the user's own");  // a probe is empty
+        const std::string journalName = "b.qtw.~jnl" + dead + "-2";
+        if (row.junkJournal)
             dir.Write(journalName.c_str(), "not a journal of this installation's");
         FileSystem::ReplacingWriter live(dir / "c.qtw");
         ASSERT_TRUE(live.Good());
-        const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
-        if (journal) {
-            ASSERT_EQ(repairs.size(), 1u);
-            ASSERT_EQ(repairs[0].left.size(), 1u);
-            EXPECT_EQ(S(repairs[0].left[0]), S(dir / journalName.c_str()));
-            EXPECT_EQ(dir.Read(journalName.c_str()), "not a journal of this installation's");
+        std::vector<FileSystem::Repair> repairs;
+        if (row.note) {
+            FileSystem::SetCommitNotesFolder(notes.Path());
+            WriteNoteOf(notes, row.note, dir.Path());
+            repairs = FileSystem::RecoverNotedFolders();
+            FileSystem::SetCommitNotesFolder(CString());
         } else {
-            EXPECT_TRUE(repairs.empty());
+            repairs = FileSystem::RecoverFolder(dir.Path());
+        }
+        if (row.junkJournal) {
+            ASSERT_EQ(repairs.size(), 1u) << row.name;
+            ASSERT_EQ(repairs[0].left.size(), 1u) << row.name;
+            EXPECT_EQ(S(repairs[0].left[0]), S(dir / journalName.c_str())) << row.name;
+            EXPECT_EQ(repairs[0].why, FileSystem::kLeftNotOurs) << row.name;
+            EXPECT_EQ(dir.Read(journalName.c_str()), "not a journal of this installation's") << row.name;
+        } else {
+            EXPECT_TRUE(repairs.empty()) << row.name;
         }
         for (const Entry& entry : entries) {
             FileSystem::Status status;
-            EXPECT_EQ(FileSystem::GetStatus(dir / entry.name.c_str(), status), entry.stays) << entry.name << journal;
+            const bool goes = row.clears && entry.writer && std::strcmp(entry.writer, row.note) == 0;
+            EXPECT_NE(FileSystem::GetStatus(dir / entry.name.c_str(), status), goes)
+                << entry.name << ", " << row.name;
         }
-        EXPECT_EQ(dir.Read("kept.qtw"), "new kept");
-        EXPECT_EQ(dir.Read("lost.qtw"), journal ? std::string() : std::string("lost.qtw.~old") + dead + "-5");
+        EXPECT_EQ(dir.Read(("__dummy_.~probe" + dead + "-8").c_str()), "the user's own") << row.name;
+        EXPECT_EQ(dir.Read("kept.qtw"), "new kept") << row.name;
+        const bool deadClears = row.clears && std::strcmp(row.note, "fffffff0") == 0;
+        EXPECT_EQ(dir.Read("lost.qtw"), deadClears ? "lost.qtw.~old" + dead + "-5" : std::string()) << row.name;
+        EXPECT_EQ(dir.Read("keep.txt"), row.clears && !deadClears ? "keep.txt.~old" + other + "-1" : std::string())
+            << row.name;
         // The live writer's temporary is still there and still works.
         EXPECT_TRUE(live.Write("c", 1));
         EXPECT_TRUE(live.Commit());
@@ -691,8 +729,13 @@ TEST(SaveJournal, WhatAnEndedProgramLeftIsPutRightThoughItsProcessIdIsTakenAgain
             dir.Write(("news.html.~jnl" + S(id) + "-2").c_str(), text);
         }
         {
+            // (Led there by the note of the process of that id, as the next start is.)
+            ScratchFolder notes;
+            FileSystem::SetCommitNotesFolder(notes.Path());
+            WriteNoteOf(notes, S(id), dir.Path());
             std::unique_ptr<NamedLongAgo> longAgo(row.longAgo ? new NamedLongAgo(S(id) + "-") : nullptr);
-            FileSystem::RecoverFolder(dir.Path());
+            FileSystem::RecoverNotedFolders();
+            FileSystem::SetCommitNotesFolder(CString());
         }
         FileSystem::Status status;
         EXPECT_NE(FileSystem::GetStatus(dir / entry.c_str(), status), row.longAgo) << row.name;
@@ -703,17 +746,11 @@ TEST(SaveJournal, WhatAnEndedProgramLeftIsPutRightThoughItsProcessIdIsTakenAgain
             EXPECT_FALSE(FileSystem::GetStatus(dir / "news.html", status)) << row.name;
         }
     }
-    // A file of a probe's name with bytes in it is not one the program made: it stays.
-    ScratchFolder dir;
-    dir.Write("__dummy_.~probefffffff0-1", "the user's own");
-    FileSystem::RecoverFolder(dir.Path());
-    EXPECT_EQ(dir.Read("__dummy_.~probefffffff0-1"), "the user's own");
 }
 
-// A file set aside by a program that ended comes back into its empty place when a batch's
-// commit clears the folder first: the batch then replaces it like any old file, though the
-// place was empty when the batch looked at its targets.
-TEST(SaveJournal, AnOldFileThatComesBackBeforeTheCommitIsReplacedToo) {
+// A file of a set-aside name that no journal names stays as it is when a batch commits into its
+// folder: the batch puts its new file in the empty place beside it.
+TEST(SaveJournal, AFileSetAsideWithoutAJournalStaysBesideTheNextSave) {
     ScratchFolder dir;
     const std::string aside = "lost.gif.~oldfffffff0-5";  // no process has this id
     dir.Write(aside.c_str(), "their old");
@@ -723,7 +760,8 @@ TEST(SaveJournal, AnOldFileThatComesBackBeforeTheCommitIsReplacedToo) {
     EXPECT_TRUE(batch.Commit());
     EXPECT_EQ(dir.Read("lost.gif"), "new");
     EXPECT_EQ(dir.Read("other.gif"), "other");
-    EXPECT_TRUE(dir.Leftovers().empty());
+    EXPECT_EQ(dir.Read(aside.c_str()), "their old");
+    EXPECT_EQ(dir.Leftovers(), std::vector<std::string>{aside});
 }
 
 // A journal read back names only files below its folder that the program itself named.
@@ -1194,8 +1232,221 @@ TEST(SaveJournal, AMarkedCommitIsFinishedNeverUndone) {
     EXPECT_TRUE(dir.Leftovers().empty());
 }
 
-// A folder whose repair could not be made keeps its start-up note; the next start tries again.
-TEST(SaveJournal, AFailedRepairKeepsItsNote) {
+// A journal restored on its own (from a backup taken while its save ran, or copied alone) onto a
+// folder whose files are whole: nothing of the folder moves and nothing untrue is said. A file
+// whose new bytes are its old ones tells nothing of how far the save got; where the files say the
+// other way from the journal's mark, the journal is left and told.
+TEST(SaveJournal, AJournalRestoredAloneMovesNothingAndSaysNothingUntrue) {
+    static const Save kWithSame[] = {
+        {"bar_off.qtw", "old off", "new off"},  {"bar_on.qtw", "old on", "new on"},
+        {"bar_over.qtw", nullptr, "new over"},  {"bar_cap.qtw", "old cap", nullptr},
+        {"bar_same.qtw", "same", "same"},  // written again as it was
+    };
+    const struct {
+        const char* name;
+        int stopAt;    // where the journal was taken: before the mark, or with it
+        bool newSite;  // the folder holds the save's files whole (else the earlier ones)
+        const char* told;  // "": nothing; "left": left as found, unsettled; "new": completed
+    } rows[] = {
+        {"an unmarked journal onto the earlier files", 0, false, ""},
+        {"an unmarked journal onto the earlier files, all of them in place", 8, false, ""},
+        {"a marked journal onto the earlier files", 9, false, "left"},
+        {"an unmarked journal onto the save's files", 0, true, "new"},
+        {"a marked journal onto the save's files", 9, true, "new"},
+    };
+    for (const auto& row : rows) {
+        ScratchFolder dir;
+        WriteOld(dir, kWithSame);
+        g_stopAt = row.stopAt;
+        FileSystem::SetCommitStopForTesting(StopAt);
+        EXPECT_FALSE(RunSave(dir, kWithSame)) << row.name;
+        FileSystem::SetCommitStopForTesting(nullptr);
+        FileSystem::Finder finder;
+        CString journal;
+        FileSystem::Status status;
+        ASSERT_TRUE(finder.First(dir / "*.~jnl*", journal, status)) << row.name;
+        finder.Close();
+        const std::string bytes = dir.Read(journal.GetString());
+        // The folder whole again, and the journal back alone.
+        FileSystem::RecoverFolder(dir.Path());
+        if (row.newSite)
+            EXPECT_TRUE(RunSave(dir, kWithSame)) << row.name;
+        else
+            for (const Save& file : kWithSame)
+                if (file.before)
+                    dir.Write(file.name, file.before);
+                else
+                    FileSystem::RemoveFile(dir / file.name);
+        ASSERT_EQ(State(dir, kWithSame), row.newSite ? "new" : "old") << row.name;
+        dir.Write(journal.GetString(), bytes);
+        std::map<std::string, std::string> before = FolderSnapshot(dir.Path());
+        const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
+        std::map<std::string, std::string> after = FolderSnapshot(dir.Path());
+        before.erase(journal.GetString());
+        const bool journalStays = after.erase(journal.GetString()) > 0;
+        EXPECT_EQ(after, before) << row.name;
+        const std::string told = std::string(row.told);
+        if (told.empty()) {
+            EXPECT_TRUE(repairs.empty()) << row.name;
+        } else {
+            ASSERT_EQ(repairs.size(), 1u) << row.name;
+            EXPECT_EQ(repairs[0].finished, told == "new") << row.name;
+            EXPECT_EQ(!repairs[0].left.empty(), told == "left") << row.name;
+            EXPECT_EQ(journalStays, told == "left") << row.name;
+            if (told == "left") {
+                EXPECT_EQ(repairs[0].why, FileSystem::kLeftUnsettled) << row.name;
+                EXPECT_TRUE(repairs[0].files.empty()) << row.name;
+            }
+        }
+    }
+}
+
+// The installation's key lost after a kill (the profile folder deleted, only the key removed, or
+// another installation's put in its place): the journal is not one this installation can vouch
+// for, yet every file the save set aside comes back to its name where that is free and its bytes
+// answer what the journal records; nothing is removed or overwritten, and one box names what is
+// not whole.
+TEST(SaveJournal, AJournalWhoseKeyIsLostPutsBackEveryFileUnderItsName) {
+    const struct {
+        const char* name;
+        int stopAt;  // journal, three aside, three in place, the mark, three old ones removed
+    } kills[] = {{"two set aside", 2}, {"all aside, one in place", 4}, {"after the mark", 7}, {"one old removed", 8}};
+    for (const auto& kill : kills) {
+        for (const char* key : {"profile folder gone", "key removed", "another installation's key"}) {
+            ScratchFolder dir, profile;
+            WriteOld(dir);
+            g_stopAt = kill.stopAt;
+            FileSystem::SetCommitStopForTesting(StopAt);
+            EXPECT_FALSE(RunSave(dir));
+            FileSystem::SetCommitStopForTesting(nullptr);
+            const std::string what = std::string(kill.name) + ", " + key;
+            if (std::strcmp(key, "another installation's key") == 0)
+                profile.Write("Installation key.txt", std::string(64, 'a') + "\n");
+            FileSystem::SetInstallationKeyFolder(std::strcmp(key, "profile folder gone") == 0 ? profile / "gone"
+                                                                                               : profile.Path());
+            const std::vector<FileSystem::Repair> repairs = FileSystem::OneRepairPerCommit(FileSystem::RecoverFolder(dir.Path()));
+            FileSystem::SetInstallationKeyFolder(TestKeyFolder());
+            for (const Save& file : kSave) {
+                if (!file.before)
+                    continue;
+                const std::string bytes = dir.Read(file.name);
+                EXPECT_TRUE(bytes == file.before || (file.after && bytes == file.after)) << file.name << ", " << what;
+            }
+            ASSERT_EQ(repairs.size(), 1u) << what;
+            EXPECT_EQ(repairs[0].why, FileSystem::kLeftNotOurs) << what;
+            EXPECT_TRUE(repairs[0].files.empty() && repairs[0].removed.empty()) << what;
+            const std::string list = S(FileSystem::RepairFileList(repairs[0], 4000));
+            EXPECT_NE(list.find("Why: its record cannot be read as one this installation wrote"), std::string::npos)
+                << list;
+            if (kill.stopAt == 2) {
+                EXPECT_EQ(State(dir), "old") << what;
+                EXPECT_NE(list.find("Put back under its own name in " + S(dir.Path()) + ": bar_off.qtw, bar_on.qtw"),
+                          std::string::npos)
+                    << list;
+            }
+            EXPECT_EQ(CountFiles(dir / "*.~jnl*"), 1) << what;  // the journal stays, named
+        }
+    }
+}
+
+// The repair's rules, each row one that a one-line slip would break: a file moves back only when
+// both its size and its sum answer what the journal recorded (through a journal of this
+// installation, and one it cannot vouch for, which may only put back); a journal that lost a
+// record in both its copies moves nothing; the note of a running program leads nowhere.
+TEST(SaveJournal, TheRepairsRulesEachHoldInATable) {
+    const std::string old = "<p>the user's page</p>";
+    const struct {
+        const char* name;
+        std::int64_t sizeOff;   // added to the old file's recorded size
+        std::uint64_t sumOff;   // added to its recorded sum
+        bool vouched;           // a journal of this installation (else another key's)
+        bool back;
+    } rows[] = {
+        {"size and sum answer", 0, 0, true, true},
+        {"the size one more", 1, 0, true, false},
+        {"the sum one more", 0, 1, true, false},
+        {"size and sum answer, another key's journal", 0, 0, false, true},
+        {"the size one more, another key's journal", 1, 0, false, false},
+        {"the sum one more, another key's journal", 0, 1, false, false},
+    };
+    for (const auto& row : rows) {
+        ScratchFolder dir, otherKey;
+        const std::string aside = "news.html.~oldfffffff0-1";
+        dir.Write(aside.c_str(), old);
+        const std::vector<FileSystem::JournalEntry> entries = {
+            {dir / "news.html", CString(), dir / aside.c_str(), {},
+             {static_cast<std::int64_t>(old.size()) + row.sizeOff,
+              FileSystem::ContentSum(old.data(), old.size()) + row.sumOff}}};
+        if (!row.vouched) {
+            otherKey.Write("Installation key.txt", std::string(64, 'b') + "\n");
+            FileSystem::SetInstallationKeyFolder(otherKey.Path());
+        }
+        std::string text;
+        const bool formatted = FileSystem::FormatJournal(dir.Path(), entries, text);
+        FileSystem::SetInstallationKeyFolder(TestKeyFolder());
+        ASSERT_TRUE(formatted) << row.name;
+        dir.Write("news.html.~jnlfffffff0-2", text);
+        const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
+        EXPECT_EQ(dir.Read("news.html"), row.back ? old : std::string()) << row.name;
+        EXPECT_EQ(dir.Read(aside.c_str()), row.back ? std::string() : old) << row.name;
+        ASSERT_EQ(repairs.size(), 1u) << row.name;
+        EXPECT_EQ(repairs[0].left.empty(), row.vouched && row.back) << row.name;
+    }
+
+    // A record lost in both copies: the journal does not tell all its commit did; nothing moves.
+    {
+        ScratchFolder dir;
+        WriteOld(dir);
+        g_stopAt = 2;  // two old files aside
+        FileSystem::SetCommitStopForTesting(StopAt);
+        EXPECT_FALSE(RunSave(dir));
+        FileSystem::SetCommitStopForTesting(nullptr);
+        FileSystem::Finder finder;
+        CString journal;
+        FileSystem::Status status;
+        ASSERT_TRUE(finder.First(dir / "*.~jnl*", journal, status));
+        finder.Close();
+        std::string text = dir.Read(journal.GetString()), kept;
+        for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+            if (text.compare(at, 7, "3\tfile\t") != 0)
+                kept += text.substr(at, end + 1 - at);
+        ASSERT_LT(kept.size(), text.size());
+        dir.Write(journal.GetString(), kept);
+        const std::map<std::string, std::string> before = FolderSnapshot(dir.Path());
+        const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
+        EXPECT_EQ(FolderSnapshot(dir.Path()), before);
+        ASSERT_EQ(repairs.size(), 1u);
+        EXPECT_EQ(repairs[0].left.size(), 1u);
+        EXPECT_TRUE(repairs[0].files.empty() && repairs[0].removed.empty());
+    }
+
+    // The note of a program still running: its commit is not cut short; nothing there moves,
+    // and the note stays.
+    {
+        ScratchFolder notes, dir;
+        WriteOld(dir);
+        g_stopAt = 2;
+        FileSystem::SetCommitStopForTesting(StopAt);
+        EXPECT_FALSE(RunSave(dir));
+        FileSystem::SetCommitStopForTesting(nullptr);
+        OtherProcess other;
+        ASSERT_NE(other.Id(), 0u);
+        CString id;
+        id.Format("%lx", other.Id());
+        FileSystem::SetCommitNotesFolder(notes.Path());
+        WriteNoteOf(notes, S(id), dir.Path());
+        const std::map<std::string, std::string> before = FolderSnapshot(dir.Path());
+        EXPECT_TRUE(FileSystem::RecoverNotedFolders().empty());
+        FileSystem::SetCommitNotesFolder(CString());
+        EXPECT_EQ(FolderSnapshot(dir.Path()), before);
+        EXPECT_EQ(CountFiles(notes / "*.txt"), 1);
+    }
+}
+
+// A commit whose undo is blocked (an old file's place taken since) is told at once, with why and
+// where each file's bytes are, and once only; it keeps its start-up note, and the start after
+// the place is free again puts it right.
+TEST(SaveJournal, ABlockedRepairIsToldOnceAndKeepsItsNote) {
     ScratchFolder notes, dir;
     WriteOld(dir);
     FileSystem::SetCommitNotesFolder(notes.Path());
@@ -1203,10 +1454,30 @@ TEST(SaveJournal, AFailedRepairKeepsItsNote) {
     FileSystem::SetCommitStopForTesting(StopAt);
     EXPECT_FALSE(RunSave(dir));
     FileSystem::SetCommitStopForTesting(nullptr);
-    ASSERT_TRUE(FileSystem::CreateFolder(dir / "bar_off.qtw"));  // its place taken
-    EXPECT_TRUE(FileSystem::RecoverNotedFolders().empty());
-    EXPECT_EQ(CountFiles(notes / "*.txt"), 1);
-    ASSERT_TRUE(FileSystem::RemoveFolder(dir / "bar_off.qtw"));
+    for (const bool folder : {true, false}) {
+        // Its place taken: by a folder, or by the user's new file of that name.
+        if (folder)
+            ASSERT_TRUE(FileSystem::CreateFolder(dir / "bar_off.qtw"));
+        else
+            dir.Write("bar_off.qtw", "the user's new off");
+        const std::vector<FileSystem::Repair> told = FileSystem::RecoverNotedFolders();
+        ASSERT_EQ(told.size(), folder ? 1u : 0u);  // (the same journal: told once)
+        if (folder) {
+            EXPECT_EQ(told[0].why, FileSystem::kLeftChanged);
+            EXPECT_TRUE(told[0].files.empty() && told[0].removed.empty());
+            const std::string list = S(FileSystem::RepairFileList(told[0], 4000));
+            EXPECT_NE(list.find("Left as found in " + S(dir.Path())), std::string::npos) << list;
+            EXPECT_NE(list.find("bar_off.qtw (its earlier version is in bar_off.qtw.~old"), std::string::npos) << list;
+            EXPECT_NE(list.find("Why: a file of this save was changed"), std::string::npos) << list;
+            EXPECT_EQ(list.find("another computer"), std::string::npos) << list;
+        }
+        EXPECT_EQ(CountFiles(notes / "*.txt"), 1);
+        EXPECT_EQ(CountFiles(dir / "*.~jnl*"), 1);
+        if (folder)
+            ASSERT_TRUE(FileSystem::RemoveFolder(dir / "bar_off.qtw"));
+        else
+            ASSERT_TRUE(FileSystem::RemoveFile(dir / "bar_off.qtw"));
+    }
     const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
     FileSystem::SetCommitNotesFolder(CString());
     ASSERT_EQ(repairs.size(), 1u);
