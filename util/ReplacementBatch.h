@@ -37,6 +37,16 @@ struct CommitPart {
     // writer had written it whole (FileStamp); empty, or nothing known, where none was taken.
     std::vector<FileStamp> targetStamps;
     std::vector<FileStamp> writtenStamps;
+    // What the save knew of each target before the commit, which the commit replaces only while
+    // it still holds: whether a file was there (1, 0 none, -1 not looked; with targetStamps, its
+    // stamp then), and where the save read its bytes (a page it put a snippet into), their size
+    // and sum (nothing known where it read none, or the file changed while it read). Empty:
+    // nothing known.
+    std::vector<signed char> there;
+    std::vector<FileCheck> read;
+    // Each target whose stamp was too recent to decide when the save looked (StampTooRecent):
+    // its bytes decide, where they are known. Empty: none.
+    std::vector<bool> undecided;
 };
 
 class JointCommit;
@@ -77,6 +87,11 @@ public:
     // Where the new bytes of target are now: target itself once in place, its temporary while
     // a joint commit has yet to put it there (a file's time set on it goes along).
     CString NewFile(const CString& target) const;
+    // What a whole read of path found while the batch was open (ReadWholeFile): the file's stamp
+    // when it was opened, and the size and sum of the bytes read (nothing known when the file
+    // changed under the read). A file the batch then replaces is replaced only while it holds
+    // those bytes still.
+    void NoteRead(const CString& path, const FileStamp& stamp, const FileCheck& bytes);
 
 private:
     friend class ReplacingWriter;
@@ -122,6 +137,15 @@ private:
     std::vector<std::string> m_heldBytes;  // (see Add)
     std::size_t m_heldByteCount = 0;
     std::vector<FileStamp> m_targetStamps, m_writtenStamps;  // (see Add)
+    std::vector<FileCheck> m_read;  // each target's bytes as the save read them (see NoteRead)
+    std::vector<bool> m_undecided;  // (see CommitPart::undecided)
+    struct Read {
+        CString path;
+        FileStamp stamp;
+        FileCheck bytes;
+        bool undecided;  // the stamp too recent to decide when it was read
+    };
+    std::vector<Read> m_reads;  // (see NoteRead)
     std::vector<CString> m_leftInPlace;
     WriteFailureReport m_failure;
     bool m_open = true;
