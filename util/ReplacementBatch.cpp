@@ -165,8 +165,36 @@ bool ReplacementBatch::HoldsStreams() const
 
 void ReplacementBatch::AddRemoval(const CString& target)
 {
-    if (m_open)
-        Add(CString(), target);
+    AddLooked(CString(), target);
+}
+
+void ReplacementBatch::AddLooked(const CString& file, const CString& target)
+{
+    if (!m_open)
+        return;
+    bool present = false;
+    FileStamp stamp;
+    const WriteFailure refusal = TargetRefusal(target, &present, &stamp);
+    if (present && refusal == WriteFailure::kNone)
+        NoteLook(target, stamp);
+    Add(file, target, nullptr, present ? 1 : 0, FileCheck(), stamp);
+    if (refusal != WriteFailure::kNone)
+        Failed(target, refusal);
+}
+
+void ReplacementBatch::NoteLook(const CString& target, const FileStamp& stamp)
+{
+    FileCheck placed;
+    if (!stamp.Known() || !StampTooRecent(stamp) || PlacedBefore(target, stamp, placed))
+        return;
+    for (const Read& r : m_reads)
+        if (SamePath(r.path, target))
+            return;  // (the save read it itself)
+    std::string bytes;
+    FileStamp read;
+    FileCheck check;
+    if (ReadStamped(target, bytes, &read, &check))
+        NoteRead(target, read, check);
 }
 
 void ReplacementBatch::Failed(const CString& target, WriteFailure kind)
@@ -238,26 +266,11 @@ bool ReplacementBatch::CheckTargets()
     m_present.assign(m_targets.size(), false);
     for (std::size_t i = 0; i < m_targets.size(); ++i) {
         const CString& target = m_targets[i];
-        // A file written in this batch was looked at by its writer, which found nothing that
-        // refuses it (else it failed): one look a file. Should the target have changed, come or
-        // gone since, the commit finds it so and fails, with every file as it is then.
-        bool present = m_seen[i] > 0;
-        if (m_seen[i] < 0) {
-            const WriteFailure refusal = TargetRefusal(target, &present, &m_targetStamps[i]);
-            if (refusal != WriteFailure::kNone)
-                return FailCommit(target, refusal);
-            m_seen[i] = present ? 1 : 0;
-            // (A stamp too recent to decide: the bytes as they are now are what the commit
-            // compares.)
-            FileCheck placed;
-            if (present && m_targetStamps[i].Known() && StampTooRecent(m_targetStamps[i]) &&
-                !PlacedBefore(target, m_targetStamps[i], placed)) {
-                std::string bytes;
-                if (!ReadStamped(target, bytes, &m_targetStamps[i], &m_read[i]))
-                    m_read[i] = FileCheck();
-                m_undecided[i] = true;
-            }
-        }
+        // Every target was looked at when it joined the batch (by its writer, or AddLooked),
+        // which found nothing that refuses it (else it failed): one look a file. Should the
+        // target have changed, come or gone since, the commit finds it so and fails, with every
+        // file as it is then.
+        const bool present = m_seen[i] > 0;
         m_present[i] = present;
         // A link that the platform shows as a plain file cannot step aside or go without taking
         // the file it leads to along: a new file is not put there, and a file to remove stays.

@@ -69,7 +69,7 @@ public:
     // A complete file made elsewhere on the target's disk (a copy staged in a folder of its
     // own) that Commit puts in place like the batch's own temporaries; a failed Commit or a
     // batch destroyed without one removes it.
-    void AddComplete(const CString& file, const CString& target) { Add(file, target, nullptr); }
+    void AddComplete(const CString& file, const CString& target) { AddLooked(file, target); }
     // A file the batch removes (an old file the new ones no longer have): at the commit it
     // steps aside with the replaced files and goes with them once every new file is in place;
     // a failure puts it back. A file that is not there is nothing to remove.
@@ -96,16 +96,23 @@ public:
 private:
     friend class ReplacingWriter;
     // stream: the temporary still open, which the batch now owns (null: closed). seen: what
-    // the writer's look at the target found when it began (1 a file there, 0 none, -1 not
-    // looked): the commit's check takes it instead of a second look of its own. written: the
+    // the look at the target found (1 a file there, 0 none): the commit's check takes it
+    // instead of a second look of its own. written: the
     // size and sum of the temporary's bytes when its writer knew them.
     // targetStamp, writtenStamp: the target's stamp when the writer looked at it, and the
     // complete temporary's.
     // held: the temporary's bytes, when its writer kept them for the commit to sum (written
     // then has their size, not yet their sum).
-    void Add(const CString& temporary, const CString& target, std::FILE* stream = nullptr, int seen = -1,
+    void Add(const CString& temporary, const CString& target, std::FILE* stream, int seen,
              const FileCheck& written = FileCheck(), const FileStamp& targetStamp = FileStamp(),
              const FileStamp& writtenStamp = FileStamp(), std::string&& held = std::string());
+    // Add, with the batch's own look at the target now (AddComplete, AddRemoval): a target that
+    // refuses to be replaced fails the batch.
+    void AddLooked(const CString& file, const CString& target);
+    // A look at target found a file of that stamp: where the stamp is too recent to tell a
+    // later write from none, the file's bytes now are read for the commit to compare (as a
+    // read of the save's own, NoteRead), unless it is as this process's last commit placed it.
+    void NoteLook(const CString& target, const FileStamp& stamp);
     // Whether the batch may keep more bytes for its commit's sums (a bound on the memory kept).
     bool MayHold(std::size_t bytes) const;
     // The buffer a writer gave the stream it hands over (Add): kept until the batch ends, after

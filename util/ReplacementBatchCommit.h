@@ -113,7 +113,7 @@ private:
 
     // ---- check (ReplacementBatchCheck.cpp) ----
     bool CheckCommit();
-    void RecordFiles();
+    bool RecordFiles();
     bool WriteJournals();
     bool FlushEverything();
     static std::string NewNonce();

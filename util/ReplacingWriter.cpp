@@ -6,7 +6,6 @@
 #include "util/FilePlatform.h"
 #include "util/FileLayerWrites.h"
 #include "util/ReplacementBatch.h"
-#include "util/ReplacementBatchCommit.h"
 #include "util/ReplacementJournal.h"
 
 #include <cerrno>
@@ -199,13 +198,8 @@ ReplacingWriter::ReplacingWriter(const char* target, const char* base)
     }
     // A file written so lately that its stamp cannot tell a write since from none: its bytes
     // are what the batch's commit compares (as a file the save itself read).
-    // (One this process placed, its stamp still the one it was placed with, is as placed.)
-    FileCheck placed;
-    if (g_openBatch && m_targetThere && m_targetStamp.Known() && StampTooRecent(m_targetStamp) &&
-        !PlacedBefore(m_target, m_targetStamp, placed)) {
-        std::string bytes;
-        ReadWholeFile(m_target, bytes);
-    }
+    if (g_openBatch && m_targetThere)
+        g_openBatch->NoteLook(m_target, m_targetStamp);
     // The temporary is made only where no entry of its name is (one left by a program that
     // had this process's id, say): the next name is taken then.
     for (int tries = 0;; ++tries) {
