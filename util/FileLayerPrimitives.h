@@ -35,7 +35,7 @@ bool MoveEntryHere(const char* from, const char* to, const char* base = nullptr)
 // given the entry's stamp (nothing known for a link or a folder) and a reader of its bytes.
 // Windows holds the entry against other programs' writes, renames and deletes from the look to
 // the rename; the host looks at it under its new name right after the rename and moves it back
-// when same refuses it. changed: same refused it (errno ESTALE); the entry is then under from
+// when same refuses it. changed: same refused it; the entry is then under from
 // again (false), or still under to (true) where another entry took from meanwhile.
 // Whether a stamp's write time is so near the clock's now (or past it) that a write in the same
 // tick of the file system's clock (2 s on some) could leave the stamp as it was: such a stamp

@@ -889,7 +889,7 @@ bool MoveEntryIfSameHere(const char* from, const char* to, const char* base, con
     };
     if (!same(stamp, read)) {
         changed = true;
-        SetError(ERROR_FILE_INVALID, ESTALE);
+        SetError(ERROR_FILE_INVALID, EAGAIN);
         return false;
     }
     return RenameOpened(source, target, false);

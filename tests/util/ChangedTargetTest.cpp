@@ -36,8 +36,9 @@ struct Site {
         for (const auto& file : old) {
             const CString path = dir.Write(file.first.c_str(), file.second);
             // (Written long ago, the stamp alone decides; written just now, the bytes do.)
-            if (longAgo)
+            if (longAgo) {
                 EXPECT_TRUE(FileSystem::SetModifiedTime(path, 1000000000));
+            }
         }
         project.Write("Main.qtw", "old state");
     }
