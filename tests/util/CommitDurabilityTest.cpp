@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/util/TestSupport.h"
+#include "util/FilePlatformCalls.h"
 #include "util/FileSystem.h"
 #include "util/ReplacementJournal.h"
 
@@ -20,6 +21,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -636,6 +638,154 @@ TEST(CommitDurability, AnUndoThatCannotBringAnOldFileBackKeepsTheJournal) {
     EXPECT_EQ(State(dir), "old");
     EXPECT_TRUE(dir.Leftovers().empty());
 }
+
+
+// Each commit's journals carry a nonce of their own, however alike the commits (one folder, the
+// same files, one process, one after the other): a line of one commit's journal never checks
+// out as another's.
+TEST(CommitDurability, EveryCommitHasANonceOfItsOwn) {
+    ScratchFolder dir;
+    WriteOld(dir);
+    std::vector<std::string> nonces;
+    for (int i = 0; i < 8; ++i) {
+        g_stopAt = 0;  // (the journal made and left as a crash would)
+        FileSystem::SetCommitStopForTesting(StopAt);
+        EXPECT_FALSE(Save(dir)) << i;
+        FileSystem::SetCommitStopForTesting(nullptr);
+        for (const std::string& name : dir.Leftovers()) {
+            if (!Has(name, ".~jnl"))
+                continue;
+            const std::string bytes = dir.Read(name.c_str());
+            FileSystem::Journal journal;
+            ASSERT_TRUE(FileSystem::ParseJournal(dir.Path(), bytes.data(), bytes.size(), journal)) << i;
+            ASSERT_EQ(journal.nonce.size(), 16u) << i;
+            EXPECT_EQ(std::count(nonces.begin(), nonces.end(), journal.nonce), 0) << i << ": " << journal.nonce;
+            nonces.push_back(journal.nonce);
+        }
+        FileSystem::RecoverFolder(dir.Path());
+        EXPECT_EQ(State(dir), "old") << i;
+    }
+    EXPECT_EQ(nonces.size(), 8u);
+}
+
+// A commit across folders that fails once its journals are made lets them go the first one last,
+// wherever it fails (a new file's flush, a journal's, a new file's placing, the mark's flush):
+// until the last moment the first journal is there to lead a repair to the other parts.
+TEST(CommitDurability, AFailedCommitAcrossFoldersRemovesItsFirstJournalLast) {
+    struct Refused : FileSystem::CallFaults {
+        Refused(FileSystem::SystemCall c, std::string p, int n) : call(c), pattern(std::move(p)), count(n) {}
+        bool Fails(FileSystem::SystemCall c, const CString& path, const CString& to, bool&) override {
+            if (c != call || !(Has(S(path), pattern.c_str()) || (c == FileSystem::SystemCall::kMove && Has(S(to), pattern.c_str()))))
+                return false;
+            std::lock_guard<std::mutex> lock(mutex);
+            return ++seen == count && (failed = true);
+        }
+        FileSystem::SystemCall call;
+        std::string pattern;
+        int count, seen = 0;
+        bool failed = false;
+        std::mutex mutex;
+    };
+    struct Case {
+        const char* name;
+        FileSystem::SystemCall call;
+        const char* pattern;
+        int count;
+    };
+    const Case cases[] = {
+        {"a new file's flush", FileSystem::SystemCall::kFlush, "b.gif.~tmp", 1},
+        {"a journal's flush", FileSystem::SystemCall::kFlush, ".~jnl", 1},
+        {"the mark's flush", FileSystem::SystemCall::kFlush, ".~jnl", 3},
+        {"an old file set aside", FileSystem::SystemCall::kMove, "b.gif.~old", 2},
+        {"a new file put in place", FileSystem::SystemCall::kMove, "b.gif.~tmp", 2},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder site, project;
+        WriteOld(site);
+        WriteOld(project);
+        std::vector<CString> log;
+        Refused faults(c.call, c.pattern, c.count);
+        FileSystem::SetCallFaults(&faults);
+        FileSystem::SetDiskLogForTesting(&log);
+        const bool committed = SaveBoth(site, project);
+        FileSystem::SetDiskLogForTesting(nullptr);
+        FileSystem::SetCallFaults(nullptr);
+        ASSERT_TRUE(faults.failed) << c.name;
+        EXPECT_FALSE(committed) << c.name;
+        const std::vector<std::string> lines = Logged(log);
+        const auto removes = [](const ScratchFolder& dir) {
+            const std::string prefix = "remove " + S(dir.Path()) + "\\";
+            return [prefix](const std::string& l) { return l.compare(0, prefix.size(), prefix) == 0 && Has(l, ".~jnl"); };
+        };
+        const std::size_t first = Last(lines, removes(site)), other = Last(lines, removes(project));
+        ASSERT_LT(first, lines.size()) << c.name;
+        ASSERT_LT(other, lines.size()) << c.name;
+        EXPECT_GT(first, other) << c.name;
+        EXPECT_EQ(State(site), "old") << c.name;
+        EXPECT_EQ(State(project), "old") << c.name;
+        EXPECT_TRUE(site.Leftovers().empty()) << c.name;
+        EXPECT_TRUE(project.Leftovers().empty()) << c.name;
+    }
+}
+
+#ifndef _WIN32
+// The renames reach the disk through the folder the commit held, not a folder that took its
+// name meanwhile: the folder swapped for a new one of its name once the last new file is in
+// place, the flush before the mark is of the folder the renames went to (the held one, by its
+// inode), never of the new one.
+namespace held_flush {
+std::vector<std::pair<dev_t, ino_t>> g_flushed;
+int (*g_fsync)(int) = nullptr;
+int RecordingFsync(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+        g_flushed.emplace_back(st.st_dev, st.st_ino);
+    return g_fsync(fd);
+}
+}  // namespace held_flush
+
+TEST(CommitDurability, TheRenamesAreFlushedThroughTheFolderTheCommitHeld) {
+    struct Swapper : FileSystem::CallFaults {
+        std::string folder;
+        bool swapped = false;
+        struct stat held {}, now {};
+        void Done(FileSystem::SystemCall call, const CString&, const CString& to) override {
+            if (swapped || call != FileSystem::SystemCall::kMove || !Has(S(to), "b.gif") || Has(S(to), ".~"))
+                return;
+            swapped = ::stat(folder.c_str(), &held) == 0 && ::rename(folder.c_str(), (folder + ".aside").c_str()) == 0 &&
+                      ::mkdir(folder.c_str(), 0755) == 0 && ::stat(folder.c_str(), &now) == 0;
+            held_flush::g_flushed.clear();
+        }
+    };
+    ScratchFolder root;
+    const CString dir = root / "site";
+    ASSERT_TRUE(FileSystem::CreateFolder(dir));
+    for (int i = 0; i < 2; ++i)
+        root.Write((std::string("site\\") + kNames[i]).c_str(), kOld[i]);
+    Swapper swapper;
+    swapper.folder = Native(dir);
+    FileSystem::SetCallFaults(&swapper);
+    held_flush::g_fsync = FileSystem::Calls().fsync;
+    FileSystem::Calls().fsync = held_flush::RecordingFsync;
+    bool committed = false;
+    {
+        FileSystem::ReplacementBatch batch;
+        for (int i = 0; i < 2; ++i)
+            FileSystem::WriteWholeFile(dir + "\\" + kNames[i], kNew[i], std::strlen(kNew[i]));
+        committed = batch.Commit();
+    }
+    FileSystem::Calls().fsync = held_flush::g_fsync;
+    FileSystem::SetCallFaults(nullptr);
+    ASSERT_TRUE(swapper.swapped);
+    EXPECT_TRUE(committed);
+    const auto flushed = [](const struct stat& st) {
+        return std::count(held_flush::g_flushed.begin(), held_flush::g_flushed.end(), std::make_pair(st.st_dev, st.st_ino));
+    };
+    EXPECT_GE(flushed(swapper.held), 1);
+    EXPECT_EQ(flushed(swapper.now), 0);
+    EXPECT_EQ(root.Read("site.aside\\b.gif"), kNew[1]);
+}
+#endif
 
 }  // namespace
 }  // namespace commit_durability
