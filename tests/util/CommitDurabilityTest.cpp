@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -784,6 +785,91 @@ TEST(CommitDurability, TheRenamesAreFlushedThroughTheFolderTheCommitHeld) {
     EXPECT_GE(flushed(swapper.held), 1);
     EXPECT_EQ(flushed(swapper.now), 0);
     EXPECT_EQ(root.Read("site.aside\\b.gif"), kNew[1]);
+}
+
+// Every move and removal of a commit acts below the folder it held, never by the path again: the
+// folder "export\sub" swapped for a link to "outside\sub" at a moment of the commit, where the
+// outside folder holds a file of the very name the next step would take by path (the new file's
+// temporary, the old file's set-aside name, the new file itself), the step acts in the held
+// folder (now "export\aside") or fails; nothing outside changes.
+TEST(CommitDurability, EveryStepActsInTheHeldFolderNeverByItsPathAgain) {
+    enum class Plant { kTemporary, kAside, kTarget };
+    struct Case {
+        const char* name;
+        const char* after;   // the swap follows the move of kept.gif whose new name holds this
+        Plant plant;         // the outside file planted, named as the commit's own
+        const char* refuse;  // a call refused then (a move to this name, or a folder's flush: "/")
+        bool committed;
+    };
+    const Case cases[] = {
+        {"a new file put in place", ".~old", Plant::kTemporary, nullptr, true},
+        {"an old file removed", "kept.gif", Plant::kAside, nullptr, true},
+        {"an old file put back by the undo", ".~old", Plant::kAside, "kept.gif", false},
+        {"a new file removed by the undo", "kept.gif", Plant::kTarget, "/", false},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder root;
+        for (const char* folder : {"export", "export\\sub", "outside", "outside\\sub"})
+            ASSERT_TRUE(FileSystem::CreateFolder(root / folder));
+        root.Write("export\\mine.gif", "mine");
+        root.Write("export\\sub\\kept.gif", "kept");
+        struct Swap : FileSystem::CallFaults {
+            const Case* row = nullptr;
+            std::string sub, aside, outside, temporary, asideName;
+            bool swapped = false;
+            std::map<std::string, std::string> outsideAfterSwap;
+            CString root;
+            bool Fails(FileSystem::SystemCall call, const CString& path, const CString& to, bool&) override {
+                if (!swapped || !row->refuse)
+                    return false;
+                if (std::string(row->refuse) == "/")
+                    return call == FileSystem::SystemCall::kFlush && !Has(S(path), ".");
+                return call == FileSystem::SystemCall::kMove && Has(S(path), ".~tmp") && Has(S(to), row->refuse);
+            }
+            void Done(FileSystem::SystemCall call, const CString& path, const CString& to) override {
+                const std::string p = S(path), t = S(to);
+                if (call == FileSystem::SystemCall::kCreate && Has(p, "kept.gif.~tmp"))
+                    temporary = p.substr(p.rfind('\\') + 1);
+                if (swapped || call != FileSystem::SystemCall::kMove || !Has(p, "kept.gif"))
+                    return;
+                if (Has(t, ".~old"))
+                    asideName = t.substr(t.rfind('\\') + 1);
+                const bool moment = std::string(row->after) == ".~old" ? Has(t, ".~old") : !Has(t, ".~");
+                if (!moment)
+                    return;
+                const std::string planted = row->plant == Plant::kTemporary ? temporary
+                                            : row->plant == Plant::kAside  ? asideName
+                                                                           : std::string("kept.gif");
+                std::FILE* f = std::fopen((outside + "/" + planted).c_str(), "wb");
+                if (f) {
+                    std::fputs("outside's own", f);
+                    std::fclose(f);
+                }
+                swapped = !planted.empty() && ::rename(sub.c_str(), aside.c_str()) == 0 &&
+                          ::symlink(outside.c_str(), sub.c_str()) == 0;
+                outsideAfterSwap = FolderSnapshot(root + "\\outside");
+            }
+        } swap;
+        swap.row = &c;
+        swap.root = root.Path();
+        swap.sub = Native(root / "export\\sub");
+        swap.aside = Native(root / "export\\aside");
+        swap.outside = Native(root / "outside\\sub");
+        FileSystem::SetCallFaults(&swap);
+        bool committed = false;
+        {
+            FileSystem::ReplacementBatch batch;
+            FileSystem::WriteWholeFile(root / "export\\mine.gif", "NEW1", 4);
+            FileSystem::WriteWholeFile(root / "export\\sub\\kept.gif", "NEW2", 4);
+            committed = batch.Commit();
+        }
+        FileSystem::SetCallFaults(nullptr);
+        ASSERT_TRUE(swap.swapped) << c.name;
+        EXPECT_EQ(committed, c.committed) << c.name;
+        EXPECT_EQ(FolderSnapshot(root / "outside"), swap.outsideAfterSwap) << c.name;
+        EXPECT_EQ(root.Read("export\\mine.gif"), c.committed ? "NEW1" : "mine") << c.name;
+        EXPECT_EQ(root.Read("export\\aside\\kept.gif"), c.committed ? "NEW2" : "kept") << c.name;
+    }
 }
 #endif
 
