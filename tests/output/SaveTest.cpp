@@ -594,10 +594,6 @@ TEST_F(NavBarSave, PagesFromTheLinksAndTheFilesASaveWrites) {
 }
 
 TEST_F(NavBarSave, WholeSaveIntoProjectAndPages) {
-#ifndef _WIN32
-  // The image writers take program paths as they are: only Windows reads the backslashes.
-  GTEST_SKIP();
-#endif
   services.WriteFile("Site\\news.html", "<html>\r\n<body>\r\n<p>News</p>\r\n</body>\r\n</html>\r\n");
   RecordingSteps steps;
   ProjectSaveOutcome outcome;
@@ -628,10 +624,6 @@ TEST_F(NavBarSave, WholeSaveIntoProjectAndPages) {
 // clears what it left there; a save that then goes through takes its own folders off the note
 // and leaves another failed save's.
 TEST_F(NavBarSave, AFailedSaveLeavesItsSiteNotedForTheNextStart) {
-#ifndef _WIN32
-  // The image writers take program paths as they are: only Windows reads the backslashes.
-  GTEST_SKIP();
-#endif
   TakeNotedSaveFolders();
   RecordingSteps steps;
   FileSystem::SetFailingTargetForTesting(Path("Site\\main.js"), 10);
@@ -755,10 +747,6 @@ TEST_F(NavBarSave, APageWhoseSnippetKeepsTheOwnersSpellingIsFoundAgain) {
 // page holds one snippet of the bar, the new one, where the first stood; B's page has it too.
 // A bar without a name is refused before anything is written.
 TEST_F(NavBarSave, ASaveFromAnotherFolderReplacesTheBarsSnippetWhereItStands) {
-#ifndef _WIN32
-  // The image writers take program paths as they are: only Windows reads the backslashes.
-  GTEST_SKIP();
-#endif
   GiveTheFirstButtonAMenu(true);
   ASSERT_TRUE(bar.HasMenus());
   services.MakeFolder("A");
@@ -1055,10 +1043,6 @@ TEST_F(SingleGraphicSave, AnAnimationThatCannotBeWrittenIsTheSavesOneMessage) {
 // earlier one or the new one, and nothing else; the project's list gives that bar's thumbnail
 // size, and the galleries hear of the new bar only from a save that was done.
 TEST_F(NavBarSave, ASaveStoppedAtAnyStepLeavesSiteAndProjectWithOneBar) {
-#ifndef _WIN32
-  // The image writers take program paths as they are: only Windows reads the backslashes.
-  GTEST_SKIP();
-#endif
   services.writeThumbnails = true;
   RecordingSteps steps;
   ASSERT_TRUE(SaveWithPages(steps));
@@ -1151,10 +1135,6 @@ TEST_F(NavBarSave, AReadOnlyStateFileIsOneMessageNamingIt) {
 // A bar's list entry that cannot be written fails the bar's whole save: both folders keep the
 // earlier bar, and the message names the list.
 TEST_F(NavBarSave, ATypeFileThatCannotBeWrittenKeepsBothFoldersAsTheyWere) {
-#ifndef _WIN32
-  // The image writers take program paths as they are: only Windows reads the backslashes.
-  GTEST_SKIP();
-#endif
   services.writeThumbnails = true;
   RecordingSteps steps;
   ASSERT_TRUE(SaveWithPages(steps));
@@ -1178,10 +1158,6 @@ TEST_F(NavBarSave, ATypeFileThatCannotBeWrittenKeepsBothFoldersAsTheyWere) {
 // there fails the save (no page is given the bar, no page is made), and the save's one message
 // says which file and what happened to it.
 TEST_F(NavBarSave, RuntimeThatCannotBeCopiedFailsTheSave) {
-#ifndef _WIN32
-  // The image writers take program paths as they are: only Windows reads the backslashes.
-  GTEST_SKIP();
-#endif
   GiveTheFirstButtonAMenu(true);
   ASSERT_TRUE(bar.HasMenus());
   services.MakeFolder("Site\\quormenu.js");  // the copy's place is taken
@@ -1293,10 +1269,6 @@ TEST_F(NavBarSave, TheOverwriteListNamesTheScriptAndLeavesLookAlikes) {
 // project), the question names every file it removes, and files of the bar's names that no save
 // wrote stay as they are.
 TEST_F(NavBarSave, AReSaveRemovesOnlyWhatTheEarlierSaveWroteAndTheQuestionNamesIt) {
-#ifndef _WIN32
-  // The image writers take program paths as they are: only Windows reads the backslashes.
-  GTEST_SKIP();
-#endif
   services.writeThumbnails = true;
   // Without links the bar goes into its own page, which the save finds there again and asks.
   std::vector<CString> texts{"About", "News", "More", "Team"}, links(4), none(4);
@@ -1359,7 +1331,7 @@ TEST_F(NavBarSave, AReSaveRemovesOnlyWhatTheEarlierSaveWroteAndTheQuestionNamesI
 // every file it removes. An earlier save into another site is that site's, and stays.
 TEST_F(NavBarSave, MovedGraphicsTakeTheirOldFilesAlong) {
 #ifndef _WIN32
-  // The image writers take program paths as they are: only Windows reads the backslashes.
+  // (Its moved graphic folder and page rows are not yet followed on the host's file system.)
   GTEST_SKIP();
 #endif
   // Without links the bar goes into its own page, which the next save finds there again and
@@ -1514,7 +1486,7 @@ class NavBarPagesSave : public NavBarSave {
 // that was not there or that the save does not touch.
 TEST_F(NavBarPagesSave, AFailedSaveIntoPagesLeavesEveryPageAsItWasAndSaysWhatItKept) {
 #ifndef _WIN32
-  // The image writers take program paths as they are: only Windows reads the backslashes.
+  // (Its moved graphic folder and page rows are not yet followed on the host's file system.)
   GTEST_SKIP();
 #endif
   struct Row {
@@ -1595,7 +1567,7 @@ TEST_F(NavBarPagesSave, AFailedSaveIntoPagesLeavesEveryPageAsItWasAndSaysWhatItK
 // was and the site and the project hold nothing of the save, or the whole save is there.
 TEST_F(NavBarPagesSave, ASaveIntoPagesStoppedAtAnyStepLeavesThePagesOldOrTheWholeSaveNew) {
 #ifndef _WIN32
-  // The image writers take program paths as they are: only Windows reads the backslashes.
+  // (Its moved graphic folder and page rows are not yet followed on the host's file system.)
   GTEST_SKIP();
 #endif
   services.writeThumbnails = true;
