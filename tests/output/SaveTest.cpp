@@ -1181,6 +1181,42 @@ TEST_F(NavBarSave, RuntimeThatCannotBeCopiedFailsTheSave) {
   EXPECT_TRUE(services.Exists("Projects\\Menus (Project)\\Main_off.qtw"));
 }
 
+// An export of a bar into pages without a project (no joint commit of the caller's) is one
+// commit of its own: a page that cannot be written, a script that cannot take its place at the
+// commit, a menu runtime that cannot be copied beside the pages fails it with the site as it was,
+// no new script or image there, and the failure names the file.
+TEST_F(NavBarSave, AnExportIntoPagesGoesInPlaceWholeOrNotAtAll) {
+  const struct {
+    const char* name;
+    const char* failing;  // the target whose write fails
+    bool atRename;        // at the commit's rename rather than the write
+    bool menus;           // a bar with menus, and no runtime to copy beside its page
+    const char* named;    // the file the failure names
+  } rows[] = {
+      {"a page cannot be written", "Site\\news.html", false, false, "Site\\news.html"},
+      {"the script cannot take its place", "Site\\main.js", true, false, "Site\\main.js"},
+      {"the menu runtime cannot be copied", nullptr, false, true, "Site\\quormenu.js"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    services.WriteFile("Site\\news.html", "<html>\r\n<body>\r\n<p>News</p>\r\n</body>\r\n</html>\r\n");
+    if (row.menus) GiveTheFirstButtonAMenu(false);
+    CNavBarSaveModel model;
+    model.BuildPageList(bar, site, false);
+    const auto before = TakeFiles(site);
+    if (row.failing) FileSystem::SetFailingTargetForTesting(Path(row.failing), row.atRename ? 0 : 5, row.atRename);
+    SaveFileFailure failure;
+    const std::uint64_t total = SaveNavBarFiles(bar, Path("Site\\Main.html"), nullptr, model.CheckedPages(), &failure);
+    FileSystem::SetFailingTargetForTesting("");
+    EXPECT_EQ(0u, total);
+    EXPECT_TRUE(failure.Failed());
+    EXPECT_STREQ(Path(row.named).GetString(), failure.path.GetString());
+    EXPECT_EQ(before, TakeFiles(site));
+    EXPECT_FALSE(services.Exists("Site\\main.js"));
+    EXPECT_EQ("", test_support::WriterLeftoversIn(site));
+  }
+}
+
 // Every file the save may replace is in the list the overwrite question shows: beside each
 // page the menu runtime, and beside a page made anew its background picture.
 TEST_F(NavBarSave, TheOverwriteListNamesTheFilesBesideThePages) {
