@@ -106,10 +106,6 @@ void ReplacementBatch::Add(const CString& temporary, const CString& target, std:
             }
             m_temporaries[i] = temporary;
             m_streams[i] = stream;
-            if (m_seen[i] < 0) {
-                m_seen[i] = static_cast<signed char>(seen);
-                m_targetStamps[i] = targetStamp;
-            }
             m_written[i] = written;
             m_heldByteCount -= m_heldBytes[i].size();
             m_heldBytes[i] = std::move(held);
@@ -118,12 +114,14 @@ void ReplacementBatch::Add(const CString& temporary, const CString& target, std:
             return;
         }
     }
-    // A file the save read before it wrote it: what it read is what it replaces.
+    // A file the save read before it wrote it: what it read is what it replaces. (Not a link
+    // the look found there: the read went through it, and the commit moves the link itself.)
     FileStamp before = targetStamp;
     FileCheck read;
     bool undecided = false;
+    const bool link = seen > 0 && !targetStamp.Known();
     for (const Read& r : m_reads) {
-        if (SamePath(r.path, target)) {
+        if (!link && SamePath(r.path, target)) {
             before = r.stamp;
             read = r.bytes;
             undecided = r.undecided;

@@ -97,8 +97,8 @@ private:
     friend class ReplacingWriter;
     // stream: the temporary still open, which the batch now owns (null: closed). seen: what
     // the look at the target found (1 a file there, 0 none): the commit's check takes it
-    // instead of a second look of its own. written: the
-    // size and sum of the temporary's bytes when its writer knew them.
+    // instead of a second look of its own. written: the size and sum of the temporary's bytes
+    // when its writer knew them.
     // targetStamp, writtenStamp: the target's stamp when the writer looked at it, and the
     // complete temporary's.
     // held: the temporary's bytes, when its writer kept them for the commit to sum (written

@@ -126,8 +126,8 @@ bool CommitRun::PlanJournals() {
             const bool present =
                 part.present.size() == count && !m_repairMoved ? part.present[i] : GetStatus(part.targets[i], status);
             // A file that came or went since the save looked is another program's doing: the
-            // save was made without it, and replaces nothing. (Unless a repair of this commit's
-            // moved files meanwhile: what it put back is the program's own.)
+            // save was made without it, and replaces nothing. (Unless the repair before this
+            // commit moved files: what it put back is the program's own.)
             const signed char there = i < part.there.size() ? part.there[i] : -1;
             if (there >= 0 && !m_repairMoved && present != (there > 0)) {
                 ForgetAsides();
