@@ -492,6 +492,25 @@ TEST_F(SingleGraphicSave, FailedThumbnailOrTypeFileEntryFailsTheSave) {
   EXPECT_FALSE(services.Exists("Projects\\Default (Project)\\Home.qtw"));
   EXPECT_EQ(0, steps.saved);
   EXPECT_TRUE(steps.commands.empty());
+#ifdef _WIN32
+  // Another program holds the list open to write it: the list cannot be read, and the message
+  // says so of the list (not that the edits were not saved).
+  ASSERT_TRUE(FileSystem::RemoveFolder(Path("Projects\\Default (Project)\\QTWTypes.twt")));
+  services.WriteFile("Projects\\Default (Project)\\QTWTypes.twt", "#1\n");
+  const HANDLE held = ::CreateFileA(Path("Projects\\Default (Project)\\QTWTypes.twt"), GENERIC_WRITE,
+                                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  steps.errors.clear();
+  steps.errorArguments.clear();
+  context.name = "Home";
+  EXPECT_FALSE(Save());
+  ::CloseHandle(held);
+  EXPECT_EQ(std::vector<unsigned>{kMsgTypeListNotRead}, steps.errors);
+  EXPECT_EQ(std::vector<std::string>{Path("Projects\\Default (Project)\\QTWTypes.twt").GetString()},
+            steps.errorArguments);
+  EXPECT_FALSE(services.Exists("Projects\\Default (Project)\\Home.qtw"));
+  EXPECT_EQ(0, steps.saved);
+#endif
 }
 
 TEST_F(SingleGraphicSave, PhotoHandlerWritesOnlyTheImage) {
