@@ -9,6 +9,7 @@
 #include "bitmap/TessroContextConversion.h"
 #include "bitmap/bitmapmanip.h"
 #include "raster/Tessro.h"
+#include "util/FilePlatform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -563,17 +564,11 @@ bool FormatPixelSize(ExportRecord* record, CString* text) {
   return true;
 }
 
+// (Asked of the file layer: a program path reads alike on every platform.)
 std::uint64_t GetPathFileSize(const char* path) {
-  if (!path) return 0;
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) return 0;
-  std::uint64_t size = 0;
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    const long end = std::ftell(file);
-    if (end > 0) size = std::uint64_t(end);
-  }
-  std::fclose(file);
-  return size;
+  FileSystem::Status status;
+  if (!path || !FileSystem::GetStatus(path, status) || status.folder || status.size < 0) return 0;
+  return static_cast<std::uint64_t>(status.size);
 }
 
 int CheckExporterAvailable() { return 1; }

@@ -27,6 +27,7 @@ namespace {
 constexpr unsigned kMsgSnippetFailed = 32953;
 constexpr unsigned kMsgPageNotCreated = 32954;
 constexpr unsigned kMsgPageNotChanged = 32955;
+constexpr unsigned kMsgPageNotRead = 33315;
 constexpr unsigned kMsgPageIsUnicode = 32957;
 constexpr unsigned kMsgPageHasNoBody = 32959;
 
@@ -521,7 +522,11 @@ bool InsertSnippetIntoPage(const CString& pagePath, const CString& snippet, Inse
   InsertResult& result = why ? *why : dummy;
   result = InsertResult::kUnreadable;
   std::string page;
-  if (!FileSystem::ReadWholeFile(pagePath, page) || page.empty()) return false;
+  if (!FileSystem::ReadWholeFile(pagePath, page)) return false;
+  if (page.empty()) {
+    result = InsertResult::kNoPlace;  // (no body to put the bar into)
+    return false;
+  }
   // A page in UTF-16 would be corrupted by single-byte text put into it.
   if ((page.size() >= 2 && ((page[0] == '\xFF' && page[1] == '\xFE') || (page[0] == '\xFE' && page[1] == '\xFF'))) ||
       page.find('\0') != std::string::npos) {
@@ -627,6 +632,8 @@ bool WriteNavBarIntoPage(CNavBar& bar, const CString& pagePath, const CString& s
   if (InsertSnippetIntoPage(pagePath, snippet, &why)) return true;
   if (why == InsertResult::kUnicode) return fail(kMsgPageIsUnicode, false);
   if (why == InsertResult::kNoPlace) return fail(kMsgPageHasNoBody, false);
+  // A page that could not be read had nothing inserted into it, or attempted.
+  if (why == InsertResult::kUnreadable) return fail(kMsgPageNotRead, false);
   return fail(kMsgPageNotChanged, why == InsertResult::kUnwritable);
 }
 

@@ -369,7 +369,9 @@ bool WriteThumbnail(COptions& record, bool navBar, const CString& thumbnailBase,
 bool StageTypeFileEntry(const TypeFileEntry& entry, const KeptFiles& kept, CProjectSaveSteps& steps) {
   if (StageProjectTypeFile(entry.projectFolder, entry.savedName, entry.flags, entry.size) != TypeFileUpdate::kFailed)
     return true;
-  ReportFailedFile(JoinPath(entry.projectFolder, kTypeFileName), kept, steps);
+  // A write of the list that failed says what happened to it; else the list could not be read.
+  const CString path = JoinPath(entry.projectFolder, kTypeFileName);
+  ReportFailure(FileSystem::FailedWriteMessage(path, kMsgTypeListNotRead), path, kept, steps);
   return false;
 }
 

@@ -102,6 +102,9 @@ bool WriteAnimatedGifFile(const CString& path, SaveFileFailure& failure);
 // "Your edits could not be saved in %s.": the style or state files were not written; the
 // save stops so that nothing closes as if the work were kept.
 constexpr unsigned kMsgStyleFileNotSaved = 33291;
+// "The list of the project's graphics, %s, could not be read ...": the type file could not be
+// opened to add the graphic (nothing was written to it); the save stops with nothing in place.
+constexpr unsigned kMsgTypeListNotRead = 33316;
 
 // Runs the save; false at the first failure (the destination's and the project's files are all as
 // they were, and the user is told which of them).

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,18 @@ bool RemoveEntryHere(const char* path, const char* base = nullptr);
 // file (left) are not removed. recycle: through the recycle bin where there is one (no base).
 Removal RemoveFileItselfHere(const char* path, const char* base, bool recycle);
 bool MoveEntryHere(const char* from, const char* to, const char* base = nullptr);
+// Whether a stamp's write time is so near the clock's now (or past it) that a write in the same
+// tick of the file system's clock (2 s on some) could leave the stamp as it was: such a stamp
+// cannot tell the file's versions apart, its bytes must.
+bool StampTooRecent(const FileStamp& stamp);
+// MoveEntryHere of an entry that goes only while it is still the one same takes it for: same is
+// given the entry's stamp (nothing known for a link or a folder) and a reader of its bytes.
+// Windows holds the entry against other programs' writes, renames and deletes from the look to
+// the rename; the host looks at it under its new name right after the rename and moves it back
+// when same refuses it. changed: same refused it; the entry is then under from again (false), or
+// still under to (true) where another entry took from meanwhile.
+using EntryJudge = std::function<bool(const FileStamp& stamp, const std::function<bool(std::string& bytes)>& read)>;
+bool MoveEntryIfSameHere(const char* from, const char* to, const char* base, const EntryJudge& same, bool& changed);
 bool ReplaceEntryHere(const char* source, const char* target, const char* base = nullptr);
 std::FILE* OpenStreamHere(const char* path, const char* mode, const char* base = nullptr);
 std::FILE* CreateNewStreamHere(const char* path, const char* base = nullptr);

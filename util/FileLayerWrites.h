@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "framework/core/CString.h"
 #include "util/FileLayerDisk.h"
 #include "util/ReplacingWriter.h"
+#include "util/ReplacementJournal.h"
 
 namespace FileSystem {
 
@@ -23,6 +25,9 @@ WriteFailure ClassifyWriteError(const CString& path);
 // which also says whether anything is there (present, when given) and, of a plain file, its
 // stamp (when given).
 WriteFailure TargetRefusal(const char* target, bool* present = nullptr, FileStamp* stamp = nullptr);
+// ReadWholeFile, and (given stamp and check) the stamp of the open file and, where nothing
+// wrote it while it was read, the size and sum of the bytes read (else nothing known).
+bool ReadStamped(const char* path, std::string& bytes, FileStamp* stamp, FileCheck* check);
 // Notes a failure as the thread's last (LastWriteFailure).
 void Remember(const CString& path, WriteFailure kind);
 // The batch open on this thread, which the replacing writes hand their files to.

@@ -502,6 +502,49 @@ bool MoveEntryHere(const char* from, const char* to, const char* base) {
     return Calls().renameAt(source.Folder(), source.Name(), target.Folder(), target.Name()) == 0;
 }
 
+bool StampTooRecent(const FileStamp& stamp) {
+    struct timespec now;
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return true;
+    const std::int64_t nanoseconds = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    return stamp.written > nanoseconds - 3000000000LL;
+}
+
+// The host cannot hold a file against other programs' writes: the entry is judged as late as
+// can be, under its new name right after the rename (a write through a handle opened earlier
+// reaches it there, and a rename over the old name no longer does), and goes back when it
+// changed.
+bool MoveEntryIfSameHere(const char* from, const char* to, const char* base, const EntryJudge& same, bool& changed) {
+    changed = false;
+    if (!MoveEntryHere(from, to, base))
+        return false;
+    Reached at;
+    struct stat st;
+    FileStamp stamp;
+    if (at.Reach(to, base) && Calls().statAt(at.Folder(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        stamp = StampOf(st);
+    const auto read = [&](std::string& bytes) {
+        bytes.clear();
+        std::FILE* in = OpenFileItselfHere(to, base);
+        if (!in)
+            return false;
+        char block[16384];
+        std::size_t count;
+        while ((count = std::fread(block, 1, sizeof block, in)) > 0)
+            bytes.append(block, count);
+        const bool whole = !std::ferror(in);
+        std::fclose(in);
+        return whole;
+    };
+    if (same(stamp, read))
+        return true;
+    changed = true;
+    // (Where another entry took the old name meanwhile, this one stays under the new name.)
+    const bool back = MoveEntryHere(to, from, base);
+    errno = ESTALE;
+    return !back;
+}
+
 bool ReplaceEntryHere(const char* source, const char* target, const char* base) {
     Reached from, to;
     if (!from.Reach(source, base) || !to.Reach(target, base))

@@ -805,6 +805,8 @@ bool NameLeadsHere(HANDLE entry, HANDLE& look) {
            a.nFileIndexLow == b.nFileIndexLow;
 }
 
+bool RenameOpened(Reached& source, Reached& target, bool replace);
+
 // Renames the entry from to the name to, through the one handle the entry was checked on: a
 // link moves as itself, and one that is really elsewhere (Wine would move what it leads to)
 // stays. A rename within a volume is in the file system's own log when it returns.
@@ -828,6 +830,11 @@ bool RenameEntry(const char* from, const char* to, const char* base, bool replac
         }
         target.Close();
     }
+    return RenameOpened(source, target, replace);
+}
+
+// The rename itself, of the entry opened in source to target's name in its folder.
+bool RenameOpened(Reached& source, Reached& target, bool replace) {
     // The names Wine renames by must still lead to the entry and the folder checked. (A folder
     // swapped for a link in the instant between this look and the rename itself is beyond what
     // a program under Wine can see: Wine has no rename relative to an open folder.)
@@ -847,6 +854,56 @@ bool RenameEntry(const char* from, const char* to, const char* base, bool replac
 }  // namespace
 
 bool MoveEntryHere(const char* from, const char* to, const char* base) { return RenameEntry(from, to, base, false); }
+
+bool StampTooRecent(const FileStamp& stamp) {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const std::int64_t intervals = (static_cast<std::int64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return stamp.written > intervals - 30000000LL;  // (100-nanosecond intervals)
+}
+
+// The entry is opened to be renamed without a share of writing or deleting: from its look to its
+// rename no other program writes it, renames it or puts another file in its place (one that
+// holds it open to write already fails the open: the entry stays, and the call fails).
+bool MoveEntryIfSameHere(const char* from, const char* to, const char* base, const EntryJudge& same, bool& changed) {
+    changed = false;
+    Reached source, target;
+    if (!source.Reach(from, base) || !target.Reach(to, base) ||
+        !source.Open(DELETE | FILE_READ_DATA, FILE_SHARE_READ, kOpenExisting, 0))
+        return false;
+    if (source.EntryKind() == Kind::kElsewhere || source.EntryKind() == Kind::kUnknown) {
+        SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
+        return false;
+    }
+    FileStamp stamp;
+    NetworkOpenInformation info{};
+    if (source.EntryKind() == Kind::kFile &&
+        Calls().queryHandle(source.Entry(), kNetworkOpenInformation, &info, sizeof info)) {
+        FILETIME written;
+        written.dwLowDateTime = info.lastWriteTime.LowPart;
+        written.dwHighDateTime = static_cast<DWORD>(info.lastWriteTime.HighPart);
+        stamp = StampOf(written, static_cast<DWORD>(info.endOfFile.HighPart), info.endOfFile.LowPart);
+    }
+    const auto read = [&](std::string& bytes) {
+        bytes.clear();
+        if (source.EntryKind() != Kind::kFile)
+            return false;
+        LARGE_INTEGER start{};
+        if (!SetFilePointerEx(source.Entry(), start, nullptr, FILE_BEGIN))
+            return false;
+        char block[16384];
+        DWORD count = 0;
+        while (ReadFile(source.Entry(), block, sizeof block, &count, nullptr) && count > 0)
+            bytes.append(block, count);
+        return count == 0;
+    };
+    if (!same(stamp, read)) {
+        changed = true;
+        SetError(ERROR_FILE_INVALID, EAGAIN);
+        return false;
+    }
+    return RenameOpened(source, target, false);
+}
 
 bool ReplaceEntryHere(const char* source, const char* target, const char* base) {
     return RenameEntry(source, target, base, true);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace FileSystem {
 
@@ -67,6 +68,9 @@ void ReplacementBatch::Discard()
     m_heldByteCount = 0;
     m_targetStamps.clear();
     m_writtenStamps.clear();
+    m_read.clear();
+    m_undecided.clear();
+    m_reads.clear();
     m_heldStreams = 0;
     for (const CString& temporary : m_temporaries) {
         if (!temporary.IsEmpty()) {
@@ -102,23 +106,49 @@ void ReplacementBatch::Add(const CString& temporary, const CString& target, std:
             }
             m_temporaries[i] = temporary;
             m_streams[i] = stream;
-            m_seen[i] = static_cast<signed char>(seen);
             m_written[i] = written;
             m_heldByteCount -= m_heldBytes[i].size();
             m_heldBytes[i] = std::move(held);
             m_writtenStamps[i] = writtenStamp;
-            // (The target's stamp stays the first look's: it was there before this batch.)
+            // (What the first look found stays: it was there before this batch.)
             return;
+        }
+    }
+    // A file the save read before it wrote it: what it read is what it replaces. (Not a link
+    // the look found there: the read went through it, and the commit moves the link itself.)
+    FileStamp before = targetStamp;
+    FileCheck read;
+    bool undecided = false;
+    const bool link = seen > 0 && !targetStamp.Known();
+    for (const Read& r : m_reads) {
+        if (!link && SamePath(r.path, target)) {
+            before = r.stamp;
+            read = r.bytes;
+            undecided = r.undecided;
+            seen = 1;
         }
     }
     m_temporaries.push_back(temporary);
     m_streams.push_back(stream);
     m_seen.push_back(static_cast<signed char>(seen));
+    m_read.push_back(read);
+    m_undecided.push_back(undecided);
     m_written.push_back(written);
     m_heldBytes.push_back(std::move(held));
-    m_targetStamps.push_back(targetStamp);
+    m_targetStamps.push_back(before);
     m_writtenStamps.push_back(writtenStamp);
     m_targets.push_back(target);
+}
+
+void ReplacementBatch::NoteRead(const CString& path, const FileStamp& stamp, const FileCheck& bytes)
+{
+    if (!m_open)
+        return;
+    // (The first read is what the save began from.)
+    for (const Read& r : m_reads)
+        if (SamePath(r.path, path))
+            return;
+    m_reads.push_back({path, stamp, bytes, stamp.Known() && StampTooRecent(stamp)});
 }
 
 bool ReplacementBatch::MayHold(std::size_t bytes) const
@@ -133,8 +163,36 @@ bool ReplacementBatch::HoldsStreams() const
 
 void ReplacementBatch::AddRemoval(const CString& target)
 {
-    if (m_open)
-        Add(CString(), target);
+    AddLooked(CString(), target);
+}
+
+void ReplacementBatch::AddLooked(const CString& file, const CString& target)
+{
+    if (!m_open)
+        return;
+    bool present = false;
+    FileStamp stamp;
+    const WriteFailure refusal = TargetRefusal(target, &present, &stamp);
+    if (present && refusal == WriteFailure::kNone)
+        NoteLook(target, stamp);
+    Add(file, target, nullptr, present ? 1 : 0, FileCheck(), stamp);
+    if (refusal != WriteFailure::kNone)
+        Failed(target, refusal);
+}
+
+void ReplacementBatch::NoteLook(const CString& target, const FileStamp& stamp)
+{
+    FileCheck placed;
+    if (!stamp.Known() || !StampTooRecent(stamp) || PlacedBefore(target, stamp, placed))
+        return;
+    for (const Read& r : m_reads)
+        if (SamePath(r.path, target))
+            return;  // (the save read it itself)
+    std::string bytes;
+    FileStamp read;
+    FileCheck check;
+    if (ReadStamped(target, bytes, &read, &check))
+        NoteRead(target, read, check);
 }
 
 void ReplacementBatch::Failed(const CString& target, WriteFailure kind)
@@ -173,6 +231,9 @@ bool ReplacementBatch::Commit()
     m_heldByteCount = 0;
     parts[0].targetStamps.swap(m_targetStamps);
     parts[0].writtenStamps.swap(m_writtenStamps);
+    parts[0].there.assign(m_seen.begin(), m_seen.end());
+    parts[0].read.swap(m_read);
+    parts[0].undecided.swap(m_undecided);
     parts[0].targets = m_targets;
     parts[0].leftInPlace = m_leftInPlace;
     if (m_joint && m_joint == g_openJoint) {
@@ -203,16 +264,11 @@ bool ReplacementBatch::CheckTargets()
     m_present.assign(m_targets.size(), false);
     for (std::size_t i = 0; i < m_targets.size(); ++i) {
         const CString& target = m_targets[i];
-        // A file written in this batch was looked at by its writer, which found nothing that
-        // refuses it (else it failed): one look a file. Should the target have come or gone
-        // since, the commit's rename that never replaces an entry fails, and every old file
-        // is put back.
-        bool present = m_seen[i] > 0;
-        if (m_seen[i] < 0) {
-            const WriteFailure refusal = TargetRefusal(target, &present, &m_targetStamps[i]);
-            if (refusal != WriteFailure::kNone)
-                return FailCommit(target, refusal);
-        }
+        // Every target was looked at when it joined the batch (by its writer, or AddLooked),
+        // which found nothing that refuses it (else it failed): one look a file. Should the
+        // target have changed, come or gone since, the commit finds it so and fails, with every
+        // file as it is then.
+        const bool present = m_seen[i] > 0;
         m_present[i] = present;
         // A link that the platform shows as a plain file cannot step aside or go without taking
         // the file it leads to along: a new file is not put there, and a file to remove stays.

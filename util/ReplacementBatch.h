@@ -37,6 +37,16 @@ struct CommitPart {
     // writer had written it whole (FileStamp); empty, or nothing known, where none was taken.
     std::vector<FileStamp> targetStamps;
     std::vector<FileStamp> writtenStamps;
+    // What the save knew of each target before the commit, which the commit replaces only while
+    // it still holds: whether a file was there (1, 0 none, -1 not looked; with targetStamps, its
+    // stamp then), and where the save read its bytes (a page it put a snippet into), their size
+    // and sum (nothing known where it read none, or the file changed while it read). Empty:
+    // nothing known.
+    std::vector<signed char> there;
+    std::vector<FileCheck> read;
+    // Each target whose stamp was too recent to decide when the save looked (StampTooRecent):
+    // its bytes decide, where they are known. Empty: none.
+    std::vector<bool> undecided;
 };
 
 class JointCommit;
@@ -59,7 +69,7 @@ public:
     // A complete file made elsewhere on the target's disk (a copy staged in a folder of its
     // own) that Commit puts in place like the batch's own temporaries; a failed Commit or a
     // batch destroyed without one removes it.
-    void AddComplete(const CString& file, const CString& target) { Add(file, target, nullptr); }
+    void AddComplete(const CString& file, const CString& target) { AddLooked(file, target); }
     // A file the batch removes (an old file the new ones no longer have): at the commit it
     // steps aside with the replaced files and goes with them once every new file is in place;
     // a failure puts it back. A file that is not there is nothing to remove.
@@ -77,20 +87,32 @@ public:
     // Where the new bytes of target are now: target itself once in place, its temporary while
     // a joint commit has yet to put it there (a file's time set on it goes along).
     CString NewFile(const CString& target) const;
+    // What a whole read of path found while the batch was open (ReadWholeFile): the file's stamp
+    // when it was opened, and the size and sum of the bytes read (nothing known when the file
+    // changed under the read). A file the batch then replaces is replaced only while it holds
+    // those bytes still.
+    void NoteRead(const CString& path, const FileStamp& stamp, const FileCheck& bytes);
 
 private:
     friend class ReplacingWriter;
     // stream: the temporary still open, which the batch now owns (null: closed). seen: what
-    // the writer's look at the target found when it began (1 a file there, 0 none, -1 not
-    // looked): the commit's check takes it instead of a second look of its own. written: the
-    // size and sum of the temporary's bytes when its writer knew them.
+    // the look at the target found (1 a file there, 0 none): the commit's check takes it
+    // instead of a second look of its own. written: the size and sum of the temporary's bytes
+    // when its writer knew them.
     // targetStamp, writtenStamp: the target's stamp when the writer looked at it, and the
     // complete temporary's.
     // held: the temporary's bytes, when its writer kept them for the commit to sum (written
     // then has their size, not yet their sum).
-    void Add(const CString& temporary, const CString& target, std::FILE* stream = nullptr, int seen = -1,
+    void Add(const CString& temporary, const CString& target, std::FILE* stream, int seen,
              const FileCheck& written = FileCheck(), const FileStamp& targetStamp = FileStamp(),
              const FileStamp& writtenStamp = FileStamp(), std::string&& held = std::string());
+    // Add, with the batch's own look at the target now (AddComplete, AddRemoval): a target that
+    // refuses to be replaced fails the batch.
+    void AddLooked(const CString& file, const CString& target);
+    // A look at target found a file of that stamp: where the stamp is too recent to tell a
+    // later write from none, the file's bytes now are read for the commit to compare (as a
+    // read of the save's own, NoteRead), unless it is as this process's last commit placed it.
+    void NoteLook(const CString& target, const FileStamp& stamp);
     // Whether the batch may keep more bytes for its commit's sums (a bound on the memory kept).
     bool MayHold(std::size_t bytes) const;
     // The buffer a writer gave the stream it hands over (Add): kept until the batch ends, after
@@ -122,6 +144,15 @@ private:
     std::vector<std::string> m_heldBytes;  // (see Add)
     std::size_t m_heldByteCount = 0;
     std::vector<FileStamp> m_targetStamps, m_writtenStamps;  // (see Add)
+    std::vector<FileCheck> m_read;  // each target's bytes as the save read them (see NoteRead)
+    std::vector<bool> m_undecided;  // (see CommitPart::undecided)
+    struct Read {
+        CString path;
+        FileStamp stamp;
+        FileCheck bytes;
+        bool undecided;  // the stamp too recent to decide when it was read
+    };
+    std::vector<Read> m_reads;  // (see NoteRead)
     std::vector<CString> m_leftInPlace;
     WriteFailureReport m_failure;
     bool m_open = true;

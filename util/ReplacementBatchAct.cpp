@@ -3,6 +3,10 @@
 // (util/ReplacementBatchCommit.h). Every move and removal acts below the part's held folder.
 #include "util/ReplacementBatchCommit.h"
 
+#include <cerrno>
+#include <functional>
+#include <string>
+
 namespace FileSystem {
 namespace commit {
 
@@ -11,6 +15,37 @@ namespace {
 // (Removing a file can wait for the disk too: it gives the old file's room back. Up to this many
 // the calling thread removes them alone: waking helpers costs more than it saves.)
 constexpr std::size_t kRemovalsOnOneThread = 16;
+
+// Whether the old file at a part's target, as the platform shows it while it steps aside, is
+// still the one the save began from: its stamp as the save's look or read found it decides, and
+// where it differs, or was too recent to decide, the bytes the save read of it (a page the save
+// read, a file written just before) decide.
+bool AsTheSaveSawIt(const CommitPart& part, std::size_t i, const FileStamp& stamp,
+                    const std::function<bool(std::string&)>& read) {
+    const FileStamp* seen = i < part.targetStamps.size() && part.targetStamps[i].Known() ? &part.targetStamps[i] : nullptr;
+    const FileCheck* bytes = i < part.read.size() && part.read[i].size >= 0 ? &part.read[i] : nullptr;
+    const bool undecided = i < part.undecided.size() && part.undecided[i];
+    if (seen && stamp == *seen && !(undecided && bytes))
+        return true;
+    if (!bytes)
+        return !seen;  // (nothing known of it, a link say: nothing to compare)
+    if (stamp.Known() && stamp.size != bytes->size)
+        return false;
+    std::string now;
+    return read(now) && static_cast<std::int64_t>(now.size()) == bytes->size &&
+           ContentSum(now.data(), now.size()) == bytes->sum;
+}
+
+// Why a move of the commit failed: an entry that came into the new name, or left the old one,
+// since the save looked is another program's doing; anything else is the disk's or the rights'.
+WriteFailure MoveFailure() {
+#ifdef _WIN32
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS || error == ERROR_FILE_NOT_FOUND)
+        return WriteFailure::kChangedElsewhere;
+#endif
+    return errno == EEXIST || errno == ENOENT ? WriteFailure::kChangedElsewhere : WriteFailure::kCannotReplace;
+}
 
 }  // namespace
 
@@ -38,9 +73,22 @@ bool CommitRun::SetOldFilesAside() {
             if (plan.asides[i].IsEmpty())
                 continue;
             const CString& target = m_parts[p].targets[i];
-            if (!MoveEntry(target, plan.asides[i], plan.Base())) {
+            const CommitPart& part = m_parts[p];
+            // Checked as it steps aside: a file another program wrote since the save read or
+            // looked at it is not replaced (a page's new copy was made from its old bytes).
+            bool changed = false;
+            errno = 0;
+            const bool moved = MoveEntryIfSameHere(
+                target, plan.asides[i], plan.Base(),
+                [&](const FileStamp& stamp, const std::function<bool(std::string&)>& read) {
+                    return AsTheSaveSawIt(part, i, stamp, read);
+                },
+                changed);
+            if (!moved || changed) {
+                const WriteFailure why = changed ? WriteFailure::kChangedElsewhere : MoveFailure();
+                plan.movedAside[i] = moved;  // (one that could not go back is put back with the rest)
                 Undo();
-                return Fail(target, WriteFailure::kCannotReplace);
+                return Fail(target, why);
             }
             plan.movedAside[i] = true;
             if (Crashed())
@@ -57,9 +105,11 @@ bool CommitRun::PutNewFilesInPlace() {
         for (std::size_t i = 0; i < part.targets.size(); ++i) {
             if (part.temporaries[i].IsEmpty())
                 continue;  // removed: its aside goes with the old files
+            errno = 0;
             if (!MoveEntry(part.temporaries[i], part.targets[i], plan.Base())) {
+                const WriteFailure why = MoveFailure();
                 Undo();
-                return Fail(part.targets[i], WriteFailure::kCannotReplace);
+                return Fail(part.targets[i], why);
             }
             plan.placed[i] = true;
             Untrack(part.temporaries[i]);

@@ -128,7 +128,7 @@ bool CommitRun::CheckCommit() { return WriteJournals() && FlushEverything(); }
 // every old file that steps aside, so that a repair takes no file but these. (On this thread:
 // the files are in the system's cache, just written or about to be replaced, and helper threads
 // serve the flush that follows.)
-void CommitRun::RecordFiles() {
+bool CommitRun::RecordFiles() {
     SumHeldBytes(m_parts);
     for (const std::size_t p : m_journaled) {
         CommitPart& part = m_parts[p];
@@ -155,10 +155,19 @@ void CommitRun::RecordFiles() {
             // its writer's look found it is the one it was placed with), is what was recorded of
             // it then; any other is read.
             const FileStamp* stamp = At(part.targetStamps, i);
-            if (!(stamp && PlacedBefore(entry.target, *stamp, entry.old)) && !CheckEntry(entry.target, entry.old))
+            if (!(stamp && PlacedBefore(entry.target, *stamp, entry.old)) && !CheckEntry(entry.target, entry.old)) {
                 entry.old = FileCheck();
+                // (Gone since the save looked: another program's doing.)
+                Status status;
+                if (!GetStatus(entry.target, status)) {
+                    m_failure.path = entry.target;
+                    m_failure.kind = WriteFailure::kChangedElsewhere;
+                    return false;
+                }
+            }
         }
     }
+    return true;
 }
 
 // A nonce no other commit's journals share: a record of another journal, or one left in a
@@ -202,7 +211,10 @@ bool CommitRun::WriteJournals() {
         End(true);
         return Fail(FolderOf(LeftAsFoundNote()), why == WriteFailure::kNone ? WriteFailure::kCannotCreate : why);
     }
-    RecordFiles();
+    if (!RecordFiles()) {
+        End(true);
+        return Fail(m_failure.path, m_failure.kind);
+    }
     JournalFrame frame;
     frame.nonce = NewNonce();
     frame.parts = m_journalPaths;

@@ -7,8 +7,10 @@
 //   check (ReplacementBatchCheck.cpp)  each file's size and sum recorded, the start-up note and
 //                                      the journals written, every new file and journal on the
 //                                      disk: up to here the commit is refused with nothing moved;
-//   act   (ReplacementBatchAct.cpp)    the old files aside, the new ones in place, the renames on
-//                                      the disk, the mark, the old files and the journals gone;
+//   act   (ReplacementBatchAct.cpp)    the old files aside (each only while it is as the save
+//                                      read or looked at it: another program's change stops the
+//                                      commit), the new ones in place, the renames on the disk,
+//                                      the mark, the old files and the journals gone;
 //   tell  (ReplacementBatchTell.cpp)   the files placed, or the failure reported with every old
 //                                      file back (or, at a crash the faults stage, every file
 //                                      and journal left for the repair).
@@ -114,7 +116,7 @@ private:
 
     // ---- check (ReplacementBatchCheck.cpp) ----
     bool CheckCommit();
-    void RecordFiles();
+    bool RecordFiles();
     bool WriteJournals();
     bool FlushEverything();
     static std::string NewNonce();

@@ -125,6 +125,14 @@ bool CommitRun::PlanJournals() {
             Status status;
             const bool present =
                 part.present.size() == count && !m_repairMoved ? part.present[i] : GetStatus(part.targets[i], status);
+            // A file that came or went since the save looked is another program's doing: the
+            // save was made without it, and replaces nothing. (Unless the repair before this
+            // commit moved files: what it put back is the program's own.)
+            const signed char there = i < part.there.size() ? part.there[i] : -1;
+            if (there >= 0 && !m_repairMoved && present != (there > 0)) {
+                ForgetAsides();
+                return Fail(part.targets[i], WriteFailure::kChangedElsewhere);
+            }
             // (A name of this process's own, not looked for: the repair just cleared every one
             // nothing uses, and the rename aside never replaces an entry, so that one there after
             // all fails the commit with every file as it was.)

@@ -165,6 +165,7 @@ unsigned FailedWriteMessage(const CString& path, unsigned fallback) {
     case WriteFailure::kDiskFull: return kMsgDiskFull;
     case WriteFailure::kReadOnly: return kMsgReadOnlyKept;
     case WriteFailure::kCannotReplace: return kMsgNotReplaced;
+    case WriteFailure::kChangedElsewhere: return kMsgChangedElsewhere;
     case WriteFailure::kCannotCreate:
     case WriteFailure::kWriteError: return kMsgNotWritten;
     default: return fallback;
@@ -195,6 +196,10 @@ ReplacingWriter::ReplacingWriter(const char* target, const char* base)
         Fail(refusal);
         return;
     }
+    // A file written so lately that its stamp cannot tell a write since from none: its bytes
+    // are what the batch's commit compares (as a file the save itself read).
+    if (g_openBatch && m_targetThere)
+        g_openBatch->NoteLook(m_target, m_targetStamp);
     // The temporary is made only where no entry of its name is (one left by a program that
     // had this process's id, say): the next name is taken then.
     for (int tries = 0;; ++tries) {
@@ -391,15 +396,40 @@ bool ReplacingWriter::Commit()
 
 bool ReadWholeFile(const char* path, std::string& bytes)
 {
+    if (!g_openBatch)
+        return ReadStamped(path, bytes, nullptr, nullptr);
+    FileStamp stamp;
+    FileCheck check;
+    if (!ReadStamped(path, bytes, &stamp, &check))
+        return false;
+    g_openBatch->NoteRead(path, stamp, check);
+    return true;
+}
+
+bool ReadStamped(const char* path, std::string& bytes, FileStamp* stamp, FileCheck* check)
+{
     bytes.clear();
     std::FILE* in = OpenStream(path, "rb");
     if (!in)
         return false;
+    // (The stamps of the open file before and after the read: a write meanwhile shows.)
+    FileStamp before, after;
+    if (stamp && !OpenStreamStamp(in, before))
+        before = FileStamp();
     char block[4096];
     std::size_t count;
     while ((count = std::fread(block, 1, sizeof block, in)) > 0)
         bytes.append(block, count);
     const bool ok = !std::ferror(in);
+    if (ok && stamp) {
+        *stamp = before;
+        *check = FileCheck();
+        if (before.Known() && OpenStreamStamp(in, after) && after == before &&
+            before.size == static_cast<std::int64_t>(bytes.size())) {
+            check->size = before.size;
+            check->sum = ContentSum(bytes.data(), bytes.size());
+        }
+    }
     std::fclose(in);
     return ok;
 }

@@ -21,6 +21,9 @@ enum class WriteFailure {
     kWriteError,     // any other failed write
     kReadOnly,       // the file to be replaced is read-only
     kCannotReplace,  // the new file is complete but could not take the old one's place
+    // The file was written, replaced, made or removed by another program after the save read or
+    // looked at it: the save replaced nothing, and the file keeps the other program's change.
+    kChangedElsewhere,
 };
 
 struct WriteFailureReport {
@@ -36,6 +39,7 @@ constexpr unsigned kMsgDiskFull = 33310;       // "There is no room left on the 
 constexpr unsigned kMsgReadOnlyKept = 33311;   // "%s is read only and was not replaced."
 constexpr unsigned kMsgNotWritten = 33312;     // "%s could not be written."
 constexpr unsigned kMsgNotReplaced = 33313;    // "%s could not take the place of the file ..."
+constexpr unsigned kMsgChangedElsewhere = 33314;  // "%s was changed by another program ..."
 
 // The last failed write of this thread through the writers below; a success leaves it as it
 // was, so a caller clears it before a save whose failure it wants to report.
@@ -145,7 +149,8 @@ void GiveBackStreamBuffer(std::unique_ptr<char[]> buffer);
 // The same for bytes held in memory (given a base, reached below it as the writer's are).
 bool WriteWholeFile(const char* target, const void* bytes, std::size_t length, const char* base = nullptr);
 // Reads a whole file's bytes into bytes (replacing what it held); false when the file cannot be
-// opened or read.
+// opened or read. While a ReplacementBatch is open on the thread it notes what it read there: a
+// file the batch then replaces is replaced only while it still holds those bytes.
 bool ReadWholeFile(const char* path, std::string& bytes);
 // A copy of source written over target through the replacing writer; false, with target as it
 // was, when source cannot be read or anything fails.

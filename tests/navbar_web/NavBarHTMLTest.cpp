@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "util/FileFaults.h"
 #include "util/FileSystem.h"
 #include "util/FileUtils.h"
 #include "document/DocumentFiles.h"
@@ -62,6 +63,51 @@ TEST_F(NavBarHTML, BarIntoPages) {
     if (c.after) { EXPECT_EQ(c.after, Read(c.page)) << c.page; }
   }
   EXPECT_NE(std::string::npos, Read("sub\\new.html").find("<script barwright src=\"../js/nav.js\"></script>\r\n</body>"));
+}
+
+// What a page that does not take the bar says: the true reason, of the page. A page that cannot
+// be read (held by another program) had nothing inserted, or tried; one that could not be
+// written had its new copy refused; one without a body has no place; an empty one neither.
+TEST_F(NavBarHTML, APageThatDoesNotTakeTheBarSaysWhy) {
+  struct HeldPage : FileSystem::CallFaults {
+    std::string name;
+    FileSystem::SystemCall call = FileSystem::SystemCall::kOpen;
+    bool Fails(FileSystem::SystemCall c, const CString& path, const CString&, bool&) override {
+      const std::string p(path.GetString());
+      // (The page itself, or a temporary of its name.)
+      const std::size_t at = p.rfind(name);
+      return c == call && at != std::string::npos && (at + name.size() == p.size() || name.find(".~") != std::string::npos);
+    }
+  };
+  CNavBar& bar = services.bar;
+  bar.CreateDefaultButtons();
+  const std::string page = "<html><body>\n<p>News</p>\n</body></html>\n";
+  const struct {
+    const char* name;
+    const char* bytes;
+    bool held;                       // its read refused, as a page another program holds
+    bool unwritable;                 // its new copy refused
+    unsigned message;
+  } cases[] = {
+      {"held.html", nullptr, true, false, 33315},
+      {"kept.html", nullptr, false, true, 33312},
+      {"nobody.html", "<p>no place</p>", false, false, 32959},
+      {"empty.html", "", false, false, 32959},
+  };
+  for (const auto& c : cases) {
+    services.WriteFile(c.name, c.bytes ? c.bytes : page.c_str());
+    const std::string before = Read(c.name);
+    HeldPage faults;
+    faults.name = c.unwritable ? std::string(c.name) + ".~tmp" : std::string(c.name);
+    faults.call = c.unwritable ? FileSystem::SystemCall::kCreate : FileSystem::SystemCall::kOpen;
+    if (c.held || c.unwritable) FileSystem::SetCallFaults(&faults);
+    SaveFileFailure failure;
+    EXPECT_FALSE(WriteNavBarIntoPage(bar, services.Path(c.name), services.Path("nav.js"), nullptr, &failure)) << c.name;
+    FileSystem::SetCallFaults(nullptr);
+    EXPECT_EQ(failure.message, c.message) << c.name;
+    EXPECT_STREQ(failure.path.GetString(), services.Path(c.name).GetString()) << c.name;
+    EXPECT_EQ(Read(c.name), before) << c.name;
+  }
 }
 
 TEST_F(NavBarHTML, MenuTagLoadsTheRuntimeCopiedBesideThePage) {

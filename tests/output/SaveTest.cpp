@@ -493,6 +493,25 @@ TEST_F(SingleGraphicSave, FailedThumbnailOrTypeFileEntryFailsTheSave) {
   EXPECT_FALSE(services.Exists("Projects\\Default (Project)\\Home.qtw"));
   EXPECT_EQ(0, steps.saved);
   EXPECT_TRUE(steps.commands.empty());
+#ifdef _WIN32
+  // Another program holds the list open to write it: the list cannot be read, and the message
+  // says so of the list (not that the edits were not saved).
+  ASSERT_TRUE(FileSystem::RemoveFolder(Path("Projects\\Default (Project)\\QTWTypes.twt")));
+  services.WriteFile("Projects\\Default (Project)\\QTWTypes.twt", "#1\n");
+  const HANDLE held = ::CreateFileA(Path("Projects\\Default (Project)\\QTWTypes.twt"), GENERIC_WRITE,
+                                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  steps.errors.clear();
+  steps.errorArguments.clear();
+  context.name = "Home";
+  EXPECT_FALSE(Save());
+  ::CloseHandle(held);
+  EXPECT_EQ(std::vector<unsigned>{kMsgTypeListNotRead}, steps.errors);
+  EXPECT_EQ(std::vector<std::string>{Path("Projects\\Default (Project)\\QTWTypes.twt").GetString()},
+            steps.errorArguments);
+  EXPECT_FALSE(services.Exists("Projects\\Default (Project)\\Home.qtw"));
+  EXPECT_EQ(0, steps.saved);
+#endif
 }
 
 // ... and says so: the page after it must not tell of a project.
@@ -598,10 +617,6 @@ TEST_F(NavBarSave, PagesFromTheLinksAndTheFilesASaveWrites) {
 }
 
 TEST_F(NavBarSave, WholeSaveIntoProjectAndPages) {
-#ifndef _WIN32
-  // The image writers take program paths as they are: only Windows reads the backslashes.
-  GTEST_SKIP();
-#endif
   services.WriteFile("Site\\news.html", "<html>\r\n<body>\r\n<p>News</p>\r\n</body>\r\n</html>\r\n");
   RecordingSteps steps;
   ProjectSaveOutcome outcome;
@@ -632,10 +647,6 @@ TEST_F(NavBarSave, WholeSaveIntoProjectAndPages) {
 // clears what it left there; a save that then goes through takes its own folders off the note
 // and leaves another failed save's.
 TEST_F(NavBarSave, AFailedSaveLeavesItsSiteNotedForTheNextStart) {
-#ifndef _WIN32
-  // The image writers take program paths as they are: only Windows reads the backslashes.
-  GTEST_SKIP();
-#endif
   TakeNotedSaveFolders();
   RecordingSteps steps;
   FileSystem::SetFailingTargetForTesting(Path("Site\\main.js"), 10);
@@ -759,10 +770,6 @@ TEST_F(NavBarSave, APageWhoseSnippetKeepsTheOwnersSpellingIsFoundAgain) {
 // page holds one snippet of the bar, the new one, where the first stood; B's page has it too.
 // A bar without a name is refused before anything is written.
 TEST_F(NavBarSave, ASaveFromAnotherFolderReplacesTheBarsSnippetWhereItStands) {
-#ifndef _WIN32
-  // The image writers take program paths as they are: only Windows reads the backslashes.
-  GTEST_SKIP();
-#endif
   GiveTheFirstButtonAMenu(true);
   ASSERT_TRUE(bar.HasMenus());
   services.MakeFolder("A");
@@ -1059,10 +1066,6 @@ TEST_F(SingleGraphicSave, AnAnimationThatCannotBeWrittenIsTheSavesOneMessage) {
 // earlier one or the new one, and nothing else; the project's list gives that bar's thumbnail
 // size, and the galleries hear of the new bar only from a save that was done.
 TEST_F(NavBarSave, ASaveStoppedAtAnyStepLeavesSiteAndProjectWithOneBar) {
-#ifndef _WIN32
-  // The image writers take program paths as they are: only Windows reads the backslashes.
-  GTEST_SKIP();
-#endif
   services.writeThumbnails = true;
   RecordingSteps steps;
   ASSERT_TRUE(SaveWithPages(steps));
@@ -1155,10 +1158,6 @@ TEST_F(NavBarSave, AReadOnlyStateFileIsOneMessageNamingIt) {
 // A bar's list entry that cannot be written fails the bar's whole save: both folders keep the
 // earlier bar, and the message names the list.
 TEST_F(NavBarSave, ATypeFileThatCannotBeWrittenKeepsBothFoldersAsTheyWere) {
-#ifndef _WIN32
-  // The image writers take program paths as they are: only Windows reads the backslashes.
-  GTEST_SKIP();
-#endif
   services.writeThumbnails = true;
   RecordingSteps steps;
   ASSERT_TRUE(SaveWithPages(steps));
@@ -1182,10 +1181,6 @@ TEST_F(NavBarSave, ATypeFileThatCannotBeWrittenKeepsBothFoldersAsTheyWere) {
 // there fails the save (no page is given the bar, no page is made), and the save's one message
 // says which file and what happened to it.
 TEST_F(NavBarSave, RuntimeThatCannotBeCopiedFailsTheSave) {
-#ifndef _WIN32
-  // The image writers take program paths as they are: only Windows reads the backslashes.
-  GTEST_SKIP();
-#endif
   GiveTheFirstButtonAMenu(true);
   ASSERT_TRUE(bar.HasMenus());
   services.MakeFolder("Site\\quormenu.js");  // the copy's place is taken
@@ -1207,6 +1202,42 @@ TEST_F(NavBarSave, RuntimeThatCannotBeCopiedFailsTheSave) {
   EXPECT_EQ("// runtime", ReadFile(Path("Site\\quormenu.js")));
   EXPECT_NE(std::string::npos, ReadFile(Path("Site\\Main.html")).find("quormenu.js"));
   EXPECT_TRUE(services.Exists("Projects\\Menus (Project)\\Main_off.qtw"));
+}
+
+// An export of a bar into pages without a project (no joint commit of the caller's) is one
+// commit of its own: a page that cannot be written, a script that cannot take its place at the
+// commit, a menu runtime that cannot be copied beside the pages fails it with the site as it was,
+// no new script or image there, and the failure names the file.
+TEST_F(NavBarSave, AnExportIntoPagesGoesInPlaceWholeOrNotAtAll) {
+  const struct {
+    const char* name;
+    const char* failing;  // the target whose write fails
+    bool atRename;        // at the commit's rename rather than the write
+    bool menus;           // a bar with menus, and no runtime to copy beside its page
+    const char* named;    // the file the failure names
+  } rows[] = {
+      {"a page cannot be written", "Site\\news.html", false, false, "Site\\news.html"},
+      {"the script cannot take its place", "Site\\main.js", true, false, "Site\\main.js"},
+      {"the menu runtime cannot be copied", nullptr, false, true, "Site\\quormenu.js"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    services.WriteFile("Site\\news.html", "<html>\r\n<body>\r\n<p>News</p>\r\n</body>\r\n</html>\r\n");
+    if (row.menus) GiveTheFirstButtonAMenu(false);
+    CNavBarSaveModel model;
+    model.BuildPageList(bar, site, false);
+    const auto before = TakeFiles(site);
+    if (row.failing) FileSystem::SetFailingTargetForTesting(Path(row.failing), row.atRename ? 0 : 5, row.atRename);
+    SaveFileFailure failure;
+    const std::uint64_t total = SaveNavBarFiles(bar, Path("Site\\Main.html"), nullptr, model.CheckedPages(), &failure);
+    FileSystem::SetFailingTargetForTesting("");
+    EXPECT_EQ(0u, total);
+    EXPECT_TRUE(failure.Failed());
+    EXPECT_STREQ(Path(row.named).GetString(), failure.path.GetString());
+    EXPECT_EQ(before, TakeFiles(site));
+    EXPECT_FALSE(services.Exists("Site\\main.js"));
+    EXPECT_EQ("", test_support::WriterLeftoversIn(site));
+  }
 }
 
 // Every file the save may replace is in the list the overwrite question shows: beside each
@@ -1297,10 +1328,6 @@ TEST_F(NavBarSave, TheOverwriteListNamesTheScriptAndLeavesLookAlikes) {
 // project), the question names every file it removes, and files of the bar's names that no save
 // wrote stay as they are.
 TEST_F(NavBarSave, AReSaveRemovesOnlyWhatTheEarlierSaveWroteAndTheQuestionNamesIt) {
-#ifndef _WIN32
-  // The image writers take program paths as they are: only Windows reads the backslashes.
-  GTEST_SKIP();
-#endif
   services.writeThumbnails = true;
   // Without links the bar goes into its own page, which the save finds there again and asks.
   std::vector<CString> texts{"About", "News", "More", "Team"}, links(4), none(4);
@@ -1363,7 +1390,7 @@ TEST_F(NavBarSave, AReSaveRemovesOnlyWhatTheEarlierSaveWroteAndTheQuestionNamesI
 // every file it removes. An earlier save into another site is that site's, and stays.
 TEST_F(NavBarSave, MovedGraphicsTakeTheirOldFilesAlong) {
 #ifndef _WIN32
-  // The image writers take program paths as they are: only Windows reads the backslashes.
+  // (Its moved graphic folder and page rows are not yet followed on the host's file system.)
   GTEST_SKIP();
 #endif
   // Without links the bar goes into its own page, which the next save finds there again and
@@ -1518,7 +1545,7 @@ class NavBarPagesSave : public NavBarSave {
 // that was not there or that the save does not touch.
 TEST_F(NavBarPagesSave, AFailedSaveIntoPagesLeavesEveryPageAsItWasAndSaysWhatItKept) {
 #ifndef _WIN32
-  // The image writers take program paths as they are: only Windows reads the backslashes.
+  // (Its moved graphic folder and page rows are not yet followed on the host's file system.)
   GTEST_SKIP();
 #endif
   struct Row {
@@ -1599,7 +1626,7 @@ TEST_F(NavBarPagesSave, AFailedSaveIntoPagesLeavesEveryPageAsItWasAndSaysWhatItK
 // was and the site and the project hold nothing of the save, or the whole save is there.
 TEST_F(NavBarPagesSave, ASaveIntoPagesStoppedAtAnyStepLeavesThePagesOldOrTheWholeSaveNew) {
 #ifndef _WIN32
-  // The image writers take program paths as they are: only Windows reads the backslashes.
+  // (Its moved graphic folder and page rows are not yet followed on the host's file system.)
   GTEST_SKIP();
 #endif
   services.writeThumbnails = true;

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "tests/util/TestSupport.h"
+#include "util/FilePlatformCalls.h"
 #include "util/FileSystem.h"
 #include "util/ReplacementJournal.h"
 
@@ -20,6 +22,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -647,6 +650,239 @@ TEST(CommitDurability, AnUndoThatCannotBringAnOldFileBackKeepsTheJournal) {
     EXPECT_EQ(State(dir), "old");
     EXPECT_TRUE(dir.Leftovers().empty());
 }
+
+
+// Each commit's journals carry a nonce of their own, however alike the commits (one folder, the
+// same files, one process, one after the other): a line of one commit's journal never checks
+// out as another's.
+TEST(CommitDurability, EveryCommitHasANonceOfItsOwn) {
+    ScratchFolder dir;
+    WriteOld(dir);
+    std::vector<std::string> nonces;
+    for (int i = 0; i < 8; ++i) {
+        g_stopAt = 0;  // (the journal made and left as a crash would)
+        FileSystem::SetCommitStopForTesting(StopAt);
+        EXPECT_FALSE(Save(dir)) << i;
+        FileSystem::SetCommitStopForTesting(nullptr);
+        for (const std::string& name : dir.Leftovers()) {
+            if (!Has(name, ".~jnl"))
+                continue;
+            const std::string bytes = dir.Read(name.c_str());
+            FileSystem::Journal journal;
+            ASSERT_TRUE(FileSystem::ParseJournal(dir.Path(), bytes.data(), bytes.size(), journal)) << i;
+            ASSERT_EQ(journal.nonce.size(), 16u) << i;
+            EXPECT_EQ(std::count(nonces.begin(), nonces.end(), journal.nonce), 0) << i << ": " << journal.nonce;
+            nonces.push_back(journal.nonce);
+        }
+        FileSystem::RecoverFolder(dir.Path());
+        EXPECT_EQ(State(dir), "old") << i;
+    }
+    EXPECT_EQ(nonces.size(), 8u);
+}
+
+// A commit across folders that fails once its journals are made lets them go the first one last,
+// wherever it fails (a new file's flush, a journal's, a new file's placing, the mark's flush):
+// until the last moment the first journal is there to lead a repair to the other parts.
+TEST(CommitDurability, AFailedCommitAcrossFoldersRemovesItsFirstJournalLast) {
+    struct Refused : FileSystem::CallFaults {
+        Refused(FileSystem::SystemCall c, std::string p, int n) : call(c), pattern(std::move(p)), count(n) {}
+        bool Fails(FileSystem::SystemCall c, const CString& path, const CString& to, bool&) override {
+            if (c != call || !(Has(S(path), pattern.c_str()) || (c == FileSystem::SystemCall::kMove && Has(S(to), pattern.c_str()))))
+                return false;
+            std::lock_guard<std::mutex> lock(mutex);
+            return ++seen == count && (failed = true);
+        }
+        FileSystem::SystemCall call;
+        std::string pattern;
+        int count, seen = 0;
+        bool failed = false;
+        std::mutex mutex;
+    };
+    struct Case {
+        const char* name;
+        FileSystem::SystemCall call;
+        const char* pattern;
+        int count;
+    };
+    const Case cases[] = {
+        {"a new file's flush", FileSystem::SystemCall::kFlush, "b.gif.~tmp", 1},
+        {"a journal's flush", FileSystem::SystemCall::kFlush, ".~jnl", 1},
+        {"the mark's flush", FileSystem::SystemCall::kFlush, ".~jnl", 3},
+        {"an old file set aside", FileSystem::SystemCall::kMove, "b.gif.~old", 2},
+        {"a new file put in place", FileSystem::SystemCall::kMove, "b.gif.~tmp", 2},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder site, project;
+        WriteOld(site);
+        WriteOld(project);
+        std::vector<CString> log;
+        Refused faults(c.call, c.pattern, c.count);
+        FileSystem::SetCallFaults(&faults);
+        FileSystem::SetDiskLogForTesting(&log);
+        const bool committed = SaveBoth(site, project);
+        FileSystem::SetDiskLogForTesting(nullptr);
+        FileSystem::SetCallFaults(nullptr);
+        ASSERT_TRUE(faults.failed) << c.name;
+        EXPECT_FALSE(committed) << c.name;
+        const std::vector<std::string> lines = Logged(log);
+        const auto removes = [](const ScratchFolder& dir) {
+            const std::string prefix = "remove " + S(dir.Path()) + "\\";
+            return [prefix](const std::string& l) { return l.compare(0, prefix.size(), prefix) == 0 && Has(l, ".~jnl"); };
+        };
+        const std::size_t first = Last(lines, removes(site)), other = Last(lines, removes(project));
+        ASSERT_LT(first, lines.size()) << c.name;
+        ASSERT_LT(other, lines.size()) << c.name;
+        EXPECT_GT(first, other) << c.name;
+        EXPECT_EQ(State(site), "old") << c.name;
+        EXPECT_EQ(State(project), "old") << c.name;
+        EXPECT_TRUE(site.Leftovers().empty()) << c.name;
+        EXPECT_TRUE(project.Leftovers().empty()) << c.name;
+    }
+}
+
+#ifndef _WIN32
+// The renames reach the disk through the folder the commit held, not a folder that took its
+// name meanwhile: the folder swapped for a new one of its name once the last new file is in
+// place, the flush before the mark is of the folder the renames went to (the held one, by its
+// inode), never of the new one.
+namespace held_flush {
+std::vector<std::pair<dev_t, ino_t>> g_flushed;
+int (*g_fsync)(int) = nullptr;
+int RecordingFsync(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+        g_flushed.emplace_back(st.st_dev, st.st_ino);
+    return g_fsync(fd);
+}
+}  // namespace held_flush
+
+TEST(CommitDurability, TheRenamesAreFlushedThroughTheFolderTheCommitHeld) {
+    struct Swapper : FileSystem::CallFaults {
+        std::string folder;
+        bool swapped = false;
+        struct stat held {}, now {};
+        void Done(FileSystem::SystemCall call, const CString&, const CString& to) override {
+            if (swapped || call != FileSystem::SystemCall::kMove || !Has(S(to), "b.gif") || Has(S(to), ".~"))
+                return;
+            swapped = ::stat(folder.c_str(), &held) == 0 && ::rename(folder.c_str(), (folder + ".aside").c_str()) == 0 &&
+                      ::mkdir(folder.c_str(), 0755) == 0 && ::stat(folder.c_str(), &now) == 0;
+            held_flush::g_flushed.clear();
+        }
+    };
+    ScratchFolder root;
+    const CString dir = root / "site";
+    ASSERT_TRUE(FileSystem::CreateFolder(dir));
+    for (int i = 0; i < 2; ++i)
+        root.Write((std::string("site\\") + kNames[i]).c_str(), kOld[i]);
+    Swapper swapper;
+    swapper.folder = Native(dir);
+    FileSystem::SetCallFaults(&swapper);
+    held_flush::g_fsync = FileSystem::Calls().fsync;
+    FileSystem::Calls().fsync = held_flush::RecordingFsync;
+    bool committed = false;
+    {
+        FileSystem::ReplacementBatch batch;
+        for (int i = 0; i < 2; ++i)
+            FileSystem::WriteWholeFile(dir + "\\" + kNames[i], kNew[i], std::strlen(kNew[i]));
+        committed = batch.Commit();
+    }
+    FileSystem::Calls().fsync = held_flush::g_fsync;
+    FileSystem::SetCallFaults(nullptr);
+    ASSERT_TRUE(swapper.swapped);
+    EXPECT_TRUE(committed);
+    const auto flushed = [](const struct stat& st) {
+        return std::count(held_flush::g_flushed.begin(), held_flush::g_flushed.end(), std::make_pair(st.st_dev, st.st_ino));
+    };
+    EXPECT_GE(flushed(swapper.held), 1);
+    EXPECT_EQ(flushed(swapper.now), 0);
+    EXPECT_EQ(root.Read("site.aside\\b.gif"), kNew[1]);
+}
+
+// Every move and removal of a commit acts below the folder it held, never by the path again: the
+// folder "export\sub" swapped for a link to "outside\sub" at a moment of the commit, where the
+// outside folder holds a file of the very name the next step would take by path (the new file's
+// temporary, the old file's set-aside name, the new file itself), the step acts in the held
+// folder (now "export\aside") or fails; nothing outside changes.
+TEST(CommitDurability, EveryStepActsInTheHeldFolderNeverByItsPathAgain) {
+    enum class Plant { kTemporary, kAside, kTarget };
+    struct Case {
+        const char* name;
+        const char* after;   // the swap follows the move of kept.gif whose new name holds this
+        Plant plant;         // the outside file planted, named as the commit's own
+        const char* refuse;  // a call refused then (a move to this name, or a folder's flush: "/")
+        bool committed;
+    };
+    const Case cases[] = {
+        {"a new file put in place", ".~old", Plant::kTemporary, nullptr, true},
+        {"an old file removed", "kept.gif", Plant::kAside, nullptr, true},
+        {"an old file put back by the undo", ".~old", Plant::kAside, "kept.gif", false},
+        {"a new file removed by the undo", "kept.gif", Plant::kTarget, "/", false},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder root;
+        for (const char* folder : {"export", "export\\sub", "outside", "outside\\sub"})
+            ASSERT_TRUE(FileSystem::CreateFolder(root / folder));
+        root.Write("export\\mine.gif", "mine");
+        root.Write("export\\sub\\kept.gif", "kept");
+        struct Swap : FileSystem::CallFaults {
+            const Case* row = nullptr;
+            std::string sub, aside, outside, temporary, asideName;
+            bool swapped = false;
+            std::map<std::string, std::string> outsideAfterSwap;
+            CString root;
+            bool Fails(FileSystem::SystemCall call, const CString& path, const CString& to, bool&) override {
+                if (!swapped || !row->refuse)
+                    return false;
+                if (std::string(row->refuse) == "/")
+                    return call == FileSystem::SystemCall::kFlush && !Has(S(path), ".");
+                return call == FileSystem::SystemCall::kMove && Has(S(path), ".~tmp") && Has(S(to), row->refuse);
+            }
+            void Done(FileSystem::SystemCall call, const CString& path, const CString& to) override {
+                const std::string p = S(path), t = S(to);
+                if (call == FileSystem::SystemCall::kCreate && Has(p, "kept.gif.~tmp"))
+                    temporary = p.substr(p.rfind('\\') + 1);
+                if (swapped || call != FileSystem::SystemCall::kMove || !Has(p, "kept.gif"))
+                    return;
+                if (Has(t, ".~old"))
+                    asideName = t.substr(t.rfind('\\') + 1);
+                const bool moment = std::string(row->after) == ".~old" ? Has(t, ".~old") : !Has(t, ".~");
+                if (!moment)
+                    return;
+                const std::string planted = row->plant == Plant::kTemporary ? temporary
+                                            : row->plant == Plant::kAside  ? asideName
+                                                                           : std::string("kept.gif");
+                std::FILE* f = std::fopen((outside + "/" + planted).c_str(), "wb");
+                if (f) {
+                    std::fputs("outside's own", f);
+                    std::fclose(f);
+                }
+                swapped = !planted.empty() && ::rename(sub.c_str(), aside.c_str()) == 0 &&
+                          ::symlink(outside.c_str(), sub.c_str()) == 0;
+                outsideAfterSwap = FolderSnapshot(root + "\\outside");
+            }
+        } swap;
+        swap.row = &c;
+        swap.root = root.Path();
+        swap.sub = Native(root / "export\\sub");
+        swap.aside = Native(root / "export\\aside");
+        swap.outside = Native(root / "outside\\sub");
+        FileSystem::SetCallFaults(&swap);
+        bool committed = false;
+        {
+            FileSystem::ReplacementBatch batch;
+            FileSystem::WriteWholeFile(root / "export\\mine.gif", "NEW1", 4);
+            FileSystem::WriteWholeFile(root / "export\\sub\\kept.gif", "NEW2", 4);
+            committed = batch.Commit();
+        }
+        FileSystem::SetCallFaults(nullptr);
+        ASSERT_TRUE(swap.swapped) << c.name;
+        EXPECT_EQ(committed, c.committed) << c.name;
+        EXPECT_EQ(FolderSnapshot(root / "outside"), swap.outsideAfterSwap) << c.name;
+        EXPECT_EQ(root.Read("export\\mine.gif"), c.committed ? "NEW1" : "mine") << c.name;
+        EXPECT_EQ(root.Read("export\\aside\\kept.gif"), c.committed ? "NEW2" : "kept") << c.name;
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace commit_durability

@@ -1,0 +1,265 @@
+// What another program writes during a save is never overwritten: a file the save read (a page
+// it puts a snippet into) or looked at (an image, a style file, a file it removes) that another
+// program changes in place, replaces by a rename, or removes before the commit puts the new one
+// in place stops the save, with every file as the other program left it and the failure naming
+// the file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/util/TestSupport.h"
+#include "util/FileFaults.h"
+#include "util/FileSystem.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace changed_target {
+namespace {
+
+bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+const char* const kPage = "<html><body>\n<p>News</p>\n</body></html>\n";
+const char* const kBar = "<script src=\"main.js\"></script>\n";
+
+// The site before the save: a page the bar goes into, an image and a style file it replaces, and
+// an image of an earlier save that it removes.
+struct Site {
+    ScratchFolder dir, project;
+    std::vector<std::pair<std::string, std::string>> old = {
+        {"news.html", kPage}, {"b.gif", "old image"}, {"site.css", "old style"}, {"gone.gif", "old gone"}};
+    explicit Site(bool longAgo) {
+        for (const auto& file : old) {
+            const CString path = dir.Write(file.first.c_str(), file.second);
+            // (Written long ago, the stamp alone decides; written just now, the bytes do.)
+            if (longAgo) {
+                EXPECT_TRUE(FileSystem::SetModifiedTime(path, 1000000000));
+            }
+        }
+        project.Write("Main.qtw", "old state");
+    }
+};
+
+// What another program does to a file, as itself: straight to the system, not through the layer.
+enum class Way { kInPlaceSameSize, kInPlaceOtherSize, kRenameOver, kRemoved };
+// When: after the save read the page and before its writers; once every new file is written and
+// before the commit; at the moment the commit reaches the file to set it aside (its first act on
+// it once the journals are made); and (the host, which cannot hold a file against a writer)
+// through a handle opened earlier, right after the file stepped aside.
+enum class Moment { kAfterRead, kBeforeCommit, kAtSetAside, kAfterSetAside };
+
+std::string Act(const std::string& path, Way way) {
+    std::string theirs;
+    switch (way) {
+    case Way::kInPlaceSameSize:
+    case Way::kInPlaceOtherSize: {
+        std::FILE* f = std::fopen(path.c_str(), way == Way::kInPlaceSameSize ? "r+b" : "wb");
+        if (!f)
+            return "(not written)";
+        if (way == Way::kInPlaceSameSize) {
+            std::fseek(f, 0, SEEK_END);
+            theirs.assign(static_cast<std::size_t>(std::ftell(f)), 'T');
+            std::fseek(f, 0, SEEK_SET);
+        } else {
+            theirs = "the other program's own, longer than before";
+        }
+        std::fwrite(theirs.data(), 1, theirs.size(), f);
+        std::fclose(f);
+        return theirs;
+    }
+    case Way::kRenameOver: {
+        theirs = "an editor's new copy";
+        const std::string copy = path + ".new";
+        std::FILE* f = std::fopen(copy.c_str(), "wb");
+        if (!f)
+            return "(not written)";
+        std::fwrite(theirs.data(), 1, theirs.size(), f);
+        std::fclose(f);
+#ifdef _WIN32
+        if (!MoveFileExA(copy.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+#else
+        if (std::rename(copy.c_str(), path.c_str()) != 0)
+#endif
+            return "(not renamed)";
+        return theirs;
+    }
+    case Way::kRemoved:
+        std::remove(path.c_str());
+        return std::string();
+    }
+    return theirs;
+}
+
+// The other program, acting at the commit's own calls.
+struct OtherProgram : FileSystem::CallFaults {
+    CString target;
+    Way way = Way::kInPlaceSameSize;
+    Moment moment = Moment::kAfterRead;
+    bool journalMade = false, acted = false;
+    std::string theirs;
+
+    void ActNow(const CString& path) {
+        acted = true;
+        theirs = Act(Native(path), way);
+    }
+    bool Fails(FileSystem::SystemCall call, const CString& path, const CString& to, bool&) override {
+        if ((call == FileSystem::SystemCall::kCreate || call == FileSystem::SystemCall::kMove) &&
+            (Has(S(path), ".~jnl") || Has(S(to), ".~jnl")))
+            journalMade = true;
+        if (moment == Moment::kAtSetAside && !acted && journalMade && S(path) == S(target) &&
+            (call == FileSystem::SystemCall::kMove || call == FileSystem::SystemCall::kOpen))
+            ActNow(target);
+        return false;
+    }
+    void Done(FileSystem::SystemCall call, const CString& path, const CString& to) override {
+        if (moment == Moment::kAfterSetAside && !acted && call == FileSystem::SystemCall::kMove &&
+            S(path) == S(target) && Has(S(to), ".~old"))
+            ActNow(to);
+    }
+};
+
+// The save: the page read and the bar put into it, the image and the style file written anew,
+// the earlier save's image removed, in one batch; joint: with the bar's state file in the
+// project, in one commit across the two folders.
+bool Save(Site& site, OtherProgram& other, bool joint, FileSystem::WriteFailureReport& failure) {
+    std::unique_ptr<FileSystem::JointCommit> commit(joint ? new FileSystem::JointCommit : nullptr);
+    bool saved = false;
+    {
+        FileSystem::ReplacementBatch batch;
+        std::string page;
+        EXPECT_TRUE(FileSystem::ReadWholeFile(site.dir / "news.html", page));
+        if (other.moment == Moment::kAfterRead)
+            other.ActNow(other.target);
+        const std::string changed = page + kBar;
+        EXPECT_TRUE(FileSystem::WriteWholeFile(site.dir / "news.html", changed.data(), changed.size()));
+        EXPECT_TRUE(FileSystem::WriteWholeFile(site.dir / "b.gif", "new image", 9));
+        EXPECT_TRUE(FileSystem::WriteWholeFile(site.dir / "site.css", "new style", 9));
+        batch.AddRemoval(site.dir / "gone.gif");
+        if (other.moment == Moment::kBeforeCommit)
+            other.ActNow(other.target);
+        FileSystem::SetCallFaults(&other);
+        saved = batch.Commit();
+        failure = batch.Failure();
+    }
+    if (commit) {
+        {
+            FileSystem::ReplacementBatch batch;
+            EXPECT_TRUE(FileSystem::WriteWholeFile(site.project / "Main.qtw", "new state", 9));
+            saved = batch.Commit() && saved;
+        }
+        saved = commit->Commit() && saved;
+        failure = commit->Failure();
+    }
+    FileSystem::SetCallFaults(nullptr);
+    return saved;
+}
+
+TEST(ChangedTarget, AFileAnotherProgramChangedDuringTheSaveStopsItWithEveryFileAsThatProgramLeftIt) {
+    const char* const targets[] = {"news.html", "b.gif", "site.css", "gone.gif"};
+    const Way ways[] = {Way::kInPlaceSameSize, Way::kInPlaceOtherSize, Way::kRenameOver, Way::kRemoved};
+    const char* const wayNames[] = {"in place, same size", "in place", "renamed over", "removed"};
+    std::vector<Moment> moments = {Moment::kAfterRead, Moment::kBeforeCommit, Moment::kAtSetAside};
+#ifndef _WIN32
+    moments.push_back(Moment::kAfterSetAside);
+#endif
+    const char* const momentNames[] = {"after the read", "before the commit", "as it steps aside",
+                                       "through a handle, once aside"};
+    int rows = 0;
+    for (const char* name : targets) {
+        for (int w = 0; w < 4; ++w) {
+            for (const Moment moment : moments) {
+                // (Only the page is read before its writer; only a handle opened earlier writes
+                // a file that stepped aside.)
+                if (moment == Moment::kAfterRead && std::string(name) != "news.html")
+                    continue;
+                if (moment == Moment::kAfterSetAside && (ways[w] == Way::kRenameOver || ways[w] == Way::kRemoved))
+                    continue;
+                for (const bool longAgo : {false, true}) {
+                    for (const bool joint : {false, true}) {
+                        const std::string row = std::string(name) + ", " + wayNames[w] + ", " +
+                                                momentNames[static_cast<int>(moment)] +
+                                                (longAgo ? ", written long ago" : ", written just now") +
+                                                (joint ? ", across folders" : "");
+                        ++rows;
+                        Site site(longAgo);
+                        OtherProgram other;
+                        other.target = site.dir / name;
+                        other.way = ways[w];
+                        other.moment = moment;
+                        FileSystem::ClearLastWriteFailure();
+                        FileSystem::WriteFailureReport failure;
+                        const bool saved = Save(site, other, joint, failure);
+                        ASSERT_TRUE(other.acted) << row;
+                        EXPECT_FALSE(saved) << row;
+                        EXPECT_EQ(failure.kind, FileSystem::WriteFailure::kChangedElsewhere) << row;
+                        EXPECT_EQ(S(failure.path), S(other.target)) << row;
+                        EXPECT_EQ(FileSystem::FailedWriteMessage(other.target, 0), FileSystem::kMsgChangedElsewhere)
+                            << row;
+                        // Every file as the other program left it.
+                        for (const auto& file : site.old) {
+                            const bool theirs = file.first == name;
+                            FileSystem::Status status;
+                            const bool there = FileSystem::GetStatus(site.dir / file.first.c_str(), status);
+                            if (theirs && ways[w] == Way::kRemoved) {
+                                EXPECT_FALSE(there) << row;
+                                continue;
+                            }
+                            EXPECT_EQ(site.dir.Read(file.first.c_str()), theirs ? other.theirs : file.second)
+                                << row << ": " << file.first;
+                        }
+                        EXPECT_EQ(site.project.Read("Main.qtw"), "old state") << row;
+                        EXPECT_TRUE(site.dir.Leftovers().empty()) << row;
+                        EXPECT_TRUE(site.project.Leftovers().empty()) << row;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(rows, 100);
+}
+
+// Unchanged, a site is saved, and saved again at once over what the first save placed; a page
+// another program touched without a change of its bytes loses nothing and is saved too.
+TEST(ChangedTarget, AFileNoOtherProgramChangedIsReplaced) {
+    for (const bool longAgo : {false, true}) {
+        for (const bool joint : {false, true}) {
+            Site site(longAgo);
+            OtherProgram other;  // (never acts)
+            other.moment = Moment::kAtSetAside;
+            FileSystem::WriteFailureReport failure;
+            EXPECT_TRUE(Save(site, other, joint, failure)) << longAgo << joint;
+            EXPECT_EQ(site.dir.Read("b.gif"), "new image");
+            EXPECT_EQ(site.dir.Read("news.html"), std::string(kPage) + kBar);
+            FileSystem::Status status;
+            EXPECT_FALSE(FileSystem::GetStatus(site.dir / "gone.gif", status));
+            EXPECT_TRUE(site.dir.Leftovers().empty());
+            // Saved again at once (each file as the last commit placed it): saved again.
+            FileSystem::WriteFailureReport again;
+            site.dir.Write("gone.gif", "old gone");
+            EXPECT_TRUE(Save(site, other, joint, again)) << longAgo << joint;
+        }
+    }
+    // A page whose stamp changed but whose bytes did not (touched) loses nothing: it is replaced.
+    Site site(true);
+    struct Toucher : OtherProgram {
+        bool Fails(FileSystem::SystemCall call, const CString& path, const CString& to, bool&) override {
+            if (!acted && call == FileSystem::SystemCall::kMove && Has(S(to), ".~old") && Has(S(path), "news.html")) {
+                acted = true;
+                EXPECT_TRUE(FileSystem::SetModifiedTime(path, 1100000000));
+            }
+            return false;
+        }
+    };
+    Toucher toucher;
+    toucher.moment = Moment::kAtSetAside;
+    FileSystem::WriteFailureReport failure;
+    EXPECT_TRUE(Save(site, toucher, false, failure));
+    EXPECT_EQ(site.dir.Read("news.html"), std::string(kPage) + kBar);
+}
+
+}  // namespace
+}  // namespace changed_target
