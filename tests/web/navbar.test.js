@@ -491,8 +491,11 @@ run(async () => {
       const menu = await box(page, "#quormenu_menu_b1");
       equal(Math.round(menu.left), Math.round(button.left), "menu under the button's left edge");
       equal(Math.round(menu.top), Math.round(button.bottom), "menu below the button");
+      // The menu is see-through by its backgrounds; its text stays solid.
       const style = await page.$eval("#quormenu_menu_b1", (e) => { const s = getComputedStyle(e); return [s.opacity, s.backgroundColor, s.borderTopWidth]; });
-      equal(style.join(" "), "0.9 rgb(240, 240, 240) 1px", "transparency, colour and border");
+      equal(style.join(" "), "1 rgba(240, 240, 240, 0.9) 1px", "transparency, colour and border");
+      const entryStyle = await page.$eval("#quormenu_menu_b1 a", (e) => { const s = getComputedStyle(e); return [s.backgroundColor, s.color]; });
+      equal(entryStyle.join(" "), "rgba(240, 240, 240, 0.9) rgb(32, 32, 32)", "an entry's see-through background and solid text");
       const texts = await page.$$eval("#quormenu_menu_b1 a", (as) => as.map((a) => a.textContent));
       equal(texts.join("|"), "Tools|Parts \"all\"", "entries, escaped texts shown as written");
       equal(await page.$$eval("#quormenu_menu_b1 .quormenu-separator", (s) => s.length), 1, "separator");
@@ -659,7 +662,7 @@ run(async () => {
       await hover(page, 'img[name="menu_b1"]');
       check(await visible(page, "quormenu_menu_b1"), "the menu opens");
       equal(base(await imageSrc(page, "menu_b1")), "menu_b1_over.gif", "menu button rollover");
-      equal(await page.$eval("#quormenu_menu_b1", (e) => getComputedStyle(e).opacity), "0.9", "the menu's transparency");
+      equal(await page.$eval("#quormenu_menu_b1", (e) => getComputedStyle(e).backgroundColor), "rgba(240, 240, 240, 0.9)", "the menu's transparency");
       await hover(page, 'img[name="navh_b2"]');
       equal(base(await imageSrc(page, "navh_b2")), "navh_b2_over.gif", "rollover button");
       equal(await page.$eval('img[name="navh_b2"]', (i) => i.closest("a").getAttribute("href")), "js/../news.html", "links as the bar wrote them");
@@ -812,7 +815,7 @@ run(async () => {
       check(await visible(page, "quormenu_old_b1"), "its menu opens");
       equal(base(await imageSrc(page, "old_b1")), "old_b1_over.gif", "its rollover");
       equal(await page.$eval("#quormenu_old_b1 a", (a) => a.getAttribute("href")), "archive.html", "its entry's link");
-      equal(await page.$eval("#quormenu_old_b1", (e) => getComputedStyle(e).opacity), "0.8", "its transparency");
+      equal(await page.$eval("#quormenu_old_b1", (e) => { const s = getComputedStyle(e); return s.opacity + " " + s.backgroundColor; }), "1 rgba(255, 255, 255, 0.8)", "its transparency");
       equal(errors.filter((e) => !e.includes("news.html")).join("\n"), "", "errors");
     });
 
