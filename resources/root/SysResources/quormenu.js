@@ -34,9 +34,11 @@
 //
 // The bar is written where its script tag stands, also when the script runs after the page was
 // parsed (defer, async, inserted by another script), where document.write cannot write. Its
-// menus stack above whatever the page positions, stay at their buttons while the page (or a box
-// of it) scrolls, also under a fixed header, and under forced colours (a high-contrast theme)
-// they keep an edge and their submenu arrows in the theme's colours.
+// menus stack above whatever the page positions, open inside the window, stay at their buttons
+// while the page (or a box of it) scrolls, also under a fixed header, close when the page
+// scrolls their button away or under its header, fade only their backgrounds when they are
+// see-through, and under forced colours (a high-contrast theme) they keep an edge and their
+// submenu arrows in the theme's colours.
 
 (function () {
   if (window.quorMenu) return;  // a second bar on the page loads the runtime again
@@ -579,6 +581,7 @@
   // background of the menu fades less. Without its rules (a style sheet that could not be
   // written, or one the page keeps from scripts) the whole menu fades, as menus always did.
   var fadedClasses = {};  // the classes of the menus done -> whether their rules were found
+  var fadedRules = [];    // the rules faded, each once (menus share their entries' rules)
 
   function fade(name, menu) {
     var info = state.menus[name];
@@ -615,17 +618,19 @@
         }
       }
     }
-    var alpha = opacity, grounds = [];
+    var alpha = opacity, grounds = [], found = false;
     for (i = 0; i < rules.length; i++) {
-      var ground = colourOf(rules[i].style.backgroundColor);
+      var done = fadedRules.indexOf(rules[i]) >= 0;
+      var ground = done ? null : colourOf(rules[i].style.backgroundColor);
       grounds.push(ground && ground[3] == 1 ? ground : null);
+      found = found || done;
       var text = colourOf(rules[i].style.color);
       if (grounds[i] && text && text[3] == 1) alpha = Math.max(alpha, alphaToRead(text, ground, opacity));
     }
-    var found = false;
     for (i = 0; i < rules.length; i++) {
       if (!grounds[i]) continue;
       found = true;
+      fadedRules.push(rules[i]);
       rules[i].style.setProperty("background-color", "rgba(" + grounds[i].slice(0, 3).join(", ") + ", " + alpha + ")",
                                  rules[i].style.getPropertyPriority("background-color"));
     }
