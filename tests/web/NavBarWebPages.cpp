@@ -377,7 +377,7 @@ bool SeeThroughPages(PageServices& root, const CString& out) {
 // menus in a fixed footer at the window's bottom right corner.
 bool EdgesPage(PageServices&, const CString& out) {
   return WritePage(out + "edges.html", "Edges",
-                   "<style>body{margin:0;background:#fff}#column{position:absolute;top:120px;right:0}"
+                   "<style>body{margin:0;background:#fff}#column{position:absolute;top:120px;right:0;width:200px}"
                    "#top{height:calc(100vh - 40px)}#foot{position:fixed;right:0;bottom:0}</style>",
                    "<script src=\"quormenu.js\"></script>\n"
                    "<div id=\"column\"><script barwright src=\"menuv.js\"></script></div>\n"

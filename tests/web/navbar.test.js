@@ -517,6 +517,10 @@ const inBothBrowsers = [
     await hover(page, "#menuv_b1_1_item");
     await unfolded(page);
     check(await visible(page, "quormenu_menuv_b1_1"), "the submenu opens under the pointer");
+    // The column's menu turned to the left, and its submenu goes on that way, off the bar.
+    const [column, menu, submenu] = [await box(page, 'img[name="menuv_b1"]'), await box(page, "#quormenu_menuv_b1"), await box(page, "#quormenu_menuv_b1_1")];
+    check(Math.round(menu.right) <= Math.round(column.left) && Math.round(submenu.right) <= Math.round(menu.left),
+          `the menu left of its button, the submenu left of the menu: ${JSON.stringify({ column, menu, submenu })}`);
     await hover(page, "#quormenu_menuv_b1_1 a");
     equal((await page.evaluate(() => window.quorMenu.openMenus())).join(" "), "menuv_b1 menuv_b1_1", "the pointer on the submenu's entry keeps it open");
     for (const entry of await unreachableEntries(page)) away.push(`edges.html by the pointer: ${entry}`);

@@ -52,6 +52,7 @@
     open: [],           // names of the open menus, outermost first
     closeTimer: null,
     closeDelay: 400,    // milliseconds between leaving the menus and their closing
+    turned: {},         // name -> true while the menu opens the other way than its script says
     touch: null,        // { name, wasOpen } of the item a finger went down on
     anchor: null,       // the element of a bar script run late by runAt
     styled: false,
@@ -499,9 +500,11 @@
       top = box.bottom;
       if (top + height > view.bottom && box.top - height >= view.top) top = box.top - height;
     } else {
-      var toRight = direction != 3;
+      // A submenu goes on the way its menu went: a menu turned to the left turns its submenus.
+      var toRight = (direction != 3) != (depth > 0 && !!state.turned[name.replace(/_\d+$/, "")]);
       if (toRight && outer.right + width > view.right && outer.left - width >= view.left) toRight = false;
       else if (!toRight && outer.left - width < view.left && outer.right + width <= view.right) toRight = true;
+      state.turned[name] = toRight != (direction != 3);
       left = toRight ? outer.right : outer.left - width;
       top = box.top;
     }
