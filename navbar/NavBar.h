@@ -71,8 +71,8 @@ COLORREF ReadableTextOn(COLORREF background);
 double ContrastOverAnyPage(COLORREF text, COLORREF background, int transparency);
 // A derived text colour (black or white) and its background, for a menu seen through at
 // transparency percent: the text that reads (4.6:1) over any page, and where neither does, the
-// background made lighter under black or darker under white, as little as that takes. Both
-// stay as they are on a solid menu.
+// background made lighter under black or darker under white, as little as that takes and at
+// most half way; both stay as they are where that is not enough, and on a solid menu.
 void ReadableSeeThrough(COLORREF& background, COLORREF& text, int transparency);
 
 class CNavBar : public CObject {

@@ -144,8 +144,9 @@ void ReadableSeeThrough(COLORREF& background, COLORREF& text, int transparency) 
     return;
   }
   // Lighter under black, darker under white: the first step at which one reads, the text kept
-  // on a tie. Past the last step (a menu nearly clear) the better of white under black and
-  // black under white.
+  // on a tie, at most half way to white or black so that the menu keeps its colour. A menu
+  // that would need more (one more than about a third clear) keeps its colours: the page's
+  // menu runtime fades it only as far as its text still reads.
   const auto lighter = [&](int k) {
     const auto up = [k](int c) { return c + (255 - c) * k / 255; };
     return Rgb(up(Red(background)), up(Green(background)), up(Blue(background)));
@@ -154,7 +155,7 @@ void ReadableSeeThrough(COLORREF& background, COLORREF& text, int transparency) 
     const auto down = [k](int c) { return c * (255 - k) / 255; };
     return Rgb(down(Red(background)), down(Green(background)), down(Blue(background)));
   };
-  for (int k = 1; k <= 255; ++k) {
+  for (int k = 1; k <= 128; ++k) {
     for (const COLORREF candidate : {text, other}) {
       const COLORREF ground = candidate == black ? lighter(k) : darker(k);
       if (ContrastOverAnyPage(candidate, ground, transparency) >= need) {
@@ -164,9 +165,6 @@ void ReadableSeeThrough(COLORREF& background, COLORREF& text, int transparency) 
       }
     }
   }
-  const bool blackText = ContrastOverAnyPage(black, white, transparency) >= ContrastOverAnyPage(white, black, transparency);
-  text = blackText ? black : white;
-  background = blackText ? white : black;
 }
 
 // ---- HTML string ---------------------------------------------------------------------------

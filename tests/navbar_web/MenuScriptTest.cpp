@@ -284,7 +284,8 @@ TEST_F(MenuScript, SubmenuWidthsAreMeasuredInTheMenuFont) {
 // the text on the menu and on its highlight against those backgrounds seen through at the
 // menu's transparency over the lightest and the darkest page (any page lies between), for
 // button colours about the middle and saturated ones. A solid menu keeps the colours derived
-// for it, and the user's colours stay as set.
+// for it, and so does one too clear for any colour (the page's runtime fades it less); the
+// user's colours stay as set.
 TEST(MenuScriptColours, DerivedColoursReadOverAnyPageThroughASeeThroughMenu) {
   const auto colourIn = [](const std::string& text, const std::string& after) -> COLORREF {
     const std::size_t at = text.find(after);
@@ -296,7 +297,7 @@ TEST(MenuScriptColours, DerivedColoursReadOverAnyPageThroughASeeThroughMenu) {
                               RGB(0x80, 0x80, 0x80), RGB(0x00, 0x80, 0xC0), RGB(0x00, 0xFF, 0x00), RGB(0x40, 0x40, 0x40),
                               RGB(0x00, 0x00, 0xFF), RGB(0x3C, 0xB3, 0x71)};
   for (const COLORREF button : buttons) {
-    for (const int transparency : {0, 10, 30, 50}) {
+    for (const int transparency : {0, 10, 30, 80}) {
       CFakeNavBarServices services;
       CNavBar& bar = services.bar;
       bar.CreateDefaultButtons();
@@ -325,10 +326,11 @@ TEST(MenuScriptColours, DerivedColoursReadOverAnyPageThroughASeeThroughMenu) {
       EXPECT_EQ(colourIn(text.substr(text.find(".nav_menu {")), "background-color:#"), pairs[0][0]);
       char name[32];
       std::snprintf(name, sizeof name, "#%06lx at %d %%", static_cast<unsigned long>(button), transparency);
-      for (const auto& pair : pairs)
-        EXPECT_GE(ContrastOverAnyPage(pair[1], pair[0], transparency), 4.5) << name << std::hex << ": text " << pair[1]
-                                                                          << " on " << pair[0];
-      if (transparency == 0) {
+      if (transparency <= 30)
+        for (const auto& pair : pairs)
+          EXPECT_GE(ContrastOverAnyPage(pair[1], pair[0], transparency), 4.5) << name << std::hex << ": text " << pair[1]
+                                                                            << " on " << pair[0];
+      if (transparency == 0 || transparency == 80) {
         EXPECT_EQ(bar.GetMenuColour(0), pairs[0][0]) << name;
         EXPECT_EQ(bar.GetMenuColour(1), pairs[0][1]) << name;
         EXPECT_EQ(bar.GetMenuColour(2), pairs[1][0]) << name;
