@@ -373,7 +373,8 @@ bool SeeThroughPages(PageServices& root, const CString& out) {
 }
 
 // Bars at the window's edges: the column of menus (which open to the right) in a right-hand
-// column, the row of derived menus at the bottom of a page as tall as the window, and the row of
+// column with room beside its buttons for a submenu but not for a menu and its submenu (so
+// the way a turned menu's submenu goes shows), the row of derived menus at the bottom of a page as tall as the window, and the row of
 // menus in a fixed footer at the window's bottom right corner.
 bool EdgesPage(PageServices&, const CString& out) {
   return WritePage(out + "edges.html", "Edges",
