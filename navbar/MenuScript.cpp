@@ -158,7 +158,7 @@ bool WriteMenuScript(CNavBar& bar, const CString& scriptPath, const CString& bas
                      bool noLinks) {
   const CString folder = CFileUtils::GetFolder(scriptPath);
   CString hex[5];
-  for (int k = 0; k < 5; ++k) hex[k] = Hex(bar.GetMenuColour(k));
+  for (int k = 0; k < 5; ++k) hex[k] = Hex(bar.GetPageMenuColour(k));
   const CString menuClass = baseName + "_menu";
   const CString entryClass = baseName + "_plain";
   const CString hoverArrow = hex[3] != hex[1] ? "2" : "";
@@ -227,7 +227,7 @@ bool WriteMenuScript(CNavBar& bar, const CString& scriptPath, const CString& bas
   if (submenus) {
     const CString arrowClass = baseName + (rightArrows ? "_r" : "_l");
     const int variant = rightArrows ? 2 : 1;
-    const COLORREF text1 = bar.GetMenuColour(1), text3 = bar.GetMenuColour(3);
+    const COLORREF text1 = bar.GetPageMenuColour(1), text3 = bar.GetPageMenuColour(3);
     imagesWritten =
         WriteArrowGif(folder + arrowClass + ".gif", text1 & 0xFF, (text1 >> 8) & 0xFF, (text1 >> 16) & 0xFF, variant);
     if (!hoverArrow.IsEmpty())
@@ -334,7 +334,7 @@ bool WriteMenuScript(CNavBar& bar, const CString& scriptPath, const CString& bas
 
   bool ok = FileSystem::WriteWholeFile(scriptPath, text.GetString(), static_cast<std::size_t>(text.GetLength()));
   if (separator) {
-    const COLORREF colour = bar.GetMenuColour(border > 0 ? 4 : 1);
+    const COLORREF colour = bar.GetPageMenuColour(border > 0 ? 4 : 1);
     imagesWritten = WriteSeparatorGif(folder + "---.gif", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF) &&
                     imagesWritten;
   }

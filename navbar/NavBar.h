@@ -66,6 +66,14 @@ void OnNavBarPreviewMouse(POINT point, POINT screen, int flags);
 double ContrastRatio(COLORREF first, COLORREF second);
 // Black or white, whichever stands out more from background: at least 4.58:1 on any colour.
 COLORREF ReadableTextOn(COLORREF background);
+// The least contrast of text on background when the background is seen through at transparency
+// percent (the text stays solid) over any page: the lightest and the darkest page bound it.
+double ContrastOverAnyPage(COLORREF text, COLORREF background, int transparency);
+// A derived text colour (black or white) and its background, for a menu seen through at
+// transparency percent: the text that reads (4.6:1) over any page, and where neither does, the
+// background made lighter under black or darker under white, as little as that takes and at
+// most half way; both stay as they are where that is not enough, and on a solid menu.
+void ReadableSeeThrough(COLORREF& background, COLORREF& text, int transparency);
 
 class CNavBar : public CObject {
  public:
@@ -218,6 +226,9 @@ class CNavBar : public CObject {
   void SetMenuFont(int index);
   CString GetMenuFontFamily() const;
   COLORREF GetMenuColour(int index) const;
+  // The colour as the page shows it: the user's as set; derived ones made to read on the menu
+  // at its transparency over any page (ReadableSeeThrough).
+  COLORREF GetPageMenuColour(int index) const;
   bool SetMenuColour(int index, COLORREF colour);
   bool AreMenuColoursUserSet() const { return m_menuColoursUserSet != 0; }
   void ResetMenuColours();

@@ -123,6 +123,50 @@ COLORREF ReadableTextOn(COLORREF background) {
                                                                                       : COLORREF(0xFFFFFF);
 }
 
+double ContrastOverAnyPage(COLORREF text, COLORREF background, int transparency) {
+  const int t = std::clamp(transparency, 0, 100);
+  // Channel by channel, as a browser blends a colour of that alpha over the page.
+  const auto over = [&](int page) {
+    const auto mix = [&](int channel) { return static_cast<int>(std::lround(((100 - t) * channel + t * page) / 100.0)); };
+    return Rgb(mix(Red(background)), mix(Green(background)), mix(Blue(background)));
+  };
+  return std::min(ContrastRatio(text, over(255)), ContrastRatio(text, over(0)));
+}
+
+void ReadableSeeThrough(COLORREF& background, COLORREF& text, int transparency) {
+  if (transparency <= 0) return;
+  const double need = 4.6;  // a little above 4.5: browsers round what they blend
+  const COLORREF black = 0x000000, white = 0xFFFFFF;
+  if (ContrastOverAnyPage(text, background, transparency) >= need) return;
+  const COLORREF other = text == black ? white : black;
+  if (ContrastOverAnyPage(other, background, transparency) >= need) {
+    text = other;
+    return;
+  }
+  // Lighter under black, darker under white: the first step at which one reads, the text kept
+  // on a tie, at most half way to white or black so that the menu keeps its colour. A menu
+  // that would need more (one more than about a third clear) keeps its colours: the page's
+  // menu runtime fades it only as far as its text still reads.
+  const auto lighter = [&](int k) {
+    const auto up = [k](int c) { return c + (255 - c) * k / 255; };
+    return Rgb(up(Red(background)), up(Green(background)), up(Blue(background)));
+  };
+  const auto darker = [&](int k) {
+    const auto down = [k](int c) { return c * (255 - k) / 255; };
+    return Rgb(down(Red(background)), down(Green(background)), down(Blue(background)));
+  };
+  for (int k = 1; k <= 128; ++k) {
+    for (const COLORREF candidate : {text, other}) {
+      const COLORREF ground = candidate == black ? lighter(k) : darker(k);
+      if (ContrastOverAnyPage(candidate, ground, transparency) >= need) {
+        background = ground;
+        text = candidate;
+        return;
+      }
+    }
+  }
+}
+
 // ---- HTML string ---------------------------------------------------------------------------
 
 unsigned CNavBar::BuildLayoutWord() const {
@@ -372,6 +416,17 @@ CString CNavBar::GetMenuFontFamily() const {
 COLORREF CNavBar::GetMenuColour(int index) const {
   if (index < 0 || index > 4) return 0xFFFFFF;
   return m_menuColours[index];
+}
+
+COLORREF CNavBar::GetPageMenuColour(int index) const {
+  if (index < 0 || index > 4) return 0xFFFFFF;
+  if (m_menuColoursUserSet) return m_menuColours[index];
+  COLORREF page[5] = {m_menuColours[0], m_menuColours[1], m_menuColours[2], m_menuColours[3], m_menuColours[4]};
+  ReadableSeeThrough(page[0], page[1], m_menuTransparency);
+  ReadableSeeThrough(page[2], page[3], m_menuTransparency);
+  // The derived border is the highlight's text colour.
+  if (m_menuColours[4] == m_menuColours[3]) page[4] = page[3];
+  return page[index];
 }
 
 bool CNavBar::SetMenuColour(int index, COLORREF colour) {

@@ -160,7 +160,7 @@ std::vector<CString> CNavBarSaveModel::CollectOutputFiles(CNavBar& bar, const CS
   if (bar.HasMenus() && HasSubmenus(bar)) {
     const char* side = bar.GetMenuDirection() == 2 ? "_r" : "_l";
     files.push_back(JoinPath(graphics, base + side + ".gif"));
-    if (bar.GetMenuColour(1) != bar.GetMenuColour(3)) files.push_back(JoinPath(graphics, base + side + "2.gif"));
+    if (bar.GetPageMenuColour(1) != bar.GetPageMenuColour(3)) files.push_back(JoinPath(graphics, base + side + "2.gif"));
   }
   if (HasMenuSeparators(bar)) files.push_back(JoinPath(graphics, "---.gif"));
   // Beside the pages: the menu runtime, and the background picture of a page made anew. The

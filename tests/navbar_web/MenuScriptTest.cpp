@@ -2,6 +2,7 @@
 // variants of its style sheet, and its images.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -9,6 +10,7 @@
 #include "components/imgrex/ImageDecoder.h"
 #include "util/FileSystem.h"
 #include "document/DocumentFiles.h"
+#include "document/StyleChangeMask.h"
 #include "navbar/MenuScript.h"
 #include "tests/navbar/FakeNavBarServices.h"
 
@@ -276,4 +278,73 @@ TEST_F(MenuScript, SubmenuWidthsAreMeasuredInTheMenuFont) {
   const std::string family = std::string(bar.GetMenuFontFamily());
   ASSERT_FALSE(family.empty());
   EXPECT_EQ(family.substr(0, family.find(',')) + " 14 bold", services.measuredFont);
+}
+
+// Derived menu colours read on a see-through menu over any page: in the written style sheet,
+// the text on the menu and on its highlight against those backgrounds seen through at the
+// menu's transparency over the lightest and the darkest page (any page lies between), for
+// button colours about the middle and saturated ones. A solid menu keeps the colours derived
+// for it, and so does one too clear for any colour (the page's runtime fades it less); the
+// user's colours stay as set.
+TEST(MenuScriptColours, DerivedColoursReadOverAnyPageThroughASeeThroughMenu) {
+  const auto colourIn = [](const std::string& text, const std::string& after) -> COLORREF {
+    const std::size_t at = text.find(after);
+    if (at == std::string::npos) return 0x1000000;
+    const unsigned long rgb = std::stoul(text.substr(at + after.size(), 6), nullptr, 16);
+    return static_cast<COLORREF>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+  };
+  const COLORREF buttons[] = {RGB(0xFF, 0xD5, 0x00), RGB(0xEE, 0x00, 0x00), RGB(0x76, 0x76, 0x76), RGB(0xFF, 0x33, 0x66),
+                              RGB(0x80, 0x80, 0x80), RGB(0x00, 0x80, 0xC0), RGB(0x00, 0xFF, 0x00), RGB(0x40, 0x40, 0x40),
+                              RGB(0x00, 0x00, 0xFF), RGB(0x3C, 0xB3, 0x71)};
+  for (const COLORREF button : buttons) {
+    for (const int transparency : {0, 10, 30, 80}) {
+      CFakeNavBarServices services;
+      CNavBar& bar = services.bar;
+      bar.CreateDefaultButtons();
+      bar.GetButton(0)->AppendChild(nullptr)->SetText("Entry");
+      for (int s = 0; s < 4; ++s) {
+        SetTemplateColours(*bar.GetStateRecord(s), button);
+        bar.GetStateRecord(s)->SetColourValue(0, 2);
+        bar.GetStateRecord(s)->SetColourValue(0xFFFFFF, 3);
+      }
+      bar.GetStateRecord(bar.GetCurrentState())->CopyTo(services.graphic, 0, kChangeAll);
+      ASSERT_EQ(1, bar.ChooseMenuColours(0));
+      ASSERT_FALSE(bar.AreMenuColoursUserSet());
+      bar.SetMenuTransparency(transparency);
+      ASSERT_TRUE(WriteMenuScript(bar, services.Path("nav.js"), "nav", services.folder));
+      std::ifstream in(std::string(DocumentFiles::NativePath(services.Path("nav.js"))), std::ios::binary);
+      std::ostringstream read;
+      read << in.rdbuf();
+      const std::string text = read.str();
+      const std::size_t plain = text.find("a.nav_plain:visited{");
+      const std::size_t hover = text.find("a.nav_plain:active{");
+      ASSERT_NE(std::string::npos, plain);
+      ASSERT_NE(std::string::npos, hover);
+      const COLORREF pairs[2][2] = {{colourIn(text.substr(plain), "background-color:#"), colourIn(text.substr(plain), ";color:#")},
+                                    {colourIn(text.substr(hover), "background-color:#"), colourIn(text.substr(hover), ";color:#")}};
+      // The menu's own background (around its separators) is its entries'.
+      EXPECT_EQ(colourIn(text.substr(text.find(".nav_menu {")), "background-color:#"), pairs[0][0]);
+      char name[32];
+      std::snprintf(name, sizeof name, "#%06lx at %d %%", static_cast<unsigned long>(button), transparency);
+      if (transparency <= 30)
+        for (const auto& pair : pairs)
+          EXPECT_GE(ContrastOverAnyPage(pair[1], pair[0], transparency), 4.5) << name << std::hex << ": text " << pair[1]
+                                                                            << " on " << pair[0];
+      if (transparency == 0 || transparency == 80) {
+        EXPECT_EQ(bar.GetMenuColour(0), pairs[0][0]) << name;
+        EXPECT_EQ(bar.GetMenuColour(1), pairs[0][1]) << name;
+        EXPECT_EQ(bar.GetMenuColour(2), pairs[1][0]) << name;
+        EXPECT_EQ(bar.GetMenuColour(3), pairs[1][1]) << name;
+      }
+      // The user's colours, however they read, are written as set.
+      const COLORREF user[] = {0x767676, 0x000000, 0x0000EE, 0xFFFFFF, 0x404040};
+      for (int k = 0; k < 5; ++k) bar.SetMenuColour(k, user[k]);
+      ASSERT_TRUE(WriteMenuScript(bar, services.Path("nav.js"), "nav", services.folder));
+      std::ifstream again(std::string(DocumentFiles::NativePath(services.Path("nav.js"))), std::ios::binary);
+      std::ostringstream reread;
+      reread << again.rdbuf();
+      EXPECT_NE(std::string::npos, reread.str().find("background-color:#767676;color:#000000;")) << name;
+      EXPECT_NE(std::string::npos, reread.str().find("background-color:#ee0000;color:#ffffff;")) << name;
+    }
+  }
 }

@@ -27,6 +27,10 @@
 //   nonce-*.html     the row of menus (defer) and the column of menus (async) on pages whose
 //                    policy runs only scripts of its nonce, saved into them again
 //   edge.html        the row of menus at the window's top left corner
+//   seethrough-*.html rows of menus whose colours are derived from a button colour, seen
+//                    through (0, 10, 30, 70 %) on a light and a dark page
+//   edges.html       bars of menus at the window's right and bottom edges
+//   under-*.html     the row of menus in a page's content below a fixed and a sticky header
 //   preview-menu.htm the browser preview page of the row of menus
 //   matte-*.html     a library button with the default soft shadow, saved as a transparent
 //                    GIF through the program's single-graphic export, in the browser preview
@@ -135,33 +139,9 @@ bool RolloverPage(PageServices& services, const CString& out, const char* page, 
   return WriteNewNavBarPage(out + page, MakeNavBarScriptTag(script, out, CString()));
 }
 
-// A bar of menus; with a button colour, a row whose menu colours are derived from it ("derived").
-bool MenuPage(PageServices& services, const CString& out, bool vertical, COLORREF buttonColour = 0) {
-  CNavBar& bar = services.bar;
-  bar.SetVertical(vertical);
-  bar.SetMenuDirection(1);
-  if (vertical) bar.SetMenuAnimation(150);
-  States(bar, true, false);
-  // The first button leads to the page itself: it is the current page's button.
-  const CString base = buttonColour ? "derived" : vertical ? "menuv" : "menu";
-  if (!Buttons(bar, {"Products", "About"}, {base + ".html", "about.html"})) return false;
-  // The column's menus are light text on dark without a border: forced colours make their
-  // background light, so their arrow pictures vanish and only their shadow set them off.
-  const COLORREF colours[] = {0xF0F0F0, 0x202020, 0x803000, 0xFFFFFF, 0x404040};
-  const COLORREF dark[] = {0x302820, 0xFFFFFF, 0x803000, 0xC0FFFF, 0x404040};
-  if (buttonColour) {
-    for (int s = 0; s < 4; ++s) {
-      SetTemplateColours(*bar.GetStateRecord(s), buttonColour);
-      bar.GetStateRecord(s)->SetColourValue(0, 2);
-      bar.GetStateRecord(s)->SetColourValue(0xFFFFFF, 3);
-    }
-    bar.GetStateRecord(bar.GetCurrentState())->CopyTo(services.graphic, 0, kChangeAll);
-    if (bar.ChooseMenuColours(0) != 1 || bar.AreMenuColoursUserSet()) return false;
-  } else {
-    for (int k = 0; k < 5; ++k) bar.SetMenuColour(k, vertical ? dark[k] : colours[k]);
-  }
-  bar.SetMenuBorderWidth(vertical ? 0 : 1);
-  bar.SetMenuTransparency(10);
+// The menus of the bars of menus: the first button's two levels deep with a separator, the
+// second's one entry.
+void AddMenus(CNavBar& bar) {
   CNavBarMenuItem* tools = bar.GetButton(0)->AppendChild(nullptr);
   tools->SetText("Tools");
   tools->SetURL("tools.html", false);
@@ -177,6 +157,43 @@ bool MenuPage(PageServices& services, const CString& out, bool vertical, COLORRE
   CNavBarMenuItem* team = bar.GetButton(1)->AppendChild(nullptr);
   team->SetText("Team");
   team->SetURL("javascript:;", false);
+}
+
+// Menu colours derived from one button colour, as a bar whose template has it gets them.
+bool DeriveMenuColours(PageServices& services, COLORREF buttonColour) {
+  CNavBar& bar = services.bar;
+  for (int s = 0; s < 4; ++s) {
+    SetTemplateColours(*bar.GetStateRecord(s), buttonColour);
+    bar.GetStateRecord(s)->SetColourValue(0, 2);
+    bar.GetStateRecord(s)->SetColourValue(0xFFFFFF, 3);
+  }
+  bar.GetStateRecord(bar.GetCurrentState())->CopyTo(services.graphic, 0, kChangeAll);
+  services.graphic.SetExportType(0);  // GIF, as the bar's images are written
+  return bar.ChooseMenuColours(0) == 1 && !bar.AreMenuColoursUserSet();
+}
+
+// A bar of menus; with a button colour, a row whose menu colours are derived from it ("derived").
+bool MenuPage(PageServices& services, const CString& out, bool vertical, COLORREF buttonColour = 0) {
+  CNavBar& bar = services.bar;
+  bar.SetVertical(vertical);
+  bar.SetMenuDirection(1);
+  if (vertical) bar.SetMenuAnimation(150);
+  States(bar, true, false);
+  // The first button leads to the page itself: it is the current page's button.
+  const CString base = buttonColour ? "derived" : vertical ? "menuv" : "menu";
+  if (!Buttons(bar, {"Products", "About"}, {base + ".html", "about.html"})) return false;
+  // The column's menus are light text on dark without a border: forced colours make their
+  // background light, so their arrow pictures vanish and only their shadow set them off.
+  const COLORREF colours[] = {0xF0F0F0, 0x202020, 0x803000, 0xFFFFFF, 0x404040};
+  const COLORREF dark[] = {0x302820, 0xFFFFFF, 0x803000, 0xC0FFFF, 0x404040};
+  if (buttonColour) {
+    if (!DeriveMenuColours(services, buttonColour)) return false;
+  } else {
+    for (int k = 0; k < 5; ++k) bar.SetMenuColour(k, vertical ? dark[k] : colours[k]);
+  }
+  bar.SetMenuBorderWidth(vertical ? 0 : 1);
+  bar.SetMenuTransparency(10);
+  AddMenus(bar);
   const CString script = out + base + ".js";
   if (!WriteMenuScript(bar, script, base, out)) return false;
   ButtonImages(bar, out, base, true, false);
@@ -307,6 +324,84 @@ bool EdgePage(PageServices&, const CString& out) {
   return WritePage(out + "edge.html", "Edge", "<style>body{margin:0;background:#fff}</style>",
                    "<script src=\"quormenu.js\"></script><script barwright src=\"menu.js\"></script>\n"
                    "<p>The page's content.</p>\n");
+}
+
+// The button colours whose derived menus are seen through on light and dark pages: about the
+// middle, where black and white text read nearly alike, and saturated ones; at 70 % no colour
+// reads over every page, and the menus' backgrounds fade only as far as their text still reads.
+const COLORREF kSeeThroughColours[] = {RGB(0xFF, 0xD5, 0x00), RGB(0xEE, 0x00, 0x00), RGB(0x76, 0x76, 0x76)};
+const int kSeeThroughPercents[] = {0, 10, 30, 70};
+
+// Pages "seethrough-T-light.html" and "-dark.html" for each transparency T: one row of menus
+// per button colour above, its menu colours derived, each bar with room below it for its menus
+// over nothing but the page.
+bool SeeThroughPages(PageServices& root, const CString& out) {
+  for (const int percent : kSeeThroughPercents) {
+    std::string bars;
+    for (std::size_t i = 0; i < std::size(kSeeThroughColours); ++i) {
+      PageServices services;
+      services.root = root.root;
+      services.graphic.SetExportType(0);
+      CNavBar& bar = services.bar;
+      bar.CreateDefaultButtons();
+      bar.SetVertical(false);
+      bar.SetMenuDirection(1);
+      States(bar, true, false);
+      if (!Buttons(bar, {"Products", "About"}, {"javascript:;", "javascript:;"}) ||
+          !DeriveMenuColours(services, kSeeThroughColours[i]))
+        return false;
+      bar.SetMenuBorderWidth(1);
+      bar.SetMenuTransparency(percent);
+      AddMenus(bar);
+      char name[32];
+      std::snprintf(name, sizeof name, "see%d%c", percent, static_cast<char>('a' + i));
+      if (!WriteMenuScript(bar, out + name + ".js", name, out)) return false;
+      ButtonImages(bar, out, name, true, false);
+      bars += std::string("<div style=\"height:180px\"><script barwright src=\"") + name + ".js\"></script></div>\n";
+    }
+    for (const char* look : {"light", "dark"}) {
+      const bool dark = std::string(look) == "dark";
+      char page[64];
+      std::snprintf(page, sizeof page, "seethrough-%d-%s.html", percent, look);
+      if (!WritePage(out + page, "See-through menus",
+                     std::string("<style>body{margin:8px;background:") + (dark ? "#111" : "#fff") + "}</style>",
+                     "<script src=\"quormenu.js\"></script>\n" + bars))
+        return false;
+    }
+  }
+  return true;
+}
+
+// Bars at the window's edges: the column of menus (which open to the right) in a right-hand
+// column with room beside its buttons for a submenu but not for a menu and its submenu (so
+// the way a turned menu's submenu goes shows), the row of derived menus at the bottom of a page as tall as the window, and the row of
+// menus in a fixed footer at the window's bottom right corner.
+bool EdgesPage(PageServices&, const CString& out) {
+  return WritePage(out + "edges.html", "Edges",
+                   "<style>body{margin:0;background:#fff}#column{position:absolute;top:120px;right:0;width:200px}"
+                   "#top{height:calc(100vh - 40px)}#foot{position:fixed;right:0;bottom:0}</style>",
+                   "<script src=\"quormenu.js\"></script>\n"
+                   "<div id=\"column\"><script barwright src=\"menuv.js\"></script></div>\n"
+                   "<div id=\"top\">The page's content.</div>\n<script barwright src=\"derived.js\"></script>\n"
+                   "<div id=\"foot\"><script barwright src=\"menu.js\"></script></div>\n");
+}
+
+// The row of menus in the page's content under a fixed and under a sticky header of the page's
+// own that has a link low on its left: the page scrolls the bar beneath the header.
+bool UnderHeaderPages(PageServices&, const CString& out) {
+  for (const char* position : {"fixed", "sticky"}) {
+    const std::string page = std::string("under-") + position + ".html";
+    const std::string spacer = std::string(position) == "fixed" ? "<div style=\"height:80px\"></div>" : "";
+    if (!WritePage(out + page.c_str(), "Under a header",
+                   std::string("<style>body{margin:0}#head{position:") + position +
+                       ";top:0;left:0;right:0;height:80px;background:#234;z-index:1030}"
+                       "#head a{position:absolute;left:10px;top:58px;color:#fff}#content{height:3000px;padding-top:120px}</style>",
+                   "<div id=\"head\"><a id=\"head-link\" href=\"#top\">Header link</a></div>" + spacer +
+                       "\n<div id=\"content\"><script src=\"quormenu.js\"></script><script barwright src=\"menu.js\"></script>"
+                       "<p>The page's content.</p></div>\n"))
+      return false;
+  }
+  return true;
 }
 
 // The row of menus and the row of rollovers inside the page's fixed header at the top of the
@@ -593,6 +688,9 @@ int main(int argc, char** argv) {
       {"no-runtime.html", NoRuntimePage},
       {"nonce-*.html", NoncePages},
       {"edge.html", EdgePage},
+      {"seethrough-*.html", SeeThroughPages},
+      {"edges.html", EdgesPage},
+      {"under-*.html", UnderHeaderPages},
   };
   for (const MattePage& matte : kMattePages) {
     PageServices services;

@@ -3,7 +3,7 @@
 // they belong and close again, and no page raises an error. A transparent GIF shows no light or
 // dark fringe on the page colour it was exported for.
 "use strict";
-const { test, check, equal, launch, launchFirefox, open: openIn, openAddress, serveFolder, base, run, bound, checkAccessibility, tidyReport, eachMenuState } = require("./harness");
+const { test, check, equal, launch, launchFirefox, open: openIn, openAddress, serveFolder, base, run, bound, checkAccessibility, tidyReport, eachMenuState, axeViolations, barScope } = require("./harness");
 
 const pages = process.argv[2];
 const open = (browser, file) => openIn(browser, pages, file);
@@ -216,6 +216,34 @@ const ownStyle = (page) => page.evaluate(() => ["own-p", "own-a", "own-img", "ow
   return id + ": " + ["display", "boxSizing", "paddingLeft", "borderTopWidth", "marginTop", "fontSize",
                       "lineHeight", "fontWeight", "color", "backgroundColor", "position", "verticalAlign"].map((p) => s[p]).join(" ");
 }).join("; "));
+
+// Two frames of the page drawn: what a scroll or a new size moves has moved.
+const frames = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+
+// Waits until no open menu is still unfolding: folded parts take no pointer.
+const unfolded = (page) => page.waitForFunction(() => window.quorMenu.openMenus().every((n) => document.getElementById("quormenu_" + n).style.clipPath === ""),
+                                                { timeout: bound(5000) });
+
+// The entries of the open menus that lie outside the window (less its scroll bars), or that the
+// pointer does not reach at their middle, as "menu: entry where".
+const unreachableEntries = (page) => page.evaluate(() => {
+  const out = [];
+  const width = document.documentElement.clientWidth, height = document.documentElement.clientHeight;
+  for (const menu of document.querySelectorAll("[id^=quormenu_]")) {
+    if (getComputedStyle(menu).visibility !== "visible") continue;
+    for (const a of menu.querySelectorAll("a")) {
+      const r = a.getBoundingClientRect();
+      const where = [r.left, r.top, r.right, r.bottom].map(Math.round).join(",");
+      if (r.left < 0 || r.top < 0 || r.right > width || r.bottom > height) {
+        out.push(`${menu.id}: ${a.textContent} at ${where}, outside the window of ${width}x${height}`);
+        continue;
+      }
+      const hit = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      if (!hit || !a.contains(hit)) out.push(`${menu.id}: ${a.textContent} at ${where} under ${hit ? hit.id || hit.tagName : "nothing"}`);
+    }
+  }
+  return out;
+});
 
 // The cases run in Chromium and again in Firefox ESR: the bar as a save leaves it in a page the
 // site owner changed (also under a policy of nonces), menus under a fixed header, the focus ring
@@ -431,6 +459,103 @@ const inBothBrowsers = [
     }
   }],
 
+  ["menus whose colours are derived read when they are see-through (0, 10, 30, 70 %) on a light and a dark page: no serious axe-core finding, every menu open and closed and an entry hovered", async (browser) => {
+    const found = [];
+    for (const percent of [0, 10, 30, 70])
+      for (const look of ["light", "dark"]) {
+        const file = `seethrough-${percent}-${look}.html`;
+        const { page, errors } = await open(browser, file);
+        try {
+          await checkAccessibility(page, file, barScope);
+        } catch (error) {
+          found.push(error.message);
+        }
+        // The highlight: the pointer on a plain entry of each bar's first menu.
+        for (const bar of ["a", "b", "c"].map((c) => `see${percent}${c}`)) {
+          await hover(page, `img[name="${bar}_b1"]`);
+          const entry = `#quormenu_${bar}_b1 > a:not([aria-haspopup])`;
+          await hover(page, entry);
+          for (const v of await axeViolations(page, entry))
+            if (v.impact === "critical" || v.impact === "serious") found.push(`${file}, ${bar}'s entry hovered: ${v.id} (${v.impact})`);
+        }
+        equal(errors.join("\n"), "", `${file}: errors`);
+        await page.close();
+      }
+    equal(found.join("\n"), "", "serious findings");
+  }],
+
+  ["menus at the window's right and bottom edges and under a fixed header in a short window open inside the window, and the pointer reaches every entry", async (browser) => {
+    const away = [];
+    const { page: edges, errors } = await open(browser, "edges.html");
+    await edges.setViewport({ width: 800, height: 600 });
+    const states = await eachMenuState(edges, async (state) => {
+      if (state === "closed") return;
+      await unfolded(edges);
+      for (const entry of await unreachableEntries(edges)) away.push(`edges.html, ${state}: ${entry}`);
+    });
+    equal(states, 10, "edges.html: closed, and nine menus open in turn");
+    equal(errors.join("\n"), "", "edges.html: errors");
+    await edges.close();
+    // The header's bar in a window hardly taller than the header (the page's bar in its box
+    // lies under the header there).
+    const { page: short } = await open(browser, "fixed-header.html");
+    await short.setViewport({ width: 800, height: 70 });
+    for (const chain of [["menu_b1"], ["menu_b1", "menu_b1_1"], ["menu_b2"]]) {
+      await short.evaluate(() => window.quorMenu.close());
+      for (const step of chain) {
+        await short.focus(`#${step}_item`);
+        await short.keyboard.press("Enter");
+      }
+      equal((await short.evaluate(() => window.quorMenu.openMenus())).join(" "), chain.join(" "), "fixed-header.html: open menus");
+      for (const entry of await unreachableEntries(short)) away.push(`fixed-header.html, ${chain.join(" ")}: ${entry}`);
+    }
+    await short.close();
+    // By the pointer: from the right-hand column's button into its menu and on into the submenu.
+    const { page } = await open(browser, "edges.html");
+    await hover(page, 'img[name="menuv_b1"]');
+    await unfolded(page);
+    await hover(page, "#menuv_b1_1_item");
+    await unfolded(page);
+    check(await visible(page, "quormenu_menuv_b1_1"), "the submenu opens under the pointer");
+    // The column's menu turned to the left, and its submenu goes on that way, off the bar.
+    const [column, menu, submenu] = [await box(page, 'img[name="menuv_b1"]'), await box(page, "#quormenu_menuv_b1"), await box(page, "#quormenu_menuv_b1_1")];
+    check(Math.round(menu.right) <= Math.round(column.left) && Math.round(submenu.right) <= Math.round(menu.left),
+          `the menu left of its button, the submenu left of the menu: ${JSON.stringify({ column, menu, submenu })}`);
+    await hover(page, "#quormenu_menuv_b1_1 a");
+    equal((await page.evaluate(() => window.quorMenu.openMenus())).join(" "), "menuv_b1 menuv_b1_1", "the pointer on the submenu's entry keeps it open");
+    for (const entry of await unreachableEntries(page)) away.push(`edges.html by the pointer: ${entry}`);
+    await page.close();
+    equal(away.join("\n"), "", "entries out of reach");
+  }],
+
+  ["a menu whose button the page scrolls under a fixed or sticky header closes: the header's link takes the pointer again", async (browser) => {
+    for (const file of ["under-fixed.html", "under-sticky.html"]) {
+      const { page, errors } = await open(browser, file);
+      await page.focus("#menu_b1_item");
+      await page.keyboard.press("Enter");
+      check(await visible(page, "quormenu_menu_b1"), `${file}: the menu opens`);
+      const link = await box(page, "#head-link");
+      const onLink = () => page.evaluate((x, y) => { const e = document.elementFromPoint(x, y); return e ? e.id || e.tagName : "nothing"; },
+                                         (link.left + link.right) / 2, (link.top + link.bottom) / 2);
+      await page.evaluate(() => window.scrollTo(0, 40));
+      await frames(page);
+      check(await visible(page, "quormenu_menu_b1"), `${file}: the menu stays open while its button shows`);
+      await page.evaluate(() => window.scrollTo(0, 180));
+      await frames(page);
+      const button = await box(page, 'img[name="menu_b1"]');
+      check(button.top < 80, `${file}: the button under the header (${button.top})`);
+      equal((await page.evaluate(() => window.quorMenu.openMenus())).join(" "), "", `${file}: open menus`);
+      equal(await onLink(), "head-link", `${file}: what the pointer finds on the header's link`);
+      await page.evaluate(() => window.scrollTo(0, 0));
+      await frames(page);
+      await page.focus("#menu_b1_item");
+      await page.keyboard.press("Enter");
+      check(await visible(page, "quormenu_menu_b1"), `${file}: the menu opens again`);
+      equal(errors.join("\n"), "", `${file}: errors`);
+      await page.close();
+    }
+  }],
+
   ["a bar of menus whose page never loads its runtime says so in the console", async (browser) => {
     const { page, errors } = await open(browser, "no-runtime.html");
     await page.waitForFunction(() => document.title === "inserted", { timeout: bound(5000) });
@@ -491,8 +616,11 @@ run(async () => {
       const menu = await box(page, "#quormenu_menu_b1");
       equal(Math.round(menu.left), Math.round(button.left), "menu under the button's left edge");
       equal(Math.round(menu.top), Math.round(button.bottom), "menu below the button");
+      // The menu is see-through by its backgrounds; its text stays solid.
       const style = await page.$eval("#quormenu_menu_b1", (e) => { const s = getComputedStyle(e); return [s.opacity, s.backgroundColor, s.borderTopWidth]; });
-      equal(style.join(" "), "0.9 rgb(240, 240, 240) 1px", "transparency, colour and border");
+      equal(style.join(" "), "1 rgba(240, 240, 240, 0.9) 1px", "transparency, colour and border");
+      const entryStyle = await page.$eval("#quormenu_menu_b1 a", (e) => { const s = getComputedStyle(e); return [s.backgroundColor, s.color]; });
+      equal(entryStyle.join(" "), "rgba(240, 240, 240, 0.9) rgb(32, 32, 32)", "an entry's see-through background and solid text");
       const texts = await page.$$eval("#quormenu_menu_b1 a", (as) => as.map((a) => a.textContent));
       equal(texts.join("|"), "Tools|Parts \"all\"", "entries, escaped texts shown as written");
       equal(await page.$$eval("#quormenu_menu_b1 .quormenu-separator", (s) => s.length), 1, "separator");
@@ -659,7 +787,7 @@ run(async () => {
       await hover(page, 'img[name="menu_b1"]');
       check(await visible(page, "quormenu_menu_b1"), "the menu opens");
       equal(base(await imageSrc(page, "menu_b1")), "menu_b1_over.gif", "menu button rollover");
-      equal(await page.$eval("#quormenu_menu_b1", (e) => getComputedStyle(e).opacity), "0.9", "the menu's transparency");
+      equal(await page.$eval("#quormenu_menu_b1", (e) => getComputedStyle(e).backgroundColor), "rgba(240, 240, 240, 0.9)", "the menu's transparency");
       await hover(page, 'img[name="navh_b2"]');
       equal(base(await imageSrc(page, "navh_b2")), "navh_b2_over.gif", "rollover button");
       equal(await page.$eval('img[name="navh_b2"]', (i) => i.closest("a").getAttribute("href")), "js/../news.html", "links as the bar wrote them");
@@ -812,7 +940,7 @@ run(async () => {
       check(await visible(page, "quormenu_old_b1"), "its menu opens");
       equal(base(await imageSrc(page, "old_b1")), "old_b1_over.gif", "its rollover");
       equal(await page.$eval("#quormenu_old_b1 a", (a) => a.getAttribute("href")), "archive.html", "its entry's link");
-      equal(await page.$eval("#quormenu_old_b1", (e) => getComputedStyle(e).opacity), "0.8", "its transparency");
+      equal(await page.$eval("#quormenu_old_b1", (e) => { const s = getComputedStyle(e); return s.opacity + " " + s.backgroundColor; }), "1 rgba(255, 255, 255, 0.8)", "its transparency");
       equal(errors.filter((e) => !e.includes("news.html")).join("\n"), "", "errors");
     });
 

@@ -34,9 +34,11 @@
 //
 // The bar is written where its script tag stands, also when the script runs after the page was
 // parsed (defer, async, inserted by another script), where document.write cannot write. Its
-// menus stack above whatever the page positions, stay at their buttons while the page (or a box
-// of it) scrolls, also under a fixed header, and under forced colours (a high-contrast theme)
-// they keep an edge and their submenu arrows in the theme's colours.
+// menus stack above whatever the page positions, open inside the window, stay at their buttons
+// while the page (or a box of it) scrolls, also under a fixed header, close when the page
+// scrolls their button away or under its header, fade only their backgrounds when they are
+// see-through, and under forced colours (a high-contrast theme) they keep an edge and their
+// submenu arrows in the theme's colours.
 
 (function () {
   if (window.quorMenu) return;  // a second bar on the page loads the runtime again
@@ -50,6 +52,7 @@
     open: [],           // names of the open menus, outermost first
     closeTimer: null,
     closeDelay: 400,    // milliseconds between leaving the menus and their closing
+    turned: {},         // name -> true while the menu opens the other way than its script says
     touch: null,        // { name, wasOpen } of the item a finger went down on
     anchor: null,       // the element of a bar script run late by runAt
     styled: false,
@@ -307,6 +310,7 @@
       // An entry that opens a submenu of its own: ext holds its text.
       state.items[name] = { direction: direction };
       var opens = " quormenu-opens" + (direction == 3 ? " quormenu-opens-left" : "");
+      state.submenu.classes = state.submenu.classes.concat(classList(cssClass));
       state.submenu.html += "<a id=\"" + name + "_item\" class=\"" + attr(cssClass) + opens + "\"" + popupAttrs(name) +
           linkAttrs(link, target) + ">" + ext + "</a>";
       return;
@@ -325,15 +329,20 @@
   };
 
   window.startSubmenu = function (name, menuClass, width) {
-    var opacity = scriptOpacity();
-    state.submenu = { name: name, width: width, frames: scriptFrames(),
+    state.submenu = { name: name, width: width, frames: scriptFrames(), opacity: scriptOpacity(),
+      classes: classList(menuClass),
       // The shadow sets the menu off from the page whether or not it has a border. The menu's
       // place and its being hidden are its own, not only its style sheet's: a script whose
-      // style sheet could not be written still has working menus.
+      // style sheet could not be written still has working menus. Its transparency is given
+      // when it first opens (see fade).
       html: "<div id=\"quormenu_" + name + "\" class=\"quormenu " + attr(menuClass) + "\" style=\"width:" + width +
-        "px !important;box-shadow:0 3px 10px rgba(0,0,0,0.22);" + (opacity != "" ? "opacity:" + opacity + ";" : "") +
+        "px !important;box-shadow:0 3px 10px rgba(0,0,0,0.22);" +
         "position:absolute;left:0px;top:0px;visibility:hidden;z-index:" + topLayer + "\">" };
   };
+
+  function classList(text) {
+    return String(text || "").split(/\s+/).filter(function (c) { return c != ""; });
+  }
 
   window.submenuItem = function (text, link, target, cssClass) {
     var menu = state.submenu;
@@ -342,12 +351,14 @@
           menu.width, 8) + "</div>";
       return;
     }
+    menu.classes = menu.classes.concat(classList(cssClass));
     menu.html += "<a class=\"" + attr(cssClass) + "\"" + linkAttrs(link, target) + ">" + text + "</a>";
   };
 
   window.endSubmenu = function (name) {
-    emit(state.submenu.html + "</div>");
-    state.menus[name] = { width: state.submenu.width, frames: state.submenu.frames };
+    var menu = state.submenu;
+    emit(menu.html + "</div>");
+    state.menus[name] = { width: menu.width, frames: menu.frames, opacity: menu.opacity, classes: menu.classes };
     state.submenu = null;
   };
 
@@ -442,6 +453,18 @@
     return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
   }
 
+  // The window's visible area (less its scroll bars) in page coordinates, or in the window's own
+  // for what is fixed.
+  function windowBox(fixed) {
+    var root = document.compatMode == "BackCompat" && document.body ? document.body : document.documentElement;
+    var width = window.innerWidth || root.clientWidth, height = window.innerHeight || root.clientHeight;
+    if (root.clientWidth > 0) width = Math.min(width, root.clientWidth);
+    if (root.clientHeight > 0) height = Math.min(height, root.clientHeight);
+    var x = fixed ? 0 : window.pageXOffset || document.documentElement.scrollLeft || 0;
+    var y = fixed ? 0 : window.pageYOffset || document.documentElement.scrollTop || 0;
+    return { left: x, top: y, right: x + width, bottom: y + height };
+  }
+
   // True when el lies in a part of the page that stays where it is while the page scrolls (a
   // fixed header, say).
   function inFixedPart(el) {
@@ -466,8 +489,27 @@
     var outer = depth == 0 ? box : boxOf(anchor.parentNode);
     var direction = state.items[name] ? state.items[name].direction : 2;
     menu.style.position = fixed ? "fixed" : "absolute";
-    var left = direction == 2 ? box.left : (direction == 3 ? outer.left - menu.offsetWidth : outer.right);
-    var top = direction == 2 ? box.bottom : box.top;
+    // Inside the window: a menu that would run past its right or bottom edge opens the other
+    // way where there is room for it, else it is moved in as far as needed; the window's left
+    // and top edges come first, so that a menu larger than the window shows its start.
+    var width = menu.offsetWidth, height = menu.offsetHeight;
+    var view = windowBox(fixed);
+    var left, top;
+    if (direction == 2) {
+      left = box.left;
+      top = box.bottom;
+      if (top + height > view.bottom && box.top - height >= view.top) top = box.top - height;
+    } else {
+      // A submenu goes on the way its menu went: a menu turned to the left turns its submenus.
+      var toRight = (direction != 3) != (depth > 0 && !!state.turned[name.replace(/_\d+$/, "")]);
+      if (toRight && outer.right + width > view.right && outer.left - width >= view.left) toRight = false;
+      else if (!toRight && outer.left - width < view.left && outer.right + width <= view.right) toRight = true;
+      state.turned[name] = toRight != (direction != 3);
+      left = toRight ? outer.right : outer.left - width;
+      top = box.top;
+    }
+    left = Math.max(view.left, Math.min(left, view.right - width));
+    top = Math.max(view.top, Math.min(top, view.bottom - height));
     menu.style.left = left + "px";
     menu.style.top = top + "px";
     // The menu's left and top count from its containing block: the page's top left corner, or
@@ -481,8 +523,38 @@
     return true;
   }
 
-  function follow() {
+  // Open menus go with their buttons. A button that the page (or a box of it) scrolled out of
+  // the window, or under something of the page's (a fixed or sticky header), closes its menus:
+  // drawn over the header they would hide it and take the pointer from its links. A new window
+  // size only places them anew (a screenshot may make the window small for a moment).
+  function follow(event) {
+    if (event && event.type == "scroll" && state.open.length && !buttonShows(state.open[0])) {
+      var focused = menuOf(document.activeElement) != "";
+      var button = itemElement(state.open[0]);
+      closeAll();
+      if (focused && button) {
+        try {
+          button.focus({ preventScroll: true });
+        } catch (e) {
+          button.focus();
+        }
+      }
+      return;
+    }
     for (var i = 0; i < state.open.length; i++) place(state.open[i]);
+  }
+
+  // True when the middle of button "name" lies in the window and nothing of the page's covers it
+  // there (its own menus may).
+  function buttonShows(name) {
+    var image = document.images[name];
+    if (!image || !document.elementFromPoint) return true;
+    var r = image.getBoundingClientRect();
+    var x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    var view = windowBox(true);
+    if (x < 0 || y < 0 || x >= view.right || y >= view.bottom) return false;
+    var hit = document.elementFromPoint(x, y);
+    return !hit || hit == image || itemOf(hit) == name || menuOf(hit) != "";
   }
 
   // Opens menu "name" beside what opens it.
@@ -495,12 +567,117 @@
     // script's style sheet gives it less).
     if (menu.parentNode != document.body) document.body.appendChild(menu);
     menu.style.zIndex = topLayer;
+    fade(name, menu);
     place(name);
     menu.style.visibility = "visible";
     state.open.push(name);
     setExpanded(name, true);
     var frames = state.menus[name] ? state.menus[name].frames : 0;
     if (frames > 0 && !reducedMotion()) unfold(menu, frames);
+  }
+
+  // A see-through menu fades its backgrounds only: its text, arrows and separators stay solid,
+  // so that the text reads over whatever the page has beneath. The menu's rules in the bar's
+  // style sheet (the menu's own, its entries' and their highlights') take the transparency as
+  // the alpha of their background colours; where that would no longer let text that reads on
+  // the solid colour (4.5:1) read over some page, white, black or any colour between, every
+  // background of the menu fades less. Without its rules (a style sheet that could not be
+  // written, or one the page keeps from scripts) the whole menu fades, as menus always did.
+  var fadedClasses = {};  // the classes of the menus done -> whether their rules were found
+  var fadedRules = [];    // the rules faded, each once (menus share their entries' rules)
+
+  function fade(name, menu) {
+    var info = state.menus[name];
+    if (!info || info.faded) return;
+    info.faded = true;
+    var opacity = parseFloat(info.opacity);
+    if (!(opacity >= 0 && opacity < 1)) return;
+    var key = info.classes.slice(0).sort().join(" ");
+    if (!fadedClasses.hasOwnProperty(key)) fadedClasses[key] = fadeRules(info.classes, opacity);
+    if (!fadedClasses[key]) menu.style.opacity = String(opacity);
+  }
+
+  function fadeRules(classes, opacity) {
+    var patterns = [];
+    for (var i = 0; i < classes.length; i++)
+      patterns.push(new RegExp("\\." + classes[i].replace(/[^\w-]/g, "\\$&") + "(?![\\w-])"));
+    var rules = [];
+    var sheets = document.styleSheets || [];
+    for (var s = 0; s < sheets.length; s++) {
+      var list = null;
+      try {
+        list = sheets[s].cssRules;
+      } catch (e) {
+        list = null;  // another site's style sheet: never the bar's
+      }
+      for (var r = 0; list && r < list.length; r++) {
+        var rule = list[r];
+        if (!rule.selectorText || !rule.style) continue;
+        for (var p = 0; p < patterns.length; p++) {
+          if (patterns[p].test(rule.selectorText)) {
+            rules.push(rule);
+            break;
+          }
+        }
+      }
+    }
+    var alpha = opacity, grounds = [], found = false;
+    for (i = 0; i < rules.length; i++) {
+      var done = fadedRules.indexOf(rules[i]) >= 0;
+      var ground = done ? null : colourOf(rules[i].style.backgroundColor);
+      grounds.push(ground && ground[3] == 1 ? ground : null);
+      found = found || done;
+      var text = colourOf(rules[i].style.color);
+      if (grounds[i] && text && text[3] == 1) alpha = Math.max(alpha, alphaToRead(text, ground, opacity));
+    }
+    for (i = 0; i < rules.length; i++) {
+      if (!grounds[i]) continue;
+      found = true;
+      fadedRules.push(rules[i]);
+      rules[i].style.setProperty("background-color", "rgba(" + grounds[i].slice(0, 3).join(", ") + ", " + alpha + ")",
+                                 rules[i].style.getPropertyPriority("background-color"));
+    }
+    return found;
+  }
+
+  // [red, green, blue, alpha] of a colour as a style sheet gives it back, or null.
+  function colourOf(text) {
+    var m = /^rgba?\(\s*([\d.]+),\s*([\d.]+),\s*([\d.]+)(?:,\s*([\d.]+))?\s*\)$/.exec(String(text || ""));
+    return m ? [Number(m[1]), Number(m[2]), Number(m[3]), m[4] === undefined || m[4] === "" ? 1 : Number(m[4])] : null;
+  }
+
+  function luminance(c) {
+    var sum = 0, weights = [0.2126, 0.7152, 0.0722];
+    for (var i = 0; i < 3; i++) {
+      var v = c[i] / 255;
+      sum += weights[i] * (v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4));
+    }
+    return sum;
+  }
+
+  // The contrast of text on ground at alpha over the lightest and the darkest page, whichever is
+  // less: every page colour gives a background between those two.
+  function contrastOverAnyPage(text, ground, alpha) {
+    var t = luminance(text), least = 21;
+    for (var page = 0; page <= 255; page += 255) {
+      var g = luminance([0, 1, 2].map(function (i) { return Math.round(alpha * ground[i] + (1 - alpha) * page); }));
+      least = Math.min(least, (Math.max(t, g) + 0.05) / (Math.min(t, g) + 0.05));
+    }
+    return least;
+  }
+
+  // The least alpha from "least" up at which the text reads over any page; "least" when the text
+  // does not read on the solid colour either (the colours are the user's, and stay).
+  function alphaToRead(text, ground, least) {
+    var need = 4.55;  // a little above 4.5: browsers round the colours they blend
+    if (contrastOverAnyPage(text, ground, 1) < need || contrastOverAnyPage(text, ground, least) >= need) return least;
+    var low = least, high = 1;
+    for (var i = 0; i < 16; i++) {
+      var middle = (low + high) / 2;
+      if (contrastOverAnyPage(text, ground, middle) >= need) high = middle;
+      else low = middle;
+    }
+    return Math.ceil(high * 100) / 100;
   }
 
   // Unfolds a menu from its top edge in "steps" steps of 50 ms.
