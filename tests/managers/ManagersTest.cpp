@@ -34,6 +34,8 @@
 #include "document/OperationsManager.h"
 #include "document/Options.h"
 #include "editors/FontList.h"
+#include "editors/SizeTextResource.h"
+#include "editors/TextDlg.h"
 #include "output/OutputResource.h"
 #include "gallery/StaticGallery.h"
 #include "app/shell/OpenFiles.h"
@@ -47,6 +49,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -761,6 +764,63 @@ TEST_F(MainDialogPages, NewNavigationBarStaysInNavigationBarMode)
     EXPECT_EQ(CurrentType(), 11);
     EXPECT_EQ(main->HandleCommand("revive"), 1);
     EXPECT_TRUE(operations->IsNavBarMode());
+}
+
+// A text typed on the font page is applied when the typing pauses. Whatever the user does
+// before that pause, the graphic kept for a revert, written or shown next has the text typed,
+// and a revert never gets the text back afterwards.
+TEST_F(MainDialogPages, AnEditWaitingOnItsTimerIsInEveryKeptGraphic)
+{
+    CMainWinManager* main = top->GetMainManager();
+    struct Case {
+        const char* what;
+        std::function<void()> leave;
+        bool revertAfter;          // "revive" then: the graphic kept at the switch comes back
+        const char* textAfter;     // the first story's text in the end
+    } cases[] = {
+        {"design page", [this] { Key(VK_F3); }, true, "Spring Sale"},
+        {"texture page", [this] { Key(VK_F6); }, true, "Spring Sale"},
+        {"size page", [this] { Key(VK_F7); }, true, "Spring Sale"},
+        {"save page", [this] { Key(VK_F12); }, true, "Spring Sale"},
+        {"save message",
+         [this] {
+             CSaveFileMessage save("C:\\Site\\Graphic1.gif");
+             top->HandleMessage(&save);
+         },
+         false, "Spring Sale"},
+        {"themes page", [main] { main->ShowThemesPage(); }, false, "Spring Sale"},
+        {"home", [this] { Key(VK_F2); }, false, "Spring Sale"},
+        // Undo on the page itself: the edit is applied, then undone with the rest.
+        {"undo", [this] { Key('Z', VK_CONTROL); }, false, "Our Story"},
+    };
+    for (const Case& c : cases) {
+        top->HandleCommand("type-projects");
+        ASSERT_TRUE(main->IsActive()) << c.what;
+        COptions* record = GetOptions();
+        ASSERT_TRUE(record);
+        record->SetStoryText("Our Story", 0);
+        Key(VK_F4);
+        ASSERT_EQ(CurrentType(), 7) << c.what;
+        CTextDlg* panel = dynamic_cast<CTextDlg*>(main->GetCurrentPage()->GetPanel());
+        ASSERT_TRUE(panel && panel->GetSafeHwnd()) << c.what;
+        const HWND edit = ::GetDlgItem(panel->GetSafeHwnd(), IDC_TEXT_EDIT);
+        ::SendMessageA(edit, EM_SETSEL, 0, -1);
+        ::SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("Spring Sale"));
+        ASSERT_GT(panel->GetTextTimer(), 0) << c.what;
+        ASSERT_EQ(std::string((const char*)record->GetStoryText(0)), "Our Story") << c.what;
+
+        c.leave();
+        if (c.revertAfter)
+            EXPECT_EQ(top->HandleCommand("revive"), 1) << c.what;
+        EXPECT_EQ(panel->GetTextTimer(), 0) << c.what;
+        // The timer's tick, were it still waiting.
+        if (panel->GetTextTimer() > 0)
+            panel->SendMessage(WM_TIMER, static_cast<WPARAM>(panel->GetTextTimer()), 0);
+        EXPECT_EQ(std::string((const char*)GetOptions()->GetStoryText(0)), c.textAfter) << c.what;
+        if (!main->IsActive())
+            continue;
+        Key(VK_F2);
+    }
 }
 
 // A photo opened while a bar is being edited, from the import page or from outside while the
