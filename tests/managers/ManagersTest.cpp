@@ -766,60 +766,74 @@ TEST_F(MainDialogPages, NewNavigationBarStaysInNavigationBarMode)
     EXPECT_TRUE(operations->IsNavBarMode());
 }
 
-// A text typed on the font page is applied when the typing pauses. Whatever the user does
-// before that pause, the graphic kept for a revert, written or shown next has the text typed,
-// and a revert never gets the text back afterwards.
+// A text or a text size typed on the font page is applied when the typing pauses. Whatever the
+// user does before that pause, in a single graphic or a bar, the graphic kept for a revert,
+// written or shown next has the edit, and a revert never gets the edit back afterwards.
 TEST_F(MainDialogPages, AnEditWaitingOnItsTimerIsInEveryKeptGraphic)
 {
     CMainWinManager* main = top->GetMainManager();
-    struct Case {
+    struct Graphic {
+        const char* what;
+        std::function<void()> start;
+        int edit;
+        const char* typed[2];  // the one that differs from the graphic's is typed
+        std::string (*read)(COptions*);
+    } graphics[] = {
+        {"graphic", [this] { top->HandleCommand("type-projects"); }, IDC_TEXT_EDIT, {"Spring Sale", "Summer Sale"},
+         [](COptions* record) { return std::string((const char*)record->GetStoryText(0)); }},
+        {"bar", [this] { Key('N'); }, IDC_TEXT_POINT_SIZE, {"31", "33"},
+         [](COptions* record) { return std::to_string(static_cast<int>(record->GetFontSize(0) + 0.5)); }},
+    };
+    struct Path {
         const char* what;
         std::function<void()> leave;
-        bool revertAfter;          // "revive" then: the graphic kept at the switch comes back
-        const char* textAfter;     // the first story's text in the end
-    } cases[] = {
-        {"design page", [this] { Key(VK_F3); }, true, "Spring Sale"},
-        {"texture page", [this] { Key(VK_F6); }, true, "Spring Sale"},
-        {"size page", [this] { Key(VK_F7); }, true, "Spring Sale"},
-        {"save page", [this] { Key(VK_F12); }, true, "Spring Sale"},
+        bool revertAfter;  // "revive" then: the graphic kept at the last page switch comes back
+        bool kept;         // the edit is in the graphic in the end
+    } paths[] = {
+        {"design page", [this] { Key(VK_F3); }, true, true},
+        {"texture page", [this] { Key(VK_F6); }, true, true},
+        {"size page", [this] { Key(VK_F7); }, true, true},
+        {"save page", [this] { Key(VK_F12); }, true, true},
         {"save message",
          [this] {
              CSaveFileMessage save("C:\\Site\\Graphic1.gif");
              top->HandleMessage(&save);
          },
-         false, "Spring Sale"},
-        {"themes page", [main] { main->ShowThemesPage(); }, false, "Spring Sale"},
-        {"home", [this] { Key(VK_F2); }, false, "Spring Sale"},
+         false, true},
+        {"themes page", [main] { main->ShowThemesPage(); }, false, true},
+        {"home", [this] { Key(VK_F2); }, false, true},
         // Undo on the page itself: the edit is applied, then undone with the rest.
-        {"undo", [this] { Key('Z', VK_CONTROL); }, false, "Our Story"},
+        {"undo", [this] { Key('Z', VK_CONTROL); }, false, false},
     };
-    for (const Case& c : cases) {
-        top->HandleCommand("type-projects");
-        ASSERT_TRUE(main->IsActive()) << c.what;
-        COptions* record = GetOptions();
-        ASSERT_TRUE(record);
-        record->SetStoryText("Our Story", 0);
-        Key(VK_F4);
-        ASSERT_EQ(CurrentType(), 7) << c.what;
-        CTextDlg* panel = dynamic_cast<CTextDlg*>(main->GetCurrentPage()->GetPanel());
-        ASSERT_TRUE(panel && panel->GetSafeHwnd()) << c.what;
-        const HWND edit = ::GetDlgItem(panel->GetSafeHwnd(), IDC_TEXT_EDIT);
-        ::SendMessageA(edit, EM_SETSEL, 0, -1);
-        ::SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("Spring Sale"));
-        ASSERT_GT(panel->GetTextTimer(), 0) << c.what;
-        ASSERT_EQ(std::string((const char*)record->GetStoryText(0)), "Our Story") << c.what;
+    for (const Graphic& g : graphics) {
+        for (const Path& p : paths) {
+            const std::string what = std::string(g.what) + ", " + p.what;
+            g.start();
+            ASSERT_TRUE(main->IsActive()) << what;
+            Key(VK_F4);
+            ASSERT_EQ(CurrentType(), 7) << what;
+            CTextDlg* panel = dynamic_cast<CTextDlg*>(main->GetCurrentPage()->GetPanel());
+            ASSERT_TRUE(panel && panel->GetSafeHwnd()) << what;
+            // The start resumes the working copy the last path kept.
+            const std::string before = g.read(GetOptions());
+            const char* typed = before == g.typed[0] ? g.typed[1] : g.typed[0];
+            const HWND edit = ::GetDlgItem(panel->GetSafeHwnd(), g.edit);
+            ::SendMessageA(edit, EM_SETSEL, 0, -1);
+            ::SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(typed));
+            ASSERT_GT(panel->GetTextTimer(), 0) << what;
+            ASSERT_EQ(g.read(GetOptions()), before) << what;
 
-        c.leave();
-        if (c.revertAfter)
-            EXPECT_EQ(top->HandleCommand("revive"), 1) << c.what;
-        EXPECT_EQ(panel->GetTextTimer(), 0) << c.what;
-        // The timer's tick, were it still waiting.
-        if (panel->GetTextTimer() > 0)
-            panel->SendMessage(WM_TIMER, static_cast<WPARAM>(panel->GetTextTimer()), 0);
-        EXPECT_EQ(std::string((const char*)GetOptions()->GetStoryText(0)), c.textAfter) << c.what;
-        if (!main->IsActive())
-            continue;
-        Key(VK_F2);
+            p.leave();
+            if (p.revertAfter)
+                EXPECT_EQ(top->HandleCommand("revive"), 1) << what;
+            EXPECT_EQ(panel->GetTextTimer(), 0) << what;
+            // The timer's tick, were it still waiting.
+            if (panel->GetTextTimer() > 0)
+                panel->SendMessage(WM_TIMER, static_cast<WPARAM>(panel->GetTextTimer()), 0);
+            EXPECT_EQ(g.read(GetOptions()), p.kept ? std::string(typed) : before) << what;
+            if (main->IsActive())
+                Key(VK_F2);
+        }
     }
 }
 
