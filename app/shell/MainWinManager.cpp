@@ -849,8 +849,6 @@ int CMainWinManager::HandleCommand(const CString& command)
 {
     if (!GetOptions() || !GetOperationsManager())
         return 0;
-    // Commands preview, save, revert or replace the graphic: each sees every edit made.
-    ApplyPendingEdits();
     if (command.CompareNoCase("recachesearchgallerylists") == 0 && m_pages[4])
         return m_pages[4]->HandleCommand(command);
     if (command == "fontchanged") {
@@ -890,6 +888,8 @@ int CMainWinManager::HandleCommand(const CString& command)
                 m_pages[type]->HandleCommand(command);
     if (!CommandStartsWith(command, "type"))
         return 0;
+    // The graphic is replaced: an edit still waiting belongs to the one shown until now.
+    ApplyPendingEdits();
     StartGraphic(command);
     if (m_active && m_themesRequested) {
         m_themesRequested = false;
