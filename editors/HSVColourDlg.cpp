@@ -147,9 +147,18 @@ int CHSVColourDlg::OnActivatePanel()
 
 int CHSVColourDlg::OnDeactivatePanel()
 {
-    StopApplyTimer();
+    // The colour picked last is applied while its entry is still the one selected.
+    ApplyPendingEdit();
     CBaseColourDialog::OnDeactivatePanel();
     return 1;
+}
+
+void CHSVColourDlg::ApplyPendingEdit()
+{
+    if (!m_applyTimer)
+        return;
+    StopApplyTimer();
+    ApplySchemeColour(m_patch.GetColour(), 1);
 }
 
 void CHSVColourDlg::SetInitialFocus()

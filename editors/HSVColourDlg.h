@@ -55,6 +55,7 @@ public:
     BOOL OnInitDialog() override;
     int OnActivatePanel() override;
     int OnDeactivatePanel() override;
+    void ApplyPendingEdit() override;
     void SetInitialFocus() override;
     void ShowColour(COLORREF colour) override;
     BOOL PreTranslateMessage(MSG* msg) override;

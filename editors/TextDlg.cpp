@@ -349,12 +349,10 @@ void CTextDlg::ShowButtonList(bool show)
         HideItem(id);
 }
 
-int CTextDlg::OnDeactivatePanel()
+void CTextDlg::ApplyPendingEdit()
 {
     if (m_textTimer > 0)
         OnTimer(static_cast<UINT_PTR>(m_textTimer));
-    COptionsDlg::OnDeactivatePanel();
-    return 1;
 }
 
 int CTextDlg::GetInitialFocusId()

@@ -40,7 +40,7 @@ public:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
     int OnActivatePanel() override;
-    int OnDeactivatePanel() override;
+    void ApplyPendingEdit() override;
     int GetInitialFocusId() override;
 
     void OnFontChosen(const CString& fullName, const ENUMLOGFONTA* font) override;

@@ -886,6 +886,12 @@ void CTextureDlg::ApplyDelayedChange()
     m_delayKind = 0;
 }
 
+void CTextureDlg::ApplyPendingEdit()
+{
+    if (m_delayTimer)
+        ApplyDelayedChange();
+}
+
 void CTextureDlg::OnHScroll(UINT code, UINT position, CWnd* bar)
 {
     if (!bar || bar->GetSafeHwnd() != m_scaleSlider.GetSafeHwnd()) {

@@ -62,6 +62,7 @@ public:
     bool IsScaleAngleEnabled() const { return m_scaleAngleEnabled != 0; }
     int GetDelayKind() const { return m_delayKind; }
     UINT_PTR GetDelayTimer() const { return m_delayTimer; }
+    void ApplyPendingEdit() override;
     CAngleDial* GetDial() const { return m_dial; }
     const std::vector<CString>& GetFractalLines() const { return m_fractalLines; }
 

@@ -120,12 +120,10 @@ void CTimerBasedDlg::OnTimer(UINT_PTR id)
     Default();
 }
 
-int CTimerBasedDlg::OnDeactivatePanel()
+void CTimerBasedDlg::ApplyPendingEdit()
 {
     if (m_applyTimer > -1) {
         StopApplyTimer();
         ApplyChanges(0, true);
     }
-    COptionsDlg::OnDeactivatePanel();
-    return 1;
 }

@@ -20,7 +20,7 @@ public:
     CTimerBasedDlg(UINT templateId, CWnd* parent);
     ~CTimerBasedDlg() override;
 
-    int OnDeactivatePanel() override;
+    void ApplyPendingEdit() override;
 
     // The apply sequence: BeforeApply, UpdateConstraint, RenderGraphic, AfterApply; answers 1.
     virtual int ApplyChanges(int force, bool showWaitCursor);

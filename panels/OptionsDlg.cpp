@@ -204,6 +204,7 @@ int COptionsDlg::OnActivatePanel()
 
 int COptionsDlg::OnDeactivatePanel()
 {
+    ApplyPendingEdit();
     if (m_backgroundRenderer)
         GetPanelServices().FreeRendererBuffer(m_backgroundRenderer);
     EndHotSpotCapture();

@@ -6,7 +6,8 @@
 //   1. OnActivatePanel before the panel is shown; zero keeps it hidden (the manager then asks
 //      the top-level manager to activate instead), non-zero: the manager places and shows it
 //      and calls SetInitialFocus.
-//   2. When the page is left the manager hides the panel, then calls OnDeactivatePanel.
+//   2. When the page is left the manager hides the panel, then calls OnDeactivatePanel, which
+//      applies an edit still waiting on a timer (ApplyPendingEdit) before anything else.
 //   3. After the current graphic changed, ApplyToStyle.
 // Panels never close on Enter or Esc. Ctrl+C, Ctrl+S and Ctrl+Z typed in a panel reach the
 // window managers as key messages; F-keys are decided by the main dialog. Every derived
@@ -38,6 +39,9 @@ public:
     virtual void GoHomeFolder() {}
     virtual int OnActivatePanel();
     virtual int OnDeactivatePanel();
+    // An edit still waiting on the panel's timer, applied to the graphic now. Called before the
+    // graphic is copied, kept or written, and when the page is left; nothing when none waits.
+    virtual void ApplyPendingEdit() {}
     virtual int GetInitialFocusId() { return 0; }
     virtual void ApplyToStyle() {}
     virtual int GetPixelsItem(int id);

@@ -328,8 +328,16 @@ void CMainWinManager::SelectButton(int pageId)
         m_buttonBar->ActivatePage(pageId);
 }
 
+void CMainWinManager::ApplyPendingEdits()
+{
+    for (CWinManagerBase* page : m_pages)
+        if (page)
+            page->ApplyPendingEdit();
+}
+
 CWinManagerBase* CMainWinManager::EnterPage(int type, const CGalleryLocation* location)
 {
+    ApplyPendingEdits();
     CWinManagerBase* previous = m_currentPage;
     CWinManagerBase* page = GetPage(type, true, location);
     if (!page)
@@ -350,6 +358,7 @@ void CMainWinManager::ShowPageOf(int type, const CGalleryLocation* location)
 
 void CMainWinManager::ShowExportFolderPage()
 {
+    ApplyPendingEdits();
     // The page opens where exports go now.
     CGalleryLocation location;
     location.text = GetExportFolderPath();
@@ -407,6 +416,8 @@ int CMainWinManager::ShowSelectedPage()
 {
     if (!m_buttonBar)
         return 0;
+    // Before the graphic is kept for a revert or written for the next start.
+    ApplyPendingEdits();
     const int id = m_buttonBar->GetSelectedPage();
     COptions* options = GetOptions();
     // The home and import pages drop a photo's unsaved edits: the user is asked first.
@@ -600,6 +611,8 @@ int CMainWinManager::HandleMessage(CPanelMessage* message)
         if (CWidgetsDlg* dialog = GetMainDialog())
             if (dialog->GetUIServices())
                 dialog->GetUIServices()->ReleaseCaptureCursor(0);
+        // The keys that reach here copy, revert, preview or leave the graphic.
+        ApplyPendingEdits();
         const CKeyMessage* key = static_cast<const CKeyMessage*>(message);
         int vk = key->m_key;
         if (key->m_modifier == VK_MENU && (vk == 'M' || vk == 'S')) {
@@ -640,6 +653,7 @@ int CMainWinManager::HandleMessage(CPanelMessage* message)
     case 13: {
         // Save: the bar's save page in navigation-bar mode, else the graphic's, proposing the
         // sender's path.
+        ApplyPendingEdits();
         const CSaveFileMessage* save = static_cast<const CSaveFileMessage*>(message);
         COperationsManager* operations = GetOperationsManager();
         const int type = operations && operations->IsNavBarMode() ? 14 : 13;
@@ -722,6 +736,8 @@ void CMainWinManager::Revive(const CString& command)
     COptions* backup = GetBackupOptions();
     if (!options || !backup)
         return;
+    // An edit still waiting would otherwise land on the graphic after it was reverted.
+    ApplyPendingEdits();
     CWaitCursorGuard wait;
     if (m_currentPage && m_currentPage == m_pages[15]) {
         backup->CopyTo(*options, 0, (StyleChangeMask)groups);
@@ -874,6 +890,8 @@ int CMainWinManager::HandleCommand(const CString& command)
                 m_pages[type]->HandleCommand(command);
     if (!CommandStartsWith(command, "type"))
         return 0;
+    // The graphic is replaced: an edit still waiting belongs to the one shown until now.
+    ApplyPendingEdits();
     StartGraphic(command);
     if (m_active && m_themesRequested) {
         m_themesRequested = false;

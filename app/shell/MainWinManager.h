@@ -33,6 +33,10 @@ public:
     void UpdateTooltipRect() override;
 
     int ShowSelectedPage();
+    // Every edit still waiting on a panel's timer applied to the graphic. Every path that copies,
+    // keeps, writes or replaces the graphic (a page switch, Home, a save, a revert, closing)
+    // calls it first, so that no such edit is missed or lands afterwards.
+    void ApplyPendingEdits();
     int SelectPage(int pageId);
     // Selects a button of the bar without showing its page.
     void SelectButton(int pageId);

@@ -7,6 +7,7 @@
 #include "app/services/Errors.h"
 #include "app/services/TempFolder.h"
 #include "panels/PanelMessage.h"
+#include "app/shell/MainWinManager.h"
 #include "app/shell/TopLevelManager.h"
 #include "app/services/UIServices.h"
 #include "app/shell/WidgetsDlg.h"
@@ -398,6 +399,10 @@ void CWidgetsDlg::SaveWorkingCopy()
     CAppServicesHost* app = GetAppServicesHost();
     if (!app)
         return;
+    // The working copy holds the edit the user made last, even one still waiting on a timer.
+    if (CTopLevelManager* top = dynamic_cast<CTopLevelManager*>(m_topLevelManager))
+        if (CMainWinManager* main = top->GetBuiltMainManager())
+            main->ApplyPendingEdits();
     FileSystem::ClearLastWriteFailure();
     bool written = true;
     const CString path = SaveWorkingCopyOnClose(m_options, app->GetTempFolderPath(), manager->IsNavBarMode() != 0,

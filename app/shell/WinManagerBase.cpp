@@ -415,6 +415,13 @@ void CWinManagerBase::Activate(int)
     }
 }
 
+void CWinManagerBase::ApplyPendingEdit()
+{
+    if (Live(m_panel))
+        if (COptionsDlg* dialogPanel = dynamic_cast<COptionsDlg*>(m_panel))
+            dialogPanel->ApplyPendingEdit();
+}
+
 void CWinManagerBase::Deactivate()
 {
     if (!m_active)

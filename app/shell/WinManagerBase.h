@@ -113,6 +113,8 @@ public:
     CWnd* GetParent() const { return m_parent; }
     CompactRendererInt* GetPrompt() const { return m_prompt; }
     CWnd* GetPanel() const { return m_panel; }
+    // The panel's edit still waiting on its timer, applied to the graphic now.
+    void ApplyPendingEdit();
 
     int m_releaseRendererOnHide;
     int m_helpContext;

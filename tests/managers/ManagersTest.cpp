@@ -34,6 +34,8 @@
 #include "document/OperationsManager.h"
 #include "document/Options.h"
 #include "editors/FontList.h"
+#include "editors/SizeTextResource.h"
+#include "editors/TextDlg.h"
 #include "output/OutputResource.h"
 #include "gallery/StaticGallery.h"
 #include "app/shell/OpenFiles.h"
@@ -47,6 +49,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -766,6 +769,77 @@ TEST_F(MainDialogPages, NewNavigationBarStaysInNavigationBarMode)
     EXPECT_EQ(CurrentType(), 11);
     EXPECT_EQ(main->HandleCommand("revive"), 1);
     EXPECT_TRUE(operations->IsNavBarMode());
+}
+
+// A text or a text size typed on the font page is applied when the typing pauses. Whatever the
+// user does before that pause, in a single graphic or a bar, the graphic kept for a revert,
+// written or shown next has the edit, and a revert never gets the edit back afterwards.
+TEST_F(MainDialogPages, AnEditWaitingOnItsTimerIsInEveryKeptGraphic)
+{
+    CMainWinManager* main = top->GetMainManager();
+    struct Graphic {
+        const char* what;
+        std::function<void()> start;
+        int edit;
+        const char* typed[2];  // the one that differs from the graphic's is typed
+        std::string (*read)(COptions*);
+    } graphics[] = {
+        {"graphic", [this] { top->HandleCommand("type-projects"); }, IDC_TEXT_EDIT, {"Spring Sale", "Summer Sale"},
+         [](COptions* record) { return std::string((const char*)record->GetStoryText(0)); }},
+        {"bar", [this] { Key('N'); }, IDC_TEXT_POINT_SIZE, {"31", "33"},
+         [](COptions* record) { return std::to_string(static_cast<int>(record->GetFontSize(0) + 0.5)); }},
+    };
+    struct Path {
+        const char* what;
+        std::function<void()> leave;
+        bool revertAfter;  // "revive" then: the graphic kept at the last page switch comes back
+        bool kept;         // the edit is in the graphic in the end
+    } paths[] = {
+        {"design page", [this] { Key(VK_F3); }, true, true},
+        {"texture page", [this] { Key(VK_F6); }, true, true},
+        {"size page", [this] { Key(VK_F7); }, true, true},
+        {"save page", [this] { Key(VK_F12); }, true, true},
+        {"save message",
+         [this] {
+             CSaveFileMessage save("C:\\Site\\Graphic1.gif");
+             top->HandleMessage(&save);
+         },
+         false, true},
+        {"themes page", [main] { main->ShowThemesPage(); }, false, true},
+        {"home", [this] { Key(VK_F2); }, false, true},
+        // Undo on the page itself: the edit is applied, then undone with the rest.
+        {"undo", [this] { Key('Z', VK_CONTROL); }, false, false},
+    };
+    for (const Graphic& g : graphics) {
+        for (const Path& p : paths) {
+            const std::string what = std::string(g.what) + ", " + p.what;
+            g.start();
+            ASSERT_TRUE(main->IsActive()) << what;
+            Key(VK_F4);
+            ASSERT_EQ(CurrentType(), 7) << what;
+            CTextDlg* panel = dynamic_cast<CTextDlg*>(main->GetCurrentPage()->GetPanel());
+            ASSERT_TRUE(panel && panel->GetSafeHwnd()) << what;
+            // The start resumes the working copy the last path kept.
+            const std::string before = g.read(GetOptions());
+            const char* typed = before == g.typed[0] ? g.typed[1] : g.typed[0];
+            const HWND edit = ::GetDlgItem(panel->GetSafeHwnd(), g.edit);
+            ::SendMessageA(edit, EM_SETSEL, 0, -1);
+            ::SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(typed));
+            ASSERT_GT(panel->GetTextTimer(), 0) << what;
+            ASSERT_EQ(g.read(GetOptions()), before) << what;
+
+            p.leave();
+            if (p.revertAfter)
+                EXPECT_EQ(top->HandleCommand("revive"), 1) << what;
+            EXPECT_EQ(panel->GetTextTimer(), 0) << what;
+            // The timer's tick, were it still waiting.
+            if (panel->GetTextTimer() > 0)
+                panel->SendMessage(WM_TIMER, static_cast<WPARAM>(panel->GetTextTimer()), 0);
+            EXPECT_EQ(g.read(GetOptions()), p.kept ? std::string(typed) : before) << what;
+            if (main->IsActive())
+                Key(VK_F2);
+        }
+    }
 }
 
 // A photo opened while a bar is being edited, from the import page or from outside while the
