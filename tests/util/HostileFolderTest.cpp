@@ -809,6 +809,15 @@ const MovedRow kMovedRows[] = {
          out.unreached = {root / "project"};
          return out;
      }},
+    // Just after the mark, nothing of the old removed yet: the project's own files do not tell
+    // how far the save got, so the site's marked journal, kept while the project is out of
+    // reach, is what finishes the project where it is found later.
+    {"only the project moved just after the mark, the site visited first", nullptr, "new", ProjectMovedAfter<9>,
+     [](const Root& root) {
+         Outcome out = VisitInTurn(root, {"site", "away\\project"}, {"site", "away\\project"});
+         out.unreached = {root / "project"};
+         return out;
+     }},
     {"only the project moved after its journal was gone", nullptr, "new", ProjectMovedAfter<12>,
      [](const Root& root) {
          Outcome out = VisitInTurn(root, {"site", "away\\project"}, {"site", "away\\project"});
