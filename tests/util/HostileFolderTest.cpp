@@ -1174,6 +1174,68 @@ TEST(MovedFolders, EachFolderIsPutRightWhereItIsNowAndNothingElseChanges) {
 #ifndef _WIN32
 namespace hostile_folders {
 namespace {
+// Every name a journal of this installation holds is checked below its folder before anything
+// of its commit moves: one name that leaves the folder (by "..", or a link on the way, or a link
+// in a file's own place) leaves the whole commit as found, the file it set aside in plain view
+// among the rest; a name in a plain folder below is taken as any other.
+TEST(MovedFolders, EveryNameOfACommitIsBelowItsFolderBeforeAnythingMoves) {
+#ifdef _WIN32
+    if (!hostlinks::Available())
+        GTEST_SKIP() << "no host process to make links for this run";
+#endif
+    const std::string old = "the old a", theirs = "their old b";
+    const struct {
+        const char* name;
+        const char* other;  // the other file's name, below the site
+        void (*setUp)(const Root& root);
+        bool moves;
+    } rows[] = {
+        {"a name in a plain folder below", "sub\\b.gif",
+         [](const Root& root) { FileSystem::CreateFolder(root / "site\\sub"); }, true},
+        {"a link to the outside on the way", "sub\\b.gif",
+         [](const Root& root) { MakeLink(root / "outside", root / "site\\sub"); }, false},
+        {"a link deeper on the way", "sub\\in\\b.gif",
+         [](const Root& root) {
+             FileSystem::CreateFolder(root / "site\\sub");
+             MakeLink(root / "outside", root / "site\\sub\\in");
+         },
+         false},
+        {"a name up and out by \"..\"", "..\\outside\\b.gif", [](const Root&) {}, false},
+        {"a name up and back by \"..\"", "sub\\..\\b.gif",
+         [](const Root& root) { FileSystem::CreateFolder(root / "site\\sub"); }, false},
+    };
+    for (const auto& row : rows) {
+        const ScratchFolder scratch;
+        const Root root(scratch.Path());
+        FileSystem::CreateFolder(root / "site");
+        FileSystem::CreateFolder(root / "outside");
+        row.setUp(root);
+        // Both files set aside by a commit of this installation that ended before its mark.
+        root.Write("site\\a.gif.~oldfffffff0-1", old);
+        const std::string other = row.other, aside = other + ".~oldfffffff0-2";
+        root.Write(CString("site\\") + aside.c_str(), theirs);
+        root.Write("outside\\b.gif.~oldfffffff0-2", theirs);
+        const CString journal = root / "site\\a.gif.~jnlfffffff0-3";
+        root.Write("site\\a.gif.~jnlfffffff0-3",
+                   Signed({"", "self\t" + FileSystem::FolderIdentity(root / "site") + "\t" + S(journal),
+                           "file\ta.gif\t\ta.gif.~oldfffffff0-1\t-\t-\t" + Recorded(old),
+                           "file\t" + other + "\t\t" + aside + "\t-\t-\t" + Recorded(theirs)}));
+        const std::map<std::string, std::string> site = FolderSnapshot(root / "site");
+        const std::map<std::string, std::string> outside = FolderSnapshot(root / "outside");
+        const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(root / "site");
+        EXPECT_EQ(FolderSnapshot(root / "outside"), outside) << row.name;
+        if (row.moves) {
+            EXPECT_EQ(root.Read("site\\a.gif"), old) << row.name;
+            EXPECT_EQ(root.Read(CString("site\\") + other.c_str()), theirs) << row.name;
+            continue;
+        }
+        EXPECT_EQ(FolderSnapshot(root / "site"), site) << row.name;
+        ASSERT_EQ(repairs.size(), 1u) << row.name;
+        EXPECT_TRUE(repairs[0].files.empty() && repairs[0].removed.empty()) << row.name;
+        EXPECT_EQ(repairs[0].left.size(), 1u) << row.name;
+    }
+}
+
 // A journal of a program that ended beside a temporary of one that still runs (the parent of this
 // test): neither the undo nor the clear-up touches the running program's file, and the journal
 // waits for a later look.
