@@ -1230,9 +1230,11 @@ TEST(MovedFolders, EveryNameOfACommitIsBelowItsFolderBeforeAnythingMoves) {
             continue;
         }
         EXPECT_EQ(FolderSnapshot(root / "site"), site) << row.name;
-        ASSERT_EQ(repairs.size(), 1u) << row.name;
-        EXPECT_TRUE(repairs[0].files.empty() && repairs[0].removed.empty()) << row.name;
-        EXPECT_EQ(repairs[0].left.size(), 1u) << row.name;
+        EXPECT_EQ(repairs.size(), 1u) << row.name;
+        for (const FileSystem::Repair& repair : repairs) {
+            EXPECT_TRUE(repair.files.empty() && repair.removed.empty()) << row.name;
+            EXPECT_EQ(repair.left.size(), 1u) << row.name;
+        }
     }
 }
 
