@@ -1238,6 +1238,36 @@ TEST(MovedFolders, EveryNameOfACommitIsBelowItsFolderBeforeAnythingMoves) {
     }
 }
 
+// After a journal's folder moved, a folder of its commit is looked for first where it lies from
+// here as it lay from there, then where the commit wrote it: with the whole tree moved and a
+// link to it left at the old place, both lead to the same folders, and the repair names them
+// where they are now, never by the way through the link.
+TEST(MovedFolders, AMovedCommitsFoldersAreLookedForWhereTheyAreNowFirst) {
+#ifdef _WIN32
+    if (!hostlinks::Available())
+        GTEST_SKIP() << "no host process to make links for this run";
+#endif
+    const ScratchFolder scratch;
+    const Root root(scratch.Path());
+    FileSystem::CreateFolder(root / "tree");
+    WriteOld(root, "tree\\site");
+    WriteOld(root, "tree\\project");
+    SaveStopped(root, {"tree\\site", "tree\\project"}, 6);
+    Move(root, "tree", "moved");
+    MakeLink(root / "moved", root / "tree");
+    const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(root / "moved\\site");
+    ASSERT_EQ(repairs.size(), 1u);
+    std::vector<CString> named = repairs[0].files;
+    named.insert(named.end(), repairs[0].removed.begin(), repairs[0].removed.end());
+    EXPECT_FALSE(named.empty());
+    const CString now = root / "moved\\";
+    for (const CString& file : named)
+        EXPECT_EQ(S(file.Left(now.GetLength())), S(now)) << S(file);
+    EXPECT_TRUE(repairs[0].left.empty() && repairs[0].unreached.empty());
+    EXPECT_TRUE(JournalIn(root, "moved\\site").empty());
+    EXPECT_TRUE(JournalIn(root, "moved\\project").empty());
+}
+
 // A journal of a program that ended beside a temporary of one that still runs (the parent of this
 // test): neither the undo nor the clear-up touches the running program's file, and the journal
 // waits for a later look.
