@@ -1168,12 +1168,6 @@ TEST(MovedFolders, EachFolderIsPutRightWhereItIsNowAndNothingElseChanges) {
     }
 }
 
-}  // namespace
-}  // namespace hostile_folders
-
-#ifndef _WIN32
-namespace hostile_folders {
-namespace {
 // Every name a journal of this installation holds is checked below its folder before anything
 // of its commit moves: one name that leaves the folder (by "..", or a link on the way, or a link
 // in a file's own place) leaves the whole commit as found, the file it set aside in plain view
@@ -1268,6 +1262,12 @@ TEST(MovedFolders, AMovedCommitsFoldersAreLookedForWhereTheyAreNowFirst) {
     EXPECT_TRUE(JournalIn(root, "moved\\project").empty());
 }
 
+}  // namespace
+}  // namespace hostile_folders
+
+#ifndef _WIN32
+namespace hostile_folders {
+namespace {
 // A journal of a program that ended beside a temporary of one that still runs (the parent of this
 // test): neither the undo nor the clear-up touches the running program's file, and the journal
 // waits for a later look.
