@@ -1169,9 +1169,9 @@ TEST(MovedFolders, EachFolderIsPutRightWhereItIsNowAndNothingElseChanges) {
 }
 
 // Every name a journal of this installation holds is checked below its folder before anything
-// of its commit moves: one name that leaves the folder (by "..", or a link on the way, or a link
-// in a file's own place) leaves the whole commit as found, the file it set aside in plain view
-// among the rest; a name in a plain folder below is taken as any other.
+// of its commit moves: one name that leaves the folder (by "..", or by a link on the way) leaves
+// the whole commit as found, its other file, set aside in the folder itself, among it; a name in
+// a plain folder below is taken as any other.
 TEST(MovedFolders, EveryNameOfACommitIsBelowItsFolderBeforeAnythingMoves) {
 #ifdef _WIN32
     if (!hostlinks::Available())
