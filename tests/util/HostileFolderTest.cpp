@@ -809,6 +809,15 @@ const MovedRow kMovedRows[] = {
          out.unreached = {root / "project"};
          return out;
      }},
+    // Just after the mark, nothing of the old removed yet: the project's own files do not tell
+    // how far the save got, so the site's marked journal, kept while the project is out of
+    // reach, is what finishes the project where it is found later.
+    {"only the project moved just after the mark, the site visited first", nullptr, "new", ProjectMovedAfter<9>,
+     [](const Root& root) {
+         Outcome out = VisitInTurn(root, {"site", "away\\project"}, {"site", "away\\project"});
+         out.unreached = {root / "project"};
+         return out;
+     }},
     {"only the project moved after its journal was gone", nullptr, "new", ProjectMovedAfter<12>,
      [](const Root& root) {
          Outcome out = VisitInTurn(root, {"site", "away\\project"}, {"site", "away\\project"});
@@ -1157,6 +1166,100 @@ TEST(MovedFolders, EachFolderIsPutRightWhereItIsNowAndNothingElseChanges) {
         EXPECT_TRUE(hostlinks::RemoveLinksBelow(root.Path())) << hostlinks::LastAnswer();
 #endif
     }
+}
+
+// Every name a journal of this installation holds is checked below its folder before anything
+// of its commit moves: one name that leaves the folder (by "..", or by a link on the way) leaves
+// the whole commit as found, its other file, set aside in the folder itself, among it; a name in
+// a plain folder below is taken as any other.
+TEST(MovedFolders, EveryNameOfACommitIsBelowItsFolderBeforeAnythingMoves) {
+#ifdef _WIN32
+    if (!hostlinks::Available())
+        GTEST_SKIP() << "no host process to make links for this run";
+#endif
+    const std::string old = "the old a", theirs = "their old b";
+    const struct {
+        const char* name;
+        const char* other;  // the other file's name, below the site
+        void (*setUp)(const Root& root);
+        bool moves;
+    } rows[] = {
+        {"a name in a plain folder below", "sub\\b.gif",
+         [](const Root& root) { FileSystem::CreateFolder(root / "site\\sub"); }, true},
+        {"a link to the outside on the way", "sub\\b.gif",
+         [](const Root& root) { MakeLink(root / "outside", root / "site\\sub"); }, false},
+        {"a link deeper on the way", "sub\\in\\b.gif",
+         [](const Root& root) {
+             FileSystem::CreateFolder(root / "site\\sub");
+             MakeLink(root / "outside", root / "site\\sub\\in");
+         },
+         false},
+        {"a name up and out by \"..\"", "..\\outside\\b.gif", [](const Root&) {}, false},
+        {"a name up and back by \"..\"", "sub\\..\\b.gif",
+         [](const Root& root) { FileSystem::CreateFolder(root / "site\\sub"); }, false},
+    };
+    for (const auto& row : rows) {
+        const ScratchFolder scratch;
+        const Root root(scratch.Path());
+        FileSystem::CreateFolder(root / "site");
+        FileSystem::CreateFolder(root / "outside");
+        row.setUp(root);
+        // Both files set aside by a commit of this installation that ended before its mark.
+        root.Write("site\\a.gif.~oldfffffff0-1", old);
+        const std::string other = row.other, aside = other + ".~oldfffffff0-2";
+        root.Write(CString("site\\") + aside.c_str(), theirs);
+        root.Write("outside\\b.gif.~oldfffffff0-2", theirs);
+        const CString journal = root / "site\\a.gif.~jnlfffffff0-3";
+        root.Write("site\\a.gif.~jnlfffffff0-3",
+                   Signed({"", "self\t" + FileSystem::FolderIdentity(root / "site") + "\t" + S(journal),
+                           "file\ta.gif\t\ta.gif.~oldfffffff0-1\t-\t-\t" + Recorded(old),
+                           "file\t" + other + "\t\t" + aside + "\t-\t-\t" + Recorded(theirs)}));
+        const std::map<std::string, std::string> site = FolderSnapshot(root / "site");
+        const std::map<std::string, std::string> outside = FolderSnapshot(root / "outside");
+        const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(root / "site");
+        EXPECT_EQ(FolderSnapshot(root / "outside"), outside) << row.name;
+        if (row.moves) {
+            EXPECT_EQ(root.Read("site\\a.gif"), old) << row.name;
+            EXPECT_EQ(root.Read(CString("site\\") + other.c_str()), theirs) << row.name;
+            continue;
+        }
+        EXPECT_EQ(FolderSnapshot(root / "site"), site) << row.name;
+        EXPECT_EQ(repairs.size(), 1u) << row.name;
+        for (const FileSystem::Repair& repair : repairs) {
+            EXPECT_TRUE(repair.files.empty() && repair.removed.empty()) << row.name;
+            EXPECT_EQ(repair.left.size(), 1u) << row.name;
+        }
+    }
+}
+
+// After a journal's folder moved, a folder of its commit is looked for first where it lies from
+// here as it lay from there, then where the commit wrote it: with the whole tree moved and a
+// link to it left at the old place, both lead to the same folders, and the repair names them
+// where they are now, never by the way through the link.
+TEST(MovedFolders, AMovedCommitsFoldersAreLookedForWhereTheyAreNowFirst) {
+#ifdef _WIN32
+    if (!hostlinks::Available())
+        GTEST_SKIP() << "no host process to make links for this run";
+#endif
+    const ScratchFolder scratch;
+    const Root root(scratch.Path());
+    FileSystem::CreateFolder(root / "tree");
+    WriteOld(root, "tree\\site");
+    WriteOld(root, "tree\\project");
+    SaveStopped(root, {"tree\\site", "tree\\project"}, 6);
+    Move(root, "tree", "moved");
+    MakeLink(root / "moved", root / "tree");
+    const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(root / "moved\\site");
+    ASSERT_EQ(repairs.size(), 1u);
+    std::vector<CString> named = repairs[0].files;
+    named.insert(named.end(), repairs[0].removed.begin(), repairs[0].removed.end());
+    EXPECT_FALSE(named.empty());
+    const CString now = root / "moved\\";
+    for (const CString& file : named)
+        EXPECT_EQ(S(file.Left(now.GetLength())), S(now)) << S(file);
+    EXPECT_TRUE(repairs[0].left.empty() && repairs[0].unreached.empty());
+    EXPECT_TRUE(JournalIn(root, "moved\\site").empty());
+    EXPECT_TRUE(JournalIn(root, "moved\\project").empty());
 }
 
 }  // namespace

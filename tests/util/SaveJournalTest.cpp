@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "tests/util/TestSupport.h"
+#include "util/FileLayerDisk.h"
 #include "util/FileLayerPrimitives.h"
 #include "util/FilePlatformCalls.h"
 #include "util/FileSystem.h"
@@ -745,6 +747,74 @@ TEST(SaveJournal, WhatAnEndedProgramLeftIsPutRightThoughItsProcessIdIsTakenAgain
         if (!row.longAgo) {
             EXPECT_FALSE(FileSystem::GetStatus(dir / "news.html", status)) << row.name;
         }
+    }
+}
+
+// The system cannot say when an entry whose path holds named last changed: its time is not to
+// be read.
+class TimeUnread {
+public:
+    explicit TimeUnread(const std::string& named) : m_saved(FileSystem::Calls()) {
+        Named() = named;
+#ifdef _WIN32
+        FileSystem::Calls().openAt = [](HANDLE folder, LPCSTR name, DWORD access, DWORD share, DWORD disposition,
+                                        DWORD options) {
+            if (!folder && std::string(name).find(Named()) != std::string::npos) {
+                SetLastError(ERROR_ACCESS_DENIED);
+                return INVALID_HANDLE_VALUE;
+            }
+            return FileSystem::PlatformCalls().openAt(folder, name, access, share, disposition, options);
+        };
+#else
+        FileSystem::Calls().lstat = [](const char* path, struct stat* status) {
+            if (std::string(path).find(Named()) != std::string::npos) {
+                errno = EACCES;
+                return -1;
+            }
+            return FileSystem::PlatformCalls().lstat(path, status);
+        };
+#endif
+    }
+    ~TimeUnread() { FileSystem::Calls() = m_saved; }
+
+private:
+    static std::string& Named() {
+        static std::string named;
+        return named;
+    }
+    const FileSystem::SystemCalls m_saved;
+};
+
+// A working file of a process that runs is that process's while nothing shows otherwise: when
+// the time the entry was last written or named cannot be read, its writer is taken as running
+// and what it left is not to be cleared (the clear-up and the repair ask IsStale of each); only
+// a time read, older than the process, says that the process only took the id of the writer.
+TEST(SaveJournal, AWriterWhoseTimesCannotBeReadIsTakenAsRunning) {
+    enum class Time { kRead, kLongAgo, kUnread };
+    const struct {
+        const char* name;
+        bool runs;  // a process of the entry's id runs
+        Time time;
+        bool stale;
+    } rows[] = {
+        {"a running writer's entry", true, Time::kRead, false},
+        {"an entry named before its id's process started", true, Time::kLongAgo, true},
+        {"a running writer's entry whose time cannot be read", true, Time::kUnread, false},
+        {"an ended writer's entry whose time cannot be read", false, Time::kUnread, true},
+    };
+    for (const auto& row : rows) {
+        ScratchFolder dir;
+        OtherProcess other;
+        ASSERT_NE(other.Id(), 0u);
+        const unsigned long process = row.runs ? other.Id() : 0xfffffff0ul;  // (no process has this id)
+        CString id;
+        id.Format("%lx", process);
+        const std::string entry = "news.html.~tmp" + S(id) + "-1";
+        dir.Write(entry.c_str(), "a write cut short");
+        std::unique_ptr<NamedLongAgo> longAgo(row.time == Time::kLongAgo ? new NamedLongAgo(entry) : nullptr);
+        std::unique_ptr<TimeUnread> unread(row.time == Time::kUnread ? new TimeUnread(entry) : nullptr);
+        EXPECT_EQ(FileSystem::IsStale(dir / entry.c_str(), process), row.stale) << row.name;
+        EXPECT_EQ(FileSystem::WriterRuns(dir / entry.c_str(), process), !row.stale) << row.name;
     }
 }
 
