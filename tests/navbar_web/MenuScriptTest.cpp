@@ -315,6 +315,7 @@ TEST(MenuScriptColours, DerivedColoursReadOverAnyPageThroughASeeThroughMenu) {
       std::ifstream in(std::string(DocumentFiles::NativePath(services.Path("nav.js"))), std::ios::binary);
       std::ostringstream read;
       read << in.rdbuf();
+      in.close();  // (a file held open on Windows cannot be replaced)
       const std::string text = read.str();
       const std::size_t plain = text.find("a.nav_plain:visited{");
       const std::size_t hover = text.find("a.nav_plain:active{");
