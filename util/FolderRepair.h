@@ -13,20 +13,8 @@ namespace FileSystem {
 
 // A batch's commit writes a journal beside its files before any of them moves (what replaces
 // what, "<name>.~jnl<process>-<count>"), and removes it last. A journal found afterwards in a
-// folder is an interrupted commit. Its repair runs as the commit does:
-//
-//   plan   (FolderRepair.cpp)  the journal and the commit's others held and read, their folders
-//                              held (a folder swapped for a link meanwhile is never gone
-//                              through); forward when the first journal's mark says so, or when
-//                              files that tell (an old file gone, its new one in place; never one
-//                              whose new bytes are its old ones) say the commit was past it;
-//   check  (RepairSteps.cpp)   every file a step takes answers the size and sum the journal
-//                              recorded, and no running program uses it: else nothing moves;
-//   act    (RepairSteps.cpp)   the steps, below the held folders; each folder flushed after its
-//                              steps, before the journal that speaks for them goes (the first
-//                              journal of a commit last);
-//   tell   (RepairTell.cpp)    what was done, or left and why, once (kept in the left-as-found
-//                              note, and by the program until a start that shows its window).
+// folder is an interrupted commit; its repair runs as the commit does (util/RepairSteps.h lists
+// its steps): finished when the commit was past its mark, else undone; told once.
 //
 // A journal this installation cannot vouch for (no key, another key, damaged) is trusted only to
 // move a file it set aside back to its free name when its bytes answer what it records; one
@@ -53,12 +41,8 @@ struct Repair {
     std::vector<CString> files;   // the files of the batch that are there after the repair
     std::vector<CString> removed; // those that are not (removed by the save, or new and undone)
     // Journals (or folders) of interrupted commits left as they were found, nothing of theirs
-    // removed or replaced: not one this installation signed (a copy from another machine, made
-    // by hand, an earlier format, damaged past reading), in a folder that is not the one it was
-    // written in (a copy, a restore, a link that leads elsewhere now: at most what it set aside
-    // came back where its name was free), reached through a link, a journal another one names
-    // that is not where it says (its folder moved or gone), or a file of a journal's name that
-    // is not one (a link). The user must hear of them.
+    // removed or replaced (at most what one set aside came back where its name was free), for
+    // the reasons of why. The user must hear of them.
     std::vector<CString> left;
     unsigned why = 0;  // LeftWhy bits: why left holds what it holds
     // (A commit left as found after its files changed since.) For each of its folders, which

@@ -1,81 +1,201 @@
-// The repair's phases below the run of one journal (FolderRepair.cpp): check a file against what
-// its commit recorded, plan the steps that put a commit's files right, act on them; and tell the
-// user what was done, once (RepairTell.cpp).
+// The repair of one interrupted commit (a journal found in a folder, with the journals of the
+// same commit in its other folders), as the commit runs: plan, check, act, tell, each in a
+// source of its own. Its steps, in order:
+//
+//   plan  (RepairPlan.cpp)    1. the journal held and read, and the commit's others where it
+//                                wrote them (or where they lie now that its folder moved);
+//         (RepairCheck.cpp)   2. each is this installation's (else at most what it set aside
+//                                comes back to a free name) and this commit's: written in this
+//                                folder (its identity; a copy or a restore is not) under this
+//                                name (its recorded self), its files below its folder, no link
+//                                on the way, each folder held from here on;
+//         (RepairPlan.cpp)    3. the way: forward when the first journal's mark says so, or when
+//                                files that tell say the commit was past it; else back; and the
+//                                steps that go that way;
+//   check (RepairCheck.cpp)   4. every file a step takes answers the size and sum the commit
+//                                recorded, no running program uses it, and the name it goes to
+//                                is free: else nothing moves;
+//   act   (RepairAct.cpp)     5. the steps, below the held folders;
+//                             6. each folder flushed after its steps, before the journal that
+//                                speaks for them goes;
+//                             7. the journals removed, the first journal of a commit after the
+//                                others (while it is there, the others' fate is its);
+//   tell  (RepairTell.cpp)    8. the box: what was done, or left and why, once (kept in the
+//                                left-as-found note, and by the program until a start that
+//                                shows its window).
+//
+// What reaches the disk when: nothing of a commit moves before every check holds; its renames
+// and removals are on the disk (6) before a journal that speaks for them goes (7), so a power
+// cut leaves either the journal or the folder put right. FolderRepair.cpp visits the folders
+// and runs the repair of each journal there.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "framework/core/CString.h"
+#include "util/FilePlatform.h"
 #include "util/FolderRepair.h"
 #include "util/ReplacementJournal.h"
 
 namespace FileSystem {
 
-// Check: whether the file at path is the one the commit recorded (its size and sum, both
-// recorded and both the same now), and whether no running program uses it (one of this
-// program's working names carries its writer's process id, which must have ended).
+// ---- check (RepairCheck.cpp) ----
+// Whether the file at path is the one the commit recorded (its size and sum, both recorded and
+// both the same now, read from its held folder), and whether no running program uses it (a
+// working name's writer ended).
 bool Answers(const CString& path, const FileCheck& recorded);
 bool OwnerEnded(const CString& path);
+// Whether path is a link itself, or one the platform shows as a plain entry.
+bool IsLink(const CString& path);
 
-// One step of a repair: a file removed, or moved back into its place.
+// One step of a repair: a file removed, or moved back into its place (what the commit recorded
+// of the file it takes).
 struct RepairStep {
     CString path;
     CString to;  // empty: removed
+    FileCheck recorded;
 };
 
-enum class Plan {
+enum class Checked {
     kReady,
     kChanged,  // a step would take a file the commit did not record (changed or taken since, or
-               // not this commit's), or put one where another file stands now: no step is taken,
-               // and the user hears which file (blocked)
+               // not this commit's), or put one where another file stands now: no step is taken
     kBusy,     // a running program uses a file: no step is taken, a later repair tries again
 };
-
-// Plan: the steps that put the files of an interrupted commit right: finished keeps every new
-// file (the old ones set aside go), else every old one comes back and the new ones go. Every
-// file a step takes answers to the size and sum the commit recorded, and no running program
-// uses it. blocked names the file that stopped the plan.
-Plan PlanEntries(const std::vector<JournalEntry>& entries, bool finished, std::vector<RepairStep>& steps,
-                 CString& blocked);
+// Every file a step takes answers to what the commit recorded, no running program uses it, and
+// the name it goes to is free (or freed by an earlier step).
+Checked CheckSteps(const std::vector<RepairStep>& steps);
 // Whether an entry's files tell that its new file took its place (placed) or did not (kept
 // old): neither for an entry whose new and old bytes are the same, or whose file changed since.
 enum class Told { kNothing, kNew, kOld };
 Told WhatTheFilesTell(const JournalEntry& entry);
+
+// ---- plan (RepairPlan.cpp) ----
+// The steps that put the files of an interrupted commit right: finished keeps every new file
+// (the old ones set aside go), else every old one comes back and the new ones go.
+void PlanEntries(const std::vector<JournalEntry>& entries, bool finished, std::vector<RepairStep>& steps);
 // (A journal in a folder that is not the one it was written in, or one this installation cannot
 // vouch for.) Nothing is removed or replaced: a file set aside comes back only where its name is
 // free and it answers to what was recorded of it; unless intoAMix (a journal that cannot be
 // vouched for, where a file missing from its name is worse than a folder holding files of both
 // saves, which the user is told of), only while no new file of the commit is in place.
 void PlanPutBackOnly(const std::vector<JournalEntry>& entries, std::vector<RepairStep>& steps, bool intoAMix);
-// Act: takes the steps below folder; false when one was not taken. step counts them (the
-// faults' seam).
+// Reads the journal at path as it is, never through a link in its place; nothing of it moves.
+// False when it cannot be read or is not a whole journal of this installation.
+bool ReadJournalAt(const CString& folder, const CString& path, Journal& journal);
+// Whether path holds a journal of the commit of nonce.
+bool JournalOfCommitAt(const CString& path, const std::string& nonce);
+
+// ---- act (RepairAct.cpp) ----
+// Takes the steps below folder, then flushes each folder they touched; false when one was not
+// taken or flushed. step counts them (the faults' seam).
 bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int& step);
-// (The folder a start-up note of this installation names, its writer ended.) Repairs its
-// journals; once none is left there, clears what that writer's crashed writes left by their
-// names. False when a journal there is left for a later try.
-bool RecoverNotedFolder(const CString& folder, unsigned long writer, std::vector<Repair>& repairs);
+
+// ---- tell (RepairTell.cpp) ----
 // The lines that tell where the files of a commit that could not be put right are: for each
 // folder, which files hold the new version, which the earlier one, which changed since, and
 // where the bytes of each file still set aside or staged are.
 std::vector<CString> StateOfFiles(const std::vector<std::pair<CString, std::vector<JournalEntry>>>& parts);
-
-// Tell: whether path, a journal of a commit that a repair of another of its folders did not
-// reach, was told of so before (and kept in the note, LeftAsFoundNote); and the report of a repair that, quiet, only carries on what an
-// earlier one told (a part of a commit told of as not found, reached where it is now; a marked
-// journal kept for such a part, seen again with nothing to do): it is told only when it leaves
-// something new as found or unreached.
+// Whether path was told of before (kept in the note, LeftAsFoundNote) as not reached, or as
+// left as found: what was told so stays as it was told, and is not told again.
 bool ToldUnreached(const CString& path);
-// Whether path was told of as left as found before (kept in the note, LeftAsFoundNote): what was
-// told so stays as it was told, and is not told again.
 bool ToldLeft(const CString& path);
-// (A noted folder whose identity is not the one its note recorded: the folder the commit worked
-// in is elsewhere now, or gone.) Names in left, without acting on anything, the journals there
-// that were written in the noted folder (of that identity), and for each, the journals of the
-// same commit that its other folders hold where it wrote them: each of those is left as found
-// when visited, as this copy stands where its part was. Nothing found: the folder itself.
-void NameCommitsLeftIn(const CString& folder, const std::string& identity, Repair& left);
+// Tells of a repair and keeps it; a quiet one (it only carries on what an earlier one told) is
+// told only when it leaves something new as found or unreached.
 void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet);
 
+// ---- the folders (FolderRepair.cpp) ----
+// (The folder a start-up note of this installation names, its writer ended.) Repairs its
+// journals; once none is left there, clears what that writer's crashed writes left by their
+// names. False when a journal there is left for a later try.
+bool RecoverNotedFolder(const CString& folder, unsigned long writer, std::vector<Repair>& repairs);
+// (A noted folder whose identity is not the one its note recorded.) Names in left, acting on
+// nothing, the journals there written in the noted folder (of that identity) and theirs in
+// other folders (NameOtherPartsLeft); nothing found: the folder itself.
+void NameCommitsLeftIn(const CString& folder, const std::string& identity, Repair& left);
+// (A journal read from a copy standing where the commit wrote it.) The commit's journals in its
+// other folders: each is left as found too when visited (it finds this copy where its part was).
+void NameOtherPartsLeft(const Journal& own, const CString& path, std::vector<CString>& left);
+
+namespace repair {
+
+enum class Outcome {
+    kRepaired,  // the files are whole again, the journals gone
+    kBusy,      // a running program holds it (or another journal of its commit)
+    kKept,      // not repaired (a link on its way, journals that do not agree, a file that
+                // would not move): left for a later try, its files untouched by the clear-up
+    kLeft,      // as kKept, nothing of it moved, and the user must hear of it (Repair::left)
+    kBlocked,   // as kLeft, and a later start tries again (a file in the way may go meanwhile)
+};
+
+struct ReadJournal {
+    CString path;
+    std::intptr_t held = 0;
+    Journal journal;
+    bool unread = false;  // held, but not a journal this installation wrote whole: it stays
+    Journal unverified;   // (unread) what it says all the same, for a put-back only
+};
+
+// Repairs the interrupted commit of one journal, with every other journal of the same commit
+// (a save across folders): they are held and read together and put right as one, old or new.
+class JournalRepair {
+public:
+    JournalRepair(const CString& folder, const CString& path) : m_folder(folder), m_path(path) {}
+
+    // The steps above, in order; others receives the folders of the commit's other journals,
+    // once it is repaired.
+    Outcome Run(Repair& repair, std::vector<CString>& others);
+    // Every journal this repair tried to hold.
+    const std::vector<CString>& Touched() const { return m_touched; }
+    // The repair only carried on what an earlier one told of (ReportRepair).
+    bool Quiet() const { return m_quiet; }
+
+private:
+    // plan (RepairPlan.cpp), check (RepairCheck.cpp), act (RepairAct.cpp), tell (RepairTell.cpp)
+    bool Hold(const CString& journalPath, const CString& journalFolder, Outcome& failure);
+    bool HoldOtherParts(Repair& repair, Outcome& failure);
+    bool FirstMarked() const;
+    bool PastTheMark() const;
+    bool FirstFolderPastItsParts() const;
+    bool PartPutBack() const;
+    bool PlanSteps(Repair& repair, Outcome& outcome);
+    std::vector<std::pair<CString, std::vector<RepairStep>>> PlanStagedInPartsGone() const;
+    bool ThisCommits(Repair& repair, Outcome& outcome);
+    bool NamesStayBelowTheirFolders() const;
+    bool HoldFolders(FolderHold& hold) const;
+    bool FilesAgree(bool finished) const;
+    bool Act();
+    std::vector<CString> PutBack(const std::vector<JournalEntry>& entries, bool intoAMix);
+    Outcome Keep(Outcome outcome);
+    void Release(bool remove, bool keepFirst);
+    bool Tell(Repair& repair, std::vector<CString>& others);
+    Outcome PutBackOnly(Repair& repair);
+    Outcome PutBackUnverified(Repair& repair);
+    Outcome Leave(Repair& repair, const std::vector<CString>& paths, unsigned why);
+    Outcome LeaveChanged(Repair& repair, unsigned why = kLeftChanged);
+    std::vector<CString> AllRead() const;
+
+    std::vector<CString> m_touched;
+    bool m_quiet = false;
+    CString m_folder;
+    CString m_path;
+    CString m_first;       // where the commit's first journal is now; empty when it was not found
+    bool m_moved = false;  // this journal's folder is not where the commit wrote it
+    std::vector<ReadJournal> m_read;
+    std::vector<CString> m_unreached;  // other journals of the commit found nowhere
+    // Folders of the commit whose journal is not there: the part, its folder now.
+    std::vector<std::pair<std::size_t, CString>> m_partGone;
+    // The plan: its way, each journal's steps, what was staged in folders whose journal is gone,
+    // and what each journal's folder held before (only a file that was there is named removed).
+    bool m_finished = false;
+    std::vector<std::vector<RepairStep>> m_steps;
+    std::vector<std::pair<CString, std::vector<RepairStep>>> m_staged;
+    std::vector<std::vector<bool>> m_before;
+    bool m_partsReleased = false;  // (the first folder's old files gone: no part waits for it)
+};
+
+}  // namespace repair
 }  // namespace FileSystem

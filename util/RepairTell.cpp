@@ -1,11 +1,9 @@
-// The repair's last phase: what it did told once, and what it left as found kept in a note for
-// the user to read again; the message's list of files.
-#include "util/FolderRepair.h"
-
-#include "util/FilePlatform.h"
-#include "util/FileLayerCommits.h"
+// The repair's tell (RepairSteps.h): what it did told once, and what it left as found kept in a
+// note for the user to read again, with where the files of a commit left are; the message's list
+// of files.
 #include "util/RepairSteps.h"
-#include "util/ReplacementJournal.h"
+
+#include "util/FileLayerCommits.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,9 +17,7 @@ void (*g_repairNotifier)(const Repair& repair) = nullptr;
 // The journals this process told of as not found: a repair that finds one where it is now is
 // told with them (one box says where it is), though one of an earlier start says nothing more.
 std::vector<CString> g_unreachedToldHere;
-}  // namespace
 
-namespace {
 // What was left as found and told already: a journal left stays, and is not told again at every
 // start. The note keeps one path a line, for the user to read again.
 bool ToldBefore(const std::string& told, const CString& path) {
@@ -114,9 +110,7 @@ bool ToldLeft(const CString& path) {
     return !note.IsEmpty() && !path.IsEmpty() && ToldBefore(ReadNote(note), path);
 }
 
-// Tells of a repair (or of what was left as found) and keeps it; what was left, or not reached,
-// and told before is not told again. A quiet repair only carries on what an earlier one told of:
-// it is told only when it leaves something new as found or unreached.
+// (What was left, or not reached, and told before is not told again.)
 void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet) {
     // (Found where it is now, of a journal this process told of as not found.)
     for (const auto& found : repair.foundMoved)
@@ -137,6 +131,159 @@ void TellOfRepair(const Repair& repair) {
     if (g_repairNotifier)
         g_repairNotifier(repair);
 }
+
+std::vector<CString> StateOfFiles(const std::vector<std::pair<CString, std::vector<JournalEntry>>>& parts) {
+    std::vector<CString> lines;
+    const auto names = [](const std::vector<CString>& list) {
+        CString text;
+        for (std::size_t i = 0; i < list.size() && i < 8; ++i)
+            text += (i == 0 ? CString() : CString(", ")) + list[i];
+        if (list.size() > 8) {
+            CString more;
+            more.Format(" and %u more", static_cast<unsigned>(list.size() - 8));
+            text += more;
+        }
+        return text;
+    };
+    for (const auto& part : parts) {
+        const CString folder = Backslashed(part.first);
+        const auto below = [&folder](const CString& path) {
+            const CString full = Backslashed(path);
+            return full.GetLength() > folder.GetLength() + 1 ? full.Mid(folder.GetLength() + 1) : NameOf(path);
+        };
+        std::vector<CString> fresh, old, changed, kept;
+        for (const JournalEntry& entry : part.second) {
+            const CString name = below(entry.target);
+            Status status;
+            const bool there = GetStatus(entry.target, status);
+            if (there && !entry.temporary.IsEmpty() && Answers(entry.target, entry.fresh))
+                fresh.push_back(name);
+            else if (there && !entry.aside.IsEmpty() && Answers(entry.target, entry.old))
+                old.push_back(name);
+            else if (there)
+                changed.push_back(name);
+            if (!entry.aside.IsEmpty() && Exists(entry.aside))
+                kept.push_back(name + " (its earlier version is in " + below(entry.aside) + ")");
+            if (!entry.temporary.IsEmpty() && Exists(entry.temporary))
+                kept.push_back(name + " (the save's version is in " + below(entry.temporary) + ")");
+        }
+        if (fresh.empty() && old.empty() && changed.empty() && kept.empty())
+            continue;
+        CString line = "In " + folder + ":";
+        if (!fresh.empty())
+            line += " the save's version of " + names(fresh) + ";";
+        if (!old.empty())
+            line += " the earlier version of " + names(old) + ";";
+        if (!changed.empty())
+            line += " changed since the save: " + names(changed) + ";";
+        if (!kept.empty())
+            line += " not in place: " + names(kept) + ";";
+        lines.push_back(line.Left(line.GetLength() - 1));
+    }
+    return lines;
+}
+
+namespace repair {
+
+// (The steps taken.) Finished: every file of the commit, as it is now. Put back: only what the
+// repair put back, an old file moved into its place again, or a new one removed from where no
+// old one was; a file nothing had touched yet is not named (nor is a temporary cleared). True
+// when the commit's first journal stays for a folder out of reach.
+bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
+    repair.finished = m_finished;
+    bool changed = false;
+    for (std::size_t k = 0; k < m_read.size(); ++k) {
+        const std::vector<RepairStep>& steps = m_steps[k];
+        changed |= !steps.empty();
+        const std::vector<JournalEntry>& entries = m_read[k].journal.entries;
+        const auto stepped = [&](const CString& target, bool moved) {
+            return std::any_of(steps.begin(), steps.end(), [&](const RepairStep& each) {
+                return SamePath(moved ? each.to : each.path, target) && each.to.IsEmpty() != moved;
+            });
+        };
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const CString& target = entries[i].target;
+            const bool there = Exists(target);
+            if (m_finished ? there : there && stepped(target, true))
+                repair.files.push_back(target);
+            else if (m_finished ? !there && m_before[k][i] : !there && stepped(target, false))
+                repair.removed.push_back(target);
+        }
+    }
+    // The folders that could not be reached: they are put right on their own when they are
+    // visited where they are now, by the first one's mark when they reach it, else by their
+    // files; the user hears where they were expected. (Nothing was left as found there.)
+    repair.unreached = m_unreached;
+    // A part whose place was told of as not found, reached where it is now, carries on what that
+    // told; so does a marked journal kept for such a part, seen again with nothing to do. (Seen
+    // again, such a journal may be released meanwhile: the visit that kept it removed the first
+    // folder's old files.)
+    const bool firstForUnreached = m_finished && !m_unreached.empty() && !m_first.IsEmpty();
+    const CString self = Backslashed(m_read.front().journal.self);
+    m_quiet = (!changed && firstForUnreached) || (m_moved && ToldUnreached(self));
+    if (m_moved)
+        repair.foundMoved.emplace_back(self, m_path);
+    for (const ReadJournal& journal : m_read)
+        if (!SamePath(journal.path, m_path) && !journal.unread)
+            others.push_back(FolderOf(journal.path));
+    return firstForUnreached && !m_partsReleased;
+}
+
+// (The journal's folder is not the one it was written in.) The journal stays, named, with the
+// journals of its commit that a copy's would meet, and what the user can do.
+Outcome JournalRepair::PutBackOnly(Repair& repair) {
+    repair.files = PutBack(m_read.front().journal.entries, false);
+    repair.left.push_back(m_path);
+    repair.why |= kLeftElsewhere;
+    NameOtherPartsLeft(m_read.front().journal, m_path, repair.left);
+    return Keep(Outcome::kLeft);
+}
+
+// (A journal this installation cannot vouch for.) The user hears which files are not whole,
+// and where their bytes are (what was put back is told among what is left: the folder need not
+// be whole).
+Outcome JournalRepair::PutBackUnverified(Repair& repair) {
+    const Journal& said = m_read.front().unverified;
+    repair.commit = said.nonce.empty() ? std::string() : "unverified " + said.nonce;
+    if (!said.entries.empty() && !ToldLeft(m_path)) {
+        CString back;
+        for (const CString& each : PutBack(said.entries, true))
+            back += (back.IsEmpty() ? CString() : CString(", ")) + NameOf(each);
+        if (!back.IsEmpty())
+            repair.state.push_back("Put back under its own name in " + m_folder + ": " + back);
+        const std::vector<CString> state = StateOfFiles({{m_folder, said.entries}});
+        repair.state.insert(repair.state.end(), state.begin(), state.end());
+    }
+    return Leave(repair, {m_path}, kLeftNotOurs);
+}
+
+// Left as found and told: nothing of it moved.
+Outcome JournalRepair::Leave(Repair& repair, const std::vector<CString>& paths, unsigned why) {
+    repair.left.insert(repair.left.end(), paths.begin(), paths.end());
+    repair.why |= why;
+    return Keep(Outcome::kLeft);
+}
+
+// (A file of the save changed or taken since, or files that do not tell how far it got.)
+// Left as found, told with where each file is now.
+Outcome JournalRepair::LeaveChanged(Repair& repair, unsigned why) {
+    std::vector<std::pair<CString, std::vector<JournalEntry>>> parts;
+    for (const ReadJournal& journal : m_read)
+        parts.emplace_back(FolderOf(journal.path), journal.journal.entries);
+    repair.state = StateOfFiles(parts);
+    Leave(repair, AllRead(), why);
+    return why == kLeftChanged ? Outcome::kBlocked : Outcome::kLeft;
+}
+
+// Every journal held, by path.
+std::vector<CString> JournalRepair::AllRead() const {
+    std::vector<CString> paths;
+    for (const ReadJournal& journal : m_read)
+        paths.push_back(journal.path);
+    return paths;
+}
+
+}  // namespace repair
 
 namespace {
 CString FileList(const Repair& repair, std::size_t room);

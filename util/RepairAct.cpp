@@ -1,0 +1,89 @@
+// The repair's acts (RepairSteps.h): the steps below the held folders, each folder flushed
+// after them; the put-backs of a journal that is not this installation's or was written in
+// another folder; and the journals let go, the first of a commit last.
+#include "util/RepairSteps.h"
+
+#include "util/FileLayerCommits.h"
+
+#include <algorithm>
+#include <string>
+
+namespace FileSystem {
+
+bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int& step) {
+    bool ok = true;
+    for (const RepairStep& each : steps) {
+        Faults().BeforeRepairStep(step++);
+        if (each.to.IsEmpty()) {
+            if (RemoveFileItself(each.path, folder) != Removal::kRemoved)
+                ok = false;
+        } else if (!MoveEntry(each.path, each.to, folder)) {
+            ok = false;
+        }
+    }
+    // The renames and removals on the disk before the journal that speaks for them goes: else a
+    // power cut could leave the folder half put right with nothing to say so.
+    std::vector<CString> folders;
+    for (const RepairStep& each : steps)
+        for (const CString& path : {each.path, each.to})
+            if (!path.IsEmpty() &&
+                std::none_of(folders.begin(), folders.end(), [&](const CString& f) { return SamePath(f, FolderOf(path)); }))
+                folders.push_back(FolderOf(path));
+    for (const CString& each : folders)
+        ok = FlushFolderToDisk(each) && ok;
+    return ok;
+}
+
+namespace repair {
+
+bool JournalRepair::Act() {
+    bool ok = true;
+    int step = 0;
+    for (std::size_t k = 0; k < m_read.size(); ++k)
+        ok = TakeSteps(m_steps[k], FolderOf(m_read[k].path), step) && ok;
+    for (const auto& part : m_staged)
+        ok = TakeSteps(part.second, part.first, step) && ok;
+    return ok;
+}
+
+// (A journal in another folder than its own, or not this installation's.) What it set aside
+// comes back where its name is free and its bytes answer what it records, nothing removed or
+// overwritten, below the journal's folder held; answers the files put back. Not where it was
+// told of as left as found already (at the start, from the commit's note, whose folder this is
+// not any more): it stays as that said, and is not told again.
+std::vector<CString> JournalRepair::PutBack(const std::vector<JournalEntry>& entries, bool intoAMix) {
+    std::vector<CString> back;
+    if (entries.empty() || ToldLeft(m_path))
+        return back;
+    FolderHold hold;
+    hold.Hold(m_folder);
+    const FolderHold::Use use(hold);
+    std::vector<RepairStep> steps;
+    PlanPutBackOnly(entries, steps, intoAMix);
+    int step = 0;
+    TakeSteps(steps, m_folder, step);
+    for (const RepairStep& each : steps)
+        if (Exists(each.to))
+            back.push_back(each.to);
+    return back;
+}
+
+// Left for a later try, or as found: the journals stay.
+Outcome JournalRepair::Keep(Outcome outcome) {
+    Release(false, false);
+    return outcome;
+}
+
+// The first journal of a commit goes last: while it is there, the others' fate is its. A
+// finished commit keeps it (keepFirst) while a folder of it is out of reach, so that folder,
+// found later, is finished too, not undone.
+void JournalRepair::Release(bool remove, bool keepFirst) {
+    for (int pass = 0; pass < 2; ++pass)
+        for (const ReadJournal& journal : m_read)
+            if (journal.held && (pass == 1) == SamePath(journal.path, m_first))
+                ReleaseHeldJournal(journal.held, journal.path, remove && !journal.unread && !(keepFirst && pass == 1));
+    m_read.clear();
+}
+
+}  // namespace repair
+}  // namespace FileSystem

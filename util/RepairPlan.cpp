@@ -1,0 +1,416 @@
+// The repair's plan (RepairSteps.h): the journal and its commit's others held and read, the way
+// the commit goes (forward past its mark, else back), and the steps that go that way.
+#include "util/RepairSteps.h"
+
+#include "util/FileLayerCommits.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+namespace FileSystem {
+
+namespace {
+// The folder a path names now that the folder the journal was written in moved: the path's
+// part below the folder the two have in common stays, the part above is where the journal is now.
+CString MovedPath(const CString& recordedSelf, const CString& currentSelf, const CString& path) {
+    CString from = Backslashed(recordedSelf), to = Backslashed(currentSelf);
+    // The longest common tail of whole components.
+    while (true) {
+        const int a = from.ReverseFind('\\'), b = to.ReverseFind('\\');
+        if (a <= 0 || b <= 0 || from.Mid(a).CompareNoCase(to.Mid(b)) != 0)
+            break;
+        from = from.Left(a);
+        to = to.Left(b);
+    }
+    const CString full = Backslashed(path);
+    const CString prefix = from + "\\";
+    if (full.GetLength() <= prefix.GetLength() || full.Left(prefix.GetLength()).CompareNoCase(prefix) != 0)
+        return CString();
+    return to + "\\" + full.Mid(prefix.GetLength());
+}
+
+// path, below the folder from, as it lies below the folder to.
+CString InFolder(const CString& from, const CString& to, const CString& path) {
+    const CString prefix = Backslashed(from) + "\\";
+    const CString full = Backslashed(path);
+    if (full.GetLength() <= prefix.GetLength() || full.Left(prefix.GetLength()).CompareNoCase(prefix) != 0)
+        return CString();
+    return Backslashed(to) + "\\" + full.Mid(prefix.GetLength());
+}
+}  // namespace
+
+bool ReadJournalAt(const CString& folder, const CString& path, Journal& journal) {
+    std::FILE* file = OpenFileItself(path);
+    if (!file)
+        return false;
+    std::string bytes;
+    char buffer[65536];
+    for (std::size_t got; bytes.size() <= kMaxJournalBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.append(buffer, got);
+    std::fclose(file);
+    return ParseJournal(folder, bytes.data(), bytes.size(), journal);
+}
+
+bool JournalOfCommitAt(const CString& path, const std::string& nonce) {
+    Journal journal;
+    return ReadJournalAt(FolderOf(path), path, journal) && journal.nonce == nonce;
+}
+
+void PlanEntries(const std::vector<JournalEntry>& entries, bool finished, std::vector<RepairStep>& steps) {
+    for (const JournalEntry& entry : entries) {
+        const bool tempThere = !entry.temporary.IsEmpty() && Exists(entry.temporary);
+        const bool asideThere = !entry.aside.IsEmpty() && Exists(entry.aside);
+        const bool targetThere = Exists(entry.target);
+        if (tempThere)
+            steps.push_back({entry.temporary, CString(), entry.fresh});
+        if (finished) {
+            // Every new file was put in place. One gone since leaves its old file in its place,
+            // never nothing.
+            if (asideThere)
+                steps.push_back({entry.aside, entry.temporary.IsEmpty() || targetThere ? CString() : entry.target,
+                                 entry.old});
+            continue;
+        }
+        // The new file took the place of the old one (or of none): it goes, when it is the file
+        // the commit wrote.
+        if (!tempThere && !entry.temporary.IsEmpty() && targetThere && (asideThere || entry.aside.IsEmpty()))
+            steps.push_back({entry.target, CString(), entry.fresh});
+        if (asideThere)
+            steps.push_back({entry.aside, entry.target, entry.old});
+    }
+}
+
+void PlanPutBackOnly(const std::vector<JournalEntry>& entries, std::vector<RepairStep>& steps, bool intoAMix) {
+    for (const JournalEntry& entry : entries)
+        if (!intoAMix && !entry.temporary.IsEmpty() && !(entry.fresh == entry.old) && Answers(entry.target, entry.fresh))
+            return;
+    for (const JournalEntry& entry : entries) {
+        Status status;
+        if (!entry.aside.IsEmpty() && Exists(entry.aside) && !GetStatus(entry.target, status) && !IsLink(entry.target) &&
+            OwnerEnded(entry.aside) && Answers(entry.aside, entry.old))
+            steps.push_back({entry.aside, entry.target, entry.old});
+    }
+}
+
+namespace repair {
+
+Outcome JournalRepair::Run(Repair& repair, std::vector<CString>& others) {
+    // 1. The journal held and read. Not opened (a link of a journal's name), or not a journal
+    // this installation wrote (written with another key or none, a copy from elsewhere, one made
+    // by hand or of an earlier format, or damaged past reading): at most what it set aside comes
+    // back to a free name, and the user hears of it.
+    Outcome outcome;
+    if (!Hold(m_path, m_folder, outcome)) {
+        if (outcome == Outcome::kBusy)
+            return outcome;
+        return m_read.empty() ? Leave(repair, {m_path}, kLeftThroughLink) : PutBackUnverified(repair);
+    }
+    repair.commit = m_read.front().journal.nonce;
+    // 2. This commit's, with its other journals; every folder the repair acts in held from here
+    // on: what it checks and what it moves is below the folder it holds, never through one
+    // swapped for a link meanwhile.
+    if (!ThisCommits(repair, outcome))
+        return outcome;
+    FolderHold hold;
+    if (!HoldFolders(hold))
+        return Leave(repair, {m_path}, kLeftThroughLink);
+    const FolderHold::Use use(hold);
+    // 3, 4. The way and its steps, every file they take checked.
+    if (!PlanSteps(repair, outcome))
+        return outcome;
+    // 5, 6. The steps, each folder flushed after them.
+    if (!Act())
+        return Keep(Outcome::kKept);
+    // 8 (what the box will say, from the files as they are now), then 7.
+    const bool keepFirst = Tell(repair, others);
+    Release(true, keepFirst);
+    return Outcome::kRepaired;
+}
+
+// Holds and reads one journal; false with the outcome when it is held elsewhere, cannot be
+// opened (a link of a journal's name among them), or does not read as a journal (then it is
+// held all the same).
+bool JournalRepair::Hold(const CString& journalPath, const CString& journalFolder, Outcome& failure) {
+    std::string bytes;
+    bool live = false;
+    ReadJournal journal;
+    journal.path = journalPath;
+    m_touched.push_back(journalPath);
+    journal.held = HoldJournal(journalPath, bytes, live);
+    if (!journal.held) {
+        failure = live ? Outcome::kBusy : Outcome::kKept;
+        return false;
+    }
+    const bool parsed = ParseJournal(journalFolder, bytes.data(), bytes.size(), journal.journal);
+    journal.unread = !parsed;
+    if (!parsed)
+        ReadJournalUnsigned(journalFolder, bytes.data(), bytes.size(), journal.unverified);
+    m_read.push_back(journal);
+    failure = parsed ? Outcome::kRepaired : Outcome::kKept;
+    return parsed;
+}
+
+// The other journals of the commit: each looked for where the commit wrote it and, when
+// this journal's folder moved since, where it lies from here as it lay from there; either
+// way only in a folder of the identity it recorded (a user's link on the way is the user's
+// own, a copy is another folder), and only with the commit's nonce, its own recorded path and
+// the same parts. One found nowhere is named (m_unreached); without the first, the folders
+// here go by their own files.
+bool JournalRepair::HoldOtherParts(Repair& repair, Outcome& failure) {
+    failure = Outcome::kKept;
+    const Journal own = m_read.front().journal;
+    const CString self = own.self.IsEmpty() ? m_path : own.self;
+    for (std::size_t k = 0; k < own.parts.size(); ++k) {
+        const CString recorded = Backslashed(own.parts[k]);
+        if (SamePath(recorded, self)) {
+            if (k == 0)
+                m_first = m_path;
+            continue;
+        }
+        // (Where this journal's folder moved or was copied, the one that lies from here as
+        // it lay from there comes first: a copy is put right with its own copies.)
+        std::vector<std::pair<CString, bool>> candidates = {{recorded, true}};
+        if (m_moved) {
+            const CString moved = MovedPath(self, m_path, recorded);
+            if (!moved.IsEmpty() && !SamePath(moved, recorded))
+                candidates.insert(candidates.begin(), {moved, false});
+        }
+        bool reached = false;
+        CString folderThere;  // a folder of the commit's where its journal is not
+        CString copyThere;    // a copy of its journal, in another folder of its path
+        CString otherThere;   // another folder where the recorded one was
+        for (const auto& candidate : candidates) {
+            const CString& part = candidate.first;
+            const std::string identity = FolderIdentity(FolderOf(part));
+            if (identity != own.partIdentities[k]) {
+                if (!identity.empty() && candidate.second)
+                    otherThere = FolderOf(recorded);
+                // Another folder (or none) has that path now. One that holds this commit's
+                // journal is a copy of the part (a restore, a link whose target was swapped
+                // for a copy): that journal is left as found there, so this folder must not
+                // go its own way alone.
+                if (!identity.empty() && copyThere.IsEmpty() && JournalOfCommitAt(part, own.nonce))
+                    copyThere = part;
+                continue;
+            }
+            Status status;
+            if (!GetStatus(part, status)) {
+                if (folderThere.IsEmpty())
+                    folderThere = FolderOf(part);
+                continue;
+            }
+            if (status.folder || status.link || LeadsElsewhere(part)) {
+                repair.left.push_back(part);
+                repair.why |= kLeftThroughLink;
+                failure = Outcome::kLeft;
+                return false;
+            }
+            if (!Hold(part, FolderOf(part), failure)) {
+                if (failure == Outcome::kBusy)
+                    return false;
+                if (!SamePath(m_read.back().path, part) || !m_read.back().held) {
+                    repair.left.push_back(part);
+                    repair.why |= kLeftNotOurs;
+                    failure = Outcome::kLeft;
+                    return false;
+                }
+                reached = true;
+                break;
+            }
+            const Journal& its = m_read.back().journal;
+            if (its.nonce != own.nonce || !SamePath(its.self, recorded) || its.identity != own.partIdentities[k] || its.parts.size() != own.parts.size() ||
+                !std::equal(its.parts.begin(), its.parts.end(), own.parts.begin(),
+                            [](const CString& a, const CString& b) { return SamePath(a, b); })) {
+                // Another commit's journal of that name: not this one's.
+                ReleaseHeldJournal(m_read.back().held, part, false);
+                m_read.pop_back();
+                continue;
+            }
+            reached = true;
+            if (k == 0)
+                m_first = part;
+            break;
+        }
+        if (reached)
+            continue;
+        if (!copyThere.IsEmpty() && folderThere.IsEmpty()) {
+            // The two would disagree: both are left as found, and the user hears of both.
+            repair.left.push_back(m_path);
+            repair.left.push_back(copyThere);
+            repair.why |= kLeftDisagree;
+            failure = Outcome::kLeft;
+            return false;
+        }
+        if (!folderThere.IsEmpty()) {
+            // Its folder is there, its journal not: never made, or let go already (the
+            // first goes last, so a first one that is not there was never marked). What the
+            // commit staged there goes by what the first journal records of it.
+            m_partGone.emplace_back(k, folderThere);
+            continue;
+        }
+        m_unreached.push_back(recorded);
+        if (!otherThere.IsEmpty())
+            repair.otherThere.push_back(otherThere);
+    }
+    failure = Outcome::kRepaired;
+    return true;
+}
+
+// The first journal is here, and its mark says every new file was in place.
+bool JournalRepair::FirstMarked() const {
+    for (const ReadJournal& journal : m_read)
+        if (SamePath(journal.path, m_first) && journal.journal.committed)
+            return true;
+    return false;
+}
+
+// (Without a mark that counts: the first journal out of reach, or its mark damaged.) An old
+// file that the commit set aside is gone while the new one is in its place (or, for a file the
+// commit removed, nothing is): the commit had got past its mark, as the old files go only
+// after it.
+bool JournalRepair::PastTheMark() const {
+    for (const ReadJournal& journal : m_read)
+        for (const JournalEntry& entry : journal.journal.entries) {
+            // (An entry whose new bytes are its old ones tells nothing either way.)
+            if (entry.aside.IsEmpty() || !entry.old.Known() || entry.fresh == entry.old || Exists(entry.aside) ||
+                IsLink(entry.aside))
+                continue;
+            if (entry.temporary.IsEmpty() ? !Exists(entry.target) && !IsLink(entry.target)
+                                          : !Exists(entry.temporary) && Answers(entry.target, entry.fresh))
+                return true;
+        }
+    return false;
+}
+
+// (A marked first journal.) An old file of the first folder is gone: the commit removes them
+// only once every other part's journal is gone, so no part of it waits to be finished.
+bool JournalRepair::FirstFolderPastItsParts() const {
+    for (const ReadJournal& journal : m_read)
+        if (SamePath(journal.path, m_first))
+            for (const JournalEntry& entry : journal.journal.entries)
+                if (!entry.aside.IsEmpty() && !Exists(entry.aside) && !IsLink(entry.aside))
+                    return true;
+    return false;
+}
+
+// (A marked first journal.) A folder of the commit whose journal is gone holds its old files
+// again: it was put back while this journal was out of reach (a commit done with a folder
+// leaves its new files there), so this folder goes back too. Each file answers to its new or
+// its old version or to neither (changed since); only old ones, and none new, say so.
+bool JournalRepair::PartPutBack() const {
+    const Journal& own = m_read.front().journal;
+    for (const auto& gone : m_partGone) {
+        bool old = false, fresh = false;
+        for (const PartFile& file : own.partFiles) {
+            if (file.part != gone.first)
+                continue;
+            JournalEntry entry = file.entry;
+            entry.target = InFolder(FolderOf(own.parts[gone.first]), gone.second, entry.target);
+            if (entry.target.IsEmpty())
+                return false;
+            const Told told = WhatTheFilesTell(entry);
+            old |= told == Told::kOld;
+            fresh |= told == Told::kNew;
+        }
+        if (old && !fresh)
+            return true;
+    }
+    return false;
+}
+
+// (Every journal of the commit read and its folders held.) A record lost in both copies: what
+// the commit did is not all known, so nothing of it moves, and the user hears of it. (A part
+// whose journal does not read at all is left as found, named, its folder untouched; the others
+// go the commit's way.) Else the way: forward when the first journal's mark says so (unless a
+// folder of the commit was put back meanwhile), or when an old file is gone already (they go
+// only after the mark); else back. Then its steps, each journal's checked before the next.
+bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
+    bool incomplete = false;
+    for (const ReadJournal& journal : m_read) {
+        incomplete |= journal.journal.incomplete;
+        if (journal.unread) {
+            repair.left.push_back(journal.path);
+            repair.why |= kLeftNotOurs;
+        }
+    }
+    if (incomplete) {
+        repair.left.clear();
+        outcome = Leave(repair, AllRead(), kLeftNotOurs);
+        return false;
+    }
+    m_finished = FirstMarked() ? !PartPutBack() : PastTheMark();
+    m_steps.assign(m_read.size(), std::vector<RepairStep>());
+    bool anyStep = false;
+    for (std::size_t k = 0; k < m_read.size(); ++k) {
+        PlanEntries(m_read[k].journal.entries, m_finished, m_steps[k]);
+        const Checked checked = CheckSteps(m_steps[k]);
+        if (checked != Checked::kReady) {
+            // A file of the save changed or was taken since (or one stands where an old file
+            // must come back): nothing of it moves, and the user hears where the bytes of each
+            // are, and what to do.
+            outcome = checked == Checked::kBusy ? Keep(Outcome::kKept) : LeaveChanged(repair, kLeftChanged);
+            return false;
+        }
+        anyStep |= !m_steps[k].empty();
+    }
+    // Nothing to move, and the files do not stand as the commit's way says (a journal restored
+    // alone, or its files changed since): what the journal says is not what the folder holds, so
+    // nothing is done on its word, nor is it removed.
+    if (!anyStep && !FilesAgree(m_finished)) {
+        outcome = LeaveChanged(repair, kLeftUnsettled);
+        return false;
+    }
+    // What the commit staged in a folder whose journal was never made (or is gone), as the first
+    // journal records it.
+    m_staged = PlanStagedInPartsGone();
+    m_before.assign(m_read.size(), std::vector<bool>());
+    for (std::size_t k = 0; k < m_read.size(); ++k)
+        for (const JournalEntry& entry : m_read[k].journal.entries)
+            m_before[k].push_back(Exists(entry.target) || (m_finished && !entry.aside.IsEmpty() &&
+                                                           (entry.temporary.IsEmpty() || Exists(entry.aside))));
+    // (The other parts' journals go before any old file of the first folder: one of those gone,
+    // no part waits for the first journal any more.)
+    m_partsReleased = FirstFolderPastItsParts();
+    return true;
+}
+
+// (Folders of the commit whose journal is not there.) The new files the first journal
+// records of each that are still staged there, each answering what was recorded of it.
+std::vector<std::pair<CString, std::vector<RepairStep>>> JournalRepair::PlanStagedInPartsGone() const {
+    std::vector<std::pair<CString, std::vector<RepairStep>>> staged;
+    const Journal& own = m_read.front().journal;
+    for (const auto& gone : m_partGone) {
+        std::vector<RepairStep> steps;
+        for (const PartFile& file : own.partFiles) {
+            if (file.part != gone.first || file.entry.temporary.IsEmpty())
+                continue;
+            const CString temporary = InFolder(FolderOf(own.parts[gone.first]), gone.second, file.entry.temporary);
+            if (!temporary.IsEmpty() && Exists(temporary) && OwnerEnded(temporary) &&
+                Answers(temporary, file.entry.fresh))
+                steps.push_back({temporary, CString()});
+        }
+        // A journal of the part cut short as it was made: its own temporary, by the name the
+        // commit gave the journal, of the commit's process.
+        const CString journal = InFolder(FolderOf(own.parts[gone.first]), gone.second, own.parts[gone.first]);
+        unsigned long writer = 0, process = 0;
+        int base = 0;
+        Finder finder;
+        CString name;
+        Status status;
+        if (!journal.IsEmpty() && ParseSiblingName(NameOf(journal), ".~jnl", writer, base))
+            for (bool more = finder.First(journal + ".~tmp*", name, status, Finder::Detail::kKind); more;
+                 more = finder.Next(name, status))
+                if (!status.folder && !status.link && ParseSiblingName(name, ".~tmp", process, base) &&
+                    process == writer && SamePath(gone.second + "\\" + name.Left(base), journal) &&
+                    IsStale(gone.second + "\\" + name, process))
+                    steps.push_back({gone.second + "\\" + name, CString()});
+        if (!steps.empty())
+            staged.emplace_back(gone.second, steps);
+    }
+    return staged;
+}
+
+}  // namespace repair
+}  // namespace FileSystem
