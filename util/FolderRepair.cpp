@@ -23,6 +23,8 @@ namespace {
 // The longest full path the system takes in every call the layer makes (Windows' limit).
 constexpr int kLongestPath = 260;
 
+bool IsLink(const CString& path) { return IsLinkEntry(path); }
+
 CString PlainFolder(const CString& folderIn) {
     CString folder = Backslashed(folderIn);
     while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == '\\')

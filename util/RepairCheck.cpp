@@ -74,7 +74,7 @@ bool OwnerEnded(const CString& path) {
     return true;
 }
 
-bool IsLink(const CString& path) {
+bool IsLinkEntry(const CString& path) {
     Status status;
     return GetStatus(path, status) ? status.link || LeadsElsewhere(path) : false;
 }

@@ -88,7 +88,7 @@ void PlanPutBackOnly(const std::vector<JournalEntry>& entries, std::vector<Repai
             return;
     for (const JournalEntry& entry : entries) {
         Status status;
-        if (!entry.aside.IsEmpty() && Exists(entry.aside) && !GetStatus(entry.target, status) && !IsLink(entry.target) &&
+        if (!entry.aside.IsEmpty() && Exists(entry.aside) && !GetStatus(entry.target, status) && !IsLinkEntry(entry.target) &&
             OwnerEnded(entry.aside) && Answers(entry.aside, entry.old))
             steps.push_back({entry.aside, entry.target, entry.old});
     }
@@ -275,9 +275,9 @@ bool JournalRepair::PastTheMark() const {
         for (const JournalEntry& entry : journal.journal.entries) {
             // (An entry whose new bytes are its old ones tells nothing either way.)
             if (entry.aside.IsEmpty() || !entry.old.Known() || entry.fresh == entry.old || Exists(entry.aside) ||
-                IsLink(entry.aside))
+                IsLinkEntry(entry.aside))
                 continue;
-            if (entry.temporary.IsEmpty() ? !Exists(entry.target) && !IsLink(entry.target)
+            if (entry.temporary.IsEmpty() ? !Exists(entry.target) && !IsLinkEntry(entry.target)
                                           : !Exists(entry.temporary) && Answers(entry.target, entry.fresh))
                 return true;
         }
@@ -290,7 +290,7 @@ bool JournalRepair::FirstFolderPastItsParts() const {
     for (const ReadJournal& journal : m_read)
         if (SamePath(journal.path, m_first))
             for (const JournalEntry& entry : journal.journal.entries)
-                if (!entry.aside.IsEmpty() && !Exists(entry.aside) && !IsLink(entry.aside))
+                if (!entry.aside.IsEmpty() && !Exists(entry.aside) && !IsLinkEntry(entry.aside))
                     return true;
     return false;
 }

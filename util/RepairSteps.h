@@ -49,7 +49,7 @@ namespace FileSystem {
 bool Answers(const CString& path, const FileCheck& recorded);
 bool OwnerEnded(const CString& path);
 // Whether path is a link itself, or one the platform shows as a plain entry.
-bool IsLink(const CString& path);
+bool IsLinkEntry(const CString& path);
 
 // One step of a repair: a file removed, or moved back into its place (what the commit recorded
 // of the file it takes).
