@@ -10,7 +10,7 @@
 
 namespace FileSystem {
 
-bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int& step) {
+bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int& step, std::vector<CString>* moved) {
     bool ok = true;
     for (const RepairStep& each : steps) {
         Faults().BeforeRepairStep(step++);
@@ -19,6 +19,8 @@ bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int&
                 ok = false;
         } else if (!MoveEntry(each.path, each.to, folder)) {
             ok = false;
+        } else if (moved) {
+            moved->push_back(each.to);
         }
     }
     // The renames and removals on the disk before the journal that speaks for them goes: else a
@@ -61,10 +63,7 @@ std::vector<CString> JournalRepair::PutBack(const std::vector<JournalEntry>& ent
     std::vector<RepairStep> steps;
     PlanPutBackOnly(entries, steps, intoAMix);
     int step = 0;
-    TakeSteps(steps, m_folder, step);
-    for (const RepairStep& each : steps)
-        if (Exists(each.to))
-            back.push_back(each.to);
+    TakeSteps(steps, m_folder, step, &back);
     return back;
 }
 

@@ -109,11 +109,12 @@ namespace repair {
 
 // The journal read is this commit's: its folder is the one the journal was written in, whatever
 // its path is now (a rename keeps a folder's identity, a copy or a restore does not, and a link
-// leads to the identity of where it leads); its other journals are this commit's; and every
-// file they name lies below its journal's folder.
+// leads to the identity of where it leads), and its name the one the commit gave it (a copy
+// beside it, or one renamed, is not the commit's); its other journals are this commit's; and
+// every file they name lies below its journal's folder.
 bool JournalRepair::ThisCommits(Repair& repair, Outcome& outcome) {
     const Journal& own = m_read.front().journal;
-    if (FolderIdentity(m_folder) != own.identity) {
+    if (FolderIdentity(m_folder) != own.identity || NameOf(Backslashed(own.self)).CompareNoCase(NameOf(m_path)) != 0) {
         outcome = PutBackOnly(repair);
         return false;
     }

@@ -91,8 +91,10 @@ bool JournalOfCommitAt(const CString& path, const std::string& nonce);
 
 // ---- act (RepairAct.cpp) ----
 // Takes the steps below folder, then flushes each folder they touched; false when one was not
-// taken or flushed. step counts them (the faults' seam).
-bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int& step);
+// taken or flushed. step counts them (the faults' seam); moved receives where each file moved
+// back went (only those it did).
+bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int& step,
+               std::vector<CString>* moved = nullptr);
 
 // ---- tell (RepairTell.cpp) ----
 // The lines that tell where the files of a commit that could not be put right are: for each

@@ -308,7 +308,9 @@ CString WhyLeft(unsigned why) {
             "written with another key: a copy, or the program's settings folder replaced).",
             kCheck);
     if (why & kLeftElsewhere)
-        add("its record was written in another folder (this one is a copy or a restore of it).", kCheck);
+        add("its record was written in another folder or under another name (this one is a copy or a restore of "
+            "it).",
+            kCheck);
     if (why & kLeftThroughLink)
         add("it is reached through a link, or a link stands where one of its files was.", kCheck);
     if (why & kLeftDisagree)

@@ -3,6 +3,7 @@
 // deleted and made again where the first was) changes nothing there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -63,10 +64,10 @@ int g_stopAt = -1;
 bool StopAt(int step) { return step == g_stopAt; }
 
 // A save of new files over old ones in folder stopped just before its mark (the old files set
-// aside, the new ones in place): answers what it left under working names.
-std::map<std::string, std::string> SaveStoppedIn(const CString& folder) {
+// aside, the new ones in place), or at stopAt: answers what it left under working names.
+std::map<std::string, std::string> SaveStoppedIn(const CString& folder, int stopAt = 8) {
     WriteFiles(folder, "old ");
-    g_stopAt = 8;  // (the journal; four set aside; four in place, the mark not yet written)
+    g_stopAt = stopAt;  // (8: the journal; four set aside; four in place, the mark not yet written)
     FileSystem::SetCommitStopForTesting(StopAt);
     {
         FileSystem::ReplacementBatch batch;
@@ -78,7 +79,9 @@ std::map<std::string, std::string> SaveStoppedIn(const CString& folder) {
     }
     FileSystem::SetCommitStopForTesting(nullptr);
     std::map<std::string, std::string> left = WorkingFiles(folder);
-    EXPECT_EQ(left.size(), 5u);  // (the journal, the old files)
+    if (stopAt == 8) {
+        EXPECT_EQ(left.size(), 5u);  // (the journal, the old files)
+    }
     return left;
 }
 
@@ -264,6 +267,87 @@ TEST(FolderIdentity, AJournalCopiedIntoAFolderOfTheSameIndexChangesNothing) {
 }
 
 #ifndef _WIN32
+// A journal read under another name than the one its commit gave it (a copy beside it, one renamed
+// by hand), in its folder or in that folder renamed, is not that commit's: nothing there changes,
+// and it is named as left as found. (Under its own name in its renamed folder it is the commit's:
+// put right where it is now.)
+TEST(FolderIdentity, AJournalUnderAnotherNameChangesNothing) {
+    const struct {
+        const char* label;
+        bool folderRenamed, journalRenamed;
+    } kCases[] = {
+        {"renamed in its folder", false, true},
+        {"renamed, its folder renamed too", true, true},
+        {"its folder renamed (the commit's own)", true, false},
+    };
+    for (const auto& c : kCases) {
+        const ScratchFolder root;
+        ASSERT_TRUE(FileSystem::CreateFolder(root / "site"));
+        const std::map<std::string, std::string> left = SaveStoppedIn(root / "site");
+        CString folder = root / "site";
+        if (c.folderRenamed) {
+            ASSERT_TRUE(FileSystem::MoveEntry(folder, root / "moved")) << c.label;
+            folder = root / "moved";
+        }
+        std::string name;
+        for (const auto& each : left)
+            if (each.first.find(".~jnl") != std::string::npos)
+                name = each.first;
+        ASSERT_FALSE(name.empty()) << c.label;
+        CString journal = folder + "\\" + name.c_str();
+        if (c.journalRenamed) {
+            const CString other = folder + "\\" + (name.substr(0, name.rfind('-')) + "-77").c_str();
+            ASSERT_TRUE(FileSystem::MoveEntry(journal, other)) << c.label;
+            journal = other;
+        }
+        const std::map<std::string, std::string> before = FolderSnapshot(folder);
+        const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(folder);
+        ASSERT_EQ(repairs.size(), 1u) << c.label;
+        const bool named =
+            std::any_of(repairs[0].left.begin(), repairs[0].left.end(), [&](const CString& each) { return each == journal; });
+        EXPECT_EQ(FolderSnapshot(folder) == before, c.journalRenamed) << c.label;
+        EXPECT_EQ(named, c.journalRenamed) << c.label;
+        EXPECT_EQ(FileSystem::Exists(journal), c.journalRenamed) << c.label;
+    }
+}
+
+// A journal copied with the files its save set aside (none of its new files in place yet) into
+// another folder puts back there what comes back to a free name, and names as put back only that:
+// a file another program puts in the way meanwhile keeps its bytes, and is not named.
+namespace {
+CString g_inTheWay;
+void PutInTheWay(int step) {
+    if (step == 0) {
+        ASSERT_TRUE(FileSystem::WriteWholeFile(g_inTheWay, "theirs", 6));
+    }
+}
+}  // namespace
+
+TEST(FolderIdentity, ACopysPutBackNamesOnlyWhatCameBack) {
+    const ScratchFolder root;
+    ASSERT_TRUE(FileSystem::CreateFolder(root / "site"));
+    ASSERT_TRUE(FileSystem::CreateFolder(root / "copy"));
+    const std::map<std::string, std::string> left = SaveStoppedIn(root / "site", 5);
+    for (const auto& [name, bytes] : left)
+        ASSERT_TRUE(FileSystem::WriteWholeFile(root / ("copy\\" + name).c_str(), bytes.data(), bytes.size()));
+    g_inTheWay = root / "copy\\bar.js";
+    FileSystem::SetRepairStepForTesting(PutInTheWay);
+    const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(root / "copy");
+    FileSystem::SetRepairStepForTesting(nullptr);
+    ASSERT_EQ(repairs.size(), 1u);
+    std::string bytes;
+    EXPECT_TRUE(FileSystem::ReadWholeFile(g_inTheWay, bytes));
+    EXPECT_EQ(bytes, "theirs");
+    std::vector<std::string> named;
+    for (const CString& file : repairs[0].files)
+        named.push_back(S(FileSystem::NameOf(file)));
+    EXPECT_EQ(named, (std::vector<std::string>{"bar_b1.gif", "bar_b2.gif", "bar_b3.gif"}));
+    for (const char* name : {"bar_b1.gif", "bar_b2.gif", "bar_b3.gif"}) {
+        EXPECT_TRUE(FileSystem::ReadWholeFile(root / (std::string("copy\\") + name).c_str(), bytes)) << name;
+        EXPECT_EQ(bytes, std::string("old ") + name);
+    }
+}
+
 // Two volumes for real: two file systems mounted in a namespace of this test's own, a folder made
 // first on each (the same inode on both), a journal of one copied into the other.
 TEST(FolderIdentity, AJournalCopiedToAnotherVolumeChangesNothing) {

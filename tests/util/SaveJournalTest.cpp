@@ -1455,7 +1455,7 @@ TEST(SaveJournal, TheRepairsRulesEachHoldInATable) {
         const bool formatted = FileSystem::FormatJournal(dir.Path(), entries, text);
         FileSystem::SetInstallationKeyFolder(TestKeyFolder());
         ASSERT_TRUE(formatted) << row.name;
-        dir.Write("news.html.~jnlfffffff0-2", text);
+        dir.Write("news.html.~jnl1-0", text);  // (the name the journal records as its own)
         const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
         EXPECT_EQ(dir.Read("news.html"), row.back ? old : std::string()) << row.name;
         EXPECT_EQ(dir.Read(aside.c_str()), row.back ? std::string() : old) << row.name;
