@@ -323,12 +323,43 @@ CString WhyLeft(unsigned why) {
                "the record once you no longer need it.";
     return text;
 }
+
+
+// (A commit put right in some of its folders, and left as found or not reached in others.)
+// Which folders hold which version now; empty where the repair moved nothing, or left nothing.
+// A journal left in a folder above the files put right is theirs (the folder is among them).
+CString WhereItStands(const Repair& repair) {
+    std::vector<CString> done, notDone;
+    const auto among = [](const std::vector<CString>& folders, const CString& folder) {
+        return std::any_of(folders.begin(), folders.end(), [&](const CString& each) {
+            return SamePath(each, folder) || SamePath(each.Left(folder.GetLength() + 1), folder + "\\");
+        });
+    };
+    for (const std::vector<CString>* list : {&repair.files, &repair.removed})
+        for (const CString& file : *list)
+            if (!among(done, FolderOf(file)))
+                done.push_back(FolderOf(file));
+    for (const std::vector<CString>* list : {&repair.left, &repair.unreached})
+        for (const CString& journal : *list)
+            if (!among(done, FolderOf(journal)) && !among(notDone, FolderOf(journal)))
+                notDone.push_back(FolderOf(journal));
+    if (done.empty() || notDone.empty())
+        return CString();
+    const auto join = [](const std::vector<CString>& folders) {
+        CString text;
+        for (std::size_t i = 0; i < folders.size(); ++i)
+            text += (i == 0 ? CString() : i + 1 == folders.size() ? CString(" and ") : CString(", ")) + folders[i];
+        return text;
+    };
+    return (repair.finished ? "\nThe save's version is now in " : "\nThe earlier version is back in ") + join(done) +
+           ", but not in " + join(notDone) + ".";
+}
 }  // namespace
 
 CString RepairFileList(const Repair& repair, std::size_t room) {
-    // What the user can do about what was left as found, and where it is kept to read again
-    // (told only once).
-    CString tail;
+    // Which folder holds which version, what the user can do about what was left as found, and
+    // where it is kept to read again (told only once).
+    CString tail = WhereItStands(repair);
     std::vector<CString> unreached;
     for (const CString& journal : repair.unreached) {
         const CString folder = FolderOf(journal);

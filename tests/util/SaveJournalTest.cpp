@@ -1283,6 +1283,63 @@ TEST(BarSaveJournal, TheRepairsFileListNamesEveryFolderWithWholeNames) {
     }
 }
 
+// A repair that puts a commit right in one of its folders but not in another (out of reach, or
+// left as found) says which folder now holds which version, not only why: a bar's save finished
+// on the site while its project folder was out of reach.
+TEST(BarSaveJournal, APartlyPutRightSaveSaysWhichFolderHoldsWhich) {
+    ScratchFolder site, project;
+    WriteOld(site, kSiteSave);
+    WriteOld(project, kSave);
+    g_stopAt = 14;  // journals, six set aside, six in place, the mark
+    FileSystem::SetCommitStopForTesting(StopAt);
+    EXPECT_FALSE(RunBarSave(site, project));
+    FileSystem::SetCommitStopForTesting(nullptr);
+    const CString away = project.Path() + " away";
+    ASSERT_TRUE(FileSystem::MoveEntry(project.Path(), away));
+    const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(site.Path());
+    ASSERT_TRUE(FileSystem::MoveEntry(away, project.Path()));
+    ASSERT_EQ(repairs.size(), 1u);
+    EXPECT_EQ(State(site, kSiteSave), "new");
+    EXPECT_NE(S(FileSystem::RepairFileList(repairs[0], 4000))
+                  .find("The save's version is now in " + S(site.Path()) + ", but not in " + S(project.Path()) + "."),
+              std::string::npos)
+        << S(FileSystem::RepairFileList(repairs[0], 4000));
+    FileSystem::RecoverFolder(project.Path());
+
+    // Each way, and where the files lie below the folder whose journal was left.
+    const struct {
+        const char* name;
+        bool finished;
+        std::vector<CString> files, left, unreached;
+        const char* line;  // null: none
+    } rows[] = {
+        {"finished, the project not reached", true, {"C:\\site\\main.js"}, {}, {"C:\\p\\bar.qtw.~jnl1-2"},
+         "The save's version is now in C:\\site, but not in C:\\p."},
+        {"put back, the project left as found", false, {"C:\\site\\main.js"}, {"C:\\p\\bar.qtw.~jnl1-2"}, {},
+         "The earlier version is back in C:\\site, but not in C:\\p."},
+        {"in two folders, not a third", true, {"C:\\site\\main.js", "C:\\p\\bar.qtw"}, {"C:\\q\\bar.qtw.~jnl1-2"}, {},
+         "The save's version is now in C:\\site and C:\\p, but not in C:\\q."},
+        {"finished in both", true, {"C:\\site\\main.js", "C:\\p\\bar.qtw"}, {}, {}, nullptr},
+        {"its own journal left above its files", false, {"C:\\site\\img\\a.gif"}, {"C:\\site\\main.js.~jnl1-2"}, {},
+         nullptr},
+    };
+    for (const auto& row : rows) {
+        FileSystem::Repair repair;
+        repair.finished = row.finished;
+        repair.files = row.files;
+        repair.left = row.left;
+        repair.unreached = row.unreached;
+        const std::string list = S(FileSystem::RepairFileList(repair, 4000));
+        const std::size_t at = list.find(row.finished ? "The save's version is" : "The earlier version is");
+        if (!row.line) {
+            EXPECT_EQ(at, std::string::npos) << row.name << ": " << list;
+            continue;
+        }
+        EXPECT_EQ(at == std::string::npos ? std::string() : list.substr(at, list.find('\n', at) - at), row.line)
+            << row.name << ": " << list;
+    }
+}
+
 // A commit whose every new file was in place is finished by the repair whatever the folder
 // holds by then: a new file that had no older one is never taken away.
 TEST(SaveJournal, AMarkedCommitIsFinishedNeverUndone) {
