@@ -266,7 +266,6 @@ TEST(FolderIdentity, AJournalCopiedIntoAFolderOfTheSameIndexChangesNothing) {
     ExpectCopiedJournalChangesNothing(root / "site", left, "deleted and made again");
 }
 
-#ifndef _WIN32
 // A journal read under another name than the one its commit gave it (a copy beside it, one renamed
 // by hand), in its folder or in that folder renamed, is not that commit's: nothing there changes,
 // and it is named as left as found. (Under its own name in its renamed folder it is the commit's:
@@ -348,6 +347,7 @@ TEST(FolderIdentity, ACopysPutBackNamesOnlyWhatCameBack) {
     }
 }
 
+#ifndef _WIN32
 // Two volumes for real: two file systems mounted in a namespace of this test's own, a folder made
 // first on each (the same inode on both), a journal of one copied into the other.
 TEST(FolderIdentity, AJournalCopiedToAnotherVolumeChangesNothing) {
