@@ -38,7 +38,8 @@ enum LeftWhy : unsigned {
 
 struct Repair {
     bool finished = false;        // all new files kept; else the old ones are back
-    std::vector<CString> files;   // the files of the batch that are there after the repair
+    std::vector<CString> files;   // the files of the batch there after the repair (put back: only
+                                  // those it moved back)
     std::vector<CString> removed; // those that are not (removed by the save, or new and undone)
     // Journals (or folders) of interrupted commits left as they were found, nothing of theirs
     // removed or replaced (at most what one set aside came back where its name was free), for

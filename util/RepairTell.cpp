@@ -18,6 +18,12 @@ void (*g_repairNotifier)(const Repair& repair) = nullptr;
 // told with them (one box says where it is), though one of an earlier start says nothing more.
 std::vector<CString> g_unreachedToldHere;
 
+// Adds path to paths unless they hold it already (in any spelling).
+void AddOnce(std::vector<CString>& paths, const CString& path) {
+    if (std::none_of(paths.begin(), paths.end(), [&](const CString& each) { return SamePath(each, path); }))
+        paths.push_back(path);
+}
+
 // What was left as found and told already: a journal left stays, and is not told again at every
 // start. The note keeps one path a line, for the user to read again.
 bool ToldBefore(const std::string& told, const CString& path) {
@@ -64,9 +70,8 @@ const char kUnreachedLine[] = "Not found where it was expected: ";
 bool KeepNew(const std::string& told, std::vector<CString>& paths, const CString& lead) {
     std::vector<CString> fresh;
     for (const CString& path : paths)
-        if (!ToldBefore(told, lead + path) &&
-            std::none_of(fresh.begin(), fresh.end(), [&](const CString& f) { return f.CompareNoCase(path) == 0; }))
-            fresh.push_back(path);
+        if (!ToldBefore(told, lead + path))
+            AddOnce(fresh, path);
     paths.swap(fresh);
     return !paths.empty();
 }
@@ -337,12 +342,11 @@ CString WhereItStands(const Repair& repair) {
     };
     for (const std::vector<CString>* list : {&repair.files, &repair.removed})
         for (const CString& file : *list)
-            if (!among(done, FolderOf(file)))
-                done.push_back(FolderOf(file));
+            AddOnce(done, FolderOf(file));
     for (const std::vector<CString>* list : {&repair.left, &repair.unreached})
         for (const CString& journal : *list)
-            if (!among(done, FolderOf(journal)) && !among(notDone, FolderOf(journal)))
-                notDone.push_back(FolderOf(journal));
+            if (!among(done, FolderOf(journal)))
+                AddOnce(notDone, FolderOf(journal));
     if (done.empty() || notDone.empty())
         return CString();
     const auto join = [](const std::vector<CString>& folders) {
@@ -361,11 +365,8 @@ CString RepairFileList(const Repair& repair, std::size_t room) {
     // where it is kept to read again (told only once).
     CString tail = WhereItStands(repair);
     std::vector<CString> unreached;
-    for (const CString& journal : repair.unreached) {
-        const CString folder = FolderOf(journal);
-        if (std::none_of(unreached.begin(), unreached.end(), [&](const CString& f) { return f.CompareNoCase(folder) == 0; }))
-            unreached.push_back(folder);
-    }
+    for (const CString& journal : repair.unreached)
+        AddOnce(unreached, FolderOf(journal));
     for (const CString& folder : unreached) {
         tail += std::any_of(repair.otherThere.begin(), repair.otherThere.end(),
                             [&](const CString& other) { return SamePath(other, folder); })
@@ -478,8 +479,7 @@ std::vector<Repair> OneRepairPerCommit(const std::vector<Repair>& repairs) {
     const auto moved = [](const Repair& repair) { return !repair.files.empty() || !repair.removed.empty(); };
     const auto append = [](std::vector<CString>& to, const std::vector<CString>& more) {
         for (const CString& path : more)
-            if (std::none_of(to.begin(), to.end(), [&](const CString& p) { return p.CompareNoCase(path) == 0; }))
-                to.push_back(path);
+            AddOnce(to, path);
     };
     std::vector<Repair> told;
     for (const Repair& repair : repairs) {
@@ -505,15 +505,14 @@ std::vector<Repair> OneRepairPerCommit(const std::vector<Repair>& repairs) {
             same->leftNote = repair.leftNote;
     }
     // A folder told of as not found, found where it is now by another visit: named where it is.
-    for (Repair& repair : told)
-        repair.unreached.erase(std::remove_if(repair.unreached.begin(), repair.unreached.end(),
-                                              [&](const CString& journal) {
-                                                  return std::any_of(repair.foundMoved.begin(), repair.foundMoved.end(),
-                                                                     [&](const auto& found) {
-                                                                         return SamePath(found.first, journal);
-                                                                     });
-                                              }),
-                               repair.unreached.end());
+    for (Repair& repair : told) {
+        std::vector<CString> unreached;
+        for (const CString& journal : repair.unreached)
+            if (std::none_of(repair.foundMoved.begin(), repair.foundMoved.end(),
+                             [&](const auto& found) { return SamePath(found.first, journal); }))
+                unreached.push_back(journal);
+        repair.unreached.swap(unreached);
+    }
     return told;
 }
 
