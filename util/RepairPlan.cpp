@@ -96,11 +96,10 @@ void PlanPutBackOnly(const std::vector<JournalEntry>& entries, std::vector<Repai
 
 namespace repair {
 
+// The steps of RepairSteps.h, in order.
 Outcome JournalRepair::Run(Repair& repair, std::vector<CString>& others) {
-    // 1. The journal held and read. Not opened (a link of a journal's name), or not a journal
-    // this installation wrote (written with another key or none, a copy from elsewhere, one made
-    // by hand or of an earlier format, or damaged past reading): at most what it set aside comes
-    // back to a free name, and the user hears of it.
+    // 1. Not opened (a link of a journal's name), or not a journal this installation wrote
+    // (another key or none, a copy from elsewhere, made by hand, an earlier format, damaged).
     Outcome outcome;
     if (!Hold(m_path, m_folder, outcome)) {
         if (outcome == Outcome::kBusy)
@@ -108,19 +107,18 @@ Outcome JournalRepair::Run(Repair& repair, std::vector<CString>& others) {
         return m_read.empty() ? Leave(repair, {m_path}, kLeftThroughLink) : PutBackUnverified(repair);
     }
     repair.commit = m_read.front().journal.nonce;
-    // 2. This commit's, with its other journals; every folder the repair acts in held from here
-    // on: what it checks and what it moves is below the folder it holds, never through one
-    // swapped for a link meanwhile.
+    // 2. What it checks and moves is below the folders held, never through one swapped for a
+    // link meanwhile.
     if (!ThisCommits(repair, outcome))
         return outcome;
     FolderHold hold;
     if (!HoldFolders(hold))
         return Leave(repair, {m_path}, kLeftThroughLink);
     const FolderHold::Use use(hold);
-    // 3, 4. The way and its steps, every file they take checked.
+    // 3, 4.
     if (!PlanSteps(repair, outcome))
         return outcome;
-    // 5, 6. The steps, each folder flushed after them.
+    // 5, 6.
     if (!Act())
         return Keep(Outcome::kKept);
     // 8 (what the box will say, from the files as they are now), then 7.
