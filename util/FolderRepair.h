@@ -92,6 +92,9 @@ std::vector<Repair> NameJournalsLeftIn(const CString& folder);
 // kept, "This list is kept in <note>". Only folders that do not all fit even so are counted
 // instead.
 CString RepairFileList(const Repair& repair, std::size_t room);
+// Whether the repair put the commit right in some of its folders only (the list then says which
+// folder holds which version): the user is not told that the save is whole.
+bool PutRightInPart(const Repair& repair);
 // Where a commit notes the folder of its journal for as long as it runs (a folder of the
 // program's own), so that the next start finds an interrupted commit wherever it was; empty
 // (the default) notes nothing.

@@ -360,6 +360,10 @@ CString WhereItStands(const Repair& repair) {
 }
 }  // namespace
 
+bool PutRightInPart(const Repair& repair) {
+    return !WhereItStands(repair).IsEmpty();
+}
+
 CString RepairFileList(const Repair& repair, std::size_t room) {
     // Which folder holds which version, what the user can do about what was left as found, and
     // where it is kept to read again (told only once).

@@ -247,7 +247,11 @@ bool RepairMessageOf(const FileSystem::Repair& repair, RepairMessage& message)
     // Every folder it put right (a bar's save has two), each with as many of its files' names as
     // the box shows without growing past a screen, then how many more: never a name cut in the
     // middle. The list may be longer than the pending error's record: the box shows it whole.
-    message.messageId = repair.finished ? kMsgSaveFinished : kMsgSaveRolledBack;
+    // (Put right in some of its folders only: not told as completed or undone, the list says
+    // which folder holds which version.)
+    message.messageId = FileSystem::PutRightInPart(repair) ? kMsgSaveLeftAsFound
+                        : repair.finished                  ? kMsgSaveFinished
+                                                           : kMsgSaveRolledBack;
     message.list = FileSystem::RepairFileList(repair, kListRoom);
     return true;
 }

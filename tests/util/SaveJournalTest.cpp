@@ -1331,6 +1331,8 @@ TEST(BarSaveJournal, APartlyPutRightSaveSaysWhichFolderHoldsWhich) {
         repair.unreached = row.unreached;
         const std::string list = S(FileSystem::RepairFileList(repair, 4000));
         const std::size_t at = list.find(row.finished ? "The save's version is" : "The earlier version is");
+        // (Such a save is not told as completed, nor as undone.)
+        EXPECT_EQ(FileSystem::PutRightInPart(repair), row.line != nullptr) << row.name;
         if (!row.line) {
             EXPECT_EQ(at, std::string::npos) << row.name << ": " << list;
             continue;
