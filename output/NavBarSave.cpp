@@ -10,6 +10,7 @@
 #include "util/FileUtils.h"
 #include "util/TextFile.h"
 #include "util/TextFilters.h"
+#include "bitmap/SaveGif.h"
 #include "document/OptionsServices.h"
 #include "navbar/MenuScript.h"
 #include "navbar/NavBar.h"
@@ -218,8 +219,9 @@ bool StagePages(CNavBar& bar, const std::vector<CString>& pages, const CString& 
       }
     }
     if (!batch.Commit()) {
-      failure.path = batch.Failure().path.IsEmpty() ? paths[first] : batch.Failure().path;
-      failure.message = FileSystem::FailedWriteMessage(failure.path, FileSystem::kMsgNotWritten);
+      const FailedWriteText text = DescribeFailedWrite(batch.Failure().path.IsEmpty() ? paths[first] : batch.Failure().path);
+      failure.message = text.message;
+      failure.path = text.argument;
       return false;
     }
   }
@@ -263,8 +265,11 @@ std::uint64_t SaveNavBarFiles(CNavBar& bar, const CString& pagePath, const CTime
   const std::uint64_t total = ExportNavBar(bar, script, exportPage, fileTime, false, &images, &failed);
   if (total == 0 || !StagePages(bar, pages, script, failed)) return tell();
   if (own && !own->Commit()) {
-    failed.path = own->Failure().path.IsEmpty() ? script : own->Failure().path;
-    failed.message = FileSystem::FailedWriteMessage(failed.path, FileSystem::kMsgNotWritten);
+    // (Where a file could not be made, the message says why: the installation's key the commit
+    // signs with among them.)
+    const FailedWriteText text = DescribeFailedWrite(own->Failure().path.IsEmpty() ? script : own->Failure().path);
+    failed.message = text.message;
+    failed.path = text.argument;
     return tell();
   }
   bar.SetSavedExports(images);
