@@ -219,7 +219,8 @@ bool StagePages(CNavBar& bar, const std::vector<CString>& pages, const CString& 
       }
     }
     if (!batch.Commit()) {
-      const FailedWriteText text = DescribeFailedWrite(batch.Failure().path.IsEmpty() ? paths[first] : batch.Failure().path);
+      const FailedWriteText text =
+          DescribeFailedWrite(batch.Failure().path.IsEmpty() ? paths[first] : batch.Failure().path);
       failure.message = text.message;
       failure.path = text.argument;
       return false;

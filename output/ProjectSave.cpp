@@ -278,7 +278,8 @@ void ReportFailedFile(const CString& path, const KeptFiles& kept, CProjectSaveSt
   const unsigned message = FileSystem::FailedWriteMessage(path, kMsgStyleFileNotSaved);
   // A file that could not be made (the installation's key the commit signs with among them)
   // says why, where its folder tells.
-  ReportFailure(message, message == FileSystem::kMsgNotWritten ? DescribeFailedWrite(path).argument : path, kept, steps);
+  const CString argument = message == FileSystem::kMsgNotWritten ? DescribeFailedWrite(path).argument : path;
+  ReportFailure(message, argument, kept, steps);
 }
 
 // The exported image (a bar: its script, images and pages), and the record's note of it. With a
