@@ -34,6 +34,18 @@ CString ScriptBaseName(const CNavBar& bar) {
   return base;
 }
 
+// Whether a folder is on the drive of a file: their drive letters agree, or neither names one and
+// both start at the root (of the current drive, or of the host's one tree of folders). A share
+// ("\\server\share") is on no drive of its own here.
+bool OnTheSameDrive(const CString& folder, const CString& file) {
+  if (CFileUtils::IsSameDrive(folder, file)) return true;
+  const auto rooted = [](const CString& path) {
+    return CFileUtils::GetDriveRoot(path).IsEmpty() && path.GetLength() > 1 && (path[0] == '\\' || path[0] == '/') &&
+           path[1] != '\\' && path[1] != '/';
+  };
+  return rooted(folder) && rooted(file);
+}
+
 // A page larger than this is no hand-made web page; it is not searched for the bar.
 constexpr std::int64_t kLargestSearchedPage = 4 * 1024 * 1024;
 // A folder is searched up to this many pages: a folder of thousands keeps the dialog quick.
@@ -253,7 +265,7 @@ std::uint64_t SaveNavBarFiles(CNavBar& bar, const CString& pagePath, const CTime
   CString script = withoutExtension + ".js";
   const CString exportPage = withoutExtension + ".htm";
   if (!bar.GetImageFolder().IsEmpty()) {
-    if (CFileUtils::IsSameDrive(bar.GetImageFolder(), script))
+    if (OnTheSameDrive(bar.GetImageFolder(), script))
       script = JoinPath(bar.GetImageFolder(), CFileUtils::GetFileName(script));
     else
       bar.SetImageFolder(CString());

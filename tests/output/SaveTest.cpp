@@ -1344,8 +1344,6 @@ TEST_F(NavBarSave, TheOverwriteListNamesTheScriptAndLeavesLookAlikes) {
                                 "Site\\mainly_b1.gif", "Site\\main_b1x.gif", "Site\\main_photo.jpg"};
   for (const char* name : others) services.WriteFile(name, "GIF89a other");
   for (const char* name : others) EXPECT_FALSE(listed(name)) << name;
-#ifdef _WIN32
-  // (The image writers take program paths as they are: only Windows reads the backslashes.)
   RecordingSteps steps;
   ASSERT_TRUE(SaveWithPages(steps));
   for (const char* name : others) EXPECT_EQ("GIF89a other", ReadFile(Path(name))) << name;
@@ -1354,7 +1352,6 @@ TEST_F(NavBarSave, TheOverwriteListNamesTheScriptAndLeavesLookAlikes) {
   const std::vector<CString> written = model.CollectOutputFiles(bar, Path("Site"));
   ASSERT_TRUE(SaveWithPages(steps));
   for (const CString& file : written) EXPECT_TRUE(CFileUtils::FileExists(file)) << file.GetString();
-#endif
 }
 
 // A bar saved again with a button and a state fewer: the save removes exactly what
@@ -1423,10 +1420,6 @@ TEST_F(NavBarSave, AReSaveRemovesOnlyWhatTheEarlierSaveWroteAndTheQuestionNamesI
 // earlier script and images away from where they were, in the same save, and the question names
 // every file it removes. An earlier save into another site is that site's, and stays.
 TEST_F(NavBarSave, MovedGraphicsTakeTheirOldFilesAlong) {
-#ifndef _WIN32
-  // (Its moved graphic folder and page rows are not yet followed on the host's file system.)
-  GTEST_SKIP();
-#endif
   // Without links the bar goes into its own page, which the next save finds there again and
   // replaces.
   std::vector<CString> texts{"About", "News", "More"}, links(3), none(3);
@@ -1578,10 +1571,6 @@ class NavBarPagesSave : public NavBarSave {
 // that was there before it (all that a save that goes through changes or removes), and no file
 // that was not there or that the save does not touch.
 TEST_F(NavBarPagesSave, AFailedSaveIntoPagesLeavesEveryPageAsItWasAndSaysWhatItKept) {
-#ifndef _WIN32
-  // (Its moved graphic folder and page rows are not yet followed on the host's file system.)
-  GTEST_SKIP();
-#endif
   struct Row {
     const char* name;
     bool resave;
@@ -1607,6 +1596,9 @@ TEST_F(NavBarPagesSave, AFailedSaveIntoPagesLeavesEveryPageAsItWasAndSaysWhatItK
   };
   services.writeThumbnails = true;
   for (const Row& row : rows) {
+#ifndef _WIN32
+    if (row.fault == PageFault::kHeld) continue;  // (a file held against renames is Windows' own)
+#endif
     SCOPED_TRACE(row.name);
     RecordingSteps steps;
     StartRow(row.resave, steps);
@@ -1659,10 +1651,6 @@ TEST_F(NavBarPagesSave, AFailedSaveIntoPagesLeavesEveryPageAsItWasAndSaysWhatItK
 // step of its commit as a crash would stop it: once repaired, every page is byte for byte as it
 // was and the site and the project hold nothing of the save, or the whole save is there.
 TEST_F(NavBarPagesSave, ASaveIntoPagesStoppedAtAnyStepLeavesThePagesOldOrTheWholeSaveNew) {
-#ifndef _WIN32
-  // (Its moved graphic folder and page rows are not yet followed on the host's file system.)
-  GTEST_SKIP();
-#endif
   services.writeThumbnails = true;
   for (const bool resave : {false, true}) {
     SCOPED_TRACE(resave ? "re-save" : "new bar");
