@@ -40,6 +40,7 @@
 #include "tests/navbar/FakeNavBarServices.h"
 #include "tests/output/SaveFixtures.h"
 #include "tests/WriterLeftovers.h"
+#include "tests/util/HostLinks.h"
 
 namespace {
 
@@ -1207,23 +1208,39 @@ TEST_F(NavBarSave, RuntimeThatCannotBeCopiedFailsTheSave) {
 
 // An export of a bar into pages without a project (no joint commit of the caller's) is one
 // commit of its own: a page that cannot be written, a script that cannot take its place at the
-// commit, a menu runtime that cannot be copied beside the pages fails it with the site as it was,
-// no new script or image there, and the failure names the file.
+// commit, a menu runtime that cannot be copied beside the pages, a page whose batch refuses it
+// (a link to a file elsewhere, which Windows shows as a plain file) fails it with the site as it
+// was, no new script or image there, and the failure names the file.
 TEST_F(NavBarSave, AnExportIntoPagesGoesInPlaceWholeOrNotAtAll) {
   const struct {
     const char* name;
     const char* failing;  // the target whose write fails
     bool atRename;        // at the commit's rename rather than the write
     bool menus;           // a bar with menus, and no runtime to copy beside its page
+    bool linked;          // the page a link to a file outside the site
     const char* named;    // the file the failure names
   } rows[] = {
-      {"a page cannot be written", "Site\\news.html", false, false, "Site\\news.html"},
-      {"the script cannot take its place", "Site\\main.js", true, false, "Site\\main.js"},
-      {"the menu runtime cannot be copied", nullptr, false, true, "Site\\quormenu.js"},
+      {"a page cannot be written", "Site\\news.html", false, false, false, "Site\\news.html"},
+      {"the script cannot take its place", "Site\\main.js", true, false, false, "Site\\main.js"},
+      {"the menu runtime cannot be copied", nullptr, false, true, false, "Site\\quormenu.js"},
+      {"a page's batch refuses it", nullptr, false, false, true, "Site\\news.html"},
   };
+  const char page[] = "<html>\r\n<body>\r\n<p>News</p>\r\n</body>\r\n</html>\r\n";
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    services.WriteFile("Site\\news.html", "<html>\r\n<body>\r\n<p>News</p>\r\n</body>\r\n</html>\r\n");
+    services.WriteFile("Site\\news.html", page);
+    if (row.linked) {
+#ifdef _WIN32
+      // (Under Wine a host process beside the test makes the link.)
+      if (!hostlinks::Available()) continue;
+      services.MakeFolder("Outside");
+      services.WriteFile("Outside\\news.html", page);
+      ASSERT_TRUE(FileSystem::RemoveFile(Path("Site\\news.html")));
+      ASSERT_TRUE(hostlinks::Link(Path("Outside\\news.html"), Path("Site\\news.html"))) << hostlinks::LastAnswer();
+#else
+      continue;  // (the host's file layer replaces a link as itself: no batch refuses it)
+#endif
+    }
     if (row.menus) GiveTheFirstButtonAMenu(false);
     CNavBarSaveModel model;
     model.BuildPageList(bar, site, false);
@@ -1238,6 +1255,12 @@ TEST_F(NavBarSave, AnExportIntoPagesGoesInPlaceWholeOrNotAtAll) {
     EXPECT_EQ(before, TakeFiles(site));
     EXPECT_FALSE(services.Exists("Site\\main.js"));
     EXPECT_EQ("", test_support::WriterLeftoversIn(site));
+#ifdef _WIN32
+    if (row.linked) {
+      EXPECT_EQ(page, ReadFile(Path("Outside\\news.html")));
+      EXPECT_TRUE(hostlinks::RemoveLinksBelow(site)) << hostlinks::LastAnswer();
+    }
+#endif
   }
 }
 
