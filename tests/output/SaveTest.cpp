@@ -1222,8 +1222,9 @@ TEST_F(NavBarSave, AnExportIntoPagesGoesInPlaceWholeOrNotAtAll) {
   } rows[] = {
       {"a page cannot be written", "Site\\news.html", false, false, false, "Site\\news.html"},
       {"the script cannot take its place", "Site\\main.js", true, false, false, "Site\\main.js"},
-      {"the menu runtime cannot be copied", nullptr, false, true, false, "Site\\quormenu.js"},
       {"a page's batch refuses it", nullptr, false, false, true, "Site\\news.html"},
+      // (Last: the bar keeps its menu.)
+      {"the menu runtime cannot be copied", nullptr, false, true, false, "Site\\quormenu.js"},
   };
   const char page[] = "<html>\r\n<body>\r\n<p>News</p>\r\n</body>\r\n</html>\r\n";
   for (const auto& row : rows) {
