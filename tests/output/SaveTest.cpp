@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1265,37 +1266,55 @@ TEST_F(NavBarSave, AnExportIntoPagesGoesInPlaceWholeOrNotAtAll) {
   }
 }
 
-// The installation's key, with which a save signs its journals, cannot be made (a file holds its
-// folder's place): the program's own views of the bar (the output page's size estimate, the
-// browser preview), written into its own temporary folder, go through all the same and tell the
-// user nothing; a save the user asks for replaces nothing and its one message names the key file
-// and why it could not be written.
+// The installation's key, with which a save signs its journals, cannot be made: the program's
+// own views of the bar (the output page's size estimate, the browser preview), written into its
+// own temporary folder, go through all the same and tell the user nothing; a save the user asks
+// for replaces nothing, and its one message names the key file and why it could not be made.
 TEST_F(NavBarSave, WithoutAKeyTheEstimateIsWrittenAndASaveNamesTheKey) {
-  services.WriteFile("Profile", "a file where the profile folder should be");
+  const struct {
+    const char* name;
+    const char* file;  // a file put in the way, below the fixture folder
+    unsigned message;
+    const char* why;   // what follows the key's path in the message
+  } rows[] = {
+      {"a file holds the key's folder's place", "Profile", FileSystem::kMsgNotWritten, " (its folder "},
+      {"a file that is no key holds its place", "Profile\\Installation key.txt", FileSystem::kMsgNotReplaced, ""},
+  };
   const CString keyFolder = FileSystem::InstallationKeyFolder();
-  FileSystem::SetInstallationKeyFolder(Path("Profile"));
-  services.MakeFolder("Temp");
-  CString script = Path("Temp\\tempbar.js");
-  const std::uint64_t estimate = ExportNavBar(bar, script, Path("Temp\\tempbar.htm"), nullptr, true);
-  const FolderFiles siteBefore = TakeFiles(site);
-  RecordingSteps steps;
-  const bool saved = SaveWithPages(steps);
-  FileSystem::SetInstallationKeyFolder(keyFolder);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all(Native(Path("Profile")));
+    std::filesystem::remove_all(Native(Path("Temp")));
+    if (std::strchr(row.file, '\\')) services.MakeFolder("Profile");
+    services.WriteFile(row.file, "no key");
+    FileSystem::SetInstallationKeyFolder(Path("Profile"));
+    services.MakeFolder("Temp");
+    services.warnings.clear();
+    CString script = Path("Temp\\tempbar.js");
+    const std::uint64_t estimate = ExportNavBar(bar, script, Path("Temp\\tempbar.htm"), nullptr, true);
+    const FolderFiles siteBefore = TakeFiles(site);
+    RecordingSteps steps;
+    const bool saved = SaveWithPages(steps);
+    FileSystem::SetInstallationKeyFolder(keyFolder);
 
-  EXPECT_GT(estimate, 0u);
-  EXPECT_FALSE(ReadFile(Path("Temp\\tempbar_b1.gif")).empty());
-  EXPECT_TRUE(services.warnings.empty()) << services.warnings.front().second;
-  EXPECT_EQ("", test_support::WriterLeftoversIn(Path("Temp")));
+    EXPECT_GT(estimate, 0u);
+    EXPECT_FALSE(ReadFile(Path("Temp\\tempbar_b1.gif")).empty());
+    EXPECT_TRUE(services.warnings.empty()) << services.warnings.front().second;
+    EXPECT_EQ("", test_support::WriterLeftoversIn(Path("Temp")));
 
-  EXPECT_FALSE(saved);
-  EXPECT_EQ(0, steps.saved);
-  EXPECT_EQ(std::vector<unsigned>{FileSystem::kMsgNotWritten}, steps.errors);
-  ASSERT_EQ(1u, steps.errorArguments.size());
-  const std::string key = (Path("Profile") + "\\Installation key.txt").GetString();
-  EXPECT_EQ(0u, steps.errorArguments[0].find(key + " (")) << steps.errorArguments[0];
-  EXPECT_EQ(')', steps.errorArguments[0].back()) << steps.errorArguments[0];
-  EXPECT_EQ(siteBefore, TakeFiles(site));
-  EXPECT_FALSE(services.Exists("Projects\\Menus (Project)\\Main_off.qtw"));
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(0, steps.saved);
+    EXPECT_EQ(std::vector<unsigned>{row.message}, steps.errors);
+    ASSERT_EQ(1u, steps.errorArguments.size());
+    const std::string key = (Path("Profile") + "\\Installation key.txt").GetString();
+    EXPECT_EQ(0u, steps.errorArguments[0].find(key + row.why)) << steps.errorArguments[0];
+    if (!*row.why) {
+      EXPECT_EQ(key, steps.errorArguments[0]);
+    }
+    EXPECT_EQ("no key", ReadFile(Path(row.file)));
+    EXPECT_EQ(siteBefore, TakeFiles(site));
+    EXPECT_FALSE(services.Exists("Projects\\Menus (Project)\\Main_off.qtw"));
+  }
 }
 
 // Every file the save may replace is in the list the overwrite question shows: beside each
