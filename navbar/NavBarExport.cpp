@@ -313,7 +313,11 @@ std::uint64_t ExportNavBar(CNavBar& bar, CString& scriptPath, const CString& pag
     }
   };
   FileSystem::ClearLastWriteFailure();
-  FileSystem::ReplacementBatch batch;
+  // The program's own views of the bar (noLinks: the output page's estimate, the browser
+  // preview) go into its own temporary folders, where nothing the user made depends on them:
+  // their files are scratch, committed whole but without a journal, so that they need no key
+  // and a profile folder the key cannot be made in stops only a save the user asks for.
+  FileSystem::ReplacementBatch batch(noLinks ? FileSystem::BatchFiles::kScratch : FileSystem::BatchFiles::kUsers);
   // The same bar writes the same bytes each time: its estimate, its preview and its save agree.
   const OwnConversionScope sameBytes;
   const bool written = bar.HasMenus() ? WriteMenuScript(bar, scriptPath, baseName, pageFolder, noLinks)

@@ -21,12 +21,14 @@ constexpr unsigned kMsgNavBarScriptFailed = 32951;
 // Writes the script and the images. scriptPath comes back as the path actually written (its
 // name made a script identifier, extension ".js"); pagePath is the page that will include the
 // bar; modifiedTime, when given, becomes every image's modification time; noLinks is set by
-// the browser preview. The total size of the pictures written (the images and the menus'
-// pictures), 0 on failure (reported to the user). The images that the save the bar replaces
-// recorded in this folder (CNavBar::GetReplacedExports) and that it no longer has are removed in
-// the same commit; ownImages, when given, receives the bar's images written (for the record of
-// the next save, and the figures of the output page). Given failure, a failure is put there for
-// the caller to tell with the rest of its save instead of being reported.
+// the program's own views of the bar (the browser preview, the output page's size estimate),
+// whose files are its scratch (FileSystem::BatchFiles::kScratch). The total size of the
+// pictures written (the images and the menus' pictures), 0 on failure (reported to the user).
+// The images that the save the bar replaces recorded in this folder
+// (CNavBar::GetReplacedExports) and that it no longer has are removed in the same commit;
+// ownImages, when given, receives the bar's images written (for the record of the next save,
+// and the figures of the output page). Given failure, a failure is put there for the caller to
+// tell with the rest of its save instead of being reported.
 std::uint64_t ExportNavBar(CNavBar& bar, CString& scriptPath, const CString& pagePath, const CTime* modifiedTime,
                            bool noLinks, std::vector<CString>* ownImages = nullptr, SaveFileFailure* failure = nullptr);
 // The images of every enabled state into folder; the total size, 0 on failure.

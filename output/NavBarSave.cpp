@@ -10,6 +10,7 @@
 #include "util/FileUtils.h"
 #include "util/TextFile.h"
 #include "util/TextFilters.h"
+#include "bitmap/SaveGif.h"
 #include "document/OptionsServices.h"
 #include "navbar/MenuScript.h"
 #include "navbar/NavBar.h"
@@ -31,6 +32,18 @@ CString ScriptBaseName(const CNavBar& bar) {
   CString base = bar.GetName();
   MakeScriptIdentifier(base);
   return base;
+}
+
+// Whether a folder is on the drive of a file: their drive letters agree, or neither names one and
+// both start at the root (of the current drive, or of the host's one tree of folders). A share
+// ("\\server\share") is on no drive of its own here.
+bool OnTheSameDrive(const CString& folder, const CString& file) {
+  if (CFileUtils::IsSameDrive(folder, file)) return true;
+  const auto rooted = [](const CString& path) {
+    return CFileUtils::GetDriveRoot(path).IsEmpty() && path.GetLength() > 1 && (path[0] == '\\' || path[0] == '/') &&
+           path[1] != '\\' && path[1] != '/';
+  };
+  return rooted(folder) && rooted(file);
 }
 
 // A page larger than this is no hand-made web page; it is not searched for the bar.
@@ -218,8 +231,10 @@ bool StagePages(CNavBar& bar, const std::vector<CString>& pages, const CString& 
       }
     }
     if (!batch.Commit()) {
-      failure.path = batch.Failure().path.IsEmpty() ? paths[first] : batch.Failure().path;
-      failure.message = FileSystem::FailedWriteMessage(failure.path, FileSystem::kMsgNotWritten);
+      const FailedWriteText text =
+          DescribeFailedWrite(batch.Failure().path.IsEmpty() ? paths[first] : batch.Failure().path);
+      failure.message = text.message;
+      failure.path = text.argument;
       return false;
     }
   }
@@ -250,7 +265,7 @@ std::uint64_t SaveNavBarFiles(CNavBar& bar, const CString& pagePath, const CTime
   CString script = withoutExtension + ".js";
   const CString exportPage = withoutExtension + ".htm";
   if (!bar.GetImageFolder().IsEmpty()) {
-    if (CFileUtils::IsSameDrive(bar.GetImageFolder(), script))
+    if (OnTheSameDrive(bar.GetImageFolder(), script))
       script = JoinPath(bar.GetImageFolder(), CFileUtils::GetFileName(script));
     else
       bar.SetImageFolder(CString());
@@ -263,8 +278,11 @@ std::uint64_t SaveNavBarFiles(CNavBar& bar, const CString& pagePath, const CTime
   const std::uint64_t total = ExportNavBar(bar, script, exportPage, fileTime, false, &images, &failed);
   if (total == 0 || !StagePages(bar, pages, script, failed)) return tell();
   if (own && !own->Commit()) {
-    failed.path = own->Failure().path.IsEmpty() ? script : own->Failure().path;
-    failed.message = FileSystem::FailedWriteMessage(failed.path, FileSystem::kMsgNotWritten);
+    // (Where a file could not be made, the message says why: the installation's key the commit
+    // signs with among them.)
+    const FailedWriteText text = DescribeFailedWrite(own->Failure().path.IsEmpty() ? script : own->Failure().path);
+    failed.message = text.message;
+    failed.path = text.argument;
     return tell();
   }
   bar.SetSavedExports(images);

@@ -275,7 +275,11 @@ void ReportFailure(unsigned message, const CString& path, const KeptFiles& kept,
 }
 
 void ReportFailedFile(const CString& path, const KeptFiles& kept, CProjectSaveSteps& steps) {
-  ReportFailure(FileSystem::FailedWriteMessage(path, kMsgStyleFileNotSaved), path, kept, steps);
+  const unsigned message = FileSystem::FailedWriteMessage(path, kMsgStyleFileNotSaved);
+  // A file that could not be made (the installation's key the commit signs with among them)
+  // says why, where its folder tells.
+  const CString argument = message == FileSystem::kMsgNotWritten ? DescribeFailedWrite(path).argument : path;
+  ReportFailure(message, argument, kept, steps);
 }
 
 // The exported image (a bar: its script, images and pages), and the record's note of it. With a

@@ -46,7 +46,11 @@ bool SameNameNoCase(const CString& a, const CString& b)
 
 }  // namespace
 
-ReplacementBatch::ReplacementBatch() : m_outer(OpenBatch()), m_joint(g_openJoint) { OpenBatch() = this; }
+ReplacementBatch::ReplacementBatch(BatchFiles files)
+    : m_outer(OpenBatch()), m_scratch(files == BatchFiles::kScratch), m_joint(g_openJoint)
+{
+    OpenBatch() = this;
+}
 
 ReplacementBatch::~ReplacementBatch()
 {
@@ -236,6 +240,7 @@ bool ReplacementBatch::Commit()
     parts[0].undecided.swap(m_undecided);
     parts[0].targets = m_targets;
     parts[0].leftInPlace = m_leftInPlace;
+    parts[0].scratch = m_scratch;
     if (m_joint && m_joint == g_openJoint) {
         // (The joint commit comes later: it looks at the targets itself.)
         HandToJoint(std::move(parts[0]));

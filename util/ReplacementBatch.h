@@ -47,7 +47,15 @@ struct CommitPart {
     // Each target whose stamp was too recent to decide when the save looked (StampTooRecent):
     // its bytes decide, where they are known. Empty: none.
     std::vector<bool> undecided;
+    bool scratch = false;  // the program's own scratch files (BatchFiles::kScratch): no journal
 };
+
+// Whose files a batch replaces: the user's, or the program's own scratch files (its views of a
+// graphic, such as the output page's size estimate, in its own temporary folders), which nothing
+// the user made depends on. A batch of those commits as any other, all or none, but keeps no
+// journal (a crash may leave a mix of them, which the next view replaces), and so needs no
+// installation key.
+enum class BatchFiles { kUsers, kScratch };
 
 class JointCommit;
 
@@ -61,7 +69,7 @@ class JointCommit;
 // Destroyed without Commit, it discards the temporaries.
 class ReplacementBatch {
 public:
-    ReplacementBatch();
+    explicit ReplacementBatch(BatchFiles files = BatchFiles::kUsers);
     ~ReplacementBatch();
     ReplacementBatch(const ReplacementBatch&) = delete;
     ReplacementBatch& operator=(const ReplacementBatch&) = delete;
@@ -131,6 +139,7 @@ private:
     bool CheckTargets();
     void HandToJoint(CommitPart&& part);
     ReplacementBatch* m_outer = nullptr;
+    bool m_scratch = false;  // (BatchFiles::kScratch)
     JointCommit* m_joint = nullptr;  // open on the thread when the batch was made
     std::vector<std::pair<CString, CString>> m_pending;  // target, temporary: handed to m_joint
     std::vector<CString> m_temporaries;  // empty for a file the batch removes

@@ -196,11 +196,15 @@ bool CommitRun::WriteJournals() {
     if (m_journaled.empty())
         return true;
     // No key to sign the journals with (it cannot be read, nor made where it is missing): the
-    // commit does not begin, and the failure names the key itself.
+    // commit does not begin, and the failure names the key itself, and whether something else
+    // holds its place (a key is never made over it).
     if (!InstallationSigner().Ready()) {
         const CString key = InstallationKeyPath();
+        Status status;
+        const bool taken = !key.IsEmpty() && GetStatus(key, status);
         End(true);
-        return Fail(key.IsEmpty() ? m_plans[m_journaled.front()].journal.path : key, WriteFailure::kCannotCreate);
+        return Fail(key.IsEmpty() ? m_plans[m_journaled.front()].journal.path : key,
+                    taken ? WriteFailure::kCannotReplace : WriteFailure::kCannotCreate);
     }
     std::vector<std::string> identities;
     for (const std::size_t p : m_journaled)

@@ -145,8 +145,8 @@ bool CommitRun::PlanJournals() {
             paths.push_back(part.targets[i]);
             paths.push_back(part.temporaries[i]);
         }
-        if (plan.entries.empty())
-            continue;
+        if (plan.entries.empty() || part.scratch)
+            continue;  // (nothing to remove, or nothing a repair need put right)
         plan.folder = CommonFolder(paths);
         if (plan.folder.IsEmpty()) {
             // No folder holds them all (two drives): without a journal a crash could not be put

@@ -9,10 +9,12 @@
 #include "document/Options.h"
 #include "navbar/BrowserPreviewPage.h"
 #include "output/ExportGIFDlg.h"
+#include "output/NavBarSave.h"
 #include "output/OutputDlg.h"
 #include "output/OutputResource.h"
 #include "output/SaveServices.h"
 #include "util/FileSystem.h"
+#include "util/InstallationKey.h"
 #include "tests/panels/FakePanelServices.h"
 #include "tests/panels/PanelTestHost.h"
 #include "tests/navbar/FakeNavBarServices.h"
@@ -591,6 +593,45 @@ TEST_F(OutputPanelTest, NavigationBarEstimateCountsItsEnabledStates)
     FormatFileSize(static_cast<std::uint64_t>(data.nFileSizeLow * 2 * 1.2), &size, true);
     const std::string text = WindowText(Item(IDC_OUTPUT_SIZE));
     EXPECT_EQ(text.rfind(std::string(size) + " (approx.), ", 0), 0u) << text;
+}
+
+// Where the installation's key cannot be made (a file holds its folder's place), the page still
+// writes a bar's size estimate into the program's own temporary folder and says its size (no
+// guess), with no box: only a save the user asks for signs its journals with the key, and that
+// one fails naming the key file.
+TEST_F(OutputPanelTest, ABarsEstimateNeedsNoKeyAndASaveNamesIt)
+{
+    CFakeNavBarServices bars;
+    ASSERT_EQ(bars.bar.CreateDefaultButtons(), 1);
+    for (int state = 0; state < 4; ++state)
+        bars.bar.SetStateEnabled(state, state < 2);
+    for (const char* folder : {"SysResources", "Temp", "Site"})
+        bars.MakeFolder(folder);
+    bars.WriteFile("SysResources\\navstub2.js", "\r\n");
+    bars.WriteFile("SysResources\\navstub.js", "\r\n");
+    bars.temporaryExport = bars.Path("Temp\\temptwg.gif");
+    bars.WriteFile("Profile", "a file where the profile folder should be");
+    const CString keyFolder = FileSystem::InstallationKeyFolder();
+    FileSystem::SetInstallationKeyFolder(bars.Path("Profile"));
+    m_services.navBarMode = true;
+    m_record.SetExportType(4);
+    m_record.SetExportBpp(24);
+    COutputDlg* panel = Open<COutputDlg>();
+    panel->OnActivatePanel();
+    const std::string text = WindowText(Item(IDC_OUTPUT_SIZE));
+    SaveFileFailure failure;
+    const std::uint64_t saved =
+        SaveNavBarFiles(bars.bar, bars.Path("Site\\Main.html"), nullptr, {bars.Path("Site\\Main.html")}, &failure);
+    FileSystem::SetInstallationKeyFolder(keyFolder);
+
+    EXPECT_EQ(text.find("approx"), std::string::npos) << text;
+    EXPECT_TRUE(Enabled(IDC_OUTPUT_SAVE));
+    EXPECT_TRUE(bars.warnings.empty()) << bars.warnings.front().second;
+    EXPECT_EQ(saved, 0u);
+    const std::string key = std::string(bars.Path("Profile")) + "\\Installation key.txt (";
+    EXPECT_EQ(std::string(failure.path).rfind(key, 0), 0u) << failure.path.GetString();
+    EXPECT_EQ(failure.message, FileSystem::kMsgNotWritten);
+    EXPECT_FALSE(bars.Exists("Site\\Main.html"));
 }
 
 }  // namespace

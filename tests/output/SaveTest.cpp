@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "util/FileFaults.h"
 #include "util/FileSystem.h"
 #include "util/FileUtils.h"
+#include "util/InstallationKey.h"
 #include "util/Registry.h"
 #include "bitmap/AnimationRenderer.h"
 #include "bitmap/Bitmap32.h"
@@ -39,6 +41,7 @@
 #include "tests/navbar/FakeNavBarServices.h"
 #include "tests/output/SaveFixtures.h"
 #include "tests/WriterLeftovers.h"
+#include "tests/util/HostLinks.h"
 
 namespace {
 
@@ -1206,23 +1209,40 @@ TEST_F(NavBarSave, RuntimeThatCannotBeCopiedFailsTheSave) {
 
 // An export of a bar into pages without a project (no joint commit of the caller's) is one
 // commit of its own: a page that cannot be written, a script that cannot take its place at the
-// commit, a menu runtime that cannot be copied beside the pages fails it with the site as it was,
-// no new script or image there, and the failure names the file.
+// commit, a menu runtime that cannot be copied beside the pages, a page whose batch refuses it
+// (a link to a file elsewhere, which Windows shows as a plain file) fails it with the site as it
+// was, no new script or image there, and the failure names the file.
 TEST_F(NavBarSave, AnExportIntoPagesGoesInPlaceWholeOrNotAtAll) {
   const struct {
     const char* name;
     const char* failing;  // the target whose write fails
     bool atRename;        // at the commit's rename rather than the write
     bool menus;           // a bar with menus, and no runtime to copy beside its page
+    bool linked;          // the page a link to a file outside the site
     const char* named;    // the file the failure names
   } rows[] = {
-      {"a page cannot be written", "Site\\news.html", false, false, "Site\\news.html"},
-      {"the script cannot take its place", "Site\\main.js", true, false, "Site\\main.js"},
-      {"the menu runtime cannot be copied", nullptr, false, true, "Site\\quormenu.js"},
+      {"a page cannot be written", "Site\\news.html", false, false, false, "Site\\news.html"},
+      {"the script cannot take its place", "Site\\main.js", true, false, false, "Site\\main.js"},
+      {"a page's batch refuses it", nullptr, false, false, true, "Site\\news.html"},
+      // (Last: the bar keeps its menu.)
+      {"the menu runtime cannot be copied", nullptr, false, true, false, "Site\\quormenu.js"},
   };
+  const char page[] = "<html>\r\n<body>\r\n<p>News</p>\r\n</body>\r\n</html>\r\n";
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    services.WriteFile("Site\\news.html", "<html>\r\n<body>\r\n<p>News</p>\r\n</body>\r\n</html>\r\n");
+    services.WriteFile("Site\\news.html", page);
+    if (row.linked) {
+#ifdef _WIN32
+      // (Under Wine a host process beside the test makes the link.)
+      if (!hostlinks::Available()) continue;
+      services.MakeFolder("Outside");
+      services.WriteFile("Outside\\news.html", page);
+      ASSERT_TRUE(FileSystem::RemoveFile(Path("Site\\news.html")));
+      ASSERT_TRUE(hostlinks::Link(Path("Outside\\news.html"), Path("Site\\news.html"))) << hostlinks::LastAnswer();
+#else
+      continue;  // (the host's file layer replaces a link as itself: no batch refuses it)
+#endif
+    }
     if (row.menus) GiveTheFirstButtonAMenu(false);
     CNavBarSaveModel model;
     model.BuildPageList(bar, site, false);
@@ -1237,6 +1257,63 @@ TEST_F(NavBarSave, AnExportIntoPagesGoesInPlaceWholeOrNotAtAll) {
     EXPECT_EQ(before, TakeFiles(site));
     EXPECT_FALSE(services.Exists("Site\\main.js"));
     EXPECT_EQ("", test_support::WriterLeftoversIn(site));
+#ifdef _WIN32
+    if (row.linked) {
+      EXPECT_EQ(page, ReadFile(Path("Outside\\news.html")));
+      EXPECT_TRUE(hostlinks::RemoveLinksBelow(site)) << hostlinks::LastAnswer();
+    }
+#endif
+  }
+}
+
+// The installation's key, with which a save signs its journals, cannot be made: the program's
+// own views of the bar (the output page's size estimate, the browser preview), written into its
+// own temporary folder, go through all the same and tell the user nothing; a save the user asks
+// for replaces nothing, and its one message names the key file and why it could not be made.
+TEST_F(NavBarSave, WithoutAKeyTheEstimateIsWrittenAndASaveNamesTheKey) {
+  const struct {
+    const char* name;
+    const char* file;  // a file put in the way, below the fixture folder
+    unsigned message;
+    const char* why;   // what follows the key's path in the message
+  } rows[] = {
+      {"a file holds the key's folder's place", "Profile", FileSystem::kMsgNotWritten, " (its folder "},
+      {"a file that is no key holds its place", "Profile\\Installation key.txt", FileSystem::kMsgNotReplaced, ""},
+  };
+  const CString keyFolder = FileSystem::InstallationKeyFolder();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all(Native(Path("Profile")));
+    std::filesystem::remove_all(Native(Path("Temp")));
+    if (std::strchr(row.file, '\\')) services.MakeFolder("Profile");
+    services.WriteFile(row.file, "no key");
+    FileSystem::SetInstallationKeyFolder(Path("Profile"));
+    services.MakeFolder("Temp");
+    services.warnings.clear();
+    CString script = Path("Temp\\tempbar.js");
+    const std::uint64_t estimate = ExportNavBar(bar, script, Path("Temp\\tempbar.htm"), nullptr, true);
+    const FolderFiles siteBefore = TakeFiles(site);
+    RecordingSteps steps;
+    const bool saved = SaveWithPages(steps);
+    FileSystem::SetInstallationKeyFolder(keyFolder);
+
+    EXPECT_GT(estimate, 0u);
+    EXPECT_FALSE(ReadFile(Path("Temp\\tempbar_b1.gif")).empty());
+    EXPECT_TRUE(services.warnings.empty()) << services.warnings.front().second;
+    EXPECT_EQ("", test_support::WriterLeftoversIn(Path("Temp")));
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(0, steps.saved);
+    EXPECT_EQ(std::vector<unsigned>{row.message}, steps.errors);
+    ASSERT_EQ(1u, steps.errorArguments.size());
+    const std::string key = (Path("Profile") + "\\Installation key.txt").GetString();
+    EXPECT_EQ(0u, steps.errorArguments[0].find(key + row.why)) << steps.errorArguments[0];
+    if (!*row.why) {
+      EXPECT_EQ(key, steps.errorArguments[0]);
+    }
+    EXPECT_EQ("no key", ReadFile(Path(row.file)));
+    EXPECT_EQ(siteBefore, TakeFiles(site));
+    EXPECT_FALSE(services.Exists("Projects\\Menus (Project)\\Main_off.qtw"));
   }
 }
 
@@ -1310,8 +1387,6 @@ TEST_F(NavBarSave, TheOverwriteListNamesTheScriptAndLeavesLookAlikes) {
                                 "Site\\mainly_b1.gif", "Site\\main_b1x.gif", "Site\\main_photo.jpg"};
   for (const char* name : others) services.WriteFile(name, "GIF89a other");
   for (const char* name : others) EXPECT_FALSE(listed(name)) << name;
-#ifdef _WIN32
-  // (The image writers take program paths as they are: only Windows reads the backslashes.)
   RecordingSteps steps;
   ASSERT_TRUE(SaveWithPages(steps));
   for (const char* name : others) EXPECT_EQ("GIF89a other", ReadFile(Path(name))) << name;
@@ -1320,7 +1395,6 @@ TEST_F(NavBarSave, TheOverwriteListNamesTheScriptAndLeavesLookAlikes) {
   const std::vector<CString> written = model.CollectOutputFiles(bar, Path("Site"));
   ASSERT_TRUE(SaveWithPages(steps));
   for (const CString& file : written) EXPECT_TRUE(CFileUtils::FileExists(file)) << file.GetString();
-#endif
 }
 
 // A bar saved again with a button and a state fewer: the save removes exactly what
@@ -1389,10 +1463,6 @@ TEST_F(NavBarSave, AReSaveRemovesOnlyWhatTheEarlierSaveWroteAndTheQuestionNamesI
 // earlier script and images away from where they were, in the same save, and the question names
 // every file it removes. An earlier save into another site is that site's, and stays.
 TEST_F(NavBarSave, MovedGraphicsTakeTheirOldFilesAlong) {
-#ifndef _WIN32
-  // (Its moved graphic folder and page rows are not yet followed on the host's file system.)
-  GTEST_SKIP();
-#endif
   // Without links the bar goes into its own page, which the next save finds there again and
   // replaces.
   std::vector<CString> texts{"About", "News", "More"}, links(3), none(3);
@@ -1544,10 +1614,6 @@ class NavBarPagesSave : public NavBarSave {
 // that was there before it (all that a save that goes through changes or removes), and no file
 // that was not there or that the save does not touch.
 TEST_F(NavBarPagesSave, AFailedSaveIntoPagesLeavesEveryPageAsItWasAndSaysWhatItKept) {
-#ifndef _WIN32
-  // (Its moved graphic folder and page rows are not yet followed on the host's file system.)
-  GTEST_SKIP();
-#endif
   struct Row {
     const char* name;
     bool resave;
@@ -1573,6 +1639,9 @@ TEST_F(NavBarPagesSave, AFailedSaveIntoPagesLeavesEveryPageAsItWasAndSaysWhatItK
   };
   services.writeThumbnails = true;
   for (const Row& row : rows) {
+#ifndef _WIN32
+    if (row.fault == PageFault::kHeld) continue;  // (a file held against renames is Windows' own)
+#endif
     SCOPED_TRACE(row.name);
     RecordingSteps steps;
     StartRow(row.resave, steps);
@@ -1625,10 +1694,6 @@ TEST_F(NavBarPagesSave, AFailedSaveIntoPagesLeavesEveryPageAsItWasAndSaysWhatItK
 // step of its commit as a crash would stop it: once repaired, every page is byte for byte as it
 // was and the site and the project hold nothing of the save, or the whole save is there.
 TEST_F(NavBarPagesSave, ASaveIntoPagesStoppedAtAnyStepLeavesThePagesOldOrTheWholeSaveNew) {
-#ifndef _WIN32
-  // (Its moved graphic folder and page rows are not yet followed on the host's file system.)
-  GTEST_SKIP();
-#endif
   services.writeThumbnails = true;
   for (const bool resave : {false, true}) {
     SCOPED_TRACE(resave ? "re-save" : "new bar");
