@@ -260,8 +260,9 @@ TEST(SaveCutShort, AWorkingNoteLastsAsLongAsItsSavesTemporaries) {
             g_stopAt = 2;
             if (row.how == 3)
                 FileSystem::SetCommitStopForTesting(StopAt);
-            if (row.how != 1)
+            if (row.how != 1) {
                 EXPECT_EQ(joint.Commit(), row.how == 0) << row.name;
+            }
             FileSystem::SetCommitStopForTesting(nullptr);
         }
         EXPECT_EQ(workingNotes(), row.after) << row.name;
@@ -271,8 +272,9 @@ TEST(SaveCutShort, AWorkingNoteLastsAsLongAsItsSavesTemporaries) {
         }
         FileSystem::SetCommitNotesFolder(CString());
         EXPECT_TRUE(site.Leftovers().empty() && project.Leftovers().empty()) << row.name;
-        if (row.how != 0)
+        if (row.how != 0) {
             EXPECT_EQ(FolderSnapshot(site.Path()), siteBefore) << row.name;
+        }
     }
 }
 
