@@ -14,6 +14,18 @@ namespace FileSystem {
 // The start-up note of a running commit whose journal lies in journalFolder, of that identity
 // (FolderIdentity), in note; false when notes are kept and this one could not be written.
 bool WriteCommitNote(const CString& journalFolder, const std::string& identity, CString& note);
+// The working note of folder, where a writer of this process is about to make a temporary, in
+// note (empty when no notes are kept); false when it could not be written. The next start clears
+// what a writer that ended left in a folder its working note names (RecoverNotedFolders).
+bool WriteWorkingNote(const CString& folder, CString& note);
+// The writer is done with note: every temporary it was written for is in place or removed
+// (remove: the note goes), or a crash is left for the repair (the note stays for the next start).
+void LetGoOfWorkingNote(const CString& note, bool remove);
+// Whether this process still uses the working note at that path.
+bool WorkingNoteInUse(const CString& note);
+// Notes folder once for the process's life for the writers without a batch (one at most a
+// folder; the next start clears what a writer cut short left there, and the note).
+void NoteLoneWriterFolder(const CString& folder);
 // Tells the program of a repair (SetRepairNotifier).
 void TellOfRepair(const Repair& repair);
 // RecoverFolder; false when a journal there is left for later (a running program's, or one

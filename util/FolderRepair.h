@@ -96,13 +96,17 @@ CString RepairFileList(const Repair& repair, std::size_t room);
 // folder holds which version): the user is not told that the save is whole.
 bool PutRightInPart(const Repair& repair);
 // Where a commit notes the folder of its journal for as long as it runs (a folder of the
-// program's own), so that the next start finds an interrupted commit wherever it was; empty
+// program's own), so that the next start finds an interrupted commit wherever it was, and the
+// writers the folders they make temporaries in (working notes, "<process>-<count>.work"); empty
 // (the default) notes nothing.
 void SetCommitNotesFolder(const CString& folder);
 // At the start, before any save: repairs the folders that the notes of commits that did not
 // end name (a running program's are left), clears what that note's writer left there by name
 // once no journal is left there, and removes those notes, except where a repair could not be
-// made or was blocked (the next start tries again).
+// made or was blocked (the next start tries again). Then, in each folder a working note of an
+// ended writer names (the same folder still: its identity decides), clears what that writer left
+// there by name, once no journal is there (else the note waits for the next start), and removes
+// the note; this tells of nothing.
 std::vector<Repair> RecoverNotedFolders();
 // Called (on the repairing thread) with each repair that RecoverFolder makes, also when a
 // batch's commit repairs its folders first; the program shows the user which files.

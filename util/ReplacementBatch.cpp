@@ -76,14 +76,21 @@ void ReplacementBatch::Discard()
     m_undecided.clear();
     m_reads.clear();
     m_heldStreams = 0;
+    bool settled = true;
     for (const CString& temporary : m_temporaries) {
         if (!temporary.IsEmpty()) {
-            RemoveFileItself(temporary);
+            if (RemoveFileItself(temporary) != Removal::kRemoved)
+                settled = false;
             Untrack(temporary);
         }
     }
     m_temporaries.clear();
     m_targets.clear();
+    // (After the temporaries: a note goes only once none is left that it speaks for.)
+    for (const CString& note : m_workingNotes)
+        LetGoOfWorkingNote(note, settled);
+    m_workingNotes.clear();
+    m_workingFolders.clear();
     if (m_open) {
         OpenBatch() = m_outer;
         m_open = false;
@@ -142,6 +149,25 @@ void ReplacementBatch::Add(const CString& temporary, const CString& target, std:
     m_targetStamps.push_back(before);
     m_writtenStamps.push_back(writtenStamp);
     m_targets.push_back(target);
+}
+
+void NoteWorkingFolderOf(const CString& target)
+{
+    const CString folder = FolderOf(target);
+    if (folder.IsEmpty())
+        return;
+    ReplacementBatch* const batch = OpenBatch();
+    if (!batch) {
+        NoteLoneWriterFolder(folder);
+        return;
+    }
+    for (const CString& noted : batch->m_workingFolders)
+        if (SamePath(noted, folder))
+            return;
+    batch->m_workingFolders.push_back(folder);
+    CString note;
+    if (WriteWorkingNote(folder, note) && !note.IsEmpty())
+        batch->m_workingNotes.push_back(note);
 }
 
 void ReplacementBatch::NoteRead(const CString& path, const FileStamp& stamp, const FileCheck& bytes)
@@ -241,6 +267,8 @@ bool ReplacementBatch::Commit()
     parts[0].targets = m_targets;
     parts[0].leftInPlace = m_leftInPlace;
     parts[0].scratch = m_scratch;
+    parts[0].notes.swap(m_workingNotes);
+    m_workingFolders.clear();
     if (m_joint && m_joint == g_openJoint) {
         // (The joint commit comes later: it looks at the targets itself.)
         HandToJoint(std::move(parts[0]));

@@ -47,8 +47,25 @@ struct CommitPart {
     // Each target whose stamp was too recent to decide when the save looked (StampTooRecent):
     // its bytes decide, where they are known. Empty: none.
     std::vector<bool> undecided;
+    // The working notes of the folders the part's writers made temporaries in (WriteWorkingNote):
+    // removed once every temporary of the part is in place or removed, after the commit's own
+    // note; kept for the next start where the commit left its files to the repair, or a
+    // temporary would not go.
+    std::vector<CString> notes;
     bool scratch = false;  // the program's own scratch files (BatchFiles::kScratch): no journal
 };
+
+// Before a replacing writer makes its temporary beside target: the batch open on the thread
+// notes target's folder, once (its working note, removed when the batch's files are in place or
+// removed); without a batch, the folder is noted once for the process (NoteLoneWriterFolder). A
+// note that cannot be written is done without: it serves only to clear the temporaries of a
+// save cut short, never the user's files (the commit writes a note of its own, and does not
+// start without it).
+void NoteWorkingFolderOf(const CString& target);
+
+// Lets go of the working notes of parts whose temporaries are all in place or removed
+// (settled), removing them; else leaves them for the next start.
+void LetGoOfWorkingNotes(std::vector<CommitPart>& parts, bool settled);
 
 // Whose files a batch replaces: the user's, or the program's own scratch files (its views of a
 // graphic, such as the output page's size estimate, in its own temporary folders), which nothing
@@ -103,6 +120,7 @@ public:
 
 private:
     friend class ReplacingWriter;
+    friend void NoteWorkingFolderOf(const CString& target);
     // stream: the temporary still open, which the batch now owns (null: closed). seen: what
     // the look at the target found (1 a file there, 0 none): the commit's check takes it
     // instead of a second look of its own. written: the size and sum of the temporary's bytes
@@ -163,6 +181,10 @@ private:
     };
     std::vector<Read> m_reads;  // (see NoteRead)
     std::vector<CString> m_leftInPlace;
+    // The folders the batch's writers made temporaries in, and their working notes (see
+    // NoteWorkingFolderOf), until the files are handed to a commit.
+    std::vector<CString> m_workingFolders;
+    std::vector<CString> m_workingNotes;
     WriteFailureReport m_failure;
     bool m_open = true;
 };

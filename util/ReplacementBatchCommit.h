@@ -105,6 +105,9 @@ public:
         TellCommitted();
         return true;
     }
+    // Whether the commit left files or journals for the repair (a crash, an undo that could not
+    // finish, a temporary that would not go): its working notes then stay for the next start.
+    bool LeftForRepair() const { return m_leftForRepair; }
 
 private:
     // ---- plan (ReplacementBatchPlan.cpp) ----
@@ -152,6 +155,7 @@ private:
     CString m_note;
     std::string m_mark;  // the line that marks the first journal once every new file is in place
     int m_step = 0;
+    bool m_leftForRepair = false;  // (see LeftForRepair)
 };
 
 }  // namespace commit

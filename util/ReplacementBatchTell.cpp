@@ -53,13 +53,15 @@ void NotePlaced(const CString& target, const FileStamp& stamp, const FileCheck& 
 }
 
 void DiscardParts(std::vector<CommitPart>& parts) {
+    bool settled = true;
     for (CommitPart& part : parts) {
         for (std::FILE*& stream : part.streams)
             CloseStream(stream);
         part.streams.clear();
         for (const CString& temporary : part.temporaries) {
             if (!temporary.IsEmpty()) {
-                RemoveFileItself(temporary);
+                if (RemoveFileItself(temporary) != Removal::kRemoved)
+                    settled = false;
                 Untrack(temporary);
             }
         }
@@ -67,10 +69,26 @@ void DiscardParts(std::vector<CommitPart>& parts) {
         part.written.clear();
         part.targets.clear();
     }
+    LetGoOfWorkingNotes(parts, settled);
+}
+
+void LetGoOfWorkingNotes(std::vector<CommitPart>& parts, bool settled) {
+    for (CommitPart& part : parts) {
+        for (const CString& note : part.notes)
+            LetGoOfWorkingNote(note, settled);
+        part.notes.clear();
+    }
 }
 
 bool CommitParts(std::vector<CommitPart>& parts, WriteFailureReport& failure) {
-    return commit::CommitRun(parts, failure).Run();
+    commit::CommitRun run(parts, failure);
+    const bool committed = run.Run();
+    // The working notes go last, as the commit's own note does after its journals: once the
+    // commit has ended with every new file in place or removed (and its note gone). A commit that
+    // left its files for the repair (a crash, an undo that could not finish) keeps them: the next
+    // start clears what the repair leaves of its temporaries.
+    LetGoOfWorkingNotes(parts, !run.LeftForRepair());
+    return committed;
 }
 
 namespace commit {
@@ -111,7 +129,8 @@ bool CommitRun::Fail(const CString& target, WriteFailure kind) {
         part.streams.clear();
         for (const CString& temporary : part.temporaries) {
             if (!temporary.IsEmpty()) {
-                RemoveFileItself(temporary, m_plans[p].Base());
+                if (RemoveFileItself(temporary, m_plans[p].Base()) != Removal::kRemoved)
+                    m_leftForRepair = true;  // (its working note stays for the next start)
                 Untrack(temporary);
             }
         }
@@ -127,6 +146,7 @@ bool CommitRun::Fail(const CString& target, WriteFailure kind) {
 bool CommitRun::Crashed() {
     if (!Faults().CrashAfter(m_step++))
         return false;
+    m_leftForRepair = true;
     for (const HeldJournal& journal : m_held)
         ReleaseHeldJournal(journal.handle, journal.path, false, journal.base);
     m_held.clear();
@@ -159,6 +179,8 @@ void CommitRun::Undo() {
 }
 
 void CommitRun::End(bool remove) {
+    if (!remove)
+        m_leftForRepair = true;
     ReleaseJournals(remove);
     if (remove && !m_note.IsEmpty())
         RemoveFileItself(m_note);

@@ -200,6 +200,9 @@ ReplacingWriter::ReplacingWriter(const char* target, const char* base)
     // are what the batch's commit compares (as a file the save itself read).
     if (g_openBatch && m_targetThere)
         g_openBatch->NoteLook(m_target, m_targetStamp);
+    // Its folder noted first, so that the next start clears the temporary should this program
+    // end before it is in place or gone.
+    NoteWorkingFolderOf(m_target);
     // The temporary is made only where no entry of its name is (one left by a program that
     // had this process's id, say): the next name is taken then.
     for (int tries = 0;; ++tries) {

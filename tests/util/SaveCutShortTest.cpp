@@ -1,0 +1,282 @@
+// A save cut short before its commit (the program killed while its new files are still being
+// written): nothing of the user's has moved, and the next start clears the working files the save
+// left in its folders, by the working notes its writers wrote before making them, and says
+// nothing. Nothing else is touched: a running writer's temporaries, and a user's file named like
+// a working file in a folder no note names.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/Patience.h"
+#include "tests/util/TestSupport.h"
+#include "util/FileSystem.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace save_cut_short {
+namespace {
+
+struct File {
+    const char* name;
+    const char* before;  // nullptr: absent
+    const char* after;   // nullptr: removed by the save
+};
+// A bar saved over an older one: its script and images in the site, its files in the project.
+const File kSite[] = {
+    {"main.js", "old js", "new js"},
+    {"main_b1.gif", "old b1", "new b1"},
+    {"main_b2.gif", nullptr, "new b2"},
+    {"main_b3.gif", "old b3", nullptr},
+};
+const File kProject[] = {
+    {"bar_off.qtw", "old off", "new off"},
+    {"bar_on.qtw", "old on", "new on"},
+    {"bar_cap.qtw", "old cap", nullptr},
+};
+
+template <std::size_t N>
+void WriteOld(const ScratchFolder& dir, const File (&files)[N]) {
+    for (const File& file : files)
+        if (file.before)
+            dir.Write(file.name, file.before);
+}
+
+// One folder's part of the save: its new files written, handed to the joint commit open.
+template <std::size_t N>
+void WriteNew(const CString& folder, const File (&files)[N]) {
+    FileSystem::ReplacementBatch batch;
+    for (const File& file : files) {
+        const CString target = folder + "\\" + file.name;
+        if (file.after)
+            FileSystem::WriteWholeFile(target, file.after, std::strlen(file.after));
+        else
+            batch.AddRemoval(target);
+    }
+    batch.Commit();
+}
+
+int CountFiles(const CString& pattern) {
+    int count = 0;
+    FileSystem::Finder finder;
+    CString name;
+    FileSystem::Status status;
+    for (bool more = finder.First(pattern, name, status); more; more = finder.Next(name, status))
+        ++count;
+    return count;
+}
+
+// Where the save is cut short.
+enum class Cut {
+    kBeforeTheCommit,      // every new file written in both folders, the joint commit not begun
+    kWhileWriting,         // the site's files written; the project's batch open, a writer writing
+    kWhileALoneWriterWrites,  // a write without a batch, in the site
+};
+
+// The program ends here, as a kill would end it: nothing of its own runs after.
+[[noreturn]] void Die() {
+#ifdef _WIN32
+    TerminateProcess(GetCurrentProcess(), 9);
+#else
+    ::kill(::getpid(), SIGKILL);
+#endif
+    std::abort();
+}
+
+// The save, up to where it is cut short (in the child process, which dies there).
+[[noreturn]] void SaveCutShort(Cut cut, const CString& notes, const CString& site, const CString& project) {
+    FileSystem::SetCommitNotesFolder(notes);
+    if (cut == Cut::kWhileALoneWriterWrites) {
+        FileSystem::ReplacingWriter writer(site + "\\main.js");
+        writer.Write("new j", 5);
+        Die();
+    }
+    FileSystem::JointCommit joint;
+    WriteNew(site, kSite);
+    if (cut == Cut::kBeforeTheCommit) {
+        WriteNew(project, kProject);
+        Die();
+    }
+    FileSystem::ReplacementBatch batch;
+    FileSystem::WriteWholeFile(project + "\\bar_off.qtw", "new off", 7);
+    FileSystem::ReplacingWriter writer(project + "\\bar_on.qtw");
+    writer.Write("new o", 5);
+    Die();
+}
+
+#ifdef _WIN32
+const char kChildVariable[] = "BW_SAVE_CUT_SHORT";
+
+// In the child this test starts: the save it was given, cut short. (The fields: the cut, the
+// notes folder, the site, the project, each ended by a bar.)
+bool RunAsChild() {
+    const char* given = std::getenv(kChildVariable);
+    if (!given)
+        return false;
+    std::vector<std::string> fields;
+    for (const char *at = given, *bar; (bar = std::strchr(at, '|')) != nullptr; at = bar + 1)
+        fields.emplace_back(at, bar);
+    if (fields.size() != 4)
+        std::abort();
+    SaveCutShort(static_cast<Cut>(std::atoi(fields[0].c_str())), fields[1].c_str(), fields[2].c_str(),
+                 fields[3].c_str());
+}
+#endif
+
+// Runs the save in a child process killed where cut says; answers the child's process id once it
+// ended so (0: it did not).
+unsigned long SaveKilled(Cut cut, const CString& notes, const CString& site, const CString& project) {
+#ifdef _WIN32
+    char self[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string command = std::string("\"") + self + "\" --gtest_filter=SaveCutShort.*";
+    const std::string given = std::to_string(static_cast<int>(cut)) + "|" + S(notes) + "|" + S(site) + "|" +
+                              S(project) + "|";
+    SetEnvironmentVariableA(kChildVariable, given.c_str());
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    const bool started =
+        CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process) != FALSE;
+    SetEnvironmentVariableA(kChildVariable, nullptr);
+    if (!started)
+        return 0;
+    DWORD code = 0;
+    const bool ended = WaitForSingleObject(process.hProcess, bwtest::Bound(60000)) == WAIT_OBJECT_0 &&
+                       GetExitCodeProcess(process.hProcess, &code) && code == 9;
+    if (!ended)
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return ended ? process.dwProcessId : 0;
+#else
+    const pid_t child = ::fork();
+    if (child < 0)
+        return 0;
+    if (child == 0)
+        SaveCutShort(cut, notes, site, project);
+    int status = 0;
+    const bool killed = ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    return killed ? static_cast<unsigned long>(child) : 0;
+#endif
+}
+
+TEST(SaveCutShort, TheNextStartClearsWhatASaveKilledBeforeItsCommitLeftAndSaysNothing) {
+#ifdef _WIN32
+    if (RunAsChild())
+        return;
+#endif
+    const struct {
+        const char* name;
+        Cut cut;
+        bool inProject;  // the save had made temporaries in the project too
+    } rows[] = {
+        {"before the commit", Cut::kBeforeTheCommit, true},
+        {"while writing", Cut::kWhileWriting, true},
+        {"while a lone writer writes", Cut::kWhileALoneWriterWrites, false},
+    };
+    for (const auto& row : rows) {
+        ScratchFolder notes, site, project, elsewhere;
+        WriteOld(site, kSite);
+        WriteOld(project, kProject);
+        // Another save of a program that runs (this one), in the site: its temporary stays.
+        FileSystem::ReplacingWriter running(site / "live.gif");
+        ASSERT_TRUE(running.Good()) << row.name;
+        const std::map<std::string, std::string> siteBefore = FolderSnapshot(site.Path());
+        const std::map<std::string, std::string> projectBefore = FolderSnapshot(project.Path());
+
+        const unsigned long child = SaveKilled(row.cut, notes.Path(), site.Path(), project.Path());
+        ASSERT_NE(child, 0u) << row.name;
+        CString id;
+        id.Format("%lx", child);
+        const CString itsTemporaries = CString("*.~tmp") + id + "-*";
+        ASSERT_GT(CountFiles(site / itsTemporaries), 0) << row.name;
+        ASSERT_EQ(CountFiles(project / itsTemporaries) > 0, row.inProject) << row.name;
+        // A user's file named as the killed writer's working file would be, in a folder no note
+        // names.
+        const CString usersName = CString("keep.gif.~tmp") + id + "-1";
+        elsewhere.Write(usersName, "the user's own");
+
+        FileSystem::SetCommitNotesFolder(notes.Path());
+        const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
+        FileSystem::SetCommitNotesFolder(CString());
+        // Nothing of the user's had moved: nothing to tell.
+        EXPECT_TRUE(repairs.empty()) << row.name;
+        EXPECT_EQ(FolderSnapshot(site.Path()), siteBefore) << row.name;
+        EXPECT_EQ(FolderSnapshot(project.Path()), projectBefore) << row.name;
+        EXPECT_EQ(elsewhere.Read(usersName), "the user's own") << row.name;
+        EXPECT_EQ(CountFiles(notes / "*.work") + CountFiles(notes / "*.txt"), 0) << row.name;
+        // The running writer's save goes on.
+        EXPECT_TRUE(running.Write("live", 4)) << row.name;
+        EXPECT_TRUE(running.Commit()) << row.name;
+        EXPECT_EQ(site.Read("live.gif"), "live") << row.name;
+    }
+}
+
+int g_stopAt = -1;
+bool StopAt(int step) { return step == g_stopAt; }
+
+// A working note lasts as long as its save's temporaries may: written before the first one, it
+// goes once the save ends with each in place or removed (committed, discarded, refused), after
+// the commit's own note. A commit that leaves its files for the repair (here stopped as a crash
+// would stop it) leaves the notes too, and the next start clears the folders and removes them.
+TEST(SaveCutShort, AWorkingNoteLastsAsLongAsItsSavesTemporaries) {
+    const struct {
+        const char* name;
+        int how;        // 0 committed, 1 its joint commit dropped, 2 a batch dropped, 3 stopped
+        int duringSave;  // working notes while its temporaries wait for the commit
+        int after;       // working notes once it ended
+    } rows[] = {
+        {"committed", 0, 2, 0},
+        {"its joint commit dropped", 1, 2, 0},
+        {"a batch dropped", 2, 1, 0},
+        {"stopped in its commit", 3, 2, 2},
+    };
+    for (const auto& row : rows) {
+        ScratchFolder notes, site, project;
+        WriteOld(site, kSite);
+        WriteOld(project, kProject);
+        const std::map<std::string, std::string> siteBefore = FolderSnapshot(site.Path());
+        const auto workingNotes = [&notes]() { return CountFiles(notes / "*.work"); };
+        FileSystem::SetCommitNotesFolder(notes.Path());
+        if (row.how == 2) {
+            FileSystem::ReplacementBatch batch;
+            FileSystem::WriteWholeFile(site / "main.js", "new js", 6);
+            EXPECT_EQ(workingNotes(), row.duringSave) << row.name;
+        } else {
+            FileSystem::JointCommit joint;
+            WriteNew(site.Path(), kSite);
+            WriteNew(project.Path(), kProject);
+            EXPECT_EQ(workingNotes(), row.duringSave) << row.name;
+            g_stopAt = 2;
+            if (row.how == 3)
+                FileSystem::SetCommitStopForTesting(StopAt);
+            if (row.how != 1) {
+                EXPECT_EQ(joint.Commit(), row.how == 0) << row.name;
+            }
+            FileSystem::SetCommitStopForTesting(nullptr);
+        }
+        EXPECT_EQ(workingNotes(), row.after) << row.name;
+        if (row.how == 3) {
+            FileSystem::RecoverNotedFolders();
+            EXPECT_EQ(workingNotes(), 0) << row.name;
+        }
+        FileSystem::SetCommitNotesFolder(CString());
+        EXPECT_TRUE(site.Leftovers().empty() && project.Leftovers().empty()) << row.name;
+        if (row.how != 0) {
+            EXPECT_EQ(FolderSnapshot(site.Path()), siteBefore) << row.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace save_cut_short
