@@ -82,23 +82,17 @@ void OpenStyleFile(HWND window, const std::string& style)
                         &result);
 }
 
-// A message box the watched save shows, held on screen the first time it is found until the
-// trial has looked at it ("message2.txt", "shown2", then "shot2"): a look for AwaitSaveEnd.
-std::function<void()> HoldSaveBox(e2e::ProgramProcess& program, const std::string& control)
+// The first message box the watched save shows, held on screen until the trial has looked at
+// it ("message2.txt", "shown2", then "shot2"), before the save's questions dismiss it.
+std::function<void(HWND, const std::string&)> HoldSaveBox(const std::string& control)
 {
     const auto held = std::make_shared<bool>(false);
-    const DWORD id = program.Id();
-    return [id, control, held] {
+    return [control, held](HWND box, const std::string& text) {
         if (*held)
             return;
-        HWND box = e2e::FindWindowOf(id, [](HWND w) {
-            return IsWindowVisible(w) && GetDlgItem(w, IDC_MSGBOX_TEXT) && !e2e::ItemText(w, IDC_MSGBOX_TEXT).empty();
-        });
-        if (!box)
-            return;
         *held = true;
-        e2e::AwaitInputTaken(box);
-        Mark(control, "message2.txt", e2e::ItemText(box, IDC_MSGBOX_TEXT));
+        e2e::AwaitInputTaken(box);  // painted before the trial's screenshot
+        Mark(control, "message2.txt", text);
         Mark(control, "shown2");
         AwaitMark(control, "shot2");
     };
@@ -158,8 +152,9 @@ std::string SaveGraphic(e2e::ProgramProcess& program, HWND window, const std::st
         return "the save page changed the name to " + e2e::ItemText(save, IDC_SAVE_NAME);
     e2e::Click(save, IDC_SAVE_SAVE);
     e2e::SaveQuestions questions(program, e2e::SaveQuestions::kOverwrite | e2e::SaveQuestions::kNotice);
-    return e2e::AwaitSaveEnd(questions, program.Handle(), window, 180,
-                             holdBoxes.empty() ? std::function<void()>() : HoldSaveBox(program, holdBoxes));
+    if (!holdBoxes.empty())
+        questions.OnBox(HoldSaveBox(holdBoxes));
+    return e2e::AwaitSaveEnd(questions, program.Handle(), window, 180);
 }
 
 // With BW_TRIAL_LINKED_SITE, the trial puts a link in the site's place before the program starts.
@@ -197,7 +192,7 @@ TEST(SaveKillTrial, SaveThenResave)
     std::string ended;
     bool asked = false;
     if (!Env("BW_TRIAL_FIRST_SAVE").empty()) {
-        e2e::SaveBarIntoSite(program, window, "MyBar", &asked, nullptr, awaitGo, HoldSaveBox(program, control), &ended);
+        e2e::SaveBarIntoSite(program, window, "MyBar", &asked, nullptr, awaitGo, HoldSaveBox(control), &ended);
         ASSERT_TRUE(go);
         EndWatchedSave(program, window, control, ended);
         return;
@@ -233,7 +228,7 @@ TEST(SaveKillTrial, SaveThenResave)
     ASSERT_TRUE(e2e::WaitUntil(program.Handle(), window, [&] { return !e2e::GridChild(tree, nullptr, rows - 1); }))
         << "the button was not deleted";
 
-    e2e::SaveBarIntoSite(program, window, "MyBar", &asked, nullptr, awaitGo, HoldSaveBox(program, control), &ended);
+    e2e::SaveBarIntoSite(program, window, "MyBar", &asked, nullptr, awaitGo, HoldSaveBox(control), &ended);
     ASSERT_TRUE(go);
     EndWatchedSave(program, window, control, ended);
 }
