@@ -128,9 +128,13 @@ inline bool FindGalleryItem(HANDLE process, HWND window, HWND /*host*/, HWND gal
 
 // askedFirst: set when the program asked before it overwrote news.html; overwriteList, when
 // given, receives the files that question listed; beforeSave, when given, runs once the page is
-// ready, just before its Save is clicked.
+// ready, just before its Save is clicked. onBox, when given, is called with each message box of
+// the save and its text before the box is dismissed. ended, when given, receives what went wrong
+// ("" when saved) instead of a message box failing the save.
 inline void SaveBarIntoSite(ProgramProcess& program, HWND window, const std::string& name, bool* askedFirst,
-                            std::string* overwriteList = nullptr, const std::function<void()>& beforeSave = nullptr)
+                            std::string* overwriteList = nullptr, const std::function<void()>& beforeSave = nullptr,
+                            const std::function<void(HWND, const std::string&)>& onBox = nullptr,
+                            std::string* ended = nullptr)
 {
     constexpr int kSaveGraphic = 1029;  // the output panel's Save Graphic button
     constexpr int kBrowserPreview = 1383;
@@ -212,12 +216,16 @@ inline void SaveBarIntoSite(ProgramProcess& program, HWND window, const std::str
         beforeSave();
     Click(save, IDC_SAVE_SAVE);
     SaveQuestions questions(program, SaveQuestions::kOverwrite | SaveQuestions::kNotice);
-    const std::string ended = AwaitSaveEnd(questions, process, window, 180);
+    questions.OnBox(onBox);
+    const std::string end = AwaitSaveEnd(questions, process, window, 180);
     if (overwriteList && questions.Asked())
         *overwriteList = questions.OverwriteList();
-    ASSERT_EQ("", ended);
     if (questions.Asked())
         *askedFirst = true;
+    if (ended)
+        *ended = end;
+    else
+        ASSERT_EQ("", end);
 
 }
 

@@ -5,15 +5,18 @@
 //   SaveThenResave: a new bar saved as "MyBar" into the site and the project ("saved1"), then
 //     two buttons renamed and the last one deleted, the save page made ready ("ready2") and,
 //     once the trial has made "go", the bar saved over the first ("saved2"); the trial kills
-//     the program somewhere in that save.
+//     the program somewhere in that save. With BW_TRIAL_FIRST_SAVE set, the save watched is the
+//     first one: "ready2" and "go" come before it, "saved2" after it, and the program is closed
+//     then.
 //   SaveGraphicThenResave: the same for a single graphic: the library's first button opened
 //     and saved as "MyButton", then its second button opened and saved over it under that name
 //     (style file, thumbnail and the project's type-file entry replaced together).
 //   With BW_TRIAL_LINKED_SITE set, either save waits once the program root is made ("rooted")
 //     until the trial has put a link in the site's place ("linked"): the user's site is then
 //     reached through a link to a real folder elsewhere.
-//   A message box shown during the second save of the graphic stays on screen ("message2.txt",
-//     "shown2") until the trial has made "shot2".
+//   A message box shown during the watched save (the second, of a bar or a graphic) stays on
+//     screen ("message2.txt", "shown2") until the trial has made "shot2"; "ended2.txt" holds
+//     what the save came to ("" when saved) and "closed" how the program ended when closed.
 //   Restart: the program started again in the same root (or in BW_TRIAL_ROOT's copy, as the
 //     trial gives it); every message box it shows is held on screen in turn until the trial
 //     has looked at it ("box-K.txt", "shown-K", then "shot-K"); "boxes" ends it with their
@@ -31,6 +34,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,6 +82,34 @@ void OpenStyleFile(HWND window, const std::string& style)
                         &result);
 }
 
+// The first message box the watched save shows, held on screen until the trial has looked at
+// it ("message2.txt", "shown2", then "shot2"), before the save's questions dismiss it.
+std::function<void(HWND, const std::string&)> HoldSaveBox(const std::string& control)
+{
+    const auto held = std::make_shared<bool>(false);
+    return [control, held](HWND box, const std::string& text) {
+        if (*held)
+            return;
+        *held = true;
+        e2e::AwaitInputTaken(box);  // painted before the trial's screenshot
+        Mark(control, "message2.txt", text);
+        Mark(control, "shown2");
+        AwaitMark(control, "shot2");
+    };
+}
+
+// The watched save's end ("ended2.txt"), then the program closed as a user closes it ("closed":
+// whether it ended by itself, and its exit code).
+void EndWatchedSave(e2e::ProgramProcess& program, HWND window, const std::string& control, const std::string& ended)
+{
+    Mark(control, "ended2.txt", ended);
+    Mark(control, "saved2");
+    DWORD exitCode = 1;
+    const bool closed = program.CloseAndWait(window, &exitCode);
+    Mark(control, "closed", (closed ? "ended, exit code " : "did not end (terminated), exit code ") + std::to_string(exitCode));
+    EXPECT_TRUE(closed);
+}
+
 // The graphic open saved as name through the output page; beforeSave, when given, runs once
 // the save page is ready, just before its Save is clicked. An earlier graphic of that name is
 // overwritten when the program asks. "" when saved; else what went wrong.
@@ -120,21 +152,9 @@ std::string SaveGraphic(e2e::ProgramProcess& program, HWND window, const std::st
         return "the save page changed the name to " + e2e::ItemText(save, IDC_SAVE_NAME);
     e2e::Click(save, IDC_SAVE_SAVE);
     e2e::SaveQuestions questions(program, e2e::SaveQuestions::kOverwrite | e2e::SaveQuestions::kNotice);
-    bool held = false;
-    return e2e::AwaitSaveEnd(questions, program.Handle(), window, 180, [&] {
-        if (!holdBoxes.empty() && !held) {
-            HWND box = e2e::FindWindowOf(program.Id(), [](HWND w) {
-                return IsWindowVisible(w) && GetDlgItem(w, IDC_MSGBOX_TEXT) && !e2e::ItemText(w, IDC_MSGBOX_TEXT).empty();
-            });
-            if (box) {
-                held = true;
-                e2e::AwaitInputTaken(box);
-                Mark(holdBoxes, "message2.txt", e2e::ItemText(box, IDC_MSGBOX_TEXT));
-                Mark(holdBoxes, "shown2");
-                AwaitMark(holdBoxes, "shot2");
-            }
-        }
-    });
+    if (!holdBoxes.empty())
+        questions.OnBox(HoldSaveBox(holdBoxes));
+    return e2e::AwaitSaveEnd(questions, program.Handle(), window, 180);
 }
 
 // With BW_TRIAL_LINKED_SITE, the trial puts a link in the site's place before the program starts.
@@ -162,7 +182,21 @@ TEST(SaveKillTrial, SaveThenResave)
     HWND window = session.Window();
     Mark(control, "pid", std::to_string(program.Id()));
 
+    // The watched save: "ready2" once its page is ready, started once the trial has made "go"
+    // (the trial starts watching, and slowing, the save only then).
+    bool go = false;
+    const std::function<void()> awaitGo = [&] {
+        Mark(control, "ready2");
+        go = AwaitMark(control, "go");
+    };
+    std::string ended;
     bool asked = false;
+    if (!Env("BW_TRIAL_FIRST_SAVE").empty()) {
+        e2e::SaveBarIntoSite(program, window, "MyBar", &asked, nullptr, awaitGo, HoldSaveBox(control), &ended);
+        ASSERT_TRUE(go);
+        EndWatchedSave(program, window, control, ended);
+        return;
+    }
     e2e::SaveBarIntoSite(program, window, "MyBar", &asked);
     if (HasFatalFailure())
         return;
@@ -194,19 +228,9 @@ TEST(SaveKillTrial, SaveThenResave)
     ASSERT_TRUE(e2e::WaitUntil(program.Handle(), window, [&] { return !e2e::GridChild(tree, nullptr, rows - 1); }))
         << "the button was not deleted";
 
-    // The trial starts watching (and slowing) the save only now: the page is ready, the save
-    // not started.
-    bool go = false;
-    e2e::SaveBarIntoSite(program, window, "MyBar", &asked, nullptr, [&] {
-        Mark(control, "ready2");
-        go = AwaitMark(control, "go");
-    });
+    e2e::SaveBarIntoSite(program, window, "MyBar", &asked, nullptr, awaitGo, HoldSaveBox(control), &ended);
     ASSERT_TRUE(go);
-    if (HasFatalFailure())
-        return;
-    Mark(control, "saved2");
-    DWORD exitCode = 1;
-    EXPECT_TRUE(program.CloseAndWait(window, &exitCode));
+    EndWatchedSave(program, window, control, ended);
 }
 
 TEST(SaveKillTrial, SaveGraphicThenResave)
@@ -240,9 +264,7 @@ TEST(SaveKillTrial, SaveGraphicThenResave)
         go = AwaitMark(control, "go");
     }, control));
     ASSERT_TRUE(go);
-    Mark(control, "saved2");
-    DWORD exitCode = 1;
-    EXPECT_TRUE(program.CloseAndWait(window, &exitCode));
+    EndWatchedSave(program, window, control, "");
 }
 
 TEST(SaveKillTrial, Restart)

@@ -37,7 +37,14 @@ public:
                 notice_ = w;
                 Click(w, IDOK);
             } else if (GetDlgItem(w, IDC_MSGBOX_TEXT)) {
-                boxes_ += ItemText(w, IDC_MSGBOX_TEXT) + " | ";
+                // (A box counts once it shows its text: it is found while it is still being laid
+                // out, and looked at again at the next turn.)
+                const std::string text = ItemText(w, IDC_MSGBOX_TEXT);
+                if (text.empty() || !IsWindowVisible(w))
+                    return false;
+                if (onBox_)
+                    onBox_(w, text);
+                boxes_ += text + " | ";
                 PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
             } else {
                 return false;
@@ -47,6 +54,8 @@ public:
         });
     }
 
+    // Called with each message box and its text before it is dismissed.
+    void OnBox(const std::function<void(HWND, const std::string&)>& onBox) { onBox_ = onBox; }
     // The texts of the message boxes dismissed, each followed by " | "; "" when there was none.
     const std::string& Boxes() const { return boxes_; }
     // The notice came and has gone: the save is done.
@@ -59,6 +68,7 @@ private:
     ProgramProcess& program_;
     const int expected_;
     std::set<HWND> answered_;
+    std::function<void(HWND, const std::string&)> onBox_;
     std::string boxes_;
     HWND notice_ = nullptr;
     bool asked_ = false;
