@@ -98,6 +98,27 @@ std::vector<std::pair<CString, unsigned long>> NotesOfEndedWriters(const char* p
     return notes;
 }
 
+// A note of this process in the notes folder, "<process>-<count>.<ending>": the folder's path and
+// identity, a line each; flushed (the note and its name in the notes folder) where asked. False,
+// with no note left and errno saying why, when it cannot be written whole.
+bool WriteNote(const CString& folder, const std::string& identity, const char* ending, bool flushed, CString& path) {
+    path.Format("%s\\%lx-%lu.%s", g_notesFolder.GetString(), CurrentProcessId(), ++g_noteCount, ending);
+    std::FILE* file = CreateNewStream(path);
+    if (!file)
+        return false;
+    const std::string text = std::string(folder.GetString()) + "\n" + identity + "\n";
+    const bool written =
+        std::fwrite(text.data(), 1, text.size(), file) == text.size() && (!flushed || FlushToDisk(file));
+    if (std::fclose(file) != 0 || !written || (flushed && !FlushFolderToDisk(g_notesFolder))) {
+        const int error = errno;  // (why, for the caller's message)
+        RemoveFileItself(path);
+        errno = error;
+        path.Empty();
+        return false;
+    }
+    return true;
+}
+
 // Whether folder holds a journal (or an entry of a journal's name): an interrupted commit there
 // is the commit notes' and the visits' to put right, and its working files wait until then.
 bool HoldsJournal(const CString& folder) {
@@ -131,16 +152,8 @@ bool WriteWorkingNote(const CString& folder, CString& note) {
     if (identity.empty())
         return false;
     CString path;
-    path.Format("%s\\%lx-%lu.work", g_notesFolder.GetString(), CurrentProcessId(), ++g_noteCount);
-    std::FILE* file = CreateNewStream(path);
-    if (!file)
+    if (!WriteNote(folder, identity, "work", false, path))
         return false;
-    const std::string text = std::string(folder.GetString()) + "\n" + identity + "\n";
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (std::fclose(file) != 0 || !written) {
-        RemoveFileItself(path);
-        return false;
-    }
     {
         WorkingNotes& working = Working();
         std::lock_guard<std::mutex> guard(working.lock);
@@ -187,23 +200,7 @@ void NoteLoneWriterFolder(const CString& folder) {
 // power cut could leave the journal without the note that leads the next start to it.
 bool WriteCommitNote(const CString& journalFolder, const std::string& identity, CString& note) {
     note.Empty();
-    if (g_notesFolder.IsEmpty())
-        return true;
-    CString path;
-    path.Format("%s\\%lx-%lu.txt", g_notesFolder.GetString(), CurrentProcessId(), ++g_noteCount);
-    std::FILE* file = CreateNewStream(path);
-    if (!file)
-        return false;
-    const std::string text = std::string(journalFolder.GetString()) + "\n" + identity + "\n";
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && FlushToDisk(file);
-    if (std::fclose(file) != 0 || !written || !FlushFolderToDisk(g_notesFolder)) {
-        const int error = errno;  // (why, for the caller's message)
-        RemoveFileItself(path);
-        errno = error;
-        return false;
-    }
-    note = path;
-    return true;
+    return g_notesFolder.IsEmpty() || WriteNote(journalFolder, identity, "txt", true, note);
 }
 
 CString LeftAsFoundNote() {
