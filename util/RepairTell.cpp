@@ -450,9 +450,11 @@ CString FileList(const Repair& repair, std::size_t room) {
             files += groups[i].names.size();
         CString tail;
         const std::size_t folders = groups.size() - count;
+        // (None named: the count is of all of them, not of "more" in "other" folders.)
         if (folders > 0)
-            tail.Format("%s%u more file%s in %u other folder%s", count > 0 ? "\n" : "", static_cast<unsigned>(files),
-                        files == 1 ? "" : "s", static_cast<unsigned>(folders), folders == 1 ? "" : "s");
+            tail.Format(count > 0 ? "\n%u more file%s in %u other folder%s" : "%u file%s in %u folder%s",
+                        static_cast<unsigned>(files), files == 1 ? "" : "s", static_cast<unsigned>(folders),
+                        folders == 1 ? "" : "s");
         return tail;
     };
     while (named > 0 && static_cast<std::size_t>((whole(named) + others(named)).GetLength()) > room)

@@ -1234,6 +1234,7 @@ TEST(BarSaveJournal, TheRepairsFileListNamesEveryFolderWithWholeNames) {
         {60, "C:\\site: main.js and 2 more\nC:\\p: bar_off.qtw, bar_on.qtw"},
         {50, "C:\\site: main.js and 2 more\nC:\\p: 2 files"},
         {40, "C:\\site: 3 files\nC:\\p: 2 files"},
+        {10, "5 files in 2 folders"},
     };
     for (const auto& c : kCases)
         EXPECT_EQ(S(FileSystem::RepairFileList(repair, c.room)), c.text) << "room " << c.room;
