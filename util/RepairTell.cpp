@@ -110,6 +110,19 @@ bool ToldUnreached(const CString& path) {
     return !note.IsEmpty() && !path.IsEmpty() && ToldBefore(ReadNote(note), kUnreachedLine + path);
 }
 
+void NoteToldLeft(const std::vector<CString>& paths) {
+    const CString note = LeftAsFoundNote();
+    if (note.IsEmpty() || paths.empty())
+        return;
+    std::string told = ReadNote(note);
+    const std::size_t before = told.size();
+    for (const CString& path : paths)
+        if (!ToldBefore(told, path))
+            told += std::string(path.GetString()) + "\r\n";
+    if (told.size() != before)
+        WriteNote(note, told);
+}
+
 bool ToldLeft(const CString& path) {
     const CString note = LeftAsFoundNote();
     return !note.IsEmpty() && !path.IsEmpty() && ToldBefore(ReadNote(note), path);
