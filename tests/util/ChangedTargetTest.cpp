@@ -265,7 +265,8 @@ TEST(ChangedTarget, AFileNoOtherProgramChangedIsReplaced) {
 // stops (their file stays at the name) and its undo cannot put the page back. The failure names
 // where the page's earlier bytes are, so the save's message tells it; and the next start, which
 // finds the commit's journals, says nothing more of it (nothing untrue: the save was not cut
-// short, it stopped and said so), and puts the page back once its name is free.
+// short, it stopped and said so), and puts the page back once its name is free, without telling
+// it as a save cut short.
 TEST(ChangedTarget, AFileWrittenAtTheNameTheOldFileLeftKeepsItAndTheFailureSaysWhereTheOldOneIs) {
     struct AtFreedName : OtherProgram {
         void Done(FileSystem::SystemCall call, const CString& path, const CString& to) override {
@@ -313,8 +314,10 @@ TEST(ChangedTarget, AFileWrittenAtTheNameTheOldFileLeftKeepsItAndTheFailureSaysW
             EXPECT_EQ(still, kPage) << row;
             // Once the user moves their file away, a later start puts the page back.
             std::remove(Native(other.target).c_str());
-            FileSystem::RecoverNotedFolders();
+            repairs = FileSystem::RecoverNotedFolders();
             EXPECT_EQ(site.dir.Read("news.html"), kPage) << row;
+            // (Not told as a save cut short: the save's own message told where the page was.)
+            EXPECT_TRUE(repairs.empty()) << row;
             EXPECT_TRUE(site.dir.Leftovers().empty()) << row;
             EXPECT_TRUE(site.project.Leftovers().empty()) << row;
             FileSystem::SetCommitNotesFolder(CString());
