@@ -269,11 +269,13 @@ void AddBarStyleFiles(const CNavBar& bar, const CString& stylePath, KeptFiles& k
 // A failed save's one message: what happened to path (message, one "%s" for it), and, where
 // the save would have replaced files, every one of them as it was.
 // A file the commit could not put back (its name taken by another program meanwhile) is not
-// as it was: the message says where its earlier version is instead.
-void ReportFailure(unsigned message, const CString& path, const KeptFiles& kept, CProjectSaveSteps& steps) {
+// as it was: the message says where its earlier version is instead. (file: the failed file,
+// where path is a longer argument of the message.)
+void ReportFailure(unsigned message, const CString& path, const KeptFiles& kept, CProjectSaveSteps& steps,
+                   const CString& file = CString()) {
   const FileSystem::WriteFailureReport& last = FileSystem::LastWriteFailure();
   std::vector<std::pair<CString, CString>> notBack;
-  if (!last.path.IsEmpty() && FileSystem::SamePath(last.path, path)) notBack = last.notBack;
+  if (!last.path.IsEmpty() && FileSystem::SamePath(last.path, file.IsEmpty() ? path : file)) notBack = last.notBack;
   std::vector<CString> asBefore;
   for (const CString& file : kept.Files()) {
     bool back = true;
@@ -291,7 +293,7 @@ void ReportFailedFile(const CString& path, const KeptFiles& kept, CProjectSaveSt
   // A file that could not be made (the installation's key the commit signs with among them)
   // says why, where its folder tells.
   const CString argument = message == FileSystem::kMsgNotWritten ? DescribeFailedWrite(path).argument : path;
-  ReportFailure(message, argument, kept, steps);
+  ReportFailure(message, argument, kept, steps, path);
 }
 
 // The exported image (a bar: its script, images and pages), and the record's note of it. With a
