@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "util/FileLayerWatched.h"
 #include "util/FilePlatform.h"
 #include "util/ReplacementBatch.h"
 #include "util/ReplacingWriter.h"
@@ -267,11 +268,24 @@ void AddBarStyleFiles(const CNavBar& bar, const CString& stylePath, KeptFiles& k
 
 // A failed save's one message: what happened to path (message, one "%s" for it), and, where
 // the save would have replaced files, every one of them as it was.
-void ReportFailure(unsigned message, const CString& path, const KeptFiles& kept, CProjectSaveSteps& steps) {
-  if (kept.Files().empty())
+// A file the commit could not put back (its name taken by another program meanwhile) is not
+// as it was: the message says where its earlier version is instead. (file: the failed file,
+// where path is a longer argument of the message.)
+void ReportFailure(unsigned message, const CString& path, const KeptFiles& kept, CProjectSaveSteps& steps,
+                   const CString& file = CString()) {
+  const FileSystem::WriteFailureReport& last = FileSystem::LastWriteFailure();
+  std::vector<std::pair<CString, CString>> notBack;
+  if (!last.path.IsEmpty() && FileSystem::SamePath(last.path, file.IsEmpty() ? path : file)) notBack = last.notBack;
+  std::vector<CString> asBefore;
+  for (const CString& file : kept.Files()) {
+    bool back = true;
+    for (const auto& each : notBack) back = back && !FileSystem::SamePath(each.first, file);
+    if (back) asBefore.push_back(file);
+  }
+  if (asBefore.empty() && notBack.empty())
     steps.ReportError(message, path);
   else
-    steps.ReportSaveFailed(message, path, kept.Files());
+    steps.ReportSaveFailed(message, path, asBefore, notBack);
 }
 
 void ReportFailedFile(const CString& path, const KeptFiles& kept, CProjectSaveSteps& steps) {
@@ -279,7 +293,7 @@ void ReportFailedFile(const CString& path, const KeptFiles& kept, CProjectSaveSt
   // A file that could not be made (the installation's key the commit signs with among them)
   // says why, where its folder tells.
   const CString argument = message == FileSystem::kMsgNotWritten ? DescribeFailedWrite(path).argument : path;
-  ReportFailure(message, argument, kept, steps);
+  ReportFailure(message, argument, kept, steps, path);
 }
 
 // The exported image (a bar: its script, images and pages), and the record's note of it. With a

@@ -86,9 +86,11 @@ class CProjectSaveSteps {
   virtual void ReportError(unsigned messageId, const CString& argument) {}
   // A save that failed with nothing of it replaced, in one message: what happened to path
   // (messageId, one "%s" for it) and the files of the save that were there before it, each as
-  // it was (kept; the files it would have made are not). Without a list of its own, the first
-  // part alone.
-  virtual void ReportSaveFailed(unsigned messageId, const CString& path, const std::vector<CString>& kept) {
+  // it was (kept; the files it would have made are not). notBack: each file that is not as it
+  // was (another program took its name while the save undid itself), and where its version from
+  // before the save is kept. Without a list of its own, the first part alone.
+  virtual void ReportSaveFailed(unsigned messageId, const CString& path, const std::vector<CString>& kept,
+                                const std::vector<std::pair<CString, CString>>& notBack) {
     ReportError(messageId, path);
   }
   virtual void MarkSaved() {}

@@ -228,13 +228,23 @@ void CSaveAsDlg::ReportError(unsigned messageId, const CString& argument) {
   GetSaveServices().ReportMessage(1, messageId, argument);
 }
 
-void CSaveAsDlg::ReportSaveFailed(unsigned messageId, const CString& path, const std::vector<CString>& kept) {
-  // One box: what happened to the file, then every file of the save, none of them replaced.
+void CSaveAsDlg::ReportSaveFailed(unsigned messageId, const CString& path, const std::vector<CString>& kept,
+                                  const std::vector<std::pair<CString, CString>>& notBack) {
+  // One box: what happened to the file, where the earlier version of each file that could not
+  // be put back is, then every file of the save that is as it was, none of them replaced.
   CString format, reason, list;
   if (!format.LoadString(messageId)) format = "%s";
   reason.Format(format, path.GetString());
+  CString where;
+  if (!where.LoadString(IDS_SAVE_EARLIER_VERSION_IN)) where = "%s: %s";
+  for (const auto& each : notBack) {
+    CString line;
+    line.Format(where, each.first.GetString(), each.second.GetString());
+    reason += "\n" + line;
+  }
   for (const CString& file : kept) list += (list.IsEmpty() ? "" : "\n") + file;
-  GetSaveServices().ReportTwoArgumentMessage(1, IDS_SAVE_NOTHING_REPLACED, reason, list);
+  GetSaveServices().ReportTwoArgumentMessage(1, kept.empty() ? IDS_SAVE_NOTHING_AS_BEFORE : IDS_SAVE_NOTHING_REPLACED,
+                                             reason, list);
 }
 
 void CSaveAsDlg::MarkSaved() {

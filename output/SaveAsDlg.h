@@ -128,7 +128,8 @@ class CSaveAsDlg : public COptionsDlg, protected CProjectSaveSteps {
   bool AskTextureCopy() override;
   bool CopyAsTexture(const CString& target) override;
   void ReportError(unsigned messageId, const CString& argument) override;
-  void ReportSaveFailed(unsigned messageId, const CString& path, const std::vector<CString>& kept) override;
+  void ReportSaveFailed(unsigned messageId, const CString& path, const std::vector<CString>& kept,
+                        const std::vector<std::pair<CString, CString>>& notBack) override;
   void MarkSaved() override;
 
   bool IsNavBarMode() const;

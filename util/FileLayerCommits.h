@@ -44,6 +44,9 @@ bool CheckEntry(const CString& path, FileCheck& check);
 // Where what a repair left as it found it is kept for the user to read again (the default: a
 // text file in the notes folder); an entry recorded there is not told again.
 CString LeftAsFoundNote();
+// Keeps paths (journals a commit left, whose files the save's own message told of) in that note
+// as told: a repair that leaves them as found says nothing of them again.
+void NoteToldLeft(const std::vector<CString>& paths);
 // Tells of a repair and keeps it in repairs, leaving out what was left as found and told before.
 void ReportRepair(Repair repair, std::vector<Repair>& repairs);
 

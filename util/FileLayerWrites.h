@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/core/CString.h"
 #include "util/FileLayerDisk.h"
@@ -29,7 +31,8 @@ WriteFailure TargetRefusal(const char* target, bool* present = nullptr, FileStam
 // wrote it while it was read, the size and sum of the bytes read (else nothing known).
 bool ReadStamped(const char* path, std::string& bytes, FileStamp* stamp, FileCheck* check);
 // Notes a failure as the thread's last (LastWriteFailure).
-void Remember(const CString& path, WriteFailure kind);
+// (notBack: the files a commit's undo could not put back, and where their earlier versions are.)
+void Remember(const CString& path, WriteFailure kind, const std::vector<std::pair<CString, CString>>& notBack = {});
 // The batch open on this thread, which the replacing writes hand their files to.
 ReplacementBatch*& OpenBatch();
 

@@ -65,6 +65,9 @@ bool WriteNote(const CString& note, const std::string& text) {
 // How the note keeps a journal of a commit that was not reached (a path alone is one left as
 // found).
 const char kUnreachedLine[] = "Not found where it was expected: ";
+// And a journal of a commit that stopped and told the user itself (its save's message said where
+// each file it could not put back is): a repair of it that puts them back carries that on.
+const char kToldBySaveLine[] = "Told by its save: ";
 
 // Drops from paths what was told before (and what it names twice); answers whether any is left.
 bool KeepNew(const std::string& told, std::vector<CString>& paths, const CString& lead) {
@@ -108,6 +111,27 @@ void KeepLeftInNote(Repair& repair) {
 bool ToldUnreached(const CString& path) {
     const CString note = LeftAsFoundNote();
     return !note.IsEmpty() && !path.IsEmpty() && ToldBefore(ReadNote(note), kUnreachedLine + path);
+}
+
+void NoteToldLeft(const std::vector<CString>& paths) {
+    const CString note = LeftAsFoundNote();
+    if (note.IsEmpty() || paths.empty())
+        return;
+    std::string told = ReadNote(note);
+    const std::size_t before = told.size();
+    for (const CString& path : paths) {
+        if (!ToldBefore(told, path))
+            told += std::string(path.GetString()) + "\r\n";
+        if (!ToldBefore(told, kToldBySaveLine + path))
+            told += kToldBySaveLine + std::string(path.GetString()) + "\r\n";
+    }
+    if (told.size() != before)
+        WriteNote(note, told);
+}
+
+bool ToldBySave(const CString& path) {
+    const CString note = LeftAsFoundNote();
+    return !note.IsEmpty() && !path.IsEmpty() && ToldBefore(ReadNote(note), kToldBySaveLine + path);
 }
 
 bool ToldLeft(const CString& path) {
@@ -225,7 +249,7 @@ bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
     // folder's old files.)
     const bool firstForUnreached = m_finished && !m_unreached.empty() && !m_first.IsEmpty();
     const CString self = Backslashed(m_read.front().journal.self);
-    m_quiet = (!changed && firstForUnreached) || (m_moved && ToldUnreached(self));
+    m_quiet = (!changed && firstForUnreached) || (m_moved && ToldUnreached(self)) || (!m_finished && ToldBySave(m_path));
     if (m_moved)
         repair.foundMoved.emplace_back(self, m_path);
     for (const ReadJournal& journal : m_read)

@@ -121,7 +121,7 @@ bool CommitRun::Fail(const CString& target, WriteFailure kind) {
         m_failure.path = target;
         m_failure.kind = kind;
     }
-    Remember(m_failure.path, m_failure.kind);
+    Remember(m_failure.path, m_failure.kind, m_failure.notBack);
     for (std::size_t p = 0; p < m_parts.size(); ++p) {
         CommitPart& part = m_parts[p];
         for (std::FILE*& stream : part.streams)
@@ -163,7 +163,11 @@ bool CommitRun::Crashed() {
 }
 
 // Every old file back in its place, every new one gone. The journals stay when the old files
-// could not all come back: the next save into the folder tries again.
+// could not all come back: the next save into the folder (or the next start) tries again. An
+// old file whose name another program took meanwhile stays aside: the failure names where its
+// bytes are, and the save's message tells it, so the journals are kept in the left-as-found
+// note as told (the repair that finds them later puts the file back once its name is free, and
+// says nothing of them again).
 void CommitRun::Undo() {
     bool whole = true;
     for (std::size_t p = 0; p < m_parts.size(); ++p) {
@@ -171,11 +175,19 @@ void CommitRun::Undo() {
         for (std::size_t i = 0; i < m_parts[p].targets.size(); ++i) {
             if (plan.placed[i] && RemoveFileItself(m_parts[p].targets[i], plan.Base()) != Removal::kRemoved)
                 whole = false;
-            if (plan.movedAside[i] && !MoveEntry(plan.asides[i], m_parts[p].targets[i], plan.Base()))
+            if (plan.movedAside[i] && !MoveEntry(plan.asides[i], m_parts[p].targets[i], plan.Base())) {
                 whole = false;
+                m_failure.notBack.emplace_back(m_parts[p].targets[i], plan.asides[i]);
+            }
         }
     }
+    std::vector<CString> journals;
+    if (!whole && !m_failure.notBack.empty())
+        for (const HeldJournal& journal : m_held)
+            journals.push_back(journal.path);
     End(whole);
+    if (!journals.empty())
+        NoteToldLeft(journals);
 }
 
 void CommitRun::End(bool remove) {

@@ -119,9 +119,10 @@ WriteFailure TargetRefusal(const char* target, bool* present, FileStamp* stamp) 
     return status.readOnly ? WriteFailure::kReadOnly : WriteFailure::kNone;
 }
 
-void Remember(const CString& path, WriteFailure kind) {
+void Remember(const CString& path, WriteFailure kind, const std::vector<std::pair<CString, CString>>& notBack) {
     g_lastFailure.path = path;
     g_lastFailure.kind = kind;
+    g_lastFailure.notBack = notBack;
 }
 
 ReplacementBatch*& OpenBatch() { return g_openBatch; }

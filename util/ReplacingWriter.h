@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/core/CString.h"
 #include "util/FilePlatform.h"
@@ -29,6 +31,10 @@ enum class WriteFailure {
 struct WriteFailureReport {
     CString path;  // the file that was to be written
     WriteFailure kind = WriteFailure::kNone;
+    // (A commit whose undo could not put every old file back: its name was taken meanwhile.)
+    // Each such file, and where its earlier version's bytes are now; the others of the save are
+    // as they were before it.
+    std::vector<std::pair<CString, CString>> notBack;
 };
 
 // The message (a string id with one "%s" for the path) that says what happened to a failed

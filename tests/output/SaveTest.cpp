@@ -314,8 +314,10 @@ class RecordingSteps : public CProjectSaveSteps {
     errors.push_back(id);
     errorArguments.push_back(argument.GetString());
   }
-  void ReportSaveFailed(unsigned id, const CString& path, const std::vector<CString>& files) override {
+  void ReportSaveFailed(unsigned id, const CString& path, const std::vector<CString>& files,
+                        const std::vector<std::pair<CString, CString>>& earlier) override {
     for (const CString& file : files) kept.push_back(file.GetString());
+    for (const auto& each : earlier) notBack.emplace_back(each.first.GetString(), each.second.GetString());
     ReportError(id, path);
   }
   void MarkSaved() override { ++saved; }
@@ -335,6 +337,8 @@ class RecordingSteps : public CProjectSaveSteps {
   std::vector<unsigned> errors;
   std::vector<std::string> errorArguments;
   std::vector<std::string> kept;  // the files a failed save's message names as they were
+  // The files it names as not put back, each with where its earlier version is.
+  std::vector<std::pair<std::string, std::string>> notBack;
   CString shownName;
   int saved = 0;
 };
@@ -469,6 +473,50 @@ TEST_F(SingleGraphicSave, AnImageThatCannotBeWrittenOverAnEarlierSaveNamesWhatIt
   EXPECT_EQ(earlier, kept);
   for (const auto& [file, was] : bytes) EXPECT_EQ(was, ReadFile(file.c_str())) << file;
   EXPECT_EQ(1, steps.saved);
+}
+
+// Another program writes a new image at the name the earlier one just stepped aside from: the
+// save stops and cannot put the earlier image back. Its message names the image as the other
+// program's, says where the earlier image is, and lists as they were only the files that are.
+TEST_F(SingleGraphicSave, AnImageWrittenAtItsNameWhileTheSaveStepsAsideIsNotNamedAsItWas) {
+  ASSERT_TRUE(Save());
+  const CString image = Path("Site\\Home.gif");
+  const std::string before = ReadFile(image);
+  struct AtFreedName : FileSystem::CallFaults {
+    CString image;
+    bool acted = false;
+    void Done(FileSystem::SystemCall call, const CString& path, const CString& to) override {
+      if (acted || call != FileSystem::SystemCall::kMove || path.CompareNoCase(image) != 0 || to.Find(".~old") < 0)
+        return;
+      acted = true;
+      std::ofstream(Native(image), std::ios::binary) << "the other program's image";
+    }
+  } other;
+  other.image = image;
+  steps.errors.clear();
+  steps.errorArguments.clear();
+  steps.kept.clear();
+  context.name = "Home";
+  FileSystem::SetCallFaults(&other);
+  const bool saved = Save();
+  FileSystem::SetCallFaults(nullptr);
+  ASSERT_TRUE(other.acted);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(std::vector<unsigned>{FileSystem::kMsgChangedElsewhere}, steps.errors);
+  EXPECT_EQ(std::vector<std::string>{image.GetString()}, steps.errorArguments);
+  EXPECT_EQ("the other program's image", ReadFile(image));
+  ASSERT_EQ(1u, steps.notBack.size());
+  EXPECT_EQ(image.GetString(), steps.notBack[0].first);
+  EXPECT_NE(std::string::npos, steps.notBack[0].second.find("Home.gif.~old"));
+  EXPECT_EQ(before, ReadFile(steps.notBack[0].second.c_str()));
+  std::vector<std::string> kept = steps.kept;
+  std::sort(kept.begin(), kept.end());
+  std::vector<std::string> asBefore;
+  for (const char* file : {"Projects\\Default (Project)\\Home.qtw", "Projects\\Default (Project)\\Home.qgt",
+                           "Projects\\Default (Project)\\QTWTypes.twt"})
+    asBefore.push_back(Path(file).GetString());
+  std::sort(asBefore.begin(), asBefore.end());
+  EXPECT_EQ(asBefore, kept);
 }
 
 TEST_F(SingleGraphicSave, FailedThumbnailOrTypeFileEntryFailsTheSave) {

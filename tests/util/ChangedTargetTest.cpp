@@ -261,5 +261,69 @@ TEST(ChangedTarget, AFileNoOtherProgramChangedIsReplaced) {
     EXPECT_EQ(site.dir.Read("news.html"), std::string(kPage) + kBar);
 }
 
+// Another program writes a new file at the name the page just stepped aside from: the commit
+// stops (their file stays at the name) and its undo cannot put the page back. The failure names
+// where the page's earlier bytes are, so the save's message tells it; and the next start, which
+// finds the commit's journals, says nothing more of it (nothing untrue: the save was not cut
+// short, it stopped and said so), and puts the page back once its name is free, without telling
+// it as a save cut short.
+TEST(ChangedTarget, AFileWrittenAtTheNameTheOldFileLeftKeepsItAndTheFailureSaysWhereTheOldOneIs) {
+    struct AtFreedName : OtherProgram {
+        void Done(FileSystem::SystemCall call, const CString& path, const CString& to) override {
+            if (!acted && call == FileSystem::SystemCall::kMove && S(path) == S(target) && Has(S(to), ".~old"))
+                ActNow(target);
+        }
+    };
+    for (const Way way : {Way::kInPlaceOtherSize, Way::kRenameOver}) {
+        for (const bool joint : {false, true}) {
+            const std::string row = std::string(way == Way::kRenameOver ? "renamed over" : "written anew") +
+                                    (joint ? ", across folders" : "");
+            ScratchFolder notes;
+            FileSystem::SetCommitNotesFolder(notes.Path());
+            Site site(false);
+            AtFreedName other;
+            other.target = site.dir / "news.html";
+            other.way = way;
+            other.moment = Moment::kAfterSetAside;  // (at the name, by Done above)
+            FileSystem::ClearLastWriteFailure();
+            FileSystem::WriteFailureReport failure;
+            EXPECT_FALSE(Save(site, other, joint, failure)) << row;
+            ASSERT_TRUE(other.acted) << row;
+            EXPECT_EQ(failure.kind, FileSystem::WriteFailure::kChangedElsewhere) << row;
+            EXPECT_EQ(S(failure.path), S(other.target)) << row;
+            EXPECT_EQ(site.dir.Read("news.html"), other.theirs) << row;
+            // Where the page as it was before the save is: named with the failure, for the message.
+            ASSERT_EQ(failure.notBack.size(), 1u) << row;
+            EXPECT_EQ(S(failure.notBack[0].first), S(other.target)) << row;
+            EXPECT_TRUE(Has(S(failure.notBack[0].second), "news.html.~old")) << row;
+            std::string earlier;
+            EXPECT_TRUE(FileSystem::ReadWholeFile(failure.notBack[0].second, earlier)) << row;
+            EXPECT_EQ(earlier, kPage) << row;
+            ASSERT_EQ(FileSystem::LastWriteFailure().notBack.size(), 1u) << row;
+            // The other files are as they were.
+            EXPECT_EQ(site.dir.Read("b.gif"), "old image") << row;
+            EXPECT_EQ(site.project.Read("Main.qtw"), "old state") << row;
+            // The next start: nothing told (the save's message told it all), nothing moved.
+            std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
+            EXPECT_TRUE(repairs.empty()) << row;
+            for (const FileSystem::Repair& repair : repairs)
+                ADD_FAILURE() << row << ": told " << S(FileSystem::RepairFileList(repair, 4000));
+            EXPECT_EQ(site.dir.Read("news.html"), other.theirs) << row;
+            std::string still;
+            EXPECT_TRUE(FileSystem::ReadWholeFile(failure.notBack[0].second, still)) << row;
+            EXPECT_EQ(still, kPage) << row;
+            // Once the user moves their file away, a later start puts the page back.
+            std::remove(Native(other.target).c_str());
+            repairs = FileSystem::RecoverNotedFolders();
+            EXPECT_EQ(site.dir.Read("news.html"), kPage) << row;
+            // (Not told as a save cut short: the save's own message told where the page was.)
+            EXPECT_TRUE(repairs.empty()) << row;
+            EXPECT_TRUE(site.dir.Leftovers().empty()) << row;
+            EXPECT_TRUE(site.project.Leftovers().empty()) << row;
+            FileSystem::SetCommitNotesFolder(CString());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace changed_target
