@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 
-#include "util/FileLayerWatched.h"
 #include "util/FilePlatform.h"
 #include "util/ReplacementBatch.h"
 #include "util/ReplacingWriter.h"
@@ -275,11 +274,11 @@ void ReportFailure(unsigned message, const CString& path, const KeptFiles& kept,
                    const CString& file = CString()) {
   const FileSystem::WriteFailureReport& last = FileSystem::LastWriteFailure();
   std::vector<std::pair<CString, CString>> notBack;
-  if (!last.path.IsEmpty() && FileSystem::SamePath(last.path, file.IsEmpty() ? path : file)) notBack = last.notBack;
+  if (!last.path.IsEmpty() && last.path.CompareNoCase(file.IsEmpty() ? path : file) == 0) notBack = last.notBack;
   std::vector<CString> asBefore;
   for (const CString& file : kept.Files()) {
     bool back = true;
-    for (const auto& each : notBack) back = back && !FileSystem::SamePath(each.first, file);
+    for (const auto& each : notBack) back = back && each.first.CompareNoCase(file) != 0;
     if (back) asBefore.push_back(file);
   }
   if (asBefore.empty() && notBack.empty())
