@@ -198,12 +198,7 @@ bool WriteMenuScript(CNavBar& bar, const CString& scriptPath, const CString& bas
   // script's settings through quorMenu.begin.
   // The bar is written by run(): at once when the runtime is there, else (the page loads its
   // scripts with async) when the runtime says it has come, in front of this script's element.
-  text += "(function(){var run=function(){";
-  // The probe takes the folder of the script's own address in the page. It matches whole
-  // file names only, so that "menu.js" never takes the folder from "quormenu.js".
-  text += "if(typeof(loc)==\"undefined\"||loc==\"\"){var loc=\"\";if(document.body&&document.body.innerHTML){"
-          "var tt=document.body.innerHTML;var ml=tt.match(/[\"']((?:[^'\"]*\\/)?)" +
-          EscapeScriptRegex(scriptName) + "[\"']/i);if(ml && ml.length > 1) loc=ml[1];}}\r\n\r\n";
+  text += "(function(){" + ScriptFolderProbe(scriptName) + "var run=function(){\r\n";
   CString line;
   line.Format("var bd=%d\r\n", border);
   text += line;
@@ -317,7 +312,7 @@ bool WriteMenuScript(CNavBar& bar, const CString& scriptPath, const CString& bas
     line.Format("endSubmenu(\"%s\");\r\n\r\n", record.name.GetString());
     text += line;
   }
-  text += "quorMenu.end();\r\n};\r\nif(window.quorMenu){run();}else{var me=document.currentScript;"
+  text += "quorMenu.end();\r\n};\r\nif(window.quorMenu){run();}else{"
           "document.addEventListener(\"quormenuready\",function(){quorMenu.runAt(me,run);});\r\n";
   // A page that never loads the runtime would show no bar and say nothing: once the page has
   // loaded (every script it loads by then has run), or once a runtime inserted later has come or

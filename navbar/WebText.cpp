@@ -100,6 +100,15 @@ CString EscapeScriptRegex(const CString& text) {
   return result;
 }
 
+CString ScriptFolderProbe(const CString& scriptName) {
+  return "var me=document.currentScript;if(!me&&document.getElementsByTagName){"
+         "var ss=document.getElementsByTagName(\"script\");for(var si=ss.length-1;si>=0&&!me;si--)"
+         "if(/(^|\\/)" +
+         EscapeScriptRegex(scriptName) +
+         "$/i.test((ss[si].getAttribute(\"src\")||\"\").replace(/[?#].*$/,\"\")))me=ss[si];}"
+         "var loc=me?(me.getAttribute(\"src\")||\"\").replace(/[?#].*$/,\"\").replace(/[^\\/]*$/,\"\"):\"\";\r\n";
+}
+
 CString PathToURL(const CString& path) {
   // Unreserved characters, sub-delimiters and the separators of a path keep their place; the
   // URL goes into an HTML attribute, where a slash stays a slash. The apostrophe would end a CSS

@@ -12,6 +12,13 @@ CString EscapeScriptString(const CString& text);
 // For a regular expression literal: every character with a meaning of its own is escaped, and
 // characters beyond ASCII are written as \uXXXX as in script strings.
 CString EscapeScriptRegex(const CString& text);
+// The start of a bar's script (inside its own function): "me", the script's own element, and
+// "loc", the folder of its address as the page gives it ("js/" for src="js/nav.js?v=3"), which
+// the bar's pictures and links are found under. The element is the one the browser runs
+// (document.currentScript); a browser without that runs the last script element named
+// scriptName that the parser has met. Nothing else of the page counts: another script of the
+// same name elsewhere, or the name in the page's text, never moves the bar's folder.
+CString ScriptFolderProbe(const CString& scriptName);
 // A file's path as a page's URL for it: a relative path stays relative, a drive or UNC path
 // becomes a file URL ("file:///C:/My%20Site/nav.gif"); backslashes become slashes and what a
 // URL cannot carry as it stands (blanks, '#', '%', '?', '&', quotes) is percent-encoded; a character

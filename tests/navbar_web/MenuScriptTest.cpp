@@ -63,8 +63,8 @@ TEST_F(MenuScript, BarWithTwoLevelsOfMenus) {
   Add(bar.GetButton(0), "", "");
   Add(bar.GetButton(1), "Two", "Q:\\x\\two.html");
   EXPECT_EQ(Lines(R"js(// Navigation bar written by Barwright: drop-down menus
-(function(){var run=function(){if(typeof(loc)=="undefined"||loc==""){var loc="";if(document.body&&document.body.innerHTML){var tt=document.body.innerHTML;var ml=tt.match(/["']((?:[^'"]*\/)?)nav\.js["']/i);if(ml && ml.length > 1) loc=ml[1];}}
-
+(function(){var me=document.currentScript;if(!me&&document.getElementsByTagName){var ss=document.getElementsByTagName("script");for(var si=ss.length-1;si>=0&&!me;si--)if(/(^|\/)nav\.js$/i.test((ss[si].getAttribute("src")||"").replace(/[?#].*$/,"")))me=ss[si];}var loc=me?(me.getAttribute("src")||"").replace(/[?#].*$/,"").replace(/[^\/]*$/,""):"";
+var run=function(){
 var bd=0
 quorMenu.write("<style type=\"text/css\">");
 quorMenu.write("\n<!--\n");
@@ -101,7 +101,7 @@ endSubmenu("nav_b1");
 
 quorMenu.end();
 };
-if(window.quorMenu){run();}else{var me=document.currentScript;document.addEventListener("quormenuready",function(){quorMenu.runAt(me,run);});
+if(window.quorMenu){run();}else{document.addEventListener("quormenuready",function(){quorMenu.runAt(me,run);});
 var none=function(){if(!window.quorMenu&&window.console)console.error("Barwright: the menu bar of "+(me&&me.src||"nav.js")+" is not shown: its menu runtime quormenu.js has not run on this page. Load it before the bar's script with <script src=\"quormenu.js\"></script>; a save of the bar into the page puts quormenu.js beside it.");};
 var rt=document.readyState=="complete"&&document.querySelector&&document.querySelector("script[src$=\"quormenu.js\"]");
 if(rt){rt.addEventListener("load",none);rt.addEventListener("error",none);}else if(document.readyState=="complete"){setTimeout(none,0);}else{window.addEventListener("load",none);}}

@@ -55,9 +55,10 @@ class NavBarScript : public ::testing::Test {
 };
 
 const char kProbe[] =
-    "if (typeof(loc)==\"undefined\" || loc==\"\"){var loc=\"\";if (document.body&&document.body.innerHTML){"
-    "var tt=document.body.innerHTML;var ml=tt.match(/[\"']((?:[^'\"]*\\/)?)nav\\.js[\"']/i);if(ml && ml.length > 1) "
-    "loc=ml[1];}}";
+    "var me=document.currentScript;if(!me&&document.getElementsByTagName){var ss=document.getElementsByTagName(\"script\");"
+    "for(var si=ss.length-1;si>=0&&!me;si--)if(/(^|\\/)nav\\.js$/i.test((ss[si].getAttribute(\"src\")||\"\")"
+    ".replace(/[?#].*$/,\"\")))me=ss[si];}var loc=me?(me.getAttribute(\"src\")||\"\").replace(/[?#].*$/,\"\")"
+    ".replace(/[^\\/]*$/,\"\"):\"\";\r\n";
 const char kTurnOver[] =
     "function turn_over(name) {if (document.images != null && clicked != name) {document[name].src = "
     "document[name+\"_over\"].src;}}";

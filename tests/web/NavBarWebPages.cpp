@@ -31,6 +31,13 @@
 //                    through (0, 10, 30, 70 %) on a light and a dark page
 //   edges.html       bars of menus at the window's right and bottom edges
 //   under-*.html     the row of menus in a page's content below a fixed and a sticky header
+//   host/*.html      a row of menus and a row of rollovers saved into "host/bw/", on pages of
+//                    "host/" that hold scripts of their own of the bars' names before the bars
+//                    (other.html) or tags with a query and a fragment (query.html)
+//   keys.html        the row of menus on a page whose own key handlers turn to the next or the
+//                    previous chapter on Arrow Right and Left, noting every key they see
+//   phone.html       the row of menus far down and to the right on a page wider than a phone
+//   offscreen.html   the row of menus in a side bar the page has slid out of the window
 //   preview-menu.htm the browser preview page of the row of menus
 //   matte-*.html     a library button with the default soft shadow, saved as a transparent
 //                    GIF through the program's single-graphic export, in the browser preview
@@ -404,6 +411,84 @@ bool UnderHeaderPages(PageServices&, const CString& out) {
   return true;
 }
 
+// A page of the tests' own under host/, with bars of the program's own saved into it from
+// host/bw/ (a save from host/: each bar's tag where the page has it, the runtime beside it).
+bool HostFolderPages(PageServices& services, const CString& out) {
+  const CString host = out + "host\\", bw = host + "bw\\";
+  CFileUtils::CreateFolder(bw + "x", TRUE);  // the folders that lead to a file there
+  // One bar, saved as menus and as rollover buttons.
+  CNavBar& bar = services.bar;
+  bar.SetVertical(false);
+  bar.SetMenuDirection(1);
+  States(bar, true, false);
+  if (!Buttons(bar, {"Products", "About"}, {"products.html", "about.html"})) return false;
+  AddMenus(bar);
+  if (!WriteMenuScript(bar, bw + "menu.js", "menu", host) || !WriteNavBarScript(bar, bw + "navf.js", "navf", false, host))
+    return false;
+  ButtonImages(bar, bw, "menu", true, false);
+  ButtonImages(bar, bw, "navf", true, false);
+  // The page's own scripts of the bars' names, as a documentation generator puts its own
+  // "menu.js" into every page.
+  for (const char* own : {"menu.js", "navf.js"})
+    if (!WriteText(host + own, "window.own = (window.own || []).concat([\"" + std::string(own) + "\"]);\n")) return false;
+  const struct {
+    const char* page;
+    const char* body;
+  } pages[] = {
+      {"other.html",
+       "<p>The page's own scripts first.</p>\n<script src=\"menu.js\"></script><script src=\"navf.js\"></script>\n"
+       "<script barwright src=\"old/menu.js\"></script>\n<p id=\"between\">Between the bars.</p>\n"
+       "<script barwright src=\"old/navf.js\"></script>\n"},
+      {"query.html",
+       "<p>Tags that ask past caches.</p>\n<script src=\"quormenu.js?v=3\"></script>"
+       "<script barwright src=\"bw/menu.js?v=3\"></script>\n<p id=\"between\">Between the bars.</p>\n"
+       "<script barwright src=\"bw/navf.js?v=3#x\"></script>\n"},
+  };
+  for (const auto& page : pages)
+    if (!WritePage(host + page.page, "Host", "", page.body) ||
+        !InsertSnippetIntoPage(host + page.page, MakeMenuScriptTag(bw + "menu.js", host, CString())) ||
+        !InsertSnippetIntoPage(host + page.page, MakeNavBarScriptTag(bw + "navf.js", host, CString())))
+      return false;
+  return true;
+}
+
+// The row of menus on a page whose own key handlers (on the window and the document, on the
+// way down and up) turn to the next or the previous chapter on Arrow Right and Left, as
+// generated books do; they note every key they see.
+bool KeysPage(PageServices&, const CString& out) {
+  return WritePage(out + "keys.html", "Keys",
+                   "<script>var seen = [];\n"
+                   "function chapters(where) { return function (e) { seen.push(where + \" \" + e.key);\n"
+                   "  if (e.key == \"ArrowRight\" || e.key == \"ArrowLeft\") location.hash = \"chapter-\" + e.key; }; }\n"
+                   "window.addEventListener(\"keydown\", chapters(\"window\"));\n"
+                   "document.addEventListener(\"keydown\", chapters(\"document\"));\n"
+                   "document.addEventListener(\"keydown\", chapters(\"document, capture\"), true);</script>",
+                   "<script src=\"quormenu.js\"></script><script barwright src=\"menu.js\"></script>\n"
+                   "<p><a id=\"own\" href=\"#own\">The page's own link.</a></p>\n");
+}
+
+// The row of menus far down a page made for phones (its width the device's) that is wider than
+// a phone's screen, its buttons beyond the screen's right edge; more page below it.
+bool PhonePage(PageServices&, const CString& out) {
+  return WritePage(out + "phone.html", "Phone",
+                   "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+                   "<style>body{margin:0;background:#fff}#wide{width:800px;height:1300px;"
+                   "background:linear-gradient(#eef,#fee)}#bar{margin-left:480px}#more{height:1500px}</style>",
+                   "<div id=\"wide\">The page's wide content.</div>\n"
+                   "<div id=\"bar\"><script src=\"quormenu.js\"></script><script barwright src=\"menu.js\"></script></div>\n"
+                   "<div id=\"more\">More of the page.</div>\n");
+}
+
+// The row of menus in a side bar the page has slid out of the window (folded away, as a
+// narrow window shows a documentation theme's side bar).
+bool OffscreenPage(PageServices&, const CString& out) {
+  return WritePage(out + "offscreen.html", "Off screen",
+                   "<style>body{margin:0}#side{position:fixed;top:0;left:0;width:300px;height:100%;"
+                   "transform:translateX(-300px);background:#eee}</style>",
+                   "<div id=\"side\"><script src=\"quormenu.js\"></script><script barwright src=\"menu.js\"></script></div>\n"
+                   "<p>The page's content.</p>\n");
+}
+
 // The row of menus and the row of rollovers inside the page's fixed header at the top of the
 // window (the rollovers' table spacing above the window's edge), over a page that scrolls; and
 // below it the column of menus in a box of the page's that scrolls by itself.
@@ -691,6 +776,10 @@ int main(int argc, char** argv) {
       {"seethrough-*.html", SeeThroughPages},
       {"edges.html", EdgesPage},
       {"under-*.html", UnderHeaderPages},
+      {"host/*.html", HostFolderPages},
+      {"keys.html", KeysPage},
+      {"phone.html", PhonePage},
+      {"offscreen.html", OffscreenPage},
   };
   for (const MattePage& matte : kMattePages) {
     PageServices services;

@@ -556,6 +556,230 @@ const inBothBrowsers = [
     }
   }],
 
+  ["a bar finds its own folder from its own tag: past another script of its name before it, and with a query and a fragment on its address; its pictures load and its links lead from its page", async (browser) => {
+    const fs = require("fs"), path = require("path");
+    const host = path.join(pages, "host");
+    const folder = require("url").pathToFileURL(host).href + "/";
+    const query = fs.readFileSync(path.join(host, "query.html"), "utf8");
+    for (const tag of ['src="bw/menu.js?v=3"', 'src="bw/navf.js?v=3#x"'])
+      check(query.includes(tag), "query.html as saved again keeps " + tag + ":\n" + query);
+    for (const file of ["other.html", "query.html"]) {
+      const { page, errors } = await openIn(browser, host, file);
+      await page.waitForFunction(() => !!document.images["menu_b1"] && !!document.images["navf_b1"], { timeout: bound(5000) });
+      const seen = await page.evaluate(() => {
+        const pictures = [...document.images].filter((i) => /^(menu|navf)_/.test(i.name || ""))
+          .map((i) => `${i.name} ${i.src} ${i.complete && i.naturalWidth > 0}`);
+        const separators = [...document.querySelectorAll(".quormenu-separator img")].map((i) => `separator ${i.src}`)
+          .concat([`arrow ${getComputedStyle(document.getElementById("menu_b1_1_item")).backgroundImage.replace(/^url\("?|"?\)$/g, "")}`]);
+        const links = [...document.querySelectorAll("table a[href], [id^=quormenu_] a[href]")]
+          .map((a) => a.href).filter((h) => !/^javascript:/.test(h));
+        return { pictures, separators, links, own: (window.own || []).join(" ") };
+      });
+      equal(seen.own, file === "other.html" ? "menu.js navf.js" : "", `${file}: the page's own scripts ran`);
+      const where = (text) => text.replace(folder, "host/");
+      const pictures = seen.pictures.concat(seen.separators).map(where);
+      check(pictures.length >= 6, `${file}: the bars' pictures: ${pictures.join("; ")}`);
+      equal(pictures.filter((p) => !/^\S+ host\/bw\/[^/ ]+\.gif( true)?$/.test(p) || / false$/.test(p)).join("; "), "",
+            `${file}: pictures not loaded from the bars' folder`);
+      equal([...new Set(seen.links.map((h) => where(new URL(h).href)))].sort().join(" "),
+            "host/about.html host/products.html host/tools.html", `${file}: where the links lead`);
+      await hover(page, 'img[name="menu_b1"]');
+      check(await visible(page, "quormenu_menu_b1"), `${file}: a menu opens`);
+      await hover(page, 'img[name="navf_b2"]');
+      equal(base(await imageSrc(page, "navf_b2")), "navf_b2_over.gif", `${file}: a rollover swaps`);
+      equal(errors.join("\n"), "", `${file}: errors`);
+      await page.close();
+    }
+  }],
+
+  ["keys the menus act on stay theirs: a page that turns to the next chapter on Arrow Right or Left keeps its place while its menus are opened and left by keys; other keys reach it", async (browser) => {
+    const { page, errors } = await open(browser, "keys.html");
+    await page.focus("#menu_b1_item");
+    for (const key of ["Enter", "ArrowDown", "ArrowRight", "ArrowDown", "ArrowLeft", "ArrowUp", "Escape"]) await page.keyboard.press(key);
+    equal(await page.evaluate(() => seen.join("; ")), "", "keys the page's handlers saw");
+    equal(await page.evaluate(() => location.hash), "", "the page's place");
+    equal(await page.evaluate(() => document.activeElement.id), "menu_b1_item", "the focus back on the button");
+    // The arrow keys where the menus do not act: on a closed button (the bar is a row), and on
+    // the page's own link.
+    await page.keyboard.press("ArrowRight");
+    await page.focus("#own");
+    await page.keyboard.press("ArrowLeft");
+    await page.keyboard.press("x");
+    equal(await page.evaluate(() => seen.join("; ")),
+          ["ArrowRight", "ArrowLeft", "x"].map((k) => `document, capture ${k}; document ${k}; window ${k}`).join("; "),
+          "keys the page's handlers saw afterwards");
+    equal(await page.evaluate(() => location.hash), "#chapter-ArrowLeft", "the page's own turn");
+    equal(errors.join("\n"), "", "errors");
+  }],
+
+  ["a see-through menu lets the page show through its entries by the share set (10, 30, 70 %), plain and highlighted, and by as much as its text lets it read where that is less", async (browser) => {
+    const wrong = [];
+    const shares = [];
+    for (const percent of [10, 30, 70]) {
+      // The same places over the light and the dark page: what differs is the page's share.
+      const seen = {};
+      for (const look of ["light", "dark"]) {
+        const { page, errors } = await open(browser, `seethrough-${percent}-${look}.html`);
+        seen[look] = {};
+        for (const bar of ["a", "b", "c"].map((c) => `see${percent}${c}`)) {
+          await page.mouse.move(790, 590);
+          await page.evaluate(() => window.quorMenu.close());
+          await page.focus(`#${bar}_b1_item`);
+          await page.keyboard.press("Enter");
+          await unfolded(page);
+          const entry = `#quormenu_${bar}_b1 > a:not([aria-haspopup])`;
+          const b = await box(page, entry);
+          // Right of the entry's text, inside its padding and border.
+          const spot = { x: Math.floor(b.right) - 6, y: Math.floor((b.top + b.bottom) / 2) - 1, width: 2, height: 2 };
+          const alpha = (e) => { const m = getComputedStyle(e).backgroundColor.match(/rgba?\(([^)]*)\)/); const v = m[1].split(",").map(Number); return v.length > 3 ? v[3] : 1; };
+          const plainAlpha = await page.$eval(entry, alpha);
+          const plain = (await screenshotPixels(page, spot))[0][0];
+          await hover(page, entry);
+          await frames(page);
+          const hoveredAlpha = await page.$eval(entry, alpha);
+          const hovered = (await screenshotPixels(page, spot))[0][0];
+          seen[look][bar] = { plain, hovered, plainAlpha, hoveredAlpha };
+        }
+        equal(errors.join("\n"), "", `seethrough-${percent}-${look}.html: errors`);
+        await page.close();
+      }
+      for (const bar of Object.keys(seen.light))
+        for (const state of ["plain", "hovered"]) {
+          const share = Math.max(...[0, 1, 2].map((i) => (seen.light[bar][state][i] - seen.dark[bar][state][i]) / (255 - 0x11)));
+          // The share set, or less where the runtime made the background more solid for its text.
+          const a = seen.light[bar][state + "Alpha"];
+          const want = Math.min(percent / 100, 1 - a);
+          shares.push(`${bar} ${state} ${Math.round(100 * share)}% (alpha ${a})`);
+          if (Math.abs(share - want) > 0.03) wrong.push(`${bar} ${state}: the page shows through by ${Math.round(100 * share)}%, not ${Math.round(100 * want)}%`);
+          if (percent <= 30 && bar.endsWith("b") && Math.abs(share - percent / 100) > 0.03) wrong.push(`${bar} ${state}: ${Math.round(100 * share)}% where ${percent}% was set`);
+        }
+    }
+    console.log("       shares: " + shares.join(", "));
+    equal(wrong.join("; "), "", "shares of the page through the entries");
+  }],
+
+  ["an entry whose submenu opens to the left shows an arrow pointing left, on the left", async (browser) => {
+    const { page, errors } = await open(browser, "edges.html");
+    await page.setViewport({ width: 800, height: 600 });
+    await page.focus("#menuv_b1_item");
+    await page.keyboard.press("Enter");
+    await unfolded(page);
+    const entry = await box(page, "#menuv_b1_1_item");
+    // Pixels that stand out from the entry's background in its outer 12 pixels on each side.
+    const standOut = async (x) => {
+      const pixels = (await screenshotPixels(page, { x, y: Math.floor(entry.top) + 1, width: 12, height: Math.floor(entry.bottom - entry.top) - 2 })).flat();
+      const counts = new Map();
+      for (const p of pixels) counts.set(p.join(), (counts.get(p.join()) || 0) + 1);
+      const ground = [...counts.entries()].sort((a, b) => b[1] - a[1])[0][0].split(",").map(Number);
+      return pixels.filter((p) => Math.abs(luma(p) - luma(ground)) > 100).length;
+    };
+    const left = await standOut(Math.ceil(entry.left) + 1), right = await standOut(Math.floor(entry.right) - 13);
+    check(left >= 8 && right < 3, `the arrow on the left (${left} pixels), none on the right (${right} pixels)`);
+    // Its shape: a column of pixels that grows to the right, as a triangle pointing left.
+    // (The entry's text begins 10 pixels in.)
+    const pixels = await screenshotPixels(page, { x: Math.ceil(entry.left) + 1, y: Math.floor(entry.top) + 1, width: 8, height: Math.floor(entry.bottom - entry.top) - 2 });
+    const ground = pixels[0][7];
+    const columns = [...Array(8).keys()].map((x) => pixels.filter((row) => Math.abs(luma(row[x]) - luma(ground)) > 100).length).filter((n) => n > 0);
+    check(columns.length >= 3 && columns[0] < columns[columns.length - 1], `a triangle pointing left: ${columns.join(" ")}`);
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowRight");
+    check(await visible(page, "quormenu_menuv_b1_1"), "the submenu opens");
+    const [menu, submenu] = [await box(page, "#quormenu_menuv_b1"), await box(page, "#quormenu_menuv_b1_1")];
+    check(Math.round(submenu.right) <= Math.round(menu.left), `the submenu left of its menu: ${JSON.stringify({ menu, submenu })}`);
+    equal(errors.join("\n"), "", "errors");
+  }],
+
+  ["a button the page has slid out of the window opens no menu", async (browser) => {
+    const { page, errors } = await open(browser, "offscreen.html");
+    check((await box(page, 'img[name="menu_b1"]')).right < 0, "the button out of the window");
+    await page.focus("#menu_b1_item");
+    await page.keyboard.press("Enter");
+    await page.keyboard.press("ArrowDown");
+    equal((await page.evaluate(() => window.quorMenu.openMenus())).join(" "), "", "open menus");
+    // Slid back in, it opens its menu at it.
+    await page.$eval("#side", (s) => { s.style.transform = "none"; });
+    await page.focus("#menu_b1_item");
+    await page.keyboard.press("Enter");
+    check(await visible(page, "quormenu_menu_b1"), "the menu opens once the button shows");
+    equal(errors.join("\n"), "", "errors");
+  }],
+
+  ["on a phone (in Firefox a window as narrow) whose page is wider than its screen, menus of buttons far down the page open by tap (by the pointer) and by keys beside their buttons and inside what the visitor sees, and stay open as the page scrolls a little", async (browser) => {
+    const mobile = !!browser.process && !!browser.process();  // Chromium, started here, emulates a phone
+    const page = await browser.newPage();
+    page.setDefaultTimeout(bound(30000));
+    const errors = [];
+    page.on("pageerror", (e) => errors.push("page: " + e.message));
+    page.on("requestfailed", (r) => errors.push("request: " + r.url()));
+    await page.setViewport({ width: 390, height: 844, isMobile: mobile, hasTouch: mobile });
+    await page.goto(require("url").pathToFileURL(require("path").join(pages, "phone.html")).href, { waitUntil: "load" });
+    const geometry = (menu, opener) => page.evaluate((menu, opener) => {
+      const r = (e) => { const b = e.getBoundingClientRect(); return { left: b.left, top: b.top, right: b.right, bottom: b.bottom }; };
+      const v = window.visualViewport;
+      return { menu: r(document.getElementById(menu)), opener: r(document.querySelector(opener)),
+               view: { left: v.offsetLeft, top: v.offsetTop, right: v.offsetLeft + v.width, bottom: v.offsetTop + v.height },
+               wide: document.documentElement.scrollWidth };
+    }, menu, opener);
+    const wrong = [];
+    const judge = (how, g, sideways) => {
+      const { menu: m, opener: o, view: v } = g;
+      const near = (a, b) => Math.abs(a - b) <= 3;
+      const inside = m.left >= v.left - 1 && m.top >= v.top - 1 && m.right <= v.right + 1 && m.bottom <= v.bottom + 1;
+      const beside = sideways
+        ? (near(m.left, o.right) || near(m.right, o.left)) && (near(m.top, o.top) || m.top < o.bottom && m.bottom > o.top)
+        : (near(m.top, o.bottom) || near(m.bottom, o.top)) && (near(m.left, o.left) || near(m.right, v.right) && m.left < o.right);
+      if (!inside || !beside) wrong.push(`${how}: ${inside ? "" : "outside what the visitor sees, "}${beside ? "" : "away from its opener, "}` + JSON.stringify(g));
+    };
+    for (const name of ["menu_b1", "menu_b2"]) {
+      for (const how of ["pointer", "keys"]) {
+        await page.evaluate(() => { window.quorMenu.close(); window.scrollTo(0, 0); });
+        await frames(page);
+        const start = await box(page, `img[name="${name}"]`);
+        check(start.top > 844 && start.left > 390, `${name}: the button below and right of the first screen (${JSON.stringify(start)})`);
+        if (how === "keys") {
+          await page.focus(`#${name}_item`);
+          await page.keyboard.press("Enter");
+        } else if (mobile) {
+          // Scrolled to, then tapped where the screen shows it (puppeteer's own tap looks for it
+          // in the page's layout, which is wider than the screen here).
+          const at = await page.evaluate((name) => {
+            const image = document.images[name];
+            image.scrollIntoView({ block: "center", inline: "center" });
+            const r = image.getBoundingClientRect(), v = window.visualViewport;
+            return { x: (r.left + r.right) / 2 - v.offsetLeft, y: (r.top + r.bottom) / 2 - v.offsetTop };
+          }, name);
+          await frames(page);
+          await page.touchscreen.tap(at.x, at.y);
+        } else {
+          await (await page.$(`img[name="${name}"]`)).hover();
+        }
+        await frames(page);
+        const label = `${name} by ${how === "pointer" && mobile ? "tap" : how}`;
+        equal((await page.evaluate(() => window.quorMenu.openMenus())).join(" "), name, `${label}: open menus`);
+        const g = await geometry(`quormenu_${name}`, `img[name="${name}"]`);
+        check(g.wide > 390, `the page wider than the screen (${g.wide})`);
+        judge(label, g, false);
+        if (name === "menu_b1" && how === "keys") {
+          await page.keyboard.press("ArrowDown");
+          await page.keyboard.press("ArrowRight");
+          await frames(page);
+          equal((await page.evaluate(() => window.quorMenu.openMenus())).join(" "), "menu_b1 menu_b1_1", `${label}: the submenu opens`);
+          judge(label + ", its submenu", await geometry("quormenu_menu_b1_1", "#menu_b1_1_item"), true);
+          await page.keyboard.press("ArrowLeft");
+        }
+        // A little scroll that leaves the button on the screen keeps the menu, at its button.
+        await page.evaluate(() => window.scrollBy(0, 20));
+        await frames(page);
+        equal((await page.evaluate(() => window.quorMenu.openMenus()))[0], name, `${label}: open after a little scroll`);
+        const after = await geometry(`quormenu_${name}`, `img[name="${name}"]`);
+        if (Math.abs((after.menu.top - after.opener.top) - (g.menu.top - g.opener.top)) > 1) wrong.push(`${label}: left its button as the page scrolled: ${JSON.stringify([g, after])}`);
+      }
+    }
+    equal(wrong.join("\n"), "", "menus away from their buttons or off the screen");
+    equal(errors.join("\n"), "", "errors");
+    await page.close();
+  }],
+
   ["a bar of menus whose page never loads its runtime says so in the console", async (browser) => {
     const { page, errors } = await open(browser, "no-runtime.html");
     await page.waitForFunction(() => document.title === "inserted", { timeout: bound(5000) });
@@ -616,9 +840,11 @@ run(async () => {
       const menu = await box(page, "#quormenu_menu_b1");
       equal(Math.round(menu.left), Math.round(button.left), "menu under the button's left edge");
       equal(Math.round(menu.top), Math.round(button.bottom), "menu below the button");
-      // The menu is see-through by its backgrounds; its text stays solid.
+      // The menu is see-through by its backgrounds, once: its entries' and its separators' fade,
+      // its own under them is clear; its text stays solid.
       const style = await page.$eval("#quormenu_menu_b1", (e) => { const s = getComputedStyle(e); return [s.opacity, s.backgroundColor, s.borderTopWidth]; });
-      equal(style.join(" "), "1 rgba(240, 240, 240, 0.9) 1px", "transparency, colour and border");
+      equal(style.join(" "), "1 rgba(240, 240, 240, 0) 1px", "transparency, colour and border");
+      equal(await page.$eval("#quormenu_menu_b1 .quormenu-separator", (e) => getComputedStyle(e).backgroundColor), "rgba(240, 240, 240, 0.9)", "the separator's see-through background");
       const entryStyle = await page.$eval("#quormenu_menu_b1 a", (e) => { const s = getComputedStyle(e); return [s.backgroundColor, s.color]; });
       equal(entryStyle.join(" "), "rgba(240, 240, 240, 0.9) rgb(32, 32, 32)", "an entry's see-through background and solid text");
       const texts = await page.$$eval("#quormenu_menu_b1 a", (as) => as.map((a) => a.textContent));
@@ -787,7 +1013,7 @@ run(async () => {
       await hover(page, 'img[name="menu_b1"]');
       check(await visible(page, "quormenu_menu_b1"), "the menu opens");
       equal(base(await imageSrc(page, "menu_b1")), "menu_b1_over.gif", "menu button rollover");
-      equal(await page.$eval("#quormenu_menu_b1", (e) => getComputedStyle(e).backgroundColor), "rgba(240, 240, 240, 0.9)", "the menu's transparency");
+      equal(await page.$eval("#quormenu_menu_b1 a", (e) => getComputedStyle(e).backgroundColor), "rgba(240, 240, 240, 0.9)", "the menu's transparency");
       await hover(page, 'img[name="navh_b2"]');
       equal(base(await imageSrc(page, "navh_b2")), "navh_b2_over.gif", "rollover button");
       equal(await page.$eval('img[name="navh_b2"]', (i) => i.closest("a").getAttribute("href")), "js/../news.html", "links as the bar wrote them");

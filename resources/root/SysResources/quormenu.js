@@ -38,7 +38,10 @@
 // while the page (or a box of it) scrolls, also under a fixed header, close when the page
 // scrolls their button away or under its header, fade only their backgrounds when they are
 // see-through, and under forced colours (a high-contrast theme) they keep an edge and their
-// submenu arrows in the theme's colours.
+// submenu arrows in the theme's colours. Where a menu opens and whether its button shows are
+// judged by what the visitor sees (the visual viewport): a page wider than a phone's screen, a
+// pinch zoom or a scrolled phone still has every menu at its button and on the screen. The keys a
+// menu acts on are its own: the page's key handlers never see them.
 
 (function () {
   if (window.quorMenu) return;  // a second bar on the page loads the runtime again
@@ -193,7 +196,14 @@
         ".quormenu a.quormenu-opens::after { content: \"\\25B6\"; position: absolute; right: 2px; top: 50%;" +
         " margin-top: -0.5em; line-height: 1em; font-size: 0.75em; }" +
         ".quormenu a.quormenu-opens-left::after { content: \"\\25C0\"; left: 2px; right: auto; }" +
-        "}"));
+        "}" +
+        // An entry whose submenu opens the other way than its script says (no room on that side)
+        // points that way: its arrow picture points the other, so a drawn arrow takes its place,
+        // in the entry's own text colour, in the room the picture had.
+        ".quormenu a.quormenu-turned { background-image: none !important; position: relative !important; }" +
+        ".quormenu a.quormenu-turned::after { content: \"\\25B6\"; position: absolute; right: 1px; left: auto; top: 50%;" +
+        " margin-top: -0.5em; line-height: 1em; font-size: 9px; font-style: normal; font-weight: normal; }" +
+        ".quormenu a.quormenu-turned-left::after { content: \"\\25C0\"; left: 1px; right: auto; }"));
     head.appendChild(style);
   }
   addRules();
@@ -330,7 +340,7 @@
 
   window.startSubmenu = function (name, menuClass, width) {
     state.submenu = { name: name, width: width, frames: scriptFrames(), opacity: scriptOpacity(),
-      classes: classList(menuClass),
+      classes: classList(menuClass), own: classList(menuClass),
       // The shadow sets the menu off from the page whether or not it has a border. The menu's
       // place and its being hidden are its own, not only its style sheet's: a script whose
       // style sheet could not be written still has working menus. Its transparency is given
@@ -358,7 +368,8 @@
   window.endSubmenu = function (name) {
     var menu = state.submenu;
     emit(menu.html + "</div>");
-    state.menus[name] = { width: menu.width, frames: menu.frames, opacity: menu.opacity, classes: menu.classes };
+    state.menus[name] = { width: menu.width, frames: menu.frames, opacity: menu.opacity, classes: menu.classes,
+      own: menu.own };
     state.submenu = null;
   };
 
@@ -454,14 +465,22 @@
   }
 
   // The window's visible area (less its scroll bars) in page coordinates, or in the window's own
-  // for what is fixed.
+  // for what is fixed. That is what the visitor sees, the visual viewport: on a phone whose page
+  // is wider than its screen, or zoomed in, it is a part of the window's layout (which fixed
+  // elements and getBoundingClientRect count from), at offsetLeft and offsetTop in it.
   function windowBox(fixed) {
+    var x = fixed ? 0 : window.pageXOffset || document.documentElement.scrollLeft || 0;
+    var y = fixed ? 0 : window.pageYOffset || document.documentElement.scrollTop || 0;
+    var seen = window.visualViewport;
+    if (seen && seen.width > 0 && seen.height > 0) {
+      x += seen.offsetLeft || 0;
+      y += seen.offsetTop || 0;
+      return { left: x, top: y, right: x + seen.width, bottom: y + seen.height };
+    }
     var root = document.compatMode == "BackCompat" && document.body ? document.body : document.documentElement;
     var width = window.innerWidth || root.clientWidth, height = window.innerHeight || root.clientHeight;
     if (root.clientWidth > 0) width = Math.min(width, root.clientWidth);
     if (root.clientHeight > 0) height = Math.min(height, root.clientHeight);
-    var x = fixed ? 0 : window.pageXOffset || document.documentElement.scrollLeft || 0;
-    var y = fixed ? 0 : window.pageYOffset || document.documentElement.scrollTop || 0;
     return { left: x, top: y, right: x + width, bottom: y + height };
   }
 
@@ -500,11 +519,9 @@
       top = box.bottom;
       if (top + height > view.bottom && box.top - height >= view.top) top = box.top - height;
     } else {
-      // A submenu goes on the way its menu went: a menu turned to the left turns its submenus.
-      var toRight = (direction != 3) != (depth > 0 && !!state.turned[name.replace(/_\d+$/, "")]);
-      if (toRight && outer.right + width > view.right && outer.left - width >= view.left) toRight = false;
-      else if (!toRight && outer.left - width < view.left && outer.right + width <= view.right) toRight = true;
+      var toRight = opensToRight(name, outer, width, view);
       state.turned[name] = toRight != (direction != 3);
+      pointArrow(name, toRight);
       left = toRight ? outer.right : outer.left - width;
       top = box.top;
     }
@@ -521,6 +538,42 @@
       menu.style.top = (2 * top - landed.top) + "px";
     }
     return true;
+  }
+
+  // Whether menu "name", opening sideways from outer (the box of its button, or of the menu that
+  // holds its entry), opens to the right: the way its script says, but a submenu goes on the way
+  // its menu went (a menu turned to the left turns its submenus), and a menu turns where the
+  // visible area has no room for it on its own side and room on the other.
+  function opensToRight(name, outer, width, view) {
+    var direction = state.items[name] ? state.items[name].direction : 2;
+    var toRight = (direction != 3) != (level(name) > 0 && !!state.turned[name.replace(/_\d+$/, "")]);
+    if (toRight && outer.right + width > view.right && outer.left - width >= view.left) toRight = false;
+    else if (!toRight && outer.left - width < view.left && outer.right + width <= view.right) toRight = true;
+    return toRight;
+  }
+
+  // The arrow of the entry that opens submenu "name" points the way the submenu opens.
+  function pointArrow(name, toRight) {
+    var entry = level(name) > 0 ? itemElement(name) : null;
+    if (!entry || !entry.classList) return;
+    var turned = toRight != (state.items[name].direction != 3);
+    entry.classList.toggle("quormenu-turned", turned);
+    entry.classList.toggle("quormenu-turned-left", turned && !toRight);
+  }
+
+  // The arrows of the entries of menu "name" (placed and about to show) that open submenus: each
+  // points the way its submenu would open from where the menu now lies.
+  function pointArrows(name) {
+    var menu = element(name);
+    if (!menu) return;
+    var fixed = menu.style.position == "fixed";
+    var outer = (fixed ? viewBox : pageBox)(menu), view = windowBox(fixed);
+    var list = links(name);
+    for (var i = 0; i < list.length; i++) {
+      var sub = itemOf(list[i]);
+      var submenu = sub && sub != name ? element(sub) : null;
+      if (submenu) pointArrow(sub, opensToRight(sub, outer, submenu.offsetWidth, view));
+    }
   }
 
   // Open menus go with their buttons. A button that the page (or a box of it) scrolled out of
@@ -551,10 +604,24 @@
     if (!image || !document.elementFromPoint) return true;
     var r = image.getBoundingClientRect();
     var x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
-    var view = windowBox(true);
-    if (x < 0 || y < 0 || x >= view.right || y >= view.bottom) return false;
+    if (!inView(x, y)) return false;
     var hit = document.elementFromPoint(x, y);
     return !hit || hit == image || itemOf(hit) == name || menuOf(hit) != "";
+  }
+
+  // True when the point (x, y) of the window's layout lies in what the visitor sees.
+  function inView(x, y) {
+    var view = windowBox(true);
+    return x >= view.left && y >= view.top && x < view.right && y < view.bottom;
+  }
+
+  // True when the middle of button "name" lies in what the visitor sees: a button the page has
+  // slid out of the window (a side bar folded away) opens no menu, which would show away from it.
+  function buttonOnScreen(name) {
+    var image = document.images[name];
+    if (!image || !image.getBoundingClientRect) return true;
+    var r = image.getBoundingClientRect();
+    return inView((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   }
 
   // Opens menu "name" beside what opens it.
@@ -569,6 +636,7 @@
     menu.style.zIndex = topLayer;
     fade(name, menu);
     place(name);
+    pointArrows(name);
     menu.style.visibility = "visible";
     state.open.push(name);
     setExpanded(name, true);
@@ -578,13 +646,18 @@
 
   // A see-through menu fades its backgrounds only: its text, arrows and separators stay solid,
   // so that the text reads over whatever the page has beneath. The menu's rules in the bar's
-  // style sheet (the menu's own, its entries' and their highlights') take the transparency as
-  // the alpha of their background colours; where that would no longer let text that reads on
-  // the solid colour (4.5:1) read over some page, white, black or any colour between, every
-  // background of the menu fades less. Without its rules (a style sheet that could not be
-  // written, or one the page keeps from scripts) the whole menu fades, as menus always did.
-  var fadedClasses = {};  // the classes of the menus done -> whether their rules were found
+  // style sheet take the transparency as the alpha of their background colours, and the page
+  // shows through by the share the user chose, faded once: where the entries have backgrounds
+  // of their own (their rules' and their highlights'), those fade and the menu's own background
+  // under them goes clear, its separators taking the menu's colour as faded; where they have
+  // none (older scripts), the menu's own background fades. Where the alpha would no longer let
+  // text that reads on the solid colour (4.5:1) read over some page, white, black or any colour
+  // between, every background of the menu fades less. Without its rules (a style sheet that
+  // could not be written, or one the page keeps from scripts) the whole menu fades, as menus
+  // always did.
+  var fadedClasses = {};  // the classes of the menus done -> { found, separator } (see fadeRules)
   var fadedRules = [];    // the rules faded, each once (menus share their entries' rules)
+  var fadedSeparators = [];  // per rule faded: the separators' colour where it was the menu's own made clear
 
   function fade(name, menu) {
     var info = state.menus[name];
@@ -593,15 +666,26 @@
     var opacity = parseFloat(info.opacity);
     if (!(opacity >= 0 && opacity < 1)) return;
     var key = info.classes.slice(0).sort().join(" ");
-    if (!fadedClasses.hasOwnProperty(key)) fadedClasses[key] = fadeRules(info.classes, opacity);
-    if (!fadedClasses[key]) menu.style.opacity = String(opacity);
+    if (!fadedClasses.hasOwnProperty(key)) fadedClasses[key] = fadeRules(info.classes, info.own || [], opacity);
+    var done = fadedClasses[key];
+    if (!done.found) {
+      menu.style.opacity = String(opacity);
+      return;
+    }
+    for (var i = 0; done.separator && i < menu.childNodes.length; i++) {
+      var part = menu.childNodes[i];
+      if (part.nodeType == 1 && /(^|\s)quormenu-separator(\s|$)/.test(part.className)) part.style.backgroundColor = done.separator;
+    }
   }
 
-  function fadeRules(classes, opacity) {
-    var patterns = [];
-    for (var i = 0; i < classes.length; i++)
-      patterns.push(new RegExp("\\." + classes[i].replace(/[^\w-]/g, "\\$&") + "(?![\\w-])"));
-    var rules = [];
+  // Fades the rules of classes (the menu's own among them) by opacity; says whether any was
+  // found, and the colour the separators take where the menu's own background went clear.
+  function fadeRules(classes, own, opacity) {
+    var pattern = function (name) { return new RegExp("\\." + name.replace(/[^\w-]/g, "\\$&") + "(?![\\w-])"); };
+    var patterns = [], ownPatterns = [];
+    for (var i = 0; i < classes.length; i++) patterns.push(pattern(classes[i]));
+    for (i = 0; i < own.length; i++) ownPatterns.push(pattern(own[i]));
+    var rules = [], owned = [];
     var sheets = document.styleSheets || [];
     for (var s = 0; s < sheets.length; s++) {
       var list = null;
@@ -616,28 +700,37 @@
         for (var p = 0; p < patterns.length; p++) {
           if (patterns[p].test(rule.selectorText)) {
             rules.push(rule);
+            var mine = false;
+            for (var o = 0; o < ownPatterns.length; o++) mine = mine || ownPatterns[o].test(rule.selectorText);
+            owned.push(mine);
             break;
           }
         }
       }
     }
-    var alpha = opacity, grounds = [], found = false;
+    var alpha = opacity, grounds = [], found = false, entries = false, separator = "";
     for (i = 0; i < rules.length; i++) {
-      var done = fadedRules.indexOf(rules[i]) >= 0;
+      var at = fadedRules.indexOf(rules[i]), done = at >= 0;
       var ground = done ? null : colourOf(rules[i].style.backgroundColor);
       grounds.push(ground && ground[3] == 1 ? ground : null);
       found = found || done;
+      if (!owned[i] && (grounds[i] || done)) entries = true;
+      if (done && fadedSeparators[at]) separator = fadedSeparators[at];
       var text = colourOf(rules[i].style.color);
       if (grounds[i] && text && text[3] == 1) alpha = Math.max(alpha, alphaToRead(text, ground, opacity));
     }
     for (i = 0; i < rules.length; i++) {
       if (!grounds[i]) continue;
       found = true;
+      var rgb = grounds[i].slice(0, 3).join(", ");
+      var clear = owned[i] && entries;
+      if (clear) separator = "rgba(" + rgb + ", " + alpha + ")";
       fadedRules.push(rules[i]);
-      rules[i].style.setProperty("background-color", "rgba(" + grounds[i].slice(0, 3).join(", ") + ", " + alpha + ")",
+      fadedSeparators.push(clear ? separator : "");
+      rules[i].style.setProperty("background-color", "rgba(" + rgb + ", " + (clear ? 0 : alpha) + ")",
                                  rules[i].style.getPropertyPriority("background-color"));
     }
-    return found;
+    return { found: found, separator: separator };
   }
 
   // [red, green, blue, alpha] of a colour as a style sheet gives it back, or null.
@@ -710,7 +803,7 @@
       return;
     }
     closeFrom(depth);
-    if (!state.menus[name]) return;
+    if (!state.menus[name] || (depth == 0 && !buttonOnScreen(name))) return;
     show(name);
   }
 
@@ -799,6 +892,17 @@
     if (first) first.focus();
   }
 
+  // A key the menus act on goes no further: the page's own key handlers (one that turns to the
+  // next page on Arrow Right, say) never see it.
+  function keep(event) {
+    if (event.preventDefault) event.preventDefault();
+    stopHere(event);
+  }
+  function stopHere(event) {
+    if (event.stopImmediatePropagation) event.stopImmediatePropagation();
+    if (event.stopPropagation) event.stopPropagation();
+  }
+
   // Keys on an item with a menu, and in the menus. Menus live at the end of the page, so Tab is
   // led through an open menu as if it were written right after the item that opens it.
   function onKey(event) {
@@ -816,7 +920,7 @@
       closeFrom(state.open.length - 1);
       if (!state.open.length) restoreButtons(level(inner) == 0 ? inner : "");
       if (owner && (menu || owner == focused)) owner.focus();
-      event.preventDefault();
+      keep(event);
       return;
     }
     var opens = key == "Enter" || code == 13 || key == " " || key == "Spacebar" || code == 32;
@@ -832,17 +936,17 @@
       if ((opens || into) && !isOpen(item)) {
         openItem(item);
         if (into) focusFirst(item);
-        event.preventDefault();
+        keep(event);
         return;
       }
       if (into) {
         focusFirst(item);
-        event.preventDefault();
+        keep(event);
         return;
       }
       if ((key == " " || key == "Spacebar" || code == 32) && isOpen(item) && !sub) {
         closeFrom(0);
-        event.preventDefault();
+        keep(event);
         return;
       }
       // Enter on an open item follows its link.
@@ -864,7 +968,7 @@
             down ? (index + 1) % list.length : (index <= 0 ? list.length - 1 : index - 1);
         list[to].focus();
       }
-      event.preventDefault();
+      keep(event);
       return;
     }
     if (key != "Tab" && code != 9) return;
@@ -872,7 +976,7 @@
       var first = links(item)[0];
       if (first) {
         first.focus();
-        event.preventDefault();
+        keep(event);
       }
       return;
     }
@@ -884,7 +988,7 @@
     if (event.shiftKey) {
       if (index == 0) {
         itemElement(menu).focus();
-        event.preventDefault();
+        keep(event);
       }
       return;
     }
@@ -901,6 +1005,7 @@
     stay();
     closeFrom(level(menu));
     if (back) back.focus();
+    stopHere(event);  // the browser's own Tab goes on from there
   }
 
   // A finger or a pen goes down: note what it touches, and close the menus when that is none
@@ -931,7 +1036,8 @@
   function listen() {
     if (state.listening || !document.addEventListener) return;
     state.listening = true;
-    document.addEventListener("keydown", onKey, true);
+    // On the window, on the way down: before any handler of the page's on the document or below.
+    window.addEventListener("keydown", onKey, true);
     document.addEventListener(window.PointerEvent ? "pointerdown" : "touchstart", onTouch, true);
     document.addEventListener("mouseover", onOver, false);
     document.addEventListener("mouseout", onOut, false);
@@ -943,6 +1049,11 @@
     // its way down), and a new window size, move the buttons: open menus go with them.
     document.addEventListener("scroll", follow, true);
     window.addEventListener("resize", follow, false);
+    // A pinch zoom, or the screen panned over a page wider than it, moves what the visitor sees.
+    if (window.visualViewport && window.visualViewport.addEventListener) {
+      window.visualViewport.addEventListener("scroll", follow, false);
+      window.visualViewport.addEventListener("resize", follow, false);
+    }
   }
 
   announce();
