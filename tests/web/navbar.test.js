@@ -725,54 +725,64 @@ const inBothBrowsers = [
       const { menu: m, opener: o, view: v } = g;
       const near = (a, b) => Math.abs(a - b) <= 3;
       const inside = m.left >= v.left - 1 && m.top >= v.top - 1 && m.right <= v.right + 1 && m.bottom <= v.bottom + 1;
-      const beside = sideways
+      const beside = sideways === null ? true : sideways
         ? (near(m.left, o.right) || near(m.right, o.left)) && (near(m.top, o.top) || m.top < o.bottom && m.bottom > o.top)
         : (near(m.top, o.bottom) || near(m.bottom, o.top)) && (near(m.left, o.left) || near(m.right, v.right) && m.left < o.right);
       if (!inside || !beside) wrong.push(`${how}: ${inside ? "" : "outside what the visitor sees, "}${beside ? "" : "away from its opener, "}` + JSON.stringify(g));
     };
-    for (const name of ["menu_b1", "menu_b2"]) {
-      for (const how of ["pointer", "keys"]) {
-        await page.evaluate(() => { window.quorMenu.close(); window.scrollTo(0, 0); });
-        await frames(page);
-        const start = await box(page, `img[name="${name}"]`);
-        check(start.top > 844 && start.left > 390, `${name}: the button below and right of the first screen (${JSON.stringify(start)})`);
-        if (how === "keys") {
-          await page.focus(`#${name}_item`);
-          await page.keyboard.press("Enter");
-        } else if (mobile) {
-          // Scrolled to, then tapped where the screen shows it (puppeteer's own tap looks for it
-          // in the page's layout, which is wider than the screen here).
-          const at = await page.evaluate((name) => {
-            const image = document.images[name];
-            image.scrollIntoView({ block: "center", inline: "center" });
-            const r = image.getBoundingClientRect(), v = window.visualViewport;
-            return { x: (r.left + r.right) / 2 - v.offsetLeft, y: (r.top + r.bottom) / 2 - v.offsetTop };
-          }, name);
+    // Then (on the phone) zoomed in by two, as a pinch zooms: what the visitor sees is a part of
+    // the page's layout that the zoom moves about in.
+    for (const zoom of mobile ? [1, 2] : [1]) {
+      if (zoom !== 1) await (await page.target().createCDPSession()).send("Emulation.setPageScaleFactor", { pageScaleFactor: zoom });
+      for (const name of ["menu_b1", "menu_b2"]) {
+        for (const how of ["pointer", "keys"]) {
+          // Back to the page's top left corner, the zoomed screen with it.
+          await page.evaluate(() => { window.quorMenu.close(); window.scrollTo(0, 0); document.getElementById("wide").scrollIntoView({ block: "start", inline: "start" }); });
           await frames(page);
-          await page.touchscreen.tap(at.x, at.y);
-        } else {
-          await (await page.$(`img[name="${name}"]`)).hover();
-        }
-        await frames(page);
-        const label = `${name} by ${how === "pointer" && mobile ? "tap" : how}`;
-        equal((await page.evaluate(() => window.quorMenu.openMenus())).join(" "), name, `${label}: open menus`);
-        const g = await geometry(`quormenu_${name}`, `img[name="${name}"]`);
-        check(g.wide > 390, `the page wider than the screen (${g.wide})`);
-        judge(label, g, false);
-        if (name === "menu_b1" && how === "keys") {
-          await page.keyboard.press("ArrowDown");
-          await page.keyboard.press("ArrowRight");
+          const start = await box(page, `img[name="${name}"]`);
+          if (zoom === 1) check(start.top > 844 && start.left > 390, `${name}: the button below and right of the first screen (${JSON.stringify(start)})`);
+          if (how === "keys") {
+            // Zoomed in, the focus goes to the button where the screen does not show it (the
+            // zoomed screen stays where it was, as Tab leaves it in some browsers).
+            if (zoom === 1) await page.focus(`#${name}_item`);
+            else await page.$eval(`#${name}_item`, (a) => a.focus({ preventScroll: true }));
+            await page.keyboard.press("Enter");
+          } else if (mobile) {
+            // Scrolled to, then tapped where the screen shows it (puppeteer's own tap looks for it
+            // in the page's layout, which is wider than the screen here).
+            const at = await page.evaluate((name) => {
+              const image = document.images[name];
+              image.scrollIntoView({ block: "center", inline: "center" });
+              const r = image.getBoundingClientRect(), v = window.visualViewport;
+              return { x: (r.left + r.right) / 2 - v.offsetLeft, y: (r.top + r.bottom) / 2 - v.offsetTop };
+            }, name);
+            await frames(page);
+            await page.touchscreen.tap(at.x, at.y);
+          } else {
+            await (await page.$(`img[name="${name}"]`)).hover();
+          }
           await frames(page);
-          equal((await page.evaluate(() => window.quorMenu.openMenus())).join(" "), "menu_b1 menu_b1_1", `${label}: the submenu opens`);
-          judge(label + ", its submenu", await geometry("quormenu_menu_b1_1", "#menu_b1_1_item"), true);
-          await page.keyboard.press("ArrowLeft");
+          const label = `${name} by ${how === "pointer" && mobile ? "tap" : how}${zoom === 1 ? "" : ", zoomed in"}`;
+          equal((await page.evaluate(() => window.quorMenu.openMenus())).join(" "), name, `${label}: open menus`);
+          const g = await geometry(`quormenu_${name}`, `img[name="${name}"]`);
+          check(g.wide > 390, `the page wider than the screen (${g.wide})`);
+          judge(label, g, false);
+          if (name === "menu_b1" && how === "keys") {
+            await page.keyboard.press("ArrowDown");
+            await page.keyboard.press("ArrowRight");
+            await frames(page);
+            equal((await page.evaluate(() => window.quorMenu.openMenus())).join(" "), "menu_b1 menu_b1_1", `${label}: the submenu opens`);
+            // Zoomed in, the screen has no room for the menu and the submenu side by side.
+            judge(label + ", its submenu", await geometry("quormenu_menu_b1_1", "#menu_b1_1_item"), zoom === 1 ? true : null);
+            await page.keyboard.press("ArrowLeft");
+          }
+          // A little scroll that leaves the button on the screen keeps the menu, at its button.
+          await page.evaluate(() => window.scrollBy(0, 20));
+          await frames(page);
+          equal((await page.evaluate(() => window.quorMenu.openMenus()))[0], name, `${label}: open after a little scroll`);
+          const after = await geometry(`quormenu_${name}`, `img[name="${name}"]`);
+          if (Math.abs((after.menu.top - after.opener.top) - (g.menu.top - g.opener.top)) > 1) wrong.push(`${label}: left its button as the page scrolled: ${JSON.stringify([g, after])}`);
         }
-        // A little scroll that leaves the button on the screen keeps the menu, at its button.
-        await page.evaluate(() => window.scrollBy(0, 20));
-        await frames(page);
-        equal((await page.evaluate(() => window.quorMenu.openMenus()))[0], name, `${label}: open after a little scroll`);
-        const after = await geometry(`quormenu_${name}`, `img[name="${name}"]`);
-        if (Math.abs((after.menu.top - after.opener.top) - (g.menu.top - g.opener.top)) > 1) wrong.push(`${label}: left its button as the page scrolled: ${JSON.stringify([g, after])}`);
       }
     }
     equal(wrong.join("\n"), "", "menus away from their buttons or off the screen");

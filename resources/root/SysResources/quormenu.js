@@ -624,6 +624,15 @@
     return inView((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   }
 
+  function bringIntoView(el) {
+    if (!el || !el.scrollIntoView) return;
+    try {
+      el.scrollIntoView({ block: "nearest", inline: "nearest" });
+    } catch (e) {
+      el.scrollIntoView(false);
+    }
+  }
+
   // Opens menu "name" beside what opens it.
   function show(name) {
     var menu = element(name);
@@ -803,7 +812,12 @@
       return;
     }
     closeFrom(depth);
-    if (!state.menus[name] || (depth == 0 && !buttonOnScreen(name))) return;
+    if (!state.menus[name]) return;
+    if (depth == 0 && !buttonOnScreen(name)) {
+      // Opened by keys: the focus went to a button outside what a zoomed-in visitor sees.
+      bringIntoView(document.images[name]);
+      if (!buttonOnScreen(name)) return;
+    }
     show(name);
   }
 
