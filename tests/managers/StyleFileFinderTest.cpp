@@ -28,7 +28,7 @@ protected:
     }
     CString Style(const char* relative, const char* extra = "")
     {
-        return work.Write(relative, std::string("GraphicType : 1\n") + extra);
+        return work.Write(relative, std::string("Barwright\nGraphicType : 1\n") + extra);
     }
     static void SameTime(const CString& a, const CString& b)
     {
