@@ -132,6 +132,10 @@ class COptions : public CObject {
     bool Readable() const { return kind == Kind::kStyle || kind == Kind::kPreview; }
   };
   static StyleOutline ReadStyleOutline(const CString& path);
+  // What the first line of a file makes it, reading no more than a header line can hold: a
+  // damaged file of any size is told from a style file at once. kStyle is what LoadStyleFile
+  // reads.
+  static StyleOutline::Kind ReadStyleHeaderKind(const CString& path);
   // Why a style file of that outline cannot be read, as a sentence for the user; empty for one
   // that can.
   static CString DescribeStyleFault(const StyleOutline& outline);

@@ -984,6 +984,29 @@ COptions::StyleOutline COptions::ReadStyleOutline(const CString& path) {
   return outline;
 }
 
+COptions::StyleOutline::Kind COptions::ReadStyleHeaderKind(const CString& path) {
+  std::FILE* file = std::fopen(DocumentFiles::NativePath(path), "rb");
+  if (!file) return StyleOutline::Kind::kCannotOpen;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
+  // The header, its carriage return and line feed: a longer first line is no header.
+  char buffer[kMaxHeaderLength + 2];
+  const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
+  if (got == 0) return std::ferror(file) ? StyleOutline::Kind::kCannotOpen : StyleOutline::Kind::kEmpty;
+  std::string line(buffer, got);
+  const std::size_t end = line.find('\n');
+  if (end != std::string::npos)
+    line.erase(end);
+  else if (got == sizeof buffer)
+    return StyleOutline::Kind::kNotAStyleFile;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > kMaxHeaderLength || line.find('\0') != std::string::npos)
+    return StyleOutline::Kind::kNotAStyleFile;
+  const CString header(line.c_str());
+  if (header.CompareNoCase(kStyleHeader) == 0 || header.CompareNoCase(kStyleHeaderAlt) == 0)
+    return StyleOutline::Kind::kStyle;
+  return header.CompareNoCase("Preview") == 0 ? StyleOutline::Kind::kPreview : StyleOutline::Kind::kNotAStyleFile;
+}
+
 CString COptions::DescribeStyleFault(const StyleOutline& outline) {
   switch (outline.kind) {
     case StyleOutline::Kind::kCannotOpen: return "The file could not be opened.";

@@ -1,5 +1,6 @@
 #include "gallery/StyleFileFinder.h"
 
+#include "document/Options.h"
 #include "util/AppUtilServices.h"
 #include "util/FilePlatform.h"
 #include "util/FileUtils.h"
@@ -21,6 +22,10 @@ CString TemplatesFolder()
 // The checksum of the image a style file recorded when it was exported; 0 when none.
 unsigned long ReadExportChecksum(const CString& stylePath)
 {
+    // A damaged file records nothing: its first line says so, without reading the rest.
+    const COptions::StyleOutline::Kind kind = COptions::ReadStyleHeaderKind(stylePath);
+    if (kind != COptions::StyleOutline::Kind::kStyle && kind != COptions::StyleOutline::Kind::kPreview)
+        return 0;
     CString path = stylePath;
 #ifndef _WIN32
     // The portable build's file classes take the file system's own separators.

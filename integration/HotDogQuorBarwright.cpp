@@ -1,5 +1,6 @@
 #include "integration/HotDogQuorBarwright.h"
 
+#include "integration/DocumentLock.h"
 #include "integration/LaunchCommandLine.h"
 #include "integration/ModuleFunctions.h"
 #include "integration/ModuleInfoDlg.h"
@@ -153,6 +154,20 @@ STDMETHODIMP CHotDogQuorBarwright::InterfaceSupportsErrorInfo(REFIID iid)
 
 // ---- Requests ----------------------------------------------------------------------------
 
+namespace {
+
+// The document's lock for a request, taken unless a program is open for it already. A request
+// without a document, or for a live page (refused when it starts), locks nothing; neither does
+// one whose lock the system cannot make: the program is not kept from the user for that.
+bool TakeDocument(CDocumentLock& lock, const char* docPath)
+{
+    if (docPath[0] == '\0' || IsLiveDocumentPath(docPath))
+        return true;
+    return lock.Take(docPath) != CDocumentLock::Taken::kHeld;
+}
+
+}  // namespace
+
 HRESULT CHotDogQuorBarwright::RunRequest(long* pbRetVal)
 {
     if (!pbRetVal)
@@ -163,6 +178,10 @@ HRESULT CHotDogQuorBarwright::RunRequest(long* pbRetVal)
     const HRESULT refused = RefuseForRefusedInput();
     if (refused != S_OK)
         return refused;
+    // Held until the program has ended and its result is read.
+    CDocumentLock document;
+    if (!TakeDocument(document, m_docPath))
+        return RefuseForOpenDocument();
     *pbRetVal = LaunchBarwright() ? -1 : 0;
     return S_OK;
 }
@@ -241,10 +260,26 @@ HRESULT CHotDogQuorBarwright::RefuseWhileBusy()
     return HRESULT_FROM_WIN32(ERROR_BUSY);
 }
 
+HRESULT CHotDogQuorBarwright::RefuseForOpenDocument()
+{
+    static const wchar_t kText[] =
+        L"Barwright is still open for an earlier request for this document. Finish that graphic first.";
+    // Another editor, or another window of this one, asked first: the user may not see the
+    // error information, so the box says it over the editor.
+    HWND host = FindHostWindow();
+    if (host && IsWindow(host)) {
+        BSTR title = AnsiToBstr(LoadModuleString(IDS_WARNING_TITLE).c_str());
+        MessageBoxW(host, kText, title, MB_SYSTEMMODAL | MB_ICONWARNING);
+        SysFreeString(title);
+    }
+    SetCallerError(kText);
+    return HRESULT_FROM_WIN32(ERROR_BUSY);
+}
+
 HRESULT CHotDogQuorBarwright::RefuseForRefusedInput()
 {
     const Refusal* refused = nullptr;
-    for (const Refusal* input : {&m_docPathRefusal, &m_snippetRefusal, &m_backgroundRefusal}) {
+    for (const Refusal* input : {&m_docPathRefusal, &m_snippetRefusal, &m_backgroundRefusal, &m_graphicTypeRefusal}) {
         if (input->result != S_OK) {
             refused = input;
             break;
@@ -288,6 +323,9 @@ STDMETHODIMP CHotDogQuorBarwright::Update(long* pbRetVal)
     const HRESULT refused = RefuseForRefusedInput();
     if (refused != S_OK)
         return refused;
+    CDocumentLock document;
+    if (!TakeDocument(document, m_docPath))
+        return RefuseForOpenDocument();
     // The flag stays set for every later request on this object. Editors read the outcome
     // from the HRESULT here: S_FALSE after success, S_OK after failure.
     m_update = true;
@@ -484,6 +522,17 @@ STDMETHODIMP CHotDogQuorBarwright::put_BackgroundColour(BSTR newVal)
 
 STDMETHODIMP CHotDogQuorBarwright::put_GraphicType(short newVal)
 {
+    // A number that is no graphic type would start a graphic of no kind the user chose (or
+    // named after the number): refused, and -1 (none asked for) kept meanwhile.
+    m_graphicTypeRefusal = Refusal();
+    if (newVal != -1 && (newVal < kFirstGraphicType || newVal > kLastGraphicType)) {
+        m_graphicType = -1;
+        return Refuse(m_graphicTypeRefusal, E_INVALIDARG,
+                      L"The GraphicType (the kind of graphic to make) is " + std::to_wstring(newVal) +
+                          L", which is no kind of graphic Barwright makes. Give a kind from " +
+                          std::to_wstring(kFirstGraphicType) + L" to " + std::to_wstring(kLastGraphicType) +
+                          L", or -1 to let the user choose.");
+    }
     m_graphicType = newVal;
     return S_OK;
 }

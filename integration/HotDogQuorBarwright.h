@@ -40,6 +40,9 @@ public:
     // Which of the request's inputs a refusal is about: the words name the property and what it
     // holds. kOther is an input whose refusal stops no request (the names the editor gives).
     enum class Input { kSnippetId, kDocPath, kBackgroundColour, kOther };
+    // The graphic types Barwright makes a graphic of; -1 asks for none.
+    static constexpr short kFirstGraphicType = 0;
+    static constexpr short kLastGraphicType = 12;
     explicit CHotDogQuorBarwright(IUnknown* outer);
     virtual ~CHotDogQuorBarwright();
 
@@ -116,6 +119,10 @@ private:
     // The answer to a request made while this object's earlier one still waits for Barwright:
     // HRESULT_FROM_WIN32(ERROR_BUSY), with error information that says so.
     HRESULT RefuseWhileBusy();
+    // The answer to a request for a document that a program is open for already, for another
+    // request of any object in any process: the same HRESULT and the same kind of words as
+    // RefuseWhileBusy, shown to the user too.
+    HRESULT RefuseForOpenDocument();
     // A request whose snippet identifier, document path or background colour was refused is
     // refused itself, before anything is started or written: the same HRESULT and words as the
     // refused put, shown to the user too. S_OK when every input was taken.
@@ -147,6 +154,7 @@ private:
     Refusal m_snippetRefusal;
     Refusal m_docPathRefusal;
     Refusal m_backgroundRefusal;
+    Refusal m_graphicTypeRefusal;
     short m_graphicType = -1;
     bool m_update = false;
     // Set from the start of a request until its result file is read and deleted: the editor's

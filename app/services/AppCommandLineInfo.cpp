@@ -240,7 +240,8 @@ CAppCommandLineInfo::StartupAction CAppCommandLineInfo::GetStartupAction() const
         return kOpenStyle;
     if (m_graphicType == 12)
         return m_strFileName.IsEmpty() || CFileUtils::FolderExists(m_strFileName) ? kNewPhoto : kOpenImage;
-    if (m_graphicType != 11)
+    // A number that is no graphic type starts nothing: the start page shows.
+    if (m_graphicType != 11 && m_graphicType >= 0 && m_graphicType <= 12)
         return kNewGraphic;
     return kStartPage;
 }

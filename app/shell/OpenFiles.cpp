@@ -17,6 +17,7 @@
 #include "util/TextFile.h"
 #include "document/OperationsManager.h"
 #include "document/Options.h"
+#include "document/OptionsStrings.h"
 #include "framework/core/CFile.h"
 #include "navbar/NavBar.h"
 #include "navbar/NavBarServices.h"
@@ -69,6 +70,20 @@ int ReadStyleGraphicType(const CString& path, bool htmlMakesNavBar)
         type = kNavBarType;
     file.Close();
     return type;
+}
+
+// A style file is looked at before its working copy is made: one that is damaged (its first
+// line is no style file's) is refused at once, naming the user's file, however large it is; a
+// copy of it would cost the whole file's copy and would only fail to load, named as the copy.
+// True when it may be copied.
+bool CheckStyleFile(COpenFileHost& host, const CString& path)
+{
+    COptions::StyleOutline outline;
+    outline.kind = COptions::ReadStyleHeaderKind(path);
+    if (outline.kind == COptions::StyleOutline::Kind::kStyle)
+        return true;
+    host.RefuseStyleFile(path, COptions::DescribeStyleFault(outline));
+    return false;
 }
 
 // The style file without its navigation-bar suffix and extension ("Home_over.qtw" gives "Home");
@@ -142,6 +157,8 @@ bool OpenMadeFile(COpenFileHost& host, const CString& path, const CString& match
             host.OpenDocument(path, 1, 1);
         }
     } else {
+        if (!CheckStyleFile(host, match))
+            return true;
         const int type = ReadStyleGraphicType(match, true);
         if (type >= 0) {
             const CString workingBase = host.GetTempFolderPath() + GetTempStyleFileName(type, false);
@@ -168,6 +185,9 @@ void OpenStyleFile(COpenFileHost& host, const CString& path)
     if (!host.HasTopLevelManager() || host.IsMainManagerActive()) {
         host.ApplyTemplateFile(path);
     } else {
+        // A damaged file changes nothing: the pages stay as they are.
+        if (!CheckStyleFile(host, path))
+            return;
         const int type = ReadStyleGraphicType(path, false);
         COptions* record = host.GetOptions();
         if (type >= 0 && record) {
@@ -332,6 +352,10 @@ public:
     {
         COperationsManager* manager = m_dialog.GetOperationsManager();
         return manager && manager->PrepareDocument(path);
+    }
+    void RefuseStyleFile(const CString& path, const CString& why) override
+    {
+        InformWarningWithPath(kMsgNotAStyleFileNamed, why.IsEmpty() ? path : path + "\n" + why);
     }
     void SendCommand(const CString& command) override { m_dialog.SendCommand(command); }
     void SendMessage(CPanelMessage* message) override { m_dialog.SendMessageToManagers(message, 0); }

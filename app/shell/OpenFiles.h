@@ -36,6 +36,8 @@ public:
     // Whether the document can be opened, asked before the current graphic changes; a file
     // that cannot be has been reported to the user.
     virtual bool PrepareDocument(const CString&) { return true; }
+    // Tells the user that a style file cannot be opened (why: a sentence, or empty), naming it.
+    virtual void RefuseStyleFile(const CString& path, const CString& why) = 0;
     virtual void SendCommand(const CString& command) = 0;
     virtual void SendMessage(CPanelMessage* message) = 0;
     virtual void BeginWait() {}

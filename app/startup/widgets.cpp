@@ -37,6 +37,7 @@
 #include "bitmap/ImageImport.h"
 #include "document/Options.h"
 #include "raster/Tessro.h"
+#include "integration/DocumentLock.h"
 
 #include <objbase.h>
 #include <ole2.h>
@@ -50,6 +51,10 @@
 
 namespace {
 Tessro3DLink g_tessro3d = {nullptr, nullptr};
+// The lock of the editor's document this program works for, held until the process ends: the
+// module that started the program refuses a second request for the document while it exists,
+// also after that editor has gone.
+integration::CDocumentLock g_documentLock;
 
 const char kMutexName[] = "autorunBarwrightMutex";
 const char kResourceProbe[] = "SysResources\\Graphics\\graphictypes.web";
@@ -568,6 +573,9 @@ BOOL CWidgetsApp::StartUp()
     // made a picture it names through the galleries' finder).
     CAppCommandLineInfo::SetImageSizeReader(ReadImageSize);
     ParseCommandLine(*m_commandLine);
+    // The document as the editor named it (the normalisation drops a page's name).
+    if (m_commandLine->m_hWndGiven && !m_commandLine->GetDocPath().IsEmpty())
+        g_documentLock.Join(m_commandLine->GetDocPath());
     m_commandLine->Normalise();
 
     if (m_commandLine->m_graphicType == 12 && CFileUtils::FileExists(m_commandLine->m_strFileName)) {

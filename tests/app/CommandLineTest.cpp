@@ -175,6 +175,11 @@ TEST(CommandLine, StartupActions)
         {{"/gfxtype:3"}, CAppCommandLineInfo::kNewGraphic},
         {{"/gfxtype:12"}, CAppCommandLineInfo::kNewPhoto},
         {{"/gfxtype:12", TempDir()}, CAppCommandLineInfo::kNewPhoto},
+        {{"/gfxtype:0"}, CAppCommandLineInfo::kNewGraphic},
+        // A number that is no graphic type starts no graphic named after it.
+        {{"/gfxtype:32767"}, CAppCommandLineInfo::kStartPage},
+        {{"/gfxtype:13"}, CAppCommandLineInfo::kStartPage},
+        {{"/gfxtype:-5"}, CAppCommandLineInfo::kStartPage},
     };
     for (const Case& c : cases) {
         CAppCommandLineInfo info;

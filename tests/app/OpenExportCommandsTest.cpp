@@ -113,6 +113,55 @@ TEST_F(OpenFiles, FailedCopyShowsThePreviousWorkingCopy)
     EXPECT_EQ(m_host.m_log, (Log{"type", "kind 7 key 114,0"}));
 }
 
+// A damaged style file (its first line is no style file's) is refused before any working copy
+// is made, by its own name and with what is wrong, and nothing else changes: no page command,
+// no working copy, the record's graphic as it was. Only the first line is read: past its first
+// pages the large file is locked against reading, and that changes nothing.
+TEST_F(OpenFiles, ADamagedStyleFileIsRefusedByItsNameBeforeAnyCopy)
+{
+    const std::string notAStyle = "The file is damaged: its first line is not the first line of a style file.";
+    const std::string large = m_dir.Write("Large.qtw", std::string(60u << 20, 'x'));
+    HANDLE held = ::CreateFileA(large.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(::LockFile(held, 4096, 0, (60u << 20) - 4096, 0));
+    struct Case {
+        std::string path;
+        std::string why;
+        bool image;  // opened as the style file that made a picture
+    } const cases[] = {
+        {large, notAStyle, false},
+        {m_dir.Write("Text.qtw", "Menu\r\nGraphicType : 3\r\n"), notAStyle, false},
+        {m_dir.Write("ZeroByte.qtw", std::string("Barwright\0\r\nGraphicType : 3\r\n", 30)), notAStyle, false},
+        {m_dir.Write("Empty.qtw", ""), "The file is damaged: it is empty.", false},
+        {large, notAStyle, true},
+    };
+    const std::string picture = m_dir.Write("Large.gif", "GIF89a");
+    for (const Case& c : cases) {
+        m_host.m_log.clear();
+        m_host.m_record.SetGraphicType(0);
+        if (c.image) {
+            m_host.m_match = c.path.c_str();
+            EXPECT_EQ(OpenFileForEditing(m_host, picture.c_str()), 1) << c.path;
+        } else {
+            EXPECT_EQ(OpenFileForEditing(m_host, c.path.c_str()), 1) << c.path;
+        }
+        EXPECT_EQ(m_host.m_log, (Log{"refused " + c.path + ": " + c.why})) << c.path;
+        EXPECT_FALSE(m_dir.Exists("temp")) << c.path;
+        EXPECT_EQ(m_host.m_record.GetGraphicType(), 0) << c.path;
+    }
+    ::UnlockFile(held, 4096, 0, (60u << 20) - 4096, 0);
+    ::CloseHandle(held);
+
+    // A style file's first line, however it ends, opens as before.
+    for (const std::string& header : {std::string("Barwright\r\n"), std::string("Trimwork\n"), std::string("barwright")}) {
+        m_host.m_log.clear();
+        const std::string style = m_dir.Write("Fine.qtw", header + (header.back() == '\n' ? "GraphicType : 3\r\n" : ""));
+        EXPECT_EQ(OpenFileForEditing(m_host, style.c_str()), 1) << header;
+        EXPECT_EQ(m_host.m_log.front(), "type") << header;
+    }
+}
+
 TEST_F(OpenFiles, StyleFileOnAnEditingPageIsApplied)
 {
     const std::string style = m_dir.Write("Logo.qtw", StyleText(3));

@@ -99,6 +99,10 @@ public:
     {
         m_log.push_back("open " + std::string(path) + " " + std::to_string(a) + std::to_string(b));
     }
+    void RefuseStyleFile(const CString& path, const CString& why) override
+    {
+        m_log.push_back("refused " + std::string(path) + ": " + std::string(why));
+    }
     void SendCommand(const CString& command) override { m_log.push_back(std::string(command)); }
     void SendMessage(CPanelMessage* message) override
     {

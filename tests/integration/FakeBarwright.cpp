@@ -7,7 +7,12 @@
 //                   unset: nothing is written, as when the user closes without saving
 //   BW_FAKE_POST    when set, a WM_APP + 7 is posted to the editor window (/hwnd:) before
 //                   the program ends, to show that the editor kept dispatching messages
+//   BW_FAKE_STARTED name of an event set once the log is written
+//   BW_FAKE_HOLD    name of an event the program waits for before it ends (at most a minute, times the patience),
+//                   so that it stays open while a test does something else
 #include <windows.h>
+
+#include "tests/Patience.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -89,6 +94,19 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
             DWORD written = 0;
             WriteFile(file, result.data(), static_cast<DWORD>(result.size()), &written, nullptr);
             CloseHandle(file);
+        }
+    }
+
+    if (const std::string started = Environment("BW_FAKE_STARTED"); !started.empty()) {
+        if (HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, started.c_str())) {
+            SetEvent(event);
+            CloseHandle(event);
+        }
+    }
+    if (const std::string hold = Environment("BW_FAKE_HOLD"); !hold.empty()) {
+        if (HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, hold.c_str())) {
+            WaitForSingleObject(event, bwtest::Bound(60000));
+            CloseHandle(event);
         }
     }
 

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 #include "tests/ModuleEntry.h"
+#include "tests/Patience.h"
 
 using namespace integration;
 
@@ -859,6 +860,291 @@ TEST_F(IntegrationObject, ASecondRequestWhileTheFirstWaitsIsRefused)
     object->InsertNew(&result);
     const FakeRun run = LastRun();
     EXPECT_EQ(run.Switch("-update"), "<absent>");
+}
+
+// The error information's words after a call on this thread; "" when there is none.
+std::wstring CallerErrorWords()
+{
+    IErrorInfo* info = nullptr;
+    if (GetErrorInfo(0, &info) != S_OK || !info)
+        return L"";
+    BSTR description = nullptr;
+    info->GetDescription(&description);
+    const std::wstring words = description ? description : L"";
+    SysFreeString(description);
+    info->Release();
+    return words;
+}
+
+constexpr const wchar_t* kDocumentOpenWords = L"still open for an earlier request for this document";
+
+// Two module objects of one editor asking for one document: while Barwright runs for the first
+// object's request, another object's request for that document, however its path is spelt, is
+// refused with words (to the caller and in a box) and starts no program; a request for another
+// document is not; once the first request has ended, the document is free again.
+TEST_F(IntegrationObject, ASecondObjectAskingForAnOpenDocumentIsRefused)
+{
+    EditorWindow editor("FrontPageExplorerWindow40");
+    object->put_DocPath(Bstr("C:\\Sites\\p.htm"));
+    SetEnvironmentVariableA("BW_FAKE_POST", "1");
+    SetEnvironmentVariableA("BW_FAKE_RESULT", "LiveHTML=\"<b>first</b>\"\\n");
+    struct Case {
+        const char* document;
+        HRESULT (STDMETHODCALLTYPE IHotDogQuorBarwright::*call)(long*);
+        long refusedResult;
+    } const cases[] = {
+        {"C:\\Sites\\p.htm", &IHotDogQuorBarwright::InsertNew, 0},
+        {"c:\\SITES\\P.HTM", &IHotDogQuorBarwright::Edit, 0},
+        {"\"C:\\Sites\\..\\Sites\\.\\p.htm\"", &IHotDogQuorBarwright::InsertExisting, 0},
+        {"C:\\sites\\p.htm", &IHotDogQuorBarwright::Update, 1},
+    };
+    for (const Case& c : cases) {
+        IHotDogQuorBarwright* second = Create();
+        ASSERT_NE(second, nullptr);
+        ASSERT_EQ(second->put_DocPath(Bstr(c.document)), S_OK) << c.document;
+        HRESULT secondHr = S_OK;
+        long secondResult = 99;
+        int tempFilesAfter = -1;
+        std::wstring words;
+        std::vector<std::vector<std::string>> boxes;
+        bool asked = false;
+        EditorWindow::s_onPost = [&] {
+            if (asked)
+                return;
+            asked = true;
+            DialogCatcher catcher;
+            SetErrorInfo(0, nullptr);
+            secondHr = (second->*c.call)(&secondResult);
+            words = CallerErrorWords();
+            boxes = catcher.shown;
+            tempFilesAfter = TempFiles();
+        };
+        long result = 0;
+        EXPECT_EQ(object->InsertNew(&result), S_OK) << c.document;
+        EditorWindow::s_onPost = nullptr;
+        EXPECT_TRUE(asked) << c.document;
+        EXPECT_EQ(secondHr, HRESULT_FROM_WIN32(ERROR_BUSY)) << c.document;
+        EXPECT_EQ(secondResult, c.refusedResult) << c.document;
+        EXPECT_NE(words.find(kDocumentOpenWords), std::wstring::npos) << c.document;
+        ASSERT_EQ(boxes.size(), 1u) << c.document;
+        EXPECT_EQ(boxes[0][0], "Warning from Quor Barwright") << c.document;
+        EXPECT_TRUE(Contains(boxes[0], "earlier request for this document")) << c.document;
+        // Only the first request's result file: the second made none and started nothing.
+        EXPECT_EQ(tempFilesAfter, 1) << c.document;
+        EXPECT_EQ(result, -1) << c.document;
+        EXPECT_EQ(Get(object, &IHotDogQuorBarwright::get_LiveHtml), "\"<b>first</b>\"") << c.document;
+        EXPECT_EQ(TempFiles(), 0) << c.document;
+        second->Release();
+    }
+
+    // Another document of the same folder is no open document.
+    IHotDogQuorBarwright* other = Create();
+    ASSERT_NE(other, nullptr);
+    other->put_DocPath(Bstr("C:\\Sites\\q.htm"));
+    long otherResult = 0;
+    HRESULT otherHr = E_FAIL;
+    bool asked = false;
+    EditorWindow::s_onPost = [&] {
+        if (asked)
+            return;
+        asked = true;
+        otherHr = other->InsertNew(&otherResult);
+    };
+    long result = 0;
+    EXPECT_EQ(object->InsertNew(&result), S_OK);
+    EditorWindow::s_onPost = nullptr;
+    EXPECT_EQ(otherHr, S_OK);
+    EXPECT_EQ(otherResult, -1);
+    EXPECT_EQ(result, -1);
+
+    // The first request has ended: the document is free.
+    SetEnvironmentVariableA("BW_FAKE_POST", nullptr);
+    other->put_DocPath(Bstr("c:\\sites\\P.htm"));
+    otherResult = 0;
+    EXPECT_EQ(other->InsertNew(&otherResult), S_OK);
+    EXPECT_EQ(otherResult, -1);
+    EXPECT_TRUE(LastRun().started);
+    other->Release();
+}
+
+// The second editor of EditorClient.cpp: started with a document, it makes one request in a
+// process of its own and answers what came of it.
+class EditorClient {
+public:
+    EditorClient(const std::string& scratch, const std::string& document, const std::string& extra = "")
+        : m_output(scratch + "\\client.out")
+    {
+        DeleteFileA(m_output.c_str());
+        std::string line = "\"" + FullPath("integration_editor_client.exe") + "\" \"" + document + "\" \"" +
+                           m_output + "\"" + extra;
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION created = {};
+        if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &created)) {
+            CloseHandle(created.hThread);
+            m_process = created.hProcess;
+        }
+    }
+    ~EditorClient()
+    {
+        if (m_process) {
+            if (WaitForSingleObject(m_process, 0) != WAIT_OBJECT_0)
+                TerminateProcess(m_process, 1);
+            CloseHandle(m_process);
+        }
+    }
+    HANDLE Process() const { return m_process; }
+    // Its answer, once it has ended; empty when it did not end within a minute.
+    std::vector<std::string> Answer() const
+    {
+        std::vector<std::string> lines;
+        if (!m_process || WaitForSingleObject(m_process, bwtest::Bound(60000)) != WAIT_OBJECT_0)
+            return lines;
+        std::ifstream in(m_output);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    void Kill()
+    {
+        TerminateProcess(m_process, 1);
+        WaitForSingleObject(m_process, bwtest::Bound(60000));
+    }
+
+private:
+    std::string m_output;
+    HANDLE m_process = nullptr;
+};
+
+// Two editor processes asking for one document: while Barwright runs for this process's
+// request, the other process's request is refused with the same words and starts no program.
+// The other way round, a request of the other process holds the document until that process
+// ends: killed, it leaves the document free.
+TEST_F(IntegrationObject, AnotherProcessAskingForAnOpenDocumentIsRefused)
+{
+    EditorWindow editor("FrontPageExplorerWindow40");
+    object->put_DocPath(Bstr("C:\\Sites\\p.htm"));
+    SetEnvironmentVariableA("BW_FAKE_POST", "1");
+    SetEnvironmentVariableA("BW_FAKE_RESULT", "LiveHTML=\"<b>first</b>\"\\n");
+    const std::string clientLog = m_scratch + "\\client-fake.log";
+    DeleteFileA(clientLog.c_str());
+    std::vector<std::string> answer;
+    bool asked = false;
+    EditorWindow::s_onPost = [&] {
+        if (asked)
+            return;
+        asked = true;
+        EditorClient client(m_scratch, "c:\\sites\\P.HTM", " \"" + clientLog + "\"");
+        answer = client.Answer();
+    };
+    long result = 0;
+    EXPECT_EQ(object->InsertNew(&result), S_OK);
+    EditorWindow::s_onPost = nullptr;
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(LastRun().started);
+    ASSERT_GE(answer.size(), 3u) << "the other editor gave no answer";
+    EXPECT_EQ(answer[0], "hr=800700aa");
+    EXPECT_EQ(answer[1], "retval=0");
+    EXPECT_NE(answer[2].find("still open for an earlier request for this document"), std::string::npos) << answer[2];
+    ASSERT_EQ(answer.size(), 4u);
+    EXPECT_NE(answer[3].find("earlier request for this document"), std::string::npos) << answer[3];
+    EXPECT_EQ(GetFileAttributesA(clientLog.c_str()), INVALID_FILE_ATTRIBUTES) << "the other editor started a program";
+
+    // The other editor's request holds the document while its program runs (the stand-in waits
+    // for the hold event); its result file goes to a folder of its own.
+    SetEnvironmentVariableA("BW_FAKE_POST", nullptr);
+    const std::string ownTemp = m_temp;
+    const std::string clientTemp = m_scratch + "\\client-tmp";
+    CreateDirectoryA(clientTemp.c_str(), nullptr);
+    HANDLE started = CreateEventA(nullptr, TRUE, FALSE, "BwIntegrationClientStarted");
+    HANDLE hold = CreateEventA(nullptr, TRUE, FALSE, "BwIntegrationClientHold");
+    ASSERT_TRUE(started && hold);
+    SetTemp(clientTemp);
+    EditorClient holder(m_scratch, "C:\\Sites\\p.htm",
+                        " \"" + clientLog + "\" BwIntegrationClientStarted BwIntegrationClientHold");
+    SetTemp(ownTemp);
+    ASSERT_NE(holder.Process(), nullptr);
+    ASSERT_EQ(WaitForSingleObject(started, bwtest::Bound(60000)), WAIT_OBJECT_0) << "the other editor's program did not start";
+    {
+        DialogCatcher catcher;
+        SetErrorInfo(0, nullptr);
+        result = 99;
+        EXPECT_EQ(object->Edit(&result), HRESULT_FROM_WIN32(ERROR_BUSY));
+        EXPECT_EQ(result, 0);
+        EXPECT_NE(CallerErrorWords().find(kDocumentOpenWords), std::wstring::npos);
+        EXPECT_EQ(catcher.shown.size(), 1u);
+        EXPECT_FALSE(LastRun().started);
+    }
+    // Killed, the other editor holds nothing.
+    holder.Kill();
+    result = 0;
+    EXPECT_EQ(object->Edit(&result), S_OK);
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(LastRun().started);
+
+    // Its program, left waiting, ends once it has written the dead editor's result file.
+    SetEvent(hold);
+    WIN32_FIND_DATAA found;
+    EXPECT_TRUE(bwtest::WaitUntil(
+        [&] {
+            HANDLE search = FindFirstFileA((clientTemp + "\\TW*").c_str(), &found);
+            if (search == INVALID_HANDLE_VALUE)
+                return false;
+            FindClose(search);
+            return found.nFileSizeLow > 0;
+        },
+        60000));
+    DeleteFileA((clientTemp + "\\" + found.cFileName).c_str());
+    RemoveDirectoryA(clientTemp.c_str());
+    DeleteFileA(clientLog.c_str());
+    CloseHandle(started);
+    CloseHandle(hold);
+}
+
+// A GraphicType that is no kind of graphic (the module passes the number on as it is) is
+// refused when it is put and again, in words and a box, by every request made with it; no
+// program starts. The kinds and -1 (none) are taken.
+TEST_F(IntegrationObject, RefusesAGraphicTypeThatIsNoKindOfGraphic)
+{
+    EditorWindow editor("FrontPageExplorerWindow40");
+    object->put_DocPath(Bstr("C:\\Sites\\index.htm"));
+    struct Case {
+        short type;
+        HRESULT (STDMETHODCALLTYPE IHotDogQuorBarwright::*call)(long*);
+        long refusedResult;
+    } const cases[] = {
+        {32767, &IHotDogQuorBarwright::Edit, 0},
+        {-5, &IHotDogQuorBarwright::InsertNew, 0},
+        {13, &IHotDogQuorBarwright::Update, 1},
+        {-32768, &IHotDogQuorBarwright::InsertExisting, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.type);
+        SetErrorInfo(0, nullptr);
+        EXPECT_EQ(object->put_GraphicType(c.type), E_INVALIDARG) << name;
+        EXPECT_NE(CallerErrorWords().find(L"GraphicType"), std::wstring::npos) << name;
+        DialogCatcher catcher;
+        SetErrorInfo(0, nullptr);
+        long result = 99;
+        EXPECT_EQ((object->*c.call)(&result), E_INVALIDARG) << name;
+        EXPECT_EQ(result, c.refusedResult) << name;
+        const std::wstring words = CallerErrorWords();
+        EXPECT_NE(words.find(L"is " + std::to_wstring(c.type) + L", which is no kind of graphic"), std::wstring::npos)
+            << name;
+        ASSERT_EQ(catcher.shown.size(), 1u) << name;
+        EXPECT_TRUE(Contains(catcher.shown[0], "no kind of graphic")) << name;
+        const FakeRun run = LastRun();
+        EXPECT_FALSE(run.started) << name << ": " << run.commandLine;
+        EXPECT_EQ(TempFiles(), 0) << name;
+    }
+    for (const short type : {short(0), short(12), short(-1)}) {
+        EXPECT_EQ(object->put_GraphicType(type), S_OK) << type;
+        long result = 0;
+        object->InsertNew(&result);
+        const FakeRun run = LastRun();
+        EXPECT_TRUE(run.started) << type;
+        EXPECT_EQ(run.Switch("/gfxtype:"), type == -1 ? "<absent>" : std::to_string(type)) << type;
+    }
 }
 
 TEST_F(IntegrationObject, ATemporaryFolderWithBlanksReachesBarwrightWhole)

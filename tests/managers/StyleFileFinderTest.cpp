@@ -28,7 +28,7 @@ protected:
     }
     CString Style(const char* relative, const char* extra = "")
     {
-        return work.Write(relative, std::string("GraphicType : 1\n") + extra);
+        return work.Write(relative, std::string("Barwright\nGraphicType : 1\n") + extra);
     }
     static void SameTime(const CString& a, const CString& b)
     {
@@ -88,6 +88,20 @@ TEST_F(StyleFileFinderTest, AProjectLinkBackUpTheTreeIsNotFollowed)
     EXPECT_EQ(S(finder.GetCandidates()[0]), S(inProject));
 }
 #endif
+
+// A damaged style file (its first line is no style file's) records no checksum that counts, and
+// is not read for one: the checksum line behind its first line gives it nothing.
+TEST_F(StyleFileFinderTest, ADamagedStyleFileScoresNoChecksum)
+{
+    const CString image = work.Write("Site\\Logo.png", "PNG picture bytes of some length");
+    Age(image, 1000);
+    CString signature;
+    signature.Format("ExportCheckSum : %lu\n", (unsigned long)CFileUtils::QuickFileSignature(image));
+    const CString timed = Style("Site\\Other.qtw");
+    SameTime(image, timed);
+    work.Write("Templates\\Logo3.qtw", std::string("Menu\n") + (const char*)signature);
+    EXPECT_EQ(S(FindStyleFileFor(image)), S(timed));
+}
 
 TEST_F(StyleFileFinderTest, BestMatchScoresTimeChecksumAndName)
 {
