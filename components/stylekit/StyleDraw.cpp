@@ -55,6 +55,16 @@ double Number(const StyleEngine& engine, const NumberRef& ref)
     return std::max(-100000.0, std::min(100000.0, v));
 }
 
+// A length of the design: written in the template it is in page pixels; held by a slot it is in
+// engine units, as the client writes every length.
+double Length(const StyleEngine& engine, const NumberRef& ref)
+{
+    double v = ref.value, units = 0;
+    if (!ref.slot.empty() && SlotNumber(engine, ref.slot, &units))
+        v = units / kUnitsPerPixel;
+    return std::max(-100000.0, std::min(100000.0, v));
+}
+
 struct Rgba {
     unsigned r = 0, g = 0, b = 0;
     double alpha = 0;
@@ -91,9 +101,20 @@ bool VisibleIn(const std::vector<int>& states, int state)
     return states.empty() || std::find(states.begin(), states.end(), state) != states.end();
 }
 
-// The position slot's text: "nudge x,y : pos p" (tokens in any order, others skipped).
+// The position slot's text: "nudge x,y : pos p" (tokens in any order, others skipped). The nudge
+// is in engine units, like every length the client writes; it comes back in page pixels, its
+// fraction kept. A number that does not read leaves its value as it was.
 void ParsePosition(const std::string& value, int* position, double* nudgeX, double* nudgeY)
 {
+    auto units = [](const std::string& token, double* pixels) {
+        char* end = nullptr;
+        const double v = std::strtod(token.c_str(), &end);
+        if (end == token.c_str() || !std::isfinite(v))
+            return;
+        // No farther than a page side: beyond it the text is gone anyway.
+        const double limit = TemplateModel::kMaxPageSide;
+        *pixels = std::max(-limit, std::min(limit, v / kUnitsPerPixel));
+    };
     std::vector<std::string> tokens;
     std::string token;
     for (char c : value.substr(0, 199)) {
@@ -109,8 +130,8 @@ void ParsePosition(const std::string& value, int* position, double* nudgeX, doub
         tokens.push_back(token);
     for (size_t i = 0; i < tokens.size(); ++i) {
         if (tokens[i] == "nudge" && i + 2 < tokens.size()) {
-            *nudgeX = std::atoi(tokens[i + 1].c_str());
-            *nudgeY = std::atoi(tokens[i + 2].c_str());
+            units(tokens[i + 1], nudgeX);
+            units(tokens[i + 2], nudgeY);
             i += 2;
         } else if (tokens[i] == "pos" && i + 1 < tokens.size()) {
             const int p = std::atoi(tokens[++i].c_str());
@@ -384,10 +405,11 @@ bool IsAbsolute(const std::string& path)
 // Replaces the colour of every covered pixel with the picture (or its contone between two
 // colours), tiled through the fill matrix from page pixels.
 // Where a picture lies on the page: scaled by A across and D down, turned by B degrees, moved by
-// E and F (the texture panel writes its scale into A and D and its angle into B).
+// E and F, in engine units (the texture panel writes its scale into A and D and its angle into B;
+// a bar shifts E and F so that a texture runs on from one button to the next).
 vector::Affine PictureToPage(const FillTypeValue& matrix)
 {
-    return vector::Affine::Translate(matrix.e, matrix.f) * vector::Affine::Rotate(matrix.b) *
+    return vector::Affine::Translate(matrix.e / kUnitsPerPixel, matrix.f / kUnitsPerPixel) * vector::Affine::Rotate(matrix.b) *
            vector::Affine::Scale(matrix.a, matrix.d);
 }
 
@@ -532,7 +554,7 @@ void DrawShape(const StyleEngine& engine, const ShapeItem& shape, const std::str
                              Resolve(engine, shape.tone2), toDevice);
             if (shape.bevel) {
                 const double scale = toDevice.MeanScale();
-                ApplyBevel(layer, Number(engine, shape.bevelIndent) * scale, Number(engine, shape.bevelAngle),
+                ApplyBevel(layer, Length(engine, shape.bevelIndent) * scale, Number(engine, shape.bevelAngle),
                            Number(engine, shape.bevelContrast), static_cast<int>(Number(engine, shape.bevelType)));
             }
             CompositeLayer(layer, work, layerOpacity, area);

@@ -27,6 +27,15 @@ bool StartsNoCase(const std::string& text, const char* prefix)
     return text.size() >= n && EqualNoCase(text.substr(0, n), prefix);
 }
 
+size_t FindNoCase(const std::string& text, const char* word, size_t from)
+{
+    const size_t n = std::strlen(word);
+    for (size_t at = from; at + n <= text.size(); ++at)
+        if (EqualNoCase(text.substr(at, n), word))
+            return at;
+    return std::string::npos;
+}
+
 // A whole decimal number, blanks around it allowed.
 bool ParseInteger(const std::string& text, long long* out)
 {
@@ -176,9 +185,19 @@ bool ParseFillType(const std::string& text, FillTypeValue* out)
         const char* begin = text.c_str() + i;
         char* end = nullptr;
         const double v = std::strtod(begin, &end);
-        if (end == begin || letter < 'A' || letter > 'F' || !std::isfinite(v))
+        if (end == begin || !std::isfinite(v))
             return false;
         i += static_cast<size_t>(end - begin);
+        if (letter == 'X') {
+            // A bar's shifted matrix for one button ends with "X 1" and the template's own
+            // matrix after it: the shifted one is meant, a cloud fill's parameters still count.
+            const size_t clouds = FindNoCase(text, "Clouds", i);
+            if (clouds != std::string::npos)
+                value.clouds = text.substr(clouds);
+            break;
+        }
+        if (letter < 'A' || letter > 'F')
+            return false;
         double* fields[] = {&value.a, &value.b, &value.c, &value.d, &value.e, &value.f};
         *fields[letter - 'A'] = v;
     }

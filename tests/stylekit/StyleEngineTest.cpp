@@ -1,6 +1,7 @@
 // The template engine core: slots and their value formats, page sizes, states and drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -364,6 +365,21 @@ TEST(StyleEngineRender, BevelLightsTheEdgesFacingTheLight)
     EXPECT_LT(Blue(At(p, 40, 40, 37, 20)), middle);  // right
 }
 
+// The client writes the bevel's indent as every length, in engine units; a number written in
+// the template itself is in pixels.
+TEST(StyleEngineRender, BevelIndentFromASlotIsInEngineUnits)
+{
+    auto withIndent = [](const char* attribute, const char* slotValue) {
+        return std::string(R"(<template><page width="40" height="40"/><slots>
+            <slot name="BevelIndent1" type="4" description="bevelindent" key="BEVELINDENT" value=")") +
+               slotValue + R"("/></slots><draw><rect inset="0" colour="#4060a0" bevel-indent=")" + attribute +
+               R"(" bevel-angle="135" bevel-contrast="60"/></draw></template>)";
+    };
+    const auto pixels = RenderText(withIndent("6", "0"), 40, 40);
+    EXPECT_EQ(RenderText(withIndent("BevelIndent1", "4500"), 40, 40), pixels);
+    EXPECT_NE(RenderText(withIndent("BevelIndent1", "6"), 40, 40), pixels);
+}
+
 TEST(StyleEngineRender, ColourExpressionsShadeAndFade)
 {
     struct Case {
@@ -427,6 +443,13 @@ TEST(StyleEngineRender, BitmapFillsTileThePictureThroughTheMatrixOrFallBackToCol
         {"Bitmap Matrix A 1 B 0 C 0 D 1 E 0 F 0", "", 0x00FF0000u, 0x00FF0000u, 0x00FF0000u},
         {"Bitmap Matrix A 1 B 0 C 0 D 1 E 0 F 0", "missing.png", 0x00FF0000u, 0x00FF0000u, 0x00FF0000u},
         {"Bitmap Matrix A 0 B 0 C 0 D 0 E 0 F 0", "picture", 0x00FF0000u, 0x00FF0000u, 0x00FF0000u},
+        // The offset is in engine units, 750 to a pixel: one pixel across turns the checker over.
+        {"Bitmap Matrix A 1 B 0 C 0 D 1 E 750 F 0", "picture", 0x00FFFFFFu, 0x00000000u, 0x00FFFFFFu},
+        {"Bitmap Matrix A 1 B 0 C 0 D 1 E 1500 F 0", "picture", 0x00000000u, 0x00FFFFFFu, 0x00000000u},
+        // A bar's matrix shifted for one button ("X 1" and the template's own matrix after it):
+        // the shifted one counts.
+        {"BitmapMatrix A 1.000000 B 0.000000 C 0.000000 D 1.000000 E -750 F 0 X 1A 1.0 B 0.0 C 0.0 D 1.0 E 0 F 0",
+         "picture", 0x00FFFFFFu, 0x00000000u, 0x00FFFFFFu},
     };
     for (const Case& c : cases) {
         const std::string file = std::strcmp(c.file, "picture") == 0 ? picture : c.file;
@@ -621,6 +644,67 @@ TEST(StyleEngineText, HostDrawsLettersWithTheirSides)
     EXPECT_GT(sides, 20);
     // The measured text is wider than the fixed advance would make two letters.
     EXPECT_GT(width, 8 + 14 + 24);
+}
+#endif
+
+#ifdef BW_HAVE_FREETYPE
+// The position slot's nudge is in engine units, 750 to a pixel, as the client writes it: the
+// letters move that far, half pixels included, and stay on the page.
+TEST(StyleEngineText, PositionNudgeMovesTheLettersByEngineUnits)
+{
+    vector::SetGlyphSource(&vector::FreeTypeGlyphSource::Instance());
+    const char kLabel[] = R"(<template version="1">
+  <page sizing="fixed" width="120" height="60"/>
+  <slots><slot name="Text1" type="9" key="TEXTSTRING" tag="#1" value="HOME"/>
+    <slot name="TextSize1" type="4" tag="TextSize#1" key="TEXTSIZE" value="16000"/>
+    <slot name="Font1" type="6" tag="#1" key="TEXTFONT" value="DejaVu Sans"/>
+    <slot name="Position1" type="9" description="TextPosition" tag="#1" key="TEXTPOSITION" value="nudge 0,0 : pos 4"/>
+  </slots>
+  <draw><rect inset="0" colour="#ffffff"/><text n="1" colour="#000000"/></draw>
+</template>)";
+    struct Ink {
+        int left = 1000, top = 1000, right = -1, bottom = -1, count = 0;
+    };
+    auto inkAt = [&](const std::string& position) {
+        StyleEngine engine;
+        Loaded(engine, kLabel);
+        EXPECT_TRUE(engine.SetSlotValue(static_cast<size_t>(engine.FindSlot("Position1")), position));
+        const auto pixels = Render(engine, 120, 60);
+        Ink ink;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 120; ++x)
+                if ((At(pixels, 120, 60, x, y) & 0xFF) < 128) {
+                    ++ink.count;
+                    ink.left = std::min(ink.left, x);
+                    ink.right = std::max(ink.right, x);
+                    ink.top = std::min(ink.top, y);
+                    ink.bottom = std::max(ink.bottom, y);
+                }
+        return ink;
+    };
+    const Ink home = inkAt("nudge 0,0 : pos 4");
+    ASSERT_GT(home.count, 50);
+    struct Case {
+        const char* position;
+        double x, y;  // pixels
+    } cases[] = {{"nudge 375,0 : pos 4", 0.5, 0},   {"nudge -375,0 : pos 4", -0.5, 0},
+                 {"nudge 750,0 : pos 4", 1, 0},     {"nudge -750,0 : pos 4", -1, 0},
+                 {"nudge 7500,0 : pos 4", 10, 0},   {"nudge -7500,0 : pos 4", -10, 0},
+                 {"nudge 0,375 : pos 4", 0, 0.5},   {"nudge 0,-750 : pos 4", 0, -1},
+                 {"nudge 0,7500 : pos 4", 0, 10},   {"nudge 0,-7500 : pos 4", 0, -10},
+                 {"nudge 3750.5,-3750 : pos 4", 5, -5}, {"nudge twelve,0 : pos 4", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        const Ink ink = inkAt(c.position);
+        EXPECT_GE(ink.count * 10, home.count * 9);
+        EXPECT_LE(std::abs(ink.left - home.left - c.x), 1.0);
+        EXPECT_LE(std::abs(ink.right - home.right - c.x), 1.0);
+        EXPECT_LE(std::abs(ink.top - home.top - c.y), 1.0);
+        EXPECT_LE(std::abs(ink.bottom - home.bottom - c.y), 1.0);
+    }
+    // A nudge beyond any page takes the letters off it, and nothing else happens.
+    EXPECT_EQ(inkAt("nudge 99999999999999999999,0 : pos 4").count, 0);
+    vector::SetGlyphSource(nullptr);
 }
 #endif
 

@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 using namespace templatesheet;
 
@@ -137,4 +140,103 @@ TEST(TemplateLook, NoButtonMarksOnlyOneOfItsSides)
                                 << " edges differ by " << most;
         }
     }
+}
+
+namespace {
+
+// FNV-1a over the picture's size and pixels.
+std::uint64_t PictureChecksum(const Picture& p)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    auto add = [&hash](std::uint32_t word) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            hash ^= (word >> shift) & 0xFF;
+            hash *= 1099511628211ull;
+        }
+    };
+    add(static_cast<std::uint32_t>(p.width));
+    add(static_cast<std::uint32_t>(p.height));
+    for (std::uint32_t word : p.pixels)
+        add(word);
+    return hash;
+}
+
+// One line per template and state: "folder/file.kiq state WIDTHxHEIGHT checksum", over a page
+// colour that no template uses, so that a change of coverage shows as well as one of colour.
+std::vector<std::string> LibraryChecksums(const std::string& root)
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.path().extension() == ".kiq")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> lines;
+    for (const fs::path& file : files) {
+        const std::string name = fs::relative(file, root).generic_string();
+        for (int state = 1;; ++state) {
+            Picture picture;
+            std::string error;
+            if (!RenderTemplate(file.string(), state, nullptr, 0x7F00FF, &picture, &error)) {
+                if (state == 1)
+                    lines.push_back(name + " 1 fails");
+                break;
+            }
+            char text[64];
+            std::snprintf(text, sizeof text, " %d %dx%d %016llx", state, picture.width, picture.height,
+                          static_cast<unsigned long long>(PictureChecksum(picture)));
+            lines.push_back(name + text);
+        }
+    }
+    return lines;
+}
+
+}  // namespace
+
+// Every library template draws exactly as the reference table says it did, in every state, at
+// its own text position (a template that places its text off centre keeps it where it was).
+// After a deliberate change of the library's looks the table is written anew with
+//   BW_WRITE_TEMPLATE_REFERENCE=1 build/host/tests/templates/template_look_tests
+//       --gtest_filter=TemplateLook.EveryTemplateDrawsAsItsReference
+TEST(TemplateLook, EveryTemplateDrawsAsItsReference)
+{
+#ifndef BW_HAVE_FREETYPE
+    GTEST_SKIP() << "the reference was drawn with real glyph outlines";
+#endif
+    const std::vector<std::string> lines = LibraryChecksums(BW_TEMPLATES_DIR);
+    ASSERT_GT(lines.size(), 100u);
+    const std::string referencePath = BW_TEMPLATE_REFERENCE;
+    if (std::getenv("BW_WRITE_TEMPLATE_REFERENCE")) {
+        std::ofstream out(referencePath, std::ios::binary);
+        for (const std::string& line : lines)
+            out << line << '\n';
+        ASSERT_TRUE(out.good()) << referencePath;
+        GTEST_SKIP() << "reference written: " << referencePath;
+    }
+    std::ifstream in(referencePath, std::ios::binary);
+    ASSERT_TRUE(in.good()) << referencePath;
+    std::map<std::string, std::string> reference;  // "file state" -> "size checksum"
+    for (std::string line; std::getline(in, line);) {
+        const size_t stateEnd = line.find(' ', line.find(".kiq ") + 5);
+        if (stateEnd != std::string::npos)
+            reference[line.substr(0, stateEnd)] = line.substr(stateEnd + 1);
+    }
+    size_t changed = 0;
+    for (const std::string& line : lines) {
+        const size_t stateEnd = line.find(' ', line.find(".kiq ") + 5);
+        const std::string key = line.substr(0, stateEnd);
+        const auto found = reference.find(key);
+        if (found == reference.end()) {
+            ADD_FAILURE() << key << ": not in the reference";
+            continue;
+        }
+        if (found->second != line.substr(stateEnd + 1)) {
+            ++changed;
+            ADD_FAILURE() << key << " draws " << line.substr(stateEnd + 1) << ", the reference " << found->second;
+        }
+        reference.erase(found);
+    }
+    for (const auto& left : reference)
+        ADD_FAILURE() << left.first << ": in the reference, not in the library";
+    EXPECT_EQ(changed, 0u);
 }
