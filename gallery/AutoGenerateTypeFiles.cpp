@@ -10,6 +10,7 @@
 
 #include "util/AppUtilServices.h"
 #include "util/FilePlatform.h"
+#include "util/ReplacementBatch.h"
 #include "util/ReplacingWriter.h"
 #include "util/FileUtils.h"
 #include "util/TextFile.h"
@@ -47,16 +48,18 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
-// Every sub-folder of a folder (with trailing backslash), in the file system's order. A link to
-// a folder is not one: the maintenance stays inside the library, and a link back up the tree
-// would never end.
+// Every sub-folder of a folder (with trailing backslash) that belongs to the library, in the file
+// system's order. A link to a folder is not one: the maintenance stays inside the library, and a
+// link back up the tree would never end. Nor is a project folder: its files and its list are the
+// user's, kept by the saves into it.
 std::vector<CString> SubFolders(const CString& folder) {
   std::vector<CString> folders;
   FileSystem::Finder finder;
   CString name;
   FileSystem::Status status;
   for (bool more = finder.First(folder + "*.*", name, status); more; more = finder.Next(name, status))
-    if (status.folder && !status.link && !status.hidden && name[0] != '.') folders.push_back(folder + name + "\\");
+    if (status.folder && !status.link && !status.hidden && name[0] != '.' && !CFileUtils::IsProjectFolder(name))
+      folders.push_back(folder + name + "\\");
   finder.Close();
   return folders;
 }
@@ -83,18 +86,29 @@ void NoteFailedList(const CString& path) {
   g_failedListMessage = FileSystem::FailedWriteMessage(path, FileSystem::kMsgNotWritten);
 }
 
-// Keeps the old text as the backup and puts the new one in place, each through a complete new
-// copy: on any failure the list is whole, old or new, and the answer is false.
+// Keeps the old text as the backup and puts the new one in place, both in one commit: on any
+// failure (or a crash, put right at the next start) the list and its backup are both as they
+// were, or both new, and the answer is false.
 bool ReplaceTypeFile(const CString& folder, const CString& path, const std::string& text, const char* base) {
   std::string old;
-  bool written = FileSystem::ReadWholeFile(path, old);
-  if (written && !WriteWhole(folder + kTypeFileBackup, old, base)) {
+  if (!FileSystem::ReadWholeFile(path, old)) {
+    NoteFailedList(path);
+    return false;
+  }
+  FileSystem::ReplacementBatch batch;
+  if (!WriteWhole(folder + kTypeFileBackup, old, base)) {
     NoteFailedList(folder + kTypeFileBackup);
     return false;
   }
-  written = written && WriteWhole(path, text, base);
-  if (!written) NoteFailedList(path);
-  return written;
+  if (!WriteWhole(path, text, base)) {
+    NoteFailedList(path);
+    return false;
+  }
+  if (!batch.Commit()) {
+    NoteFailedList(batch.Failure().path.IsEmpty() ? path : batch.Failure().path);
+    return false;
+  }
+  return true;
 }
 
 // The lines of a text without their line ends; the last line need not have one.
