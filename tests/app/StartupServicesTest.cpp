@@ -773,7 +773,7 @@ TEST(CopyTemplates, FromTheDiscIntoTheTemplatesFolder)
     EXPECT_EQ(Read(templates + "\\a.kiq"), "a");
     EXPECT_EQ(Read(templates + "\\Sub\\b.kiq"), "b");
     EXPECT_EQ(Read(templates + "\\Klass (Theme)\\new.kiq"), "new");
-    EXPECT_FALSE(Exists(templates + "\\Klass (Theme)\\old.kiq"));  // the theme is replaced whole
+    EXPECT_EQ(Read(templates + "\\Klass (Theme)\\old.kiq"), "old");  // not the library's: it stays
     for (const std::string& path : {templates + "\\a.kiq", templates + "\\Sub", templates + "\\Sub\\b.kiq"})
         EXPECT_FALSE(IsReadOnly(path)) << path;
 
@@ -942,9 +942,15 @@ TEST(CopyTemplates, ACopyCutShortAtAnyStepLeavesTheLibraryWholeAndTheUsersFilesA
         if (after.count("TWTemplates\\Fresh\\") && !after.count("TWTemplates\\Fresh\\f.kiq"))
             after.erase("TWTemplates\\Fresh\\");
         EXPECT_TRUE(after == before || after == whole) << "stopped after step " << stop;
-        for (const auto& entry : before)
-            if (!brought.count(entry.first.substr(std::string("TWTemplates\\").size())))
-                EXPECT_EQ(after[entry.first], entry.second) << entry.first << ", stopped after step " << stop;
+        for (const auto& entry : before) {
+            if (brought.count(entry.first.substr(std::string("TWTemplates\\").size())))
+                continue;
+            const auto found = after.find(entry.first);
+            if (found == after.end())
+                ADD_FAILURE() << entry.first << " is gone, stopped after step " << stop;
+            else
+                EXPECT_EQ(found->second, entry.second) << entry.first << ", stopped after step " << stop;
+        }
         for (const auto& entry : after)
             EXPECT_TRUE(before.count(entry.first) || whole.count(entry.first))
                 << entry.first << " left over, stopped after step " << stop;

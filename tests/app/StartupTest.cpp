@@ -552,7 +552,7 @@ TEST(Startup, AStartThatMakesAndChecksTheLibraryLeavesTheUsersFilesAlone)
         for (const std::string& folder : {root + "\\TWTemplates" + form, templates + "\\Klass (Theme)" + form,
                                           templates + "\\Highlight (Theme)" + form, project + "\\kept" + form}) {
             ::CreateDirectoryA(folder.c_str(), nullptr);
-            WriteFile(folder + "\\inside.kiq", ("mine " + form).c_str());
+            WriteFile(folder + "\\inside.txt", ("mine " + form).c_str());
         }
         for (const std::string& folder : {templates, templates + "\\Buttons", templates + "\\Klass (Theme)", project})
             WriteFile(folder + "\\page.html" + form, ("mine " + form).c_str());
@@ -570,8 +570,15 @@ TEST(Startup, AStartThatMakesAndChecksTheLibraryLeavesTheUsersFilesAlone)
     SetDword(kStartup, "CheckTWTFiles", 1);
 
     Program program(root);
-    HWND window = program.WaitForMainWindow();
+    // No box: nothing of the user's is the start's to tell of.
+    HWND window = program.WaitForWindow([](HWND hWnd) {
+        char title[128];
+        ::GetWindowTextA(hWnd, title, sizeof title);
+        return ::GetDlgItem(hWnd, 10002) != nullptr ||
+               (std::string(title) == "Quor Bar Wright" && (::GetWindowLongA(hWnd, GWL_STYLE) & WS_THICKFRAME) != 0);
+    });
     ASSERT_TRUE(window);
+    ASSERT_FALSE(::GetDlgItem(window, 10002)) << Text(window, 10002);
     ::PostMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.WaitForExit(), 0u);
     DWORD asked = 1;
