@@ -3,6 +3,10 @@
 
 #include <fstream>
 #include <sstream>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "document/DocumentFiles.h"
 #include "navbar/EditorResult.h"
@@ -149,6 +153,20 @@ TEST_F(EditorResultFile, OnlyTheModulesResultFileIsWritten) {
     else
       EXPECT_EQ(c.bytes, text.str()) << c.name;
   }
+#ifndef _WIN32
+  // A link in the temporary folder to a file elsewhere, empty as a new result file is: neither the
+  // link nor what it leads to is the module's.
+  services.MakeFolder("elsewhere");
+  services.WriteFile("elsewhere\\mine.txt", "");
+  const std::string link = std::string(DocumentFiles::NativePath(services.Path("linked.txt")));
+  ASSERT_EQ(0, ::symlink(std::string(DocumentFiles::NativePath(services.Path("elsewhere\\mine.txt"))).c_str(), link.c_str()));
+  EditorResultRequest request = Request();
+  request.resultPath = services.Path("linked.txt");
+  EXPECT_EQ(EditorResultOutcome::kNotAResultFile, WriteEditorResult(request));
+  struct stat status;
+  EXPECT_TRUE(::lstat(link.c_str(), &status) == 0 && S_ISLNK(status.st_mode));
+  EXPECT_TRUE(services.Exists("elsewhere\\mine.txt"));
+#endif
 }
 
 }  // namespace
