@@ -10,7 +10,6 @@
 
 #include "util/AppUtilServices.h"
 #include "util/FilePlatform.h"
-#include "util/ReplacementBatch.h"
 #include "util/ReplacingWriter.h"
 #include "util/FileUtils.h"
 #include "util/TextFile.h"
@@ -86,29 +85,20 @@ void NoteFailedList(const CString& path) {
   g_failedListMessage = FileSystem::FailedWriteMessage(path, FileSystem::kMsgNotWritten);
 }
 
-// Keeps the old text as the backup and puts the new one in place, both in one commit: on any
-// failure (or a crash, put right at the next start) the list and its backup are both as they
-// were, or both new, and the answer is false.
+// Keeps the old text as the backup and puts the new one in place, each through a complete new
+// copy reached below base: on any failure the list is whole, old or new, and the answer is false.
+// (Not one commit of both: a commit acts by the paths it is given, and the library's folders are
+// reached from base alone, never through a link put in their place meanwhile.)
 bool ReplaceTypeFile(const CString& folder, const CString& path, const std::string& text, const char* base) {
   std::string old;
-  if (!FileSystem::ReadWholeFile(path, old)) {
-    NoteFailedList(path);
-    return false;
-  }
-  FileSystem::ReplacementBatch batch;
-  if (!WriteWhole(folder + kTypeFileBackup, old, base)) {
+  bool written = FileSystem::ReadWholeFile(path, old);
+  if (written && !WriteWhole(folder + kTypeFileBackup, old, base)) {
     NoteFailedList(folder + kTypeFileBackup);
     return false;
   }
-  if (!WriteWhole(path, text, base)) {
-    NoteFailedList(path);
-    return false;
-  }
-  if (!batch.Commit()) {
-    NoteFailedList(batch.Failure().path.IsEmpty() ? path : batch.Failure().path);
-    return false;
-  }
-  return true;
+  written = written && WriteWhole(path, text, base);
+  if (!written) NoteFailedList(path);
+  return written;
 }
 
 // The lines of a text without their line ends; the last line need not have one.
