@@ -207,29 +207,6 @@ bool ListsUnmarked(const std::vector<std::string>& lines, const CString& text) {
   return false;
 }
 
-// A temporary that a replacing write of a program no longer running left behind: the library
-// keeps no such file. ("<file>.~tmp<process in hex>-<count>"; a running program's is its own.)
-bool IsStaleTemporary(const CString& name) {
-  const int mark = name.Find(".~tmp");
-  if (mark <= 0) return false;
-  const CString rest = name.Mid(mark + 5);
-  const int dash = rest.Find('-');
-  if (dash <= 0 || dash == rest.GetLength() - 1) return false;
-  for (int i = 0; i < rest.GetLength(); ++i) {
-    const char c = rest[i];
-    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    if (i == dash ? c != '-' : (i < dash ? !hex : !(c >= '0' && c <= '9'))) return false;
-  }
-  const DWORD process = static_cast<DWORD>(std::strtoul(rest.Left(dash).GetString(), nullptr, 16));
-  if (process == ::GetCurrentProcessId()) return false;
-  if (HANDLE running = ::OpenProcess(SYNCHRONIZE, FALSE, process)) {
-    const bool ended = ::WaitForSingleObject(running, 0) == WAIT_OBJECT_0;
-    ::CloseHandle(running);
-    return ended;
-  }
-  return ::GetLastError() == ERROR_INVALID_PARAMETER;
-}
-
 }  // namespace
 
 void CAutoGenerateTemplates::StopAfterStepsForTesting(long steps) {
@@ -297,13 +274,10 @@ bool CAutoGenerateTemplates::WalkFolder(const CString& folderIn, COperationsMana
     if (name.IsEmpty() || name[0] == '.') continue;
     if (isFolder) {
       // A folder link is not followed: the library is what lies below its folder, and a link
-      // back up the tree would never end.
-      if (!isLink) complete = WalkFolder(folder + name + "\\", manager, record, progress) && complete;
-      continue;
-    }
-    if (IsStaleTemporary(name)) {
-      // Left by a run cut off in the middle of a write.
-      FileSystem::RemoveFileItself(folder + name, Base());
+      // back up the tree would never end. A project folder is the user's, not the library's:
+      // nothing in it is generated.
+      if (!isLink && !CFileUtils::IsProjectFolder(name))
+        complete = WalkFolder(folder + name + "\\", manager, record, progress) && complete;
       continue;
     }
     const CString extension = CFileUtils::GetExtension(name);

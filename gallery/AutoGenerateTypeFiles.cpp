@@ -47,16 +47,18 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
-// Every sub-folder of a folder (with trailing backslash), in the file system's order. A link to
-// a folder is not one: the maintenance stays inside the library, and a link back up the tree
-// would never end.
+// Every sub-folder of a folder (with trailing backslash) that belongs to the library, in the file
+// system's order. A link to a folder is not one: the maintenance stays inside the library, and a
+// link back up the tree would never end. Nor is a project folder: its files and its list are the
+// user's, kept by the saves into it.
 std::vector<CString> SubFolders(const CString& folder) {
   std::vector<CString> folders;
   FileSystem::Finder finder;
   CString name;
   FileSystem::Status status;
   for (bool more = finder.First(folder + "*.*", name, status); more; more = finder.Next(name, status))
-    if (status.folder && !status.link && !status.hidden && name[0] != '.') folders.push_back(folder + name + "\\");
+    if (status.folder && !status.link && !status.hidden && name[0] != '.' && !CFileUtils::IsProjectFolder(name))
+      folders.push_back(folder + name + "\\");
   finder.Close();
   return folders;
 }
@@ -84,7 +86,9 @@ void NoteFailedList(const CString& path) {
 }
 
 // Keeps the old text as the backup and puts the new one in place, each through a complete new
-// copy: on any failure the list is whole, old or new, and the answer is false.
+// copy reached below base: on any failure the list is whole, old or new, and the answer is false.
+// (Not one commit of both: a commit acts by the paths it is given, and the library's folders are
+// reached from base alone, never through a link put in their place meanwhile.)
 bool ReplaceTypeFile(const CString& folder, const CString& path, const std::string& text, const char* base) {
   std::string old;
   bool written = FileSystem::ReadWholeFile(path, old);

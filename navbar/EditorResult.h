@@ -25,6 +25,9 @@ struct EditorResultRequest {
   int graphicTypeSwitch = 0;
   // The bar in navigation bar mode, else null.
   CNavBar* navBar = nullptr;
+  // The folder the editor's module makes its result files in: the system's temporary folder
+  // (that one when empty).
+  CString temporaryFolder;
 };
 
 // "folder name\file name" of a style path (a lone backslash for an empty one).
@@ -38,8 +41,16 @@ enum class EditorResultOutcome {
   kNotAsked,  // no editor waits for a result (or nothing to name): nothing written
   kWritten,
   kFailed,    // the editor waits for it, but the file could not be written; it is kept as it was
+  // The command line names a file that is not an editor's result file (see
+  // IsEditorResultFile): nothing written, and nothing to tell.
+  kNotAResultFile,
 };
-// Writes the result when everything it needs is there and the result file exists; it never
-// creates the file, and the file ends after the three lines. The caller tells the user of a
-// failure: the editor would otherwise read an old or empty result.
+// Whether path is a file the editor's module made for a result: a plain file (not a link) right
+// in the temporary folder, empty as the module makes it or holding a result written there
+// earlier (a save that writes twice). Any other file a command line names is left as it is.
+bool IsEditorResultFile(const CString& path, const CString& temporaryFolder);
+// Writes the result when everything it needs is there and the result path names the module's
+// result file (IsEditorResultFile); it never creates the file, and the file ends after the three
+// lines. The caller tells the user of a failure: the editor would otherwise read an old or empty
+// result.
 EditorResultOutcome WriteEditorResult(const EditorResultRequest& request);

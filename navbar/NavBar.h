@@ -54,8 +54,6 @@ bool FileExists(const CString& path);
 CString StripNavBarSuffix(const CString& path);
 // The bar name an exported image file name ("base_b12_over.gif") carries; empty for others.
 CString GetNavBarBaseName(const CString& imageFileName);
-// Deletes the bar's state and cap style files that exist for base.
-void DeleteNavBarStyleFiles(const CString& base);
 // The pointer over the preview of the manager's bar (point in bar coordinates from the top-left,
 // the same point on the screen, mouse flags); a point with both coordinates negative means it
 // left the preview and clears the hover. Nothing happens outside navigation-bar mode.

@@ -91,13 +91,6 @@ CString GetNavBarBaseName(const CString& imageFileName) {
   return CString();
 }
 
-void DeleteNavBarStyleFiles(const CString& base) {
-  for (const char* suffix : kSuffixes) {
-    const CString path = base + suffix + kStyleExtension;
-    if (FileExists(path)) DocumentFiles::RemoveFile(path);
-  }
-}
-
 // ---- Saving --------------------------------------------------------------------------------
 
 void CNavBar::SetReplacedSave(const CString& offStylePath) {

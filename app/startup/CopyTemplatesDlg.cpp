@@ -11,13 +11,13 @@
 #include "util/FileUtils.h"
 #include "util/Registry.h"
 #include "app/startup/widgets.h"
-#include "gallery/ProjectFolders.h"
 #include "framework/win/DataExchange.h"
 
 #include <shellapi.h>
 
 #include <functional>
 #include <new>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -27,7 +27,6 @@ const char kPreviousRootHint[] = "TW2Hint";
 const char kPreviousProfile[] = "Barwright2";
 const char kPreviousRootValue[] = "rootpath";
 const DWORD kPreviousRootSize = 256;  // a longer value counts as unreadable
-const UINT kThemeTagId = 33111;       // "(Theme)"
 const UINT kTemplatesNameId = 32956;  // "TWTemplates"
 const char kNewProjectTag[] = "V2 (Project)";
 
@@ -75,6 +74,12 @@ bool ReadStartupString(const char* profile, const char* name, CString& text)
     buffer[size] = 0;  // stored without its NUL
     text = buffer;
     return true;
+}
+
+CString Lowered(CString text)
+{
+    text.MakeLower();
+    return text;
 }
 
 void RunCopyTemplatesDialog()
@@ -225,46 +230,6 @@ int CCopyTemplatesDlg::ClearReadOnlyTree(const CString& folder)
     return 1;
 }
 
-void CCopyTemplatesDlg::RecoverInterruptedCopy(const CString& templatesFolder)
-{
-    CString templates = templatesFolder;
-    CFileUtils::RemoveTrailingBackslash(templates);
-    const int slash = templates.ReverseFind('\\');
-    if (slash <= 0)
-        return;
-    // The folders of a given marker in a folder, with the part of each name before it; only
-    // real folders: a link of such a name is not one this program made.
-    const auto stale = [](const CString& folder, const CString& pattern, const char* marker) {
-        std::vector<std::pair<CString, CString>> found;
-        FileSystem::Finder finder;
-        CString name;
-        FileSystem::Status status;
-        for (bool more = finder.First(folder + "\\" + pattern, name, status); more; more = finder.Next(name, status)) {
-            unsigned long process = 0;
-            int base = 0;
-            const CString path = folder + "\\" + name;
-            if (status.folder && !status.link && FileSystem::ParseSiblingName(name, marker, process, base) &&
-                !FileSystem::SiblingInUse(path, process) && !FileSystem::LeadsElsewhere(path))
-                found.emplace_back(path, folder + "\\" + name.Left(base));
-        }
-        return found;
-    };
-    const auto clearAway = [](const CString& folder) {
-        ClearReadOnlyTree(folder);
-        DeleteFolderTree(folder);
-    };
-    for (const auto& staging : stale(templates.Left(slash), templates.Mid(slash + 1) + ".~copy*", ".~copy"))
-        if (staging.second.CompareNoCase(templates) == 0)
-            clearAway(staging.first);
-    // (One that cannot come back stays where it is: it is the user's.)
-    for (const auto& aside : stale(templates, "*.~old*", ".~old")) {
-        if (CFileUtils::FolderExists(aside.second))
-            clearAway(aside.first);
-        else
-            FileSystem::MoveEntry(aside.first, aside.second);
-    }
-}
-
 int CCopyTemplatesDlg::MigrateProjects()
 {
     if (m_templatesFolder.IsEmpty())
@@ -331,23 +296,26 @@ bool CopyTemplateTree(const CString& pattern, const CString& to)
             copied = (FileSystem::CreateFolder(target) || CFileUtils::FolderExists(target)) &&
                      CopyTemplateTree(source + "\\*.*", target);
         else
-            copied = CopyKeepingTime(source, target);
+            copied = FileSystem::CopyWholeFile(source, target);
     });
     return copied;
 }
 
 namespace {
-// The files and folders of a staged tree, paths relative to its top ("Sub\\b.kiq"); folders
-// before what they hold.
-void ListStagedTree(const CString& top, const CString& relative, std::vector<CString>& folders,
-                    std::vector<CString>& files)
+// The files and folders of a library's tree, paths relative to its top ("Sub\\b.kiq"); folders
+// before what they hold. Links are not walked, as the copy walks none.
+void ListLibraryTree(const CString& top, const CString& relative, std::vector<CString>& folders,
+                     std::vector<CString>& files)
 {
     const CString folder = relative.IsEmpty() ? top : top + "\\" + relative;
     ForEachEntry(folder, [&](const CString& name, bool isFolder) {
         const CString entry = relative.IsEmpty() ? name : relative + "\\" + name;
         if (isFolder) {
+            FileSystem::Status status;
+            if (FileSystem::GetStatus(top + "\\" + entry, status) && status.link)
+                return;
             folders.push_back(entry);
-            ListStagedTree(top, entry, folders, files);
+            ListLibraryTree(top, entry, folders, files);
         } else {
             files.push_back(entry);
         }
@@ -360,89 +328,53 @@ bool CopyTemplateLibrary(const CString& library, const CString& templatesFolder,
 {
     failure = FileSystem::WriteFailureReport();
     FileSystem::ClearLastWriteFailure();
-    const auto failed = [&failure](const CString& path) {
-        failure.path = path;
-        failure.kind = FileSystem::WriteFailure::kCannotReplace;
-        return false;
-    };
 
-    // A disc taken out meanwhile is a failed copy, though the shell finds nothing to complain
-    // of in a pattern that matches nothing.
+    // A disc taken out meanwhile is a failed copy, though a walk finds nothing to complain of in
+    // a folder that is not there.
     CString source = library;
     CFileUtils::RemoveTrailingBackslash(source);
-    const CString staging = FileSystem::UniqueSiblingName(templatesFolder, ".~copy");
-    if (!CFileUtils::FolderExists(source) || !FileSystem::CreateFolder(staging))
+    CString templates = templatesFolder;
+    CFileUtils::RemoveTrailingBackslash(templates);
+    if (!CFileUtils::FolderExists(source))
         return false;
-    // Whatever part of the disc arrived goes again, the read-only files it brings included.
-    struct StagingGuard {
-        CString folder;
-        ~StagingGuard()
-        {
-            CCopyTemplatesDlg::ClearReadOnlyTree(folder);
-            DeleteFolderTree(folder);
-        }
-    } stagingGuard{staging};
-    if (!copy(source + "\\*.*", staging))
-        return false;
-    // Files from the disc arrive read-only; the user's own files keep their flags.
-    CCopyTemplatesDlg::ClearReadOnlyTree(staging);
-
-    // The themes step aside whole; they come back unless the new library gets in.
-    CString themeTag;
-    themeTag.LoadString(kThemeTagId);
-    std::vector<std::pair<CString, CString>> asides;
-    const auto putThemesBack = [&asides]() {
-        for (const auto& aside : asides) {
-            DeleteFolderTree(aside.first);
-            FileSystem::MoveEntry(aside.second, aside.first);
-        }
-    };
-    for (const char* theme : {"\\Klass ", "\\Highlight"}) {
-        const CString folder = templatesFolder + theme + themeTag;
-        if (!CFileUtils::FolderExists(folder))
-            continue;
-        const CString aside = FileSystem::UniqueSiblingName(folder, ".~old");
-        if (!FileSystem::MoveEntry(folder, aside)) {
-            putThemesBack();
-            return failed(folder);
-        }
-        asides.emplace_back(folder, aside);
-    }
-
-    // The folders the library needs first (only the new ones go again on a failure), then every
-    // staged file in one batch.
+    // The library's folders that the templates folder does not have yet: the copy makes them,
+    // and takes back those it made, while they are still empty, when it fails.
     std::vector<CString> folders, files;
-    ListStagedTree(staging, CString(), folders, files);
-    std::vector<CString> madeFolders;
-    const auto undoFolders = [&madeFolders]() {
-        for (auto made = madeFolders.rbegin(); made != madeFolders.rend(); ++made)
-            FileSystem::RemoveFolder(*made);
-    };
-    for (const CString& folder : folders) {
-        const CString target = templatesFolder + "\\" + folder;
-        if (CFileUtils::FolderExists(target))
-            continue;
-        if (!FileSystem::CreateFolder(target)) {
-            undoFolders();
-            putThemesBack();
-            return failed(target);
+    ListLibraryTree(source, CString(), folders, files);
+    std::vector<CString> missing;
+    for (const CString& folder : folders)
+        if (!CFileUtils::FolderExists(templates + "\\" + folder))
+            missing.push_back(templates + "\\" + folder);
+
+    // Every file of the library is written beside the file it replaces and waits for one commit,
+    // which puts all of them in place or none (a crash in between is put right at the next start
+    // by the commit's journal). Only the files the library brings are replaced: a file or folder
+    // of the user's in the templates folder, in a theme or anywhere else, stays as it is, and the
+    // written files are the user's to change (none arrives read-only, as a disc's files do).
+    bool copied = false;
+    {
+        FileSystem::ReplacementBatch batch;
+        if (!copy(source + "\\*.*", templates)) {
+            failure = FileSystem::LastWriteFailure();
+        } else if (!batch.Commit()) {
+            failure = batch.Failure();
+        } else {
+            copied = true;
+            // Each file keeps the time it has on the disc: a picture's style file is found by
+            // their equal times.
+            std::set<CString> placed;
+            for (const CString& target : batch.Targets())
+                placed.insert(Lowered(target));
+            for (const CString& file : files) {
+                CTime time;
+                const CString target = templates + "\\" + file;
+                if (placed.count(Lowered(target)) && CFileUtils::GetModifiedTime(source + "\\" + file, time))
+                    CFileUtils::SetModifiedTime(batch.NewFile(target), time);
+            }
         }
-        madeFolders.push_back(target);
     }
-    FileSystem::ReplacementBatch batch;
-    for (const CString& file : files)
-        batch.AddComplete(staging + "\\" + file, templatesFolder + "\\" + file);
-    if (!batch.Commit()) {
-        failure = batch.Failure();
-        undoFolders();
-        putThemesBack();
-        return false;
-    }
-    // The old themes are the library's own, replaced now: a read-only file among them would
-    // otherwise keep the set-aside folder in the user's templates folder for good.
-    for (const auto& aside : asides) {
-        CCopyTemplatesDlg::ClearReadOnlyTree(aside.second);
-        DeleteFolderTree(aside.second);
-    }
-    return true;
+    if (!copied)
+        for (auto made = missing.rbegin(); made != missing.rend(); ++made)
+            FileSystem::RemoveFolder(*made);
+    return copied;
 }

@@ -36,10 +36,6 @@ public:
     // Clears the read-only attribute of everything in a folder tree (links are not walked);
     // answers 1.
     static int ClearReadOnlyTree(const CString& folder);
-    // After a copy of the library that a crash cut short (its files' journal repaired first):
-    // its staging folder goes, and a theme folder it had set aside comes back where the library
-    // has none, else goes. A running program's folders are left.
-    static void RecoverInterruptedCopy(const CString& templatesFolder);
     // The shell copy's list of one path: the path, its NUL and the list's closing NUL.
     static std::string MakeShellPathList(const CString& path);
 
@@ -60,21 +56,23 @@ private:
 };
 
 // A copy of the files matched by a pattern ("folder\*.*") into a folder, sub-folders and all;
-// false when it failed or was cancelled.
+// false when it failed or was cancelled. The copy of the library calls it with a commit open:
+// every file must be written through the file layer's replacing writer, so that it waits for the
+// commit beside the file it replaces.
 using TemplateFolderCopier = std::function<bool(const CString& from, const CString& to)>;
 // The program's copier: every folder made and every file written through the file layer (never
-// into what a link at the target leads to), each file keeping its time; false at the first
-// file or folder that fails.
+// into what a link at the target leads to); false at the first file or folder that fails.
 bool CopyTemplateTree(const CString& pattern, const CString& to);
 
 // Copies the template library (the medium's templates folder) into the templates folder, all or
-// nothing. The library arrives in a staging folder beside the templates first, so a disc taken
-// out, a full disk or a cancelled copy touches nothing of the user's; only the staged files lose
-// the read-only flag they arrive with. The library's two themes are replaced whole: the old ones
-// step aside, and every staged file is put in place in one batch that either puts all of them in
-// or, on any failure (a read-only file of the user's among those to be replaced, a rename
-// refused), puts every old file and theme back. False with the file that failed in failure
-// (empty when the copy into the staging folder failed or was cancelled).
+// nothing: each file of the library is written beside the file it replaces, and one commit puts
+// every one of them in place or, on any failure (a disc taken out, a full disk, a cancelled copy,
+// a read-only file of the user's among those to be replaced, a rename refused), none; a crash in
+// between is put right at the next start by the commit's journal. Only the files the library
+// brings are replaced: every other file and folder in the templates folder, the themes' included,
+// stays as it is. The folders the copy made are taken back on a failure while they are empty.
+// False with the file that failed in failure (empty when the copier failed before any write did
+// or was cancelled).
 bool CopyTemplateLibrary(const CString& library, const CString& templatesFolder, const TemplateFolderCopier& copy,
                          FileSystem::WriteFailureReport& failure);
 

@@ -279,9 +279,9 @@ void TellRepair(const FileSystem::Repair& repair)
 }
 
 // The folders of saves a crash interrupted: those their notes name, and the folders saves go
-// to that the program knows of at the start (its root, for the template library's copy; the
-// templates and projects folders with every project; the export folder; the folders of a save
-// that did not end whole, which may be none of those).
+// to that the program knows of at the start (its root; the templates folder, where the template
+// library's copy keeps its journal, and the projects folder with every project; the export
+// folder; the folders of a save that did not end whole, which may be none of those).
 void RepairInterruptedSaves(const CString& root, const CString& templates, const CString& projects)
 {
     // What an earlier start repaired and could not tell comes first.
@@ -323,9 +323,6 @@ void RepairInterruptedSaves(const CString& root, const CString& templates, const
             FileSystem::RecoverFolder(folder);
     for (const CString& folder : linked)
         FileSystem::NameJournalsLeftIn(folder);
-    // A copy of the library cut short: its files are whole again, now its folders.
-    if (!templates.IsEmpty())
-        CCopyTemplatesDlg::RecoverInterruptedCopy(templates);
 }
 
 void TellRepairsMadeAtTheStart()

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -772,7 +773,7 @@ TEST(CopyTemplates, FromTheDiscIntoTheTemplatesFolder)
     EXPECT_EQ(Read(templates + "\\a.kiq"), "a");
     EXPECT_EQ(Read(templates + "\\Sub\\b.kiq"), "b");
     EXPECT_EQ(Read(templates + "\\Klass (Theme)\\new.kiq"), "new");
-    EXPECT_FALSE(Exists(templates + "\\Klass (Theme)\\old.kiq"));  // the theme is replaced whole
+    EXPECT_EQ(Read(templates + "\\Klass (Theme)\\old.kiq"), "old");  // not the library's: it stays
     for (const std::string& path : {templates + "\\a.kiq", templates + "\\Sub", templates + "\\Sub\\b.kiq"})
         EXPECT_FALSE(IsReadOnly(path)) << path;
 
@@ -836,45 +837,134 @@ TEST(CopyTemplates, ClearingReadOnlyFlagsWalksNoLink)
     EXPECT_TRUE(IsReadOnly(root + "\\outside\\kept.kiq"));
 }
 
-// A copy of the library cut short by a crash left its staging folder beside the templates and
-// its set-aside themes in them: the next start takes the staging folder away, brings a theme
-// back where the library has none, and removes one the new library replaced. Folders of other
-// names stay.
-TEST(CopyTemplates, TheFoldersOfACopyCutShortAreRecovered)
+namespace {
+// The commit step a library copy stops at as a crash would (0: none), and the last step a whole
+// commit took.
+int g_copyStop = 0;
+int g_copySteps = 0;
+bool StopCopyAt(int step)
 {
-    const std::string parent = TempFolder("cutshort");
+    g_copySteps = std::max(g_copySteps, step);
+    return g_copyStop > 0 && step == g_copyStop;
+}
+}  // namespace
+
+// A library copy cut short at any step of its commit, and the next start's repair: the library's
+// files are all old or all new, and nothing of the user's changed, in the templates folder, a
+// theme, a project or beside the templates, whatever it is named (the working names of a copy,
+// with this process's id and another's, included). The start has nothing of the copy's own to
+// clear: what a copy leaves is the file layer's, put right by its journal.
+TEST(CopyTemplates, ACopyCutShortAtAnyStepLeavesTheLibraryWholeAndTheUsersFilesAlone)
+{
+    const std::string disc = TempFolder("cutdisc");
+    const std::string library = disc + "\\TWTemplates";
+    for (const std::string& folder : {library, library + "\\Sub", library + "\\Klass (Theme)", library + "\\Fresh"})
+        ::CreateDirectoryA(folder.c_str(), nullptr);
+    const std::map<std::string, std::string> brought = {
+        {"a.kiq", "new a"}, {"Sub\\b.kiq", "new b"}, {"Klass (Theme)\\old.kiq", "new theme"},
+        {"Klass (Theme)\\new.kiq", "new theme file"}, {"Fresh\\f.kiq", "new f"}};
+    for (const auto& file : brought)
+        Write(library + "\\" + file.first, file.second);
+    MakeReadOnly(library + "\\a.kiq");  // as files arrive from a disc
+
+    char thisRun[32];
+    std::snprintf(thisRun, sizeof thisRun, "%lx", ::GetCurrentProcessId());
+    const std::vector<std::string> forms = {".~copy7ffffff0-1", ".~copy" + std::string(thisRun) + "-1",
+                                            ".~old7ffffff0-3", ".~old" + std::string(thisRun) + "-4",
+                                            ".~tmp7ffffff0-2", ".~probe7ffffff0-1"};
+    const std::string parent = TempFolder("cutparent");
     const std::string templates = parent + "\\TWTemplates";
-    const std::string dead = "fffffff0-";
-    for (const std::string& folder :
-         {templates, parent + "\\TWTemplates.~copy" + dead + "1", parent + "\\Other.~copy" + dead + "2",
-          templates + "\\Klass (Theme).~old" + dead + "3", templates + "\\Highlight (Theme)",
-          templates + "\\Highlight (Theme).~old" + dead + "4"})
-        ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr)) << folder;
-    Write(parent + "\\TWTemplates.~copy" + dead + "1\\a.kiq", "staged");
-    MakeReadOnly(parent + "\\TWTemplates.~copy" + dead + "1\\a.kiq");
-    Write(templates + "\\Klass (Theme).~old" + dead + "3\\old.kiq", "old klass");
-    Write(templates + "\\Highlight (Theme)\\new.kiq", "new highlight");
-    Write(templates + "\\Highlight (Theme).~old" + dead + "4\\old.kiq", "old highlight");
-    MakeReadOnly(templates + "\\Klass (Theme).~old" + dead + "3\\old.kiq");
-
-    CCopyTemplatesDlg::RecoverInterruptedCopy(templates.c_str());
-
-    const std::map<std::string, std::string> expected = {
-        {"Other.~copy" + dead + "2\\", ""},
-        {"TWTemplates\\", ""},
-        {"TWTemplates\\Highlight (Theme)\\", ""},
-        {"TWTemplates\\Highlight (Theme)\\new.kiq", "new highlight"},
-        {"TWTemplates\\Klass (Theme)\\", ""},
-        {"TWTemplates\\Klass (Theme)\\old.kiq", "old klass (read-only)"},
+    const std::string notes = TempFolder("cutnotes");
+    const auto makeTemplates = [&]() {
+        TempFolder("cutparent");
+        for (const std::string& folder : {templates, templates + "\\Sub", templates + "\\Klass (Theme)",
+                                          templates + "\\Highlight (Theme)", templates + "\\Shop (Project)"})
+            ::CreateDirectoryA(folder.c_str(), nullptr);
+        Write(templates + "\\a.kiq", "old a");
+        Write(templates + "\\Sub\\b.kiq", "old b");
+        Write(templates + "\\Klass (Theme)\\old.kiq", "old theme");
+        Write(templates + "\\Klass (Theme)\\notes.txt", "mine in a theme");
+        Write(templates + "\\Highlight (Theme)\\h.kiq", "old highlight");
+        Write(templates + "\\Shop (Project)\\page.qtw", "mine");
+        Write(templates + "\\mine.kiq", "mine");
+        MakeReadOnly(templates + "\\mine.kiq");
+        // Folders and files of the user's named like a copy's working names: beside the
+        // templates folder, in it (a theme's name before them too), in a theme and in a project.
+        for (const std::string& form : forms) {
+            for (const std::string& folder :
+                 {parent + "\\TWTemplates" + form, templates + "\\Klass (Theme)" + form,
+                  templates + "\\Highlight (Theme)" + form, templates + "\\Sub" + form}) {
+                ::CreateDirectoryA(folder.c_str(), nullptr);
+                Write(folder + "\\inside.kiq", "mine " + form);
+            }
+            for (const std::string& folder :
+                 {templates, templates + "\\Klass (Theme)", templates + "\\Shop (Project)"}) {
+                Write(folder + "\\a.kiq" + form, "mine " + form);
+                Write(folder + "\\empty" + form, "");
+            }
+        }
     };
-    EXPECT_EQ(Snapshot(parent), expected);
+
+    const auto copy = [&]() {
+        FileSystem::SetCommitNotesFolder(notes.c_str());
+        FileSystem::SetCommitStopForTesting(StopCopyAt);
+        FileSystem::WriteFailureReport failure;
+        const bool copied = CopyTemplateLibrary(library.c_str(), templates.c_str(), CopyTemplateTree, failure);
+        FileSystem::SetCommitStopForTesting(nullptr);
+        // The next start: the layer's own repair, by its notes and in the templates folder.
+        FileSystem::RecoverNotedFolders();
+        FileSystem::RecoverFolder(templates.c_str());
+        FileSystem::SetCommitNotesFolder(CString());
+        return copied;
+    };
+
+    // A whole copy, to count its commit's steps and see what it makes.
+    makeTemplates();
+    const std::map<std::string, std::string> before = Snapshot(parent);
+    g_copyStop = 0;
+    g_copySteps = 0;
+    ASSERT_TRUE(copy());
+    const int steps = g_copySteps;
+    ASSERT_GT(steps, 3);
+    std::map<std::string, std::string> whole = before;
+    for (const auto& file : brought)
+        whole["TWTemplates\\" + file.first] = file.second;
+    whole["TWTemplates\\Fresh\\"] = "";
+    EXPECT_EQ(Snapshot(parent), whole);
+
+    for (int stop = 1; stop <= steps; ++stop) {
+        makeTemplates();
+        g_copyStop = stop;
+        copy();
+        g_copyStop = 0;
+        std::map<std::string, std::string> after = Snapshot(parent);
+        // A folder the copy made may stay, empty, where the copy was undone.
+        if (after.count("TWTemplates\\Fresh\\") && !after.count("TWTemplates\\Fresh\\f.kiq"))
+            after.erase("TWTemplates\\Fresh\\");
+        EXPECT_TRUE(after == before || after == whole) << "stopped after step " << stop;
+        for (const auto& entry : before) {
+            if (brought.count(entry.first.substr(std::string("TWTemplates\\").size())))
+                continue;
+            const auto found = after.find(entry.first);
+            if (found == after.end())
+                ADD_FAILURE() << entry.first << " is gone, stopped after step " << stop;
+            else
+                EXPECT_EQ(found->second, entry.second) << entry.first << ", stopped after step " << stop;
+        }
+        for (const auto& entry : after)
+            EXPECT_TRUE(before.count(entry.first) || whole.count(entry.first))
+                << entry.first << " left over, stopped after step " << stop;
+    }
+    for (const std::string& path : {library + "\\a.kiq", templates + "\\mine.kiq"})
+        ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 // The copy from the disc is all or nothing for the user's templates folder: whatever fails on
 // the way (the disc, the disk, the user's cancel, a rename, a read-only file of the user's
 // among those to be replaced), the folder is afterwards as it was in every file, flag and
 // theme, nothing of the copy is left beside it, and the caller hears which file failed where
-// one did. Only without a fault does the new library replace the old files and themes.
+// one did. Only without a fault does the new library replace the old files it brings; every
+// other file, a theme's included, stays.
 TEST(CopyTemplates, TheTemplatesFolderIsWholeOldOrWholeNew)
 {
     const std::string disc = TempFolder("alldisc");
@@ -929,7 +1019,7 @@ TEST(CopyTemplates, TheTemplatesFolderIsWholeOldOrWholeNew)
         if (c.fault == kPartCopied) {
             copier = [](const CString& from, const CString& to) {
                 CString folder = from.Left(from.ReverseFind('\\'));
-                ::CopyFileA(folder + "\\a.kiq", to + "\\a.kiq", FALSE);
+                FileSystem::CopyWholeFile(folder + "\\a.kiq", to + "\\a.kiq");
                 return false;
             };
         } else if (c.fault == kCancelled) {
@@ -958,8 +1048,8 @@ TEST(CopyTemplates, TheTemplatesFolderIsWholeOldOrWholeNew)
             }
             continue;
         }
+        // Only the files the library brings are replaced: the theme's other file stays.
         std::map<std::string, std::string> expected = before;
-        expected.erase("Klass (Theme)\\old.kiq");  // the theme is replaced whole
         expected["a.kiq"] = "new a";               // writable, though it came read-only
         expected["Sub\\b.kiq"] = "new b";
         expected["Sub\\c.kiq"] = "new c";

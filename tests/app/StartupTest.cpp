@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -474,6 +475,128 @@ TEST(Startup, AGenerationCutOffIsFinishedAtTheNextStart)
     EXPECT_EQ(generate, 0u);
     ::PostMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(second.WaitForExit(), 0u);
+}
+
+namespace {
+// Every entry below a folder by its path below it ("sub\\name", a folder with a backslash after
+// its name), with each file's bytes.
+std::map<std::string, std::string> Tree(const std::string& top, const std::string& below = "")
+{
+    std::map<std::string, std::string> entries;
+    WIN32_FIND_DATAA found;
+    HANDLE search = ::FindFirstFileA((top + (below.empty() ? "" : "\\" + below) + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return entries;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        const std::string entry = below.empty() ? name : below + "\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            entries[entry + "\\"] = "";
+            for (const auto& inner : Tree(top, entry))
+                entries.insert(inner);
+        } else {
+            HANDLE file = ::CreateFileA((top + "\\" + entry).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+            std::string bytes;
+            char buffer[4096];
+            DWORD got = 0;
+            while (file != INVALID_HANDLE_VALUE && ::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got)
+                bytes.append(buffer, got);
+            if (file != INVALID_HANDLE_VALUE)
+                ::CloseHandle(file);
+            entries[entry] = bytes;
+        }
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+    return entries;
+}
+}  // namespace
+
+// A start that makes the library and checks its type files, as after a look in the projects
+// gallery: the library's folders get their files, and nothing of the user's changes, in a project
+// (a template newer than the user's style file, a list with an entry of a file that is gone) or
+// anywhere below the root under a name like a working file of a save or of a library copy (of
+// another program's id).
+TEST(Startup, AStartThatMakesAndChecksTheLibraryLeavesTheUsersFilesAlone)
+{
+    if (!Exists(Dist() + "\\dlls\\stylekit.dll"))
+        GTEST_SKIP() << "the outside components are not built";
+    const std::string root = MakeRoot("userfiles", true, true);
+    const std::string templates = root + "\\TWTemplates";
+    const std::string project = templates + "\\Shop (Project)";
+    for (const std::string& folder : {project, templates + "\\Klass (Theme)"})
+        ::CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string kiq = Dist() + "\\SysResources\\Graphics\\Default.kiq";
+    ::CopyFileA(kiq.c_str(), (templates + "\\Buttons\\b.kiq").c_str(), FALSE);
+    ::DeleteFileA((templates + "\\Buttons\\b.qtw").c_str());  // made by an earlier run in this root
+    ::DeleteFileA((templates + "\\Buttons\\b.qgt").c_str());
+    WriteFile(project + "\\home.qtw", "Barwright\r\nmine\r\n");
+    WriteFile(project + "\\home.qgt", "my thumbnail");
+    ::CopyFileA(kiq.c_str(), (project + "\\home.kiq").c_str(), FALSE);
+    // The style file and its thumbnail older than the template beside them.
+    FILETIME old;
+    SYSTEMTIME at = {2020, 1, 0, 2, 0, 0, 0, 0};
+    ::SystemTimeToFileTime(&at, &old);
+    for (const char* name : {"\\home.qtw", "\\home.qgt"}) {
+        HANDLE file = ::CreateFileA((project + name).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ::SetFileTime(file, nullptr, nullptr, &old);
+        ::CloseHandle(file);
+    }
+    WriteFile(project + "\\QTWTypes.twt", "2$home.qtw\r\n2$gone.qtw\r\n");
+    WriteFile(project + "\\qtwtypesOLD.twt", "2$home.qtw\r\n");
+    // Named like the working files and folders of a save and of a library copy.
+    for (const std::string& form : {std::string(".~copy7ffffff0-1"), std::string(".~old7ffffff0-3"),
+                                    std::string(".~tmp7ffffff0-4"), std::string(".~probe7ffffff0-1")}) {
+        for (const std::string& folder : {root + "\\TWTemplates" + form, templates + "\\Klass (Theme)" + form,
+                                          templates + "\\Highlight (Theme)" + form, project + "\\kept" + form}) {
+            ::CreateDirectoryA(folder.c_str(), nullptr);
+            WriteFile(folder + "\\inside.txt", ("mine " + form).c_str());
+        }
+        for (const std::string& folder : {templates, templates + "\\Buttons", templates + "\\Klass (Theme)", project})
+            WriteFile(folder + "\\page.html" + form, ("mine " + form).c_str());
+    }
+    const auto users = [&]() {
+        std::map<std::string, std::string> kept;
+        for (const auto& entry : Tree(root))
+            if (entry.first.find(".~") != std::string::npos || entry.first.find("Shop (Project)") != std::string::npos)
+                kept.insert(entry);
+        return kept;
+    };
+    const std::map<std::string, std::string> before = users();
+    ASSERT_GT(before.size(), 30u);
+    SetDword(kStartup, "Generate", 1);
+    SetDword(kStartup, "CheckTWTFiles", 1);
+
+    Program program(root);
+    // No box: nothing of the user's is the start's to tell of.
+    HWND window = program.WaitForWindow([](HWND hWnd) {
+        char title[128];
+        ::GetWindowTextA(hWnd, title, sizeof title);
+        return ::GetDlgItem(hWnd, 10002) != nullptr ||
+               (std::string(title) == "Quor Bar Wright" && (::GetWindowLongA(hWnd, GWL_STYLE) & WS_THICKFRAME) != 0);
+    });
+    ASSERT_TRUE(window);
+    ASSERT_FALSE(::GetDlgItem(window, 10002)) << Text(window, 10002);
+    ::PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.WaitForExit(), 0u);
+    DWORD asked = 1;
+    EXPECT_TRUE(ReadDword(kStartup, "CheckTWTFiles", asked));
+    EXPECT_EQ(asked, 0u);
+    EXPECT_TRUE(Exists(templates + "\\Buttons\\b.qtw"));
+    const std::map<std::string, std::string> after = users();
+    EXPECT_EQ(after, before);
+    for (const auto& entry : before) {
+        const auto found = after.find(entry.first);
+        if (found == after.end())
+            ADD_FAILURE() << entry.first << " is gone";
+        else if (found->second != entry.second)
+            ADD_FAILURE() << entry.first << " changed";
+    }
+    for (const auto& entry : after)
+        if (!before.count(entry.first))
+            ADD_FAILURE() << entry.first << " is new";
 }
 
 // The document renderer registered with a good version but unable to make its objects: the

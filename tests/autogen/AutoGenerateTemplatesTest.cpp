@@ -497,12 +497,14 @@ TEST_F(AutoGenerateTemplatesTest, AnInterruptedRunIsFinishedByTheNext) {
         ::DeleteFileA((templates + "NavBars\\tabs_hnavbar_over.qgt").c_str());
         ::DeleteFileA((templates + "NavBars\\rail_vnavbar_top.qgt").c_str());
       }
-      // A write cut off leaves its temporary; the next run clears it (one of a running program
-      // stays).
+      // A file named like a write's temporary is not the run's to judge: it stays as it is (the
+      // file layer clears its own working files).
       WriteFile(templates + "NavBars\\tabs_hnavbar_on.qgt.~tmp7ffffff0-3", "GIF89a");
       CAutoGenerateTemplates::StopAfterStepsForTesting(-1);
       EXPECT_TRUE(run()) << stop;
-      const std::map<std::string, std::string> finished = Library();
+      std::map<std::string, std::string> finished = Library();
+      EXPECT_EQ("GIF89a", finished["NavBars\\tabs_hnavbar_on.qgt.~tmp7ffffff0-3"]) << stop;
+      finished.erase("NavBars\\tabs_hnavbar_on.qgt.~tmp7ffffff0-3");
       EXPECT_EQ(whole.size(), finished.size()) << "stopped after change " << stop << (statesGone ? ", states gone" : "");
       for (const auto& file : whole) {
         const auto found = finished.find(file.first);
@@ -656,4 +658,83 @@ TEST_F(AutoGenerateTemplatesTest, ALibraryFolderSwappedForALinkMidRunIsNeverGone
     ASSERT_TRUE(hostlinks::RemoveLinksBelow(root.c_str())) << hostlinks::LastAnswer();
   }
   EXPECT_GT(made, count / 2);
+}
+
+// The generation and the type-file check are the library's: a project folder among the library's
+// folders is the user's, and so is any file of the library's folders that the run did not write,
+// whatever its name. With a newer template beside a project's style file, a project list with an
+// entry of a file that is gone, and files and folders named like every working file of a save
+// (this process's and another's), every one of them is as it was after a run and a check.
+TEST_F(AutoGenerateTemplatesTest, NothingOfTheUsersChangesInProjectsOrUnderWorkingNames) {
+  engine.slots.clear();
+  char thisRun[32];
+  std::snprintf(thisRun, sizeof thisRun, "%lx", ::GetCurrentProcessId());
+  const std::vector<std::string> forms = {".~tmp" + std::string(thisRun) + "-1", ".~tmp7ffffff0-4",
+                                          ".~old7ffffff0-1", ".~old" + std::string(thisRun) + "-2",
+                                          ".~probe7ffffff0-1", ".~copy7ffffff0-2"};
+  const std::string buttons = Folder("Buttons", {{0xF3801u, "Shiny_button"}});
+  const std::string theme = Folder("Klass (Theme)", {{0xF3801u, "Round_button"}});
+  const std::string project = templates + "Shop (Project)\\";
+  ::CreateDirectoryA(project.c_str(), nullptr);
+  // The user's own style file, its thumbnail and a template kept beside them, newer than both.
+  WriteFile(project + "home.qtw", "Barwright\r\nmine\r\n");
+  WriteFile(project + "home.qgt", "my thumbnail");
+  WriteFile(project + "home.kiq", "<template/>");
+  const auto setTime = [](const std::string& path, WORD year) {
+    SYSTEMTIME at = {};
+    at.wYear = year;
+    at.wMonth = 1;
+    at.wDay = 2;
+    FILETIME time;
+    ::SystemTimeToFileTime(&at, &time);
+    HANDLE file = ::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file) << path;
+    ::SetFileTime(file, nullptr, nullptr, &time);
+    ::CloseHandle(file);
+  };
+  setTime(project + "home.qtw", 2020);
+  setTime(project + "home.qgt", 2020);
+  // A list whose second entry's file is gone, without sizes, and the user's older list.
+  WriteFile(project + "QTWTypes.twt", "2$home.qtw\r\n2$gone.qtw\r\n");
+  WriteFile(project + "qtwtypesOLD.twt", "2$home.qtw\r\n");
+  // Files and folders of the user's named like every working file, in the project, the library's
+  // folders and the templates folder itself.
+  for (const std::string& folder : {project, buttons, theme, templates}) {
+    for (const std::string& form : forms) {
+      WriteFile(folder + "page.html" + form, "mine " + form);
+      WriteFile(folder + "empty" + form, "");
+      ::CreateDirectoryA((folder + "kept" + form).c_str(), nullptr);
+      WriteFile(folder + "kept" + form + "\\inside.txt", "mine");
+    }
+  }
+  for (const std::string& folder : {buttons, theme, templates}) setTime(folder + "page.html.~tmp7ffffff0-4", 2019);
+  const std::map<std::string, std::string> projectBefore = FolderSnapshot(project.c_str());
+  const auto named = [&](const std::string& folder) {
+    std::map<std::string, std::string> kept;
+    for (const auto& entry : FolderSnapshot(folder.c_str()))
+      if (entry.first.find(".~") != std::string::npos) kept.insert(entry);
+    return kept;
+  };
+  const std::map<std::string, std::string> buttonsBefore = named(buttons), themeBefore = named(theme);
+  std::map<std::string, std::string> templatesBefore;
+  for (const auto& entry : named(templates))
+    if (entry.first.find("Shop (Project)") == std::string::npos) templatesBefore.insert(entry);
+  ASSERT_FALSE(buttonsBefore.empty());
+
+  EXPECT_TRUE(Generate());
+  CAutoGenerateTemplates checker;
+  EXPECT_TRUE(checker.CheckTypeFiles());
+
+  // The library was made (the run did reach its folders) ...
+  EXPECT_TRUE(Exists(buttons + "shiny_button.qgt"));
+  EXPECT_TRUE(Exists(theme + "round_button.qgt"));
+  // ... and nothing of the user's changed.
+  EXPECT_EQ(projectBefore, FolderSnapshot(project.c_str()));
+  EXPECT_EQ(buttonsBefore, named(buttons));
+  EXPECT_EQ(themeBefore, named(theme));
+  std::map<std::string, std::string> templatesAfter;
+  for (const auto& entry : named(templates))
+    if (entry.first.find("Shop (Project)") == std::string::npos) templatesAfter.insert(entry);
+  EXPECT_EQ(templatesBefore, templatesAfter);
 }

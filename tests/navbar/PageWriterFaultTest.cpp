@@ -70,10 +70,11 @@ TEST_F(PageWriterFaults, TheOldFileStaysWhole) {
        [&] { return WriteNavBarScript(bar, services.Path("site\\nav.js"), "nav", false, services.Path("site\\")); }},
       {"style file", "site\\mine.qtw", "Trimwork\r\nold\r\n",
        [&] { return services.graphic.SaveStyleFile(services.Path("site\\mine.qtw"), true); }},
-      {"editor result", "site\\result.txt", "old result",
+      {"editor result", "site\\result.txt", "SnippetID=\"\\old.qtw\"\nPreviewHTML=\"old\"\nLiveHTML=\"old\"\n",
        [&] {
          EditorResultRequest request;
          request.hostedByEditor = true;
+         request.temporaryFolder = services.Path("site\\");
          request.resultPath = services.Path("site\\result.txt");
          request.imagePath = services.Path("site\\nav.gif");
          return WriteEditorResult(request) != EditorResultOutcome::kFailed;

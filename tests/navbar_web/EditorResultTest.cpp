@@ -3,6 +3,10 @@
 
 #include <fstream>
 #include <sstream>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "document/DocumentFiles.h"
 #include "navbar/EditorResult.h"
@@ -54,13 +58,18 @@ class EditorResultFile : public ::testing::Test {
     r.resultPath = services.Path("result.txt");
     r.imagePath = "C:\\Sites\\nav.gif";
     r.stylePath = "C:\\a\\b.qtw";
+    r.temporaryFolder = services.folder;  // where the editor's module made the file
     return r;
+  }
+  // A result an earlier write of the same save left (the image-editing save writes twice).
+  static std::string EarlierResult() {
+    return "SnippetID=\"\\x.qtw\"\nPreviewHTML=\"<img src=\"x.gif\">\"\nLiveHTML=\"<img src=\"x.gif\">\"\n";
   }
   CFakeNavBarServices services;
 };
 
 TEST_F(EditorResultFile, ThreeLinesReplaceWhatWasThere) {
-  services.WriteFile("result.txt", std::string(400, 'x'));
+  services.WriteFile("result.txt", EarlierResult() + std::string(400, ' ') + "\"\n");
   EditorResultRequest request = Request();
   request.editorKind = 1;
   request.tickCount = 0xBEEF;
@@ -99,12 +108,65 @@ TEST_F(EditorResultFile, NothingWithoutEverythingItNeeds) {
 
 // A write that fails half-way (a full disk) says so and leaves the editor's file as it was.
 TEST_F(EditorResultFile, FailedWriteIsReportedAndKeepsTheFile) {
-  services.WriteFile("result.txt", "earlier result");
+  services.WriteFile("result.txt", EarlierResult());
   FileSystem::SetWriteLimitForTesting(16);
   const EditorResultOutcome outcome = WriteEditorResult(Request());
   FileSystem::SetWriteLimitForTesting(-1);
   EXPECT_EQ(EditorResultOutcome::kFailed, outcome);
-  EXPECT_EQ("earlier result", Read());
+  EXPECT_EQ(EarlierResult(), Read());
+}
+
+// A command line may name any file as the result: only the file the editor's module made for it
+// (right in the temporary folder, empty as made or holding an earlier result) is written, and
+// every other file stays byte for byte as it was.
+TEST_F(EditorResultFile, OnlyTheModulesResultFileIsWritten) {
+  services.MakeFolder("deeper");
+  services.MakeFolder("folder.txt");
+  const struct {
+    const char* name;
+    const char* file;      // below the fixture's folder, which stands for the temporary folder
+    std::string bytes;     // what the file holds before the write
+    bool temporaryElsewhere;  // the temporary folder is another one
+    EditorResultOutcome expected;
+  } cases[] = {
+      {"empty, as the module makes it", "result.txt", "", false, EditorResultOutcome::kWritten},
+      {"an earlier result of the save", "result.txt", EarlierResult(), false, EditorResultOutcome::kWritten},
+      {"a user's page", "index.html", "<html>mine</html>\n", false, EditorResultOutcome::kNotAResultFile},
+      {"a page that begins like a result", "page.txt", "SnippetID=\"x\" and more", false,
+       EditorResultOutcome::kNotAResultFile},
+      {"a file below the temporary folder", "deeper\\result.txt", "", false, EditorResultOutcome::kNotAResultFile},
+      {"a file of another folder", "result.txt", "", true, EditorResultOutcome::kNotAResultFile},
+      {"a folder", "folder.txt", "", false, EditorResultOutcome::kNotAsked},
+  };
+  for (const auto& c : cases) {
+    if (std::string(c.file) != "folder.txt") services.WriteFile(c.file, c.bytes);
+    EditorResultRequest request = Request();
+    request.resultPath = services.Path(c.file);
+    if (c.temporaryElsewhere) request.temporaryFolder = services.tempFolder;
+    EXPECT_EQ(c.expected, WriteEditorResult(request)) << c.name;
+    if (std::string(c.file) == "folder.txt") continue;
+    std::ifstream in(std::string(DocumentFiles::NativePath(services.Path(c.file))), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (c.expected == EditorResultOutcome::kWritten)
+      EXPECT_EQ(0u, text.str().find("SnippetID=\"a\\b.qtw\"\n")) << c.name;
+    else
+      EXPECT_EQ(c.bytes, text.str()) << c.name;
+  }
+#ifndef _WIN32
+  // A link in the temporary folder to a file elsewhere, empty as a new result file is: neither the
+  // link nor what it leads to is the module's.
+  services.MakeFolder("elsewhere");
+  services.WriteFile("elsewhere\\mine.txt", "");
+  const std::string link = std::string(DocumentFiles::NativePath(services.Path("linked.txt")));
+  ASSERT_EQ(0, ::symlink(std::string(DocumentFiles::NativePath(services.Path("elsewhere\\mine.txt"))).c_str(), link.c_str()));
+  EditorResultRequest request = Request();
+  request.resultPath = services.Path("linked.txt");
+  EXPECT_EQ(EditorResultOutcome::kNotAResultFile, WriteEditorResult(request));
+  struct stat status;
+  EXPECT_TRUE(::lstat(link.c_str(), &status) == 0 && S_ISLNK(status.st_mode));
+  EXPECT_TRUE(services.Exists("elsewhere\\mine.txt"));
+#endif
 }
 
 }  // namespace

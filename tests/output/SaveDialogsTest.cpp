@@ -683,6 +683,30 @@ class EditorPanel : public SingleGraphicPanel {
   CWnd* m_main;
 };
 
+// The system's temporary folder is another one while it lives (the variables it is read from).
+class TemporaryFolderIs {
+ public:
+  explicit TemporaryFolderIs(const CString& folder) {
+    for (int i = 0; i < 2; ++i) {
+      char value[MAX_PATH] = "";
+      const DWORD length = ::GetEnvironmentVariableA(kNames[i], value, sizeof value);
+      m_had[i] = length > 0 && length < sizeof value;
+      m_values[i] = value;
+      ::SetEnvironmentVariableA(kNames[i], folder);
+    }
+  }
+  ~TemporaryFolderIs() {
+    for (int i = 0; i < 2; ++i) ::SetEnvironmentVariableA(kNames[i], m_had[i] ? m_values[i].c_str() : nullptr);
+  }
+  TemporaryFolderIs(const TemporaryFolderIs&) = delete;
+  TemporaryFolderIs& operator=(const TemporaryFolderIs&) = delete;
+
+ private:
+  static constexpr const char* kNames[2] = {"TMP", "TEMP"};
+  bool m_had[2] = {false, false};
+  std::string m_values[2];
+};
+
 bool CloseWasPosted(HWND window) {
   MSG message;
   return ::PeekMessageA(&message, window, WM_CLOSE, WM_CLOSE, PM_REMOVE) != FALSE;
@@ -737,6 +761,8 @@ TEST(SaveAsDialog, EditorStyleEditingSavesAtOnceAndClosesOnlyAfterASave) {
   fixture.MakeFolder("Site");
   fixture.MakeFolder("Styles");
   fixture.WriteFile("result.txt", "");
+  // The editor's module makes its result file in the temporary folder: here, the fixture's.
+  const TemporaryFolderIs temporary(fixture.folder);
   fixture.graphic.SetExportType(0);
   editor.line.present = editor.line.hostedByEditor = editor.line.styleFile = true;
   editor.line.editorWindow = parentWindow.GetSafeHwnd();
