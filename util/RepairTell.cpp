@@ -261,23 +261,24 @@ bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
 // (The journal's folder is not the one it was written in.) The journal stays, named, with the
 // journals of its commit that a copy's would meet, and what the user can do.
 Outcome JournalRepair::PutBackOnly(Repair& repair) {
-    repair.files = PutBack(m_read.front().journal.entries, false);
+    repair.files = PutBack(m_read.front().journal, false);
     repair.left.push_back(m_path);
     repair.why |= kLeftElsewhere;
     NameOtherPartsLeft(m_read.front().journal, m_path, repair.left);
     return Keep(Outcome::kLeft);
 }
 
-// (A journal this installation cannot vouch for.) The user hears which files are not whole,
-// and where their bytes are (what was put back is told among what is left: the folder need not
-// be whole).
+// (A journal this installation cannot vouch for.) Its folder goes wholly back to how it was
+// before the commit where its files prove it can, never once it may have passed its mark; the
+// user hears which version each file holds and where the other one is.
 Outcome JournalRepair::PutBackUnverified(Repair& repair) {
     const Journal& said = m_read.front().unverified;
     repair.commit = said.nonce.empty() ? std::string() : "unverified " + said.nonce;
     if (!said.entries.empty() && !ToldLeft(m_path)) {
         CString back;
-        for (const CString& each : PutBack(said.entries, true))
-            back += (back.IsEmpty() ? CString() : CString(", ")) + NameOf(each);
+        if (!CommitPassedItsMark(m_path, said))
+            for (const CString& each : PutBack(said, true))
+                back += (back.IsEmpty() ? CString() : CString(", ")) + NameOf(each);
         if (!back.IsEmpty())
             repair.state.push_back("Put back under its own name in " + m_folder + ": " + back);
         const std::vector<CString> state = StateOfFiles({{m_folder, said.entries}});

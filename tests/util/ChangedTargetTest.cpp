@@ -263,10 +263,9 @@ TEST(ChangedTarget, AFileNoOtherProgramChangedIsReplaced) {
 
 // Another program writes a new file at the name the page just stepped aside from: the commit
 // stops (their file stays at the name) and its undo cannot put the page back. The failure names
-// where the page's earlier bytes are, so the save's message tells it; and the next start, which
-// finds the commit's journals, says nothing more of it (nothing untrue: the save was not cut
-// short, it stopped and said so), and puts the page back once its name is free, without telling
-// it as a save cut short.
+// where the page's earlier bytes are, so the save's message tells it; that is all the save
+// leaves (no journal waits for a repair), and no later start says more of it or moves it: not
+// even once the user has deleted the page on purpose.
 TEST(ChangedTarget, AFileWrittenAtTheNameTheOldFileLeftKeepsItAndTheFailureSaysWhereTheOldOneIs) {
     struct AtFreedName : OtherProgram {
         void Done(FileSystem::SystemCall call, const CString& path, const CString& to) override {
@@ -312,14 +311,24 @@ TEST(ChangedTarget, AFileWrittenAtTheNameTheOldFileLeftKeepsItAndTheFailureSaysW
             std::string still;
             EXPECT_TRUE(FileSystem::ReadWholeFile(failure.notBack[0].second, still)) << row;
             EXPECT_EQ(still, kPage) << row;
-            // Once the user moves their file away, a later start puts the page back.
-            std::remove(Native(other.target).c_str());
-            repairs = FileSystem::RecoverNotedFolders();
-            EXPECT_EQ(site.dir.Read("news.html"), kPage) << row;
-            // (Not told as a save cut short: the save's own message told where the page was.)
-            EXPECT_TRUE(repairs.empty()) << row;
-            EXPECT_TRUE(site.dir.Leftovers().empty()) << row;
+            // Only what the message names is left: the page's earlier version.
+            const std::vector<std::string> left = site.dir.Leftovers();
+            EXPECT_EQ(left.size(), 1u) << row;
+            for (const std::string& name : left)
+                EXPECT_TRUE(Has(name, "news.html.~old")) << row << ": " << name;
             EXPECT_TRUE(site.project.Leftovers().empty()) << row;
+            // The user deletes the page on purpose: no later start brings it back, nor says a word.
+            std::remove(Native(other.target).c_str());
+            for (int start = 0; start < 2; ++start) {
+                repairs = FileSystem::RecoverNotedFolders();
+                for (const CString& folder : {site.dir.Path(), site.project.Path()})
+                    for (const FileSystem::Repair& repair : FileSystem::RecoverFolder(folder))
+                        repairs.push_back(repair);
+                EXPECT_TRUE(repairs.empty()) << row;
+                FileSystem::Status status;
+                EXPECT_FALSE(FileSystem::GetStatus(other.target, status)) << row;
+                EXPECT_TRUE(FileSystem::ReadWholeFile(failure.notBack[0].second, still) && still == kPage) << row;
+            }
             FileSystem::SetCommitNotesFolder(CString());
         }
     }

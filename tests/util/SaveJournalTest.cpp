@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -104,6 +105,20 @@ std::string State(const ScratchFolder& dir, const Save (&files)[N]) {
 }
 
 std::string State(const ScratchFolder& dir) { return State(dir, kSave); }
+
+// The same for a list of files of any length.
+std::string StateOf(const ScratchFolder& dir, const Save* files, std::size_t count) {
+    bool allOld = true, allNew = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool there = CFileUtils::FileExists(dir / files[i].name);
+        const std::string bytes = dir.Read(files[i].name);
+        if (files[i].before ? (!there || bytes != files[i].before) : there)
+            allOld = false;
+        if (files[i].after ? (!there || bytes != files[i].after) : there)
+            allNew = false;
+    }
+    return allOld ? "old" : allNew ? "new" : "mixed";
+}
 
 int CountFiles(const CString& pattern) {
     int count = 0;
@@ -1433,9 +1448,9 @@ TEST(SaveJournal, AJournalRestoredAloneMovesNothingAndSaysNothingUntrue) {
 
 // The installation's key lost after a kill (the profile folder deleted, only the key removed, or
 // another installation's put in its place): the journal is not one this installation can vouch
-// for, yet every file the save set aside comes back to its name where that is free and its bytes
-// answer what the journal records; nothing is removed or overwritten, and one box names what is
-// not whole.
+// for, yet before its mark the folder goes wholly back to how it was where every file answers what
+// the journal records (each new file kept under its working name), and past it nothing moves;
+// nothing is removed or overwritten, and one box says which version each file holds.
 TEST(SaveJournal, AJournalWhoseKeyIsLostPutsBackEveryFileUnderItsName) {
     const struct {
         const char* name;
@@ -1456,12 +1471,9 @@ TEST(SaveJournal, AJournalWhoseKeyIsLostPutsBackEveryFileUnderItsName) {
                                                                                                : profile.Path());
             const std::vector<FileSystem::Repair> repairs = FileSystem::OneRepairPerCommit(FileSystem::RecoverFolder(dir.Path()));
             FileSystem::SetInstallationKeyFolder(TestKeyFolder());
-            for (const Save& file : kSave) {
-                if (!file.before)
-                    continue;
-                const std::string bytes = dir.Read(file.name);
-                EXPECT_TRUE(bytes == file.before || (file.after && bytes == file.after)) << file.name << ", " << what;
-            }
+            // Wholly as before the save while it had not reached its mark; past it, wholly as the
+            // save left it (no file it removed comes back).
+            EXPECT_EQ(State(dir), kill.stopAt < 7 ? "old" : "new") << what;
             ASSERT_EQ(repairs.size(), 1u) << what;
             EXPECT_EQ(repairs[0].why, FileSystem::kLeftNotOurs) << what;
             EXPECT_TRUE(repairs[0].files.empty() && repairs[0].removed.empty()) << what;
@@ -1477,6 +1489,129 @@ TEST(SaveJournal, AJournalWhoseKeyIsLostPutsBackEveryFileUnderItsName) {
             EXPECT_EQ(CountFiles(dir / "*.~jnl*"), 1) << what;  // the journal stays, named
         }
     }
+}
+
+// The same for a bar's save across its site and project folders, stopped after every step (before
+// any new file is in place, while they go in, after the mark), its key then lost or replaced: a
+// new bar's first save into the site's existing page, and a bar saved again over itself. Each
+// folder is wholly as before the save or wholly as it left it, never a mix, and the two agree:
+// before the mark both go back, the save's own version of each file kept under its working name;
+// once the commit may have passed its mark nothing moves (no file the save removed comes back).
+// Nothing is lost, and the start tells it once; the next start says nothing and moves nothing.
+TEST(BarSaveJournal, AKeyLostAfterAStopAtAnyStepLeavesEachFolderWhollyOldOrWhollyNew) {
+    static const Save kPageSite[] = {
+        {"news.html", "<body>the page", "<body>the page and its bar"},
+        {"mybar.js", nullptr, "new js"},
+        {"mybar_b1.gif", nullptr, "new b1"},
+        {"mybar_b1-over.gif", nullptr, "new b1 over"},
+    };
+    static const Save kPageProject[] = {
+        {"mybar_off.qtw", nullptr, "new off"},
+        {"mybar_on.qtw", nullptr, "new on"},
+    };
+    const auto contains = [](const ScratchFolder& dir, const char* bytes) {
+        const std::map<std::string, std::string> files = FolderSnapshot(dir.Path());
+        return std::any_of(files.begin(), files.end(),
+                           [&](const auto& file) { return dir.Read(file.first.c_str()) == bytes; });
+    };
+    bool sawOld = false, sawNew = false;
+    for (const bool firstSave : {true, false}) {
+        const Save* siteFiles = firstSave ? kPageSite : kSiteSave;
+        const Save* projectFiles = firstSave ? kPageProject : kSave;
+        const std::size_t siteCount = firstSave ? std::size(kPageSite) : std::size(kSiteSave);
+        const std::size_t projectCount = firstSave ? std::size(kPageProject) : std::size(kSave);
+        for (int step = 0;; ++step) {
+            bool committed = false;
+            for (const char* key : {"profile folder gone", "another installation's key"}) {
+                for (const bool siteFirst : {true, false}) {
+                    const std::string what = std::string(firstSave ? "first save" : "saved again") + ", step " +
+                                             std::to_string(step) + ", " + key + (siteFirst ? "" : ", project first");
+                    ScratchFolder notes, site, project, profile;
+                    for (std::size_t i = 0; i < siteCount; ++i)
+                        if (siteFiles[i].before)
+                            site.Write(siteFiles[i].name, siteFiles[i].before);
+                    for (std::size_t i = 0; i < projectCount; ++i)
+                        if (projectFiles[i].before)
+                            project.Write(projectFiles[i].name, projectFiles[i].before);
+                    g_stopAt = step;
+                    FileSystem::SetCommitStopForTesting(StopAt);
+                    {
+                        FileSystem::JointCommit joint;
+                        const auto write = [](const ScratchFolder& dir, const Save* files, std::size_t count) {
+                            FileSystem::ReplacementBatch batch;
+                            for (std::size_t i = 0; i < count; ++i) {
+                                if (files[i].after)
+                                    FileSystem::WriteWholeFile(dir / files[i].name, files[i].after,
+                                                               std::strlen(files[i].after));
+                                else
+                                    batch.AddRemoval(dir / files[i].name);
+                            }
+                            return batch.Commit();
+                        };
+                        committed = write(site, siteFiles, siteCount) && write(project, projectFiles, projectCount) &&
+                                    joint.Commit();
+                    }
+                    FileSystem::SetCommitStopForTesting(nullptr);
+                    if (committed)
+                        break;
+                    if (std::strcmp(key, "another installation's key") == 0)
+                        profile.Write("Installation key.txt", std::string(64, 'a') + "\n");
+                    FileSystem::SetInstallationKeyFolder(std::strcmp(key, "profile folder gone") == 0 ? profile / "gone"
+                                                                                                       : profile.Path());
+                    FileSystem::SetCommitNotesFolder(notes.Path());
+                    const auto start = [&]() {
+                        std::vector<FileSystem::Repair> repairs;
+                        for (const ScratchFolder* dir : siteFirst ? std::vector<const ScratchFolder*>{&site, &project}
+                                                                  : std::vector<const ScratchFolder*>{&project, &site})
+                            for (const FileSystem::Repair& repair : FileSystem::RecoverFolder(dir->Path()))
+                                repairs.push_back(repair);
+                        return FileSystem::OneRepairPerCommit(repairs);
+                    };
+                    const std::vector<FileSystem::Repair> told = start();
+                    const std::string siteState = StateOf(site, siteFiles, siteCount);
+                    const std::string projectState = StateOf(project, projectFiles, projectCount);
+                    EXPECT_NE(siteState, "mixed") << what;
+                    EXPECT_EQ(siteState, projectState) << what;
+                    sawOld |= siteState == "old";
+                    sawNew |= siteState == "new";
+                    // Nothing lost: the earlier version of each file while the folder is old, and
+                    // the save's version (in place, or under its working name) wherever the save had
+                    // written it.
+                    for (const auto& folder : {std::make_tuple(&site, siteFiles, siteCount),
+                                               std::make_tuple(&project, projectFiles, projectCount)})
+                        for (std::size_t i = 0; i < std::get<2>(folder); ++i) {
+                            const Save& file = std::get<1>(folder)[i];
+                            if (file.before && siteState == "old") {
+                                EXPECT_TRUE(contains(*std::get<0>(folder), file.before)) << file.name << ", " << what;
+                            }
+                            if (file.after) {
+                                EXPECT_TRUE(contains(*std::get<0>(folder), file.after)) << file.name << ", " << what;
+                            }
+                        }
+                    ASSERT_EQ(told.size(), 1u) << what;
+                    EXPECT_TRUE(told[0].files.empty() && told[0].removed.empty()) << what;
+                    const std::string list = S(FileSystem::RepairFileList(told[0], 100000));
+                    EXPECT_NE(list.find("Why: its record cannot be read as one this installation wrote"),
+                              std::string::npos)
+                        << what << "\n" << list;
+                    // Told once; nothing moves at the next start.
+                    const std::map<std::string, std::string> siteAfter = FolderSnapshot(site.Path()),
+                                                             projectAfter = FolderSnapshot(project.Path());
+                    EXPECT_TRUE(start().empty()) << what;
+                    EXPECT_EQ(FolderSnapshot(site.Path()), siteAfter) << what;
+                    EXPECT_EQ(FolderSnapshot(project.Path()), projectAfter) << what;
+                    FileSystem::SetCommitNotesFolder(CString());
+                    FileSystem::SetInstallationKeyFolder(TestKeyFolder());
+                }
+                if (committed)
+                    break;
+            }
+            if (committed || step > 60)
+                break;
+        }
+    }
+    EXPECT_TRUE(sawOld);
+    EXPECT_TRUE(sawNew);
 }
 
 // The repair's rules, each row one that a one-line slip would break: a file moves back only when
