@@ -16,6 +16,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
 #endif
 
 namespace changed_target {
@@ -45,7 +48,9 @@ struct Site {
 };
 
 // What another program does to a file, as itself: straight to the system, not through the layer.
-enum class Way { kInPlaceSameSize, kInPlaceOtherSize, kRenameOver, kRemoved };
+// (kInPlaceSameStamp: same size, and the write time put back as it was, as a write within the
+// same tick of a coarse clock leaves it: the stamp does not change, the bytes do.)
+enum class Way { kInPlaceSameSize, kInPlaceOtherSize, kRenameOver, kRemoved, kInPlaceSameStamp };
 // When: after the save read the page and before its writers; once every new file is written and
 // before the commit; at the moment the commit reaches the file to set it aside (its first act on
 // it once the journals are made); and (the host, which cannot hold a file against a writer)
@@ -90,6 +95,37 @@ std::string Act(const std::string& path, Way way) {
     case Way::kRemoved:
         std::remove(path.c_str());
         return std::string();
+    case Way::kInPlaceSameStamp: {
+#ifdef _WIN32
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+        FILETIME written;
+        LARGE_INTEGER size;
+        if (h == INVALID_HANDLE_VALUE)
+            return "(not written)";
+        if (GetFileTime(h, nullptr, nullptr, &written) && GetFileSizeEx(h, &size)) {
+            theirs.assign(static_cast<std::size_t>(size.QuadPart), 'S');
+            DWORD done = 0;
+            WriteFile(h, theirs.data(), static_cast<DWORD>(theirs.size()), &done, nullptr);
+            SetFileTime(h, nullptr, nullptr, &written);
+        }
+        CloseHandle(h);
+#else
+        struct stat before;
+        if (::stat(path.c_str(), &before) != 0)
+            return "(not written)";
+        std::FILE* f = std::fopen(path.c_str(), "r+b");
+        if (!f)
+            return "(not written)";
+        theirs.assign(static_cast<std::size_t>(before.st_size), 'S');
+        std::fwrite(theirs.data(), 1, theirs.size(), f);
+        std::fclose(f);
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+#endif
+        return theirs;
+    }
     }
     return theirs;
 }
@@ -160,8 +196,10 @@ bool Save(Site& site, OtherProgram& other, bool joint, FileSystem::WriteFailureR
 
 TEST(ChangedTarget, AFileAnotherProgramChangedDuringTheSaveStopsItWithEveryFileAsThatProgramLeftIt) {
     const char* const targets[] = {"news.html", "b.gif", "site.css", "gone.gif"};
-    const Way ways[] = {Way::kInPlaceSameSize, Way::kInPlaceOtherSize, Way::kRenameOver, Way::kRemoved};
-    const char* const wayNames[] = {"in place, same size", "in place", "renamed over", "removed"};
+    const Way ways[] = {Way::kInPlaceSameSize, Way::kInPlaceOtherSize, Way::kRenameOver, Way::kRemoved,
+                        Way::kInPlaceSameStamp};
+    const char* const wayNames[] = {"in place, same size", "in place", "renamed over", "removed",
+                                    "in place, its stamp kept"};
     std::vector<Moment> moments = {Moment::kAfterRead, Moment::kBeforeCommit, Moment::kAtSetAside};
 #ifndef _WIN32
     moments.push_back(Moment::kAfterSetAside);
@@ -170,7 +208,7 @@ TEST(ChangedTarget, AFileAnotherProgramChangedDuringTheSaveStopsItWithEveryFileA
                                        "through a handle, once aside"};
     int rows = 0;
     for (const char* name : targets) {
-        for (int w = 0; w < 4; ++w) {
+        for (int w = 0; w < 5; ++w) {
             for (const Moment moment : moments) {
                 // (Only the page is read before its writer; only a handle opened earlier writes
                 // a file that stepped aside.)
@@ -179,6 +217,9 @@ TEST(ChangedTarget, AFileAnotherProgramChangedDuringTheSaveStopsItWithEveryFileA
                 if (moment == Moment::kAfterSetAside && (ways[w] == Way::kRenameOver || ways[w] == Way::kRemoved))
                     continue;
                 for (const bool longAgo : {false, true}) {
+                    // (A stamp of long ago decides alone: a change that keeps it is not seen.)
+                    if (longAgo && ways[w] == Way::kInPlaceSameStamp)
+                        continue;
                     for (const bool joint : {false, true}) {
                         const std::string row = std::string(name) + ", " + wayNames[w] + ", " +
                                                 momentNames[static_cast<int>(moment)] +
