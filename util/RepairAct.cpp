@@ -93,7 +93,8 @@ void JournalRepair::Release(bool remove, bool keepFirst) {
     for (int pass = 0; pass < 2; ++pass)
         for (const ReadJournal& journal : m_read)
             if (journal.held && (pass == 1) == SamePath(journal.path, m_first))
-                ReleaseHeldJournal(journal.held, journal.path, remove && !journal.unread && !(keepFirst && pass == 1));
+                ReleaseHeldJournal(journal.held, journal.path, remove && !journal.unread && !(keepFirst && pass == 1),
+                                   FolderOf(journal.path));  // (below its held folder, never by its path again)
     m_read.clear();
 }
 

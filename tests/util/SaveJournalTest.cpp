@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/util/SwapHook.h"
 #include "tests/util/TestSupport.h"
 #include "util/FileLayerDisk.h"
 #include "util/FileLayerPrimitives.h"
@@ -1613,6 +1614,73 @@ TEST(BarSaveJournal, AKeyLostAfterAStopAtAnyStepLeavesEachFolderWhollyOldOrWholl
     EXPECT_TRUE(sawOld);
     EXPECT_TRUE(sawNew);
 }
+
+#ifndef _WIN32
+// The folder a repair holds is the one its journal was written in, compared once it is held: a
+// folder swapped in at the journal's path at any moment of the repair (the original moved away,
+// a copy of it, journal and all, made where it was) is never acted on, wherever the swap falls.
+TEST(SaveJournal, AFolderSwappedInAtAnyMomentOfTheRepairIsNeverActedOn) {
+    int swapped = 0;
+    for (int at = 1;; ++at) {
+        ScratchFolder root;
+        ASSERT_TRUE(FileSystem::CreateFolder(root / "site"));
+        ScratchFolder& dir = root;
+        const CString site = dir / "site";
+        for (const Save& file : kSave)
+            if (file.before)
+                dir.Write((std::string("site\\") + file.name).c_str(), file.before);
+        g_stopAt = 4;  // all aside, one in place: back, the new file removed
+        FileSystem::SetCommitStopForTesting(StopAt);
+        {
+            FileSystem::ReplacementBatch batch;
+            for (const Save& file : kSave) {
+                const CString target = site + "\\" + file.name;
+                if (file.after)
+                    FileSystem::WriteWholeFile(target, file.after, std::strlen(file.after));
+                else
+                    batch.AddRemoval(target);
+            }
+            EXPECT_FALSE(batch.Commit());
+        }
+        FileSystem::SetCommitStopForTesting(nullptr);
+        std::map<std::string, std::string> made;  // the copy's names and bytes as it was made
+        bool done = false;
+        {
+            HookedCalls hooked;
+            SwapHook::swapAt = at;
+            SwapHook::swap = [&]() {
+                // (Straight to the system: the original moved away, a copy where it was.)
+                const std::string from = Native(site), away = Native(dir / "away");
+                std::map<std::string, std::string> bytes;
+                for (const auto& file : FolderSnapshot(site))
+                    bytes[file.first] = dir.Read((std::string("site\\") + file.first).c_str());
+                if (std::rename(from.c_str(), away.c_str()) != 0 || ::mkdir(from.c_str(), 0755) != 0)
+                    return;
+                for (const auto& file : bytes) {
+                    std::FILE* f = std::fopen((from + "/" + file.first).c_str(), "wb");
+                    if (f) {
+                        std::fwrite(file.second.data(), 1, file.second.size(), f);
+                        std::fclose(f);
+                    }
+                }
+                made = bytes;
+                done = true;
+            };
+            FileSystem::RecoverFolder(site);
+            SwapHook::swap = nullptr;
+        }
+        if (!done)
+            break;  // (past the repair's last call)
+        ++swapped;
+        std::map<std::string, std::string> now;
+        for (const auto& file : FolderSnapshot(site))
+            now[file.first] = dir.Read((std::string("site\\") + file.first).c_str());
+        EXPECT_EQ(now, made) << "swapped at call " << at;
+        ASSERT_LT(at, 5000);
+    }
+    EXPECT_GT(swapped, 5);
+}
+#endif
 
 // The repair's rules, each row one that a one-line slip would break: a file moves back only when
 // both its size and its sum answer what the journal recorded (through a journal of this
