@@ -20,6 +20,7 @@
 
 #include "tests/util/SwapHook.h"
 #include "tests/util/TestSupport.h"
+#include "util/FileLayerCommits.h"
 #include "util/FileLayerDisk.h"
 #include "util/FileLayerPrimitives.h"
 #include "util/FilePlatformCalls.h"
@@ -1490,6 +1491,39 @@ TEST(SaveJournal, AJournalWhoseKeyIsLostPutsBackEveryFileUnderItsName) {
             EXPECT_EQ(CountFiles(dir / "*.~jnl*"), 1) << what;  // the journal stays, named
         }
     }
+}
+
+// A commit left as found with many files in many folders: its message still fits a screen (at
+// most the room given, and a bounded number of lines) and names the journals' folders, not a bare
+// count; where each file's versions are is kept whole in the left-as-found note, which the
+// message names.
+TEST(BarSaveJournal, ALongRepairMessageFitsTheScreenAndNamesItsNote) {
+    ScratchFolder notes;
+    FileSystem::SetCommitNotesFolder(notes.Path());
+    FileSystem::Repair repair;
+    repair.left = {"C:\\Users\\someone\\Sites\\my site\\mybar.js.~jnl1a2b-3",
+                   "C:\\Users\\someone\\Barwright\\Projects\\Default (Project)\\mybar_off.qtw.~jnl1a2b-4"};
+    repair.why = FileSystem::kLeftChanged;
+    for (int folder = 0; folder < 20; ++folder) {
+        CString line;
+        line.Format("In C:\\Users\\someone\\Sites\\my site\\part %d: the save's version of mybar_b%d.gif, "
+                    "mybar_b%d-over.gif; the earlier version of mybar.js", folder, folder, folder);
+        repair.state.push_back(line);
+    }
+    std::vector<FileSystem::Repair> told;
+    FileSystem::ReportRepair(repair, told);
+    FileSystem::SetCommitNotesFolder(CString());
+    ASSERT_EQ(told.size(), 1u);
+    const std::string list = S(FileSystem::RepairFileList(told[0], 720));
+    EXPECT_LE(list.size(), 900u) << list;
+    EXPECT_LE(std::count(list.begin(), list.end(), '\n'), 22) << list;
+    EXPECT_NE(list.find("Left as found in C:\\Users\\someone\\Sites\\my site: mybar.js.~jnl1a2b-3"), std::string::npos)
+        << list;
+    EXPECT_EQ(list.find(" files in "), std::string::npos) << list;
+    EXPECT_NE(list.find("This list is kept in " + S(notes / "Left as found.log")), std::string::npos) << list;
+    const std::string note = notes.Read("Left as found.log");
+    for (const CString& line : repair.state)
+        EXPECT_NE(note.find(S(line)), std::string::npos) << S(line);
 }
 
 // The same for a bar's save across its site and project folders, stopped after every step (before
