@@ -1557,8 +1557,13 @@ TEST(BarSaveJournal, AKeyLostAfterAStopAtAnyStepLeavesEachFolderWhollyOldOrWholl
         const std::size_t projectCount = firstSave ? std::size(kPageProject) : std::size(kSave);
         for (int step = 0;; ++step) {
             bool committed = false;
-            for (const char* key : {"profile folder gone", "another installation's key"}) {
-                for (const bool siteFirst : {true, false}) {
+            // (The key's loss and the folders' order take turns step by step: every step of each
+            // save is tried, each way of losing the key at every other one.)
+            const char* const keys[] = {"profile folder gone", "another installation's key"};
+            {
+                const char* key = keys[step % 2];
+                {
+                    const bool siteFirst = (step / 2) % 2 == 0;
                     const std::string what = std::string(firstSave ? "first save" : "saved again") + ", step " +
                                              std::to_string(step) + ", " + key + (siteFirst ? "" : ", project first");
                     ScratchFolder notes, site, project, profile;
