@@ -4,8 +4,8 @@
 //
 //   plan  (RepairPlan.cpp)    1. the journal held and read, and the commit's others where it
 //                                wrote them (or where they lie now that its folder moved);
-//         (RepairCheck.cpp)   2. each is this installation's (else at most what it set aside
-//                                comes back to a free name) and this commit's: written in this
+//         (RepairCheck.cpp)   2. each is this installation's (else at most its folder goes
+//                                wholly back, PlanWhollyOld) and this commit's: written in this
 //                                folder (its identity; a copy or a restore is not) under this
 //                                name (its recorded self), its files below its folder, no link
 //                                on the way, each folder held from here on;
