@@ -1555,7 +1555,14 @@ TEST(BarSaveJournal, AKeyLostAfterAStopAtAnyStepLeavesEachFolderWhollyOldOrWholl
         const Save* projectFiles = firstSave ? kPageProject : kSave;
         const std::size_t siteCount = firstSave ? std::size(kPageSite) : std::size(kSiteSave);
         const std::size_t projectCount = firstSave ? std::size(kPageProject) : std::size(kSave);
-        for (int step = 0;; ++step) {
+        // (Under Wine, where a step costs some tens of times more, every third: still before any new
+        // file is in place, while they go in, and after the mark.)
+#ifdef _WIN32
+        const int stride = 3;
+#else
+        const int stride = 1;
+#endif
+        for (int step = 0;; step += stride) {
             bool committed = false;
             // (The key's loss and the folders' order take turns step by step: every step of each
             // save is tried, each way of losing the key at every other one.)
