@@ -275,9 +275,11 @@ void ReportFailure(unsigned message, const CString& path, const KeptFiles& kept,
   const FileSystem::WriteFailureReport& last = FileSystem::LastWriteFailure();
   std::vector<std::pair<CString, CString>> notBack;
   if (!last.path.IsEmpty() && last.path.CompareNoCase(file.IsEmpty() ? path : file) == 0) notBack = last.notBack;
+  // (A file another program changed is theirs now, not as it was before the save.)
+  const CString changed = message == FileSystem::kMsgChangedElsewhere ? (file.IsEmpty() ? path : file) : CString();
   std::vector<CString> asBefore;
   for (const CString& file : kept.Files()) {
-    bool back = true;
+    bool back = changed.IsEmpty() || changed.CompareNoCase(file) != 0;
     for (const auto& each : notBack) back = back && each.first.CompareNoCase(file) != 0;
     if (back) asBefore.push_back(file);
   }

@@ -16,9 +16,12 @@ namespace FileSystem {
 // folder is an interrupted commit; its repair runs as the commit does (util/RepairSteps.h lists
 // its steps): finished when the commit was past its mark, else undone; told once.
 //
-// A journal this installation cannot vouch for (no key, another key, damaged) is trusted only to
-// move a file it set aside back to its free name when its bytes answer what it records; one
-// written in another folder (a copy, a restore) only so while none of its new files is in place.
+// A journal this installation cannot vouch for (no key, another key, damaged) removes nothing: it
+// puts its folder wholly back as before the commit (each new file back under its working name,
+// each old one under its own) only where every file answers what it records and nothing says the
+// commit may have passed its mark, else it moves nothing; one written in another folder (a copy,
+// a restore) so only while none of its new files is in place. Either way the user hears which
+// version each file holds.
 // A working file (".~tmp", ".~old", ".~probe") is removed or renamed only where a journal names
 // it, or where the start-up note of the writer its name carries leads, that writer ended
 // (RecoverNotedFolders): never on its name alone, and a visit of a folder (a gallery's look)

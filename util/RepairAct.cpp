@@ -48,22 +48,35 @@ bool JournalRepair::Act() {
     return ok;
 }
 
-// (A journal in another folder than its own, or not this installation's.) What it set aside
-// comes back where its name is free and its bytes answer what it records, nothing removed or
-// overwritten, below the journal's folder held; answers the files put back. Not where it was
-// told of as left as found already (at the start, from the commit's note, whose folder this is
-// not any more): it stays as that said, and is not told again.
-std::vector<CString> JournalRepair::PutBack(const std::vector<JournalEntry>& entries, bool intoAMix) {
+// (A journal in another folder than its own, or not this installation's.) Its folder wholly as
+// it was before the commit where its files prove it can be (PlanWhollyOld), every file kept under
+// a name the journal records, below the journal's folder held; else nothing moves. Unless
+// newInPlaceGoes (a journal of this folder), only while no new file of the commit is in place: a
+// copy's journal never moves the files a user may have carried on with. Answers the
+// old files put back under their own names. Not where it was told of as left as found already
+// (at the start, from the commit's note, whose folder this is not any more): it stays as that
+// said, and is not told again.
+std::vector<CString> JournalRepair::PutBack(const Journal& journal, bool newInPlaceGoes) {
     std::vector<CString> back;
-    if (entries.empty() || ToldLeft(m_path))
+    if (journal.entries.empty() || ToldLeft(m_path))
         return back;
     FolderHold hold;
     hold.Hold(m_folder);
     const FolderHold::Use use(hold);
     std::vector<RepairStep> steps;
-    PlanPutBackOnly(entries, steps, intoAMix);
+    if (!PlanWhollyOld(journal, steps) ||
+        (!newInPlaceGoes && std::any_of(steps.begin(), steps.end(), [&](const RepairStep& each) {
+             return std::any_of(journal.entries.begin(), journal.entries.end(),
+                                [&](const JournalEntry& entry) { return SamePath(entry.target, each.path); });
+         })))
+        return back;
+    std::vector<CString> moved;
     int step = 0;
-    TakeSteps(steps, m_folder, step, &back);
+    TakeSteps(steps, m_folder, step, &moved);
+    for (const CString& path : moved)
+        if (std::any_of(journal.entries.begin(), journal.entries.end(),
+                        [&](const JournalEntry& entry) { return SamePath(entry.target, path); }))
+            back.push_back(path);
     return back;
 }
 
@@ -80,7 +93,8 @@ void JournalRepair::Release(bool remove, bool keepFirst) {
     for (int pass = 0; pass < 2; ++pass)
         for (const ReadJournal& journal : m_read)
             if (journal.held && (pass == 1) == SamePath(journal.path, m_first))
-                ReleaseHeldJournal(journal.held, journal.path, remove && !journal.unread && !(keepFirst && pass == 1));
+                ReleaseHeldJournal(journal.held, journal.path, remove && !journal.unread && !(keepFirst && pass == 1),
+                                   FolderOf(journal.path));  // (below its held folder, never by its path again)
     m_read.clear();
 }
 

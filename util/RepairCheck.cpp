@@ -81,9 +81,9 @@ bool IsLinkEntry(const CString& path) {
 
 Checked CheckSteps(const std::vector<RepairStep>& steps) {
     for (auto each = steps.begin(); each != steps.end(); ++each) {
-        // Its place taken since (unless an earlier step frees it).
+        // Its place taken since (unless an earlier step removes or moves what stands there).
         const bool freed = std::any_of(steps.begin(), each, [&](const RepairStep& earlier) {
-            return earlier.to.IsEmpty() && SamePath(earlier.path, each->to);
+            return SamePath(earlier.path, each->to);
         });
         if (!each->to.IsEmpty() && !freed && Exists(each->to))
             return Checked::kChanged;

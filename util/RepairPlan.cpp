@@ -82,16 +82,58 @@ void PlanEntries(const std::vector<JournalEntry>& entries, bool finished, std::v
     }
 }
 
-void PlanPutBackOnly(const std::vector<JournalEntry>& entries, std::vector<RepairStep>& steps, bool intoAMix) {
-    for (const JournalEntry& entry : entries)
-        if (!intoAMix && !entry.temporary.IsEmpty() && !(entry.fresh == entry.old) && Answers(entry.target, entry.fresh))
-            return;
-    for (const JournalEntry& entry : entries) {
+bool PlanWhollyOld(const Journal& journal, std::vector<RepairStep>& steps) {
+    steps.clear();
+    if (journal.committed || journal.incomplete)
+        return false;
+    for (const JournalEntry& entry : journal.entries) {
         Status status;
-        if (!entry.aside.IsEmpty() && Exists(entry.aside) && !GetStatus(entry.target, status) && !IsLinkEntry(entry.target) &&
-            OwnerEnded(entry.aside) && Answers(entry.aside, entry.old))
-            steps.push_back({entry.aside, entry.target, entry.old});
+        const bool there = GetStatus(entry.target, status) || IsLinkEntry(entry.target);
+        const bool asideThere = !entry.aside.IsEmpty() && (Exists(entry.aside) || IsLinkEntry(entry.aside));
+        const bool tempThere = !entry.temporary.IsEmpty() && (Exists(entry.temporary) || IsLinkEntry(entry.temporary));
+        if (!asideThere) {
+            // Not set aside yet: its place holds its old file (or none), else the commit passed
+            // its mark (the old files go only after it) or the file changed since.
+            if (entry.aside.IsEmpty() ? !there : there && Answers(entry.target, entry.old))
+                continue;
+            if (!entry.aside.IsEmpty() || tempThere || !there)
+                return false;
+            // A file the commit added, in its place: it goes back to its working name.
+            steps.push_back({entry.target, entry.temporary, entry.fresh});
+            continue;
+        }
+        if (there) {
+            // The new file in its place: back to its working name, which must be free.
+            if (entry.temporary.IsEmpty() || tempThere)
+                return false;
+            steps.push_back({entry.target, entry.temporary, entry.fresh});
+        }
+        steps.push_back({entry.aside, entry.target, entry.old});
     }
+    return CheckSteps(steps) == Checked::kReady;
+}
+
+bool CommitPassedItsMark(const CString& path, const Journal& journal) {
+    if (journal.committed || journal.incomplete)
+        return true;
+    if (journal.parts.empty() || SamePath(Backslashed(journal.parts.front()), Backslashed(journal.self)))
+        return false;
+    // (A part of a commit across folders.) Its first journal carries the mark: only one found where
+    // the commit wrote it, of this commit and unmarked, says the commit did not pass it.
+    const CString first = Backslashed(journal.parts.front());
+    if (IsLinkEntry(first) || SamePath(first, path))
+        return true;
+    std::FILE* file = OpenFileItself(first);
+    if (!file)
+        return true;
+    std::string bytes;
+    char buffer[65536];
+    for (std::size_t got; bytes.size() <= kMaxJournalBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.append(buffer, got);
+    std::fclose(file);
+    Journal its;
+    return !ReadJournalUnsigned(FolderOf(first), bytes.data(), bytes.size(), its) || its.nonce != journal.nonce ||
+           its.committed || its.incomplete;
 }
 
 namespace repair {

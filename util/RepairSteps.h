@@ -4,8 +4,8 @@
 //
 //   plan  (RepairPlan.cpp)    1. the journal held and read, and the commit's others where it
 //                                wrote them (or where they lie now that its folder moved);
-//         (RepairCheck.cpp)   2. each is this installation's (else at most what it set aside
-//                                comes back to a free name) and this commit's: written in this
+//         (RepairCheck.cpp)   2. each is this installation's (else at most its folder goes
+//                                wholly back, PlanWhollyOld) and this commit's: written in this
 //                                folder (its identity; a copy or a restore is not) under this
 //                                name (its recorded self), its files below its folder, no link
 //                                on the way, each folder held from here on;
@@ -66,7 +66,7 @@ enum class Checked {
     kBusy,     // a running program uses a file: no step is taken, a later repair tries again
 };
 // Every file a step takes answers to what the commit recorded, no running program uses it, and
-// the name it goes to is free (or freed by an earlier step).
+// the name it goes to is free (or freed by an earlier step, which takes what stands there).
 Checked CheckSteps(const std::vector<RepairStep>& steps);
 // Whether an entry's files tell that its new file took its place (placed) or did not (kept
 // old): neither for an entry whose new and old bytes are the same, or whose file changed since.
@@ -78,11 +78,17 @@ Told WhatTheFilesTell(const JournalEntry& entry);
 // (the old ones set aside go), else every old one comes back and the new ones go.
 void PlanEntries(const std::vector<JournalEntry>& entries, bool finished, std::vector<RepairStep>& steps);
 // (A journal in a folder that is not the one it was written in, or one this installation cannot
-// vouch for.) Nothing is removed or replaced: a file set aside comes back only where its name is
-// free and it answers to what was recorded of it; unless intoAMix (a journal that cannot be
-// vouched for, where a file missing from its name is worse than a folder holding files of both
-// saves, which the user is told of), only while no new file of the commit is in place.
-void PlanPutBackOnly(const std::vector<JournalEntry>& entries, std::vector<RepairStep>& steps, bool intoAMix);
+// vouch for.) The steps that leave its folder wholly as it was before the commit: each new file
+// in place back at its working name (kept, never removed), each old one set aside back at its
+// own. True only where every file the journal names stands as a commit before its mark leaves it
+// and answers what was recorded of it, and every name a step goes to is free (CheckSteps); else
+// nothing is planned, and nothing moves.
+bool PlanWhollyOld(const Journal& journal, std::vector<RepairStep>& steps);
+// (A journal this installation cannot vouch for, read from path.) Whether its commit may have
+// passed its mark: its own mark, a record lost, or, for a part of a commit across folders, its
+// first journal (which carries the mark) not found where the commit wrote it, another commit's,
+// or marked. Past its mark a commit is never undone, in part or whole.
+bool CommitPassedItsMark(const CString& path, const Journal& journal);
 // Reads the journal at path as it is, never through a link in its place; nothing of it moves.
 // False when it cannot be read or is not a whole journal of this installation.
 bool ReadJournalAt(const CString& folder, const CString& path, Journal& journal);
@@ -173,7 +179,7 @@ private:
     bool HoldFolders(FolderHold& hold) const;
     bool FilesAgree(bool finished) const;
     bool Act();
-    std::vector<CString> PutBack(const std::vector<JournalEntry>& entries, bool intoAMix);
+    std::vector<CString> PutBack(const Journal& journal, bool newInPlaceGoes);
     Outcome Keep(Outcome outcome);
     void Release(bool remove, bool keepFirst);
     bool Tell(Repair& repair, std::vector<CString>& others);

@@ -102,6 +102,9 @@ void KeepLeftInNote(Repair& repair) {
         told += kUnreachedLine + std::string(path.GetString()) + "\r\n";
         g_unreachedToldHere.push_back(path);
     }
+    // (Where the files of what was left are, whole: the message shows only the first lines.)
+    for (const CString& line : repair.state)
+        told += "  " + std::string(line.GetString()) + "\r\n";
     if (WriteNote(note, told))
         repair.leftNote = note;
 }
@@ -261,23 +264,24 @@ bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
 // (The journal's folder is not the one it was written in.) The journal stays, named, with the
 // journals of its commit that a copy's would meet, and what the user can do.
 Outcome JournalRepair::PutBackOnly(Repair& repair) {
-    repair.files = PutBack(m_read.front().journal.entries, false);
+    repair.files = PutBack(m_read.front().journal, false);
     repair.left.push_back(m_path);
     repair.why |= kLeftElsewhere;
     NameOtherPartsLeft(m_read.front().journal, m_path, repair.left);
     return Keep(Outcome::kLeft);
 }
 
-// (A journal this installation cannot vouch for.) The user hears which files are not whole,
-// and where their bytes are (what was put back is told among what is left: the folder need not
-// be whole).
+// (A journal this installation cannot vouch for.) Its folder goes wholly back to how it was
+// before the commit where its files prove it can, never once it may have passed its mark; the
+// user hears which version each file holds and where the other one is.
 Outcome JournalRepair::PutBackUnverified(Repair& repair) {
     const Journal& said = m_read.front().unverified;
     repair.commit = said.nonce.empty() ? std::string() : "unverified " + said.nonce;
     if (!said.entries.empty() && !ToldLeft(m_path)) {
         CString back;
-        for (const CString& each : PutBack(said.entries, true))
-            back += (back.IsEmpty() ? CString() : CString(", ")) + NameOf(each);
+        if (!CommitPassedItsMark(m_path, said))
+            for (const CString& each : PutBack(said, true))
+                back += (back.IsEmpty() ? CString() : CString(", ")) + NameOf(each);
         if (!back.IsEmpty())
             repair.state.push_back("Put back under its own name in " + m_folder + ": " + back);
         const std::vector<CString> state = StateOfFiles({{m_folder, said.entries}});
@@ -316,6 +320,9 @@ std::vector<CString> JournalRepair::AllRead() const {
 
 namespace {
 CString FileList(const Repair& repair, std::size_t room);
+
+// The lines of where the files are that a message shows at most (the rest are in the note).
+constexpr std::size_t kStateLinesShown = 6;
 
 // Why what was left as found was left, and what the user can do: only the reasons that hold.
 CString WhyLeft(unsigned why) {
@@ -403,18 +410,39 @@ CString RepairFileList(const Repair& repair, std::size_t room) {
     }
     for (const auto& found : repair.foundMoved)
         tail += "\nFound where it is now: " + FolderOf(found.second) + " (it was " + FolderOf(found.first) + ")";
-    for (const CString& line : repair.state)
-        tail += "\n" + line;
+    CString rest;
     if (!repair.left.empty())
-        tail += "\n" + WhyLeft(repair.why);
+        rest += "\n" + WhyLeft(repair.why);
     if (!unreached.empty())
-        tail += "\nWhat to do: a folder of this save that was not found where it was expected needs nothing "
+        rest += "\nWhat to do: a folder of this save that was not found where it was expected needs nothing "
                 "if it was deleted. If it was moved or renamed, Barwright puts it right the same way when it "
                 "next saves into it, or starts with it, where it is now.";
     if (!repair.leftNote.IsEmpty())
-        tail += "\nThis list is kept in " + repair.leftNote;
-    const std::size_t tailLength = static_cast<std::size_t>(tail.GetLength());
-    const CString list = FileList(repair, room > tailLength ? room - tailLength : 0);
+        rest += "\nThis list is kept in " + repair.leftNote;
+    // The files' list and where each file's versions are share what room is left (the box must
+    // fit the screen): the list at most half of it while there are such lines, which then take
+    // what the list left, a few lines at most; the rest of them are in the note named above.
+    const std::size_t fixed = static_cast<std::size_t>(tail.GetLength() + rest.GetLength());
+    const std::size_t free = room > fixed ? room - fixed : 0;
+    const CString list = FileList(repair, repair.state.empty() ? free : free / 2);
+    std::size_t stateRoom = free > static_cast<std::size_t>(list.GetLength()) ? free - list.GetLength() : 0;
+    std::size_t stateShown = 0;
+    for (const CString& line : repair.state) {
+        const std::size_t length = static_cast<std::size_t>(line.GetLength()) + 1;
+        if (stateShown == kStateLinesShown || length > stateRoom)
+            break;
+        tail += "\n" + line;
+        stateRoom -= length;
+        ++stateShown;
+    }
+    if (stateShown < repair.state.size()) {
+        const unsigned more = static_cast<unsigned>(repair.state.size() - stateShown);
+        CString line;
+        line.Format("\n... and %u more line%s of where the files are%s", more, more == 1 ? "" : "s",
+                    repair.leftNote.IsEmpty() ? "." : ", in the list named below.");
+        tail += line;
+    }
+    tail += rest;
     return list.IsEmpty() && !tail.IsEmpty() ? tail.Mid(1) : list + tail;
 }
 

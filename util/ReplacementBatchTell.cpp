@@ -165,9 +165,9 @@ bool CommitRun::Crashed() {
 // Every old file back in its place, every new one gone. The journals stay when the old files
 // could not all come back: the next save into the folder (or the next start) tries again. An
 // old file whose name another program took meanwhile stays aside: the failure names where its
-// bytes are, and the save's message tells it, so the journals are kept in the left-as-found
-// note as told (the repair that finds them later puts the file back once its name is free, and
-// says nothing of them again).
+// bytes are, and the save's message tells it; it stays there until the user removes it (a later
+// start never puts it back, not even at a name the user emptied). Where nothing else failed, the
+// journals go: nothing waits for a repair.
 void CommitRun::Undo() {
     bool whole = true;
     for (std::size_t p = 0; p < m_parts.size(); ++p) {
@@ -176,7 +176,9 @@ void CommitRun::Undo() {
             if (plan.placed[i] && RemoveFileItself(m_parts[p].targets[i], plan.Base()) != Removal::kRemoved)
                 whole = false;
             if (plan.movedAside[i] && !MoveEntry(plan.asides[i], m_parts[p].targets[i], plan.Base())) {
-                whole = false;
+                Status status;
+                if (!GetStatus(m_parts[p].targets[i], status))
+                    whole = false;  // (its name free: a repair puts it back)
                 m_failure.notBack.emplace_back(m_parts[p].targets[i], plan.asides[i]);
             }
         }

@@ -116,8 +116,8 @@ bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, st
 bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, Journal& journal);
 
 // The same, its signatures not checked: what a journal this installation cannot vouch for (no
-// key, another key, a copy, damaged) says. Only ever trusted to move a set-aside file back to
-// its free name when its bytes answer what the journal records of them.
+// key, another key, a copy, damaged) says. Only ever trusted to move files between the names it
+// records, where every one answers what it records of it (util/FolderRepair.h).
 bool ReadJournalUnsigned(const CString& folder, const char* bytes, std::size_t size, Journal& journal);
 
 // The name of a file this program makes beside another one: base + marker + a hexadecimal

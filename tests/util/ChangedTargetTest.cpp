@@ -16,6 +16,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
 #endif
 
 namespace changed_target {
@@ -45,7 +48,9 @@ struct Site {
 };
 
 // What another program does to a file, as itself: straight to the system, not through the layer.
-enum class Way { kInPlaceSameSize, kInPlaceOtherSize, kRenameOver, kRemoved };
+// (kInPlaceSameStamp: same size, and the write time put back as it was, as a write within the
+// same tick of a coarse clock leaves it: the stamp does not change, the bytes do.)
+enum class Way { kInPlaceSameSize, kInPlaceOtherSize, kRenameOver, kRemoved, kInPlaceSameStamp };
 // When: after the save read the page and before its writers; once every new file is written and
 // before the commit; at the moment the commit reaches the file to set it aside (its first act on
 // it once the journals are made); and (the host, which cannot hold a file against a writer)
@@ -90,6 +95,37 @@ std::string Act(const std::string& path, Way way) {
     case Way::kRemoved:
         std::remove(path.c_str());
         return std::string();
+    case Way::kInPlaceSameStamp: {
+#ifdef _WIN32
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+        FILETIME written;
+        LARGE_INTEGER size;
+        if (h == INVALID_HANDLE_VALUE)
+            return "(not written)";
+        if (GetFileTime(h, nullptr, nullptr, &written) && GetFileSizeEx(h, &size)) {
+            theirs.assign(static_cast<std::size_t>(size.QuadPart), 'S');
+            DWORD done = 0;
+            WriteFile(h, theirs.data(), static_cast<DWORD>(theirs.size()), &done, nullptr);
+            SetFileTime(h, nullptr, nullptr, &written);
+        }
+        CloseHandle(h);
+#else
+        struct stat before;
+        if (::stat(path.c_str(), &before) != 0)
+            return "(not written)";
+        std::FILE* f = std::fopen(path.c_str(), "r+b");
+        if (!f)
+            return "(not written)";
+        theirs.assign(static_cast<std::size_t>(before.st_size), 'S');
+        std::fwrite(theirs.data(), 1, theirs.size(), f);
+        std::fclose(f);
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+#endif
+        return theirs;
+    }
     }
     return theirs;
 }
@@ -160,8 +196,10 @@ bool Save(Site& site, OtherProgram& other, bool joint, FileSystem::WriteFailureR
 
 TEST(ChangedTarget, AFileAnotherProgramChangedDuringTheSaveStopsItWithEveryFileAsThatProgramLeftIt) {
     const char* const targets[] = {"news.html", "b.gif", "site.css", "gone.gif"};
-    const Way ways[] = {Way::kInPlaceSameSize, Way::kInPlaceOtherSize, Way::kRenameOver, Way::kRemoved};
-    const char* const wayNames[] = {"in place, same size", "in place", "renamed over", "removed"};
+    const Way ways[] = {Way::kInPlaceSameSize, Way::kInPlaceOtherSize, Way::kRenameOver, Way::kRemoved,
+                        Way::kInPlaceSameStamp};
+    const char* const wayNames[] = {"in place, same size", "in place", "renamed over", "removed",
+                                    "in place, its stamp kept"};
     std::vector<Moment> moments = {Moment::kAfterRead, Moment::kBeforeCommit, Moment::kAtSetAside};
 #ifndef _WIN32
     moments.push_back(Moment::kAfterSetAside);
@@ -170,7 +208,7 @@ TEST(ChangedTarget, AFileAnotherProgramChangedDuringTheSaveStopsItWithEveryFileA
                                        "through a handle, once aside"};
     int rows = 0;
     for (const char* name : targets) {
-        for (int w = 0; w < 4; ++w) {
+        for (int w = 0; w < 5; ++w) {
             for (const Moment moment : moments) {
                 // (Only the page is read before its writer; only a handle opened earlier writes
                 // a file that stepped aside.)
@@ -179,6 +217,9 @@ TEST(ChangedTarget, AFileAnotherProgramChangedDuringTheSaveStopsItWithEveryFileA
                 if (moment == Moment::kAfterSetAside && (ways[w] == Way::kRenameOver || ways[w] == Way::kRemoved))
                     continue;
                 for (const bool longAgo : {false, true}) {
+                    // (A stamp of long ago decides alone: a change that keeps it is not seen.)
+                    if (longAgo && ways[w] == Way::kInPlaceSameStamp)
+                        continue;
                     for (const bool joint : {false, true}) {
                         const std::string row = std::string(name) + ", " + wayNames[w] + ", " +
                                                 momentNames[static_cast<int>(moment)] +
@@ -263,10 +304,9 @@ TEST(ChangedTarget, AFileNoOtherProgramChangedIsReplaced) {
 
 // Another program writes a new file at the name the page just stepped aside from: the commit
 // stops (their file stays at the name) and its undo cannot put the page back. The failure names
-// where the page's earlier bytes are, so the save's message tells it; and the next start, which
-// finds the commit's journals, says nothing more of it (nothing untrue: the save was not cut
-// short, it stopped and said so), and puts the page back once its name is free, without telling
-// it as a save cut short.
+// where the page's earlier bytes are, so the save's message tells it; that is all the save
+// leaves (no journal waits for a repair), and no later start says more of it or moves it: not
+// even once the user has deleted the page on purpose.
 TEST(ChangedTarget, AFileWrittenAtTheNameTheOldFileLeftKeepsItAndTheFailureSaysWhereTheOldOneIs) {
     struct AtFreedName : OtherProgram {
         void Done(FileSystem::SystemCall call, const CString& path, const CString& to) override {
@@ -312,14 +352,24 @@ TEST(ChangedTarget, AFileWrittenAtTheNameTheOldFileLeftKeepsItAndTheFailureSaysW
             std::string still;
             EXPECT_TRUE(FileSystem::ReadWholeFile(failure.notBack[0].second, still)) << row;
             EXPECT_EQ(still, kPage) << row;
-            // Once the user moves their file away, a later start puts the page back.
-            std::remove(Native(other.target).c_str());
-            repairs = FileSystem::RecoverNotedFolders();
-            EXPECT_EQ(site.dir.Read("news.html"), kPage) << row;
-            // (Not told as a save cut short: the save's own message told where the page was.)
-            EXPECT_TRUE(repairs.empty()) << row;
-            EXPECT_TRUE(site.dir.Leftovers().empty()) << row;
+            // Only what the message names is left: the page's earlier version.
+            const std::vector<std::string> left = site.dir.Leftovers();
+            EXPECT_EQ(left.size(), 1u) << row;
+            for (const std::string& name : left)
+                EXPECT_TRUE(Has(name, "news.html.~old")) << row << ": " << name;
             EXPECT_TRUE(site.project.Leftovers().empty()) << row;
+            // The user deletes the page on purpose: no later start brings it back, nor says a word.
+            std::remove(Native(other.target).c_str());
+            for (int start = 0; start < 2; ++start) {
+                repairs = FileSystem::RecoverNotedFolders();
+                for (const CString& folder : {site.dir.Path(), site.project.Path()})
+                    for (const FileSystem::Repair& repair : FileSystem::RecoverFolder(folder))
+                        repairs.push_back(repair);
+                EXPECT_TRUE(repairs.empty()) << row;
+                FileSystem::Status status;
+                EXPECT_FALSE(FileSystem::GetStatus(other.target, status)) << row;
+                EXPECT_TRUE(FileSystem::ReadWholeFile(failure.notBack[0].second, still) && still == kPage) << row;
+            }
             FileSystem::SetCommitNotesFolder(CString());
         }
     }

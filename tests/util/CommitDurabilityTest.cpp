@@ -384,6 +384,47 @@ TEST(CommitDurability, TheFirstJournalIsRemovedLast) {
     }
 }
 
+// A repair's renames and removals reach the disk (its folder flushed) before the journal that
+// speaks for them goes: a power cut in between leaves either the journal or the folder put
+// right, never a folder half put right with nothing to say so. Stopped after each step in turn,
+// back and forward alike.
+TEST(CommitDurability, ARepairsStepsAreOnTheDiskBeforeItsJournalGoes) {
+    int repaired = 0;
+    for (int step = 0; step < 20; ++step) {
+        ScratchFolder dir;
+        WriteOld(dir);
+        g_stopAt = step;
+        FileSystem::SetCommitStopForTesting(StopAt);
+        const bool committed = Save(dir);
+        FileSystem::SetCommitStopForTesting(nullptr);
+        if (committed)
+            break;
+        std::vector<CString> log;
+        FileSystem::SetDiskLogForTesting(&log);
+        FileSystem::RecoverFolder(dir.Path());
+        FileSystem::SetDiskLogForTesting(nullptr);
+        EXPECT_NE(State(dir), "mixed") << step;
+        const std::vector<std::string> lines = Logged(log);
+        const std::string in = S(dir.Path()) + "\\";
+        const std::size_t journalGone =
+            First(lines, [&](const std::string& l) { return l.compare(0, 7 + in.size(), "remove " + in) == 0 && Has(l, ".~jnl"); });
+        ASSERT_LT(journalGone, lines.size()) << step;
+        const std::size_t lastStep = Last(lines, [&](const std::string& l) {
+            return (l.compare(0, 5, "move ") == 0 || l.compare(0, 6, "place ") == 0 || l.compare(0, 7, "remove ") == 0) &&
+                   Has(l, in.c_str()) && !Has(l, ".~jnl");
+        });
+        if (lastStep == lines.size())
+            continue;  // (nothing to move: a stop before any file moved)
+        ++repaired;
+        const std::string folder = "flush " + S(dir.Path());
+        const std::size_t flushed = Last(lines, [&](const std::string& l) { return l == folder; });
+        ASSERT_LT(flushed, lines.size()) << step;
+        EXPECT_GT(flushed, lastStep) << step;
+        EXPECT_LT(flushed, journalGone) << step;
+    }
+    EXPECT_GT(repaired, 3);
+}
+
 // A journal of the commit damaged since it was made whole (emptied, or cut short): the commit
 // goes back by its first journal at once, from whichever folder the repair starts; a part that
 // does not read at all is named and left as found, never cleared by its files' names.

@@ -1270,27 +1270,38 @@ namespace hostile_folders {
 namespace {
 // A journal of a program that ended beside a temporary of one that still runs (the parent of this
 // test): neither the undo nor the clear-up touches the running program's file, and the journal
-// waits for a later look.
+// waits for a later look. (The journal is written under the name it records as its own, so the
+// repair reaches that rule: the same journal beside an ended program's temporary clears it.)
 TEST(MovedFolders, AnEndedProgramsJournalLeavesARunningProgramsTemporary) {
-    const ScratchFolder scratch;
-    const Root root(scratch.Path());
-    FileSystem::CreateFolder(root / "site");
-    root.Write("site\\a.gif", "old a.gif");
-    char running[32];
-    std::snprintf(running, sizeof running, "%lx", static_cast<unsigned long>(::getppid()));
-    const std::string temporary = std::string("a.gif.~tmp") + running + "-1";
-    root.Write(CString("site\\") + temporary.c_str(), "their new a.gif");
-    const CString folder = root / "site";
-    const std::string bytes = "their new a.gif";
-    const std::vector<FileSystem::JournalEntry> entries = {
-        {folder + "\\a.gif", folder + "\\" + temporary.c_str(), CString(),
-         {static_cast<std::int64_t>(bytes.size()), FileSystem::ContentSum(bytes.data(), bytes.size())}, {}}};
-    std::string text;
-    ASSERT_TRUE(FileSystem::FormatJournal(folder, entries, text));
-    root.Write("site\\a.gif.~jnlfffffff0-2", text);
-    const std::map<std::string, std::string> before = FolderSnapshot(folder);
-    FileSystem::RecoverFolder(folder);
-    EXPECT_EQ(FolderSnapshot(folder), before);
+    for (const bool runs : {true, false}) {
+        const ScratchFolder scratch;
+        const Root root(scratch.Path());
+        FileSystem::CreateFolder(root / "site");
+        root.Write("site\\a.gif", "old a.gif");
+        char writer[32];
+        std::snprintf(writer, sizeof writer, "%lx", runs ? static_cast<unsigned long>(::getppid()) : 0xfffffff0ul);
+        const std::string temporary = std::string("a.gif.~tmp") + writer + "-1";
+        root.Write(CString("site\\") + temporary.c_str(), "their new a.gif");
+        const CString folder = root / "site";
+        const std::string bytes = "their new a.gif";
+        const std::vector<FileSystem::JournalEntry> entries = {
+            {folder + "\\a.gif", folder + "\\" + temporary.c_str(), CString(),
+             {static_cast<std::int64_t>(bytes.size()), FileSystem::ContentSum(bytes.data(), bytes.size())}, {}}};
+        std::string text;
+        ASSERT_TRUE(FileSystem::FormatJournal(folder, entries, text));
+        // (The name FormatJournal records as the journal's own.)
+        root.Write("site\\a.gif.~jnl1-0", text);
+        const std::map<std::string, std::string> before = FolderSnapshot(folder);
+        FileSystem::RecoverFolder(folder);
+        if (runs) {
+            EXPECT_EQ(FolderSnapshot(folder), before);
+        } else {
+            EXPECT_EQ(root.Read("site\\a.gif"), "old a.gif");
+            EXPECT_TRUE(JournalIn(root, "site").empty());
+            FileSystem::Status status;
+            EXPECT_FALSE(FileSystem::GetStatus(folder + "\\" + temporary.c_str(), status));
+        }
+    }
 }
 }  // namespace
 }  // namespace hostile_folders

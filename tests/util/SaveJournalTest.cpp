@@ -14,10 +14,13 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "tests/util/SwapHook.h"
 #include "tests/util/TestSupport.h"
+#include "util/FileLayerCommits.h"
 #include "util/FileLayerDisk.h"
 #include "util/FileLayerPrimitives.h"
 #include "util/FilePlatformCalls.h"
@@ -104,6 +107,20 @@ std::string State(const ScratchFolder& dir, const Save (&files)[N]) {
 }
 
 std::string State(const ScratchFolder& dir) { return State(dir, kSave); }
+
+// The same for a list of files of any length.
+std::string StateOf(const ScratchFolder& dir, const Save* files, std::size_t count) {
+    bool allOld = true, allNew = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool there = CFileUtils::FileExists(dir / files[i].name);
+        const std::string bytes = dir.Read(files[i].name);
+        if (files[i].before ? (!there || bytes != files[i].before) : there)
+            allOld = false;
+        if (files[i].after ? (!there || bytes != files[i].after) : there)
+            allNew = false;
+    }
+    return allOld ? "old" : allNew ? "new" : "mixed";
+}
 
 int CountFiles(const CString& pattern) {
     int count = 0;
@@ -1433,9 +1450,9 @@ TEST(SaveJournal, AJournalRestoredAloneMovesNothingAndSaysNothingUntrue) {
 
 // The installation's key lost after a kill (the profile folder deleted, only the key removed, or
 // another installation's put in its place): the journal is not one this installation can vouch
-// for, yet every file the save set aside comes back to its name where that is free and its bytes
-// answer what the journal records; nothing is removed or overwritten, and one box names what is
-// not whole.
+// for, yet before its mark the folder goes wholly back to how it was where every file answers what
+// the journal records (each new file kept under its working name), and past it nothing moves;
+// nothing is removed or overwritten, and one box says which version each file holds.
 TEST(SaveJournal, AJournalWhoseKeyIsLostPutsBackEveryFileUnderItsName) {
     const struct {
         const char* name;
@@ -1456,12 +1473,9 @@ TEST(SaveJournal, AJournalWhoseKeyIsLostPutsBackEveryFileUnderItsName) {
                                                                                                : profile.Path());
             const std::vector<FileSystem::Repair> repairs = FileSystem::OneRepairPerCommit(FileSystem::RecoverFolder(dir.Path()));
             FileSystem::SetInstallationKeyFolder(TestKeyFolder());
-            for (const Save& file : kSave) {
-                if (!file.before)
-                    continue;
-                const std::string bytes = dir.Read(file.name);
-                EXPECT_TRUE(bytes == file.before || (file.after && bytes == file.after)) << file.name << ", " << what;
-            }
+            // Wholly as before the save while it had not reached its mark; past it, wholly as the
+            // save left it (no file it removed comes back).
+            EXPECT_EQ(State(dir), kill.stopAt < 7 ? "old" : "new") << what;
             ASSERT_EQ(repairs.size(), 1u) << what;
             EXPECT_EQ(repairs[0].why, FileSystem::kLeftNotOurs) << what;
             EXPECT_TRUE(repairs[0].files.empty() && repairs[0].removed.empty()) << what;
@@ -1478,6 +1492,241 @@ TEST(SaveJournal, AJournalWhoseKeyIsLostPutsBackEveryFileUnderItsName) {
         }
     }
 }
+
+// A commit left as found with many files in many folders: its message still fits a screen (at
+// most the room given, and a bounded number of lines) and names the journals' folders, not a bare
+// count; where each file's versions are is kept whole in the left-as-found note, which the
+// message names.
+TEST(BarSaveJournal, ALongRepairMessageFitsTheScreenAndNamesItsNote) {
+    ScratchFolder notes;
+    FileSystem::SetCommitNotesFolder(notes.Path());
+    FileSystem::Repair repair;
+    repair.left = {"C:\\Users\\someone\\Sites\\my site\\mybar.js.~jnl1a2b-3",
+                   "C:\\Users\\someone\\Barwright\\Projects\\Default (Project)\\mybar_off.qtw.~jnl1a2b-4"};
+    repair.why = FileSystem::kLeftChanged;
+    for (int folder = 0; folder < 20; ++folder) {
+        CString line;
+        line.Format("In C:\\Users\\someone\\Sites\\my site\\part %d: the save's version of mybar_b%d.gif, "
+                    "mybar_b%d-over.gif; the earlier version of mybar.js", folder, folder, folder);
+        repair.state.push_back(line);
+    }
+    std::vector<FileSystem::Repair> told;
+    FileSystem::ReportRepair(repair, told);
+    FileSystem::SetCommitNotesFolder(CString());
+    ASSERT_EQ(told.size(), 1u);
+    const std::string list = S(FileSystem::RepairFileList(told[0], 720));
+    EXPECT_LE(list.size(), 900u) << list;
+    EXPECT_LE(std::count(list.begin(), list.end(), '\n'), 22) << list;
+    EXPECT_NE(list.find("Left as found in C:\\Users\\someone\\Sites\\my site: mybar.js.~jnl1a2b-3"), std::string::npos)
+        << list;
+    EXPECT_EQ(list.find(" files in "), std::string::npos) << list;
+    EXPECT_NE(list.find("This list is kept in " + S(notes / "Left as found.log")), std::string::npos) << list;
+    const std::string note = notes.Read("Left as found.log");
+    for (const CString& line : repair.state)
+        EXPECT_NE(note.find(S(line)), std::string::npos) << S(line);
+}
+
+// The same for a bar's save across its site and project folders, stopped after every step (before
+// any new file is in place, while they go in, after the mark), its key then lost or replaced: a
+// new bar's first save into the site's existing page, and a bar saved again over itself. Each
+// folder is wholly as before the save or wholly as it left it, never a mix, and the two agree:
+// before the mark both go back, the save's own version of each file kept under its working name;
+// once the commit may have passed its mark nothing moves (no file the save removed comes back).
+// Nothing is lost, and the start tells it once; the next start says nothing and moves nothing.
+TEST(BarSaveJournal, AKeyLostAfterAStopAtAnyStepLeavesEachFolderWhollyOldOrWhollyNew) {
+    static const Save kPageSite[] = {
+        {"news.html", "<body>the page", "<body>the page and its bar"},
+        {"mybar.js", nullptr, "new js"},
+        {"mybar_b1.gif", nullptr, "new b1"},
+        {"mybar_b1-over.gif", nullptr, "new b1 over"},
+    };
+    static const Save kPageProject[] = {
+        {"mybar_off.qtw", nullptr, "new off"},
+        {"mybar_on.qtw", nullptr, "new on"},
+    };
+    const auto contains = [](const ScratchFolder& dir, const char* bytes) {
+        const std::map<std::string, std::string> files = FolderSnapshot(dir.Path());
+        return std::any_of(files.begin(), files.end(),
+                           [&](const auto& file) { return dir.Read(file.first.c_str()) == bytes; });
+    };
+    bool sawOld = false, sawNew = false;
+    for (const bool firstSave : {true, false}) {
+        const Save* siteFiles = firstSave ? kPageSite : kSiteSave;
+        const Save* projectFiles = firstSave ? kPageProject : kSave;
+        const std::size_t siteCount = firstSave ? std::size(kPageSite) : std::size(kSiteSave);
+        const std::size_t projectCount = firstSave ? std::size(kPageProject) : std::size(kSave);
+        // (Under Wine, where a step costs some tens of times more, every third: still before any new
+        // file is in place, while they go in, and after the mark.)
+#ifdef _WIN32
+        const int stride = 3;
+#else
+        const int stride = 1;
+#endif
+        for (int step = 0;; step += stride) {
+            bool committed = false;
+            // (The key's loss and the folders' order take turns step by step: every step of each
+            // save is tried, each way of losing the key at every other one.)
+            const char* const keys[] = {"profile folder gone", "another installation's key"};
+            {
+                const char* key = keys[step % 2];
+                {
+                    const bool siteFirst = (step / 2) % 2 == 0;
+                    const std::string what = std::string(firstSave ? "first save" : "saved again") + ", step " +
+                                             std::to_string(step) + ", " + key + (siteFirst ? "" : ", project first");
+                    ScratchFolder notes, site, project, profile;
+                    for (std::size_t i = 0; i < siteCount; ++i)
+                        if (siteFiles[i].before)
+                            site.Write(siteFiles[i].name, siteFiles[i].before);
+                    for (std::size_t i = 0; i < projectCount; ++i)
+                        if (projectFiles[i].before)
+                            project.Write(projectFiles[i].name, projectFiles[i].before);
+                    g_stopAt = step;
+                    FileSystem::SetCommitStopForTesting(StopAt);
+                    {
+                        FileSystem::JointCommit joint;
+                        const auto write = [](const ScratchFolder& dir, const Save* files, std::size_t count) {
+                            FileSystem::ReplacementBatch batch;
+                            for (std::size_t i = 0; i < count; ++i) {
+                                if (files[i].after)
+                                    FileSystem::WriteWholeFile(dir / files[i].name, files[i].after,
+                                                               std::strlen(files[i].after));
+                                else
+                                    batch.AddRemoval(dir / files[i].name);
+                            }
+                            return batch.Commit();
+                        };
+                        committed = write(site, siteFiles, siteCount) && write(project, projectFiles, projectCount) &&
+                                    joint.Commit();
+                    }
+                    FileSystem::SetCommitStopForTesting(nullptr);
+                    if (committed)
+                        break;
+                    if (std::strcmp(key, "another installation's key") == 0)
+                        profile.Write("Installation key.txt", std::string(64, 'a') + "\n");
+                    FileSystem::SetInstallationKeyFolder(std::strcmp(key, "profile folder gone") == 0 ? profile / "gone"
+                                                                                                       : profile.Path());
+                    FileSystem::SetCommitNotesFolder(notes.Path());
+                    const auto start = [&]() {
+                        std::vector<FileSystem::Repair> repairs;
+                        for (const ScratchFolder* dir : siteFirst ? std::vector<const ScratchFolder*>{&site, &project}
+                                                                  : std::vector<const ScratchFolder*>{&project, &site})
+                            for (const FileSystem::Repair& repair : FileSystem::RecoverFolder(dir->Path()))
+                                repairs.push_back(repair);
+                        return FileSystem::OneRepairPerCommit(repairs);
+                    };
+                    const std::vector<FileSystem::Repair> told = start();
+                    const std::string siteState = StateOf(site, siteFiles, siteCount);
+                    const std::string projectState = StateOf(project, projectFiles, projectCount);
+                    EXPECT_NE(siteState, "mixed") << what;
+                    EXPECT_EQ(siteState, projectState) << what;
+                    sawOld |= siteState == "old";
+                    sawNew |= siteState == "new";
+                    // Nothing lost: the earlier version of each file while the folder is old, and
+                    // the save's version (in place, or under its working name) wherever the save had
+                    // written it.
+                    for (const auto& folder : {std::make_tuple(&site, siteFiles, siteCount),
+                                               std::make_tuple(&project, projectFiles, projectCount)})
+                        for (std::size_t i = 0; i < std::get<2>(folder); ++i) {
+                            const Save& file = std::get<1>(folder)[i];
+                            if (file.before && siteState == "old") {
+                                EXPECT_TRUE(contains(*std::get<0>(folder), file.before)) << file.name << ", " << what;
+                            }
+                            if (file.after) {
+                                EXPECT_TRUE(contains(*std::get<0>(folder), file.after)) << file.name << ", " << what;
+                            }
+                        }
+                    ASSERT_EQ(told.size(), 1u) << what;
+                    EXPECT_TRUE(told[0].files.empty() && told[0].removed.empty()) << what;
+                    const std::string list = S(FileSystem::RepairFileList(told[0], 100000));
+                    EXPECT_NE(list.find("Why: its record cannot be read as one this installation wrote"),
+                              std::string::npos)
+                        << what << "\n" << list;
+                    // Told once; nothing moves at the next start.
+                    const std::map<std::string, std::string> siteAfter = FolderSnapshot(site.Path()),
+                                                             projectAfter = FolderSnapshot(project.Path());
+                    EXPECT_TRUE(start().empty()) << what;
+                    EXPECT_EQ(FolderSnapshot(site.Path()), siteAfter) << what;
+                    EXPECT_EQ(FolderSnapshot(project.Path()), projectAfter) << what;
+                    FileSystem::SetCommitNotesFolder(CString());
+                    FileSystem::SetInstallationKeyFolder(TestKeyFolder());
+                }
+                if (committed)
+                    break;
+            }
+            if (committed || step > 60)
+                break;
+        }
+    }
+    EXPECT_TRUE(sawOld);
+    EXPECT_TRUE(sawNew);
+}
+
+#ifndef _WIN32
+// The folder a repair holds is the one its journal was written in, compared once it is held: a
+// folder swapped in at the journal's path at any moment of the repair (the original moved away,
+// a copy of it, journal and all, made where it was) is never acted on, wherever the swap falls.
+TEST(SaveJournal, AFolderSwappedInAtAnyMomentOfTheRepairIsNeverActedOn) {
+    int swapped = 0;
+    for (int at = 1;; ++at) {
+        ScratchFolder root;
+        ASSERT_TRUE(FileSystem::CreateFolder(root / "site"));
+        ScratchFolder& dir = root;
+        const CString site = dir / "site";
+        for (const Save& file : kSave)
+            if (file.before)
+                dir.Write((std::string("site\\") + file.name).c_str(), file.before);
+        g_stopAt = 4;  // all aside, one in place: back, the new file removed
+        FileSystem::SetCommitStopForTesting(StopAt);
+        {
+            FileSystem::ReplacementBatch batch;
+            for (const Save& file : kSave) {
+                const CString target = site + "\\" + file.name;
+                if (file.after)
+                    FileSystem::WriteWholeFile(target, file.after, std::strlen(file.after));
+                else
+                    batch.AddRemoval(target);
+            }
+            EXPECT_FALSE(batch.Commit());
+        }
+        FileSystem::SetCommitStopForTesting(nullptr);
+        std::map<std::string, std::string> made;  // the copy's names and bytes as it was made
+        bool done = false;
+        {
+            HookedCalls hooked;
+            SwapHook::swapAt = at;
+            SwapHook::swap = [&]() {
+                // (Straight to the system: the original moved away, a copy where it was.)
+                const std::string from = Native(site), away = Native(dir / "away");
+                std::map<std::string, std::string> bytes;
+                for (const auto& file : FolderSnapshot(site))
+                    bytes[file.first] = dir.Read((std::string("site\\") + file.first).c_str());
+                if (std::rename(from.c_str(), away.c_str()) != 0 || ::mkdir(from.c_str(), 0755) != 0)
+                    return;
+                for (const auto& file : bytes) {
+                    std::FILE* f = std::fopen((from + "/" + file.first).c_str(), "wb");
+                    if (f) {
+                        std::fwrite(file.second.data(), 1, file.second.size(), f);
+                        std::fclose(f);
+                    }
+                }
+                made = bytes;
+                done = true;
+            };
+            FileSystem::RecoverFolder(site);
+            SwapHook::swap = nullptr;
+        }
+        if (!done)
+            break;  // (past the repair's last call)
+        ++swapped;
+        std::map<std::string, std::string> now;
+        for (const auto& file : FolderSnapshot(site))
+            now[file.first] = dir.Read((std::string("site\\") + file.first).c_str());
+        EXPECT_EQ(now, made) << "swapped at call " << at;
+        ASSERT_LT(at, 5000);
+    }
+    EXPECT_GT(swapped, 5);
+}
+#endif
 
 // The repair's rules, each row one that a one-line slip would break: a file moves back only when
 // both its size and its sum answer what the journal recorded (through a journal of this
