@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <malloc.h>
 #include <unistd.h>
 #include <cmath>
 #include <cstdint>
@@ -453,6 +454,65 @@ bool SaveLibraryBars(const std::string& root, TessroContextConversion& conversio
     return !failed;
 }
 
+// What the process holds: its resident memory (from /proc/self/statm) and the C library's heap
+// in use over all its arenas (mallinfo2: the blocks handed out, small and mapped), in bytes.
+struct Held {
+    double resident = 0, heap = 0;
+};
+Held HeldNow() {
+    Held held;
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    held.resident = double(resident) * double(sysconf(_SC_PAGESIZE));
+    const struct mallinfo2 info = mallinfo2();
+    held.heap = double(info.uordblks) + double(info.hblkhd);
+    return held;
+}
+
+// One bar saved many times in one process, as a user saves a page again and again in one
+// session: the Clean Tabs bar's 40 files saved `saves` times over their own, untimed. Printed:
+// the resident memory and the heap in use after the first 20 saves (the level: what the first
+// saves make once, caches and the file layer's record of what it placed, is made by then), every
+// 50 saves, and at the end, with the growth past the level per save. A save that keeps something
+// shows as a heap that climbs by the same amount a save; level, both stay within a megabyte.
+bool Soak(const std::string& root, TessroContextConversion& conversion, int saves) {
+    const std::string tabs = root + "/NavBars/Clean Tabs_hnavbar_";
+    const std::string paths[4] = {tabs + "off.kiq", tabs + "over.kiq", tabs + "on.kiq", tabs + "clicked.kiq"};
+    BarSave bar(paths, conversion);
+    const int first = std::min(20, saves);
+    const auto print = [](int done, const Held& held) {
+        std::printf("  after %4d saves: resident %7.2f MB   heap in use %7.2f MB\n", done, held.resident / 1e6,
+                    held.heap / 1e6);
+    };
+    std::printf("the Clean Tabs bar (40 GIFs in one batch) saved %d times in one process, untimed%s\n", saves,
+#ifdef BW_BENCH_SANITIZED
+                " (under the sanitizers: the heap is theirs, the C library's figure says little)"
+#else
+                ""
+#endif
+    );
+    print(0, HeldNow());
+    Held level;
+    for (int done = 1; done <= saves; ++done) {
+        bar.Run(BarSave::Part::kSave);
+        if (done == first) level = HeldNow();
+        if (done == first || done % 50 == 0 || done == saves) print(done, HeldNow());
+    }
+    const Held end = HeldNow();
+    const int past = saves - first;
+    const double rise = end.resident - level.resident, heapRise = end.heap - level.heap;
+    const bool flat = rise <= 1e6 && heapRise <= 1e6;
+    std::printf("  past the level of the first %d: resident %+.2f MB (%+.1f kB a save), heap %+.2f MB (%+.1f kB a "
+                "save): %s%s\n",
+                first, rise / 1e6, past > 0 ? rise / 1e3 / past : 0.0, heapRise / 1e6,
+                past > 0 ? heapRise / 1e3 / past : 0.0, flat ? "level (within 1 MB)" : "NOT LEVEL",
+                bar.Failed() ? "   A SAVE FAILED" : "");
+    return !bar.Failed();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -475,6 +535,9 @@ int main(int argc, char** argv) {
     // marks: a look at "bw_bench_out/.mark-N", which does not exist. Under `strace -f` the system
     // calls between two marks are one save's (see bench/README.md).
     const bool firstSave = only == "first-save";
+    // `navbar_bench soak [SAVES]` saves the Clean Tabs bar SAVES times (300 unless given) in this
+    // process, untimed, and prints the memory it holds as it goes (Soak).
+    const bool soak = only == "soak";
     const int renderWidth = renderOnly && argc > 2 ? std::atoi(argv[2]) : 0;
 #ifdef BW_BENCH_SANITIZED
     std::printf("built with the sanitizers: these times measure them (use the bench preset)\n");
@@ -498,6 +561,7 @@ int main(int argc, char** argv) {
                 {"Sidebar_vnavbar", {"top", "bottom"}}};
     if (libraryOnly || libraryParts)
         return SaveLibraryBars(root, conversion, argc > 2 ? argv[2] : "", false, libraryParts) ? 0 : 1;
+    if (soak) return Soak(root, conversion, argc > 2 ? std::max(1, std::atoi(argv[2])) : 300) ? 0 : 1;
     if (firstSave) {
         const std::string tabs = root + "/NavBars/Clean Tabs_hnavbar_";
         const std::string paths[4] = {tabs + "off.kiq", tabs + "over.kiq", tabs + "on.kiq", tabs + "clicked.kiq"};
