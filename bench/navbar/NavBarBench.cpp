@@ -230,7 +230,11 @@ public:
             }
     }
 
-    static std::string File(int i, size_t s) { return "bw_bench_out/bar_" + std::to_string(i) + "_" + kStates[s] + ".gif"; }
+    std::string File(int i, size_t s) const {
+        return "bw_bench_out/" + m_name + "_" + std::to_string(i) + "_" + kStates[s] + ".gif";
+    }
+    // The name the bar's files begin with ("bar": bar_0_off.gif...), as a user names a save.
+    void SetName(const std::string& name) { m_name = name; }
 
     void Run(Part part) {
         const bool save = part == Part::kSave;
@@ -287,6 +291,7 @@ public:
     const std::vector<std::pair<std::string, std::string>>& BareFiles() const { return m_bare; }
 
 private:
+    std::string m_name = "bar";
     std::vector<Template> m_states;
     BarServices m_services;
     std::vector<std::pair<int, int>> m_sizes;
@@ -473,12 +478,14 @@ Held HeldNow() {
 }
 
 // One bar saved many times in one process, as a user saves a page again and again in one
-// session: the Clean Tabs bar's 40 files saved `saves` times over their own, untimed. Printed:
+// session: the Clean Tabs bar's 40 files saved `saves` times over their own, untimed, or (newNames)
+// each time under a name of its own (bar1_0_off.gif, bar2_0_off.gif...: 40 new files a save, as
+// a user saves one bar as several pages, and as the program's soak under Wine saves it). Printed:
 // the resident memory and the heap in use after the first 20 saves (the level: what the first
 // saves make once, caches and the file layer's record of what it placed, is made by then), every
 // 50 saves, and at the end, with the growth past the level per save. A save that keeps something
 // shows as a heap that climbs by the same amount a save; level, both stay within a megabyte.
-bool Soak(const std::string& root, TessroContextConversion& conversion, int saves) {
+bool Soak(const std::string& root, TessroContextConversion& conversion, int saves, bool newNames) {
     const std::string tabs = root + "/NavBars/Clean Tabs_hnavbar_";
     const std::string paths[4] = {tabs + "off.kiq", tabs + "over.kiq", tabs + "on.kiq", tabs + "clicked.kiq"};
     BarSave bar(paths, conversion);
@@ -487,7 +494,8 @@ bool Soak(const std::string& root, TessroContextConversion& conversion, int save
         std::printf("  after %4d saves: resident %7.2f MB   heap in use %7.2f MB\n", done, held.resident / 1e6,
                     held.heap / 1e6);
     };
-    std::printf("the Clean Tabs bar (40 GIFs in one batch) saved %d times in one process, untimed%s\n", saves,
+    std::printf("the Clean Tabs bar (40 GIFs in one batch) saved %d times in one process, %s, untimed%s\n", saves,
+                newNames ? "each time under a new name" : "over its own files",
 #ifdef BW_BENCH_SANITIZED
                 " (under the sanitizers: the heap is theirs, the C library's figure says little)"
 #else
@@ -497,6 +505,7 @@ bool Soak(const std::string& root, TessroContextConversion& conversion, int save
     print(0, HeldNow());
     Held level;
     for (int done = 1; done <= saves; ++done) {
+        if (newNames) bar.SetName("bar" + std::to_string(done));
         bar.Run(BarSave::Part::kSave);
         if (done == first) level = HeldNow();
         if (done == first || done % 50 == 0 || done == saves) print(done, HeldNow());
@@ -535,8 +544,8 @@ int main(int argc, char** argv) {
     // marks: a look at "bw_bench_out/.mark-N", which does not exist. Under `strace -f` the system
     // calls between two marks are one save's (see bench/README.md).
     const bool firstSave = only == "first-save";
-    // `navbar_bench soak [SAVES]` saves the Clean Tabs bar SAVES times (300 unless given) in this
-    // process, untimed, and prints the memory it holds as it goes (Soak).
+    // `navbar_bench soak [SAVES] [new-names]` saves the Clean Tabs bar SAVES times (300 unless
+    // given) in this process, untimed, and prints the memory it holds as it goes (Soak).
     const bool soak = only == "soak";
     const int renderWidth = renderOnly && argc > 2 ? std::atoi(argv[2]) : 0;
 #ifdef BW_BENCH_SANITIZED
@@ -561,7 +570,11 @@ int main(int argc, char** argv) {
                 {"Sidebar_vnavbar", {"top", "bottom"}}};
     if (libraryOnly || libraryParts)
         return SaveLibraryBars(root, conversion, argc > 2 ? argv[2] : "", false, libraryParts) ? 0 : 1;
-    if (soak) return Soak(root, conversion, argc > 2 ? std::max(1, std::atoi(argv[2])) : 300) ? 0 : 1;
+    if (soak)
+        return Soak(root, conversion, argc > 2 ? std::max(1, std::atoi(argv[2])) : 300,
+                    argc > 3 && std::string(argv[3]) == "new-names")
+                   ? 0
+                   : 1;
     if (firstSave) {
         const std::string tabs = root + "/NavBars/Clean Tabs_hnavbar_";
         const std::string paths[4] = {tabs + "off.kiq", tabs + "over.kiq", tabs + "on.kiq", tabs + "clicked.kiq"};
