@@ -513,11 +513,16 @@ bool Soak(const std::string& root, TessroContextConversion& conversion, int save
     const Held end = HeldNow();
     const int past = saves - first;
     const double rise = end.resident - level.resident, heapRise = end.heap - level.heap;
-    const bool flat = rise <= 1e6 && heapRise <= 1e6;
+#ifdef BW_BENCH_SANITIZED
+    // (The sanitizers hold freed blocks back in a quarantine of their own: no verdict.)
+    const char* const verdict = "not judged under the sanitizers";
+#else
+    const char* const verdict = rise <= 1e6 && heapRise <= 1e6 ? "level (within 1 MB)" : "NOT LEVEL";
+#endif
     std::printf("  past the level of the first %d: resident %+.2f MB (%+.1f kB a save), heap %+.2f MB (%+.1f kB a "
                 "save): %s%s\n",
                 first, rise / 1e6, past > 0 ? rise / 1e3 / past : 0.0, heapRise / 1e6,
-                past > 0 ? heapRise / 1e3 / past : 0.0, flat ? "level (within 1 MB)" : "NOT LEVEL",
+                past > 0 ? heapRise / 1e3 / past : 0.0, verdict,
                 bar.Failed() ? "   A SAVE FAILED" : "");
     return !bar.Failed();
 }
