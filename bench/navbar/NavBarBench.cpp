@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <malloc.h>
 #include <unistd.h>
 #include <cmath>
 #include <cstdint>
@@ -229,7 +230,11 @@ public:
             }
     }
 
-    static std::string File(int i, size_t s) { return "bw_bench_out/bar_" + std::to_string(i) + "_" + kStates[s] + ".gif"; }
+    std::string File(int i, size_t s) const {
+        return "bw_bench_out/" + m_name + "_" + std::to_string(i) + "_" + kStates[s] + ".gif";
+    }
+    // The name the bar's files begin with ("bar": bar_0_off.gif...), as a user names a save.
+    void SetName(const std::string& name) { m_name = name; }
 
     void Run(Part part) {
         const bool save = part == Part::kSave;
@@ -286,6 +291,7 @@ public:
     const std::vector<std::pair<std::string, std::string>>& BareFiles() const { return m_bare; }
 
 private:
+    std::string m_name = "bar";
     std::vector<Template> m_states;
     BarServices m_services;
     std::vector<std::pair<int, int>> m_sizes;
@@ -453,6 +459,74 @@ bool SaveLibraryBars(const std::string& root, TessroContextConversion& conversio
     return !failed;
 }
 
+// What the process holds: its resident memory (from /proc/self/statm) and the C library's heap
+// in use over all its arenas (mallinfo2: the blocks handed out, small and mapped), in bytes.
+struct Held {
+    double resident = 0, heap = 0;
+};
+Held HeldNow() {
+    Held held;
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    held.resident = double(resident) * double(sysconf(_SC_PAGESIZE));
+    const struct mallinfo2 info = mallinfo2();
+    held.heap = double(info.uordblks) + double(info.hblkhd);
+    return held;
+}
+
+// One bar saved many times in one process, as a user saves a page again and again in one
+// session: the Clean Tabs bar's 40 files saved `saves` times over their own, untimed, or (newNames)
+// each time under a name of its own (bar1_0_off.gif, bar2_0_off.gif...: 40 new files a save, as
+// a user saves one bar as several pages, and as the program's soak under Wine saves it). Printed:
+// the resident memory and the heap in use after the first 20 saves (the level: what the first
+// saves make once, caches and the file layer's record of what it placed, is made by then), every
+// 50 saves, and at the end, with the growth past the level per save. A save that keeps something
+// shows as a heap that climbs by the same amount a save; level, both stay within a megabyte.
+bool Soak(const std::string& root, TessroContextConversion& conversion, int saves, bool newNames) {
+    const std::string tabs = root + "/NavBars/Clean Tabs_hnavbar_";
+    const std::string paths[4] = {tabs + "off.kiq", tabs + "over.kiq", tabs + "on.kiq", tabs + "clicked.kiq"};
+    BarSave bar(paths, conversion);
+    const int first = std::min(20, saves);
+    const auto print = [](int done, const Held& held) {
+        std::printf("  after %4d saves: resident %7.2f MB   heap in use %7.2f MB\n", done, held.resident / 1e6,
+                    held.heap / 1e6);
+    };
+    std::printf("the Clean Tabs bar (40 GIFs in one batch) saved %d times in one process, %s, untimed%s\n", saves,
+                newNames ? "each time under a new name" : "over its own files",
+#ifdef BW_BENCH_SANITIZED
+                " (under the sanitizers: the heap is theirs, the C library's figure says little)"
+#else
+                ""
+#endif
+    );
+    print(0, HeldNow());
+    Held level;
+    for (int done = 1; done <= saves; ++done) {
+        if (newNames) bar.SetName("bar" + std::to_string(done));
+        bar.Run(BarSave::Part::kSave);
+        if (done == first) level = HeldNow();
+        if (done == first || done % 50 == 0 || done == saves) print(done, HeldNow());
+    }
+    const Held end = HeldNow();
+    const int past = saves - first;
+    const double rise = end.resident - level.resident, heapRise = end.heap - level.heap;
+#ifdef BW_BENCH_SANITIZED
+    // (The sanitizers hold freed blocks back in a quarantine of their own: no verdict.)
+    const char* const verdict = "not judged under the sanitizers";
+#else
+    const char* const verdict = rise <= 1e6 && heapRise <= 1e6 ? "level (within 1 MB)" : "NOT LEVEL";
+#endif
+    std::printf("  past the level of the first %d: resident %+.2f MB (%+.1f kB a save), heap %+.2f MB (%+.1f kB a "
+                "save): %s%s\n",
+                first, rise / 1e6, past > 0 ? rise / 1e3 / past : 0.0, heapRise / 1e6,
+                past > 0 ? heapRise / 1e3 / past : 0.0, verdict,
+                bar.Failed() ? "   A SAVE FAILED" : "");
+    return !bar.Failed();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -475,6 +549,9 @@ int main(int argc, char** argv) {
     // marks: a look at "bw_bench_out/.mark-N", which does not exist. Under `strace -f` the system
     // calls between two marks are one save's (see bench/README.md).
     const bool firstSave = only == "first-save";
+    // `navbar_bench soak [SAVES] [new-names]` saves the Clean Tabs bar SAVES times (300 unless
+    // given) in this process, untimed, and prints the memory it holds as it goes (Soak).
+    const bool soak = only == "soak";
     const int renderWidth = renderOnly && argc > 2 ? std::atoi(argv[2]) : 0;
 #ifdef BW_BENCH_SANITIZED
     std::printf("built with the sanitizers: these times measure them (use the bench preset)\n");
@@ -498,6 +575,11 @@ int main(int argc, char** argv) {
                 {"Sidebar_vnavbar", {"top", "bottom"}}};
     if (libraryOnly || libraryParts)
         return SaveLibraryBars(root, conversion, argc > 2 ? argv[2] : "", false, libraryParts) ? 0 : 1;
+    if (soak)
+        return Soak(root, conversion, argc > 2 ? std::max(1, std::atoi(argv[2])) : 300,
+                    argc > 3 && std::string(argv[3]) == "new-names")
+                   ? 0
+                   : 1;
     if (firstSave) {
         const std::string tabs = root + "/NavBars/Clean Tabs_hnavbar_";
         const std::string paths[4] = {tabs + "off.kiq", tabs + "over.kiq", tabs + "on.kiq", tabs + "clicked.kiq"};
