@@ -162,7 +162,7 @@ bool CSaveNavBarDlg::DestinationExists(const CString&) {
   return false;
 }
 
-int CSaveNavBarDlg::AskOverwrite(CString&) {
+int CSaveNavBarDlg::AskOverwrite(CString&, const CString&) {
   std::vector<CString> removed;
   const std::vector<CString> files = CollectOutputFiles(&removed);
   const CString text = OverwriteListMessage(files, removed);
