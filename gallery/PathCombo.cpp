@@ -549,10 +549,11 @@ HICON DriveIcon(UINT kind)
         const char root[] = {static_cast<char>('A' + letter), ':', '\\', 0};
         if (::GetDriveTypeA(root) != kind)
             continue;
-        // The attributes stand for the drive: a removable or CD drive is not read for its icon.
+        // A drive without its disc answers with its kind's icon, and no box asks for the disc.
+        const UINT oldMode = ::SetErrorMode(SEM_FAILCRITICALERRORS);
         SHFILEINFOA info = {};
-        ::SHGetFileInfoA(root, FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info,
-                         SHGFI_USEFILEATTRIBUTES | SHGFI_ICON | SHGFI_SMALLICON);
+        ::SHGetFileInfoA(root, 0, &info, sizeof info, SHGFI_ICON | SHGFI_SMALLICON);
+        ::SetErrorMode(oldMode);
         return info.hIcon;
     }
     return nullptr;

@@ -153,7 +153,7 @@ TEST(PathComboRows, FoldersDrivesAndTheDesktopShowTheSystemsIcons)
         {"folder", PATHCOMBO_IMAGE_FOLDER, SystemIcon("folder", FILE_ATTRIBUTE_DIRECTORY, SHGFI_USEFILEATTRIBUTES)},
         {"open folder", PATHCOMBO_IMAGE_FOLDER_OPEN,
          SystemIcon("folder", FILE_ATTRIBUTE_DIRECTORY, SHGFI_USEFILEATTRIBUTES | SHGFI_OPENICON)},
-        {"fixed drive", PATHCOMBO_IMAGE_FIXED, SystemIcon("C:\\", FILE_ATTRIBUTE_DIRECTORY, SHGFI_USEFILEATTRIBUTES)},
+        {"fixed drive", PATHCOMBO_IMAGE_FIXED, SystemIcon("C:\\", 0, 0)},
         {"desktop", PATHCOMBO_IMAGE_DESKTOP, DesktopIcon()},
     };
     const std::vector<std::uint32_t> page = IconPixels(SystemIcon("page.txt", FILE_ATTRIBUTE_NORMAL, SHGFI_USEFILEATTRIBUTES));
@@ -165,7 +165,8 @@ TEST(PathComboRows, FoldersDrivesAndTheDesktopShowTheSystemsIcons)
         EXPECT_FALSE(shown == page) << c.kind << " shows a page";
         EXPECT_FALSE(shown == window) << c.kind << " shows the window's icon";
     }
-    EXPECT_FALSE(ImagePixels(images, PATHCOMBO_IMAGE_FOLDER) == ImagePixels(images, PATHCOMBO_IMAGE_DESKTOP));
+    for (int other : {PATHCOMBO_IMAGE_DESKTOP, PATHCOMBO_IMAGE_FIXED})
+        EXPECT_FALSE(ImagePixels(images, PATHCOMBO_IMAGE_FOLDER) == ImagePixels(images, other)) << other;
     combo.GetCombo().DestroyWindow();
     parent.DestroyWindow();
 }
