@@ -590,9 +590,16 @@ TEST(SaveNavBarDialog, TheGraphicFolderBrowserOpensAtTheFolderBeingSavedTo) {
   if (::GetDriveTypeA("Z:\\") == DRIVE_FIXED && ::GetFileAttributesA("Z:\\tmp") != INVALID_FILE_ATTRIBUTES) {
     std::snprintf(unixTemp, sizeof unixTemp, "Z:\\tmp\\bw-graphic-folder-%lu", ::GetCurrentProcessId());
     hostFolder = unixTemp;
-    ASSERT_TRUE(::CreateDirectoryA(hostFolder.c_str(), nullptr));
+    // One a run cut short left behind serves as well.
+    ASSERT_TRUE(::CreateDirectoryA(hostFolder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);
     folders.push_back(hostFolder);
   }
+  struct Remover {
+    const std::string& folder;
+    ~Remover() {
+      if (!folder.empty()) ::RemoveDirectoryA(folder.c_str());
+    }
+  } remover{hostFolder};
   for (const std::string& folder : folders) {
     SCOPED_TRACE(folder);
     ParentWindow parentWindow;
@@ -616,7 +623,6 @@ TEST(SaveNavBarDialog, TheGraphicFolderBrowserOpensAtTheFolderBeingSavedTo) {
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_STRCASEEQ(expected[i].c_str(), names[i + 1].c_str());
     dialog.OnDeactivatePanel();
   }
-  if (!hostFolder.empty()) ::RemoveDirectoryA(hostFolder.c_str());
 }
 
 // A single graphic: the program's export writes a stand-in image.
