@@ -229,12 +229,12 @@ TEST(MainDialog, DefaultPlacementAndMinimumSize)
     // before the size is reckoned, and the window keeps its minimum size.
     const struct {
         RECT stored, expected;
-    } far[] = {
+    } distant[] = {
         {{LONG_MIN, LONG_MIN, LONG_MAX, LONG_MAX}, {-(1 << 20), -(1 << 20), 1 << 20, 1 << 20}},
         {{LONG_MAX - 5, LONG_MAX - 5, LONG_MAX, LONG_MAX}, {1 << 20, 1 << 20, (1 << 20) + 550, (1 << 20) + 412}},
         {{LONG_MIN, 0, LONG_MIN + 5, 300}, {-(1 << 20), 0, -(1 << 20) + 550, 412}},
     };
-    for (const auto& f : far) {
+    for (const auto& f : distant) {
         WINDOWPLACEMENT stored = {};
         stored.rcNormalPosition = f.stored;
         CWidgetsDlg::EnforceMinimumSize(stored);
