@@ -141,15 +141,35 @@ long DecimalValue(const CString& text) {
 }
 
 CString FormatConstraint(const CString& value, double constrainedHeight) {
+  // The height is the record's: held where its engine units still fit the engine's number.
+  constexpr double kLimit = INT_MAX / kEngineUnitsPerPixel;
+  double height = constrainedHeight;
+  if (!(height >= -kLimit)) height = height != height ? 0 : -kLimit;
+  if (height > kLimit) height = kLimit;
   CString text;
   text.Format("%s NoTranslate Height:%d", static_cast<LPCTSTR>(value),
-              static_cast<int>(constrainedHeight) * kEngineUnitsPerPixel);
+              static_cast<int>(height) * kEngineUnitsPerPixel);
   return text;
 }
 
 bool ParseConstraint(const CString& value, double& width, double& height) {
-  long w = 0, h = 0;
-  if (std::sscanf(static_cast<LPCTSTR>(value), "%ld Height:%ld", &w, &h) != 2) return false;
+  // "<width> Height:<height>": each a number the engine holds in 32 bits, else no constraint.
+  const auto number = [](const char*& at, long long& result) {
+    char* end = nullptr;
+    errno = 0;
+    result = std::strtoll(at, &end, 10);
+    if (end == at || errno == ERANGE || result > INT_MAX || result < -static_cast<long long>(INT_MAX))
+      return false;
+    at = end;
+    return true;
+  };
+  const char* at = static_cast<LPCTSTR>(value);
+  long long w = 0, h = 0;
+  if (!number(at, w)) return false;
+  while (std::isspace(static_cast<unsigned char>(*at))) ++at;
+  if (std::strncmp(at, "Height:", 7) != 0) return false;
+  at += 7;
+  if (!number(at, h)) return false;
   width = static_cast<double>(w) / kEngineUnitsPerPixel;
   height = static_cast<double>(h) / kEngineUnitsPerPixel;
   return true;

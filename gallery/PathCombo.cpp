@@ -514,26 +514,81 @@ BOOL CPathCombo::Create(CWnd* parent, UINT id, int width, int height)
     return TRUE;
 }
 
+namespace {
+
+// The system's small icon for a shell place (desktop, documents, computer, network); null when
+// it has none.
+HICON PlaceIcon(int csidl)
+{
+    LPITEMIDLIST place = nullptr;
+    if (FAILED(::SHGetSpecialFolderLocation(nullptr, csidl, &place)) || !place)
+        return nullptr;
+    SHFILEINFOA info = {};
+    ::SHGetFileInfoA(reinterpret_cast<LPCSTR>(place), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_ICON | SHGFI_SMALLICON);
+    ::CoTaskMemFree(place);
+    return info.hIcon;
+}
+
+// The system's small icon for any folder, closed or open, asked by kind: no folder is looked at.
+HICON FolderIcon(bool open)
+{
+    SHFILEINFOA info = {};
+    ::SHGetFileInfoA("folder", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info,
+                     SHGFI_USEFILEATTRIBUTES | SHGFI_ICON | SHGFI_SMALLICON | (open ? SHGFI_OPENICON : 0));
+    return info.hIcon;
+}
+
+// The system's small icon for a drive of a kind (DRIVE_FIXED, DRIVE_CDROM...): that of the first
+// drive of the kind; null when there is none (then no row shows one).
+HICON DriveIcon(UINT kind)
+{
+    const DWORD drives = ::GetLogicalDrives();
+    for (int letter = 0; letter < 26; ++letter) {
+        if (!(drives & (1u << letter)))
+            continue;
+        const char root[] = {static_cast<char>('A' + letter), ':', '\\', 0};
+        if (::GetDriveTypeA(root) != kind)
+            continue;
+        // A drive without its disc answers with its kind's icon, and no box asks for the disc.
+        const UINT oldMode = ::SetErrorMode(SEM_FAILCRITICALERRORS);
+        SHFILEINFOA info = {};
+        ::SHGetFileInfoA(root, 0, &info, sizeof info, SHGFI_ICON | SHGFI_SMALLICON);
+        ::SetErrorMode(oldMode);
+        return info.hIcon;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void CPathCombo::BuildImageList()
 {
     if (!m_images.Create(16, 16, ILC_COLORDDB | ILC_MASK, 11, 9))
         return;
     ImageList_SetBkColor(m_images.GetSafeHandle(), RGB(255, 255, 255));
-    char system[256] = {};
-    if (!::GetSystemDirectoryA(system, sizeof system))
-        return;
-    const CString library = CString(system) + "\\Shell32.dll";
-    HICON icons[35] = {};
-    const UINT count = ::ExtractIconExA(library, 0, nullptr, icons, 35);
-    static const int kIconIndexes[11] = {9, 11, 3, 4, 15, 17, 8, 15, 6, 34, 20};
-    for (int index : kIconIndexes) {
-        // A missing icon still takes its place, so that the image numbers stay true.
-        HICON icon = index < static_cast<int>(count) && icons[index] ? icons[index] : ::LoadIconA(nullptr, IDI_APPLICATION);
-        m_images.Add(icon);
+    // Each image is the system's own icon for its kind of place, asked by kind: the icons'
+    // order inside the system's libraries differs from one system to the next.
+    HICON icons[11] = {};
+    icons[PATHCOMBO_IMAGE_MAPPED] = DriveIcon(DRIVE_REMOTE);
+    icons[PATHCOMBO_IMAGE_CDROM] = DriveIcon(DRIVE_CDROM);
+    icons[PATHCOMBO_IMAGE_FOLDER] = FolderIcon(false);
+    icons[PATHCOMBO_IMAGE_FOLDER_OPEN] = FolderIcon(true);
+    icons[PATHCOMBO_IMAGE_MACHINE] = PlaceIcon(CSIDL_DRIVES);
+    icons[PATHCOMBO_IMAGE_NETWORK] = PlaceIcon(CSIDL_NETWORK);
+    icons[PATHCOMBO_IMAGE_FIXED] = DriveIcon(DRIVE_FIXED);
+    icons[PATHCOMBO_IMAGE_COMPUTER] = PlaceIcon(CSIDL_DRIVES);
+    icons[PATHCOMBO_IMAGE_REMOVABLE] = DriveIcon(DRIVE_REMOVABLE);
+    icons[PATHCOMBO_IMAGE_DESKTOP] = PlaceIcon(CSIDL_DESKTOP);
+    icons[PATHCOMBO_IMAGE_DOCUMENTS] = PlaceIcon(CSIDL_PERSONAL);
+    for (HICON& icon : icons) {
+        // A kind the system has no icon for shows a folder's, and still takes its place, so
+        // that the image numbers stay true.
+        m_images.Add(icon ? icon : icons[PATHCOMBO_IMAGE_FOLDER] ? icons[PATHCOMBO_IMAGE_FOLDER]
+                                                                 : ::LoadIconA(nullptr, IDI_APPLICATION));
     }
-    for (UINT i = 0; i < count && i < 35; ++i)
-        if (icons[i])
-            ::DestroyIcon(icons[i]);
+    for (HICON icon : icons)
+        if (icon)
+            ::DestroyIcon(icon);
 }
 
 void CPathCombo::SetPath(const CString& path)

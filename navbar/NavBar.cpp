@@ -1,5 +1,7 @@
 #include "navbar/NavBar.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <new>
 
@@ -510,10 +512,10 @@ CString CNavBar::ComputeTextureMatrix(const CString& matrix, const CNavBarItem* 
   if (fractal > 0) suffix = matrix.Mid(fractal);
 
   double a = 1, b = 0, c = 0, d = 1;
-  int e = 0, f = 0;
+  long long e = 0, f = 0;  // the template's: wider than the shift added to them
   const int start = matrix.Find('A');
   if (start >= 0)
-    std::sscanf(static_cast<LPCTSTR>(matrix) + start, "A %lf B %lf C %lf D %lf E %d F %d", &a, &b, &c, &d, &e, &f);
+    std::sscanf(static_cast<LPCTSTR>(matrix) + start, "A %lf B %lf C %lf D %lf E %lld F %lld", &a, &b, &c, &d, &e, &f);
 
   const double w = graphic->GetBaseWidth();
   const double h = graphic->GetBaseHeight();
@@ -558,7 +560,10 @@ CString CNavBar::ComputeTextureMatrix(const CString& matrix, const CNavBarItem* 
     }
   }
   CString result;
-  result.Format("Matrix A %lf B %lf C %lf D %lf E %d F %d X %d", a, b, c, d, e - x, f + y, 1);
+  // The template's offsets and the shifted ones are held to the 32 bits the engine reads.
+  const auto held = [](long long value) { return std::min<long long>(std::max<long long>(value, INT_MIN), INT_MAX); };
+  result.Format("Matrix A %lf B %lf C %lf D %lf E %d F %d X %d", a, b, c, d, static_cast<int>(held(held(e) - x)),
+                static_cast<int>(held(held(f) + y)), 1);
   return result + suffix;
 }
 

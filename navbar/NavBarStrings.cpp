@@ -301,8 +301,9 @@ int CNavBar::ReadMenuRecords(std::vector<CString>* list) {
     const CString key = keyEnd < 0 ? record : record.Left(keyEnd);
     const int firstLevel = key.Find("_M");
     const long buttonNumber = firstLevel < 0 ? 0 : ReadInteger(key.Mid(1, firstLevel - 1));
-    CNavBarButton* button = GetButton(static_cast<int>(buttonNumber) - 1);
-    if (buttonNumber <= 0 || !button) continue;
+    if (buttonNumber <= 0) continue;  // checked before the offset: the number is the file's
+    CNavBarButton* button = GetButton(static_cast<int>(buttonNumber - 1));
+    if (!button) continue;
 
     std::vector<long> path;
     for (int at = firstLevel; at >= 0 && static_cast<int>(path.size()) < kMaxMenuLevels; at = key.Find("_M", at + 2))

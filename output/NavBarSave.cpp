@@ -17,6 +17,7 @@
 #include "navbar/NavBarExport.h"
 #include "navbar/NavBarHTML.h"
 #include "navbar/NavBarItem.h"
+#include "navbar/NavBarServices.h"
 #include "navbar/WebText.h"
 #include "output/SaveNames.h"
 
@@ -44,6 +45,18 @@ bool OnTheSameDrive(const CString& folder, const CString& file) {
            path[1] != '\\' && path[1] != '/';
   };
   return rooted(folder) && rooted(file);
+}
+
+// Whether the menu runtime beside a page is the program's own, byte for byte: the save's copy
+// would change nothing there, so there is nothing to overwrite. A copy that cannot be read is
+// not known to be the same.
+bool RuntimeCopyIsCurrent(const CString& copy) {
+  if (!CFileUtils::FileExists(copy)) return false;
+  CString runtime = GetNavBarServices().GetRootPath();
+  CFileUtils::AddBackslash(runtime);
+  std::string own, there;
+  return FileSystem::ReadWholeFile(runtime + "SysResources\\quormenu.js", own) &&
+         FileSystem::ReadWholeFile(copy, there) && own == there;
 }
 
 // A page larger than this is no hand-made web page; it is not searched for the bar.
@@ -188,7 +201,8 @@ std::vector<CString> CNavBarSaveModel::CollectOutputFiles(CNavBar& bar, const CS
     const CString path = CutPageAnchor(page);
     if (path.IsEmpty() || !IsWebPageName(path)) continue;
     const CString pageFolder = CFileUtils::GetFolder(path);
-    if (bar.HasMenus()) add(JoinPath(pageFolder, "quormenu.js"));
+    const CString runtimeCopy = JoinPath(pageFolder, "quormenu.js");
+    if (bar.HasMenus() && !RuntimeCopyIsCurrent(runtimeCopy)) add(runtimeCopy);
     if (!CFileUtils::FileExists(path)) add(NavBarBackgroundCopyPath(pageFolder));
   }
   // What the save this one replaces wrote and this bar no longer has: the save removes them,

@@ -37,7 +37,8 @@ class CNavBarSaveModel {
   // The checked pages, each listed once, in order.
   std::vector<CString> CheckedPages() const;
 
-  // Every file the save creates, updates or removes: pages first, then the script and the
+  // Every file the save creates, changes or removes (a menu runtime beside a page that is the
+  // program's own already is none of them): pages first, then the script and the
   // images, then the files of the save it replaces (CNavBar::SetReplacedSave) that this bar no
   // longer has. Those last ones, the files the save removes, also go to removed when given.
   std::vector<CString> CollectOutputFiles(CNavBar& bar, const CString& folder,

@@ -223,15 +223,20 @@ SaveTargets FindTargets(const COptions& record, bool navBar, const ProjectSaveCo
 }
 
 // Whether the save replaces the earlier graphic: an editor's always does; otherwise the user is
-// asked when the image is there (imagePath may come back as the name proposed instead). False
-// when the user cancels.
-bool DecideOverwrite(const ProjectSaveContext& context, CString& imagePath, CProjectSaveSteps& steps,
+// asked when the image is there. The name proposed instead is free in the site and in the
+// project: given it, the style file takes it too, so that both hold the graphic under one name.
+// False when the user cancels.
+bool DecideOverwrite(const ProjectSaveContext& context, SaveTargets& targets, CProjectSaveSteps& steps,
                      bool& overwrite) {
   overwrite = context.styleEditing || context.imageEditing;
-  if (overwrite || !steps.DestinationExists(imagePath)) return true;
-  const int answer = steps.AskOverwrite(imagePath);
+  if (overwrite || !steps.DestinationExists(targets.imagePath)) return true;
+  const CString asked = targets.imagePath;
+  const int answer = steps.AskOverwrite(targets.imagePath, targets.styleBase + ".qtw");
   if (answer == 0) return false;
   overwrite = answer == 1;
+  if (!overwrite && targets.imagePath.CompareNoCase(asked) != 0)
+    targets.styleBase = CFileUtils::GetFolder(targets.styleBase) +
+                        CFileUtils::RemoveExtension(CFileUtils::GetFileName(targets.imagePath));
   return true;
 }
 
@@ -455,7 +460,7 @@ bool SaveToProject(COptions& record, CNavBar* bar, ProjectSaveContext& context, 
   ReplacedSaveScope replacedScope(saveBar, targets.replacedStyle);
 
   bool overwrite = false;
-  if (!DecideOverwrite(context, targets.imagePath, steps, overwrite)) return false;
+  if (!DecideOverwrite(context, targets, steps, overwrite)) return false;
   if (!overwrite) replacedScope.Forget();
   done.overwrite = overwrite;
   context.name = CFileUtils::RemoveExtension(CFileUtils::GetFileName(targets.imagePath));

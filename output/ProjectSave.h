@@ -60,8 +60,10 @@ class CProjectSaveSteps {
   virtual ~CProjectSaveSteps() = default;
 
   virtual bool DestinationExists(const CString& imagePath) = 0;
-  // 0 cancel, 1 overwrite, 2 save under the proposed name (imagePath replaced by it).
-  virtual int AskOverwrite(CString& imagePath) = 0;
+  // 0 cancel, 1 overwrite, 2 save under the proposed name (imagePath replaced by it). The
+  // proposed name is free for the project's style file (companion) as well, so that the site
+  // and the project get the same name.
+  virtual int AskOverwrite(CString& imagePath, const CString& companion) = 0;
   // The image of a single-state graphic, or a bar's files; reuse: the size estimate's
   // temporary export may be copied instead of rendering again. False when they could not be
   // written, with failure saying which file and what happened to it: the save tells that in its

@@ -172,7 +172,9 @@ BOOL CSaveAsDlg::GetGalleryRect(const RECT& client, RECT& rect) {
 
 bool CSaveAsDlg::DestinationExists(const CString& path) { return CFileUtils::FileExists(path) != FALSE; }
 
-int CSaveAsDlg::AskOverwrite(CString& path) { return ::AskOverwrite(path, kSaveHelpContext, true, CString()); }
+int CSaveAsDlg::AskOverwrite(CString& path, const CString& companion) {
+  return ::AskOverwrite(path, kSaveHelpContext, true, companion);
+}
 
 CString CSaveAsDlg::EditorBarImagePath() {
   const SaveCommandLine line = GetSaveServices().GetCommandLine();

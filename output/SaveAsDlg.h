@@ -55,7 +55,7 @@ class CSaveAsDlg : public COptionsDlg, protected CProjectSaveSteps {
   virtual void SetFileName(const CString& path);
   virtual BOOL GetGalleryRect(const RECT& client, RECT& rect);
   bool DestinationExists(const CString& path) override;
-  int AskOverwrite(CString& path) override;
+  int AskOverwrite(CString& path, const CString& companion) override;
   bool WriteExportFile(const CString& path, bool reuse, const CTime* fileTime, SaveFileFailure& failure) override;
   virtual void Relayout();
   virtual void OnSave();

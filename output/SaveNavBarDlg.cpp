@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <commctrl.h>
 #include <shlobj.h>
 #include <richedit.h>
 
@@ -29,8 +30,49 @@ bool IsAddPageEntry(const CMenuItem* entry) { return entry->m_code == kAddPageAc
 constexpr int kNavBarSaveHelpContext = 207;
 constexpr COLORREF kExistingFileColour = RGB(255, 0, 0);
 
+// The text of a tree item.
+CString TreeItemText(HWND tree, HTREEITEM item) {
+  char text[MAX_PATH] = "";
+  TVITEMA data = {};
+  data.mask = TVIF_TEXT;
+  data.hItem = item;
+  data.pszText = text;
+  data.cchTextMax = sizeof text;
+  ::SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&data));
+  return text;
+}
+
+// Opens the folder browser's tree at folder, a folder below the tree's root (the drive), by the
+// folders' names: where the system's own selection by path finds no item for it (as it finds
+// none on some systems for a drive it names in a form of its own), the tree's items still carry
+// the folders' names. Nothing is selected unless the whole path is found.
+void SelectFolderByNames(HWND browser, const CString& folder) {
+  HWND tree = ::FindWindowExA(browser, nullptr, "SysTreeView32", nullptr);
+  const CString root = CFileUtils::GetDriveRoot(folder);
+  if (!tree || root.IsEmpty() || folder.GetLength() <= root.GetLength()) return;
+  HTREEITEM item = reinterpret_cast<HTREEITEM>(::SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  CString rest = folder.Mid(root.GetLength());
+  while (item && !rest.IsEmpty()) {
+    const int slash = rest.Find('\\');
+    const CString name = slash < 0 ? rest : rest.Left(slash);
+    rest = slash < 0 ? CString() : rest.Mid(slash + 1);
+    if (name.IsEmpty()) continue;
+    ::SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+    HTREEITEM child = reinterpret_cast<HTREEITEM>(::SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+    while (child && TreeItemText(tree, child).CompareNoCase(name) != 0)
+      child = reinterpret_cast<HTREEITEM>(::SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)));
+    item = child;
+  }
+  if (!item) return;
+  ::SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+  ::SendMessageA(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
+}
+
+// The browser opens at the folder being saved to (data).
 int CALLBACK SelectStartFolder(HWND window, UINT message, LPARAM, LPARAM data) {
-  if (message == BFFM_INITIALIZED) ::SendMessageA(window, BFFM_SETSELECTIONA, TRUE, data);
+  if (message != BFFM_INITIALIZED) return 0;
+  if (!::SendMessageA(window, BFFM_SETSELECTIONA, TRUE, data))
+    SelectFolderByNames(window, reinterpret_cast<const char*>(data));
   return 0;
 }
 
@@ -162,7 +204,7 @@ bool CSaveNavBarDlg::DestinationExists(const CString&) {
   return false;
 }
 
-int CSaveNavBarDlg::AskOverwrite(CString&) {
+int CSaveNavBarDlg::AskOverwrite(CString&, const CString&) {
   std::vector<CString> removed;
   const std::vector<CString> files = CollectOutputFiles(&removed);
   const CString text = OverwriteListMessage(files, removed);

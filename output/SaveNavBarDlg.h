@@ -31,7 +31,7 @@ class CSaveNavBarDlg : public CSaveAsDlg {
   void SetFileName(const CString&) override {}
   BOOL GetGalleryRect(const RECT& client, RECT& rect) override;
   bool DestinationExists(const CString& path) override;
-  int AskOverwrite(CString& path) override;
+  int AskOverwrite(CString& path, const CString& companion) override;
   // The bar's files for the page path; the bytes of images written, 0 on failure.
   bool WriteExportFile(const CString& pagePath, bool reuse, const CTime* fileTime, SaveFileFailure& failure) override;
   std::vector<CString> ExportFiles(const CString&) override { return CollectOutputFiles(); }

@@ -695,11 +695,13 @@ BOOL CFileUtils::IsFolderWritable(const CString& folder) {
     return TRUE;
 }
 
-CString CFileUtils::SystemErrorText(unsigned long error) {
+CString CFileUtils::SystemErrorText(unsigned long error, const CString& subject) {
     CString text;
     if (error == 0)
         return text;
 #ifdef _WIN32
+    // The inserts are left as they are and the subject put in here: FormatMessage would read
+    // any further insert's argument from a list the caller never gave.
     char buffer[512] = {};
     if (::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(error), 0,
                          buffer, sizeof buffer, nullptr))
@@ -707,12 +709,14 @@ CString CFileUtils::SystemErrorText(unsigned long error) {
 #else
     text = std::strerror(static_cast<int>(error));
 #endif
+    if (!subject.IsEmpty())
+        text.Replace("%1", subject);
     text.TrimRight();
     return text;
 }
 
-CString CFileUtils::SystemErrorReason(unsigned long error) {
-    CString reason = SystemErrorText(error);
+CString CFileUtils::SystemErrorReason(unsigned long error, const CString& subject) {
+    CString reason = SystemErrorText(error, subject);
     while (!reason.IsEmpty() && (reason.Right(1) == "." || reason.Right(1) == " "))
         reason = reason.Left(reason.GetLength() - 1);
     return reason;

@@ -69,9 +69,10 @@ public:
     static BOOL IsFolderWritable(const CString& folder);
     // The system's own words for an error code of a failed call (Windows' GetLastError, errno
     // elsewhere), without the line end; empty when the system has none.
-    static CString SystemErrorText(unsigned long error);
+    // Where the words name the file they are about ("%1"), subject fills that place.
+    static CString SystemErrorText(unsigned long error, const CString& subject = CString());
     // The same words without their closing full stop, to stand inside a sentence of ours.
-    static CString SystemErrorReason(unsigned long error);
+    static CString SystemErrorReason(unsigned long error, const CString& subject = CString());
     static CString GetSystemTempPath();
     static int GetProgramFolder(CString* folder);
     static CString GetUserDataFolder();

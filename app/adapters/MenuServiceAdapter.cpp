@@ -59,7 +59,7 @@ public:
         // Only the gallery command is asked of the steps here; the save's own steps are not.
         struct Steps : CProjectSaveSteps {
             bool DestinationExists(const CString&) override { return false; }
-            int AskOverwrite(CString&) override { return 0; }
+            int AskOverwrite(CString&, const CString&) override { return 0; }
             bool WriteExportFile(const CString&, bool, const CTime*, SaveFileFailure&) override { return false; }
             bool WriteAnimatedExport(const CString&, SaveFileFailure&) override { return false; }
             bool WriteThumbnail(const CString&, bool) override { return false; }

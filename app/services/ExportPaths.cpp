@@ -125,8 +125,9 @@ CString MakeNumberedName(const CString& path, const CString& companion)
         candidate.Format("%s%d.%s", (const char*)base, n, (const char*)extension);
         if (Exists(candidate))
             continue;
+        // The companion takes the same name in its own folder, whichever the series made.
         if (!companion.IsEmpty()) {
-            companionCandidate.Format("%s%d.%s", (const char*)companionBase, n, (const char*)companionExtension);
+            companionCandidate = CFileUtils::GetFolder(companionBase) + BareName(candidate) + "." + companionExtension;
             if (Exists(companionCandidate))
                 continue;
         }

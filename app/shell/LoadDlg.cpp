@@ -149,7 +149,8 @@ BOOL CLoadDlg::CreatePanel(UINT templateId, CWnd* parent, const CString& initial
     m_fileName = CFileUtils::RemoveExtension(CFileUtils::GetFileName(initialPath));
     m_gallery = new (std::nothrow) CHtmlPageGallery;
     RECT start = {0, 0, 100, 100};
-    if (!m_gallery || !m_gallery->Create(start, this, IDC_IMPORT_GALLERY, 0)) {
+    // Each picture and page is shown with its name: the name is what the user types or picks.
+    if (!m_gallery || !m_gallery->Create(start, this, IDC_IMPORT_GALLERY, GALLERY_VIEW_FILE_NAMES)) {
         delete m_gallery;
         m_gallery = nullptr;
         return FALSE;
@@ -351,6 +352,20 @@ bool CLoadDlg::IsPhotosMode() const
 void CLoadDlg::OnImport()
 {
     const CString path = ImportPath(m_currentFolder, m_fileName);
+    // A folder typed as the name (full, below this one, or "..") is the keyboard's way there:
+    // the page opens it, as a file dialog does.
+    if (!m_fileName.IsEmpty() && CFileUtils::FolderExists(path)) {
+        char full[MAX_PATH + 1] = {};
+        const DWORD length = ::GetFullPathNameA(path, sizeof full, full, nullptr);
+        CString folder = length > 0 && length < sizeof full ? CString(full) : path;
+        if (folder.GetLength() > 3)
+            CFileUtils::RemoveTrailingBackslash(folder);
+        NavigateTo(folder, true);
+        m_fileName.Empty();
+        if (m_nameEdit.GetSafeHwnd())
+            m_nameEdit.SetWindowText("");
+        return;
+    }
     if (m_fileName.IsEmpty() || !CFileUtils::FileExists(path)) {
         ReportError(IDS_IMPORT_FILE_NOT_FOUND, static_cast<LPCSTR>(path));
         return;

@@ -29,6 +29,9 @@ IMPLEMENT_DYNAMIC(CWidgetsDlg, CDialog)
 namespace {
 const int kMinimumWidth = 550;
 const int kMinimumHeight = 412;
+// The remembered window's sides are the profile's: held this near the screen's origin before any
+// sum of them, so that no width, height or shift of them overflows.
+const LONG kFarthestSide = 1 << 20;
 const char kPlacementSection[] = "MainWindowPlacement";
 const UINT kUpdateCheckResult = WM_USER + 50;
 
@@ -303,6 +306,8 @@ WINDOWPLACEMENT CWidgetsDlg::GetDefaultPlacement(const RECT& workArea)
 void CWidgetsDlg::EnforceMinimumSize(WINDOWPLACEMENT& placement)
 {
     RECT& r = placement.rcNormalPosition;
+    for (LONG* side : {&r.left, &r.top, &r.right, &r.bottom})
+        *side = *side < -kFarthestSide ? -kFarthestSide : *side > kFarthestSide ? kFarthestSide : *side;
     if (r.right - r.left < kMinimumWidth)
         r.right = r.left + kMinimumWidth;
     if (r.bottom - r.top < kMinimumHeight)

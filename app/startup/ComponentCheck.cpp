@@ -187,10 +187,12 @@ int CWidgetsApp::ReportComponentCheck(int passed, const CString& blockedFile)
 }
 
 namespace {
-// The file a failed check names, with the system's reason where it gave one.
+// The file a failed check names, with the system's reason where it gave one (the reason's own
+// mention of a file is the file's name).
 CString FileWithReason(const CString& path, DWORD error)
 {
-    const CString reason = error ? CFileUtils::SystemErrorReason(error) : CString();
+    const CString name = path.Mid(path.ReverseFind('\\') + 1);
+    const CString reason = error ? CFileUtils::SystemErrorReason(error, name) : CString();
     return reason.IsEmpty() ? path : path + " (" + reason + ")";
 }
 }  // namespace
@@ -204,6 +206,7 @@ int CWidgetsApp::CheckComponentsQuietly(CString* blockedFile, CString* failedFil
 
     for (const OutsideComponent& component : kOutsideComponents) {
         const CString systemCopy = CString(systemFolder) + "\\" + component.file;
+        CString copiedFrom;  // the program's own file, once the system copy is made from it
         const CString registered = GetRegisteredServerPath(component.key);
         if (!registered.IsEmpty() &&
             CompareComponentVersions(GetComponentFileVersion(registered), component.minimumVersion) >= 0)
@@ -239,10 +242,13 @@ int CWidgetsApp::CheckComponentsQuietly(CString* blockedFile, CString* failedFil
                 *failedFile = FileWithReason(CFileUtils::FileExists(source) ? systemCopy : source, error);
                 return 0;
             }
+            copiedFrom = source;
         }
         if (!RegisterServerDll(systemCopy)) {
+            // A copy that will not load is as damaged as the file it was made from: that file,
+            // in the program's "dlls", is the one the user can put right.
             const DWORD error = ::GetLastError();
-            *failedFile = FileWithReason(systemCopy, error);
+            *failedFile = FileWithReason(copiedFrom.IsEmpty() ? systemCopy : copiedFrom, error);
             return 0;
         }
     }

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -224,6 +225,24 @@ TEST(MainDialog, DefaultPlacementAndMinimumSize)
     CWidgetsDlg::EnforceMinimumSize(small);
     EXPECT_EQ(small.rcNormalPosition.right, 560);
     EXPECT_EQ(small.rcNormalPosition.bottom, 432);
+    // The sides come from the profile: at the ends of 32 bits they are held near the screen
+    // before the size is reckoned, and the window keeps its minimum size.
+    const struct {
+        RECT stored, expected;
+    } distant[] = {
+        {{LONG_MIN, LONG_MIN, LONG_MAX, LONG_MAX}, {-(1 << 20), -(1 << 20), 1 << 20, 1 << 20}},
+        {{LONG_MAX - 5, LONG_MAX - 5, LONG_MAX, LONG_MAX}, {1 << 20, 1 << 20, (1 << 20) + 550, (1 << 20) + 412}},
+        {{LONG_MIN, 0, LONG_MIN + 5, 300}, {-(1 << 20), 0, -(1 << 20) + 550, 412}},
+    };
+    for (const auto& f : distant) {
+        WINDOWPLACEMENT stored = {};
+        stored.rcNormalPosition = f.stored;
+        CWidgetsDlg::EnforceMinimumSize(stored);
+        EXPECT_EQ(stored.rcNormalPosition.left, f.expected.left);
+        EXPECT_EQ(stored.rcNormalPosition.top, f.expected.top);
+        EXPECT_EQ(stored.rcNormalPosition.right, f.expected.right);
+        EXPECT_EQ(stored.rcNormalPosition.bottom, f.expected.bottom);
+    }
 }
 
 TEST(MainDialog, BorderDragsKeepTheMinimumByMovingTheDraggedEdge)

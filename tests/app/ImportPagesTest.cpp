@@ -232,6 +232,14 @@ TEST_F(ImportDialog, FileTypesFilterTheGallery)
         m_dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_IMPORT_TYPE, CBN_SELCHANGE), (LPARAM)types->GetSafeHwnd());
         Pump();
         EXPECT_EQ(FileNames(gallery), c.listed) << "type " << c.type;
+        // Each picture shows its name below it.
+        for (const CGalleryItem* item : gallery.GetItems()) {
+            if (item->m_kind != GALLERY_KIND_FILE)
+                continue;
+            EXPECT_EQ(std::string(item->m_label), std::string(item->m_fileName));
+            EXPECT_GT(item->m_labelY, 0) << item->m_fileName;
+            EXPECT_GT(item->m_rect.bottom - item->m_rect.top, item->m_labelY) << item->m_fileName;
+        }
     }
     // The choice stays when the page is shown again.
     m_dialog.OnDeactivatePanel();
@@ -315,6 +323,45 @@ TEST_F(ImportDialog, MissingFilesAndWebPages)
                  {"page.shtml", false}};
     for (const auto& c : cases)
         EXPECT_EQ(CLoadDlg::IsWebPage(c.name), c.page) << c.name;
+}
+
+// A folder typed as the name opens it, as a file dialog does: a full path, one below the page's
+// folder, "..". Nothing is imported and no message comes; the name is cleared for the next.
+TEST_F(ImportDialog, ATypedFolderOpensThatFolder)
+{
+    m_dir.Write("pics\\Sea.png", Png());
+    m_dir.Write("pics\\inner\\Other.gif", Gif());
+    const struct {
+        std::string typed, from, opened;
+    } cases[] = {
+        {m_dir.Path("pics\\inner"), m_dir.Path(), m_dir.Path("pics\\inner")},
+        {m_dir.Path("pics\\inner") + "\\", m_dir.Path(), m_dir.Path("pics\\inner")},
+        {"inner", m_dir.Path("pics"), m_dir.Path("pics\\inner")},
+        {"..", m_dir.Path("pics\\inner"), m_dir.Path("pics")},
+    };
+    bool opened = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (!opened)
+            Open(c.from);
+        else
+            m_dialog.NavigateTo(c.from.c_str(), true);
+        opened = true;
+        m_dialog.ShowWindow(SW_SHOW);
+        CMessageBoxCloser closer(1);
+        m_dialog.GetDlgItem(IDC_IMPORT_NAME)->SetWindowText(c.typed.c_str());
+        m_dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_IMPORT_OK, BN_CLICKED), 0);
+        Pump();
+        EXPECT_TRUE(CMessageBoxCloser::Texts().empty());
+        EXPECT_EQ(std::string(m_dialog.GetCurrentFolder()), c.opened);
+        EXPECT_TRUE(m_dialog.IsWindowVisible());
+        EXPECT_TRUE(m_dialog.GetFileName().IsEmpty());
+        CString shown;
+        m_dialog.GetDlgItem(IDC_IMPORT_NAME)->GetWindowText(shown);
+        EXPECT_TRUE(shown.IsEmpty());
+        EXPECT_TRUE(m_host.m_log.empty());
+    }
+    EXPECT_EQ(FileNames(*m_dialog.GetGallery()), std::vector<std::string>{"Sea.png"});
 }
 
 TEST(ImportStartFolder, RememberedThenDocumentsThenExport)

@@ -268,40 +268,58 @@ TEST(Startup, RootWithoutResourcesStopsWithMessage10070)
     EXPECT_EQ(e2e::ReadText(log), "start ended early: the program root's resources were not found (101)\r\n");
 }
 
+// The first component neither registered nor in the system folder, and its copy in the
+// program's "dlls" missing or damaged: the start names that copy, the one the user can put
+// right, with the system's reason in its own words, the file it speaks of filled in.
 TEST(Startup, MissingComponentsStopWithMessage32909)
 {
-    // The first component neither registered nor in the system folder, and no "dlls" to repair from.
-    ::RegDeleteKeyA(HKEY_CLASSES_ROOT, "CLSID\\{31A6E652-EBA2-11D0-8C33-00A024729DDE}\\InprocServer32");
+    const struct {
+        const char* name;
+        bool dlls;
+        const char* reason;  // what follows the file's name; null: whatever the system says
+    } cases[] = {
+        {"nodlls", false, nullptr},
+        {"damageddll", true, "Bad EXE format for stylekit.dll)"},
+    };
     char system[MAX_PATH];
     ::GetSystemDirectoryA(system, MAX_PATH);
-    ::DeleteFileA((std::string(system) + "\\stylekit.dll").c_str());
-    SetDword(kStartup, "Running", 5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::RegDeleteKeyA(HKEY_CLASSES_ROOT, "CLSID\\{31A6E652-EBA2-11D0-8C33-00A024729DDE}\\InprocServer32");
+        ::DeleteFileA((std::string(system) + "\\stylekit.dll").c_str());
+        SetDword(kStartup, "Running", 5);
 
-    const std::string root = MakeRoot("nodlls", true, false);
-    const std::string log = root + "\\start.log";
-    ::DeleteFileA(log.c_str());
-    const e2e::EnvironmentValue startLog("BW_START_LOG", log);
-    Program program(root);
-    HWND box = program.WaitForMessageBox();
-    ASSERT_TRUE(box);
-    EXPECT_EQ(Text(box), "Warning from Quor Bar Wright");
-    // The file the repair needed and did not find is named, in the box (its path spaced to
-    // wrap) and in the start log.
-    const std::string source = root + "\\dlls\\stylekit.dll";
-    std::string spaced;
-    for (char c : source)
-        spaced += c == '\\' ? std::string("\\ ") : std::string(1, c);
-    const std::string text = Text(box, 10002);
-    EXPECT_EQ(text.rfind("Failed to register the DLLs required by the program!\n" + spaced, 0), 0u) << text;
-    ::PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
-    EXPECT_EQ(program.WaitForExit(), 104u);  // the start's own code, never 0
-    DWORD running = 0;
-    ReadDword(kStartup, "Running", running);
-    EXPECT_EQ(running, 5u);
-    const std::string logged = e2e::ReadText(log);
-    EXPECT_EQ(logged.rfind("start ended early: an outside component could not be checked or registered: " + source, 0), 0u)
-        << logged;
-    EXPECT_EQ(logged.substr(logged.size() - std::min<size_t>(logged.size(), 7)), "(104)\r\n") << logged;
+        const std::string root = MakeRoot(c.name, true, c.dlls);
+        const std::string source = root + "\\dlls\\stylekit.dll";
+        if (c.dlls)
+            WriteFile(source, "MZ, and then nothing a loader could use");
+        const std::string log = root + "\\start.log";
+        ::DeleteFileA(log.c_str());
+        const e2e::EnvironmentValue startLog("BW_START_LOG", log);
+        Program program(root);
+        HWND box = program.WaitForMessageBox();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(Text(box), "Warning from Quor Bar Wright");
+        // The file is named in the box (its path spaced to wrap) and in the start log.
+        std::string spaced;
+        for (char ch : source)
+            spaced += ch == '\\' ? std::string("\\ ") : std::string(1, ch);
+        const std::string text = Text(box, 10002);
+        EXPECT_EQ(text.rfind("Failed to register the DLLs required by the program!\n" + spaced, 0), 0u) << text;
+        ::PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_EQ(program.WaitForExit(), 104u);  // the start's own code, never 0
+        DWORD running = 0;
+        ReadDword(kStartup, "Running", running);
+        EXPECT_EQ(running, 5u);
+        const std::string logged = e2e::ReadText(log);
+        const std::string named = "start ended early: an outside component could not be checked or registered: " + source;
+        EXPECT_EQ(logged.rfind(named, 0), 0u) << logged;
+        if (c.reason)
+            EXPECT_EQ(logged.rfind(named + " (" + c.reason, 0), 0u) << logged;
+        EXPECT_EQ(logged.find('%'), std::string::npos) << logged;
+        EXPECT_EQ(logged.substr(logged.size() - std::min<size_t>(logged.size(), 7)), "(104)\r\n") << logged;
+        ::DeleteFileA((std::string(system) + "\\stylekit.dll").c_str());  // a damaged copy goes too
+    }
 }
 
 // The pages' own documents missing: the start names them, in a box and in the start log. A few

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <shellapi.h>
+#include <shlobj.h>
+
 #include <cstring>
 #include <vector>
 
@@ -91,6 +94,80 @@ TEST(PathComboRows, ShowTheirWholeText)
     }
     combo.GetCombo().DestroyWindow();
     ::DeleteObject(font);
+    parent.DestroyWindow();
+}
+
+// The pixels of one 16 x 16 image of an image list drawn on white.
+std::vector<std::uint32_t> ImagePixels(HIMAGELIST images, int index)
+{
+    return Picture(static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT)), [&](HDC dc) {
+        ::ImageList_Draw(images, index, dc, 0, 0, ILD_NORMAL);
+    });
+}
+
+// An icon as the combo's image list would draw it: added to a list of the same kind.
+std::vector<std::uint32_t> IconPixels(HICON icon)
+{
+    HIMAGELIST list = ImageList_Create(16, 16, ILC_COLORDDB | ILC_MASK, 1, 1);
+    ImageList_SetBkColor(list, RGB(255, 255, 255));
+    ImageList_AddIcon(list, icon);
+    std::vector<std::uint32_t> pixels = ImagePixels(list, 0);
+    ImageList_Destroy(list);
+    ::DestroyIcon(icon);
+    return pixels;
+}
+
+HICON SystemIcon(const char* path, DWORD attributes, UINT flags)
+{
+    SHFILEINFOA info = {};
+    ::SHGetFileInfoA(path, attributes, &info, sizeof info, flags | SHGFI_ICON | SHGFI_SMALLICON);
+    return info.hIcon;
+}
+
+HICON DesktopIcon()
+{
+    LPITEMIDLIST desktop = nullptr;
+    if (FAILED(::SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &desktop)))
+        return nullptr;
+    HICON icon = SystemIcon(reinterpret_cast<LPCSTR>(desktop), 0, SHGFI_PIDL);
+    ::CoTaskMemFree(desktop);
+    return icon;
+}
+
+// Folders, the fixed drive and the desktop show the system's own icons for them: never a page,
+// the window's icon or another place's icon taken by its number in the system's library.
+TEST(PathComboRows, FoldersDrivesAndTheDesktopShowTheSystemsIcons)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 250, nullptr, nullptr));
+    CPathCombo combo;
+    ASSERT_TRUE(combo.Create(&parent, 1, kWidth, 200));
+    combo.SetPath("C:\\windows");
+    const HIMAGELIST images = reinterpret_cast<HIMAGELIST>(combo.GetCombo().SendMessage(CBEM_GETIMAGELIST));
+    ASSERT_NE(images, nullptr);
+    const struct {
+        const char* kind;
+        int image;
+        HICON expected;
+    } cases[] = {
+        {"folder", PATHCOMBO_IMAGE_FOLDER, SystemIcon("folder", FILE_ATTRIBUTE_DIRECTORY, SHGFI_USEFILEATTRIBUTES)},
+        {"open folder", PATHCOMBO_IMAGE_FOLDER_OPEN,
+         SystemIcon("folder", FILE_ATTRIBUTE_DIRECTORY, SHGFI_USEFILEATTRIBUTES | SHGFI_OPENICON)},
+        {"fixed drive", PATHCOMBO_IMAGE_FIXED, SystemIcon("C:\\", 0, 0)},
+        {"desktop", PATHCOMBO_IMAGE_DESKTOP, DesktopIcon()},
+    };
+    const std::vector<std::uint32_t> page = IconPixels(SystemIcon("page.txt", FILE_ATTRIBUTE_NORMAL, SHGFI_USEFILEATTRIBUTES));
+    const std::vector<std::uint32_t> window = IconPixels(::CopyIcon(::LoadIconA(nullptr, IDI_APPLICATION)));
+    for (const auto& c : cases) {
+        ASSERT_NE(c.expected, nullptr) << c.kind;
+        const std::vector<std::uint32_t> shown = ImagePixels(images, c.image);
+        EXPECT_TRUE(shown == IconPixels(c.expected)) << c.kind;
+        EXPECT_FALSE(shown == page) << c.kind << " shows a page";
+        EXPECT_FALSE(shown == window) << c.kind << " shows the window's icon";
+    }
+    for (int other : {PATHCOMBO_IMAGE_DESKTOP, PATHCOMBO_IMAGE_FIXED})
+        EXPECT_FALSE(ImagePixels(images, PATHCOMBO_IMAGE_FOLDER) == ImagePixels(images, other)) << other;
+    combo.GetCombo().DestroyWindow();
     parent.DestroyWindow();
 }
 

@@ -232,6 +232,9 @@ TEST(ExportPaths, NumberedNamesOnAFixtureFolder)
         {{"Button_4.gif", "Button_5.gif"}, "Button_5.gif", "", "Button_2.gif"},
         {{"Photo.JPG"}, "Photo.JPG", "", "Photo2.jpg"},
         {{"Page.gif", "Page2.htm"}, "Page.gif", "Page.htm", "Page3.gif"},       // the companion stays free
+        // ... under the name the series gives, not its own name numbered
+        {{"Page.gif", "Page2.gif", "Page3.htm"}, "Page2.gif", "Page2.htm", "Page4.gif"},
+        {{"Page.gif", "Page2.gif", "Page23.htm"}, "Page2.gif", "Page2.htm", "Page3.gif"},
     };
     for (const Case& c : cases) {
         ::CreateDirectoryA(folder.c_str(), nullptr);

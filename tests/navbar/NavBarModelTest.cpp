@@ -309,6 +309,11 @@ TEST_F(NavBarModel, TextureMatrixPerButton) {
   for (const Case& c : cases)
     EXPECT_EQ(CString(c.expected) + identity, bar.ComputeTextureMatrix(matrix, bar.GetButton(c.button)));
   EXPECT_EQ(identity, bar.ComputeTextureMatrix("", bar.GetButton(0)));
+  // The template's offsets at the ends of 32 bits, and beyond them, stay there once shifted.
+  EXPECT_EQ(CString("Matrix A 1.000000 B 0.000000 C 0.000000 D 1.000000 E -2147483648 F 2147483647 X 1") + identity,
+            bar.ComputeTextureMatrix("A 1 B 0 C 0 D 1 E -2147483648 F 2147483647", bar.GetButton(1)));
+  EXPECT_EQ(CString("Matrix A 1.000000 B 0.000000 C 0.000000 D 1.000000 E -2147483648 F 2147483647 X 1") + identity,
+            bar.ComputeTextureMatrix("A 1 B 0 C 0 D 1 E -99999999999 F 99999999999", bar.GetButton(1)));
   EXPECT_EQ(CString("Matrix A 1.000000 B 0.000000 C 0.000000 D 1.000000 E 0 F 0 X 1#:Fractal 3"),
             bar.ComputeTextureMatrix("x#:Fractal 3", bar.GetButton(0)));
 

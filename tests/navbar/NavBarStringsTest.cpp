@@ -207,6 +207,13 @@ TEST_F(NavBarStrings, MenuRecordsReadInAnyOrder) {
       // A position no menu has would only make thousands of placeholder items.
       {"huge position skipped", {Join({"B1_M99999999", "a", "", ""}), Join({"B1_M1", "b", "", ""})}, 1,
        {Join({"B1_M1", "b", "", ""})}, {}},
+      // The button number is the file's: none at either end of 32 bits reaches a button.
+      {"button numbers out of range skipped",
+       {Join({"B-2147483648_M1", "a", "", ""}), Join({"B2147483647_M1", "b", "", ""}), Join({"B0_M1", "c", "", ""}),
+        Join({"B-1_M1", "d", "", ""}), Join({"B99999999999_M1", "e", "", ""}), Join({"B2_M1", "y", "", ""})},
+       1,
+       {Join({"B2_M1", "y", "", ""})},
+       {}},
       {"missing fields stay empty", {CString("B3_M1") + P + "Only text"}, 1, {Join({"B3_M1", "Only text", "", ""})},
        {}},
   };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "document/TemplateValues.h"
@@ -91,6 +92,44 @@ TEST(Constraints, WriteAndReadBack) {
   EXPECT_DOUBLE_EQ(2.0, width);
   EXPECT_DOUBLE_EQ(40.0, height);
   EXPECT_FALSE(ParseConstraint("Height", width, height));
+}
+
+// The constraint comes from the template file: a number the engine cannot hold in 32 bits is no
+// constraint, and a height from the record is held where its engine units still fit.
+TEST(Constraints, NumbersBeyondTheEnginesRangeAreNoConstraint) {
+  const struct {
+    const char* text;
+    bool read;
+    double width, height;
+  } cases[] = {
+      {"1 Height:9223372036854775807", false, 0, 0},
+      {"1 Height:2147483648", false, 0, 0},
+      {"9223372036854775807 Height:750", false, 0, 0},
+      {"-2147483649 Height:750", false, 0, 0},
+      {"1500 Height:-99999999999999999999", false, 0, 0},
+      {"1500 Height:2147483250", true, 2.0, 2863311.0},
+      {"-1500   Height: 750", true, -2.0, 1.0},
+      {"1500 Height:", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    double width = -7, height = -7;
+    EXPECT_EQ(c.read, ParseConstraint(c.text, width, height)) << c.text;
+    if (c.read) {
+      EXPECT_DOUBLE_EQ(c.width, width) << c.text;
+      EXPECT_DOUBLE_EQ(c.height, height) << c.text;
+    }
+  }
+  const struct {
+    double height;
+    const char* text;
+  } heights[] = {
+      {1.2e16, "7 NoTranslate Height:2147483250"},
+      {-1.2e16, "7 NoTranslate Height:-2147483250"},
+      {2863312.0, "7 NoTranslate Height:2147483250"},
+      {std::numeric_limits<double>::quiet_NaN(), "7 NoTranslate Height:0"},
+      {std::numeric_limits<double>::infinity(), "7 NoTranslate Height:2147483250"},
+  };
+  for (const auto& h : heights) EXPECT_EQ(CString(h.text), FormatConstraint("7", h.height)) << h.height;
 }
 
 TEST(Tags, LeadingWordNumbersAndMarker) {

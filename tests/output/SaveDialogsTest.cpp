@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -518,6 +519,110 @@ TEST(SaveNavBarDialog, PageNamesShowWholeAndTheListTakesTheKeys) {
 
   dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SAVE_SHOW_FILES, BN_CLICKED), 0);
   EXPECT_EQ(dialog.GetDlgItem(IDC_SAVE_SHOW_PAGES)->GetSafeHwnd(), ::GetFocus());
+}
+
+// The folder browser of "Set Graphic Folder...": records the folder its tree has selected (the
+// items' texts from the root down) and closes it.
+class FolderBrowserReader {
+ public:
+  FolderBrowserReader() {
+    Selected().clear();
+    m_timer = ::SetTimer(nullptr, 0, 30, Tick);
+  }
+  ~FolderBrowserReader() { ::KillTimer(nullptr, m_timer); }
+  static std::vector<std::vector<std::string>>& Selected() {
+    static std::vector<std::vector<std::string>> selected;
+    return selected;
+  }
+
+ private:
+  static BOOL CALLBACK Find(HWND window, LPARAM found) {
+    if (::IsWindowVisible(window) && ::FindWindowExA(window, nullptr, "SysTreeView32", nullptr) &&
+        !::GetPropA(window, "read")) {
+      *reinterpret_cast<HWND*>(found) = window;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    HWND browser = nullptr;
+    ::EnumThreadWindows(::GetCurrentThreadId(), Find, reinterpret_cast<LPARAM>(&browser));
+    if (!browser) return;
+    ::SetPropA(browser, "read", browser);
+    HWND tree = ::FindWindowExA(browser, nullptr, "SysTreeView32", nullptr);
+    std::vector<std::string> names;
+    for (HTREEITEM item = reinterpret_cast<HTREEITEM>(::SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)); item;
+         item = reinterpret_cast<HTREEITEM>(::SendMessageA(tree, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(item)))) {
+      char text[MAX_PATH] = "";
+      TVITEMA data = {};
+      data.mask = TVIF_TEXT;
+      data.hItem = item;
+      data.pszText = text;
+      data.cchTextMax = sizeof text;
+      ::SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&data));
+      names.insert(names.begin(), text);
+    }
+    Selected().push_back(names);
+    ::PostMessageA(browser, WM_COMMAND, IDCANCEL, 0);
+  }
+  UINT_PTR m_timer;
+};
+
+// "Set Graphic Folder..." opens at the folder being saved to, not at the top of its drive: on
+// the drive of the fixture, and on the drive that is the host's own tree where there is one.
+TEST(SaveNavBarDialog, TheGraphicFolderBrowserOpensAtTheFolderBeingSavedTo) {
+  UtilServices utilities;
+  utilities.navBar = true;
+  CFakeNavBarServices fixture;
+  ExportServices bitmaps(fixture.graphic);
+  FakePanelServices panel(fixture);
+  fixture.MakeFolder("Site");
+  fixture.MakeFolder("Site\\Deep");
+  fixture.MakeFolder("Site\\Deep\\Inner Folder");
+  CNavBar& bar = fixture.bar;
+  bar.CreateDefaultButtons();
+  bar.SetName("Menus");
+  SetPageListCurrent(false);
+  std::vector<std::string> folders{std::string(fixture.Path("Site\\Deep\\Inner Folder").GetString())};
+  // The host's tree as a drive of its own (Wine's Z:), with a folder made there.
+  char unixTemp[MAX_PATH] = "Z:\\tmp\\bw-graphic-folder";
+  std::string hostFolder;
+  if (::GetDriveTypeA("Z:\\") == DRIVE_FIXED && ::GetFileAttributesA("Z:\\tmp") != INVALID_FILE_ATTRIBUTES) {
+    std::snprintf(unixTemp, sizeof unixTemp, "Z:\\tmp\\bw-graphic-folder-%lu", ::GetCurrentProcessId());
+    hostFolder = unixTemp;
+    // One a run cut short left behind serves as well.
+    ASSERT_TRUE(::CreateDirectoryA(hostFolder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);
+    folders.push_back(hostFolder);
+  }
+  struct Remover {
+    const std::string& folder;
+    ~Remover() {
+      if (!folder.empty()) ::RemoveDirectoryA(folder.c_str());
+    }
+  } remover{hostFolder};
+  for (const std::string& folder : folders) {
+    SCOPED_TRACE(folder);
+    ParentWindow parentWindow;
+    ASSERT_TRUE(parentWindow.GetSafeHwnd());
+    NoSaved owner;
+    CSaveNavBarDlg dialog(&owner);
+    ASSERT_TRUE(dialog.Create(IDD_SAVE_NAVBAR, (folder + "\\Menus.html").c_str(), &parentWindow));
+    ASSERT_NE(0, dialog.OnActivatePanel());
+    FolderBrowserReader reader;
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SAVE_GRAPHIC_FOLDER, BN_CLICKED), 0);
+    ASSERT_EQ(1u, FolderBrowserReader::Selected().size());
+    const std::vector<std::string>& names = FolderBrowserReader::Selected()[0];
+    // The tree's root is the drive; below it, each folder of the path.
+    std::vector<std::string> expected;
+    for (std::size_t at = folder.find('\\') + 1, next; at < folder.size(); at = next + 1) {
+      next = folder.find('\\', at);
+      if (next == std::string::npos) next = folder.size();
+      expected.push_back(folder.substr(at, next - at));
+    }
+    ASSERT_EQ(expected.size() + 1, names.size()) << (names.empty() ? "nothing selected" : names.back());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_STRCASEEQ(expected[i].c_str(), names[i + 1].c_str());
+    dialog.OnDeactivatePanel();
+  }
 }
 
 // A single graphic: the program's export writes a stand-in image.

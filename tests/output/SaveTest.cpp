@@ -278,8 +278,9 @@ class RecordingSteps : public CProjectSaveSteps {
   bool DestinationExists(const CString& path) override {
     return destinationExists ? destinationExists() : CFileUtils::FileExists(path) != FALSE;
   }
-  int AskOverwrite(CString& path) override {
+  int AskOverwrite(CString& path, const CString& companion) override {
     asked.push_back(path);
+    companions.push_back(companion);
     if (onAsk) onAsk();
     if (answer == 2) path = proposed;
     return answer;
@@ -332,7 +333,7 @@ class RecordingSteps : public CProjectSaveSteps {
   std::function<std::vector<CString>()> exportFiles;  // a bar's files, as its dialog lists them
   std::function<bool()> destinationExists;
   std::function<void()> onAsk;  // when the question is put, as the dialog would read its list
-  std::vector<CString> asked, exported, thumbnails;
+  std::vector<CString> asked, companions, exported, thumbnails;
   std::vector<std::string> commands;
   std::vector<unsigned> errors;
   std::vector<std::string> errorArguments;
@@ -409,7 +410,8 @@ TEST_F(SingleGraphicSave, OverwriteAnswers) {
   EXPECT_STREQ(Path("Projects\\Default (Project)\\Home.qtw").GetString(), overwritten.stylePath.GetString());
   EXPECT_EQ(firstEntry, Lines(Path("Projects\\Default (Project)\\QTWTypes.twt")));
 
-  // Save As: the proposed image name, a new style file beside the old one.
+  // Save As: the proposed image name, a new style file beside the old one under the same name
+  // (the proposal was made free of the project's style file too).
   steps.answer = 2;
   steps.proposed = Path("Site\\Home2.gif");
   context.name = "Home";
@@ -417,8 +419,11 @@ TEST_F(SingleGraphicSave, OverwriteAnswers) {
   ASSERT_TRUE(Save(&renamed));
   EXPECT_STREQ(steps.proposed.GetString(), renamed.imagePath.GetString());
   EXPECT_STREQ("Home2", steps.shownName.GetString());
-  EXPECT_STRNE(overwritten.stylePath.GetString(), renamed.stylePath.GetString());
+  EXPECT_STREQ(Path("Projects\\Default (Project)\\Home.qtw").GetString(), steps.companions.back().GetString());
+  EXPECT_STREQ(Path("Projects\\Default (Project)\\Home2.qtw").GetString(), renamed.stylePath.GetString());
   EXPECT_TRUE(CFileUtils::FileExists(renamed.stylePath));
+  EXPECT_TRUE(services.Exists("Projects\\Default (Project)\\Home2.qgt"));
+  EXPECT_TRUE(services.Exists("Projects\\Default (Project)\\Home.qtw"));  // the earlier graphic stays
 
   // Cancel: nothing more is written.
   steps.answer = 0;
@@ -1377,9 +1382,19 @@ TEST_F(NavBarSave, TheOverwriteListNamesTheFilesBesideThePages) {
     return false;
   };
   EXPECT_FALSE(listed("Site\\quormenu.js"));
-  GiveTheFirstButtonAMenu();
+  GiveTheFirstButtonAMenu(true);
   ASSERT_TRUE(bar.HasMenus());
-  EXPECT_TRUE(listed("Site\\quormenu.js"));
+  // The runtime beside the pages is shared by every bar saved there: it is named while the save
+  // makes or changes it, and not where it is the program's own already.
+  const struct {
+    const char* there;  // null: none
+    bool named;
+  } runtimes[] = {{nullptr, true}, {"// runtime", false}, {"// an older runtime", true}, {"// runtime\r\n", true}};
+  for (const auto& r : runtimes) {
+    if (r.there)
+      services.WriteFile("Site\\quormenu.js", r.there);
+    EXPECT_EQ(r.named, listed("Site\\quormenu.js")) << (r.there ? r.there : "none");
+  }
 
   services.MakeFolder("tex");
   services.WriteFile("tex\\Wood.gif", "GIF89a");
