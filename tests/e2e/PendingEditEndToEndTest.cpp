@@ -190,8 +190,9 @@ TEST(PendingEditEndToEnd, ATypedHeightIsKeptByEveryPathThatReadsTheGraphic)
     EXPECT_TRUE(Near(Number(size, IDC_SIZE_HEIGHT), homeHeight))
         << "after Home in the Over state: " << Number(size, IDC_SIZE_HEIGHT) << ", typed " << homeHeight;
 
-    // Closed right after typing: the next start of the program resumes the bar at that height.
-    const int closeHeight = startHeight * 2;
+    // Closed right after typing: the next start of the program resumes the bar at that height
+    // (one no path above left it at).
+    const int closeHeight = startHeight * 5 / 4;
     ASSERT_TRUE(keys.TypeHeight(size, closeHeight));
     DWORD exitCode = 1;
     ASSERT_TRUE(program.CloseAndWait(window, &exitCode)) << "the program did not exit";
