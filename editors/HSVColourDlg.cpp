@@ -155,10 +155,22 @@ int CHSVColourDlg::OnDeactivatePanel()
 
 void CHSVColourDlg::ApplyPendingEdit()
 {
-    if (!m_applyTimer)
+    if (m_applyTimer) {
+        StopApplyTimer();
+        ApplySchemeColour(m_patch.GetColour(), 1);
+    }
+    // A value typed and not yet confirmed: the colour it makes is applied as leaving its edit
+    // applies it. The hex text is settled as its own focus loss settles it (text that is no
+    // colour gives way to the colour in use); the number edits keep what the user typed, which
+    // they hold to its range as it is typed.
+    if (!m_spareValue1)
         return;
-    StopApplyTimer();
-    ApplySchemeColour(m_patch.GetColour(), 1);
+    if (m_model != kModelHSV && m_unit == kUnitHex) {
+        ConfirmEdits();
+        return;
+    }
+    m_spareValue1 = 0;
+    ApplyEditedColour();
 }
 
 void CHSVColourDlg::SetInitialFocus()

@@ -81,7 +81,12 @@ void CNavBarPropertyPage::SetNumber(int editId, int spinId, int value)
         spin->SendMessage(UDM_SETPOS, 0, MAKELPARAM(static_cast<short>(value), 0));
     CString text;
     text.Format("%d", value);
-    SetDlgItemText(editId, text);
+    // An edit that shows the number already is left as it is, with the user's selection in it.
+    CString shown;
+    if (CWnd* edit = GetDlgItem(editId))
+        edit->GetWindowText(shown);
+    if (shown != text)
+        SetDlgItemText(editId, text);
 }
 
 namespace {
@@ -136,8 +141,12 @@ bool CNavBarPropertyPage::CommitNumber(int editId)
     return false;
 }
 
-void CNavBarPropertyPage::OnNumberKillFocus()
+void CNavBarPropertyPage::OnNumberKillFocus() { CommitNumbers(); }
+
+void CNavBarPropertyPage::CommitNumbers()
 {
+    if (!m_hWnd)
+        return;
     for (const NumberField& field : kNumberFields)
         if (GetDlgItem(field.edit))
             CommitNumber(field.edit);

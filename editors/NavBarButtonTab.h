@@ -89,6 +89,10 @@ protected:
     bool CommitNumber(int editId);
     // The same for every number edit of the page.
     afx_msg void OnNumberKillFocus();
+
+public:
+    // Every number edit of the page settled as leaving it settles it (CommitNumber).
+    void CommitNumbers();
 };
 
 class CButtonPropertiesPage : public CNavBarPropertyPage {

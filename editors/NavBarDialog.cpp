@@ -173,14 +173,34 @@ int CNavBarDialog::OnDeactivatePanel()
 {
     if (m_tab)
         m_rememberedTab = m_tab->GetCurrentTab();
-    m_grid.CommitEdit();
+    // The base applies what is pending (ApplyPendingEdit).
     return COptionsDlg::OnDeactivatePanel();
+}
+
+void CNavBarDialog::ApplyPendingEdit()
+{
+    if (!m_hWnd)
+        return;
+    m_applyingPending = 1;
+    if (m_grid.GetSafeHwnd())
+        m_grid.CommitEdit();
+    if (m_tab)
+        for (int which : {1, 2})
+            if (CNavBarPropertyPage* page = m_tab->GetPage(which))
+                page->CommitNumbers();
+    m_applyingPending = 0;
+    if (m_renderTimer) {
+        StopRenderTimer();
+        RenderNow(true);
+    }
 }
 
 void CNavBarDialog::OnShowWindow(BOOL show, UINT status)
 {
     if (show)
         SetFocus();
+    else
+        ApplyPendingEdit();  // while the panel still shows: hiding it takes the focus from the edit
     Default();
 }
 
@@ -237,7 +257,7 @@ void CNavBarDialog::RefreshEnables()
 
 int CNavBarDialog::OnSettingChanged(int code)
 {
-    if (m_loading || !IsWindowVisible() || code == 0)
+    if (m_loading || (!IsWindowVisible() && !m_applyingPending) || code == 0)
         return 1;
     if (!m_tab) {
         GetPanelServices().InternalError(335, kNavBarDialogSource);
@@ -319,7 +339,7 @@ int CNavBarDialog::OnSettingChanged(int code)
     }
     case kSettingTransparency: {
         const int value = menus->m_transparency;
-        if (bar->GetMenuTransparency() == 0 && value > 0 && IsWindowVisible())
+        if (bar->GetMenuTransparency() == 0 && value > 0 && IsWindowVisible() && !m_applyingPending)
             ShowMenuFeatureNotice(0);
         if (value >= 0 && value <= 100)
             bar->SetMenuTransparency(value);

@@ -23,6 +23,10 @@ public:
     void DoDataExchange(CDataExchange* dx) override;
     int OnActivatePanel() override;
     int OnDeactivatePanel() override;
+    // A cell being edited in the grid and a number typed on either tab go into the bar as
+    // leaving them would put them there (a number out of range held to it, the edit showing the
+    // value used), and a render still waiting on the timer is done now.
+    void ApplyPendingEdit() override;
     // The page is for the bar's buttons: the keyboard starts in their grid.
     void SetInitialFocus() override;
 
@@ -67,4 +71,7 @@ private:
     CTreeListComboCtrl m_grid;
     int m_loading;
     int m_separatorRequest;
+    // Set while ApplyPendingEdit runs: the settings go into the bar even with the panel hidden
+    // (the page being left), and no notice interrupts the path that asked.
+    int m_applyingPending = 0;
 };

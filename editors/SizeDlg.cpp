@@ -185,14 +185,17 @@ int CSizeDlg::ApplySize(int flags)
         m_height = ScaleForHeight(SizeRules::kMinimumExtent);
         m_width = m_height * m_aspectRatio;
     }
+    // An edit that shows its number already is left as it is, with the user's selection in it.
     char text[32];
     if (flags & kWidthEdit) {
         std::snprintf(text, sizeof text, "%d", GetGraphicWidth());
-        SetItemText(IDC_SIZE_WIDTH, text);
+        if (GetItemText(IDC_SIZE_WIDTH) != text)
+            SetItemText(IDC_SIZE_WIDTH, text);
     }
     if (flags & kHeightEdit) {
         std::snprintf(text, sizeof text, "%d", GetGraphicHeight());
-        SetItemText(IDC_SIZE_HEIGHT, text);
+        if (GetItemText(IDC_SIZE_HEIGHT) != text)
+            SetItemText(IDC_SIZE_HEIGHT, text);
     }
     if (flags & kSizeSlider) {
         InitControls();
@@ -241,6 +244,13 @@ int CSizeDlg::OnActivatePanel()
     UpdateControls(kAllControls);
     SetInitialFocus();
     return 1;
+}
+
+void CSizeDlg::ApplyPendingEdit()
+{
+    if (m_pendingEdit)
+        OnKillFocusSizeEdit();
+    CTimerBasedDlg::ApplyPendingEdit();
 }
 
 void CSizeDlg::ApplyToStyle()

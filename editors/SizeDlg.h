@@ -1,8 +1,8 @@
 // CSizeDlg: the size panel over the timed apply of CTimerBasedDlg: a width edit, a height edit
 // and a size slider that keep the graphic's aspect ratio, within 2 and 1500 pixels. Widths and
 // heights are kept without the shadow allowance; the edits show them with it. A typed size is
-// held in the controls (the pending edit) until Enter or focus loss commits it; the slider
-// applies as it moves. Its one concrete form is the template size panel (CTemplateSizeDlg),
+// held in the controls (the pending edit) until Enter, focus loss or ApplyPendingEdit (every path
+// that reads or keeps the graphic) commits it; the slider applies as it moves. Its one concrete form is the template size panel (CTemplateSizeDlg),
 // which supplies the operations left pure here.
 #pragma once
 
@@ -32,6 +32,9 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
     BOOL OnInitDialog() override;
     int OnActivatePanel() override;
+    // A size typed and not yet committed is committed as focus loss would (held to the limits,
+    // the edits showing what is used), then rendered in full quality with the timed change.
+    void ApplyPendingEdit() override;
     int GetInitialFocusId() override;
     void ApplyToStyle() override;
     int GetPixelsItem(int id) override;

@@ -19,6 +19,7 @@ BEGIN_MESSAGE_MAP(CTemplateSizeDlg, CSizeDlg)
     ON_WM_HSCROLL()
     ON_BN_CLICKED(IDC_SIZE_TEXT_WIDTH_CHECK, OnTextWidthCheck)
     ON_EN_UPDATE(IDC_SIZE_MANUAL_WIDTH, OnUpdateManualWidth)
+    ON_EN_KILLFOCUS(IDC_SIZE_MANUAL_WIDTH, OnKillFocusManualWidth)
     ON_CONTROL(CBN_SELCHANGE, IDC_SIZE_WIDTH_MODE, OnWidthModeChange)
     ON_BN_CLICKED(IDC_SIZE_FULL, OnFullSize)
 END_MESSAGE_MAP()
@@ -246,7 +247,8 @@ int CTemplateSizeDlg::ApplySize(int flags)
             EnableItem(IDC_SIZE_MANUAL_WIDTH, m_manualWidth ? TRUE : FALSE);
             char text[32];
             std::snprintf(text, sizeof text, "%d", std::max(1, static_cast<int>(m_constrainedWidth * m_appliedScale)));
-            SetItemText(IDC_SIZE_MANUAL_WIDTH, text);
+            if (GetItemText(IDC_SIZE_MANUAL_WIDTH) != text)
+                SetItemText(IDC_SIZE_MANUAL_WIDTH, text);
         }
     }
     if (flags & kWidthMode)
@@ -304,6 +306,9 @@ void CTemplateSizeDlg::OnUpdateManualWidth()
     m_constraintChanged = 1;
     UpdateControls(kWidthSlider);
 }
+
+// A typed width is the bar's or the graphic's once the user leaves the edit, as a typed size is.
+void CTemplateSizeDlg::OnKillFocusManualWidth() { OnKillFocusSizeEdit(); }
 
 void CTemplateSizeDlg::OnWidthModeChange()
 {

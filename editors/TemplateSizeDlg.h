@@ -47,6 +47,7 @@ protected:
     afx_msg void OnHScroll(UINT code, UINT position, CWnd* scrollBar);
     afx_msg void OnTextWidthCheck();
     afx_msg void OnUpdateManualWidth();
+    afx_msg void OnKillFocusManualWidth();
     afx_msg void OnWidthModeChange();
     afx_msg void OnFullSize();
     DECLARE_MESSAGE_MAP()

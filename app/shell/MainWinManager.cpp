@@ -72,6 +72,22 @@ void FeedNavBarPreview(int screenX, int screenY, int flags)
     OnNavBarPreviewMouse(window->DesignPointFromScreen(screen), screen, flags);
 }
 
+// The keyboard focus is an edit with text selected in it: Ctrl+C copies that text, and the edit
+// (a cell of the bar's grid among them) stays as it is.
+bool FocusHoldsSelectedText()
+{
+    HWND focus = ::GetFocus();
+    if (!focus)
+        return false;
+    char name[16] = "";
+    ::GetClassNameA(focus, name, sizeof name);
+    if (_stricmp(name, "Edit") != 0)
+        return false;
+    DWORD start = 0, end = 0;
+    ::SendMessageA(focus, EM_GETSEL, (WPARAM)&start, (LPARAM)&end);
+    return start != end;
+}
+
 }  // namespace
 
 unsigned CMainWinManager::SearchMaskFor(int graphicType)
@@ -565,10 +581,44 @@ int CMainWinManager::ForwardMessage(CPanelMessage* message)
     return 0;
 }
 
+bool CMainWinManager::ReadsGraphic(const CPanelMessage& message)
+{
+    switch (message.GetKind()) {
+    case 1: {
+        // A press on the preview starts a drag of the graphic out of the program.
+        int x = 0, y = 0;
+        message.GetParams(&x, &y);
+        CWnd* view = m_currentPage ? m_currentPage->GetViewWindow() : nullptr;
+        if (!view || !view->GetSafeHwnd() || !view->IsWindowVisible())
+            return false;
+        RECT area;
+        view->GetWindowRect(&area);
+        const POINT point = {x, y};
+        return ::PtInRect(&area, point) != 0;
+    }
+    case 7: {
+        const CKeyMessage& key = static_cast<const CKeyMessage&>(message);
+        return !(key.m_modifier == VK_CONTROL && key.m_key == 'C' && FocusHoldsSelectedText());
+    }
+    case 2:   // the preview's menu: copy, save into a project, information
+    case 8:   // copy the picture
+    case 9:   // copy the file name
+    case 10:  // the graphic's information
+    case 11:  // undo every edit
+    case 13:  // save
+        return true;
+    default:
+        return false;
+    }
+}
+
 int CMainWinManager::HandleMessage(CPanelMessage* message)
 {
     if (!message)
         return 0;
+    // What reads, copies, keeps or leaves the graphic takes the value still being typed first.
+    if (ReadsGraphic(*message))
+        ApplyPendingEdits();
     int x = 0, y = 0;
     message->GetParams(&x, &y);
     switch (message->GetKind()) {
@@ -611,8 +661,8 @@ int CMainWinManager::HandleMessage(CPanelMessage* message)
         if (CWidgetsDlg* dialog = GetMainDialog())
             if (dialog->GetUIServices())
                 dialog->GetUIServices()->ReleaseCaptureCursor(0);
-        // The keys that reach here copy, revert, preview or leave the graphic.
-        ApplyPendingEdits();
+        // The keys that reach here copy, revert, preview or leave the graphic: what is pending
+        // was applied above.
         const CKeyMessage* key = static_cast<const CKeyMessage*>(message);
         int vk = key->m_key;
         if (key->m_modifier == VK_MENU && (vk == 'M' || vk == 'S')) {
@@ -652,8 +702,7 @@ int CMainWinManager::HandleMessage(CPanelMessage* message)
     }
     case 13: {
         // Save: the bar's save page in navigation-bar mode, else the graphic's, proposing the
-        // sender's path.
-        ApplyPendingEdits();
+        // sender's path (what is pending was applied above).
         const CSaveFileMessage* save = static_cast<const CSaveFileMessage*>(message);
         COperationsManager* operations = GetOperationsManager();
         const int type = operations && operations->IsNavBarMode() ? 14 : 13;

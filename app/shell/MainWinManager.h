@@ -33,9 +33,12 @@ public:
     void UpdateTooltipRect() override;
 
     int ShowSelectedPage();
-    // Every edit still waiting on a panel's timer applied to the graphic. Every path that copies,
-    // keeps, writes or replaces the graphic (a page switch, Home, a save, a revert, closing)
-    // calls it first, so that no such edit is missed or lands afterwards.
+    // Every edit still waiting in a panel (a value typed and not yet committed, a change waiting
+    // on a timer) applied to the graphic. Every path that copies, keeps, writes or replaces the
+    // graphic calls it first, so that no such edit is missed or lands afterwards: the page switch
+    // (EnterPage, ShowSelectedPage), the messages that read the graphic (HandleMessage: keys,
+    // save, copy, the preview's menu), a revert, a new graphic and closing (the main dialog's
+    // SaveWorkingCopy).
     void ApplyPendingEdits();
     int SelectPage(int pageId);
     // Selects a button of the bar without showing its page.
@@ -69,6 +72,9 @@ public:
 
 private:
     using CWinManagerBase::Create;
+    // Whether the message reads, copies, keeps or leaves the graphic (a key, a save, a copy, the
+    // preview's menu or a drag from it), so that a value still being typed is applied first.
+    bool ReadsGraphic(const CPanelMessage& message);
     int ForwardMessage(CPanelMessage* message);
     // Makes the page of a type current (deactivating the one shown), without showing it.
     CWinManagerBase* EnterPage(int type, const CGalleryLocation* location);

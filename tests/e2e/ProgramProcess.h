@@ -293,13 +293,16 @@ inline std::string CopyProgramRoot(const std::string& folder) { return CopyFolde
 class ProgramProcess {
 public:
     // The program of a program root (a copy of the build's: see CopyProgramRoot); with
-    // onlineCheckAtStart, the automatic online check falls due as on a first start.
-    explicit ProgramProcess(const std::string& folder, bool onlineCheckAtStart = false)
+    // onlineCheckAtStart, the automatic online check falls due as on a first start. It starts
+    // without the working copies an earlier program kept, unless resumeWork is set (a start
+    // after the test's own program closed, which the user's work must survive).
+    explicit ProgramProcess(const std::string& folder, bool onlineCheckAtStart = false, bool resumeWork = false)
         : versionCheck_("Startup", "FourteenDayUpdate", REG_DWORD, onlineCheckAtStart ? &kLongAgo : &kNever,
                         sizeof kNever),
           specialsCheck_("Startup", "SpecialUpdate", REG_DWORD, &kNever, sizeof kNever)
     {
-        ForgetWorkingCopies();
+        if (!resumeWork)
+            ForgetWorkingCopies();
         char full[MAX_PATH] = "";
         GetFullPathNameA(folder.c_str(), sizeof full, full, nullptr);
         const std::string root = full;

@@ -453,6 +453,62 @@ TEST_F(ColourEditors, HSVPanesFollowTheMouseAndEditsTakeTypedValues)
     editor->DestroyWindow();
 }
 
+// A value typed into the advanced editor and neither confirmed nor left is the graphic's as soon
+// as anything reads or keeps the graphic: the program asks the panel (ApplyPendingEdit) on
+// closing, Home, the F-keys, a save and a revert, and the colour page's manager asks it when the
+// page is left (the panel hidden first). A value out of range shows the limit as it is typed; a
+// hexadecimal text that is no colour gives way to the colour in use.
+TEST_F(ColourEditors, ATypedColourIsAppliedWhenTheGraphicIsRead)
+{
+    enum Path { kAsked, kPageLeft };
+    struct Case {
+        int model, unit;  // the editor's model and unit (CHSVColourDlg)
+        int edit;
+        const char* typed;
+        COLORREF colour;    // entry 1's colour afterwards (RGB(10, 20, 30) before; its value
+                            // shows as 12 %, which a typed saturation keeps)
+        const char* shown;  // the edit's text afterwards
+    } cases[] = {
+        {CHSVColourDlg::kModelRGB, CHSVColourDlg::kUnit0to255, IDC_HSV_RED, "200", RGB(200, 20, 30), "200"},
+        {CHSVColourDlg::kModelRGB, CHSVColourDlg::kUnit0to255, IDC_HSV_GREEN, "300", RGB(10, 255, 30), "255"},
+        {CHSVColourDlg::kModelRGB, CHSVColourDlg::kUnit0to255, IDC_HSV_BLUE, "0", RGB(10, 20, 0), "0"},
+        {CHSVColourDlg::kModelRGB, CHSVColourDlg::kUnitPercent, IDC_HSV_RED, "100", RGB(255, 20, 30), "100"},
+        {CHSVColourDlg::kModelHSV, CHSVColourDlg::kUnit0to255, IDC_HSV_SATURATION, "0", RGB(31, 31, 31), "0"},
+        {CHSVColourDlg::kModelHSV, CHSVColourDlg::kUnit0to255, IDC_HSV_VALUE, "0", RGB(0, 0, 0), "0"},
+        {CHSVColourDlg::kModelHSV, CHSVColourDlg::kUnit0to255, IDC_HSV_HUE, "30", RGB(30, 20, 10), "30"},
+        {CHSVColourDlg::kModelRGB, CHSVColourDlg::kUnitHex, IDC_HSV_HEX, "#ff8000", RGB(255, 128, 0), "#FF8000"},
+        {CHSVColourDlg::kModelRGB, CHSVColourDlg::kUnitHex, IDC_HSV_HEX, "ff80", RGB(10, 20, 30), "#0A141E"},
+    };
+    for (Path path : {kAsked, kPageLeft}) {
+        for (const Case& c : cases) {
+            const std::string what = std::string(path == kAsked ? "asked, " : "page left, ") + std::to_string(c.edit) +
+                                     " " + c.typed;
+            m_record.SetColourProperty(1, RGB(10, 20, 30), "Face", "Button face", 1, 1, "FaceColour");
+            m_record.SetColourPanelPref(2, c.model);
+            m_record.SetColourPanelPref(3, c.unit);
+            auto editor = Make<CHSVColourDlg>(IDD_HSVCOLOUR);
+            ASSERT_TRUE(editor);
+            HWND edit = ::GetDlgItem(editor->GetSafeHwnd(), c.edit);
+            ASSERT_TRUE(::IsWindowVisible(edit)) << what;
+            ::SetFocus(edit);
+            ::SendMessageA(edit, EM_SETSEL, 0, -1);
+            TypeText(c.typed);
+            EXPECT_TRUE(editor->IsEdited()) << what;
+            EXPECT_EQ(RGB(10, 20, 30), m_record.GetColourValue(1)) << what << ": applied before it was asked";
+            if (path == kAsked) {
+                editor->ApplyPendingEdit();
+            } else {
+                editor->ShowWindow(SW_HIDE);
+                editor->OnDeactivatePanel();
+            }
+            EXPECT_EQ(c.colour, m_record.GetColourValue(1)) << what << std::hex << ": " << m_record.GetColourValue(1);
+            EXPECT_EQ(c.shown, Text(edit)) << what;
+            EXPECT_FALSE(editor->IsEdited()) << what;
+            editor->DestroyWindow();
+        }
+    }
+}
+
 // Style files are read only while an operations manager exists.
 class CStyleReadingServices : public COptionsServices {
 public:

@@ -784,6 +784,85 @@ TEST_F(NavBarEditor, NumberEditsShowTheNumberTheBarUses)
     CloseRegKey(key);
 }
 
+// A cell typed and not yet left, and a number typed past its range and not yet left, are the
+// bar's as soon as anything reads or keeps the graphic: the program asks the panel
+// (ApplyPendingEdit) on closing, Home, the F-keys, a save and a revert, and the page's manager
+// asks it when the page is left (the panel hidden first). The number is held to its range and
+// its edit shows the number used; the render the cell's change waited for is done.
+TEST_F(NavBarEditor, TypedValuesAreTheBarsWhenTheGraphicIsRead)
+{
+    CNavBarButtonTab* tab = dialog.GetTabControl();
+    ASSERT_TRUE(tab);
+    HKEY key = OpenOptionsKey();
+    ASSERT_TRUE(key);
+    const DWORD before = GetRegDWORD(key, "ShowIEMenuWarning");
+    SetRegDWORD(key, "ShowIEMenuWarning", 3);
+    enum Path { kAsked, kPageLeft };
+    struct Case {
+        int tab;   // 0 the button page, 1 the menu page; -1 the grid
+        int edit;  // the number's edit
+        const char* typed;
+        const char* shown;
+        std::function<int()> used;
+    } cases[] = {
+        {-1, 0, "Typed here", "", nullptr},
+        {0, IDC_BUTTON_SPACING, "99999", "50", [&] { return bar.GetButtonSpacing(); }},
+        {1, IDC_MENU_SPACING, "70", "50", [&] { return bar.GetMenuItemSpacing(); }},
+        {1, IDC_MENU_SIZE, "2", "4", [&] { return bar.GetMenuFontSize(); }},
+        {1, IDC_MENU_BORDER, "99", "5", [&] { return bar.GetMenuBorderWidth(); }},
+        {1, IDC_MENU_TRANSPARENCY, "150", "100", [&] { return bar.GetMenuTransparency(); }},
+    };
+    for (Path path : {kAsked, kPageLeft}) {
+        for (const Case& c : cases) {
+            const std::string what = std::string(path == kAsked ? "asked, " : "page left, ") + std::to_string(c.edit) +
+                                     " " + c.typed;
+            dialog.ShowWindow(SW_SHOW);
+            ASSERT_EQ(1, dialog.OnActivatePanel());
+            Pump();
+            HWND edit = nullptr;
+            if (c.tab < 0) {
+                const std::vector<HTREEITEM> rows = Rows();
+                Tree().SelectItem(rows[1]);
+                Tree().SetFocus();
+                Key(Tree(), VK_F2);
+                edit = Editor();
+                ASSERT_TRUE(edit) << what;
+                ::SetWindowTextA(edit, c.typed);
+            } else {
+                tab->SelectTab(c.tab);
+                CWnd* page = tab->GetPage(c.tab + 1);
+                edit = ::GetDlgItem(page->GetSafeHwnd(), c.edit);
+                ASSERT_TRUE(edit) << what;
+                ::SetFocus(edit);
+                ::SetWindowTextA(edit, c.typed);
+                EXPECT_NE(std::atoi(c.shown), c.used()) << what << ": applied before it was asked";
+            }
+            if (path == kAsked) {
+                dialog.ApplyPendingEdit();
+            } else {
+                dialog.ShowWindow(SW_HIDE);
+                dialog.OnDeactivatePanel();
+            }
+            if (c.tab < 0) {
+                EXPECT_EQ(CString(c.typed), bar.GetButtonText(1)) << what;
+                EXPECT_FALSE(Editor()) << what;
+                EXPECT_EQ(0u, dialog.GetRenderTimer()) << what << ": the bar's render still waits";
+            } else {
+                EXPECT_EQ(std::atoi(c.shown), c.used()) << what;
+                EXPECT_EQ(c.shown, WindowText(edit)) << what;
+            }
+            bar.SetButtonText(1, "Links");
+            bar.SetButtonSpacing(0);
+            bar.SetMenuItemSpacing(0);
+            bar.SetMenuFontSize(10);
+            bar.SetMenuBorderWidth(0);
+            bar.SetMenuTransparency(0);
+        }
+    }
+    SetRegDWORD(key, "ShowIEMenuWarning", before);
+    CloseRegKey(key);
+}
+
 TEST_F(NavBarEditor, MenusDisableTheSelectedState)
 {
     CNavBarButtonTab* tab = dialog.GetTabControl();

@@ -164,6 +164,81 @@ TEST_F(SizePanelTest, TypedSizesKeepEveryLimitWhicheverSideIsTyped)
     }
 }
 
+// A size typed and neither confirmed nor left is the graphic's as soon as anything reads or keeps
+// the graphic: the program asks the panel (ApplyPendingEdit) on closing, Home, the F-keys, a save
+// and a revert while the panel shows, and the page's manager asks it when the page is left (the
+// panel hidden first). Either way the record holds the size rendered in full quality, a value
+// out of range is held to the limits and the edits say so, and nothing stays pending.
+TEST_F(SizePanelTest, ATypedSizeIsAppliedWhenTheGraphicIsRead)
+{
+    enum Path { kAsked, kPageLeft };
+    struct Case {
+        int edit;
+        const char* text;
+        const char* width;   // the whole width the graphic then has, as the width edit shows it
+        const char* height;  // the same for the height
+        const char* manual;  // the manual width shown (and, at scale 1, the record's); "" for none
+    } cases[] = {
+        {IDC_SIZE_WIDTH, "420", "420", "120", ""},
+        {IDC_SIZE_HEIGHT, "120", "420", "120", ""},
+        {IDC_SIZE_WIDTH, "99999", "1500", "429", ""},
+        {IDC_SIZE_HEIGHT, "1", "7", "2", ""},
+        {IDC_SIZE_WIDTH, "abc", "210", "60", ""},
+        {IDC_SIZE_MANUAL_WIDTH, "150", "210", "60", "150"},
+        {IDC_SIZE_MANUAL_WIDTH, "0", "210", "60", "1"},
+        {IDC_SIZE_MANUAL_WIDTH, "99999", "210", "60", "1500"},
+    };
+    for (Path path : {kAsked, kPageLeft}) {
+        for (const Case& c : cases) {
+            const bool manual = c.edit == IDC_SIZE_MANUAL_WIDTH;
+            const std::string what = std::string(path == kAsked ? "asked, " : "page left, ") +
+                                     (manual ? "manual width " : c.edit == IDC_SIZE_WIDTH ? "width " : "height ") + c.text;
+            m_record.SetBaseSize(200, 50, 1.0);
+            m_record.SetHaveGotConstrainedObject(manual ? 1 : 0);
+            m_record.SetConstrainedWidth(manual ? 100 : 0, -1);
+            Show();
+            Type(c.edit, c.text);
+            EXPECT_TRUE(m_panel->HasPendingEdit()) << what;
+            if (path == kAsked) {
+                m_panel->ApplyPendingEdit();
+            } else {
+                m_panel->ShowWindow(SW_HIDE);
+                m_panel->OnDeactivatePanel();
+            }
+            EXPECT_FALSE(m_panel->HasPendingEdit()) << what;
+            EXPECT_EQ(-1, m_panel->GetApplyTimer()) << what;
+            EXPECT_EQ(0, m_record.GetRenderQuality()) << what;
+            EXPECT_EQ(0, m_record.GetEditInProgress()) << what;
+            EXPECT_NEAR(std::stoi(c.width), WholeWidth(), 1.0) << what;
+            EXPECT_NEAR(std::stoi(c.height), m_record.GetHeightWithShadow(m_record.GetScale()), 1.0) << what;
+            EXPECT_EQ(c.width, Text(IDC_SIZE_WIDTH)) << what;
+            EXPECT_EQ(c.height, Text(IDC_SIZE_HEIGHT)) << what;
+            if (manual) {
+                EXPECT_EQ(c.manual, Text(IDC_SIZE_MANUAL_WIDTH)) << what;
+                EXPECT_DOUBLE_EQ(std::stod(c.manual), m_record.GetConstrainedWidth(-1)) << what;
+            }
+            // Asked again, nothing is left to apply: the graphic is not rendered once more.
+            m_record.SetModified(false);
+            m_panel->ApplyPendingEdit();
+            EXPECT_FALSE(m_record.IsModified()) << what;
+        }
+    }
+}
+
+// The manual width typed and left with Tab (the focus moving on) is applied as Enter applies it.
+TEST_F(SizePanelTest, LeavingTheManualWidthAppliesIt)
+{
+    m_record.SetHaveGotConstrainedObject(1);
+    m_record.SetConstrainedWidth(100, -1);
+    Show();
+    Type(IDC_SIZE_MANUAL_WIDTH, "160");
+    EXPECT_DOUBLE_EQ(100.0, m_record.GetConstrainedWidth(-1));
+    ::SetFocus(Item(IDC_SIZE_WIDTH));
+    EXPECT_FALSE(m_panel->HasPendingEdit());
+    EXPECT_DOUBLE_EQ(160.0, m_record.GetConstrainedWidth(-1));
+    EXPECT_EQ("160", Text(IDC_SIZE_MANUAL_WIDTH));
+}
+
 TEST_F(SizePanelTest, WithoutAFreeTimerTheChangeIsRenderedInFullAtOnce)
 {
     m_services.nextTimer = 0;
