@@ -278,14 +278,12 @@ bool CarriesWorkingId(const CString& name) {
     for (std::size_t at = 0; at + 2 < size; ++at) {
         if (text[at] != '.' || text[at + 1] != '~')
             continue;
-        std::size_t i = at + 2;
-        while (i < size && text[i] >= 'a' && text[i] <= 'z' && i - at - 2 < 8)
-            ++i;
-        if (i == at + 2 || !IdAt(text + i, size - i))
-            continue;
-        const std::size_t end = i + kWorkingIdLength;
-        if (end == size || (text[end] == '.' && std::strchr(text + end, '\\') == nullptr))
-            return true;
+        // (An identifier may begin with a letter: every length of the marker is tried.)
+        for (std::size_t i = at + 3; i < size && i <= at + 10 && text[i - 1] >= 'a' && text[i - 1] <= 'z'; ++i) {
+            const std::size_t end = i + kWorkingIdLength;
+            if (IdAt(text + i, size - i) && (end == size || (text[end] == '.' && !std::strchr(text + end, '\\'))))
+                return true;
+        }
     }
     return false;
 }

@@ -148,6 +148,8 @@ bool CommitRun::Crashed() {
     for (const HeldJournal& journal : m_held)
         ReleaseHeldJournal(journal.handle, journal.path, false, journal.base);
     m_held.clear();
+    LetGoOfWorkingNote(m_note, false);
+    m_note.Empty();
     for (CommitPart& part : m_parts) {
         for (std::FILE*& stream : part.streams)
             CloseStream(stream);

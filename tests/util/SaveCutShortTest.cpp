@@ -196,16 +196,21 @@ TEST(SaveCutShort, TheNextStartClearsWhatASaveKilledBeforeItsCommitLeftAndSaysNo
 
         const unsigned long child = SaveKilled(row.cut, notes.Path(), site.Path(), project.Path());
         ASSERT_NE(child, 0u) << row.name;
-        CString id;
-        id.Format("%lx", child);
-        const CString itsTemporaries = CString("*.~tmp") + id + "-*";
-        ASSERT_GT(CountFiles(site / itsTemporaries), 0) << row.name;
-        ASSERT_EQ(CountFiles(project / itsTemporaries) > 0, row.inProject) << row.name;
-        // A user's file named as the killed writer's working file would be, in a folder no note
-        // names.
-        const CString usersName = CString("keep.gif.~tmp") + id + "-1";
+        // Its temporaries (beside the running writer's one in the site).
+        ASSERT_GT(CountFiles(site / "*.~tmp*"), 1) << row.name;
+        ASSERT_EQ(CountFiles(project / "*.~tmp*") > 0, row.inProject) << row.name;
+        // A user's file named as one of the killed writer's working files is, in a folder no note
+        // names (a copy of the site, say).
+        CString usersName;
+        {
+            FileSystem::Finder finder;
+            CString name;
+            FileSystem::Status status;
+            for (bool more = finder.First(site / "*.~tmp*", name, status); more; more = finder.Next(name, status))
+                if (name.Find("live.gif") != 0)
+                    usersName = name;
+        }
         elsewhere.Write(usersName, "the user's own");
-
         FileSystem::SetCommitNotesFolder(notes.Path());
         const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
         FileSystem::SetCommitNotesFolder(CString());
