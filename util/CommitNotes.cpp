@@ -201,26 +201,24 @@ bool FormatNote(const CString& folder, const std::string& identity, bool commit,
 
 bool ClearWorkingEntry(const CString& path, const FileCheck& recorded, const CString& to, const CString& base) {
     const CString folder = base.IsEmpty() ? FolderOf(path) : base;
-    Status status;
-    if (!GetStatus(path, status))
-        return false;
-    // A link only where the record says the entry was one (set aside as the user had it).
-    const bool link = status.link || LeadsElsewhere(path);
-    if (link != (recorded.size == FileCheck::kLink))
-        return false;
+    bool emptyFolder = false;
     if (recorded.Known()) {
-        // Its bytes (or its being a link) are those recorded, read below its folder.
-        FileCheck found;
-        if (!CheckEntry(path, found) || !(found == recorded))
+        // Its bytes (or its being a link) are those recorded, read below its folder as the
+        // primitives reach it (through the folders a repair holds).
+        if (!Answers(path, recorded))
             return false;
-    } else if (status.folder || !CarriesWorkingId(NameOf(path))) {
+    } else {
         // Nothing recorded of its bytes (a temporary cut short as it was written): only a plain
-        // file whose name carries an identifier goes on the word of its note alone.
-        return false;
+        // file, or an empty folder, whose name carries an identifier goes on the word of its note
+        // alone.
+        Status status;
+        if (!GetStatus(path, status) || status.link || LeadsElsewhere(path) || !CarriesWorkingId(NameOf(path)))
+            return false;
+        emptyFolder = status.folder;
     }
     if (!to.IsEmpty())
-        return !Exists(to) && !IsLinkEntry(to) && MoveEntry(path, to, folder);
-    return status.folder && !link ? RemoveFolder(path, folder) : RemoveFileItself(path, folder) == Removal::kRemoved;
+        return MoveEntry(path, to, folder);  // (never over an entry that is there)
+    return emptyFolder ? RemoveFolder(path, folder) : RemoveFileItself(path, folder) == Removal::kRemoved;
 }
 
 void ClearNotedNames(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names) {
