@@ -69,22 +69,12 @@ int SavePaletteFormat(const char* path, const Bitmap32* image, bool gif) {
 // Why the folder refuses a new file now, in the system's words: a file of a name nobody uses is
 // made there and removed again. Empty when the folder takes it after all.
 CString FolderRefusal(const CString& folder) {
-  const CString probe = FileSystem::UniqueSiblingName(CFileUtils::WithBackslash(folder) + "__probe", ".~probe");
-  errno = 0;
-#ifdef _WIN32
-  ::SetLastError(0);
-#endif
-  std::FILE* file = FileSystem::CreateNewStream(probe);
+  if (FileSystem::FolderTakesNewFile(folder)) return CString();
 #ifdef _WIN32
   const unsigned long error = ::GetLastError();
 #else
   const unsigned long error = static_cast<unsigned long>(errno);
 #endif
-  if (file) {
-    std::fclose(file);
-    FileSystem::RemoveFile(probe);
-    return CString();
-  }
   return CFileUtils::SystemErrorReason(error);
 }
 

@@ -24,8 +24,8 @@ enum : unsigned {
 };
 
 // The longest path a save may give a file. Each file is written beside its place first under a
-// longer name (".~tmp", the process id and a count: up to 24 characters more), and that name
-// must still fit the system's limit of 259 characters.
+// longer name (".~tmp" and an identifier of 16 characters: 21 more; room is kept for 24), and
+// that name must still fit the system's limit of 259 characters.
 constexpr int kLongestSavedPath = 259 - 24;
 // The longest text a save adds to a graphic's name in a folder: a bar's button images
 // ("_b12_over.png" for 12 buttons) and state files ("_clicked.qtw"); a single graphic's image

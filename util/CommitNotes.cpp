@@ -1,8 +1,22 @@
-// The start-up notes: while a commit runs, a note in a folder of the program's own names the
-// folder of its journal, so that the next start finds an interrupted commit wherever it was
-// and repairs it before any save; and while a save writes its new files, a working note names
-// each folder it makes temporaries in, so that the next start clears what a save cut short
-// before its commit left there.
+// The start-up notes, and the one remover of working files.
+//
+// While a commit runs, a note in a folder of the program's own names the folder of its journal,
+// so that the next start finds an interrupted commit wherever it was and repairs it before any
+// save; and while a save writes its new files, a working note names each working file it makes in
+// a folder (before it makes it), so that the next start clears what a save cut short before its
+// commit left there. A note is named by an identifier of its own ("<identifier>.txt" for a
+// commit's, ".work" for a writer's), so no two ever share a name; every line of it is signed
+// with this installation's key (SignedLine, the journals' own), the identifier its nonce; and its
+// writer holds it open and locked while it runs (as a commit holds its journal), so that a later
+// start tells a running writer's note from an ended one's by the lock alone, never by a process
+// id. A note that is not whole and signed so (copied from another installation, made by hand, of
+// the earlier form "<process>-<count>") clears nothing and is itself left where it is.
+//
+// Note lines (each "<index>\t<fields>\t<signature>"):
+//   0  Barwright note 1 <TAB> <kind: work | commit>
+//   1  folder <TAB> <the folder's identity> <TAB> <the folder's path>
+//   n  name <TAB> <a working file's name in that folder> <TAB> <size> <TAB> <sum>  ("-" "-": not
+//      known, a temporary whose write was cut short)
 #include "util/FolderRepair.h"
 
 #include "util/FilePlatform.h"
@@ -10,7 +24,6 @@
 #include "util/RepairSteps.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -21,101 +34,144 @@
 namespace FileSystem {
 
 namespace {
-CString g_notesFolder;
-std::atomic<unsigned long> g_noteCount{0};
+const char kNoteHeader[] = "Barwright note 1";
+// The longest note read: its folder and a few thousand working names.
+constexpr std::size_t kMaxNoteBytes = 1u << 20;
 
-// The working notes this process still uses (a batch's until it ends, a lone writer's for the
-// process's life): a look at the notes within this process passes them by. Those of the lone
-// writers, by folder. Never destroyed: a writer may end while the process does.
-struct WorkingNotes {
-    std::mutex lock;
-    std::vector<CString> live;
-    std::vector<CString> loneFolders;
+CString g_notesFolder;
+
+// A note this process holds: its path, identifier and hold, and how many lines it has.
+struct HeldNote {
+    CString path;
+    std::string id;
+    CString folder;
+    std::intptr_t held = 0;
+    std::size_t lines = 0;
 };
-WorkingNotes& Working() {
-    static WorkingNotes& notes = *new WorkingNotes;
+
+// The notes this process holds (a commit's and a batch's until they end, a lone writer's for the
+// process's life), and the folders the lone writers noted, with their notes. Never destroyed: a
+// writer may end while the process does. A child made by fork holds its parent's locks through
+// the same open files, and starts notes of its own.
+struct Notes {
+    std::mutex lock;
+    unsigned long process = 0;
+    std::vector<HeldNote> held;
+    std::vector<std::pair<CString, CString>> lone;  // (folder, its note)
+};
+Notes& TheNotes() {
+    static Notes& notes = *new Notes;
+    if (notes.process != CurrentProcessId()) {
+        notes.process = CurrentProcessId();
+        notes.held.clear();
+        notes.lone.clear();
+    }
     return notes;
 }
 // The folders lone writers note at most in one run: beyond, a lone writer notes nothing.
 constexpr std::size_t kLoneFoldersNoted = 256;
 
-bool Listed(const std::vector<CString>& paths, const CString& path) {
-    return std::any_of(paths.begin(), paths.end(), [&](const CString& p) { return SamePath(p, path); });
+// What a note says, read whole and checked.
+struct NoteRead {
+    bool commit = false;
+    CString folder;
+    std::string identity;
+    std::vector<std::pair<CString, FileCheck>> names;  // names in folder
+};
+
+std::vector<std::string> Fields(const std::string& text) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = text.find('\t', start);
+        fields.push_back(text.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos)
+            return fields;
+        start = tab + 1;
+    }
 }
 
-// A note's folder, as the note names it, and (a note of this program's current form) the
-// folder's identity then; false when it cannot be read or names no plain path.
-bool ReadNote(const CString& note, CString& noted, std::string& identity, bool& identified) {
-    // The note itself: a link put in its place since the listing is not read, and the folder a
-    // file elsewhere names is not repaired.
-    std::string folder;
-    if (std::FILE* file = OpenFileItself(note, g_notesFolder)) {
-        char buffer[1024];
-        folder.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
-        std::fclose(file);
-    }
-    const std::size_t end = folder.find('\n');
-    identity.clear();
-    identified = false;
-    if (end != std::string::npos) {
-        const std::size_t idEnd = folder.find('\n', end + 1);
-        identity = folder.substr(end + 1, idEnd == std::string::npos ? std::string::npos : idEnd - end - 1);
-        folder.resize(end);
-        identified = !identity.empty();
-    }
-    const bool plain = !folder.empty() && folder.size() < 1024 &&
-                       std::none_of(folder.begin(), folder.end(),
-                                    [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-    noted = plain ? CString(folder.c_str()) : CString();
-    return plain;
+bool PlainText(const std::string& text) {
+    return !text.empty() && text.size() < 1024 &&
+           std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
-// The notes of one kind ("*.txt", "*.work") in the notes folder, by name, and the process each
-// names: those of a running program left out (the note's own name says whose it is; before
-// any save of this one, a note of this process's id is an earlier program's, unless this
-// process still uses it).
-std::vector<std::pair<CString, unsigned long>> NotesOfEndedWriters(const char* pattern) {
-    std::vector<CString> names;
-    {
-        Finder finder;
-        CString name;
-        Status status;
-        for (bool more = finder.First(g_notesFolder + "\\" + pattern, name, status); more; more = finder.Next(name, status))
-            if (!status.folder && !status.link)
-                names.push_back(name);
-    }
-    std::vector<std::pair<CString, unsigned long>> notes;
-    for (const CString& name : names) {
-        unsigned long process = 0;
-        const int dash = name.Find('-');
-        if (dash <= 0 || dash > 8 || std::sscanf(name.Left(dash).GetString(), "%lx", &process) != 1)
-            continue;
-        const CString note = g_notesFolder + "\\" + name;
-        if (process != CurrentProcessId() ? WriterRuns(note, process) : WorkingNoteInUse(note))
-            continue;
-        notes.emplace_back(note, process);
-    }
-    return notes;
+// A working file's own name, as a note may name it: one component, no character no name holds.
+bool PlainName(const std::string& name) {
+    return PlainText(name) && name != "." && name != ".." && name.find_first_of("\\/:*?\"<>|") == std::string::npos;
 }
 
-// A note of this process in the notes folder, "<process>-<count>.<ending>": the folder's path and
-// identity, a line each; flushed (the note and its name in the notes folder) where asked. False,
-// with no note left and errno saying why, when it cannot be written whole.
-bool WriteNote(const CString& folder, const std::string& identity, const char* ending, bool flushed, CString& path) {
-    path.Format("%s\\%lx-%lu.%s", g_notesFolder.GetString(), CurrentProcessId(), ++g_noteCount, ending);
-    std::FILE* file = CreateNewStream(path);
-    if (!file)
+// The note's lines, each signed with id under this installation's key, in order and whole (a
+// torn last line, written when its writer was cut short, is not read); false when its first two
+// lines are not so (not this installation's note, of another name, or of the earlier form).
+bool ReadNoteText(const std::string& id, const std::string& bytes, NoteRead& note) {
+    std::size_t expected = 0;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = bytes.find('\n', at);
+        if (end == std::string::npos)
+            break;  // (torn: its writer was cut short as it wrote it)
+        const std::string line = bytes.substr(at, end - at);
+        at = end + 1;
+        std::size_t index = 0;
+        std::string fields;
+        if (!ReadSignedLine(id, line, index, fields) || index != expected)
+            return expected >= 2;
+        const std::vector<std::string> f = Fields(fields);
+        if (index == 0) {
+            if (f.size() != 2 || f[0] != kNoteHeader || (f[1] != "work" && f[1] != "commit"))
+                return false;
+            note.commit = f[1] == "commit";
+        } else if (index == 1) {
+            if (f.size() != 3 || f[0] != "folder" || f[1].empty() || !PlainText(f[2]))
+                return false;
+            note.identity = f[1];
+            note.folder = CString(f[2].c_str());
+        } else {
+            FileCheck check;
+            if (f.size() != 4 || f[0] != "name" || !PlainName(f[1]) || !ReadRecordedCheck(f[2], f[3], check))
+                return expected >= 2;
+            note.names.emplace_back(CString(f[1].c_str()), check);
+        }
+        ++expected;
+    }
+    return expected >= 2;
+}
+
+// The identifier a note's name carries ("<identifier>.<ending>"); false for any other name.
+bool NoteId(const CString& name, const char* ending, std::string& id) {
+    int base = 0;
+    const CString dotted = CString(".") + ending;
+    if (name.GetLength() != kWorkingIdLength + dotted.GetLength() || name.Right(dotted.GetLength()) != dotted)
         return false;
-    const std::string text = std::string(folder.GetString()) + "\n" + identity + "\n";
-    const bool written =
-        std::fwrite(text.data(), 1, text.size(), file) == text.size() && (!flushed || FlushToDisk(file));
-    if (std::fclose(file) != 0 || !written || (flushed && !FlushFolderToDisk(g_notesFolder))) {
-        const int error = errno;  // (why, for the caller's message)
-        RemoveFileItself(path);
+    return ParseWorkingName(CString("n.~") + name.Left(kWorkingIdLength), ".~", id, base) && base == 1;
+}
+
+// A new note in the notes folder, held, with the names already known; flushed (the note and its
+// name in the notes folder) where asked. False, with errno saying why, when it cannot be made
+// whole.
+bool MakeNote(const CString& folder, const std::string& identity, bool commit, const std::vector<CString>& names,
+              bool flushed, CString& path) {
+    std::vector<std::pair<CString, FileCheck>> named;
+    for (const CString& name : names)
+        named.emplace_back(NameOf(name), FileCheck());
+    std::string id, text;
+    if (!FormatNote(folder, identity, commit, named, id, text)) {
+        errno = EACCES;  // (no key to sign with)
+        return false;
+    }
+    path = g_notesFolder + "\\" + id.c_str() + (commit ? ".txt" : ".work");
+    const std::intptr_t held = CreateHeldJournal(path, text);
+    if (!held || (flushed && (!SyncHeldJournal(held) || !FlushFolderToDisk(g_notesFolder)))) {
+        const int error = errno;
+        if (held)
+            ReleaseHeldJournal(held, path, true);
         errno = error;
         path.Empty();
         return false;
     }
+    Notes& notes = TheNotes();
+    std::lock_guard<std::mutex> guard(notes.lock);
+    notes.held.push_back({path, id, Backslashed(folder), held, 2 + names.size()});
     return true;
 }
 
@@ -129,19 +185,102 @@ bool HoldsJournal(const CString& folder) {
 }
 }  // namespace
 
-bool WorkingNoteInUse(const CString& note) {
-    WorkingNotes& working = Working();
-    std::lock_guard<std::mutex> guard(working.lock);
-    return Listed(working.live, note);
+bool FormatNote(const CString& folder, const std::string& identity, bool commit,
+                const std::vector<std::pair<CString, FileCheck>>& names, std::string& id, std::string& text) {
+    id = NewWorkingId();
+    text = SignedLine(id, 0, std::string(kNoteHeader) + '\t' + (commit ? "commit" : "work"));
+    text += SignedLine(id, 1, "folder\t" + identity + '\t' + folder.GetString());
+    std::size_t lines = 2;
+    for (const auto& name : names)
+        text += SignedLine(id, lines++, "name\t" + std::string(name.first.GetString()) + '\t' + RecordedCheck(name.second));
+    // (No key to sign with: no line.)
+    return !identity.empty() && static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) == lines;
 }
 
-// The working note of a folder where a writer of this process is about to make a temporary:
-// the folder's path and identity, as a commit's note has them, in "<process>-<count>.work". It
-// only tidies: before the commit's own note, nothing the user made has moved, and the old files
-// are whole whatever happens to the temporaries. So it is not flushed to the disk (a flush of the
-// note and of its folder costs some milliseconds a folder, against some tens of microseconds for
-// the note alone): a program killed keeps what it wrote, which is what the note is for; a power
-// cut may lose the note, and then leaves the temporaries as they would be without one.
+// ---- The one remover ----
+
+bool ClearWorkingEntry(const CString& path, const FileCheck& recorded, const CString& to, const CString& base) {
+    const CString folder = base.IsEmpty() ? FolderOf(path) : base;
+    bool emptyFolder = false;
+    if (recorded.Known()) {
+        // Its bytes (or its being a link) are those recorded, read below its folder as the
+        // primitives reach it (through the folders a repair holds).
+        if (!Answers(path, recorded))
+            return false;
+    } else {
+        // Nothing recorded of its bytes (a temporary cut short as it was written): only a plain
+        // file, or an empty folder, whose name carries an identifier goes on the word of its note
+        // alone.
+        Status status;
+        if (!GetStatus(path, status) || status.link || LeadsElsewhere(path) || !CarriesWorkingId(NameOf(path)))
+            return false;
+        emptyFolder = status.folder;
+    }
+    if (!to.IsEmpty())
+        return MoveEntry(path, to, folder);  // (never over an entry that is there)
+    return emptyFolder ? RemoveFolder(path, folder) : RemoveFileItself(path, folder) == Removal::kRemoved;
+}
+
+void ClearNotedNames(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names) {
+    for (const auto& name : names) {
+        const CString path = folder + "\\" + name.first;
+        if (Exists(path) || IsLinkEntry(path))
+            ClearWorkingEntry(path, name.second, CString(), folder);
+    }
+}
+
+// ---- The layer's own working files: probes and per-run files ----
+
+bool FolderTakesNewFile(const CString& folderIn) {
+    CString folder = Backslashed(folderIn);
+    while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == '\\')
+        folder = folder.Left(folder.GetLength() - 1);
+    const CString probe = NextSiblingName(folder + "\\__probe", ".~probe");
+    // (Empty: its note records so, and the clear-up after a crash takes nothing else.)
+    FileCheck empty;
+    empty.size = 0;
+    empty.sum = kContentSumStart;
+    NoteLoneWorkingFile(probe, empty);
+    errno = 0;
+#ifdef _WIN32
+    SetLastError(0);
+#endif
+    std::FILE* file = CreateNewStream(probe);
+    if (!file)
+        return false;  // (the system's error as the create left it)
+    std::fclose(file);
+    ClearWorkingEntry(probe, empty);
+    return true;
+}
+
+namespace {
+std::mutex g_instanceLock;
+std::vector<CString> g_instanceFiles;  // noted already
+}  // namespace
+
+CString InstanceFileName(const CString& path) {
+    const int dot = path.ReverseFind('.');
+    const int slash = path.ReverseFind('\\');
+    const int at = dot > slash ? dot : path.GetLength();
+    const CString name = path.Left(at) + ".~run" + RunId().c_str() + path.Mid(at);
+    {
+        std::lock_guard<std::mutex> guard(g_instanceLock);
+        if (std::any_of(g_instanceFiles.begin(), g_instanceFiles.end(),
+                        [&](const CString& noted) { return SamePath(noted, name); }))
+            return name;
+        g_instanceFiles.push_back(name);
+    }
+    NoteLoneWorkingFile(name);
+    return name;
+}
+
+bool RemoveInstanceFile(const CString& path) {
+    const CString name = InstanceFileName(path);
+    return !Exists(name) || ClearWorkingEntry(name, FileCheck());
+}
+
+// ---- The notes ----
+
 bool WriteWorkingNote(const CString& folder, CString& note) {
     note.Empty();
     if (g_notesFolder.IsEmpty())
@@ -151,56 +290,87 @@ bool WriteWorkingNote(const CString& folder, CString& note) {
     const std::string identity = FolderIdentity(folder);
     if (identity.empty())
         return false;
-    CString path;
-    if (!WriteNote(folder, identity, "work", false, path))
+    // It only tidies: before the commit's own note, nothing the user made has moved, and the old
+    // files are whole whatever happens to the temporaries. So it is not flushed to the disk (a
+    // flush of the note and of its folder costs some milliseconds a folder): a program killed
+    // keeps what it wrote, which is what the note is for; a power cut may lose the note, and then
+    // leaves the temporaries as they would be without one.
+    return MakeNote(folder, identity, false, {}, false, note);
+}
+
+bool NoteWorkingName(const CString& note, const CString& path, const FileCheck& check) {
+    if (note.IsEmpty())
         return false;
-    {
-        WorkingNotes& working = Working();
-        std::lock_guard<std::mutex> guard(working.lock);
-        working.live.push_back(path);
+    Notes& notes = TheNotes();
+    std::lock_guard<std::mutex> guard(notes.lock);
+    for (HeldNote& held : notes.held) {
+        if (!SamePath(held.path, note))
+            continue;
+        if (!SamePath(FolderOf(path), held.folder))
+            return false;
+        const std::string line = SignedLine(
+            held.id, held.lines, "name\t" + std::string(NameOf(path).GetString()) + '\t' + RecordedCheck(check));
+        if (line.empty() || !AppendToHeldJournal(held.held, line.c_str()))
+            return false;
+        ++held.lines;
+        return true;
     }
-    note = path;
-    return true;
+    return false;
 }
 
 void LetGoOfWorkingNote(const CString& note, bool remove) {
     if (note.IsEmpty())
         return;
-    if (remove)
-        RemoveFileItself(note);
-    WorkingNotes& working = Working();
-    std::lock_guard<std::mutex> guard(working.lock);
-    working.live.erase(std::remove_if(working.live.begin(), working.live.end(),
-                                      [&](const CString& p) { return SamePath(p, note); }),
-                       working.live.end());
+    Notes& notes = TheNotes();
+    std::lock_guard<std::mutex> guard(notes.lock);
+    for (auto each = notes.held.begin(); each != notes.held.end(); ++each) {
+        if (SamePath(each->path, note)) {
+            ReleaseHeldJournal(each->held, each->path, remove, FolderOf(each->path));
+            notes.held.erase(each);
+            return;
+        }
+    }
 }
 
-// A lone writer (no batch open) writes, flushes and renames its one file at once: a note made
-// and removed around each such write would cost more than the write's own steps but its flush.
-// Its folder is noted once for the process's life instead, the note left for the next start to
-// clear (a look at the folder, nothing more where nothing was left).
-void NoteLoneWriterFolder(const CString& folder) {
+CString LoneWriterNote(const CString& folder) {
     if (g_notesFolder.IsEmpty() || folder.IsEmpty())
-        return;
-    WorkingNotes& working = Working();
+        return CString();
+    Notes& notes = TheNotes();
     {
-        std::lock_guard<std::mutex> guard(working.lock);
-        if (working.loneFolders.size() >= kLoneFoldersNoted || Listed(working.loneFolders, folder))
-            return;
-        // (Once: a folder whose note could not be written is not tried again.)
-        working.loneFolders.push_back(folder);
+        std::lock_guard<std::mutex> guard(notes.lock);
+        for (const auto& lone : notes.lone)
+            if (SamePath(lone.first, folder))
+                return lone.second;
+        if (notes.lone.size() >= kLoneFoldersNoted)
+            return CString();
     }
+    // (Once: a folder whose note could not be written is not tried again.)
     CString note;
     WriteWorkingNote(folder, note);
+    std::lock_guard<std::mutex> guard(notes.lock);
+    notes.lone.emplace_back(folder, note);
+    return note;
 }
 
-// Notes the folder of a journal while its commit runs, with the folder's identity: the next
-// start repairs that folder only, never another one a link above it leads to by then. The note
-// is on the disk (its name in its folder too) before the commit makes its first journal: else a
-// power cut could leave the journal without the note that leads the next start to it.
-bool WriteCommitNote(const CString& journalFolder, const std::string& identity, CString& note) {
+bool NoteLoneWorkingFile(const CString& path, const FileCheck& check) {
+    return NoteWorkingName(LoneWriterNote(FolderOf(path)), path, check);
+}
+
+// The note is on the disk (its name in its folder too) before the commit makes its first journal:
+// else a power cut could leave the journal without the note that leads the next start to it.
+bool WriteCommitNote(const CString& journalFolder, const std::string& identity, const std::vector<CString>& names,
+                     CString& note) {
     note.Empty();
-    return g_notesFolder.IsEmpty() || WriteNote(journalFolder, identity, "txt", true, note);
+    return g_notesFolder.IsEmpty() || MakeNote(journalFolder, identity, true, names, true, note);
+}
+
+bool HeldByRunningWriter(const CString& path) {
+    std::string bytes;
+    bool live = false;
+    const std::intptr_t held = HoldJournal(path, bytes, live);
+    if (held)
+        ReleaseHeldJournal(held, path, false);
+    return live;
 }
 
 CString LeftAsFoundNote() {
@@ -209,65 +379,95 @@ CString LeftAsFoundNote() {
 
 void SetCommitNotesFolder(const CString& folder) {
     {
-        // (The lone writers' notes stay where they are, for the next start; their folders are
-        // noted afresh in the new notes folder.)
-        WorkingNotes& working = Working();
-        std::lock_guard<std::mutex> guard(working.lock);
-        working.loneFolders.clear();
+        // (The lone writers' notes stay where they are, held; their folders are noted afresh in
+        // the new notes folder.)
+        Notes& notes = TheNotes();
+        std::lock_guard<std::mutex> guard(notes.lock);
+        notes.lone.clear();
     }
     g_notesFolder = folder;
     while (g_notesFolder.GetLength() > 1 && g_notesFolder[g_notesFolder.GetLength() - 1] == '\\')
         g_notesFolder = g_notesFolder.Left(g_notesFolder.GetLength() - 1);
 }
 
+namespace {
+// The notes of one ending ("txt", "work") in the notes folder whose writers ended, each held (so
+// that no other start takes it meanwhile) and read: those a running writer holds are passed by,
+// and so is every entry that is not a note of this installation (of another name, the earlier
+// form, unsigned, copied from another installation), which is left where it is.
+struct EndedNote {
+    CString path;
+    std::intptr_t held = 0;
+    NoteRead read;
+};
+std::vector<EndedNote> NotesOfEndedWriters(const char* ending) {
+    std::vector<CString> names;
+    {
+        Finder finder;
+        CString name;
+        Status status;
+        std::string id;
+        for (bool more = finder.First(g_notesFolder + "\\*." + ending, name, status); more;
+             more = finder.Next(name, status))
+            if (!status.folder && !status.link && NoteId(name, ending, id))
+                names.push_back(name);
+    }
+    std::vector<EndedNote> notes;
+    for (const CString& name : names) {
+        EndedNote note;
+        note.path = g_notesFolder + "\\" + name;
+        std::string id, bytes;
+        bool live = false;
+        NoteId(name, ending, id);
+        note.held = HoldJournal(note.path, bytes, live);
+        if (!note.held)
+            continue;  // (a running writer's, or not a plain file)
+        if (bytes.size() > kMaxNoteBytes || !ReadNoteText(id, bytes, note.read) ||
+            note.read.commit != (std::string(ending) == "txt")) {
+            ReleaseHeldJournal(note.held, note.path, false);
+            continue;
+        }
+        notes.push_back(note);
+    }
+    return notes;
+}
+}  // namespace
+
 std::vector<Repair> RecoverNotedFolders() {
     std::vector<Repair> repairs;
     if (g_notesFolder.IsEmpty())
         return repairs;
-    for (const auto& found : NotesOfEndedWriters("*.txt")) {
-        const CString& note = found.first;
-        const unsigned long process = found.second;
-        CString noted;
-        std::string identity;
-        bool identified = false;
+    for (EndedNote& found : NotesOfEndedWriters("txt")) {
+        const CString& noted = found.read.folder;
         Status status;
-        const bool there = ReadNote(note, noted, identity, identified) && GetStatus(noted, status);
-        if (there && !identified) {
-            // A note of the earlier form: its folder cannot be told from another one a link above
-            // it leads to by now. Nothing there is repaired or cleared; an interrupted save's
-            // journal found there is named.
-            for (const Repair& left : NameJournalsLeftIn(noted))
-                repairs.push_back(left);
-        } else if (there && FolderIdentity(noted) != identity) {
+        const bool there = GetStatus(noted, status);
+        bool keep = false;
+        if (there && FolderIdentity(noted) != found.read.identity) {
             // Another folder has the path now (a link on the way leads elsewhere since): a repair
             // there would work in it. Nothing of it moves; the commit's journals there, and in its
             // other folders, are named to the user once, here (a later visit of any of them says
             // nothing more, nor changes anything).
             Repair left;
-            NameCommitsLeftIn(Backslashed(noted), identity, left);
+            NameCommitsLeftIn(Backslashed(noted), found.read.identity, left);
             ReportRepair(left, repairs);
-        } else if (there && !RecoverNotedFolder(noted, process, repairs)) {
-            continue;  // a folder whose repair did not end keeps its note: the next start tries again
+        } else if (there) {
+            // (A folder whose repair did not end keeps its note: the next start tries again.)
+            keep = !RecoverNotedFolder(noted, found.read.names, repairs);
         }
-        RemoveFileItself(note, g_notesFolder);
+        ReleaseHeldJournal(found.held, found.path, !keep, g_notesFolder);
     }
-    // Then the working notes: in each folder a save cut short made temporaries in, what its
-    // writer left is cleared once no journal is left there (an interrupted commit's, which the
-    // notes above and the visits put right first). There is nothing to tell: before its commit,
-    // a save has moved nothing of the user's. A folder that is gone, or another one that has its
-    // path now (moved, made again, a link that leads elsewhere), is not looked into: its note
-    // goes, and nothing is said.
-    for (const auto& found : NotesOfEndedWriters("*.work")) {
-        const CString& note = found.first;
-        CString noted;
-        std::string identity;
-        bool identified = false;
+    // Then the working notes: in each folder a save cut short made working files in, the files
+    // its note names go once no journal is left there (an interrupted commit's, which the notes
+    // above and the visits put right first). There is nothing to tell: before its commit, a save
+    // has moved nothing of the user's. A folder that is gone, or another one that has its path
+    // now (moved, made again, a link that leads elsewhere), is not looked into: its note goes,
+    // and nothing is said.
+    for (EndedNote& found : NotesOfEndedWriters("work")) {
+        const CString& noted = found.read.folder;
         Status status;
-        if (ReadNote(note, noted, identity, identified) && identified && GetStatus(noted, status) &&
-            FolderIdentity(noted) == identity &&
-            (HoldsJournal(noted) || !RecoverNotedFolder(noted, found.second, repairs)))
-            continue;  // (a journal there first: the next start looks again)
-        RemoveFileItself(note, g_notesFolder);
+        const bool keep = GetStatus(noted, status) && FolderIdentity(noted) == found.read.identity &&
+                          (HoldsJournal(noted) || !RecoverNotedFolder(noted, found.read.names, repairs));
+        ReleaseHeldJournal(found.held, found.path, !keep, g_notesFolder);
     }
     return repairs;
 }

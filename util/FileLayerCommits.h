@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/CString.h"
@@ -12,20 +13,51 @@
 namespace FileSystem {
 
 // The start-up note of a running commit whose journal lies in journalFolder, of that identity
-// (FolderIdentity), in note; false when notes are kept and this one could not be written.
-bool WriteCommitNote(const CString& journalFolder, const std::string& identity, CString& note);
-// The working note of folder, where a writer of this process is about to make a temporary, in
-// note (empty when no notes are kept); false when it could not be written. The next start clears
-// what a writer that ended left in a folder its working note names (RecoverNotedFolders).
+// (FolderIdentity), naming the working files there the commit makes outside its journal (names,
+// full paths: the journals' own temporaries), in note, held until LetGoOfWorkingNote; false
+// when notes are kept and this one could not be written (no key to sign it with among the
+// reasons).
+bool WriteCommitNote(const CString& journalFolder, const std::string& identity, const std::vector<CString>& names,
+                     CString& note);
+// The working note of folder, where a writer of this process is about to make working files, in
+// note (empty when no notes are kept), held until LetGoOfWorkingNote; false when it could not be
+// written. The next start clears in a folder the working files that the note of a writer that
+// ended names (RecoverNotedFolders).
 bool WriteWorkingNote(const CString& folder, CString& note);
-// The writer is done with note: every temporary it was written for is in place or removed
-// (remove: the note goes), or a crash is left for the repair (the note stays for the next start).
+// Names the working file at path (in the note's folder) in note, with its size and sum where it
+// has bytes, before the file is made; false when it could not.
+bool NoteWorkingName(const CString& note, const CString& path, const FileCheck& check = FileCheck());
+// The writer is done with note: every working file it was written for is in place or removed
+// (remove: the note goes), or a crash is left for the repair (the note stays for the next start,
+// no longer held).
 void LetGoOfWorkingNote(const CString& note, bool remove);
-// Whether this process still uses the working note at that path.
-bool WorkingNoteInUse(const CString& note);
-// Notes folder once for the process's life for the writers without a batch (one at most a
-// folder; the next start clears what a writer cut short left there, and the note).
-void NoteLoneWriterFolder(const CString& folder);
+// The note of folder for the writers without a batch, made once for the process's life (held
+// until it ends; the next start clears what a writer cut short left there, and the note); empty
+// when none is kept.
+CString LoneWriterNote(const CString& folder);
+// Names a working file of this run's own (a probe, a per-run file) in its folder's lone note
+// before it is made; false when it could not be noted.
+bool NoteLoneWorkingFile(const CString& path, const FileCheck& check = FileCheck());
+// Whether a running writer holds the note or journal at path (its lock), never a process id.
+bool HeldByRunningWriter(const CString& path);
+// A note's text (for tests and tools): of folder with that identity, a commit's or a writer's,
+// naming names (in folder) with their sizes and sums, every line signed with its identifier (id,
+// new) under this installation's key. False when there is no key to sign with.
+bool FormatNote(const CString& folder, const std::string& identity, bool commit,
+                const std::vector<std::pair<CString, FileCheck>>& names, std::string& id, std::string& text);
+
+// ---- The one remover of working files ----
+// Removes the working entry at path (a file, a link itself, an empty folder), or renames it to
+// to (empty: removed), below base (empty: path's folder), only on the word of a journal or note
+// that this installation signed and that names that exact path, whose record of it the caller
+// gives: the entry answers recorded (its size and sum, or that it is a link); where nothing of its
+// bytes was recorded (a temporary whose write was cut short), only a plain file whose name carries
+// an identifier (CarriesWorkingId) goes. A rename never replaces an entry. False when the entry is
+// not so, or the call failed. Every clear-up of the file layer removes and renames through it.
+bool ClearWorkingEntry(const CString& path, const FileCheck& recorded, const CString& to = CString(),
+                       const CString& base = CString());
+// ClearWorkingEntry of each name a note of folder names (those there).
+void ClearNotedNames(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names);
 // Tells the program of a repair (SetRepairNotifier).
 void TellOfRepair(const Repair& repair);
 // RecoverFolder; false when a journal there is left for later (a running program's, or one

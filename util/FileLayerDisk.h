@@ -1,5 +1,5 @@
 // The file layer's third level: the flushes to the disk and the threads they run on together,
-// the journals held for a commit, and which working names and writers are still alive.
+// the journals held for a commit, and whether the writer of a name of the earlier form runs.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +29,9 @@ void RunTogether(std::size_t count, const std::function<void(std::size_t)>& each
 // other program takes it meanwhile; the hold ends with the process however that ends. The
 // handle is 0 when the journal could not be made or held. Made, named and removed in the folder
 // reached from base as the primitives reach it (the folder a commit holds); without one, by path.
-std::intptr_t CreateHeldJournal(const CString& path, const std::string& text, const CString& base = CString());
+// It is written under making first (empty: a name of its own), then given its name.
+std::intptr_t CreateHeldJournal(const CString& path, const std::string& text, const CString& base = CString(),
+                                const CString& making = CString());
 bool SyncHeldJournal(std::intptr_t held);
 // Appends the commit's mark to the held journal (its end, where its writing stopped).
 bool AppendToHeldJournal(std::intptr_t held, const char* text);
@@ -43,13 +45,10 @@ bool ProcessRuns(unsigned long process);
 // taken the id of the writer, which has ended.
 bool WriterRuns(const CString& path, unsigned long process);
 
-// The names of this process's temporaries and set-aside files that are still in use, so that
-// a clear-up of a folder never takes one (a process of the same id that ended earlier left
-// the others). UniqueSiblingName tracks the names it hands out.
-void Untrack(const CString& path);
-// An entry of a crashed write of this program's (a temporary, a file set aside, a journal) that
-// nothing uses: its process has ended, or a process that took its id since runs, or it is
-// this one, which does not use it.
+// Whether the entry of a working name of the earlier form (a process id and a count, read from
+// a journal this installation signed) may be cleared: its process has ended, or a process that
+// took its id since runs. A name of an identifier (process 0) is its journal's or note's alone,
+// which the caller holds: true.
 bool IsStale(const CString& path, unsigned long process);
 
 }  // namespace FileSystem

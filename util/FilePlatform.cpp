@@ -1,15 +1,13 @@
 // What the file layer builds over either platform's calls: deletes that never reach what a
-// link leads to, the names of the working files this program makes beside a user's files and
-// which of them are still in use, and the path helpers the layer's sources share.
+// link leads to, the names of the working files this program makes beside a user's files, and
+// the path helpers the layer's sources share.
 #include "util/FilePlatform.h"
 
 #include "util/FileLayerDisk.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
-#include <set>
+#include <random>
 #include <string>
 
 namespace FileSystem {
@@ -212,95 +210,91 @@ std::FILE* OpenFileItself(const char* path, const char* base) { return OpenFileI
 
 bool CreateEmptyFile(const char* path) { return CreateEmptyFileHere(path); }
 
-CString InstanceFileName(const CString& path) {
-    const int dot = path.ReverseFind('.');
-    const int slash = path.ReverseFind('\\');
-    const int at = dot > slash ? dot : path.GetLength();
-    CString id;
-    id.Format("-%lx", CurrentProcessId());
-    return path.Left(at) + id + path.Mid(at);
+std::string NewWorkingId() {
+    // (The system's own source: rand_s on Windows, the kernel's on the host. Three draws of 32
+    // bits, 80 of them kept.)
+    std::random_device device;
+    std::uint64_t high = device(), low = (static_cast<std::uint64_t>(device()) << 32) | device();
+    std::string id(kWorkingIdLength, '0');
+    for (int i = kWorkingIdLength - 1; i >= 0; --i) {
+        id[static_cast<std::size_t>(i)] = "0123456789abcdefghijklmnopqrstuv"[low & 31];
+        low = (low >> 5) | ((high & 31) << 59);
+        high >>= 5;
+    }
+    return id;
+}
+
+const std::string& RunId() {
+    static const std::string id = NewWorkingId();
+    return id;
 }
 
 namespace {
-std::mutex g_liveNamesMutex;
-std::set<std::string> g_liveNames;
+bool IsIdCharacter(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'v') || (c >= 'A' && c <= 'V'); }
 
-std::string NameKey(const CString& path) {
-    std::string key(path.GetString(), static_cast<std::size_t>(path.GetLength()));
-    for (char& c : key)
-        c = c == '/' ? '\\' : c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-    return key;
-}
-
-void Track(const CString& path) {
-    std::lock_guard<std::mutex> lock(g_liveNamesMutex);
-    g_liveNames.insert(NameKey(path));
-}
-
-bool IsTracked(const CString& path) {
-    std::lock_guard<std::mutex> lock(g_liveNamesMutex);
-    return g_liveNames.count(NameKey(path)) != 0;
-}
-}  // namespace
-
-void Untrack(const CString& path) {
-    if (path.IsEmpty())
-        return;
-    std::lock_guard<std::mutex> lock(g_liveNamesMutex);
-    g_liveNames.erase(NameKey(path));
-}
-
-namespace {
-CString SiblingName(const CString& path, const char* marker) {
-    // (Writers on several threads take names at once: each count is handed out once.)
-    static std::atomic<unsigned long> counter{0};
-    // "<path><marker><process in hexadecimal>-<count>", spelled out without a format's parse.
-    char digits[2 * sizeof(unsigned long) + 1 + 3 * sizeof(unsigned long) + 2];
-    char* at = digits + sizeof digits - 1;
-    *at = '\0';
-    for (unsigned long count = ++counter;; count /= 10) {
-        *--at = static_cast<char>('0' + count % 10);
-        if (count < 10)
-            break;
-    }
-    *--at = '-';
-    for (unsigned long process = CurrentProcessId();; process >>= 4) {
-        *--at = "0123456789abcdef"[process & 15];
-        if (process < 16)
-            break;
-    }
-    CString name = path;
-    name += marker;
-    name += at;
-    return name;
+// Whether the kWorkingIdLength characters at text are an identifier's.
+bool IdAt(const char* text, std::size_t size) {
+    if (size < static_cast<std::size_t>(kWorkingIdLength))
+        return false;
+    for (int i = 0; i < kWorkingIdLength; ++i)
+        if (!IsIdCharacter(text[i]))
+            return false;
+    return true;
 }
 }  // namespace
 
 CString UniqueSiblingName(const CString& path, const char* marker) {
     for (;;) {
-        const CString name = SiblingName(path, marker);
+        const CString name = NextSiblingName(path, marker);
         Status status;
-        if (!GetStatus(name, status)) {
-            // In use from now until its file is gone: a clear-up of the folder leaves it.
-            Track(name);
+        if (!GetStatus(name, status))
             return name;
-        }
     }
 }
 
 CString NextSiblingName(const CString& path, const char* marker) {
-    const CString name = SiblingName(path, marker);
-    Track(name);
+    CString name = path;
+    name += marker;
+    name += NewWorkingId().c_str();
     return name;
 }
 
-bool IsStale(const CString& path, unsigned long process) {
-    if (process == CurrentProcessId())
-        return !IsTracked(path);
-    return !WriterRuns(path, process);
+bool ParseWorkingName(const CString& name, const char* marker, std::string& id, int& baseLength) {
+    const std::size_t size = static_cast<std::size_t>(name.GetLength()), length = std::strlen(marker);
+    if (size < length + kWorkingIdLength + 1)
+        return false;
+    const std::size_t at = size - kWorkingIdLength - length;
+    const char* text = name.GetString();
+    if (std::strncmp(text + at, marker, length) != 0 || !IdAt(text + at + length, kWorkingIdLength))
+        return false;
+    id.assign(text + at + length, kWorkingIdLength);
+    baseLength = static_cast<int>(at);
+    return true;
 }
 
-bool SiblingInUse(const CString& path, unsigned long process) { return !IsStale(path, process); }
+bool CarriesWorkingId(const CString& name) {
+    const char* text = name.GetString();
+    const std::size_t size = static_cast<std::size_t>(name.GetLength());
+    for (std::size_t at = 0; at + 2 < size; ++at) {
+        if (text[at] != '.' || text[at + 1] != '~')
+            continue;
+        // (An identifier may begin with a letter: every length of the marker is tried.)
+        for (std::size_t i = at + 3; i < size && i <= at + 10 && text[i - 1] >= 'a' && text[i - 1] <= 'z'; ++i) {
+            const std::size_t end = i + kWorkingIdLength;
+            if (IdAt(text + i, size - i) && (end == size || (text[end] == '.' && !std::strchr(text + end, '\\'))))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool SiblingInUse(const CString&, unsigned long) { return true; }
+
+bool IsStale(const CString& path, unsigned long process) {
+    // (A name of an identifier carries no process: only the journal or note that names it,
+    // which the caller holds, speaks for it.)
+    return process == 0 || !WriterRuns(path, process);
+}
 
 bool SamePath(CString a, CString b) {
     a.Replace('/', '\\');

@@ -114,15 +114,22 @@ CString NativePath(const CString& path);
 // Creates the file for writing, unshared, replacing any file of that name (never a link);
 // closes it at once.
 bool CreateEmptyFile(const char* path);
+// Whether folder takes a new file now: an empty file of a name of its own (a probe, a working
+// file noted first) is made there and removed again. False, with the system's error of the
+// failed create left for the caller (errno; GetLastError on Windows), when it does not.
+bool FolderTakesNewFile(const CString& folder);
 // The drive type of a drive root ("C:\"): 2 removable, 5 CD, other values as the platform's.
 unsigned DriveKind(const char* root);
 CString GetSystemTempPath();
-// This process's id: names of shared temporary files carry it, so two running programs never
-// use (or clear away) each other's.
+// This process's id (what a child made by fork tells itself from its parent by; no name of a
+// working file carries it).
 unsigned long CurrentProcessId();
-// path with this process's id before its extension ("a\\swatch.jpg" gives "a\\swatch-1f4.jpg"):
-// the name of a working file of the program that every running program needs a copy of.
+// The name of a per-run file of the program's beside path, that every running program needs a
+// copy of ("a\\swatch.jpg" gives "a\\swatch.~run<identifier>.jpg", RunId): a working file of this
+// run, noted (NoteWorkingFile, util/FileLayerCommits.h) so that the start after a crash removes
+// it, and removed by RemoveInstanceFile when the run ends.
 CString InstanceFileName(const CString& path);
+bool RemoveInstanceFile(const CString& path);
 // The running program's full file name; empty on failure.
 CString ProgramFileName();
 // The per-user local application data folder (created when missing), without backslash.
@@ -142,17 +149,33 @@ bool CopyFollowingLinks(const char* source, const char* target);
 // (false).
 bool ReplaceEntry(const char* source, const char* target, const char* base = nullptr);
 
-// A name for a new file beside path that no other writer uses: path + marker + this process's
-// id + a count. The temporary files of the replacing writes are named so.
+// ---- The names of working files ----
+// Every working file this program makes beside a user's file (a temporary, a file set aside, a
+// probe, a journal, a copy's staging and asides) and every note it keeps carries an identifier of
+// its own: 80 bits from the system's random source, written as 16 characters of [0-9a-v]
+// (NewWorkingId). No other run, installation or user can have made that name; and nothing but a
+// journal or note this installation signed, naming it exactly, lets it be removed or renamed
+// (ClearWorkingEntry, util/FileLayerCommits.h).
+constexpr int kWorkingIdLength = 16;
+std::string NewWorkingId();
+// The identifier of this run (made once): what names its per-run files (InstanceFileName).
+const std::string& RunId();
+// A name for a new file beside path that no other writer uses: path + marker + a new identifier
+// (no entry of that name there, looked for). The temporaries of the replacing writes, the files a
+// commit sets aside and its journals are named so.
 CString UniqueSiblingName(const CString& path, const char* marker);
-// The next such name, not looked for on the disk: for a file made only if it is not there yet
+// The same, not looked for on the disk: for a file made only if it is not there yet
 // (CreateNewStream), which is the look itself.
 CString NextSiblingName(const CString& path, const char* marker);
+// Whether name is base + marker + an identifier; id and the length of base receive it.
+bool ParseWorkingName(const CString& name, const char* marker, std::string& id, int& baseLength);
+// Whether name carries an identifier after a working marker (".~" and lower-case letters), at
+// its end or before its extension: a name only this program makes.
+bool CarriesWorkingId(const CString& name);
 
-// Whether a file or folder this program named for a process (a ".~tmp", ".~old" or ".~copy"
-// name with its id) may still be in use: that process runs and started before the entry last
-// changed (a rename to that name included), or it is this one and the name was handed out and
-// not yet let go.
+// (Kept for the callers of the earlier names, which took a name's process for its writer.) A
+// file or folder of a working name is always taken as in use: nothing is cleared on the word of
+// its name or of a process id.
 bool SiblingInUse(const CString& path, unsigned long process);
 
 // One open listing of a folder by wildcard pattern ("folder\*.*", "folder\name.*").

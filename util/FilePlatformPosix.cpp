@@ -624,15 +624,15 @@ void StartFlush(std::FILE* file) { Calls().syncFileRange(fileno(file)); }
 // reach the disk with the commit's files, before anything moves.) Made, named and removed in the
 // folder reached from base (the folder the commit holds): a folder swapped for a link meanwhile
 // never has the journal land, or go, where the link leads.
-std::intptr_t CreateHeldJournal(const CString& path, const std::string& text, const CString& base) {
-    const CString making = NextSiblingName(path, ".~tmp");
+std::intptr_t CreateHeldJournal(const CString& path, const std::string& text, const CString& base,
+                                const CString& named) {
+    const CString making = named.IsEmpty() ? NextSiblingName(path, ".~tmp") : named;
     const char* from = base.IsEmpty() ? nullptr : base.GetString();
     Reached at;
     const int fd = at.Reach(making, from) ? Calls().openAt(at.Folder(), at.Name(),
                                                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666)
                                           : -1;
     if (fd < 0) {
-        Untrack(making);
         return 0;
     }
     bool written = Calls().flock(fd, LOCK_EX | LOCK_NB) == 0;
@@ -646,11 +646,9 @@ std::intptr_t CreateHeldJournal(const CString& path, const std::string& text, co
         const int error = errno;  // the caller reads why (a full disk) from it
         Calls().unlinkAt(at.Folder(), at.Name(), 0);
         Calls().close(fd);
-        Untrack(making);
         errno = error;
         return 0;
     }
-    Untrack(making);
     return fd + 1;
 }
 

@@ -1043,12 +1043,12 @@ bool ClearAttributes(const char* path, const char* base) {
 // reach the disk with the commit's files, before anything moves.) Made, named and removed in the
 // folder reached from base (the folder the commit holds): a folder swapped for a link meanwhile
 // never has the journal land, or go, where the link leads.
-std::intptr_t CreateHeldJournal(const CString& path, const std::string& text, const CString& base) {
-    const CString making = NextSiblingName(path, ".~tmp");
+std::intptr_t CreateHeldJournal(const CString& path, const std::string& text, const CString& base,
+                                const CString& named) {
+    const CString making = named.IsEmpty() ? NextSiblingName(path, ".~tmp") : named;
     const char* from = base.IsEmpty() ? nullptr : base.GetString();
     HANDLE h = OpenPlainFileHere(making, from, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW);
     if (h == INVALID_HANDLE_VALUE) {
-        Untrack(making);
         return 0;
     }
     DWORD written = 0;
@@ -1057,11 +1057,9 @@ std::intptr_t CreateHeldJournal(const CString& path, const std::string& text, co
         const DWORD error = GetLastError();  // the caller reads why (a full disk) from it
         RemoveEntryHere(making, from);       // (its share mode lets it go while held)
         Calls().closeHandle(h);
-        Untrack(making);
         SetLastError(error);
         return 0;
     }
-    Untrack(making);
     return reinterpret_cast<std::intptr_t>(h);
 }
 

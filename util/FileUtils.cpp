@@ -685,14 +685,7 @@ BOOL CFileUtils::EnsureDriveReady(const CString& path) {
 BOOL CFileUtils::IsFolderWritable(const CString& folder) {
     if (!EnsureDriveReady(folder))
         return FALSE;
-    CString probe = folder;
-    RemoveTrailingBackslash(probe);
-    // A name no file of the user's has (a fixed one would be emptied and deleted here).
-    probe = FileSystem::UniqueSiblingName(probe + "\\__dummy_", ".~probe");
-    if (!FileSystem::CreateEmptyFile(probe))
-        return FALSE;
-    FileSystem::RemoveFile(probe);
-    return TRUE;
+    return FileSystem::FolderTakesNewFile(folder) ? TRUE : FALSE;
 }
 
 CString CFileUtils::SystemErrorText(unsigned long error, const CString& subject) {

@@ -43,9 +43,11 @@ std::vector<std::pair<CString, bool>> JournalsIn(const CString& folder, bool sta
          more = finder.Next(name, status)) {
         unsigned long process = 0;
         int base = 0;
+        const CString path = folder + "\\" + name;
+        // (A running commit holds its journal: one of the earlier form, its process too.)
         if (!status.folder && ParseSiblingName(name, ".~jnl", process, base) &&
-            (!stale || IsStale(folder + "\\" + name, process)))
-            journals.emplace_back(folder + "\\" + name, status.link);
+            (!stale || (IsStale(path, process) && !HeldByRunningWriter(path))))
+            journals.emplace_back(path, status.link);
     }
     return journals;
 }
@@ -138,45 +140,16 @@ bool RecoverFolderWhole(const CString& folder, std::vector<Repair>& repairs, boo
     return RepairJournalsIn(PlainFolder(folder), repairs, moved, settled);
 }
 
-bool RecoverNotedFolder(const CString& folderIn, unsigned long writer, std::vector<Repair>& repairs) {
+bool RecoverNotedFolder(const CString& folderIn, const std::vector<std::pair<CString, FileCheck>>& names,
+                        std::vector<Repair>& repairs) {
     const CString folder = PlainFolder(folderIn);
     bool settled = true;
     if (!RepairJournalsIn(folder, repairs, nullptr, settled))
         return false;
-    // What the ended writer's crashed writes left there, by their names, once no journal speaks
-    // for the folder: its temporaries and empty probes go, a file it set aside comes back where
-    // its place is empty (never removed: without a journal nothing says its new file is whole).
-    // Names of any other process stay.
-    if (!settled)
-        return true;
-    Finder finder;
-    CString name;
-    Status status;
-    std::vector<CString> names;
-    for (bool more = finder.First(folder + "\\*.~*", name, status, Finder::Detail::kKind); more;
-         more = finder.Next(name, status))
-        if (!status.folder && !status.link)
-            names.push_back(name);
-    finder.Close();
-    for (const CString& each : names) {
-        const CString path = folder + "\\" + each;
-        unsigned long process = 0;
-        int base = 0;
-        if (ParseSiblingName(each, ".~tmp", process, base)) {
-            if (process == writer && IsStale(path, process))
-                RemoveFileItself(path, folder);
-        } else if (ParseSiblingName(each, ".~probe", process, base)) {
-            // A look at whether the folder takes a new file, cut short: always empty (one with
-            // bytes is not the program's).
-            if (process == writer && IsStale(path, process) && GetStatus(path, status) && !status.folder &&
-                status.size == 0)
-                RemoveFileItself(path, folder);
-        } else if (ParseSiblingName(each, ".~old", process, base)) {
-            const CString target = folder + "\\" + each.Left(base);
-            if (process == writer && IsStale(path, process) && !Exists(target) && !IsLink(target))
-                MoveEntry(path, target, folder);
-        }
-    }
+    // What the ended writer's crashed writes left there, once no journal speaks for the folder:
+    // the working files its note names, each as the note records it. Nothing else there moves.
+    if (settled)
+        ClearNotedNames(folder, names);
     return true;
 }
 

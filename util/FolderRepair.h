@@ -12,7 +12,7 @@
 namespace FileSystem {
 
 // A batch's commit writes a journal beside its files before any of them moves (what replaces
-// what, "<name>.~jnl<process>-<count>"), and removes it last. A journal found afterwards in a
+// what, "<name>.~jnl<identifier>"), and removes it last. A journal found afterwards in a
 // folder is an interrupted commit; its repair runs as the commit does (util/RepairSteps.h lists
 // its steps): finished when the commit was past its mark, else undone; told once.
 //
@@ -22,10 +22,10 @@ namespace FileSystem {
 // commit may have passed its mark, else it moves nothing; one written in another folder (a copy,
 // a restore) so only while none of its new files is in place. Either way the user hears which
 // version each file holds.
-// A working file (".~tmp", ".~old", ".~probe") is removed or renamed only where a journal names
-// it, or where the start-up note of the writer its name carries leads, that writer ended
-// (RecoverNotedFolders): never on its name alone, and a visit of a folder (a gallery's look)
-// changes nothing but what its journals say.
+// A working file (".~tmp", ".~old", ".~probe") is removed or renamed only where a journal or
+// note this installation signed names it exactly (ClearWorkingEntry): a journal with the size and
+// sum of its bytes, or the note of a writer that ended (RecoverNotedFolders); never on its name
+// alone, and a visit of a folder (a gallery's look) changes nothing but what its journals say.
 
 // Why a repair left what it names as found (bits: the repairs of one commit may carry several).
 enum LeftWhy : unsigned {
@@ -100,16 +100,17 @@ CString RepairFileList(const Repair& repair, std::size_t room);
 bool PutRightInPart(const Repair& repair);
 // Where a commit notes the folder of its journal for as long as it runs (a folder of the
 // program's own), so that the next start finds an interrupted commit wherever it was, and the
-// writers the folders they make temporaries in (working notes, "<process>-<count>.work"); empty
+// writers the working files they make in each folder (working notes, "<identifier>.work"); empty
 // (the default) notes nothing.
 void SetCommitNotesFolder(const CString& folder);
 // At the start, before any save: repairs the folders that the notes of commits that did not
-// end name (a running program's are left), clears what that note's writer left there by name
-// once no journal is left there, and removes those notes, except where a repair could not be
-// made or was blocked (the next start tries again). Then, in each folder a working note of an
-// ended writer names (the same folder still: its identity decides), clears what that writer left
-// there by name, once no journal is there (else the note waits for the next start), and removes
-// the note; this tells of nothing.
+// end name (a running writer holds its note: those are left), clears the working files such a
+// note names once no journal is left there, and removes those notes, except where a repair could
+// not be made or was blocked (the next start tries again). Then, in each folder a working note of
+// an ended writer names (the same folder still: its identity decides), clears the working files
+// the note names, once no journal is there (else the note waits for the next start), and removes
+// the note; this tells of nothing. A note this installation did not sign whole (of the earlier
+// form, copied, made by hand) changes nothing and stays.
 std::vector<Repair> RecoverNotedFolders();
 // Called (on the repairing thread) with each repair that RecoverFolder makes, also when a
 // batch's commit repairs its folders first; the program shows the user which files.

@@ -244,7 +244,6 @@ std::string LoadKey(const CString& folder, bool make) {
     const bool closed = std::fclose(file) == 0;
     if (!(written && closed && MoveEntry(temporary, path)))
         RemoveFileItself(temporary);
-    Untrack(temporary);
     return ReadKey(path, key) ? key : std::string();
 }
 

@@ -15,9 +15,9 @@ bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int&
     for (const RepairStep& each : steps) {
         Faults().BeforeRepairStep(step++);
         if (each.to.IsEmpty()) {
-            if (RemoveFileItself(each.path, folder) != Removal::kRemoved)
+            if (!ClearWorkingEntry(each.path, each.recorded, CString(), folder))
                 ok = false;
-        } else if (!MoveEntry(each.path, each.to, folder)) {
+        } else if (!ClearWorkingEntry(each.path, each.recorded, each.to, folder)) {
             ok = false;
         } else if (moved) {
             moved->push_back(each.to);

@@ -120,9 +120,10 @@ void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet);
 
 // ---- the folders (FolderRepair.cpp) ----
 // (The folder a start-up note of this installation names, its writer ended.) Repairs its
-// journals; once none is left there, clears what that writer's crashed writes left by their
-// names. False when a journal there is left for a later try.
-bool RecoverNotedFolder(const CString& folder, unsigned long writer, std::vector<Repair>& repairs);
+// journals; once none is left there, clears the working files the note names (names, as the note
+// records them). False when a journal there is left for a later try.
+bool RecoverNotedFolder(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names,
+                        std::vector<Repair>& repairs);
 // (A noted folder whose identity is not the one its note recorded.) Names in left, acting on
 // nothing, the journals there written in the noted folder (of that identity) and theirs in
 // other folders (NameOtherPartsLeft); nothing found: the folder itself.

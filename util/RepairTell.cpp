@@ -58,7 +58,6 @@ bool WriteNote(const CString& note, const std::string& text) {
     const bool placed = written && closed && (Exists(note) ? ReplaceEntry(temporary, note) : MoveEntry(temporary, note));
     if (!placed)
         RemoveFileItself(temporary);
-    Untrack(temporary);
     return placed;
 }
 

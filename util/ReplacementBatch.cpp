@@ -81,7 +81,6 @@ void ReplacementBatch::Discard()
         if (!temporary.IsEmpty()) {
             if (RemoveFileItself(temporary) != Removal::kRemoved)
                 settled = false;
-            Untrack(temporary);
         }
     }
     m_temporaries.clear();
@@ -113,7 +112,6 @@ void ReplacementBatch::Add(const CString& temporary, const CString& target, std:
             }
             if (!m_temporaries[i].IsEmpty()) {
                 RemoveFileItself(m_temporaries[i]);
-                Untrack(m_temporaries[i]);
             }
             m_temporaries[i] = temporary;
             m_streams[i] = stream;
@@ -151,23 +149,23 @@ void ReplacementBatch::Add(const CString& temporary, const CString& target, std:
     m_targets.push_back(target);
 }
 
-void NoteWorkingFolderOf(const CString& target)
+bool NoteWorkingFile(const CString& temporary)
 {
-    const CString folder = FolderOf(target);
+    const CString folder = FolderOf(temporary);
     if (folder.IsEmpty())
-        return;
+        return false;
     ReplacementBatch* const batch = OpenBatch();
-    if (!batch) {
-        NoteLoneWriterFolder(folder);
-        return;
-    }
-    for (const CString& noted : batch->m_workingFolders)
-        if (SamePath(noted, folder))
-            return;
-    batch->m_workingFolders.push_back(folder);
+    if (!batch)
+        return NoteLoneWorkingFile(temporary);
+    for (std::size_t k = 0; k < batch->m_workingFolders.size(); ++k)
+        if (SamePath(batch->m_workingFolders[k], folder))
+            return NoteWorkingName(batch->m_workingNotes[k], temporary);
+    // (Once: a folder whose note could not be written is not tried again.)
     CString note;
-    if (WriteWorkingNote(folder, note) && !note.IsEmpty())
-        batch->m_workingNotes.push_back(note);
+    WriteWorkingNote(folder, note);
+    batch->m_workingFolders.push_back(folder);
+    batch->m_workingNotes.push_back(note);
+    return NoteWorkingName(note, temporary);
 }
 
 void ReplacementBatch::NoteRead(const CString& path, const FileStamp& stamp, const FileCheck& bytes)

@@ -55,13 +55,13 @@ struct CommitPart {
     bool scratch = false;  // the program's own scratch files (BatchFiles::kScratch): no journal
 };
 
-// Before a replacing writer makes its temporary beside target: the batch open on the thread
-// notes target's folder, once (its working note, removed when the batch's files are in place or
-// removed); without a batch, the folder is noted once for the process (NoteLoneWriterFolder). A
-// note that cannot be written is done without: it serves only to clear the temporaries of a
-// save cut short, never the user's files (the commit writes a note of its own, and does not
-// start without it).
-void NoteWorkingFolderOf(const CString& target);
+// Before a replacing writer makes its temporary: the batch open on the thread names it in the
+// working note of its folder (made once a batch and folder, removed when the batch's files are
+// in place or removed); without a batch, in the folder's note for the process
+// (NoteLoneWorkingFile). False when it could not be noted: the write goes on without, as the note
+// serves only to clear the temporaries of a save cut short, never the user's files (the commit
+// writes a note of its own, and does not start without it).
+bool NoteWorkingFile(const CString& temporary);
 
 // Lets go of the working notes of parts whose temporaries are all in place or removed
 // (settled), removing them; else leaves them for the next start.
@@ -120,7 +120,7 @@ public:
 
 private:
     friend class ReplacingWriter;
-    friend void NoteWorkingFolderOf(const CString& target);
+    friend bool NoteWorkingFile(const CString& temporary);
     // stream: the temporary still open, which the batch now owns (null: closed). seen: what
     // the look at the target found (1 a file there, 0 none): the commit's check takes it
     // instead of a second look of its own. written: the size and sum of the temporary's bytes
@@ -181,8 +181,8 @@ private:
     };
     std::vector<Read> m_reads;  // (see NoteRead)
     std::vector<CString> m_leftInPlace;
-    // The folders the batch's writers made temporaries in, and their working notes (see
-    // NoteWorkingFolderOf), until the files are handed to a commit.
+    // The folders the batch's writers made temporaries in, and the working note of each (empty
+    // where none could be written; see NoteWorkingFile), until the files are handed to a commit.
     std::vector<CString> m_workingFolders;
     std::vector<CString> m_workingNotes;
     WriteFailureReport m_failure;

@@ -112,7 +112,6 @@ bool CommitRun::PutNewFilesInPlace() {
                 return Fail(part.targets[i], why);
             }
             plan.placed[i] = true;
-            Untrack(part.temporaries[i]);
             part.temporaries[i].Empty();
             if (Crashed())
                 return false;

@@ -175,10 +175,9 @@ bool CommitRun::RecordFiles() {
 std::string CommitRun::NewNonce() {
     static std::atomic<unsigned long long> count{0};
     std::random_device device;
-    unsigned long long seed[5] = {
+    unsigned long long seed[4] = {
         (static_cast<unsigned long long>(device()) << 32) ^ device(),
         static_cast<unsigned long long>(std::chrono::high_resolution_clock::now().time_since_epoch().count()),
-        static_cast<unsigned long long>(CurrentProcessId()),
         ++count,
         static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(&count)),
     };
@@ -210,7 +209,17 @@ bool CommitRun::WriteJournals() {
     for (const std::size_t p : m_journaled)
         identities.push_back(FolderIdentity(m_plans[p].folder));
     errno = 0;
-    if (!WriteCommitNote(FolderOf(m_plans[m_journaled.front()].journal.path), identities.front(), m_note)) {
+    // Each journal is made under a working name first (CreateHeldJournal): those in the first
+    // journal's folder are named in the note, which clears them should the commit end there.
+    const CString noted = FolderOf(m_plans[m_journaled.front()].journal.path);
+    std::vector<CString> making;
+    for (const std::size_t p : m_journaled) {
+        HeldJournal& journal = m_plans[p].journal;
+        journal.making = NextSiblingName(journal.path, ".~tmp");
+        if (SamePath(FolderOf(journal.path), noted))
+            making.push_back(journal.making);
+    }
+    if (!WriteCommitNote(noted, identities.front(), making, m_note)) {
         const WriteFailure why = ClassifyWriteError(LeftAsFoundNote());
         End(true);
         return Fail(FolderOf(LeftAsFoundNote()), why == WriteFailure::kNone ? WriteFailure::kCannotCreate : why);
@@ -239,7 +248,7 @@ bool CommitRun::WriteJournals() {
         errno = 0;
         plan.journal.base = plan.base;
         if (FormatJournal(plan.folder, frame, plan.entries, text))
-            plan.journal.handle = CreateHeldJournal(plan.journal.path, text, plan.base);
+            plan.journal.handle = CreateHeldJournal(plan.journal.path, text, plan.base, plan.journal.making);
         if (!plan.journal.handle) {
             // A commit that cannot write its journal is refused: nothing has moved. Why is read
             // from the failed call's own error, before the clean-up makes calls of its own.

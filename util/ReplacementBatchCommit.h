@@ -76,6 +76,7 @@ struct HeldJournal {
     CString path;
     std::intptr_t handle = 0;
     CString base;  // the held folder it is made, named and removed below
+    CString making;  // the working name it is written under before it takes its own
 };
 
 // What the commit does with one part's files: the names its old files step aside to, and the
@@ -140,7 +141,6 @@ private:
     void Undo();
     void End(bool remove);
     void ReleaseJournals(bool remove);
-    void ForgetAsides();
     static bool FlushFolders(std::vector<CString> folders);
 
     std::vector<CommitPart>& m_parts;

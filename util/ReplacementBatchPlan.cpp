@@ -129,13 +129,11 @@ bool CommitRun::PlanJournals() {
             // save was made without it, and replaces nothing. (Unless the repair before this
             // commit moved files: what it put back is the program's own.)
             const signed char there = i < part.there.size() ? part.there[i] : -1;
-            if (there >= 0 && !m_repairMoved && present != (there > 0)) {
-                ForgetAsides();
+            if (there >= 0 && !m_repairMoved && present != (there > 0))
                 return Fail(part.targets[i], WriteFailure::kChangedElsewhere);
-            }
-            // (A name of this process's own, not looked for: the repair just cleared every one
-            // nothing uses, and the rename aside never replaces an entry, so that one there after
-            // all fails the commit with every file as it was.)
+            // (A name of an identifier of its own, not looked for: no other writer has it, and the
+            // rename aside never replaces an entry, so that one there after all fails the commit
+            // with every file as it was.)
             if (!left && present)
                 plan.asides[i] = NextSiblingName(part.targets[i], ".~old");
             if (part.temporaries[i].IsEmpty() && plan.asides[i].IsEmpty())
@@ -148,12 +146,10 @@ bool CommitRun::PlanJournals() {
         if (plan.entries.empty() || part.scratch)
             continue;  // (nothing to remove, or nothing a repair need put right)
         plan.folder = CommonFolder(paths);
-        if (plan.folder.IsEmpty()) {
-            // No folder holds them all (two drives): without a journal a crash could not be put
-            // right, so the commit does not start.
-            ForgetAsides();
+        // No folder holds them all (two drives): without a journal a crash could not be put
+        // right, so the commit does not start.
+        if (plan.folder.IsEmpty())
             return Fail(plan.entries.front().target, WriteFailure::kCannotCreate);
-        }
         RepairOnce(plan.folder);  // (a batch staged elsewhere keeps its journal above its files)
         plan.journal.path = UniqueSiblingName(plan.folder + "\\" + NameOf(plan.entries.front().target), ".~jnl");
         m_journalPaths.push_back(plan.journal.path);

@@ -62,7 +62,6 @@ void DiscardParts(std::vector<CommitPart>& parts) {
             if (!temporary.IsEmpty()) {
                 if (RemoveFileItself(temporary) != Removal::kRemoved)
                     settled = false;
-                Untrack(temporary);
             }
         }
         part.temporaries.clear();
@@ -131,7 +130,6 @@ bool CommitRun::Fail(const CString& target, WriteFailure kind) {
             if (!temporary.IsEmpty()) {
                 if (RemoveFileItself(temporary, m_plans[p].Base()) != Removal::kRemoved)
                     m_leftForRepair = true;  // (its working note stays for the next start)
-                Untrack(temporary);
             }
         }
         part.temporaries.clear();
@@ -150,15 +148,14 @@ bool CommitRun::Crashed() {
     for (const HeldJournal& journal : m_held)
         ReleaseHeldJournal(journal.handle, journal.path, false, journal.base);
     m_held.clear();
+    LetGoOfWorkingNote(m_note, false);
+    m_note.Empty();
     for (CommitPart& part : m_parts) {
         for (std::FILE*& stream : part.streams)
             CloseStream(stream);
         part.streams.clear();
-        for (const CString& temporary : part.temporaries)
-            Untrack(temporary);
         part.temporaries.clear();
     }
-    ForgetAsides();
     return true;
 }
 
@@ -196,9 +193,8 @@ void CommitRun::End(bool remove) {
     if (!remove)
         m_leftForRepair = true;
     ReleaseJournals(remove);
-    if (remove && !m_note.IsEmpty())
-        RemoveFileItself(m_note);
-    ForgetAsides();
+    LetGoOfWorkingNote(m_note, remove);
+    m_note.Empty();
 }
 
 // (The first goes last; one left because an old file would not come back stays.)
@@ -208,13 +204,6 @@ void CommitRun::ReleaseJournals(bool remove) {
     m_held.clear();
 }
 
-void CommitRun::ForgetAsides() {
-    for (const Plan& plan : m_plans) {
-        for (const CString& aside : plan.asides)
-            Untrack(aside);
-        Untrack(plan.journal.path);
-    }
-}
 
 // Each folder once.
 bool CommitRun::FlushFolders(std::vector<CString> folders) {

@@ -72,23 +72,14 @@ bool IsRelativeName(const std::string& name) {
 }
 
 // Whether name from from on is marker and the rest of a name of this program's siblings
-// (ParseSiblingName, with the marker found at from): up to 8 hexadecimal digits, "-" and up to
-// 20 decimal ones, read in place.
+// (ParseSiblingName, with the marker found at from), read in place.
 bool IsSuffixOf(const std::string& name, std::size_t from, const char* marker) {
     const std::size_t length = std::strlen(marker);
     if (from == 0 || from >= name.size() || name.compare(from, length, marker) != 0)
         return false;
-    std::size_t i = from + length;
-    const std::size_t hexStart = i;
-    const auto hex = [](char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); };
-    while (i < name.size() && hex(name[i]))
-        ++i;
-    if (i == hexStart || i - hexStart > 8 || i >= name.size() || name[i] != '-')
-        return false;
-    const std::size_t countStart = ++i;
-    while (i < name.size() && name[i] >= '0' && name[i] <= '9')
-        ++i;
-    return i != countStart && i - countStart <= 20 && i == name.size();
+    unsigned long process = 0;
+    int base = 0;
+    return ParseSiblingName(CString(name.c_str() + from - 1), marker, process, base) && base == 1;
 }
 
 // What the program itself names a new file of target: its temporary beside it, or a file
@@ -176,20 +167,26 @@ std::uint64_t ContentSum(const void* bytes, std::size_t size, std::uint64_t stat
 }
 
 bool ParseSiblingName(const CString& name, const char* marker, unsigned long& process, int& baseLength) {
+    std::string id;
+    if (ParseWorkingName(name, marker, id, baseLength)) {
+        process = 0;  // (a name of an identifier carries no process)
+        return true;
+    }
+    // The earlier form: up to 8 hexadecimal digits, "-" and up to 20 decimal ones.
     const std::string text(name.GetString(), static_cast<std::size_t>(name.GetLength()));
     const std::size_t at = text.rfind(marker);
     if (at == std::string::npos || at == 0)
         return false;
     std::size_t i = at + std::strlen(marker);
-    unsigned long id = 0;
+    unsigned long value = 0;
     std::size_t digits = 0;
     for (; i < text.size() && std::strchr("0123456789abcdefABCDEF", text[i]) && text[i] != '\0'; ++i, ++digits) {
         if (digits >= 8)
             return false;
         const char c = text[i];
-        const unsigned value = c <= '9' ? static_cast<unsigned>(c - '0')
+        const unsigned digit = c <= '9' ? static_cast<unsigned>(c - '0')
                                         : static_cast<unsigned>((c | 0x20) - 'a' + 10);
-        id = id * 16 + value;
+        value = value * 16 + digit;
     }
     if (digits == 0 || i >= text.size() || text[i] != '-')
         return false;
@@ -199,7 +196,7 @@ bool ParseSiblingName(const CString& name, const char* marker, unsigned long& pr
     }
     if (i == countStart || i - countStart > 20 || i != text.size())
         return false;
-    process = id;
+    process = value;
     baseLength = static_cast<int>(at);
     return true;
 }
@@ -322,6 +319,29 @@ std::vector<std::string> Fields(const std::string& line) {
     }
 }
 }  // namespace
+
+std::string SignedLine(const std::string& nonce, std::size_t index, const std::string& fields) {
+    return Line(nonce, index, fields);
+}
+
+bool ReadSignedLine(const std::string& nonce, const std::string& line, std::size_t& index, std::string& fields) {
+    std::string body;
+    if (!Signed(nonce, line, body))
+        return false;
+    const std::size_t tab = body.find('\t');
+    std::uint64_t value = 0;
+    if (tab == std::string::npos || !ReadCount(body.substr(0, tab), 1u << 20, value))
+        return false;
+    index = static_cast<std::size_t>(value);
+    fields = body.substr(tab + 1);
+    return true;
+}
+
+std::string RecordedCheck(const FileCheck& check) { return Check(check); }
+
+bool ReadRecordedCheck(const std::string& size, const std::string& sum, FileCheck& check) {
+    return ReadCheck(size, sum, check);
+}
 
 std::size_t JournalRecords(const std::vector<JournalEntry>& entries, const JournalFrame& frame) {
     return 2 + frame.parts.size() + entries.size() + frame.partFiles.size();

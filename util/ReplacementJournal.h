@@ -120,9 +120,21 @@ bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, Jo
 // records, where every one answers what it records of it (util/FolderRepair.h).
 bool ReadJournalUnsigned(const CString& folder, const char* bytes, std::size_t size, Journal& journal);
 
-// The name of a file this program makes beside another one: base + marker + a hexadecimal
-// process id + "-" + a decimal count. Answers whether name is one, with its process id and the
-// length of base.
+// One line of a journal or a note, signed with nonce (the commit's, or the note's identifier)
+// under this installation's key: "<index>\t<fields>\t<signature>\n"; empty when there is no key.
+// Every journal line and every note line is signed by it.
+std::string SignedLine(const std::string& nonce, std::size_t index, const std::string& fields);
+// Whether line (without its end) is one so signed with nonce; index and fields receive it.
+bool ReadSignedLine(const std::string& nonce, const std::string& line, std::size_t& index, std::string& fields);
+// A size and sum as the journals and notes record them ("-\t-" for nothing recorded), and back.
+std::string RecordedCheck(const FileCheck& check);
+bool ReadRecordedCheck(const std::string& size, const std::string& sum, FileCheck& check);
+
+// The name of a file this program makes beside another one: base + marker + an identifier
+// (ParseWorkingName, util/FilePlatform.h; process 0), or of the earlier form, base + marker + a
+// hexadecimal process id + "-" + a decimal count (that process). A journal this installation
+// signed is read with the names of either form; nothing else takes a name of the earlier form
+// for one of this program's. Answers whether name is one, with the length of base.
 bool ParseSiblingName(const CString& name, const char* marker, unsigned long& process, int& baseLength);
 
 }  // namespace FileSystem

@@ -33,7 +33,6 @@ constexpr std::int64_t kNearlyFullBytes = 64 * 1024;
 constexpr std::size_t kStreamBufferBytes = 16 * 1024;
 // A file's bytes kept for its batch's commit to sum at most: more are summed as they come.
 constexpr std::size_t kHeldBytes = 64 * 1024;
-constexpr int kTemporaryTries = 1000;
 // As many as a batch holds open streams: a save of many files takes them all again next time.
 constexpr std::size_t kSpareStreamBuffers = 64;
 
@@ -201,22 +200,13 @@ ReplacingWriter::ReplacingWriter(const char* target, const char* base)
     // are what the batch's commit compares (as a file the save itself read).
     if (g_openBatch && m_targetThere)
         g_openBatch->NoteLook(m_target, m_targetStamp);
-    // Its folder noted first, so that the next start clears the temporary should this program
-    // end before it is in place or gone.
-    NoteWorkingFolderOf(m_target);
-    // The temporary is made only where no entry of its name is (one left by a program that
-    // had this process's id, say): the next name is taken then.
-    for (int tries = 0;; ++tries) {
-        m_temporary = NextSiblingName(m_target, ".~tmp");
-        errno = 0;
-        m_file = CreateNewStream(m_temporary, Base());
-        if (m_file || errno != EEXIST || tries == kTemporaryTries)
-            break;
-        Untrack(m_temporary);
-    }
+    // Its name noted first, so that the next start clears the temporary should this program end
+    // before it is in place or gone. (A name of an identifier of its own: no entry has it.)
+    m_temporary = NextSiblingName(m_target, ".~tmp");
+    NoteWorkingFile(m_temporary);
+    m_file = CreateNewStream(m_temporary, Base());
     if (!m_file) {
         const WriteFailure kind = ErrorSaysDiskFull() ? WriteFailure::kDiskFull : WriteFailure::kCannotCreate;
-        Untrack(m_temporary);
         Fail(kind);
         return;
     }
@@ -250,7 +240,6 @@ void ReplacingWriter::Discard()
     std::fclose(m_file);
     m_file = nullptr;
     RemoveFile(m_temporary, Base());
-    Untrack(m_temporary);
 }
 
 void ReplacingWriter::StreamFailed()
@@ -357,7 +346,6 @@ bool ReplacingWriter::Finish()
         Fail(ClassifyWriteError(m_target));
     if (!m_good) {
         RemoveFile(m_temporary, Base());
-        Untrack(m_temporary);
         return false;
     }
     return true;
@@ -390,11 +378,9 @@ bool ReplacingWriter::Commit()
     // this folder's to replace.)
     if (!ReplaceEntry(m_temporary, m_target, Base())) {
         RemoveFile(m_temporary, Base());
-        Untrack(m_temporary);
         Fail(TargetIsReadOnly(m_target) ? WriteFailure::kReadOnly : WriteFailure::kCannotReplace);
         return false;
     }
-    Untrack(m_temporary);
     return true;
 }
 

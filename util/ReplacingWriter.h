@@ -55,8 +55,8 @@ void ClearLastWriteFailure();
 // A whole file written through a temporary file beside its target that replaces the target
 // only once every byte is written, flushed to the disk and the file closed: a full disk or any
 // failed write keeps the previous file with all its bytes and leaves no temporary behind. The
-// temporary's name is unique to the writer ("<target>.~tmp<process>-<count>"), so that two
-// writers (in one program or two) never write into one file. A read-only target is never
+// temporary's name is unique to the writer ("<target>.~tmp<identifier>", named in a working note
+// before it is made), so that two writers (in one program or two) never write into one file. A read-only target is never
 // replaced.
 //
 // While a ReplacementBatch is open on the thread, Commit leaves the complete temporary (closed,

@@ -69,7 +69,7 @@ CUpdateCheckDlg::~CUpdateCheckDlg()
     // of that name goes as a link, never the file it leads to).
     m_downloader.reset();
     if (!m_localPath.IsEmpty())
-        FileSystem::RemoveFileItself(m_localPath);
+        FileSystem::RemoveInstanceFile(m_localBase);
 }
 
 const char CUpdateCheckDlg::kEndedProperty[] = "BwUpdateCheckEnded";
@@ -260,7 +260,8 @@ BOOL CUpdateCheckDlg::OnInitDialog()
     ::GetTempPathA(MAX_PATH, temp);
     // Every running program has a file of its own in the shared temporary folder: two checks
     // at once never write into, or read, each other's.
-    m_localPath = FileSystem::InstanceFileName(CString(temp) + kLocalFileName);
+    m_localBase = CString(temp) + kLocalFileName;
+    m_localPath = FileSystem::InstanceFileName(m_localBase);
     m_started = 0;
     m_reported = 0;
     m_ended = false;

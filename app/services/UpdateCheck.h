@@ -90,6 +90,7 @@ private:
     std::unique_ptr<CDownloader> m_downloader;
     CString m_fileAddress;
     CString m_localPath;
+    CString m_localBase;  // what m_localPath is this run's file of (InstanceFileName)
     int m_specials;
     int m_mode;
     int m_resultCode;

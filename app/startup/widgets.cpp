@@ -787,7 +787,7 @@ int CWidgetsApp::ExitInstance()
             CString blank;
             // This program's own swatch: another running program keeps using its own.
             if (blank.LoadString(IDS_SYSBLANK_FILE))
-                FileSystem::RemoveFileItself(FileSystem::InstanceFileName(m_rootPath + blank));
+                FileSystem::RemoveInstanceFile(m_rootPath + blank);
             SetRegDWORD(startup, "Running", running > 0 ? running - 1 : 0);
             CloseRegKey(startup);
         }

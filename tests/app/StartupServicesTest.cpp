@@ -425,10 +425,8 @@ TEST(UpdateCheck, ReportsTheResultTheTimeoutAndAFailureOnce)
         // A file of this program's own in the shared temporary folder, gone with the check.
         char temp[MAX_PATH + 1] = {};
         ::GetTempPathA(MAX_PATH, temp);
-        char own[64];
-        std::snprintf(own, sizeof own, "TWTempUpdateFile-%lx.txt", (unsigned long)::GetCurrentProcessId());
         localPath = check.GetLocalPath();
-        EXPECT_EQ(localPath, std::string(temp) + own);
+        EXPECT_EQ(localPath, std::string(FileSystem::InstanceFileName(CString(temp) + "TWTempUpdateFile.txt")));
         // A later result reports nothing more.
         check.Finish(31);
         main.received.clear();

@@ -295,7 +295,9 @@ TEST(FolderIdentity, AJournalUnderAnotherNameChangesNothing) {
         ASSERT_FALSE(name.empty()) << c.label;
         CString journal = folder + "\\" + name.c_str();
         if (c.journalRenamed) {
-            const CString other = folder + "\\" + (name.substr(0, name.rfind('-')) + "-77").c_str();
+            // (Another identifier in its name.)
+            const CString other =
+                folder + "\\" + (name.substr(0, name.size() - FileSystem::kWorkingIdLength) + "0000000000000077").c_str();
             ASSERT_TRUE(FileSystem::MoveEntry(journal, other)) << c.label;
             journal = other;
         }

@@ -101,6 +101,14 @@ const char kProject[] = "Default (Project)";
 
 CString Project(const Root& root) { return root / kProject; }
 
+// The start-up note of a commit of this installation's whose journal lies in folder, in the
+// notes folder.
+void WriteCommitNoteOf(const Root& root, const CString& folder) {
+    std::string id, text;
+    ASSERT_TRUE(FileSystem::FormatNote(folder, FileSystem::FolderIdentity(folder), true, {}, id, text));
+    root.Write(CString("notes\\") + id.c_str() + ".txt", text);
+}
+
 const Row kRows[] = {
     {"second journal through a linked folder inside the project",
      [](const Root& root, bool&) {
@@ -131,8 +139,8 @@ const Row kRows[] = {
          root.Write("outside\\a.qtw.~jnlfffffff0-3", JournalText(none, "precious.txt"));
          FileSystem::CreateFolder(root / "notes");
          const CString noted = Project(root) + "\\img";
-         root.Write("notes\\fffffff0-1.txt", S(noted));
-         return noted + "\\a.qtw.~jnlfffffff0-3";  // (a note of the earlier form: its journals named)
+         WriteCommitNoteOf(root, noted);
+         return noted + "\\a.qtw.~jnlfffffff0-3";
      }},
     {"journal-named link to a user's file",
      [](const Root& root, bool&) {
@@ -158,7 +166,7 @@ const Row kRows[] = {
          const std::vector<CString> none;
          root.Write("outside\\sub\\x.qtw.~jnlfffffff0-4", JournalText(none, "precious.txt"));
          FileSystem::CreateFolder(root / "notes");
-         root.Write("notes\\fffffff0-2.txt", S(Project(root) + "\\lnk"));
+         WriteCommitNoteOf(root, Project(root) + "\\lnk");
          return Project(root) + "\\lnk\\x.qtw.~jnlfffffff0-4";
      }},
     {"link in every component",

@@ -22,6 +22,8 @@
 #include "util/ReplacementJournal.h"
 
 #ifndef _WIN32
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <dirent.h>
@@ -531,38 +533,38 @@ TEST(LinkSafety, EmptyingAFolderLeavesWhatItsLinksLeadTo) {
     }
 }
 
-// A link waiting where a writer's next temporary will be named (left by another program, or
-// planted) is never written through: the temporary is made new, beside it, and the file the
-// link leads to is neither made nor touched.
+// A link put where a writer's temporary goes, in the instant before it is made (a hostile
+// program watching the folder: the name, of an identifier of its own, cannot be foreseen), is
+// never written through: the temporary is made new or not at all, and the file the link leads
+// to is neither made nor touched.
+namespace {
+std::string g_leadTo;
+int (*g_openAt)(int, const char*, int, mode_t) = nullptr;
+int OpenAtAfterALinkIsPut(int folder, const char* name, int flags, mode_t mode) {
+    if ((flags & O_CREAT) && std::strstr(name, ".~tmp") && !g_leadTo.empty()) {
+        ::symlinkat(g_leadTo.c_str(), folder, name);
+        g_leadTo.clear();
+    }
+    return g_openAt(folder, name, flags, mode);
+}
+}  // namespace
+
 TEST(LinkSafety, AWriterNeverWritesThroughALinkWhereItsTemporaryGoes) {
     ScratchFolder root;
     FileSystem::CreateFolder(root / "outside");
     const CString target = root / "page.htm";
-    std::string seen;
-    {
-        FileSystem::ReplacingWriter probe(target);
-        ASSERT_EQ(root.Leftovers().size(), 1u);
-        seen = root.Leftovers().front();  // "<target>.~tmp<process>-<count>"
-    }
-    const std::size_t dash = seen.rfind('-');
-    ASSERT_NE(dash, std::string::npos);
-    const unsigned long count = std::stoul(seen.substr(dash + 1));
-    for (unsigned long next = count + 1; next <= count + 4; ++next) {
-        const std::string name = seen.substr(0, dash + 1) + std::to_string(next);
-        CString lead;
-        lead.Format("outside\\made%lu.htm", next);
-        ASSERT_EQ(::symlink(Native(root / lead).c_str(), Native(root / name.c_str()).c_str()), 0);
-    }
-    EXPECT_TRUE(FileSystem::WriteWholeFile(target, "new", 3));
-    EXPECT_EQ(root.Read("page.htm"), "new");
+    root.Write("page.htm", "old");
+    g_leadTo = Native(root / "outside\\made.htm");
+    g_openAt = FileSystem::Calls().openAt;
+    FileSystem::Calls().openAt = OpenAtAfterALinkIsPut;
+    const bool written = FileSystem::WriteWholeFile(target, "new", 3);
+    FileSystem::Calls().openAt = g_openAt;
+    ASSERT_TRUE(g_leadTo.empty());  // (the link was put)
+    EXPECT_EQ(root.Read("page.htm"), written ? "new" : "old");
     FileSystem::Status status;
     ASSERT_TRUE(FileSystem::GetStatus(target, status));
     EXPECT_FALSE(status.link);
-    for (unsigned long next = count + 1; next <= count + 4; ++next) {
-        CString lead;
-        lead.Format("outside\\made%lu.htm", next);
-        EXPECT_FALSE(CFileUtils::FileExists(root / lead)) << S(lead);
-    }
+    EXPECT_FALSE(CFileUtils::FileExists(root / "outside\\made.htm"));
 }
 // The folder "export\sub" (MakeSub) swapped for a link to "outside\sub", which holds the same
 // names, the user's, before one of act's system calls, any one of them in turn: act fails or acts

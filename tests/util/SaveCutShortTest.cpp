@@ -13,6 +13,7 @@
 
 #include "tests/Patience.h"
 #include "tests/util/TestSupport.h"
+#include "util/FilePlatformCalls.h"
 #include "util/FileSystem.h"
 
 #ifdef _WIN32
@@ -80,6 +81,8 @@ enum class Cut {
     kBeforeTheCommit,      // every new file written in both folders, the joint commit not begun
     kWhileWriting,         // the site's files written; the project's batch open, a writer writing
     kWhileALoneWriterWrites,  // a write without a batch, in the site
+    kWhileProbing,            // its per-run file in the site, its look at whether the site takes a new
+                              // file ended before the empty probe was removed (host: the removal kills)
 };
 
 // The program ends here, as a kill would end it: nothing of its own runs after.
@@ -93,8 +96,26 @@ enum class Cut {
 }
 
 // The save, up to where it is cut short (in the child process, which dies there).
+#ifndef _WIN32
+// (The child's removal of a probe, which kills it instead.)
+int UnlinkAtKills(int folder, const char* name, int flags) {
+    if (std::strstr(name, ".~probe"))
+        Die();
+    return FileSystem::PlatformCalls().unlinkAt(folder, name, flags);
+}
+#endif
+
 [[noreturn]] void SaveCutShort(Cut cut, const CString& notes, const CString& site, const CString& project) {
     FileSystem::SetCommitNotesFolder(notes);
+#ifndef _WIN32
+    if (cut == Cut::kWhileProbing) {
+        const CString swatch = FileSystem::InstanceFileName(site + "\\__sysblank.jpg");
+        FileSystem::WriteWholeFile(swatch, "swatch", 6);
+        FileSystem::Calls().unlinkAt = UnlinkAtKills;
+        FileSystem::FolderTakesNewFile(site);
+        Die();
+    }
+#endif
     if (cut == Cut::kWhileALoneWriterWrites) {
         FileSystem::ReplacingWriter writer(site + "\\main.js");
         writer.Write("new j", 5);
@@ -183,6 +204,9 @@ TEST(SaveCutShort, TheNextStartClearsWhatASaveKilledBeforeItsCommitLeftAndSaysNo
         {"before the commit", Cut::kBeforeTheCommit, true},
         {"while writing", Cut::kWhileWriting, true},
         {"while a lone writer writes", Cut::kWhileALoneWriterWrites, false},
+#ifndef _WIN32
+        {"while it looks whether the site takes a new file", Cut::kWhileProbing, false},
+#endif
     };
     for (const auto& row : rows) {
         ScratchFolder notes, site, project, elsewhere;
@@ -196,16 +220,21 @@ TEST(SaveCutShort, TheNextStartClearsWhatASaveKilledBeforeItsCommitLeftAndSaysNo
 
         const unsigned long child = SaveKilled(row.cut, notes.Path(), site.Path(), project.Path());
         ASSERT_NE(child, 0u) << row.name;
-        CString id;
-        id.Format("%lx", child);
-        const CString itsTemporaries = CString("*.~tmp") + id + "-*";
-        ASSERT_GT(CountFiles(site / itsTemporaries), 0) << row.name;
-        ASSERT_EQ(CountFiles(project / itsTemporaries) > 0, row.inProject) << row.name;
-        // A user's file named as the killed writer's working file would be, in a folder no note
-        // names.
-        const CString usersName = CString("keep.gif.~tmp") + id + "-1";
+        // Its working files (beside the running writer's temporary in the site).
+        ASSERT_GT(CountFiles(site / "*.~*"), 1) << row.name;
+        ASSERT_EQ(CountFiles(project / "*.~tmp*") > 0, row.inProject) << row.name;
+        // A user's file named as one of the killed writer's working files is, in a folder no note
+        // names (a copy of the site, say).
+        CString usersName;
+        {
+            FileSystem::Finder finder;
+            CString name;
+            FileSystem::Status status;
+            for (bool more = finder.First(site / "*.~*", name, status); more; more = finder.Next(name, status))
+                if (name.Find("live.gif") != 0)
+                    usersName = name;
+        }
         elsewhere.Write(usersName, "the user's own");
-
         FileSystem::SetCommitNotesFolder(notes.Path());
         const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
         FileSystem::SetCommitNotesFolder(CString());

@@ -515,89 +515,201 @@ void WriteNoteOf(const ScratchFolder& notes, const std::string& process, const C
     notes.Write((process + "-1.txt").c_str(), S(folder) + "\n" + FileSystem::FolderIdentity(folder) + "\n");
 }
 
-// What crashed writes left goes, or comes back, only on the word of this installation: a
-// journal that names it with its size and sum, or the start-up note of the writer whose process
-// its name carries, that writer ended and no journal left there. By its name alone (a visit of
-// the folder, the note of another writer) nothing changes.
+// A working note as a writer of this installation leaves it (signed with its key), naming names
+// in folder, of the folder's identity as given, in the notes folder; its path.
+CString WriteSignedNote(const ScratchFolder& notes, const CString& folder, const std::string& identity,
+                        const std::vector<std::pair<CString, FileSystem::FileCheck>>& names, bool commit = false) {
+    std::string id, text;
+    EXPECT_TRUE(FileSystem::FormatNote(folder, identity, commit, names, id, text));
+    return notes.Write((id + (commit ? ".txt" : ".work")).c_str(), text);
+}
+
+// Nothing of the user's changes at a start, whatever its files are named and whatever notes lie
+// in the notes folder: files and folders named like every working form, with this run's and
+// other runs' ids (process ids of the earlier form, identifiers of the present one), are removed
+// or renamed only where a note this installation signed names that exact name, as the note
+// records it. Notes of the earlier form (unsigned, named by a process id and a count), one
+// copied from another installation and one whose lines are not signed clear nothing and stay where
+// they are; a signed one of another folder that had the path, one naming the user's files with
+// other bytes and one naming other names (which takes its own working file) clear nothing of the
+// user's, and go.
 TEST(SaveJournal, WorkingFilesAreClearedOnlyOnTheWordOfTheirWriter) {
     const std::string dead = "fffffff0", other = "fffffff2";  // no process has these ids
+    char ownId[16];
+    std::snprintf(ownId, sizeof ownId, "%lx", FileSystem::CurrentProcessId());
+    const std::string own = ownId;
+    const std::string run = FileSystem::RunId(), someId = "0123456789abcdef";
+    enum class Note { kNone, kEarlierForm, kEarlierFormOwnProcess, kUnsigned, kOtherInstallation,
+                      kOtherIdentity, kSignedOtherNames, kSignedWrongBytes, kJunkJournal };
     const struct {
         const char* name;
-        const char* note;  // whose note leads to the folder (nullptr: a visit of the folder)
-        bool junkJournal;  // a journal there that is not this installation's
-        bool clears;
+        Note note;
     } rows[] = {
-        {"a visit of the folder", nullptr, false, false},
-        {"the note of their writer", "fffffff0", false, true},
-        {"the note of another writer", "fffffff2", false, true},
-        {"their writer's note, a journal there that cannot be read", "fffffff0", true, false},
+        {"a visit of the folder", Note::kNone},
+        {"a note of the earlier form of an ended process", Note::kEarlierForm},
+        {"a note of the earlier form of this process's id", Note::kEarlierFormOwnProcess},
+        {"a note whose lines are not signed", Note::kUnsigned},
+        {"a note copied from another installation", Note::kOtherInstallation},
+        {"a signed note of another folder that had the path", Note::kOtherIdentity},
+        {"a signed note naming other names", Note::kSignedOtherNames},
+        {"a signed note naming the user's files with other bytes", Note::kSignedWrongBytes},
+        {"a journal there that is not this installation's", Note::kJunkJournal},
     };
     for (const auto& row : rows) {
-        ScratchFolder notes, dir;
-        struct Entry {
-            std::string name;
-            bool folder;
-            const char* writer;  // the note of which clears it (nullptr: none)
+        ScratchFolder notes, dir, otherKey;
+        // The user's own files and folders, named like every working form.
+        std::vector<std::string> files = {
+            "a.qtw.~tmp" + dead + "-3", "kept.qtw.~old" + dead + "-4", "__dummy_.~probe" + dead + "-6",
+            "keep.txt.~old" + other + "-1", "draft.html.~tmp" + other + "-7", "foo.html.~tmp" + own + "-4",
+            "keep.txt.~old" + own + "-1", "e.~probe" + own + "-1", "notes.~tmp", "a.qtw.~tmpzz-1",
+            "a.qtw.~tmp" + dead + "-1x", "page.html.~tmp" + someId, "page.html.~old" + someId,
+            "__probe.~probe" + someId, "__sysblank.~run" + run + ".jpg", "__sysblank-" + own + ".jpg",
+            "page.html.~tmp" + run, "x.~copy" + someId,
         };
-        dir.Write("kept.qtw", "new kept");
-        const std::vector<Entry> entries = {
-            {"a.qtw.~tmp" + dead + "-3", false, "fffffff0"},
-            {"kept.qtw.~old" + dead + "-4", false, nullptr},  // never removed on a name alone
-            {"lost.qtw.~old" + dead + "-5", false, "fffffff0"},   // comes back as lost.qtw
-            {"__dummy_.~probe" + dead + "-6", false, "fffffff0"},  // empty
-            {"keep.txt.~old" + other + "-1", false, "fffffff2"},  // comes back as keep.txt
-            {"draft.html.~tmp" + other + "-7", false, "fffffff2"},
-            {"notes.~tmp", false, nullptr},
-            {"a.qtw.~tmpzz-1", false, nullptr},
-            {"a.qtw.~tmp" + dead + "-1x", false, nullptr},
-            {"folder.~tmp" + dead + "-1", true, nullptr},
-        };
-        for (const Entry& entry : entries) {
-            if (entry.folder)
-                FileSystem::CreateFolder(dir / entry.name.c_str());
-            else
-                dir.Write(entry.name.c_str(), entry.name.find("probe") != std::string::npos ? std::string() : entry.name);
-        }
-        dir.Write(("__dummy_.~probe" + dead + "-8").c_str(), "the user's own");  // a probe is empty
+        const std::vector<std::string> folders = {"folder.~tmp" + dead + "-1", "TWTemplates.~copy" + own + "-1",
+                                                  "theme.~old" + someId, "site.~copy" + run};
+        for (const std::string& file : files)
+            dir.Write(file.c_str(), file.find("probe") != std::string::npos ? std::string() : file);
+        for (const std::string& folder : folders)
+            ASSERT_TRUE(FileSystem::CreateFolder(dir / folder.c_str()));
         const std::string journalName = "b.qtw.~jnl" + dead + "-2";
-        if (row.junkJournal)
+        if (row.note == Note::kJunkJournal)
             dir.Write(journalName.c_str(), "not a journal of this installation's");
+        // The note names each of them (the earlier form: the folder only, as it did).
+        std::vector<std::pair<CString, FileSystem::FileCheck>> named;
+        for (const std::string& file : files)
+            named.emplace_back(file.c_str(), FileSystem::FileCheck());
+        for (const std::string& folder : folders)
+            named.emplace_back(folder.c_str(), FileSystem::FileCheck());
+        const std::string identity = FileSystem::FolderIdentity(dir.Path());
+        // (A working file of a writer that ended, which a signed note of other names names.)
+        const std::string itsOwn = "w.qtw.~tmp" + FileSystem::NewWorkingId();
+        CString note;
+        switch (row.note) {
+        case Note::kNone:
+        case Note::kJunkJournal:
+            break;
+        case Note::kEarlierForm:
+        case Note::kEarlierFormOwnProcess: {
+            const std::string process = row.note == Note::kEarlierForm ? dead : own;
+            note = notes.Write((process + "-1.work").c_str(), S(dir.Path()) + "\n" + identity + "\n");
+            notes.Write((process + "-2.txt").c_str(), S(dir.Path()) + "\n" + identity + "\n");
+            break;
+        }
+        case Note::kUnsigned: {
+            std::string text = "0\tBarwright note 1\twork\t00000000000000000000000000000000\n1\tfolder\t" + identity + "\t" +
+                               S(dir.Path()) + "\t00000000000000000000000000000000\n";
+            for (std::size_t k = 0; k < named.size(); ++k)
+                text += std::to_string(k + 2) + "\tname\t" + S(named[k].first) + "\t-\t-\t00000000000000000000000000000000\n";
+            note = notes.Write((FileSystem::NewWorkingId() + ".work").c_str(), text);
+            break;
+        }
+        case Note::kOtherInstallation: {
+            const CString keys = FileSystem::InstallationKeyFolder();
+            FileSystem::SetInstallationKeyFolder(otherKey.Path());
+            note = WriteSignedNote(notes, dir.Path(), identity, named);
+            FileSystem::SetInstallationKeyFolder(keys);
+            break;
+        }
+        case Note::kOtherIdentity:
+            note = WriteSignedNote(notes, dir.Path(), identity + "0", named);
+            break;
+        case Note::kSignedOtherNames:
+            dir.Write(itsOwn.c_str(), "a write cut short");
+            note = WriteSignedNote(notes, dir.Path(), identity,
+                                   {{CString(itsOwn.c_str()), FileSystem::FileCheck()},
+                                    {CString(("gone.qtw.~tmp" + FileSystem::NewWorkingId()).c_str()), {}}});
+            break;
+        case Note::kSignedWrongBytes: {
+            std::vector<std::pair<CString, FileSystem::FileCheck>> wrong = named;
+            for (auto& each : wrong)
+                each.second = {3, 12345};
+            note = WriteSignedNote(notes, dir.Path(), identity, wrong);
+            break;
+        }
+        }
         FileSystem::ReplacingWriter live(dir / "c.qtw");
-        ASSERT_TRUE(live.Good());
+        ASSERT_TRUE(live.Good()) << row.name;
+        std::map<std::string, std::string> before = FolderSnapshot(dir.Path());
         std::vector<FileSystem::Repair> repairs;
-        if (row.note) {
+        if (row.note == Note::kNone || row.note == Note::kJunkJournal) {
+            repairs = FileSystem::RecoverFolder(dir.Path());
+        } else {
             FileSystem::SetCommitNotesFolder(notes.Path());
-            WriteNoteOf(notes, row.note, dir.Path());
             repairs = FileSystem::RecoverNotedFolders();
             FileSystem::SetCommitNotesFolder(CString());
-        } else {
-            repairs = FileSystem::RecoverFolder(dir.Path());
         }
-        if (row.junkJournal) {
+        if (row.note == Note::kJunkJournal) {
             ASSERT_EQ(repairs.size(), 1u) << row.name;
             ASSERT_EQ(repairs[0].left.size(), 1u) << row.name;
             EXPECT_EQ(S(repairs[0].left[0]), S(dir / journalName.c_str())) << row.name;
             EXPECT_EQ(repairs[0].why, FileSystem::kLeftNotOurs) << row.name;
-            EXPECT_EQ(dir.Read(journalName.c_str()), "not a journal of this installation's") << row.name;
         } else {
             EXPECT_TRUE(repairs.empty()) << row.name;
         }
-        for (const Entry& entry : entries) {
-            FileSystem::Status status;
-            const bool goes = row.clears && entry.writer && std::strcmp(entry.writer, row.note) == 0;
-            EXPECT_NE(FileSystem::GetStatus(dir / entry.name.c_str(), status), goes)
-                << entry.name << ", " << row.name;
-        }
-        EXPECT_EQ(dir.Read(("__dummy_.~probe" + dead + "-8").c_str()), "the user's own") << row.name;
-        EXPECT_EQ(dir.Read("kept.qtw"), "new kept") << row.name;
-        const bool deadClears = row.clears && std::strcmp(row.note, "fffffff0") == 0;
-        EXPECT_EQ(dir.Read("lost.qtw"), deadClears ? "lost.qtw.~old" + dead + "-5" : std::string()) << row.name;
-        EXPECT_EQ(dir.Read("keep.txt"), row.clears && !deadClears ? "keep.txt.~old" + other + "-1" : std::string())
-            << row.name;
+        // Its own working file went with the signed note that named it; nothing else changed.
+        if (row.note == Note::kSignedOtherNames)
+            EXPECT_TRUE(before.erase(itsOwn) == 1) << row.name;
+        // A note of this installation's goes once read; any other stays (not proven its own).
+        const bool signedHere = row.note == Note::kSignedOtherNames || row.note == Note::kOtherIdentity ||
+                                row.note == Note::kSignedWrongBytes;
+        if (!note.IsEmpty())
+            EXPECT_NE(FileSystem::Exists(note), signedHere) << row.name;
+        EXPECT_EQ(FolderSnapshot(dir.Path()), before) << row.name;
         // The live writer's temporary is still there and still works.
-        EXPECT_TRUE(live.Write("c", 1));
-        EXPECT_TRUE(live.Commit());
-        EXPECT_EQ(dir.Read("c.qtw"), "c");
+        EXPECT_TRUE(live.Write("c", 1)) << row.name;
+        EXPECT_TRUE(live.Commit()) << row.name;
+        EXPECT_EQ(dir.Read("c.qtw"), "c") << row.name;
+    }
+}
+
+// Process ids and counts come round again (under Wine within seconds): the notes and working
+// files an earlier run left under the names this run would have given its own (the same process
+// id, the same counts) are neither taken for this run's nor in its way: every save goes on (a
+// batch into the folder, a lone write, a look whether the folder takes a new file), and nothing
+// of the earlier run's changes.
+TEST(SaveJournal, AnEarlierRunsNamesUnderTheSameIdsStopNoSave) {
+    char ownId[16];
+    std::snprintf(ownId, sizeof ownId, "%lx", FileSystem::CurrentProcessId());
+    const std::string own = ownId;
+    const struct {
+        const char* name;
+        bool notes;  // the earlier run's notes, by every count
+        bool files;  // its working files beside the saved ones, by every count
+    } rows[] = {
+        {"its notes", true, false},
+        {"its working files", false, true},
+        {"both", true, true},
+    };
+    for (const auto& row : rows) {
+        ScratchFolder notes, dir;
+        WriteOld(dir);
+        for (int count = 1; count <= 64 && row.notes; ++count)
+            for (const char* ending : {".txt", ".work"})
+                notes.Write((own + "-" + std::to_string(count) + ending).c_str(),
+                            S(dir.Path()) + "\n" + FileSystem::FolderIdentity(dir.Path()) + "\n");
+        for (int count = 1; count <= 16 && row.files; ++count)
+            for (const char* marker : {".~tmp", ".~old", ".~jnl", ".~probe"})
+                dir.Write(("bar_off.qtw" + std::string(marker) + own + "-" + std::to_string(count)).c_str(), "earlier");
+        const std::map<std::string, std::string> notesBefore = FolderSnapshot(notes.Path());
+        FileSystem::SetCommitNotesFolder(notes.Path());
+        FileSystem::RecoverNotedFolders();
+        for (int save = 0; save < 3; ++save) {
+            EXPECT_TRUE(RunSave(dir)) << row.name << ", save " << save;
+            EXPECT_EQ(State(dir), "new") << row.name;
+            WriteOld(dir);
+            EXPECT_TRUE(FileSystem::WriteWholeFile(dir / "lone.gif", "lone", 4)) << row.name;
+            EXPECT_TRUE(CFileUtils::IsFolderWritable(dir.Path())) << row.name;
+        }
+        FileSystem::SetCommitNotesFolder(CString());
+        // The earlier run's names are all still there.
+        const std::map<std::string, std::string> after = FolderSnapshot(notes.Path());
+        for (const auto& each : notesBefore)
+            EXPECT_EQ(after.count(each.first), 1u) << each.first << ", " << row.name;
+        for (int count = 1; count <= 16 && row.files; ++count)
+            for (const char* marker : {".~tmp", ".~old", ".~jnl", ".~probe"})
+                EXPECT_EQ(dir.Read(("bar_off.qtw" + std::string(marker) + own + "-" + std::to_string(count)).c_str()),
+                          "earlier");
     }
 }
 
@@ -701,12 +813,13 @@ private:
     const FileSystem::SystemCalls m_saved;
 };
 
-// Process ids come round again (under Wine within seconds): what a program that ended left (a
-// temporary, a file it set aside, by name or through its journal, an empty probe of the folder) is put right though a
-// process of its id runs by then, one that started after the entry was last written or named.
-// An entry written or named since that process started may be its own and stays: a file set
-// aside keeps the write time of its old bytes, so the rename that named it is what counts.
-TEST(SaveJournal, WhatAnEndedProgramLeftIsPutRightThoughItsProcessIdIsTakenAgain) {
+// A name of the earlier form (a process id and a count) is taken only on the word of a journal this
+// installation signed, and only once that process ended: its id come round again (under Wine
+// within seconds) to a process that started after the entry was last written or named does not
+// keep it. An entry written or named since that process started may be its own and stays: a
+// file set aside keeps the write time of its old bytes, so the rename that named it is what
+// counts. Without a journal (led there by a note of the earlier form), nothing of the kind moves.
+TEST(SaveJournal, AnEarlierFormsNameIsTakenOnlyOnTheWordOfASignedJournal) {
     const struct {
         const char* name;
         const char* marker;  // the entry's kind
@@ -755,13 +868,15 @@ TEST(SaveJournal, WhatAnEndedProgramLeftIsPutRightThoughItsProcessIdIsTakenAgain
             std::unique_ptr<NamedLongAgo> longAgo(row.longAgo ? new NamedLongAgo(S(id) + "-") : nullptr);
             FileSystem::RecoverNotedFolders();
             FileSystem::SetCommitNotesFolder(CString());
+            // (And the visit of the folder, as a save into it makes.)
+            FileSystem::RecoverFolder(dir.Path());
         }
+        const bool taken = row.longAgo && row.journal;
         FileSystem::Status status;
-        EXPECT_NE(FileSystem::GetStatus(dir / entry.c_str(), status), row.longAgo) << row.name;
-        if (std::strcmp(row.marker, ".~old") == 0 && row.longAgo) {
+        EXPECT_NE(FileSystem::GetStatus(dir / entry.c_str(), status), taken) << row.name;
+        if (taken) {
             EXPECT_EQ(dir.Read("news.html"), old) << row.name;
-        }
-        if (!row.longAgo) {
+        } else {
             EXPECT_FALSE(FileSystem::GetStatus(dir / "news.html", status)) << row.name;
         }
     }
