@@ -637,7 +637,15 @@ const inBothBrowsers = [
           await hover(page, entry);
           await frames(page);
           const hoveredAlpha = await page.$eval(entry, alpha);
-          const hovered = (await screenshotPixels(page, spot))[0][0];
+          // Read once the highlight has settled: two pictures a few frames apart that agree (a
+          // busy machine can show the entry between its two looks).
+          let hovered = (await screenshotPixels(page, spot))[0][0];
+          for (let tries = 0; tries < 20; ++tries) {
+            await frames(page);
+            const again = (await screenshotPixels(page, spot))[0][0];
+            if (again.every((v, i) => v === hovered[i])) break;
+            hovered = again;
+          }
           seen[look][bar] = { plain, hovered, plainAlpha, hoveredAlpha };
         }
         equal(errors.join("\n"), "", `seethrough-${percent}-${look}.html: errors`);
