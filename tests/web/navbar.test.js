@@ -224,6 +224,14 @@ const frames = (page) => page.evaluate(() => new Promise((done) => requestAnimat
 const unfolded = (page) => page.waitForFunction(() => window.quorMenu.openMenus().every((n) => document.getElementById("quormenu_" + n).style.clipPath === ""),
                                                 { timeout: bound(5000) });
 
+// The open menus once they are those expected, or as they stand when the bound runs out (a busy
+// machine may take more than a frame or two to open a menu).
+const menusOnceOpen = async (page, expected) => {
+  await page.waitForFunction((expected) => window.quorMenu.openMenus().join(" ") === expected, { timeout: bound(5000) }, expected)
+    .catch(() => {});
+  return (await page.evaluate(() => window.quorMenu.openMenus())).join(" ");
+};
+
 // The entries of the open menus that lie outside the window (less its scroll bars), or that the
 // pointer does not reach at their middle, as "menu: entry where".
 const unreachableEntries = (page) => page.evaluate(() => {
@@ -771,15 +779,15 @@ const inBothBrowsers = [
           }
           await frames(page);
           const label = `${name} by ${how === "pointer" && mobile ? "tap" : how}${zoom === 1 ? "" : ", zoomed in"}`;
-          equal((await page.evaluate(() => window.quorMenu.openMenus())).join(" "), name, `${label}: open menus`);
+          equal(await menusOnceOpen(page, name), name, `${label}: open menus`);
           const g = await geometry(`quormenu_${name}`, `img[name="${name}"]`);
           check(g.wide > 390, `the page wider than the screen (${g.wide})`);
           judge(label, g, false);
           if (name === "menu_b1" && how === "keys") {
+            await unfolded(page);
             await page.keyboard.press("ArrowDown");
             await page.keyboard.press("ArrowRight");
-            await frames(page);
-            equal((await page.evaluate(() => window.quorMenu.openMenus())).join(" "), "menu_b1 menu_b1_1", `${label}: the submenu opens`);
+            equal(await menusOnceOpen(page, "menu_b1 menu_b1_1"), "menu_b1 menu_b1_1", `${label}: the submenu opens`);
             // Zoomed in, the screen has no room for the menu and the submenu side by side.
             judge(label + ", its submenu", await geometry("quormenu_menu_b1_1", "#menu_b1_1_item"), zoom === 1 ? true : null);
             await page.keyboard.press("ArrowLeft");
