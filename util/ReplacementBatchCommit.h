@@ -56,7 +56,9 @@ void DiscardParts(std::vector<CommitPart>& parts);
 // What the commits of this process put in place, by target: the placed file's stamp and the
 // size and sum the commit recorded of its bytes. The next commit over the same target takes the
 // old file's size and sum from here instead of reading it, where the target's stamp still
-// matches (no write since, by anyone); else it reads the file.
+// matches (no write since, by anyone); else it reads the file. The kPlacedKept targets placed
+// or taken most recently are known; one used longer ago is read again.
+constexpr std::size_t kPlacedKept = 512;
 bool PlacedBefore(const CString& target, const FileStamp& stamp, FileCheck& check);
 void NotePlaced(const CString& target, const FileStamp& stamp, const FileCheck& check);
 

@@ -4,9 +4,10 @@
 #include "util/ReplacementBatchCommit.h"
 
 #include <algorithm>
-#include <map>
+#include <list>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace FileSystem {
@@ -14,11 +15,17 @@ namespace FileSystem {
 namespace {
 
 // The files this process's commits placed (PlacedBefore), by target as the file system
-// compares names. Bounded: a program that saves more files than this forgets them all and reads
-// each old file again once.
-constexpr std::size_t kPlacedKept = 4096;
+// compares names, the most recently placed or taken first. Bounded: past kPlacedKept the entry
+// used longest ago goes (its node reused for the new one), so a long session under ever new
+// names holds no more than that, and a file saved again and again stays known.
+struct Placed {
+    std::string key;
+    FileStamp stamp;
+    FileCheck check;
+};
 std::mutex g_placedMutex;
-std::map<std::string, std::pair<FileStamp, FileCheck>> g_placed;
+std::list<Placed> g_placedOrder;
+std::unordered_map<std::string, std::list<Placed>::iterator> g_placed;
 
 std::string PlacedKey(const CString& target) {
     CString key = Backslashed(target);
@@ -35,21 +42,47 @@ bool PlacedBefore(const CString& target, const FileStamp& stamp, FileCheck& chec
         return false;
     std::lock_guard<std::mutex> lock(g_placedMutex);
     const auto found = g_placed.find(PlacedKey(target));
-    if (found == g_placed.end() || !(found->second.first == stamp) || found->second.second.size != stamp.size)
+    if (found == g_placed.end())
         return false;
-    check = found->second.second;
+    const Placed& placed = *found->second;
+    if (!(placed.stamp == stamp) || placed.check.size != stamp.size)
+        return false;
+    check = placed.check;
+    g_placedOrder.splice(g_placedOrder.begin(), g_placedOrder, found->second);
     return true;
 }
 
 void NotePlaced(const CString& target, const FileStamp& stamp, const FileCheck& check) {
+    std::string key = PlacedKey(target);
     std::lock_guard<std::mutex> lock(g_placedMutex);
+    const auto found = g_placed.find(key);
     if (!stamp.Known() || !check.Known() || check.size != stamp.size) {
-        g_placed.erase(PlacedKey(target));
+        if (found != g_placed.end()) {
+            g_placedOrder.erase(found->second);
+            g_placed.erase(found);
+        }
         return;
     }
-    if (g_placed.size() >= kPlacedKept)
-        g_placed.clear();
-    g_placed[PlacedKey(target)] = std::make_pair(stamp, check);
+    if (found != g_placed.end()) {
+        found->second->stamp = stamp;
+        found->second->check = check;
+        g_placedOrder.splice(g_placedOrder.begin(), g_placedOrder, found->second);
+        return;
+    }
+    if (g_placed.empty())
+        g_placed.reserve(kPlacedKept);
+    if (g_placed.size() >= kPlacedKept) {
+        const auto oldest = std::prev(g_placedOrder.end());
+        g_placed.erase(oldest->key);
+        g_placedOrder.splice(g_placedOrder.begin(), g_placedOrder, oldest);
+    } else {
+        g_placedOrder.emplace_front();
+    }
+    Placed& placed = g_placedOrder.front();
+    placed.key.swap(key);
+    placed.stamp = stamp;
+    placed.check = check;
+    g_placed.emplace(placed.key, g_placedOrder.begin());
 }
 
 void DiscardParts(std::vector<CommitPart>& parts) {

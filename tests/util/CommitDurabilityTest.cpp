@@ -16,6 +16,7 @@
 #include "tests/util/TestSupport.h"
 #include "util/FilePlatformCalls.h"
 #include "util/FileSystem.h"
+#include "util/ReplacementBatchCommit.h"
 #include "util/ReplacementJournal.h"
 
 #ifndef _WIN32
@@ -345,6 +346,69 @@ TEST(CommitDurability, AJournalRecordsEachOldFileAsItIsNow) {
         EXPECT_EQ(reads.opened.size(), expectedReads) << c.name;
 #endif
         FileSystem::RecoverFolder(dir.Path());
+    }
+}
+
+// What a commit placed is taken from memory by the next commit over the file only for the files
+// placed or taken most recently: one saved again and again stays known however many new names
+// are saved beside it, one left alone while more than the bound were saved elsewhere is read
+// again (the record of a long session under ever new names stays bounded).
+TEST(CommitDurability, OnlyTheFilesPlacedMostRecentlyAreKnownWithoutReading) {
+    struct OldReads : FileSystem::CallFaults {
+        void Done(FileSystem::SystemCall call, const CString& path, const CString&) override {
+            std::lock_guard<std::mutex> lock(mutex);
+            const std::string p = S(path);
+            const std::string name = p.substr(p.find_last_of("\\/") + 1);
+            if (call == FileSystem::SystemCall::kOpen && (name == kNames[0] || name == kNames[1]))
+                ++opened;
+        }
+        int opened = 0;
+        std::mutex mutex;
+    };
+    const std::size_t kept = FileSystem::kPlacedKept;
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> others;  // new names saved elsewhere, a.gif and b.gif saved again between
+        bool known;
+    };
+    const Case cases[] = {
+        {"saved again at once", {0}, true},
+        {"as many others as the bound leaves room for", {kept - 2}, true},
+        {"saved again halfway through more than the bound", {kept / 2, kept / 2 + 8}, true},
+        {"left alone while the bound was saved elsewhere", {kept}, false},
+    };
+    int named = 0;
+    for (const Case& c : cases) {
+        ScratchFolder dir, elsewhere;
+        WriteOld(dir);
+        ASSERT_TRUE(Save(dir)) << c.name;
+        for (std::size_t k = 0; k < c.others.size(); ++k) {
+            if (k > 0) {
+                ASSERT_TRUE(Save(dir)) << c.name;
+            }
+            for (std::size_t left = c.others[k]; left > 0;) {
+                const std::size_t batchSize = std::min<std::size_t>(left, 64);
+                FileSystem::ReplacementBatch batch;
+                for (std::size_t i = 0; i < batchSize; ++i) {
+                    const std::string name = "n" + std::to_string(++named) + ".gif";
+                    FileSystem::WriteWholeFile(elsewhere / name.c_str(), name.data(), name.size());
+                }
+                ASSERT_TRUE(batch.Commit()) << c.name;
+                left -= batchSize;
+            }
+        }
+        OldReads reads;
+        FileSystem::SetCallFaults(&reads);
+        EXPECT_TRUE(Save(dir)) << c.name;
+        FileSystem::SetCallFaults(nullptr);
+        EXPECT_EQ(State(dir), "new") << c.name;
+#ifndef _WIN32
+        // (On Windows each move's link check opens the file as well.)
+        if (c.known)
+            EXPECT_EQ(reads.opened, 0) << c.name;
+        else
+            EXPECT_GT(reads.opened, 0) << c.name;
+#endif
     }
 }
 
