@@ -61,7 +61,7 @@ void CAppCommandLineInfo::ParseParam(const char* param, BOOL isSwitch, BOOL isLa
             } else if (key.CompareNoCase("snippetid") == 0) {
                 m_snippetId = value;
             } else if (key.CompareNoCase("gfxtype") == 0) {
-                m_graphicType = std::atoi(value);
+                ParseGraphicType(value);
             } else if (key.CompareNoCase("docpath") == 0) {
                 m_docPath = value;
             } else if (key.CompareNoCase("editor") == 0) {
@@ -84,6 +84,28 @@ void CAppCommandLineInfo::ParseParam(const char* param, BOOL isSwitch, BOOL isLa
     // The image size stands in for a missing thumbnail size; the file may follow the switch.
     if (isLast)
         FitThumbnailToImage();
+}
+
+// A kind of graphic (0 to 12, 11 being none) or -1 (none asked for). Anything else, a number out
+// of that range or no number at all, is refused: no graphic is started for it (nor one of kind 0
+// for a word), and Normalise says why.
+void CAppCommandLineInfo::ParseGraphicType(const CString& value)
+{
+    const char* text = value;
+    const char* digits = text[0] == '-' ? text + 1 : text;
+    bool number = digits[0] != 0 && std::strlen(digits) <= 2;
+    for (const char* c = digits; number && *c; ++c)
+        number = std::isdigit(static_cast<unsigned char>(*c)) != 0;
+    const int type = number ? std::atoi(text) : 0;
+    if (number && type >= -1 && type <= 12) {
+        m_graphicType = type;
+        m_graphicTypeRefused.Empty();
+        return;
+    }
+    m_graphicType = 11;
+    m_graphicTypeRefused = value.GetLength() > 40 ? value.Left(40) + "..." : value;
+    if (m_graphicTypeRefused.IsEmpty())
+        m_graphicTypeRefused = "(none given)";
 }
 
 void CAppCommandLineInfo::ParseBackground(const CString& value)
@@ -120,6 +142,8 @@ void CAppCommandLineInfo::FitThumbnailToImage()
 
 int CAppCommandLineInfo::Normalise()
 {
+    if (!m_graphicTypeRefused.IsEmpty())
+        ReportWarning(IDS_GRAPHIC_TYPE_UNKNOWN, static_cast<const char*>(m_graphicTypeRefused));
     if (!m_strFileName.IsEmpty())
         m_strFileName = CFileUtils::URLToPath(m_strFileName);
     if (!m_docPath.IsEmpty())

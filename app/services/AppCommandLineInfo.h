@@ -66,6 +66,8 @@ public:
     int m_openStyle;
     int m_folderGiven;
     int m_graphicType;
+    // A "gfxtype" value that is no graphic type, as given (shortened): Normalise warns of it.
+    CString m_graphicTypeRefused;
     int m_update;
     int m_hWndGiven;
     int m_thumbnail;
@@ -74,6 +76,7 @@ public:
     int m_height;
 
 private:
+    void ParseGraphicType(const CString& value);
     void ParseBackground(const CString& value);
     void ParseThumbnail(const CString& value);
     void FitThumbnailToImage();

@@ -188,6 +188,52 @@ TEST(CommandLine, StartupActions)
     }
 }
 
+// A graphic type that is no kind of graphic (out of range, or no number: atoi would have made a
+// word kind 0) starts no graphic, and the start says so in words naming what was given; every kind
+// and -1 (none asked for) is taken without a word.
+TEST(CommandLine, AGraphicTypeThatIsNoKindOfGraphicIsRefusedInWords)
+{
+    g_MessageBoxUp = 1;  // (the text is kept as the pending error; no box while one counts as up)
+    struct Case {
+        std::vector<std::string> args;
+        const char* named;  // null: taken
+        int type;
+        CAppCommandLineInfo::StartupAction action;
+    } const cases[] = {
+        {{"/gfxtype:32767"}, "32767", 11, CAppCommandLineInfo::kStartPage},
+        {{"/gfxtype:13"}, "13", 11, CAppCommandLineInfo::kStartPage},
+        {{"/gfxtype:-2"}, "-2", 11, CAppCommandLineInfo::kStartPage},
+        {{"/gfxtype:4294967299"}, "4294967299", 11, CAppCommandLineInfo::kStartPage},
+        {{"/gfxtype:photo"}, "photo", 11, CAppCommandLineInfo::kStartPage},
+        {{"/gfxtype:3x"}, "3x", 11, CAppCommandLineInfo::kStartPage},
+        {{"/gfxtype:"}, "(none given)", 11, CAppCommandLineInfo::kStartPage},
+        {{"/gfxtype:3", "/gfxtype:99"}, "99", 11, CAppCommandLineInfo::kStartPage},
+        {{"/gfxtype:0"}, nullptr, 0, CAppCommandLineInfo::kNewGraphic},
+        {{"/gfxtype:12"}, nullptr, 12, CAppCommandLineInfo::kNewPhoto},
+        {{"/gfxtype:-1"}, nullptr, -1, CAppCommandLineInfo::kStartPage},
+        {{"/gfxtype:99", "/gfxtype:7"}, nullptr, 7, CAppCommandLineInfo::kNewGraphic},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.args.back();
+        ClearError();
+        CAppCommandLineInfo info;
+        Parse(info, c.args);
+        info.Normalise();
+        EXPECT_EQ(info.m_graphicType, c.type) << name;
+        EXPECT_EQ(info.GetStartupAction(), c.action) << name;
+        if (c.named)
+            EXPECT_EQ(std::string(g_ErrorText).rfind("The command line asks for graphic type " + std::string(c.named) +
+                                                         ", which is no kind of graphic",
+                                                     0),
+                      0u)
+                << name << ": " << g_ErrorText;
+        else
+            EXPECT_STREQ(g_ErrorText, "") << name;
+    }
+    g_MessageBoxUp = 0;
+    ClearError();
+}
+
 // A picture beside the style file that made it, in a project or in any folder named by its full
 // path outside the program root: the program opens the style.
 TEST(CommandLine, APictureOpensItsStyleFile)
