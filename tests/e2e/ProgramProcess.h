@@ -295,8 +295,10 @@ public:
     // The program of a program root (a copy of the build's: see CopyProgramRoot); with
     // onlineCheckAtStart, the automatic online check falls due as on a first start. It starts
     // without the working copies an earlier program kept, unless resumeWork is set (a start
-    // after the test's own program closed, which the user's work must survive).
-    explicit ProgramProcess(const std::string& folder, bool onlineCheckAtStart = false, bool resumeWork = false)
+    // after the test's own program closed, which the user's work must survive). arguments follow
+    // the program's path on its command line.
+    explicit ProgramProcess(const std::string& folder, bool onlineCheckAtStart = false, bool resumeWork = false,
+                            const std::string& arguments = "")
         : versionCheck_("Startup", "FourteenDayUpdate", REG_DWORD, onlineCheckAtStart ? &kLongAgo : &kNever,
                         sizeof kNever),
           specialsCheck_("Startup", "SpecialUpdate", REG_DWORD, &kNever, sizeof kNever)
@@ -307,6 +309,8 @@ public:
         GetFullPathNameA(folder.c_str(), sizeof full, full, nullptr);
         const std::string root = full;
         std::string command = "\"" + root + "\\Barwright.exe\"";
+        if (!arguments.empty())
+            command += " " + arguments;
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
         // Where the program notes why its start ended early, if it does.
