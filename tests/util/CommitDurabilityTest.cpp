@@ -352,7 +352,9 @@ TEST(CommitDurability, AJournalRecordsEachOldFileAsItIsNow) {
 // What a commit placed is taken from memory by the next commit over the file only for the files
 // placed or taken most recently: one saved again and again stays known however many new names
 // are saved beside it, one left alone while more than the bound were saved elsewhere is read
-// again (the record of a long session under ever new names stays bounded).
+// again (the record of a long session under ever new names stays bounded). (Not on Windows:
+// there each move's link check opens the file as well, so the reads say nothing.)
+#ifndef _WIN32
 TEST(CommitDurability, OnlyTheFilesPlacedMostRecentlyAreKnownWithoutReading) {
     struct OldReads : FileSystem::CallFaults {
         void Done(FileSystem::SystemCall call, const CString& path, const CString&) override {
@@ -402,15 +404,13 @@ TEST(CommitDurability, OnlyTheFilesPlacedMostRecentlyAreKnownWithoutReading) {
         EXPECT_TRUE(Save(dir)) << c.name;
         FileSystem::SetCallFaults(nullptr);
         EXPECT_EQ(State(dir), "new") << c.name;
-#ifndef _WIN32
-        // (On Windows each move's link check opens the file as well.)
         if (c.known)
             EXPECT_EQ(reads.opened, 0) << c.name;
         else
             EXPECT_GT(reads.opened, 0) << c.name;
-#endif
     }
 }
+#endif
 
 // The first journal of a commit across folders carries its mark and decides for the others: it
 // goes last, when the commit ends and when a repair ends one stopped at any step.
