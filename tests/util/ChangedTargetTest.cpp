@@ -324,10 +324,12 @@ TEST(ChangedTarget, AnOldFileIsReadOnceBeforeTheCommitAndOnceAsItStepsAside) {
             ++count[name];
         }
     };
+    // (Windows also opens each old file to look at it and to remove it, by handle, without
+    // reading it; and once to step it aside, through which it reads it when it must.)
 #ifdef _WIN32
-    const int stepsAside = 1;
+    const int byHandle = 2, stepsAside = 1;
 #else
-    const int stepsAside = 0;
+    const int byHandle = 0, stepsAside = 0;
 #endif
     Site site(false);
     for (const bool again : {false, true}) {
@@ -353,9 +355,10 @@ TEST(ChangedTarget, AnOldFileIsReadOnceBeforeTheCommitAndOnceAsItStepsAside) {
             int written, placed;  // opens over a file written just now, and over one the last commit placed
         } rows[] = {{"news.html", 2, 2}, {"b.gif", 2, stepsAside}, {"site.css", 2, stepsAside}};
         for (const auto& row : rows)
-            EXPECT_EQ(opens.count[row.name], again ? row.placed : row.written) << row.name << (again ? ", placed" : "");
+            EXPECT_EQ(opens.count[row.name], byHandle + (again ? row.placed : row.written))
+                << row.name << (again ? ", placed" : "");
         // (The removed file was written just now both times.)
-        EXPECT_EQ(opens.count["gone.gif"], 2) << again;
+        EXPECT_EQ(opens.count["gone.gif"], byHandle + 2) << again;
     }
 }
 
