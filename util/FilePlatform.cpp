@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <string>
 
@@ -210,11 +211,30 @@ std::FILE* OpenFileItself(const char* path, const char* base) { return OpenFileI
 
 bool CreateEmptyFile(const char* path) { return CreateEmptyFileHere(path); }
 
-std::string NewWorkingId() {
-    // (The system's own source: rand_s on Windows, the kernel's on the host. Three draws of 32
-    // bits, 80 of them kept.)
+namespace {
+// The system's own source (rand_s on Windows, the processor's or the kernel's on the host),
+// opened once for the process: opening it asks the processor what it offers, which a virtual
+// machine answers slowly, and a save names two working files a file. Never destroyed: a helper
+// thread may draw from it while the process ends.
+struct SystemSource {
+    std::mutex lock;
     std::random_device device;
-    std::uint64_t high = device(), low = (static_cast<std::uint64_t>(device()) << 32) | device();
+};
+SystemSource& Source() {
+    static SystemSource& source = *new SystemSource;
+    return source;
+}
+}  // namespace
+
+std::uint32_t SystemRandom() {
+    SystemSource& source = Source();
+    const std::lock_guard<std::mutex> guard(source.lock);
+    return static_cast<std::uint32_t>(source.device());
+}
+
+std::string NewWorkingId() {
+    // (Three draws of 32 bits from the system's source, 80 of them kept.)
+    std::uint64_t high = SystemRandom(), low = (static_cast<std::uint64_t>(SystemRandom()) << 32) | SystemRandom();
     std::string id(kWorkingIdLength, '0');
     for (int i = kWorkingIdLength - 1; i >= 0; --i) {
         id[static_cast<std::size_t>(i)] = "0123456789abcdefghijklmnopqrstuv"[low & 31];

@@ -158,6 +158,8 @@ bool ReplaceEntry(const char* source, const char* target, const char* base = nul
 // (ClearWorkingEntry, util/FileLayerCommits.h).
 constexpr int kWorkingIdLength = 16;
 std::string NewWorkingId();
+// 32 bits from that source, which the process opens once (for any thread).
+std::uint32_t SystemRandom();
 // The identifier of this run (made once): what names its per-run files (InstanceFileName).
 const std::string& RunId();
 // A name for a new file beside path that no other writer uses: path + marker + a new identifier

@@ -521,19 +521,45 @@ bool MoveEntryIfSameHere(const char* from, const char* to, const char* base, con
     Reached at;
     struct stat st;
     FileStamp stamp;
-    if (at.Reach(to, base) && Calls().statAt(at.Folder(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+    const bool reached = at.Reach(to, base);
+    if (reached && Calls().statAt(at.Folder(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
         stamp = StampOf(st);
+    // The bytes of the very file just looked at, read in the folder already reached: a link or
+    // another entry put at the name since is refused, and one read past the size it had stops
+    // at its end (no stream: no more calls than the bytes need).
     const auto read = [&](std::string& bytes) {
         bytes.clear();
-        std::FILE* in = OpenFileItselfHere(to, base);
-        if (!in)
+        if (!reached || !stamp.Known())
             return false;
-        char block[16384];
-        std::size_t count;
-        while ((count = std::fread(block, 1, sizeof block, in)) > 0)
-            bytes.append(block, count);
-        const bool whole = !std::ferror(in);
-        std::fclose(in);
+        const int fd = Calls().openAt(at.Folder(), at.Name(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0);
+        if (fd < 0)
+            return false;
+        struct stat opened;
+        bool whole = Calls().fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                     static_cast<std::uint64_t>(opened.st_dev) == stamp.volume &&
+                     static_cast<std::uint64_t>(opened.st_ino) == stamp.file;
+        if (whole) {
+            // (One byte more than it had: a read of a plain file that fills less has met its end.)
+            bytes.resize(static_cast<std::size_t>(opened.st_size) + 1);
+            std::size_t done = 0;
+            for (;;) {
+                const ssize_t n = ::read(fd, &bytes[done], bytes.size() - done);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0) {
+                    whole = false;
+                    break;
+                }
+                done += static_cast<std::size_t>(n);
+                if (done < bytes.size())
+                    break;
+                bytes.resize(bytes.size() * 2);  // (it grew since)
+            }
+            bytes.resize(whole ? done : 0);
+        }
+        const int error = errno;
+        Calls().close(fd);
+        errno = error;
         return whole;
     };
     if (same(stamp, read))

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <random>
 
 namespace FileSystem {
 namespace commit {
@@ -153,9 +152,17 @@ bool CommitRun::RecordFiles() {
                 continue;
             // An old file this process put in place, not written since by anyone (its stamp as
             // its writer's look found it is the one it was placed with), is what was recorded of
-            // it then; any other is read.
+            // it then; one the save or its look read whole is what that read found (it steps
+            // aside only while it still is: ActCommit); any other is read.
             const FileStamp* stamp = At(part.targetStamps, i);
-            if (!(stamp && PlacedBefore(entry.target, *stamp, entry.old)) && !CheckEntry(entry.target, entry.old)) {
+            const FileCheck* read = At(part.read, i);
+            if (stamp && PlacedBefore(entry.target, *stamp, entry.old))
+                continue;
+            if (read && read->size >= 0) {
+                entry.old = *read;
+                continue;
+            }
+            if (!CheckEntry(entry.target, entry.old)) {
                 entry.old = FileCheck();
                 // (Gone since the save looked: another program's doing.)
                 Status status;
@@ -174,9 +181,8 @@ bool CommitRun::RecordFiles() {
 // journal's place by an earlier one, never checks out as this commit's.
 std::string CommitRun::NewNonce() {
     static std::atomic<unsigned long long> count{0};
-    std::random_device device;
     unsigned long long seed[4] = {
-        (static_cast<unsigned long long>(device()) << 32) ^ device(),
+        (static_cast<unsigned long long>(SystemRandom()) << 32) ^ SystemRandom(),
         static_cast<unsigned long long>(std::chrono::high_resolution_clock::now().time_since_epoch().count()),
         ++count,
         static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(&count)),

@@ -402,14 +402,25 @@ bool ReadStamped(const char* path, std::string& bytes, FileStamp* stamp, FileChe
     std::FILE* in = OpenStream(path, "rb");
     if (!in)
         return false;
+    // Unbuffered: the bytes come from the system straight into bytes, without a buffer of the
+    // stream's own (nor the look at the file that sizes one), in blocks of the size the file
+    // has; a block that comes short is its end.
+    std::setvbuf(in, nullptr, _IONBF, 0);
     // (The stamps of the open file before and after the read: a write meanwhile shows.)
     FileStamp before, after;
     if (stamp && !OpenStreamStamp(in, before))
         before = FileStamp();
-    char block[4096];
-    std::size_t count;
-    while ((count = std::fread(block, 1, sizeof block, in)) > 0)
-        bytes.append(block, count);
+    const std::size_t block =
+        before.Known() && before.size < (std::int64_t(1) << 30) ? static_cast<std::size_t>(before.size) + 1 : 16384;
+    std::size_t done = 0;
+    for (;;) {
+        bytes.resize(done + block);
+        const std::size_t count = std::fread(&bytes[done], 1, block, in);
+        done += count;
+        if (count < block)
+            break;
+    }
+    bytes.resize(done);
     const bool ok = !std::ferror(in);
     if (ok && stamp) {
         *stamp = before;

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -300,6 +302,64 @@ TEST(ChangedTarget, AFileNoOtherProgramChangedIsReplaced) {
     FileSystem::WriteFailureReport failure;
     EXPECT_TRUE(Save(site, toucher, false, failure));
     EXPECT_EQ(site.dir.Read("news.html"), std::string(kPage) + kBar);
+}
+
+// How often a save opens each old file it replaces or removes: a file written just now (its
+// stamp too recent to tell a write since from none) is read by the save's look (or by the save
+// itself, the page) and once more as it steps aside, to compare; its record in the journal is
+// that first read, not a read of its own. A file the last commit placed is not read at all (on
+// Windows it is opened once: the handle it steps aside through), unless the save read it itself.
+TEST(ChangedTarget, AnOldFileIsReadOnceBeforeTheCommitAndOnceAsItStepsAside) {
+    struct Opens : FileSystem::CallFaults {
+        std::mutex lock;
+        std::map<std::string, int> count;  // by the old file's name, under its own or its aside's
+        void Done(FileSystem::SystemCall call, const CString& path, const CString&) override {
+            if (call != FileSystem::SystemCall::kOpen)
+                return;
+            std::string name = S(path).substr(S(path).find_last_of("\\/") + 1);
+            const std::size_t aside = name.find(".~old");
+            if (aside != std::string::npos)
+                name.resize(aside);
+            const std::lock_guard<std::mutex> guard(lock);
+            ++count[name];
+        }
+    };
+    // (Windows also opens each old file to look at it and to remove it, by handle, without
+    // reading it; and once to step it aside, through which it reads it when it must.)
+#ifdef _WIN32
+    const int byHandle = 2, stepsAside = 1;
+#else
+    const int byHandle = 0, stepsAside = 0;
+#endif
+    Site site(false);
+    for (const bool again : {false, true}) {
+        if (again)
+            site.dir.Write("gone.gif", "old gone");
+        Opens opens;
+        FileSystem::SetCallFaults(&opens);
+        bool saved = false;
+        {
+            FileSystem::ReplacementBatch batch;
+            std::string page;
+            EXPECT_TRUE(FileSystem::ReadWholeFile(site.dir / "news.html", page));
+            EXPECT_TRUE(FileSystem::WriteWholeFile(site.dir / "news.html", page.data(), page.size()));
+            EXPECT_TRUE(FileSystem::WriteWholeFile(site.dir / "b.gif", "new image", 9));
+            EXPECT_TRUE(FileSystem::WriteWholeFile(site.dir / "site.css", "new style", 9));
+            batch.AddRemoval(site.dir / "gone.gif");
+            saved = batch.Commit();
+        }
+        FileSystem::SetCallFaults(nullptr);
+        EXPECT_TRUE(saved) << again;
+        const struct {
+            const char* name;
+            int written, placed;  // opens over a file written just now, and over one the last commit placed
+        } rows[] = {{"news.html", 2, 2}, {"b.gif", 2, stepsAside}, {"site.css", 2, stepsAside}};
+        for (const auto& row : rows)
+            EXPECT_EQ(opens.count[row.name], byHandle + (again ? row.placed : row.written))
+                << row.name << (again ? ", placed" : "");
+        // (The removed file was written just now both times.)
+        EXPECT_EQ(opens.count["gone.gif"], byHandle + 2) << again;
+    }
 }
 
 // Another program writes a new file at the name the page just stepped aside from: the commit

@@ -160,8 +160,9 @@ TEST(JournalRules, APartsJournalCountsOnlyWhenItIsThisCommits) {
          [](const std::string& body, const std::string& site) {
              std::string changed = body;
              const std::size_t at = changed.find(site);
+             // (Its last character changed to another: the name's identifier is random.)
              if (changed.rfind("2\tpart\t", 0) == 0 && at != std::string::npos)
-                 changed.replace(at + site.size() - 1, 1, "7");
+                 changed.replace(at + site.size() - 1, 1, site.back() == '7' ? "8" : "7");
              return changed;
          },
          false},
