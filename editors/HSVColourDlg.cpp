@@ -5,7 +5,9 @@
 #include "document/RenderTimings.h"
 #include "editors/ColourEditorsResource.h"
 #include "framework/win/DataExchange.h"
+#include "framework/win/TextInputGuard.h"
 #include "panels/DigitsEdit.h"
+#include "panels/NumberText.h"
 #include "panels/PanelServices.h"
 
 namespace {
@@ -340,7 +342,7 @@ void CHSVColourDlg::OnHueChange()
     if (!m_editsReady || !m_hueEdit.GetSafeHwnd())
         return;
     const CHSVColour before = m_colour;
-    m_colour.HSVSet(CDigitsEdit::GetClampedDouble(&m_hueEdit, 0.0, 360.0, false), m_colour.saturation, m_colour.value, true);
+    m_colour.HSVSet(ReadTyped(&m_hueEdit, "Hue", 360.0, false), m_colour.saturation, m_colour.value, true);
     AfterEdit(before);
 }
 
@@ -350,8 +352,8 @@ void CHSVColourDlg::OnSaturationOrValueChange()
         return;
     const CHSVColour before = m_colour;
     const double hue = CDigitsEdit::GetDouble(&m_hueEdit);
-    const double saturation = CDigitsEdit::GetClampedDouble(&m_saturationEdit, 0.0, 100.0, false);
-    const double value = CDigitsEdit::GetClampedDouble(&m_valueEdit, 0.0, 100.0, false);
+    const double saturation = ReadTyped(&m_saturationEdit, "Saturation", 100.0, false);
+    const double value = ReadTyped(&m_valueEdit, "Value", 100.0, false);
     m_colour.HSVSet(hue, saturation / 100.0, value / 100.0, true);
     AfterEdit(before);
 }
@@ -363,16 +365,29 @@ void CHSVColourDlg::OnChannelChange(int channel, UINT id)
     CWnd* edit = GetDlgItem((int)id);
     if (!edit)
         return;
+    static const char* const names[3] = {"Red", "Green", "Blue"};
     double typed;
     if (m_unit == kUnitPercent)
-        typed = CDigitsEdit::GetClampedDouble(edit, 0.0, 100.0, false) * 2.55;
+        typed = ReadTyped(edit, names[channel], 100.0, false) * 2.55;
     else
-        typed = CDigitsEdit::GetClampedDouble(edit, 0.0, 255.0, true);
+        typed = ReadTyped(edit, names[channel], 255.0, true);
     double channels[3] = {m_colour.HSVToRed(), m_colour.HSVToGreen(), m_colour.HSVToBlue()};
     channels[channel] = typed;
     const CHSVColour before = m_colour;
     m_colour.RGBToHSV(channels[0], channels[1], channels[2], true);
     AfterEdit(before);
+}
+
+double CHSVColourDlg::ReadTyped(CWnd* edit, const char* name, double maximum, bool integerFormat)
+{
+    // A number past the range gives way to the limit as it is typed, and the edit says so there
+    // and then: the limit is what every later path (Enter, leaving the edit, the program
+    // applying it) takes.
+    bool held = false;
+    const double value = CDigitsEdit::GetClampedDouble(edit, 0.0, maximum, integerFormat, &held);
+    if (held)
+        ShowFieldNote(edit->GetSafeHwnd(), RangeNote(name, 0.0, maximum, value));
+    return value;
 }
 
 void CHSVColourDlg::OnRedChange() { OnChannelChange(0, IDC_HSV_RED); }
@@ -401,7 +416,18 @@ void CHSVColourDlg::OnHexKillFocus()
 void CHSVColourDlg::ConfirmEdits()
 {
     m_spareValue1 = 0;
+    // A hexadecimal text that is no colour gives way to the colour in use, and says so.
+    CWnd* hex = GetDlgItem(IDC_HSV_HEX);
+    int red = 0, green = 0, blue = 0;
+    const bool noColour = m_model != kModelHSV && m_unit == kUnitHex && hex &&
+                          !ParseHexColour(GetItemText(IDC_HSV_HEX), &red, &green, &blue);
     RefreshEdits();
+    if (noColour) {
+        CString words;
+        words.Format("A colour is six hexadecimal digits, as #FF8000; %s is used.",
+                     static_cast<const char*>(GetItemText(IDC_HSV_HEX)));
+        ShowFieldNote(hex->GetSafeHwnd(), words);
+    }
     ApplySchemeColour(m_patch.GetColour(), 1);
 }
 

@@ -103,6 +103,8 @@ private:
     void SetModel(int model);
     void SetUnit(int unit);
     void OnChannelChange(int channel, UINT id);
+    // The typed number held to 0..maximum; one held is said at its edit.
+    double ReadTyped(CWnd* edit, const char* name, double maximum, bool integerFormat);
     // The pane that was changed: mark the edit when the colour moved.
     void AfterEdit(const CHSVColour& before);
     void ConfirmEdits();

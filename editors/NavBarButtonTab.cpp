@@ -3,7 +3,9 @@
 #include "editors/NavBarDialog.h"
 #include "editors/NavBarEditorResource.h"
 #include "framework/win/DataExchange.h"
+#include "framework/win/TextInputGuard.h"
 #include "panels/PanelServices.h"
+#include "panels/NumberText.h"
 #include "panels/PanelsResource.h"
 #include "util/AppUtilServices.h"
 
@@ -96,13 +98,17 @@ struct NumberField {
     int edit, spin;
     int CNavBarPropertyPage::*value;
     int code;
+    const char* name;  // as a note about the number names it
 };
 const NumberField kNumberFields[] = {
-    {IDC_BUTTON_SPACING, IDC_BUTTON_SPACING_SPIN, &CNavBarPropertyPage::m_buttonSpacing, kSettingButtonSpacing},
-    {IDC_MENU_SPACING, IDC_MENU_SPACING_SPIN, &CNavBarPropertyPage::m_itemSpacing, kSettingItemSpacing},
-    {IDC_MENU_SIZE, IDC_MENU_SIZE_SPIN, &CNavBarPropertyPage::m_fontSize, kSettingFontSize},
-    {IDC_MENU_TRANSPARENCY, IDC_MENU_TRANSPARENCY_SPIN, &CNavBarPropertyPage::m_transparency, kSettingTransparency},
-    {IDC_MENU_BORDER, IDC_MENU_BORDER_SPIN, &CNavBarPropertyPage::m_borderWidth, kSettingBorder},
+    {IDC_BUTTON_SPACING, IDC_BUTTON_SPACING_SPIN, &CNavBarPropertyPage::m_buttonSpacing, kSettingButtonSpacing,
+     "Button spacing"},
+    {IDC_MENU_SPACING, IDC_MENU_SPACING_SPIN, &CNavBarPropertyPage::m_itemSpacing, kSettingItemSpacing,
+     "Menu spacing"},
+    {IDC_MENU_SIZE, IDC_MENU_SIZE_SPIN, &CNavBarPropertyPage::m_fontSize, kSettingFontSize, "Menu font size"},
+    {IDC_MENU_TRANSPARENCY, IDC_MENU_TRANSPARENCY_SPIN, &CNavBarPropertyPage::m_transparency, kSettingTransparency,
+     "Menu transparency"},
+    {IDC_MENU_BORDER, IDC_MENU_BORDER_SPIN, &CNavBarPropertyPage::m_borderWidth, kSettingBorder, "Menu border"},
 };
 
 }  // namespace
@@ -127,13 +133,19 @@ bool CNavBarPropertyPage::CommitNumber(int editId)
             static_cast<CSpinButtonCtrl*>(spin)->GetRange(low, high);
             // Leading zeros and any number of digits: only whether it passes the range matters.
             const int digits = text.GetLength();
-            int value = digits > 6 ? high : std::atoi(text);
-            value = std::max(low, std::min(value, high));
+            const int typed = digits > 6 ? high + 1 : std::atoi(text);
+            const int value = std::max(low, std::min(typed, high));
             if (value != this->*field.value) {
                 this->*field.value = value;
                 Notify(field.code);
                 changed = true;
             }
+            SetNumber(field.edit, field.spin, this->*field.value);
+            // The number kept is said whichever way it was taken: Enter, leaving the edit, or
+            // the program applying it before it reads the bar.
+            if (typed != value)
+                ShowFieldNote(edit->GetSafeHwnd(), RangeNote(field.name, low, high, value));
+            return changed;
         }
         SetNumber(field.edit, field.spin, this->*field.value);
         return changed;

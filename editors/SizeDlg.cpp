@@ -5,7 +5,9 @@
 #include "editors/PropertiesMenu.h"
 #include "editors/SizeRules.h"
 #include "editors/SizeTextResource.h"
+#include "framework/win/TextInputGuard.h"
 #include "navbar/NavBar.h"
+#include "panels/NumberText.h"
 #include "panels/PanelServices.h"
 #include "panels/SquareRootSlider.h"
 #include "util/AppUtilServices.h"
@@ -279,6 +281,7 @@ void CSizeDlg::OnTypedSize(bool width)
         return;
     const int id = width ? IDC_SIZE_WIDTH : IDC_SIZE_HEIGHT;
     m_pendingEdit = 1;
+    m_held = HeldValue();
     int value = 0;
     m_typedNoSize = SizeRules::ParseTypedSize(GetItemText(id), value) ? 0 : 1;
     if (m_typedNoSize)
@@ -295,20 +298,33 @@ void CSizeDlg::OnTypedSize(bool width)
         m_height = ScaleForHeight(pixels);
         m_width = m_height * m_aspectRatio;
     };
+    const auto hold = [this](int edit, const char* name, double minimum, double maximum, int following) {
+        m_held.edit = edit;
+        m_held.name = name;
+        m_held.minimum = static_cast<int>(minimum);
+        m_held.maximum = static_cast<int>(maximum);
+        m_held.followingEdit = following;
+    };
     if (width) {
-        fromWidth(SizeRules::ClampTyped(value, static_cast<int>(minWidth), static_cast<int>(maxWidth)));
+        const int kept = SizeRules::ClampTyped(value, static_cast<int>(minWidth), static_cast<int>(maxWidth));
+        if (kept != value)
+            hold(IDC_SIZE_WIDTH, "Width", minWidth, maxWidth, 0);
+        fromWidth(kept);
         const double other = PendingExtent(false);
-        if (other > maxHeight + 0.5)
-            fromHeight(maxHeight);
-        else if (other < minHeight - 0.5)
-            fromHeight(minHeight);
+        if (other > maxHeight + 0.5 || other < minHeight - 0.5) {
+            fromHeight(other > maxHeight + 0.5 ? maxHeight : minHeight);
+            hold(IDC_SIZE_HEIGHT, "Height", minHeight, maxHeight, IDC_SIZE_WIDTH);
+        }
     } else {
-        fromHeight(SizeRules::ClampTyped(value, static_cast<int>(minHeight), static_cast<int>(maxHeight)));
+        const int kept = SizeRules::ClampTyped(value, static_cast<int>(minHeight), static_cast<int>(maxHeight));
+        if (kept != value)
+            hold(IDC_SIZE_HEIGHT, "Height", minHeight, maxHeight, 0);
+        fromHeight(kept);
         const double other = PendingExtent(true);
-        if (other > maxWidth + 0.5)
-            fromWidth(maxWidth);
-        else if (other < minWidth - 0.5)
-            fromWidth(minWidth);
+        if (other > maxWidth + 0.5 || other < minWidth - 0.5) {
+            fromWidth(other > maxWidth + 0.5 ? maxWidth : minWidth);
+            hold(IDC_SIZE_WIDTH, "Width", minWidth, maxWidth, IDC_SIZE_HEIGHT);
+        }
     }
     UpdateControls(width ? kHeightEdit : kWidthEdit);
 }
@@ -325,6 +341,7 @@ void CSizeDlg::OnKillFocusSizeEdit()
     if (m_typedNoSize) {
         // Text that is no size changes nothing: the edits show the graphic's size again.
         m_typedNoSize = 0;
+        m_held = HeldValue();
         if (COptions* record = CurrentRecord()) {
             m_pendingScale = record->GetScale();
             m_width = m_measured ? record->GetOutputWidth() : record->GetScaledWidth();
@@ -336,6 +353,27 @@ void CSizeDlg::OnKillFocusSizeEdit()
     StartApplyTimer();
     ApplyChanges(0, true);
     UpdateControls(kWidthEdit | kHeightEdit | kManualWidth | kSizeSlider);
+    // Whichever way the size was taken (Enter, leaving the edit, the program applying it before
+    // it reads the graphic), a number the limits changed is said, with the size kept.
+    SayHeldValue();
+}
+
+void CSizeDlg::SayHeldValue()
+{
+    const HeldValue held = m_held;
+    m_held = HeldValue();
+    if (!held.edit)
+        return;
+    const int used = LeadingInteger(GetItemText(held.edit));
+    CString words = RangeNote(held.name, held.minimum, held.maximum, used);
+    if (held.followingEdit) {
+        CString follows;
+        follows.Format(" The %s becomes %d to keep the graphic's proportions.",
+                       held.followingEdit == IDC_SIZE_WIDTH ? "width" : "height",
+                       LeadingInteger(GetItemText(held.followingEdit)));
+        words += follows;
+    }
+    ShowFieldNote(::GetDlgItem(m_hWnd, held.edit), words);
 }
 
 void CSizeDlg::OnHScroll(UINT, UINT, CWnd* scrollBar)
@@ -416,6 +454,7 @@ void CSizeDlg::OnPropertyCommand(UINT id)
         return;
     m_pendingEdit = 0;
     m_updating = 0;
+    m_held = HeldValue();
     CPropertiesMenu* menu = GetMenuServices().GetPropertiesMenu();
     if (menu && !menu->GetStyleFile().IsEmpty() && id >= 2803 && id <= 3000) {
         COptions style;
@@ -434,4 +473,5 @@ void CSizeDlg::OnPropertyCommand(UINT id)
         ApplyChanges(1, true);
     }
     m_pendingEdit = 0;
+    m_held = HeldValue();
 }

@@ -109,4 +109,15 @@ protected:
     int m_pendingEdit;
     // The edit holds text that is no size: committing it puts the graphic's size back.
     int m_typedNoSize = 0;
+    // A typed number the limits changed, said when it is committed: the edit of the side held
+    // to its limits (0 for none), its name and limits, and the edit of the side that followed it
+    // to keep the proportions (0 when the typed side itself was held).
+    struct HeldValue {
+        int edit = 0;
+        const char* name = "";
+        double minimum = 0.0, maximum = 0.0;
+        int followingEdit = 0;
+    } m_held;
+    // Says what m_held holds, with the numbers the edits now show, and forgets it.
+    void SayHeldValue();
 };

@@ -299,8 +299,16 @@ void CTemplateSizeDlg::OnUpdateManualWidth()
 {
     if (m_updating || m_measured)
         return;
-    const int value = SizeRules::ClampTyped(LeadingInteger(GetItemText(IDC_SIZE_MANUAL_WIDTH)), 1,
-                                            static_cast<int>(GetCurrentMaxWidth()));
+    const int typed = LeadingInteger(GetItemText(IDC_SIZE_MANUAL_WIDTH));
+    const int maximum = static_cast<int>(GetCurrentMaxWidth());
+    const int value = SizeRules::ClampTyped(typed, 1, maximum);
+    m_held = HeldValue();
+    if (value != typed) {
+        m_held.edit = IDC_SIZE_MANUAL_WIDTH;
+        m_held.name = IsNavBarMode() ? "Button width" : "Manual width";
+        m_held.minimum = 1;
+        m_held.maximum = maximum;
+    }
     m_constrainedWidth = SizeRules::UnscaledLength(value, m_appliedScale);
     m_pendingEdit = 1;
     m_constraintChanged = 1;

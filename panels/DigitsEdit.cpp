@@ -60,10 +60,12 @@ double CDigitsEdit::GetDouble(const CWnd* edit)
     return ReadLeadingDouble(text);
 }
 
-double CDigitsEdit::GetClampedDouble(CWnd* edit, double minimum, double maximum, bool integerFormat)
+double CDigitsEdit::GetClampedDouble(CWnd* edit, double minimum, double maximum, bool integerFormat, bool* held)
 {
     const double value = GetDouble(edit);
     const double clamped = ClampDouble(value, minimum, maximum);
+    if (held)
+        *held = clamped != value;
     if (clamped != value) {
         CString text;
         text.Format(integerFormat ? "%.0f" : "%.1f", clamped);

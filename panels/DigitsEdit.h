@@ -20,7 +20,9 @@ public:
     static double GetDouble(const CWnd* edit);
     // The value within [minimum, maximum]; a value outside is replaced in the edit by the limit
     // ("%.0f" with integerFormat, else "%.1f") and the caret put two characters before the end.
-    static double GetClampedDouble(CWnd* edit, double minimum, double maximum, bool integerFormat);
+    // With held, whether the value was outside (so the edit now shows the limit).
+    static double GetClampedDouble(CWnd* edit, double minimum, double maximum, bool integerFormat,
+                                   bool* held = nullptr);
     // Shows the value with one decimal or none.
     static void SetDouble(CWnd* edit, double value, bool oneDecimal);
 

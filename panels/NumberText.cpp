@@ -56,3 +56,15 @@ double ClampDouble(double value, double minimum, double maximum)
         return maximum;
     return value;
 }
+
+CString RangeNote(const char* name, double minimum, double maximum, double used)
+{
+    CString label(name ? name : "");
+    label.Remove('&');
+    CString words;
+    words.Format("%s must be between %s and %s; %s is used.", static_cast<const char*>(label),
+                 static_cast<const char*>(FormatTrimmed(minimum, "%.1f")),
+                 static_cast<const char*>(FormatTrimmed(maximum, "%.1f")),
+                 static_cast<const char*>(FormatTrimmed(used, "%.1f")));
+    return words;
+}

@@ -22,3 +22,9 @@ CString FormatTrimmed(double value, const char* format);
 double ReadLeadingDouble(const char* text);
 
 double ClampDouble(double value, double minimum, double maximum);
+
+// What a number box says when it puts a typed value inside its range, the same words for every
+// box and every way the value was taken (Enter, leaving the box, or the program applying it):
+// "Width must be between 1 and 2000; 2000 is used." The name is the box's label, without its
+// "&".
+CString RangeNote(const char* name, double minimum, double maximum, double used);

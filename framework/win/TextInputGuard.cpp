@@ -17,9 +17,12 @@ struct FieldBeforePaste {
 } g_beforePaste;
 HWND g_note = nullptr;
 std::wstring g_refusal;
+std::wstring g_noteText;
 TOOLINFOW g_tool = {};
 
-const UINT_PTR kNoteTimer = 0x7E57;
+// A thread timer gets its id from the system: the one running is kept, so that a later note
+// starts its time afresh.
+UINT_PTR g_noteTimer = 0;
 const UINT kNoteMilliseconds = 6000;
 
 bool IsCharInCodePage(wchar_t ch)
@@ -50,18 +53,18 @@ std::wstring ClipboardCharsNotInCodePage(HWND owner)
 
 void CALLBACK HideNote(HWND, UINT, UINT_PTR, DWORD)
 {
-    ::KillTimer(nullptr, kNoteTimer);
+    if (g_noteTimer)
+        ::KillTimer(nullptr, g_noteTimer);
+    g_noteTimer = 0;
     if (g_note)
         ::SendMessageW(g_note, TTM_TRACKACTIVATE, FALSE, (LPARAM)&g_tool);
 }
 
-void ShowNote(HWND field, const std::wstring& characters)
+// The note at a field: one for the whole program, moved to the field it speaks of; it goes by
+// itself after a while and takes neither the focus nor the keyboard.
+void PutNote(HWND field, const std::wstring& words)
 {
-    ::MessageBeep(MB_ICONWARNING);
-    wchar_t codePage[16];
-    wsprintfW(codePage, L"%u", ::GetACP());
-    g_refusal = L"\"" + characters + L"\" cannot be used here: this program keeps its texts in the Windows code page " +
-                codePage + L", which has no such character. Please use other characters.";
+    g_noteText = words;
     if (!g_note) {
         g_note = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_BALLOON,
                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
@@ -74,13 +77,25 @@ void ShowNote(HWND field, const std::wstring& characters)
         ::SendMessageW(g_note, TTM_ADDTOOLW, 0, (LPARAM)&g_tool);
         ::SendMessageW(g_note, TTM_SETMAXTIPWIDTH, 0, 320);
     }
-    g_tool.lpszText = const_cast<wchar_t*>(g_refusal.c_str());
+    g_tool.lpszText = const_cast<wchar_t*>(g_noteText.c_str());
     ::SendMessageW(g_note, TTM_UPDATETIPTEXTW, 0, (LPARAM)&g_tool);
     RECT at = {};
     ::GetWindowRect(field, &at);
     ::SendMessageW(g_note, TTM_TRACKPOSITION, 0, MAKELPARAM(at.left + 8, at.bottom));
     ::SendMessageW(g_note, TTM_TRACKACTIVATE, TRUE, (LPARAM)&g_tool);
-    ::SetTimer(nullptr, kNoteTimer, kNoteMilliseconds, HideNote);
+    if (g_noteTimer)
+        ::KillTimer(nullptr, g_noteTimer);
+    g_noteTimer = ::SetTimer(nullptr, 0, kNoteMilliseconds, HideNote);
+}
+
+void ShowNote(HWND field, const std::wstring& characters)
+{
+    ::MessageBeep(MB_ICONWARNING);
+    wchar_t codePage[16];
+    wsprintfW(codePage, L"%u", ::GetACP());
+    g_refusal = L"\"" + characters + L"\" cannot be used here: this program keeps its texts in the Windows code page " +
+                codePage + L", which has no such character. Please use other characters.";
+    PutNote(field, g_refusal);
 }
 
 bool IsPasteKey(const MSG& msg)
@@ -205,7 +220,9 @@ void RemoveTextInputGuard()
         ::UnhookWindowsHookEx(g_beforePasteHook);
     g_hook = g_pasteHook = g_beforePasteHook = nullptr;
     g_beforePaste = FieldBeforePaste();
-    ::KillTimer(nullptr, kNoteTimer);
+    if (g_noteTimer)
+        ::KillTimer(nullptr, g_noteTimer);
+    g_noteTimer = 0;
     if (g_note)
         ::DestroyWindow(g_note);
     g_note = nullptr;
@@ -219,4 +236,30 @@ const wchar_t* GetTextInputRefusal()
 HWND GetTextInputNoteWindow()
 {
     return g_note;
+}
+
+void ShowFieldNote(HWND field, const char* words)
+{
+    ::MessageBeep(MB_ICONWARNING);
+    std::wstring wide;
+    if (words && *words) {
+        const int length = ::MultiByteToWideChar(CP_ACP, 0, words, -1, nullptr, 0);
+        if (length > 1) {
+            wide.resize(static_cast<size_t>(length));
+            ::MultiByteToWideChar(CP_ACP, 0, words, -1, &wide[0], length);
+            wide.resize(static_cast<size_t>(length - 1));
+        }
+    }
+    PutNote(field, wide);
+}
+
+const wchar_t* GetFieldNote()
+{
+    return g_noteText.c_str();
+}
+
+void HideFieldNote()
+{
+    g_noteText.clear();
+    HideNote(nullptr, 0, 0, 0);
 }

@@ -19,3 +19,12 @@ void RemoveTextInputGuard();
 // null when no note is up).
 const wchar_t* GetTextInputRefusal();
 HWND GetTextInputNoteWindow();
+
+// A short note at a field, as the refusals get (a beep, words under the field that go by
+// themselves): for whatever else a field has to tell about what was typed into it. It asks
+// nothing and holds up nothing.
+void ShowFieldNote(HWND field, const char* words);
+// The words of the note shown last (a refusal's too; empty before the first and after
+// HideFieldNote), and the note taken down at once.
+const wchar_t* GetFieldNote();
+void HideFieldNote();

@@ -11,6 +11,7 @@
 #include "editors/TextureResource.h"
 #include "output/OutputBaseDlg.h"
 #include "output/SaveResource.h"
+#include "tests/e2e/KeyInput.h"
 #include "tests/e2e/NavBarGrid.h"
 #include "tests/e2e/ProgramSession.h"
 #include "tests/e2e/SaveFlow.h"
@@ -61,27 +62,7 @@ public:
     void Press(WORD key, bool shift = false) { Chord(shift ? VK_SHIFT : 0, key); }
 
     // A key pressed and let go with a modifier (Shift, Alt) held around it; none when 0.
-    void Chord(WORD modifier, WORD key)
-    {
-        const bool shift = modifier != 0;
-        std::vector<INPUT> inputs;
-        const auto add = [&](WORD vk, bool up) {
-            INPUT input = {};
-            input.type = INPUT_KEYBOARD;
-            input.ki.wVk = vk;
-            input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, 0));
-            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-            inputs.push_back(input);
-        };
-        if (shift)
-            add(modifier, false);
-        add(key, false);
-        add(key, true);
-        if (shift)
-            add(modifier, true);
-        SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-        Settle(program_.Handle(), window_);
-    }
+    void Chord(WORD modifier, WORD key) { PressKeys(program_.Handle(), window_, {key}, modifier); }
 
     // Tab pressed until the focus passes the test; the number of presses, or -1 when it does
     // not within the bound.

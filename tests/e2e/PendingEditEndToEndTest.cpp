@@ -9,6 +9,7 @@
 
 #include "editors/NavBarEditorResource.h"
 #include "editors/SizeTextResource.h"
+#include "tests/e2e/KeyInput.h"
 #include "tests/e2e/OutputPage.h"
 #include "tests/e2e/SaveFlow.h"
 
@@ -20,30 +21,6 @@
 using namespace e2e;
 
 namespace {
-
-// Keys pressed and let go as a user does, each with the modifier held around it when one is given.
-void Keys(HANDLE process, HWND window, const std::vector<WORD>& keys, WORD modifier = 0)
-{
-    std::vector<INPUT> inputs;
-    const auto add = [&](WORD vk, bool up) {
-        INPUT input = {};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = vk;
-        input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, 0));
-        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-        inputs.push_back(input);
-    };
-    if (modifier)
-        add(modifier, false);
-    for (WORD key : keys) {
-        add(key, false);
-        add(key, true);
-    }
-    if (modifier)
-        add(modifier, true);
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-    Settle(process, window);
-}
 
 int Number(HWND panel, int id) { return std::atoi(ItemText(panel, id).c_str()); }
 
@@ -57,7 +34,7 @@ public:
     // F7: the size page; null when it does not show.
     HWND ShowSizePage()
     {
-        Keys(program_.Handle(), window_, {VK_F7});
+        PressKeys(program_.Handle(), window_, {VK_F7});
         return WaitForPanel(program_, window_, IDC_SIZE_HEIGHT, IDC_SIZE_FULL);
     }
 
@@ -74,7 +51,7 @@ public:
         std::vector<WORD> digits;
         for (char c : std::to_string(height))
             digits.push_back(static_cast<WORD>(c));
-        Keys(program_.Handle(), window_, digits);
+        PressKeys(program_.Handle(), window_, digits);
         return WaitUntil(program_.Handle(), window_, [&] { return Number(size, IDC_SIZE_HEIGHT) == height; }, 20);
     }
 
@@ -136,7 +113,7 @@ TEST(PendingEditEndToEnd, ATypedHeightIsKeptByEveryPathThatReadsTheGraphic)
     ASSERT_TRUE(size);
     const int f12Height = startHeight * 3 / 2;
     ASSERT_TRUE(keys.TypeHeight(size, f12Height));
-    Keys(process, window, {VK_F12});
+    PressKeys(process, window, {VK_F12});
     const Size f12 = keys.Estimate();
     EXPECT_TRUE(estimateNear(f12, f12Height))
         << "F12: estimate " << f12.height << " high, wanted about " << scaled(first.height, f12Height);
@@ -148,10 +125,10 @@ TEST(PendingEditEndToEnd, ATypedHeightIsKeptByEveryPathThatReadsTheGraphic)
     const int kept = Number(size, IDC_SIZE_HEIGHT);
     EXPECT_TRUE(Near(kept, f12Height)) << "the size page shows " << kept << " after F12 with " << f12Height;
     ASSERT_TRUE(keys.TypeHeight(size, startHeight * 2));
-    Keys(process, window, {'Z'}, VK_CONTROL);
+    PressKeys(process, window, {'Z'}, VK_CONTROL);
     EXPECT_TRUE(WaitUntil(process, window, [&] { return Number(size, IDC_SIZE_HEIGHT) == kept; }, 20))
         << "Ctrl+Z: the size page shows " << Number(size, IDC_SIZE_HEIGHT) << ", it began with " << kept;
-    Keys(process, window, {VK_F12});
+    PressKeys(process, window, {VK_F12});
     const Size revived = keys.Estimate();
     EXPECT_TRUE(estimateNear(revived, kept))
         << "Ctrl+Z, then F12: estimate " << revived.height << " high, wanted about " << scaled(first.height, kept);
@@ -170,7 +147,7 @@ TEST(PendingEditEndToEnd, ATypedHeightIsKeptByEveryPathThatReadsTheGraphic)
 
     // The Over state shown (the bars page's state list), a height typed, Home: the bar's next
     // start has that height.
-    Keys(process, window, {VK_F8});
+    PressKeys(process, window, {VK_F8});
     HWND states = nullptr;
     ASSERT_TRUE(WaitUntil(process, window, [&] {
         states = FindWindowOf(program.Id(), [](HWND w) { return GetDlgCtrlID(w) == IDC_BUTTON_STATES && IsWindowVisible(w); }, window);
@@ -182,7 +159,7 @@ TEST(PendingEditEndToEnd, ATypedHeightIsKeptByEveryPathThatReadsTheGraphic)
     ASSERT_TRUE(size);
     const int homeHeight = startHeight * 3 / 2;
     ASSERT_TRUE(keys.TypeHeight(size, homeHeight));
-    Keys(process, window, {VK_F2});
+    PressKeys(process, window, {VK_F2});
     ASSERT_TRUE(WaitUntil(process, window, [&] { return !IsWindowVisible(size); })) << "F2 did not go Home";
     ASSERT_EQ("", OpenNewNavigationBar(process, window));
     size = keys.ShowSizePage();

@@ -11,6 +11,7 @@
 #include "editors/HSVColourDlg.h"
 #include "editors/MenuServices.h"
 #include "editors/SCEditor.h"
+#include "framework/win/TextInputGuard.h"
 #include "tests/panels/FakePanelServices.h"
 #include "tests/panels/PanelTestHost.h"
 #include "tests/Patience.h"
@@ -507,6 +508,77 @@ TEST_F(ColourEditors, ATypedColourIsAppliedWhenTheGraphicIsRead)
             editor->DestroyWindow();
         }
     }
+}
+
+// A number typed past its range gives way to the limit as it is typed and says so at its edit; a
+// hexadecimal text that is no colour gives way to the colour in use when it is taken, and says
+// so. Whichever way the value is then taken (Enter, the focus moving on, the program asking,
+// the page being left), the graphic gets the value the words give. A value in range says
+// nothing.
+TEST_F(ColourEditors, AValueHeldToItsRangeIsSaidOnEveryPath)
+{
+    enum Path { kEnter, kFocusLeaves, kAsked, kPageLeft };
+    struct Case {
+        int model, unit;
+        int edit;
+        const char* typed;
+        bool asTyped;  // said as it is typed, else when it is taken
+        const char* note;
+        COLORREF colour;  // entry 1's colour afterwards (RGB(10, 20, 30) before)
+    } cases[] = {
+        {CHSVColourDlg::kModelRGB, CHSVColourDlg::kUnit0to255, IDC_HSV_GREEN, "300", true,
+         "Green must be between 0 and 255; 255 is used.", RGB(10, 255, 30)},
+        {CHSVColourDlg::kModelRGB, CHSVColourDlg::kUnitPercent, IDC_HSV_RED, "150", true,
+         "Red must be between 0 and 100; 100 is used.", RGB(255, 20, 30)},
+        {CHSVColourDlg::kModelRGB, CHSVColourDlg::kUnit0to255, IDC_HSV_BLUE, "200", true, "", RGB(10, 20, 200)},
+        {CHSVColourDlg::kModelHSV, CHSVColourDlg::kUnit0to255, IDC_HSV_VALUE, "101", true,
+         "Value must be between 0 and 100; 100 is used.", RGB(84, 170, 255)},
+        {CHSVColourDlg::kModelHSV, CHSVColourDlg::kUnit0to255, IDC_HSV_HUE, "400", true,
+         "Hue must be between 0 and 360; 360 is used.", RGB(30, 10, 10)},
+        {CHSVColourDlg::kModelRGB, CHSVColourDlg::kUnitHex, IDC_HSV_HEX, "ff80", false,
+         "A colour is six hexadecimal digits, as #FF8000; #0A141E is used.", RGB(10, 20, 30)},
+        {CHSVColourDlg::kModelRGB, CHSVColourDlg::kUnitHex, IDC_HSV_HEX, "#ff8000", false, "", RGB(255, 128, 0)},
+    };
+    const char* const paths[] = {"Enter, ", "focus leaves, ", "asked, ", "page left, "};
+    for (Path path : {kEnter, kFocusLeaves, kAsked, kPageLeft}) {
+        for (const Case& c : cases) {
+            const std::string what = paths[path] + std::to_string(c.edit) + " " + c.typed;
+            m_record.SetColourProperty(1, RGB(10, 20, 30), "Face", "Button face", 1, 1, "FaceColour");
+            m_record.SetColourPanelPref(2, c.model);
+            m_record.SetColourPanelPref(3, c.unit);
+            auto editor = Make<CHSVColourDlg>(IDD_HSVCOLOUR);
+            ASSERT_TRUE(editor);
+            HWND edit = ::GetDlgItem(editor->GetSafeHwnd(), c.edit);
+            ASSERT_TRUE(::IsWindowVisible(edit)) << what;
+            ::SetFocus(edit);
+            ::SendMessageA(edit, EM_SETSEL, 0, -1);
+            HideFieldNote();
+            TypeText(c.typed);
+            EXPECT_EQ(c.asTyped ? c.note : "", FieldNoteText(GetFieldNote())) << what << ": as typed";
+            switch (path) {
+            case kEnter: PressKey(VK_RETURN); break;
+            case kFocusLeaves:
+                ::SetFocus(::GetDlgItem(editor->GetSafeHwnd(), IDC_HSV_SCHEME_LIST));
+                PumpFor(100);
+                break;
+            case kAsked: editor->ApplyPendingEdit(); break;
+            case kPageLeft:
+                editor->ShowWindow(SW_HIDE);
+                editor->OnDeactivatePanel();
+                break;
+            }
+            EXPECT_EQ(c.note, FieldNoteText(GetFieldNote())) << what;
+            EXPECT_EQ(c.colour, m_record.GetColourValue(1)) << what << std::hex << ": " << m_record.GetColourValue(1);
+            // The value the words give is the one the edit shows.
+            const std::string note = c.note;
+            if (c.edit == IDC_HSV_HEX && !note.empty())
+                EXPECT_NE(std::string::npos, note.find("; " + Text(edit) + " is used")) << what;
+            else if (!note.empty())
+                EXPECT_DOUBLE_EQ(std::atof(note.c_str() + note.find("; ") + 2), std::atof(Text(edit).c_str())) << what;
+            editor->DestroyWindow();
+        }
+    }
+    HideFieldNote();
 }
 
 // Style files are read only while an operations manager exists.

@@ -4,6 +4,7 @@
 #include "editors/NavBarDialog.h"
 #include "editors/NavBarEditorResource.h"
 #include "editors/TreeListItemData.h"
+#include "framework/win/TextInputGuard.h"
 #include "navbar/NavBar.h"
 #include "navbar/NavBarButton.h"
 #include "tests/navbar/FakeNavBarServices.h"
@@ -859,6 +860,89 @@ TEST_F(NavBarEditor, TypedValuesAreTheBarsWhenTheGraphicIsRead)
             bar.SetMenuTransparency(0);
         }
     }
+    SetRegDWORD(key, "ShowIEMenuWarning", before);
+    CloseRegKey(key);
+}
+
+// A number typed past its range is held to it and said at its edit, in the same words whichever
+// way it is taken: Enter, leaving the edit, the program asking (closing, Home, the F-keys, a
+// save) or the page being left. A number inside the range says nothing.
+TEST_F(NavBarEditor, ANumberHeldToItsRangeIsSaidOnEveryPath)
+{
+    CNavBarButtonTab* tab = dialog.GetTabControl();
+    ASSERT_TRUE(tab);
+    HKEY key = OpenOptionsKey();
+    ASSERT_TRUE(key);
+    const DWORD before = GetRegDWORD(key, "ShowIEMenuWarning");
+    SetRegDWORD(key, "ShowIEMenuWarning", 3);
+    enum Path { kEnter, kFocusLeaves, kAsked, kPageLeft };
+    struct Case {
+        int tab;  // 0 the button page, 1 the menu page
+        int edit;
+        const char* typed;
+        const char* note;
+        std::function<int()> used;
+    } cases[] = {
+        {0, IDC_BUTTON_SPACING, "99999", "Button spacing must be between 0 and 50; 50 is used.",
+         [&] { return bar.GetButtonSpacing(); }},
+        {0, IDC_BUTTON_SPACING, "7", "", [&] { return bar.GetButtonSpacing(); }},
+        {1, IDC_MENU_SPACING, "70", "Menu spacing must be between 0 and 50; 50 is used.",
+         [&] { return bar.GetMenuItemSpacing(); }},
+        {1, IDC_MENU_SIZE, "2", "Menu font size must be between 4 and 48; 4 is used.",
+         [&] { return bar.GetMenuFontSize(); }},
+        {1, IDC_MENU_BORDER, "99", "Menu border must be between 0 and 5; 5 is used.",
+         [&] { return bar.GetMenuBorderWidth(); }},
+        {1, IDC_MENU_TRANSPARENCY, "150", "Menu transparency must be between 0 and 100; 100 is used.",
+         [&] { return bar.GetMenuTransparency(); }},
+    };
+    const char* const paths[] = {"Enter, ", "focus leaves, ", "asked, ", "page left, "};
+    for (Path path : {kEnter, kFocusLeaves, kAsked, kPageLeft}) {
+        for (const Case& c : cases) {
+            const std::string what = paths[path] + std::to_string(c.edit) + " " + c.typed;
+            dialog.ShowWindow(SW_SHOW);
+            ASSERT_EQ(1, dialog.OnActivatePanel());
+            Pump();
+            tab->SelectTab(c.tab);
+            CWnd* page = tab->GetPage(c.tab + 1);
+            HWND edit = ::GetDlgItem(page->GetSafeHwnd(), c.edit);
+            ASSERT_TRUE(edit) << what;
+            ::SetFocus(edit);
+            HideFieldNote();
+            ::SetWindowTextA(edit, c.typed);
+            EXPECT_EQ("", FieldNoteText(GetFieldNote())) << what << ": said before it was taken";
+            switch (path) {
+            case kEnter: {
+                MSG msg = {edit, WM_KEYDOWN, VK_RETURN, 1, 0, {0, 0}};
+                page->PreTranslateMessage(&msg);
+                break;
+            }
+            case kFocusLeaves:
+                ::SendMessageA(page->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(c.edit, EN_KILLFOCUS), (LPARAM)edit);
+                break;
+            case kAsked: dialog.ApplyPendingEdit(); break;
+            case kPageLeft:
+                dialog.ShowWindow(SW_HIDE);
+                dialog.OnDeactivatePanel();
+                break;
+            }
+            EXPECT_EQ(c.note, FieldNoteText(GetFieldNote())) << what;
+            // The number said is the one the edit shows and the bar uses.
+            const std::string shown = WindowText(edit);
+            EXPECT_EQ(std::atoi(shown.c_str()), c.used()) << what;
+            if (*c.note)
+                EXPECT_NE(std::string::npos, std::string(c.note).find("; " + shown + " is used")) << what;
+            // Taken once, it is said once.
+            HideFieldNote();
+            dialog.ApplyPendingEdit();
+            EXPECT_EQ("", FieldNoteText(GetFieldNote())) << what;
+            bar.SetButtonSpacing(0);
+            bar.SetMenuItemSpacing(0);
+            bar.SetMenuFontSize(10);
+            bar.SetMenuBorderWidth(0);
+            bar.SetMenuTransparency(0);
+        }
+    }
+    HideFieldNote();
     SetRegDWORD(key, "ShowIEMenuWarning", before);
     CloseRegKey(key);
 }

@@ -7,6 +7,7 @@
 #include "editors/SizeRules.h"
 #include "editors/SizeTextResource.h"
 #include "editors/TemplateSizeDlg.h"
+#include "framework/win/TextInputGuard.h"
 #include "navbar/NavBar.h"
 #include "panels/SquareRootSlider.h"
 #include "tests/panels/FakePanelServices.h"
@@ -223,6 +224,83 @@ TEST_F(SizePanelTest, ATypedSizeIsAppliedWhenTheGraphicIsRead)
             EXPECT_FALSE(m_record.IsModified()) << what;
         }
     }
+}
+
+// A typed number the limits change is said at its edit, in the same words whichever way it is
+// taken: Enter, the focus moving on, the program asking (closing, Home, the F-keys, a save) or
+// the page being left. A size whose other side would leave its limits says which side was held
+// and what the typed side became; a number inside the limits says nothing. The size kept is
+// the one the words give.
+TEST_F(SizePanelTest, ANumberHeldToItsLimitsIsSaidOnEveryPath)
+{
+    enum Path { kEnter, kFocusLeaves, kAsked, kPageLeft };
+    struct Case {
+        int edit;
+        const char* text;
+        const char* note;
+    } cases[] = {
+        {IDC_SIZE_WIDTH, "99999", "Width must be between 2 and 1500; 1500 is used."},
+        {IDC_SIZE_HEIGHT, "1", "Height must be between 2 and 1500; 2 is used."},
+        {IDC_SIZE_HEIGHT, "1000",
+         "Width must be between 2 and 1500; 1500 is used. The height becomes 429 to keep the graphic's proportions."},
+        {IDC_SIZE_WIDTH, "3",
+         "Height must be between 2 and 1500; 2 is used. The width becomes 7 to keep the graphic's proportions."},
+        {IDC_SIZE_WIDTH, "420", ""},
+        {IDC_SIZE_HEIGHT, "abc", ""},
+        {IDC_SIZE_MANUAL_WIDTH, "99999", "Manual width must be between 1 and 1500; 1500 is used."},
+        {IDC_SIZE_MANUAL_WIDTH, "0", "Manual width must be between 1 and 1500; 1 is used."},
+        {IDC_SIZE_MANUAL_WIDTH, "150", ""},
+    };
+    for (Path path : {kEnter, kFocusLeaves, kAsked, kPageLeft}) {
+        for (const Case& c : cases) {
+            const bool manual = c.edit == IDC_SIZE_MANUAL_WIDTH;
+            const char* const paths[] = {"Enter, ", "focus leaves, ", "asked, ", "page left, "};
+            const std::string what = std::string(paths[path]) + std::to_string(c.edit) + " " + c.text;
+            m_record.SetBaseSize(200, 50, 1.0);
+            m_record.SetHaveGotConstrainedObject(manual ? 1 : 0);
+            m_record.SetConstrainedWidth(manual ? 100 : 0, -1);
+            Show();
+            HideFieldNote();
+            Type(c.edit, c.text);
+            EXPECT_EQ("", FieldNoteText(GetFieldNote())) << what << ": said before it was taken";
+            switch (path) {
+            case kEnter: PressEnter(); break;
+            case kFocusLeaves: ::SetFocus(Item(IDC_SIZE_SLIDER)); break;
+            case kAsked: m_panel->ApplyPendingEdit(); break;
+            case kPageLeft:
+                m_panel->ShowWindow(SW_HIDE);
+                m_panel->OnDeactivatePanel();
+                break;
+            }
+            EXPECT_FALSE(m_panel->HasPendingEdit()) << what;
+            const std::string note = FieldNoteText(GetFieldNote());
+            EXPECT_EQ(c.note, note) << what;
+            if (*c.note) {
+                ASSERT_TRUE(GetTextInputNoteWindow()) << what;
+                EXPECT_TRUE(::IsWindowVisible(GetTextInputNoteWindow())) << what;
+            }
+            // The number the words give is the one the edit shows and the graphic has.
+            if (!note.empty()) {
+                const size_t semicolon = note.find("; ");
+                const int used = std::atoi(note.c_str() + semicolon + 2);
+                const int shown = std::atoi(Text(manual              ? IDC_SIZE_MANUAL_WIDTH
+                                                 : note[0] == 'W'    ? IDC_SIZE_WIDTH
+                                                                     : IDC_SIZE_HEIGHT).c_str());
+                EXPECT_EQ(used, shown) << what;
+                if (manual)
+                    EXPECT_DOUBLE_EQ(used, m_record.GetConstrainedWidth(-1)) << what;
+                else if (note[0] == 'W')
+                    EXPECT_NEAR(used, WholeWidth(), 1.0) << what;
+                else
+                    EXPECT_NEAR(used, m_record.GetHeightWithShadow(m_record.GetScale()), 1.0) << what;
+            }
+            // Taken once, it is said once: asked again, nothing more is said.
+            HideFieldNote();
+            m_panel->ApplyPendingEdit();
+            EXPECT_EQ("", FieldNoteText(GetFieldNote())) << what;
+        }
+    }
+    HideFieldNote();
 }
 
 // The manual width typed and left with Tab (the focus moving on) is applied as Enter applies it.

@@ -21,6 +21,15 @@ inline HWND CreatePanelTestHost(int width, int height)
                              nullptr, nullptr, ::GetModuleHandleA(nullptr), nullptr);
 }
 
+// The words of the note shown last at a field (framework/win/TextInputGuard.h), in ASCII.
+inline std::string FieldNoteText(const wchar_t* words)
+{
+    std::string text;
+    for (; words && *words; ++words)
+        text += static_cast<char>(*words < 0x80 ? *words : '?');
+    return text;
+}
+
 inline std::string WindowText(HWND window)
 {
     char text[300] = {};
