@@ -197,6 +197,10 @@ void CheckImporter(CWidgetsApp&)
 // them waited for that window.
 void SetUpTessro3DWhenIdle(CWidgetsApp& app) { app.SetUpTessro3D(); }
 
+// Nothing on the first window uses the rich-edit library, and the dialogs with rich-edit controls
+// load the library they use themselves: its load waits for the first window's paint.
+void LoadRichEditLibrary(CWidgetsApp&) { ::LoadLibraryA("RICHED32.DLL"); }
+
 void LoadDialogIcons(CWidgetsApp& app)
 {
     static const UINT kDialogIcons[6] = {IDI_DIALOG_315, IDI_DIALOG_316, IDI_DIALOG_317,
@@ -752,7 +756,7 @@ BOOL CWidgetsApp::StartUp()
 
     ShowMainWindow();
     TellRepairsMadeAtTheStart();
-    ::LoadLibraryA("RICHED32.DLL");
+    RunWhenIdle(m_idleManager, LoadRichEditLibrary, *this);
     return TRUE;
 }
 
