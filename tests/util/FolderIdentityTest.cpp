@@ -13,6 +13,7 @@
 #include "tests/Patience.h"
 #include "tests/util/TestSupport.h"
 #include "util/FileLayerPrimitives.h"
+#include "util/FileLayerWatched.h"
 #include "util/FilePlatformCalls.h"
 #include "util/FileSystem.h"
 #include "util/InstallationKey.h"
@@ -203,6 +204,49 @@ public:
     ShowAlike& operator=(const ShowAlike&) = delete;
 };
 
+// While it lives, the system keeps no birth or creation time for a folder (as under Wine, or on a
+// host file system without birth times): a folder made again, or one of a second volume, can
+// read like the folder that was there.
+#ifdef _WIN32
+struct NoTimes {
+    static inline FileSystem::SystemCalls saved;
+    static BOOL Query(HANDLE h, int infoClass, void* info, DWORD size) {
+        const BOOL done = saved.queryHandle(h, infoClass, info, size);
+        if (done && infoClass == 4 && size >= sizeof(LARGE_INTEGER))
+            static_cast<LARGE_INTEGER*>(info)->QuadPart = 0;  // (the creation time comes first)
+        return done;
+    }
+};
+#else
+struct NoTimes {
+    static int Birth(int, struct timespec*) { return -1; }
+};
+#endif
+class NoTimesKept {
+public:
+    NoTimesKept() {
+        m_saved = FileSystem::Calls();
+#ifdef _WIN32
+        NoTimes::saved = m_saved;
+        FileSystem::Calls().queryHandle = NoTimes::Query;
+#else
+        FileSystem::Calls().birthTime = NoTimes::Birth;
+#endif
+    }
+    ~NoTimesKept() {
+#ifdef _WIN32
+        FileSystem::Calls().queryHandle = m_saved.queryHandle;
+#else
+        FileSystem::Calls().birthTime = m_saved.birthTime;
+#endif
+    }
+    NoTimesKept(const NoTimesKept&) = delete;
+    NoTimesKept& operator=(const NoTimesKept&) = delete;
+
+private:
+    FileSystem::SystemCalls m_saved;
+};
+
 }  // namespace
 
 // The identity itself: kept by a rename and by the entries made and removed in the folder; another
@@ -347,6 +391,116 @@ TEST(FolderIdentity, ACopysPutBackNamesOnlyWhatCameBack) {
         EXPECT_TRUE(FileSystem::ReadWholeFile(root / (std::string("copy\\") + name).c_str(), bytes)) << name;
         EXPECT_EQ(bytes, std::string("old ") + name);
     }
+}
+
+// A bar's save spans its export folder ("site") and its project folder, under one commit with a
+// journal in each. Stopped at each step, the site is then taken away (unmounted, or deleted) and
+// another folder stands at its place that reads alike (the same volume and index, no time kept),
+// holding a copy of what the stop left there: its journal alone, or with every working file. The
+// repair there never changes the project, nor the site that was taken away; whatever it moves lies
+// in the folder it repairs, and it never says the save is whole in a folder it did not reach. (Only
+// a copy that stands exactly as the commit left the site, every file still staged or set aside,
+// goes the commit's way with the project: both then hold the same version.)
+namespace {
+const char* const kSiteNames[] = {"main.js", "main_b1.gif", "main_b2.gif"};
+const char* const kProjectNames[] = {"bar_off.qtw", "bar_on.qtw", "bar_over.qtw"};
+
+bool StoppedBarSave(const CString& site, const CString& project, int stopAt) {
+    for (const char* name : kSiteNames)
+        EXPECT_TRUE(FileSystem::WriteWholeFile(site + "\\" + name, "old", 3));
+    for (const char* name : kProjectNames)
+        EXPECT_TRUE(FileSystem::WriteWholeFile(project + "\\" + name, "old", 3));
+    g_stopAt = stopAt;
+    FileSystem::SetCommitStopForTesting(StopAt);
+    bool committed = false;
+    {
+        const NoTimesKept noTimes;
+        FileSystem::JointCommit joint;
+        const auto save = [](const CString& folder, const char* const (&names)[3]) {
+            FileSystem::ReplacementBatch batch;
+            for (const char* name : names)
+                FileSystem::WriteWholeFile(folder + "\\" + name, "new", 3);
+            return batch.Commit();
+        };
+        committed = save(site, kSiteNames) && save(project, kProjectNames) && joint.Commit();
+    }
+    FileSystem::SetCommitStopForTesting(nullptr);
+    return committed;
+}
+}  // namespace
+
+TEST(FolderIdentity, AFolderThatReadsAlikeDecidesNoOtherFolder) {
+    bool sawJournal = false;
+    for (int step = 0; step < 40; ++step) {
+        for (const bool withFiles : {false, true}) {
+            const ScratchFolder root;
+            ASSERT_TRUE(FileSystem::CreateFolder(root / "site"));
+            ASSERT_TRUE(FileSystem::CreateFolder(root / "project"));
+            ASSERT_TRUE(FileSystem::CreateFolder(root / "away"));
+            if (StoppedBarSave(root / "site", root / "project", step)) {
+                EXPECT_TRUE(sawJournal);
+                return;
+            }
+            std::map<std::string, std::string> carried = WorkingFiles(root / "site");
+            for (auto each = carried.begin(); each != carried.end();)
+                each = withFiles || each->first.find(".~jnl") != std::string::npos ? std::next(each) : carried.erase(each);
+            if (carried.empty())
+                continue;
+            sawJournal = true;
+            const std::string label = "step " + std::to_string(step) + (withFiles ? ", with its files" : ", alone");
+            // (Where the stop left none of the site's files at their names and carried its working
+            // files whole, the copy stands as the commit left the site: nothing tells it apart.)
+            const bool likeTheSite =
+                withFiles && std::none_of(std::begin(kSiteNames), std::end(kSiteNames), [&](const char* name) {
+                    return FileSystem::Exists(root / (std::string("site\\") + name).c_str());
+                });
+            ASSERT_TRUE(FileSystem::MoveEntry(root / "site", root / "away\\site")) << label;
+            ASSERT_TRUE(FileSystem::CreateFolder(root / "site")) << label;
+            for (const auto& [name, bytes] : carried)
+                ASSERT_TRUE(FileSystem::WriteWholeFile(root / ("site\\" + name).c_str(), bytes.data(), bytes.size()));
+            const std::map<std::string, std::string> project = FolderSnapshot(root / "project");
+            const std::map<std::string, std::string> away = FolderSnapshot(root / "away");
+            std::vector<FileSystem::Repair> repairs;
+            {
+                const NoTimesKept noTimes;
+                const ShowAlike alike(root / "site", root / "away\\site", false);
+                ASSERT_EQ(FileSystem::FolderIdentity(root / "site"), FileSystem::FolderIdentity(root / "away\\site"));
+                repairs = FileSystem::RecoverFolder(root / "site");
+            }
+            EXPECT_EQ(FolderSnapshot(root / "away"), away) << label;
+            if (likeTheSite) {
+                // Put right with the project, the commit's way: both hold the same version.
+                const auto version = [&](const char* folder, const char* const (&names)[3]) {
+                    std::string all;
+                    for (const char* name : names) {
+                        std::string bytes;
+                        FileSystem::ReadWholeFile(root / (std::string(folder) + "\\" + name).c_str(), bytes);
+                        all += bytes.empty() ? "-" : bytes.substr(0, 1);
+                    }
+                    return all;
+                };
+                if (FolderSnapshot(root / "project") != project) {
+                    EXPECT_EQ(version("site", kSiteNames), version("project", kProjectNames)) << label;
+                }
+                continue;
+            }
+            EXPECT_TRUE(FolderSnapshot(root / "project") == project) << label << ": the project changed";
+            for (const FileSystem::Repair& repair : repairs) {
+                bool moved = false;
+                for (const auto* list : {&repair.files, &repair.removed})
+                    for (const CString& file : *list) {
+                        EXPECT_TRUE(FileSystem::SamePath(FileSystem::FolderOf(file), root / "site")) << label << ": " << S(file);
+                        moved = true;
+                    }
+                // (Put right here alone, it must not read as the whole save put right.)
+                if (moved && repair.left.empty() && repair.unreached.empty()) {
+                    EXPECT_TRUE(FileSystem::PutRightInPart(repair)) << label << ": said whole\n"
+                                                                    << S(FileSystem::RepairFileList(repair, 4000));
+                }
+            }
+        }
+    }
+    ADD_FAILURE() << "the save never ran to its end";
 }
 
 #ifndef _WIN32
