@@ -430,77 +430,95 @@ bool StoppedBarSave(const CString& site, const CString& project, int stopAt) {
 }  // namespace
 
 TEST(FolderIdentity, AFolderThatReadsAlikeDecidesNoOtherFolder) {
-    bool sawJournal = false;
-    for (int step = 0; step < 40; ++step) {
-        for (const bool withFiles : {false, true}) {
-            const ScratchFolder root;
-            ASSERT_TRUE(FileSystem::CreateFolder(root / "site"));
-            ASSERT_TRUE(FileSystem::CreateFolder(root / "project"));
-            ASSERT_TRUE(FileSystem::CreateFolder(root / "away"));
-            if (StoppedBarSave(root / "site", root / "project", step)) {
-                EXPECT_TRUE(sawJournal);
-                return;
-            }
-            std::map<std::string, std::string> carried = WorkingFiles(root / "site");
-            for (auto each = carried.begin(); each != carried.end();)
-                each = withFiles || each->first.find(".~jnl") != std::string::npos ? std::next(each) : carried.erase(each);
-            if (carried.empty())
-                continue;
-            sawJournal = true;
-            const std::string label = "step " + std::to_string(step) + (withFiles ? ", with its files" : ", alone");
-            // (Where the stop left none of the site's files at their names and carried its working
-            // files whole, the copy stands as the commit left the site: nothing tells it apart.)
-            const bool likeTheSite =
-                withFiles && std::none_of(std::begin(kSiteNames), std::end(kSiteNames), [&](const char* name) {
-                    return FileSystem::Exists(root / (std::string("site\\") + name).c_str());
+    // Which folder stands at the place of another that reads alike, and which one is repaired.
+    const struct {
+        const char* carried;
+        const char* other;
+        bool fromCarried;
+    } kCases[] = {
+        {"site", "project", true},      // the site's journal decides the project
+        {"project", "site", false},     // the site's own journal, the project's carried copy
+    };
+    const std::map<std::string, const char* const*> names = {{"site", kSiteNames}, {"project", kProjectNames}};
+    bool sawJournal = false, ranToItsEnd = false;
+    for (int step = 0; step < 40 && !ranToItsEnd; ++step)
+        for (const auto& c : kCases)
+            for (const bool withFiles : {false, true}) {
+                const ScratchFolder root;
+                ASSERT_TRUE(FileSystem::CreateFolder(root / "site"));
+                ASSERT_TRUE(FileSystem::CreateFolder(root / "project"));
+                ASSERT_TRUE(FileSystem::CreateFolder(root / "away"));
+                if (StoppedBarSave(root / "site", root / "project", step)) {
+                    ranToItsEnd = true;
+                    break;
+                }
+                const CString carriedFolder = root / c.carried, otherFolder = root / c.other;
+                std::map<std::string, std::string> carried = WorkingFiles(carriedFolder);
+                for (auto each = carried.begin(); each != carried.end();)
+                    each = withFiles || each->first.find(".~jnl") != std::string::npos ? std::next(each)
+                                                                                       : carried.erase(each);
+                if (carried.empty())
+                    continue;
+                sawJournal = true;
+                const std::string label = "step " + std::to_string(step) + ", the " + c.carried + "'s journal" +
+                                          (withFiles ? " with its files" : " alone") + ", repaired from the " +
+                                          (c.fromCarried ? c.carried : c.other);
+                // (Where the stop left none of the folder's files at their names and its working
+                // files are carried whole, the copy stands as the commit left the folder: nothing
+                // tells it apart.)
+                const char* const* own = names.at(c.carried);
+                const bool likeTheFolder = withFiles && std::none_of(own, own + 3, [&](const char* name) {
+                    return FileSystem::Exists(carriedFolder + "\\" + name);
                 });
-            ASSERT_TRUE(FileSystem::MoveEntry(root / "site", root / "away\\site")) << label;
-            ASSERT_TRUE(FileSystem::CreateFolder(root / "site")) << label;
-            for (const auto& [name, bytes] : carried)
-                ASSERT_TRUE(FileSystem::WriteWholeFile(root / ("site\\" + name).c_str(), bytes.data(), bytes.size()));
-            const std::map<std::string, std::string> project = FolderSnapshot(root / "project");
-            const std::map<std::string, std::string> away = FolderSnapshot(root / "away");
-            std::vector<FileSystem::Repair> repairs;
-            {
-                const NoTimesKept noTimes;
-                const ShowAlike alike(root / "site", root / "away\\site", false);
-                ASSERT_EQ(FileSystem::FolderIdentity(root / "site"), FileSystem::FolderIdentity(root / "away\\site"));
-                repairs = FileSystem::RecoverFolder(root / "site");
-            }
-            EXPECT_EQ(FolderSnapshot(root / "away"), away) << label;
-            if (likeTheSite) {
-                // Put right with the project, the commit's way: both hold the same version.
-                const auto version = [&](const char* folder, const char* const (&names)[3]) {
-                    std::string all;
-                    for (const char* name : names) {
-                        std::string bytes;
-                        FileSystem::ReadWholeFile(root / (std::string(folder) + "\\" + name).c_str(), bytes);
-                        all += bytes.empty() ? "-" : bytes.substr(0, 1);
-                    }
-                    return all;
-                };
-                if (FolderSnapshot(root / "project") != project) {
-                    EXPECT_EQ(version("site", kSiteNames), version("project", kProjectNames)) << label;
+                ASSERT_TRUE(FileSystem::MoveEntry(carriedFolder, root / "away\\was")) << label;
+                ASSERT_TRUE(FileSystem::CreateFolder(carriedFolder)) << label;
+                for (const auto& [name, bytes] : carried)
+                    ASSERT_TRUE(FileSystem::WriteWholeFile(carriedFolder + "\\" + name.c_str(), bytes.data(), bytes.size()));
+                const CString outside = c.fromCarried ? otherFolder : carriedFolder;
+                const std::map<std::string, std::string> before = FolderSnapshot(outside);
+                const std::map<std::string, std::string> away = FolderSnapshot(root / "away");
+                std::vector<FileSystem::Repair> repairs;
+                {
+                    const NoTimesKept noTimes;
+                    const ShowAlike alike(carriedFolder, root / "away\\was", false);
+                    ASSERT_EQ(FileSystem::FolderIdentity(carriedFolder), FileSystem::FolderIdentity(root / "away\\was"));
+                    repairs = FileSystem::RecoverFolder(c.fromCarried ? carriedFolder : otherFolder);
                 }
-                continue;
-            }
-            EXPECT_TRUE(FolderSnapshot(root / "project") == project) << label << ": the project changed";
-            for (const FileSystem::Repair& repair : repairs) {
-                bool moved = false;
-                for (const auto* list : {&repair.files, &repair.removed})
-                    for (const CString& file : *list) {
-                        EXPECT_TRUE(FileSystem::SamePath(FileSystem::FolderOf(file), root / "site")) << label << ": " << S(file);
-                        moved = true;
+                EXPECT_EQ(FolderSnapshot(root / "away"), away) << label;
+                if (likeTheFolder) {
+                    // Put right together, the commit's way: both hold the same version.
+                    const auto version = [&](const CString& folder, const char* const* its) {
+                        std::string all;
+                        for (int i = 0; i < 3; ++i) {
+                            std::string bytes;
+                            FileSystem::ReadWholeFile(folder + "\\" + its[i], bytes);
+                            all += bytes.empty() ? "-" : bytes.substr(0, 1);
+                        }
+                        return all;
+                    };
+                    if (FolderSnapshot(outside) != before) {
+                        EXPECT_EQ(version(carriedFolder, own), version(otherFolder, names.at(c.other))) << label;
                     }
-                // (Put right here alone, it must not read as the whole save put right.)
-                if (moved && repair.left.empty() && repair.unreached.empty()) {
-                    EXPECT_TRUE(FileSystem::PutRightInPart(repair)) << label << ": said whole\n"
-                                                                    << S(FileSystem::RepairFileList(repair, 4000));
+                    continue;
+                }
+                EXPECT_TRUE(FolderSnapshot(outside) == before) << label << ": the other folder changed";
+                const CString repaired = c.fromCarried ? carriedFolder : otherFolder;
+                for (const FileSystem::Repair& repair : repairs) {
+                    bool moved = false;
+                    for (const auto* list : {&repair.files, &repair.removed})
+                        for (const CString& file : *list) {
+                            EXPECT_TRUE(FileSystem::SamePath(FileSystem::FolderOf(file), repaired)) << label << ": " << S(file);
+                            moved = true;
+                        }
+                    // (Put right here alone, it must not read as the whole save put right.)
+                    if (moved && repair.left.empty() && repair.unreached.empty()) {
+                        EXPECT_TRUE(FileSystem::PutRightInPart(repair)) << label << ": said whole\n"
+                                                                        << S(FileSystem::RepairFileList(repair, 4000));
+                    }
                 }
             }
-        }
-    }
-    ADD_FAILURE() << "the save never ran to its end";
+    EXPECT_TRUE(ranToItsEnd);
+    EXPECT_TRUE(sawJournal);
 }
 
 #ifndef _WIN32
