@@ -397,10 +397,11 @@ TEST(FolderIdentity, ACopysPutBackNamesOnlyWhatCameBack) {
 // journal in each. Stopped at each step, the site is then taken away (unmounted, or deleted) and
 // another folder stands at its place that reads alike (the same volume and index, no time kept),
 // holding a copy of what the stop left there: its journal alone, or with every working file. The
-// repair there never changes the project, nor the site that was taken away; whatever it moves lies
-// in the folder it repairs, and it never says the save is whole in a folder it did not reach. (Only
-// a copy that stands exactly as the commit left the site, every file still staged or set aside,
-// goes the commit's way with the project: both then hold the same version.)
+// repair there never changes the project, nor the site that was taken away, nor what was carried;
+// whatever it moves lies in the folder it repairs, and it never says the save is whole in a folder
+// it did not reach. The same holds the other way round: the project carried, the site repaired.
+// (Only a copy that stands exactly as the commit left its folder, every file still staged or set
+// aside, goes the commit's way with the other folder: both then hold the same version.)
 namespace {
 const char* const kSiteNames[] = {"main.js", "main_b1.gif", "main_b2.gif"};
 const char* const kProjectNames[] = {"bar_off.qtw", "bar_on.qtw", "bar_over.qtw"};
@@ -476,6 +477,7 @@ TEST(FolderIdentity, AFolderThatReadsAlikeDecidesNoOtherFolder) {
                     ASSERT_TRUE(FileSystem::WriteWholeFile(carriedFolder + "\\" + name.c_str(), bytes.data(), bytes.size()));
                 const CString outside = c.fromCarried ? otherFolder : carriedFolder;
                 const std::map<std::string, std::string> before = FolderSnapshot(outside);
+                const std::map<std::string, std::string> copy = FolderSnapshot(carriedFolder);
                 const std::map<std::string, std::string> away = FolderSnapshot(root / "away");
                 std::vector<FileSystem::Repair> repairs;
                 {
@@ -502,6 +504,8 @@ TEST(FolderIdentity, AFolderThatReadsAlikeDecidesNoOtherFolder) {
                     continue;
                 }
                 EXPECT_TRUE(FolderSnapshot(outside) == before) << label << ": the other folder changed";
+                // (Nor is anything carried acted on: the files it set aside stay.)
+                EXPECT_TRUE(FolderSnapshot(carriedFolder) == copy) << label << ": the carried files changed";
                 const CString repaired = c.fromCarried ? carriedFolder : otherFolder;
                 for (const FileSystem::Repair& repair : repairs) {
                     bool moved = false;
