@@ -83,9 +83,9 @@ bool Exists(const CString& path);
 std::string FolderIdentity(const CString& folder);
 // Whether an identity carries what tells its folder from one made again where it was, or from a
 // folder of a second volume mounted where another was (a birth or creation time the system keeps
-// as the folder's own). Without it two such folders can read alike: a journal recorded with such
-// an identity, or naming a folder of such an identity, proves only that a folder of that volume
-// and file id stands there (the journals act on such proof alone only within their own folder).
+// as the folder's own). Without it two such folders can read alike: such an identity shows only
+// that a folder of that volume and file id stands there, and a repair asks that folder's files
+// too whether it is the one its journal was written in (util/RepairCheck.cpp).
 bool IdentityProven(const std::string& identity);
 
 }  // namespace FileSystem
