@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -442,17 +443,26 @@ TEST(FolderIdentity, AFolderThatReadsAlikeDecidesNoOtherFolder) {
     };
     const std::map<std::string, const char* const*> names = {{"site", kSiteNames}, {"project", kProjectNames}};
     bool sawJournal = false, ranToItsEnd = false;
-    for (int step = 0; step < 40 && !ranToItsEnd; ++step)
+    for (int step = 0; step < 40 && !ranToItsEnd; ++step) {
+        // (One stopped save serves the cases in turn for as long as each leaves it as it was.)
+        std::unique_ptr<ScratchFolder> made;
+        std::map<std::string, std::string> stopped[2];  // (the site's, the project's)
         for (const auto& c : kCases)
             for (const bool withFiles : {false, true}) {
-                const ScratchFolder root;
-                ASSERT_TRUE(FileSystem::CreateFolder(root / "site"));
-                ASSERT_TRUE(FileSystem::CreateFolder(root / "project"));
-                ASSERT_TRUE(FileSystem::CreateFolder(root / "away"));
-                if (StoppedBarSave(root / "site", root / "project", step)) {
-                    ranToItsEnd = true;
+                if (ranToItsEnd)
                     break;
+                if (!made) {
+                    made = std::make_unique<ScratchFolder>();
+                    ASSERT_TRUE(FileSystem::CreateFolder(*made / "site"));
+                    ASSERT_TRUE(FileSystem::CreateFolder(*made / "project"));
+                    ASSERT_TRUE(FileSystem::CreateFolder(*made / "away"));
+                    ranToItsEnd = StoppedBarSave(*made / "site", *made / "project", step);
+                    stopped[0] = FolderSnapshot(*made / "site");
+                    stopped[1] = FolderSnapshot(*made / "project");
+                    if (ranToItsEnd)
+                        break;
                 }
+                const ScratchFolder& root = *made;
                 const CString carriedFolder = root / c.carried, otherFolder = root / c.other;
                 std::map<std::string, std::string> carried = WorkingFiles(carriedFolder);
                 for (auto each = carried.begin(); each != carried.end();)
@@ -501,26 +511,35 @@ TEST(FolderIdentity, AFolderThatReadsAlikeDecidesNoOtherFolder) {
                     if (FolderSnapshot(outside) != before) {
                         EXPECT_EQ(version(carriedFolder, own), version(otherFolder, names.at(c.other))) << label;
                     }
-                    continue;
-                }
-                EXPECT_TRUE(FolderSnapshot(outside) == before) << label << ": the other folder changed";
-                // (Nor is anything carried acted on: the files it set aside stay.)
-                EXPECT_TRUE(FolderSnapshot(carriedFolder) == copy) << label << ": the carried files changed";
-                const CString repaired = c.fromCarried ? carriedFolder : otherFolder;
-                for (const FileSystem::Repair& repair : repairs) {
-                    bool moved = false;
-                    for (const auto* list : {&repair.files, &repair.removed})
-                        for (const CString& file : *list) {
-                            EXPECT_TRUE(FileSystem::SamePath(FileSystem::FolderOf(file), repaired)) << label << ": " << S(file);
-                            moved = true;
+                } else {
+                    EXPECT_TRUE(FolderSnapshot(outside) == before) << label << ": the other folder changed";
+                    // (Nor is anything carried acted on: the files it set aside stay.)
+                    EXPECT_TRUE(FolderSnapshot(carriedFolder) == copy) << label << ": the carried files changed";
+                    const CString repaired = c.fromCarried ? carriedFolder : otherFolder;
+                    for (const FileSystem::Repair& repair : repairs) {
+                        bool moved = false;
+                        for (const auto* list : {&repair.files, &repair.removed})
+                            for (const CString& file : *list) {
+                                EXPECT_TRUE(FileSystem::SamePath(FileSystem::FolderOf(file), repaired)) << label << ": " << S(file);
+                                moved = true;
+                            }
+                        // (Put right here alone, it must not read as the whole save put right.)
+                        if (moved && repair.left.empty() && repair.unreached.empty()) {
+                            EXPECT_TRUE(FileSystem::PutRightInPart(repair)) << label << ": said whole\n"
+                                                                            << S(FileSystem::RepairFileList(repair, 4000));
                         }
-                    // (Put right here alone, it must not read as the whole save put right.)
-                    if (moved && repair.left.empty() && repair.unreached.empty()) {
-                        EXPECT_TRUE(FileSystem::PutRightInPart(repair)) << label << ": said whole\n"
-                                                                        << S(FileSystem::RepairFileList(repair, 4000));
                     }
                 }
+                // The folder taken away comes back: unless something changed, the next case
+                // starts from the same stop.
+                for (const auto& [name, bytes] : FolderSnapshot(carriedFolder))
+                    FileSystem::RemoveFile(carriedFolder + "\\" + name.c_str());
+                FileSystem::RemoveFolder(carriedFolder);
+                ASSERT_TRUE(FileSystem::MoveEntry(root / "away\\was", carriedFolder)) << label;
+                if (FolderSnapshot(root / "site") != stopped[0] || FolderSnapshot(root / "project") != stopped[1])
+                    made.reset();
             }
+    }
     EXPECT_TRUE(ranToItsEnd);
     EXPECT_TRUE(sawJournal);
 }
