@@ -81,5 +81,11 @@ bool Exists(const CString& path);
 // time), so that no other folder, on any volume, ever shares it; a rename keeps it. Empty when it
 // cannot be read. (util/FolderIdentity.cpp says what each platform gives.)
 std::string FolderIdentity(const CString& folder);
+// Whether an identity carries what tells its folder from one made again where it was, or from a
+// folder of a second volume mounted where another was (a birth or creation time the system keeps
+// as the folder's own). Without it two such folders can read alike: such an identity shows only
+// that a folder of that volume and file id stands there, and a repair asks that folder's files
+// too whether it is the one its journal was written in (util/RepairCheck.cpp).
+bool IdentityProven(const std::string& identity);
 
 }  // namespace FileSystem

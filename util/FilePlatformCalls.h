@@ -79,6 +79,8 @@ struct SystemCalls {
     // The mode of the open file (also of one opened only as a place, O_PATH).
     int (*fchmod)(int fd, mode_t mode);
     int (*utimensAt)(int folder, const char* name, const struct timespec times[2], int flags);
+    // The birth time of the open entry: 0 with the time where the file system keeps one, else -1.
+    int (*birthTime)(int fd, struct timespec* born);
 #endif
 };
 

@@ -96,11 +96,27 @@ int FchmodCall(int fd, mode_t mode) {
     return ::chmod(name, mode);
 }
 
+int BirthTimeCall(int fd, struct timespec* born) {
+#ifdef STATX_BTIME
+    struct statx extra;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &extra) == 0 && (extra.stx_mask & STATX_BTIME)) {
+        born->tv_sec = extra.stx_btime.tv_sec;
+        born->tv_nsec = extra.stx_btime.tv_nsec;
+        return 0;
+    }
+#else
+    (void)fd;
+    (void)born;
+#endif
+    return -1;
+}
+
 const SystemCalls kPlatformCalls = {OpenCall,    ::close,      ::write,       ::fsync,      SyncRangeCall,
                                     ::rename,    RenameNoReplaceCall,         ::unlink,     ::rmdir,
                                     MkdirCall,   ::flock,      LstatCall,     StatCall,     ::opendir,
                                     OpenAtCall,  ::unlinkat,   ::renameat,    RenameAtNoReplaceCall,
-                                    MkdirAtCall, ::fstatat,    FstatCall,     FchmodCall,   ::utimensat};
+                                    MkdirAtCall, ::fstatat,    FstatCall,     FchmodCall,   ::utimensat,
+                                    BirthTimeCall};
 SystemCalls g_calls = kPlatformCalls;
 
 // The table's entries while a test watches the calls (util/FileFaults.h): each asks the faults
@@ -224,7 +240,7 @@ const SystemCalls kWatchedCalls = {WatchedOpen,    WatchedClose,    WatchedWrite
                                    WatchedLstat,   WatchedStat,     WatchedOpendir, WatchedOpenAt,
                                    WatchedUnlinkAt, WatchedRenameAt, WatchedRenameAtNoReplace,
                                    WatchedMkdirAt, WatchedStatAt,   WatchedFstat,   WatchedFchmod,
-                                   WatchedUtimensAt};
+                                   WatchedUtimensAt, BirthTimeCall};
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 

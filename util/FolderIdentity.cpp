@@ -11,11 +11,16 @@
 //   is not;
 // - on Windows, the volume's 64-bit serial number and the 128-bit file id (FileIdInformation,
 //   or the volume serial and 64-bit index of the older query), the folder's object id where the
-//   file system gives one without making one, and its creation time. Under Wine the serial can be
-//   0 on every volume and the file id is the inode; the object id there carries the Unix device
-//   and inode, which tell the volumes apart. Wine's creation time of a folder is not the folder's
-//   own: it moves whenever an entry in it is made, renamed or removed (every commit does), so
-//   there it is left out (0).
+//   file system gives one without making one, and its creation time. Under Wine the serial is
+//   the same on every mounted file system (0 on all but the root's) and the file id is the inode;
+//   the object id there carries the Unix device and inode, which tell volumes mounted side by side
+//   apart, but not one mounted where another was (the same device number comes back), nor a folder
+//   made again (the same inode comes back). Wine's creation time of a folder is not the folder's
+//   own: it is the change time, which moves whenever an entry in it is made, renamed or removed
+//   (every commit does), so there it is left out (0). Nothing else Wine answers (the volume's
+//   information by handle, its object id, the file's stat information) tells them apart.
+// Where no time is kept (0: under Wine, or a host file system without birth times) a folder made
+// again or a second volume's can read alike (IdentityProven).
 // An identity of the form before this one (serial:index, device:inode) never equals one of these:
 // a journal that records one is taken as another folder's and moves nothing.
 #include "util/FilePlatform.h"
@@ -113,11 +118,9 @@ std::string FolderIdentity(const CString& folder) {
     struct stat status;
     const bool known = Calls().fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
     unsigned long long born = 0;
-#ifdef STATX_BTIME
-    struct statx extra;
-    if (known && statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &extra) == 0 && (extra.stx_mask & STATX_BTIME))
-        born = static_cast<unsigned long long>(extra.stx_btime.tv_sec) * 1000000000ull + extra.stx_btime.tv_nsec;
-#endif
+    struct timespec birth;
+    if (known && Calls().birthTime(fd, &birth) == 0)
+        born = static_cast<unsigned long long>(birth.tv_sec) * 1000000000ull + static_cast<unsigned long long>(birth.tv_nsec);
     Calls().close(fd);
     if (!known)
         return std::string();
@@ -126,6 +129,13 @@ std::string FolderIdentity(const CString& folder) {
                   static_cast<unsigned long long>(status.st_ino), born);
     return text;
 #endif
+}
+
+bool IdentityProven(const std::string& identity) {
+    // (The time is the last part, in every form: zeros where none was kept.)
+    const std::size_t last = identity.rfind(':');
+    return last != std::string::npos && identity.find(':') != last &&
+           identity.find_first_not_of('0', last + 1) != std::string::npos;
 }
 
 }  // namespace FileSystem

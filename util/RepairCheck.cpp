@@ -118,6 +118,15 @@ bool JournalRepair::ThisCommits(Repair& repair, Outcome& outcome) {
         outcome = PutBackOnly(repair);
         return false;
     }
+    // Where the system keeps no time for the folder, a folder made again where it was, or a second
+    // volume's, reads like it: a journal carried there alone (or with only its working files) is
+    // told apart by the folder's files, of which none stands at its name and some cannot be
+    // where any step of the commit would leave them. Nothing moves on its word, here or in the
+    // commit's other folders.
+    if (!IdentityProven(own.identity) && !FilesStandAsItLeftThem(own)) {
+        outcome = LeaveChanged(repair, kLeftUnsettled);
+        return false;
+    }
     m_moved = !SamePath(own.self, m_path);
     m_first = own.parts.empty() ? m_path : CString();
     if (!HoldOtherParts(repair, outcome)) {
@@ -129,6 +138,28 @@ bool JournalRepair::ThisCommits(Repair& repair, Outcome& outcome) {
         return false;
     }
     return true;
+}
+
+// Whether the journal's folder holds its files as some step of the commit leaves them: a file of
+// the save at its name, or else, for each file, where the commit had it just before putting it in
+// place (its new version staged, its old one set aside; a file the commit removes, set aside or
+// gone). A folder with none of the save's files
+// at their names and one that none of those steps explains is not the commit's.
+bool JournalRepair::FilesStandAsItLeftThem(const Journal& journal) {
+    bool anyAtItsName = false, allExplained = true;
+    for (const JournalEntry& entry : journal.entries) {
+        if (Exists(entry.target) || IsLinkEntry(entry.target)) {
+            anyAtItsName = true;
+            continue;
+        }
+        const bool aside = !entry.aside.IsEmpty() && (Exists(entry.aside) || IsLinkEntry(entry.aside));
+        const bool staged = !entry.temporary.IsEmpty() && (Exists(entry.temporary) || IsLinkEntry(entry.temporary));
+        // (Removed by the save, set aside or gone; else its new version waits under its working
+        // name, and the old one, where there was one, is set aside.)
+        if (!entry.temporary.IsEmpty() && !(staged && (aside || entry.aside.IsEmpty())))
+            allExplained = false;
+    }
+    return anyAtItsName || allExplained;
 }
 
 // Every file a journal names lies in its folder, no link on the way, and none is a link

@@ -268,6 +268,13 @@ bool JournalRepair::HoldOtherParts(Repair& repair, Outcome& failure) {
                 m_read.pop_back();
                 continue;
             }
+            // (As for this journal's own folder: ThisCommits.) A folder that keeps no time of its
+            // own, where the journal was carried without the files as the commit left them, is
+            // not the commit's: nothing of the commit moves, here or there.
+            if (!IdentityProven(its.identity) && !FilesStandAsItLeftThem(its)) {
+                failure = LeaveChanged(repair, kLeftUnsettled);
+                return false;
+            }
             reached = true;
             if (k == 0)
                 m_first = part;

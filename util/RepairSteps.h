@@ -177,6 +177,7 @@ private:
     std::vector<std::pair<CString, std::vector<RepairStep>>> PlanStagedInPartsGone() const;
     bool ThisCommits(Repair& repair, Outcome& outcome);
     bool NamesStayBelowTheirFolders() const;
+    static bool FilesStandAsItLeftThem(const Journal& journal);
     bool HoldFolders(FolderHold& hold) const;
     bool FilesAgree(bool finished) const;
     bool Act();

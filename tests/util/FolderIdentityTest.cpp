@@ -7,12 +7,14 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/Patience.h"
 #include "tests/util/TestSupport.h"
 #include "util/FileLayerPrimitives.h"
+#include "util/FileLayerWatched.h"
 #include "util/FilePlatformCalls.h"
 #include "util/FileSystem.h"
 #include "util/InstallationKey.h"
@@ -203,6 +205,49 @@ public:
     ShowAlike& operator=(const ShowAlike&) = delete;
 };
 
+// While it lives, the system keeps no birth or creation time for a folder (as under Wine, or on a
+// host file system without birth times): a folder made again, or one of a second volume, can
+// read like the folder that was there.
+#ifdef _WIN32
+struct NoTimes {
+    static inline FileSystem::SystemCalls saved;
+    static BOOL Query(HANDLE h, int infoClass, void* info, DWORD size) {
+        const BOOL done = saved.queryHandle(h, infoClass, info, size);
+        if (done && infoClass == 4 && size >= sizeof(LARGE_INTEGER))
+            static_cast<LARGE_INTEGER*>(info)->QuadPart = 0;  // (the creation time comes first)
+        return done;
+    }
+};
+#else
+struct NoTimes {
+    static int Birth(int, struct timespec*) { return -1; }
+};
+#endif
+class NoTimesKept {
+public:
+    NoTimesKept() {
+        m_saved = FileSystem::Calls();
+#ifdef _WIN32
+        NoTimes::saved = m_saved;
+        FileSystem::Calls().queryHandle = NoTimes::Query;
+#else
+        FileSystem::Calls().birthTime = NoTimes::Birth;
+#endif
+    }
+    ~NoTimesKept() {
+#ifdef _WIN32
+        FileSystem::Calls().queryHandle = m_saved.queryHandle;
+#else
+        FileSystem::Calls().birthTime = m_saved.birthTime;
+#endif
+    }
+    NoTimesKept(const NoTimesKept&) = delete;
+    NoTimesKept& operator=(const NoTimesKept&) = delete;
+
+private:
+    FileSystem::SystemCalls m_saved;
+};
+
 }  // namespace
 
 // The identity itself: kept by a rename and by the entries made and removed in the folder; another
@@ -347,6 +392,156 @@ TEST(FolderIdentity, ACopysPutBackNamesOnlyWhatCameBack) {
         EXPECT_TRUE(FileSystem::ReadWholeFile(root / (std::string("copy\\") + name).c_str(), bytes)) << name;
         EXPECT_EQ(bytes, std::string("old ") + name);
     }
+}
+
+// A bar's save spans its export folder ("site") and its project folder, under one commit with a
+// journal in each. Stopped at each step, the site is then taken away (unmounted, or deleted) and
+// another folder stands at its place that reads alike (the same volume and index, no time kept),
+// holding a copy of what the stop left there: its journal alone, or with every working file. The
+// repair there never changes the project, nor the site that was taken away, nor what was carried;
+// whatever it moves lies in the folder it repairs, and it never says the save is whole in a folder
+// it did not reach. The same holds the other way round: the project carried, the site repaired.
+// (Only a copy that stands exactly as the commit left its folder, every file still staged or set
+// aside, goes the commit's way with the other folder: both then hold the same version.)
+namespace {
+const char* const kSiteNames[] = {"main.js", "main_b1.gif", "main_b2.gif"};
+const char* const kProjectNames[] = {"bar_off.qtw", "bar_on.qtw", "bar_over.qtw"};
+
+bool StoppedBarSave(const CString& site, const CString& project, int stopAt) {
+    for (const char* name : kSiteNames)
+        EXPECT_TRUE(FileSystem::WriteWholeFile(site + "\\" + name, "old", 3));
+    for (const char* name : kProjectNames)
+        EXPECT_TRUE(FileSystem::WriteWholeFile(project + "\\" + name, "old", 3));
+    g_stopAt = stopAt;
+    FileSystem::SetCommitStopForTesting(StopAt);
+    bool committed = false;
+    {
+        const NoTimesKept noTimes;
+        FileSystem::JointCommit joint;
+        const auto save = [](const CString& folder, const char* const (&names)[3]) {
+            FileSystem::ReplacementBatch batch;
+            for (const char* name : names)
+                FileSystem::WriteWholeFile(folder + "\\" + name, "new", 3);
+            return batch.Commit();
+        };
+        committed = save(site, kSiteNames) && save(project, kProjectNames) && joint.Commit();
+    }
+    FileSystem::SetCommitStopForTesting(nullptr);
+    return committed;
+}
+}  // namespace
+
+TEST(FolderIdentity, AFolderThatReadsAlikeDecidesNoOtherFolder) {
+    // Which folder stands at the place of another that reads alike, and which one is repaired.
+    const struct {
+        const char* carried;
+        const char* other;
+        bool fromCarried;
+    } kCases[] = {
+        {"site", "project", true},      // the site's journal decides the project
+        {"project", "site", false},     // the site's own journal, the project's carried copy
+    };
+    const std::map<std::string, const char* const*> names = {{"site", kSiteNames}, {"project", kProjectNames}};
+    bool sawJournal = false, ranToItsEnd = false;
+    for (int step = 0; step < 40 && !ranToItsEnd; ++step) {
+        // (One stopped save serves the cases in turn for as long as each leaves it as it was.)
+        std::unique_ptr<ScratchFolder> made;
+        std::map<std::string, std::string> stopped[2];  // (the site's, the project's)
+        for (const auto& c : kCases)
+            for (const bool withFiles : {false, true}) {
+                if (ranToItsEnd)
+                    break;
+                if (!made) {
+                    made = std::make_unique<ScratchFolder>();
+                    ASSERT_TRUE(FileSystem::CreateFolder(*made / "site"));
+                    ASSERT_TRUE(FileSystem::CreateFolder(*made / "project"));
+                    ASSERT_TRUE(FileSystem::CreateFolder(*made / "away"));
+                    ranToItsEnd = StoppedBarSave(*made / "site", *made / "project", step);
+                    stopped[0] = FolderSnapshot(*made / "site");
+                    stopped[1] = FolderSnapshot(*made / "project");
+                    if (ranToItsEnd)
+                        break;
+                }
+                const ScratchFolder& root = *made;
+                const CString carriedFolder = root / c.carried, otherFolder = root / c.other;
+                std::map<std::string, std::string> carried = WorkingFiles(carriedFolder);
+                for (auto each = carried.begin(); each != carried.end();)
+                    each = withFiles || each->first.find(".~jnl") != std::string::npos ? std::next(each)
+                                                                                       : carried.erase(each);
+                if (carried.empty())
+                    continue;
+                sawJournal = true;
+                const std::string label = "step " + std::to_string(step) + ", the " + c.carried + "'s journal" +
+                                          (withFiles ? " with its files" : " alone") + ", repaired from the " +
+                                          (c.fromCarried ? c.carried : c.other);
+                // (Where the stop left none of the folder's files at their names and its working
+                // files are carried whole, the copy stands as the commit left the folder: nothing
+                // tells it apart.)
+                const char* const* own = names.at(c.carried);
+                const bool likeTheFolder = withFiles && std::none_of(own, own + 3, [&](const char* name) {
+                    return FileSystem::Exists(carriedFolder + "\\" + name);
+                });
+                ASSERT_TRUE(FileSystem::MoveEntry(carriedFolder, root / "away\\was")) << label;
+                ASSERT_TRUE(FileSystem::CreateFolder(carriedFolder)) << label;
+                for (const auto& [name, bytes] : carried)
+                    ASSERT_TRUE(FileSystem::WriteWholeFile(carriedFolder + "\\" + name.c_str(), bytes.data(), bytes.size()));
+                const CString outside = c.fromCarried ? otherFolder : carriedFolder;
+                const std::map<std::string, std::string> before = FolderSnapshot(outside);
+                const std::map<std::string, std::string> copy = FolderSnapshot(carriedFolder);
+                const std::map<std::string, std::string> away = FolderSnapshot(root / "away");
+                std::vector<FileSystem::Repair> repairs;
+                {
+                    const NoTimesKept noTimes;
+                    const ShowAlike alike(carriedFolder, root / "away\\was", false);
+                    ASSERT_EQ(FileSystem::FolderIdentity(carriedFolder), FileSystem::FolderIdentity(root / "away\\was"));
+                    repairs = FileSystem::RecoverFolder(c.fromCarried ? carriedFolder : otherFolder);
+                }
+                EXPECT_EQ(FolderSnapshot(root / "away"), away) << label;
+                if (likeTheFolder) {
+                    // Put right together, the commit's way: both hold the same version.
+                    const auto version = [&](const CString& folder, const char* const* its) {
+                        std::string all;
+                        for (int i = 0; i < 3; ++i) {
+                            std::string bytes;
+                            FileSystem::ReadWholeFile(folder + "\\" + its[i], bytes);
+                            all += bytes.empty() ? "-" : bytes.substr(0, 1);
+                        }
+                        return all;
+                    };
+                    if (FolderSnapshot(outside) != before) {
+                        EXPECT_EQ(version(carriedFolder, own), version(otherFolder, names.at(c.other))) << label;
+                    }
+                } else {
+                    EXPECT_TRUE(FolderSnapshot(outside) == before) << label << ": the other folder changed";
+                    // (Nor is anything carried acted on: the files it set aside stay.)
+                    EXPECT_TRUE(FolderSnapshot(carriedFolder) == copy) << label << ": the carried files changed";
+                    const CString repaired = c.fromCarried ? carriedFolder : otherFolder;
+                    for (const FileSystem::Repair& repair : repairs) {
+                        bool moved = false;
+                        for (const auto* list : {&repair.files, &repair.removed})
+                            for (const CString& file : *list) {
+                                EXPECT_TRUE(FileSystem::SamePath(FileSystem::FolderOf(file), repaired)) << label << ": " << S(file);
+                                moved = true;
+                            }
+                        // (Put right here alone, it must not read as the whole save put right.)
+                        if (moved && repair.left.empty() && repair.unreached.empty()) {
+                            EXPECT_TRUE(FileSystem::PutRightInPart(repair)) << label << ": said whole\n"
+                                                                            << S(FileSystem::RepairFileList(repair, 4000));
+                        }
+                    }
+                }
+                // The folder taken away comes back: unless something changed, the next case
+                // starts from the same stop.
+                for (const auto& [name, bytes] : FolderSnapshot(carriedFolder))
+                    FileSystem::RemoveFile(carriedFolder + "\\" + name.c_str());
+                FileSystem::RemoveFolder(carriedFolder);
+                ASSERT_TRUE(FileSystem::MoveEntry(root / "away\\was", carriedFolder)) << label;
+                if (FolderSnapshot(root / "site") != stopped[0] || FolderSnapshot(root / "project") != stopped[1])
+                    made.reset();
+            }
+    }
+    EXPECT_TRUE(ranToItsEnd);
+    EXPECT_TRUE(sawJournal);
 }
 
 #ifndef _WIN32
