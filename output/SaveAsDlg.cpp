@@ -464,7 +464,7 @@ bool CSaveAsDlg::CheckDestination() {
   }
   if (!CFileUtils::IsFolderWritable(m_currentFolder)) {
     // The folder and the system's reason (a missing drive, no access, a full disk...).
-    const CString reason = CFileUtils::SystemErrorReason(::GetLastError());
+    const CString reason = CFileUtils::SystemErrorReason(::GetLastError(), m_currentFolder);
     GetSaveServices().ReportMessage(1, IDS_SAVE_FOLDER_NOT_WRITABLE,
                                     reason.IsEmpty() ? m_currentFolder : m_currentFolder + " (" + reason + ")");
     return false;
