@@ -244,7 +244,9 @@ void CSaveAsDlg::ReportSaveFailed(unsigned messageId, const CString& path, const
     line.Format(where, each.first.GetString(), each.second.GetString());
     reason += "\n" + line;
   }
-  for (const CString& file : kept) list += (list.IsEmpty() ? "" : "\n") + file;
+  // (Each folder once, with as many names as keep the box within the screen.)
+  constexpr std::size_t kListRoom = 480;
+  list = KeptFilesList(kept, kListRoom);
   GetSaveServices().ReportTwoArgumentMessage(1, kept.empty() ? IDS_SAVE_NOTHING_AS_BEFORE : IDS_SAVE_NOTHING_REPLACED,
                                              reason, list);
 }
