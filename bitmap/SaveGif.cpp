@@ -75,7 +75,7 @@ CString FolderRefusal(const CString& folder) {
 #else
   const unsigned long error = static_cast<unsigned long>(errno);
 #endif
-  return CFileUtils::SystemErrorReason(error);
+  return CFileUtils::SystemErrorReason(error, folder);
 }
 
 // Restores the preview and the cursor and frees the rendered frames on every way out.

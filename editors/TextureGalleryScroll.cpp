@@ -66,7 +66,7 @@ void OutlineTile(Bitmap32& tile)
 // The system's own words for why a file could not be deleted.
 void ReportDeleteFailure(const CString& path, DWORD error)
 {
-    CString reason = CFileUtils::SystemErrorText(error);
+    CString reason = CFileUtils::SystemErrorText(error, path);
     if (reason.IsEmpty())
         reason = "The file could not be deleted.";
     const CString text = path + "\n\n" + reason;

@@ -275,7 +275,7 @@ CString DescribeTreeDeleteFailure(const TreeDeleteFailure& failure)
     if (failure.linkLeft) {
         reason = "it is a link to something elsewhere, which was left as it is";
     } else {
-        reason = CFileUtils::SystemErrorText(failure.error);
+        reason = CFileUtils::SystemErrorText(failure.error, failure.path);
     }
     if (reason.IsEmpty())
         reason = "the system gave no reason";

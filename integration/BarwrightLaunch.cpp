@@ -116,7 +116,14 @@ BOOL CHotDogQuorBarwright::StartProcess()
     startup.cb = sizeof startup;
     PROCESS_INFORMATION created = {};
     if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &created)) {
-        ShowLastSystemError();
+        // (The program the line starts: its first word, or its quoted first part.)
+        const DWORD error = GetLastError();
+        const std::string started = line.c_str();
+        const std::size_t end = started.empty() || started[0] != '"' ? started.find(' ') : started.find('"', 1);
+        const std::string program = started[0] == '"' ? started.substr(1, end == std::string::npos ? end : end - 1)
+                                                      : started.substr(0, end);
+        SetLastError(error);
+        ShowLastSystemError(program);
         return FALSE;
     }
     CloseHandle(created.hThread);
@@ -125,7 +132,7 @@ BOOL CHotDogQuorBarwright::StartProcess()
     // has nothing to wait for: that is no error to show.
     if (WaitForInputIdle(created.hProcess, INFINITE) == WAIT_FAILED &&
         WaitForSingleObject(created.hProcess, 0) != WAIT_OBJECT_0)
-        ShowLastSystemError();
+        ShowLastSystemError("Barwright");
 
     // A handle from an earlier request on this object is finished with.
     if (m_process)
@@ -192,7 +199,7 @@ BOOL CHotDogQuorBarwright::CreateResultFileName()
     if (length == 0 || length >= sizeof folder) {
         if (length >= sizeof folder)
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        ShowLastSystemError();
+        ShowLastSystemError("the temporary folder");
         return FALSE;
     }
     // Creates the empty file: it belongs to this request until DeleteResultFile. Made only where
@@ -218,7 +225,7 @@ BOOL CHotDogQuorBarwright::CreateResultFileName()
         }
     }
     m_resultFile[0] = '\0';
-    ShowLastSystemError();
+    ShowLastSystemError(folder);
     return FALSE;
 }
 
@@ -265,7 +272,7 @@ void CHotDogQuorBarwright::PumpUntilDone(HANDLE watcher)
             return;
         const DWORD woke = MsgWaitForMultipleObjects(1, &watcher, FALSE, INFINITE, QS_ALLINPUT);
         if (woke == WAIT_FAILED) {
-            ShowLastSystemError();
+            ShowLastSystemError("Barwright");
             return;
         }
     }
@@ -311,7 +318,7 @@ BOOL CHotDogQuorBarwright::DeleteResultFile()
     case FileSystem::Removal::kFailed:
         break;
     }
-    ShowLastSystemError();
+    ShowLastSystemError(m_resultFile);
     return FALSE;
 }
 

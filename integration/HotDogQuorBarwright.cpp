@@ -39,7 +39,7 @@ CHotDogQuorBarwright::~CHotDogQuorBarwright()
     if (m_typeInfo)
         m_typeInfo->Release();
     if (m_process && !CloseHandle(m_process))
-        ShowLastSystemError();
+        ShowLastSystemError("Barwright");
     CTw3InterfaceApp::Get().Unlock();
 }
 
@@ -442,7 +442,7 @@ STDMETHODIMP CHotDogQuorBarwright::ShowHelp(long* pbRetVal)
         // the shell left no error of its own.
         if (GetLastError() == ERROR_SUCCESS)
             SetLastError(opened > 0 && opened <= 11 ? static_cast<DWORD>(opened) : ERROR_NO_ASSOCIATION);
-        ShowLastSystemError();
+        ShowLastSystemError(helpPath);
     }
     return S_OK;
 }

@@ -141,7 +141,7 @@ void ShowModuleMessage(const char* text)
         UnhookWindowsHookEx(hook);
 }
 
-void ShowLastSystemError()
+void ShowLastSystemError(const std::string& subject)
 {
     const DWORD code = GetLastError();
     char* text = nullptr;
@@ -149,8 +149,11 @@ void ShowLastSystemError()
                    nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&text),
                    0, nullptr);
     if (text) {
-        ShowModuleMessage(text);
+        std::string said = text;
         LocalFree(text);
+        for (std::size_t at = 0; (at = said.find("%1", at)) != std::string::npos; at += subject.size())
+            said.replace(at, 2, subject);
+        ShowModuleMessage(said.c_str());
     } else {
         char fallback[64];
         wsprintfA(fallback, "Error %lu", code);

@@ -23,8 +23,10 @@ bool WideToAnsiExact(const wchar_t* text, int count, std::string& ansi);
 // A message box with no owner, the module's title and an OK button.
 void ShowModuleMessage(const char* text);
 
-// The system's text for the calling thread's last error, through ShowModuleMessage.
-void ShowLastSystemError();
+// The system's text for the calling thread's last error, through ShowModuleMessage; where the
+// text names what it is about ("%1"), subject (the file, folder or program whose call failed)
+// stands there.
+void ShowLastSystemError(const std::string& subject);
 
 // A string from the module's string table ("" when missing).
 std::string LoadModuleString(UINT id);

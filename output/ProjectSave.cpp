@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "util/FilePlatform.h"
+#include "util/FolderRepair.h"
 #include "util/ReplacementBatch.h"
 #include "util/ReplacingWriter.h"
 #include "util/FileUtils.h"
@@ -240,6 +241,13 @@ bool DecideOverwrite(const ProjectSaveContext& context, SaveTargets& targets, CP
   return true;
 }
 
+// One file named in either slash, in any case.
+bool SameFile(CString a, CString b) {
+  a.Replace('/', '\\');
+  b.Replace('/', '\\');
+  return a.CompareNoCase(b) == 0;
+}
+
 // The files of the save that are there before it writes anything: those it would replace or
 // remove. Every file of the save goes in place in one commit, so after a failure each of them
 // is as it was (and none of the others was made), and the message names them.
@@ -248,7 +256,7 @@ class KeptFiles {
   void Add(const CString& path) {
     if (path.IsEmpty() || !CFileUtils::FileExists(path)) return;
     for (const CString& listed : m_files)
-      if (listed.CompareNoCase(path) == 0) return;
+      if (SameFile(listed, path)) return;
     m_files.push_back(path);
   }
   const std::vector<CString>& Files() const { return m_files; }
@@ -279,13 +287,13 @@ void ReportFailure(unsigned message, const CString& path, const KeptFiles& kept,
                    const CString& file = CString()) {
   const FileSystem::WriteFailureReport& last = FileSystem::LastWriteFailure();
   std::vector<std::pair<CString, CString>> notBack;
-  if (!last.path.IsEmpty() && last.path.CompareNoCase(file.IsEmpty() ? path : file) == 0) notBack = last.notBack;
+  if (!last.path.IsEmpty() && SameFile(last.path, file.IsEmpty() ? path : file)) notBack = last.notBack;
   // (A file another program changed is theirs now, not as it was before the save.)
   const CString changed = message == FileSystem::kMsgChangedElsewhere ? (file.IsEmpty() ? path : file) : CString();
   std::vector<CString> asBefore;
   for (const CString& file : kept.Files()) {
-    bool back = changed.IsEmpty() || changed.CompareNoCase(file) != 0;
-    for (const auto& each : notBack) back = back && each.first.CompareNoCase(file) != 0;
+    bool back = changed.IsEmpty() || !SameFile(changed, file);
+    for (const auto& each : notBack) back = back && !SameFile(each.first, file);
     if (back) asBefore.push_back(file);
   }
   if (asBefore.empty() && notBack.empty())
@@ -527,4 +535,13 @@ bool SaveToProject(COptions& record, CNavBar* bar, ProjectSaveContext& context, 
   ForgetSaveFolders(outsideFolders);
   steps.MarkSaved();
   return true;
+}
+
+CString KeptFilesList(const std::vector<CString>& kept, std::size_t room) {
+  FileSystem::Repair files;
+  for (CString file : kept) {
+    file.Replace('/', '\\');
+    files.files.push_back(file);
+  }
+  return FileSystem::RepairFileList(files, room);
 }

@@ -98,6 +98,11 @@ class CProjectSaveSteps {
   virtual void MarkSaved() {}
 };
 
+// The files a failed save kept as they were, for its message: every folder once, whole, each on
+// a line with as many of its files' names as fit in room characters (whole names, "and 3 more"
+// for the rest), so that a bar of many buttons never makes a box taller than the screen.
+CString KeptFilesList(const std::vector<CString>& kept, std::size_t room);
+
 // All states of the current graphic as one animated GIF at path, as every save and preview
 // writes it. False when it could not be written, with failure saying what happened to the file
 // (and, where its folder refused it, why), for the caller's one message.

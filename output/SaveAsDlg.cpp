@@ -244,7 +244,9 @@ void CSaveAsDlg::ReportSaveFailed(unsigned messageId, const CString& path, const
     line.Format(where, each.first.GetString(), each.second.GetString());
     reason += "\n" + line;
   }
-  for (const CString& file : kept) list += (list.IsEmpty() ? "" : "\n") + file;
+  // (Each folder once, with as many names as keep the box within the screen.)
+  constexpr std::size_t kListRoom = 480;
+  list = KeptFilesList(kept, kListRoom);
   GetSaveServices().ReportTwoArgumentMessage(1, kept.empty() ? IDS_SAVE_NOTHING_AS_BEFORE : IDS_SAVE_NOTHING_REPLACED,
                                              reason, list);
 }
@@ -464,7 +466,7 @@ bool CSaveAsDlg::CheckDestination() {
   }
   if (!CFileUtils::IsFolderWritable(m_currentFolder)) {
     // The folder and the system's reason (a missing drive, no access, a full disk...).
-    const CString reason = CFileUtils::SystemErrorReason(::GetLastError());
+    const CString reason = CFileUtils::SystemErrorReason(::GetLastError(), m_currentFolder);
     GetSaveServices().ReportMessage(1, IDS_SAVE_FOLDER_NOT_WRITABLE,
                                     reason.IsEmpty() ? m_currentFolder : m_currentFolder + " (" + reason + ")");
     return false;

@@ -69,10 +69,11 @@ public:
     static BOOL IsFolderWritable(const CString& folder);
     // The system's own words for an error code of a failed call (Windows' GetLastError, errno
     // elsewhere), without the line end; empty when the system has none.
-    // Where the words name the file they are about ("%1"), subject fills that place.
-    static CString SystemErrorText(unsigned long error, const CString& subject = CString());
+    // Where the words name the file they are about ("%1"), subject fills that place: the file or
+    // folder whose call failed, so every caller names it.
+    static CString SystemErrorText(unsigned long error, const CString& subject);
     // The same words without their closing full stop, to stand inside a sentence of ours.
-    static CString SystemErrorReason(unsigned long error, const CString& subject = CString());
+    static CString SystemErrorReason(unsigned long error, const CString& subject);
     static CString GetSystemTempPath();
     static int GetProgramFolder(CString* folder);
     static CString GetUserDataFolder();

@@ -318,7 +318,7 @@ std::vector<CString> JournalRepair::AllRead() const {
 }  // namespace repair
 
 namespace {
-CString FileList(const Repair& repair, std::size_t room);
+CString FileList(const Repair& repair, std::size_t room, bool* everyFolderNamed = nullptr);
 
 // The lines of where the files are that a message shows at most (the rest are in the note).
 constexpr std::size_t kStateLinesShown = 6;
@@ -423,7 +423,12 @@ CString RepairFileList(const Repair& repair, std::size_t room) {
     // what the list left, a few lines at most; the rest of them are in the note named above.
     const std::size_t fixed = static_cast<std::size_t>(tail.GetLength() + rest.GetLength());
     const std::size_t free = room > fixed ? room - fixed : 0;
-    const CString list = FileList(repair, repair.state.empty() ? free : free / 2);
+    // The list comes first: where half the room would leave folders counted, not named, it
+    // takes all of it.
+    bool everyFolderNamed = true;
+    CString list = FileList(repair, repair.state.empty() ? free : free / 2, &everyFolderNamed);
+    if (!everyFolderNamed && !repair.state.empty())
+        list = FileList(repair, free);
     std::size_t stateRoom = free > static_cast<std::size_t>(list.GetLength()) ? free - list.GetLength() : 0;
     std::size_t stateShown = 0;
     for (const CString& line : repair.state) {
@@ -446,7 +451,7 @@ CString RepairFileList(const Repair& repair, std::size_t room) {
 }
 
 namespace {
-CString FileList(const Repair& repair, std::size_t room) {
+CString FileList(const Repair& repair, std::size_t room, bool* everyFolderNamed) {
     // Every folder is named, whole, in the order its files come; the names of its files follow
     // as many as fit, a count for the rest. The names go in by turns, one of each folder per
     // round, so that one folder's long list never crowds another out of the message.
@@ -493,23 +498,44 @@ CString FileList(const Repair& repair, std::size_t room) {
         return text;
     };
     // Folders that do not all fit even without their files' names: those that do, and how many
-    // files the others hold.
+    // files the others hold, a line for each kind with the lead its named lines have (a count
+    // of the records left as found is never read as the files put right).
     std::size_t named = groups.size();
     const auto others = [&](std::size_t count) {
-        std::size_t files = 0;
-        for (std::size_t i = count; i < groups.size(); ++i)
-            files += groups[i].names.size();
         CString tail;
-        const std::size_t folders = groups.size() - count;
-        // (None named: the count is of all of them, not of "more" in "other" folders.)
-        if (folders > 0)
-            tail.Format(count > 0 ? "\n%u more file%s in %u other folder%s" : "%u file%s in %u folder%s",
-                        static_cast<unsigned>(files), files == 1 ? "" : "s", static_cast<unsigned>(folders),
-                        folders == 1 ? "" : "s");
+        for (const int kind : {0, 1, 2}) {
+            std::size_t files = 0, folders = 0;
+            bool kindNamed = false;
+            for (std::size_t i = 0; i < groups.size(); ++i) {
+                if (groups[i].kind != kind)
+                    continue;
+                if (i < count) {
+                    kindNamed = true;
+                    continue;
+                }
+                files += groups[i].names.size();
+                ++folders;
+            }
+            if (folders == 0)
+                continue;
+            const unsigned f = static_cast<unsigned>(files), d = static_cast<unsigned>(folders);
+            const char* const fs = files == 1 ? "" : "s";
+            const char* const ds = folders == 1 ? "" : "s";
+            CString line;
+            // (None of its kind named: the count is of all of them, not of "more" in "other" folders.)
+            if (kind == 0)
+                line.Format(kindNamed ? "%u more file%s in %u other folder%s" : "%u file%s in %u folder%s", f, fs, d, ds);
+            else
+                line.Format("%s%u %sfolder%s: %u file%s", kind == 1 ? "Removed from " : "Left as found in ", d,
+                            kindNamed ? "other " : "", ds, f, fs);
+            tail += (count > 0 || !tail.IsEmpty() ? CString("\n") : CString()) + line;
+        }
         return tail;
     };
     while (named > 0 && static_cast<std::size_t>((whole(named) + others(named)).GetLength()) > room)
         --named;
+    if (everyFolderNamed)
+        *everyFolderNamed = named == groups.size();
     if (named < groups.size())
         return whole(named) + others(named);
     std::vector<bool> stopped(groups.size(), false);

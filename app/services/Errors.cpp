@@ -164,25 +164,15 @@ int InformMessageEx(CErrorBoxInfo* info)
     return ShowMessageBoxEx(1, info);
 }
 
-CString SpacePathForWrapping(const char* path)
-{
-    CString spaced;
-    for (const char* p = path ? path : ""; *p; ++p) {
-        spaced += *p;
-        if (*p == '\\')
-            spaced += ' ';
-    }
-    return spaced;
-}
-
 static int ShowWithPath(int severity, UINT id, const char* path, UINT l1, UINT l2, UINT l3, UINT l4, int def,
                         int cancel, bool whole = false)
 {
     CString format;
     if (!format.LoadString(id))
         format.Format("Error<%u>", id);
+    // The path as the user can copy it: the box breaks a line too long for it where it must.
     CString text;
-    text.Format(format, (const char*)SpacePathForWrapping(path));
+    text.Format(format, path ? path : "");
     SetError(id, text);
     if (whole)
         CMessageBoxDlg::SetNextText(text);

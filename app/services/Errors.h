@@ -78,5 +78,3 @@ int InformError(UINT messageId, UINT label1 = 0, UINT label2 = 0, UINT label3 = 
                 int defaultIndex = 1, int cancelIndex = 2);
 int ReportError(UINT messageId, ...);
 
-// A path with a blank after every backslash, so that a long path can wrap at its separators.
-CString SpacePathForWrapping(const char* path);

@@ -239,7 +239,7 @@ TEST(MessageDialog, APathListLongerThanTheRecordShowsWhole)
     list += "\nC:\\Program Files\\Quor\\Barwright\\TWTemplates\\Default (Project): mybar_off.qtw, mybar_on.qtw";
     CString format, whole;
     ASSERT_TRUE(format.LoadString(kRolledBack));
-    whole.Format(format, static_cast<const char*>(SpacePathForWrapping(list.c_str())));
+    whole.Format(format, list.c_str());
     ASSERT_GT(whole.GetLength(), 300);
     BoxView view;
     std::size_t record = 0;
@@ -258,7 +258,7 @@ TEST(MessageDialog, APathListLongerThanTheRecordShowsWhole)
     // The next box shows its own text again.
     WithBox([&] { return InformWarningWithPath(kRolledBack, "C:\\a.txt"); },
             [&](HWND box) { view = Inspect(box), Press(box, IDC_MSGBOX_BUTTON1); });
-    EXPECT_EQ(view.text.substr(view.text.find('\n')), "\nC:\\ a.txt");
+    EXPECT_EQ(view.text.substr(view.text.find('\n')), "\nC:\\a.txt");
 }
 
 // A report longer than the record (a failed save naming every file it kept as it was) shows

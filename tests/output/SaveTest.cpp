@@ -1795,3 +1795,38 @@ TEST_F(NavBarPagesSave, ASaveIntoPagesStoppedAtAnyStepLeavesThePagesOldOrTheWhol
     EXPECT_GT(last, 10);
   }
 }
+
+// A failed bar save's message names the files it kept as they were: every folder once, whole,
+// as many names as fit and a count for the rest, so that a bar of many buttons never makes the
+// box taller than the screen; a short list stays whole.
+TEST(FailedSaveMessage, TheKeptFilesFitTheBoxWithEveryFolderNamed) {
+  const std::string site = "C:\\users\\someone\\My Documents\\Barwright\\Web sites\\The village news\\Site";
+  const std::string project = "C:\\Program Files\\Quor\\Barwright\\TWTemplates\\Default (Project)";
+  std::vector<CString> bar = {(site + "\\news.html").c_str(), (site + "\\mybar.js").c_str()};
+  for (int button = 1; button <= 20; ++button)
+    for (const char* state : {"", "_over", "_clk"})
+      bar.push_back((site + "/mybar_b" + std::to_string(button) + state + ".gif").c_str());
+  for (const char* name : {"mybar_off.qtw", "mybar_on.qtw", "mybar_off.qgt", "QTWTypes.twt"})
+    bar.push_back((project + "\\" + name).c_str());
+  const struct {
+    const char* name;
+    std::vector<CString> kept;
+    std::string whole;  // empty: cut
+  } rows[] = {
+      {"two files", {(site + "\\news.html").c_str(), (project + "\\mybar_off.qtw").c_str()},
+       site + ": news.html\n" + project + ": mybar_off.qtw"},
+      {"a bar of twenty buttons", bar, ""},
+  };
+  for (const auto& row : rows) {
+    const std::string list = KeptFilesList(row.kept, 480).GetString();
+    if (!row.whole.empty()) {
+      EXPECT_EQ(row.whole, list) << row.name;
+      continue;
+    }
+    EXPECT_LE(list.size(), 480u) << row.name << ": " << list;
+    EXPECT_LE(std::count(list.begin(), list.end(), '\n'), 2) << row.name << ": " << list;
+    EXPECT_EQ(0u, list.find(site + ": news.html, mybar.js, mybar_b1.gif")) << row.name << ": " << list;
+    EXPECT_NE(std::string::npos, list.find(" more\n" + project + ": ")) << row.name << ": " << list;
+    EXPECT_EQ(std::string::npos, list.find('/')) << row.name << ": " << list;
+  }
+}

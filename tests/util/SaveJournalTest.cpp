@@ -1475,6 +1475,124 @@ TEST(BarSaveJournal, APartlyPutRightSaveSaysWhichFolderHoldsWhich) {
     }
 }
 
+// The words of each box a start's repairs make, as the box shows them (one box per commit, its
+// list in the room a box has): each line true, the true one kept where a false one went.
+TEST(BarSaveJournal, EachRepairsBoxSaysOnlyWhatIsTrue) {
+    const std::string site = "C:\\users\\someone\\My Documents\\Barwright\\Web sites\\The village news\\Site";
+    const std::string project = "C:\\Program Files\\Quor\\Barwright\\TWTemplates\\Default (Project)";
+    const std::string moved = "C:\\Program Files\\Quor\\Barwright\\TWTemplates\\Moved (Project)";
+    const auto paths = [](const std::string& folder, std::initializer_list<const char*> names) {
+        std::vector<CString> list;
+        for (const char* name : names)
+            list.push_back((folder + "\\" + name).c_str());
+        return list;
+    };
+    // Where the files of a commit left as found are: more lines than a box shows.
+    std::vector<CString> state;
+    for (int line = 1; line <= 20; ++line)
+        state.push_back(("In " + site + ": the earlier version of mybar_b" + std::to_string(line) + ".gif").c_str());
+    const struct {
+        const char* name;
+        std::vector<FileSystem::Repair> repairs;  // as the start's visits made them
+        std::size_t room;
+        bool inPart;                      // told as put right in some of its folders only
+        std::vector<std::string> said;    // lines (or their beginnings) the box holds
+        std::vector<std::string> unsaid;  // and what it must not hold
+    } rows[] = {
+        {"only the project moved: the site put right, the project where it is now",
+         {[&] {
+              FileSystem::Repair r;
+              r.commit = "c1";
+              r.files = paths(site, {"news.html", "mybar.js"});
+              r.unreached = paths(project, {"mybar_off.qtw.~jnl1-2"});
+              return r;
+          }(),
+          [&] {
+              FileSystem::Repair r;
+              r.commit = "c1";
+              r.files = paths(moved, {"mybar_off.qtw"});
+              r.foundMoved = {{(project + "\\mybar_off.qtw.~jnl1-2").c_str(), (moved + "\\mybar_off.qtw.~jnl1-2").c_str()}};
+              return r;
+          }()},
+         720,
+         false,
+         {site + ": news.html, mybar.js", moved + ": mybar_off.qtw",
+          "Found where it is now: " + moved + " (it was " + project + ")"},
+         {"Not found where it was expected", "but not in", "needs nothing if it was deleted"}},
+        {"the project moved and not found: the site put right only",
+         {[&] {
+              FileSystem::Repair r;
+              r.commit = "c1";
+              r.files = paths(site, {"news.html", "mybar.js"});
+              r.unreached = paths(project, {"mybar_off.qtw.~jnl1-2"});
+              return r;
+          }()},
+         720,
+         true,
+         {"Not found where it was expected: " + project, "The earlier version is back in " + site + ", but not in "},
+         {"Found where it is now"}},
+        {"records left as found in two folders, with more lines of where the files are than fit",
+         {[&] {
+              FileSystem::Repair r;
+              r.commit = "c2";
+              r.left = paths(site, {"news.html.~jnl1-2", "mybar.js.~jnl1-3"});
+              for (const CString& each : paths(project, {"mybar_off.qtw.~jnl1-4", "mybar_on.qtw.~jnl1-5"}))
+                  r.left.push_back(each);
+              r.why = FileSystem::kLeftChanged;
+              r.state = state;
+              r.leftNote = "C:\\users\\someone\\Local Settings\\Application Data\\Barwright\\Saves\\Left as found.log";
+              return r;
+          }()},
+         720,
+         false,
+         {"Left as found in " + site + ": ", "Left as found in " + project + ": ", "... and "},
+         {"4 files in 2 folders"}},
+        {"records left as found where not even their folders fit: counted as what they are",
+         {[&] {
+              FileSystem::Repair r;
+              r.commit = "c2";
+              r.left = paths(site, {"news.html.~jnl1-2", "mybar.js.~jnl1-3"});
+              for (const CString& each : paths(project, {"mybar_off.qtw.~jnl1-4", "mybar_on.qtw.~jnl1-5"}))
+                  r.left.push_back(each);
+              r.why = FileSystem::kLeftChanged;
+              return r;
+          }()},
+         60,
+         false,
+         {"Left as found in 2 folders: 4 files"},
+         {"\n4 files in 2 folders"}},
+        {"files put right and removed, counted where their folders do not fit",
+         {[&] {
+              FileSystem::Repair r;
+              r.commit = "c3";
+              r.finished = true;
+              r.files = paths(site, {"news.html", "mybar.js"});
+              r.removed = paths(site, {"mybar_b4.gif"});
+              for (const CString& each : paths(project, {"mybar_b4.qtw"}))
+                  r.removed.push_back(each);
+              return r;
+          }()},
+         40,
+         false,
+         {"2 files in 1 folder", "Removed from 2 folders: 2 files"},
+         {"in 3 folders"}},
+    };
+    for (const auto& row : rows) {
+        const std::vector<FileSystem::Repair> boxes = FileSystem::OneRepairPerCommit(row.repairs);
+        ASSERT_EQ(boxes.size(), 1u) << row.name;
+        EXPECT_EQ(FileSystem::PutRightInPart(boxes[0]), row.inPart) << row.name;
+        const std::string list = S(FileSystem::RepairFileList(boxes[0], row.room));
+        for (const std::string& line : row.said) {
+            EXPECT_NE(list.find(line), std::string::npos) << row.name << ": no \"" << line << "\" in\n" << list;
+        }
+        for (const std::string& line : row.unsaid) {
+            EXPECT_EQ(list.find(line), std::string::npos) << row.name << ": \"" << line << "\" in\n" << list;
+        }
+        // Every path as the user can copy it.
+        EXPECT_EQ(list.find("\\ "), std::string::npos) << row.name << ": " << list;
+    }
+}
+
 // A commit whose every new file was in place is finished by the repair whatever the folder
 // holds by then: a new file that had no older one is never taken away.
 TEST(SaveJournal, AMarkedCommitIsFinishedNeverUndone) {
