@@ -1,0 +1,53 @@
+// Rules of the file layer that no save or repair of the other tests reaches on its way: each
+// case here is the smallest folder that shows the rule broken.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/util/TestSupport.h"
+#include "util/FileLayerCommits.h"
+#include "util/FileSystem.h"
+#include "util/ReplacementJournal.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace layer_rules {
+namespace {
+
+// What a commit records of an entry, and what a repair compares with it: a plain file by its
+// size and sum, a link as a link; anything else (a folder, nothing) records nothing, so no step
+// of a repair ever takes a folder that came where a file or a link was.
+TEST(LayerRules, AnEntryIsRecordedAsAFileOrALinkAndNothingElse) {
+    ScratchFolder dir;
+    dir.Write("a.gif", "bytes");
+    FileSystem::CreateFolder(dir / "folder");
+    FileSystem::CreateFolder(dir / "folder\\inside");
+#ifndef _WIN32
+    ASSERT_EQ(::symlink(Native(dir / "a.gif").c_str(), Native(dir / "link.gif").c_str()), 0);
+#endif
+    const struct {
+        const char* name;
+        bool recorded;
+        std::int64_t size;
+    } rows[] = {
+        {"a.gif", true, 5},
+        {"folder", false, 0},
+        {"folder\\inside", false, 0},
+        {"none.gif", false, 0},
+#ifndef _WIN32
+        {"link.gif", true, FileSystem::FileCheck::kLink},
+#endif
+    };
+    for (const auto& row : rows) {
+        FileSystem::FileCheck check;
+        EXPECT_EQ(FileSystem::CheckEntry(dir / row.name, check), row.recorded) << row.name;
+        if (row.recorded)
+            EXPECT_EQ(check.size, row.size) << row.name;
+    }
+}
+
+}  // namespace
+}  // namespace layer_rules
