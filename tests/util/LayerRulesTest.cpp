@@ -2,6 +2,7 @@
 // case here is the smallest folder that shows the rule broken.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "util/FileLayerCommits.h"
 #include "util/FileSystem.h"
 #include "util/ReplacementJournal.h"
+#include "util/ReplacingWriter.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -47,6 +49,29 @@ TEST(LayerRules, AnEntryIsRecordedAsAFileOrALinkAndNothingElse) {
         if (row.recorded)
             EXPECT_EQ(check.size, row.size) << row.name;
     }
+}
+
+// A target made read-only while its writer ran is kept as it is at the commit (as the system keeps
+// one it is asked to replace), and the writer says why.
+TEST(LayerRules, ATargetMadeReadOnlyDuringItsWriteIsKept) {
+    ScratchFolder dir;
+    const CString target = dir.Write("page.htm", "old page");
+    bool written;
+    FileSystem::WriteFailure failure;
+    {
+        FileSystem::ReplacingWriter writer(target);
+        ASSERT_TRUE(writer.Stream());
+        std::fputs("new page", writer.Stream());
+        std::filesystem::permissions(Native(target), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::remove);
+        written = writer.Commit();
+        failure = writer.Failure();
+    }
+    std::filesystem::permissions(Native(target), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(failure, FileSystem::WriteFailure::kReadOnly);
+    EXPECT_EQ(dir.Read("page.htm"), "old page");
+    EXPECT_TRUE(dir.Leftovers().empty());
 }
 
 }  // namespace
