@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/util/TestSupport.h"
+#include "util/FileFaults.h"
 #include "util/FileLayerCommits.h"
 #include "util/FileSystem.h"
 #include "util/ReplacementJournal.h"
@@ -71,6 +72,51 @@ TEST(LayerRules, ATargetMadeReadOnlyDuringItsWriteIsKept) {
     EXPECT_FALSE(written);
     EXPECT_EQ(failure, FileSystem::WriteFailure::kReadOnly);
     EXPECT_EQ(dir.Read("page.htm"), "old page");
+    EXPECT_TRUE(dir.Leftovers().empty());
+}
+
+// A save of two files stopped once its journal is on the disk, nothing moved yet.
+void SaveStoppedAtItsJournal(const ScratchFolder& dir) {
+    dir.Write("a.gif", "old a");
+    dir.Write("b.gif", "old b");
+    FileSystem::SetCommitStopForTesting([](int step) { return step == 0; });
+    {
+        FileSystem::ReplacementBatch batch;
+        FileSystem::WriteWholeFile(dir / "a.gif", "new a", 5);
+        FileSystem::WriteWholeFile(dir / "b.gif", "new b", 5);
+        EXPECT_FALSE(batch.Commit());
+    }
+    FileSystem::SetCommitStopForTesting(nullptr);
+}
+
+bool JournalThere(const ScratchFolder& dir) {
+    for (const std::string& name : dir.Leftovers())
+        if (name.find(".~jnl") != std::string::npos)
+            return true;
+    return false;
+}
+
+// The disk refuses the removal of every temporary.
+struct TemporariesStay : FileSystem::CallFaults {
+    bool Fails(FileSystem::SystemCall call, const CString& path, const CString&, bool&) override {
+        return call == FileSystem::SystemCall::kRemove && S(path).find(".~tmp") != std::string::npos;
+    }
+};
+
+// A step of a repair that the disk refuses keeps the journal that speaks for it: the next repair
+// takes that step, and only then does the journal go.
+TEST(LayerRules, ARepairStepTheDiskRefusesKeepsItsJournal) {
+    ScratchFolder dir;
+    SaveStoppedAtItsJournal(dir);
+    ASSERT_TRUE(JournalThere(dir));
+    TemporariesStay faults;
+    FileSystem::SetCallFaults(&faults);
+    FileSystem::RecoverFolder(dir.Path());
+    FileSystem::SetCallFaults(nullptr);
+    EXPECT_TRUE(JournalThere(dir));
+    FileSystem::RecoverFolder(dir.Path());
+    EXPECT_EQ(dir.Read("a.gif"), "old a");
+    EXPECT_EQ(dir.Read("b.gif"), "old b");
     EXPECT_TRUE(dir.Leftovers().empty());
 }
 
