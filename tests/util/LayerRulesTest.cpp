@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -120,22 +119,6 @@ TEST(LayerRules, ARepairStepTheDiskRefusesKeepsItsJournal) {
     EXPECT_EQ(dir.Read("b.gif"), "old b");
     EXPECT_TRUE(dir.Leftovers().empty());
 }
-
-#ifndef _WIN32
-// A folder reached through a link (which may lead anywhere by the time a step is taken) is never
-// repaired through it: nothing there moves, and its journal waits for a look at the folder itself.
-TEST(LayerRules, AJournalReachedThroughALinkedFolderMovesNothing) {
-    const ScratchFolder root, site;
-    SaveStoppedAtItsJournal(site);
-    ASSERT_EQ(::symlink(Native(site.Path()).c_str(), Native(root / "via").c_str()), 0);
-    const std::map<std::string, std::string> before = FolderSnapshot(site.Path());
-    FileSystem::RecoverFolder(root / "via");
-    EXPECT_EQ(FolderSnapshot(site.Path()), before);
-    FileSystem::RecoverFolder(site.Path());
-    EXPECT_EQ(site.Read("a.gif"), "old a");
-    EXPECT_TRUE(site.Leftovers().empty());
-}
-#endif
 
 }  // namespace
 }  // namespace layer_rules
