@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "util/FileFaults.h"
 #include "util/FileLayerCommits.h"
 #include "util/FileSystem.h"
+#include "util/InstallationKey.h"
 #include "util/ReplacementJournal.h"
 #include "util/ReplacingWriter.h"
 
@@ -118,6 +120,77 @@ TEST(LayerRules, ARepairStepTheDiskRefusesKeepsItsJournal) {
     EXPECT_EQ(dir.Read("a.gif"), "old a");
     EXPECT_EQ(dir.Read("b.gif"), "old b");
     EXPECT_TRUE(dir.Leftovers().empty());
+}
+
+// text with every line's body passed through change and signed again under this installation's
+// key, with the nonce the changed header carries (whatever its length).
+std::string Resigned(const std::string& text, const std::function<std::string(const std::string&)>& change) {
+    std::vector<std::string> bodies;
+    std::string nonce;
+    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        const std::string line = text.substr(at, end - at);
+        bodies.push_back(change(line.substr(0, line.rfind('\t'))));
+        if (bodies.back().rfind("0\tBarwright batch", 0) == 0) {
+            const std::size_t from = bodies.back().find('\t', 2) + 1;
+            nonce = bodies.back().substr(from, bodies.back().find('\t', from) - from);
+        }
+    }
+    std::string out;
+    for (const std::string& body : bodies)
+        out += body + "\t" + FileSystem::SignWithInstallationKey(nonce + "\t" + body) + "\n";
+    return out;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// A journal is read only in the forms the program writes: each field changed out of its form and
+// the whole signed again (as only this installation could) is no journal, and so moves nothing.
+TEST(LayerRules, AJournalSignedHereIsReadOnlyInItsOwnForms) {
+    const ScratchFolder scratch;
+    const CString folder = scratch.Path();
+    std::string text;
+    ASSERT_TRUE(FileSystem::FormatJournal(
+        folder, {{folder + "\\a.qtw", folder + "\\a.qtw.~tmp1f-3", folder + "\\a.qtw.~old1f-4", {5, 0x1234}, {3, 0x99}}},
+        text));
+    std::string nonce;
+    {
+        FileSystem::Journal journal;
+        ASSERT_TRUE(FileSystem::ParseJournal(folder, text.data(), text.size(), journal));
+        nonce = journal.nonce;
+        ASSERT_EQ(nonce.size(), 16u);
+    }
+    const struct {
+        const char* label;
+        std::string from, to;
+    } cases[] = {
+        {"the same, signed again", "", ""},
+        {"a nonce one digit short", nonce, nonce.substr(1)},
+        {"a nonce one digit long", nonce, nonce + "0"},
+        {"a size with a leading zero", "\t5\t", "\t05\t"},
+        {"a writer of nine digits", ".~tmp1f-3", ".~tmp00000001f-3"},
+        {"a count followed by more", ".~tmp1f-3", ".~tmp1f-3x"},
+        {"a target that climbs out", "file\ta.qtw\ta.qtw.~tmp1f-3\ta.qtw.~old1f-4",
+         "file\t..\ta..~tmp1f-3\t..~old1f-4"},
+        {"a target in the folder above", "file\ta.qtw\ta.qtw.~tmp1f-3\ta.qtw.~old1f-4",
+         "file\t..\\a.qtw\t..\\a.qtw.~tmp1f-3\t..\\a.qtw.~old1f-4"},
+    };
+    for (const auto& c : cases) {
+        const std::string changed =
+            Resigned(text, [&](const std::string& body) { return c.from.empty() ? body : Replaced(body, c.from, c.to); });
+        FileSystem::Journal journal;
+        const bool read = FileSystem::ParseJournal(folder, changed.data(), changed.size(), journal);
+        if (c.from.empty()) {
+            EXPECT_EQ(changed, text);
+            EXPECT_TRUE(read) << c.label;
+        } else {
+            EXPECT_NE(changed, text) << c.label;
+            EXPECT_FALSE(read) << c.label;
+        }
+    }
 }
 
 }  // namespace
