@@ -122,6 +122,45 @@ TEST(LayerRules, ARepairStepTheDiskRefusesKeepsItsJournal) {
     EXPECT_TRUE(dir.Leftovers().empty());
 }
 
+// What nothing recorded of its bytes (a temporary cut short, named by the note of its writer)
+// lets the remover take on a note's word alone: a plain file or an empty folder whose name carries
+// an identifier of the program's. A user's file, a name of the earlier form (a process id, which
+// only a journal's record of the bytes may clear), a link, are never taken so.
+TEST(LayerRules, OnANotesWordAloneOnlyANameWithAnIdentifierGoes) {
+    const ScratchFolder dir;
+    const struct {
+        const char* name;
+        bool folder;
+        bool link;
+        bool goes;
+    } rows[] = {
+        {"a.gif.~tmpfa5b0vq023mteh66", false, false, true},
+        {"d.~tmpfa5b0vq023mteh67", true, false, true},
+        {"a.gif", false, false, false},
+        {"a.gif.~tmp1f-3", false, false, false},
+        {"e.~tmp1f-4", true, false, false},
+#ifndef _WIN32
+        {"b.gif.~tmpfa5b0vq023mteh68", false, true, false},
+#endif
+    };
+    dir.Write("kept.gif", "the user's");
+    for (const auto& row : rows) {
+        if (row.link) {
+#ifndef _WIN32
+            ASSERT_EQ(::symlink(Native(dir / "kept.gif").c_str(), Native(dir / row.name).c_str()), 0) << row.name;
+#endif
+        } else if (row.folder) {
+            FileSystem::CreateFolder(dir / row.name);
+        } else {
+            dir.Write(row.name, "bytes");
+        }
+        EXPECT_EQ(FileSystem::ClearWorkingEntry(dir / row.name, FileSystem::FileCheck()), row.goes) << row.name;
+        FileSystem::Status status;
+        EXPECT_EQ(FileSystem::GetStatus(dir / row.name, status), !row.goes) << row.name;
+    }
+    EXPECT_EQ(dir.Read("kept.gif"), "the user's");
+}
+
 // text with every line's body passed through change and signed again under this installation's
 // key, with the nonce the changed header carries (whatever its length).
 std::string Resigned(const std::string& text, const std::function<std::string(const std::string&)>& change) {
