@@ -48,6 +48,9 @@ set(BW_UNITY_BATCH_SIZES
   # The rasterizer: most of its time is the code generation of span loops instantiated per pixel
   # format, which a batch does not share, and its sources give file-local helpers the same names.
   bw_raster=1)
+# More entries from the configure line (tools/mutate-file-layer builds the utility library source
+# by source, so that each change of one line recompiles one source).
+list(APPEND BW_UNITY_BATCH_SIZES ${BW_EXTRA_BATCH_SIZES})
 # Library sources that give a file-local helper the name another source of their target uses, as
 # the tests above: compiled on their own.
 list(APPEND BW_UNITY_SKIP

@@ -1,0 +1,236 @@
+// Rules of the file layer that no save or repair of the other tests reaches on its way: each
+// case here is the smallest folder that shows the rule broken.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/util/TestSupport.h"
+#include "util/FileFaults.h"
+#include "util/FileLayerCommits.h"
+#include "util/FileSystem.h"
+#include "util/InstallationKey.h"
+#include "util/ReplacementJournal.h"
+#include "util/ReplacingWriter.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace layer_rules {
+namespace {
+
+// What a commit records of an entry, and what a repair compares with it: a plain file by its
+// size and sum, a link as a link; anything else (a folder, nothing) records nothing, so no step
+// of a repair ever takes a folder that came where a file or a link was.
+TEST(LayerRules, AnEntryIsRecordedAsAFileOrALinkAndNothingElse) {
+    ScratchFolder dir;
+    dir.Write("a.gif", "bytes");
+    FileSystem::CreateFolder(dir / "folder");
+    FileSystem::CreateFolder(dir / "folder\\inside");
+#ifndef _WIN32
+    ASSERT_EQ(::symlink(Native(dir / "a.gif").c_str(), Native(dir / "link.gif").c_str()), 0);
+#endif
+    const struct {
+        const char* name;
+        bool recorded;
+        std::int64_t size;
+    } rows[] = {
+        {"a.gif", true, 5},
+        {"folder", false, 0},
+        {"folder\\inside", false, 0},
+        {"none.gif", false, 0},
+#ifndef _WIN32
+        {"link.gif", true, FileSystem::FileCheck::kLink},
+#endif
+    };
+    for (const auto& row : rows) {
+        FileSystem::FileCheck check;
+        EXPECT_EQ(FileSystem::CheckEntry(dir / row.name, check), row.recorded) << row.name;
+        if (row.recorded)
+            EXPECT_EQ(check.size, row.size) << row.name;
+    }
+}
+
+// A target made read-only while its writer ran is kept as it is at the commit (as the system keeps
+// one it is asked to replace), and the writer says why.
+TEST(LayerRules, ATargetMadeReadOnlyDuringItsWriteIsKept) {
+    ScratchFolder dir;
+    const CString target = dir.Write("page.htm", "old page");
+    bool written;
+    FileSystem::WriteFailure failure;
+    {
+        FileSystem::ReplacingWriter writer(target);
+        ASSERT_TRUE(writer.Stream());
+        std::fputs("new page", writer.Stream());
+        std::filesystem::permissions(Native(target), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::remove);
+        written = writer.Commit();
+        failure = writer.Failure();
+    }
+    std::filesystem::permissions(Native(target), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(failure, FileSystem::WriteFailure::kReadOnly);
+    EXPECT_EQ(dir.Read("page.htm"), "old page");
+    EXPECT_TRUE(dir.Leftovers().empty());
+}
+
+// A save of two files stopped once its journal is on the disk, nothing moved yet.
+void SaveStoppedAtItsJournal(const ScratchFolder& dir) {
+    dir.Write("a.gif", "old a");
+    dir.Write("b.gif", "old b");
+    FileSystem::SetCommitStopForTesting([](int step) { return step == 0; });
+    {
+        FileSystem::ReplacementBatch batch;
+        FileSystem::WriteWholeFile(dir / "a.gif", "new a", 5);
+        FileSystem::WriteWholeFile(dir / "b.gif", "new b", 5);
+        EXPECT_FALSE(batch.Commit());
+    }
+    FileSystem::SetCommitStopForTesting(nullptr);
+}
+
+bool JournalThere(const ScratchFolder& dir) {
+    for (const std::string& name : dir.Leftovers())
+        if (name.find(".~jnl") != std::string::npos)
+            return true;
+    return false;
+}
+
+// The disk refuses the removal of every temporary.
+struct TemporariesStay : FileSystem::CallFaults {
+    bool Fails(FileSystem::SystemCall call, const CString& path, const CString&, bool&) override {
+        return call == FileSystem::SystemCall::kRemove && S(path).find(".~tmp") != std::string::npos;
+    }
+};
+
+// A step of a repair that the disk refuses keeps the journal that speaks for it: the next repair
+// takes that step, and only then does the journal go.
+TEST(LayerRules, ARepairStepTheDiskRefusesKeepsItsJournal) {
+    ScratchFolder dir;
+    SaveStoppedAtItsJournal(dir);
+    ASSERT_TRUE(JournalThere(dir));
+    TemporariesStay faults;
+    FileSystem::SetCallFaults(&faults);
+    FileSystem::RecoverFolder(dir.Path());
+    FileSystem::SetCallFaults(nullptr);
+    EXPECT_TRUE(JournalThere(dir));
+    FileSystem::RecoverFolder(dir.Path());
+    EXPECT_EQ(dir.Read("a.gif"), "old a");
+    EXPECT_EQ(dir.Read("b.gif"), "old b");
+    EXPECT_TRUE(dir.Leftovers().empty());
+}
+
+// What nothing recorded of its bytes (a temporary cut short, named by the note of its writer)
+// lets the remover take on a note's word alone: a plain file or an empty folder whose name carries
+// an identifier of the program's. A user's file, a name of the earlier form (a process id, which
+// only a journal's record of the bytes may clear), a link, are never taken so.
+TEST(LayerRules, OnANotesWordAloneOnlyANameWithAnIdentifierGoes) {
+    const ScratchFolder dir;
+    const struct {
+        const char* name;
+        bool folder;
+        bool link;
+        bool goes;
+    } rows[] = {
+        {"a.gif.~tmpfa5b0vq023mteh66", false, false, true},
+        {"d.~tmpfa5b0vq023mteh67", true, false, true},
+        {"a.gif", false, false, false},
+        {"a.gif.~tmp1f-3", false, false, false},
+        {"e.~tmp1f-4", true, false, false},
+#ifndef _WIN32
+        {"b.gif.~tmpfa5b0vq023mteh68", false, true, false},
+#endif
+    };
+    dir.Write("kept.gif", "the user's");
+    for (const auto& row : rows) {
+        if (row.link) {
+#ifndef _WIN32
+            ASSERT_EQ(::symlink(Native(dir / "kept.gif").c_str(), Native(dir / row.name).c_str()), 0) << row.name;
+#endif
+        } else if (row.folder) {
+            FileSystem::CreateFolder(dir / row.name);
+        } else {
+            dir.Write(row.name, "bytes");
+        }
+        EXPECT_EQ(FileSystem::ClearWorkingEntry(dir / row.name, FileSystem::FileCheck()), row.goes) << row.name;
+        FileSystem::Status status;
+        EXPECT_EQ(FileSystem::GetStatus(dir / row.name, status), !row.goes) << row.name;
+    }
+    EXPECT_EQ(dir.Read("kept.gif"), "the user's");
+}
+
+// text with every line's body passed through change and signed again under this installation's
+// key, with the nonce the changed header carries (whatever its length).
+std::string Resigned(const std::string& text, const std::function<std::string(const std::string&)>& change) {
+    std::vector<std::string> bodies;
+    std::string nonce;
+    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        const std::string line = text.substr(at, end - at);
+        bodies.push_back(change(line.substr(0, line.rfind('\t'))));
+        if (bodies.back().rfind("0\tBarwright batch", 0) == 0) {
+            const std::size_t from = bodies.back().find('\t', 2) + 1;
+            nonce = bodies.back().substr(from, bodies.back().find('\t', from) - from);
+        }
+    }
+    std::string out;
+    for (const std::string& body : bodies)
+        out += body + "\t" + FileSystem::SignWithInstallationKey(nonce + "\t" + body) + "\n";
+    return out;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// A journal is read only in the forms the program writes: each field changed out of its form and
+// the whole signed again (as only this installation could) is no journal, and so moves nothing.
+TEST(LayerRules, AJournalSignedHereIsReadOnlyInItsOwnForms) {
+    const ScratchFolder scratch;
+    const CString folder = scratch.Path();
+    std::string text;
+    ASSERT_TRUE(FileSystem::FormatJournal(
+        folder, {{folder + "\\a.qtw", folder + "\\a.qtw.~tmp1f-3", folder + "\\a.qtw.~old1f-4", {5, 0x1234}, {3, 0x99}}},
+        text));
+    std::string nonce;
+    {
+        FileSystem::Journal journal;
+        ASSERT_TRUE(FileSystem::ParseJournal(folder, text.data(), text.size(), journal));
+        nonce = journal.nonce;
+        ASSERT_EQ(nonce.size(), 16u);
+    }
+    const struct {
+        const char* label;
+        std::string from, to;
+    } cases[] = {
+        {"the same, signed again", "", ""},
+        {"a nonce one digit short", nonce, nonce.substr(1)},
+        {"a nonce one digit long", nonce, nonce + "0"},
+        {"a size with a leading zero", "\t5\t", "\t05\t"},
+        {"a writer of nine digits", ".~tmp1f-3", ".~tmp00000001f-3"},
+        {"a count followed by more", ".~tmp1f-3", ".~tmp1f-3x"},
+        {"a target that climbs out", "file\ta.qtw\ta.qtw.~tmp1f-3\ta.qtw.~old1f-4",
+         "file\t..\ta..~tmp1f-3\t..~old1f-4"},
+        {"a target in the folder above", "file\ta.qtw\ta.qtw.~tmp1f-3\ta.qtw.~old1f-4",
+         "file\t..\\a.qtw\t..\\a.qtw.~tmp1f-3\t..\\a.qtw.~old1f-4"},
+    };
+    for (const auto& c : cases) {
+        const std::string changed =
+            Resigned(text, [&](const std::string& body) { return c.from.empty() ? body : Replaced(body, c.from, c.to); });
+        FileSystem::Journal journal;
+        const bool read = FileSystem::ParseJournal(folder, changed.data(), changed.size(), journal);
+        if (c.from.empty()) {
+            EXPECT_EQ(changed, text);
+            EXPECT_TRUE(read) << c.label;
+        } else {
+            EXPECT_NE(changed, text) << c.label;
+            EXPECT_FALSE(read) << c.label;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace layer_rules
