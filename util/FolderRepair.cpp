@@ -44,9 +44,8 @@ std::vector<std::pair<CString, bool>> JournalsIn(const CString& folder, bool sta
         unsigned long process = 0;
         int base = 0;
         const CString path = folder + "\\" + name;
-        // (A running commit holds its journal: one of the earlier form, its process too.)
-        if (!status.folder && ParseSiblingName(name, ".~jnl", process, base) &&
-            (!stale || (IsStale(path, process) && !HeldByRunningWriter(path))))
+        // (A running commit holds its journal, of either form.)
+        if (!status.folder && ParseSiblingName(name, ".~jnl", process, base) && (!stale || !HeldByRunningWriter(path)))
             journals.emplace_back(path, status.link);
     }
     return journals;

@@ -760,94 +760,38 @@ private:
 #endif
 };
 
-// The system says of every entry whose path holds named that it last changed (its bytes or its
-// name) on 1 January 2001: the file of a program that ended long ago.
-class NamedLongAgo {
-public:
-    explicit NamedLongAgo(const std::string& named) : m_saved(FileSystem::Calls()) {
-        Named() = named;
-#ifdef _WIN32
-        FileSystem::Calls().openAt = [](HANDLE folder, LPCSTR name, DWORD access, DWORD share, DWORD disposition,
-                                        DWORD options) {
-            const HANDLE h = FileSystem::PlatformCalls().openAt(folder, name, access, share, disposition, options);
-            if (h != INVALID_HANDLE_VALUE && std::string(name).find(Named()) != std::string::npos)
-                Opened() = h;
-            return h;
-        };
-        FileSystem::Calls().queryHandle = [](HANDLE h, int infoClass, void* info, DWORD size) {
-            const BOOL known = FileSystem::PlatformCalls().queryHandle(h, infoClass, info, size);
-            // (The basic information: its creation, access, write and change times, then attributes.)
-            if (known && h == Opened() && infoClass == 4 && size >= 4 * sizeof(LARGE_INTEGER))
-                static_cast<LARGE_INTEGER*>(info)[3].QuadPart = 126227808000000000LL;
-            return known;
-        };
-#else
-        FileSystem::Calls().lstat = [](const char* path, struct stat* status) {
-            const int answer = FileSystem::PlatformCalls().lstat(path, status);
-            if (answer == 0 && std::string(path).find(Named()) != std::string::npos) {
-                status->st_ctim.tv_sec = 978307200;
-                status->st_ctim.tv_nsec = 0;
-            }
-            return answer;
-        };
-#endif
-    }
-    ~NamedLongAgo() {
-        FileSystem::Calls() = m_saved;
-#ifdef _WIN32
-        Opened() = INVALID_HANDLE_VALUE;
-#endif
-    }
-
-private:
-    static std::string& Named() {
-        static std::string named;
-        return named;
-    }
-#ifdef _WIN32
-    static HANDLE& Opened() {
-        static HANDLE opened = INVALID_HANDLE_VALUE;
-        return opened;
-    }
-#endif
-    const FileSystem::SystemCalls m_saved;
-};
-
 // A name of the earlier form (a process id and a count) is taken only on the word of a journal this
-// installation signed, and only once that process ended: its id come round again (under Wine
-// within seconds) to a process that started after the entry was last written or named does not
-// keep it. An entry written or named since that process started may be its own and stays: a
-// file set aside keeps the write time of its old bytes, so the rename that named it is what
-// counts. Without a journal (led there by a note of the earlier form), nothing of the kind moves.
+// installation signed, which no running commit holds: whether a process of that id runs has no say
+// (ids come round again, under Wine within seconds). Without a journal (led there by a note of the
+// earlier form), nothing of the kind moves.
 TEST(SaveJournal, AnEarlierFormsNameIsTakenOnlyOnTheWordOfASignedJournal) {
     const struct {
         const char* name;
         const char* marker;  // the entry's kind
-        bool longAgo;        // named before the process of its id started
+        bool runs;           // a process of its id runs
         bool journal;        // a journal of the commit names it
     } rows[] = {
-        {"a temporary of a program that ended", ".~tmp", true, false},
-        {"a temporary of the running process", ".~tmp", false, false},
-        {"a file set aside by a program that ended", ".~old", true, false},
-        {"a file the running process set aside", ".~old", false, false},
-        {"a file set aside by a program that ended, in its journal", ".~old", true, true},
-        {"a file the running process set aside, in its journal", ".~old", false, true},
+        {"a temporary, its id's process ended", ".~tmp", false, false},
+        {"a temporary, its id's process running", ".~tmp", true, false},
+        {"a file set aside, its id's process ended", ".~old", false, false},
+        {"a file set aside, its id's process running", ".~old", true, false},
+        {"a file set aside, its id's process ended, in its journal", ".~old", false, true},
+        {"a file set aside, its id's process running, in its journal", ".~old", true, true},
         // (Made empty to see whether the folder takes a new file.)
-        {"a probe of a program that ended", ".~probe", true, false},
-        {"a probe of the running process", ".~probe", false, false},
+        {"a probe, its id's process ended", ".~probe", false, false},
+        {"a probe, its id's process running", ".~probe", true, false},
     };
     for (const auto& row : rows) {
         ScratchFolder dir;
         OtherProcess other;
         ASSERT_NE(other.Id(), 0u);
         CString id;
-        id.Format("%lx", other.Id());
+        id.Format("%lx", row.runs ? other.Id() : 0xfffffff0ul);  // (no process has this id)
         const std::string entry = std::string("news.html") + row.marker + S(id) + "-1";
         const std::string old = "<p>the user's page</p>";
         if (std::strcmp(row.marker, ".~old") == 0) {
-            // Set aside as a commit does: the old bytes, last written long ago, renamed.
+            // Set aside as a commit does: the old bytes renamed.
             dir.Write("news.html", old);
-            ASSERT_TRUE(CFileUtils::SetModifiedTime(dir / "news.html", CTime(2001, 1, 1, 0, 0, 0)));
             ASSERT_TRUE(FileSystem::MoveEntry(dir / "news.html", dir / entry.c_str()));
         } else {
             dir.Write(entry.c_str(), std::strcmp(row.marker, ".~probe") == 0 ? "" : "a write cut short");
@@ -865,13 +809,12 @@ TEST(SaveJournal, AnEarlierFormsNameIsTakenOnlyOnTheWordOfASignedJournal) {
             ScratchFolder notes;
             FileSystem::SetCommitNotesFolder(notes.Path());
             WriteNoteOf(notes, S(id), dir.Path());
-            std::unique_ptr<NamedLongAgo> longAgo(row.longAgo ? new NamedLongAgo(S(id) + "-") : nullptr);
             FileSystem::RecoverNotedFolders();
             FileSystem::SetCommitNotesFolder(CString());
             // (And the visit of the folder, as a save into it makes.)
             FileSystem::RecoverFolder(dir.Path());
         }
-        const bool taken = row.longAgo && row.journal;
+        const bool taken = row.journal;
         FileSystem::Status status;
         EXPECT_NE(FileSystem::GetStatus(dir / entry.c_str(), status), taken) << row.name;
         if (taken) {
@@ -879,74 +822,6 @@ TEST(SaveJournal, AnEarlierFormsNameIsTakenOnlyOnTheWordOfASignedJournal) {
         } else {
             EXPECT_FALSE(FileSystem::GetStatus(dir / "news.html", status)) << row.name;
         }
-    }
-}
-
-// The system cannot say when an entry whose path holds named last changed: its time is not to
-// be read.
-class TimeUnread {
-public:
-    explicit TimeUnread(const std::string& named) : m_saved(FileSystem::Calls()) {
-        Named() = named;
-#ifdef _WIN32
-        FileSystem::Calls().openAt = [](HANDLE folder, LPCSTR name, DWORD access, DWORD share, DWORD disposition,
-                                        DWORD options) {
-            if (!folder && std::string(name).find(Named()) != std::string::npos) {
-                SetLastError(ERROR_ACCESS_DENIED);
-                return INVALID_HANDLE_VALUE;
-            }
-            return FileSystem::PlatformCalls().openAt(folder, name, access, share, disposition, options);
-        };
-#else
-        FileSystem::Calls().lstat = [](const char* path, struct stat* status) {
-            if (std::string(path).find(Named()) != std::string::npos) {
-                errno = EACCES;
-                return -1;
-            }
-            return FileSystem::PlatformCalls().lstat(path, status);
-        };
-#endif
-    }
-    ~TimeUnread() { FileSystem::Calls() = m_saved; }
-
-private:
-    static std::string& Named() {
-        static std::string named;
-        return named;
-    }
-    const FileSystem::SystemCalls m_saved;
-};
-
-// A working file of a process that runs is that process's while nothing shows otherwise: when
-// the time the entry was last written or named cannot be read, its writer is taken as running
-// and what it left is not to be cleared (the clear-up and the repair ask IsStale of each); only
-// a time read, older than the process, says that the process only took the id of the writer.
-TEST(SaveJournal, AWriterWhoseTimesCannotBeReadIsTakenAsRunning) {
-    enum class Time { kRead, kLongAgo, kUnread };
-    const struct {
-        const char* name;
-        bool runs;  // a process of the entry's id runs
-        Time time;
-        bool stale;
-    } rows[] = {
-        {"a running writer's entry", true, Time::kRead, false},
-        {"an entry named before its id's process started", true, Time::kLongAgo, true},
-        {"a running writer's entry whose time cannot be read", true, Time::kUnread, false},
-        {"an ended writer's entry whose time cannot be read", false, Time::kUnread, true},
-    };
-    for (const auto& row : rows) {
-        ScratchFolder dir;
-        OtherProcess other;
-        ASSERT_NE(other.Id(), 0u);
-        const unsigned long process = row.runs ? other.Id() : 0xfffffff0ul;  // (no process has this id)
-        CString id;
-        id.Format("%lx", process);
-        const std::string entry = "news.html.~tmp" + S(id) + "-1";
-        dir.Write(entry.c_str(), "a write cut short");
-        std::unique_ptr<NamedLongAgo> longAgo(row.time == Time::kLongAgo ? new NamedLongAgo(entry) : nullptr);
-        std::unique_ptr<TimeUnread> unread(row.time == Time::kUnread ? new TimeUnread(entry) : nullptr);
-        EXPECT_EQ(FileSystem::IsStale(dir / entry.c_str(), process), row.stale) << row.name;
-        EXPECT_EQ(FileSystem::WriterRuns(dir / entry.c_str(), process), !row.stale) << row.name;
     }
 }
 
