@@ -302,6 +302,40 @@ TEST(ChangedTarget, AFileNoOtherProgramChangedIsReplaced) {
     EXPECT_EQ(site.dir.Read("news.html"), std::string(kPage) + kBar);
 }
 
+// A file this process's last commit placed a moment ago (its stamp too recent to tell a write in
+// the same tick from none), written in place by another program before the next save's commit
+// with its size and stamp kept, stops that save: what the last commit recorded of its bytes
+// decides, the stamp alone does not. An image looked at, never read, as a page the save read.
+TEST(ChangedTarget, AFileJustPlacedAndWrittenInPlaceKeepingItsStampStopsTheNextSave) {
+    for (const char* name : {"b.gif", "news.html", "gone.gif"}) {
+        for (const bool joint : {false, true}) {
+            const std::string row = std::string(name) + (joint ? ", across folders" : "");
+            Site site(false);
+            OtherProgram idle;  // (never acts)
+            idle.moment = Moment::kAtSetAside;
+            FileSystem::WriteFailureReport failure;
+            ASSERT_TRUE(Save(site, idle, joint, failure)) << row;
+            // (The file the next save removes, made again by a save of the program's own.)
+            {
+                FileSystem::ReplacementBatch batch;
+                ASSERT_TRUE(FileSystem::WriteWholeFile(site.dir / "gone.gif", "old gone", 8));
+                ASSERT_TRUE(batch.Commit());
+            }
+            OtherProgram other;
+            other.target = site.dir / name;
+            other.way = Way::kInPlaceSameStamp;
+            other.moment = Moment::kBeforeCommit;
+            FileSystem::ClearLastWriteFailure();
+            EXPECT_FALSE(Save(site, other, joint, failure)) << row;
+            ASSERT_TRUE(other.acted) << row;
+            EXPECT_EQ(failure.kind, FileSystem::WriteFailure::kChangedElsewhere) << row;
+            EXPECT_EQ(S(failure.path), S(other.target)) << row;
+            EXPECT_EQ(site.dir.Read(name), other.theirs) << row;
+            EXPECT_TRUE(site.dir.Leftovers().empty()) << row;
+        }
+    }
+}
+
 // Another program writes a new file at the name the page just stepped aside from: the commit
 // stops (their file stays at the name) and its undo cannot put the page back. The failure names
 // where the page's earlier bytes are, so the save's message tells it; that is all the save
