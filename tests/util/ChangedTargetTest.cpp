@@ -25,6 +25,10 @@ namespace changed_target {
 namespace {
 
 bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+std::string Bytes(const CString& path) {
+    std::string bytes;
+    return FileSystem::ReadWholeFile(path, bytes) ? bytes : "(not read)";
+}
 
 const char* const kPage = "<html><body>\n<p>News</p>\n</body></html>\n";
 const char* const kBar = "<script src=\"main.js\"></script>\n";
@@ -332,6 +336,72 @@ TEST(ChangedTarget, AFileJustPlacedAndWrittenInPlaceKeepingItsStampStopsTheNextS
             EXPECT_EQ(S(failure.path), S(other.target)) << row;
             EXPECT_EQ(site.dir.Read(name), other.theirs) << row;
             EXPECT_TRUE(site.dir.Leftovers().empty()) << row;
+        }
+    }
+}
+
+// A commit that fails after some new files are in place takes them out again, and brings their
+// old files back, only while each holds the bytes the commit recorded: a new file another program
+// wrote over in place once it was there, or an old one written while it stood aside (through a
+// handle opened before), stays as that program left it, and the failure names where the old
+// bytes are.
+TEST(ChangedTarget, AFailedCommitsUndoLeavesWhatAnotherProgramWroteSince) {
+    struct WriteThenFail : OtherProgram {
+        bool intoAside = false;
+        void Done(FileSystem::SystemCall call, const CString& path, const CString& to) override {
+            if (acted || call != FileSystem::SystemCall::kMove)
+                return;
+            if (!intoAside && S(to) == S(target) && Has(S(path), ".~tmp"))
+                ActNow(target);  // (the new file, once in place)
+            else if (intoAside && S(path) == S(target) && Has(S(to), ".~old")) {
+                aside = to;
+                written = true;
+            }
+        }
+        bool Fails(FileSystem::SystemCall call, const CString& path, const CString& to, bool&) override {
+            // (The old file set aside, written once the commit judged it: as the new ones go in.)
+            if (written && !acted && call == FileSystem::SystemCall::kMove && Has(S(path), ".~tmp"))
+                ActNow(aside);
+            // The last new file does not go in place: the commit fails and is undone.
+            return call == FileSystem::SystemCall::kMove && Has(S(path), "site.css.~tmp") && Has(S(to), "site.css");
+        }
+        CString aside;
+        bool written = false;
+    };
+    for (const bool intoAside : {false, true}) {
+#ifdef _WIN32
+        if (intoAside)
+            continue;  // (Windows holds the old file against such a handle as it steps aside)
+#endif
+        for (const bool joint : {false, true}) {
+            const std::string row = std::string(intoAside ? "old file written aside" : "new file written in place") +
+                                    (joint ? ", across folders" : "");
+            Site site(true);
+            WriteThenFail other;
+            other.target = site.dir / "b.gif";
+            other.way = Way::kInPlaceOtherSize;
+            other.moment = Moment::kAtSetAside;
+            other.intoAside = intoAside;
+            FileSystem::WriteFailureReport failure;
+            EXPECT_FALSE(Save(site, other, joint, failure)) << row;
+            ASSERT_TRUE(other.acted) << row;
+            // The other files are as they were; the one written is as the other program left it.
+            EXPECT_EQ(site.dir.Read("news.html"), kPage) << row;
+            EXPECT_EQ(site.dir.Read("site.css"), "old style") << row;
+            EXPECT_EQ(site.dir.Read("gone.gif"), "old gone") << row;
+            if (failure.notBack.size() != 1u) {
+                ADD_FAILURE() << row << ": " << failure.notBack.size() << " files named not back";
+                continue;
+            }
+            EXPECT_EQ(S(failure.notBack[0].first), S(other.target)) << row;
+            if (intoAside) {
+                FileSystem::Status status;
+                EXPECT_FALSE(FileSystem::GetStatus(other.target, status)) << row;
+                EXPECT_EQ(Bytes(failure.notBack[0].second), other.theirs) << row;
+            } else {
+                EXPECT_EQ(site.dir.Read("b.gif"), other.theirs) << row;
+                EXPECT_EQ(Bytes(failure.notBack[0].second), "old image") << row;
+            }
         }
     }
 }
