@@ -146,9 +146,16 @@ bool RecoverNotedFolder(const CString& folderIn, const std::vector<std::pair<CSt
     if (!RepairJournalsIn(folder, repairs, nullptr, settled))
         return false;
     // What the ended writer's crashed writes left there, once no journal speaks for the folder:
-    // the working files its note names, each as the note records it. Nothing else there moves.
-    if (settled)
-        ClearNotedNames(folder, names);
+    // the working files its note names, each as the note records it. Nothing else there moves;
+    // one that is not as recorded (changed since by another program) stays, and the user hears
+    // of it.
+    if (settled) {
+        Repair left;
+        left.left = ClearNotedNames(folder, names);
+        left.why = kLeftChanged;
+        if (!left.left.empty())
+            ReportRepair(left, repairs);
+    }
     return true;
 }
 

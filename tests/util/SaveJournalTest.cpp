@@ -531,8 +531,8 @@ CString WriteSignedNote(const ScratchFolder& notes, const CString& folder, const
 // records it. Notes of the earlier form (unsigned, named by a process id and a count), one
 // copied from another installation and one whose lines are not signed clear nothing and stay where
 // they are; a signed one of another folder that had the path, one naming the user's files with
-// other bytes and one naming other names (which takes its own working file) clear nothing of the
-// user's, and go.
+// other bytes (the repair names those of the program's naming as left as found) and one naming
+// other names (which takes its own working file) clear nothing of the user's, and go.
 TEST(SaveJournal, WorkingFilesAreClearedOnlyOnTheWordOfTheirWriter) {
     const std::string dead = "fffffff0", other = "fffffff2";  // no process has these ids
     char ownId[16];
@@ -644,6 +644,14 @@ TEST(SaveJournal, WorkingFilesAreClearedOnlyOnTheWordOfTheirWriter) {
             ASSERT_EQ(repairs[0].left.size(), 1u) << row.name;
             EXPECT_EQ(S(repairs[0].left[0]), S(dir / journalName.c_str())) << row.name;
             EXPECT_EQ(repairs[0].why, FileSystem::kLeftNotOurs) << row.name;
+        } else if (row.note == Note::kSignedWrongBytes) {
+            // What it names of the program's own naming is not as it records: left, and told.
+            ASSERT_EQ(repairs.size(), 1u) << row.name;
+            EXPECT_EQ(repairs[0].why, FileSystem::kLeftChanged) << row.name;
+            EXPECT_FALSE(repairs[0].left.empty()) << row.name;
+            for (const CString& left : repairs[0].left)
+                EXPECT_TRUE(FileSystem::CarriesWorkingId(FileSystem::NameOf(left)) && before.count(S(FileSystem::NameOf(left))))
+                    << row.name << ": " << S(left);
         } else {
             EXPECT_TRUE(repairs.empty()) << row.name;
         }
@@ -660,6 +668,129 @@ TEST(SaveJournal, WorkingFilesAreClearedOnlyOnTheWordOfTheirWriter) {
         EXPECT_TRUE(live.Write("c", 1)) << row.name;
         EXPECT_TRUE(live.Commit()) << row.name;
         EXPECT_EQ(dir.Read("c.qtw"), "c") << row.name;
+    }
+}
+
+// A working file that a journal or note names, changed by another program since (renamed away,
+// replaced by a rename, grown, shrunk, or its bytes changed at the same size), is neither removed
+// nor renamed: the repair takes a file only while it answers the size and sum recorded of it,
+// and says what it left as found (one renamed away is not followed to its new name). Each kind a repair acts on: a save's temporary and a file it
+// set aside before its mark (the save goes back: the one goes, the other comes back by a rename),
+// a file set aside after its mark (it goes), and a temporary a writer's note names with its bytes.
+TEST(SaveJournal, AWorkingFileChangedSinceItsRecordIsNeitherRemovedNorRenamed) {
+    enum class Kind { kTemporaryBeforeMark, kAsideBeforeMark, kAsideAfterMark, kNotedTemporary };
+    const struct {
+        Kind kind;
+        const char* name;
+        const char* pattern;  // the entry, in the folder
+        int stopAt;           // the commit stopped after this step
+    } kinds[] = {
+        {Kind::kTemporaryBeforeMark, "a temporary before the mark", "bar_off.qtw.~tmp*", 3},
+        {Kind::kAsideBeforeMark, "a file set aside before the mark", "bar_off.qtw.~old*", 3},
+        {Kind::kAsideAfterMark, "a file set aside after the mark", "bar_off.qtw.~old*", 7},
+        {Kind::kNotedTemporary, "a noted temporary", "x.gif.~tmp*", -1},
+    };
+    enum class Change { kRenamedAway, kReplaced, kGrown, kShrunk, kSameSizeOtherBytes };
+    const struct {
+        Change change;
+        const char* name;
+    } changes[] = {
+        {Change::kRenamedAway, "renamed away"},
+        {Change::kReplaced, "replaced by a rename"},
+        {Change::kGrown, "grown"},
+        {Change::kShrunk, "shrunk"},
+        {Change::kSameSizeOtherBytes, "other bytes, the same size"},
+    };
+    for (const auto& kind : kinds) {
+        for (const auto& change : changes) {
+            const std::string row = std::string(kind.name) + ", " + change.name;
+            ScratchFolder dir, notes;
+            FileSystem::SetCommitNotesFolder(notes.Path());
+            if (kind.kind == Kind::kNotedTemporary) {
+                const std::string bytes = "written whole";
+                const CString name = ("x.gif.~tmp" + FileSystem::NewWorkingId()).c_str();
+                dir.Write(name, bytes);
+                WriteSignedNote(notes, dir.Path(), FileSystem::FolderIdentity(dir.Path()),
+                                {{name, {static_cast<std::int64_t>(bytes.size()), FileSystem::ContentSum(bytes.data(), bytes.size())}}});
+            } else {
+                WriteOld(dir);
+                g_stopAt = kind.stopAt;
+                FileSystem::SetCommitStopForTesting(StopAt);
+                EXPECT_FALSE(RunSave(dir)) << row;
+                FileSystem::SetCommitStopForTesting(nullptr);
+            }
+            FileSystem::Finder finder;
+            CString found;
+            FileSystem::Status status;
+            ASSERT_TRUE(finder.First(dir / kind.pattern, found, status)) << row;
+            finder.Close();
+            const std::string entry = Native(dir / found);
+            // The other program's change, straight to the system.
+            const std::string was = dir.Read(found);
+            ASSERT_FALSE(was.empty()) << row;
+            switch (change.change) {
+            case Change::kRenamedAway:
+                ASSERT_EQ(std::rename(entry.c_str(), (entry + ".moved").c_str()), 0) << row;
+                break;
+            case Change::kReplaced: {
+                const std::string theirs = entry + ".theirs";
+                std::FILE* f = std::fopen(theirs.c_str(), "wb");
+                ASSERT_TRUE(f) << row;
+                std::fputs("their own file", f);
+                std::fclose(f);
+#ifdef _WIN32
+                ASSERT_TRUE(MoveFileExA(theirs.c_str(), entry.c_str(), MOVEFILE_REPLACE_EXISTING)) << row;
+#else
+                ASSERT_EQ(std::rename(theirs.c_str(), entry.c_str()), 0) << row;
+#endif
+                break;
+            }
+            case Change::kGrown:
+            case Change::kShrunk:
+            case Change::kSameSizeOtherBytes: {
+                std::string theirs = was + "+";
+                if (change.change == Change::kShrunk)
+                    theirs = was.substr(0, was.size() - 1);
+                if (change.change == Change::kSameSizeOtherBytes)
+                    theirs = std::string(was.size(), 'S');
+                std::FILE* f = std::fopen(entry.c_str(), "r+b");
+                ASSERT_TRUE(f) << row;
+                std::fwrite(theirs.data(), 1, theirs.size(), f);
+                std::fclose(f);
+                if (change.change == Change::kShrunk) {
+#ifdef _WIN32
+                    HANDLE h = CreateFileA(entry.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+                    LARGE_INTEGER at;
+                    at.QuadPart = static_cast<LONGLONG>(theirs.size());
+                    ASSERT_TRUE(h != INVALID_HANDLE_VALUE && SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h)) << row;
+                    CloseHandle(h);
+#else
+                    ASSERT_EQ(::truncate(entry.c_str(), static_cast<off_t>(theirs.size())), 0) << row;
+#endif
+                }
+                ASSERT_EQ(dir.Read(found), theirs) << row;
+                break;
+            }
+            }
+            const std::map<std::string, std::string> before = FolderSnapshot(dir.Path());
+            std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
+            for (const FileSystem::Repair& repair : FileSystem::RecoverFolder(dir.Path()))
+                repairs.push_back(repair);
+            FileSystem::SetCommitNotesFolder(CString());
+            if (change.change == Change::kRenamedAway) {
+                // (Nothing is left at its name to take: the rest of the repair goes on.) The
+                // entry under its new name is as the other program left it.
+                EXPECT_EQ(dir.Read(found + ".moved"), was) << row;
+                EXPECT_FALSE(FileSystem::GetStatus(dir / found, status)) << row;
+                continue;
+            }
+            // Nothing of the folder moved, and the repair says what it left as found.
+            EXPECT_EQ(FolderSnapshot(dir.Path()), before) << row;
+            bool told = false;
+            for (const FileSystem::Repair& repair : repairs)
+                told |= !repair.left.empty() && (repair.why & FileSystem::kLeftChanged) != 0;
+            EXPECT_TRUE(told) << row;
+        }
     }
 }
 
