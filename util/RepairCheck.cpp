@@ -55,11 +55,11 @@ bool CheckFile(const CString& path, FileCheck& check) { return CheckFileFrom(pat
 
 bool CheckEntry(const CString& path, FileCheck& check) { return CheckEntryFrom(path, CString(), check); }
 
-bool Answers(const CString& path, const FileCheck& recorded) {
+bool Answers(const CString& path, const FileCheck& recorded, const CString& base) {
     if (!recorded.Known())
         return false;
     FileCheck found;
-    return CheckEntryFrom(path, FolderOf(path), found) && found == recorded;
+    return CheckEntryFrom(path, base.IsEmpty() ? FolderOf(path) : base, found) && found == recorded;
 }
 
 bool IsLinkEntry(const CString& path) {

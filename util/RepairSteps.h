@@ -44,9 +44,10 @@ namespace FileSystem {
 
 // ---- check (RepairCheck.cpp) ----
 // Whether the file at path is the one the commit recorded (its size and sum, both recorded and
-// both the same now, read from its held folder). (No running program uses it: its commit's
-// journal, which a running commit holds, is held by the repair.)
-bool Answers(const CString& path, const FileCheck& recorded);
+// both the same now, read from its held folder, or from base as the primitives reach it). (No
+// running program uses it: its commit's journal, which a running commit holds, is held by the
+// repair.)
+bool Answers(const CString& path, const FileCheck& recorded, const CString& base = CString());
 // Whether path is a link itself, or one the platform shows as a plain entry.
 bool IsLinkEntry(const CString& path);
 

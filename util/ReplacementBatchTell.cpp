@@ -177,11 +177,13 @@ void CommitRun::Undo() {
         for (std::size_t i = 0; i < m_parts[p].targets.size(); ++i) {
             const auto at = std::find(plan.indices.begin(), plan.indices.end(), i);
             const JournalEntry* recorded = at == plan.indices.end() ? nullptr : &plan.entries[at - plan.indices.begin()];
-            const bool newAsWritten = !recorded || !recorded->fresh.Known() || Answers(m_parts[p].targets[i], recorded->fresh);
+            const CString base = plan.base.IsEmpty() ? FolderOf(m_parts[p].targets[i]) : plan.base;
+            const bool newAsWritten =
+                !recorded || !recorded->fresh.Known() || Answers(m_parts[p].targets[i], recorded->fresh, base);
             if (plan.placed[i] && newAsWritten &&
                 RemoveFileItself(m_parts[p].targets[i], plan.Base()) != Removal::kRemoved)
                 whole = false;
-            if (plan.movedAside[i] && recorded && recorded->old.Known() && !Answers(plan.asides[i], recorded->old)) {
+            if (plan.movedAside[i] && recorded && recorded->old.Known() && !Answers(plan.asides[i], recorded->old, base)) {
                 m_failure.notBack.emplace_back(m_parts[p].targets[i], plan.asides[i]);
                 continue;
             }
