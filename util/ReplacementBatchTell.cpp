@@ -178,9 +178,8 @@ void CommitRun::Undo() {
             const auto at = std::find(plan.indices.begin(), plan.indices.end(), i);
             const JournalEntry* recorded = at == plan.indices.end() ? nullptr : &plan.entries[at - plan.indices.begin()];
             const CString base = plan.base.IsEmpty() ? FolderOf(m_parts[p].targets[i]) : plan.base;
-            const bool newAsWritten =
-                !recorded || !recorded->fresh.Known() || Answers(m_parts[p].targets[i], recorded->fresh, base);
-            if (plan.placed[i] && newAsWritten &&
+            if (plan.placed[i] &&
+                (!recorded || !recorded->fresh.Known() || Answers(m_parts[p].targets[i], recorded->fresh, base)) &&
                 RemoveFileItself(m_parts[p].targets[i], plan.Base()) != Removal::kRemoved)
                 whole = false;
             if (plan.movedAside[i] && recorded && recorded->old.Known() && !Answers(plan.asides[i], recorded->old, base)) {
