@@ -352,16 +352,17 @@ TEST(ChangedTarget, AFailedCommitsUndoLeavesWhatAnotherProgramWroteSince) {
             if (acted || call != FileSystem::SystemCall::kMove)
                 return;
             if (!intoAside && S(to) == S(target) && Has(S(path), ".~tmp"))
-                ActNow(target);  // (the new file, once in place)
+                written = true;  // (the new file in place: written at the next call)
             else if (intoAside && S(path) == S(target) && Has(S(to), ".~old")) {
                 aside = to;
                 written = true;
             }
         }
         bool Fails(FileSystem::SystemCall call, const CString& path, const CString& to, bool&) override {
-            // (The old file set aside, written once the commit judged it: as the new ones go in.)
+            // (The new file once in place, or the old one set aside once the commit judged it: as
+            // the next new one goes in, once the commit's own handles on it are closed.)
             if (written && !acted && call == FileSystem::SystemCall::kMove && Has(S(path), ".~tmp"))
-                ActNow(aside);
+                ActNow(intoAside ? aside : target);
             // The last new file does not go in place: the commit fails and is undone.
             return call == FileSystem::SystemCall::kMove && Has(S(path), "site.css.~tmp") && Has(S(to), "site.css");
         }
