@@ -221,12 +221,16 @@ bool ClearWorkingEntry(const CString& path, const FileCheck& recorded, const CSt
     return emptyFolder ? RemoveFolder(path, folder) : RemoveFileItself(path, folder) == Removal::kRemoved;
 }
 
-void ClearNotedNames(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names) {
+std::vector<CString> ClearNotedNames(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names) {
+    std::vector<CString> left;
     for (const auto& name : names) {
         const CString path = folder + "\\" + name.first;
-        if (Exists(path) || IsLinkEntry(path))
-            ClearWorkingEntry(path, name.second, CString(), folder);
+        // (Told only of a name of the program's own: one of another form the note cannot speak for.)
+        if ((Exists(path) || IsLinkEntry(path)) && !ClearWorkingEntry(path, name.second, CString(), folder) &&
+            (Exists(path) || IsLinkEntry(path)) && CarriesWorkingId(name.first))
+            left.push_back(path);
     }
+    return left;
 }
 
 // ---- The layer's own working files: probes and per-run files ----

@@ -56,8 +56,9 @@ bool FormatNote(const CString& folder, const std::string& identity, bool commit,
 // not so, or the call failed. Every clear-up of the file layer removes and renames through it.
 bool ClearWorkingEntry(const CString& path, const FileCheck& recorded, const CString& to = CString(),
                        const CString& base = CString());
-// ClearWorkingEntry of each name a note of folder names (those there).
-void ClearNotedNames(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names);
+// ClearWorkingEntry of each name a note of folder names (those there); answers the paths of the
+// working files among them left as found (not as the note records them), for the repair to tell.
+std::vector<CString> ClearNotedNames(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names);
 // Tells the program of a repair (SetRepairNotifier).
 void TellOfRepair(const Repair& repair);
 // RecoverFolder; false when a journal there is left for later (a running program's, or one

@@ -39,16 +39,5 @@ void ReleaseHeldJournal(std::intptr_t held, const CString& path, bool remove, co
 // Holds a journal that nothing else holds and reads it; 0 (live set) when a running commit or
 // repair holds it.
 std::intptr_t HoldJournal(const CString& path, std::string& bytes, bool& live);
-bool ProcessRuns(unsigned long process);
-// Whether a process of that id runs that may have written or named the entry at path: one that
-// started after the entry last changed (a write, or the rename that gave it its name) has only
-// taken the id of the writer, which has ended.
-bool WriterRuns(const CString& path, unsigned long process);
-
-// Whether the entry of a working name of the earlier form (a process id and a count, read from
-// a journal this installation signed) may be cleared: its process has ended, or a process that
-// took its id since runs. A name of an identifier (process 0) is its journal's or note's alone,
-// which the caller holds: true.
-bool IsStale(const CString& path, unsigned long process);
 
 }  // namespace FileSystem

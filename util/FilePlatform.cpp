@@ -308,14 +308,6 @@ bool CarriesWorkingId(const CString& name) {
     return false;
 }
 
-bool SiblingInUse(const CString&, unsigned long) { return true; }
-
-bool IsStale(const CString& path, unsigned long process) {
-    // (A name of an identifier carries no process: only the journal or note that names it,
-    // which the caller holds, speaks for it.)
-    return process == 0 || !WriterRuns(path, process);
-}
-
 bool SamePath(CString a, CString b) {
     a.Replace('/', '\\');
     b.Replace('/', '\\');

@@ -175,11 +175,6 @@ bool ParseWorkingName(const CString& name, const char* marker, std::string& id, 
 // its end or before its extension: a name only this program makes.
 bool CarriesWorkingId(const CString& name);
 
-// (Kept for the callers of the earlier names, which took a name's process for its writer.) A
-// file or folder of a working name is always taken as in use: nothing is cleared on the word of
-// its name or of a process id.
-bool SiblingInUse(const CString& path, unsigned long process);
-
 // One open listing of a folder by wildcard pattern ("folder\*.*", "folder\name.*").
 class Finder {
 public:

@@ -24,7 +24,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -739,55 +738,6 @@ std::intptr_t HoldJournal(const CString& path, std::string& bytes, bool& live) {
         bytes.resize(done);
     }
     return fd + 1;
-}
-
-bool ProcessRuns(unsigned long process) {
-    return kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM;
-}
-
-namespace {
-// When the process started, in nanoseconds since the epoch (from /proc, to the system's clock
-// tick); false when unknown.
-bool ProcessStart(unsigned long process, long long& start) {
-    char name[64];
-    std::snprintf(name, sizeof name, "/proc/%lu/stat", process);
-    std::FILE* stat = std::fopen(name, "r");
-    if (!stat)
-        return false;
-    char line[1024] = "";
-    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
-    std::fclose(stat);
-    // The fields after the name in parentheses (which may hold blanks): the start is the 20th,
-    // in clock ticks since the system booted.
-    const char* at = read ? std::strrchr(line, ')') : nullptr;
-    unsigned long long ticks = 0;
-    for (int field = 0; at && field < 20; ++field)
-        at = std::strchr(at + 1, ' ');
-    if (!at || std::sscanf(at + 1, "%llu", &ticks) != 1)
-        return false;
-    const long perSecond = sysconf(_SC_CLK_TCK);
-    timespec now, sinceBoot;
-    if (perSecond <= 0 || clock_gettime(CLOCK_REALTIME, &now) != 0 || clock_gettime(CLOCK_BOOTTIME, &sinceBoot) != 0)
-        return false;
-    const long long second = 1000000000LL;
-    const long long boot = (now.tv_sec - sinceBoot.tv_sec) * second + (now.tv_nsec - sinceBoot.tv_nsec);
-    start = boot + static_cast<long long>(ticks) * (second / perSecond);
-    return true;
-}
-}  // namespace
-
-bool WriterRuns(const CString& path, unsigned long process) {
-    if (!ProcessRuns(process))
-        return false;
-    long long start = 0;
-    struct stat st;
-    if (!ProcessStart(process, start) || Calls().lstat(Native(path).c_str(), &st) != 0)
-        return true;
-    // The entry's change time is set by every write and by the rename that gave it its name: a
-    // process that started after it (by more than the start's clock tick and a little) has
-    // only taken the id of the writer.
-    const long long changed = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
-    return start <= changed + 2 * (1000000000LL / std::max(sysconf(_SC_CLK_TCK), 1L));
 }
 
 namespace {

@@ -1104,46 +1104,6 @@ std::intptr_t HoldJournal(const CString& path, std::string& bytes, bool& live) {
     return reinterpret_cast<std::intptr_t>(h);
 }
 
-bool ProcessRuns(unsigned long process) {
-    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(process));
-    if (!h)
-        return GetLastError() != ERROR_INVALID_PARAMETER;  // refused: it runs
-    const bool runs = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
-    CloseHandle(h);
-    return runs;
-}
-
-namespace {
-// When the entry at path last changed: its bytes, its attributes, or its name (a rename sets
-// it); false when the system cannot say.
-bool ChangedAt(const CString& path, LONGLONG& changed) {
-    const HANDLE h = Calls().openAt(nullptr, path, FILE_READ_ATTRIBUTES, kShareAll, kOpenExisting, kOpenReparsePoint);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    BasicInformation basic{};
-    const bool known = Calls().queryHandle(h, kBasicInformation, &basic, sizeof basic) != FALSE;
-    Calls().closeHandle(h);
-    changed = basic.changeTime.QuadPart;
-    return known && changed > 0;
-}
-}  // namespace
-
-bool WriterRuns(const CString& path, unsigned long process) {
-    HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, static_cast<DWORD>(process));
-    if (!h)
-        return ProcessRuns(process);  // not to be asked its times: only whether it runs
-    bool runs = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
-    FILETIME created, exited, kernel, user;
-    LONGLONG changed = 0;
-    // A process that started after the entry last changed (its name included) has only taken
-    // the id of the writer.
-    if (runs && GetProcessTimes(h, &created, &exited, &kernel, &user) && ChangedAt(path, changed) &&
-        static_cast<LONGLONG>((static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime) > changed)
-        runs = false;
-    CloseHandle(h);
-    return runs;
-}
-
 namespace {
 // The C library's flags for a stream of that mode.
 int StreamFlags(const std::string& mode) {

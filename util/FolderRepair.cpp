@@ -44,9 +44,8 @@ std::vector<std::pair<CString, bool>> JournalsIn(const CString& folder, bool sta
         unsigned long process = 0;
         int base = 0;
         const CString path = folder + "\\" + name;
-        // (A running commit holds its journal: one of the earlier form, its process too.)
-        if (!status.folder && ParseSiblingName(name, ".~jnl", process, base) &&
-            (!stale || (IsStale(path, process) && !HeldByRunningWriter(path))))
+        // (A running commit holds its journal, of either form.)
+        if (!status.folder && ParseSiblingName(name, ".~jnl", process, base) && (!stale || !HeldByRunningWriter(path)))
             journals.emplace_back(path, status.link);
     }
     return journals;
@@ -147,9 +146,16 @@ bool RecoverNotedFolder(const CString& folderIn, const std::vector<std::pair<CSt
     if (!RepairJournalsIn(folder, repairs, nullptr, settled))
         return false;
     // What the ended writer's crashed writes left there, once no journal speaks for the folder:
-    // the working files its note names, each as the note records it. Nothing else there moves.
-    if (settled)
-        ClearNotedNames(folder, names);
+    // the working files its note names, each as the note records it. Nothing else there moves;
+    // one that is not as recorded (changed since by another program) stays, and the user hears
+    // of it.
+    if (settled) {
+        Repair left;
+        left.left = ClearNotedNames(folder, names);
+        left.why = kLeftChanged;
+        if (!left.left.empty())
+            ReportRepair(left, repairs);
+    }
     return true;
 }
 

@@ -55,23 +55,11 @@ bool CheckFile(const CString& path, FileCheck& check) { return CheckFileFrom(pat
 
 bool CheckEntry(const CString& path, FileCheck& check) { return CheckEntryFrom(path, CString(), check); }
 
-bool Answers(const CString& path, const FileCheck& recorded) {
+bool Answers(const CString& path, const FileCheck& recorded, const CString& base) {
     if (!recorded.Known())
         return false;
     FileCheck found;
-    return CheckEntryFrom(path, FolderOf(path), found) && found == recorded;
-}
-
-// (This process's own names are not in use by the time it repairs. A name of another form, a
-// file staged in a folder of the program's, has no process of its own.)
-bool OwnerEnded(const CString& path) {
-    const CString name = NameOf(path);
-    unsigned long process = 0;
-    int base = 0;
-    for (const char* marker : {".~tmp", ".~old"})
-        if (ParseSiblingName(name, marker, process, base))
-            return IsStale(path, process);
-    return true;
+    return CheckEntryFrom(path, base.IsEmpty() ? FolderOf(path) : base, found) && found == recorded;
 }
 
 bool IsLinkEntry(const CString& path) {
@@ -87,8 +75,6 @@ Checked CheckSteps(const std::vector<RepairStep>& steps) {
         });
         if (!each->to.IsEmpty() && !freed && Exists(each->to))
             return Checked::kChanged;
-        if (!OwnerEnded(each->path))
-            return Checked::kBusy;
         if (!Answers(each->path, each->recorded))
             return Checked::kChanged;
     }

@@ -397,7 +397,7 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
             // A file of the save changed or was taken since (or one stands where an old file
             // must come back): nothing of it moves, and the user hears where the bytes of each
             // are, and what to do.
-            outcome = checked == Checked::kBusy ? Keep(Outcome::kKept) : LeaveChanged(repair, kLeftChanged);
+            outcome = LeaveChanged(repair, kLeftChanged);
             return false;
         }
         anyStep |= !m_steps[k].empty();
@@ -434,8 +434,7 @@ std::vector<std::pair<CString, std::vector<RepairStep>>> JournalRepair::PlanStag
             if (file.part != gone.first || file.entry.temporary.IsEmpty())
                 continue;
             const CString temporary = InFolder(FolderOf(own.parts[gone.first]), gone.second, file.entry.temporary);
-            if (!temporary.IsEmpty() && Exists(temporary) && OwnerEnded(temporary) &&
-                Answers(temporary, file.entry.fresh))
+            if (!temporary.IsEmpty() && Exists(temporary) && Answers(temporary, file.entry.fresh))
                 steps.push_back({temporary, CString()});
         }
         // A journal of the part cut short as it was made: its own temporary, by the name the
@@ -450,8 +449,7 @@ std::vector<std::pair<CString, std::vector<RepairStep>>> JournalRepair::PlanStag
             for (bool more = finder.First(journal + ".~tmp*", name, status, Finder::Detail::kKind); more;
                  more = finder.Next(name, status))
                 if (!status.folder && !status.link && ParseSiblingName(name, ".~tmp", process, base) &&
-                    process == writer && SamePath(gone.second + "\\" + name.Left(base), journal) &&
-                    IsStale(gone.second + "\\" + name, process))
+                    process == writer && SamePath(gone.second + "\\" + name.Left(base), journal))
                     steps.push_back({gone.second + "\\" + name, CString()});
         if (!steps.empty())
             staged.emplace_back(gone.second, steps);

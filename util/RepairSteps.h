@@ -44,10 +44,10 @@ namespace FileSystem {
 
 // ---- check (RepairCheck.cpp) ----
 // Whether the file at path is the one the commit recorded (its size and sum, both recorded and
-// both the same now, read from its held folder), and whether no running program uses it (a
-// working name's writer ended).
-bool Answers(const CString& path, const FileCheck& recorded);
-bool OwnerEnded(const CString& path);
+// both the same now, read from its held folder, or from base as the primitives reach it). (No
+// running program uses it: its commit's journal, which a running commit holds, is held by the
+// repair.)
+bool Answers(const CString& path, const FileCheck& recorded, const CString& base = CString());
 // Whether path is a link itself, or one the platform shows as a plain entry.
 bool IsLinkEntry(const CString& path);
 
@@ -63,10 +63,9 @@ enum class Checked {
     kReady,
     kChanged,  // a step would take a file the commit did not record (changed or taken since, or
                // not this commit's), or put one where another file stands now: no step is taken
-    kBusy,     // a running program uses a file: no step is taken, a later repair tries again
 };
-// Every file a step takes answers to what the commit recorded, no running program uses it, and
-// the name it goes to is free (or freed by an earlier step, which takes what stands there).
+// Every file a step takes answers to what the commit recorded, and the name it goes to is free
+// (or freed by an earlier step, which takes what stands there).
 Checked CheckSteps(const std::vector<RepairStep>& steps);
 // Whether an entry's files tell that its new file took its place (placed) or did not (kept
 // old): neither for an entry whose new and old bytes are the same, or whose file changed since.

@@ -210,12 +210,19 @@ void ReplacementBatch::AddLooked(const CString& file, const CString& target)
 
 void ReplacementBatch::NoteLook(const CString& target, const FileStamp& stamp)
 {
-    FileCheck placed;
-    if (!stamp.Known() || !StampTooRecent(stamp) || PlacedBefore(target, stamp, placed))
+    if (!stamp.Known() || !StampTooRecent(stamp))
         return;
     for (const Read& r : m_reads)
         if (SamePath(r.path, target))
             return;  // (the save read it itself)
+    // As this process's last commit placed it: what that commit recorded of its bytes is what
+    // the commit compares, not read now. (Its stamp alone cannot tell another program's write in
+    // the same tick, its size kept, from none.)
+    FileCheck placed;
+    if (PlacedBefore(target, stamp, placed)) {
+        NoteRead(target, stamp, placed);
+        return;
+    }
     std::string bytes;
     FileStamp read;
     FileCheck check;

@@ -137,7 +137,8 @@ private:
     void AddLooked(const CString& file, const CString& target);
     // A look at target found a file of that stamp: where the stamp is too recent to tell a
     // later write from none, the file's bytes now are read for the commit to compare (as a
-    // read of the save's own, NoteRead), unless it is as this process's last commit placed it.
+    // read of the save's own, NoteRead); where it is as this process's last commit placed it,
+    // what that commit recorded of them is taken instead of a read.
     void NoteLook(const CString& target, const FileStamp& stamp);
     // Whether the batch may keep more bytes for its commit's sums (a bound on the memory kept).
     bool MayHold(std::size_t bytes) const;

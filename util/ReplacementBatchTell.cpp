@@ -3,6 +3,8 @@
 // (util/ReplacementBatchCommit.h). And what this process's commits placed, for the next one.
 #include "util/ReplacementBatchCommit.h"
 
+#include "util/RepairSteps.h"
+
 #include <algorithm>
 #include <list>
 #include <mutex>
@@ -197,14 +199,26 @@ bool CommitRun::Crashed() {
 // old file whose name another program took meanwhile stays aside: the failure names where its
 // bytes are, and the save's message tells it; it stays there until the user removes it (a later
 // start never puts it back, not even at a name the user emptied). Where nothing else failed, the
-// journals go: nothing waits for a repair.
+// journals go: nothing waits for a repair. Where the journal recorded them, a new file goes and
+// an old one comes back only while it holds the bytes recorded: one another program wrote since
+// stays as that program left it (a new file so kept holds its old file's name, which the failure
+// then names with where the old bytes are).
 void CommitRun::Undo() {
     bool whole = true;
     for (std::size_t p = 0; p < m_parts.size(); ++p) {
         const Plan& plan = m_plans[p];
         for (std::size_t i = 0; i < m_parts[p].targets.size(); ++i) {
-            if (plan.placed[i] && RemoveFileItself(m_parts[p].targets[i], plan.Base()) != Removal::kRemoved)
+            const auto at = std::find(plan.indices.begin(), plan.indices.end(), i);
+            const JournalEntry* recorded = at == plan.indices.end() ? nullptr : &plan.entries[at - plan.indices.begin()];
+            const CString base = plan.base.IsEmpty() ? FolderOf(m_parts[p].targets[i]) : plan.base;
+            if (plan.placed[i] &&
+                (!recorded || !recorded->fresh.Known() || Answers(m_parts[p].targets[i], recorded->fresh, base)) &&
+                RemoveFileItself(m_parts[p].targets[i], plan.Base()) != Removal::kRemoved)
                 whole = false;
+            if (plan.movedAside[i] && recorded && recorded->old.Known() && !Answers(plan.asides[i], recorded->old, base)) {
+                m_failure.notBack.emplace_back(m_parts[p].targets[i], plan.asides[i]);
+                continue;
+            }
             if (plan.movedAside[i] && !MoveEntry(plan.asides[i], m_parts[p].targets[i], plan.Base())) {
                 Status status;
                 if (!GetStatus(m_parts[p].targets[i], status))

@@ -27,6 +27,10 @@ namespace changed_target {
 namespace {
 
 bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+std::string Bytes(const CString& path) {
+    std::string bytes;
+    return FileSystem::ReadWholeFile(path, bytes) ? bytes : "(not read)";
+}
 
 const char* const kPage = "<html><body>\n<p>News</p>\n</body></html>\n";
 const char* const kBar = "<script src=\"main.js\"></script>\n";
@@ -359,6 +363,107 @@ TEST(ChangedTarget, AnOldFileIsReadOnceBeforeTheCommitAndOnceAsItStepsAside) {
                 << row.name << (again ? ", placed" : "");
         // (The removed file was written just now both times.)
         EXPECT_EQ(opens.count["gone.gif"], byHandle + 2) << again;
+    }
+}
+
+// A file this process's last commit placed a moment ago (its stamp too recent to tell a write in
+// the same tick from none), written in place by another program before the next save's commit
+// with its size and stamp kept, stops that save: what the last commit recorded of its bytes
+// decides, the stamp alone does not. An image looked at, never read, as a page the save read.
+TEST(ChangedTarget, AFileJustPlacedAndWrittenInPlaceKeepingItsStampStopsTheNextSave) {
+    for (const char* name : {"b.gif", "news.html", "gone.gif"}) {
+        for (const bool joint : {false, true}) {
+            const std::string row = std::string(name) + (joint ? ", across folders" : "");
+            Site site(false);
+            OtherProgram idle;  // (never acts)
+            idle.moment = Moment::kAtSetAside;
+            FileSystem::WriteFailureReport failure;
+            ASSERT_TRUE(Save(site, idle, joint, failure)) << row;
+            // (The file the next save removes, made again by a save of the program's own.)
+            {
+                FileSystem::ReplacementBatch batch;
+                ASSERT_TRUE(FileSystem::WriteWholeFile(site.dir / "gone.gif", "old gone", 8));
+                ASSERT_TRUE(batch.Commit());
+            }
+            OtherProgram other;
+            other.target = site.dir / name;
+            other.way = Way::kInPlaceSameStamp;
+            other.moment = Moment::kBeforeCommit;
+            FileSystem::ClearLastWriteFailure();
+            EXPECT_FALSE(Save(site, other, joint, failure)) << row;
+            ASSERT_TRUE(other.acted) << row;
+            EXPECT_EQ(failure.kind, FileSystem::WriteFailure::kChangedElsewhere) << row;
+            EXPECT_EQ(S(failure.path), S(other.target)) << row;
+            EXPECT_EQ(site.dir.Read(name), other.theirs) << row;
+            EXPECT_TRUE(site.dir.Leftovers().empty()) << row;
+        }
+    }
+}
+
+// A commit that fails after some new files are in place takes them out again, and brings their
+// old files back, only while each holds the bytes the commit recorded: a new file another program
+// wrote over in place once it was there, or an old one written while it stood aside (through a
+// handle opened before), stays as that program left it, and the failure names where the old
+// bytes are.
+TEST(ChangedTarget, AFailedCommitsUndoLeavesWhatAnotherProgramWroteSince) {
+    struct WriteThenFail : OtherProgram {
+        bool intoAside = false;
+        void Done(FileSystem::SystemCall call, const CString& path, const CString& to) override {
+            if (acted || call != FileSystem::SystemCall::kMove)
+                return;
+            if (!intoAside && S(to) == S(target) && Has(S(path), ".~tmp"))
+                written = true;  // (the new file in place: written at the next call)
+            else if (intoAside && S(path) == S(target) && Has(S(to), ".~old")) {
+                aside = to;
+                written = true;
+            }
+        }
+        bool Fails(FileSystem::SystemCall call, const CString& path, const CString& to, bool&) override {
+            // (The new file once in place, or the old one set aside once the commit judged it: as
+            // the next new one goes in, once the commit's own handles on it are closed.)
+            if (written && !acted && call == FileSystem::SystemCall::kMove && Has(S(path), ".~tmp"))
+                ActNow(intoAside ? aside : target);
+            // The last new file does not go in place: the commit fails and is undone.
+            return call == FileSystem::SystemCall::kMove && Has(S(path), "site.css.~tmp") && Has(S(to), "site.css");
+        }
+        CString aside;
+        bool written = false;
+    };
+    for (const bool intoAside : {false, true}) {
+#ifdef _WIN32
+        if (intoAside)
+            continue;  // (Windows holds the old file against such a handle as it steps aside)
+#endif
+        for (const bool joint : {false, true}) {
+            const std::string row = std::string(intoAside ? "old file written aside" : "new file written in place") +
+                                    (joint ? ", across folders" : "");
+            Site site(true);
+            WriteThenFail other;
+            other.target = site.dir / "b.gif";
+            other.way = Way::kInPlaceOtherSize;
+            other.moment = Moment::kAtSetAside;
+            other.intoAside = intoAside;
+            FileSystem::WriteFailureReport failure;
+            EXPECT_FALSE(Save(site, other, joint, failure)) << row;
+            ASSERT_TRUE(other.acted) << row;
+            // The other files are as they were; the one written is as the other program left it.
+            EXPECT_EQ(site.dir.Read("news.html"), kPage) << row;
+            EXPECT_EQ(site.dir.Read("site.css"), "old style") << row;
+            EXPECT_EQ(site.dir.Read("gone.gif"), "old gone") << row;
+            if (failure.notBack.size() != 1u) {
+                ADD_FAILURE() << row << ": " << failure.notBack.size() << " files named not back";
+                continue;
+            }
+            EXPECT_EQ(S(failure.notBack[0].first), S(other.target)) << row;
+            if (intoAside) {
+                FileSystem::Status status;
+                EXPECT_FALSE(FileSystem::GetStatus(other.target, status)) << row;
+                EXPECT_EQ(Bytes(failure.notBack[0].second), other.theirs) << row;
+            } else {
+                EXPECT_EQ(site.dir.Read("b.gif"), other.theirs) << row;
+                EXPECT_EQ(Bytes(failure.notBack[0].second), "old image") << row;
+            }
+        }
     }
 }
 

@@ -1276,11 +1276,12 @@ TEST(MovedFolders, AMovedCommitsFoldersAreLookedForWhereTheyAreNowFirst) {
 #ifndef _WIN32
 namespace hostile_folders {
 namespace {
-// A journal of a program that ended beside a temporary of one that still runs (the parent of this
-// test): neither the undo nor the clear-up touches the running program's file, and the journal
-// waits for a later look. (The journal is written under the name it records as its own, so the
-// repair reaches that rule: the same journal beside an ended program's temporary clears it.)
-TEST(MovedFolders, AnEndedProgramsJournalLeavesARunningProgramsTemporary) {
+// A journal of the earlier form that no running commit holds speaks for the temporary it names
+// (its bytes as recorded), whatever process has the id the temporary's name carries (the parent
+// of this test, or none): ids come round again, and only the journal's hold tells a running
+// commit. (The journal is written under the name it records as its own, so the repair reaches
+// its files.)
+TEST(MovedFolders, AnEndedProgramsJournalClearsItsTemporaryWhateverProcessHasItsId) {
     for (const bool runs : {true, false}) {
         const ScratchFolder scratch;
         const Root root(scratch.Path());
@@ -1299,16 +1300,11 @@ TEST(MovedFolders, AnEndedProgramsJournalLeavesARunningProgramsTemporary) {
         ASSERT_TRUE(FileSystem::FormatJournal(folder, entries, text));
         // (The name FormatJournal records as the journal's own.)
         root.Write("site\\a.gif.~jnl1-0", text);
-        const std::map<std::string, std::string> before = FolderSnapshot(folder);
         FileSystem::RecoverFolder(folder);
-        if (runs) {
-            EXPECT_EQ(FolderSnapshot(folder), before);
-        } else {
-            EXPECT_EQ(root.Read("site\\a.gif"), "old a.gif");
-            EXPECT_TRUE(JournalIn(root, "site").empty());
-            FileSystem::Status status;
-            EXPECT_FALSE(FileSystem::GetStatus(folder + "\\" + temporary.c_str(), status));
-        }
+        EXPECT_EQ(root.Read("site\\a.gif"), "old a.gif") << runs;
+        EXPECT_TRUE(JournalIn(root, "site").empty()) << runs;
+        FileSystem::Status status;
+        EXPECT_FALSE(FileSystem::GetStatus(folder + "\\" + temporary.c_str(), status)) << runs;
     }
 }
 }  // namespace

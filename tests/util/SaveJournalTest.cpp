@@ -531,8 +531,8 @@ CString WriteSignedNote(const ScratchFolder& notes, const CString& folder, const
 // records it. Notes of the earlier form (unsigned, named by a process id and a count), one
 // copied from another installation and one whose lines are not signed clear nothing and stay where
 // they are; a signed one of another folder that had the path, one naming the user's files with
-// other bytes and one naming other names (which takes its own working file) clear nothing of the
-// user's, and go.
+// other bytes (the repair names those of the program's naming as left as found) and one naming
+// other names (which takes its own working file) clear nothing of the user's, and go.
 TEST(SaveJournal, WorkingFilesAreClearedOnlyOnTheWordOfTheirWriter) {
     const std::string dead = "fffffff0", other = "fffffff2";  // no process has these ids
     char ownId[16];
@@ -644,6 +644,14 @@ TEST(SaveJournal, WorkingFilesAreClearedOnlyOnTheWordOfTheirWriter) {
             ASSERT_EQ(repairs[0].left.size(), 1u) << row.name;
             EXPECT_EQ(S(repairs[0].left[0]), S(dir / journalName.c_str())) << row.name;
             EXPECT_EQ(repairs[0].why, FileSystem::kLeftNotOurs) << row.name;
+        } else if (row.note == Note::kSignedWrongBytes) {
+            // What it names of the program's own naming is not as it records: left, and told.
+            ASSERT_EQ(repairs.size(), 1u) << row.name;
+            EXPECT_EQ(repairs[0].why, FileSystem::kLeftChanged) << row.name;
+            EXPECT_FALSE(repairs[0].left.empty()) << row.name;
+            for (const CString& left : repairs[0].left)
+                EXPECT_TRUE(FileSystem::CarriesWorkingId(FileSystem::NameOf(left)) && before.count(S(FileSystem::NameOf(left))))
+                    << row.name << ": " << S(left);
         } else {
             EXPECT_TRUE(repairs.empty()) << row.name;
         }
@@ -660,6 +668,129 @@ TEST(SaveJournal, WorkingFilesAreClearedOnlyOnTheWordOfTheirWriter) {
         EXPECT_TRUE(live.Write("c", 1)) << row.name;
         EXPECT_TRUE(live.Commit()) << row.name;
         EXPECT_EQ(dir.Read("c.qtw"), "c") << row.name;
+    }
+}
+
+// A working file that a journal or note names, changed by another program since (renamed away,
+// replaced by a rename, grown, shrunk, or its bytes changed at the same size), is neither removed
+// nor renamed: the repair takes a file only while it answers the size and sum recorded of it,
+// and says what it left as found (one renamed away is not followed to its new name). Each kind a repair acts on: a save's temporary and a file it
+// set aside before its mark (the save goes back: the one goes, the other comes back by a rename),
+// a file set aside after its mark (it goes), and a temporary a writer's note names with its bytes.
+TEST(SaveJournal, AWorkingFileChangedSinceItsRecordIsNeitherRemovedNorRenamed) {
+    enum class Kind { kTemporaryBeforeMark, kAsideBeforeMark, kAsideAfterMark, kNotedTemporary };
+    const struct {
+        Kind kind;
+        const char* name;
+        const char* pattern;  // the entry, in the folder
+        int stopAt;           // the commit stopped after this step
+    } kinds[] = {
+        {Kind::kTemporaryBeforeMark, "a temporary before the mark", "bar_off.qtw.~tmp*", 3},
+        {Kind::kAsideBeforeMark, "a file set aside before the mark", "bar_off.qtw.~old*", 3},
+        {Kind::kAsideAfterMark, "a file set aside after the mark", "bar_off.qtw.~old*", 7},
+        {Kind::kNotedTemporary, "a noted temporary", "x.gif.~tmp*", -1},
+    };
+    enum class Change { kRenamedAway, kReplaced, kGrown, kShrunk, kSameSizeOtherBytes };
+    const struct {
+        Change change;
+        const char* name;
+    } changes[] = {
+        {Change::kRenamedAway, "renamed away"},
+        {Change::kReplaced, "replaced by a rename"},
+        {Change::kGrown, "grown"},
+        {Change::kShrunk, "shrunk"},
+        {Change::kSameSizeOtherBytes, "other bytes, the same size"},
+    };
+    for (const auto& kind : kinds) {
+        for (const auto& change : changes) {
+            const std::string row = std::string(kind.name) + ", " + change.name;
+            ScratchFolder dir, notes;
+            FileSystem::SetCommitNotesFolder(notes.Path());
+            if (kind.kind == Kind::kNotedTemporary) {
+                const std::string bytes = "written whole";
+                const CString name = ("x.gif.~tmp" + FileSystem::NewWorkingId()).c_str();
+                dir.Write(name, bytes);
+                WriteSignedNote(notes, dir.Path(), FileSystem::FolderIdentity(dir.Path()),
+                                {{name, {static_cast<std::int64_t>(bytes.size()), FileSystem::ContentSum(bytes.data(), bytes.size())}}});
+            } else {
+                WriteOld(dir);
+                g_stopAt = kind.stopAt;
+                FileSystem::SetCommitStopForTesting(StopAt);
+                EXPECT_FALSE(RunSave(dir)) << row;
+                FileSystem::SetCommitStopForTesting(nullptr);
+            }
+            FileSystem::Finder finder;
+            CString found;
+            FileSystem::Status status;
+            ASSERT_TRUE(finder.First(dir / kind.pattern, found, status)) << row;
+            finder.Close();
+            const std::string entry = Native(dir / found);
+            // The other program's change, straight to the system.
+            const std::string was = dir.Read(found);
+            ASSERT_FALSE(was.empty()) << row;
+            switch (change.change) {
+            case Change::kRenamedAway:
+                ASSERT_EQ(std::rename(entry.c_str(), (entry + ".moved").c_str()), 0) << row;
+                break;
+            case Change::kReplaced: {
+                const std::string theirs = entry + ".theirs";
+                std::FILE* f = std::fopen(theirs.c_str(), "wb");
+                ASSERT_TRUE(f) << row;
+                std::fputs("their own file", f);
+                std::fclose(f);
+#ifdef _WIN32
+                ASSERT_TRUE(MoveFileExA(theirs.c_str(), entry.c_str(), MOVEFILE_REPLACE_EXISTING)) << row;
+#else
+                ASSERT_EQ(std::rename(theirs.c_str(), entry.c_str()), 0) << row;
+#endif
+                break;
+            }
+            case Change::kGrown:
+            case Change::kShrunk:
+            case Change::kSameSizeOtherBytes: {
+                std::string theirs = was + "+";
+                if (change.change == Change::kShrunk)
+                    theirs = was.substr(0, was.size() - 1);
+                if (change.change == Change::kSameSizeOtherBytes)
+                    theirs = std::string(was.size(), 'S');
+                std::FILE* f = std::fopen(entry.c_str(), "r+b");
+                ASSERT_TRUE(f) << row;
+                std::fwrite(theirs.data(), 1, theirs.size(), f);
+                std::fclose(f);
+                if (change.change == Change::kShrunk) {
+#ifdef _WIN32
+                    HANDLE h = CreateFileA(entry.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+                    LARGE_INTEGER at;
+                    at.QuadPart = static_cast<LONGLONG>(theirs.size());
+                    ASSERT_TRUE(h != INVALID_HANDLE_VALUE && SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h)) << row;
+                    CloseHandle(h);
+#else
+                    ASSERT_EQ(::truncate(entry.c_str(), static_cast<off_t>(theirs.size())), 0) << row;
+#endif
+                }
+                ASSERT_EQ(dir.Read(found), theirs) << row;
+                break;
+            }
+            }
+            const std::map<std::string, std::string> before = FolderSnapshot(dir.Path());
+            std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
+            for (const FileSystem::Repair& repair : FileSystem::RecoverFolder(dir.Path()))
+                repairs.push_back(repair);
+            FileSystem::SetCommitNotesFolder(CString());
+            if (change.change == Change::kRenamedAway) {
+                // (Nothing is left at its name to take: the rest of the repair goes on.) The
+                // entry under its new name is as the other program left it.
+                EXPECT_EQ(dir.Read(found + ".moved"), was) << row;
+                EXPECT_FALSE(FileSystem::GetStatus(dir / found, status)) << row;
+                continue;
+            }
+            // Nothing of the folder moved, and the repair says what it left as found.
+            EXPECT_EQ(FolderSnapshot(dir.Path()), before) << row;
+            bool told = false;
+            for (const FileSystem::Repair& repair : repairs)
+                told |= !repair.left.empty() && (repair.why & FileSystem::kLeftChanged) != 0;
+            EXPECT_TRUE(told) << row;
+        }
     }
 }
 
@@ -760,94 +891,38 @@ private:
 #endif
 };
 
-// The system says of every entry whose path holds named that it last changed (its bytes or its
-// name) on 1 January 2001: the file of a program that ended long ago.
-class NamedLongAgo {
-public:
-    explicit NamedLongAgo(const std::string& named) : m_saved(FileSystem::Calls()) {
-        Named() = named;
-#ifdef _WIN32
-        FileSystem::Calls().openAt = [](HANDLE folder, LPCSTR name, DWORD access, DWORD share, DWORD disposition,
-                                        DWORD options) {
-            const HANDLE h = FileSystem::PlatformCalls().openAt(folder, name, access, share, disposition, options);
-            if (h != INVALID_HANDLE_VALUE && std::string(name).find(Named()) != std::string::npos)
-                Opened() = h;
-            return h;
-        };
-        FileSystem::Calls().queryHandle = [](HANDLE h, int infoClass, void* info, DWORD size) {
-            const BOOL known = FileSystem::PlatformCalls().queryHandle(h, infoClass, info, size);
-            // (The basic information: its creation, access, write and change times, then attributes.)
-            if (known && h == Opened() && infoClass == 4 && size >= 4 * sizeof(LARGE_INTEGER))
-                static_cast<LARGE_INTEGER*>(info)[3].QuadPart = 126227808000000000LL;
-            return known;
-        };
-#else
-        FileSystem::Calls().lstat = [](const char* path, struct stat* status) {
-            const int answer = FileSystem::PlatformCalls().lstat(path, status);
-            if (answer == 0 && std::string(path).find(Named()) != std::string::npos) {
-                status->st_ctim.tv_sec = 978307200;
-                status->st_ctim.tv_nsec = 0;
-            }
-            return answer;
-        };
-#endif
-    }
-    ~NamedLongAgo() {
-        FileSystem::Calls() = m_saved;
-#ifdef _WIN32
-        Opened() = INVALID_HANDLE_VALUE;
-#endif
-    }
-
-private:
-    static std::string& Named() {
-        static std::string named;
-        return named;
-    }
-#ifdef _WIN32
-    static HANDLE& Opened() {
-        static HANDLE opened = INVALID_HANDLE_VALUE;
-        return opened;
-    }
-#endif
-    const FileSystem::SystemCalls m_saved;
-};
-
 // A name of the earlier form (a process id and a count) is taken only on the word of a journal this
-// installation signed, and only once that process ended: its id come round again (under Wine
-// within seconds) to a process that started after the entry was last written or named does not
-// keep it. An entry written or named since that process started may be its own and stays: a
-// file set aside keeps the write time of its old bytes, so the rename that named it is what
-// counts. Without a journal (led there by a note of the earlier form), nothing of the kind moves.
+// installation signed, which no running commit holds: whether a process of that id runs has no say
+// (ids come round again, under Wine within seconds). Without a journal (led there by a note of the
+// earlier form), nothing of the kind moves.
 TEST(SaveJournal, AnEarlierFormsNameIsTakenOnlyOnTheWordOfASignedJournal) {
     const struct {
         const char* name;
         const char* marker;  // the entry's kind
-        bool longAgo;        // named before the process of its id started
+        bool runs;           // a process of its id runs
         bool journal;        // a journal of the commit names it
     } rows[] = {
-        {"a temporary of a program that ended", ".~tmp", true, false},
-        {"a temporary of the running process", ".~tmp", false, false},
-        {"a file set aside by a program that ended", ".~old", true, false},
-        {"a file the running process set aside", ".~old", false, false},
-        {"a file set aside by a program that ended, in its journal", ".~old", true, true},
-        {"a file the running process set aside, in its journal", ".~old", false, true},
+        {"a temporary, its id's process ended", ".~tmp", false, false},
+        {"a temporary, its id's process running", ".~tmp", true, false},
+        {"a file set aside, its id's process ended", ".~old", false, false},
+        {"a file set aside, its id's process running", ".~old", true, false},
+        {"a file set aside, its id's process ended, in its journal", ".~old", false, true},
+        {"a file set aside, its id's process running, in its journal", ".~old", true, true},
         // (Made empty to see whether the folder takes a new file.)
-        {"a probe of a program that ended", ".~probe", true, false},
-        {"a probe of the running process", ".~probe", false, false},
+        {"a probe, its id's process ended", ".~probe", false, false},
+        {"a probe, its id's process running", ".~probe", true, false},
     };
     for (const auto& row : rows) {
         ScratchFolder dir;
         OtherProcess other;
         ASSERT_NE(other.Id(), 0u);
         CString id;
-        id.Format("%lx", other.Id());
+        id.Format("%lx", row.runs ? other.Id() : 0xfffffff0ul);  // (no process has this id)
         const std::string entry = std::string("news.html") + row.marker + S(id) + "-1";
         const std::string old = "<p>the user's page</p>";
         if (std::strcmp(row.marker, ".~old") == 0) {
-            // Set aside as a commit does: the old bytes, last written long ago, renamed.
+            // Set aside as a commit does: the old bytes renamed.
             dir.Write("news.html", old);
-            ASSERT_TRUE(CFileUtils::SetModifiedTime(dir / "news.html", CTime(2001, 1, 1, 0, 0, 0)));
             ASSERT_TRUE(FileSystem::MoveEntry(dir / "news.html", dir / entry.c_str()));
         } else {
             dir.Write(entry.c_str(), std::strcmp(row.marker, ".~probe") == 0 ? "" : "a write cut short");
@@ -865,13 +940,12 @@ TEST(SaveJournal, AnEarlierFormsNameIsTakenOnlyOnTheWordOfASignedJournal) {
             ScratchFolder notes;
             FileSystem::SetCommitNotesFolder(notes.Path());
             WriteNoteOf(notes, S(id), dir.Path());
-            std::unique_ptr<NamedLongAgo> longAgo(row.longAgo ? new NamedLongAgo(S(id) + "-") : nullptr);
             FileSystem::RecoverNotedFolders();
             FileSystem::SetCommitNotesFolder(CString());
             // (And the visit of the folder, as a save into it makes.)
             FileSystem::RecoverFolder(dir.Path());
         }
-        const bool taken = row.longAgo && row.journal;
+        const bool taken = row.journal;
         FileSystem::Status status;
         EXPECT_NE(FileSystem::GetStatus(dir / entry.c_str(), status), taken) << row.name;
         if (taken) {
@@ -879,74 +953,6 @@ TEST(SaveJournal, AnEarlierFormsNameIsTakenOnlyOnTheWordOfASignedJournal) {
         } else {
             EXPECT_FALSE(FileSystem::GetStatus(dir / "news.html", status)) << row.name;
         }
-    }
-}
-
-// The system cannot say when an entry whose path holds named last changed: its time is not to
-// be read.
-class TimeUnread {
-public:
-    explicit TimeUnread(const std::string& named) : m_saved(FileSystem::Calls()) {
-        Named() = named;
-#ifdef _WIN32
-        FileSystem::Calls().openAt = [](HANDLE folder, LPCSTR name, DWORD access, DWORD share, DWORD disposition,
-                                        DWORD options) {
-            if (!folder && std::string(name).find(Named()) != std::string::npos) {
-                SetLastError(ERROR_ACCESS_DENIED);
-                return INVALID_HANDLE_VALUE;
-            }
-            return FileSystem::PlatformCalls().openAt(folder, name, access, share, disposition, options);
-        };
-#else
-        FileSystem::Calls().lstat = [](const char* path, struct stat* status) {
-            if (std::string(path).find(Named()) != std::string::npos) {
-                errno = EACCES;
-                return -1;
-            }
-            return FileSystem::PlatformCalls().lstat(path, status);
-        };
-#endif
-    }
-    ~TimeUnread() { FileSystem::Calls() = m_saved; }
-
-private:
-    static std::string& Named() {
-        static std::string named;
-        return named;
-    }
-    const FileSystem::SystemCalls m_saved;
-};
-
-// A working file of a process that runs is that process's while nothing shows otherwise: when
-// the time the entry was last written or named cannot be read, its writer is taken as running
-// and what it left is not to be cleared (the clear-up and the repair ask IsStale of each); only
-// a time read, older than the process, says that the process only took the id of the writer.
-TEST(SaveJournal, AWriterWhoseTimesCannotBeReadIsTakenAsRunning) {
-    enum class Time { kRead, kLongAgo, kUnread };
-    const struct {
-        const char* name;
-        bool runs;  // a process of the entry's id runs
-        Time time;
-        bool stale;
-    } rows[] = {
-        {"a running writer's entry", true, Time::kRead, false},
-        {"an entry named before its id's process started", true, Time::kLongAgo, true},
-        {"a running writer's entry whose time cannot be read", true, Time::kUnread, false},
-        {"an ended writer's entry whose time cannot be read", false, Time::kUnread, true},
-    };
-    for (const auto& row : rows) {
-        ScratchFolder dir;
-        OtherProcess other;
-        ASSERT_NE(other.Id(), 0u);
-        const unsigned long process = row.runs ? other.Id() : 0xfffffff0ul;  // (no process has this id)
-        CString id;
-        id.Format("%lx", process);
-        const std::string entry = "news.html.~tmp" + S(id) + "-1";
-        dir.Write(entry.c_str(), "a write cut short");
-        std::unique_ptr<NamedLongAgo> longAgo(row.time == Time::kLongAgo ? new NamedLongAgo(entry) : nullptr);
-        std::unique_ptr<TimeUnread> unread(row.time == Time::kUnread ? new TimeUnread(entry) : nullptr);
-        EXPECT_EQ(FileSystem::IsStale(dir / entry.c_str(), process), row.stale) << row.name;
-        EXPECT_EQ(FileSystem::WriterRuns(dir / entry.c_str(), process), !row.stale) << row.name;
     }
 }
 
