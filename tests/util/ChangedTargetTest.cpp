@@ -311,8 +311,9 @@ TEST(ChangedTarget, AFileNoOtherProgramChangedIsReplaced) {
 // How often a save opens each old file it replaces or removes: a file written just now (its
 // stamp too recent to tell a write since from none) is read by the save's look (or by the save
 // itself, the page) and once more as it steps aside, to compare; its record in the journal is
-// that first read, not a read of its own. A file the last commit placed is not read at all (on
-// Windows it is opened once: the handle it steps aside through), unless the save read it itself.
+// that first read, not a read of its own. A file the last commit placed a moment ago is read once,
+// as it steps aside (on Windows through the handle it steps aside by), against the bytes that
+// commit recorded: its stamp alone cannot tell another program's write in the same tick.
 TEST(ChangedTarget, AnOldFileIsReadOnceBeforeTheCommitAndOnceAsItStepsAside) {
     struct Opens : FileSystem::CallFaults {
         std::mutex lock;
@@ -331,9 +332,9 @@ TEST(ChangedTarget, AnOldFileIsReadOnceBeforeTheCommitAndOnceAsItStepsAside) {
     // (Windows also opens each old file to look at it and to remove it, by handle, without
     // reading it; and once to step it aside, through which it reads it when it must.)
 #ifdef _WIN32
-    const int byHandle = 2, stepsAside = 1;
+    const int byHandle = 2;
 #else
-    const int byHandle = 0, stepsAside = 0;
+    const int byHandle = 0;
 #endif
     Site site(false);
     for (const bool again : {false, true}) {
@@ -357,7 +358,7 @@ TEST(ChangedTarget, AnOldFileIsReadOnceBeforeTheCommitAndOnceAsItStepsAside) {
         const struct {
             const char* name;
             int written, placed;  // opens over a file written just now, and over one the last commit placed
-        } rows[] = {{"news.html", 2, 2}, {"b.gif", 2, stepsAside}, {"site.css", 2, stepsAside}};
+        } rows[] = {{"news.html", 2, 2}, {"b.gif", 2, 1}, {"site.css", 2, 1}};
         for (const auto& row : rows)
             EXPECT_EQ(opens.count[row.name], byHandle + (again ? row.placed : row.written))
                 << row.name << (again ? ", placed" : "");
