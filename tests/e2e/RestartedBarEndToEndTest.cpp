@@ -34,6 +34,12 @@ void TypeKeys(ProgramProcess& program, HWND window, HWND edit, const std::string
     AttachThreadInput(GetCurrentThreadId(), thread, TRUE);
     SetFocus(edit);
     AttachThreadInput(GetCurrentThreadId(), thread, FALSE);
+    // The keys go where the focus is once the program has taken it.
+    WaitUntil(program.Handle(), window, [&] {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(thread, &info) && info.hwndFocus == edit;
+    }, 20);
     Ask(edit, EM_SETSEL, 0, -1);
     std::vector<WORD> keys;
     for (char c : text)
