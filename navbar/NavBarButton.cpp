@@ -177,15 +177,17 @@ int CNavBarCapButton::OnGraphicChanged(DWORD changeFlags) {
     graphic->CopyTo(m_record, 0, kChangeSize);
     changed = true;
   }
-  if (m_state == 0) {
-    if (changeFlags & (kChangeStories | kChangeFonts)) {
-      if (m_record.GetStoryCount() >= 1) {
-        graphic->CopyTo(m_record, 0, changeFlags & (kChangeStories | kChangeFonts));
-        changed = true;
-      } else if (m_record.GetNumberOfTextures() >= 2) {
-        changed = true;
-      }
+  // Texts and fonts are the same in every state of the bar: the caps take them whichever state
+  // is shown. The rest differs by state and comes from the Off state only.
+  if (changeFlags & (kChangeStories | kChangeFonts)) {
+    if (m_record.GetStoryCount() >= 1) {
+      graphic->CopyTo(m_record, 0, changeFlags & (kChangeStories | kChangeFonts));
+      changed = true;
+    } else if (m_record.GetNumberOfTextures() >= 2) {
+      changed = true;
     }
+  }
+  if (m_state == 0) {
     if (changeFlags & kChangeBevelAnd3D) {
       graphic->CopyTo(m_record, 0, kChangeBevelAnd3D);
       changed = true;

@@ -2,6 +2,8 @@
 // with and without end caps; rendering the bar through the fake preview.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "bitmap/BitmapServices.h"
 #include "bitmap/ExportRecord.h"
 #include "bitmap/TessroContextConversion.h"
@@ -205,6 +207,30 @@ TEST_F(NavBarLayout, CapsRenderFromTheirOwnStyleAndTheGraphicComesBack) {
   EXPECT_TRUE(copy.IsVertical());
   EXPECT_EQ(CString("Sub"), copy.GetButton(2)->GetChild(0)->GetText());
   EXPECT_EQ(bar.GetSettingsString(), copy.GetSettingsString());
+}
+
+// A font change reaches the caps in whichever state the bar shows.
+TEST_F(NavBarLayout, CapsTakeFontsAndTextsInEveryState) {
+  COptions record;
+  services.MakeTemplateRecord(record, 0x10);
+  ASSERT_TRUE(record.SaveStyleFile(services.Path("F_off.qtw")));
+  ASSERT_TRUE(record.SaveStyleFile(services.Path("F_top.qtw")));
+  ASSERT_TRUE(record.SaveStyleFile(services.Path("F_bottom.qtw")));
+  CString html;
+  html.Format("F%c%u", kNavBarSeparator, 2u | 8u | 0x40u | 0x400u);
+  ASSERT_EQ(1, bar.LoadFromTemplate(html, services.Path("F_off.qtw"), nullptr, CString(), 1, 0));
+  ASSERT_TRUE(bar.HasCaps());
+  for (CNavBarCapButton* cap : {bar.GetFirstCap(), bar.GetSecondCap()})
+    ASSERT_GE(cap->GetRecord().GetStoryCount(), 1u);
+  for (int state : {0, 1, 2}) {
+    SCOPED_TRACE("state " + std::to_string(state));
+    bar.SetCurrentState(state, 0, 0);
+    const double points = 20.0 + state;
+    services.graphic.SetFontSize(points, 0);
+    bar.OnGraphicChanged(kChangeFonts, 0);
+    for (CNavBarCapButton* cap : {bar.GetFirstCap(), bar.GetSecondCap()})
+      EXPECT_DOUBLE_EQ(points, cap->GetRecord().GetFontSize(0));
+  }
 }
 
 TEST_F(NavBarLayout, WidestText) {
