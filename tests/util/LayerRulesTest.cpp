@@ -193,7 +193,9 @@ TEST(LayerRules, AJournalSignedHereIsReadOnlyInItsOwnForms) {
     const CString folder = scratch.Path();
     std::string text;
     ASSERT_TRUE(FileSystem::FormatJournal(
-        folder, {{folder + "\\a.qtw", folder + "\\a.qtw.~tmp1f-3", folder + "\\a.qtw.~old1f-4", {5, 0x1234}, {3, 0x99}}},
+        folder,
+        {{folder + "\\a.qtw", folder + "\\a.qtw.~tmp1f-3", folder + "\\a.qtw.~old1f-4", {5, 0x1234}, {3, 0x99}},
+         {folder + "\\b.qtw", folder + "\\b.qtw.~tmp1f-5", folder + "\\b.qtw.~old1f-6", {7, 0x55}, {4, 0x66}}},
         text));
     std::string nonce;
     {
@@ -202,6 +204,15 @@ TEST(LayerRules, AJournalSignedHereIsReadOnlyInItsOwnForms) {
         nonce = journal.nonce;
         ASSERT_EQ(nonce.size(), 16u);
     }
+    // The body of the record that starts with start, without its signature.
+    const auto body = [&text](const std::string& start) {
+        const std::size_t at = text.find(start);
+        const std::size_t end = at == std::string::npos ? at : text.find('\n', at);
+        return at == std::string::npos ? std::string() : text.substr(at, text.rfind('\t', end) - at);
+    };
+    const std::string self = body("1\tself\t"), file = body("2\tfile\t");
+    ASSERT_FALSE(self.empty());
+    ASSERT_FALSE(file.empty());
     const struct {
         const char* label;
         std::string from, to;
@@ -216,6 +227,11 @@ TEST(LayerRules, AJournalSignedHereIsReadOnlyInItsOwnForms) {
          "file\t..\ta..~tmp1f-3\t..~old1f-4"},
         {"a target in the folder above", "file\ta.qtw\ta.qtw.~tmp1f-3\ta.qtw.~old1f-4",
          "file\t..\\a.qtw\t..\\a.qtw.~tmp1f-3\t..\\a.qtw.~old1f-4"},
+        {"a target in a folder named .", "file\ta.qtw\ta.qtw.~tmp1f-3\ta.qtw.~old1f-4",
+         "file\t.\\a.qtw\t.\\a.qtw.~tmp1f-3\t.\\a.qtw.~old1f-4"},
+        {"a temporary of another target", "\ta.qtw.~tmp1f-3", "\tb.qtw.~tmp1f-3"},
+        {"a file set aside as another", "\ta.qtw.~old1f-4", "\tb.qtw.~old1f-4"},
+        {"one part, itself, in the file's place", file.substr(2), "part" + self.substr(6)},
     };
     for (const auto& c : cases) {
         const std::string changed =
@@ -229,6 +245,65 @@ TEST(LayerRules, AJournalSignedHereIsReadOnlyInItsOwnForms) {
             EXPECT_NE(changed, text) << c.label;
             EXPECT_FALSE(read) << c.label;
         }
+    }
+}
+
+// A writer's note is read only as the program writes it: its name the identifier alone, its lines
+// whole and in order, of its own kind, naming plain names of its folder. Each case below is signed
+// under this installation's key (as only this installation could), and none clears the file that
+// the note as made clears.
+TEST(LayerRules, AWritersNoteIsReadOnlyInItsOwnForm) {
+    using Lines = std::vector<std::string>;
+    const struct {
+        const char* label;
+        std::function<void(Lines& lines, std::vector<std::size_t>& index, std::string& ending)> change;
+        bool clears;
+    } cases[] = {
+        {"as made", [](Lines&, std::vector<std::size_t>&, std::string&) {}, true},
+        {"a name longer than its identifier",
+         [](Lines&, std::vector<std::size_t>&, std::string& ending) { ending = "x.work"; }, false},
+        {"a line out of its place", [](Lines&, std::vector<std::size_t>& index, std::string&) { index[2] = 3; },
+         false},
+        {"a kind of no note", [](Lines& lines, std::vector<std::size_t>&, std::string&) {
+             lines[0] = Replaced(lines[0], "\twork", "\tother");
+         }, false},
+        {"a commit's note under a writer's ending", [](Lines& lines, std::vector<std::size_t>&, std::string&) {
+             lines[0] = Replaced(lines[0], "\twork", "\tcommit");
+         }, false},
+        {"a name in a folder below", [](Lines& lines, std::vector<std::size_t>&, std::string&) {
+             lines[2] = Replaced(lines[2], "name\t", "name\tsub\\");
+         }, false},
+    };
+    for (const auto& c : cases) {
+        const ScratchFolder notes, site;
+        FileSystem::CreateFolder(site / "sub");
+        const std::string name = "a.gif.~tmp" + FileSystem::NewWorkingId();
+        const CString top = site.Write(name.c_str(), "cut short");
+        const CString below = site.Write(("sub\\" + name).c_str(), "cut short");
+        std::string id, text;
+        ASSERT_TRUE(FileSystem::FormatNote(site.Path(), FileSystem::FolderIdentity(site.Path()), false,
+                                           {{CString(name.c_str()), FileSystem::FileCheck()}}, id, text));
+        Lines lines;
+        std::vector<std::size_t> index;
+        for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+            std::size_t i = 0;
+            std::string fields;
+            ASSERT_TRUE(FileSystem::ReadSignedLine(id, text.substr(at, end - at), i, fields));
+            lines.push_back(fields);
+            index.push_back(i);
+        }
+        ASSERT_EQ(lines.size(), 3u);
+        std::string ending = ".work";
+        c.change(lines, index, ending);
+        std::string changed;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            changed += FileSystem::SignedLine(id, index[i], lines[i]);
+        notes.Write((id + ending).c_str(), changed);
+        FileSystem::SetCommitNotesFolder(notes.Path());
+        FileSystem::RecoverNotedFolders();
+        FileSystem::SetCommitNotesFolder(CString());
+        EXPECT_EQ(FileSystem::Exists(top), !c.clears) << c.label;
+        EXPECT_TRUE(FileSystem::Exists(below)) << c.label;
     }
 }
 
