@@ -248,6 +248,39 @@ TEST(LayerRules, AJournalSignedHereIsReadOnlyInItsOwnForms) {
     }
 }
 
+// A journal's record of another part's file names one of the parts it lists, by its place.
+TEST(LayerRules, AnotherPartsFileNamesOneOfTheJournalsParts) {
+    const ScratchFolder scratch;
+    const CString folder = scratch.Path();
+    std::vector<FileSystem::JournalEntry> entries;
+    for (const char* name : {"a", "b", "c", "d"})
+        entries.push_back({folder + "\\" + name + ".qtw", folder + "\\" + name + ".qtw.~tmp1f-3",
+                           folder + "\\" + name + ".qtw.~old1f-4", {5, 0x1234}, {3, 0x99}});
+    std::string text;
+    ASSERT_TRUE(FileSystem::FormatJournal(folder, entries, text));
+    const std::size_t at = text.find("1\tself\t");
+    ASSERT_NE(at, std::string::npos);
+    const std::string self = text.substr(at + 6, text.rfind('\t', text.find('\n', at)) - at - 6);
+    const std::string path = self.substr(self.rfind('\t') + 1);
+    const std::string other = self.substr(0, self.rfind('\t') + 1) +
+                              path.substr(0, path.rfind('\\')) + "\\other" + path.substr(path.rfind('\\'));
+    const struct {
+        const char* part;
+        bool read;
+    } rows[] = {{"1", true}, {"2", false}};
+    for (const auto& row : rows) {
+        const std::string changed = Resigned(text, [&](const std::string& body) {
+            if (body.rfind("2\tfile\t", 0) == 0)
+                return "2\tpart" + self;
+            if (body.rfind("3\tfile\t", 0) == 0)
+                return "3\tpart" + other;
+            return Replaced(body, "4\tfile\t", std::string("4\tof\t") + row.part + "\t");
+        });
+        FileSystem::Journal journal;
+        EXPECT_EQ(FileSystem::ParseJournal(folder, changed.data(), changed.size(), journal), row.read) << row.part;
+    }
+}
+
 // A writer's note is read only as the program writes it: its name the identifier alone, its lines
 // whole and in order, of its own kind, naming plain names of its folder. Each case below is signed
 // under this installation's key (as only this installation could), and none clears the file that
