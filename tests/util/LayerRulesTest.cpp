@@ -2,6 +2,7 @@
 // case here is the smallest folder that shows the rule broken.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -280,6 +281,27 @@ TEST(LayerRules, AnotherPartsFileNamesOneOfTheJournalsParts) {
         EXPECT_EQ(FileSystem::ParseJournal(folder, changed.data(), changed.size(), journal), row.read) << row.part;
     }
 }
+
+#ifndef _WIN32
+// Of the journals left in a folder the user is told of only those of ended writers: one named with
+// the id of a process that runs (here this one, which made it) is a running commit's.
+TEST(LayerRules, AJournalNamedWithARunningProcessIsNotNamedAsLeft) {
+    char self[16];
+    std::snprintf(self, sizeof self, "%lx", static_cast<unsigned long>(::getpid()));
+    const struct {
+        std::string name;
+        bool named;
+    } rows[] = {
+        {"page.htm.~jnlfffffff0-2", true},
+        {std::string("page.htm.~jnl") + self + "-1", false},
+    };
+    for (const auto& row : rows) {
+        const ScratchFolder dir;
+        dir.Write(row.name.c_str(), "a journal");
+        EXPECT_EQ(FileSystem::NameJournalsLeftIn(dir.Path()).size(), row.named ? 1u : 0u) << row.name;
+    }
+}
+#endif
 
 // A writer's note is read only as the program writes it: its name the identifier alone, its lines
 // whole and in order, of its own kind, naming plain names of its folder. Each case below is signed
