@@ -2,6 +2,7 @@
 // case here is the smallest folder that shows the rule broken.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -193,7 +194,9 @@ TEST(LayerRules, AJournalSignedHereIsReadOnlyInItsOwnForms) {
     const CString folder = scratch.Path();
     std::string text;
     ASSERT_TRUE(FileSystem::FormatJournal(
-        folder, {{folder + "\\a.qtw", folder + "\\a.qtw.~tmp1f-3", folder + "\\a.qtw.~old1f-4", {5, 0x1234}, {3, 0x99}}},
+        folder,
+        {{folder + "\\a.qtw", folder + "\\a.qtw.~tmp1f-3", folder + "\\a.qtw.~old1f-4", {5, 0x1234}, {3, 0x99}},
+         {folder + "\\b.qtw", folder + "\\b.qtw.~tmp1f-5", folder + "\\b.qtw.~old1f-6", {7, 0x55}, {4, 0x66}}},
         text));
     std::string nonce;
     {
@@ -202,6 +205,15 @@ TEST(LayerRules, AJournalSignedHereIsReadOnlyInItsOwnForms) {
         nonce = journal.nonce;
         ASSERT_EQ(nonce.size(), 16u);
     }
+    // The body of the record that starts with start, without its signature.
+    const auto body = [&text](const std::string& start) {
+        const std::size_t at = text.find(start);
+        const std::size_t end = at == std::string::npos ? at : text.find('\n', at);
+        return at == std::string::npos ? std::string() : text.substr(at, text.rfind('\t', end) - at);
+    };
+    const std::string self = body("1\tself\t"), file = body("2\tfile\t");
+    ASSERT_FALSE(self.empty());
+    ASSERT_FALSE(file.empty());
     const struct {
         const char* label;
         std::string from, to;
@@ -216,6 +228,11 @@ TEST(LayerRules, AJournalSignedHereIsReadOnlyInItsOwnForms) {
          "file\t..\ta..~tmp1f-3\t..~old1f-4"},
         {"a target in the folder above", "file\ta.qtw\ta.qtw.~tmp1f-3\ta.qtw.~old1f-4",
          "file\t..\\a.qtw\t..\\a.qtw.~tmp1f-3\t..\\a.qtw.~old1f-4"},
+        {"a target in a folder named .", "file\ta.qtw\ta.qtw.~tmp1f-3\ta.qtw.~old1f-4",
+         "file\t.\\a.qtw\t.\\a.qtw.~tmp1f-3\t.\\a.qtw.~old1f-4"},
+        {"a temporary of another target", "\ta.qtw.~tmp1f-3", "\tb.qtw.~tmp1f-3"},
+        {"a file set aside as another", "\ta.qtw.~old1f-4", "\tb.qtw.~old1f-4"},
+        {"one part, itself, in the file's place", file.substr(2), "part" + self.substr(6)},
     };
     for (const auto& c : cases) {
         const std::string changed =
@@ -229,6 +246,119 @@ TEST(LayerRules, AJournalSignedHereIsReadOnlyInItsOwnForms) {
             EXPECT_NE(changed, text) << c.label;
             EXPECT_FALSE(read) << c.label;
         }
+    }
+}
+
+// A journal's record of another part's file names one of the parts it lists, by its place.
+TEST(LayerRules, AnotherPartsFileNamesOneOfTheJournalsParts) {
+    const ScratchFolder scratch;
+    const CString folder = scratch.Path();
+    std::vector<FileSystem::JournalEntry> entries;
+    for (const char* name : {"a", "b", "c", "d"})
+        entries.push_back({folder + "\\" + name + ".qtw", folder + "\\" + name + ".qtw.~tmp1f-3",
+                           folder + "\\" + name + ".qtw.~old1f-4", {5, 0x1234}, {3, 0x99}});
+    std::string text;
+    ASSERT_TRUE(FileSystem::FormatJournal(folder, entries, text));
+    const std::size_t at = text.find("1\tself\t");
+    ASSERT_NE(at, std::string::npos);
+    const std::string self = text.substr(at + 6, text.rfind('\t', text.find('\n', at)) - at - 6);
+    const std::string path = self.substr(self.rfind('\t') + 1);
+    const std::string other = self.substr(0, self.rfind('\t') + 1) +
+                              path.substr(0, path.rfind('\\')) + "\\other" + path.substr(path.rfind('\\'));
+    const struct {
+        const char* part;
+        bool read;
+    } rows[] = {{"1", true}, {"2", false}};
+    for (const auto& row : rows) {
+        const std::string changed = Resigned(text, [&](const std::string& body) {
+            if (body.rfind("2\tfile\t", 0) == 0)
+                return "2\tpart" + self;
+            if (body.rfind("3\tfile\t", 0) == 0)
+                return "3\tpart" + other;
+            return Replaced(body, "4\tfile\t", std::string("4\tof\t") + row.part + "\t");
+        });
+        FileSystem::Journal journal;
+        EXPECT_EQ(FileSystem::ParseJournal(folder, changed.data(), changed.size(), journal), row.read) << row.part;
+    }
+}
+
+#ifndef _WIN32
+// Of the journals left in a folder the user is told of only those of ended writers: one named with
+// the id of a process that runs (here this one, which made it) is a running commit's.
+TEST(LayerRules, AJournalNamedWithARunningProcessIsNotNamedAsLeft) {
+    char self[16];
+    std::snprintf(self, sizeof self, "%lx", static_cast<unsigned long>(::getpid()));
+    const struct {
+        std::string name;
+        bool named;
+    } rows[] = {
+        {"page.htm.~jnlfffffff0-2", true},
+        {std::string("page.htm.~jnl") + self + "-1", false},
+    };
+    for (const auto& row : rows) {
+        const ScratchFolder dir;
+        dir.Write(row.name.c_str(), "a journal");
+        EXPECT_EQ(FileSystem::NameJournalsLeftIn(dir.Path()).size(), row.named ? 1u : 0u) << row.name;
+    }
+}
+#endif
+
+// A writer's note is read only as the program writes it: its name the identifier alone, its lines
+// whole and in order, of its own kind, naming plain names of its folder. Each case below is signed
+// under this installation's key (as only this installation could), and none clears the file that
+// the note as made clears.
+TEST(LayerRules, AWritersNoteIsReadOnlyInItsOwnForm) {
+    using Lines = std::vector<std::string>;
+    const struct {
+        const char* label;
+        std::function<void(Lines& lines, std::vector<std::size_t>& index, std::string& ending)> change;
+        bool clears;
+    } cases[] = {
+        {"as made", [](Lines&, std::vector<std::size_t>&, std::string&) {}, true},
+        {"a name longer than its identifier",
+         [](Lines&, std::vector<std::size_t>&, std::string& ending) { ending = "x.work"; }, false},
+        {"a line out of its place", [](Lines&, std::vector<std::size_t>& index, std::string&) { index[2] = 3; },
+         false},
+        {"a kind of no note", [](Lines& lines, std::vector<std::size_t>&, std::string&) {
+             lines[0] = Replaced(lines[0], "\twork", "\tother");
+         }, false},
+        {"a commit's note under a writer's ending", [](Lines& lines, std::vector<std::size_t>&, std::string&) {
+             lines[0] = Replaced(lines[0], "\twork", "\tcommit");
+         }, false},
+        {"a name in a folder below", [](Lines& lines, std::vector<std::size_t>&, std::string&) {
+             lines[2] = Replaced(lines[2], "name\t", "name\tsub\\");
+         }, false},
+    };
+    for (const auto& c : cases) {
+        const ScratchFolder notes, site;
+        FileSystem::CreateFolder(site / "sub");
+        const std::string name = "a.gif.~tmp" + FileSystem::NewWorkingId();
+        const CString top = site.Write(name.c_str(), "cut short");
+        const CString below = site.Write(("sub\\" + name).c_str(), "cut short");
+        std::string id, text;
+        ASSERT_TRUE(FileSystem::FormatNote(site.Path(), FileSystem::FolderIdentity(site.Path()), false,
+                                           {{CString(name.c_str()), FileSystem::FileCheck()}}, id, text));
+        Lines lines;
+        std::vector<std::size_t> index;
+        for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+            std::size_t i = 0;
+            std::string fields;
+            ASSERT_TRUE(FileSystem::ReadSignedLine(id, text.substr(at, end - at), i, fields));
+            lines.push_back(fields);
+            index.push_back(i);
+        }
+        ASSERT_EQ(lines.size(), 3u);
+        std::string ending = ".work";
+        c.change(lines, index, ending);
+        std::string changed;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            changed += FileSystem::SignedLine(id, index[i], lines[i]);
+        notes.Write((id + ending).c_str(), changed);
+        FileSystem::SetCommitNotesFolder(notes.Path());
+        FileSystem::RecoverNotedFolders();
+        FileSystem::SetCommitNotesFolder(CString());
+        EXPECT_EQ(FileSystem::Exists(top), !c.clears) << c.label;
+        EXPECT_TRUE(FileSystem::Exists(below)) << c.label;
     }
 }
 
