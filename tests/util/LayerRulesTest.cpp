@@ -282,26 +282,23 @@ TEST(LayerRules, AnotherPartsFileNamesOneOfTheJournalsParts) {
     }
 }
 
-#ifndef _WIN32
-// Of the journals left in a folder the user is told of only those of ended writers: one named with
-// the id of a process that runs (here this one, which made it) is a running commit's.
-TEST(LayerRules, AJournalNamedWithARunningProcessIsNotNamedAsLeft) {
-    char self[16];
-    std::snprintf(self, sizeof self, "%lx", static_cast<unsigned long>(::getpid()));
-    const struct {
-        std::string name;
-        bool named;
-    } rows[] = {
-        {"page.htm.~jnlfffffff0-2", true},
-        {std::string("page.htm.~jnl") + self + "-1", false},
-    };
-    for (const auto& row : rows) {
+// Of the journals left in a folder the user is told of only those no running commit holds: a
+// journal held (here by this process, as a commit holds its own) is a running commit's, whatever
+// its name says of its writer; the same journal let go is named.
+TEST(LayerRules, AJournalARunningCommitHoldsIsNotNamedAsLeft) {
+    for (const char* name : {"page.htm.~jnlfffffff0-2", "index.html.~jnl104-1"}) {
         const ScratchFolder dir;
-        dir.Write(row.name.c_str(), "a journal");
-        EXPECT_EQ(FileSystem::NameJournalsLeftIn(dir.Path()).size(), row.named ? 1u : 0u) << row.name;
+        dir.Write(name, "a journal");
+        const CString path = dir.Path() + "\\" + name;
+        std::string bytes;
+        bool live = false;
+        const std::intptr_t held = FileSystem::HoldJournal(path, bytes, live);
+        ASSERT_TRUE(held) << name;
+        EXPECT_TRUE(FileSystem::NameJournalsLeftIn(dir.Path()).empty()) << name;
+        FileSystem::ReleaseHeldJournal(held, path, false);
+        EXPECT_EQ(FileSystem::NameJournalsLeftIn(dir.Path()).size(), 1u) << name;
     }
 }
-#endif
 
 // A writer's note is read only as the program writes it: its name the identifier alone, its lines
 // whole and in order, of its own kind, naming plain names of its folder. Each case below is signed
