@@ -350,14 +350,8 @@ TEST(CommandLine, TheMissingStyleWarningNamesTheFileGiven)
         Parse(info, {c.arg});
         EXPECT_EQ(info.Normalise(), 0);
         EXPECT_EQ(info.m_openStyle, 0);
-        // The message puts a blank after every backslash, so that the path wraps.
-        std::string wrapped;
-        for (char ch : c.named) {
-            wrapped += ch;
-            if (ch == '\\')
-                wrapped += ' ';
-        }
-        EXPECT_EQ(std::string(g_ErrorText).rfind("Quor Bar Wright could not find the file " + wrapped + ".\n", 0), 0u)
+        // The path as given, so that the user can copy it from the box.
+        EXPECT_EQ(std::string(g_ErrorText).rfind("Quor Bar Wright could not find the file " + c.named + ".\n", 0), 0u)
             << g_ErrorText;
     }
     g_MessageBoxUp = 0;

@@ -300,12 +300,9 @@ TEST(Startup, MissingComponentsStopWithMessage32909)
         HWND box = program.WaitForMessageBox();
         ASSERT_TRUE(box);
         EXPECT_EQ(Text(box), "Warning from Quor Bar Wright");
-        // The file is named in the box (its path spaced to wrap) and in the start log.
-        std::string spaced;
-        for (char ch : source)
-            spaced += ch == '\\' ? std::string("\\ ") : std::string(1, ch);
+        // The file is named in the box (its path as the user can copy it) and in the start log.
         const std::string text = Text(box, 10002);
-        EXPECT_EQ(text.rfind("Failed to register the DLLs required by the program!\n" + spaced, 0), 0u) << text;
+        EXPECT_EQ(text.rfind("Failed to register the DLLs required by the program!\n" + source, 0), 0u) << text;
         ::PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
         EXPECT_EQ(program.WaitForExit(), 104u);  // the start's own code, never 0
         DWORD running = 0;
@@ -383,11 +380,8 @@ TEST(Startup, MissingPageFilesAreNamedAndTooManyEndTheStart)
             EXPECT_EQ(logged.rfind("start ended early: too many of the pages' files are missing: ", 0), 0u) << logged;
         }
         for (const std::string& file : removed) {
-            std::string spaced;
-            for (char ch : "SysResources\\" + file)
-                spaced += ch == '\\' ? std::string("\\ ") : std::string(1, ch);
             if (text.size() < 500)  // the box's text as read here holds 511 characters
-                EXPECT_NE(text.find(spaced), std::string::npos) << file << " in " << text;
+                EXPECT_NE(text.find("SysResources\\" + file), std::string::npos) << file << " in " << text;
             EXPECT_NE(logged.find("SysResources\\" + file), std::string::npos) << file << " in " << logged;
         }
     }
