@@ -298,32 +298,39 @@ void CSizeDlg::OnTypedSize(bool width)
         m_height = ScaleForHeight(pixels);
         m_width = m_height * m_aspectRatio;
     };
-    const auto hold = [this](int edit, const char* name, double minimum, double maximum, int following) {
+    // (The numbers are kept as they are taken here: the edits show them only once the size is
+    // applied, which may come after the note.)
+    const auto hold = [this](int edit, const char* name, double minimum, double maximum, double used, int following,
+                             double follows) {
         m_held.edit = edit;
         m_held.name = name;
         m_held.minimum = static_cast<int>(minimum);
         m_held.maximum = static_cast<int>(maximum);
+        m_held.used = static_cast<int>(std::lround(used));
         m_held.followingEdit = following;
+        m_held.follows = static_cast<int>(std::lround(follows));
     };
     if (width) {
         const int kept = SizeRules::ClampTyped(value, static_cast<int>(minWidth), static_cast<int>(maxWidth));
         if (kept != value)
-            hold(IDC_SIZE_WIDTH, "Width", minWidth, maxWidth, 0);
+            hold(IDC_SIZE_WIDTH, "Width", minWidth, maxWidth, kept, 0, 0);
         fromWidth(kept);
         const double other = PendingExtent(false);
         if (other > maxHeight + 0.5 || other < minHeight - 0.5) {
-            fromHeight(other > maxHeight + 0.5 ? maxHeight : minHeight);
-            hold(IDC_SIZE_HEIGHT, "Height", minHeight, maxHeight, IDC_SIZE_WIDTH);
+            const double bound = other > maxHeight + 0.5 ? maxHeight : minHeight;
+            fromHeight(bound);
+            hold(IDC_SIZE_HEIGHT, "Height", minHeight, maxHeight, bound, IDC_SIZE_WIDTH, PendingExtent(true));
         }
     } else {
         const int kept = SizeRules::ClampTyped(value, static_cast<int>(minHeight), static_cast<int>(maxHeight));
         if (kept != value)
-            hold(IDC_SIZE_HEIGHT, "Height", minHeight, maxHeight, 0);
+            hold(IDC_SIZE_HEIGHT, "Height", minHeight, maxHeight, kept, 0, 0);
         fromHeight(kept);
         const double other = PendingExtent(true);
         if (other > maxWidth + 0.5 || other < minWidth - 0.5) {
-            fromWidth(other > maxWidth + 0.5 ? maxWidth : minWidth);
-            hold(IDC_SIZE_WIDTH, "Width", minWidth, maxWidth, IDC_SIZE_HEIGHT);
+            const double bound = other > maxWidth + 0.5 ? maxWidth : minWidth;
+            fromWidth(bound);
+            hold(IDC_SIZE_WIDTH, "Width", minWidth, maxWidth, bound, IDC_SIZE_HEIGHT, PendingExtent(false));
         }
     }
     UpdateControls(width ? kHeightEdit : kWidthEdit);
@@ -364,13 +371,11 @@ void CSizeDlg::SayHeldValue()
     m_held = HeldValue();
     if (!held.edit)
         return;
-    const int used = LeadingInteger(GetItemText(held.edit));
-    CString words = RangeNote(held.name, held.minimum, held.maximum, used);
+    CString words = RangeNote(held.name, held.minimum, held.maximum, held.used);
     if (held.followingEdit) {
         CString follows;
         follows.Format(" The %s becomes %d to keep the graphic's proportions.",
-                       held.followingEdit == IDC_SIZE_WIDTH ? "width" : "height",
-                       LeadingInteger(GetItemText(held.followingEdit)));
+                       held.followingEdit == IDC_SIZE_WIDTH ? "width" : "height", held.follows);
         words += follows;
     }
     ShowFieldNote(::GetDlgItem(m_hWnd, held.edit), words);

@@ -117,7 +117,8 @@ protected:
         const char* name = "";
         double minimum = 0.0, maximum = 0.0;
         int followingEdit = 0;
+        int used = 0, follows = 0;  // the number kept, and the other side's, as the size was taken
     } m_held;
-    // Says what m_held holds, with the numbers the edits now show, and forgets it.
+    // Says what m_held holds, with the numbers it keeps, and forgets it.
     void SayHeldValue();
 };

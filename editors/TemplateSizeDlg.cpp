@@ -308,6 +308,7 @@ void CTemplateSizeDlg::OnUpdateManualWidth()
         m_held.name = IsNavBarMode() ? "Button width" : "Manual width";
         m_held.minimum = 1;
         m_held.maximum = maximum;
+        m_held.used = value;
     }
     m_constrainedWidth = SizeRules::UnscaledLength(value, m_appliedScale);
     m_pendingEdit = 1;
