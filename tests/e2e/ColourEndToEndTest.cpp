@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "editors/ColourEditorsResource.h"
+#include "tests/e2e/ColourEditor.h"
 #include "tests/e2e/SaveFlow.h"
 #include "tests/e2e/SavedImages.h"
 
@@ -52,41 +53,22 @@ TEST(ColourEndToEnd, OverColourReachesTheOverImages)
     // F5, then the advanced editor (the page shows the editor used last); an Over colour of the
     // bar chosen in its list.
     PressKey(window, VK_F5);
-    HWND simple = nullptr, editor = nullptr;
-    const auto findEditor = [&] {
-        editor = FindWindowOf(program.Id(), [](HWND w) { return HasVisibleItem(w, IDC_HSV_SCHEME_LIST) && HasVisibleItem(w, IDC_HSV_MODEL_RGB); }, window);
-        return editor != nullptr;
-    };
-    ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] {
-        simple = FindWindowOf(program.Id(), [](HWND w) { return HasVisibleItem(w, IDC_SC_SCHEME_LIST) && HasVisibleItem(w, IDC_SC_ADVANCED); }, window);
-        return simple != nullptr || findEditor();
-    })) << "F5 showed no colour page";
-    if (!editor) {
-        Click(simple, IDC_SC_ADVANCED);
-        ASSERT_TRUE(WaitUntil(program.Handle(), window, findEditor)) << "no advanced colour editor";
-    }
-    // The RGB model with hex entry.
-    Click(editor, IDC_HSV_MODEL_RGB);
-    ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return HasVisibleItem(editor, IDC_HSV_UNIT_HEX); }));
-    Click(editor, IDC_HSV_UNIT_HEX);
-    ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return HasVisibleItem(editor, IDC_HSV_HEX); })) << "no hex entry";
+    HWND editor = nullptr;
+    ShowHexColourEditor(program, window, &editor);
+    if (HasFatalFailure())
+        return;
     // A colour of the Over state only when the bar has one; else the button colour, which the
     // bar's states share.
     HWND list = GetDlgItem(editor, IDC_HSV_SCHEME_LIST);
-    const LRESULT lines = Ask(list, LB_GETCOUNT);
     LRESULT over = LB_ERR, button = LB_ERR;
     std::string listed;
-    for (LRESULT i = 0; i < lines; ++i) {
-        wchar_t wide[256] = L"";
-        DWORD_PTR length = 0;
-        if (SendMessageTimeoutW(list, LB_GETTEXTLEN, i, 0, SMTO_NORMAL, 5000 * e2e::Patience(), &length) && length < 256)
-            SendMessageTimeoutW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(wide), SMTO_NORMAL, 5000 * e2e::Patience(), &length);
-        char line[256] = "";
-        WideCharToMultiByte(CP_ACP, 0, wide, -1, line, sizeof line, nullptr, nullptr);
-        listed += std::string(line) + " | ";
-        if (over == LB_ERR && std::string(line).find("(Over)") != std::string::npos)
+    const std::vector<std::string> named = ListLines(list);
+    for (LRESULT i = 0; i < static_cast<LRESULT>(named.size()); ++i) {
+        const std::string& line = named[i];
+        listed += line + " | ";
+        if (over == LB_ERR && line.find("(Over)") != std::string::npos)
             over = i;
-        if (button == LB_ERR && std::string(line).rfind("Button", 0) == 0)
+        if (button == LB_ERR && line.rfind("Button", 0) == 0)
             button = i;
     }
     const bool overOnly = over != LB_ERR;

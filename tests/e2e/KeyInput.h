@@ -9,9 +9,10 @@
 
 namespace e2e {
 
-// Each key pressed and let go in turn, in one batch, with the modifier (Shift, Ctrl, Alt) held
-// around them all when one is given; then the program settled.
-inline void PressKeys(HANDLE process, HWND window, const std::vector<WORD>& keys, WORD modifier = 0)
+// Each key pressed and let go in turn, with the modifier (Shift, Ctrl, Alt) held around them all
+// when one is given; the last held long enough to repeat once when lastRepeats (as a key does
+// whose release comes late on a busy machine).
+inline std::vector<INPUT> KeyStrokes(const std::vector<WORD>& keys, WORD modifier = 0, bool lastRepeats = false)
 {
     std::vector<INPUT> inputs;
     const auto add = [&](WORD vk, bool up) {
@@ -24,12 +25,22 @@ inline void PressKeys(HANDLE process, HWND window, const std::vector<WORD>& keys
     };
     if (modifier)
         add(modifier, false);
-    for (WORD key : keys) {
-        add(key, false);
-        add(key, true);
+    for (size_t at = 0; at < keys.size(); ++at) {
+        add(keys[at], false);
+        if (lastRepeats && at + 1 == keys.size())
+            add(keys[at], false);
+        add(keys[at], true);
     }
     if (modifier)
         add(modifier, true);
+    return inputs;
+}
+
+// The keys sent in one batch, as a quick user types them (each comes in before the program has
+// taken the one before); then the program settled.
+inline void PressKeys(HANDLE process, HWND window, const std::vector<WORD>& keys, WORD modifier = 0, bool lastRepeats = false)
+{
+    std::vector<INPUT> inputs = KeyStrokes(keys, modifier, lastRepeats);
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
     Settle(process, window);
 }

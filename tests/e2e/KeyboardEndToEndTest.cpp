@@ -37,25 +37,10 @@ class KeyboardSession {
 public:
     KeyboardSession(ProgramProcess& program, HWND window) : program_(program), window_(window) {}
 
-    // Keys pressed and let go one after the other in one batch, as a quick user types them: each
-    // comes in before the program has taken the one before. The last is held long enough to
-    // repeat once (as a key does whose release comes late on a busy machine).
+    // Keys typed in one batch; the last held long enough to repeat once when lastRepeats.
     void Type(const std::vector<WORD>& keys, bool lastRepeats = false)
     {
-        std::vector<INPUT> inputs;
-        for (size_t at = 0; at < keys.size(); ++at)
-            for (bool up : lastRepeats && at + 1 == keys.size() ? std::vector<bool>{false, false, true}
-                                                                  : std::vector<bool>{false, true}) {
-                const WORD vk = keys[at];
-                INPUT input = {};
-                input.type = INPUT_KEYBOARD;
-                input.ki.wVk = vk;
-                input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, 0));
-                input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-                inputs.push_back(input);
-            }
-        SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-        Settle(program_.Handle(), window_);
+        PressKeys(program_.Handle(), window_, keys, 0, lastRepeats);
     }
 
     // A key pressed and let go as a user does (SendInput), with Shift held around it when asked.

@@ -171,17 +171,15 @@ TEST(PendingEditEndToEnd, ATypedHeightIsKeptByEveryPathThatReadsTheGraphic)
     // (one no path above left it at).
     const int closeHeight = startHeight * 5 / 4;
     ASSERT_TRUE(keys.TypeHeight(size, closeHeight));
-    DWORD exitCode = 1;
-    ASSERT_TRUE(program.CloseAndWait(window, &exitCode)) << "the program did not exit";
-    ProgramProcess again(session.Root(), false, true);
-    ASSERT_TRUE(again.Started());
-    HWND window2 = again.WaitForMainWindow();
-    ASSERT_TRUE(window2) << "no main window at the second start";
-    ASSERT_EQ("", OpenNewNavigationBar(again.Handle(), window2));
+    std::unique_ptr<ProgramProcess> second;
+    HWND window2 = nullptr;
+    ASSERT_EQ("", CloseAndStartAgain(program, window, session.Root(), &second, &window2));
+    ProgramProcess& again = *second;
     SizeSession keys2(again, window2);
     size = keys2.ShowSizePage();
     ASSERT_TRUE(size) << "no size page at the second start";
     EXPECT_TRUE(Near(Number(size, IDC_SIZE_HEIGHT), closeHeight))
         << "after closing: " << Number(size, IDC_SIZE_HEIGHT) << ", typed " << closeHeight;
+    DWORD exitCode = 1;
     EXPECT_TRUE(again.CloseAndWait(window2, &exitCode)) << "the program did not exit";
 }

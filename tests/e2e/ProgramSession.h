@@ -9,6 +9,7 @@
 #include <cctype>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -115,6 +116,24 @@ inline std::string OpenNewNavigationBar(HANDLE process, HWND window)
     if (!WaitUntil(process, window, [&] { return Title(window).rfind(std::string(kTitle) + " - ", 0) == 0; }))
         return "no new bar after the card's click; title \"" + Title(window) + "\"";
     return "";
+}
+
+// The program closed as the user closes it, then started again in the same root resuming its
+// work, and a new bar opened there: again and window2 hold the second program and its window.
+// Answers what failed, or "".
+inline std::string CloseAndStartAgain(ProgramProcess& program, HWND window, const std::string& root,
+                                      std::unique_ptr<ProgramProcess>* again, HWND* window2)
+{
+    DWORD exitCode = 1;
+    if (!program.CloseAndWait(window, &exitCode))
+        return "the program did not exit";
+    again->reset(new ProgramProcess(root, false, true));
+    if (!(*again)->Started())
+        return "the program did not start again";
+    *window2 = (*again)->WaitForMainWindow();
+    if (!*window2)
+        return "no main window at the second start";
+    return OpenNewNavigationBar((*again)->Handle(), *window2);
 }
 
 inline void PressKey(HWND window, int key)

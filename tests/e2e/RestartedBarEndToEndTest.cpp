@@ -10,6 +10,7 @@
 
 #include "editors/ColourEditorsResource.h"
 #include "editors/SizeTextResource.h"
+#include "tests/e2e/ColourEditor.h"
 #include "tests/e2e/KeyInput.h"
 #include "tests/e2e/OutputPage.h"
 #include "tests/e2e/SaveFlow.h"
@@ -135,35 +136,17 @@ TEST(RestartedBarEndToEnd, TextPositionHeightAndColourTypedBeforeClosingReachThe
 
     // The button colour (the states share it) typed as hex on the advanced editor.
     PressKeys(program.Handle(), window, {VK_F5});
-    HWND simple = nullptr, editor = nullptr;
-    const auto findEditor = [&] {
-        editor = FindWindowOf(program.Id(), [](HWND w) { return HasVisibleItem(w, IDC_HSV_SCHEME_LIST) && HasVisibleItem(w, IDC_HSV_MODEL_RGB); }, window);
-        return editor != nullptr;
-    };
-    ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] {
-        simple = FindWindowOf(program.Id(), [](HWND w) { return HasVisibleItem(w, IDC_SC_SCHEME_LIST) && HasVisibleItem(w, IDC_SC_ADVANCED); }, window);
-        return simple != nullptr || findEditor();
-    })) << "F5 showed no colour page";
-    if (!editor) {
-        Click(simple, IDC_SC_ADVANCED);
-        ASSERT_TRUE(WaitUntil(program.Handle(), window, findEditor)) << "no advanced colour editor";
-    }
-    Click(editor, IDC_HSV_MODEL_RGB);
-    ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return HasVisibleItem(editor, IDC_HSV_UNIT_HEX); }));
-    Click(editor, IDC_HSV_UNIT_HEX);
-    ASSERT_TRUE(WaitUntil(program.Handle(), window, [&] { return HasVisibleItem(editor, IDC_HSV_HEX); })) << "no hex entry";
+    HWND editor = nullptr;
+    ShowHexColourEditor(program, window, &editor);
+    if (HasFatalFailure())
+        return;
     HWND list = GetDlgItem(editor, IDC_HSV_SCHEME_LIST);
     LRESULT button = LB_ERR;
     std::string listed;
-    for (LRESULT i = 0, lines = Ask(list, LB_GETCOUNT); i < lines && button == LB_ERR; ++i) {
-        wchar_t wide[256] = L"";
-        DWORD_PTR length = 0;
-        if (SendMessageTimeoutW(list, LB_GETTEXTLEN, i, 0, SMTO_NORMAL, 5000 * e2e::Patience(), &length) && length < 256)
-            SendMessageTimeoutW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(wide), SMTO_NORMAL, 5000 * e2e::Patience(), &length);
-        char line[256] = "";
-        WideCharToMultiByte(CP_ACP, 0, wide, -1, line, sizeof line, nullptr, nullptr);
-        listed += std::string(line) + " | ";
-        if (std::string(line).rfind("Button", 0) == 0)
+    const std::vector<std::string> named = ListLines(list);
+    for (LRESULT i = 0; i < static_cast<LRESULT>(named.size()) && button == LB_ERR; ++i) {
+        listed += named[i] + " | ";
+        if (named[i].rfind("Button", 0) == 0)
             button = i;
     }
     ASSERT_NE(LB_ERR, button) << "no button colour listed: " << listed;
@@ -174,13 +157,10 @@ TEST(RestartedBarEndToEnd, TextPositionHeightAndColourTypedBeforeClosingReachThe
         << "the hex entry shows " << ItemText(editor, IDC_HSV_HEX);
 
     // Closed at once, and started again.
-    DWORD exitCode = 1;
-    ASSERT_TRUE(program.CloseAndWait(window, &exitCode)) << "the program did not exit";
-    ProgramProcess again(session.Root(), false, true);
-    ASSERT_TRUE(again.Started());
-    HWND window2 = again.WaitForMainWindow();
-    ASSERT_TRUE(window2) << "no main window at the second start";
-    ASSERT_EQ("", OpenNewNavigationBar(again.Handle(), window2));
+    std::unique_ptr<ProgramProcess> second;
+    HWND window2 = nullptr;
+    ASSERT_EQ("", CloseAndStartAgain(program, window, session.Root(), &second, &window2));
+    ProgramProcess& again = *second;
 
     bool asked = false;
     SaveBarIntoSite(again, window2, "Moved", &asked);
@@ -209,5 +189,6 @@ TEST(RestartedBarEndToEnd, TextPositionHeightAndColourTypedBeforeClosingReachThe
     EXPECT_GT(shift.differentAtNone, 0) << "the text did not move";
     EXPECT_EQ(3, shift.by) << "pixels still different: " << shift.differentAtBest << " (unmoved: " << shift.differentAtNone << ")";
 
+    DWORD exitCode = 1;
     EXPECT_TRUE(again.CloseAndWait(window2, &exitCode)) << "the program did not exit";
 }
