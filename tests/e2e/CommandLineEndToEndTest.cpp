@@ -76,14 +76,7 @@ TEST(CommandLineEndToEnd, ADamagedStyleFileAndAGraphicTypeOfNoKindAreRefusedInWo
     const SiteProgramRoot own("e2e-command-line-root");
     ASSERT_EQ("", own.Ready());
     // A first start registers the outside components (and makes the library).
-    {
-        ProgramProcess program(own.Root());
-        ASSERT_TRUE(program.Started());
-        HWND window = program.WaitForMainWindow();
-        ASSERT_TRUE(window) << "no main window";
-        DWORD exitCode = 1;
-        ASSERT_TRUE(program.CloseAndWait(window, &exitCode));
-    }
+    ASSERT_EQ("", StartOnceAndClose(own.Root()));
 
     // Two damaged style files whose first line is no style file's, one of a line and one of
     // 60 MB: the box names each by its own path, never by a working copy's. The time from the

@@ -118,6 +118,20 @@ inline std::string OpenNewNavigationBar(HANDLE process, HWND window)
     return "";
 }
 
+// The program started in root until its main window shows, then closed: a first start, which
+// registers the outside components and makes the library. Answers what failed, or "".
+inline std::string StartOnceAndClose(const std::string& root)
+{
+    ProgramProcess program(root);
+    if (!program.Started())
+        return "the program did not start";
+    HWND window = program.WaitForMainWindow();
+    if (!window)
+        return "no main window";
+    DWORD exitCode = 1;
+    return program.CloseAndWait(window, &exitCode) ? "" : "the program did not exit";
+}
+
 // The program closed as the user closes it, then started again in the same root resuming its
 // work, and a new bar opened there: again and window2 hold the second program and its window.
 // Answers what failed, or "".

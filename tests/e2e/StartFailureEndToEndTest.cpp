@@ -86,14 +86,7 @@ TEST(StartFailure, AStartEndedEarlySaysWhyAndItsRepairIsToldAtTheNextStartOnce)
     ASSERT_EQ("", own.Ready());
     const std::string site = own.Site();
     // A first start registers the outside components (and makes the library).
-    {
-        ProgramProcess program(own.Root());
-        ASSERT_TRUE(program.Started());
-        HWND window = program.WaitForMainWindow();
-        ASSERT_TRUE(window) << "no main window";
-        DWORD exitCode = 1;
-        ASSERT_TRUE(program.CloseAndWait(window, &exitCode));
-    }
+    ASSERT_EQ("", StartOnceAndClose(own.Root()));
     ASSERT_TRUE(LeaveInterruptedSave(site));
 
     // Both document renderer classes lead to a library that passes the version check but makes
