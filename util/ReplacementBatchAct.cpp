@@ -203,8 +203,10 @@ bool CommitRun::RemoveOldFiles(bool ofFirst) {
 // write time or size, a file put in its place in its id or size; a write that keeps the size
 // within the same tick of the file system's clock as the look does not, as it would not to the
 // save's own look); a link set aside as itself while it is still a link, as its journal recorded
-// it. The program's own scratch files, with no journal, go as they are.
+// it. The program's own scratch files (no journal, in its own folders) go as they are.
 bool CommitRun::OldFileAsSetAside(std::size_t p, std::size_t i) const {
+    if (m_parts[p].scratch)
+        return true;
     const Plan& plan = m_plans[p];
     const CString& aside = plan.asides[i];
     if (i < plan.asideStamps.size() && plan.asideStamps[i].Known()) {
@@ -213,7 +215,7 @@ bool CommitRun::OldFileAsSetAside(std::size_t p, std::size_t i) const {
     }
     const auto at = std::find(plan.indices.begin(), plan.indices.end(), i);
     if (at == plan.indices.end() || !plan.entries[at - plan.indices.begin()].old.Known())
-        return m_parts[p].scratch;
+        return false;
     const CString base = plan.base.IsEmpty() ? FolderOf(m_parts[p].targets[i]) : plan.base;
     return Answers(aside, plan.entries[at - plan.indices.begin()].old, base);
 }
