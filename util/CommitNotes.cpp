@@ -17,6 +17,18 @@
 //   1  folder <TAB> <the folder's identity> <TAB> <the folder's path>
 //   n  name <TAB> <a working file's name in that folder> <TAB> <size> <TAB> <sum>  ("-" "-": not
 //      known, a temporary whose write was cut short)
+// A writer names its temporary before it makes it ("-" "-"), and once it has written it whole
+// names it again with the size and sum of the bytes it was given: the later line is what the
+// note records of it. (Those records wait in this process, and go with the note's next line or
+// when the batch hands its files to the commit: no write of their own for each file.)
+//
+// What a note records of a working file is what the clear-up after a crash removes it on: a file
+// recorded whole only while it answers its size and sum; a temporary named without a record (its
+// writer was cut short as it wrote it) only while it is a plain file whose name carries an
+// identifier, last written no later than kWriterSpan after the note's own last line. Its writer
+// wrote its name there before it made it, and wrote into it for no longer than a writer takes; a
+// later write is another program's, made into a file it found after this one ended, and the file
+// stays (told as left as found).
 #include "util/FolderRepair.h"
 
 #include "util/FilePlatform.h"
@@ -26,6 +38,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -47,7 +60,38 @@ struct HeldNote {
     CString folder;
     std::intptr_t held = 0;
     std::size_t lines = 0;
+    // Working files written whole, with their sizes and sums, whose records wait for the note's
+    // next line (AppendLines).
+    std::vector<std::pair<CString, FileCheck>> waiting;
 };
+
+// Appends to held the records waiting and then name (empty: none), each a signed line, in one
+// write; false (nothing counted) when it could not.
+bool AppendLines(HeldNote& held, const CString& name, const FileCheck& check) {
+    std::string text;
+    std::size_t lines = held.lines;
+    const auto add = [&](const CString& each, const FileCheck& record) {
+        const std::string line =
+            SignedLine(held.id, lines, "name\t" + std::string(each.GetString()) + '\t' + RecordedCheck(record));
+        if (line.empty())
+            return false;
+        text += line;
+        ++lines;
+        return true;
+    };
+    for (const auto& waiting : held.waiting)
+        if (!add(waiting.first, waiting.second))
+            return false;
+    if (!name.IsEmpty() && !add(name, check))
+        return false;
+    if (text.empty())
+        return true;
+    if (!AppendToHeldJournal(held.held, text.c_str()))
+        return false;
+    held.lines = lines;
+    held.waiting.clear();
+    return true;
+}
 
 // The notes this process holds (a commit's and a batch's until they end, a lone writer's for the
 // process's life), and the folders the lone writers noted, with their notes. Never destroyed: a
@@ -70,6 +114,10 @@ Notes& TheNotes() {
 }
 // The folders lone writers note at most in one run: beyond, a lone writer notes nothing.
 constexpr std::size_t kLoneFoldersNoted = 256;
+// How long after its name is noted a writer may still write its temporary, at most, by the
+// clocks of the note's and the temporary's disks (seconds): a file of some hundred megabytes to a
+// slow disk. A temporary written later without a record is not taken for its writer's.
+constexpr std::time_t kWriterSpan = 10 * 60;
 
 // What a note says, read whole and checked.
 struct NoteRead {
@@ -130,7 +178,15 @@ bool ReadNoteText(const std::string& id, const std::string& bytes, NoteRead& not
             FileCheck check;
             if (f.size() != 4 || f[0] != "name" || !PlainName(f[1]) || !ReadRecordedCheck(f[2], f[3], check))
                 return expected >= 2;
-            note.names.emplace_back(CString(f[1].c_str()), check);
+            // (A name noted again: its writer's record of the file written whole, mostly a few
+            // lines after the name, so looked for from the last.)
+            const CString name(f[1].c_str());
+            const auto named = std::find_if(note.names.rbegin(), note.names.rend(),
+                                            [&](const std::pair<CString, FileCheck>& n) { return n.first == name; });
+            if (named == note.names.rend())
+                note.names.emplace_back(name, check);
+            else if (check.Known())
+                named->second = check;
         }
         ++expected;
     }
@@ -221,12 +277,18 @@ bool ClearWorkingEntry(const CString& path, const FileCheck& recorded, const CSt
     return emptyFolder ? RemoveFolder(path, folder) : RemoveFileItself(path, folder) == Removal::kRemoved;
 }
 
-std::vector<CString> ClearNotedNames(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names) {
+std::vector<CString> ClearNotedNames(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names,
+                                     std::time_t notedUntil) {
     std::vector<CString> left;
     for (const auto& name : names) {
         const CString path = folder + "\\" + name.first;
+        // A temporary without a record, written since its writer could have: another program's.
+        Status status;
+        const bool writtenSince = notedUntil != 0 && !name.second.Known() && GetStatus(path, status) &&
+                                  !status.folder && !status.link && status.modified > notedUntil + kWriterSpan;
         // (Told only of a name of the program's own: one of another form the note cannot speak for.)
-        if ((Exists(path) || IsLinkEntry(path)) && !ClearWorkingEntry(path, name.second, CString(), folder) &&
+        if ((Exists(path) || IsLinkEntry(path)) &&
+            (writtenSince || !ClearWorkingEntry(path, name.second, CString(), folder)) &&
             (Exists(path) || IsLinkEntry(path)) && CarriesWorkingId(name.first))
             left.push_back(path);
     }
@@ -312,14 +374,40 @@ bool NoteWorkingName(const CString& note, const CString& path, const FileCheck& 
             continue;
         if (!SamePath(FolderOf(path), held.folder))
             return false;
-        const std::string line = SignedLine(
-            held.id, held.lines, "name\t" + std::string(NameOf(path).GetString()) + '\t' + RecordedCheck(check));
-        if (line.empty() || !AppendToHeldJournal(held.held, line.c_str()))
+        return AppendLines(held, NameOf(path), check);
+    }
+    return false;
+}
+
+bool RecordWorkingName(const CString& note, const CString& path, const FileCheck& check) {
+    if (note.IsEmpty() || !check.Known())
+        return false;
+    Notes& notes = TheNotes();
+    std::lock_guard<std::mutex> guard(notes.lock);
+    for (HeldNote& held : notes.held) {
+        if (!SamePath(held.path, note))
+            continue;
+        if (!SamePath(FolderOf(path), held.folder))
             return false;
-        ++held.lines;
+        try {
+            held.waiting.emplace_back(NameOf(path), check);
+        } catch (...) {
+            return false;  // (no room: the file stays named without a record)
+        }
         return true;
     }
     return false;
+}
+
+bool WriteWorkingRecords(const CString& note) {
+    if (note.IsEmpty())
+        return true;
+    Notes& notes = TheNotes();
+    std::lock_guard<std::mutex> guard(notes.lock);
+    for (HeldNote& held : notes.held)
+        if (SamePath(held.path, note))
+            return held.waiting.empty() || AppendLines(held, CString(), FileCheck());
+    return true;
 }
 
 void LetGoOfWorkingNote(const CString& note, bool remove) {
@@ -329,6 +417,9 @@ void LetGoOfWorkingNote(const CString& note, bool remove) {
     std::lock_guard<std::mutex> guard(notes.lock);
     for (auto each = notes.held.begin(); each != notes.held.end(); ++each) {
         if (SamePath(each->path, note)) {
+            // (Kept for the next start: with the records of the files written whole.)
+            if (!remove && !each->waiting.empty())
+                AppendLines(*each, CString(), FileCheck());
             ReleaseHeldJournal(each->held, each->path, remove, FolderOf(each->path));
             notes.held.erase(each);
             return;
@@ -403,6 +494,7 @@ struct EndedNote {
     CString path;
     std::intptr_t held = 0;
     NoteRead read;
+    std::time_t lastLine = 0;  // when its writer wrote its last line (0: not known)
 };
 std::vector<EndedNote> NotesOfEndedWriters(const char* ending) {
     std::vector<CString> names;
@@ -431,6 +523,9 @@ std::vector<EndedNote> NotesOfEndedWriters(const char* ending) {
             ReleaseHeldJournal(note.held, note.path, false);
             continue;
         }
+        Status status;
+        if (GetStatus(note.path, status))
+            note.lastLine = status.modified;
         notes.push_back(note);
     }
     return notes;
@@ -456,7 +551,7 @@ std::vector<Repair> RecoverNotedFolders() {
             ReportRepair(left, repairs);
         } else if (there) {
             // (A folder whose repair did not end keeps its note: the next start tries again.)
-            keep = !RecoverNotedFolder(noted, found.read.names, repairs);
+            keep = !RecoverNotedFolder(noted, found.read.names, repairs, found.lastLine);
         }
         ReleaseHeldJournal(found.held, found.path, !keep, g_notesFolder);
     }
@@ -470,7 +565,7 @@ std::vector<Repair> RecoverNotedFolders() {
         const CString& noted = found.read.folder;
         Status status;
         const bool keep = GetStatus(noted, status) && FolderIdentity(noted) == found.read.identity &&
-                          (HoldsJournal(noted) || !RecoverNotedFolder(noted, found.read.names, repairs));
+                          (HoldsJournal(noted) || !RecoverNotedFolder(noted, found.read.names, repairs, found.lastLine));
         ReleaseHeldJournal(found.held, found.path, !keep, g_notesFolder);
     }
     return repairs;

@@ -2,6 +2,7 @@
 // the start-up notes, the repairs told and kept, and the check of a file a journal records.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,12 @@ bool WriteWorkingNote(const CString& folder, CString& note);
 // Names the working file at path (in the note's folder) in note, with its size and sum where it
 // has bytes, before the file is made; false when it could not.
 bool NoteWorkingName(const CString& note, const CString& path, const FileCheck& check = FileCheck());
+// Records in note the size and sum of the working file at path (named there before), written
+// whole: kept in this process until the note's next line, or WriteWorkingRecords, writes it (no
+// write of its own). False when it could not be kept (the file stays named without a record).
+bool RecordWorkingName(const CString& note, const CString& path, const FileCheck& check);
+// Writes the records kept for note (RecordWorkingName) to it, in one write; false when it could not.
+bool WriteWorkingRecords(const CString& note);
 // The writer is done with note: every working file it was written for is in place or removed
 // (remove: the note goes), or a crash is left for the repair (the note stays for the next start,
 // no longer held).
@@ -58,7 +65,10 @@ bool ClearWorkingEntry(const CString& path, const FileCheck& recorded, const CSt
                        const CString& base = CString());
 // ClearWorkingEntry of each name a note of folder names (those there); answers the paths of the
 // working files among them left as found (not as the note records them), for the repair to tell.
-std::vector<CString> ClearNotedNames(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names);
+// notedUntil: when the note's writer wrote its last line (0: not known); a file it names without
+// a record, last written well after that, is another program's since and stays.
+std::vector<CString> ClearNotedNames(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names,
+                                     std::time_t notedUntil = 0);
 // Tells the program of a repair (SetRepairNotifier).
 void TellOfRepair(const Repair& repair);
 // RecoverFolder; false when a journal there is left for later (a running program's, or one

@@ -140,7 +140,7 @@ bool RecoverFolderWhole(const CString& folder, std::vector<Repair>& repairs, boo
 }
 
 bool RecoverNotedFolder(const CString& folderIn, const std::vector<std::pair<CString, FileCheck>>& names,
-                        std::vector<Repair>& repairs) {
+                        std::vector<Repair>& repairs, std::time_t notedUntil) {
     const CString folder = PlainFolder(folderIn);
     bool settled = true;
     if (!RepairJournalsIn(folder, repairs, nullptr, settled))
@@ -151,7 +151,7 @@ bool RecoverNotedFolder(const CString& folderIn, const std::vector<std::pair<CSt
     // of it.
     if (settled) {
         Repair left;
-        left.left = ClearNotedNames(folder, names);
+        left.left = ClearNotedNames(folder, names, notedUntil);
         left.why = kLeftChanged;
         if (!left.left.empty())
             ReportRepair(left, repairs);

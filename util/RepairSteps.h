@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,9 +121,10 @@ void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet);
 // ---- the folders (FolderRepair.cpp) ----
 // (The folder a start-up note of this installation names, its writer ended.) Repairs its
 // journals; once none is left there, clears the working files the note names (names, as the note
-// records them). False when a journal there is left for a later try.
+// records them; notedUntil, when the note's writer wrote its last line: see ClearNotedNames).
+// False when a journal there is left for a later try.
 bool RecoverNotedFolder(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names,
-                        std::vector<Repair>& repairs);
+                        std::vector<Repair>& repairs, std::time_t notedUntil = 0);
 // (A noted folder whose identity is not the one its note recorded.) Names in left, acting on
 // nothing, the journals there written in the noted folder (of that identity) and theirs in
 // other folders (NameOtherPartsLeft); nothing found: the folder itself.

@@ -168,6 +168,17 @@ bool NoteWorkingFile(const CString& temporary)
     return NoteWorkingName(note, temporary);
 }
 
+void RecordWorkingFile(const CString& temporary, const FileCheck& written)
+{
+    ReplacementBatch* const batch = OpenBatch();
+    if (!batch || !written.Known())
+        return;
+    const CString folder = FolderOf(temporary);
+    for (std::size_t k = 0; k < batch->m_workingFolders.size(); ++k)
+        if (SamePath(batch->m_workingFolders[k], folder))
+            RecordWorkingName(batch->m_workingNotes[k], temporary, written);
+}
+
 void ReplacementBatch::NoteRead(const CString& path, const FileStamp& stamp, const FileCheck& bytes)
 {
     if (!m_open)
@@ -272,6 +283,9 @@ bool ReplacementBatch::Commit()
     parts[0].targets = m_targets;
     parts[0].leftInPlace = m_leftInPlace;
     parts[0].scratch = m_scratch;
+    // (The records of the last files written, before their temporaries wait for the commit.)
+    for (const CString& note : m_workingNotes)
+        WriteWorkingRecords(note);
     parts[0].notes.swap(m_workingNotes);
     m_workingFolders.clear();
     if (m_joint && m_joint == g_openJoint) {

@@ -62,6 +62,10 @@ struct CommitPart {
 // serves only to clear the temporaries of a save cut short, never the user's files (the commit
 // writes a note of its own, and does not start without it).
 bool NoteWorkingFile(const CString& temporary);
+// Once its writer has written the temporary whole, with written the size and sum of the bytes it
+// was given: recorded in the note that names it (RecordWorkingName), so that the next start
+// removes it only while it still holds them. Nothing without a batch or a sum.
+void RecordWorkingFile(const CString& temporary, const FileCheck& written);
 
 // Lets go of the working notes of parts whose temporaries are all in place or removed
 // (settled), removing them; else leaves them for the next start.
@@ -121,6 +125,7 @@ public:
 private:
     friend class ReplacingWriter;
     friend bool NoteWorkingFile(const CString& temporary);
+    friend void RecordWorkingFile(const CString& temporary, const FileCheck& written);
     // stream: the temporary still open, which the batch now owns (null: closed). seen: what
     // the look at the target found (1 a file there, 0 none): the commit's check takes it
     // instead of a second look of its own. written: the size and sum of the temporary's bytes

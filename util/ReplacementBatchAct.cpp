@@ -3,6 +3,9 @@
 // (util/ReplacementBatchCommit.h). Every move and removal acts below the part's held folder.
 #include "util/ReplacementBatchCommit.h"
 
+#include "util/RepairSteps.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -81,7 +84,10 @@ bool CommitRun::SetOldFilesAside() {
             const bool moved = MoveEntryIfSameHere(
                 target, plan.asides[i], plan.Base(),
                 [&](const FileStamp& stamp, const std::function<bool(std::string&)>& read) {
-                    return AsTheSaveSawIt(part, i, stamp, read);
+                    if (!AsTheSaveSawIt(part, i, stamp, read))
+                        return false;
+                    plan.asideStamps[i] = stamp;  // (what its removal after the mark compares)
+                    return true;
                 },
                 changed);
             if (!moved || changed) {
@@ -152,28 +158,66 @@ bool CommitRun::MarkCommitted() {
 // folder's go last, after the other journals: a part whose first journal is out of reach after a
 // crash is put back unless an old file of its own is gone already, and the first folder must then
 // still hold every old file of its own to come back with it. (One at a time when the faults would
-// end the commit between two removals.)
+// end the commit between two removals.) An old file goes only while it is as it stepped aside
+// (OldFileAsSetAside); one changed since stays where it is, and is told (TellCommitted).
 bool CommitRun::RemoveOldFiles(bool ofFirst) {
     const std::size_t first = m_journaled.empty() ? m_parts.size() : m_journaled.front();
-    std::vector<std::pair<CString, const char*>> old;  // an aside, the base it is removed below
+    std::vector<std::pair<std::size_t, std::size_t>> old;  // (part, file) of each aside
     for (std::size_t p = 0; p < m_parts.size(); ++p)
         for (std::size_t i = 0; i < m_parts[p].targets.size(); ++i)
             if (m_plans[p].movedAside[i] && (p == first) == ofFirst)
-                old.emplace_back(m_plans[p].asides[i], m_plans[p].Base());
+                old.emplace_back(p, i);
+    std::vector<char> kept(old.size(), 0);
+    const auto remove = [&](std::size_t k) {
+        const Plan& plan = m_plans[old[k].first];
+        if (OldFileAsSetAside(old[k].first, old[k].second))
+            RemoveFileItself(plan.asides[old[k].second], plan.Base());
+        else
+            kept[k] = 1;
+    };
+    const auto keep = [&]() {
+        for (std::size_t k = 0; k < old.size(); ++k)
+            if (kept[k])
+                m_asidesLeft.push_back(m_plans[old[k].first].asides[old[k].second]);
+    };
     const bool stepwise = Faults().OneStepAtATime();
     if (stepwise || old.size() <= kRemovalsOnOneThread) {
-        for (const auto& aside : old) {
-            RemoveFileItself(aside.first, aside.second);
+        for (std::size_t k = 0; k < old.size(); ++k) {
+            remove(k);
             if (stepwise && Crashed())
                 return false;
         }
+        keep();
         return true;
     }
     RunTogether(old.size(), [&](std::size_t k) {
         const FolderHold::Use use(m_hold);
-        RemoveFileItself(old[k].first, old[k].second);
+        remove(k);
     });
+    keep();
     return true;
+}
+
+// Whether the old file set aside as file i of part p is still as it stepped aside, so that it
+// may go: its stamp then against its stamp now, one look and no read (a write since shows in its
+// write time or size, a file put in its place in its id or size; a write that keeps the size
+// within the same tick of the file system's clock as the look does not, as it would not to the
+// save's own look); a link set aside as itself while it is still a link, as its journal recorded
+// it. The program's own scratch files (no journal, in its own folders) go as they are.
+bool CommitRun::OldFileAsSetAside(std::size_t p, std::size_t i) const {
+    if (m_parts[p].scratch)
+        return true;
+    const Plan& plan = m_plans[p];
+    const CString& aside = plan.asides[i];
+    if (i < plan.asideStamps.size() && plan.asideStamps[i].Known()) {
+        Status status;
+        return GetStatus(aside, status) && !status.link && !status.folder && status.stamp == plan.asideStamps[i];
+    }
+    const auto at = std::find(plan.indices.begin(), plan.indices.end(), i);
+    if (at == plan.indices.end() || !plan.entries[at - plan.indices.begin()].old.Known())
+        return false;
+    const CString base = plan.base.IsEmpty() ? FolderOf(m_parts[p].targets[i]) : plan.base;
+    return Answers(aside, plan.entries[at - plan.indices.begin()].old, base);
 }
 
 // Removes every journal but the first (the last made first); answers whether they are gone.

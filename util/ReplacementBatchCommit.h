@@ -90,6 +90,9 @@ struct Plan {
     CString folder;
     HeldJournal journal;
     std::vector<bool> movedAside, placed;
+    // Each old file's stamp as it stepped aside (nothing known for a link): its removal after
+    // the mark compares it.
+    std::vector<FileStamp> asideStamps;
     // The folder above all of the part's files, held from the plan on: every move and removal
     // of the part is confined to it (Base: null where the files share none).
     CString base;
@@ -134,6 +137,7 @@ private:
     bool FlushRenames();
     bool MarkCommitted();
     bool RemoveOldFiles(bool ofFirst);
+    bool OldFileAsSetAside(std::size_t p, std::size_t i) const;
     bool ReleasePartJournals();
 
     // ---- tell (ReplacementBatchTell.cpp) ----
@@ -153,6 +157,7 @@ private:
     bool m_repairMoved = false;           // a repair of theirs may have moved files
     std::vector<CString> m_journalPaths;  // named in each journal when there are several
     std::vector<std::size_t> m_journaled;  // the plans with a journal, in order
+    std::vector<CString> m_asidesLeft;      // old files changed since they stepped aside: kept
     std::vector<HeldJournal> m_held;
     CString m_note;
     std::string m_mark;  // the line that marks the first journal once every new file is in place

@@ -117,6 +117,7 @@ bool CommitRun::PlanJournals() {
         plan.asides.resize(count);
         plan.movedAside.assign(count, false);
         plan.placed.assign(count, false);
+        plan.asideStamps.assign(count, FileStamp());
         std::vector<CString> paths;
         for (std::size_t i = 0; i < count; ++i) {
             const bool left = std::any_of(part.leftInPlace.begin(), part.leftInPlace.end(),

@@ -146,6 +146,15 @@ void CommitRun::TellCommitted() {
         part.targets.swap(placedTargets);
         part.temporaries.clear();
     }
+    // An old file another program wrote, or put in its place, after it stepped aside is not the
+    // save's to remove: it stays under its working name, and the user hears where it is.
+    if (!m_asidesLeft.empty()) {
+        Repair left;
+        left.left = m_asidesLeft;
+        left.why = kLeftChanged;
+        std::vector<Repair> told;
+        ReportRepair(left, told);
+    }
 }
 
 // The commit fails: the first failure is the one reported, and what is left of the new files

@@ -367,6 +367,10 @@ bool ReplacingWriter::Commit()
             else
                 known.sum = ContentSum(m_held.data(), m_held.size());
         }
+        // (Its sum taken already: its working note records it. Bytes kept for the commit's sum go
+        // without.)
+        if (held.empty())
+            RecordWorkingFile(m_temporary, known);
         g_openBatch->Add(m_temporary, m_target, m_file, m_targetThere ? 1 : 0, known, m_targetStamp, m_writtenStamp,
                          std::move(held));
         if (m_file)

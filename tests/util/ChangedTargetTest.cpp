@@ -541,5 +541,87 @@ TEST(ChangedTarget, AFileWrittenAtTheNameTheOldFileLeftKeepsItAndTheFailureSaysW
     }
 }
 
+// Once every new file is in place, the old ones set aside go; an old file another program wrote,
+// or put another file in the place of, after it stepped aside is not the save's: it stays under
+// its working name, the save still succeeds, and the user hears where it is. Its stamp decides,
+// without a read (a write just now that keeps the size may share the clock's tick with the look:
+// only one that changes the size is sure to show then).
+std::vector<FileSystem::Repair> g_told;
+void KeepTold(const FileSystem::Repair& repair) { g_told.push_back(repair); }
+
+TEST(ChangedTarget, AnOldFileChangedAfterItSteppedAsideStaysAndIsTold) {
+    struct AfterTheMoves : OtherProgram {
+        std::size_t placed = 0, toPlace = 0;
+        CString aside;
+        void Done(FileSystem::SystemCall call, const CString& path, const CString& to) override {
+            if (call != FileSystem::SystemCall::kMove || acted)
+                return;
+            if (S(path) == S(target) && Has(S(to), ".~old"))
+                aside = to;
+            // (Every new file in place: what follows is the mark, then the old files' removal.)
+            if (Has(S(path), ".~tmp") && ++placed == toPlace && !aside.IsEmpty())
+                ActNow(aside);
+        }
+    };
+    const struct {
+        Way way;
+        const char* how;
+        bool longAgo;  // the old file written long before the save, or just now
+    } changes[] = {
+        {Way::kInPlaceSameSize, "in place, same size", true},
+        {Way::kInPlaceOtherSize, "in place", true},
+        {Way::kInPlaceOtherSize, "in place", false},
+        {Way::kRenameOver, "renamed over", true},
+        {Way::kRenameOver, "renamed over", false},
+    };
+    FileSystem::SetRepairNotifier(KeepTold);
+    for (const char* name : {"b.gif", "gone.gif"}) {
+        for (const auto& change : changes) {
+            for (const bool joint : {false, true}) {
+                const std::string row = std::string(name) + ", " + change.how +
+                                        (change.longAgo ? ", written long ago" : ", written just now") +
+                                        (joint ? ", across folders" : "");
+                g_told.clear();
+                Site site(change.longAgo);
+                AfterTheMoves other;
+                other.target = site.dir / name;
+                other.way = change.way;
+                other.moment = Moment::kAfterSetAside;  // (by Done above)
+                other.toPlace = joint ? 4 : 3;
+                FileSystem::WriteFailureReport failure;
+                EXPECT_TRUE(Save(site, other, joint, failure)) << row;
+                ASSERT_TRUE(other.acted) << row;
+                // The save is whole; the other program's file stays where it wrote it.
+                EXPECT_EQ(site.dir.Read("b.gif"), "new image") << row;
+                EXPECT_EQ(site.dir.Read("news.html"), std::string(kPage) + kBar) << row;
+                EXPECT_EQ(Bytes(other.aside), other.theirs) << row;
+                const std::vector<std::string> left = site.dir.Leftovers();
+                ASSERT_EQ(left.size(), 1u) << row;
+                EXPECT_EQ(S(site.dir / left[0].c_str()), S(other.aside)) << row;
+                EXPECT_TRUE(site.project.Leftovers().empty()) << row;
+                // Told once, as left as found.
+                ASSERT_EQ(g_told.size(), 1u) << row;
+                EXPECT_EQ(g_told[0].left.size(), 1u) << row;
+                if (!g_told[0].left.empty()) {
+                    EXPECT_EQ(S(g_told[0].left[0]), S(other.aside)) << row;
+                }
+                EXPECT_NE(g_told[0].why & FileSystem::kLeftChanged, 0u) << row;
+            }
+        }
+    }
+    // Left alone, every old file goes, and nothing is told.
+    for (const bool longAgo : {false, true}) {
+        g_told.clear();
+        Site site(longAgo);
+        OtherProgram other;  // (never acts)
+        other.moment = Moment::kAtSetAside;
+        FileSystem::WriteFailureReport failure;
+        EXPECT_TRUE(Save(site, other, false, failure)) << longAgo;
+        EXPECT_TRUE(site.dir.Leftovers().empty()) << longAgo;
+        EXPECT_TRUE(g_told.empty()) << longAgo;
+    }
+    FileSystem::SetRepairNotifier(nullptr);
+}
+
 }  // namespace
 }  // namespace changed_target

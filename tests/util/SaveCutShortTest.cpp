@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -303,6 +306,111 @@ TEST(SaveCutShort, AWorkingNoteLastsAsLongAsItsSavesTemporaries) {
         EXPECT_TRUE(site.Leftovers().empty() && project.Leftovers().empty()) << row.name;
         if (row.how != 0) {
             EXPECT_EQ(FolderSnapshot(site.Path()), siteBefore) << row.name;
+        }
+    }
+}
+
+// The next start removes a working file of a save cut short only on the word of its note: one
+// written whole, as its writer recorded it (its size and sum) there; one whose writer was cut
+// short as it wrote it (no record), only while it was last written no later than its writer
+// could have written it. One another program wrote into since stays where it is, and the user
+// hears of it; the rest go.
+std::string FoundAs(const CString& folder, const char* pattern) {
+    FileSystem::Finder finder;
+    CString name;
+    FileSystem::Status status;
+    return finder.First(folder + "\\" + pattern, name, status) ? S(folder + "\\" + name) : std::string();
+}
+
+std::string BytesOf(const std::string& path) {
+    std::string bytes;
+    return FileSystem::ReadWholeFile(path.c_str(), bytes) ? bytes : "(not read)";
+}
+
+// Another program writes into the file at path: as many bytes as it had (some, where it had
+// none), its own.
+void WriteInto(const std::string& path) {
+    std::FILE* f = std::fopen(Native(path.c_str()).c_str(), "r+b");
+    ASSERT_NE(f, nullptr) << path;
+    std::fseek(f, 0, SEEK_END);
+    const std::string theirs(std::max<std::size_t>(static_cast<std::size_t>(std::ftell(f)), 5), 'T');
+    std::fseek(f, 0, SEEK_SET);
+    std::fwrite(theirs.data(), 1, theirs.size(), f);
+    std::fclose(f);
+}
+
+TEST(SaveCutShort, AWorkingFileGoesOnlyAsItsNoteRecordsIt) {
+    enum class Then { kNothing, kWrittenInto, kTouched };
+    const struct {
+        const char* name;
+        Cut cut;
+        bool inProject;       // the file is the project's (else the site's)
+        const char* pattern;  // the working file the other program finds
+        bool hourAgo;         // the save was cut short an hour ago (its files and notes as old)
+        Then then;            // what the other program does to it, now
+        bool stays;
+    } rows[] = {
+        {"written whole, then written into", Cut::kWhileWriting, true, "bar_off.qtw.~tmp*", false, Then::kWrittenInto, true},
+        {"written whole last before the commit, then written into", Cut::kBeforeTheCommit, false, "main_b2.gif.~tmp*", false,
+         Then::kWrittenInto, true},
+        {"written whole, an hour ago, touched since", Cut::kWhileWriting, true, "bar_off.qtw.~tmp*", true, Then::kTouched,
+         false},
+        {"cut short as it was written, an hour ago", Cut::kWhileWriting, true, "bar_on.qtw.~tmp*", true, Then::kNothing,
+         false},
+        {"cut short as it was written, an hour ago, written into since", Cut::kWhileWriting, true, "bar_on.qtw.~tmp*",
+         true, Then::kWrittenInto, true},
+    };
+    for (const auto& row : rows) {
+        ScratchFolder notes, site, project;
+        WriteOld(site, kSite);
+        WriteOld(project, kProject);
+        const std::map<std::string, std::string> siteBefore = FolderSnapshot(site.Path());
+        const std::map<std::string, std::string> projectBefore = FolderSnapshot(project.Path());
+        ASSERT_NE(SaveKilled(row.cut, notes.Path(), site.Path(), project.Path()), 0u) << row.name;
+        if (row.hourAgo) {
+            const std::time_t then = std::time(nullptr) - 3600;
+            for (const auto& where : {std::make_pair(notes.Path(), "*.work"), std::make_pair(site.Path(), "*.~*"),
+                                      std::make_pair(project.Path(), "*.~*")}) {
+                FileSystem::Finder finder;
+                CString name;
+                FileSystem::Status status;
+                for (bool more = finder.First(where.first + "\\" + where.second, name, status); more;
+                     more = finder.Next(name, status))
+                    EXPECT_TRUE(FileSystem::SetModifiedTime(where.first + "\\" + name, then)) << row.name;
+            }
+        }
+        const std::string file = FoundAs(row.inProject ? project.Path() : site.Path(), row.pattern);
+        ASSERT_FALSE(file.empty()) << row.name;
+        std::string theirs;
+        if (row.then == Then::kWrittenInto) {
+            WriteInto(file);
+            theirs = BytesOf(file);
+        } else if (row.then == Then::kTouched) {
+            EXPECT_TRUE(FileSystem::SetModifiedTime(file.c_str(), std::time(nullptr))) << row.name;
+        }
+        FileSystem::SetCommitNotesFolder(notes.Path());
+        const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
+        FileSystem::SetCommitNotesFolder(CString());
+        // Every other working file gone, the user's files as they were.
+        std::map<std::string, std::string> siteAfter = FolderSnapshot(site.Path());
+        std::map<std::string, std::string> projectAfter = FolderSnapshot(project.Path());
+        std::map<std::string, std::string>& holding = row.inProject ? projectAfter : siteAfter;
+        const std::string name = file.substr(file.find_last_of("\\/") + 1);
+        EXPECT_EQ(holding.count(name), row.stays ? 1u : 0u) << row.name;
+        if (row.stays) {
+            EXPECT_EQ(BytesOf(file), theirs) << row.name;
+        }
+        holding.erase(name);
+        EXPECT_EQ(siteAfter, siteBefore) << row.name;
+        EXPECT_EQ(projectAfter, projectBefore) << row.name;
+        // The one left is told, as left as found; nothing else is.
+        if (row.stays) {
+            ASSERT_EQ(repairs.size(), 1u) << row.name;
+            ASSERT_EQ(repairs[0].left.size(), 1u) << row.name;
+            EXPECT_EQ(S(repairs[0].left[0]), file) << row.name;
+            EXPECT_NE(repairs[0].why & FileSystem::kLeftChanged, 0u) << row.name;
+        } else {
+            EXPECT_TRUE(repairs.empty()) << row.name;
         }
     }
 }
