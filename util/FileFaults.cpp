@@ -156,8 +156,6 @@ FileFaults& Faults() {
     return faults ? *faults : *soundDisk;
 }
 
-void SetFileFaults(FileFaults* faults) { g_faults = faults; }
-
 void SetCallFaults(CallFaults* faults) {
     g_callFaults = faults;
     WatchCalls(faults != nullptr || g_seamCalls.load() != nullptr);

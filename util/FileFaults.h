@@ -67,10 +67,6 @@ public:
 // alive until it is lifted.
 void SetCallFaults(CallFaults* faults);
 
-// Makes faults the one the file layer asks from now on (null: none, a sound disk). The caller
-// keeps it alive until it is lifted.
-void SetFileFaults(FileFaults* faults);
-
 // The test seams over a FileFaults of the layer's own (each one setting makes it the one asked).
 //
 // The batch commit calls stop(step) after each of its steps (see FileFaults::CrashAfter).

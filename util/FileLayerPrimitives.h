@@ -20,22 +20,15 @@ namespace FileSystem {
 // names base, only the file system can say: the platform asks it.)
 bool PartsBelow(const char* base, const char* path, CString& spelled, std::vector<CString>& parts);
 
-// The platform's calls under the primitives of util/FilePlatform.h. Given a base, each opens
-// base once and walks down to the entry's folder by open folders, never through a link, and
-// acts on the entry by its name in the folder it reached, so that no link swapped in between
-// is followed; without one, the path as given. None follows a link of the last component.
-bool CreateFolderHere(const char* path, const char* base = nullptr);
-bool RemoveFolderHere(const char* path, const char* base = nullptr);
-bool RemoveEntryHere(const char* path, const char* base = nullptr);
-// A file, or a link itself; a folder, a missing entry and a link the platform shows as a plain
-// file (left) are not removed. recycle: through the recycle bin where there is one (no base).
+// The platform's side of RemoveFileItself and RecycleFileItself: a file, or a link itself; a
+// folder, a missing entry and a link the platform shows as a plain file (left) are not removed.
+// recycle: through the recycle bin where there is one (no base).
 Removal RemoveFileItselfHere(const char* path, const char* base, bool recycle);
-bool MoveEntryHere(const char* from, const char* to, const char* base = nullptr);
 // Whether a stamp's write time is so near the clock's now (or past it) that a write in the same
 // tick of the file system's clock (2 s on some) could leave the stamp as it was: such a stamp
 // cannot tell the file's versions apart, its bytes must.
 bool StampTooRecent(const FileStamp& stamp);
-// MoveEntryHere of an entry that goes only while it is still the one same takes it for: same is
+// MoveEntry of an entry that goes only while it is still the one same takes it for: same is
 // given the entry's stamp (nothing known for a link or a folder) and a reader of its bytes.
 // Windows holds the entry against other programs' writes, renames and deletes from the look to
 // the rename; the host looks at it under its new name right after the rename and moves it back
@@ -43,10 +36,6 @@ bool StampTooRecent(const FileStamp& stamp);
 // still under to (true) where another entry took from meanwhile.
 using EntryJudge = std::function<bool(const FileStamp& stamp, const std::function<bool(std::string& bytes)>& read)>;
 bool MoveEntryIfSameHere(const char* from, const char* to, const char* base, const EntryJudge& same, bool& changed);
-bool ReplaceEntryHere(const char* source, const char* target, const char* base = nullptr);
-std::FILE* OpenStreamHere(const char* path, const char* mode, const char* base = nullptr);
-std::FILE* CreateNewStreamHere(const char* path, const char* base = nullptr);
-std::FILE* OpenFileItselfHere(const char* path, const char* base = nullptr);
 #ifdef _WIN32
 // The plain file at path opened in the folder reached from base (without one, the path's own
 // folder), as itself, with CreateFile's access, share mode and disposition (CREATE_NEW,
@@ -55,11 +44,20 @@ std::FILE* OpenFileItselfHere(const char* path, const char* base = nullptr);
 // ERROR_CANT_RESOLVE_FILENAME and errno ELOOP); a failed open leaves the system's error.
 HANDLE OpenPlainFileHere(const char* path, const char* base, DWORD access, DWORD share, DWORD disposition);
 #endif
-bool CreateEmptyFileHere(const char* path);
+
+// The platform's side of the held journals (util/FileLayerDisk.h): a new plain file made at path
+// in the folder reached from base, never through an entry of that name (0 when it cannot be);
+// its hold against other programs (Windows holds it by its share mode from the start, the host
+// locks it: false when the lock cannot be had); bytes appended at its end; its close, which ends
+// the hold.
+std::intptr_t NewHeldFile(const CString& path, const char* base);
+bool LockHeldFile(std::intptr_t held);
+bool AppendToHeldFile(std::intptr_t held, const char* bytes, std::size_t length);
+void CloseHeldFile(std::intptr_t held);
 
 // The platform's side of FolderHold: the folder opened as the primitives reach it from base
 // (without one, the folder itself, a link at it followed), kept as a handle for the held
-// folders' table; 0 when it cannot be reached. ReleaseFolderHere closes it.
+// folders' table; 0 when it cannot be reached. CloseHeldFolderHere closes it.
 std::intptr_t OpenHeldFolderHere(const char* folder, const char* base);
 void CloseHeldFolderHere(std::intptr_t handle);
 // The held folder that a primitive given base starts from for parts (PartsBelow): the deepest

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cerrno>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "framework/core/CString.h"
 #include "util/FileFaults.h"
@@ -100,6 +103,37 @@ template <class System>
 auto Looked(SystemCall call, const CString& path, System system) -> decltype(system()) {
     return Refused(call, path) ? CallAnswer<decltype(system())>::Failed() : system();
 }
+
+// The entries the watched calls opened, known by their handles (descriptors on the host), so
+// that a write, a flush or a lock names its entry and a delete through a handle says whether it
+// removes a folder.
+template <class Handle>
+class OpenedEntries {
+public:
+    // h (where the open succeeded), known from now on as the entry of path.
+    Handle Opened(Handle h, const CString& path, bool folder = false) {
+        if (CallAnswer<Handle>::Done(h)) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_entries[h] = {path, folder};
+        }
+        return h;
+    }
+    void Closed(Handle h) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_entries.erase(h);
+    }
+    CString PathOf(Handle h) { return Find(h).first; }
+    bool IsFolder(Handle h) { return Find(h).second; }
+
+private:
+    std::pair<CString, bool> Find(Handle h) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const auto found = m_entries.find(h);
+        return found == m_entries.end() ? std::pair<CString, bool>() : found->second;
+    }
+    std::mutex m_lock;
+    std::map<Handle, std::pair<CString, bool>> m_entries;
+};
 
 #ifndef _WIN32
 // The host's form of a program path: every backslash a "/".

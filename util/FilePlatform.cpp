@@ -66,10 +66,18 @@ CString BaseKey(const char* base) {
     return key;
 }
 
-// Names as the file system compares them.
+// Names and their characters as the file system compares them.
 bool SameName(const CString& a, const CString& b) {
 #ifdef _WIN32
     return a.CompareNoCase(b) == 0;
+#else
+    return a == b;
+#endif
+}
+bool SameNameCharacter(char a, char b) {
+#ifdef _WIN32
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return lower(a) == lower(b);
 #else
     return a == b;
 #endif
@@ -149,17 +157,8 @@ bool HeldBaseOf(const char* base, const char* path, std::intptr_t& handle, const
             continue;
         const char* key = held.base.GetString();
         std::size_t i = 0;
-        for (; i < length; ++i) {
-            const char a = slash(base[i]) ? '\\' : base[i];
-#ifdef _WIN32
-            const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-            if (lower(a) != lower(key[i]))
-                break;
-#else
-            if (a != key[i])
-                break;
-#endif
-        }
+        while (i < length && SameNameCharacter(slash(base[i]) ? '\\' : base[i], key[i]))
+            ++i;
         if (i == length) {
             handle = held.handle;
             name = own;
@@ -193,23 +192,38 @@ bool DeleteToRecycleBin(const char* path) { return RecycleFileItself(path) == Re
 
 bool RemoveFile(const char* path, const char* base) { return RemoveFileItself(path, base) == Removal::kRemoved; }
 
-bool MoveEntry(const char* from, const char* to, const char* base) { return MoveEntryHere(from, to, base); }
-
-bool ReplaceEntry(const char* source, const char* target, const char* base) {
-    return ReplaceEntryHere(source, target, base);
+// Made new under a working name of its own and held from its first byte, written whole, and only
+// then given its name: a repair never finds a journal half-made (which it would take for one
+// that moved nothing), and one killed before the rename leaves a temporary the clear-up takes.
+// (Its bytes and its name reach the disk with the commit's files, before anything moves.)
+std::intptr_t CreateHeldJournal(const CString& path, const std::string& text, const CString& base,
+                                const CString& named) {
+    const CString making = named.IsEmpty() ? NextSiblingName(path, ".~tmp") : named;
+    const char* from = base.IsEmpty() ? nullptr : base.GetString();
+    const std::intptr_t held = NewHeldFile(making, from);
+    if (!held)
+        return 0;
+    if (!LockHeldFile(held) || !AppendToHeldFile(held, text.data(), text.size()) || !MoveEntry(making, path, from)) {
+        const SystemError error = LastSystemError();  // the caller reads why (a full disk) from it
+        RemoveFile(making, from);                       // (the hold lets it go)
+        CloseHeldFile(held);
+        SetSystemError(error);
+        return 0;
+    }
+    return held;
 }
 
-bool CreateFolder(const char* path, const char* base) { return CreateFolderHere(path, base); }
+bool AppendToHeldJournal(std::intptr_t held, const char* text) {
+    return AppendToHeldFile(held, text, std::strlen(text));
+}
 
-bool RemoveFolder(const char* path, const char* base) { return RemoveFolderHere(path, base); }
-
-std::FILE* OpenStream(const char* path, const char* mode, const char* base) { return OpenStreamHere(path, mode, base); }
-
-std::FILE* CreateNewStream(const char* path, const char* base) { return CreateNewStreamHere(path, base); }
-
-std::FILE* OpenFileItself(const char* path, const char* base) { return OpenFileItselfHere(path, base); }
-
-bool CreateEmptyFile(const char* path) { return CreateEmptyFileHere(path); }
+void ReleaseHeldJournal(std::intptr_t held, const CString& path, bool remove, const CString& base) {
+    // Removed while still held: no other program takes it for a crashed commit's meanwhile (on
+    // Windows the name goes once the handle closes).
+    if (remove)
+        RemoveFile(path, base.IsEmpty() ? nullptr : base.GetString());
+    CloseHeldFile(held);
+}
 
 namespace {
 // The system's own source (rand_s on Windows, the processor's or the kernel's on the host),

@@ -103,10 +103,8 @@ std::FILE* OpenFileItself(const char* path, const char* base = nullptr);
 // A new file opened for writing ("wb"); null, with errno EEXIST, when an entry of that name is
 // already there (a link among them).
 std::FILE* CreateNewStream(const char* path, const char* base = nullptr);
-// The size the file system gives the open file of stream (its buffer not counted); false when
-// it cannot say.
-bool OpenStreamSize(std::FILE* stream, std::int64_t& size);
-// The same with the rest of the open file's stamp (its size among it).
+// The stamp the file system gives the open file of stream (its buffer not counted in its size);
+// false when it cannot say.
 bool OpenStreamStamp(std::FILE* stream, FileStamp& stamp);
 // The platform's form of a program path, for the classes that open paths as given (backslashes
 // become slashes on the host build; unchanged on Windows).
@@ -121,8 +119,7 @@ bool FolderTakesNewFile(const CString& folder);
 // The drive type of a drive root ("C:\"): 2 removable, 5 CD, other values as the platform's.
 unsigned DriveKind(const char* root);
 CString GetSystemTempPath();
-// This process's id (what a child made by fork tells itself from its parent by; no name of a
-// working file carries it).
+// This process's id (what a child made by fork tells itself from its parent by).
 unsigned long CurrentProcessId();
 // The name of a per-run file of the program's beside path, that every running program needs a
 // copy of ("a\\swatch.jpg" gives "a\\swatch.~run<identifier>.jpg", RunId): a working file of this

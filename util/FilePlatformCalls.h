@@ -26,10 +26,8 @@ struct SystemCalls {
     BOOL(WINAPI* closeHandle)(HANDLE);
     BOOL(WINAPI* writeFile)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
     BOOL(WINAPI* flushFileBuffers)(HANDLE);
-    BOOL(WINAPI* moveFileEx)(LPCSTR, LPCSTR, DWORD);
     BOOL(WINAPI* deleteFile)(LPCSTR);
     BOOL(WINAPI* removeDirectory)(LPCSTR);
-    BOOL(WINAPI* createDirectory)(LPCSTR, LPSECURITY_ATTRIBUTES);
     BOOL(WINAPI* getFileAttributesEx)(LPCSTR, GET_FILEEX_INFO_LEVELS, LPVOID);
     HANDLE(WINAPI* findFirstFile)(LPCSTR, LPWIN32_FIND_DATAA);
     // An entry opened by its name in an open folder (folder null: name is a whole path), as the
@@ -54,24 +52,16 @@ struct SystemCalls {
     int (*fsync)(int fd);
     // Starts a file's data on its way to the disk without waiting (Linux; elsewhere nothing).
     int (*syncFileRange)(int fd);
-    int (*rename)(const char* from, const char* to);
-    // rename that never replaces an entry; -1 with EINVAL or ENOSYS where the file system
-    // cannot say so in the same step.
-    int (*renameNoReplace)(const char* from, const char* to);
-    int (*unlink)(const char* path);
-    int (*rmdir)(const char* path);
-    int (*mkdir)(const char* path, mode_t mode);
     int (*flock)(int fd, int operation);
-    int (*lstat)(const char* path, struct stat* status);
-    int (*stat)(const char* path, struct stat* status);
     DIR* (*opendir)(const char* path);
-    // The same calls relative to an open folder (AT_FDCWD: the path as given), by which the
+    // The calls relative to an open folder (AT_FDCWD: the path as given), by which the
     // primitives act on the entry they checked: each watched call still names the entry by its
     // whole path (the folder's as it was opened, and the name).
     int (*openAt)(int folder, const char* name, int flags, mode_t mode);
     int (*unlinkAt)(int folder, const char* name, int flags);
     int (*renameAt)(int fromFolder, const char* from, int toFolder, const char* to);
-    // renameAt that never replaces an entry (as renameNoReplace).
+    // renameAt that never replaces an entry; -1 with EINVAL or ENOSYS where the file system
+    // cannot say so in the same step.
     int (*renameAtNoReplace)(int fromFolder, const char* from, int toFolder, const char* to);
     int (*mkdirAt)(int folder, const char* name, mode_t mode);
     int (*statAt)(int folder, const char* name, struct stat* status, int flags);

@@ -78,6 +78,19 @@ std::FILE* StreamOnHeldHandle(HANDLE h, int flags, const char* mode) {
         _close(fd);
     return stream;
 }
+#else
+// A file of the program's own opened by its path with flags, never through a link (O_NOFOLLOW),
+// and kept only where the open file is a plain one (else -1, errno EISDIR).
+int OpenOwnFile(const char* path, int flags) {
+    const int fd = Calls().open(Native(path).c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        Calls().close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
+}
 #endif
 
 }  // namespace
@@ -89,20 +102,9 @@ std::FILE* OpenHeldFile(const char* path, bool create) {
     const HANDLE h = OpenEntryItself(path, GENERIC_READ | GENERIC_WRITE, 0, create ? CREATE_NEW : OPEN_EXISTING);
     return h == INVALID_HANDLE_VALUE ? nullptr : StreamOnHeldHandle(h, _O_RDWR, "r+b");
 #else
-    int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
-    if (create)
-        flags |= O_CREAT | O_EXCL;
-    const int fd = Calls().open(Native(path).c_str(), flags, 0666);
-    if (fd < 0)
-        return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        Calls().close(fd);
-        errno = EISDIR;
-        return nullptr;
-    }
-    std::FILE* stream = fdopen(fd, "r+b");
-    if (!stream)
+    const int fd = OpenOwnFile(path, O_RDWR | (create ? O_CREAT | O_EXCL : 0));
+    std::FILE* stream = fd < 0 ? nullptr : fdopen(fd, "r+b");
+    if (fd >= 0 && !stream)
         Calls().close(fd);
     return stream;
 #endif
@@ -119,12 +121,10 @@ bool AppendToLog(const char* path, const char* text, std::size_t length) {
     Calls().closeHandle(h);
     return ok;
 #else
-    const int fd = Calls().open(Native(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = OpenOwnFile(path, O_WRONLY | O_APPEND | O_CREAT);
     if (fd < 0)
         return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-              Calls().write(fd, text, length) == static_cast<ssize_t>(length);
+    const bool ok = Calls().write(fd, text, length) == static_cast<ssize_t>(length);
     Calls().close(fd);
     return ok;
 #endif

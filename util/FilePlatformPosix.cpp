@@ -8,10 +8,7 @@
 #include "util/ReplacementJournal.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <map>
-#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +20,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,19 +51,6 @@ int SyncRangeCall(int fd) {
     return 0;
 #endif
 }
-int RenameNoReplaceCall(const char* from, const char* to) {
-#ifdef RENAME_NOREPLACE
-    return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-#else
-    (void)from;
-    (void)to;
-    errno = ENOSYS;
-    return -1;
-#endif
-}
-int MkdirCall(const char* path, mode_t mode) { return ::mkdir(path, mode); }
-int LstatCall(const char* path, struct stat* status) { return ::lstat(path, status); }
-int StatCall(const char* path, struct stat* status) { return ::stat(path, status); }
 int OpenAtCall(int folder, const char* name, int flags, mode_t mode) { return ::openat(folder, name, flags, mode); }
 int RenameAtNoReplaceCall(int fromFolder, const char* from, int toFolder, const char* to) {
 #ifdef RENAME_NOREPLACE
@@ -110,78 +93,35 @@ int BirthTimeCall(int fd, struct timespec* born) {
     return -1;
 }
 
-const SystemCalls kPlatformCalls = {OpenCall,    ::close,      ::write,       ::fsync,      SyncRangeCall,
-                                    ::rename,    RenameNoReplaceCall,         ::unlink,     ::rmdir,
-                                    MkdirCall,   ::flock,      LstatCall,     StatCall,     ::opendir,
-                                    OpenAtCall,  ::unlinkat,   ::renameat,    RenameAtNoReplaceCall,
-                                    MkdirAtCall, ::fstatat,    FstatCall,     FchmodCall,   ::utimensat,
-                                    BirthTimeCall};
+const SystemCalls kPlatformCalls = {OpenCall,   ::close,      ::write,    ::fsync,    SyncRangeCall, ::flock,
+                                    ::opendir,  OpenAtCall,   ::unlinkat, ::renameat, RenameAtNoReplaceCall,
+                                    MkdirAtCall, ::fstatat,   FstatCall,  FchmodCall, ::utimensat, BirthTimeCall};
 SystemCalls g_calls = kPlatformCalls;
 
 // The table's entries while a test watches the calls (util/FileFaults.h): each asks the faults
-// first and reports what the system did. The files the layer opened are known by their
-// descriptors, so that a write, flush or lock names its file.
-std::mutex g_openedMutex;
-std::map<int, CString> g_opened;
-
-CString OpenedPath(int fd) {
-    std::lock_guard<std::mutex> lock(g_openedMutex);
-    const auto found = g_opened.find(fd);
-    return found == g_opened.end() ? CString() : found->second;
-}
-
-// fd, known from now on as the file of path.
-int Opened(int fd, const CString& path) {
-    if (fd >= 0) {
-        std::lock_guard<std::mutex> lock(g_openedMutex);
-        g_opened[fd] = path;
-    }
-    return fd;
-}
+// first and reports what the system did.
+OpenedEntries<int> g_opened;
 
 int WatchedOpen(const char* p, int flags, mode_t mode) {
     const CString path = FromNative(p);
     return Watched((flags & O_CREAT) ? SystemCall::kCreate : SystemCall::kOpen, path,
-                   [&] { return Opened(kPlatformCalls.open(p, flags, mode), path); });
+                   [&] { return g_opened.Opened(kPlatformCalls.open(p, flags, mode), path); });
 }
 int WatchedClose(int fd) {
-    {
-        std::lock_guard<std::mutex> lock(g_openedMutex);
-        g_opened.erase(fd);
-    }
+    g_opened.Closed(fd);
     return kPlatformCalls.close(fd);
 }
 ssize_t WatchedWrite(int fd, const void* bytes, size_t length) {
-    return Watched(SystemCall::kWrite, OpenedPath(fd), [&] { return kPlatformCalls.write(fd, bytes, length); });
+    return Watched(SystemCall::kWrite, g_opened.PathOf(fd), [&] { return kPlatformCalls.write(fd, bytes, length); });
 }
-int WatchedFsync(int fd) { return Watched(SystemCall::kFlush, OpenedPath(fd), [&] { return kPlatformCalls.fsync(fd); }); }
-int WatchedRename(const char* from, const char* to) {
-    return Watched(SystemCall::kMove, FromNative(from), FromNative(to), [&] { return kPlatformCalls.rename(from, to); });
-}
-int WatchedRenameNoReplace(const char* from, const char* to) {
-    return Watched(SystemCall::kMove, FromNative(from), FromNative(to),
-                   [&] { return kPlatformCalls.renameNoReplace(from, to); });
-}
-int WatchedUnlink(const char* p) { return Watched(SystemCall::kRemove, FromNative(p), [&] { return kPlatformCalls.unlink(p); }); }
-int WatchedRmdir(const char* p) {
-    return Watched(SystemCall::kRemoveFolder, FromNative(p), [&] { return kPlatformCalls.rmdir(p); });
-}
-int WatchedMkdir(const char* p, mode_t mode) {
-    return Watched(SystemCall::kMakeFolder, FromNative(p), [&] { return kPlatformCalls.mkdir(p, mode); });
-}
+int WatchedFsync(int fd) { return Watched(SystemCall::kFlush, g_opened.PathOf(fd), [&] { return kPlatformCalls.fsync(fd); }); }
 int WatchedFlock(int fd, int operation) {
-    const CString path = OpenedPath(fd);
+    const CString path = g_opened.PathOf(fd);
     if ((operation & LOCK_EX) && Refused(SystemCall::kLock, path)) {
         errno = EWOULDBLOCK;  // as when another program holds it
         return -1;
     }
     return Reported(kPlatformCalls.flock(fd, operation), SystemCall::kLock, path);
-}
-int WatchedLstat(const char* p, struct stat* status) {
-    return Looked(SystemCall::kStatus, FromNative(p), [&] { return kPlatformCalls.lstat(p, status); });
-}
-int WatchedStat(const char* p, struct stat* status) {
-    return Looked(SystemCall::kStatus, FromNative(p), [&] { return kPlatformCalls.stat(p, status); });
 }
 DIR* WatchedOpendir(const char* p) {
     return Looked(SystemCall::kList, FromNative(p), [&] { return kPlatformCalls.opendir(p); });
@@ -192,8 +132,8 @@ CString AtPath(int folder, const char* name) {
     if (folder == AT_FDCWD)
         return FromNative(name);
     if (std::strcmp(name, ".") == 0)
-        return OpenedPath(folder);
-    return OpenedPath(folder) + "\\" + FromNative(name);
+        return g_opened.PathOf(folder);
+    return g_opened.PathOf(folder) + "\\" + FromNative(name);
 }
 
 int WatchedOpenAt(int folder, const char* name, int flags, mode_t mode) {
@@ -201,7 +141,7 @@ int WatchedOpenAt(int folder, const char* name, int flags, mode_t mode) {
     // A folder opened on the way down is a look at it, as a status query is.
     const bool look = (flags & O_DIRECTORY) != 0 && !(flags & O_CREAT);
     const SystemCall call = look ? SystemCall::kStatus : (flags & O_CREAT) ? SystemCall::kCreate : SystemCall::kOpen;
-    const auto opening = [&] { return Opened(kPlatformCalls.openAt(folder, name, flags, mode), path); };
+    const auto opening = [&] { return g_opened.Opened(kPlatformCalls.openAt(folder, name, flags, mode), path); };
     return look ? Looked(call, path, opening) : Watched(call, path, opening);
 }
 int WatchedUnlinkAt(int folder, const char* name, int flags) {
@@ -223,23 +163,21 @@ int WatchedStatAt(int folder, const char* name, struct stat* status, int flags) 
     return Looked(SystemCall::kStatus, AtPath(folder, name), [&] { return kPlatformCalls.statAt(folder, name, status, flags); });
 }
 int WatchedFstat(int fd, struct stat* status) {
-    return Looked(SystemCall::kStatus, OpenedPath(fd), [&] { return kPlatformCalls.fstat(fd, status); });
+    return Looked(SystemCall::kStatus, g_opened.PathOf(fd), [&] { return kPlatformCalls.fstat(fd, status); });
 }
 int WatchedFchmod(int fd, mode_t mode) {
-    return Watched(SystemCall::kAttributes, OpenedPath(fd), [&] { return kPlatformCalls.fchmod(fd, mode); });
+    return Watched(SystemCall::kAttributes, g_opened.PathOf(fd), [&] { return kPlatformCalls.fchmod(fd, mode); });
 }
 int WatchedUtimensAt(int folder, const char* name, const struct timespec times[2], int flags) {
     return Watched(SystemCall::kAttributes, AtPath(folder, name),
                    [&] { return kPlatformCalls.utimensAt(folder, name, times, flags); });
 }
 
-const SystemCalls kWatchedCalls = {WatchedOpen,    WatchedClose,    WatchedWrite,   WatchedFsync,
-                                   SyncRangeCall,  WatchedRename,   WatchedRenameNoReplace,
-                                   WatchedUnlink,  WatchedRmdir,    WatchedMkdir,   WatchedFlock,
-                                   WatchedLstat,   WatchedStat,     WatchedOpendir, WatchedOpenAt,
-                                   WatchedUnlinkAt, WatchedRenameAt, WatchedRenameAtNoReplace,
-                                   WatchedMkdirAt, WatchedStatAt,   WatchedFstat,   WatchedFchmod,
-                                   WatchedUtimensAt, BirthTimeCall};
+const SystemCalls kWatchedCalls = {WatchedOpen,      WatchedClose,    WatchedWrite,          WatchedFsync,
+                                   SyncRangeCall,    WatchedFlock,    WatchedOpendir,        WatchedOpenAt,
+                                   WatchedUnlinkAt,  WatchedRenameAt, WatchedRenameAtNoReplace, WatchedMkdirAt,
+                                   WatchedStatAt,    WatchedFstat,    WatchedFchmod,         WatchedUtimensAt,
+                                   BirthTimeCall};
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
@@ -301,16 +239,23 @@ SystemCalls& Calls() { return g_calls; }
 const SystemCalls& PlatformCalls() { return kPlatformCalls; }
 void WatchCalls(bool on) { g_calls = on ? kWatchedCalls : kPlatformCalls; }
 
+// Closes fd, leaving errno as the call before it left it.
+static void CloseKeepingError(int fd) {
+    const int error = errno;
+    Calls().close(fd);
+    errno = error;
+}
+
 // The entry's status, its target's where the entry is a link. A link that leads nowhere has a
 // status of its own only when the listing asks (a folder holding one can then be emptied).
 static bool StatEntry(const std::string& path, const char* name, Status& status, bool dangling) {
     struct stat st;
-    if (Calls().lstat(path.c_str(), &st) != 0)
+    if (Calls().statAt(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     const bool link = S_ISLNK(st.st_mode);
     if (link) {
         struct stat target;
-        if (Calls().stat(path.c_str(), &target) == 0)
+        if (Calls().statAt(AT_FDCWD, path.c_str(), &target, 0) == 0)
             st = target;
         else if (!dangling)
             return false;
@@ -338,6 +283,14 @@ const int kFolderOpen = O_PATH | O_DIRECTORY | O_CLOEXEC;
 const int kFolderOpen = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 
+// A folder's path as it is opened: without a trailing "/" (but the root).
+std::string FolderPath(const char* folder) {
+    std::string path = Native(folder);
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
 // A held folder's descriptor in the held folders' table, where 0 means none.
 std::intptr_t HeldHandle(int fd) { return static_cast<std::intptr_t>(fd) + 1; }
 int HeldDescriptor(std::intptr_t handle) { return static_cast<int>(handle - 1); }
@@ -349,11 +302,8 @@ class Reached {
 public:
     Reached() = default;
     ~Reached() {
-        if (m_owned >= 0) {
-            const int error = errno;
-            Calls().close(m_owned);
-            errno = error;
-        }
+        if (m_owned >= 0)
+            CloseKeepingError(m_owned);
     }
     Reached(const Reached&) = delete;
     Reached& operator=(const Reached&) = delete;
@@ -387,10 +337,7 @@ public:
         if (spelled.IsEmpty() && FindHeldFolder(base, parts, held, depth)) {
             folder = HeldDescriptor(held);
         } else {
-            std::string baseFolder = Native(base);
-            while (baseFolder.size() > 1 && baseFolder.back() == '/')
-                baseFolder.pop_back();
-            m_owned = Calls().open(baseFolder.c_str(), kFolderOpen, 0);
+            m_owned = Calls().open(FolderPath(base).c_str(), kFolderOpen, 0);
             if (m_owned < 0)
                 return false;
             if (!spelled.IsEmpty() && !SameEntry(Native(spelled))) {
@@ -436,10 +383,7 @@ private:
 std::intptr_t OpenHeldFolderHere(const char* folder, const char* base) {
     int fd = -1;
     if (!base) {
-        std::string path = Native(folder);
-        while (path.size() > 1 && path.back() == '/')
-            path.pop_back();
-        fd = Calls().open(path.c_str(), kFolderOpen, 0);
+        fd = Calls().open(FolderPath(folder).c_str(), kFolderOpen, 0);
     } else {
         Reached at;
         if (at.Reach(folder, base))
@@ -470,24 +414,21 @@ bool SetModifiedTime(const char* path, std::time_t time, const char* base) {
 
 // (mkdir and rmdir never follow a link of the last component: a link there is an entry that
 // exists, and not a folder to remove.)
-bool CreateFolderHere(const char* path, const char* base) {
+bool CreateFolder(const char* path, const char* base) {
     Reached at;
     return at.Reach(path, base) && Calls().mkdirAt(at.Folder(), at.Name(), 0777) == 0;
 }
-bool RemoveFolderHere(const char* path, const char* base) {
+bool RemoveFolder(const char* path, const char* base) {
     Reached at;
     return at.Reach(path, base) && Calls().unlinkAt(at.Folder(), at.Name(), AT_REMOVEDIR) == 0;
 }
-// unlink removes a link itself, leading anywhere or nowhere.
-bool RemoveEntryHere(const char* path, const char* base) {
-    Reached at;
-    return at.Reach(path, base) && Calls().unlinkAt(at.Folder(), at.Name(), 0) == 0;
-}
-// Here the one call gives every verdict without a look first: it removes a link itself (leading
-// anywhere or nowhere), refuses a folder and a missing entry, and no link shows as a plain file.
-// (The old files of every commit go this way.) There is no recycle bin to go through.
+// Here the one call gives every verdict without a look first: unlink removes a link itself
+// (leading anywhere or nowhere), refuses a folder and a missing entry, and no link shows as a
+// plain file. (The old files of every commit go this way.) There is no recycle bin to go through.
 Removal RemoveFileItselfHere(const char* path, const char* base, bool) {
-    return RemoveEntryHere(path, base) ? Removal::kRemoved : Removal::kFailed;
+    Reached at;
+    return at.Reach(path, base) && Calls().unlinkAt(at.Folder(), at.Name(), 0) == 0 ? Removal::kRemoved
+                                                                                     : Removal::kFailed;
 }
 // lstat marks every link here.
 bool LeadsElsewhere(const char*) { return false; }
@@ -499,7 +440,7 @@ bool RemoveLink(const char* path) {
 }
 
 // rename moves a link itself, and replaces a link at the new name, never what it leads to.
-bool MoveEntryHere(const char* from, const char* to, const char* base) {
+bool MoveEntry(const char* from, const char* to, const char* base) {
     Reached source, target;
     if (!source.Reach(from, base) || !target.Reach(to, base))
         return false;
@@ -531,7 +472,7 @@ bool StampTooRecent(const FileStamp& stamp) {
 // changed.
 bool MoveEntryIfSameHere(const char* from, const char* to, const char* base, const EntryJudge& same, bool& changed) {
     changed = false;
-    if (!MoveEntryHere(from, to, base))
+    if (!MoveEntry(from, to, base))
         return false;
     Reached at;
     struct stat st;
@@ -572,21 +513,19 @@ bool MoveEntryIfSameHere(const char* from, const char* to, const char* base, con
             }
             bytes.resize(whole ? done : 0);
         }
-        const int error = errno;
-        Calls().close(fd);
-        errno = error;
+        CloseKeepingError(fd);
         return whole;
     };
     if (same(stamp, read))
         return true;
     changed = true;
     // (Where another entry took the old name meanwhile, this one stays under the new name.)
-    const bool back = MoveEntryHere(to, from, base);
+    const bool back = MoveEntry(to, from, base);
     errno = ESTALE;
     return !back;
 }
 
-bool ReplaceEntryHere(const char* source, const char* target, const char* base) {
+bool ReplaceEntry(const char* source, const char* target, const char* base) {
     Reached from, to;
     if (!from.Reach(source, base) || !to.Reach(target, base))
         return false;
@@ -617,9 +556,7 @@ bool ClearAttributes(const char* path, const char* base) {
     bool changed = Calls().fstat(fd, &st) == 0 && !S_ISLNK(st.st_mode);
     if (changed)
         changed = Calls().fchmod(fd, (st.st_mode & 07777) | S_IWUSR) == 0;
-    const int error = errno;
-    Calls().close(fd);
-    errno = error;
+    CloseKeepingError(fd);
     return changed;
 }
 
@@ -633,9 +570,7 @@ bool FlushFolderToDisk(const CString& folder) {
     if (fd < 0)
         return false;
     const bool flushed = Calls().fsync(fd) == 0;
-    const int error = errno;
-    Calls().close(fd);
-    errno = error;
+    CloseKeepingError(fd);
     return flushed;
 }
 
@@ -656,57 +591,34 @@ bool FlushClosedFile(const CString& path) {
 
 void StartFlush(std::FILE* file) { Calls().syncFileRange(fileno(file)); }
 
-// A batch's journal is held under an exclusive lock for as long as its commit (or a repair of
-// it) runs; the lock ends with the process however that ends.
-// It is made new under a working name of its own (never through an entry of that name, a link
-// among them), locked before its first byte, written whole, and only then given its name: a
-// repair never finds a journal half-made (which it would take for one that moved nothing), and
-// one killed before the rename leaves a temporary the clear-up takes. (Its bytes and its name
-// reach the disk with the commit's files, before anything moves.) Made, named and removed in the
-// folder reached from base (the folder the commit holds): a folder swapped for a link meanwhile
-// never has the journal land, or go, where the link leads.
-std::intptr_t CreateHeldJournal(const CString& path, const std::string& text, const CString& base,
-                                const CString& named) {
-    const CString making = named.IsEmpty() ? NextSiblingName(path, ".~tmp") : named;
-    const char* from = base.IsEmpty() ? nullptr : base.GetString();
+// A journal is held under an exclusive lock (taken before its first byte), which ends with the
+// process however that ends.
+std::intptr_t NewHeldFile(const CString& path, const char* base) {
     Reached at;
-    const int fd = at.Reach(making, from) ? Calls().openAt(at.Folder(), at.Name(),
-                                                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666)
-                                          : -1;
-    if (fd < 0) {
-        return 0;
+    const int fd = at.Reach(path, base) ? Calls().openAt(at.Folder(), at.Name(),
+                                                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666)
+                                        : -1;
+    return fd < 0 ? 0 : fd + 1;
+}
+
+bool LockHeldFile(std::intptr_t held) { return Calls().flock(static_cast<int>(held - 1), LOCK_EX | LOCK_NB) == 0; }
+
+bool AppendToHeldFile(std::intptr_t held, const char* bytes, std::size_t length) {
+    const int fd = static_cast<int>(held - 1);
+    if (lseek(fd, 0, SEEK_END) < 0)
+        return false;
+    for (std::size_t done = 0; done < length;) {
+        const ssize_t n = Calls().write(fd, bytes + done, length - done);
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
     }
-    bool written = Calls().flock(fd, LOCK_EX | LOCK_NB) == 0;
-    for (std::size_t done = 0; written && done < text.size();) {
-        const ssize_t n = Calls().write(fd, text.data() + done, text.size() - done);
-        written = n > 0;
-        if (written)
-            done += static_cast<std::size_t>(n);
-    }
-    if (!written || !MoveEntryHere(making, path, from)) {
-        const int error = errno;  // the caller reads why (a full disk) from it
-        Calls().unlinkAt(at.Folder(), at.Name(), 0);
-        Calls().close(fd);
-        errno = error;
-        return 0;
-    }
-    return fd + 1;
+    return true;
 }
 
 bool SyncHeldJournal(std::intptr_t held) { return Calls().fsync(static_cast<int>(held - 1)) == 0; }
 
-bool AppendToHeldJournal(std::intptr_t held, const char* text) {
-    const int fd = static_cast<int>(held - 1);
-    const std::size_t length = std::strlen(text);
-    return lseek(fd, 0, SEEK_END) >= 0 && Calls().write(fd, text, length) == static_cast<ssize_t>(length);
-}
-
-void ReleaseHeldJournal(std::intptr_t held, const CString& path, bool remove, const CString& base) {
-    // (Removed while still locked: no other program takes it for a crashed commit's meanwhile.)
-    if (remove)
-        RemoveEntryHere(path, base.IsEmpty() ? nullptr : base.GetString());
-    Calls().close(static_cast<int>(held - 1));
-}
+void CloseHeldFile(std::intptr_t held) { Calls().close(static_cast<int>(held - 1)); }
 
 std::intptr_t HoldJournal(const CString& path, std::string& bytes, bool& live) {
     live = false;
@@ -746,16 +658,13 @@ std::FILE* StreamOn(int fd, const char* mode) {
     if (fd < 0)
         return nullptr;
     std::FILE* stream = fdopen(fd, mode);
-    if (!stream) {
-        const int error = errno;
-        Calls().close(fd);
-        errno = error;
-    }
+    if (!stream)
+        CloseKeepingError(fd);
     return stream;
 }
 }  // namespace
 
-std::FILE* OpenStreamHere(const char* path, const char* mode, const char* base) {
+std::FILE* OpenStream(const char* path, const char* mode, const char* base) {
     const std::string m = mode ? mode : "";
     Reached at;
     if (m.find_first_of("wa+") == std::string::npos)  // (reading follows a link, and goes anywhere)
@@ -773,7 +682,7 @@ std::FILE* OpenStreamHere(const char* path, const char* mode, const char* base) 
     return StreamOn(Calls().openAt(at.Folder(), at.Name(), flags, 0666), mode);
 }
 
-std::FILE* OpenFileItselfHere(const char* path, const char* base) {
+std::FILE* OpenFileItself(const char* path, const char* base) {
     Reached at;
     if (!at.Reach(path, base))
         return nullptr;
@@ -790,29 +699,19 @@ std::FILE* OpenFileItselfHere(const char* path, const char* base) {
     }
     const int flags = plain ? fcntl(fd, F_GETFL) : -1;
     if (!plain || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        const int error = errno;
-        Calls().close(fd);
-        errno = error;
+        CloseKeepingError(fd);
         return nullptr;
     }
     return StreamOn(fd, "rb");
 }
 
-std::FILE* CreateNewStreamHere(const char* path, const char* base) {
+std::FILE* CreateNewStream(const char* path, const char* base) {
     // O_EXCL never follows a link either.
     Reached at;
     if (!at.Reach(path, base))
         return nullptr;
     return StreamOn(Calls().openAt(at.Folder(), at.Name(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666),
                     "wb");
-}
-
-bool OpenStreamSize(std::FILE* stream, std::int64_t& size) {
-    FileStamp stamp;
-    if (!OpenStreamStamp(stream, stamp))
-        return false;
-    size = stamp.size;
-    return true;
 }
 
 bool OpenStreamStamp(std::FILE* stream, FileStamp& stamp) {
@@ -823,7 +722,7 @@ bool OpenStreamStamp(std::FILE* stream, FileStamp& stamp) {
     return true;
 }
 
-bool CreateEmptyFileHere(const char* path) {
+bool CreateEmptyFile(const char* path) {
     const int fd = Calls().openAt(AT_FDCWD, Native(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0)
         return false;
@@ -858,7 +757,7 @@ CString GetLocalAppDataFolder() {
     else
         return CString();
     struct stat st;
-    if (Calls().stat(p.c_str(), &st) != 0 && Calls().mkdir(p.c_str(), 0777) != 0)
+    if (Calls().statAt(AT_FDCWD, p.c_str(), &st, 0) != 0 && Calls().mkdirAt(AT_FDCWD, p.c_str(), 0777) != 0)
         return CString();
     return FromNative(p);
 }
@@ -919,23 +818,7 @@ void Finder::Close() {
 }
 
 
-namespace {
-// Asked for every working file's name (three times a file of a save): kept, and forgotten in a
-// child process, which has an id of its own.
-std::atomic<unsigned long> g_processId{0};
-void ForgetProcessId() { g_processId.store(0, std::memory_order_relaxed); }
-}  // namespace
-
-unsigned long CurrentProcessId() {
-    unsigned long id = g_processId.load(std::memory_order_relaxed);
-    if (id == 0) {
-        static const bool watched = pthread_atfork(nullptr, nullptr, ForgetProcessId) == 0;
-        (void)watched;
-        id = static_cast<unsigned long>(getpid());
-        g_processId.store(id, std::memory_order_relaxed);
-    }
-    return id;
-}
+unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); }
 
 CString NativePath(const CString& path) { return CString(Native(path).c_str()); }
 

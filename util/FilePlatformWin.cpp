@@ -9,9 +9,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <map>
-#include <mutex>
-#include <set>
 #include <cwchar>
 #include <fcntl.h>
 #include <io.h>
@@ -187,69 +184,39 @@ BOOL ControlHandleCall(HANDLE handle, DWORD code, void* in, DWORD inSize, void* 
     return DeviceIoControl(handle, code, in, inSize, out, outSize, &returned, nullptr);
 }
 
-const SystemCalls kPlatformCalls = {::CreateFileA,  ::CloseHandle,      ::WriteFile,       ::FlushFileBuffers,
-                                    ::MoveFileExA,  ::DeleteFileA,      ::RemoveDirectoryA, ::CreateDirectoryA,
-                                    ::GetFileAttributesExA, ::FindFirstFileA, OpenAtCall, QueryHandleCall,
-                                    SetHandleCall, ShellDeleteCall, ControlHandleCall};
+const SystemCalls kPlatformCalls = {::CreateFileA,    ::CloseHandle,          ::WriteFile,     ::FlushFileBuffers,
+                                    ::DeleteFileA,    ::RemoveDirectoryA,     ::GetFileAttributesExA, ::FindFirstFileA,
+                                    OpenAtCall,       QueryHandleCall,        SetHandleCall,   ShellDeleteCall,
+                                    ControlHandleCall};
 SystemCalls g_calls = kPlatformCalls;
 
 // The table's entries while a test watches the calls (util/FileFaults.h): each asks the faults
-// first and reports what the system did. The files the layer opened are known by their
-// handles, so that a write or a flush names its file.
-std::mutex g_openedMutex;
-std::map<HANDLE, CString> g_opened;
-
-CString OpenedPath(HANDLE h) {
-    std::lock_guard<std::mutex> lock(g_openedMutex);
-    const auto found = g_opened.find(h);
-    return found == g_opened.end() ? CString() : found->second;
-}
-
-// h, known from now on as the entry of path.
-HANDLE Opened(HANDLE h, const CString& path) {
-    if (h != INVALID_HANDLE_VALUE) {
-        std::lock_guard<std::mutex> lock(g_openedMutex);
-        g_opened[h] = path;
-    }
-    return h;
-}
+// first and reports what the system did.
+OpenedEntries<HANDLE> g_opened;
 
 HANDLE WINAPI WatchedCreateFile(LPCSTR p, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
                                 DWORD flags, HANDLE model) {
     const CString path(p);
     return Watched(disposition == OPEN_EXISTING ? SystemCall::kOpen : SystemCall::kCreate, path, [&] {
-        return Opened(kPlatformCalls.createFile(p, access, share, security, disposition, flags, model), path);
+        return g_opened.Opened(kPlatformCalls.createFile(p, access, share, security, disposition, flags, model), path);
     });
 }
-// The folders among the handles opened by name in a folder: their delete removes a folder.
-std::set<HANDLE> g_openedFolders;
-
 BOOL WINAPI WatchedCloseHandle(HANDLE h) {
-    {
-        std::lock_guard<std::mutex> lock(g_openedMutex);
-        g_opened.erase(h);
-        g_openedFolders.erase(h);
-    }
+    g_opened.Closed(h);
     return kPlatformCalls.closeHandle(h);
 }
 BOOL WINAPI WatchedWriteFile(HANDLE h, LPCVOID bytes, DWORD length, LPDWORD written, LPOVERLAPPED overlapped) {
-    return Watched(SystemCall::kWrite, OpenedPath(h),
+    return Watched(SystemCall::kWrite, g_opened.PathOf(h),
                    [&] { return kPlatformCalls.writeFile(h, bytes, length, written, overlapped); });
 }
 BOOL WINAPI WatchedFlushFileBuffers(HANDLE h) {
-    return Watched(SystemCall::kFlush, OpenedPath(h), [&] { return kPlatformCalls.flushFileBuffers(h); });
-}
-BOOL WINAPI WatchedMoveFileEx(LPCSTR from, LPCSTR to, DWORD flags) {
-    return Watched(SystemCall::kMove, CString(from), CString(to), [&] { return kPlatformCalls.moveFileEx(from, to, flags); });
+    return Watched(SystemCall::kFlush, g_opened.PathOf(h), [&] { return kPlatformCalls.flushFileBuffers(h); });
 }
 BOOL WINAPI WatchedDeleteFile(LPCSTR p) {
     return Watched(SystemCall::kRemove, CString(p), [&] { return kPlatformCalls.deleteFile(p); });
 }
 BOOL WINAPI WatchedRemoveDirectory(LPCSTR p) {
     return Watched(SystemCall::kRemoveFolder, CString(p), [&] { return kPlatformCalls.removeDirectory(p); });
-}
-BOOL WINAPI WatchedCreateDirectory(LPCSTR p, LPSECURITY_ATTRIBUTES security) {
-    return Watched(SystemCall::kMakeFolder, CString(p), [&] { return kPlatformCalls.createDirectory(p, security); });
 }
 BOOL WINAPI WatchedGetFileAttributesEx(LPCSTR p, GET_FILEEX_INFO_LEVELS level, LPVOID data) {
     return Looked(SystemCall::kStatus, CString(p), [&] { return kPlatformCalls.getFileAttributesEx(p, level, data); });
@@ -263,7 +230,7 @@ CString AtPath(HANDLE folder, LPCSTR name) {
     if (!folder)
         return CString(name);
     // (In the form the caller gave the path: a name without a folder stays one.)
-    CString path = OpenedPath(folder);
+    CString path = g_opened.PathOf(folder);
     while (!path.IsEmpty() && path[path.GetLength() - 1] == '\\')
         path = path.Left(path.GetLength() - 1);
     return path.IsEmpty() || path == "." ? CString(name) : path + "\\" + name;
@@ -279,28 +246,20 @@ HANDLE WatchedOpenAt(HANDLE folder, LPCSTR name, DWORD access, DWORD share, DWOR
                             : isFolder                      ? SystemCall::kMakeFolder
                                                             : SystemCall::kCreate;
     const auto opening = [&] {
-        const HANDLE h = Opened(kPlatformCalls.openAt(folder, name, access, share, disposition, options), path);
-        if (h != INVALID_HANDLE_VALUE) {
-            std::lock_guard<std::mutex> lock(g_openedMutex);
-            if (isFolder)
-                g_openedFolders.insert(h);
-            else
-                g_openedFolders.erase(h);
-        }
-        return h;
+        const HANDLE h = kPlatformCalls.openAt(folder, name, access, share, disposition, options);
+        return g_opened.Opened(h, path, isFolder);
     };
     return look ? Looked(call, path, opening) : Watched(call, path, opening);
 }
 BOOL WatchedQueryHandle(HANDLE h, int infoClass, void* info, DWORD size) {
-    return Looked(SystemCall::kStatus, OpenedPath(h), [&] { return kPlatformCalls.queryHandle(h, infoClass, info, size); });
+    return Looked(SystemCall::kStatus, g_opened.PathOf(h), [&] { return kPlatformCalls.queryHandle(h, infoClass, info, size); });
 }
 BOOL WatchedSetHandle(HANDLE h, int infoClass, void* info, DWORD size) {
-    const CString path = OpenedPath(h);
+    const CString path = g_opened.PathOf(h);
     CString to;
     SystemCall call = SystemCall::kAttributes;
     if (infoClass == kDispositionInformation) {
-        std::lock_guard<std::mutex> lock(g_openedMutex);
-        call = g_openedFolders.count(h) ? SystemCall::kRemoveFolder : SystemCall::kRemove;
+        call = g_opened.IsFolder(h) ? SystemCall::kRemoveFolder : SystemCall::kRemove;
     } else if (infoClass == kRenameInformation) {
         const auto* rename = static_cast<const RenameInformation*>(info);
         const std::wstring name(rename->name, rename->nameLength / sizeof(wchar_t));
@@ -320,15 +279,15 @@ BOOL WatchedShellDelete(LPCSTR p) {
 }
 
 BOOL WatchedControlHandle(HANDLE h, DWORD code, void* in, DWORD inSize, void* out, DWORD outSize) {
-    return Looked(SystemCall::kStatus, OpenedPath(h),
+    return Looked(SystemCall::kStatus, g_opened.PathOf(h),
                   [&] { return kPlatformCalls.controlHandle(h, code, in, inSize, out, outSize); });
 }
 
-const SystemCalls kWatchedCalls = {WatchedCreateFile,  WatchedCloseHandle,     WatchedWriteFile,
-                                   WatchedFlushFileBuffers, WatchedMoveFileEx, WatchedDeleteFile,
-                                   WatchedRemoveDirectory, WatchedCreateDirectory, WatchedGetFileAttributesEx,
-                                   WatchedFindFirstFile, WatchedOpenAt, WatchedQueryHandle, WatchedSetHandle,
-                                   WatchedShellDelete, WatchedControlHandle};
+const SystemCalls kWatchedCalls = {WatchedCreateFile,      WatchedCloseHandle,    WatchedWriteFile,
+                                   WatchedFlushFileBuffers, WatchedDeleteFile,    WatchedRemoveDirectory,
+                                   WatchedGetFileAttributesEx, WatchedFindFirstFile, WatchedOpenAt,
+                                   WatchedQueryHandle,     WatchedSetHandle,      WatchedShellDelete,
+                                   WatchedControlHandle};
 }  // namespace
 
 SystemCalls& Calls() { return g_calls; }
@@ -367,6 +326,14 @@ FileStamp StampOf(const FILETIME& written, DWORD sizeHigh, DWORD sizeLow) {
     return stamp;
 }
 
+// The same as an open file's handle gives it.
+FileStamp StampOf(const NetworkOpenInformation& info) {
+    FileStamp stamp;
+    stamp.size = info.endOfFile.QuadPart;
+    stamp.written = info.lastWriteTime.QuadPart;
+    return stamp;
+}
+
 void FillStatus(DWORD attributes, const FILETIME& modified, DWORD sizeHigh, DWORD sizeLow,
                 Status& status, DWORD tag = 0) {
     status.folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -375,6 +342,13 @@ void FillStatus(DWORD attributes, const FILETIME& modified, DWORD sizeHigh, DWOR
     status.link = IsLink(attributes, tag);
     status.modified = FromFileTime(modified);
     status.size = (static_cast<std::int64_t>(sizeHigh) << 32) | sizeLow;
+}
+
+// An entry as the listing gives it.
+void FillListed(const WIN32_FIND_DATAA& data, CString& name, Status& status) {
+    name = data.cFileName;
+    FillStatus(data.dwFileAttributes, data.ftLastWriteTime, data.nFileSizeHigh, data.nFileSizeLow, status,
+               data.dwReserved0);
 }
 }  // namespace
 
@@ -441,22 +415,32 @@ CString FinalPath(const CString& path) {
     return final;
 }
 
+// Whether an entry resolved to file is somewhere else than name in the folder resolved to folder
+// (false where either could not be resolved).
+bool ResolvedElsewhere(const CString& file, CString folder, const CString& name) {
+    if (file.IsEmpty() || folder.IsEmpty())
+        return false;
+    if (folder[folder.GetLength() - 1] != '\\')
+        folder += '\\';
+    return file.CompareNoCase(folder + name) != 0;
+}
+
 // Whether the entry opened as name in folder is somewhere else than in that folder: a link the
 // platform opened as what it leads to (Wine opens a Unix link so, and shows it as a plain file
 // or folder). Both resolved alike, so a linked folder above moves both.
 bool ElsewhereThan(HANDLE entry, HANDLE folder, const CString& name) {
-    const CString file = FinalPathOf(entry);
-    CString expected = FinalPathOf(folder);
-    if (file.IsEmpty() || expected.IsEmpty())
-        return false;
-    if (expected[expected.GetLength() - 1] != '\\')
-        expected += '\\';
-    return file.CompareNoCase(expected + name) != 0;
+    return ResolvedElsewhere(FinalPathOf(entry), FinalPathOf(folder), name);
 }
 
 void SetError(DWORD error, int code) {
     SetLastError(error);
     errno = code;
+}
+
+// Refuses an entry that is, or is reached through, a link: false, with ELOOP.
+bool RefusedAsLink() {
+    SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
+    return false;
 }
 
 // errno for the last error of a failed open (the callers of the streams read errno).
@@ -467,6 +451,17 @@ void ErrnoFromLastError() {
             : error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND             ? ENOENT
             : error == ERROR_CANT_RESOLVE_FILENAME || error == ERROR_CANT_ACCESS_FILE    ? ELOOP
                                                                                          : EACCES;
+}
+
+// A folder's path as it is opened: without a trailing backslash, but a drive's root keeps its
+// own ("C:\\", not the drive's current folder).
+CString FolderPath(const char* folder) {
+    CString path = Backslashed(folder);
+    while (path.GetLength() > 3 && path[path.GetLength() - 1] == '\\')
+        path = path.Left(path.GetLength() - 1);
+    if (path.GetLength() == 2 && path[1] == ':')
+        path += '\\';
+    return path;
 }
 
 const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -531,50 +526,37 @@ public:
         }
         CString spelled;
         std::vector<CString> parts;
-        if (!PartsBelow(base, path, spelled, parts)) {
-            SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
-            return false;
-        }
+        if (!PartsBelow(base, path, spelled, parts))
+            return RefusedAsLink();
         // A folder held since the work began is where the walk starts: not looked up again.
         std::intptr_t held = 0;
         std::size_t depth = 0;
         if (spelled.IsEmpty() && FindHeldFolder(base, parts, held, depth)) {
             m_folder = m_borrowed = reinterpret_cast<HANDLE>(held);
         } else {
-            CString baseFolder = Backslashed(base);
-            while (baseFolder.GetLength() > 3 && baseFolder[baseFolder.GetLength() - 1] == '\\')
-                baseFolder = baseFolder.Left(baseFolder.GetLength() - 1);
-            if (baseFolder.GetLength() == 2 && baseFolder[1] == ':')
-                baseFolder += '\\';  // a drive's root, not its current folder
-            m_folder = Calls().openAt(nullptr, baseFolder, kFolderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE,
+            m_folder = Calls().openAt(nullptr, FolderPath(base), kFolderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       kOpenExisting, kDirectoryFile);
             if (m_folder == INVALID_HANDLE_VALUE) {
                 ErrnoFromLastError();
                 return false;
             }
-            if (!spelled.IsEmpty() && !SameEntry(spelled)) {
-                SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);  // another entry of that name in another case
-                return false;
-            }
+            if (!spelled.IsEmpty() && !SameEntry(spelled))
+                return RefusedAsLink();  // another entry of that name in another case
         }
         for (std::size_t i = depth; i + 1 < parts.size(); ++i) {
             const HANDLE next = Calls().openAt(m_folder, parts[i], kFolderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                kOpenExisting, kDirectoryFile | kOpenReparsePoint);
             if (next == INVALID_HANDLE_VALUE) {
-                const DWORD error = GetLastError();
-                if (error == ERROR_DIRECTORY)
-                    SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);  // a file on the way
-                else
-                    ErrnoFromLastError();
+                if (GetLastError() == ERROR_DIRECTORY)
+                    return RefusedAsLink();  // a file on the way
+                ErrnoFromLastError();
                 return false;
             }
             const Kind kind = KindOf(next, m_folder, parts[i]);
             m_held.push_back(m_folder);
             m_folder = next;
-            if (kind != Kind::kFolder) {
-                SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
-                return false;
-            }
+            if (kind != Kind::kFolder)
+                return RefusedAsLink();
         }
         m_name = parts.back();
         return true;
@@ -663,10 +645,8 @@ bool SetDeletedWhereNamed(HANDLE h) {
     const bool named = NameLeadsHere(h, look);
     if (look != INVALID_HANDLE_VALUE)
         Calls().closeHandle(look);
-    if (!named) {
-        SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
-        return false;
-    }
+    if (!named)
+        return RefusedAsLink();
     return SetDeleted(h);
 }
 
@@ -705,15 +685,8 @@ bool LeadsElsewhere(const char* path) {
     const int slash = entry.ReverseFind('\\');
     if (slash <= 0 || slash + 1 >= entry.GetLength())
         return false;
-    const CString file = FinalPath(entry);
-    const CString folder = FinalPath(slash == 2 && entry[1] == ':' ? entry.Left(3) : entry.Left(slash));
-    if (file.IsEmpty() || folder.IsEmpty())
-        return false;
-    CString expected = folder;
-    if (expected[expected.GetLength() - 1] != '\\')
-        expected += '\\';
-    expected += entry.Mid(slash + 1);
-    return file.CompareNoCase(expected) != 0;
+    const CString folder = slash == 2 && entry[1] == ':' ? entry.Left(3) : entry.Left(slash);
+    return ResolvedElsewhere(FinalPath(entry), FinalPath(folder), entry.Mid(slash + 1));
 }
 
 bool NoLinkBelow(const char* base, const char* path) {
@@ -726,15 +699,13 @@ bool SetModifiedTime(const char* path, std::time_t time, const char* base) {
     Reached at;
     if (!at.Reach(path, base) || !at.Open(FILE_WRITE_ATTRIBUTES, kShareAll, kOpenExisting, 0))
         return false;
-    if (Linked(at.EntryKind())) {
-        SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
-        return false;
-    }
+    if (Linked(at.EntryKind()))
+        return RefusedAsLink();
     const FILETIME ft = ToFileTime(time);
     return SetBasic(at.Entry(), &ft, 0);
 }
 
-bool CreateFolderHere(const char* path, const char* base) {
+bool CreateFolder(const char* path, const char* base) {
     Reached at;
     if (!at.Reach(path, base))
         return false;
@@ -746,14 +717,12 @@ bool CreateFolderHere(const char* path, const char* base) {
 }
 
 // (A folder link goes itself, never the folder it leads to.)
-bool RemoveFolderHere(const char* path, const char* base) {
+bool RemoveFolder(const char* path, const char* base) {
     Reached at;
     if (!at.Reach(path, base) || !at.Open(DELETE, kShareAll, kOpenExisting, kDirectoryFile))
         return false;
-    if (at.EntryKind() == Kind::kElsewhere || at.EntryKind() == Kind::kUnknown) {
-        SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
-        return false;
-    }
+    if (at.EntryKind() == Kind::kElsewhere || at.EntryKind() == Kind::kUnknown)
+        return RefusedAsLink();
     return at.EntryKind() == Kind::kLink ? SetDeleted(at.Entry()) : SetDeletedWhereNamed(at.Entry());
 }
 
@@ -778,10 +747,6 @@ Removal RemoveFileItselfHere(const char* path, const char* base, bool recycle) {
     return Calls().shellDelete(path) && !Calls().getFileAttributesEx(path, GetFileExInfoStandard, &data)
                ? Removal::kRemoved
                : Removal::kFailed;
-}
-
-bool RemoveEntryHere(const char* path, const char* base) {
-    return RemoveFileItselfHere(path, base, false) == Removal::kRemoved;
 }
 
 namespace {
@@ -814,10 +779,8 @@ bool RenameEntry(const char* from, const char* to, const char* base, bool replac
     Reached source, target;
     if (!source.Reach(from, base) || !target.Reach(to, base) || !source.Open(DELETE, kShareAll, kOpenExisting, 0))
         return false;
-    if (source.EntryKind() == Kind::kElsewhere || source.EntryKind() == Kind::kUnknown) {
-        SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
-        return false;
-    }
+    if (source.EntryKind() == Kind::kElsewhere || source.EntryKind() == Kind::kUnknown)
+        return RefusedAsLink();
     if (replace && target.Open(FILE_READ_ATTRIBUTES, kShareAll, kOpenExisting, 0)) {
         // A read-only file is kept, as Windows' MoveFileEx keeps one (Wine's does not); a link
         // that is really elsewhere is not this folder's to replace.
@@ -853,7 +816,7 @@ bool RenameOpened(Reached& source, Reached& target, bool replace) {
 }
 }  // namespace
 
-bool MoveEntryHere(const char* from, const char* to, const char* base) { return RenameEntry(from, to, base, false); }
+bool MoveEntry(const char* from, const char* to, const char* base) { return RenameEntry(from, to, base, false); }
 
 bool StampTooRecent(const FileStamp& stamp) {
     FILETIME now;
@@ -871,19 +834,13 @@ bool MoveEntryIfSameHere(const char* from, const char* to, const char* base, con
     if (!source.Reach(from, base) || !target.Reach(to, base) ||
         !source.Open(DELETE | FILE_READ_DATA, FILE_SHARE_READ, kOpenExisting, 0))
         return false;
-    if (source.EntryKind() == Kind::kElsewhere || source.EntryKind() == Kind::kUnknown) {
-        SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
-        return false;
-    }
+    if (source.EntryKind() == Kind::kElsewhere || source.EntryKind() == Kind::kUnknown)
+        return RefusedAsLink();
     FileStamp stamp;
     NetworkOpenInformation info{};
     if (source.EntryKind() == Kind::kFile &&
-        Calls().queryHandle(source.Entry(), kNetworkOpenInformation, &info, sizeof info)) {
-        FILETIME written;
-        written.dwLowDateTime = info.lastWriteTime.LowPart;
-        written.dwHighDateTime = static_cast<DWORD>(info.lastWriteTime.HighPart);
-        stamp = StampOf(written, static_cast<DWORD>(info.endOfFile.HighPart), info.endOfFile.LowPart);
-    }
+        Calls().queryHandle(source.Entry(), kNetworkOpenInformation, &info, sizeof info))
+        stamp = StampOf(info);
     const auto read = [&](std::string& bytes) {
         bytes.clear();
         if (source.EntryKind() != Kind::kFile)
@@ -905,7 +862,7 @@ bool MoveEntryIfSameHere(const char* from, const char* to, const char* base, con
     return RenameOpened(source, target, false);
 }
 
-bool ReplaceEntryHere(const char* source, const char* target, const char* base) {
+bool ReplaceEntry(const char* source, const char* target, const char* base) {
     return RenameEntry(source, target, base, true);
 }
 
@@ -927,12 +884,8 @@ std::intptr_t OpenHeldFolderHere(const char* folder, const char* base) {
     HANDLE h = INVALID_HANDLE_VALUE;
     for (const DWORD access : {kFolderFlushAccess, kFolderAccess}) {
         if (!base) {
-            CString path = Backslashed(folder);
-            while (path.GetLength() > 3 && path[path.GetLength() - 1] == '\\')
-                path = path.Left(path.GetLength() - 1);
-            if (path.GetLength() == 2 && path[1] == ':')
-                path += '\\';
-            h = Calls().openAt(nullptr, path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, kOpenExisting, kDirectoryFile);
+            h = Calls().openAt(nullptr, FolderPath(folder), access, FILE_SHARE_READ | FILE_SHARE_WRITE, kOpenExisting,
+                               kDirectoryFile);
         } else {
             Reached at;
             if (!at.Reach(folder, base))
@@ -961,7 +914,7 @@ std::intptr_t OpenHeldFolderHere(const char* folder, const char* base) {
 
 void CloseHeldFolderHere(std::intptr_t handle) { Calls().closeHandle(reinterpret_cast<HANDLE>(handle)); }
 
-// A rename (MoveEntryHere, ReplaceEntryHere) is not written through by itself: the system
+// A rename (MoveEntry, ReplaceEntry) is not written through by itself: the system
 // keeps it in the file system's log and writes that out later. The folder's flush writes the
 // log out with the folder's new names, renames and removals, on the held folder where the work
 // holds it (the one its renames went to). Where the system does not flush folders (a file
@@ -975,10 +928,7 @@ bool FlushFolderToDisk(const CString& folder) {
     if (FindHeldFolderAt(folder, held)) {
         h = reinterpret_cast<HANDLE>(held);
     } else {
-        CString path = Backslashed(folder);
-        if (path.GetLength() == 2 && path[1] == ':')
-            path += '\\';
-        h = Calls().openAt(nullptr, path, kFolderFlushAccess, kShareAll, kOpenExisting, kDirectoryFile);
+        h = Calls().openAt(nullptr, FolderPath(folder), kFolderFlushAccess, kShareAll, kOpenExisting, kDirectoryFile);
         if (h == INVALID_HANDLE_VALUE)
             return GetLastError() == ERROR_ACCESS_DENIED;
         own = true;
@@ -1027,59 +977,31 @@ bool ClearAttributes(const char* path, const char* base) {
     Reached at;
     if (!at.Reach(path, base) || !at.Open(FILE_WRITE_ATTRIBUTES, kShareAll, kOpenExisting, 0))
         return false;
-    if (Linked(at.EntryKind())) {
-        SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);  // (a link's own attributes are not its target's)
-        return false;
-    }
+    if (Linked(at.EntryKind()))
+        return RefusedAsLink();  // (a link's own attributes are not its target's)
     return SetBasic(at.Entry(), nullptr, FILE_ATTRIBUTE_NORMAL);
 }
 
-// A batch's journal is held open, its writing unshared, for as long as its commit (or a
-// repair of it) runs: another program cannot open it for writing meanwhile, and the hold ends
-// with the process however that ends.
-// (Made new under a working name of its own, never through an entry of that name; locked from
-// its first moment by its share mode; written whole, and only then given its name, so that no
-// repair finds it half-made. Its share mode lets it be renamed and removed while held. Its bytes
-// reach the disk with the commit's files, before anything moves.) Made, named and removed in the
-// folder reached from base (the folder the commit holds): a folder swapped for a link meanwhile
-// never has the journal land, or go, where the link leads.
-std::intptr_t CreateHeldJournal(const CString& path, const std::string& text, const CString& base,
-                                const CString& named) {
-    const CString making = named.IsEmpty() ? NextSiblingName(path, ".~tmp") : named;
-    const char* from = base.IsEmpty() ? nullptr : base.GetString();
-    HANDLE h = OpenPlainFileHere(making, from, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW);
-    if (h == INVALID_HANDLE_VALUE) {
-        return 0;
-    }
+// A journal is held open, its writing unshared, from its first moment (its share mode lets it be
+// renamed and removed while held); the hold ends with the process however that ends.
+std::intptr_t NewHeldFile(const CString& path, const char* base) {
+    const HANDLE h = OpenPlainFileHere(path, base, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW);
+    return h == INVALID_HANDLE_VALUE ? 0 : reinterpret_cast<std::intptr_t>(h);
+}
+
+bool LockHeldFile(std::intptr_t) { return true; }
+
+bool AppendToHeldFile(std::intptr_t held, const char* bytes, std::size_t length) {
     DWORD written = 0;
-    if (!Calls().writeFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-        written != text.size() || !MoveEntryHere(making, path, from)) {
-        const DWORD error = GetLastError();  // the caller reads why (a full disk) from it
-        RemoveEntryHere(making, from);       // (its share mode lets it go while held)
-        Calls().closeHandle(h);
-        SetLastError(error);
-        return 0;
-    }
-    return reinterpret_cast<std::intptr_t>(h);
+    return length <= 0xFFFFFFFFu &&
+           SetFilePointer(reinterpret_cast<HANDLE>(held), 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
+           Calls().writeFile(reinterpret_cast<HANDLE>(held), bytes, static_cast<DWORD>(length), &written, nullptr) &&
+           written == length;
 }
 
 bool SyncHeldJournal(std::intptr_t held) { return Calls().flushFileBuffers(reinterpret_cast<HANDLE>(held)) != FALSE; }
 
-bool AppendToHeldJournal(std::intptr_t held, const char* text) {
-    const DWORD length = static_cast<DWORD>(std::strlen(text));
-    DWORD written = 0;
-    return SetFilePointer(reinterpret_cast<HANDLE>(held), 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
-           Calls().writeFile(reinterpret_cast<HANDLE>(held), text, length, &written, nullptr) && written == length;
-}
-
-void ReleaseHeldJournal(std::intptr_t held, const CString& path, bool remove, const CString& base) {
-    // Removed while still held: no other program takes it for a crashed commit's meanwhile (the
-    // name goes once the handle closes). Held, it is this program's own file: the delete looks
-    // at the entry first all the same.
-    if (remove)
-        RemoveEntryHere(path, base.IsEmpty() ? nullptr : base.GetString());
-    Calls().closeHandle(reinterpret_cast<HANDLE>(held));
-}
+void CloseHeldFile(std::intptr_t held) { Calls().closeHandle(reinterpret_cast<HANDLE>(held)); }
 
 std::intptr_t HoldJournal(const CString& path, std::string& bytes, bool& live) {
     live = false;
@@ -1156,7 +1078,7 @@ HANDLE OpenToWrite(Reached& at, DWORD access, DWORD share, DWORD disposition, bo
 }
 }  // namespace
 
-std::FILE* OpenStreamHere(const char* path, const char* mode, const char* base) {
+std::FILE* OpenStream(const char* path, const char* mode, const char* base) {
     const std::string m = mode && *mode ? mode : "r";
     if (m.find_first_of("wa+") == std::string::npos) {
         // (Reading follows a link, and goes anywhere.)
@@ -1177,7 +1099,7 @@ std::FILE* OpenStreamHere(const char* path, const char* mode, const char* base) 
     return h == INVALID_HANDLE_VALUE ? nullptr : StreamOn(h, m);
 }
 
-std::FILE* OpenFileItselfHere(const char* path, const char* base) {
+std::FILE* OpenFileItself(const char* path, const char* base) {
     Reached at;
     if (!at.Reach(path, base) || !OpenPlainFile(at, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, kOpenExisting))
         return nullptr;
@@ -1199,7 +1121,7 @@ HANDLE OpenPlainFileHere(const char* path, const char* base, DWORD access, DWORD
     return at.Reach(path, base) && OpenPlainFile(at, access, share, own) ? at.Release() : INVALID_HANDLE_VALUE;
 }
 
-std::FILE* CreateNewStreamHere(const char* path, const char* base) {
+std::FILE* CreateNewStream(const char* path, const char* base) {
     // Made new: never an entry that is there, a link among them. Without a base the folder is
     // reached by its path anyway (a link on the way is the caller's choice), so the file is made
     // by its whole path in one call, not from the folder opened first.
@@ -1225,15 +1147,6 @@ std::FILE* CreateNewStreamHere(const char* path, const char* base) {
     return stream;
 }
 
-bool OpenStreamSize(std::FILE* stream, std::int64_t& size) {
-    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-    LARGE_INTEGER bytes;
-    if (handle == INVALID_HANDLE_VALUE || !GetFileSizeEx(handle, &bytes))
-        return false;
-    size = static_cast<std::int64_t>(bytes.QuadPart);
-    return true;
-}
-
 bool OpenStreamStamp(std::FILE* stream, FileStamp& stamp) {
     // (One question of the handle: the write time and the size come together, without the
     // volume's serial number and the file's index that the whole file information asks for too.)
@@ -1241,14 +1154,11 @@ bool OpenStreamStamp(std::FILE* stream, FileStamp& stamp) {
     NetworkOpenInformation info{};
     if (handle == INVALID_HANDLE_VALUE || !kPlatformCalls.queryHandle(handle, kNetworkOpenInformation, &info, sizeof info))
         return false;
-    FILETIME written;
-    written.dwLowDateTime = info.lastWriteTime.LowPart;
-    written.dwHighDateTime = static_cast<DWORD>(info.lastWriteTime.HighPart);
-    stamp = StampOf(written, static_cast<DWORD>(info.endOfFile.HighPart), info.endOfFile.LowPart);
+    stamp = StampOf(info);
     return true;
 }
 
-bool CreateEmptyFileHere(const char* path) {
+bool CreateEmptyFile(const char* path) {
     Reached at;
     if (!at.Reach(path, nullptr))
         return false;
@@ -1293,9 +1203,7 @@ bool Finder::First(const char* pattern, CString& name, Status& status, Detail) {
     if (h == INVALID_HANDLE_VALUE)
         return false;
     m_handle = h;
-    name = data.cFileName;
-    FillStatus(data.dwFileAttributes, data.ftLastWriteTime, data.nFileSizeHigh, data.nFileSizeLow,
-               status, data.dwReserved0);
+    FillListed(data, name, status);
     return true;
 }
 
@@ -1305,9 +1213,7 @@ bool Finder::Next(CString& name, Status& status) {
     WIN32_FIND_DATAA data{};  // zeroed: see GetStatus on the reparse tag
     if (!FindNextFileA(static_cast<HANDLE>(m_handle), &data))
         return false;
-    name = data.cFileName;
-    FillStatus(data.dwFileAttributes, data.ftLastWriteTime, data.nFileSizeHigh, data.nFileSizeLow,
-               status, data.dwReserved0);
+    FillListed(data, name, status);
     return true;
 }
 

@@ -79,12 +79,9 @@ CString CFileUtils::GetFileName(const CString& path) {
 }
 
 CString CFileUtils::GetFolder(const CString& path) {
-    CString trimmed = path;
-    RemoveTrailingBackslash(trimmed);
-    int backslash = trimmed.ReverseFind('\\');
-    if (backslash <= 0)
-        return path;
-    return trimmed.Left(backslash + 1);
+    // (The parent is shorter than path wherever there is one.)
+    const CString parent = GetParentFolder(path);
+    return parent == path ? path : parent + "\\";
 }
 
 CString CFileUtils::GetParentFolder(const CString& path) {

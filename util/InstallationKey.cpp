@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <random>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <cpuid.h>
@@ -215,9 +214,8 @@ bool ReadKey(const CString& path, std::string& key) {
 
 std::string NewKeyText() {
     unsigned char bytes[kKeyBytes];
-    std::random_device device;  // (the system's own source: rand_s on Windows, the kernel's on the host)
     for (std::size_t i = 0; i < kKeyBytes; i += 4) {
-        const unsigned value = device();
+        const std::uint32_t value = SystemRandom();
         for (std::size_t j = 0; j < 4; ++j)
             bytes[i + j] = static_cast<unsigned char>(value >> (8 * j));
     }
@@ -309,13 +307,7 @@ void InstallationSigner::AppendSignature(const char* text, std::size_t size, std
     std::memcpy(states.outer, m_outer, sizeof m_outer);
     unsigned char mac[32];
     Hmac(states, text, size, mac);
-    static const char kDigits[] = "0123456789abcdef";
-    char hex[32];
-    for (std::size_t i = 0; i < 16; ++i) {
-        hex[2 * i] = kDigits[mac[i] >> 4];
-        hex[2 * i + 1] = kDigits[mac[i] & 15];
-    }
-    out.append(hex, sizeof hex);
+    out += Hex(mac, 16);
 }
 
 std::string SignWithInstallationKey(const std::string& text) {

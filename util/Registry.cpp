@@ -189,21 +189,19 @@ HKEY CreateRegKey(HKEY root, LPCSTR subKey, LPCSTR className) {
     return BackendCreate(root, subKey, className ? className : "");
 }
 
-HKEY OpenRegKey(HKEY root, LPCSTR subKey) {
+namespace {
+HKEY OpenKey(HKEY root, LPCSTR subKey, bool write) {
     if (!root || !subKey) {
         InternalError(__LINE__);
         return nullptr;
     }
-    return BackendOpen(root, subKey, true);
+    return BackendOpen(root, subKey, write);
 }
+}  // namespace
 
-HKEY OpenRegKeyRead(HKEY root, LPCSTR subKey) {
-    if (!root || !subKey) {
-        InternalError(__LINE__);
-        return nullptr;
-    }
-    return BackendOpen(root, subKey, false);
-}
+HKEY OpenRegKey(HKEY root, LPCSTR subKey) { return OpenKey(root, subKey, true); }
+
+HKEY OpenRegKeyRead(HKEY root, LPCSTR subKey) { return OpenKey(root, subKey, false); }
 
 BOOL CloseRegKey(HKEY key) { return key && BackendClose(key); }
 
@@ -219,45 +217,36 @@ BOOL SetRegValue(HKEY key, LPCSTR name, DWORD type, const BYTE* data, DWORD size
     return BackendSet(key, name, type, data, size);
 }
 
-BOOL SetRegDWORD(HKEY key, LPCSTR name, DWORD value) {
+namespace {
+BOOL SetFourBytes(HKEY key, LPCSTR name, DWORD type, DWORD value) {
     if (!key || !name) {
         InternalError(__LINE__);
         return FALSE;
     }
-    return BackendSet(key, name, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+    return BackendSet(key, name, type, reinterpret_cast<const BYTE*>(&value), 4);
 }
 
-BOOL SetRegBinary4(HKEY key, LPCSTR name, DWORD value) {
-    if (!key || !name) {
-        InternalError(__LINE__);
-        return FALSE;
-    }
-    return BackendSet(key, name, REG_BINARY, reinterpret_cast<const BYTE*>(&value), 4);
-}
-
-DWORD GetRegDWORD(HKEY key, LPCSTR name) {
+// A value of four bytes, of type REG_DWORD (or also REG_BINARY); 0 for any other.
+DWORD GetFourBytes(HKEY key, LPCSTR name, bool binaryToo) {
     if (!key || !name) {
         InternalError(__LINE__);
         return 0;
     }
     DWORD type = REG_NONE, value = 0, size = sizeof(value);
     if (!BackendQuery(key, name, &type, reinterpret_cast<BYTE*>(&value), &size) ||
-        type != REG_DWORD || size != 4)
+        (type != REG_DWORD && !(binaryToo && type == REG_BINARY)) || size != 4)
         return 0;
     return value;
 }
+}  // namespace
 
-DWORD GetRegDWORDOrBinary(HKEY key, LPCSTR name) {
-    if (!key || !name) {
-        InternalError(__LINE__);
-        return 0;
-    }
-    DWORD type = REG_NONE, value = 0, size = sizeof(value);
-    if (!BackendQuery(key, name, &type, reinterpret_cast<BYTE*>(&value), &size) ||
-        (type != REG_DWORD && type != REG_BINARY) || size != 4)
-        return 0;
-    return value;
-}
+BOOL SetRegDWORD(HKEY key, LPCSTR name, DWORD value) { return SetFourBytes(key, name, REG_DWORD, value); }
+
+BOOL SetRegBinary4(HKEY key, LPCSTR name, DWORD value) { return SetFourBytes(key, name, REG_BINARY, value); }
+
+DWORD GetRegDWORD(HKEY key, LPCSTR name) { return GetFourBytes(key, name, false); }
+
+DWORD GetRegDWORDOrBinary(HKEY key, LPCSTR name) { return GetFourBytes(key, name, true); }
 
 BOOL GetRegString(HKEY key, LPCSTR name, char* buffer, DWORD* size) {
     if (!key || !name || !buffer) {

@@ -81,16 +81,6 @@ CString CTextFile::ReadLine() {
     return line;
 }
 
-BOOL CTextFile::WriteLine(const CString& text) {
-    try {
-        m_file.WriteString(text);
-    } catch (CFileException* e) {
-        e->Delete();
-        return FALSE;
-    }
-    return TRUE;
-}
-
 BOOL CTextFile::Rewind() {
     m_hasPending = FALSE;
     if (!m_file.IsOpen())

@@ -29,7 +29,6 @@ public:
     void Close();
     // The next line without its line break; empty at the end of the file.
     CString ReadLine();
-    BOOL WriteLine(const CString& text);
     virtual CString GetPath() const { return m_path; }
 
     // From the current position: the integer after the ":" of the first line that begins with
@@ -43,9 +42,6 @@ public:
     // The next record of a gallery list file, in the form the caller stores ("<flags>$<name>"
     // for an entry); empty at the end of the file and for an empty line.
     CString ReadEntry(CString* name, DWORD* flags, int* value);
-
-    int GetFormatVersion() const { return m_version; }
-    BOOL IsVersioned() const { return m_versioned; }
 
 private:
     friend BOOL ReplaceListEntry(CTextFile* file, const CString& name, int newValue);

@@ -89,9 +89,8 @@ public:
         FileSystem::SystemCalls& calls = FileSystem::Calls();
 #ifdef _WIN32
         BW_HOOK(createFile); BW_HOOK(closeHandle); BW_HOOK(writeFile); BW_HOOK(flushFileBuffers);
-        BW_HOOK(moveFileEx); BW_HOOK(deleteFile); BW_HOOK(removeDirectory); BW_HOOK(createDirectory);
-        BW_HOOK(getFileAttributesEx); BW_HOOK(findFirstFile); BW_HOOK(queryHandle); BW_HOOK(setHandle);
-        BW_HOOK(shellDelete); BW_HOOK(controlHandle);
+        BW_HOOK(deleteFile); BW_HOOK(removeDirectory); BW_HOOK(getFileAttributesEx); BW_HOOK(findFirstFile);
+        BW_HOOK(queryHandle); BW_HOOK(setHandle); BW_HOOK(shellDelete); BW_HOOK(controlHandle);
         SwapHook::lookedByName = false;
         SwapHook::lookedByNameAt = 0;
         SwapHook::byName = false;
@@ -106,11 +105,9 @@ public:
             return SwapHook::next.openAt(folder, name, access, share, disposition, options);
         };
 #else
-        BW_HOOK(open); BW_HOOK(close); BW_HOOK(write); BW_HOOK(fsync); BW_HOOK(syncFileRange); BW_HOOK(rename);
-        BW_HOOK(renameNoReplace); BW_HOOK(unlink); BW_HOOK(rmdir); BW_HOOK(mkdir); BW_HOOK(flock); BW_HOOK(lstat);
-        BW_HOOK(stat); BW_HOOK(opendir); BW_HOOK(openAt); BW_HOOK(unlinkAt); BW_HOOK(renameAt);
-        BW_HOOK(renameAtNoReplace); BW_HOOK(mkdirAt); BW_HOOK(statAt); BW_HOOK(fstat); BW_HOOK(fchmod);
-        BW_HOOK(utimensAt);
+        BW_HOOK(open); BW_HOOK(close); BW_HOOK(write); BW_HOOK(fsync); BW_HOOK(syncFileRange); BW_HOOK(flock);
+        BW_HOOK(opendir); BW_HOOK(openAt); BW_HOOK(unlinkAt); BW_HOOK(renameAt); BW_HOOK(renameAtNoReplace);
+        BW_HOOK(mkdirAt); BW_HOOK(statAt); BW_HOOK(fstat); BW_HOOK(fchmod); BW_HOOK(utimensAt);
 #endif
     }
     ~HookedCalls() {
