@@ -33,9 +33,12 @@ bool StampTooRecent(const FileStamp& stamp);
 // Windows holds the entry against other programs' writes, renames and deletes from the look to
 // the rename; the host looks at it under its new name right after the rename and moves it back
 // when same refuses it. changed: same refused it; the entry is then under from again (false), or
-// still under to (true) where another entry took from meanwhile.
+// still under to (true) where another entry took from meanwhile. bytesLikely: the caller
+// expects to read the bytes (the stamp alone cannot decide): the host then opens the entry once,
+// takes its stamp from the open file and reads through it.
 using EntryJudge = std::function<bool(const FileStamp& stamp, const std::function<bool(std::string& bytes)>& read)>;
-bool MoveEntryIfSameHere(const char* from, const char* to, const char* base, const EntryJudge& same, bool& changed);
+bool MoveEntryIfSameHere(const char* from, const char* to, const char* base, const EntryJudge& same, bool& changed,
+                         bool bytesLikely = false);
 #ifdef _WIN32
 // The plain file at path opened in the folder reached from base (without one, the path's own
 // folder), as itself, with CreateFile's access, share mode and disposition (CREATE_NEW,

@@ -141,7 +141,7 @@ std::string Native(const char* path);
 #endif
 
 // One file named in the program's form or the platform's (the image writers take the latter).
-bool SamePath(CString a, CString b);
+bool SamePath(const CString& a, const CString& b);
 CString Backslashed(const CString& path);
 CString FolderOf(const CString& path);
 CString NameOf(const CString& path);

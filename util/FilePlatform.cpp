@@ -322,10 +322,21 @@ bool CarriesWorkingId(const CString& name) {
     return false;
 }
 
-bool SamePath(CString a, CString b) {
-    a.Replace('/', '\\');
-    b.Replace('/', '\\');
-    return a.CompareNoCase(b) == 0;
+bool SamePath(const CString& a, const CString& b) {
+    // Compared in place, from the end, where the names of one folder's files differ: a save
+    // asks this of every pair of its files, and copies of the two would cost more than the rest.
+    const int length = a.GetLength();
+    if (length != b.GetLength())
+        return false;
+    const auto fold = [](char c) {
+        return c == '/' ? '\\' : (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    const char* x = a.GetString();
+    const char* y = b.GetString();
+    for (int i = length; i-- > 0;)
+        if (x[i] != y[i] && fold(x[i]) != fold(y[i]))
+            return false;
+    return true;
 }
 
 bool Exists(const CString& path) {

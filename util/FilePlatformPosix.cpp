@@ -470,7 +470,8 @@ bool StampTooRecent(const FileStamp& stamp) {
 // can be, under its new name right after the rename (a write through a handle opened earlier
 // reaches it there, and a rename over the old name no longer does), and goes back when it
 // changed.
-bool MoveEntryIfSameHere(const char* from, const char* to, const char* base, const EntryJudge& same, bool& changed) {
+bool MoveEntryIfSameHere(const char* from, const char* to, const char* base, const EntryJudge& same, bool& changed,
+                         bool bytesLikely) {
     changed = false;
     if (!MoveEntry(from, to, base))
         return false;
@@ -478,7 +479,22 @@ bool MoveEntryIfSameHere(const char* from, const char* to, const char* base, con
     struct stat st;
     FileStamp stamp;
     const bool reached = at.Reach(to, base);
-    if (reached && Calls().statAt(at.Folder(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+    // Where its bytes are likely to decide, the file is opened first and its stamp taken from
+    // that descriptor, which the read then goes through: one look at it, and the bytes read are
+    // of the very file looked at. Else (or where it cannot be opened: a link, a file it may not
+    // read) its stamp is looked at by name, and a read opens it only if asked.
+    int held = -1;
+    if (reached && bytesLikely) {
+        held = Calls().openAt(at.Folder(), at.Name(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0);
+        if (held >= 0 && (Calls().fstat(held, &st) != 0 || !S_ISREG(st.st_mode))) {
+            Calls().close(held);
+            held = -1;
+        }
+        if (held >= 0)
+            stamp = StampOf(st);
+    }
+    if (held < 0 && reached && Calls().statAt(at.Folder(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode))
         stamp = StampOf(st);
     // The bytes of the very file just looked at, read in the folder already reached: a link or
     // another entry put at the name since is refused, and one read past the size it had stops
@@ -487,19 +503,20 @@ bool MoveEntryIfSameHere(const char* from, const char* to, const char* base, con
         bytes.clear();
         if (!reached || !stamp.Known())
             return false;
-        const int fd = Calls().openAt(at.Folder(), at.Name(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0);
+        const int fd = held >= 0 ? held
+                                 : Calls().openAt(at.Folder(), at.Name(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0);
         if (fd < 0)
             return false;
-        struct stat opened;
-        bool whole = Calls().fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-                     static_cast<std::uint64_t>(opened.st_dev) == stamp.volume &&
-                     static_cast<std::uint64_t>(opened.st_ino) == stamp.file;
+        struct stat opened = st;
+        bool whole = held >= 0 || (Calls().fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                                   static_cast<std::uint64_t>(opened.st_dev) == stamp.volume &&
+                                   static_cast<std::uint64_t>(opened.st_ino) == stamp.file);
         if (whole) {
             // (One byte more than it had: a read of a plain file that fills less has met its end.)
             bytes.resize(static_cast<std::size_t>(opened.st_size) + 1);
             std::size_t done = 0;
             for (;;) {
-                const ssize_t n = ::read(fd, &bytes[done], bytes.size() - done);
+                const ssize_t n = ::pread(fd, &bytes[done], bytes.size() - done, static_cast<off_t>(done));
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n < 0) {
@@ -513,10 +530,14 @@ bool MoveEntryIfSameHere(const char* from, const char* to, const char* base, con
             }
             bytes.resize(whole ? done : 0);
         }
-        CloseKeepingError(fd);
+        if (fd != held)
+            CloseKeepingError(fd);
         return whole;
     };
-    if (same(stamp, read))
+    const bool kept = same(stamp, read);
+    if (held >= 0)
+        CloseKeepingError(held);
+    if (kept)
         return true;
     changed = true;
     // (Where another entry took the old name meanwhile, this one stays under the new name.)

@@ -828,8 +828,9 @@ bool StampTooRecent(const FileStamp& stamp) {
 // The entry is opened to be renamed without a share of writing or deleting: from its look to its
 // rename no other program writes it, renames it or puts another file in its place (one that
 // holds it open to write already fails the open: the entry stays, and the call fails).
-bool MoveEntryIfSameHere(const char* from, const char* to, const char* base, const EntryJudge& same, bool& changed) {
-    changed = false;
+bool MoveEntryIfSameHere(const char* from, const char* to, const char* base, const EntryJudge& same, bool& changed,
+                         bool) {
+    changed = false;  // (the entry is held open from its look on: its bytes are read through that handle)
     Reached source, target;
     if (!source.Reach(from, base) || !target.Reach(to, base) ||
         !source.Open(DELETE | FILE_READ_DATA, FILE_SHARE_READ, kOpenExisting, 0))

@@ -39,6 +39,12 @@ bool AsTheSaveSawIt(const CommitPart& part, std::size_t i, const FileStamp& stam
            ContentSum(now.data(), now.size()) == bytes->sum;
 }
 
+// Whether AsTheSaveSawIt will read the old file's bytes even where its stamp is as the save saw
+// it: its stamp was too recent to decide, and the save knows its bytes.
+bool BytesDecide(const CommitPart& part, std::size_t i) {
+    return i < part.undecided.size() && part.undecided[i] && i < part.read.size() && part.read[i].size >= 0;
+}
+
 // Why a move of the commit failed: an entry that came into the new name, or left the old one,
 // since the save looked is another program's doing; anything else is the disk's or the rights'.
 WriteFailure MoveFailure() {
@@ -89,7 +95,7 @@ bool CommitRun::SetOldFilesAside() {
                     plan.asideStamps[i] = stamp;  // (what its removal after the mark compares)
                     return true;
                 },
-                changed);
+                changed, BytesDecide(part, i));
             if (!moved || changed) {
                 const WriteFailure why = changed ? WriteFailure::kChangedElsewhere : MoveFailure();
                 plan.movedAside[i] = moved;  // (one that could not go back is put back with the rest)

@@ -367,6 +367,58 @@ TEST(ChangedTarget, AnOldFileIsReadOnceBeforeTheCommitAndOnceAsItStepsAside) {
     }
 }
 
+#ifndef _WIN32
+// The host's check of an old file as it steps aside: where its bytes decide (written just now),
+// it is opened once under its aside name, its stamp taken from that descriptor and its bytes read
+// through it, with no look by name besides; where its stamp decides (written long ago), it is
+// looked at once by name and not opened. (Windows holds each old file open from its look to its
+// rename, and reads through that handle.)
+TEST(ChangedTarget, AnOldFileStepsAsideWithOneLookAtIt) {
+    struct Looks : FileSystem::CallFaults {
+        std::mutex lock;
+        std::map<std::string, int> opens, statuses;  // by the old file's name, under its aside's
+        void Count(std::map<std::string, int>& counts, const CString& path) {
+            std::string name = S(path).substr(S(path).find_last_of("\\/") + 1);
+            const std::size_t aside = name.find(".~old");
+            if (aside == std::string::npos)
+                return;
+            name.resize(aside);
+            const std::lock_guard<std::mutex> guard(lock);
+            ++counts[name];
+        }
+        // (A look, by name or through a descriptor, is asked here and never reported done.)
+        bool Fails(FileSystem::SystemCall call, const CString& path, const CString&, bool&) override {
+            if (call == FileSystem::SystemCall::kStatus)
+                Count(statuses, path);
+            return false;
+        }
+        void Done(FileSystem::SystemCall call, const CString& path, const CString&) override {
+            if (call == FileSystem::SystemCall::kOpen)
+                Count(opens, path);
+        }
+    };
+    for (const bool longAgo : {false, true}) {
+        Site site(longAgo);
+        Looks looks;
+        FileSystem::SetCallFaults(&looks);
+        bool saved = false;
+        {
+            FileSystem::ReplacementBatch batch;
+            EXPECT_TRUE(FileSystem::WriteWholeFile(site.dir / "b.gif", "new image", 9));
+            EXPECT_TRUE(FileSystem::WriteWholeFile(site.dir / "site.css", "new style", 9));
+            batch.AddRemoval(site.dir / "gone.gif");
+            saved = batch.Commit();
+        }
+        FileSystem::SetCallFaults(nullptr);
+        EXPECT_TRUE(saved) << longAgo;
+        for (const char* name : {"b.gif", "site.css", "gone.gif"}) {
+            EXPECT_EQ(looks.opens[name], longAgo ? 0 : 1) << name << (longAgo ? ", long ago" : ", just now");
+            EXPECT_EQ(looks.statuses[name], 1) << name << (longAgo ? ", long ago" : ", just now");
+        }
+    }
+}
+#endif
+
 // A file this process's last commit placed a moment ago (its stamp too recent to tell a write in
 // the same tick from none), written in place by another program before the next save's commit
 // with its size and stamp kept, stops that save: what the last commit recorded of its bytes

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "util/FileLayerWatched.h"
 #include "util/FileUtils.h"
 #include "tests/util/TestSupport.h"
 
@@ -72,6 +73,31 @@ TEST(PathText, Predicates) {
     EXPECT_EQ(S(CFileUtils::ExtensionForGraphicType(1)), "jpg");
     EXPECT_EQ(S(CFileUtils::ExtensionForGraphicType(4)), "png");
     EXPECT_EQ(S(CFileUtils::ExtensionForGraphicType(2)), "gif");
+}
+
+// One file named two ways: either slash, and the case of the ASCII letters alone; any other
+// difference, however near either end, is another file.
+TEST(PathText, SamePathFoldsSlashesAndLetterCaseOnly) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"C:\\Site\\bar_0_off.gif", "c:/site/BAR_0_OFF.GIF", true},
+        {"C:\\Site\\bar_0_off.gif", "C:\\Site\\bar_0_off.gif", true},
+        {"", "", true},
+        {"C:\\Site\\bar_0_off.gif", "C:\\Site\\bar_0_off.gig", false},  // the last character
+        {"C:\\Site\\bar_0_off.gif", "D:\\Site\\bar_0_off.gif", false},  // the first
+        {"C:\\Site\\bar_0_on.gif", "C:\\Site\\bar_0_off.gif", false},   // lengths
+        {"C:\\Site\\a", "C:\\Site\\a\\", false},
+        {"C:\\Site\\[x]", "C:\\Site\\{x}", false},  // (no letters: bytes 32 apart all the same)
+        {"C:\\Site\\\xC9t\xE9", "C:\\Site\\\xE9t\xE9", false},  // (not ASCII: as written)
+        {"C:\\Site\\a.gif", "C:\\Site|a.gif", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileSystem::SamePath(c.a, c.b), c.same) << c.a << " | " << c.b;
+        EXPECT_EQ(FileSystem::SamePath(c.b, c.a), c.same) << c.b << " | " << c.a;
+    }
 }
 
 TEST(PathText, MakeRelativePath) {
