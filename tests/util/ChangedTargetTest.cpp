@@ -371,8 +371,9 @@ TEST(ChangedTarget, AnOldFileIsReadOnceBeforeTheCommitAndOnceAsItStepsAside) {
 // The host's check of an old file as it steps aside: where its bytes decide (written just now),
 // it is opened once under its aside name, its stamp taken from that descriptor and its bytes read
 // through it, with no look by name besides; where its stamp decides (written long ago), it is
-// looked at once by name and not opened. (Windows holds each old file open from its look to its
-// rename, and reads through that handle.)
+// looked at once by name and not opened. One more look by name comes before the aside is removed
+// after the mark, to leave it where another program wrote it since. (Windows holds each old file
+// open from its look to its rename, and reads through that handle.)
 TEST(ChangedTarget, AnOldFileStepsAsideWithOneLookAtIt) {
     struct Looks : FileSystem::CallFaults {
         std::mutex lock;
@@ -413,7 +414,7 @@ TEST(ChangedTarget, AnOldFileStepsAsideWithOneLookAtIt) {
         EXPECT_TRUE(saved) << longAgo;
         for (const char* name : {"b.gif", "site.css", "gone.gif"}) {
             EXPECT_EQ(looks.opens[name], longAgo ? 0 : 1) << name << (longAgo ? ", long ago" : ", just now");
-            EXPECT_EQ(looks.statuses[name], 1) << name << (longAgo ? ", long ago" : ", just now");
+            EXPECT_EQ(looks.statuses[name], 2) << name << (longAgo ? ", long ago" : ", just now");
         }
     }
 }
