@@ -39,6 +39,7 @@
 #include "raster/Tessro.h"
 #include "integration/DocumentLock.h"
 
+#include <commctrl.h>
 #include <objbase.h>
 #include <ole2.h>
 
@@ -542,8 +543,10 @@ BOOL CWidgetsApp::StartUp()
 
     RunWhenIdle(m_idleManager, SetUpTessro3DWhenIdle, *this);
 
-    m_comInitialised = SUCCEEDED(::CoInitialize(nullptr));
-
+    // Nothing up to the component check's start asks for the display unless it has a message
+    // to show: the first request for it (COM's window for this thread, the common controls)
+    // waits for the system to make it ready, under Wine for the desktop's own process to start,
+    // and the outside components are checked and the first window's loaded meanwhile.
     if (!FindRootFolder()) {
         InformError(IDS_NO_RESOURCES);
         return StartFailed(kStartNoResources);
@@ -551,8 +554,14 @@ BOOL CWidgetsApp::StartUp()
     if (!CheckPageFiles())
         return FALSE;
 
-    // The outside components are checked while the splash window is made.
     StartComponentCheck();
+
+    m_comInitialised = SUCCEEDED(::CoInitialize(nullptr));
+
+    // Every window of the program may be one of the common controls: they are registered
+    // before the first.
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
+    ::InitCommonControlsEx(&controls);
 
     IsAdministrator(&m_administrator);
 
