@@ -45,6 +45,10 @@ bool RecentBytes(const char* target, const FileStamp& stamp, FileStamp& at, File
 // reads them now). Nothing known of it (a link): nothing to compare.
 bool AsLooked(const FileStamp* seen, const FileCheck* bytes, bool undecided, const FileStamp& stamp,
               const std::function<bool(std::string&)>& read);
+// The look kept for path (KeptLook): false when it is not kept. RenewKeptLook takes it again
+// once a write of the program's own replaced the file.
+bool KeptLookOf(const CString& path, FileLook& look);
+void RenewKeptLook(const CString& path);
 // Notes a failure as the thread's last (LastWriteFailure).
 // (notBack: the files a commit's undo could not put back, and where their earlier versions are.)
 void Remember(const CString& path, WriteFailure kind, const std::vector<std::pair<CString, CString>>& notBack = {});

@@ -198,12 +198,12 @@ ReplacingWriter::ReplacingWriter(const char* target, const FileLook& look, const
         Fail(refusal);
         return;
     }
-    // A file made since the caller found none there is another program's: not replaced.
-    if (look.taken && !look.there && m_targetThere) {
-        Fail(WriteFailure::kChangedElsewhere);
-        return;
-    }
     if (g_openBatch) {
+        // A file made since the caller found none there is another program's: not replaced.
+        if (look.taken && !look.there && m_targetThere) {
+            Fail(WriteFailure::kChangedElsewhere);
+            return;
+        }
         // The caller's look is what the batch's commit checks the target against, as a read of
         // the save's own.
         if (look.taken && look.there)
@@ -213,9 +213,16 @@ ReplacingWriter::ReplacingWriter(const char* target, const FileLook& look, const
         if (m_targetThere)
             g_openBatch->NoteLook(m_target, m_targetStamp);
     } else {
-        // Alone, the writer's commit checks the target itself, against the caller's look or
-        // this one.
-        m_look = look.taken ? look : LookFrom(m_target, m_targetThere, m_targetStamp);
+        // Alone, the writer's commit checks the target itself, against the caller's look, the
+        // one kept for a file the program has open to edit, or this one.
+        if (look.taken)
+            m_look = look;
+        else if (!KeptLookOf(m_target, m_look))
+            m_look = LookFrom(m_target, m_targetThere, m_targetStamp);
+        if (!m_look.there && m_targetThere) {
+            Fail(WriteFailure::kChangedElsewhere);
+            return;
+        }
     }
     // Its name noted first, so that the next start clears the temporary should this program end
     // before it is in place or gone. (A name of an identifier of its own: no entry has it.)
@@ -405,6 +412,7 @@ bool ReplacingWriter::Commit()
         Fail(TargetIsReadOnly(m_target) ? WriteFailure::kReadOnly : WriteFailure::kCannotReplace);
         return false;
     }
+    RenewKeptLook(m_target);
     return true;
 }
 

@@ -71,6 +71,21 @@ struct FileLook {
 // writer: what it read is then what it replaces.
 FileLook LookAtFile(const char* path);
 
+// A file the program holds open to edit and save over itself (a picture opened to be edited):
+// while it is kept, a write of it with no batch open replaces it only while it is as it was when
+// the program began to read it (the look taken when this is made, before the read), not merely
+// as its writer found it; a write of its own that replaced it is what the next one compares.
+class KeptLook {
+public:
+    explicit KeptLook(const char* path);
+    ~KeptLook();
+    KeptLook(const KeptLook&) = delete;
+    KeptLook& operator=(const KeptLook&) = delete;
+
+private:
+    CString m_path;
+};
+
 // A whole file written through a temporary file beside its target that replaces the target
 // only once every byte is written, flushed to the disk and the file closed: a full disk or any
 // failed write keeps the previous file with all its bytes and leaves no temporary behind. The

@@ -5,6 +5,10 @@
 #include "util/FileLayerPrimitives.h"
 #include "util/ReplacementBatchCommit.h"
 
+#include <mutex>
+#include <utility>
+#include <vector>
+
 namespace FileSystem {
 
 bool RecentBytes(const char* target, const FileStamp& stamp, FileStamp& at, FileCheck& bytes)
@@ -53,6 +57,75 @@ bool AsLooked(const FileStamp* seen, const FileCheck* bytes, bool undecided, con
     std::string now;
     return read(now) && static_cast<std::int64_t>(now.size()) == bytes->size &&
            ContentSum(now.data(), now.size()) == bytes->sum;
+}
+
+namespace {
+// The files kept (KeptLook), each with its keeper and look; a file kept twice answers with the
+// latest look. Never destroyed: a keeper may end while the process does.
+struct KeptFile {
+    const KeptLook* keeper;
+    CString path;
+    FileLook look;
+};
+struct KeptLooks {
+    std::mutex lock;
+    std::vector<KeptFile> files;
+};
+KeptLooks& Kept()
+{
+    static KeptLooks& kept = *new KeptLooks;
+    return kept;
+}
+}  // namespace
+
+KeptLook::KeptLook(const char* path) : m_path(path)
+{
+    const FileLook look = LookAtFile(path);
+    KeptLooks& kept = Kept();
+    const std::lock_guard<std::mutex> guard(kept.lock);
+    try {
+        kept.files.push_back({this, m_path, look});
+    } catch (...) {
+        // (No room to keep it: a write of the file looks at it itself, as any other.)
+    }
+}
+
+KeptLook::~KeptLook()
+{
+    KeptLooks& kept = Kept();
+    const std::lock_guard<std::mutex> guard(kept.lock);
+    for (auto it = kept.files.begin(); it != kept.files.end(); ++it) {
+        if (it->keeper == this) {
+            kept.files.erase(it);
+            return;
+        }
+    }
+}
+
+bool KeptLookOf(const CString& path, FileLook& look)
+{
+    KeptLooks& kept = Kept();
+    const std::lock_guard<std::mutex> guard(kept.lock);
+    for (auto it = kept.files.rbegin(); it != kept.files.rend(); ++it) {
+        if (SamePath(it->path, path)) {
+            look = it->look;
+            return true;
+        }
+    }
+    return false;
+}
+
+void RenewKeptLook(const CString& path)
+{
+    FileLook look;
+    if (!KeptLookOf(path, look))
+        return;
+    look = LookAtFile(path);
+    KeptLooks& kept = Kept();
+    const std::lock_guard<std::mutex> guard(kept.lock);
+    for (KeptFile& file : kept.files)
+        if (SamePath(file.path, path))
+            file.look = look;
 }
 
 }  // namespace FileSystem

@@ -624,8 +624,9 @@ TEST(ChangedTarget, AFileWrittenAloneIsReplacedOnlyWhileItIsAsItWasLookedAt) {
                     EXPECT_EQ(FileSystem::FailedWriteMessage(path, 0), FileSystem::kMsgChangedElsewhere) << name;
                     FileSystem::Status status;
                     EXPECT_EQ(FileSystem::GetStatus(path, status), row.other != Other::kRemoved) << name;
-                    if (row.other != Other::kRemoved)
+                    if (row.other != Other::kRemoved) {
                         EXPECT_EQ(dir.Read("photo.jpg"), theirs) << name;
+                    }
                 }
                 EXPECT_TRUE(dir.Leftovers().empty()) << name;
             }
