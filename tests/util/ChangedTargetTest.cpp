@@ -561,10 +561,13 @@ TEST(ChangedTarget, AFileWrittenAloneIsReplacedOnlyWhileItIsAsItWasLookedAt) {
         {"written in place, its stamp kept", Other::kInPlaceSameStamp, Way::kInPlaceSameStamp},
         {"made where there was none", Other::kMade, Way::kInPlaceSameSize},
     };
-    enum class Look { kWriters, kCallers, kCallersInBatch };
-    const char* const lookNames[] = {"the writer's look", "the caller's look", "the caller's look, in a batch"};
+    // (Kept: the file held open to be edited, looked at before it was read, its writer given no
+    // look.)
+    enum class Look { kWriters, kCallers, kCallersInBatch, kKept };
+    const char* const lookNames[] = {"the writer's look", "the caller's look", "the caller's look, in a batch",
+                                     "the look kept while it is edited"};
     for (const auto& row : rows) {
-        for (const Look by : {Look::kWriters, Look::kCallers, Look::kCallersInBatch}) {
+        for (const Look by : {Look::kWriters, Look::kCallers, Look::kCallersInBatch, Look::kKept}) {
             for (const bool longAgo : {false, true}) {
                 // (A stamp of long ago decides alone: a change that keeps it is not seen.)
                 if (longAgo && (row.other == Other::kInPlaceSameStamp || row.other == Other::kMade))
@@ -589,8 +592,10 @@ TEST(ChangedTarget, AFileWrittenAloneIsReplacedOnlyWhileItIsAsItWasLookedAt) {
                     }
                 };
                 FileSystem::FileLook look;
+                std::unique_ptr<FileSystem::KeptLook> kept(by == Look::kKept ? new FileSystem::KeptLook(path) : nullptr);
                 if (by != Look::kWriters) {
-                    look = FileSystem::LookAtFile(path);
+                    if (by != Look::kKept)
+                        look = FileSystem::LookAtFile(path);
                     std::string read;
                     FileSystem::ReadWholeFile(path, read);
                     act();
@@ -602,8 +607,8 @@ TEST(ChangedTarget, AFileWrittenAloneIsReplacedOnlyWhileItIsAsItWasLookedAt) {
                     std::unique_ptr<FileSystem::ReplacementBatch> batch(
                         by == Look::kCallersInBatch ? new FileSystem::ReplacementBatch : nullptr);
                     std::unique_ptr<FileSystem::ReplacingWriter> writer(
-                        by == Look::kWriters ? new FileSystem::ReplacingWriter(path)
-                                             : new FileSystem::ReplacingWriter(path, look));
+                        by == Look::kWriters || by == Look::kKept ? new FileSystem::ReplacingWriter(path)
+                                                                  : new FileSystem::ReplacingWriter(path, look));
                     writer->Write("the edited photo", 16);
                     if (by == Look::kWriters)
                         act();
@@ -617,6 +622,11 @@ TEST(ChangedTarget, AFileWrittenAloneIsReplacedOnlyWhileItIsAsItWasLookedAt) {
                 if (row.other == Other::kNothing) {
                     EXPECT_TRUE(saved) << name;
                     EXPECT_EQ(dir.Read("photo.jpg"), "the edited photo") << name;
+                    // Saved again: the file its own last save placed is what was read now.
+                    if (by == Look::kKept) {
+                        EXPECT_TRUE(FileSystem::WriteWholeFile(path, "edited again", 12)) << name;
+                        EXPECT_EQ(dir.Read("photo.jpg"), "edited again") << name;
+                    }
                 } else {
                     EXPECT_FALSE(saved) << name;
                     EXPECT_EQ(kind, FileSystem::WriteFailure::kChangedElsewhere) << name;
