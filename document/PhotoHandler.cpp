@@ -33,6 +33,9 @@ BOOL CPhotoHandler::PrepareFile(const CString& path) {
   if (m_prepared && m_preparedPath == path) return TRUE;
   m_prepared.reset();
   m_preparedPath.Empty();
+  m_preparedLook.reset();
+  // (Looked at before it is read: a change on the way is one since the read began.)
+  std::unique_ptr<FileSystem::KeptLook> look(new (std::nothrow) FileSystem::KeptLook(path));
   std::unique_ptr<Bitmap32> picture(new (std::nothrow) Bitmap32);
   if (!picture || GetOperationsServices().LoadImage32(path, *picture) != 0 || !picture->Pixels() ||
       picture->Width() <= 0 || picture->Height() <= 0) {
@@ -41,6 +44,7 @@ BOOL CPhotoHandler::PrepareFile(const CString& path) {
   }
   m_prepared = std::move(picture);
   m_preparedPath = path;
+  m_preparedLook = std::move(look);
   return TRUE;
 }
 
@@ -59,6 +63,8 @@ BOOL CPhotoHandler::LoadFile(const CString& path, int, int) {
     if (!PrepareFile(path)) return FALSE;
   }
   m_picture = std::move(m_prepared);
+  m_pictureLook.reset();  // (the earlier picture's, let go of first: it may be the same file)
+  m_pictureLook = std::move(m_preparedLook);
   m_preparedPath.Empty();
   const int width = m_picture->Width(), height = m_picture->Height();
   // Nothing of a template applies to a photo: no text, bevel, shadow or bar of its own.

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "document/OperationsHandler.h"
+#include "util/ReplacingWriter.h"
 
 class CPhotoHandler : public COperationsHandler {
  public:
@@ -46,9 +47,13 @@ class CPhotoHandler : public COperationsHandler {
 
  private:
   std::unique_ptr<Bitmap32> m_picture;
-  // A picture decoded by PrepareFile and not yet loaded, with its path.
+  // The picture's file as it was when it was read: a save over it replaces it only while it is
+  // so (another program's change since is kept).
+  std::unique_ptr<FileSystem::KeptLook> m_pictureLook;
+  // A picture decoded by PrepareFile and not yet loaded, with its path and its file's look.
   std::unique_ptr<Bitmap32> m_prepared;
   CString m_preparedPath;
+  std::unique_ptr<FileSystem::KeptLook> m_preparedLook;
 };
 
 #endif  // _WIN32

@@ -64,6 +64,7 @@ CString WriteFailureReason(const CString& path)
     case FileSystem::WriteFailure::kCannotCreate: return "the folder refused a new file";
     case FileSystem::WriteFailure::kReadOnly: return "a file of that name is read only";
     case FileSystem::WriteFailure::kCannotReplace: return "the new file could not be put in its place";
+    case FileSystem::WriteFailure::kChangedElsewhere: return "another program changed it since it was read";
     default: return "the write failed";
     }
 }
@@ -79,6 +80,8 @@ TypeFileRemoval RewriteTypeFileEntry(const CString& folder, const CString& fileN
     const CString path = CFileUtils::WithBackslash(folder) + kTypeFile;
     if (!CFileUtils::FileExists(path))
         return TypeFileRemoval::kNoTypeFile;
+    // (Looked at before it is read: the list is replaced only while it holds what was read.)
+    const FileSystem::FileLook look = FileSystem::LookAtFile(path);
     std::string text;
     if (!FileSystem::ReadWholeFile(path, text))
         return TypeFileRemoval::kFailed;
@@ -120,8 +123,8 @@ TypeFileRemoval RewriteTypeFileEntry(const CString& folder, const CString& fileN
         kept = std::string("#1") + kLineEnd;
     // Through a complete new copy that replaces the list only once it is whole: any failure
     // keeps the list as it was.
-    return FileSystem::WriteWholeFile(path, kept.data(), kept.size()) ? TypeFileRemoval::kRemoved
-                                                                     : TypeFileRemoval::kFailed;
+    return FileSystem::WriteWholeFile(path, kept.data(), kept.size(), look) ? TypeFileRemoval::kRemoved
+                                                                           : TypeFileRemoval::kFailed;
 }
 
 }  // namespace

@@ -521,6 +521,8 @@ bool InsertSnippetIntoPage(const CString& pagePath, const CString& snippet, Inse
   InsertResult dummy;
   InsertResult& result = why ? *why : dummy;
   result = InsertResult::kUnreadable;
+  // (Looked at before it is read: the page is replaced only while it holds what was read.)
+  const FileSystem::FileLook look = FileSystem::LookAtFile(pagePath);
   std::string page;
   if (!FileSystem::ReadWholeFile(pagePath, page)) return false;
   if (page.empty()) {
@@ -582,7 +584,7 @@ bool InsertSnippetIntoPage(const CString& pagePath, const CString& snippet, Inse
   }
 
   // The user's page is replaced only by a complete new copy: a full disk keeps it as it was.
-  if (!FileSystem::WriteWholeFile(pagePath, changed.data(), changed.size())) {
+  if (!FileSystem::WriteWholeFile(pagePath, changed.data(), changed.size(), look)) {
     result = InsertResult::kUnwritable;
     return false;
   }

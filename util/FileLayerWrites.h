@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,24 @@ WriteFailure TargetRefusal(const char* target, bool* present = nullptr, FileStam
 // ReadWholeFile, and (given stamp and check) the stamp of the open file and, where nothing
 // wrote it while it was read, the size and sum of the bytes read (else nothing known).
 bool ReadStamped(const char* path, std::string& bytes, FileStamp* stamp, FileCheck* check);
+// The look at a target that a save replaces later, a batch's or a writer's alone (one piece of
+// code for both): from what a look at it found (present, and its stamp), and, where that stamp is
+// too recent to tell a later write from none, the bytes it holds now (where it is as this
+// process's last commit placed it, what that commit recorded of them, not read again).
+FileLook LookFrom(const char* target, bool present, const FileStamp& stamp);
+// The bytes part of it: false where the stamp decides alone (unknown, old enough, or the file
+// cannot be read now); else true, with the stamp of the file read (at) and the size and sum of its bytes (nothing known
+// when it changed while it was read).
+bool RecentBytes(const char* target, const FileStamp& stamp, FileStamp& at, FileCheck& bytes);
+// Whether a target that now has stamp is still the one a look found: the look's stamp (seen)
+// decides, and where it differs or was too recent (undecided), the bytes the look took (read
+// reads them now). Nothing known of it (a link): nothing to compare.
+bool AsLooked(const FileStamp* seen, const FileCheck* bytes, bool undecided, const FileStamp& stamp,
+              const std::function<bool(std::string&)>& read);
+// The look kept for path (KeptLook): false when it is not kept. RenewKeptLook takes it again
+// once a write of the program's own replaced the file.
+bool KeptLookOf(const CString& path, FileLook& look);
+void RenewKeptLook(const CString& path);
 // Notes a failure as the thread's last (LastWriteFailure).
 // (notBack: the files a commit's undo could not put back, and where their earlier versions are.)
 void Remember(const CString& path, WriteFailure kind, const std::vector<std::pair<CString, CString>>& notBack = {});

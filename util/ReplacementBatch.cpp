@@ -226,18 +226,9 @@ void ReplacementBatch::NoteLook(const CString& target, const FileStamp& stamp)
     for (const Read& r : m_reads)
         if (SamePath(r.path, target))
             return;  // (the save read it itself)
-    // As this process's last commit placed it: what that commit recorded of its bytes is what
-    // the commit compares, not read now. (Its stamp alone cannot tell another program's write in
-    // the same tick, its size kept, from none.)
-    FileCheck placed;
-    if (PlacedBefore(target, stamp, placed)) {
-        NoteRead(target, stamp, placed);
-        return;
-    }
-    std::string bytes;
     FileStamp read;
     FileCheck check;
-    if (ReadStamped(target, bytes, &read, &check))
+    if (RecentBytes(target, stamp, read, check))
         NoteRead(target, read, check);
 }
 

@@ -28,15 +28,7 @@ bool AsTheSaveSawIt(const CommitPart& part, std::size_t i, const FileStamp& stam
     const FileStamp* seen = i < part.targetStamps.size() && part.targetStamps[i].Known() ? &part.targetStamps[i] : nullptr;
     const FileCheck* bytes = i < part.read.size() && part.read[i].size >= 0 ? &part.read[i] : nullptr;
     const bool undecided = i < part.undecided.size() && part.undecided[i];
-    if (seen && stamp == *seen && !(undecided && bytes))
-        return true;
-    if (!bytes)
-        return !seen;  // (nothing known of it, a link say: nothing to compare)
-    if (stamp.Known() && stamp.size != bytes->size)
-        return false;
-    std::string now;
-    return read(now) && static_cast<std::int64_t>(now.size()) == bytes->size &&
-           ContentSum(now.data(), now.size()) == bytes->sum;
+    return AsLooked(seen, bytes, undecided, stamp, read);
 }
 
 // Whether AsTheSaveSawIt will read the old file's bytes even where its stamp is as the save saw

@@ -187,19 +187,43 @@ bool CopyWholeFile(const char* source, const char* target) {
 }
 
 
-ReplacingWriter::ReplacingWriter(const char* target, const char* base)
+ReplacingWriter::ReplacingWriter(const char* target, const char* base) : ReplacingWriter(target, FileLook(), base) {}
+
+ReplacingWriter::ReplacingWriter(const char* target, const FileLook& look, const char* base)
     : m_target(target), m_base(base ? base : ""), m_writtenSum(kContentSumStart), m_streamSum(kContentSumStart), m_holding(g_openBatch != nullptr), m_summing(g_openBatch != nullptr)
 {
     // A read-only file is the user's statement that it stays as it is.
-    const WriteFailure refusal = TargetRefusal(m_target, &m_targetThere, g_openBatch ? &m_targetStamp : nullptr);
+    const WriteFailure refusal = TargetRefusal(m_target, &m_targetThere, &m_targetStamp);
     if (refusal != WriteFailure::kNone) {
         Fail(refusal);
         return;
     }
-    // A file written so lately that its stamp cannot tell a write since from none: its bytes
-    // are what the batch's commit compares (as a file the save itself read).
-    if (g_openBatch && m_targetThere)
-        g_openBatch->NoteLook(m_target, m_targetStamp);
+    if (g_openBatch) {
+        // A file made since the caller found none there is another program's: not replaced.
+        if (look.taken && !look.there && m_targetThere) {
+            Fail(WriteFailure::kChangedElsewhere);
+            return;
+        }
+        // The caller's look is what the batch's commit checks the target against, as a read of
+        // the save's own.
+        if (look.taken && look.there)
+            g_openBatch->NoteRead(m_target, look.stamp, look.bytes);
+        // A file written so lately that its stamp cannot tell a write since from none: its
+        // bytes are what the batch's commit compares (as a file the save itself read).
+        if (m_targetThere)
+            g_openBatch->NoteLook(m_target, m_targetStamp);
+    } else {
+        // Alone, the writer's commit checks the target itself, against the caller's look, the
+        // one kept for a file the program has open to edit, or this one.
+        if (look.taken)
+            m_look = look;
+        else if (!KeptLookOf(m_target, m_look))
+            m_look = LookFrom(m_target, m_targetThere, m_targetStamp);
+        if (!m_look.there && m_targetThere) {
+            Fail(WriteFailure::kChangedElsewhere);
+            return;
+        }
+    }
     // Its name noted first, so that the next start clears the temporary should this program end
     // before it is in place or gone. (A name of an identifier of its own: no entry has it.)
     m_temporary = NextSiblingName(m_target, ".~tmp");
@@ -378,6 +402,13 @@ bool ReplacingWriter::Commit()
         m_file = nullptr;  // the batch's now
         return true;
     }
+    // A target another program wrote, replaced, made or removed since the look keeps their
+    // change. (Looked at as late as can be: the rename follows at once.)
+    if (!TargetAsLooked()) {
+        RemoveFile(m_temporary, Base());
+        Fail(WriteFailure::kChangedElsewhere);
+        return false;
+    }
     // (A link the platform shows as a plain file is left as it is: the file it leads to is not
     // this folder's to replace.)
     if (!ReplaceEntry(m_temporary, m_target, Base())) {
@@ -385,7 +416,23 @@ bool ReplacingWriter::Commit()
         Fail(TargetIsReadOnly(m_target) ? WriteFailure::kReadOnly : WriteFailure::kCannotReplace);
         return false;
     }
+    RenewKeptLook(m_target);
     return true;
+}
+
+bool ReplacingWriter::TargetAsLooked() const
+{
+    if (!m_look.taken)
+        return true;
+    Status status;
+    const bool there = GetStatus(m_target, status) && !status.folder;
+    if (there != m_look.there)
+        return false;
+    if (!there)
+        return true;
+    const FileStamp now = status.link ? FileStamp() : status.stamp;
+    return AsLooked(m_look.stamp.Known() ? &m_look.stamp : nullptr, m_look.bytes.size >= 0 ? &m_look.bytes : nullptr,
+                    m_look.undecided, now, [&](std::string& bytes) { return ReadStamped(m_target, bytes, nullptr, nullptr); });
 }
 
 bool ReadWholeFile(const char* path, std::string& bytes)
@@ -442,6 +489,12 @@ bool ReadStamped(const char* path, std::string& bytes, FileStamp* stamp, FileChe
 bool WriteWholeFile(const char* target, const void* bytes, std::size_t length, const char* base)
 {
     ReplacingWriter writer(target, base);
+    return writer.Write(bytes, length) && writer.Commit();
+}
+
+bool WriteWholeFile(const char* target, const void* bytes, std::size_t length, const FileLook& look, const char* base)
+{
+    ReplacingWriter writer(target, look, base);
     return writer.Write(bytes, length) && writer.Commit();
 }
 

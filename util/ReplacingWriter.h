@@ -12,6 +12,7 @@
 
 #include "framework/core/CString.h"
 #include "util/FilePlatform.h"
+#include "util/ReplacementJournal.h"
 
 namespace FileSystem {
 
@@ -52,6 +53,39 @@ constexpr unsigned kMsgChangedElsewhere = 33314;  // "%s was changed by another 
 const WriteFailureReport& LastWriteFailure();
 void ClearLastWriteFailure();
 
+// What a look at a file found, for a save that replaces it later: whether a file was there, its
+// stamp (nothing known for a link), and, where that stamp was too recent to tell a later write
+// from none, the size and sum of its bytes then (undecided). A save replaces the file only
+// while it is as the look found it: one another program wrote, renamed over, made or removed
+// since stops the save (WriteFailure::kChangedElsewhere), and the file keeps their change.
+struct FileLook {
+    bool taken = false;  // (a default FileLook: none was taken)
+    bool there = false;
+    FileStamp stamp;
+    FileCheck bytes;
+    bool undecided = false;
+};
+
+// The look at path now. A save that reads a file and later writes it over itself (a document
+// or picture opened, edited and saved) takes it before it reads the file and gives it to its
+// writer: what it read is then what it replaces.
+FileLook LookAtFile(const char* path);
+
+// A file the program holds open to edit and save over itself (a picture opened to be edited):
+// while it is kept, a write of it with no batch open replaces it only while it is as it was when
+// the program began to read it (the look taken when this is made, before the read), not merely
+// as its writer found it; a write of its own that replaced it is what the next one compares.
+class KeptLook {
+public:
+    explicit KeptLook(const char* path);
+    ~KeptLook();
+    KeptLook(const KeptLook&) = delete;
+    KeptLook& operator=(const KeptLook&) = delete;
+
+private:
+    CString m_path;
+};
+
 // A whole file written through a temporary file beside its target that replaces the target
 // only once every byte is written, flushed to the disk and the file closed: a full disk or any
 // failed write keeps the previous file with all its bytes and leaves no temporary behind. The
@@ -71,10 +105,17 @@ void ClearLastWriteFailure();
 // temporary made before the swap stays, under its working name, in the folder it was made in);
 // it is never gone through. (A batch open on the thread takes the complete temporary as without a
 // base: its commit acts by the paths it was given.)
+//
+// Alone (no batch open), the writer looks at its target when it is made, or takes the look its
+// caller gives (LookAtFile, taken when the caller read the file), and Commit replaces the target
+// only while it is as that look found it, as a batch does: else it replaces nothing, removes the
+// temporary and fails with kChangedElsewhere. (With a batch, the look given is what the batch's
+// commit checks the target against.)
 class ReplacingWriter {
 public:
     explicit ReplacingWriter(const char* target) : ReplacingWriter(target, nullptr) {}
     ReplacingWriter(const char* target, const char* base);
+    ReplacingWriter(const char* target, const FileLook& look, const char* base = nullptr);
     ~ReplacingWriter();  // discards what Commit did not put in place
     ReplacingWriter(const ReplacingWriter&) = delete;
     ReplacingWriter& operator=(const ReplacingWriter&) = delete;
@@ -107,6 +148,8 @@ public:
 
 private:
     bool Finish();
+    // Whether the target is as the look found it, right before a commit alone replaces it.
+    bool TargetAsLooked() const;
     void Fail(WriteFailure kind);
     void Discard();
     // The base the temporary and the target are reached from: null without one.
@@ -144,6 +187,9 @@ private:
     // temporary once written whole (nothing known when they could not be had).
     FileStamp m_targetStamp;
     FileStamp m_writtenStamp;
+    // Without a batch: what the target was when the writer (or its caller) looked at it, which
+    // a commit alone checks it against.
+    FileLook m_look;
 };
 
 // A stream buffer for a writer (of the size the writer gives its stream), from those earlier
@@ -154,6 +200,9 @@ void GiveBackStreamBuffer(std::unique_ptr<char[]> buffer);
 
 // The same for bytes held in memory (given a base, reached below it as the writer's are).
 bool WriteWholeFile(const char* target, const void* bytes, std::size_t length, const char* base = nullptr);
+// The same over a file the caller read after look (LookAtFile).
+bool WriteWholeFile(const char* target, const void* bytes, std::size_t length, const FileLook& look,
+                    const char* base = nullptr);
 // Reads a whole file's bytes into bytes (replacing what it held); false when the file cannot be
 // opened or read. While a ReplacementBatch is open on the thread it notes what it read there: a
 // file the batch then replaces is replaced only while it still holds those bytes.

@@ -1117,6 +1117,74 @@ TEST_F(SingleGraphicSave, AnAnimationThatCannotBeWrittenIsTheSavesOneMessage) {
   }
 }
 
+// A picture saved alone over its earlier image (a photo, which keeps no project files; an
+// editor's own image) by the program's own writer, while another program writes that image: the
+// save stops with the one message that says so, naming the image, which keeps the other
+// program's bytes, and nothing of the save is left beside it. Left alone, the same save is done.
+TEST_F(SingleGraphicSave, APictureSavedOverAnImageAnotherProgramWritesMeanwhileKeepsTheirs) {
+  AnimationServices bitmaps{services.graphic};
+  services.graphic.SetStateCount(3);
+  steps.realAnimation = true;
+  const CString site = Path("Site"), image = Path("Site\\Home.gif");
+  // The other program writes the image as the save makes its new file beside it.
+  struct OtherProgram : FileSystem::CallFaults {
+    CString temporaries;
+    bool acts = true, acted = false;
+    bool Fails(FileSystem::SystemCall call, const CString& path, const CString&, bool&) override {
+      if (acts && !acted && call == FileSystem::SystemCall::kCreate &&
+          path.Left(temporaries.GetLength()).CompareNoCase(temporaries) == 0) {
+        acted = true;
+        std::ofstream(Native(temporaries.Left(temporaries.GetLength() - 5)), std::ios::binary) << "their picture";
+      }
+      return false;
+    }
+  };
+  for (const bool editorsImage : {false, true}) {
+    for (const bool acts : {true, false}) {
+      SCOPED_TRACE(std::string(editorsImage ? "an editor's image" : "a photo") + (acts ? ", written meanwhile" : ""));
+      std::filesystem::remove_all(Native(site));
+      services.MakeFolder("Site");
+      context = ProjectSaveContext();
+      context.name = "Home";
+      context.currentFolder = site;
+      context.extension = "gif";
+      context.projectsFolder = Path("Projects\\");
+      context.project = "Default";
+      context.photoHandler = true;
+      ASSERT_TRUE(Save());
+      if (editorsImage) {
+        // (As the editor's start names it: the image is its own result.)
+        context.imageEditing = true;
+        context.editorImagePath = image;
+        steps.exportWriter = [](const CString& path, SaveFileFailure& failure) {
+          return WriteAnimatedGifFile(path, failure);
+        };
+      }
+      steps.errors.clear();
+      steps.errorArguments.clear();
+      OtherProgram other;
+      other.temporaries = image + ".~tmp";
+      other.acts = acts;
+      FileSystem::SetCallFaults(&other);
+      const bool saved = Save();
+      FileSystem::SetCallFaults(nullptr);
+      steps.exportWriter = nullptr;
+      EXPECT_EQ("", test_support::WriterLeftoversIn(site));
+      if (!acts) {
+        EXPECT_TRUE(saved);
+        EXPECT_TRUE(steps.errors.empty());
+        EXPECT_EQ(0u, ReadFile(image).find("GIF89a"));
+        continue;
+      }
+      ASSERT_TRUE(other.acted);
+      EXPECT_FALSE(saved);
+      EXPECT_EQ(std::vector<unsigned>{FileSystem::kMsgChangedElsewhere}, steps.errors);
+      EXPECT_EQ(std::vector<std::string>{image.GetString()}, steps.errorArguments);
+      EXPECT_EQ("their picture", ReadFile(image));
+    }
+  }
+}
+
 // A bar saved over an earlier one and stopped after any step of its commit, as a crash would
 // stop it: once repaired (from either folder), the site and the project hold the same bar, the
 // earlier one or the new one, and nothing else; the project's list gives that bar's thumbnail

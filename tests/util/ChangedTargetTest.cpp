@@ -676,5 +676,108 @@ TEST(ChangedTarget, AnOldFileChangedAfterItSteppedAsideStaysAndIsTold) {
     FileSystem::SetRepairNotifier(nullptr);
 }
 
+// A file written on its own, with no batch open (a picture saved over itself, a list rewritten),
+// is checked as a batch of one checks it: another program's change since the writer looked at it
+// (or since its caller looked, before it read the file, also where the caller then writes it in
+// a batch) stops the write with their change kept, the temporary gone and the failure said; a
+// file as it was looked at is replaced.
+TEST(ChangedTarget, AFileWrittenAloneIsReplacedOnlyWhileItIsAsItWasLookedAt) {
+    enum class Other { kNothing, kInPlaceSameSize, kInPlaceOtherSize, kRenameOver, kRemoved, kInPlaceSameStamp, kMade };
+    const struct {
+        const char* name;
+        Other other;
+        Way way;  // (how, where another program acts on a file there)
+    } rows[] = {
+        {"left alone", Other::kNothing, Way::kInPlaceSameSize},
+        {"written in place, same size", Other::kInPlaceSameSize, Way::kInPlaceSameSize},
+        {"written in place", Other::kInPlaceOtherSize, Way::kInPlaceOtherSize},
+        {"renamed over", Other::kRenameOver, Way::kRenameOver},
+        {"removed", Other::kRemoved, Way::kRemoved},
+        {"written in place, its stamp kept", Other::kInPlaceSameStamp, Way::kInPlaceSameStamp},
+        {"made where there was none", Other::kMade, Way::kInPlaceSameSize},
+    };
+    // (Kept: the file held open to be edited, looked at before it was read, its writer given no
+    // look.)
+    enum class Look { kWriters, kCallers, kCallersInBatch, kKept };
+    const char* const lookNames[] = {"the writer's look", "the caller's look", "the caller's look, in a batch",
+                                     "the look kept while it is edited"};
+    for (const auto& row : rows) {
+        for (const Look by : {Look::kWriters, Look::kCallers, Look::kCallersInBatch, Look::kKept}) {
+            for (const bool longAgo : {false, true}) {
+                // (A stamp of long ago decides alone: a change that keeps it is not seen.)
+                if (longAgo && (row.other == Other::kInPlaceSameStamp || row.other == Other::kMade))
+                    continue;
+                const std::string name = std::string(row.name) + ", " + lookNames[static_cast<int>(by)] +
+                                         (longAgo ? ", written long ago" : ", written just now");
+                ScratchFolder dir;
+                const CString path = dir / "photo.jpg";
+                if (row.other != Other::kMade) {
+                    dir.Write("photo.jpg", "the user's photo");
+                    if (longAgo) {
+                        EXPECT_TRUE(FileSystem::SetModifiedTime(path, 1000000000)) << name;
+                    }
+                }
+                std::string theirs;
+                const auto act = [&] {
+                    if (row.other == Other::kMade) {
+                        theirs = "their new photo";
+                        dir.Write("photo.jpg", theirs);
+                    } else if (row.other != Other::kNothing) {
+                        theirs = Act(Native(path), row.way);
+                    }
+                };
+                FileSystem::FileLook look;
+                std::unique_ptr<FileSystem::KeptLook> kept(by == Look::kKept ? new FileSystem::KeptLook(path) : nullptr);
+                if (by != Look::kWriters) {
+                    if (by != Look::kKept)
+                        look = FileSystem::LookAtFile(path);
+                    std::string read;
+                    FileSystem::ReadWholeFile(path, read);
+                    act();
+                }
+                FileSystem::ClearLastWriteFailure();
+                bool saved;
+                FileSystem::WriteFailure kind;
+                {
+                    std::unique_ptr<FileSystem::ReplacementBatch> batch(
+                        by == Look::kCallersInBatch ? new FileSystem::ReplacementBatch : nullptr);
+                    std::unique_ptr<FileSystem::ReplacingWriter> writer(
+                        by == Look::kWriters || by == Look::kKept ? new FileSystem::ReplacingWriter(path)
+                                                                  : new FileSystem::ReplacingWriter(path, look));
+                    writer->Write("the edited photo", 16);
+                    if (by == Look::kWriters)
+                        act();
+                    saved = writer->Commit();
+                    kind = writer->Failure();
+                    if (batch) {
+                        saved = batch->Commit() && saved;
+                        kind = batch->Failure().kind;
+                    }
+                }
+                if (row.other == Other::kNothing) {
+                    EXPECT_TRUE(saved) << name;
+                    EXPECT_EQ(dir.Read("photo.jpg"), "the edited photo") << name;
+                    // Saved again: the file its own last save placed is what was read now.
+                    if (by == Look::kKept) {
+                        EXPECT_TRUE(FileSystem::WriteWholeFile(path, "edited again", 12)) << name;
+                        EXPECT_EQ(dir.Read("photo.jpg"), "edited again") << name;
+                    }
+                } else {
+                    EXPECT_FALSE(saved) << name;
+                    EXPECT_EQ(kind, FileSystem::WriteFailure::kChangedElsewhere) << name;
+                    EXPECT_EQ(S(FileSystem::LastWriteFailure().path), S(path)) << name;
+                    EXPECT_EQ(FileSystem::FailedWriteMessage(path, 0), FileSystem::kMsgChangedElsewhere) << name;
+                    FileSystem::Status status;
+                    EXPECT_EQ(FileSystem::GetStatus(path, status), row.other != Other::kRemoved) << name;
+                    if (row.other != Other::kRemoved) {
+                        EXPECT_EQ(dir.Read("photo.jpg"), theirs) << name;
+                    }
+                }
+                EXPECT_TRUE(dir.Leftovers().empty()) << name;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace changed_target

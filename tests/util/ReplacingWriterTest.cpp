@@ -113,7 +113,8 @@ TEST(ReplacingWriter, BytesWrittenThroughTheStreamPassTheSeamsToo) {
 }
 
 // Two writers of one file (two windows, two program instances) each have a temporary of their
-// own: the file is one of the two texts whole, never the two interleaved.
+// own: the file is one of the two texts whole, never the two interleaved. (The later one looked
+// before the earlier one's file was there: it does not replace what it never saw.)
 TEST(ReplacingWriter, TwoWritersOfOneFileNeverShareATemporary) {
     ScratchFolder dir;
     const CString target = dir / "QTWTypes.twt";
@@ -130,9 +131,10 @@ TEST(ReplacingWriter, TwoWritersOfOneFileNeverShareATemporary) {
         }
         EXPECT_TRUE(one.Commit());
         EXPECT_EQ(dir.Read("QTWTypes.twt"), first);
-        EXPECT_TRUE(two.Commit());
+        EXPECT_FALSE(two.Commit());
+        EXPECT_EQ(two.Failure(), WriteFailure::kChangedElsewhere);
     }
-    EXPECT_EQ(dir.Read("QTWTypes.twt"), second);
+    EXPECT_EQ(dir.Read("QTWTypes.twt"), first);
     EXPECT_TRUE(dir.Leftovers().empty());
 
     // A folder where the file should be is not replaced.
