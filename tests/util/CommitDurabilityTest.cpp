@@ -539,7 +539,9 @@ TEST(CommitDurability, AnUnreadablePartIsLeftAndTheRestUndoneAtOnce) {
 #ifndef _WIN32
 // A program killed right after it made a commit's second journal, before the journal's bytes:
 // the note it left leads the next start to the commit, which is undone at once in both
-// folders, and nothing of the save is left over anywhere.
+// folders, and nothing of the save is left over anywhere. (A file beside the journal's working
+// name that names another writer, in the earlier form of working names, is not the commit's:
+// it stays as it is.)
 TEST(CommitDurability, AKillRightAfterAJournalIsMadeIsRepairedAtTheNextStart) {
     struct KillAtSecondJournal : FileSystem::CallFaults {
         void Done(FileSystem::SystemCall call, const CString& path, const CString&) override {
@@ -564,6 +566,13 @@ TEST(CommitDurability, AKillRightAfterAJournalIsMadeIsRepairedAtTheNextStart) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_FALSE(project.Leftovers().empty());  // its journal, empty, and its temporaries
+    std::string making;
+    for (const std::string& name : project.Leftovers())
+        if (Has(name, ".~jnl"))
+            making = name;
+    ASSERT_TRUE(Has(making, ".~tmp")) << making;
+    const std::string stranger = making.substr(0, making.rfind(".~tmp")) + ".~tmp1a2b-1";
+    project.Write(stranger.c_str(), "another writer's");
     FileSystem::SetCommitNotesFolder(notes.Path());
     const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
     FileSystem::SetCommitNotesFolder(CString());
@@ -571,7 +580,8 @@ TEST(CommitDurability, AKillRightAfterAJournalIsMadeIsRepairedAtTheNextStart) {
     EXPECT_EQ(State(site), "old");
     EXPECT_EQ(State(project), "old");
     EXPECT_TRUE(site.Leftovers().empty());
-    EXPECT_TRUE(project.Leftovers().empty());
+    EXPECT_EQ(project.Leftovers(), std::vector<std::string>{stranger});
+    EXPECT_EQ(project.Read(stranger.c_str()), "another writer's");
     FileSystem::Finder finder;
     CString name;
     FileSystem::Status found;
