@@ -633,6 +633,58 @@ TEST(CommitDurability, AJournalWhoseFolderIsGoneIsNamed) {
 }
 
 
+// A commit across folders stopped before its mark, its journals then no more this installation's
+// (another key in its place): the project's old files go back where the site's first journal,
+// unmarked, says the commit never passed its mark. Another commit's journal in the first one's
+// place says nothing of this one (the first, gone, may have gone as the commit finished):
+// nothing in the project moves.
+TEST(CommitDurability, AnUnverifiedPartGoesBackOnlyOnItsOwnCommitsFirstJournal) {
+    for (const bool firstReplaced : {false, true}) {
+        const char* const label = firstReplaced ? "another commit's journal as the first" : "its own first journal";
+        ScratchFolder site, project, profile;
+        WriteOld(site);
+        WriteOld(project);
+        g_stopAt = 6;  // the site's new files in place, the project's old ones aside
+        FileSystem::SetCommitStopForTesting(StopAt);
+        EXPECT_FALSE(SaveBoth(site, project)) << label;
+        FileSystem::SetCommitStopForTesting(nullptr);
+        std::string first;
+        for (const std::string& name : site.Leftovers())
+            if (Has(name, ".~jnl"))
+                first = name;
+        ASSERT_FALSE(first.empty()) << label;
+        const std::vector<std::string> aside = project.Leftovers();
+        ASSERT_TRUE(std::any_of(aside.begin(), aside.end(), [](const std::string& name) { return Has(name, ".~old"); }))
+            << label;
+        if (firstReplaced) {
+            // Another save, stopped once its journal is made: its journal's bytes in the first
+            // one's place.
+            ScratchFolder other;
+            WriteOld(other);
+            g_stopAt = 0;
+            FileSystem::SetCommitStopForTesting(StopAt);
+            EXPECT_FALSE(Save(other)) << label;
+            FileSystem::SetCommitStopForTesting(nullptr);
+            std::string journal;
+            for (const std::string& name : other.Leftovers())
+                if (Has(name, ".~jnl"))
+                    journal = other.Read(name.c_str());
+            ASSERT_FALSE(journal.empty()) << label;
+            site.Write(first.c_str(), journal);
+        }
+        const std::map<std::string, std::string> before = FolderSnapshot(project.Path());
+        profile.Write("Installation key.txt", std::string(64, 'a') + "\n");
+        FileSystem::SetInstallationKeyFolder(profile.Path());
+        FileSystem::RecoverFolder(project.Path());
+        FileSystem::SetInstallationKeyFolder(TestKeyFolder());
+        if (firstReplaced) {
+            EXPECT_EQ(FolderSnapshot(project.Path()), before) << label;
+        } else {
+            EXPECT_EQ(State(project), "old") << label;
+        }
+    }
+}
+
 #ifndef _WIN32
 // A journal is only ever made as a new file: an entry already there under the name it is made
 // at (another writer's file) fails the commit before anything moves, and stays as it was.
