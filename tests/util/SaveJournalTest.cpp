@@ -1732,6 +1732,30 @@ TEST(SaveJournal, AJournalWhoseKeyIsLostPutsBackEveryFileUnderItsName) {
     }
 }
 
+// The same, the new file in place changed since by the user: the folder cannot go wholly back
+// (that file's way back does not answer what the journal records), so nothing in it moves, not
+// even the old files whose places are free.
+TEST(SaveJournal, AJournalWhoseKeyIsLostMovesNothingWhereOneFileChanged) {
+    ScratchFolder dir, profile;
+    WriteOld(dir);
+    g_stopAt = 4;  // all aside, one in place
+    FileSystem::SetCommitStopForTesting(StopAt);
+    EXPECT_FALSE(RunSave(dir));
+    FileSystem::SetCommitStopForTesting(nullptr);
+    std::string placed;
+    for (const char* name : {"bar_off.qtw", "bar_on.qtw", "bar_over.qtw"})
+        if (CFileUtils::FileExists(dir / name))
+            placed = name;
+    ASSERT_FALSE(placed.empty());
+    dir.Write(placed.c_str(), "the user's edit");
+    const std::map<std::string, std::string> before = FolderSnapshot(dir.Path());
+    profile.Write("Installation key.txt", std::string(64, 'a') + "\n");
+    FileSystem::SetInstallationKeyFolder(profile.Path());
+    FileSystem::RecoverFolder(dir.Path());
+    FileSystem::SetInstallationKeyFolder(TestKeyFolder());
+    EXPECT_EQ(FolderSnapshot(dir.Path()), before);
+}
+
 // A commit left as found with many files in many folders: its message still fits a screen (at
 // most the room given, and a bounded number of lines) and names the journals' folders, not a bare
 // count; where each file's versions are is kept whole in the left-as-found note, which the
