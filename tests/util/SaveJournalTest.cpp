@@ -1732,28 +1732,39 @@ TEST(SaveJournal, AJournalWhoseKeyIsLostPutsBackEveryFileUnderItsName) {
     }
 }
 
-// The same, the new file in place changed since by the user: the folder cannot go wholly back
-// (that file's way back does not answer what the journal records), so nothing in it moves, not
-// even the old files whose places are free.
+// The same, a file of the save changed since by the user (the new file in place, or an old one
+// not yet set aside): the folder cannot go wholly back (that file does not answer what the
+// journal records), so nothing in it moves, not even the old files whose places are free.
 TEST(SaveJournal, AJournalWhoseKeyIsLostMovesNothingWhereOneFileChanged) {
-    ScratchFolder dir, profile;
-    WriteOld(dir);
-    g_stopAt = 4;  // all aside, one in place
-    FileSystem::SetCommitStopForTesting(StopAt);
-    EXPECT_FALSE(RunSave(dir));
-    FileSystem::SetCommitStopForTesting(nullptr);
-    std::string placed;
-    for (const char* name : {"bar_off.qtw", "bar_on.qtw", "bar_over.qtw"})
-        if (CFileUtils::FileExists(dir / name))
-            placed = name;
-    ASSERT_FALSE(placed.empty());
-    dir.Write(placed.c_str(), "the user's edit");
-    const std::map<std::string, std::string> before = FolderSnapshot(dir.Path());
-    profile.Write("Installation key.txt", std::string(64, 'a') + "\n");
-    FileSystem::SetInstallationKeyFolder(profile.Path());
-    FileSystem::RecoverFolder(dir.Path());
-    FileSystem::SetInstallationKeyFolder(TestKeyFolder());
-    EXPECT_EQ(FolderSnapshot(dir.Path()), before);
+    const struct {
+        const char* label;
+        int stopAt;
+        const char* changed;  // nullptr: the new file in place
+    } kCases[] = {
+        {"all aside, one in place, that one changed", 4, nullptr},
+        {"two set aside, the old one still in place changed", 2, "bar_cap.qtw"},
+    };
+    for (const auto& c : kCases) {
+        ScratchFolder dir, profile;
+        WriteOld(dir);
+        g_stopAt = c.stopAt;
+        FileSystem::SetCommitStopForTesting(StopAt);
+        EXPECT_FALSE(RunSave(dir)) << c.label;
+        FileSystem::SetCommitStopForTesting(nullptr);
+        std::string changed = c.changed ? c.changed : "";
+        if (!c.changed)
+            for (const char* name : {"bar_off.qtw", "bar_on.qtw", "bar_over.qtw"})
+                if (CFileUtils::FileExists(dir / name))
+                    changed = name;
+        ASSERT_TRUE(CFileUtils::FileExists(dir / changed.c_str())) << c.label;
+        dir.Write(changed.c_str(), "the user's edit");
+        const std::map<std::string, std::string> before = FolderSnapshot(dir.Path());
+        profile.Write("Installation key.txt", std::string(64, 'a') + "\n");
+        FileSystem::SetInstallationKeyFolder(profile.Path());
+        FileSystem::RecoverFolder(dir.Path());
+        FileSystem::SetInstallationKeyFolder(TestKeyFolder());
+        EXPECT_EQ(FolderSnapshot(dir.Path()), before) << c.label;
+    }
 }
 
 // A commit left as found with many files in many folders: its message still fits a screen (at
