@@ -434,6 +434,40 @@ TEST(FolderIdentity, ACopysPutBackNamesOnlyWhatCameBack) {
     }
 }
 
+// A journal copied with the files its save set aside into a folder without the save's new files:
+// before the mark, the old files come back there; once the commit has passed its mark (its old
+// files not yet removed) it goes no way back, and nothing there moves.
+TEST(FolderIdentity, ACopyOfAJournalPastItsMarkPutsNothingBack) {
+    const struct {
+        const char* label;
+        int stopAt;
+        bool putBack;
+    } kCases[] = {
+        {"before the mark", 8, true},
+        {"the mark written", 9, false},
+    };
+    for (const auto& c : kCases) {
+        const ScratchFolder root;
+        ASSERT_TRUE(FileSystem::CreateFolder(root / "site"));
+        ASSERT_TRUE(FileSystem::CreateFolder(root / "copy"));
+        const std::map<std::string, std::string> left = SaveStoppedIn(root / "site", c.stopAt);
+        ASSERT_EQ(left.size(), 5u) << c.label;  // (the journal, the old files)
+        for (const auto& [name, bytes] : left)
+            ASSERT_TRUE(FileSystem::WriteWholeFile(root / ("copy\\" + name).c_str(), bytes.data(), bytes.size()));
+        const std::map<std::string, std::string> before = FolderSnapshot(root / "copy");
+        FileSystem::RecoverFolder(root / "copy");
+        if (c.putBack) {
+            for (const char* name : kNames) {
+                std::string bytes;
+                EXPECT_TRUE(FileSystem::ReadWholeFile(root / (std::string("copy\\") + name).c_str(), bytes)) << c.label;
+                EXPECT_EQ(bytes, std::string("old ") + name) << c.label;
+            }
+        } else {
+            EXPECT_EQ(FolderSnapshot(root / "copy"), before) << c.label;
+        }
+    }
+}
+
 // A bar's save spans its export folder ("site") and its project folder, under one commit with a
 // journal in each. Stopped at each step, the site is then taken away (unmounted, or deleted) and
 // another folder stands at its place that reads alike (the same volume and index, no time kept),
