@@ -540,8 +540,9 @@ TEST(CommitDurability, AnUnreadablePartIsLeftAndTheRestUndoneAtOnce) {
 // A program killed right after it made a commit's second journal, before the journal's bytes:
 // the note it left leads the next start to the commit, which is undone at once in both
 // folders, and nothing of the save is left over anywhere. (A file beside the journal's working
-// name that names another writer, in the earlier form of working names, is not the commit's:
-// it stays as it is.)
+// name that names another writer, in the earlier form of working names, is not the commit's,
+// and a new file staged there that was changed since is not what the commit wrote: each stays
+// as it is.)
 TEST(CommitDurability, AKillRightAfterAJournalIsMadeIsRepairedAtTheNextStart) {
     struct KillAtSecondJournal : FileSystem::CallFaults {
         void Done(FileSystem::SystemCall call, const CString& path, const CString&) override {
@@ -573,6 +574,13 @@ TEST(CommitDurability, AKillRightAfterAJournalIsMadeIsRepairedAtTheNextStart) {
     ASSERT_TRUE(Has(making, ".~tmp")) << making;
     const std::string stranger = making.substr(0, making.rfind(".~tmp")) + ".~tmp1a2b-1";
     project.Write(stranger.c_str(), "another writer's");
+    // (And a new file staged there, changed since: not the bytes the commit recorded, it stays.)
+    std::string changed;
+    for (const std::string& name : project.Leftovers())
+        if (Has(name, "b.gif.~tmp"))
+            changed = name;
+    ASSERT_FALSE(changed.empty());
+    project.Write(changed.c_str(), "changed since");
     FileSystem::SetCommitNotesFolder(notes.Path());
     const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
     FileSystem::SetCommitNotesFolder(CString());
@@ -580,8 +588,13 @@ TEST(CommitDurability, AKillRightAfterAJournalIsMadeIsRepairedAtTheNextStart) {
     EXPECT_EQ(State(site), "old");
     EXPECT_EQ(State(project), "old");
     EXPECT_TRUE(site.Leftovers().empty());
-    EXPECT_EQ(project.Leftovers(), std::vector<std::string>{stranger});
+    std::vector<std::string> left = project.Leftovers();
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> kept = {stranger, changed};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(left, kept);
     EXPECT_EQ(project.Read(stranger.c_str()), "another writer's");
+    EXPECT_EQ(project.Read(changed.c_str()), "changed since");
     FileSystem::Finder finder;
     CString name;
     FileSystem::Status found;
