@@ -956,6 +956,29 @@ TEST(SaveJournal, AnEarlierFormsNameIsTakenOnlyOnTheWordOfASignedJournal) {
     }
 }
 
+// A writer's note waits while a journal is in its folder, also one the start leaves as found (a
+// journal carried there from another folder): the note stays for a later start.
+TEST(SaveJournal, AWritersNoteWaitsWhileAJournalLeftAsFoundIsInItsFolder) {
+    ScratchFolder notes, dir, other;
+    WriteOld(other);
+    g_stopAt = 0;  // the journal made
+    FileSystem::SetCommitStopForTesting(StopAt);
+    EXPECT_FALSE(RunSave(other));
+    FileSystem::SetCommitStopForTesting(nullptr);
+    FileSystem::Finder finder;
+    CString journal;
+    FileSystem::Status status;
+    ASSERT_TRUE(finder.First(other / "*.~jnl*", journal, status));
+    finder.Close();
+    dir.Write(journal.GetString(), other.Read(journal.GetString()));
+    WriteSignedNote(notes, dir.Path(), FileSystem::FolderIdentity(dir.Path()), {});
+    FileSystem::SetCommitNotesFolder(notes.Path());
+    FileSystem::RecoverNotedFolders();
+    FileSystem::SetCommitNotesFolder(CString());
+    EXPECT_TRUE(CFileUtils::FileExists(dir / journal.GetString()));
+    EXPECT_EQ(CountFiles(notes / "*.work"), 1);
+}
+
 // A file of a set-aside name that no journal names stays as it is when a batch commits into its
 // folder: the batch puts its new file in the empty place beside it.
 TEST(SaveJournal, AFileSetAsideWithoutAJournalStaysBesideTheNextSave) {
