@@ -956,6 +956,26 @@ TEST(SaveJournal, AnEarlierFormsNameIsTakenOnlyOnTheWordOfASignedJournal) {
     }
 }
 
+// A writer's note larger than any note this program writes is not read: the working file it names
+// stays, and so does the note. (The same note within that size clears the file.)
+TEST(SaveJournal, AWritersNoteTooLargeIsNotRead) {
+    for (const bool tooLarge : {false, true}) {
+        ScratchFolder notes, dir;
+        const std::string own = "a.qtw.~tmp" + FileSystem::NewWorkingId();
+        dir.Write(own.c_str(), "a write cut short");
+        std::vector<std::pair<CString, FileSystem::FileCheck>> named = {{CString(own.c_str()), FileSystem::FileCheck()}};
+        // (Names of files that are not there, past a mebibyte of lines.)
+        for (int i = 0; tooLarge && i < 14000; ++i)
+            named.push_back({CString(("gone" + std::to_string(i) + ".qtw.~tmp" + FileSystem::NewWorkingId()).c_str()), {}});
+        WriteSignedNote(notes, dir.Path(), FileSystem::FolderIdentity(dir.Path()), named);
+        FileSystem::SetCommitNotesFolder(notes.Path());
+        FileSystem::RecoverNotedFolders();
+        FileSystem::SetCommitNotesFolder(CString());
+        EXPECT_EQ(CFileUtils::FileExists(dir / own.c_str()), tooLarge);
+        EXPECT_EQ(CountFiles(notes / "*.work"), tooLarge ? 1 : 0);
+    }
+}
+
 // A writer's note waits while a journal is in its folder, also one the start leaves as found (a
 // journal carried there from another folder): the note stays for a later start.
 TEST(SaveJournal, AWritersNoteWaitsWhileAJournalLeftAsFoundIsInItsFolder) {
