@@ -539,7 +539,10 @@ TEST(CommitDurability, AnUnreadablePartIsLeftAndTheRestUndoneAtOnce) {
 #ifndef _WIN32
 // A program killed right after it made a commit's second journal, before the journal's bytes:
 // the note it left leads the next start to the commit, which is undone at once in both
-// folders, and nothing of the save is left over anywhere.
+// folders, and nothing of the save is left over anywhere. (A file beside the journal's working
+// name that names another writer, in the earlier form of working names, is not the commit's,
+// and a new file staged there that was changed since is not what the commit wrote: each stays
+// as it is.)
 TEST(CommitDurability, AKillRightAfterAJournalIsMadeIsRepairedAtTheNextStart) {
     struct KillAtSecondJournal : FileSystem::CallFaults {
         void Done(FileSystem::SystemCall call, const CString& path, const CString&) override {
@@ -564,6 +567,20 @@ TEST(CommitDurability, AKillRightAfterAJournalIsMadeIsRepairedAtTheNextStart) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_FALSE(project.Leftovers().empty());  // its journal, empty, and its temporaries
+    std::string making;
+    for (const std::string& name : project.Leftovers())
+        if (Has(name, ".~jnl"))
+            making = name;
+    ASSERT_TRUE(Has(making, ".~tmp")) << making;
+    const std::string stranger = making.substr(0, making.rfind(".~tmp")) + ".~tmp1a2b-1";
+    project.Write(stranger.c_str(), "another writer's");
+    // (And a new file staged there, changed since: not the bytes the commit recorded, it stays.)
+    std::string changed;
+    for (const std::string& name : project.Leftovers())
+        if (Has(name, "b.gif.~tmp"))
+            changed = name;
+    ASSERT_FALSE(changed.empty());
+    project.Write(changed.c_str(), "changed since");
     FileSystem::SetCommitNotesFolder(notes.Path());
     const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
     FileSystem::SetCommitNotesFolder(CString());
@@ -571,7 +588,13 @@ TEST(CommitDurability, AKillRightAfterAJournalIsMadeIsRepairedAtTheNextStart) {
     EXPECT_EQ(State(site), "old");
     EXPECT_EQ(State(project), "old");
     EXPECT_TRUE(site.Leftovers().empty());
-    EXPECT_TRUE(project.Leftovers().empty());
+    std::vector<std::string> left = project.Leftovers();
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> kept = {stranger, changed};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(left, kept);
+    EXPECT_EQ(project.Read(stranger.c_str()), "another writer's");
+    EXPECT_EQ(project.Read(changed.c_str()), "changed since");
     FileSystem::Finder finder;
     CString name;
     FileSystem::Status found;
@@ -622,6 +645,58 @@ TEST(CommitDurability, AJournalWhoseFolderIsGoneIsNamed) {
     }
 }
 
+
+// A commit across folders stopped before its mark, its journals then no more this installation's
+// (another key in its place): the project's old files go back where the site's first journal,
+// unmarked, says the commit never passed its mark. Another commit's journal in the first one's
+// place says nothing of this one (the first, gone, may have gone as the commit finished):
+// nothing in the project moves.
+TEST(CommitDurability, AnUnverifiedPartGoesBackOnlyOnItsOwnCommitsFirstJournal) {
+    for (const bool firstReplaced : {false, true}) {
+        const char* const label = firstReplaced ? "another commit's journal as the first" : "its own first journal";
+        ScratchFolder site, project, profile;
+        WriteOld(site);
+        WriteOld(project);
+        g_stopAt = 6;  // the site's new files in place, the project's old ones aside
+        FileSystem::SetCommitStopForTesting(StopAt);
+        EXPECT_FALSE(SaveBoth(site, project)) << label;
+        FileSystem::SetCommitStopForTesting(nullptr);
+        std::string first;
+        for (const std::string& name : site.Leftovers())
+            if (Has(name, ".~jnl"))
+                first = name;
+        ASSERT_FALSE(first.empty()) << label;
+        const std::vector<std::string> aside = project.Leftovers();
+        ASSERT_TRUE(std::any_of(aside.begin(), aside.end(), [](const std::string& name) { return Has(name, ".~old"); }))
+            << label;
+        if (firstReplaced) {
+            // Another save, stopped once its journal is made: its journal's bytes in the first
+            // one's place.
+            ScratchFolder other;
+            WriteOld(other);
+            g_stopAt = 0;
+            FileSystem::SetCommitStopForTesting(StopAt);
+            EXPECT_FALSE(Save(other)) << label;
+            FileSystem::SetCommitStopForTesting(nullptr);
+            std::string journal;
+            for (const std::string& name : other.Leftovers())
+                if (Has(name, ".~jnl"))
+                    journal = other.Read(name.c_str());
+            ASSERT_FALSE(journal.empty()) << label;
+            site.Write(first.c_str(), journal);
+        }
+        const std::map<std::string, std::string> before = FolderSnapshot(project.Path());
+        profile.Write("Installation key.txt", std::string(64, 'a') + "\n");
+        FileSystem::SetInstallationKeyFolder(profile.Path());
+        FileSystem::RecoverFolder(project.Path());
+        FileSystem::SetInstallationKeyFolder(TestKeyFolder());
+        if (firstReplaced) {
+            EXPECT_EQ(FolderSnapshot(project.Path()), before) << label;
+        } else {
+            EXPECT_EQ(State(project), "old") << label;
+        }
+    }
+}
 
 #ifndef _WIN32
 // A journal is only ever made as a new file: an entry already there under the name it is made

@@ -311,6 +311,46 @@ TEST(FolderIdentity, AJournalCopiedIntoAFolderOfTheSameIndexChangesNothing) {
     ExpectCopiedJournalChangesNothing(root / "site", left, "deleted and made again");
 }
 
+// Where the system keeps no time for a folder, a save stopped in it before its mark is still put
+// back there once a file of the save has gone since: the others at their names show the folder
+// is the commit's. With every one of them gone (and nothing staged in their stead), nothing tells
+// the folder from another one that reads alike: nothing moves.
+TEST(FolderIdentity, AFolderThatKeepsNoTimeIsToldByTheSavesFilesAtTheirNames) {
+    const struct {
+        const char* label;
+        int removed;  // of the new files in place, from the first
+        bool putBack;
+    } kCases[] = {
+        {"one new file gone since", 1, true},
+        {"every new file gone since", 4, false},
+    };
+    for (const auto& c : kCases) {
+        const ScratchFolder root;
+        const CString site = root / "site";
+        ASSERT_TRUE(FileSystem::CreateFolder(site));
+        // (The commit's stop puts its table of calls in place when first set: set before, it
+        // does not take the place of the one without times.)
+        FileSystem::SetCommitStopForTesting(nullptr);
+        const NoTimesKept noTimes;
+        SaveStoppedIn(site);
+        ASSERT_FALSE(FileSystem::IdentityProven(FileSystem::FolderIdentity(site))) << c.label;
+        for (int i = 0; i < c.removed; ++i)
+            ASSERT_TRUE(FileSystem::RemoveFile(site + "\\" + kNames[i])) << c.label;
+        const std::map<std::string, std::string> before = FolderSnapshot(site);
+        FileSystem::RecoverFolder(site);
+        if (c.putBack) {
+            EXPECT_TRUE(WorkingFiles(site).empty()) << c.label;
+            for (const char* name : kNames) {
+                std::string bytes;
+                EXPECT_TRUE(FileSystem::ReadWholeFile(site + "\\" + name, bytes)) << c.label << ": " << name;
+                EXPECT_EQ(bytes, std::string("old ") + name) << c.label;
+            }
+        } else {
+            EXPECT_EQ(FolderSnapshot(site), before) << c.label;
+        }
+    }
+}
+
 // A journal read under another name than the one its commit gave it (a copy beside it, one renamed
 // by hand), in its folder or in that folder renamed, is not that commit's: nothing there changes,
 // and it is named as left as found. (Under its own name in its renamed folder it is the commit's:
@@ -391,6 +431,40 @@ TEST(FolderIdentity, ACopysPutBackNamesOnlyWhatCameBack) {
     for (const char* name : {"bar_b1.gif", "bar_b2.gif", "bar_b3.gif"}) {
         EXPECT_TRUE(FileSystem::ReadWholeFile(root / (std::string("copy\\") + name).c_str(), bytes)) << name;
         EXPECT_EQ(bytes, std::string("old ") + name);
+    }
+}
+
+// A journal copied with the files its save set aside into a folder without the save's new files:
+// before the mark, the old files come back there; once the commit has passed its mark (its old
+// files not yet removed) it goes no way back, and nothing there moves.
+TEST(FolderIdentity, ACopyOfAJournalPastItsMarkPutsNothingBack) {
+    const struct {
+        const char* label;
+        int stopAt;
+        bool putBack;
+    } kCases[] = {
+        {"before the mark", 8, true},
+        {"the mark written", 9, false},
+    };
+    for (const auto& c : kCases) {
+        const ScratchFolder root;
+        ASSERT_TRUE(FileSystem::CreateFolder(root / "site"));
+        ASSERT_TRUE(FileSystem::CreateFolder(root / "copy"));
+        const std::map<std::string, std::string> left = SaveStoppedIn(root / "site", c.stopAt);
+        ASSERT_EQ(left.size(), 5u) << c.label;  // (the journal, the old files)
+        for (const auto& [name, bytes] : left)
+            ASSERT_TRUE(FileSystem::WriteWholeFile(root / ("copy\\" + name).c_str(), bytes.data(), bytes.size()));
+        const std::map<std::string, std::string> before = FolderSnapshot(root / "copy");
+        FileSystem::RecoverFolder(root / "copy");
+        if (c.putBack) {
+            for (const char* name : kNames) {
+                std::string bytes;
+                EXPECT_TRUE(FileSystem::ReadWholeFile(root / (std::string("copy\\") + name).c_str(), bytes)) << c.label;
+                EXPECT_EQ(bytes, std::string("old ") + name) << c.label;
+            }
+        } else {
+            EXPECT_EQ(FolderSnapshot(root / "copy"), before) << c.label;
+        }
     }
 }
 

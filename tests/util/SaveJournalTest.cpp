@@ -956,6 +956,49 @@ TEST(SaveJournal, AnEarlierFormsNameIsTakenOnlyOnTheWordOfASignedJournal) {
     }
 }
 
+// A writer's note larger than any note this program writes is not read: the working file it names
+// stays, and so does the note. (The same note within that size clears the file.)
+TEST(SaveJournal, AWritersNoteTooLargeIsNotRead) {
+    for (const bool tooLarge : {false, true}) {
+        ScratchFolder notes, dir;
+        const std::string own = "a.qtw.~tmp" + FileSystem::NewWorkingId();
+        dir.Write(own.c_str(), "a write cut short");
+        std::vector<std::pair<CString, FileSystem::FileCheck>> named = {{CString(own.c_str()), FileSystem::FileCheck()}};
+        // (Names of files that are not there, past a mebibyte of lines.)
+        for (int i = 0; tooLarge && i < 14000; ++i)
+            named.push_back({CString(("gone" + std::to_string(i) + ".qtw.~tmp" + FileSystem::NewWorkingId()).c_str()), {}});
+        WriteSignedNote(notes, dir.Path(), FileSystem::FolderIdentity(dir.Path()), named);
+        FileSystem::SetCommitNotesFolder(notes.Path());
+        FileSystem::RecoverNotedFolders();
+        FileSystem::SetCommitNotesFolder(CString());
+        EXPECT_EQ(CFileUtils::FileExists(dir / own.c_str()), tooLarge);
+        EXPECT_EQ(CountFiles(notes / "*.work"), tooLarge ? 1 : 0);
+    }
+}
+
+// A writer's note waits while a journal is in its folder, also one the start leaves as found (a
+// journal carried there from another folder): the note stays for a later start.
+TEST(SaveJournal, AWritersNoteWaitsWhileAJournalLeftAsFoundIsInItsFolder) {
+    ScratchFolder notes, dir, other;
+    WriteOld(other);
+    g_stopAt = 0;  // the journal made
+    FileSystem::SetCommitStopForTesting(StopAt);
+    EXPECT_FALSE(RunSave(other));
+    FileSystem::SetCommitStopForTesting(nullptr);
+    FileSystem::Finder finder;
+    CString journal;
+    FileSystem::Status status;
+    ASSERT_TRUE(finder.First(other / "*.~jnl*", journal, status));
+    finder.Close();
+    dir.Write(journal.GetString(), other.Read(journal.GetString()));
+    WriteSignedNote(notes, dir.Path(), FileSystem::FolderIdentity(dir.Path()), {});
+    FileSystem::SetCommitNotesFolder(notes.Path());
+    FileSystem::RecoverNotedFolders();
+    FileSystem::SetCommitNotesFolder(CString());
+    EXPECT_TRUE(CFileUtils::FileExists(dir / journal.GetString()));
+    EXPECT_EQ(CountFiles(notes / "*.work"), 1);
+}
+
 // A file of a set-aside name that no journal names stays as it is when a batch commits into its
 // folder: the batch puts its new file in the empty place beside it.
 TEST(SaveJournal, AFileSetAsideWithoutAJournalStaysBesideTheNextSave) {
@@ -1729,6 +1772,41 @@ TEST(SaveJournal, AJournalWhoseKeyIsLostPutsBackEveryFileUnderItsName) {
             }
             EXPECT_EQ(CountFiles(dir / "*.~jnl*"), 1) << what;  // the journal stays, named
         }
+    }
+}
+
+// The same, a file of the save changed since by the user (the new file in place, or an old one
+// not yet set aside): the folder cannot go wholly back (that file does not answer what the
+// journal records), so nothing in it moves, not even the old files whose places are free.
+TEST(SaveJournal, AJournalWhoseKeyIsLostMovesNothingWhereOneFileChanged) {
+    const struct {
+        const char* label;
+        int stopAt;
+        const char* changed;  // nullptr: the new file in place
+    } kCases[] = {
+        {"all aside, one in place, that one changed", 4, nullptr},
+        {"two set aside, the old one still in place changed", 2, "bar_cap.qtw"},
+    };
+    for (const auto& c : kCases) {
+        ScratchFolder dir, profile;
+        WriteOld(dir);
+        g_stopAt = c.stopAt;
+        FileSystem::SetCommitStopForTesting(StopAt);
+        EXPECT_FALSE(RunSave(dir)) << c.label;
+        FileSystem::SetCommitStopForTesting(nullptr);
+        std::string changed = c.changed ? c.changed : "";
+        if (!c.changed)
+            for (const char* name : {"bar_off.qtw", "bar_on.qtw", "bar_over.qtw"})
+                if (CFileUtils::FileExists(dir / name))
+                    changed = name;
+        ASSERT_TRUE(CFileUtils::FileExists(dir / changed.c_str())) << c.label;
+        dir.Write(changed.c_str(), "the user's edit");
+        const std::map<std::string, std::string> before = FolderSnapshot(dir.Path());
+        profile.Write("Installation key.txt", std::string(64, 'a') + "\n");
+        FileSystem::SetInstallationKeyFolder(profile.Path());
+        FileSystem::RecoverFolder(dir.Path());
+        FileSystem::SetInstallationKeyFolder(TestKeyFolder());
+        EXPECT_EQ(FolderSnapshot(dir.Path()), before) << c.label;
     }
 }
 
