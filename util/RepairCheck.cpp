@@ -115,6 +115,12 @@ bool JournalRepair::ThisCommits(Repair& repair, Outcome& outcome) {
     }
     m_moved = !SamePath(own.self, m_path);
     m_first = own.parts.empty() ? m_path : CString();
+    // Nor does one such folder decide another's fate: a made-again folder (or a second volume's)
+    // holding a copy of the journal with every working file beside it reads exactly like the
+    // commit's. So unless every folder of the commit keeps its time, each goes by its own journal.
+    m_alone = !own.parts.empty() &&
+              (!IdentityProven(own.identity) || std::any_of(own.partIdentities.begin(), own.partIdentities.end(),
+                          [&](const std::string& identity) { return !IdentityProven(identity); }));
     if (!HoldOtherParts(repair, outcome)) {
         outcome = Keep(outcome);
         return false;

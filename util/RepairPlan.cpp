@@ -387,6 +387,16 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
         outcome = Leave(repair, AllRead(), kLeftNotOurs);
         return false;
     }
+    if (m_alone && FirstMarked() && PartPutBack()) {
+        // A folder without a journal of its own, which may be another folder standing where the
+        // commit's was, says the commit was put back there: its word does not turn this folder's
+        // way, nor does the mark decide that folder. Nothing moves, and the user hears where the
+        // files of each folder are.
+        const std::vector<CString> gone = StateOfPartsGone();
+        outcome = LeaveChanged(repair, kLeftUnsettled);
+        repair.state.insert(repair.state.end(), gone.begin(), gone.end());
+        return false;
+    }
     m_finished = FirstMarked() ? !PartPutBack() : PastTheMark();
     m_steps.assign(m_read.size(), std::vector<RepairStep>());
     bool anyStep = false;
@@ -412,6 +422,13 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
     // What the commit staged in a folder whose journal was never made (or is gone), as the first
     // journal records it.
     m_staged = PlanStagedInPartsGone();
+    if (m_alone && !m_staged.empty()) {
+        // (Each folder by its own journal: those folders have none.) Left as they are; the user
+        // hears where their files are.
+        m_staged.clear();
+        const std::vector<CString> gone = StateOfPartsGone();
+        repair.state.insert(repair.state.end(), gone.begin(), gone.end());
+    }
     m_before.assign(m_read.size(), std::vector<bool>());
     for (std::size_t k = 0; k < m_read.size(); ++k)
         for (const JournalEntry& entry : m_read[k].journal.entries)
@@ -455,6 +472,29 @@ std::vector<std::pair<CString, std::vector<RepairStep>>> JournalRepair::PlanStag
             staged.emplace_back(gone.second, steps);
     }
     return staged;
+}
+
+// (Folders of the commit whose journal is not there.) Where their files are, as the first journal
+// records them.
+std::vector<CString> JournalRepair::StateOfPartsGone() const {
+    std::vector<std::pair<CString, std::vector<JournalEntry>>> parts;
+    const Journal& own = m_read.front().journal;
+    for (const auto& gone : m_partGone) {
+        const CString from = FolderOf(own.parts[gone.first]);
+        std::vector<JournalEntry> entries;
+        for (const PartFile& file : own.partFiles) {
+            if (file.part != gone.first)
+                continue;
+            JournalEntry entry = file.entry;
+            for (CString* name : {&entry.target, &entry.temporary, &entry.aside})
+                if (!name->IsEmpty())
+                    *name = InFolder(from, gone.second, *name);
+            if (!entry.target.IsEmpty())
+                entries.push_back(entry);
+        }
+        parts.emplace_back(gone.second, entries);
+    }
+    return StateOfFiles(parts);
 }
 
 }  // namespace repair

@@ -163,6 +163,11 @@ public:
     const std::vector<CString>& Touched() const { return m_touched; }
     // The repair only carried on what an earlier one told of (ReportRepair).
     bool Quiet() const { return m_quiet; }
+    // (Repaired.) A step was taken.
+    bool Changed() const { return m_changed; }
+    // (Repaired, each folder by its own journal.) This journal, the commit's first, stays while
+    // another folder's journal of the commit is there: that folder's repair reads its mark.
+    bool KeptForParts() const { return m_keptForParts; }
 
 private:
     // plan (RepairPlan.cpp), check (RepairCheck.cpp), act (RepairAct.cpp), tell (RepairTell.cpp)
@@ -182,20 +187,28 @@ private:
     bool Act();
     std::vector<CString> PutBack(const Journal& journal, bool newInPlaceGoes);
     Outcome Keep(Outcome outcome);
-    void Release(bool remove, bool keepFirst);
+    void Release(bool removeAll, bool keepFirst);
     bool Tell(Repair& repair, std::vector<CString>& others);
     Outcome PutBackOnly(Repair& repair);
     Outcome PutBackUnverified(Repair& repair);
     Outcome Leave(Repair& repair, const std::vector<CString>& paths, unsigned why);
     Outcome LeaveChanged(Repair& repair, unsigned why = kLeftChanged);
     std::vector<CString> AllRead() const;
+    bool OthersRead() const;
+    std::vector<CString> StateOfPartsGone() const;
 
     std::vector<CString> m_touched;
     bool m_quiet = false;
+    bool m_changed = false;
+    bool m_keptForParts = false;
     CString m_folder;
     CString m_path;
     CString m_first;       // where the commit's first journal is now; empty when it was not found
     bool m_moved = false;  // this journal's folder is not where the commit wrote it
+    // A folder of the commit (this one or another) keeps no time that tells it from one made again
+    // or a second volume's: each folder goes by its own journal, and this repair moves files in
+    // this journal's folder alone (the others' journals are read, never acted on).
+    bool m_alone = false;
     std::vector<ReadJournal> m_read;
     std::vector<CString> m_unreached;  // other journals of the commit found nowhere
     // Folders of the commit whose journal is not there: the part, its folder now.

@@ -223,7 +223,8 @@ namespace repair {
 bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
     repair.finished = m_finished;
     bool changed = false;
-    for (std::size_t k = 0; k < m_read.size(); ++k) {
+    // (Each folder by its own journal: this one's files alone; the others' are told by theirs.)
+    for (std::size_t k = 0; k < (m_alone ? 1 : m_read.size()); ++k) {
         const std::vector<RepairStep>& steps = m_steps[k];
         changed |= !steps.empty();
         const std::vector<JournalEntry>& entries = m_read[k].journal.entries;
@@ -249,6 +250,8 @@ bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
     // told; so does a marked journal kept for such a part, seen again with nothing to do. (Seen
     // again, such a journal may be released meanwhile: the visit that kept it removed the first
     // folder's old files.)
+    m_changed = changed;
+    m_keptForParts = m_alone && SamePath(m_path, m_first) && OthersRead();
     const bool firstForUnreached = m_finished && !m_unreached.empty() && !m_first.IsEmpty();
     const CString self = Backslashed(m_read.front().journal.self);
     m_quiet = (!changed && firstForUnreached) || (m_moved && ToldUnreached(self)) || (!m_finished && ToldBySave(m_path));
