@@ -637,9 +637,10 @@ TEST(FolderIdentity, AFolderWithoutItsJournalIsNotDecidedByAnother) {
             staged |= name.find(".~tmp") != std::string::npos;
         }
         EXPECT_EQ(staged, !row.putBack) << row.label;
-        if (row.putBack)
+        if (row.putBack) {
             for (const char* name : kProjectNames)
                 ASSERT_TRUE(FileSystem::WriteWholeFile(project + "\\" + name, "old", 3)) << row.label;
+        }
         const std::map<std::string, std::string> siteBefore = FolderSnapshot(site), projectBefore = FolderSnapshot(project);
         std::vector<FileSystem::Repair> repairs;
         {
