@@ -575,6 +575,14 @@ TEST(FolderIdentity, EachFolderByItsOwnJournalEndsTheCommitWhole) {
             if (std::none_of(its.begin(), its.end(), [](const auto& each) { return each.first.find(".~jnl") != std::string::npos; }))
                 continue;  // (no journal there: nothing to start from)
             const std::string label = "step " + std::to_string(step) + ", repaired from the " + from;
+            const auto versions = [&] {
+                std::map<std::string, std::string> all;
+                for (const auto& [folder, names] : {std::make_pair(site, kSiteNames), std::make_pair(project, kProjectNames)})
+                    for (int i = 0; i < 3; ++i)
+                        FileSystem::ReadWholeFile(folder + "\\" + names[i], all[S(folder + "\\" + names[i])]);
+                return all;
+            };
+            const std::map<std::string, std::string> before = versions();
             std::vector<FileSystem::Repair> repairs;
             {
                 const NoTimesKept noTimes;
@@ -599,6 +607,13 @@ TEST(FolderIdentity, EachFolderByItsOwnJournalEndsTheCommitWhole) {
                             << label << ": told twice: " << S(file);
                         named.push_back(file);
                     }
+            // And each file the repair changed is told of (by the repair of its own folder).
+            for (const auto& [path, bytes] : versions())
+                if (before.at(path) != bytes) {
+                    EXPECT_TRUE(std::any_of(named.begin(), named.end(),
+                                            [&](const CString& each) { return FileSystem::SamePath(each, path.c_str()); }))
+                        << label << ": changed, not told: " << path;
+                }
             const std::vector<FileSystem::Repair> told = FileSystem::OneRepairPerCommit(repairs);
             // (Nothing told where the stop had moved nothing yet.)
             ASSERT_LE(told.size(), 1u) << label;
