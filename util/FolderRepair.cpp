@@ -59,6 +59,7 @@ bool RepairJournalsIn(const CString& folder, std::vector<Repair>& repairs, bool*
     settled = true;
     if (folder.IsEmpty())
         return true;
+    const TellTogether together(repairs);
     // Only plain files are journals: a link of a journal's name is not one this program made,
     // and is named to the user.
     std::vector<CString> journals;

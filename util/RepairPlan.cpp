@@ -1,5 +1,7 @@
-// The repair's plan (RepairSteps.h): the journal and its commit's others held and read, the way
-// the commit goes (forward past its mark, else back), and the steps that go that way.
+// The repair's plan (RepairSteps.h): the journal and its commit's others held and read; each
+// this installation's and this commit's, its files below its folder, the folders held; the way
+// the commit goes (forward past its mark, else back), and the steps that go that way. Run takes
+// the phases in order.
 #include "util/RepairSteps.h"
 
 #include "util/FileLayerCommits.h"
@@ -39,18 +41,24 @@ CString InFolder(const CString& from, const CString& to, const CString& path) {
         return CString();
     return Backslashed(to) + "\\" + full.Mid(prefix.GetLength());
 }
-}  // namespace
 
-bool ReadJournalAt(const CString& folder, const CString& path, Journal& journal) {
+// The bytes of the journal at path (past the largest a journal may be, no more), read from the
+// file itself, never through a link in its place; false when it cannot be opened.
+bool JournalBytesAt(const CString& path, std::string& bytes) {
     std::FILE* file = OpenFileItself(path);
     if (!file)
         return false;
-    std::string bytes;
     char buffer[65536];
     for (std::size_t got; bytes.size() <= kMaxJournalBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
         bytes.append(buffer, got);
     std::fclose(file);
-    return ParseJournal(folder, bytes.data(), bytes.size(), journal);
+    return true;
+}
+}  // namespace
+
+bool ReadJournalAt(const CString& folder, const CString& path, Journal& journal) {
+    std::string bytes;
+    return JournalBytesAt(path, bytes) && ParseJournal(folder, bytes.data(), bytes.size(), journal);
 }
 
 bool JournalOfCommitAt(const CString& path, const std::string& nonce) {
@@ -123,14 +131,9 @@ bool CommitPassedItsMark(const CString& path, const Journal& journal) {
     const CString first = Backslashed(journal.parts.front());
     if (IsLinkEntry(first) || SamePath(first, path))
         return true;
-    std::FILE* file = OpenFileItself(first);
-    if (!file)
-        return true;
     std::string bytes;
-    char buffer[65536];
-    for (std::size_t got; bytes.size() <= kMaxJournalBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.append(buffer, got);
-    std::fclose(file);
+    if (!JournalBytesAt(first, bytes))
+        return true;
     Journal its;
     return !ReadJournalUnsigned(FolderOf(first), bytes.data(), bytes.size(), its) || its.nonce != journal.nonce ||
            its.committed || its.incomplete;
@@ -305,6 +308,107 @@ bool JournalRepair::HoldOtherParts(Repair& repair, Outcome& failure) {
     return true;
 }
 
+// The journal read is this commit's: its folder is the one the journal was written in, whatever
+// its path is now (a rename keeps a folder's identity, a copy or a restore does not, and a link
+// leads to the identity of where it leads), and its name the one the commit gave it (a copy
+// beside it, or one renamed, is not the commit's); its other journals are this commit's; and
+// every file they name lies below its journal's folder.
+bool JournalRepair::ThisCommits(Repair& repair, Outcome& outcome) {
+    const Journal& own = m_read.front().journal;
+    if (FolderIdentity(m_folder) != own.identity || NameOf(Backslashed(own.self)).CompareNoCase(NameOf(m_path)) != 0) {
+        outcome = PutBackOnly(repair);
+        return false;
+    }
+    // Where the system keeps no time for the folder, a folder made again where it was, or a second
+    // volume's, reads like it: a journal carried there alone (or with only its working files) is
+    // told apart by the folder's files, of which none stands at its name and some cannot be
+    // where any step of the commit would leave them. Nothing moves on its word, here or in the
+    // commit's other folders.
+    if (!IdentityProven(own.identity) && !FilesStandAsItLeftThem(own)) {
+        outcome = LeaveChanged(repair, kLeftUnsettled);
+        return false;
+    }
+    m_moved = !SamePath(own.self, m_path);
+    m_first = own.parts.empty() ? m_path : CString();
+    // Nor does one such folder decide another's fate: a made-again folder (or a second volume's)
+    // holding a copy of the journal with every working file beside it reads exactly like the
+    // commit's. So unless every folder of the commit keeps its time, each goes by its own journal.
+    m_alone = !own.parts.empty() &&
+              (!IdentityProven(own.identity) || std::any_of(own.partIdentities.begin(), own.partIdentities.end(),
+                          [&](const std::string& identity) { return !IdentityProven(identity); }));
+    if (!HoldOtherParts(repair, outcome)) {
+        outcome = Keep(outcome);
+        return false;
+    }
+    if (!NamesStayBelowTheirFolders()) {
+        outcome = Leave(repair, {m_path}, kLeftThroughLink);
+        return false;
+    }
+    return true;
+}
+
+// Whether the journal's folder holds its files as some step of the commit leaves them: a file of
+// the save at its name, or else, for each file, where the commit had it just before putting it in
+// place (its new version staged, its old one set aside; a file the commit removes, set aside or
+// gone). A folder with none of the save's files
+// at their names and one that none of those steps explains is not the commit's.
+bool JournalRepair::FilesStandAsItLeftThem(const Journal& journal) {
+    bool anyAtItsName = false, allExplained = true;
+    for (const JournalEntry& entry : journal.entries) {
+        if (Exists(entry.target) || IsLinkEntry(entry.target)) {
+            anyAtItsName = true;
+            continue;
+        }
+        const bool aside = !entry.aside.IsEmpty() && (Exists(entry.aside) || IsLinkEntry(entry.aside));
+        const bool staged = !entry.temporary.IsEmpty() && (Exists(entry.temporary) || IsLinkEntry(entry.temporary));
+        // (Removed by the save, set aside or gone; else its new version waits under its working
+        // name, and the old one, where there was one, is set aside.)
+        if (!entry.temporary.IsEmpty() && !(staged && (aside || entry.aside.IsEmpty())))
+            allExplained = false;
+    }
+    return anyAtItsName || allExplained;
+}
+
+// Every file a journal names lies in its folder, no link on the way, and none is a link
+// the platform shows as a plain file (which no move or removal could take as itself): the
+// primitives would refuse each such step, and a commit half put right is no better. So
+// nothing moves unless every step can be taken.
+bool JournalRepair::NamesStayBelowTheirFolders() const {
+    for (const ReadJournal& journal : m_read) {
+        const CString journalFolder = FolderOf(journal.path);
+        for (const JournalEntry& entry : journal.journal.entries)
+            for (const CString* name : {&entry.target, &entry.temporary, &entry.aside})
+                if (!name->IsEmpty() && (!NoLinkBelow(journalFolder, *name) || LeadsElsewhere(*name)))
+                    return false;
+    }
+    return true;
+}
+
+// Holds the folder of each journal read, the folders below it its files lie in, and the
+// folders of the parts whose journal is gone; false when one cannot be held, or a journal's
+// folder held is not the one its journal recorded.
+bool JournalRepair::HoldFolders(FolderHold& hold) const {
+    for (const ReadJournal& journal : m_read) {
+        if (journal.unread)
+            continue;
+        const CString folder = FolderOf(journal.path);
+        if (!hold.Hold(folder) || FolderIdentity(folder) != journal.journal.identity)
+            return false;
+        std::vector<CString> below;
+        for (const JournalEntry& entry : journal.journal.entries) {
+            const CString its = FolderOf(entry.target);
+            if (!SamePath(its, folder) &&
+                std::none_of(below.begin(), below.end(), [&](const CString& b) { return SamePath(b, its); })) {
+                below.push_back(its);
+                hold.Hold(its, folder);  // (one it cannot reach fails its files' moves)
+            }
+        }
+    }
+    for (const auto& gone : m_partGone)
+        hold.Hold(gone.second);
+    return true;
+}
+
 // The first journal is here, and its mark says every new file was in place.
 bool JournalRepair::FirstMarked() const {
     for (const ReadJournal& journal : m_read)
@@ -347,14 +451,9 @@ bool JournalRepair::FirstFolderPastItsParts() const {
 // leaves its new files there), so this folder goes back too. Each file answers to its new or
 // its old version or to neither (changed since); only old ones, and none new, say so.
 bool JournalRepair::PartPutBack() const {
-    const Journal& own = m_read.front().journal;
     for (const auto& gone : m_partGone) {
         bool old = false, fresh = false;
-        for (const PartFile& file : own.partFiles) {
-            if (file.part != gone.first)
-                continue;
-            JournalEntry entry = file.entry;
-            entry.target = InFolder(FolderOf(own.parts[gone.first]), gone.second, entry.target);
+        for (const JournalEntry& entry : PartEntries(gone)) {
             if (entry.target.IsEmpty())
                 return false;
             const Told told = WhatTheFilesTell(entry);
@@ -474,27 +573,21 @@ std::vector<std::pair<CString, std::vector<RepairStep>>> JournalRepair::PlanStag
     return staged;
 }
 
-// (Folders of the commit whose journal is not there.) Where their files are, as the first journal
-// records them.
-std::vector<CString> JournalRepair::StateOfPartsGone() const {
-    std::vector<std::pair<CString, std::vector<JournalEntry>>> parts;
+// (A folder of the commit whose journal is not there: the part, its folder now.) The files the
+// first journal records of it, their names as they lie in that folder now (a target that does not
+// lie below the part's folder: empty).
+std::vector<JournalEntry> JournalRepair::PartEntries(const std::pair<std::size_t, CString>& gone) const {
+    std::vector<JournalEntry> entries;
     const Journal& own = m_read.front().journal;
-    for (const auto& gone : m_partGone) {
-        const CString from = FolderOf(own.parts[gone.first]);
-        std::vector<JournalEntry> entries;
-        for (const PartFile& file : own.partFiles) {
-            if (file.part != gone.first)
-                continue;
-            JournalEntry entry = file.entry;
-            for (CString* name : {&entry.target, &entry.temporary, &entry.aside})
+    const CString from = FolderOf(own.parts[gone.first]);
+    for (const PartFile& file : own.partFiles)
+        if (file.part == gone.first) {
+            entries.push_back(file.entry);
+            for (CString* name : {&entries.back().target, &entries.back().temporary, &entries.back().aside})
                 if (!name->IsEmpty())
                     *name = InFolder(from, gone.second, *name);
-            if (!entry.target.IsEmpty())
-                entries.push_back(entry);
         }
-        parts.emplace_back(gone.second, entries);
-    }
-    return StateOfFiles(parts);
+    return entries;
 }
 
 }  // namespace repair

@@ -1,15 +1,15 @@
 // The repair of one interrupted commit (a journal found in a folder, with the journals of the
-// same commit in its other folders), as the commit runs: plan, check, act, tell, each in a
-// source of its own. Its steps, in order:
+// same commit in its other folders), as the commit runs: plan, check, act, tell, each phase in a
+// source of its own (JournalRepair::Run, in the plan's, takes them in order). Its steps:
 //
 //   plan  (RepairPlan.cpp)    1. the journal held and read, and the commit's others where it
 //                                wrote them (or where they lie now that its folder moved);
-//         (RepairCheck.cpp)   2. each is this installation's (else at most its folder goes
+//                             2. each is this installation's (else at most its folder goes
 //                                wholly back, PlanWhollyOld) and this commit's: written in this
 //                                folder (its identity; a copy or a restore is not) under this
 //                                name (its recorded self), its files below its folder, no link
 //                                on the way, each folder held from here on;
-//         (RepairPlan.cpp)    3. the way: forward when the first journal's mark says so, or when
+//                             3. the way: forward when the first journal's mark says so, or when
 //                                files that tell say the commit was past it; else back; and the
 //                                steps that go that way;
 //   check (RepairCheck.cpp)   4. every file a step takes answers the size and sum the commit
@@ -23,6 +23,10 @@
 //   tell  (RepairTell.cpp)    8. the box: what was done, or left and why, once (kept in the
 //                                left-as-found note, and by the program until a start that
 //                                shows its window).
+//
+// Where a folder of the commit keeps no time of its own (IdentityProven), each folder goes by its
+// own journal: a repair reads the others, moves files in its own folder alone, and keeps the first
+// journal while another folder's waits for its mark.
 //
 // What reaches the disk when: nothing of a commit moves before every check holds; its renames
 // and removals are on the disk (6) before a journal that speaks for them goes (7), so a power
@@ -116,6 +120,20 @@ bool ToldBySave(const CString& path);
 // Tells of a repair and keeps it; a quiet one (it only carries on what an earlier one told) is
 // told only when it leaves something new as found or unreached.
 void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet);
+// While one lives (the outermost, of nested ones), the repairs reported into repairs are kept
+// untold; at its end those of one commit put right folder by folder, each by its own journal, are
+// told as one, and the rest each as it was.
+class TellTogether {
+public:
+    explicit TellTogether(std::vector<Repair>& repairs);
+    ~TellTogether();
+    TellTogether(const TellTogether&) = delete;
+    TellTogether& operator=(const TellTogether&) = delete;
+
+private:
+    std::vector<Repair>& m_repairs;
+    std::size_t m_first;
+};
 
 // ---- the folders (FolderRepair.cpp) ----
 // (The folder a start-up note of this installation names, its writer ended.) Repairs its
@@ -170,32 +188,39 @@ public:
     bool KeptForParts() const { return m_keptForParts; }
 
 private:
-    // plan (RepairPlan.cpp), check (RepairCheck.cpp), act (RepairAct.cpp), tell (RepairTell.cpp)
+    // ---- plan (RepairPlan.cpp) ----
+    // 1.
     bool Hold(const CString& journalPath, const CString& journalFolder, Outcome& failure);
     bool HoldOtherParts(Repair& repair, Outcome& failure);
+    // 2.
+    bool ThisCommits(Repair& repair, Outcome& outcome);
+    static bool FilesStandAsItLeftThem(const Journal& journal);
+    bool NamesStayBelowTheirFolders() const;
+    bool HoldFolders(FolderHold& hold) const;
+    // 3.
     bool FirstMarked() const;
     bool PastTheMark() const;
     bool FirstFolderPastItsParts() const;
     bool PartPutBack() const;
+    std::vector<JournalEntry> PartEntries(const std::pair<std::size_t, CString>& gone) const;
     bool PlanSteps(Repair& repair, Outcome& outcome);
     std::vector<std::pair<CString, std::vector<RepairStep>>> PlanStagedInPartsGone() const;
-    bool ThisCommits(Repair& repair, Outcome& outcome);
-    bool NamesStayBelowTheirFolders() const;
-    static bool FilesStandAsItLeftThem(const Journal& journal);
-    bool HoldFolders(FolderHold& hold) const;
+    // ---- check (RepairCheck.cpp) ----
     bool FilesAgree(bool finished) const;
+    // ---- act (RepairAct.cpp) ----
     bool Act();
     std::vector<CString> PutBack(const Journal& journal, bool newInPlaceGoes);
     Outcome Keep(Outcome outcome);
     void Release(bool removeAll, bool keepFirst);
+    bool OthersRead() const;
+    // ---- tell (RepairTell.cpp) ----
     bool Tell(Repair& repair, std::vector<CString>& others);
     Outcome PutBackOnly(Repair& repair);
     Outcome PutBackUnverified(Repair& repair);
     Outcome Leave(Repair& repair, const std::vector<CString>& paths, unsigned why);
     Outcome LeaveChanged(Repair& repair, unsigned why = kLeftChanged);
-    std::vector<CString> AllRead() const;
-    bool OthersRead() const;
     std::vector<CString> StateOfPartsGone() const;
+    std::vector<CString> AllRead() const;
 
     std::vector<CString> m_touched;
     bool m_quiet = false;

@@ -403,7 +403,7 @@ TEST(FolderIdentity, ACopysPutBackNamesOnlyWhatCameBack) {
 // it did not reach. The same holds the other way round: the project carried, the site repaired.
 // (Only a copy that stands exactly as the commit left its folder, every file still staged or set
 // aside, goes the commit's way, and the other folder by its own journal: both then hold the same
-// version. Either way each repair moves files in one folder only.)
+// version.)
 namespace {
 const char* const kSiteNames[] = {"main.js", "main_b1.gif", "main_b2.gif"};
 const char* const kProjectNames[] = {"bar_off.qtw", "bar_on.qtw", "bar_over.qtw"};
@@ -498,18 +498,6 @@ TEST(FolderIdentity, AFolderThatReadsAlikeDecidesNoOtherFolder) {
                     repairs = FileSystem::RecoverFolder(c.fromCarried ? carriedFolder : otherFolder);
                 }
                 EXPECT_EQ(FolderSnapshot(root / "away"), away) << label;
-                // Each journal acts in its own folder alone: a repair moves files in one folder.
-                for (const FileSystem::Repair& repair : repairs) {
-                    std::vector<CString> folders;
-                    for (const auto* list : {&repair.files, &repair.removed})
-                        for (const CString& file : *list)
-                            if (std::none_of(folders.begin(), folders.end(), [&](const CString& folder) {
-                                    return FileSystem::SamePath(folder, FileSystem::FolderOf(file));
-                                }))
-                                folders.push_back(FileSystem::FolderOf(file));
-                    EXPECT_LE(folders.size(), 1u) << label << ": one journal moved files in two folders\n"
-                                                  << S(FileSystem::RepairFileList(repair, 4000));
-                }
                 if (likeTheFolder) {
                     // Each put right by its own journal, the commit's way: both hold the same version.
                     const auto version = [&](const CString& folder, const char* const* its) {
@@ -597,7 +585,8 @@ TEST(FolderIdentity, EachFolderByItsOwnJournalEndsTheCommitWhole) {
                     version += bytes.empty() ? '-' : bytes[0];
                 }
             EXPECT_TRUE(version == "oooooo" || version == "nnnnnn") << label << ": " << version;
-            // Each file told of once (each repair is told the user as it is made).
+            // One commit, one box (each repair is told the user as it is made); each file in it once.
+            EXPECT_LE(repairs.size(), 1u) << label;
             std::vector<CString> named;
             for (const FileSystem::Repair& repair : repairs)
                 for (const auto* list : {&repair.files, &repair.removed})
