@@ -14,8 +14,6 @@ namespace FileSystem {
 
 namespace {
 void (*g_repairNotifier)(const Repair& repair) = nullptr;
-// How many TellTogether live on this thread: while any does, a repair reported waits.
-thread_local int g_tellingTogether = 0;
 // The journals this process told of as not found: a repair that finds one where it is now is
 // told with them (one box says where it is), though one of an earlier start says nothing more.
 std::vector<CString> g_unreachedToldHere;
@@ -154,44 +152,8 @@ void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet) {
         return;
     if (repair.files.empty() && repair.removed.empty() && repair.left.empty() && repair.unreached.empty())
         return;
-    if (g_tellingTogether == 0)
-        TellOfRepair(repair);
+    TellOfRepair(repair);
     repairs.push_back(repair);
-}
-
-TellTogether::TellTogether(std::vector<Repair>& repairs) : m_repairs(repairs), m_first(repairs.size()) {
-    ++g_tellingTogether;
-}
-
-TellTogether::~TellTogether() {
-    if (--g_tellingTogether > 0)
-        return;
-    // (Put right in full, each in its own folders, the same way: one commit's parts.)
-    const auto part = [](const Repair& repair) {
-        return !repair.commit.empty() && repair.left.empty() && repair.unreached.empty() &&
-               (!repair.files.empty() || !repair.removed.empty());
-    };
-    std::vector<Repair> told;
-    for (std::size_t i = m_first; i < m_repairs.size(); ++i) {
-        Repair& repair = m_repairs[i];
-        const auto same = std::find_if(told.begin(), told.end(), [&](const Repair& earlier) {
-            return part(repair) && part(earlier) && earlier.commit == repair.commit && earlier.finished == repair.finished;
-        });
-        if (same == told.end()) {
-            told.push_back(repair);
-            continue;
-        }
-        for (const CString& path : repair.files)
-            AddOnce(same->files, path);
-        for (const CString& path : repair.removed)
-            AddOnce(same->removed, path);
-        same->foundMoved.insert(same->foundMoved.end(), repair.foundMoved.begin(), repair.foundMoved.end());
-    }
-    m_repairs.resize(m_first);
-    for (const Repair& repair : told) {
-        TellOfRepair(repair);
-        m_repairs.push_back(repair);
-    }
 }
 
 void ReportRepair(Repair repair, std::vector<Repair>& repairs) { ReportRepair(std::move(repair), repairs, false); }
@@ -261,8 +223,7 @@ namespace repair {
 bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
     repair.finished = m_finished;
     bool changed = false;
-    // (Each folder by its own journal: this one's files alone; the others' are told by theirs.)
-    for (std::size_t k = 0; k < (m_alone ? 1 : m_read.size()); ++k) {
+    for (std::size_t k = 0; k < m_read.size(); ++k) {
         const std::vector<RepairStep>& steps = m_steps[k];
         changed |= !steps.empty();
         const std::vector<JournalEntry>& entries = m_read[k].journal.entries;
@@ -288,8 +249,6 @@ bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
     // told; so does a marked journal kept for such a part, seen again with nothing to do. (Seen
     // again, such a journal may be released meanwhile: the visit that kept it removed the first
     // folder's old files.)
-    m_changed = changed;
-    m_keptForParts = m_alone && SamePath(m_path, m_first) && OthersRead();
     const bool firstForUnreached = m_finished && !m_unreached.empty() && !m_first.IsEmpty();
     const CString self = Backslashed(m_read.front().journal.self);
     m_quiet = (!changed && firstForUnreached) || (m_moved && ToldUnreached(self)) || (!m_finished && ToldBySave(m_path));
@@ -346,20 +305,6 @@ Outcome JournalRepair::LeaveChanged(Repair& repair, unsigned why) {
     repair.state = StateOfFiles(parts);
     Leave(repair, AllRead(), why);
     return why == kLeftChanged ? Outcome::kBlocked : Outcome::kLeft;
-}
-
-// (Folders of the commit whose journal is not there.) Where their files are, as the first journal
-// records them.
-std::vector<CString> JournalRepair::StateOfPartsGone() const {
-    std::vector<std::pair<CString, std::vector<JournalEntry>>> parts;
-    for (const auto& gone : m_partGone) {
-        std::vector<JournalEntry> entries = PartEntries(gone);
-        entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                     [](const JournalEntry& entry) { return entry.target.IsEmpty(); }),
-                      entries.end());
-        parts.emplace_back(gone.second, entries);
-    }
-    return StateOfFiles(parts);
 }
 
 // Every journal held, by path.
