@@ -86,7 +86,7 @@ std::string FolderIdentity(const CString& folder);
 // folder of a second volume mounted where another was (a birth or creation time the system keeps
 // as the folder's own). Without it two such folders can read alike: such an identity shows only
 // that a folder of that volume and file id stands there, and a repair asks that folder's files
-// too whether it is the one its journal was written in (util/RepairCheck.cpp).
+// too whether it is the one its journal was written in (util/RepairPlan.cpp).
 bool IdentityProven(const std::string& identity);
 
 }  // namespace FileSystem

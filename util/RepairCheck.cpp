@@ -1,6 +1,6 @@
-// The repair's checks (RepairSteps.h): the journal read is this commit's and its files lie
-// below its folders; every file a step takes is the one the commit recorded, no running
-// program's, and goes to a free name; and the check of a file's bytes a commit records.
+// The repair's checks (RepairSteps.h): every file a step takes is the one the commit recorded,
+// no running program's, and goes to a free name; the files that tell of the commit's way stand as
+// that way leaves them; and the check of a file's bytes a commit records.
 #include "util/RepairSteps.h"
 
 #include "util/FileLayerCommits.h"
@@ -92,101 +92,6 @@ Told WhatTheFilesTell(const JournalEntry& entry) {
 }
 
 namespace repair {
-
-// The journal read is this commit's: its folder is the one the journal was written in, whatever
-// its path is now (a rename keeps a folder's identity, a copy or a restore does not, and a link
-// leads to the identity of where it leads), and its name the one the commit gave it (a copy
-// beside it, or one renamed, is not the commit's); its other journals are this commit's; and
-// every file they name lies below its journal's folder.
-bool JournalRepair::ThisCommits(Repair& repair, Outcome& outcome) {
-    const Journal& own = m_read.front().journal;
-    if (FolderIdentity(m_folder) != own.identity || NameOf(Backslashed(own.self)).CompareNoCase(NameOf(m_path)) != 0) {
-        outcome = PutBackOnly(repair);
-        return false;
-    }
-    // Where the system keeps no time for the folder, a folder made again where it was, or a second
-    // volume's, reads like it: a journal carried there alone (or with only its working files) is
-    // told apart by the folder's files, of which none stands at its name and some cannot be
-    // where any step of the commit would leave them. Nothing moves on its word, here or in the
-    // commit's other folders.
-    if (!IdentityProven(own.identity) && !FilesStandAsItLeftThem(own)) {
-        outcome = LeaveChanged(repair, kLeftUnsettled);
-        return false;
-    }
-    m_moved = !SamePath(own.self, m_path);
-    m_first = own.parts.empty() ? m_path : CString();
-    if (!HoldOtherParts(repair, outcome)) {
-        outcome = Keep(outcome);
-        return false;
-    }
-    if (!NamesStayBelowTheirFolders()) {
-        outcome = Leave(repair, {m_path}, kLeftThroughLink);
-        return false;
-    }
-    return true;
-}
-
-// Whether the journal's folder holds its files as some step of the commit leaves them: a file of
-// the save at its name, or else, for each file, where the commit had it just before putting it in
-// place (its new version staged, its old one set aside; a file the commit removes, set aside or
-// gone). A folder with none of the save's files
-// at their names and one that none of those steps explains is not the commit's.
-bool JournalRepair::FilesStandAsItLeftThem(const Journal& journal) {
-    bool anyAtItsName = false, allExplained = true;
-    for (const JournalEntry& entry : journal.entries) {
-        if (Exists(entry.target) || IsLinkEntry(entry.target)) {
-            anyAtItsName = true;
-            continue;
-        }
-        const bool aside = !entry.aside.IsEmpty() && (Exists(entry.aside) || IsLinkEntry(entry.aside));
-        const bool staged = !entry.temporary.IsEmpty() && (Exists(entry.temporary) || IsLinkEntry(entry.temporary));
-        // (Removed by the save, set aside or gone; else its new version waits under its working
-        // name, and the old one, where there was one, is set aside.)
-        if (!entry.temporary.IsEmpty() && !(staged && (aside || entry.aside.IsEmpty())))
-            allExplained = false;
-    }
-    return anyAtItsName || allExplained;
-}
-
-// Every file a journal names lies in its folder, no link on the way, and none is a link
-// the platform shows as a plain file (which no move or removal could take as itself): the
-// primitives would refuse each such step, and a commit half put right is no better. So
-// nothing moves unless every step can be taken.
-bool JournalRepair::NamesStayBelowTheirFolders() const {
-    for (const ReadJournal& journal : m_read) {
-        const CString journalFolder = FolderOf(journal.path);
-        for (const JournalEntry& entry : journal.journal.entries)
-            for (const CString* name : {&entry.target, &entry.temporary, &entry.aside})
-                if (!name->IsEmpty() && (!NoLinkBelow(journalFolder, *name) || LeadsElsewhere(*name)))
-                    return false;
-    }
-    return true;
-}
-
-// Holds the folder of each journal read, the folders below it its files lie in, and the
-// folders of the parts whose journal is gone; false when one cannot be held, or a journal's
-// folder held is not the one its journal recorded.
-bool JournalRepair::HoldFolders(FolderHold& hold) const {
-    for (const ReadJournal& journal : m_read) {
-        if (journal.unread)
-            continue;
-        const CString folder = FolderOf(journal.path);
-        if (!hold.Hold(folder) || FolderIdentity(folder) != journal.journal.identity)
-            return false;
-        std::vector<CString> below;
-        for (const JournalEntry& entry : journal.journal.entries) {
-            const CString its = FolderOf(entry.target);
-            if (!SamePath(its, folder) &&
-                std::none_of(below.begin(), below.end(), [&](const CString& b) { return SamePath(b, its); })) {
-                below.push_back(its);
-                hold.Hold(its, folder);  // (one it cannot reach fails its files' moves)
-            }
-        }
-    }
-    for (const auto& gone : m_partGone)
-        hold.Hold(gone.second);
-    return true;
-}
 
 // Every file that tells of the commit's way stands as that way leaves it: finished, each
 // new file in its place (none removed by the save there); else each old one.

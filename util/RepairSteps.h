@@ -1,15 +1,15 @@
 // The repair of one interrupted commit (a journal found in a folder, with the journals of the
-// same commit in its other folders), as the commit runs: plan, check, act, tell, each in a
-// source of its own. Its steps, in order:
+// same commit in its other folders), as the commit runs: plan, check, act, tell, each phase in a
+// source of its own (JournalRepair::Run, in the plan's, takes them in order). Its steps:
 //
 //   plan  (RepairPlan.cpp)    1. the journal held and read, and the commit's others where it
 //                                wrote them (or where they lie now that its folder moved);
-//         (RepairCheck.cpp)   2. each is this installation's (else at most its folder goes
+//                             2. each is this installation's (else at most its folder goes
 //                                wholly back, PlanWhollyOld) and this commit's: written in this
 //                                folder (its identity; a copy or a restore is not) under this
 //                                name (its recorded self), its files below its folder, no link
 //                                on the way, each folder held from here on;
-//         (RepairPlan.cpp)    3. the way: forward when the first journal's mark says so, or when
+//                             3. the way: forward when the first journal's mark says so, or when
 //                                files that tell say the commit was past it; else back; and the
 //                                steps that go that way;
 //   check (RepairCheck.cpp)   4. every file a step takes answers the size and sum the commit
@@ -167,24 +167,30 @@ public:
     bool Quiet() const { return m_quiet; }
 
 private:
-    // plan (RepairPlan.cpp), check (RepairCheck.cpp), act (RepairAct.cpp), tell (RepairTell.cpp)
+    // ---- plan (RepairPlan.cpp) ----
+    // 1.
     bool Hold(const CString& journalPath, const CString& journalFolder, Outcome& failure);
     bool HoldOtherParts(Repair& repair, Outcome& failure);
+    // 2.
+    bool ThisCommits(Repair& repair, Outcome& outcome);
+    static bool FilesStandAsItLeftThem(const Journal& journal);
+    bool NamesStayBelowTheirFolders() const;
+    bool HoldFolders(FolderHold& hold) const;
+    // 3.
     bool FirstMarked() const;
     bool PastTheMark() const;
     bool FirstFolderPastItsParts() const;
     bool PartPutBack() const;
     bool PlanSteps(Repair& repair, Outcome& outcome);
     std::vector<std::pair<CString, std::vector<RepairStep>>> PlanStagedInPartsGone() const;
-    bool ThisCommits(Repair& repair, Outcome& outcome);
-    bool NamesStayBelowTheirFolders() const;
-    static bool FilesStandAsItLeftThem(const Journal& journal);
-    bool HoldFolders(FolderHold& hold) const;
+    // ---- check (RepairCheck.cpp) ----
     bool FilesAgree(bool finished) const;
+    // ---- act (RepairAct.cpp) ----
     bool Act();
     std::vector<CString> PutBack(const Journal& journal, bool newInPlaceGoes);
     Outcome Keep(Outcome outcome);
     void Release(bool remove, bool keepFirst);
+    // ---- tell (RepairTell.cpp) ----
     bool Tell(Repair& repair, std::vector<CString>& others);
     Outcome PutBackOnly(Repair& repair);
     Outcome PutBackUnverified(Repair& repair);
