@@ -239,6 +239,21 @@ bool HoldsJournal(const CString& folder) {
     Status status;
     return finder.First(folder + "\\*.~jnl*", name, status);
 }
+
+// Whether a journal lies in the folder or in one above it: a commit's journal may name files in
+// the folders below its own (a library copy's, in the templates folder, names the themes'), and
+// the working files there are then that journal's to put right or to leave as found.
+bool JournalAboveOrIn(const CString& folder) {
+    for (CString at = folder; !at.IsEmpty();) {
+        if (HoldsJournal(at))
+            return true;
+        const int slash = std::max(at.ReverseFind('\\'), at.ReverseFind('/'));
+        if (slash <= 0)
+            return false;
+        at = at.Left(slash);
+    }
+    return false;
+}
 }  // namespace
 
 bool FormatNote(const CString& folder, const std::string& identity, bool commit,
@@ -556,8 +571,8 @@ std::vector<Repair> RecoverNotedFolders() {
         ReleaseHeldJournal(found.held, found.path, !keep, g_notesFolder);
     }
     // Then the working notes: in each folder a save cut short made working files in, the files
-    // its note names go once no journal is left there (an interrupted commit's, which the notes
-    // above and the visits put right first). There is nothing to tell: before its commit, a save
+    // its note names go once no journal is left there nor in a folder above it (an interrupted
+    // commit's, which the notes above and the visits put right first). There is nothing to tell: before its commit, a save
     // has moved nothing of the user's. A folder that is gone, or another one that has its path
     // now (moved, made again, a link that leads elsewhere), is not looked into: its note goes,
     // and nothing is said.
@@ -565,7 +580,7 @@ std::vector<Repair> RecoverNotedFolders() {
         const CString& noted = found.read.folder;
         Status status;
         const bool keep = GetStatus(noted, status) && FolderIdentity(noted) == found.read.identity &&
-                          (HoldsJournal(noted) || !RecoverNotedFolder(noted, found.read.names, repairs, found.lastLine));
+                          (JournalAboveOrIn(noted) || !RecoverNotedFolder(noted, found.read.names, repairs, found.lastLine));
         ReleaseHeldJournal(found.held, found.path, !keep, g_notesFolder);
     }
     return repairs;

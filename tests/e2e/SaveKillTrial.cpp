@@ -17,15 +17,26 @@
 //   A message box shown during the watched save (the second, of a bar or a graphic) stays on
 //     screen ("message2.txt", "shown2") until the trial has made "shot2"; "ended2.txt" holds
 //     what the save came to ("" when saved) and "closed" how the program ended when closed.
+//   LibraryCopy: a first start as after installing (the library's style files made), then a
+//     start with the product disc in its drive (the trial makes the drive) and the offer to
+//     copy its templates set: once the offer shows ("ready2") and the trial has made "go", it is
+//     taken (OK); "saved2" once the main window shows after the copy. "flag" holds the offer's
+//     registry value as the program left it (1: offered again at the next start).
 //   Restart: the program started again in the same root (or in BW_TRIAL_ROOT's copy, as the
 //     trial gives it); every message box it shows is held on screen in turn until the trial
 //     has looked at it ("box-K.txt", "shown-K", then "shot-K"); "boxes" ends it with their
-//     count, "message.txt" with their texts.
+//     count, "message.txt" with their texts. With BW_TRIAL_LIBRARY_COPY set, the copy's offer is
+//     set as "flag" says, and when it shows it is declined ("offer.txt" holds its text) before
+//     the boxes are looked at. With BW_TRIAL_REGENERATE set, once the boxes are closed the
+//     library's generation is run as the user asks for it ("listing", then the trial's "listed"):
+//     both its questions answered with their first button (generate; the type files updated
+//     after it), every box it shows kept ("regenerate.txt") and closed, "regenerated" at its end.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
 
+#include "app/StartupServicesResource.h"
 #include "tests/e2e/NavBarGrid.h"
 #include "tests/e2e/OutputPage.h"
 #include "tests/e2e/SaveFlow.h"
@@ -166,6 +177,26 @@ void AwaitLinkedSite(const std::string& control)
     ASSERT_TRUE(AwaitMark(control, "linked"));
 }
 
+// The offer to copy the disc's templates, when the program shows it.
+HWND FindCopyOffer(DWORD processId)
+{
+    return e2e::FindWindowOf(processId, [](HWND w) { return GetDlgItem(w, IDC_COPY_TEMPLATES_TEXT) != nullptr; });
+}
+
+// The value the start reads to offer the disc's templates; 0 when unset.
+DWORD CopyOfferFlag()
+{
+    HKEY key = nullptr;
+    DWORD value = 0, size = sizeof value;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Quor\\Barwright 1\\Startup", 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
+        if (RegQueryValueExA(key, "CopyTemplatesFromCD", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) !=
+            ERROR_SUCCESS)
+            value = 0;
+        RegCloseKey(key);
+    }
+    return value;
+}
+
 }  // namespace
 
 TEST(SaveKillTrial, SaveThenResave)
@@ -267,6 +298,52 @@ TEST(SaveKillTrial, SaveGraphicThenResave)
     EndWatchedSave(program, window, control, "");
 }
 
+TEST(SaveKillTrial, LibraryCopy)
+{
+    const std::string root = Env("BW_TRIAL_ROOT"), control = Env("BW_TRIAL_CONTROL");
+    if (root.empty() || control.empty())
+        GTEST_SKIP() << "run by tools/save-kill-trial";
+    const e2e::SiteProgramRoot own(root);
+    ASSERT_EQ("", own.Ready());
+    {
+        e2e::ProgramProcess first(own.Root());
+        ASSERT_TRUE(first.Started());
+        HWND window = first.WaitForMainWindow();
+        ASSERT_TRUE(window) << "no main window at the first start";
+        DWORD exitCode = 1;
+        ASSERT_TRUE(first.CloseAndWait(window, &exitCode)) << "the first start did not end";
+    }
+    Mark(control, "saved1");
+
+    static constexpr DWORD kOne = 1;
+    DWORD flag = 1;
+    {
+        const e2e::RegistryValue offered("Startup", "CopyTemplatesFromCD", REG_DWORD, &kOne, sizeof kOne);
+        ASSERT_TRUE(offered.IsSet());
+        e2e::ProgramProcess program(own.Root());
+        ASSERT_TRUE(program.Started());
+        Mark(control, "pid", std::to_string(program.Id()));
+        HWND offer = nullptr;
+        ASSERT_TRUE(bwtest::WaitUntil([&] { return (offer = FindCopyOffer(program.Id())) != nullptr; }, 120000, nullptr, 50))
+            << "the start offered no copy of the disc's templates";
+        e2e::AwaitInputTaken(offer);
+        Mark(control, "ready2");
+        ASSERT_TRUE(AwaitMark(control, "go"));
+        e2e::Click(offer, IDOK);
+        // The copy runs before the main window shows; slowed, it takes minutes. A kill ends it.
+        HWND window = nullptr;
+        for (int round = 0; round < 20 && !window && WaitForSingleObject(program.Handle(), 0) != WAIT_OBJECT_0; ++round)
+            window = program.WaitForMainWindow();
+        flag = CopyOfferFlag();
+        Mark(control, "flag", std::to_string(flag));
+        if (window) {
+            EndWatchedSave(program, window, control, "");
+            flag = CopyOfferFlag();
+            Mark(control, "flag", std::to_string(flag));
+        }
+    }
+}
+
 TEST(SaveKillTrial, Restart)
 {
     const std::string root = Env("BW_TRIAL_ROOT"), control = Env("BW_TRIAL_CONTROL");
@@ -279,10 +356,30 @@ TEST(SaveKillTrial, Restart)
     e2e::RegistryValue project("Startup", "Proj", REG_SZ, kProject, sizeof kProject);
     e2e::RegistryValue exportDir("Options", "ExportDir", REG_SZ, site.c_str(), static_cast<DWORD>(site.size() + 1));
     e2e::RegistryValue saveInfo("Options", "SaveInfoDialog", REG_DWORD, &kZero, sizeof kZero);
+    // (As the watched start left it: a copy cut short is offered again.)
+    const bool library = !Env("BW_TRIAL_LIBRARY_COPY").empty();
+    const DWORD flag = library && e2e::ReadText(control + "\\flag") == "1" ? 1 : 0;
+    e2e::RegistryValue offered("Startup", "CopyTemplatesFromCD", REG_DWORD, &flag, sizeof flag);
     e2e::ProgramProcess program(root);
     ASSERT_TRUE(program.Started());
     Mark(control, "pid", std::to_string(program.Id()));
-    HWND window = program.WaitForMainWindow();
+    HWND window = nullptr;
+    if (library) {
+        HWND offer = nullptr;
+        const auto isMain = [](HWND w) {
+            return (GetWindowLongA(w, GWL_STYLE) & WS_THICKFRAME) != 0 && e2e::Title(w).rfind(e2e::kTitle, 0) == 0;
+        };
+        bwtest::WaitUntil([&] {
+            offer = FindCopyOffer(program.Id());
+            return offer || e2e::FindWindowOf(program.Id(), isMain);
+        }, 120000, nullptr, 50);
+        if (offer) {
+            e2e::AwaitInputTaken(offer);
+            Mark(control, "offer.txt", e2e::ItemText(offer, IDC_COPY_TEMPLATES_TEXT));
+            e2e::Click(offer, IDCANCEL);
+        }
+    }
+    window = program.WaitForMainWindow();
     ASSERT_TRUE(window) << "no main window";
     // The repairs made at the start are told once the main window is up: message boxes, one
     // after the other, or none once the window has taken a few rounds of input. Each box is
@@ -324,6 +421,39 @@ TEST(SaveKillTrial, Restart)
         e2e::WaitUntil(program.Handle(), window, [&] { return !IsWindow(box); }, 20);
     }
     Mark(control, "message.txt", all);
+    if (!Env("BW_TRIAL_REGENERATE").empty()) {
+        Mark(control, "listing");
+        ASSERT_TRUE(AwaitMark(control, "listed"));
+        static constexpr WPARAM kRegenerate = 48;  // the system command sent from outside
+        PostMessageA(window, WM_SYSCOMMAND, kRegenerate, 0);
+        const auto findQuestion = [&] {
+            return e2e::FindWindowOf(program.Id(), [](HWND w) {
+                return GetDlgItem(w, IDC_MSGBOX_BUTTON1) && !e2e::ItemText(w, IDC_MSGBOX_TEXT).empty();
+            });
+        };
+        std::string said;
+        int questions = 0;
+        // The two questions, then any box of the run, until the program's title is back and it
+        // answers again.
+        const bool ended = bwtest::WaitUntil([&] {
+            if (HWND box = findQuestion()) {
+                e2e::AwaitInputTaken(box);
+                said += e2e::ItemText(box, IDC_MSGBOX_TEXT) + "\n----\n";
+                if (questions < 2)
+                    e2e::Click(box, IDC_MSGBOX_BUTTON1);
+                else
+                    PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+                ++questions;
+                bwtest::WaitUntil([&] { return !IsWindow(box); }, 20000, nullptr, 50);
+                return false;
+            }
+            DWORD_PTR result = 0;
+            return questions >= 2 && e2e::Title(window).rfind(e2e::kTitle, 0) == 0 &&
+                   SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result) != 0 && !findQuestion();
+        }, 1200000, nullptr, 200);
+        Mark(control, "regenerate.txt", said);
+        Mark(control, "regenerated", ended ? "ended" : "NOT ENDED within the bound");
+    }
     Mark(control, "boxes", std::to_string(count));
     DWORD exitCode = 1;
     EXPECT_TRUE(program.CloseAndWait(window, &exitCode));

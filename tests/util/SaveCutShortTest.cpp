@@ -415,5 +415,50 @@ TEST(SaveCutShort, AWorkingFileGoesOnlyAsItsNoteRecordsIt) {
     }
 }
 
+// A commit whose files lie in folders below its journal's (a library copy's: its journal in the
+// templates folder, its files in the themes), stopped in its commit, whose repair another
+// program's file then holds back: the user is told where each version's bytes are, the working
+// files of the themes among them. The start's clear-up of the writers' working notes leaves those
+// files to the journal that names them, as it does in the journal's own folder.
+TEST(SaveCutShort, WorkingFilesOfAJournalAboveTheirFolderStayWhileItsCommitIsLeftAsFound) {
+    int held = 0;  // stops with the journal written
+    for (int stop = 1; stop <= 4; ++stop) {
+        ScratchFolder notes, top;
+        ASSERT_TRUE(FileSystem::CreateFolder(top / "a"));
+        ASSERT_TRUE(FileSystem::CreateFolder(top / "b"));
+        top.Write("a\\x.kiq", "old x");
+        top.Write("b\\y.kiq", "old y");
+        FileSystem::SetCommitNotesFolder(notes.Path());
+        {
+            FileSystem::ReplacementBatch batch;
+            FileSystem::WriteWholeFile(top / "a\\x.kiq", "new x", 5);
+            FileSystem::WriteWholeFile(top / "b\\y.kiq", "new y", 5);
+            g_stopAt = stop;
+            FileSystem::SetCommitStopForTesting(StopAt);
+            batch.Commit();
+            FileSystem::SetCommitStopForTesting(nullptr);
+        }
+        if (CountFiles(top / "*.~jnl*") != 1) {
+            FileSystem::SetCommitNotesFolder(CString());
+            continue;  // stopped before its journal, or past it
+        }
+        ++held;
+        // Another program's file where each of the commit's files is (or was).
+        top.Write("a\\x.kiq", "another program's x");
+        top.Write("b\\y.kiq", "another program's y");
+        const int working = CountFiles(top / "a\\*.~*") + CountFiles(top / "b\\*.~*");
+        ASSERT_GT(working, 0) << "stop " << stop;
+        const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
+        FileSystem::SetCommitNotesFolder(CString());
+        ASSERT_FALSE(repairs.empty()) << "stop " << stop;
+        EXPECT_FALSE(repairs.front().left.empty()) << "stop " << stop;
+        EXPECT_EQ(CountFiles(top / "*.~jnl*"), 1) << "stop " << stop;
+        EXPECT_EQ(CountFiles(top / "a\\*.~*") + CountFiles(top / "b\\*.~*"), working)
+            << "stop " << stop << ": working files the journal names were cleared";
+        EXPECT_EQ(top.Read("a\\x.kiq"), "another program's x") << "stop " << stop;
+    }
+    EXPECT_GT(held, 0) << "no stop left the commit with its journal";
+}
+
 }  // namespace
 }  // namespace save_cut_short
