@@ -108,8 +108,8 @@ void SetCommitNotesFolder(const CString& folder);
 // note names once no journal is left there, and removes those notes, except where a repair could
 // not be made or was blocked (the next start tries again). Then, in each folder a working note of
 // an ended writer names (the same folder still: its identity decides), clears the working files
-// the note names, once no journal is there or in a folder above (else the note waits for the next start), and removes
-// the note; this tells of nothing. A note this installation did not sign whole (of the earlier
+// the note names, once no journal is there or in a folder above (else the note waits for the
+// next start), and removes the note; this tells of nothing. A note this installation did not sign whole (of the earlier
 // form, copied, made by hand) changes nothing and stays.
 std::vector<Repair> RecoverNotedFolders();
 // Called (on the repairing thread) with each repair that RecoverFolder makes, also when a
