@@ -379,19 +379,21 @@ bool WriteWorkingNote(const CString& folder, CString& note) {
     return MakeNote(folder, identity, false, {}, false, note);
 }
 
+// The note held at path note when it is of path's folder, else null (notes.lock held).
+static HeldNote* HeldNoteOf(Notes& notes, const CString& note, const CString& path) {
+    for (HeldNote& held : notes.held)
+        if (SamePath(held.path, note))
+            return SamePath(FolderOf(path), held.folder) ? &held : nullptr;
+    return nullptr;
+}
+
 bool NoteWorkingName(const CString& note, const CString& path, const FileCheck& check) {
     if (note.IsEmpty())
         return false;
     Notes& notes = TheNotes();
     std::lock_guard<std::mutex> guard(notes.lock);
-    for (HeldNote& held : notes.held) {
-        if (!SamePath(held.path, note))
-            continue;
-        if (!SamePath(FolderOf(path), held.folder))
-            return false;
-        return AppendLines(held, NameOf(path), check);
-    }
-    return false;
+    HeldNote* held = HeldNoteOf(notes, note, path);
+    return held && AppendLines(*held, NameOf(path), check);
 }
 
 bool RecordWorkingName(const CString& note, const CString& path, const FileCheck& check) {
@@ -399,19 +401,15 @@ bool RecordWorkingName(const CString& note, const CString& path, const FileCheck
         return false;
     Notes& notes = TheNotes();
     std::lock_guard<std::mutex> guard(notes.lock);
-    for (HeldNote& held : notes.held) {
-        if (!SamePath(held.path, note))
-            continue;
-        if (!SamePath(FolderOf(path), held.folder))
-            return false;
-        try {
-            held.waiting.emplace_back(NameOf(path), check);
-        } catch (...) {
-            return false;  // (no room: the file stays named without a record)
-        }
-        return true;
+    HeldNote* held = HeldNoteOf(notes, note, path);
+    if (!held)
+        return false;
+    try {
+        held->waiting.emplace_back(NameOf(path), check);
+    } catch (...) {
+        return false;  // (no room: the file stays named without a record)
     }
-    return false;
+    return true;
 }
 
 bool WriteWorkingRecords(const CString& note) {
