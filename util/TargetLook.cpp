@@ -5,11 +5,44 @@
 #include "util/FileLayerPrimitives.h"
 #include "util/ReplacementBatchCommit.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace FileSystem {
+
+namespace {
+// The bytes of the file a look just found with stamp, read once: the look's stamp stands for the
+// stamp of the open file before the read, and the stamp of the open file after it must be the
+// same (its identity included: the file read is the one looked at, and nothing wrote it since
+// the look), so that the read asks for its size alone and no look at it comes before. Where it
+// is not (another file at the name now, or written since), it is read as a file no look found.
+bool ReadAsLooked(const char* target, const FileStamp& stamp, FileStamp& at, FileCheck& bytes)
+{
+    std::string read;
+    if (stamp.size >= 0 && stamp.size < (std::int64_t(1) << 30)) {
+        if (std::FILE* in = OpenStream(target, "rb")) {
+            // Unbuffered: the bytes come from the system straight into read, in one call.
+            std::setvbuf(in, nullptr, _IONBF, 0);
+            read.resize(static_cast<std::size_t>(stamp.size));
+            const std::size_t count = read.empty() ? 0 : std::fread(&read[0], 1, read.size(), in);
+            FileStamp after;
+            const bool same = !std::ferror(in) && count == read.size() && OpenStreamStamp(in, after) && after == stamp;
+            std::fclose(in);
+            if (same) {
+                at = stamp;
+                bytes.size = stamp.size;
+                bytes.sum = ContentSum(read.data(), read.size());
+                return true;
+            }
+        }
+    }
+    return ReadStamped(target, read, &at, &bytes);
+}
+}  // namespace
 
 bool RecentBytes(const char* target, const FileStamp& stamp, FileStamp& at, FileCheck& bytes)
 {
@@ -23,8 +56,7 @@ bool RecentBytes(const char* target, const FileStamp& stamp, FileStamp& at, File
         return true;
     }
     // (Not readable now: the stamp alone decides, too recent as it is.)
-    std::string read;
-    return ReadStamped(target, read, &at, &bytes);
+    return ReadAsLooked(target, stamp, at, bytes);
 }
 
 FileLook LookFrom(const char* target, bool present, const FileStamp& stamp)

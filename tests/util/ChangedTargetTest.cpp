@@ -367,6 +367,43 @@ TEST(ChangedTarget, AnOldFileIsReadOnceBeforeTheCommitAndOnceAsItStepsAside) {
     }
 }
 
+// A file written just now, written again by another program between the save's look at it and
+// the read of its bytes that the look takes (its size changed): the bytes read are not those of
+// the file the look found, so they are not recorded as such; the file as it is read is what the
+// save begins from, and as it stays so until the commit, the save replaces (or removes) it.
+TEST(ChangedTarget, AFileWrittenBetweenItsLookAndTheReadOfItsBytesIsReadAsItIsThen) {
+    struct AtTheRead : OtherProgram {
+        bool Fails(FileSystem::SystemCall call, const CString& path, const CString& to, bool& fail) override {
+            if (!acted && call == FileSystem::SystemCall::kOpen && S(path) == S(target))
+                ActNow(target);  // (the look's read is the first open of it)
+            return OtherProgram::Fails(call, path, to, fail);
+        }
+    };
+    for (const char* name : {"b.gif", "gone.gif"}) {
+        Site site(false);
+        AtTheRead other;
+        other.target = site.dir / name;
+        other.way = Way::kInPlaceOtherSize;
+        FileSystem::SetCallFaults(&other);
+        bool saved = false;
+        FileSystem::WriteFailureReport failure;
+        {
+            FileSystem::ReplacementBatch batch;
+            EXPECT_TRUE(FileSystem::WriteWholeFile(site.dir / "b.gif", "new image", 9));
+            batch.AddRemoval(site.dir / "gone.gif");
+            saved = batch.Commit();
+            failure = batch.Failure();
+        }
+        FileSystem::SetCallFaults(nullptr);
+        EXPECT_TRUE(other.acted) << name;
+        EXPECT_TRUE(saved) << name << ": " << S(failure.path) << " " << static_cast<int>(failure.kind);
+        EXPECT_EQ(Bytes(site.dir / "b.gif"), "new image") << name;
+        FileSystem::Status status;
+        EXPECT_FALSE(FileSystem::GetStatus(site.dir / "gone.gif", status)) << name;
+        EXPECT_TRUE(site.dir.Leftovers().empty()) << name;
+    }
+}
+
 #ifndef _WIN32
 // The host's check of an old file as it steps aside: where its bytes decide (written just now),
 // it is opened once under its aside name, its stamp taken from that descriptor and its bytes read
