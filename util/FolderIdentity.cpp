@@ -112,7 +112,11 @@ std::string FolderIdentity(const CString& folder) {
     AppendIdentityHex(text, reinterpret_cast<const BYTE*>(&created), sizeof created);
     return text;
 #else
-    const int fd = Calls().open(Native(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    // A folder the work holds is asked through the descriptor it holds (the folder its files are
+    // moved in, not opened again); any other is opened for the question.
+    std::intptr_t held = 0;
+    const bool holding = FindHeldFolderAt(folder, held);  // (its handle: the descriptor plus one)
+    const int fd = holding ? static_cast<int>(held - 1) : Calls().open(Native(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0)
         return std::string();
     struct stat status;
@@ -121,7 +125,8 @@ std::string FolderIdentity(const CString& folder) {
     struct timespec birth;
     if (known && Calls().birthTime(fd, &birth) == 0)
         born = static_cast<unsigned long long>(birth.tv_sec) * 1000000000ull + static_cast<unsigned long long>(birth.tv_nsec);
-    Calls().close(fd);
+    if (!holding)
+        Calls().close(fd);
     if (!known)
         return std::string();
     char text[64];
