@@ -417,14 +417,25 @@ bool RecordWorkingName(const CString& note, const CString& path, const FileCheck
     return true;
 }
 
-bool WriteWorkingRecords(const CString& note) {
+bool WriteWorkingRecords(const CString& note, const std::vector<std::pair<CString, FileCheck>>& written) {
     if (note.IsEmpty())
         return true;
     Notes& notes = TheNotes();
     std::lock_guard<std::mutex> guard(notes.lock);
-    for (HeldNote& held : notes.held)
-        if (SamePath(held.path, note))
-            return held.waiting.empty() || AppendLines(held, CString(), FileCheck());
+    for (HeldNote& held : notes.held) {
+        if (!SamePath(held.path, note))
+            continue;
+        for (const auto& file : written) {
+            if (!file.second.Known() || !SamePath(FolderOf(file.first), held.folder))
+                continue;
+            try {
+                held.waiting.emplace_back(NameOf(file.first), file.second);
+            } catch (...) {
+                break;  // (no room: the rest stay named without a record)
+            }
+        }
+        return held.waiting.empty() || AppendLines(held, CString(), FileCheck());
+    }
     return true;
 }
 

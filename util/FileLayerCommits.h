@@ -33,8 +33,10 @@ bool NoteWorkingName(const CString& note, const CString& path, const FileCheck& 
 // whole: kept in this process until the note's next line, or WriteWorkingRecords, writes it (no
 // write of its own). False when it could not be kept (the file stays named without a record).
 bool RecordWorkingName(const CString& note, const CString& path, const FileCheck& check);
-// Writes the records kept for note (RecordWorkingName) to it, in one write; false when it could not.
-bool WriteWorkingRecords(const CString& note);
+// Writes the records kept for note (RecordWorkingName) to it, and those of the working files
+// written (their paths, with their sizes and sums) that lie in its folder, in one write; false
+// when it could not.
+bool WriteWorkingRecords(const CString& note, const std::vector<std::pair<CString, FileCheck>>& written = {});
 // The writer is done with note: every working file it was written for is in place or removed
 // (remove: the note goes), or a crash is left for the repair (the note stays for the next start,
 // no longer held).

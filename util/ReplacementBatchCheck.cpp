@@ -311,16 +311,15 @@ void RecordTemporaries(std::vector<CommitPart>& parts) {
             if (!parts[p].heldBytes[i].empty())
                 held[p].push_back(i);
     commit::SumHeldBytes(parts);
+    std::vector<std::pair<CString, FileCheck>> written;
     for (std::size_t p = 0; p < parts.size(); ++p) {
         const CommitPart& part = parts[p];
-        for (const std::size_t i : held[p]) {
-            if (i < part.written.size() && part.written[i].Known() && !part.temporaries[i].IsEmpty())
-                for (const CString& note : part.notes)
-                    if (RecordWorkingName(note, part.temporaries[i], part.written[i]))
-                        break;
-        }
+        written.clear();
+        for (const std::size_t i : held[p])
+            if (i < part.written.size())
+                written.emplace_back(part.temporaries[i], part.written[i]);
         for (const CString& note : part.notes)
-            WriteWorkingRecords(note);
+            WriteWorkingRecords(note, written);
     }
 }
 
