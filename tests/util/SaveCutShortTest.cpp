@@ -543,10 +543,13 @@ TEST(SaveCutShort, TemporariesKeptForTheCommitsSumsAreRecordedBeforeAnythingMove
         siteAfter.erase(theirName);
         EXPECT_EQ(siteAfter, siteBefore) << row.name;
         EXPECT_EQ(FolderSnapshot(project.Path()), projectBefore) << row.name;
-        ASSERT_EQ(repairs.size(), 1u) << row.name;
-        ASSERT_EQ(repairs[0].left.size(), 1u) << row.name;
-        EXPECT_EQ(S(repairs[0].left[0]), theirs) << row.name;
-        EXPECT_NE(repairs[0].why & FileSystem::kLeftChanged, 0u) << row.name;
+        // The one left is told, as left as found; nothing else is.
+        EXPECT_EQ(repairs.size(), 1u) << row.name;
+        if (repairs.size() == 1) {
+            EXPECT_EQ(repairs[0].left.size(), 1u) << row.name;
+            EXPECT_EQ(repairs[0].left.empty() ? std::string() : S(repairs[0].left[0]), theirs) << row.name;
+            EXPECT_NE(repairs[0].why & FileSystem::kLeftChanged, 0u) << row.name;
+        }
     }
 }
 
