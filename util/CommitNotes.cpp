@@ -20,7 +20,9 @@
 // A writer names its temporary before it makes it ("-" "-"), and once it has written it whole
 // names it again with the size and sum of the bytes it was given: the later line is what the
 // note records of it. (Those records wait in this process, and go with the note's next line or
-// when the batch hands its files to the commit: no write of their own for each file.)
+// when the batch hands its files to the commit: no write of their own for each file. A file whose
+// bytes its writer kept for the commit to sum gets its record then, with the sum, in the same
+// write: every temporary of a batch is recorded before its commit makes a journal or moves a file.)
 //
 // What a note records of a working file is what the clear-up after a crash removes it on: a file
 // recorded whole only while it answers its size and sum; a temporary named without a record (its
@@ -362,7 +364,7 @@ bool RemoveInstanceFile(const CString& path) {
 
 // ---- The notes ----
 
-bool WriteWorkingNote(const CString& folder, CString& note) {
+bool WriteWorkingNote(const CString& folder, CString& note, const CString& first) {
     note.Empty();
     if (g_notesFolder.IsEmpty())
         return true;
@@ -376,7 +378,10 @@ bool WriteWorkingNote(const CString& folder, CString& note) {
     // flush of the note and of its folder costs some milliseconds a folder): a program killed
     // keeps what it wrote, which is what the note is for; a power cut may lose the note, and then
     // leaves the temporaries as they would be without one.
-    return MakeNote(folder, identity, false, {}, false, note);
+    std::vector<CString> names;
+    if (!first.IsEmpty())
+        names.push_back(first);
+    return MakeNote(folder, identity, false, names, false, note);
 }
 
 // The note held at path note when it is of path's folder, else null (notes.lock held).
@@ -412,14 +417,25 @@ bool RecordWorkingName(const CString& note, const CString& path, const FileCheck
     return true;
 }
 
-bool WriteWorkingRecords(const CString& note) {
+bool WriteWorkingRecords(const CString& note, const std::vector<std::pair<CString, FileCheck>>& written) {
     if (note.IsEmpty())
         return true;
     Notes& notes = TheNotes();
     std::lock_guard<std::mutex> guard(notes.lock);
-    for (HeldNote& held : notes.held)
-        if (SamePath(held.path, note))
-            return held.waiting.empty() || AppendLines(held, CString(), FileCheck());
+    for (HeldNote& held : notes.held) {
+        if (!SamePath(held.path, note))
+            continue;
+        for (const auto& file : written) {
+            if (!file.second.Known() || !SamePath(FolderOf(file.first), held.folder))
+                continue;
+            try {
+                held.waiting.emplace_back(NameOf(file.first), file.second);
+            } catch (...) {
+                break;  // (no room: the rest stay named without a record)
+            }
+        }
+        return held.waiting.empty() || AppendLines(held, CString(), FileCheck());
+    }
     return true;
 }
 

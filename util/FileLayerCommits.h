@@ -23,8 +23,9 @@ bool WriteCommitNote(const CString& journalFolder, const std::string& identity, 
 // The working note of folder, where a writer of this process is about to make working files, in
 // note (empty when no notes are kept), held until LetGoOfWorkingNote; false when it could not be
 // written. The next start clears in a folder the working files that the note of a writer that
-// ended names (RecoverNotedFolders).
-bool WriteWorkingNote(const CString& folder, CString& note);
+// ended names (RecoverNotedFolders). first, where given, is the first working file's path (in
+// folder), named in the note as it is made (as NoteWorkingName would, without a write of its own).
+bool WriteWorkingNote(const CString& folder, CString& note, const CString& first = CString());
 // Names the working file at path (in the note's folder) in note, with its size and sum where it
 // has bytes, before the file is made; false when it could not.
 bool NoteWorkingName(const CString& note, const CString& path, const FileCheck& check = FileCheck());
@@ -32,8 +33,10 @@ bool NoteWorkingName(const CString& note, const CString& path, const FileCheck& 
 // whole: kept in this process until the note's next line, or WriteWorkingRecords, writes it (no
 // write of its own). False when it could not be kept (the file stays named without a record).
 bool RecordWorkingName(const CString& note, const CString& path, const FileCheck& check);
-// Writes the records kept for note (RecordWorkingName) to it, in one write; false when it could not.
-bool WriteWorkingRecords(const CString& note);
+// Writes the records kept for note (RecordWorkingName) to it, and those of the working files
+// written (their paths, with their sizes and sums) that lie in its folder, in one write; false
+// when it could not.
+bool WriteWorkingRecords(const CString& note, const std::vector<std::pair<CString, FileCheck>>& written = {});
 // The writer is done with note: every working file it was written for is in place or removed
 // (remove: the note goes), or a crash is left for the repair (the note stays for the next start,
 // no longer held).

@@ -160,12 +160,13 @@ bool NoteWorkingFile(const CString& temporary)
     for (std::size_t k = 0; k < batch->m_workingFolders.size(); ++k)
         if (SamePath(batch->m_workingFolders[k], folder))
             return NoteWorkingName(batch->m_workingNotes[k], temporary);
-    // (Once: a folder whose note could not be written is not tried again.)
+    // (Once: a folder whose note could not be written is not tried again. The note is made
+    // naming the first temporary.)
     CString note;
-    WriteWorkingNote(folder, note);
+    const bool noted = WriteWorkingNote(folder, note, temporary) && !note.IsEmpty();
     batch->m_workingFolders.push_back(folder);
     batch->m_workingNotes.push_back(note);
-    return NoteWorkingName(note, temporary);
+    return noted;
 }
 
 void RecordWorkingFile(const CString& temporary, const FileCheck& written)
@@ -274,10 +275,9 @@ bool ReplacementBatch::Commit()
     parts[0].targets = m_targets;
     parts[0].leftInPlace = m_leftInPlace;
     parts[0].scratch = m_scratch;
-    // (The records of the last files written, before their temporaries wait for the commit.)
-    for (const CString& note : m_workingNotes)
-        WriteWorkingRecords(note);
+    // (Every temporary recorded in its note before it waits for the commit.)
     parts[0].notes.swap(m_workingNotes);
+    RecordTemporaries(parts);
     m_workingFolders.clear();
     if (m_joint && m_joint == g_openJoint) {
         // (The joint commit comes later: it looks at the targets itself.)

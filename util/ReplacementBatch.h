@@ -26,7 +26,8 @@ struct CommitPart {
     // nothing known (the commit reads the file); empty when no writer knew any.
     std::vector<FileCheck> written;
     // The bytes of each temporary whose writer kept them whole for the sum (its written[i] has
-    // their size, the sum is the commit's to take); empty where none were, or for every file.
+    // their size; the sum is taken as the batch hands its files over, RecordTemporaries); empty
+    // where none were, or for every file.
     std::vector<std::string> heldBytes;
     std::vector<CString> targets;
     std::vector<CString> leftInPlace;

@@ -128,7 +128,8 @@ bool CommitRun::CheckCommit() { return WriteJournals() && FlushEverything(); }
 // the files are in the system's cache, just written or about to be replaced, and helper threads
 // serve the flush that follows.)
 bool CommitRun::RecordFiles() {
-    SumHeldBytes(m_parts);
+    // (The sums of the bytes kept for the commit were taken as its batch handed them over:
+    // RecordTemporaries.)
     for (const std::size_t p : m_journaled) {
         CommitPart& part = m_parts[p];
         Plan& plan = m_plans[p];
@@ -301,4 +302,25 @@ bool CommitRun::FlushEverything() {
 }
 
 }  // namespace commit
+
+void RecordTemporaries(std::vector<CommitPart>& parts) {
+    // (Those whose writers summed them are recorded already, or wait in their notes.)
+    std::vector<std::vector<std::size_t>> held(parts.size());
+    for (std::size_t p = 0; p < parts.size(); ++p)
+        for (std::size_t i = 0; i < parts[p].heldBytes.size() && i < parts[p].temporaries.size(); ++i)
+            if (!parts[p].heldBytes[i].empty())
+                held[p].push_back(i);
+    commit::SumHeldBytes(parts);
+    std::vector<std::pair<CString, FileCheck>> written;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        const CommitPart& part = parts[p];
+        written.clear();
+        for (const std::size_t i : held[p])
+            if (i < part.written.size())
+                written.emplace_back(part.temporaries[i], part.written[i]);
+        for (const CString& note : part.notes)
+            WriteWorkingRecords(note, written);
+    }
+}
+
 }  // namespace FileSystem

@@ -53,6 +53,13 @@ bool CommitParts(std::vector<CommitPart>& parts, WriteFailureReport& failure);
 // Removes the temporaries of parts (none of them put in place).
 void DiscardParts(std::vector<CommitPart>& parts);
 
+// Takes the sums of the bytes the writers kept for the commit (CommitPart::heldBytes, let go of
+// then) and records each of those temporaries, with its size and sum, in the working note that
+// names it, beside the records waiting there: one write a note. A batch does so as it hands its
+// files over, before its commit makes a journal or moves a file: a program ended from there on
+// leaves every temporary recorded for the next start to take only while it is what was written.
+void RecordTemporaries(std::vector<CommitPart>& parts);
+
 // What the commits of this process put in place, by target: the placed file's stamp and the
 // size and sum the commit recorded of its bytes. The next commit over the same target takes the
 // old file's size and sum from here instead of reading it, where the target's stamp still

@@ -86,6 +86,12 @@ enum class Cut {
     kWhileALoneWriterWrites,  // a write without a batch, in the site
     kWhileProbing,            // its per-run file in the site, its look at whether the site takes a new
                               // file ended before the empty probe was removed (host: the removal kills)
+    // A save of files whose writers kept their bytes for the commit's sums (kHeld, in the site),
+    // its commit killed where the calls of the file layer show it:
+    kAsItsCommitNoteIsMade,   // as it makes its start-up note
+    kAsItsJournalIsMade,      // as it makes its journal
+    kScratchAsTheFirstMoves,  // the program's scratch files (no journal): as the first of them moves
+    kWhileItsPartWaits,       // handed to a joint commit: while the project's files are written
 };
 
 // The program ends here, as a kill would end it: nothing of its own runs after.
@@ -97,6 +103,46 @@ enum class Cut {
 #endif
     std::abort();
 }
+
+// Files written through their writers' streams and told to them (as the image coders write),
+// their bytes kept whole for the commit to sum: over old files and beside them.
+const File kHeld[] = {
+    {"main.js", "old js", "new js, told through the stream"},
+    {"main_b1.gif", "old b1", "GIF89a new b1"},
+    {"main_b2.gif", nullptr, "GIF89a new b2"},
+    {"main_b4.gif", "old b4", "GIF89a new b4, longer than the old"},
+    {"main_b5.gif", nullptr, "GIF89a new b5"},
+};
+
+template <std::size_t N>
+void WriteTold(const CString& folder, const File (&files)[N]) {
+    for (const File& file : files) {
+        FileSystem::ReplacingWriter writer(folder + "\\" + file.name);
+        std::fputs(file.after, writer.Stream());
+        writer.StreamWrote(file.after, std::strlen(file.after));
+        writer.Commit();
+    }
+}
+
+// Kills the program at the first call of the file layer that kill names.
+class KillAtCall : public FileSystem::CallFaults {
+public:
+    KillAtCall(Cut cut, const CString& notes) : m_cut(cut), m_notes(notes + "\\") {}
+    bool Fails(FileSystem::SystemCall call, const CString& path, const CString& to, bool&) override {
+        const bool inNotes = path.Left(m_notes.GetLength()).CompareNoCase(m_notes) == 0;
+        if ((m_cut == Cut::kAsItsCommitNoteIsMade && call == FileSystem::SystemCall::kCreate && inNotes &&
+             path.Find(".txt") >= 0) ||
+            (m_cut == Cut::kAsItsJournalIsMade && call == FileSystem::SystemCall::kCreate && path.Find(".~jnl") >= 0) ||
+            (m_cut == Cut::kScratchAsTheFirstMoves && call == FileSystem::SystemCall::kMove && !inNotes &&
+             to.Find(".~jnl") < 0))
+            Die();
+        return false;
+    }
+
+private:
+    Cut m_cut;
+    CString m_notes;
+};
 
 // The save, up to where it is cut short (in the child process, which dies there).
 #ifndef _WIN32
@@ -119,6 +165,27 @@ int UnlinkAtKills(int folder, const char* name, int flags) {
         Die();
     }
 #endif
+    if (cut == Cut::kAsItsCommitNoteIsMade || cut == Cut::kAsItsJournalIsMade || cut == Cut::kScratchAsTheFirstMoves) {
+        KillAtCall kill(cut, notes);
+        FileSystem::SetCallFaults(&kill);
+        FileSystem::ReplacementBatch batch(cut == Cut::kScratchAsTheFirstMoves ? FileSystem::BatchFiles::kScratch
+                                                                              : FileSystem::BatchFiles::kUsers);
+        WriteTold(site, kHeld);
+        batch.Commit();
+        Die();  // (not killed where asked: the test finds the files in place)
+    }
+    if (cut == Cut::kWhileItsPartWaits) {
+        FileSystem::JointCommit joint;
+        {
+            FileSystem::ReplacementBatch batch;
+            WriteTold(site, kHeld);
+            batch.Commit();
+        }
+        FileSystem::ReplacementBatch batch;
+        FileSystem::ReplacingWriter writer(project + "\\bar_on.qtw");
+        writer.Write("new o", 5);
+        Die();
+    }
     if (cut == Cut::kWhileALoneWriterWrites) {
         FileSystem::ReplacingWriter writer(site + "\\main.js");
         writer.Write("new j", 5);
@@ -411,6 +478,77 @@ TEST(SaveCutShort, AWorkingFileGoesOnlyAsItsNoteRecordsIt) {
             EXPECT_NE(repairs[0].why & FileSystem::kLeftChanged, 0u) << row.name;
         } else {
             EXPECT_TRUE(repairs.empty()) << row.name;
+        }
+    }
+}
+
+// A save whose writers kept their files' bytes for the commit to sum, killed once its commit has
+// the sums and before anything moves: each of those temporaries is recorded in its working note
+// with its size and sum, so the next start removes each while it is what the save wrote, and
+// leaves one another program wrote into since (told), however recent its write.
+std::string WorkingNotesText(const CString& notes) {
+    std::string text;
+    FileSystem::Finder finder;
+    CString name;
+    FileSystem::Status status;
+    for (bool more = finder.First(notes + "\\*.work", name, status); more; more = finder.Next(name, status))
+        text += BytesOf(S(notes + "\\" + name));
+    return text;
+}
+
+TEST(SaveCutShort, TemporariesKeptForTheCommitsSumsAreRecordedBeforeAnythingMoves) {
+    const struct {
+        const char* name;
+        Cut cut;
+    } rows[] = {
+        {"killed as its commit makes its note", Cut::kAsItsCommitNoteIsMade},
+        {"killed as its commit makes its journal", Cut::kAsItsJournalIsMade},
+        {"scratch files, killed as the first moves", Cut::kScratchAsTheFirstMoves},
+        {"its part waiting for the joint commit", Cut::kWhileItsPartWaits},
+    };
+    for (const auto& row : rows) {
+        ScratchFolder notes, site, project;
+        WriteOld(site, kHeld);
+        WriteOld(project, kProject);
+        const std::map<std::string, std::string> siteBefore = FolderSnapshot(site.Path());
+        const std::map<std::string, std::string> projectBefore = FolderSnapshot(project.Path());
+        ASSERT_NE(SaveKilled(row.cut, notes.Path(), site.Path(), project.Path()), 0u) << row.name;
+        EXPECT_EQ(FolderSnapshot(site.Path()).count("main.js"), 1u) << row.name << ": something moved";
+        EXPECT_EQ(site.Read("main.js"), "old js") << row.name << ": something moved";
+        // Each temporary is named in a note with the size and sum of the bytes it holds.
+        const std::string noted = WorkingNotesText(notes.Path());
+        for (const File& file : kHeld) {
+            const std::string path = FoundAs(site.Path(), (std::string(file.name) + ".~tmp*").c_str());
+            ASSERT_FALSE(path.empty()) << row.name << ": " << file.name;
+            const std::string bytes = BytesOf(path);
+            EXPECT_EQ(bytes, file.after) << row.name;
+            FileSystem::FileCheck check;
+            check.size = static_cast<std::int64_t>(bytes.size());
+            check.sum = FileSystem::ContentSum(bytes.data(), bytes.size());
+            const std::string record =
+                "\tname\t" + path.substr(path.find_last_of("\\/") + 1) + "\t" + FileSystem::RecordedCheck(check) + "\t";
+            EXPECT_NE(noted.find(record), std::string::npos) << row.name << ": " << file.name << " not recorded";
+        }
+        // Another program writes into one of them, now, as many bytes as it had.
+        const std::string theirs = FoundAs(site.Path(), "main_b1.gif.~tmp*");
+        WriteInto(theirs);
+        const std::string theirBytes = BytesOf(theirs);
+        FileSystem::SetCommitNotesFolder(notes.Path());
+        const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverNotedFolders();
+        FileSystem::SetCommitNotesFolder(CString());
+        std::map<std::string, std::string> siteAfter = FolderSnapshot(site.Path());
+        const std::string theirName = theirs.substr(theirs.find_last_of("\\/") + 1);
+        EXPECT_EQ(siteAfter.count(theirName), 1u) << row.name << ": another program's file removed";
+        EXPECT_EQ(BytesOf(theirs), theirBytes) << row.name;
+        siteAfter.erase(theirName);
+        EXPECT_EQ(siteAfter, siteBefore) << row.name;
+        EXPECT_EQ(FolderSnapshot(project.Path()), projectBefore) << row.name;
+        // The one left is told, as left as found; nothing else is.
+        EXPECT_EQ(repairs.size(), 1u) << row.name;
+        if (repairs.size() == 1) {
+            EXPECT_EQ(repairs[0].left.size(), 1u) << row.name;
+            EXPECT_EQ(repairs[0].left.empty() ? std::string() : S(repairs[0].left[0]), theirs) << row.name;
+            EXPECT_NE(repairs[0].why & FileSystem::kLeftChanged, 0u) << row.name;
         }
     }
 }
