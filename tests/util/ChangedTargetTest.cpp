@@ -676,6 +676,54 @@ TEST(ChangedTarget, AnOldFileChangedAfterItSteppedAsideStaysAndIsTold) {
     FileSystem::SetRepairNotifier(nullptr);
 }
 
+// A journal's name in the folder that no repair acts on (a link of that name, a journal this
+// installation did not write) stays there, left as found at every save: the save's check of what
+// came or went since it looked holds beside it as anywhere else. A file another program removed
+// before the commit stops the save, with nothing written at its name.
+TEST(ChangedTarget, AFileRemovedBesideAJournalLeftAsFoundStopsTheSave) {
+    const struct {
+        const char* name;
+        bool link;
+    } planted[] = {
+#ifndef _WIN32
+        {"e.qtw.~jnl7ab1c-30", true},
+#endif
+        {"x.gif.~jnlfffffff0-3", false},
+    };
+    for (const auto& plant : planted) {
+        for (const char* name : {"b.gif", "gone.gif"}) {
+            for (const bool joint : {false, true}) {
+                const std::string row = std::string(plant.link ? "a link of a journal's name" : "a journal not ours") +
+                                        ", " + name + " removed" + (joint ? ", across folders" : "");
+                Site site(false);
+#ifndef _WIN32
+                if (plant.link)
+                    ASSERT_EQ(::symlink(Native(site.project / "Main.qtw").c_str(), Native(site.dir / plant.name).c_str()), 0)
+                        << row;
+#endif
+                if (!plant.link)
+                    site.dir.Write(plant.name, "not a journal of this installation's");
+                OtherProgram other;
+                other.target = site.dir / name;
+                other.way = Way::kRemoved;
+                other.moment = Moment::kBeforeCommit;
+                FileSystem::WriteFailureReport failure;
+                EXPECT_FALSE(Save(site, other, joint, failure)) << row;
+                ASSERT_TRUE(other.acted) << row;
+                EXPECT_EQ(failure.kind, FileSystem::WriteFailure::kChangedElsewhere) << row;
+                EXPECT_EQ(S(failure.path), S(other.target)) << row;
+                FileSystem::Status status;
+                EXPECT_FALSE(FileSystem::GetStatus(other.target, status)) << row;
+                for (const auto& file : site.old)
+                    if (file.first != name)
+                        EXPECT_EQ(site.dir.Read(file.first.c_str()), file.second) << row << ": " << file.first;
+                EXPECT_EQ(site.project.Read("Main.qtw"), "old state") << row;
+                EXPECT_EQ(site.dir.Leftovers(), std::vector<std::string>{plant.name}) << row;
+            }
+        }
+    }
+}
+
 // A file written on its own, with no batch open (a picture saved over itself, a list rewritten),
 // is checked as a batch of one checks it: another program's change since the writer looked at it
 // (or since its caller looked, before it read the file, also where the caller then writes it in
