@@ -10,8 +10,10 @@
 
 #include "tests/util/TestSupport.h"
 #include "util/FileSystem.h"
+#include "util/FileLayerCommits.h"
 #include "util/InstallationKey.h"
 #include "util/ReplacementJournal.h"
+#include "util/ReplacingWriter.h"
 
 namespace {
 
@@ -86,6 +88,26 @@ TEST(JournalRules, ASignatureIsComparedWholeAndNeverEmpty) {
             unsigned_ += body + "\t\n";
     FileSystem::Journal journal;
     EXPECT_FALSE(FileSystem::ParseJournal(folder, unsigned_.data(), unsigned_.size(), journal));
+    // Nor is a note made, a commit's or a writer's: a writer goes on without one, and leaves none.
+    std::string id, note;
+    for (const bool commit : {true, false})
+        EXPECT_FALSE(FileSystem::FormatNote(folder, FileSystem::FolderIdentity(folder), commit, {}, id, note)) << commit;
+    const ScratchFolder notes;
+    FileSystem::SetCommitNotesFolder(notes.Path());
+    {
+        FileSystem::ReplacementBatch batch;
+        FileSystem::ReplacingWriter writer(scratch / "a.gif");
+        ASSERT_TRUE(writer.Stream());
+        std::vector<std::string> made;
+        FileSystem::Finder finder;
+        CString name;
+        FileSystem::Status status;
+        for (bool more = finder.First(notes / "*.*", name, status); more; more = finder.Next(name, status))
+            if (name != "." && name != "..")
+                made.push_back(S(name));
+        EXPECT_TRUE(made.empty()) << (made.empty() ? std::string() : made.front());
+    }
+    FileSystem::SetCommitNotesFolder(CString());
     FileSystem::SetInstallationKeyFolder(TestKeyFolder());
 }
 
