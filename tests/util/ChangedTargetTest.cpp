@@ -622,9 +622,11 @@ TEST(ChangedTarget, AFileChangedAsItStepsAsideThatCannotGoBackStopsTheSave) {
             EXPECT_EQ(failure.kind, FileSystem::WriteFailure::kChangedElsewhere) << row;
             EXPECT_EQ(S(failure.path), S(other.target)) << row;
             EXPECT_EQ(site.dir.Read(name), other.atName) << row;
-            for (const auto& file : site.old)
-                if (file.first != name)
+            for (const auto& file : site.old) {
+                if (file.first != name) {
                     EXPECT_EQ(site.dir.Read(file.first.c_str()), file.second) << row << ": " << file.first;
+                }
+            }
             EXPECT_EQ(site.project.Read("Main.qtw"), "old state") << row;
         }
     }
@@ -734,9 +736,10 @@ TEST(ChangedTarget, AFileRemovedBesideAJournalLeftAsFoundStopsTheSave) {
                                         ", " + name + " removed" + (joint ? ", across folders" : "");
                 Site site(false);
 #ifndef _WIN32
-                if (plant.link)
+                if (plant.link) {
                     ASSERT_EQ(::symlink(Native(site.project / "Main.qtw").c_str(), Native(site.dir / plant.name).c_str()), 0)
                         << row;
+                }
 #endif
                 if (!plant.link)
                     site.dir.Write(plant.name, "not a journal of this installation's");
@@ -751,9 +754,11 @@ TEST(ChangedTarget, AFileRemovedBesideAJournalLeftAsFoundStopsTheSave) {
                 EXPECT_EQ(S(failure.path), S(other.target)) << row;
                 FileSystem::Status status;
                 EXPECT_FALSE(FileSystem::GetStatus(other.target, status)) << row;
-                for (const auto& file : site.old)
-                    if (file.first != name)
+                for (const auto& file : site.old) {
+                    if (file.first != name) {
                         EXPECT_EQ(site.dir.Read(file.first.c_str()), file.second) << row << ": " << file.first;
+                    }
+                }
                 EXPECT_EQ(site.project.Read("Main.qtw"), "old state") << row;
                 EXPECT_EQ(site.dir.Leftovers(), std::vector<std::string>{plant.name}) << row;
             }
