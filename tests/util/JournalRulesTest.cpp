@@ -251,19 +251,19 @@ TEST(JournalRules, APartsJournalThatCannotBeReadLeavesTheCommitAsFound) {
         const std::string name = SaveStoppedAcross(site, project);
         ASSERT_FALSE(name.empty()) << row.label;
         const CString part = project / name.c_str();
-        OpenRefused refused;
-        refused.path = part;
         if (row.link) {
 #ifndef _WIN32
             elsewhere.Write(name.c_str(), project.Read(name.c_str()));
             ASSERT_TRUE(FileSystem::RemoveFile(part)) << row.label;
             ASSERT_EQ(::symlink(Native(elsewhere / name.c_str()).c_str(), Native(part).c_str()), 0) << row.label;
 #endif
-        } else {
-            FileSystem::SetCallFaults(&refused);
         }
         const std::map<std::string, std::string> siteBefore = FolderSnapshot(site.Path());
         const std::map<std::string, std::string> projectBefore = FolderSnapshot(project.Path());
+        OpenRefused refused;
+        refused.path = part;
+        if (!row.link)
+            FileSystem::SetCallFaults(&refused);
         const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(site.Path());
         FileSystem::SetCallFaults(nullptr);
         EXPECT_EQ(FolderSnapshot(site.Path()), siteBefore) << row.label;
