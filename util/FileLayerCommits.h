@@ -75,8 +75,8 @@ std::vector<CString> ClearNotedNames(const CString& folder, const std::vector<st
 // Tells the program of a repair (SetRepairNotifier).
 void TellOfRepair(const Repair& repair);
 // RecoverFolder; false when a journal there is left for later (a running program's, or one
-// that could not be repaired). moved, when given, is set when a file may have moved (a journal
-// was there, or a file set aside came back).
+// that could not be repaired). moved, when given, is set when a file may have moved (a repair
+// there took a step).
 bool RecoverFolderWhole(const CString& folder, std::vector<Repair>& repairs, bool* moved = nullptr);
 
 // The size and the sum (ContentSum) of a plain file's bytes, read without following a link;

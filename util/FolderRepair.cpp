@@ -72,8 +72,6 @@ bool RepairJournalsIn(const CString& folder, std::vector<Repair>& repairs, bool*
     std::vector<CString> touched;  // every journal those repairs held (some gone now)
     bool whole = true;
     for (const CString& journal : journals) {
-        if (moved)
-            *moved = true;
         // A commit's journals may lie side by side here: the repair of the first one releases
         // the others, which this listing still names. Gone now, they were put right with it.
         if (!Exists(journal) && !IsLink(journal)) {
@@ -93,6 +91,10 @@ bool RepairJournalsIn(const CString& folder, std::vector<Repair>& repairs, bool*
         JournalRepair run(folder, journal);
         const Outcome outcome = run.Run(repair, others);
         touched.insert(touched.end(), run.Touched().begin(), run.Touched().end());
+        // (Only a repair that took a step may have moved a file: one left as found, or a running
+        // commit's, moved nothing, and what came or went since a save looked is another's doing.)
+        if (moved && run.Stepped())
+            *moved = true;
         switch (outcome) {
         case Outcome::kRepaired:
             ReportRepair(repair, repairs, run.Quiet());

@@ -45,6 +45,7 @@ bool JournalRepair::Act() {
         ok = TakeSteps(m_steps[k], FolderOf(m_read[k].path), step) && ok;
     for (const auto& part : m_staged)
         ok = TakeSteps(part.second, part.first, step) && ok;
+    m_stepped |= step > 0;
     return ok;
 }
 
@@ -73,6 +74,7 @@ std::vector<CString> JournalRepair::PutBack(const Journal& journal, bool newInPl
     std::vector<CString> moved;
     int step = 0;
     TakeSteps(steps, m_folder, step, &moved);
+    m_stepped |= step > 0;
     for (const CString& path : moved)
         if (std::any_of(journal.entries.begin(), journal.entries.end(),
                         [&](const JournalEntry& entry) { return SamePath(entry.target, path); }))

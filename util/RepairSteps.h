@@ -165,6 +165,8 @@ public:
     const std::vector<CString>& Touched() const { return m_touched; }
     // The repair only carried on what an earlier one told of (ReportRepair).
     bool Quiet() const { return m_quiet; }
+    // The repair took a step (a file of the commit may have moved or gone).
+    bool Stepped() const { return m_stepped; }
 
 private:
     // ---- plan (RepairPlan.cpp) ----
@@ -200,6 +202,7 @@ private:
 
     std::vector<CString> m_touched;
     bool m_quiet = false;
+    bool m_stepped = false;
     CString m_folder;
     CString m_path;
     CString m_first;       // where the commit's first journal is now; empty when it was not found

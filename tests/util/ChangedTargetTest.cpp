@@ -631,6 +631,45 @@ TEST(ChangedTarget, AFileWrittenAtTheNameTheOldFileLeftKeepsItAndTheFailureSaysW
     }
 }
 
+#ifndef _WIN32
+// An old file that another program writes (through a handle opened before) as it steps aside,
+// while yet another file takes its name, cannot go back: the commit stops all the same, a file to
+// remove as much as one to replace, with their file at the name and every other file as it was.
+TEST(ChangedTarget, AFileChangedAsItStepsAsideThatCannotGoBackStopsTheSave) {
+    struct ChangedAndTaken : OtherProgram {
+        std::string atName;
+        void Done(FileSystem::SystemCall call, const CString& path, const CString& to) override {
+            if (acted || call != FileSystem::SystemCall::kMove || S(path) != S(target) || !Has(S(to), ".~old"))
+                return;
+            ActNow(to);
+            atName = Act(Native(target), Way::kInPlaceOtherSize);
+        }
+    };
+    for (const char* name : {"b.gif", "gone.gif"}) {
+        for (const bool joint : {false, true}) {
+            const std::string row = std::string(name) + (joint ? ", across folders" : "");
+            Site site(false);
+            ChangedAndTaken other;
+            other.target = site.dir / name;
+            other.way = Way::kInPlaceSameSize;
+            other.moment = Moment::kAfterSetAside;  // (by Done above)
+            FileSystem::WriteFailureReport failure;
+            EXPECT_FALSE(Save(site, other, joint, failure)) << row;
+            ASSERT_TRUE(other.acted) << row;
+            EXPECT_EQ(failure.kind, FileSystem::WriteFailure::kChangedElsewhere) << row;
+            EXPECT_EQ(S(failure.path), S(other.target)) << row;
+            EXPECT_EQ(site.dir.Read(name), other.atName) << row;
+            for (const auto& file : site.old) {
+                if (file.first != name) {
+                    EXPECT_EQ(site.dir.Read(file.first.c_str()), file.second) << row << ": " << file.first;
+                }
+            }
+            EXPECT_EQ(site.project.Read("Main.qtw"), "old state") << row;
+        }
+    }
+}
+#endif
+
 // Once every new file is in place, the old ones set aside go; an old file another program wrote,
 // or put another file in the place of, after it stepped aside is not the save's: it stays under
 // its working name, the save still succeeds, and the user hears where it is. Its stamp decides,
@@ -711,6 +750,57 @@ TEST(ChangedTarget, AnOldFileChangedAfterItSteppedAsideStaysAndIsTold) {
         EXPECT_TRUE(g_told.empty()) << longAgo;
     }
     FileSystem::SetRepairNotifier(nullptr);
+}
+
+// A journal's name in the folder that no repair acts on (a link of that name, a journal this
+// installation did not write) stays there, left as found at every save: the save's check of what
+// came or went since it looked holds beside it as anywhere else. A file another program removed
+// before the commit stops the save, with nothing written at its name.
+TEST(ChangedTarget, AFileRemovedBesideAJournalLeftAsFoundStopsTheSave) {
+    const struct {
+        const char* name;
+        bool link;
+    } planted[] = {
+#ifndef _WIN32
+        {"e.qtw.~jnl7ab1c-30", true},
+#endif
+        {"x.gif.~jnlfffffff0-3", false},
+    };
+    for (const auto& plant : planted) {
+        for (const char* name : {"b.gif", "gone.gif"}) {
+            for (const bool joint : {false, true}) {
+                const std::string row = std::string(plant.link ? "a link of a journal's name" : "a journal not ours") +
+                                        ", " + name + " removed" + (joint ? ", across folders" : "");
+                Site site(false);
+#ifndef _WIN32
+                if (plant.link) {
+                    ASSERT_EQ(::symlink(Native(site.project / "Main.qtw").c_str(), Native(site.dir / plant.name).c_str()), 0)
+                        << row;
+                }
+#endif
+                if (!plant.link)
+                    site.dir.Write(plant.name, "not a journal of this installation's");
+                OtherProgram other;
+                other.target = site.dir / name;
+                other.way = Way::kRemoved;
+                other.moment = Moment::kBeforeCommit;
+                FileSystem::WriteFailureReport failure;
+                EXPECT_FALSE(Save(site, other, joint, failure)) << row;
+                ASSERT_TRUE(other.acted) << row;
+                EXPECT_EQ(failure.kind, FileSystem::WriteFailure::kChangedElsewhere) << row;
+                EXPECT_EQ(S(failure.path), S(other.target)) << row;
+                FileSystem::Status status;
+                EXPECT_FALSE(FileSystem::GetStatus(other.target, status)) << row;
+                for (const auto& file : site.old) {
+                    if (file.first != name) {
+                        EXPECT_EQ(site.dir.Read(file.first.c_str()), file.second) << row << ": " << file.first;
+                    }
+                }
+                EXPECT_EQ(site.project.Read("Main.qtw"), "old state") << row;
+                EXPECT_EQ(site.dir.Leftovers(), std::vector<std::string>{plant.name}) << row;
+            }
+        }
+    }
 }
 
 // A file written on its own, with no batch open (a picture saved over itself, a list rewritten),

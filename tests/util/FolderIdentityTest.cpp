@@ -265,6 +265,8 @@ TEST(FolderIdentity, IsKeptByARenameAndTellsAnotherVolumesFolderApart) {
     ASSERT_TRUE(FileSystem::MoveEntry(root / "site2", root / "site"));
     // With an entry made and removed in it (as a commit does), still itself.
     root.Write("site\\a.gif", "a");
+    // (A file in it has none: only a folder is given an identity.)
+    EXPECT_EQ(FileSystem::FolderIdentity(root / "site\\a.gif"), "");
     ASSERT_TRUE(FileSystem::RemoveFile(root / "site\\a.gif"));
     EXPECT_EQ(FileSystem::FolderIdentity(root / "site"), site);
     const ShowAlike alike(root / "copy", root / "site", true);

@@ -5,13 +5,21 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tests/util/TestSupport.h"
+#include "util/FileFaults.h"
+#include "util/FileLayerCommits.h"
 #include "util/FileSystem.h"
 #include "util/InstallationKey.h"
 #include "util/ReplacementJournal.h"
+#include "util/ReplacingWriter.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -86,6 +94,26 @@ TEST(JournalRules, ASignatureIsComparedWholeAndNeverEmpty) {
             unsigned_ += body + "\t\n";
     FileSystem::Journal journal;
     EXPECT_FALSE(FileSystem::ParseJournal(folder, unsigned_.data(), unsigned_.size(), journal));
+    // Nor is a note made, a commit's or a writer's: a writer goes on without one, and leaves none.
+    std::string id, note;
+    for (const bool commit : {true, false})
+        EXPECT_FALSE(FileSystem::FormatNote(folder, FileSystem::FolderIdentity(folder), commit, {}, id, note)) << commit;
+    const ScratchFolder notes;
+    FileSystem::SetCommitNotesFolder(notes.Path());
+    {
+        FileSystem::ReplacementBatch batch;
+        FileSystem::ReplacingWriter writer(scratch / "a.gif");
+        ASSERT_TRUE(writer.Stream());
+        std::vector<std::string> made;
+        FileSystem::Finder finder;
+        CString name;
+        FileSystem::Status status;
+        for (bool more = finder.First(notes / "*.*", name, status); more; more = finder.Next(name, status))
+            if (name != "." && name != "..")
+                made.push_back(S(name));
+        EXPECT_TRUE(made.empty()) << (made.empty() ? std::string() : made.front());
+    }
+    FileSystem::SetCommitNotesFolder(CString());
     FileSystem::SetInstallationKeyFolder(TestKeyFolder());
 }
 
@@ -192,6 +220,62 @@ TEST(JournalRules, APartsJournalCountsOnlyWhenItIsThisCommits) {
         } else {
             EXPECT_EQ(project.Read(name.c_str()), forged) << c.label << ": taken for a part";
         }
+    }
+}
+
+namespace {
+// The disk refuses to open one file (another program holds it without sharing it, say).
+struct OpenRefused : FileSystem::CallFaults {
+    CString path;
+    bool Fails(FileSystem::SystemCall call, const CString& at, const CString&, bool&) override {
+        return call == FileSystem::SystemCall::kOpen && at.CompareNoCase(path) == 0;
+    }
+};
+}  // namespace
+
+// A part's journal that is a link (to a copy of itself), or that cannot be opened, is not read:
+// the repair of the commit leaves every folder of it as found, and names that journal, why too.
+TEST(JournalRules, APartsJournalThatCannotBeReadLeavesTheCommitAsFound) {
+    const struct {
+        const char* label;
+        bool link;
+        unsigned why;
+    } rows[] = {
+#ifndef _WIN32
+        {"a link to a copy of it", true, FileSystem::kLeftThroughLink},
+#endif
+        {"not to be opened", false, FileSystem::kLeftNotOurs},
+    };
+    for (const auto& row : rows) {
+        const ScratchFolder site, project, elsewhere;
+        const std::string name = SaveStoppedAcross(site, project);
+        ASSERT_FALSE(name.empty()) << row.label;
+        const CString part = project / name.c_str();
+        if (row.link) {
+#ifndef _WIN32
+            elsewhere.Write(name.c_str(), project.Read(name.c_str()));
+            ASSERT_TRUE(FileSystem::RemoveFile(part)) << row.label;
+            ASSERT_EQ(::symlink(Native(elsewhere / name.c_str()).c_str(), Native(part).c_str()), 0) << row.label;
+#endif
+        }
+        const std::map<std::string, std::string> siteBefore = FolderSnapshot(site.Path());
+        const std::map<std::string, std::string> projectBefore = FolderSnapshot(project.Path());
+        OpenRefused refused;
+        refused.path = part;
+        if (!row.link)
+            FileSystem::SetCallFaults(&refused);
+        const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(site.Path());
+        FileSystem::SetCallFaults(nullptr);
+        EXPECT_EQ(FolderSnapshot(site.Path()), siteBefore) << row.label;
+        EXPECT_EQ(FolderSnapshot(project.Path()), projectBefore) << row.label;
+        bool named = false;
+        for (const FileSystem::Repair& repair : repairs)
+            for (const CString& left : repair.left)
+                if (left.CompareNoCase(part) == 0) {
+                    named = true;
+                    EXPECT_NE(repair.why & row.why, 0u) << row.label << ": " << repair.why;
+                }
+        EXPECT_TRUE(named) << row.label;
     }
 }
 

@@ -359,5 +359,26 @@ TEST(LayerRules, AWritersNoteIsReadOnlyInItsOwnForm) {
     }
 }
 
+// A writer's note names only the working files of its own folder: a name in another folder given
+// to it is neither noted nor recorded, so the next start clears nothing of that name in the
+// note's folder.
+TEST(LayerRules, AWorkingNameIsNotedOnlyInItsOwnFoldersNote) {
+    const ScratchFolder notes, site, other;
+    FileSystem::SetCommitNotesFolder(notes.Path());
+    CString note;
+    ASSERT_TRUE(FileSystem::WriteWorkingNote(site.Path(), note));
+    ASSERT_FALSE(note.IsEmpty());
+    const std::string noted = "a.gif.~tmp" + FileSystem::NewWorkingId();
+    const std::string recorded = "b.gif.~tmp" + FileSystem::NewWorkingId();
+    EXPECT_FALSE(FileSystem::NoteWorkingName(note, other / noted.c_str()));
+    EXPECT_FALSE(FileSystem::RecordWorkingName(note, other / recorded.c_str(), {6, 0x5678}));
+    const CString bySameName[] = {site.Write(noted.c_str(), "cut short"), site.Write(recorded.c_str(), "whole!")};
+    FileSystem::LetGoOfWorkingNote(note, false);
+    FileSystem::RecoverNotedFolders();
+    FileSystem::SetCommitNotesFolder(CString());
+    for (const CString& path : bySameName)
+        EXPECT_TRUE(FileSystem::Exists(path)) << S(path);
+}
+
 }  // namespace
 }  // namespace layer_rules

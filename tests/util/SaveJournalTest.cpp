@@ -419,6 +419,24 @@ TEST(SaveJournal, TheNextSaveIntoTheFolderRepairsItFirstAndSaysSo) {
     EXPECT_TRUE(dir.Leftovers().empty());
 }
 
+// The same save again, stopped before any new file was in place: each file it looks at as the
+// interrupted one left it (an old one aside, so none at its name), and the repair at its commit
+// puts the old ones back first. The save goes on over what the repair left, not taking what came
+// back for another program's doing.
+TEST(SaveJournal, TheSameSaveAgainGoesOnOverWhatItsRepairPutBack) {
+    for (int stopAt = 0; stopAt < 4; ++stopAt) {  // the journal; then each of three old files aside
+        ScratchFolder dir;
+        WriteOld(dir);
+        g_stopAt = stopAt;
+        FileSystem::SetCommitStopForTesting(StopAt);
+        EXPECT_FALSE(RunSave(dir)) << stopAt;
+        FileSystem::SetCommitStopForTesting(nullptr);
+        EXPECT_TRUE(RunSave(dir)) << stopAt;
+        EXPECT_EQ(State(dir), "new") << stopAt;
+        EXPECT_TRUE(dir.Leftovers().empty()) << stopAt;
+    }
+}
+
 #ifndef _WIN32
 // The same with a real crash: a child process killed at each step of its commit.
 int g_killAt = -1;
@@ -1136,6 +1154,13 @@ TEST(SaveJournal, AJournalReadsOnlyTheRecordsThatCheckOut) {
         {"a record after the mark", whole + mark + whole.substr(0, whole.find('\n') + 1), true, false, true, false},
         // (Unsigned text after a whole mark: damage since, which the mark outlives.)
         {"text after the mark", whole + mark + "more\n", true, true, true, false},
+        // (A journal grown past the largest one a commit writes is not read, whatever it holds.)
+        {"text after the mark, to the largest journal",
+         whole + mark + std::string(FileSystem::kMaxJournalBytes - whole.size() - mark.size() - 1, 'x') + "\n", true,
+         true, true, false},
+        {"text after the mark, past the largest journal",
+         whole + mark + std::string(FileSystem::kMaxJournalBytes - whole.size() - mark.size(), 'x') + "\n", false,
+         false, false, false},
         {"another journal's mark", whole + otherMark, true, false, true, false},
         {"a record damaged in one copy", changed({firstCopy}), true, false, true, false},
         {"a record damaged in both copies", changed({firstCopy, secondCopy}), true, false, true, true},
