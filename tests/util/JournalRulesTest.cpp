@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/util/TestSupport.h"
+#include "tests/FileSeams.h"
 #include "util/FileSystem.h"
 #include "util/InstallationKey.h"
 #include "util/ReplacementJournal.h"
