@@ -7,6 +7,7 @@
 #include <string>
 
 #include "util/FileSystem.h"
+#include "tests/FileSeams.h"
 
 namespace test_support {
 

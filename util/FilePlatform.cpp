@@ -184,6 +184,19 @@ bool FindHeldFolderAt(const CString& folder, std::intptr_t& handle) {
     return false;
 }
 
+bool FlushClosedFile(const CString& path) {
+    // Only the program's own temporary, never a link put in its place: a writing open refuses one.
+    std::FILE* file = OpenStream(path, "r+b");
+    if (!file)
+        return false;
+    const bool flushed = FlushOpenFile(file);
+    const SystemError error = LastSystemError();
+    const bool closed = std::fclose(file) == 0;
+    if (!flushed)
+        SetSystemError(error);
+    return flushed && closed;
+}
+
 Removal RemoveFileItself(const char* path, const char* base) { return RemoveFileItselfHere(path, base, false); }
 
 Removal RecycleFileItself(const char* path) { return RemoveFileItselfHere(path, nullptr, true); }

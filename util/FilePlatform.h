@@ -109,9 +109,6 @@ bool OpenStreamStamp(std::FILE* stream, FileStamp& stamp);
 // The platform's form of a program path, for the classes that open paths as given (backslashes
 // become slashes on the host build; unchanged on Windows).
 CString NativePath(const CString& path);
-// Creates the file for writing, unshared, replacing any file of that name (never a link);
-// closes it at once.
-bool CreateEmptyFile(const char* path);
 // Whether folder takes a new file now: an empty file of a name of its own (a probe, a working
 // file noted first) is made there and removed again. False, with the system's error of the
 // failed create left for the caller (errno; GetLastError on Windows), when it does not.
@@ -127,8 +124,6 @@ unsigned long CurrentProcessId();
 // it, and removed by RemoveInstanceFile when the run ends.
 CString InstanceFileName(const CString& path);
 bool RemoveInstanceFile(const CString& path);
-// The running program's full file name; empty on failure.
-CString ProgramFileName();
 // The per-user local application data folder (created when missing), without backslash.
 CString GetLocalAppDataFolder();
 

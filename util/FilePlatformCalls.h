@@ -26,8 +26,6 @@ struct SystemCalls {
     BOOL(WINAPI* closeHandle)(HANDLE);
     BOOL(WINAPI* writeFile)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
     BOOL(WINAPI* flushFileBuffers)(HANDLE);
-    BOOL(WINAPI* deleteFile)(LPCSTR);
-    BOOL(WINAPI* removeDirectory)(LPCSTR);
     BOOL(WINAPI* getFileAttributesEx)(LPCSTR, GET_FILEEX_INFO_LEVELS, LPVOID);
     HANDLE(WINAPI* findFirstFile)(LPCSTR, LPWIN32_FIND_DATAA);
     // An entry opened by its name in an open folder (folder null: name is a whole path), as the

@@ -8,11 +8,8 @@
 
 #include "util/FileLayerPrimitives.h"
 
-#ifdef _WIN32
 #include <fcntl.h>
-#include <io.h>
-#else
-#include <fcntl.h>
+#ifndef _WIN32
 #include <unistd.h>
 #endif
 
@@ -67,17 +64,6 @@ HANDLE OpenEntryItself(const char* path, DWORD access, DWORD share, DWORD dispos
     return h;
 }
 
-std::FILE* StreamOnHeldHandle(HANDLE h, int flags, const char* mode) {
-    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), flags | _O_BINARY);
-    if (fd < 0) {
-        Calls().closeHandle(h);
-        return nullptr;
-    }
-    std::FILE* stream = _fdopen(fd, mode);
-    if (!stream)
-        _close(fd);
-    return stream;
-}
 #else
 // A file of the program's own opened by its path with flags, never through a link (O_NOFOLLOW),
 // and kept only where the open file is a plain one (else -1, errno EISDIR).
@@ -100,7 +86,7 @@ std::FILE* OpenHeldFile(const char* path, bool create) {
         return nullptr;
 #ifdef _WIN32
     const HANDLE h = OpenEntryItself(path, GENERIC_READ | GENERIC_WRITE, 0, create ? CREATE_NEW : OPEN_EXISTING);
-    return h == INVALID_HANDLE_VALUE ? nullptr : StreamOnHeldHandle(h, _O_RDWR, "r+b");
+    return h == INVALID_HANDLE_VALUE ? nullptr : StreamOn(h, "r+b");
 #else
     const int fd = OpenOwnFile(path, O_RDWR | (create ? O_CREAT | O_EXCL : 0));
     std::FILE* stream = fd < 0 ? nullptr : fdopen(fd, "r+b");

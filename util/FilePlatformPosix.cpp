@@ -246,6 +246,26 @@ static void CloseKeepingError(int fd) {
     errno = error;
 }
 
+// The bytes of the open plain file fd into bytes, from its start to its end, expected to hold
+// size of them (one more is asked: a read of a plain file that fills less has met its end, and
+// one that grew since is read on). False on a failed read, bytes then holding what was read.
+static bool ReadWhole(int fd, std::string& bytes, std::size_t size) {
+    bytes.resize(size + 1);
+    std::size_t done = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd, &bytes[done], bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        if (n < 0 || done < bytes.size()) {
+            bytes.resize(done);
+            return n >= 0;
+        }
+        bytes.resize(bytes.size() * 2);
+    }
+}
+
 // The entry's status, its target's where the entry is a link. A link that leads nowhere has a
 // status of its own only when the listing asks (a folder holding one can then be emptied).
 static bool StatEntry(const std::string& path, const char* name, Status& status, bool dangling) {
@@ -511,24 +531,9 @@ bool MoveEntryIfSameHere(const char* from, const char* to, const char* base, con
         bool whole = held >= 0 || (Calls().fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
                                    static_cast<std::uint64_t>(opened.st_dev) == stamp.volume &&
                                    static_cast<std::uint64_t>(opened.st_ino) == stamp.file);
-        if (whole) {
-            // (One byte more than it had: a read of a plain file that fills less has met its end.)
-            bytes.resize(static_cast<std::size_t>(opened.st_size) + 1);
-            std::size_t done = 0;
-            for (;;) {
-                const ssize_t n = ::pread(fd, &bytes[done], bytes.size() - done, static_cast<off_t>(done));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n < 0) {
-                    whole = false;
-                    break;
-                }
-                done += static_cast<std::size_t>(n);
-                if (done < bytes.size())
-                    break;
-                bytes.resize(bytes.size() * 2);  // (it grew since)
-            }
-            bytes.resize(whole ? done : 0);
+        if (whole && !ReadWhole(fd, bytes, static_cast<std::size_t>(opened.st_size))) {
+            whole = false;
+            bytes.clear();
         }
         if (fd != held)
             CloseKeepingError(fd);
@@ -597,19 +602,6 @@ bool FlushFolderToDisk(const CString& folder) {
 
 bool FlushOpenFile(std::FILE* file) { return Calls().fsync(fileno(file)) == 0; }
 
-bool FlushClosedFile(const CString& path) {
-    // O_NOFOLLOW: only the program's own temporary, never a link put in its place.
-    const int fd = Calls().open(Native(path).c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0);
-    if (fd < 0)
-        return false;
-    const bool flushed = Calls().fsync(fd) == 0;
-    const int error = errno;
-    const bool closed = Calls().close(fd) == 0;
-    if (!flushed)
-        errno = error;
-    return flushed && closed;
-}
-
 void StartFlush(std::FILE* file) { Calls().syncFileRange(fileno(file)); }
 
 // A journal is held under an exclusive lock (taken before its first byte), which ends with the
@@ -659,17 +651,8 @@ std::intptr_t HoldJournal(const CString& path, std::string& bytes, bool& live) {
         return 0;
     }
     bytes.clear();
-    if (fstat(fd, &st) == 0 && st.st_size >= 0 && static_cast<unsigned long long>(st.st_size) <= kMaxJournalBytes) {
-        bytes.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = read(fd, &bytes[done], bytes.size() - done);
-            if (n <= 0)
-                break;
-            done += static_cast<std::size_t>(n);
-        }
-        bytes.resize(done);
-    }
+    if (fstat(fd, &st) == 0 && st.st_size >= 0 && static_cast<unsigned long long>(st.st_size) <= kMaxJournalBytes)
+        ReadWhole(fd, bytes, static_cast<std::size_t>(st.st_size));
     return fd + 1;
 }
 
@@ -743,14 +726,6 @@ bool OpenStreamStamp(std::FILE* stream, FileStamp& stamp) {
     return true;
 }
 
-bool CreateEmptyFile(const char* path) {
-    const int fd = Calls().openAt(AT_FDCWD, Native(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0)
-        return false;
-    Calls().close(fd);
-    return true;
-}
-
 unsigned DriveKind(const char*) { return 0; }
 
 CString GetSystemTempPath() {
@@ -759,14 +734,6 @@ CString GetSystemTempPath() {
     if (p.back() != '/')
         p.push_back('/');
     return FromNative(p);
-}
-
-CString ProgramFileName() {
-    char buffer[4096];
-    ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (n <= 0)
-        return CString();
-    return FromNative(std::string(buffer, static_cast<size_t>(n)));
 }
 
 CString GetLocalAppDataFolder() {

@@ -184,10 +184,9 @@ BOOL ControlHandleCall(HANDLE handle, DWORD code, void* in, DWORD inSize, void* 
     return DeviceIoControl(handle, code, in, inSize, out, outSize, &returned, nullptr);
 }
 
-const SystemCalls kPlatformCalls = {::CreateFileA,    ::CloseHandle,          ::WriteFile,     ::FlushFileBuffers,
-                                    ::DeleteFileA,    ::RemoveDirectoryA,     ::GetFileAttributesExA, ::FindFirstFileA,
-                                    OpenAtCall,       QueryHandleCall,        SetHandleCall,   ShellDeleteCall,
-                                    ControlHandleCall};
+const SystemCalls kPlatformCalls = {::CreateFileA,    ::CloseHandle,   ::WriteFile,       ::FlushFileBuffers,
+                                    ::GetFileAttributesExA, ::FindFirstFileA, OpenAtCall,   QueryHandleCall,
+                                    SetHandleCall,    ShellDeleteCall, ControlHandleCall};
 SystemCalls g_calls = kPlatformCalls;
 
 // The table's entries while a test watches the calls (util/FileFaults.h): each asks the faults
@@ -211,12 +210,6 @@ BOOL WINAPI WatchedWriteFile(HANDLE h, LPCVOID bytes, DWORD length, LPDWORD writ
 }
 BOOL WINAPI WatchedFlushFileBuffers(HANDLE h) {
     return Watched(SystemCall::kFlush, g_opened.PathOf(h), [&] { return kPlatformCalls.flushFileBuffers(h); });
-}
-BOOL WINAPI WatchedDeleteFile(LPCSTR p) {
-    return Watched(SystemCall::kRemove, CString(p), [&] { return kPlatformCalls.deleteFile(p); });
-}
-BOOL WINAPI WatchedRemoveDirectory(LPCSTR p) {
-    return Watched(SystemCall::kRemoveFolder, CString(p), [&] { return kPlatformCalls.removeDirectory(p); });
 }
 BOOL WINAPI WatchedGetFileAttributesEx(LPCSTR p, GET_FILEEX_INFO_LEVELS level, LPVOID data) {
     return Looked(SystemCall::kStatus, CString(p), [&] { return kPlatformCalls.getFileAttributesEx(p, level, data); });
@@ -284,8 +277,7 @@ BOOL WatchedControlHandle(HANDLE h, DWORD code, void* in, DWORD inSize, void* ou
 }
 
 const SystemCalls kWatchedCalls = {WatchedCreateFile,      WatchedCloseHandle,    WatchedWriteFile,
-                                   WatchedFlushFileBuffers, WatchedDeleteFile,    WatchedRemoveDirectory,
-                                   WatchedGetFileAttributesEx, WatchedFindFirstFile, WatchedOpenAt,
+                                   WatchedFlushFileBuffers, WatchedGetFileAttributesEx, WatchedFindFirstFile, WatchedOpenAt,
                                    WatchedQueryHandle,     WatchedSetHandle,      WatchedShellDelete,
                                    WatchedControlHandle};
 }  // namespace
@@ -376,13 +368,6 @@ bool GetStatus(const char* path, Status& status) {
     return true;
 }
 
-bool RemoveLink(const char* path) {
-    // A folder link goes as a folder does; the folder it leads to is not touched.
-    Status status;
-    if (!GetStatus(path, status) || !status.link)
-        return false;
-    return status.folder ? Calls().removeDirectory(path) != FALSE : Calls().deleteFile(path) != FALSE;
-}
 namespace {
 using FinalPathFunction = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
 
@@ -631,6 +616,20 @@ private:
     Kind m_kind = Kind::kUnknown;
 };
 
+// The bytes of the open file h, from its start to its end; false (bytes empty) when a read fails.
+bool ReadWhole(HANDLE h, std::string& bytes) {
+    bytes.clear();
+    LARGE_INTEGER start{};
+    char block[16384];
+    DWORD count = 0;
+    bool read = SetFilePointerEx(h, start, nullptr, FILE_BEGIN) != FALSE;
+    while (read && (read = ReadFile(h, block, sizeof block, &count, nullptr) != FALSE) && count > 0)
+        bytes.append(block, count);
+    if (!read)
+        bytes.clear();
+    return read;
+}
+
 bool SetDeleted(HANDLE h) {
     BOOLEAN remove = TRUE;
     return Calls().setHandle(h, kDispositionInformation, &remove, sizeof remove) != FALSE;
@@ -724,6 +723,14 @@ bool RemoveFolder(const char* path, const char* base) {
     if (at.EntryKind() == Kind::kElsewhere || at.EntryKind() == Kind::kUnknown)
         return RefusedAsLink();
     return at.EntryKind() == Kind::kLink ? SetDeleted(at.Entry()) : SetDeletedWhereNamed(at.Entry());
+}
+
+// (Through the handle it was checked on: a folder link goes too, never the folder it leads to.)
+bool RemoveLink(const char* path) {
+    Reached at;
+    if (!at.Reach(path, nullptr) || !at.Open(DELETE, kShareAll, kOpenExisting, 0))
+        return false;
+    return at.EntryKind() == Kind::kLink ? SetDeleted(at.Entry()) : RefusedAsLink();
 }
 
 Removal RemoveFileItselfHere(const char* path, const char* base, bool recycle) {
@@ -844,16 +851,7 @@ bool MoveEntryIfSameHere(const char* from, const char* to, const char* base, con
         stamp = StampOf(info);
     const auto read = [&](std::string& bytes) {
         bytes.clear();
-        if (source.EntryKind() != Kind::kFile)
-            return false;
-        LARGE_INTEGER start{};
-        if (!SetFilePointerEx(source.Entry(), start, nullptr, FILE_BEGIN))
-            return false;
-        char block[16384];
-        DWORD count = 0;
-        while (ReadFile(source.Entry(), block, sizeof block, &count, nullptr) && count > 0)
-            bytes.append(block, count);
-        return count == 0;
+        return source.EntryKind() == Kind::kFile && ReadWhole(source.Entry(), bytes);
     };
     if (!same(stamp, read)) {
         changed = true;
@@ -891,16 +889,10 @@ std::intptr_t OpenHeldFolderHere(const char* folder, const char* base) {
             Reached at;
             if (!at.Reach(folder, base))
                 return 0;
-            h = Calls().openAt(at.Folder(), at.Name(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, kOpenExisting,
-                               kDirectoryFile | kOpenReparsePoint);
-            if (h != INVALID_HANDLE_VALUE) {
-                AttributeTagInformation tag{};
-                if (!Calls().queryHandle(h, kAttributeTagInformation, &tag, sizeof tag) ||
-                    IsLink(tag.attributes, tag.reparseTag) || ElsewhereThan(h, at.Folder(), at.Name())) {
-                    Calls().closeHandle(h);
-                    SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
-                    return 0;
-                }
+            if (at.Open(access, FILE_SHARE_READ | FILE_SHARE_WRITE, kOpenExisting, kDirectoryFile)) {
+                if (at.EntryKind() != Kind::kFolder)
+                    return RefusedAsLink();
+                h = at.Release();
             }
         }
         if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED)
@@ -949,29 +941,6 @@ bool FlushOpenFile(std::FILE* file) {
     return handle != INVALID_HANDLE_VALUE && Calls().flushFileBuffers(handle) != FALSE;
 }
 
-bool FlushClosedFile(const CString& path) {
-    // Only the program's own temporary, never a link put in its place (opened as itself, and
-    // refused).
-    const HANDLE handle = Calls().createFile(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                                             nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    AttributeTagInformation tag{};
-    if (!Calls().queryHandle(handle, kAttributeTagInformation, &tag, sizeof tag) ||
-        (tag.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        Calls().closeHandle(handle);
-        SetLastError(ERROR_CANT_RESOLVE_FILENAME);
-        return false;
-    }
-    const bool flushed = Calls().flushFileBuffers(handle) != FALSE;
-    const DWORD error = GetLastError();
-    const bool closed = Calls().closeHandle(handle) != FALSE;
-    if (!flushed)
-        SetLastError(error);
-    return flushed && closed;
-}
-
 void StartFlush(std::FILE*) {}
 
 bool ClearAttributes(const char* path, const char* base) {
@@ -1015,15 +984,10 @@ std::intptr_t HoldJournal(const CString& path, std::string& bytes, bool& live) {
         return 0;
     }
     LARGE_INTEGER size;
-    bytes.clear();
-    if (GetFileSizeEx(h, &size) && size.QuadPart >= 0 &&
-        static_cast<unsigned long long>(size.QuadPart) <= kMaxJournalBytes) {
-        bytes.resize(static_cast<std::size_t>(size.QuadPart));
-        DWORD read = 0;
-        if (!bytes.empty() && (!ReadFile(h, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) ||
-                               read != bytes.size()))
-            bytes.clear();
-    }
+    if (!GetFileSizeEx(h, &size) || size.QuadPart < 0 ||
+        static_cast<unsigned long long>(size.QuadPart) > kMaxJournalBytes || !ReadWhole(h, bytes) ||
+        bytes.size() > kMaxJournalBytes)
+        bytes.clear();
     return reinterpret_cast<std::intptr_t>(h);
 }
 
@@ -1036,7 +1000,8 @@ int StreamFlags(const std::string& mode) {
     return flags | (mode.find('b') != std::string::npos ? _O_BINARY : _O_TEXT);
 }
 
-// A stream on an entry opened through the table: the handle is the stream's from then on.
+}  // namespace
+
 std::FILE* StreamOn(HANDLE h, const std::string& mode) {
     const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), StreamFlags(mode));
     std::FILE* stream = fd < 0 ? nullptr : _fdopen(fd, mode.c_str());
@@ -1051,6 +1016,7 @@ std::FILE* StreamOn(HANDLE h, const std::string& mode) {
     return stream;
 }
 
+namespace {
 // Opens the entry in the folder reached as itself, and keeps it only when its handle says it
 // is a plain file here: a link, one the platform opened as what it leads to, or a kind the
 // system cannot say is refused (ELOOP).
@@ -1159,30 +1125,11 @@ bool OpenStreamStamp(std::FILE* stream, FileStamp& stamp) {
     return true;
 }
 
-bool CreateEmptyFile(const char* path) {
-    Reached at;
-    if (!at.Reach(path, nullptr))
-        return false;
-    const HANDLE h = OpenToWrite(at, GENERIC_WRITE, 0, kOpenOrCreate, true);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    Calls().closeHandle(h);
-    return true;
-}
-
 unsigned DriveKind(const char* root) { return ::GetDriveTypeA(root); }
 
 CString GetSystemTempPath() {
     char buffer[MAX_PATH + 1];
     DWORD n = GetTempPathA(sizeof(buffer), buffer);
-    if (n == 0 || n >= sizeof(buffer))
-        return CString();
-    return CString(buffer, static_cast<int>(n));
-}
-
-CString ProgramFileName() {
-    char buffer[MAX_PATH + 1];
-    DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof(buffer));
     if (n == 0 || n >= sizeof(buffer))
         return CString();
     return CString(buffer, static_cast<int>(n));

@@ -259,41 +259,14 @@ BOOL CFileUtils::MakeValidFileName(CString* name, BOOL keepSpaces, BOOL keepDots
     bool separatorAllowed = true;
     CString result;
     for (int i = 0; i < name->GetLength(); ++i) {
-        char c = (*name)[i];
-        switch (c) {
-        case '\t':
-        case ' ':
+        const char c = (*name)[i];
+        if (c == '\t' || c == ' ' || c == '\r' || c == '\n') {
             if (separatorAllowed)
-                result += keepSpaces ? ' ' : '_';
+                result += (keepSpaces && (c == '\t' || c == ' ')) ? ' ' : '_';
             separatorAllowed = false;
-            break;
-        case '\r':
-        case '\n':
-            if (separatorAllowed)
-                result += '_';
-            separatorAllowed = false;
-            break;
-        case ':':
-        case '?':
-        case '*':
-        case '\\':
-        case '/':
-        case '"':
-        case '<':
-        case '>':
-        case '|':
-            break;
-        case '.':
-        case ',':
-            if (!keepDots)
-                break;
+        } else if ((c == '\0' || !std::strchr(":?*\\/\"<>|", c)) && (keepDots || (c != '.' && c != ','))) {
             result += c;
             separatorAllowed = true;
-            break;
-        default:
-            result += c;
-            separatorAllowed = true;
-            break;
         }
     }
     result.Trim();
@@ -400,37 +373,21 @@ CString CFileUtils::URLToPath(const CString& text) {
     return path;
 }
 
-CString CFileUtils::ToForwardSlashes(const CString& text) {
-    CString result;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        char c = text[i];
-        if (c == '\\')
-            result += '/';
-        else if (c == '/')
-            result += "\\/";
-        else
-            result += c;
-    }
-    return result;
-}
-
 // ---------------------------------------------------------------------------------------------
 // File system
 
-BOOL CFileUtils::FileExists(const CString& path) {
+namespace {
+// Whether path is there and its status says so.
+template <class Says>
+BOOL StatusSays(const CString& path, Says says) {
     FileSystem::Status status;
-    return FileSystem::GetStatus(path, status) && !status.folder;
+    return FileSystem::GetStatus(path, status) && says(status);
 }
+}  // namespace
 
-BOOL CFileUtils::FolderExists(const CString& path) {
-    FileSystem::Status status;
-    return FileSystem::GetStatus(path, status) && status.folder;
-}
-
-BOOL CFileUtils::IsReadOnly(const CString& path) {
-    FileSystem::Status status;
-    return FileSystem::GetStatus(path, status) && status.readOnly;
-}
+BOOL CFileUtils::FileExists(const CString& path) { return StatusSays(path, [](auto& s) { return !s.folder; }); }
+BOOL CFileUtils::FolderExists(const CString& path) { return StatusSays(path, [](auto& s) { return s.folder; }); }
+BOOL CFileUtils::IsReadOnly(const CString& path) { return StatusSays(path, [](auto& s) { return s.readOnly; }); }
 
 namespace {
 bool CanOpenForReading(const CString& path) {
@@ -714,16 +671,6 @@ CString CFileUtils::SystemErrorReason(unsigned long error, const CString& subjec
 
 CString CFileUtils::GetSystemTempPath() { return FileSystem::GetSystemTempPath(); }
 
-int CFileUtils::GetProgramFolder(CString* folder) {
-    if (!folder)
-        return 0;
-    CString file = FileSystem::ProgramFileName();
-    if (file.IsEmpty())
-        return 0;
-    *folder = file.Left(file.ReverseFind('\\') + 1);
-    return file.GetLength();
-}
-
 CString CFileUtils::GetUserDataFolder() {
     CString base = FileSystem::GetLocalAppDataFolder();
     if (base.IsEmpty())
@@ -735,19 +682,17 @@ CString CFileUtils::GetUserDataFolder() {
     return folder;
 }
 
-BOOL CFileUtils::GetNetworkFolderName(CString* name) {
-    if (!name)
-        return FALSE;
-    *name = AppUtilServices().GetSpecialFolderDisplayName(kCsidlNetwork);
-    return !name->IsEmpty();
+namespace {
+BOOL SpecialFolderName(int folder, CString* name) {
+    if (name)
+        *name = AppUtilServices().GetSpecialFolderDisplayName(folder);
+    return name && !name->IsEmpty();
 }
+}  // namespace
 
-BOOL CFileUtils::GetComputerFolderName(CString* name) {
-    if (!name)
-        return FALSE;
-    *name = AppUtilServices().GetSpecialFolderDisplayName(kCsidlDrives);
-    return !name->IsEmpty();
-}
+BOOL CFileUtils::GetNetworkFolderName(CString* name) { return SpecialFolderName(kCsidlNetwork, name); }
+
+BOOL CFileUtils::GetComputerFolderName(CString* name) { return SpecialFolderName(kCsidlDrives, name); }
 
 // ---------------------------------------------------------------------------------------------
 // CFileFinder

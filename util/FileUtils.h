@@ -46,7 +46,6 @@ public:
     // ---- URLs ----
     static BOOL IsURL(const CString& text, BOOL* hasScheme = nullptr);
     static CString URLToPath(const CString& text);
-    static CString ToForwardSlashes(const CString& text);
 
     // ---- File system ----
     static BOOL FileExists(const CString& path);
@@ -75,7 +74,6 @@ public:
     // The same words without their closing full stop, to stand inside a sentence of ours.
     static CString SystemErrorReason(unsigned long error, const CString& subject);
     static CString GetSystemTempPath();
-    static int GetProgramFolder(CString* folder);
     static CString GetUserDataFolder();
     static BOOL GetNetworkFolderName(CString* name);
     static BOOL GetComputerFolderName(CString* name);

@@ -242,8 +242,6 @@ DWORD GetFourBytes(HKEY key, LPCSTR name, bool binaryToo) {
 
 BOOL SetRegDWORD(HKEY key, LPCSTR name, DWORD value) { return SetFourBytes(key, name, REG_DWORD, value); }
 
-BOOL SetRegBinary4(HKEY key, LPCSTR name, DWORD value) { return SetFourBytes(key, name, REG_BINARY, value); }
-
 DWORD GetRegDWORD(HKEY key, LPCSTR name) { return GetFourBytes(key, name, false); }
 
 DWORD GetRegDWORDOrBinary(HKEY key, LPCSTR name) { return GetFourBytes(key, name, true); }
@@ -268,12 +266,6 @@ BOOL GetRegString(HKEY key, LPCSTR name, char* buffer, DWORD* size) {
         return FALSE;
     *size = got;
     return TRUE;
-}
-
-CString GetRegistryPathText() {
-    CString text;
-    text.Format("\\HKEY_CURRENT_USER\\Software\\Quor\\%s", kRegistryAppName);
-    return text;
 }
 
 HKEY OpenOptionsKey() { return CreateRegKey(HKEY_CURRENT_USER, AppKeyPath("Options"), nullptr); }

@@ -33,8 +33,6 @@ BOOL CloseRegKey(HKEY key);
 BOOL QueryRegValue(HKEY key, LPCSTR name, DWORD* type, BYTE* data, DWORD* size);
 BOOL SetRegValue(HKEY key, LPCSTR name, DWORD type, const BYTE* data, DWORD size);
 BOOL SetRegDWORD(HKEY key, LPCSTR name, DWORD value);
-// The value stored as 4 bytes of REG_BINARY.
-BOOL SetRegBinary4(HKEY key, LPCSTR name, DWORD value);
 // The value when it is a REG_DWORD of 4 bytes; else 0.
 DWORD GetRegDWORD(HKEY key, LPCSTR name);
 // The value when it is a REG_DWORD or REG_BINARY of exactly 4 bytes; else 0.
@@ -44,8 +42,6 @@ DWORD GetRegDWORDOrBinary(HKEY key, LPCSTR name);
 // leaves no room for the terminator is refused.
 BOOL GetRegString(HKEY key, LPCSTR name, char* buffer, DWORD* size);
 
-// "\HKEY_CURRENT_USER\Software\Quor\Barwright 1".
-CString GetRegistryPathText();
 // HKEY_CURRENT_USER\Software\Quor\Barwright 1\Options, created when missing.
 HKEY OpenOptionsKey();
 // HKEY_CURRENT_USER\Software\Quor\<name>\Startup, created when missing; an empty or null name

@@ -308,20 +308,3 @@ int FindNoCase(const char* pattern, const char* text) {
     }
     return -1;
 }
-
-void WriteTextLines(std::ostream& out, const char* text, int length) {
-    if (!text)
-        return;
-    auto isBreak = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
-    int i = 0;
-    while (i < length) {
-        int start = i;
-        while (i < length && !isBreak(text[i]))
-            ++i;
-        out.write(text + start, i - start);
-        if (i < length && text[i] != '\0')
-            out.put('\n');
-        while (i < length && isBreak(text[i]))
-            ++i;
-    }
-}

@@ -8,8 +8,6 @@
 //   "\xB6<n>\xB6"     value line, only in a versioned file, directly after each entry line
 #pragma once
 
-#include <ostream>
-
 #include "framework/core/CObject.h"
 #include "framework/core/CStdioFile.h"
 #include "framework/core/CString.h"
@@ -78,7 +76,3 @@ char* ReadTextFileToBuffer(const CString& path, DWORD* length);
 // The position of the first match of pattern (lower case) in text, where a text letter also
 // matches its lower-case form; -1 when none, or for an empty pattern or text.
 int FindNoCase(const char* pattern, const char* text);
-
-// Writes length bytes of text line by line: each run of carriage returns, line feeds and zero
-// bytes after a line becomes one line feed (zero bytes alone are dropped).
-void WriteTextLines(std::ostream& out, const char* text, int length);

@@ -4,12 +4,8 @@
 
 namespace {
 
-const int kMaxSafePath = 260;
 // The menu runtime script; no generated identifier may name one of its objects.
 const char kMenuRuntimeScript[] = "quormenu.js";
-
-CString InvalidFileChars() { return LoadAppString(IDS_UTIL_INVALID_FILE_CHARS, "/*?\"<>|"); }
-CString InvalidUrlChars() { return LoadAppString(IDS_UTIL_INVALID_URL_CHARS, "*\"<>|"); }
 
 CString ReadDecimalSeparator() {
 #ifdef _WIN32
@@ -54,29 +50,6 @@ CString UnescapeHtml(const CString& text) {
     return result;
 }
 
-void ReplaceChars(CString& text, const char* set) {
-    if (!set)
-        return;
-    CString chars(set);
-    for (int i = 0; i < text.GetLength(); ++i)
-        if (chars.Find(text[i]) >= 0)
-            text.SetAt(i, '_');
-}
-
-void MakeSafeFileName(CString& path) {
-    if (path.GetLength() > kMaxSafePath)
-        path = path.Left(kMaxSafePath);
-    path.Replace('/', '\\');
-    CString invalid = InvalidFileChars();
-    invalid.Remove('?');
-    ReplaceChars(path, invalid);
-}
-
-void MakeSafeUrl(CString& url) {
-    url.Replace('\\', '/');
-    ReplaceChars(url, InvalidUrlChars());
-}
-
 void MakeScriptIdentifier(CString& name) {
     if (name.IsEmpty()) {
         name = LoadAppString(IDS_UTIL_DEFAULT_NAME, "Graphic");
@@ -99,10 +72,6 @@ void MakeScriptIdentifier(CString& name) {
     }
     if (CString(kMenuRuntimeScript).Find(name + ".js") >= 0)
         name += '_';
-}
-
-BOOL HasInvalidFileChars(const CString& name) {
-    return name.FindOneOf(InvalidFileChars()) >= 0;
 }
 
 const CString& GetUserDecimalSeparator() { return DecimalSeparator(); }

@@ -2,6 +2,7 @@
 // routing and menu commands: the working-copy steps on a fixture folder with a recording host,
 // the rest as tables of cases.
 #include "app/services/AppCommandLineInfo.h"
+#include "tests/FileSeams.h"
 #include "app/services/ExportPaths.h"
 #include "app/shell/MainDialogCommands.h"
 #include "framework/win/WinApp.h"

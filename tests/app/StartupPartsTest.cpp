@@ -166,7 +166,8 @@ TEST(TemplateMedium, TheCopyOfferNeedsTheValueThisEditionAndItsTemplates)
     // The value may be a 4-byte binary; the galleries' dialog runs once when the offer applies.
     SetTemplateCopyDialogRunner(CountCopyDialog);
     HKEY startup = OpenStartupKey(nullptr);
-    SetRegBinary4(startup, "CopyTemplatesFromCD", 1);
+    const DWORD one = 1;
+    SetRegValue(startup, "CopyTemplatesFromCD", REG_BINARY, reinterpret_cast<const BYTE*>(&one), 4);
     g_copyDialogRuns = 0;
     CopyTemplatesFromMedium(edition.c_str());
     EXPECT_EQ(g_copyDialogRuns, 1);

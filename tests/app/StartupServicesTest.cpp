@@ -3,6 +3,7 @@
 // result dialog, the template copy offer and the migration of an earlier installation's projects.
 // Winsock before the Windows headers the others bring.
 #include "tests/app/LoopbackHttpServer.h"
+#include "tests/FileSeams.h"
 
 #include "app/startup/CopyTemplatesDlg.h"
 #include "app/services/Downloader.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "util/AppUtilServices.h"
+#include "tests/FileSeams.h"
 #include "util/FileSystem.h"
 #include "bitmap/BitmapServices.h"
 #include "bitmap/ImageImport.h"

@@ -10,6 +10,7 @@
 //   ln -s /tmp/full $WINEPREFIX/dosdevices/r:
 //   BW_FULL_DISK_FOLDER='R:\' tools/wine win64 build/win64/tests/bitmap/bitmap_tests.exe --gtest_filter='FullDisk*'
 #include "bitmap/SaveGif.h"
+#include "tests/FileSeams.h"
 #include "tests/bitmap/GifDecoder.h"
 #include "tests/bitmap/TestSupport.h"
 #include "util/FileSystem.h"

@@ -4,6 +4,7 @@
 // afterwards, nothing half-written is left beside it, and the failure reaches the caller with
 // what happened.
 #include "bitmap/SaveGif.h"
+#include "tests/FileSeams.h"
 #include "tests/bitmap/GifDecoder.h"
 #include "tests/WriteFaults.h"
 #include "tests/bitmap/TestSupport.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/DocumentFiles.h"
+#include "tests/FileSeams.h"
 #include "util/FileSystem.h"
 #include "document/Options.h"
 #include "document/OptionsStrings.h"

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include "util/FileFaults.h"
+#include "tests/FileSeams.h"
 #include "util/ReplacementBatch.h"
 #include "util/ReplacingWriter.h"
 

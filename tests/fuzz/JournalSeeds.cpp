@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "util/FileFaults.h"
+#include "tests/FileSeams.h"
 #include "util/FileLayerPrimitives.h"
 #include "util/FileLayerWatched.h"
 #include "util/FileSystem.h"

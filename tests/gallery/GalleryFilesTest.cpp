@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gallery/GalleryTypeFile.h"
+#include "tests/FileSeams.h"
 #include "gallery/ProjectFolders.h"
 #include "tests/util/SwapHook.h"
 #include "tests/util/TestSupport.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bitmap/Bitmap32.h"
+#include "tests/FileSeams.h"
 #include "gallery/GalleryBitmapCache.h"
 #include "gallery/GalleryScroll.h"
 #include "gallery/GalleryServices.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "util/FileSystem.h"
+#include "tests/FileSeams.h"
 #include "document/DocumentFiles.h"
 #include "document/Options.h"
 #include "gallery/ProjectMerge.h"

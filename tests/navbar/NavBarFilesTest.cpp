@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "util/FileSystem.h"
+#include "tests/FileSeams.h"
 #include "navbar/NavBarBitmap32.h"
 #include "tests/navbar/FakeNavBarServices.h"
 

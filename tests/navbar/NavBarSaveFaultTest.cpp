@@ -11,6 +11,7 @@
 #include <string>
 
 #include "document/DocumentFiles.h"
+#include "tests/FileSeams.h"
 #include "tests/navbar/FakeExportServices.h"
 #include "tests/navbar/FakeNavBarServices.h"
 #include "util/FileSystem.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/DocumentFiles.h"
+#include "tests/FileSeams.h"
 #include "navbar/BrowserPreviewPage.h"
 #include "util/FileSystem.h"
 #include "tests/navbar/FakeNavBarServices.h"

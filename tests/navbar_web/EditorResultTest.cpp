@@ -9,6 +9,7 @@
 #endif
 
 #include "document/DocumentFiles.h"
+#include "tests/FileSeams.h"
 #include "navbar/EditorResult.h"
 #include "util/FileSystem.h"
 #include "tests/navbar/FakeNavBarServices.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "components/imgrex/ImageDecoder.h"
+#include "tests/FileSeams.h"
 #include "util/FileSystem.h"
 #include "document/DocumentFiles.h"
 #include "document/StyleChangeMask.h"

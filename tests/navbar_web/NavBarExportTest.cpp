@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "components/imgrex/ImageDecoder.h"
+#include "tests/FileSeams.h"
 #include "navbar/NavBarExport.h"
 #include "util/FileSystem.h"
 #include "tests/navbar/FakeExportServices.h"

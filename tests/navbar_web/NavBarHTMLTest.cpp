@@ -6,6 +6,7 @@
 #include <string>
 
 #include "util/FileFaults.h"
+#include "tests/FileSeams.h"
 #include "util/FileSystem.h"
 #include "util/FileUtils.h"
 #include "document/DocumentFiles.h"

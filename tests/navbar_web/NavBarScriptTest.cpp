@@ -7,6 +7,7 @@
 #include <string>
 
 #include "util/FileSystem.h"
+#include "tests/FileSeams.h"
 #include "document/DocumentFiles.h"
 #include "navbar/NavBarScript.h"
 #include "tests/navbar/FakeNavBarServices.h"

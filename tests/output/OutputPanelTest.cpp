@@ -3,6 +3,7 @@
 // new-project dialog; the export options panel's colour-count edit, PNG depths, pictures and
 // small graphics.
 #include "bitmap/Bitmap32.h"
+#include "tests/FileSeams.h"
 #include "bitmap/BitmapExporter.h"
 #include "util/FileUtils.h"
 #include "document/OperationsManager.h"

@@ -17,6 +17,7 @@
 #endif
 
 #include "util/AppUtilServices.h"
+#include "tests/FileSeams.h"
 #include "util/FileFaults.h"
 #include "util/FileSystem.h"
 #include "util/FileUtils.h"

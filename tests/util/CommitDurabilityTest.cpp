@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/util/TestSupport.h"
+#include "tests/FileSeams.h"
 #include "util/FilePlatformCalls.h"
 #include "util/FileSystem.h"
 #include "util/ReplacementBatchCommit.h"

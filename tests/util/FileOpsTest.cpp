@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "util/FileSystem.h"
+#include "tests/FileSeams.h"
 #include "util/FileUtils.h"
 #include "tests/util/TestSupport.h"
 
@@ -209,11 +210,6 @@ TEST(FileOps, ExistenceWritableAndFinder) {
     EXPECT_FALSE(isFolder);
     EXPECT_FALSE(finder.Next(name, isFolder));
     EXPECT_EQ(S(name), "");
-
-    CString folder;
-    EXPECT_GT(CFileUtils::GetProgramFolder(&folder), 0);
-    EXPECT_EQ(folder[folder.GetLength() - 1], '\\');
-    EXPECT_EQ(CFileUtils::GetProgramFolder(nullptr), 0);
 }
 
 // A move never takes the place of an entry that is there, whatever it is, also where the file

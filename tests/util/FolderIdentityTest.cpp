@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/Patience.h"
+#include "tests/FileSeams.h"
 #include "tests/util/TestSupport.h"
 #include "util/FileLayerPrimitives.h"
 #include "util/FileLayerWatched.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/util/HostLinks.h"
+#include "tests/FileSeams.h"
 #include "tests/util/TestSupport.h"
 #include "util/FileSystem.h"
 #include "util/ReplacementJournal.h"

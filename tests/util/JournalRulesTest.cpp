@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/util/TestSupport.h"
+#include "tests/FileSeams.h"
 #include "util/FileFaults.h"
 #include "util/FileLayerCommits.h"
 #include "util/FileSystem.h"

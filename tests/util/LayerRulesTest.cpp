@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/util/TestSupport.h"
+#include "tests/FileSeams.h"
 #include "util/FileFaults.h"
 #include "util/FileLayerCommits.h"
 #include "util/FileSystem.h"

@@ -101,9 +101,6 @@ const Primitive kPrimitives[] = {
     {"make a new file where a link is", [](const CString& root, const char* link, const char*, const char*) {
          return Closed(FileSystem::CreateNewStream(root + "\\export\\" + link));
      }, false},
-    {"empty file over a link", [](const CString& root, const char* link, const char*, const char*) {
-         return FileSystem::CreateEmptyFile(root + "\\export\\" + link);
-     }, false},
     {"remove through a linked folder", [](const CString& root, const char*, const char* folder, const char* kept) {
          return FileSystem::RemoveFile(root + "\\export\\" + folder + "\\" + kept, root + "\\export");
      }, false},

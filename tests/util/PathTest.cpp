@@ -139,7 +139,6 @@ TEST(PathText, UrlsAndFileUrls) {
                 {"", ""},
                 {"file://server/share/a.gif", "\\\\server\\share\\a.gif"},
                 {"FILE:///C:/x", "FILE:\\\\\\C:\\x"}});
-    EXPECT_EQ(S(CFileUtils::ToForwardSlashes("a\\b/c")), "a/b\\/c");
 
     struct Case {
         const char* text;

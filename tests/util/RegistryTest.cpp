@@ -30,7 +30,8 @@ protected:
 TEST_F(Registry, NumbersAreCheckedForTypeAndSize) {
     ASSERT_TRUE(SetRegValue(key, "Text5", REG_SZ, reinterpret_cast<const BYTE*>("5"), 1));
     ASSERT_TRUE(SetRegDWORD(key, "Dword", 0x12345678));
-    ASSERT_TRUE(SetRegBinary4(key, "Binary", 0xCAFE));
+    const DWORD cafe = 0xCAFE;
+    ASSERT_TRUE(SetRegValue(key, "Binary", REG_BINARY, reinterpret_cast<const BYTE*>(&cafe), 4));
     const BYTE two[2] = {1, 2};
     ASSERT_TRUE(SetRegValue(key, "Binary2", REG_BINARY, two, 2));
 
@@ -91,8 +92,6 @@ TEST_F(Registry, NullArgumentsRecordInternalErrors) {
 }
 
 TEST_F(Registry, ApplicationKeys) {
-    EXPECT_EQ(S(GetRegistryPathText()), "\\HKEY_CURRENT_USER\\Software\\Quor\\Barwright 1");
-
     HKEY startup = OpenStartupKey("");
     ASSERT_NE(startup, nullptr);
     CloseRegKey(startup);

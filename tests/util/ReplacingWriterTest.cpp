@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/util/TestSupport.h"
+#include "tests/FileSeams.h"
 #include "util/FileSystem.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/Patience.h"
+#include "tests/FileSeams.h"
 #include "tests/util/TestSupport.h"
 #include "util/FilePlatformCalls.h"
 #include "util/FileSystem.h"

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/util/SwapHook.h"
+#include "tests/FileSeams.h"
 #include "tests/util/TestSupport.h"
 #include "util/FileLayerCommits.h"
 #include "util/FileLayerDisk.h"

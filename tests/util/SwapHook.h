@@ -89,7 +89,7 @@ public:
         FileSystem::SystemCalls& calls = FileSystem::Calls();
 #ifdef _WIN32
         BW_HOOK(createFile); BW_HOOK(closeHandle); BW_HOOK(writeFile); BW_HOOK(flushFileBuffers);
-        BW_HOOK(deleteFile); BW_HOOK(removeDirectory); BW_HOOK(getFileAttributesEx); BW_HOOK(findFirstFile);
+        BW_HOOK(getFileAttributesEx); BW_HOOK(findFirstFile);
         BW_HOOK(queryHandle); BW_HOOK(setHandle); BW_HOOK(shellDelete); BW_HOOK(controlHandle);
         SwapHook::lookedByName = false;
         SwapHook::lookedByNameAt = 0;

@@ -7,6 +7,23 @@
 
 namespace {
 
+// Writes length bytes of text line by line: each run of carriage returns, line feeds and zero
+// bytes after a line becomes one line feed (zero bytes alone are dropped). (The writer of the
+// earlier text exports, kept with its cases.)
+void WriteTextLines(std::ostream& out, const char* text, int length) {
+    auto isBreak = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
+    for (int i = 0; text && i < length;) {
+        const int start = i;
+        while (i < length && !isBreak(text[i]))
+            ++i;
+        out.write(text + start, i - start);
+        if (i < length && text[i] != '\0')
+            out.put('\n');
+        while (i < length && isBreak(text[i]))
+            ++i;
+    }
+}
+
 const UINT kRead = CFile::modeRead;
 const UINT kReadWrite = CFile::modeReadWrite;
 

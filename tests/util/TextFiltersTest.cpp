@@ -5,8 +5,49 @@
 #include "util/TextFilters.h"
 #include "util/Tokenizer.h"
 #include "tests/util/TestSupport.h"
+#include "util/AppUtilServices.h"
 
 namespace {
+
+// The name filters of the earlier web writers, kept here with the cases they were written to.
+CString InvalidFileChars() { return LoadAppString(IDS_UTIL_INVALID_FILE_CHARS, "/*?\"<>|"); }
+
+// Every character of text found in set becomes "_".
+void ReplaceChars(CString& text, const char* set) {
+    if (!set)
+        return;
+    CString chars(set);
+    for (int i = 0; i < text.GetLength(); ++i)
+        if (chars.Find(text[i]) >= 0)
+            text.SetAt(i, '_');
+}
+
+// Cuts to 260 characters, turns "/" into backslashes and the characters that no file name may
+// hold into "_"; colons and question marks remain.
+void MakeSafeFileName(CString& path) {
+    if (path.GetLength() > 260)
+        path = path.Left(260);
+    path.Replace('/', '\\');
+    CString invalid = InvalidFileChars();
+    invalid.Remove('?');
+    ReplaceChars(path, invalid);
+}
+
+// Backslashes become "/", characters that break a URL in a page become "_".
+void MakeSafeUrl(CString& url) {
+    url.Replace('\\', '/');
+    ReplaceChars(url, LoadAppString(IDS_UTIL_INVALID_URL_CHARS, "*\"<>|"));
+}
+
+BOOL HasInvalidFileChars(const CString& name) { return name.FindOneOf(InvalidFileChars()) >= 0; }
+
+// The elements with the separator between neighbours; empty for a null or empty array.
+CString Join(char separator, const CStringArray* strings) {
+    CString result;
+    for (int i = 0; strings && i < static_cast<int>(strings->GetSize()); ++i)
+        result += (i > 0 ? CString(separator) : CString()) + strings->GetAt(i);
+    return result;
+}
 
 std::vector<std::string> Tokens(const char* text) {
     CTokenizer tokenizer(text);
@@ -34,24 +75,22 @@ TEST(Tokenizer, SplitsOnTheFieldSeparator) {
 }
 
 TEST(Tokenizer, JoinerRoundTrips) {
-    CJoiner joiner(kFieldSeparator);
-    EXPECT_EQ(S(joiner.Join(nullptr)), "");
+    EXPECT_EQ(S(Join(kFieldSeparator, nullptr)), "");
     CStringArray strings;
-    EXPECT_EQ(S(joiner.Join(&strings)), "");
+    EXPECT_EQ(S(Join(kFieldSeparator, &strings)), "");
     strings.Add("one");
-    EXPECT_EQ(S(joiner.Join(&strings)), "one");
+    EXPECT_EQ(S(Join(kFieldSeparator, &strings)), "one");
     for (const char* text : {"a\xB6" "b", "\xB6\xB6", "x\xB6\xB6y\xB6"}) {
         CTokenizer tokenizer(text);
         int count = tokenizer.Split();
         CStringArray parts;
         for (int i = 0; i < count; ++i)
             parts.Add(tokenizer.GetToken(i));
-        EXPECT_EQ(S(joiner.Join(&parts)), text);
+        EXPECT_EQ(S(Join(kFieldSeparator, &parts)), text);
     }
-    CJoiner comma(',');
-    EXPECT_EQ(S(comma.Join(&strings)), "one");
+    EXPECT_EQ(S(Join(',', &strings)), "one");
     strings.Add("two");
-    EXPECT_EQ(S(comma.Join(&strings)), "one,two");
+    EXPECT_EQ(S(Join(',', &strings)), "one,two");
 }
 
 TEST(TextFilters, UnescapeHtml) {
@@ -128,8 +167,6 @@ TEST(TextFilters, LocaleDecimalSeparator) {
     FromLocaleDecimal(text);
     EXPECT_EQ(S(text), "0.25");
     SetUserDecimalSeparator(saved);
-    CLocaleConverter converter;
-    (void)converter;
 }
 
 }  // namespace
