@@ -254,9 +254,12 @@ bool JournalBytes(const CString& path, std::string& bytes) {
 }
 
 // Whether a journal in folder names path, as a file its commit replaces or removes or one of
-// its working names. Read whether or not this installation can vouch for it: what a journal left
-// as found names stays as the user was told it is, whoever wrote it. A file of a journal's name
-// that does not read as one, or a link of that name, names nothing.
+// its working names: a journal this installation wrote at that very path, its folder the one it
+// was written in (a commit of its own that its repair left as found for the user to settle, or
+// one still running). A journal it cannot vouch for (another key, damaged) or one written
+// elsewhere (a copy, a restore, a folder made again) holds nothing back: its repair moves only
+// files that answer its records, and never over another. A file of a journal's name that does
+// not read as one, or a link of that name, names nothing.
 bool JournalInNames(const CString& folder, const CString& path) {
     Finder finder;
     CString name;
@@ -266,11 +269,11 @@ bool JournalInNames(const CString& folder, const CString& path) {
         int base = 0;
         if (status.folder || status.link || !ParseSiblingName(name, ".~jnl", process, base))
             continue;
+        const CString at = folder + "\\" + name;
         std::string bytes;
         Journal journal;
-        if (!JournalBytes(folder + "\\" + name, bytes) ||
-            (!ParseJournal(folder, bytes.data(), bytes.size(), journal) &&
-             !ReadJournalUnsigned(folder, bytes.data(), bytes.size(), journal)))
+        if (!JournalBytes(at, bytes) || !ParseJournal(folder, bytes.data(), bytes.size(), journal) ||
+            !SamePath(journal.self, at) || FolderIdentity(folder) != journal.identity)
             continue;
         for (const JournalEntry& entry : journal.entries)
             for (const CString* named : {&entry.target, &entry.temporary, &entry.aside})

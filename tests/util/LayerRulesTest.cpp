@@ -362,8 +362,9 @@ TEST(LayerRules, AWritersNoteIsReadOnlyInItsOwnForm) {
 // A file that a commit cut short names stays as the repair left it while that commit's journal is
 // in its folder or a folder above (a library copy's journal lies in the templates folder and names
 // the themes' files): no writer alone, no batch's file and no batch's removal replaces it, and the
-// failure says why. A journal another installation signed holds what it names as well; a file it
-// does not name, or one with no journal above it, is written.
+// failure says why. A file the journal does not name, one with no journal above it, and one that
+// only another installation's journal names (its repair moves nothing that does not answer its
+// records) are written.
 TEST(LayerRules, AFileAJournalLeftAsFoundNamesIsNotReplaced) {
     enum class Journal { kNone, kInFolder, kAbove, kOtherInstallation, kOtherFile };
     const struct {
@@ -374,7 +375,7 @@ TEST(LayerRules, AFileAJournalLeftAsFoundNamesIsNotReplaced) {
         {"no journal", Journal::kNone, true},
         {"a journal in its folder naming it", Journal::kInFolder, false},
         {"a journal in the folder above naming it", Journal::kAbove, false},
-        {"another installation's journal naming it", Journal::kOtherInstallation, false},
+        {"another installation's journal naming it", Journal::kOtherInstallation, true},
         {"a journal in its folder naming another file", Journal::kOtherFile, true},
     };
     enum class Way { kAlone, kInBatch, kRemoval };
