@@ -511,7 +511,8 @@ DamagedTypeFileAside KeepDamagedTypeFileAside(const CString& folderIn, const cha
         if (!CFileUtils::FileExists(name))
             aside = name;
     }
-    if (aside.IsEmpty() || !FileSystem::MoveEntry(path, aside, base))
+    // (A list that a commit cut short names stays at its name, as that commit's repair left it.)
+    if (aside.IsEmpty() || FileSystem::HeldBack(path) || !FileSystem::MoveEntry(path, aside, base))
         return result;
     result.aside = aside;
     std::string previous;

@@ -176,6 +176,8 @@ unsigned FailedWriteMessage(const CString& path, unsigned fallback) {
     }
 }
 
+bool HeldBack(const char* path) { return NamedByJournal(path); }
+
 bool CopyWholeFile(const char* source, const char* target) {
     std::FILE* in = OpenStream(source, "rb");
     if (!in)

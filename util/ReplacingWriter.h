@@ -202,6 +202,9 @@ private:
 std::unique_ptr<char[]> TakeStreamBuffer();
 void GiveBackStreamBuffer(std::unique_ptr<char[]> buffer);
 
+// Whether a commit cut short, whose repair left it as found, names the file at path: the writers
+// refuse it (WriteFailure::kHeldBack), and a caller that would move it aside leaves it too.
+bool HeldBack(const char* path);
 // The same for bytes held in memory (given a base, reached below it as the writer's are).
 bool WriteWholeFile(const char* target, const void* bytes, std::size_t length, const char* base = nullptr);
 // The same over a file the caller read after look (LookAtFile).
