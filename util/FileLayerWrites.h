@@ -29,8 +29,9 @@ WriteFailure ClassifyWriteError(const CString& path);
 // stamp (when given).
 // A target that a commit cut short names is refused (kHeldBack): NamedByJournal.
 WriteFailure TargetRefusal(const char* target, bool* present = nullptr, FileStamp* stamp = nullptr);
-// Whether a journal in the target's folder or a folder above it names the target (a commit whose
-// repair left it as found for the user to settle, or one still running): the version at its name
+// Whether a journal in the target's folder or a folder above it, one this installation wrote where
+// it lies, names the target (a commit whose repair left it as found for the user to settle, or
+// one still running): the version at its name
 // is one the user was told of, and nothing replaces or removes it while that journal is there.
 // (With the start-up notes' look for a journal above a folder, CommitNotes.cpp.)
 bool NamedByJournal(const char* target);
