@@ -65,6 +65,7 @@ CString WriteFailureReason(const CString& path)
     case FileSystem::WriteFailure::kReadOnly: return "a file of that name is read only";
     case FileSystem::WriteFailure::kCannotReplace: return "the new file could not be put in its place";
     case FileSystem::WriteFailure::kChangedElsewhere: return "another program changed it since it was read";
+    case FileSystem::WriteFailure::kHeldBack: return "a save cut short names it and was left as found for you to settle";
     default: return "the write failed";
     }
 }
@@ -510,7 +511,8 @@ DamagedTypeFileAside KeepDamagedTypeFileAside(const CString& folderIn, const cha
         if (!CFileUtils::FileExists(name))
             aside = name;
     }
-    if (aside.IsEmpty() || !FileSystem::MoveEntry(path, aside, base))
+    // (A list that a commit cut short names stays at its name, as that commit's repair left it.)
+    if (aside.IsEmpty() || FileSystem::HeldBack(path) || !FileSystem::MoveEntry(path, aside, base))
         return result;
     result.aside = aside;
     std::string previous;

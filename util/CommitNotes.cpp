@@ -242,12 +242,56 @@ bool HoldsJournal(const CString& folder) {
     return finder.First(folder + "\\*.~jnl*", name, status);
 }
 
-// Whether a journal lies in the folder or in one above it: a commit's journal may name files in
-// the folders below its own (a library copy's, in the templates folder, names the themes'), and
-// the working files there are then that journal's to put right or to leave as found.
-bool JournalAboveOrIn(const CString& folder) {
+// The bytes of the journal at path (past the largest a journal may be, no more), read from the
+// file itself, never through a link in its place; false when it cannot be opened.
+bool JournalBytes(const CString& path, std::string& bytes) {
+    std::FILE* file = OpenFileItself(path);
+    if (!file)
+        return false;
+    char buffer[65536];
+    for (std::size_t got; bytes.size() <= kMaxJournalBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.append(buffer, got);
+    std::fclose(file);
+    return true;
+}
+
+// Whether a journal in folder names path, as a file its commit replaces or removes or one of
+// its working names: a journal this installation wrote at that very path, its folder the one it
+// was written in (a commit of its own that its repair left as found for the user to settle, or
+// one still running). A journal it cannot vouch for (another key, damaged) or one written
+// elsewhere (a copy, a restore, a folder made again) holds nothing back: its repair moves only
+// files that answer its records, and never over another. A file of a journal's name that does
+// not read as one, or a link of that name, names nothing.
+bool JournalInNames(const CString& folder, const CString& path) {
+    Finder finder;
+    CString name;
+    Status status;
+    for (bool more = finder.First(folder + "\\*.~jnl*", name, status); more; more = finder.Next(name, status)) {
+        unsigned long process = 0;
+        int base = 0;
+        if (status.folder || status.link || !ParseSiblingName(name, ".~jnl", process, base))
+            continue;
+        const CString at = folder + "\\" + name;
+        std::string bytes;
+        Journal journal;
+        if (!JournalBytes(at, bytes) || !ParseJournal(folder, bytes.data(), bytes.size(), journal) ||
+            !SamePath(journal.self, at) || FolderIdentity(folder) != journal.identity)
+            continue;
+        for (const JournalEntry& entry : journal.entries)
+            for (const CString* named : {&entry.target, &entry.temporary, &entry.aside})
+                if (!named->IsEmpty() && SamePath(*named, path))
+                    return true;
+    }
+    return false;
+}
+
+// Whether a journal lies in the folder or in one above it (given named, one that names that
+// path): a commit's journal may name files in the folders below its own (a library copy's, in
+// the templates folder, names the themes'), and the working files there are then that journal's
+// to put right or to leave as found.
+bool JournalAboveOrIn(const CString& folder, const CString& named = CString()) {
     for (CString at = folder; !at.IsEmpty();) {
-        if (HoldsJournal(at))
+        if (named.IsEmpty() ? HoldsJournal(at) : JournalInNames(at, named))
             return true;
         const int slash = std::max(at.ReverseFind('\\'), at.ReverseFind('/'));
         if (slash <= 0)
@@ -257,6 +301,11 @@ bool JournalAboveOrIn(const CString& folder) {
     return false;
 }
 }  // namespace
+
+bool NamedByJournal(const char* target) {
+    const CString path = Backslashed(target);
+    return JournalAboveOrIn(FolderOf(path), path);
+}
 
 bool FormatNote(const CString& folder, const std::string& identity, bool commit,
                 const std::vector<std::pair<CString, FileCheck>>& names, std::string& id, std::string& text) {

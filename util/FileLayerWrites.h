@@ -27,7 +27,14 @@ WriteFailure ClassifyWriteError(const CString& path);
 // Why the target cannot be replaced (a read-only file, a folder), or kNone; one look at it,
 // which also says whether anything is there (present, when given) and, of a plain file, its
 // stamp (when given).
+// A target that a commit cut short names is refused (kHeldBack): NamedByJournal.
 WriteFailure TargetRefusal(const char* target, bool* present = nullptr, FileStamp* stamp = nullptr);
+// Whether a journal in the target's folder or a folder above it, one this installation wrote where
+// it lies, names the target (a commit whose repair left it as found for the user to settle, or
+// one still running): the version at its name
+// is one the user was told of, and nothing replaces or removes it while that journal is there.
+// (With the start-up notes' look for a journal above a folder, CommitNotes.cpp.)
+bool NamedByJournal(const char* target);
 // ReadWholeFile, and (given stamp and check) the stamp of the open file and, where nothing
 // wrote it while it was read, the size and sum of the bytes read (else nothing known).
 bool ReadStamped(const char* path, std::string& bytes, FileStamp* stamp, FileCheck* check);

@@ -111,6 +111,9 @@ WriteFailure TargetRefusal(const char* target, bool* present, FileStamp* stamp) 
         *present = there;
     if (stamp)
         *stamp = there && !status.link ? status.stamp : FileStamp();
+    // (There or not: a file the commit would have made may be due back at its name.)
+    if (NamedByJournal(target))
+        return WriteFailure::kHeldBack;
     if (!there)
         return WriteFailure::kNone;
     if (status.folder)
@@ -166,11 +169,14 @@ unsigned FailedWriteMessage(const CString& path, unsigned fallback) {
     case WriteFailure::kReadOnly: return kMsgReadOnlyKept;
     case WriteFailure::kCannotReplace: return kMsgNotReplaced;
     case WriteFailure::kChangedElsewhere: return kMsgChangedElsewhere;
+    case WriteFailure::kHeldBack: return kMsgHeldBack;
     case WriteFailure::kCannotCreate:
     case WriteFailure::kWriteError: return kMsgNotWritten;
     default: return fallback;
     }
 }
+
+bool HeldBack(const char* path) { return NamedByJournal(path); }
 
 bool CopyWholeFile(const char* source, const char* target) {
     std::FILE* in = OpenStream(source, "rb");

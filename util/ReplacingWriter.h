@@ -27,6 +27,9 @@ enum class WriteFailure {
     // The file was written, replaced, made or removed by another program after the save read or
     // looked at it: the save replaced nothing, and the file keeps the other program's change.
     kChangedElsewhere,
+    // A commit cut short, whose repair left it as found, names the file: the version at its name
+    // is one the user was told of, and stays until the user settles it.
+    kHeldBack,
 };
 
 struct WriteFailureReport {
@@ -47,6 +50,7 @@ constexpr unsigned kMsgReadOnlyKept = 33311;   // "%s is read only and was not r
 constexpr unsigned kMsgNotWritten = 33312;     // "%s could not be written."
 constexpr unsigned kMsgNotReplaced = 33313;    // "%s could not take the place of the file ..."
 constexpr unsigned kMsgChangedElsewhere = 33314;  // "%s was changed by another program ..."
+constexpr unsigned kMsgHeldBack = 33317;         // "%s was not written: a save or copy cut short ..."
 
 // The last failed write of this thread through the writers below; a success leaves it as it
 // was, so a caller clears it before a save whose failure it wants to report.
@@ -198,6 +202,9 @@ private:
 std::unique_ptr<char[]> TakeStreamBuffer();
 void GiveBackStreamBuffer(std::unique_ptr<char[]> buffer);
 
+// Whether a commit cut short, whose repair left it as found, names the file at path: the writers
+// refuse it (WriteFailure::kHeldBack), and a caller that would move it aside leaves it too.
+bool HeldBack(const char* path);
 // The same for bytes held in memory (given a base, reached below it as the writer's are).
 bool WriteWholeFile(const char* target, const void* bytes, std::size_t length, const char* base = nullptr);
 // The same over a file the caller read after look (LookAtFile).

@@ -276,6 +276,33 @@ TEST(SearchListTest, ADamagedTypeFileWhoseNewListFailsSaysSoNamingTheListAndTheR
     }
 }
 
+// A damaged list that a commit cut short names (a library copy's journal, left as found in the
+// templates folder) stays at its name as that repair left it: neither set aside nor written over;
+// the read says once that it cannot be read.
+TEST(SearchListTest, ADamagedTypeFileACutShortCommitNamesStaysWhereItIs)
+{
+    ScratchFolder scratch;
+    const CString templates = scratch / "TWTemplates";
+    FileSystem::CreateFolder(templates);
+    FileSystem::CreateFolder(scratch / "TWTemplates\\Logos");
+    scratch.Write("TWTemplates\\Logos\\Ace.qtw", "Trimwork\r\nGraphicType : 0\r\n");
+    const std::string damaged = std::string("\x8f\0\x13" "random", 9);
+    const CString list = scratch.Write("TWTemplates\\Logos\\QTWTypes.twt", damaged);
+    std::string journal;
+    ASSERT_TRUE(FileSystem::FormatJournal(
+        templates, {{list, list + ".~tmp1f-3", list + ".~old1f-4", {5, 0x1234}, {9, 0x99}}}, journal));
+    scratch.Write("TWTemplates\\QTWTypes.twt.~jnl1-0", journal);
+    RecordedWarnings told;
+
+    CSearchList read;
+    read.LoadTypeFileTree(CString(), templates);
+    EXPECT_EQ(scratch.Read("TWTemplates\\Logos\\QTWTypes.twt"), damaged);
+    EXPECT_FALSE(Exists(scratch / "TWTemplates\\Logos\\QTWTypes-damaged.twt"));
+    ASSERT_EQ(told.warnings.size(), 1u);
+    EXPECT_EQ(told.warnings[0].first, static_cast<UINT>(IDS_GALLERY_TYPE_FILE_UNREADABLE));
+    EXPECT_EQ(told.warnings[0].second, S(list));
+}
+
 // A logo folder as the generator and the first check leave it: three templates, each a style
 // file (one story of one line) with its 60 x 40 thumbnail, the list the library ships for them
 // and the check's backup of it. The list counts one texture for each, though the last style file

@@ -381,5 +381,78 @@ TEST(LayerRules, AWorkingNameIsNotedOnlyInItsOwnFoldersNote) {
         EXPECT_TRUE(FileSystem::Exists(path)) << S(path);
 }
 
+// A file that a commit cut short names stays as the repair left it while that commit's journal is
+// in its folder or a folder above (a library copy's journal lies in the templates folder and names
+// the themes' files): no writer alone, no batch's file and no batch's removal replaces it, and the
+// failure says why. A file the journal does not name, one with no journal above it, and one that
+// only another installation's journal names (its repair moves nothing that does not answer its
+// records) are written.
+TEST(LayerRules, AFileAJournalLeftAsFoundNamesIsNotReplaced) {
+    enum class Journal { kNone, kInFolder, kAbove, kOtherInstallation, kOtherFile };
+    const struct {
+        const char* label;
+        Journal journal;
+        bool written;
+    } rows[] = {
+        {"no journal", Journal::kNone, true},
+        {"a journal in its folder naming it", Journal::kInFolder, false},
+        {"a journal in the folder above naming it", Journal::kAbove, false},
+        {"another installation's journal naming it", Journal::kOtherInstallation, true},
+        {"a journal in its folder naming another file", Journal::kOtherFile, true},
+    };
+    enum class Way { kAlone, kInBatch, kRemoval };
+    for (const auto& row : rows) {
+        for (const Way way : {Way::kAlone, Way::kInBatch, Way::kRemoval}) {
+            const std::string label = std::string(row.label) +
+                                      (way == Way::kAlone ? ", alone" : way == Way::kInBatch ? ", in a batch" : ", removed");
+            const ScratchFolder templates;
+            FileSystem::CreateFolder(templates / "Buttons");
+            const CString list = templates.Write("Buttons\\QTWTypes.twt", "another program's list");
+            templates.Write("Buttons\\Other.kiq", "a template");
+            // The journal's folder, and the file it names there.
+            const CString folder = row.journal == Journal::kAbove ? templates.Path() : templates / "Buttons";
+            const CString named = row.journal == Journal::kOtherFile ? templates / "Buttons\\Other.kiq" : list;
+            if (row.journal != Journal::kNone) {
+                std::string text;
+                const ScratchFolder elsewhere;
+                if (row.journal == Journal::kOtherInstallation)
+                    FileSystem::SetInstallationKeyFolder(elsewhere.Path());
+                const bool formatted = FileSystem::FormatJournal(
+                    folder, {{named, named + ".~tmp1f-3", named + ".~old1f-4", {5, 0x1234}, {22, 0x99}}}, text);
+                FileSystem::SetInstallationKeyFolder(TestKeyFolder());
+                ASSERT_TRUE(formatted) << label;
+                templates.Write(row.journal == Journal::kAbove ? "QTWTypes.twt.~jnl1-0" : "Buttons\\QTWTypes.twt.~jnl1-0",
+                                text);
+            }
+            FileSystem::ClearLastWriteFailure();
+            bool done = false;
+            FileSystem::WriteFailure kind = FileSystem::WriteFailure::kNone;
+            if (way == Way::kAlone) {
+                done = FileSystem::WriteWholeFile(list, "the generation's list", 21);
+                kind = FileSystem::LastWriteFailure().kind;
+            } else {
+                FileSystem::ReplacementBatch batch;
+                if (way == Way::kInBatch)
+                    FileSystem::WriteWholeFile(list, "the generation's list", 21);
+                else
+                    batch.AddRemoval(list);
+                done = batch.Commit();
+                kind = batch.Failure().kind;
+            }
+            EXPECT_EQ(done, row.written) << label;
+            const std::string now = templates.Read("Buttons\\QTWTypes.twt");
+            if (row.written) {
+                EXPECT_EQ(now, way == Way::kRemoval ? "" : "the generation's list") << label;
+                EXPECT_EQ(FileSystem::Exists(list), way != Way::kRemoval) << label;
+            } else {
+                EXPECT_EQ(now, "another program's list") << label;
+                EXPECT_EQ(kind, FileSystem::WriteFailure::kHeldBack) << label;
+                EXPECT_EQ(FileSystem::FailedWriteMessage(list, 0), FileSystem::kMsgHeldBack) << label;
+            }
+            EXPECT_EQ(templates.Read("Buttons\\Other.kiq"), "a template") << label;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace layer_rules
