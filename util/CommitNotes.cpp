@@ -255,14 +255,15 @@ bool JournalBytes(const CString& path, std::string& bytes) {
     return true;
 }
 
-// Whether a journal in folder names path, as a file its commit replaces or removes or one of
-// its working names: a journal this installation wrote at that very path, its folder the one it
-// was written in (a commit of its own that its repair left as found for the user to settle, or
-// one still running). A journal it cannot vouch for (another key, damaged) or one written
-// elsewhere (a copy, a restore, a folder made again) holds nothing back: its repair moves only
-// files that answer its records, and never over another. A file of a journal's name that does
-// not read as one, or a link of that name, names nothing.
-bool JournalInNames(const CString& folder, const CString& path) {
+// The names the journals in folder hold back, each a file its commit replaces or removes or one
+// of its working names: of a journal this installation wrote at that very path, its folder the
+// one it was written in (a commit of its own that its repair left as found for the user to
+// settle, or one still running). A journal it cannot vouch for (another key, damaged) or one
+// written elsewhere (a copy, a restore, a folder made again) holds nothing back: its repair moves
+// only files that answer its records, and never over another. A file of a journal's name that
+// does not read as one, or a link of that name, names nothing.
+std::vector<CString> JournalNamesIn(const CString& folder) {
+    std::vector<CString> names;
     Finder finder;
     CString name;
     Status status;
@@ -279,32 +280,52 @@ bool JournalInNames(const CString& folder, const CString& path) {
             continue;
         for (const JournalEntry& entry : journal.entries)
             for (const CString* named : {&entry.target, &entry.temporary, &entry.aside})
-                if (!named->IsEmpty() && SamePath(*named, path))
-                    return true;
+                if (!named->IsEmpty())
+                    names.push_back(*named);
     }
-    return false;
+    return names;
 }
 
-// Whether a journal lies in the folder or in one above it (given named, one that names that
-// path): a commit's journal may name files in the folders below its own (a library copy's, in
-// the templates folder, names the themes'), and the working files there are then that journal's
-// to put right or to leave as found.
-bool JournalAboveOrIn(const CString& folder, const CString& named = CString()) {
-    for (CString at = folder; !at.IsEmpty();) {
-        if (named.IsEmpty() ? HoldsJournal(at) : JournalInNames(at, named))
+// The folder above at (empty at the top).
+CString FolderAbove(const CString& at) {
+    const int slash = std::max(at.ReverseFind('\\'), at.ReverseFind('/'));
+    return slash <= 0 ? CString() : at.Left(slash);
+}
+
+// Whether a journal lies in the folder or in one above it: a commit's journal may name files in
+// the folders below its own (a library copy's, in the templates folder, names the themes'), and
+// the working files there are then that journal's to put right or to leave as found.
+bool JournalAboveOrIn(const CString& folder) {
+    for (CString at = folder; !at.IsEmpty(); at = FolderAbove(at))
+        if (HoldsJournal(at))
             return true;
-        const int slash = std::max(at.ReverseFind('\\'), at.ReverseFind('/'));
-        if (slash <= 0)
-            return false;
-        at = at.Left(slash);
-    }
     return false;
 }
 }  // namespace
 
-bool NamedByJournal(const char* target) {
+bool NamedByJournal(const char* target, HeldNames* seen) {
     const CString path = Backslashed(target);
-    return JournalAboveOrIn(FolderOf(path), path);
+    for (CString at = FolderOf(path); !at.IsEmpty(); at = FolderAbove(at)) {
+        // (Each folder read once while seen lasts: a batch's files share their folders.)
+        std::vector<CString> read;
+        const std::vector<CString>* names = nullptr;
+        if (seen)
+            for (const auto& folder : *seen)
+                if (SamePath(folder.first, at))
+                    names = &folder.second;
+        if (!names) {
+            read = JournalNamesIn(at);
+            names = &read;
+            if (seen) {
+                seen->emplace_back(at, std::move(read));
+                names = &seen->back().second;
+            }
+        }
+        for (const CString& named : *names)
+            if (SamePath(named, path))
+                return true;
+    }
+    return false;
 }
 
 bool FormatNote(const CString& folder, const std::string& identity, bool commit,

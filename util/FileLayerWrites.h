@@ -33,8 +33,10 @@ WriteFailure TargetRefusal(const char* target, bool* present = nullptr, FileStam
 // it lies, names the target (a commit whose repair left it as found for the user to settle, or
 // one still running): the version at its name
 // is one the user was told of, and nothing replaces or removes it while that journal is there.
-// (With the start-up notes' look for a journal above a folder, CommitNotes.cpp.)
-bool NamedByJournal(const char* target);
+// (With the start-up notes' look for a journal above a folder, CommitNotes.cpp.) seen, where
+// given, keeps each folder's names as read, so that a batch reads each folder once.
+using HeldNames = std::vector<std::pair<CString, std::vector<CString>>>;
+bool NamedByJournal(const char* target, HeldNames* seen = nullptr);
 // ReadWholeFile, and (given stamp and check) the stamp of the open file and, where nothing
 // wrote it while it was read, the size and sum of the bytes read (else nothing known).
 bool ReadStamped(const char* path, std::string& bytes, FileStamp* stamp, FileCheck* check);

@@ -112,7 +112,7 @@ WriteFailure TargetRefusal(const char* target, bool* present, FileStamp* stamp) 
     if (stamp)
         *stamp = there && !status.link ? status.stamp : FileStamp();
     // (There or not: a file the commit would have made may be due back at its name.)
-    if (NamedByJournal(target))
+    if (NamedByJournal(target, g_openBatch ? &g_openBatch->m_heldNames : nullptr))
         return WriteFailure::kHeldBack;
     if (!there)
         return WriteFailure::kNone;
