@@ -92,7 +92,9 @@ void NoteFailedList(const CString& path) {
 bool ReplaceTypeFile(const CString& folder, const CString& path, const std::string& text, const char* base) {
   std::string old;
   bool written = FileSystem::ReadWholeFile(path, old);
-  if (written && !WriteWhole(folder + kTypeFileBackup, old, base)) {
+  // A list that a cut-short commit names is refused below, and the backup keeps the list before
+  // it: the version at the list's name is one the user was told of, not the check's to keep.
+  if (written && !FileSystem::HeldBack(path) && !WriteWhole(folder + kTypeFileBackup, old, base)) {
     NoteFailedList(folder + kTypeFileBackup);
     return false;
   }

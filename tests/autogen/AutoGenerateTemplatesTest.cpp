@@ -18,6 +18,8 @@
 #include "util/AppUtilServices.h"
 #include "tests/FileSeams.h"
 #include "util/FileSystem.h"
+#include "util/ReplacementJournal.h"
+#include "util/ReplacingWriter.h"
 #include "bitmap/BitmapServices.h"
 #include "bitmap/ImageImport.h"
 #include "document/OperationsManager.h"
@@ -449,6 +451,34 @@ TEST_F(AutoGenerateTemplatesTest, FailedListRewritesLeaveAWholeListAndAreAnswere
   WriteFile(folder + "QTWTypes.twt", faulty);
   CAutoGenerateTemplates generator;
   EXPECT_TRUE(generator.CheckTypeFiles());
+}
+
+// A list that a cut-short commit names (its journal left as found for the user to settle) is not
+// rewritten, and neither is the backup of the list before it: the check says once why.
+TEST_F(AutoGenerateTemplatesTest, AListACutShortCommitNamesKeepsItsBackupToo) {
+  const std::string folder = Folder("Held", {});
+  engine.pageWidth = 20;
+  engine.pageHeight = 40;
+  WriteFile(folder + "a.kiq", "<template/>");
+  Generate();
+  const std::string list = folder + "QTWTypes.twt";
+  const std::string faulty = "2$a.qtw\r\nno entry here\r\n";
+  WriteFile(list, faulty);
+  WriteFile(folder + "qtwtypesOLD.twt", "older");
+  std::string journal;
+  const CString at(list.c_str());
+  ASSERT_TRUE(FileSystem::FormatJournal(CString(folder.c_str()), {{at, at + ".~tmp1f-3", at + ".~old1f-4", {5, 0x1234}, {9, 0x99}}},
+                                        journal));
+  WriteFile(list + ".~jnl1-0", journal);
+
+  CAutoGenerateTemplates generator;
+  rootServices.told.clear();
+  EXPECT_FALSE(generator.CheckTypeFiles());
+  ASSERT_EQ(1u, rootServices.told.size());
+  EXPECT_EQ(FileSystem::kMsgHeldBack, rootServices.told[0].first);
+  EXPECT_EQ(Lowered(list), Lowered(rootServices.told[0].second));
+  EXPECT_EQ(faulty, ReadFile(list));
+  EXPECT_EQ("older", ReadFile(folder + "qtwtypesOLD.twt"));
 }
 
 // A run cut off after any change it makes to the library (a killed first start) is finished by
