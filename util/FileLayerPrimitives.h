@@ -77,6 +77,10 @@ bool FindHeldFolder(const char* base, const std::vector<CString>& parts, std::in
 bool HeldBaseOf(const char* base, const char* path, std::intptr_t& handle, const char*& name);
 // The held folder at folder's path (any base), for its flush; false when none is held.
 bool FindHeldFolderAt(const CString& folder, std::intptr_t& handle);
+#ifndef _WIN32
+// The open descriptor of a held folder or file (still the holder's: not to be closed).
+int HeldDescriptor(std::intptr_t handle);
+#endif
 
 bool Exists(const CString& path);
 

@@ -295,6 +295,8 @@ bool GetStatus(const char* path, Status& status) {
     return StatEntry(p, slash == std::string::npos ? p.c_str() : p.c_str() + slash + 1, status, false);
 }
 
+int HeldDescriptor(std::intptr_t handle) { return static_cast<int>(handle - 1); }
+
 namespace {
 #ifdef O_PATH
 // A folder opened only to act in it: no right to read it is needed, only to pass through it.
@@ -313,7 +315,6 @@ std::string FolderPath(const char* folder) {
 
 // A held folder's descriptor in the held folders' table, where 0 means none.
 std::intptr_t HeldHandle(int fd) { return static_cast<std::intptr_t>(fd) + 1; }
-int HeldDescriptor(std::intptr_t handle) { return static_cast<int>(handle - 1); }
 
 // An entry reached for a primitive: the folder it is in, as the walk down from the base opened
 // it (without a base: none, the path as given), and its name there. Every act on the entry
@@ -614,10 +615,10 @@ std::intptr_t NewHeldFile(const CString& path, const char* base) {
     return fd < 0 ? 0 : fd + 1;
 }
 
-bool LockHeldFile(std::intptr_t held) { return Calls().flock(static_cast<int>(held - 1), LOCK_EX | LOCK_NB) == 0; }
+bool LockHeldFile(std::intptr_t held) { return Calls().flock(HeldDescriptor(held), LOCK_EX | LOCK_NB) == 0; }
 
 bool AppendToHeldFile(std::intptr_t held, const char* bytes, std::size_t length) {
-    const int fd = static_cast<int>(held - 1);
+    const int fd = HeldDescriptor(held);
     if (lseek(fd, 0, SEEK_END) < 0)
         return false;
     for (std::size_t done = 0; done < length;) {
@@ -629,9 +630,9 @@ bool AppendToHeldFile(std::intptr_t held, const char* bytes, std::size_t length)
     return true;
 }
 
-bool SyncHeldJournal(std::intptr_t held) { return Calls().fsync(static_cast<int>(held - 1)) == 0; }
+bool SyncHeldJournal(std::intptr_t held) { return Calls().fsync(HeldDescriptor(held)) == 0; }
 
-void CloseHeldFile(std::intptr_t held) { Calls().close(static_cast<int>(held - 1)); }
+void CloseHeldFile(std::intptr_t held) { Calls().close(HeldDescriptor(held)); }
 
 std::intptr_t HoldJournal(const CString& path, std::string& bytes, bool& live) {
     live = false;

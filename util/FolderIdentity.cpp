@@ -115,8 +115,8 @@ std::string FolderIdentity(const CString& folder) {
     // A folder the work holds is asked through the descriptor it holds (the folder its files are
     // moved in, not opened again); any other is opened for the question.
     std::intptr_t held = 0;
-    const bool holding = FindHeldFolderAt(folder, held);  // (its handle: the descriptor plus one)
-    const int fd = holding ? static_cast<int>(held - 1) : Calls().open(Native(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    const bool holding = FindHeldFolderAt(folder, held);
+    const int fd = holding ? HeldDescriptor(held) : Calls().open(Native(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0)
         return std::string();
     struct stat status;

@@ -126,7 +126,6 @@ public:
 private:
     friend class ReplacingWriter;
     friend bool NoteWorkingFile(const CString& temporary);
-    friend WriteFailure TargetRefusal(const char* target, bool* present, FileStamp* stamp);
     friend void RecordWorkingFile(const CString& temporary, const FileCheck& written);
     // stream: the temporary still open, which the batch now owns (null: closed). seen: what
     // the look at the target found (1 a file there, 0 none): the commit's check takes it
@@ -172,7 +171,6 @@ private:
     std::vector<std::FILE*> m_streams;   // each temporary's open stream, or null
     std::vector<std::unique_ptr<char[]>> m_streamBuffers;  // (see KeepStreamBuffer)
     std::size_t m_heldStreams = 0;
-    std::vector<std::pair<CString, std::vector<CString>>> m_heldNames;  // (HeldNames) the names each folder's journals hold back, as TargetRefusal read them
     std::vector<CString> m_targets;
     std::vector<bool> m_present;  // each target there when CheckTargets looked
     std::vector<signed char> m_seen;  // what each target's writer saw there (see Add)

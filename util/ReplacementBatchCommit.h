@@ -128,6 +128,7 @@ private:
     void HoldFolders();
     void RepairFoldersFirst();
     void RepairOnce(const CString& folder);
+    bool CheckHeldBack();
     bool PlanJournals();
 
     // ---- check (ReplacementBatchCheck.cpp) ----

@@ -66,7 +66,7 @@ bool Contains(const std::vector<CString>& folders, const CString& folder) {
 bool CommitRun::PlanCommit() {
     HoldFolders();
     RepairFoldersFirst();
-    return PlanJournals();
+    return CheckHeldBack() && PlanJournals();
 }
 
 // Each part's folder, resolved once now (a link the user made to it followed) and held until the
@@ -105,6 +105,18 @@ void CommitRun::RepairOnce(const CString& folder) {
     m_repaired.push_back(folder);
     std::vector<Repair> repairs;
     RecoverFolderWhole(folder, repairs, &m_repairMoved);
+}
+
+// A file that a commit cut short still names once the repair has put right what it could (its
+// journal left as found, for the user to settle) is neither replaced nor removed: the version at
+// its name is one the user was told of. (Each folder's journals read once for all the files.)
+bool CommitRun::CheckHeldBack() {
+    HeldNames seen;
+    for (const CommitPart& part : m_parts)
+        for (const CString& target : part.targets)
+            if (NamedByJournal(target, &seen))
+                return Fail(target, WriteFailure::kHeldBack);
+    return true;
 }
 
 // The names the old files step aside to, and the journals that say so, before anything moves:

@@ -111,8 +111,9 @@ WriteFailure TargetRefusal(const char* target, bool* present, FileStamp* stamp) 
         *present = there;
     if (stamp)
         *stamp = there && !status.link ? status.stamp : FileStamp();
-    // (There or not: a file the commit would have made may be due back at its name.)
-    if (NamedByJournal(target, g_openBatch ? &g_openBatch->m_heldNames : nullptr))
+    // (There or not: a file the commit would have made may be due back at its name.) A batch's
+    // commit asks this itself, once the repair before it has put right what it can.
+    if (!g_openBatch && NamedByJournal(target))
         return WriteFailure::kHeldBack;
     if (!there)
         return WriteFailure::kNone;

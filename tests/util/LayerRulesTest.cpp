@@ -423,6 +423,9 @@ TEST(LayerRules, AFileAJournalLeftAsFoundNamesIsNotReplaced) {
                 ASSERT_TRUE(formatted) << label;
                 templates.Write(row.journal == Journal::kAbove ? "QTWTypes.twt.~jnl1-0" : "Buttons\\QTWTypes.twt.~jnl1-0",
                                 text);
+                // The old file it set aside, changed since by another program: its repair (the one
+                // a batch's commit runs first, too) leaves it as found.
+                templates.Write("Buttons\\QTWTypes.twt.~old1f-4", "set aside, changed since");
             }
             FileSystem::ClearLastWriteFailure();
             bool done = false;
