@@ -242,19 +242,6 @@ bool HoldsJournal(const CString& folder) {
     return finder.First(folder + "\\*.~jnl*", name, status);
 }
 
-// The bytes of the journal at path (past the largest a journal may be, no more), read from the
-// file itself, never through a link in its place; false when it cannot be opened.
-bool JournalBytes(const CString& path, std::string& bytes) {
-    std::FILE* file = OpenFileItself(path);
-    if (!file)
-        return false;
-    char buffer[65536];
-    for (std::size_t got; bytes.size() <= kMaxJournalBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.append(buffer, got);
-    std::fclose(file);
-    return true;
-}
-
 // The names the journals in folder hold back, each a file its commit replaces or removes or one
 // of its working names: of a journal this installation wrote at that very path, its folder the
 // one it was written in (a commit of its own that its repair left as found for the user to
@@ -273,9 +260,8 @@ std::vector<CString> JournalNamesIn(const CString& folder) {
         if (status.folder || status.link || !ParseSiblingName(name, ".~jnl", process, base))
             continue;
         const CString at = folder + "\\" + name;
-        std::string bytes;
         Journal journal;
-        if (!JournalBytes(at, bytes) || !ParseJournal(folder, bytes.data(), bytes.size(), journal) ||
+        if (!ReadJournalAt(folder, at, journal) ||
             !SamePath(journal.self, at) || FolderIdentity(folder) != journal.identity)
             continue;
         for (const JournalEntry& entry : journal.entries)
@@ -286,17 +272,11 @@ std::vector<CString> JournalNamesIn(const CString& folder) {
     return names;
 }
 
-// The folder above at (empty at the top).
-CString FolderAbove(const CString& at) {
-    const int slash = std::max(at.ReverseFind('\\'), at.ReverseFind('/'));
-    return slash <= 0 ? CString() : at.Left(slash);
-}
-
 // Whether a journal lies in the folder or in one above it: a commit's journal may name files in
 // the folders below its own (a library copy's, in the templates folder, names the themes'), and
 // the working files there are then that journal's to put right or to leave as found.
 bool JournalAboveOrIn(const CString& folder) {
-    for (CString at = folder; !at.IsEmpty(); at = FolderAbove(at))
+    for (CString at = folder; !at.IsEmpty(); at = FolderOf(at))
         if (HoldsJournal(at))
             return true;
     return false;
@@ -305,7 +285,7 @@ bool JournalAboveOrIn(const CString& folder) {
 
 bool NamedByJournal(const char* target, HeldNames* seen) {
     const CString path = Backslashed(target);
-    for (CString at = FolderOf(path); !at.IsEmpty(); at = FolderAbove(at)) {
+    for (CString at = FolderOf(path); !at.IsEmpty(); at = FolderOf(at)) {
         // (Each folder read once while seen lasts: a batch's files share their folders.)
         std::vector<CString> read;
         const std::vector<CString>* names = nullptr;
