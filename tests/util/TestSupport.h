@@ -51,15 +51,21 @@ public:
     }
 };
 
-// A fresh folder under the system temporary folder, removed with its contents afterwards.
+// A fresh folder under the system temporary folder, removed with its contents afterwards. Made
+// new, never found: a run killed earlier by a process of the same id leaves its folders behind,
+// and one of them taken again would bring its files into this case.
 class ScratchFolder {
 public:
     ScratchFolder() {
         static int counter = 0;
-        CString name;
-        name.Format("bw_apputil_%d_%d", static_cast<int>(BW_TEST_PID), ++counter);
-        m_path = CFileUtils::WithBackslash(CFileUtils::GetSystemTempPath()) + name;
-        FileSystem::CreateFolder(m_path);
+        const CString temp = CFileUtils::WithBackslash(CFileUtils::GetSystemTempPath());
+        for (int attempt = 0; attempt < 100000; ++attempt) {
+            CString name;
+            name.Format("bw_apputil_%d_%d", static_cast<int>(BW_TEST_PID), ++counter);
+            m_path = temp + name;
+            if (FileSystem::CreateFolder(m_path))
+                break;
+        }
     }
     ~ScratchFolder() { RemoveTree(m_path); }
 
