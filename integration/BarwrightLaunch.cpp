@@ -108,6 +108,7 @@ HWND CHotDogQuorBarwright::FindHostWindow()
 
 BOOL CHotDogQuorBarwright::StartProcess()
 {
+    constexpr int kStartAttempts = 3;
     std::string line(kMaxCommandLine + 1, '\0');
     if (!BuildCommandLine(&line[0], line.size()))
         return FALSE;
@@ -115,7 +116,15 @@ BOOL CHotDogQuorBarwright::StartProcess()
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION created = {};
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &created)) {
+    // A start the system itself cut short before the program ran (Wine's loader, now and then on
+    // a loaded machine, answers it as an internal error) is tried again: nothing of it ran.
+    BOOL running = FALSE;
+    for (int attempt = 1; !running; ++attempt) {
+        running = CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &created);
+        if (!running && (GetLastError() != ERROR_INTERNAL_ERROR || attempt == kStartAttempts))
+            break;
+    }
+    if (!running) {
         // (The program the line starts: its first word, or its quoted first part.)
         const DWORD error = GetLastError();
         const std::string started = line.c_str();
