@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/StartProcess.h"
 #include "tests/e2e/ProgramProcess.h"
 
 #include <algorithm>
@@ -96,8 +97,7 @@ struct Program {
         std::string command = "\"" + root + "\\Barwright.exe\" " + arguments;
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
-        EXPECT_TRUE(::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, root.c_str(), &startup,
-                                     &process));
+        EXPECT_TRUE(bwtest::StartProcess(nullptr, &command[0], 0, root.c_str(), &startup, &process));
     }
     ~Program()
     {

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "tests/StartProcess.h"
 #include "tests/Patience.h"
 #include "tests/PointerInput.h"
 
@@ -317,8 +318,7 @@ public:
         startLog_ = root + "\\start.log";
         DeleteFileA(startLog_.c_str());
         const EnvironmentValue startLog("BW_START_LOG", startLog_);
-        started_ = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, root.c_str(),
-                                  &startup, &process_) != FALSE;
+        started_ = bwtest::StartProcess(nullptr, &command[0], 0, root.c_str(), &startup, &process_) != FALSE;
     }
     // The program as another process started it (an HTML editor's integration module), found
     // by its process id: waited on and closed as one the test started.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Resource.h"
+#include "tests/StartProcess.h"
 #include "tests/e2e/ProgramSession.h"
 
 #include <string>
@@ -39,7 +40,7 @@ bool LeaveInterruptedSave(const std::string& site)
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(helper.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    if (!bwtest::StartProcess(helper.c_str(), &command[0], 0, nullptr, &startup, &process))
         return false;
     CloseHandle(process.hThread);
     DWORD code = 1;

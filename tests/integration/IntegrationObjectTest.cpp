@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/StartProcess.h"
 #include "tests/ModuleEntry.h"
 #include "tests/Patience.h"
 
@@ -980,7 +981,7 @@ public:
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION created = {};
-        if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &created)) {
+        if (bwtest::StartProcess(nullptr, &line[0], 0, nullptr, &startup, &created)) {
             CloseHandle(created.hThread);
             m_process = created.hProcess;
         }

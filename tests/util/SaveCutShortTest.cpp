@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/StartProcess.h"
 #include "tests/Patience.h"
 #include "tests/FileSeams.h"
 #include "tests/util/TestSupport.h"
@@ -238,7 +239,7 @@ unsigned long SaveKilled(Cut cut, const CString& notes, const CString& site, con
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
     const bool started =
-        CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process) != FALSE;
+        bwtest::StartProcess(nullptr, &command[0], 0, nullptr, &startup, &process) != FALSE;
     SetEnvironmentVariableA(kChildVariable, nullptr);
     if (!started)
         return 0;

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/StartProcess.h"
 #include "tests/util/SwapHook.h"
 #include "tests/FileSeams.h"
 #include "tests/util/TestSupport.h"
@@ -873,8 +874,7 @@ public:
         std::string command = std::string("\"") + self + "\" --gtest_list_tests";
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
-        if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
-                           &m_process))
+        if (bwtest::StartProcess(nullptr, &command[0], CREATE_SUSPENDED, nullptr, &startup, &m_process))
             m_id = m_process.dwProcessId;
     }
     ~OtherProcess() {
