@@ -240,7 +240,7 @@ bool CommitRun::WriteJournals() {
     frame.parts = m_journalPaths;
     if (!frame.parts.empty())
         frame.partIdentities = identities;
-    // What the commit is, as the first of its parts that says names it (none: a save).
+    // What the commit is, as the first of its parts that names one records it (none: a save).
     for (const std::size_t p : m_journaled)
         if (frame.what.empty())
             frame.what = m_parts[p].what;
