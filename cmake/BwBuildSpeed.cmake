@@ -10,6 +10,9 @@ set(BW_PCH_WIN <windows.h> <commctrl.h>)
 # Portable sources that never include <windows.h> and use a name it declares globally: they are
 # compiled on their own, without the precompiled headers.
 set(BW_PCH_SKIP tests/vector/CoverageFillerTest.cpp)
+# So are sources that use Winsock 2: its header must come before <windows.h>, which (as the
+# precompiled headers include it, in full) brings the Winsock 1 header otherwise.
+list(APPEND BW_PCH_SKIP tests/app/StartupServicesTest.cpp)
 # Test programs are compiled once and run once per build, and their assertion macros make them
 # the most expensive sources to optimise; the code they test keeps the preset's level. On the
 # Windows presets -O1 halves their compile time; the sanitised host build (-O1 throughout)

@@ -68,6 +68,8 @@ struct Repair {
     CString leftNote;
     // The commit the repair told of (its journals' nonce); empty when no journal of it read.
     std::string commit;
+    // What that commit was, as its journal recorded it (Journal::what): empty for a save.
+    std::string what;
 };
 // The repairs of one start as the user hears of them: one per commit. The repairs of the same
 // commit in several folders (a copy of its folders beside the original, the note and the visits

@@ -152,6 +152,7 @@ Outcome JournalRepair::Run(Repair& repair, std::vector<CString>& others) {
         return m_read.empty() ? Leave(repair, {m_path}, kLeftThroughLink) : PutBackUnverified(repair);
     }
     repair.commit = m_read.front().journal.nonce;
+    repair.what = m_read.front().journal.what;
     // 2. What it checks and moves is below the folders held, never through one swapped for a
     // link meanwhile.
     if (!ThisCommits(repair, outcome))

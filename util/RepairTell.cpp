@@ -586,6 +586,8 @@ std::vector<Repair> OneRepairPerCommit(const std::vector<Repair>& repairs) {
         same->foundMoved.insert(same->foundMoved.end(), repair.foundMoved.begin(), repair.foundMoved.end());
         if (same->leftNote.IsEmpty())
             same->leftNote = repair.leftNote;
+        if (same->what.empty())
+            same->what = repair.what;
     }
     // A folder told of as not found, found where it is now by another visit: named where it is.
     for (Repair& repair : told) {

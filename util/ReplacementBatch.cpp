@@ -275,6 +275,7 @@ bool ReplacementBatch::Commit()
     parts[0].targets = m_targets;
     parts[0].leftInPlace = m_leftInPlace;
     parts[0].scratch = m_scratch;
+    parts[0].what = m_what;
     // (Every temporary recorded in its note before it waits for the commit.)
     parts[0].notes.swap(m_workingNotes);
     RecordTemporaries(parts);

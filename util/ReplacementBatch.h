@@ -54,6 +54,7 @@ struct CommitPart {
     // temporary would not go.
     std::vector<CString> notes;
     bool scratch = false;  // the program's own scratch files (BatchFiles::kScratch): no journal
+    std::string what;      // what the commit is, for its journals (JournalFrame::what): empty, a save
 };
 
 // Before a replacing writer makes its temporary: the batch open on the thread names it in the
@@ -104,6 +105,9 @@ public:
     // steps aside with the replaced files and goes with them once every new file is in place;
     // a failure puts it back. A file that is not there is nothing to remove.
     void AddRemoval(const CString& target);
+    // What the batch's commit is, where it is not a save of the user's (kCommitOfLibraryCopy):
+    // its journals record it, and a repair after a crash tells the user so.
+    void RecordAs(const char* what) { m_what = what ? what : ""; }
 
     // False when any write of the batch failed or a file could not be put in place; the
     // report names the file and what went wrong.
@@ -165,6 +169,7 @@ private:
     void HandToJoint(CommitPart&& part);
     ReplacementBatch* m_outer = nullptr;
     bool m_scratch = false;  // (BatchFiles::kScratch)
+    std::string m_what;      // (RecordAs)
     JointCommit* m_joint = nullptr;  // open on the thread when the batch was made
     std::vector<std::pair<CString, CString>> m_pending;  // target, temporary: handed to m_joint
     std::vector<CString> m_temporaries;  // empty for a file the batch removes

@@ -240,6 +240,10 @@ bool CommitRun::WriteJournals() {
     frame.parts = m_journalPaths;
     if (!frame.parts.empty())
         frame.partIdentities = identities;
+    // What the commit is, as the first of its parts that names one records it (none: a save).
+    for (const std::size_t p : m_journaled)
+        if (frame.what.empty())
+            frame.what = m_parts[p].what;
     for (std::size_t k = 0; k < m_journaled.size(); ++k) {
         Plan& plan = m_plans[m_journaled[k]];
         frame.self = plan.journal.path;

@@ -344,7 +344,16 @@ bool ReadRecordedCheck(const std::string& size, const std::string& sum, FileChec
 }
 
 std::size_t JournalRecords(const std::vector<JournalEntry>& entries, const JournalFrame& frame) {
-    return 2 + frame.parts.size() + entries.size() + frame.partFiles.size();
+    return 2 + frame.parts.size() + entries.size() + frame.partFiles.size() + (frame.what.empty() ? 0 : 1);
+}
+
+bool IsCommitWhat(const std::string& what) {
+    if (what.empty() || what.size() > 32)
+        return false;
+    for (const char c : what)
+        if (!((c >= 'a' && c <= 'z') || c == '-'))
+            return false;
+    return true;
 }
 
 std::string JournalMark(const std::string& nonce, std::size_t records) {
@@ -408,6 +417,12 @@ bool FormatJournal(const CString& folder, const JournalFrame& frame, const std::
             return false;
         records.push_back("of\t" + std::to_string(file.part) + '\t' + target + '\t' + temporary + '\t' + aside +
                           '\t' + Check(entry.fresh) + '\t' + Check(entry.old));
+    }
+    // What the commit is, last, where it is not a save (a journal without the record is one).
+    if (!frame.what.empty()) {
+        if (!IsCommitWhat(frame.what))
+            return false;
+        records.push_back("what\t" + frame.what);
     }
     // Every line twice, the second copy the same bytes as the first: each line is signed once.
     text.clear();
@@ -602,6 +617,11 @@ bool ParseSigned(const CString& folder, const char* bytes, std::size_t size, Jou
             if (!ChecksRecorded(file.entry))
                 return false;
             journal.partFiles.push_back(file);
+        } else if (fields.size() == 2 && fields[0] == "what") {
+            // What the commit is (one record at most; none: a save).
+            if (!journal.what.empty() || !IsCommitWhat(fields[1]))
+                return false;
+            journal.what = fields[1];
         } else {
             return false;
         }

@@ -66,6 +66,9 @@ struct Journal {
     // do not tell all the commit did (such a journal is left as found).
     bool damaged = false;
     bool incomplete = false;
+    // What the commit was, as it recorded it (JournalFrame::what); empty for a save, and for a
+    // journal that records nothing of it.
+    std::string what;
 };
 
 // What a commit writes into its journals beyond their entries.
@@ -76,7 +79,16 @@ struct JournalFrame {
     std::vector<CString> parts;               // every journal of a commit across folders, or none
     std::vector<std::string> partIdentities;  // each part's folder's identity, parts' order
     std::vector<PartFile> partFiles;          // (the first journal) the other parts' files
+    // What the commit is, when it is not a save of the user's (IsCommitWhat): recorded in a
+    // record of its own, so that a repair tells the user what was cut short. Empty: a save,
+    // and no such record.
+    std::string what;
 };
+
+// The commit that copies the template library into the templates folder (JournalFrame::what).
+constexpr char kCommitOfLibraryCopy[] = "library-copy";
+// Whether what may be recorded as what a commit is: 1 to 32 lower-case letters and '-'.
+bool IsCommitWhat(const std::string& what);
 
 // The sum a journal records of a file's bytes: fold the bytes in as they are read, from
 // kContentSumStart.

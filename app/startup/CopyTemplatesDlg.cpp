@@ -354,6 +354,8 @@ bool CopyTemplateLibrary(const CString& library, const CString& templatesFolder,
     bool copied = false;
     {
         FileSystem::ReplacementBatch batch;
+        // (A crash in its commit is told at the next start as a copy of the library, not a save.)
+        batch.RecordAs(FileSystem::kCommitOfLibraryCopy);
         if (!copy(source + "\\*.*", templates)) {
             failure = FileSystem::LastWriteFailure();
         } else if (!batch.Commit()) {

@@ -29,6 +29,7 @@
 #include "util/FilePlatform.h"
 #include "util/FolderRepair.h"
 #include "util/RepairsToTell.h"
+#include "util/ReplacementJournal.h"
 #include "util/FileUtils.h"
 #include "util/Registry.h"
 #include "gallery/AutoGenerateTemplates.h"
@@ -227,6 +228,10 @@ void RepaintMainDialog()
 constexpr UINT kMsgSaveRolledBack = 33331;
 constexpr UINT kMsgSaveFinished = 33332;
 constexpr UINT kMsgSaveLeftAsFound = 33333;
+// The same three of a copy of the template library into the templates folder.
+constexpr UINT kMsgCopyRolledBack = 33334;
+constexpr UINT kMsgCopyFinished = 33335;
+constexpr UINT kMsgCopyLeftAsFound = 33336;
 bool g_repairsToldAtOnce = false;
 std::vector<RepairMessage> g_repairsToTell;
 // This start's repairs not told yet, and how many of the messages to tell came from an earlier
@@ -241,16 +246,21 @@ CString RepairsToTellPath()
     return folder.IsEmpty() ? CString() : folder + "\\RepairsToTell.txt";
 }
 
-// The message of a repair: false when it has nothing to tell.
+}  // namespace
+
 bool RepairMessageOf(const FileSystem::Repair& repair, RepairMessage& message)
 {
     constexpr std::size_t kListRoom = 720;
+    // A commit's journal says what it was: a copy of the template library is told as one (the
+    // user saved nothing), anything else as a save.
+    const bool copy = repair.what == FileSystem::kCommitOfLibraryCopy;
+    const UINT leftAsFound = copy ? kMsgCopyLeftAsFound : kMsgSaveLeftAsFound;
     if (repair.files.empty() && repair.removed.empty()) {
         // Only what a repair left as it found it (reached through a link, or its other folder
         // gone) or could not reach: the user hears where.
         if (repair.left.empty() && repair.unreached.empty())
             return false;
-        message.messageId = kMsgSaveLeftAsFound;
+        message.messageId = leftAsFound;
         message.list = FileSystem::RepairFileList(repair, kListRoom);
         return true;
     }
@@ -259,13 +269,14 @@ bool RepairMessageOf(const FileSystem::Repair& repair, RepairMessage& message)
     // middle. The list may be longer than the pending error's record: the box shows it whole.
     // (Put right in some of its folders only: not told as completed or undone, the list says
     // which folder holds which version.)
-    message.messageId = FileSystem::PutRightInPart(repair) ? kMsgSaveLeftAsFound
-                        : repair.finished                  ? kMsgSaveFinished
-                                                           : kMsgSaveRolledBack;
+    message.messageId = FileSystem::PutRightInPart(repair) ? leftAsFound
+                        : repair.finished                  ? (copy ? kMsgCopyFinished : kMsgSaveFinished)
+                                                           : (copy ? kMsgCopyRolledBack : kMsgSaveRolledBack);
     message.list = FileSystem::RepairFileList(repair, kListRoom);
     return true;
 }
 
+namespace {
 void TellRepair(const FileSystem::Repair& repair)
 {
     RepairMessage message;

@@ -164,3 +164,11 @@ extern CWidgetsApp theApp;
 // Memory callbacks handed to Tessro3D.
 void* Tessro3DAlloc(std::uint32_t size);
 void Tessro3DFree(void* block);
+
+// The box a repair made at a start tells the user of (a save, or a copy of the template library,
+// cut short by a crash): its message's string id and list; false when it has nothing to tell.
+namespace FileSystem {
+struct Repair;
+}
+struct RepairMessage;
+bool RepairMessageOf(const FileSystem::Repair& repair, RepairMessage& message);

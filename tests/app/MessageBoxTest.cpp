@@ -3,7 +3,11 @@
 #include "app/services/AppServices.h"
 #include "app/services/Errors.h"
 #include "app/Resource.h"
+#include "app/startup/widgets.h"
 #include "tests/Patience.h"
+#include "util/FolderRepair.h"
+#include "util/RepairsToTell.h"
+#include "util/ReplacementJournal.h"
 
 #include <gtest/gtest.h>
 
@@ -290,6 +294,51 @@ TEST(MessageDialog, AReportLongerThanTheRecordShowsWhole)
     WithBox([&] { return ReportError(kRolledBack, "C:\\a.txt"); },
             [&](HWND box) { view = Inspect(box), Press(box, IDC_MSGBOX_BUTTON1); });
     EXPECT_EQ(view.text.substr(view.text.find('\n')), "\nC:\\a.txt");
+}
+
+// The box of a repair made at a start says what was cut short: a copy of the template library
+// (its journal says so) in words of its own, a save (any other journal) as ever; in each of the
+// three forms, put back, completed, and left as found.
+TEST(MessageDialog, ARepairsBoxSaysWhetherASaveOrALibraryCopyWasCutShort)
+{
+    const char* const kFile = "C:\\Barwright\\TWTemplates\\a.kiq";
+    const char* const kFolderLeft = "C:\\Barwright\\TWTemplates\\Klass (Theme)";
+    enum Form { kPutBack, kCompleted, kLeft };
+    const struct {
+        bool copy;
+        Form form;
+        const char* firstLine;
+    } cases[] = {
+        {false, kPutBack, "A save was cut short before it was complete. Its files are back as they were before it:"},
+        {false, kCompleted, "A save was cut short as it finished. It has now been completed, and its files are whole:"},
+        {false, kLeft, "A save was cut short, and it could not be put right safely. What Barwright did, and why, is below:"},
+        {true, kPutBack, "A copy of the template library was cut short before it was complete. The templates folder's "
+                         "files are back as they were before it:"},
+        {true, kCompleted, "A copy of the template library was cut short as it finished. It has now been completed, and "
+                           "the templates folder's files are whole:"},
+        {true, kLeft, "A copy of the template library was cut short, and it could not be put right safely. What "
+                      "Barwright did, and why, is below:"},
+    };
+    for (const auto& c : cases) {
+        FileSystem::Repair repair;
+        repair.commit = "0123456789abcdef";
+        if (c.copy)
+            repair.what = FileSystem::kCommitOfLibraryCopy;
+        if (c.form == kLeft) {
+            repair.left.push_back(kFolderLeft);
+            repair.why = FileSystem::kLeftNotOurs;
+        } else {
+            repair.files.push_back(kFile);
+            repair.finished = c.form == kCompleted;
+        }
+        RepairMessage message;
+        ASSERT_TRUE(RepairMessageOf(repair, message)) << c.firstLine;
+        BoxView view;
+        WithBox([&] { return InformWarningWithPathList(message.messageId, message.list); },
+                [&](HWND box) { view = Inspect(box), Press(box, IDC_MSGBOX_BUTTON1); });
+        EXPECT_EQ(view.text.substr(0, view.text.find('\n')), c.firstLine);
+        EXPECT_NE(view.text.find(c.form == kLeft ? "Klass (Theme)" : "a.kiq"), std::string::npos) << view.text;
+    }
 }
 
 TEST(MessageDialog, WideLabelsWidenTheBox)

@@ -846,6 +846,9 @@ bool StopCopyAt(int step)
     g_copySteps = std::max(g_copySteps, step);
     return g_copyStop > 0 && step == g_copyStop;
 }
+// What the repairs after a copy told.
+std::vector<FileSystem::Repair> g_copyRepairs;
+void KeepCopyRepair(const FileSystem::Repair& repair) { g_copyRepairs.push_back(repair); }
 }  // namespace
 
 // A library copy cut short at any step of its commit, and the next start's repair: the library's
@@ -911,8 +914,11 @@ TEST(CopyTemplates, ACopyCutShortAtAnyStepLeavesTheLibraryWholeAndTheUsersFilesA
         const bool copied = CopyTemplateLibrary(library.c_str(), templates.c_str(), CopyTemplateTree, failure);
         FileSystem::SetCommitStopForTesting(nullptr);
         // The next start: the layer's own repair, by its notes and in the templates folder.
+        g_copyRepairs.clear();
+        FileSystem::SetRepairNotifier(KeepCopyRepair);
         FileSystem::RecoverNotedFolders();
         FileSystem::RecoverFolder(templates.c_str());
+        FileSystem::SetRepairNotifier(nullptr);
         FileSystem::SetCommitNotesFolder(CString());
         return copied;
     };
@@ -931,6 +937,7 @@ TEST(CopyTemplates, ACopyCutShortAtAnyStepLeavesTheLibraryWholeAndTheUsersFilesA
     whole["TWTemplates\\Fresh\\"] = "";
     EXPECT_EQ(Snapshot(parent), whole);
 
+    std::size_t toldOfCopy = 0;
     for (int stop = 1; stop <= steps; ++stop) {
         makeTemplates();
         g_copyStop = stop;
@@ -941,6 +948,10 @@ TEST(CopyTemplates, ACopyCutShortAtAnyStepLeavesTheLibraryWholeAndTheUsersFilesA
         if (after.count("TWTemplates\\Fresh\\") && !after.count("TWTemplates\\Fresh\\f.kiq"))
             after.erase("TWTemplates\\Fresh\\");
         EXPECT_TRUE(after == before || after == whole) << "stopped after step " << stop;
+        // Whatever the repair told of is told as the library's copy, not as a save.
+        for (const FileSystem::Repair& repair : g_copyRepairs)
+            EXPECT_EQ(repair.what, FileSystem::kCommitOfLibraryCopy) << "stopped after step " << stop;
+        toldOfCopy += g_copyRepairs.size();
         for (const auto& entry : before) {
             if (brought.count(entry.first.substr(std::string("TWTemplates\\").size())))
                 continue;
@@ -954,6 +965,7 @@ TEST(CopyTemplates, ACopyCutShortAtAnyStepLeavesTheLibraryWholeAndTheUsersFilesA
             EXPECT_TRUE(before.count(entry.first) || whole.count(entry.first))
                 << entry.first << " left over, stopped after step " << stop;
     }
+    EXPECT_GT(toldOfCopy, 0u);
     for (const std::string& path : {library + "\\a.kiq", templates + "\\mine.kiq"})
         ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }

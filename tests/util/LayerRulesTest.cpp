@@ -250,6 +250,40 @@ TEST(LayerRules, AJournalSignedHereIsReadOnlyInItsOwnForms) {
     }
 }
 
+// What a commit was (a copy of the template library) is read from one record of its own form:
+// a word the program writes there, and nothing beside it; any other such record, signed here all
+// the same, is no journal.
+TEST(LayerRules, WhatACommitWasIsReadOnlyInItsOwnForm) {
+    const ScratchFolder scratch;
+    const CString folder = scratch.Path();
+    FileSystem::JournalFrame frame;
+    frame.nonce = "0123456789abcdef";
+    frame.self = folder + "\\a.qtw.~jnl1f-2";
+    frame.identity = "12ab";
+    frame.what = FileSystem::kCommitOfLibraryCopy;
+    std::string text;
+    ASSERT_TRUE(FileSystem::FormatJournal(
+        folder, frame, {{folder + "\\a.qtw", folder + "\\a.qtw.~tmp1f-3", CString(), {5, 0x1234}, {}}}, text));
+    const std::string record = "what\tlibrary-copy";
+    ASSERT_NE(text.find(record), std::string::npos);
+    const struct {
+        const char* label;
+        std::string to;  // the record's body instead
+    } cases[] = {
+        {"the same, signed again", record},
+        {"a word in capitals", "what\tLibrary-copy"},
+        {"no word", "what\t"},
+        {"a field more", record + "\tx"},
+    };
+    for (const auto& c : cases) {
+        const std::string changed = Resigned(text, [&](const std::string& body) { return Replaced(body, record, c.to); });
+        FileSystem::Journal journal;
+        const bool read = FileSystem::ParseJournal(folder, changed.data(), changed.size(), journal);
+        EXPECT_EQ(read, c.to == record) << c.label;
+        EXPECT_EQ(journal.what, read ? FileSystem::kCommitOfLibraryCopy : "") << c.label;
+    }
+}
+
 // A journal's record of another part's file names one of the parts it lists, by its place.
 TEST(LayerRules, AnotherPartsFileNamesOneOfTheJournalsParts) {
     const ScratchFolder scratch;

@@ -1687,6 +1687,63 @@ TEST(SaveJournal, AMarkedCommitIsFinishedNeverUndone) {
     EXPECT_TRUE(dir.Leftovers().empty());
 }
 
+// A commit's journal records what the commit was where it is not a save (a copy of the template
+// library), and the repair of it after a crash says so, put back or finished; a journal that
+// records nothing of it (as every save's does) is a save's. A name no commit records is refused.
+TEST(SaveJournal, TheRepairOfACommitSaysWhatTheCommitWas) {
+    const struct {
+        const char* what;  // as the batch records it; empty: a save
+        int stop;          // journal, three aside, three in place, the mark
+        bool finished;
+    } cases[] = {
+        {"", 2, false},
+        {"", 7, true},
+        {FileSystem::kCommitOfLibraryCopy, 2, false},
+        {FileSystem::kCommitOfLibraryCopy, 7, true},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder dir;
+        WriteOld(dir);
+        g_stopAt = c.stop;
+        FileSystem::SetCommitStopForTesting(StopAt);
+        {
+            FileSystem::ReplacementBatch batch;
+            if (*c.what)
+                batch.RecordAs(c.what);
+            for (const Save& file : kSave) {
+                if (file.after)
+                    FileSystem::WriteWholeFile(dir / file.name, file.after, std::strlen(file.after));
+                else
+                    batch.AddRemoval(dir / file.name);
+            }
+            EXPECT_FALSE(batch.Commit());
+        }
+        FileSystem::SetCommitStopForTesting(nullptr);
+        const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
+        ASSERT_EQ(repairs.size(), 1u) << c.what << " " << c.stop;
+        EXPECT_EQ(repairs[0].what, c.what) << c.stop;
+        EXPECT_EQ(repairs[0].finished, c.finished) << c.what << " " << c.stop;
+        EXPECT_EQ(State(dir), c.finished ? "new" : "old") << c.what << " " << c.stop;
+    }
+    // Only a word of the form a commit records goes into a journal.
+    std::vector<FileSystem::JournalEntry> entries(1);
+    ScratchFolder dir;
+    entries[0].target = dir / "a.qtw";
+    entries[0].temporary = dir / "a.qtw.~tmp1-1";
+    entries[0].fresh.size = 1;
+    FileSystem::JournalFrame frame;
+    frame.nonce = "0123456789abcdef";
+    frame.self = dir / "a.qtw.~jnl1-1";
+    frame.identity = "12ab";
+    std::string text;
+    frame.what = FileSystem::kCommitOfLibraryCopy;
+    ASSERT_TRUE(FileSystem::FormatJournal(dir.Path(), frame, entries, text));
+    for (const char* what : {"Library copy", "library-copy\tfile", "library-copy-with-a-name-far-too-long"}) {
+        frame.what = what;
+        EXPECT_FALSE(FileSystem::FormatJournal(dir.Path(), frame, entries, text)) << what;
+    }
+}
+
 // A journal restored on its own (from a backup taken while its save ran, or copied alone) onto a
 // folder whose files are whole: nothing of the folder moves and nothing untrue is said. A file
 // whose new bytes are its old ones tells nothing of how far the save got; where the files say the
