@@ -38,7 +38,7 @@ END_MESSAGE_MAP()
 
 CStaticGallery::CStaticGallery(const CString& pageName)
     : m_pageName(pageName), m_created(0), m_visible(1), m_templateType(11), m_hoverActive(0), m_hoverAllowed(1),
-      m_hoverDelay(kDefaultHoverDelay), m_hoverTimer(0), m_backgroundShown(0), m_highlightShown(0), m_highlightsLater(0), m_view(nullptr)
+      m_hoverDelay(kDefaultHoverDelay), m_hoverTimer(0), m_backgroundShown(0), m_highlightShown(0), m_highlightsLater(0), m_view(nullptr), m_backgroundWaiting(0)
 {
 }
 
@@ -86,7 +86,16 @@ int CStaticGallery::OnCreate(LPCREATESTRUCT)
         services.InternalError(__LINE__, "StaticGallery.cpp");
         return -1;
     }
-    ShowHighlight(m_highlightsLater ? CString() : CString("all"));
+    if (m_highlightsLater) {
+        // The page's first paint draws it: a window made before it shows need not wait for its
+        // picture.
+        m_view->ShowLayers(kBackgroundLayer, true);
+        m_backgroundShown = 1;
+        m_highlightShown = 0;
+        m_backgroundWaiting = 1;
+    } else {
+        ShowHighlight("all");
+    }
     m_created = 1;
     return 0;
 }
@@ -116,6 +125,7 @@ void CStaticGallery::ShowHighlight(const CString& name)
         return;
     m_backgroundShown = 1;
     m_highlightShown = 0;
+    m_backgroundWaiting = 0;
     m_view->ShowLayers(kBackgroundLayer, true);
     m_view->Render(false);
     // Each highlight is drawn alone and kept, so that hovering composes it without a render.
@@ -360,14 +370,24 @@ void CStaticGallery::Repaint()
     // Into this control, which shows the view's picture: the view's own window stays hidden on
     // a page that shows the control later (visible cleared), so a highlight blitted there never
     // reached the screen.
+    DrawWaitingBackground();
     CClientDC dc(this);
     m_view->Blit(&dc);
+}
+
+void CStaticGallery::DrawWaitingBackground()
+{
+    if (!m_backgroundWaiting || !m_view)
+        return;
+    m_backgroundWaiting = 0;
+    m_view->Render(false);
 }
 
 void CStaticGallery::OnPaint()
 {
     CPaintDC dc(this);
     if (m_created && m_view) {
+        DrawWaitingBackground();
         m_view->Blit(&dc);
         if (CWnd* window = m_view->GetWindow())
             if (window->GetSafeHwnd())

@@ -35,7 +35,11 @@ public:
     int GetLayerCount() override { return (int)layers.size(); }
     CString GetLayerName(int index) override { return layers[index].c_str(); }
     bool ShowLayers(const char*, bool) override { return true; }
-    bool Render(bool) override { return true; }
+    bool Render(bool) override
+    {
+        ++renders;
+        return true;
+    }
     bool CacheLayer(const char* name) override
     {
         cached.push_back(name);
@@ -73,6 +77,7 @@ public:
     std::vector<FakeObject> objects;
     std::vector<std::string> cached, composited;
     std::string loaded;
+    int renders = 0;
 
 private:
     CWnd* m_parent = nullptr;
@@ -121,10 +126,11 @@ protected:
         SetGalleryServices(nullptr);
     }
 
-    bool CreateGallery()
+    bool CreateGallery(bool highlightsLater = false)
     {
         gallery.reset(new CStaticGallery("SysResources\\Graphics\\graphictypes.web"));
         gallery->m_visible = 0;
+        gallery->m_highlightsLater = highlightsLater ? 1 : 0;
         RECT rect = {0, 0, 300, 200};
         return gallery->Create(&host, rect, 0xffff, SS_SIMPLE) != FALSE;
     }
@@ -164,6 +170,23 @@ TEST_F(StaticGalleryTest, PageMustNameBackgroundAndHighlightLayers)
             EXPECT_EQ(services.view->loaded, "Z:\\root\\SysResources\\Graphics\\graphictypes.web");
             EXPECT_TRUE(services.view->IsLayerCached("navbars"));  // the highlight is ready
         }
+    }
+}
+
+// A gallery made while the start-up builds its window draws its picture when it is first
+// painted, once; one made otherwise draws it at once.
+TEST_F(StaticGalleryTest, AGalleryMadeBeforeItsWindowShowsDrawsAtItsFirstPaint)
+{
+    for (bool later : {false, true}) {
+        ASSERT_TRUE(CreateGallery(later)) << later;
+        const int atCreation = services.view->renders;
+        EXPECT_EQ(atCreation == 0, later) << atCreation;
+        gallery->ShowWindow(SW_SHOW);
+        gallery->UpdateWindow();
+        EXPECT_EQ(services.view->renders, later ? 1 : atCreation);
+        gallery->Invalidate();
+        gallery->UpdateWindow();
+        EXPECT_EQ(services.view->renders, later ? 1 : atCreation) << "a later paint draws nothing anew";
     }
 }
 
