@@ -370,6 +370,9 @@ void CStaticGallery::Repaint()
     // Into this control, which shows the view's picture: the view's own window stays hidden on
     // a page that shows the control later (visible cleared), so a highlight blitted there never
     // reached the screen.
+    // A picture left for the first paint waits for it while the control is not on show.
+    if (m_backgroundWaiting && !IsWindowVisible())
+        return;
     DrawWaitingBackground();
     CClientDC dc(this);
     m_view->Blit(&dc);

@@ -174,13 +174,16 @@ TEST_F(StaticGalleryTest, PageMustNameBackgroundAndHighlightLayers)
 }
 
 // A gallery made while the start-up builds its window draws its picture when it is first
-// painted, once; one made otherwise draws it at once.
+// painted, once, and not when asked to redraw before it shows; one made otherwise draws it at
+// once.
 TEST_F(StaticGalleryTest, AGalleryMadeBeforeItsWindowShowsDrawsAtItsFirstPaint)
 {
     for (bool later : {false, true}) {
         ASSERT_TRUE(CreateGallery(later)) << later;
         const int atCreation = services.view->renders;
         EXPECT_EQ(atCreation == 0, later) << atCreation;
+        gallery->Redraw();  // not on show yet: nothing to draw into
+        EXPECT_EQ(services.view->renders, atCreation);
         gallery->ShowWindow(SW_SHOW);
         gallery->UpdateWindow();
         EXPECT_EQ(services.view->renders, later ? 1 : atCreation);
