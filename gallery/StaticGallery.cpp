@@ -196,6 +196,9 @@ void CStaticGallery::SetHover(const CString& name)
 CString CStaticGallery::ObjectAt(POINT screen)
 {
     char name[kNameLength + 1] = "";
+    // The page's objects are placed by its render: a pointer that rests where the window comes
+    // up is over them before the first paint.
+    DrawWaitingBackground();
     if (!m_view || !m_view->HitTest(screen.x, screen.y, kNameLength, name))
         return CString();
     name[kNameLength] = 0;

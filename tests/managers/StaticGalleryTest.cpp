@@ -60,6 +60,8 @@ public:
     void Blit(CDC*) override {}
     bool HitTest(int x, int y, unsigned length, char* name) override
     {
+        if (renders == 0)
+            return false;  // as the renderer's: the objects are placed by a render
         POINT point = {x, y};
         ::ScreenToClient(m_parent->GetSafeHwnd(), &point);
         for (const FakeObject& object : objects)
@@ -191,6 +193,16 @@ TEST_F(StaticGalleryTest, AGalleryMadeBeforeItsWindowShowsDrawsAtItsFirstPaint)
         gallery->UpdateWindow();
         EXPECT_EQ(services.view->renders, later ? 1 : atCreation) << "a later paint draws nothing anew";
     }
+}
+
+// The pointer resting where the window comes up is over a card before the window's first paint:
+// the card lights up all the same.
+TEST_F(StaticGalleryTest, APointerOverACardBeforeTheFirstPaintFindsIt)
+{
+    ASSERT_TRUE(CreateGallery(true));
+    gallery->ShowWindow(SW_SHOW);  // shown, its paint not yet come
+    EXPECT_TRUE(gallery->TrackHover(Screen(25, 25)));
+    EXPECT_EQ(gallery->GetHoveredName(), "type-navbars");
 }
 
 TEST_F(StaticGalleryTest, ClicksSendTheObjectNameAsACommand)
