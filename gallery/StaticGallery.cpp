@@ -370,13 +370,13 @@ void CStaticGallery::Repaint()
 {
     if (!m_hWnd || !m_view)
         return;
-    // Into this control, which shows the view's picture: the view's own window stays hidden on
-    // a page that shows the control later (visible cleared), so a highlight blitted there never
-    // reached the screen.
     // A picture left for the first paint waits for it while the control is not on show.
     if (m_backgroundWaiting && !IsWindowVisible())
         return;
     DrawWaitingBackground();
+    // Into this control, which shows the view's picture: the view's own window stays hidden on
+    // a page that shows the control later (visible cleared), so a highlight blitted there never
+    // reached the screen.
     CClientDC dc(this);
     m_view->Blit(&dc);
 }
