@@ -38,7 +38,7 @@ END_MESSAGE_MAP()
 
 CStaticGallery::CStaticGallery(const CString& pageName)
     : m_pageName(pageName), m_created(0), m_visible(1), m_templateType(11), m_hoverActive(0), m_hoverAllowed(1),
-      m_hoverDelay(kDefaultHoverDelay), m_hoverTimer(0), m_backgroundShown(0), m_highlightShown(0), m_highlightsLater(0), m_view(nullptr)
+      m_hoverDelay(kDefaultHoverDelay), m_hoverTimer(0), m_backgroundShown(0), m_highlightShown(0), m_highlightsLater(0), m_view(nullptr), m_backgroundWaiting(0)
 {
 }
 
@@ -86,7 +86,16 @@ int CStaticGallery::OnCreate(LPCREATESTRUCT)
         services.InternalError(__LINE__, "StaticGallery.cpp");
         return -1;
     }
-    ShowHighlight(m_highlightsLater ? CString() : CString("all"));
+    if (m_highlightsLater) {
+        // The page's first paint draws it: a window made before it shows need not wait for its
+        // picture.
+        m_view->ShowLayers(kBackgroundLayer, true);
+        m_backgroundShown = 1;
+        m_highlightShown = 0;
+        m_backgroundWaiting = 1;
+    } else {
+        ShowHighlight("all");
+    }
     m_created = 1;
     return 0;
 }
@@ -116,6 +125,7 @@ void CStaticGallery::ShowHighlight(const CString& name)
         return;
     m_backgroundShown = 1;
     m_highlightShown = 0;
+    m_backgroundWaiting = 0;
     m_view->ShowLayers(kBackgroundLayer, true);
     m_view->Render(false);
     // Each highlight is drawn alone and kept, so that hovering composes it without a render.
@@ -186,6 +196,9 @@ void CStaticGallery::SetHover(const CString& name)
 CString CStaticGallery::ObjectAt(POINT screen)
 {
     char name[kNameLength + 1] = "";
+    // The page's objects are placed by its render: a pointer that rests where the window comes
+    // up is over them before the first paint.
+    DrawWaitingBackground();
     if (!m_view || !m_view->HitTest(screen.x, screen.y, kNameLength, name))
         return CString();
     name[kNameLength] = 0;
@@ -357,6 +370,10 @@ void CStaticGallery::Repaint()
 {
     if (!m_hWnd || !m_view)
         return;
+    // A picture left for the first paint waits for it while the control is not on show.
+    if (m_backgroundWaiting && !IsWindowVisible())
+        return;
+    DrawWaitingBackground();
     // Into this control, which shows the view's picture: the view's own window stays hidden on
     // a page that shows the control later (visible cleared), so a highlight blitted there never
     // reached the screen.
@@ -364,10 +381,19 @@ void CStaticGallery::Repaint()
     m_view->Blit(&dc);
 }
 
+void CStaticGallery::DrawWaitingBackground()
+{
+    if (!m_backgroundWaiting || !m_view)
+        return;
+    m_backgroundWaiting = 0;
+    m_view->Render(false);
+}
+
 void CStaticGallery::OnPaint()
 {
     CPaintDC dc(this);
     if (m_created && m_view) {
+        DrawWaitingBackground();
         m_view->Blit(&dc);
         if (CWnd* window = m_view->GetWindow())
             if (window->GetSafeHwnd())

@@ -80,12 +80,14 @@ public:
     CString m_hoveredName;
     int m_backgroundShown;
     int m_highlightShown;
-    // Set before Create: creation renders the page's background alone, and the highlights are
-    // drawn and kept by CacheHighlights, or each at its first hover.
+    // Set before Create: the page's background is drawn at its first paint, and the highlights
+    // are drawn and kept by CacheHighlights, or each at its first hover.
     int m_highlightsLater;
 
 protected:
     void ShowHighlight(const CString& name);
+    // Draws the background a gallery made with m_highlightsLater left for its first paint.
+    void DrawWaitingBackground();
     // The layer that lights up for an object; empty when it lights nothing.
     CString HighlightLayerFor(const CString& name);
     // The page's own spelling of a layer name (compared without regard to case); empty when the
@@ -103,4 +105,5 @@ protected:
 
 private:
     CGalleryView* m_view;
+    int m_backgroundWaiting;  // made with m_highlightsLater, its background not drawn yet
 };

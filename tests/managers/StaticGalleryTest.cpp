@@ -35,7 +35,11 @@ public:
     int GetLayerCount() override { return (int)layers.size(); }
     CString GetLayerName(int index) override { return layers[index].c_str(); }
     bool ShowLayers(const char*, bool) override { return true; }
-    bool Render(bool) override { return true; }
+    bool Render(bool) override
+    {
+        ++renders;
+        return true;
+    }
     bool CacheLayer(const char* name) override
     {
         cached.push_back(name);
@@ -56,6 +60,8 @@ public:
     void Blit(CDC*) override {}
     bool HitTest(int x, int y, unsigned length, char* name) override
     {
+        if (renders == 0)
+            return false;  // as the renderer's: the objects are placed by a render
         POINT point = {x, y};
         ::ScreenToClient(m_parent->GetSafeHwnd(), &point);
         for (const FakeObject& object : objects)
@@ -73,6 +79,7 @@ public:
     std::vector<FakeObject> objects;
     std::vector<std::string> cached, composited;
     std::string loaded;
+    int renders = 0;
 
 private:
     CWnd* m_parent = nullptr;
@@ -121,10 +128,11 @@ protected:
         SetGalleryServices(nullptr);
     }
 
-    bool CreateGallery()
+    bool CreateGallery(bool highlightsLater = false)
     {
         gallery.reset(new CStaticGallery("SysResources\\Graphics\\graphictypes.web"));
         gallery->m_visible = 0;
+        gallery->m_highlightsLater = highlightsLater ? 1 : 0;
         RECT rect = {0, 0, 300, 200};
         return gallery->Create(&host, rect, 0xffff, SS_SIMPLE) != FALSE;
     }
@@ -165,6 +173,36 @@ TEST_F(StaticGalleryTest, PageMustNameBackgroundAndHighlightLayers)
             EXPECT_TRUE(services.view->IsLayerCached("navbars"));  // the highlight is ready
         }
     }
+}
+
+// A gallery made while the start-up builds its window draws its picture when it is first
+// painted, once, and not when asked to redraw before it shows; one made otherwise draws it at
+// once.
+TEST_F(StaticGalleryTest, AGalleryMadeBeforeItsWindowShowsDrawsAtItsFirstPaint)
+{
+    for (bool later : {false, true}) {
+        ASSERT_TRUE(CreateGallery(later)) << later;
+        const int atCreation = services.view->renders;
+        EXPECT_EQ(atCreation == 0, later) << atCreation;
+        gallery->Redraw();  // not on show yet: nothing to draw into
+        EXPECT_EQ(services.view->renders, atCreation);
+        gallery->ShowWindow(SW_SHOW);
+        gallery->UpdateWindow();
+        EXPECT_EQ(services.view->renders, later ? 1 : atCreation);
+        gallery->Invalidate();
+        gallery->UpdateWindow();
+        EXPECT_EQ(services.view->renders, later ? 1 : atCreation) << "a later paint draws nothing anew";
+    }
+}
+
+// The pointer resting where the window comes up is over a card before the window's first paint:
+// the card lights up all the same.
+TEST_F(StaticGalleryTest, APointerOverACardBeforeTheFirstPaintFindsIt)
+{
+    ASSERT_TRUE(CreateGallery(true));
+    gallery->ShowWindow(SW_SHOW);  // shown, its paint not yet come
+    EXPECT_TRUE(gallery->TrackHover(Screen(25, 25)));
+    EXPECT_EQ(gallery->GetHoveredName(), "type-navbars");
 }
 
 TEST_F(StaticGalleryTest, ClicksSendTheObjectNameAsACommand)
