@@ -474,7 +474,7 @@ TEST(SaveJournal, TheSameSaveAgainStillStopsAtAnotherProgramsChange) {
          [](const ScratchFolder& dir) { dir.Write("bar_off.qtw", "theirs"); },
          [](const ScratchFolder& dir) { FileSystem::RemoveFile(dir / "bar_off.qtw"); }, "bar_off.qtw",
          FileSystem::WriteFailure::kChangedElsewhere, FileSystem::kMsgChangedElsewhere, "old off"},
-        {"a file come after the look at a name the repair leaves alone", 4, nothing,
+        {"a file come after the look at a name the repair leaves alone", 1, nothing,
          [](const ScratchFolder& dir) { dir.Write("bar_over.qtw", "theirs"); }, "bar_over.qtw",
          FileSystem::WriteFailure::kChangedElsewhere, FileSystem::kMsgChangedElsewhere, "theirs"},
         {"a file gone after the look from a name the repair leaves alone", 0, nothing,
