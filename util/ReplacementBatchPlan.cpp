@@ -92,11 +92,15 @@ void CommitRun::HoldFolders() {
     }
 }
 
-// An interrupted commit or a crashed write in these folders is put right before this one starts.
+// An interrupted commit or a crashed write in these folders is put right before this one starts:
+// each file's folder, and the folder above all of a part's files (where files staged in a folder
+// of their own keep their journal), before a file there is found still named by a journal.
 void CommitRun::RepairFoldersFirst() {
-    for (const CommitPart& part : m_parts)
-        for (const CString& target : part.targets)
+    for (std::size_t p = 0; p < m_parts.size(); ++p) {
+        for (const CString& target : m_parts[p].targets)
             RepairOnce(FolderOf(target));
+        RepairOnce(m_plans[p].base);
+    }
 }
 
 void CommitRun::RepairOnce(const CString& folder) {

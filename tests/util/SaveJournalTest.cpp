@@ -392,6 +392,40 @@ TEST(SaveJournal, StagedFilesAreRepairedFromTheFolderAboveThem) {
     }
 }
 
+// The same staged save again (its files staged anew), stopped after any step of its commit: the
+// journal in the folder above is put right before its files are found named by it, and the save
+// goes on.
+TEST(SaveJournal, TheSameStagedSaveAgainGoesOn) {
+    for (int step = 0;; ++step) {
+        ScratchFolder dir;
+        const auto save = [&dir](const std::string& copy) {
+            for (const std::string& folder : {copy, copy + "\\sub"})
+                FileSystem::CreateFolder(dir / folder.c_str());
+            dir.Write((copy + "\\sub\\a.qtw").c_str(), "new a");
+            dir.Write((copy + "\\b.qtw").c_str(), "new b");
+            FileSystem::ReplacementBatch batch;
+            batch.AddComplete(dir / (copy + "\\sub\\a.qtw").c_str(), dir / "lib\\sub\\a.qtw");
+            batch.AddComplete(dir / (copy + "\\b.qtw").c_str(), dir / "lib\\b.qtw");
+            return batch.Commit();
+        };
+        FileSystem::CreateFolder(dir / "lib");
+        FileSystem::CreateFolder(dir / "lib\\sub");
+        dir.Write("lib\\sub\\a.qtw", "old a");
+        g_stopAt = step;
+        FileSystem::SetCommitStopForTesting(StopAt);
+        const bool committed = save("lib.~copy1-1");
+        FileSystem::SetCommitStopForTesting(nullptr);
+        if (committed) {
+            EXPECT_EQ(step, 6);
+            break;
+        }
+        EXPECT_TRUE(save("lib.~copy2-2")) << step;
+        EXPECT_EQ(dir.Read("lib\\sub\\a.qtw"), "new a") << step;
+        EXPECT_EQ(dir.Read("lib\\b.qtw"), "new b") << step;
+        EXPECT_EQ(CountFiles(dir / "lib\\sub\\*.~*") + CountFiles(dir / "*.~jnl*"), 0) << step;
+    }
+}
+
 // A save into a folder repairs an interrupted one there first, and tells of it.
 std::vector<FileSystem::Repair> g_told;
 void Tell(const FileSystem::Repair& repair) { g_told.push_back(repair); }
