@@ -37,12 +37,13 @@
 #include <vector>
 
 #include "framework/core/CString.h"
-#include "util/FileLayerCommits.h"
 #include "util/FilePlatform.h"
 #include "util/FolderRepair.h"
 #include "util/ReplacementJournal.h"
 
 namespace FileSystem {
+
+struct RepairedName;  // (util/FileLayerCommits.h)
 
 // ---- check (RepairCheck.cpp) ----
 // Whether the file at path is the one the commit recorded (its size and sum, both recorded and
