@@ -74,10 +74,20 @@ std::vector<CString> ClearNotedNames(const CString& folder, const std::vector<st
                                      std::time_t notedUntil = 0);
 // Tells the program of a repair (SetRepairNotifier).
 void TellOfRepair(const Repair& repair);
+// A name a repair changed, and what stood there as it began: a file it took away (moved or
+// removed), which answered what its journal recorded of it and had that stamp then; or nothing,
+// a name it put a file back at.
+struct RepairedName {
+    CString path;
+    bool stood = false;
+    FileStamp stamp;     // (stood; nothing known for a link)
+    FileCheck recorded;  // (stood)
+};
 // RecoverFolder; false when a journal there is left for later (a running program's, or one
-// that could not be repaired). moved, when given, is set when a file may have moved (a repair
-// there took a step).
-bool RecoverFolderWhole(const CString& folder, std::vector<Repair>& repairs, bool* moved = nullptr);
+// that could not be repaired). changed, when given, receives each name its steps changed, in
+// their order (for a commit that looked at those names before the repair).
+bool RecoverFolderWhole(const CString& folder, std::vector<Repair>& repairs,
+                        std::vector<RepairedName>* changed = nullptr);
 
 // The size and the sum (ContentSum) of a plain file's bytes, read without following a link;
 // false when it is not one or cannot be read whole.

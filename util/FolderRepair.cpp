@@ -52,8 +52,10 @@ std::vector<std::pair<CString, bool>> JournalsIn(const CString& folder, bool sta
 }
 
 // Repairs the journals in folder (and, once, the other folders of the commits repaired there);
-// settled is set when no journal there is left, kept or busy.
-bool RepairJournalsIn(const CString& folder, std::vector<Repair>& repairs, bool* moved, bool& settled) {
+// settled is set when no journal there is left, kept or busy; changed, when given, receives each
+// name their steps changed.
+bool RepairJournalsIn(const CString& folder, std::vector<Repair>& repairs, std::vector<RepairedName>* changed,
+                      bool& settled) {
     settled = true;
     if (folder.IsEmpty())
         return true;
@@ -88,13 +90,9 @@ bool RepairJournalsIn(const CString& folder, std::vector<Repair>& repairs, bool*
             continue;
         }
         Repair repair;
-        JournalRepair run(folder, journal);
+        JournalRepair run(folder, journal, changed);
         const Outcome outcome = run.Run(repair, others);
         touched.insert(touched.end(), run.Touched().begin(), run.Touched().end());
-        // (Only a repair that took a step may have moved a file: one left as found, or a running
-        // commit's, moved nothing, and what came or went since a save looked is another's doing.)
-        if (moved && run.Stepped())
-            *moved = true;
         switch (outcome) {
         case Outcome::kRepaired:
             ReportRepair(repair, repairs, run.Quiet());
@@ -127,7 +125,7 @@ bool RepairJournalsIn(const CString& folder, std::vector<Repair>& repairs, bool*
                                           [&](const CString& o) { return SamePath(o, others[i]); });
             bool alsoSettled = true;
             if (!seen)
-                RepairJournalsIn(PlainFolder(others[i]), repairs, moved, alsoSettled);
+                RepairJournalsIn(PlainFolder(others[i]), repairs, changed, alsoSettled);
         }
         --depth;
     }
@@ -136,9 +134,9 @@ bool RepairJournalsIn(const CString& folder, std::vector<Repair>& repairs, bool*
 
 }  // namespace
 
-bool RecoverFolderWhole(const CString& folder, std::vector<Repair>& repairs, bool* moved) {
+bool RecoverFolderWhole(const CString& folder, std::vector<Repair>& repairs, std::vector<RepairedName>* changed) {
     bool settled = true;
-    return RepairJournalsIn(PlainFolder(folder), repairs, moved, settled);
+    return RepairJournalsIn(PlainFolder(folder), repairs, changed, settled);
 }
 
 bool RecoverNotedFolder(const CString& folderIn, const std::vector<std::pair<CString, FileCheck>>& names,

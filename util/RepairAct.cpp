@@ -10,17 +10,33 @@
 
 namespace FileSystem {
 
-bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int& step, std::vector<CString>* moved) {
+bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int& step, std::vector<CString>* moved,
+               std::vector<RepairedName>* changed) {
     bool ok = true;
     for (const RepairStep& each : steps) {
         Faults().BeforeRepairStep(step++);
+        // (The stamp of what the step takes, as it stands before: only asked for changed.)
+        Status was;
+        if (changed && !GetStatus(each.path, was))
+            was = Status();
+        const auto taken = [&]() {
+            if (changed) {
+                changed->push_back({each.path, true, was.stamp, each.recorded});
+                if (!each.to.IsEmpty())
+                    changed->push_back({each.to, false, FileStamp(), FileCheck()});
+            }
+        };
         if (each.to.IsEmpty()) {
             if (!ClearWorkingEntry(each.path, each.recorded, CString(), folder))
                 ok = false;
+            else
+                taken();
         } else if (!ClearWorkingEntry(each.path, each.recorded, each.to, folder)) {
             ok = false;
-        } else if (moved) {
-            moved->push_back(each.to);
+        } else {
+            taken();
+            if (moved)
+                moved->push_back(each.to);
         }
     }
     // The renames and removals on the disk before the journal that speaks for them goes: else a
@@ -42,10 +58,9 @@ bool JournalRepair::Act() {
     bool ok = true;
     int step = 0;
     for (std::size_t k = 0; k < m_read.size(); ++k)
-        ok = TakeSteps(m_steps[k], FolderOf(m_read[k].path), step) && ok;
+        ok = TakeSteps(m_steps[k], FolderOf(m_read[k].path), step, nullptr, m_changed) && ok;
     for (const auto& part : m_staged)
-        ok = TakeSteps(part.second, part.first, step) && ok;
-    m_stepped |= step > 0;
+        ok = TakeSteps(part.second, part.first, step, nullptr, m_changed) && ok;
     return ok;
 }
 
@@ -73,8 +88,7 @@ std::vector<CString> JournalRepair::PutBack(const Journal& journal, bool newInPl
         return back;
     std::vector<CString> moved;
     int step = 0;
-    TakeSteps(steps, m_folder, step, &moved);
-    m_stepped |= step > 0;
+    TakeSteps(steps, m_folder, step, &moved, m_changed);
     for (const CString& path : moved)
         if (std::any_of(journal.entries.begin(), journal.entries.end(),
                         [&](const JournalEntry& entry) { return SamePath(entry.target, path); }))

@@ -43,6 +43,8 @@
 
 namespace FileSystem {
 
+struct RepairedName;  // (util/FileLayerCommits.h)
+
 // ---- check (RepairCheck.cpp) ----
 // Whether the file at path is the one the commit recorded (its size and sum, both recorded and
 // both the same now, read from its held folder, or from base as the primitives reach it). (No
@@ -98,9 +100,9 @@ bool JournalOfCommitAt(const CString& path, const std::string& nonce);
 // ---- act (RepairAct.cpp) ----
 // Takes the steps below folder, then flushes each folder they touched; false when one was not
 // taken or flushed. step counts them (the faults' seam); moved receives where each file moved
-// back went (only those it did).
+// back went (only those it did); changed, each name a step taken changed (RepairedName).
 bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int& step,
-               std::vector<CString>* moved = nullptr);
+               std::vector<CString>* moved = nullptr, std::vector<RepairedName>* changed = nullptr);
 
 // ---- tell (RepairTell.cpp) ----
 // The lines that tell where the files of a commit that could not be put right are: for each
@@ -156,7 +158,9 @@ struct ReadJournal {
 // (a save across folders): they are held and read together and put right as one, old or new.
 class JournalRepair {
 public:
-    JournalRepair(const CString& folder, const CString& path) : m_folder(folder), m_path(path) {}
+    // changed, when given, receives each name the repair's steps change (TakeSteps).
+    JournalRepair(const CString& folder, const CString& path, std::vector<RepairedName>* changed = nullptr)
+        : m_changed(changed), m_folder(folder), m_path(path) {}
 
     // The steps above, in order; others receives the folders of the commit's other journals,
     // once it is repaired.
@@ -165,8 +169,6 @@ public:
     const std::vector<CString>& Touched() const { return m_touched; }
     // The repair only carried on what an earlier one told of (ReportRepair).
     bool Quiet() const { return m_quiet; }
-    // The repair took a step (a file of the commit may have moved or gone).
-    bool Stepped() const { return m_stepped; }
 
 private:
     // ---- plan (RepairPlan.cpp) ----
@@ -202,7 +204,7 @@ private:
 
     std::vector<CString> m_touched;
     bool m_quiet = false;
-    bool m_stepped = false;
+    std::vector<RepairedName>* m_changed;
     CString m_folder;
     CString m_path;
     CString m_first;       // where the commit's first journal is now; empty when it was not found

@@ -128,6 +128,7 @@ private:
     void HoldFolders();
     void RepairFoldersFirst();
     void RepairOnce(const CString& folder);
+    void LookAgainWhereRepaired(const std::vector<RepairedName>& changed);
     bool CheckHeldBack();
     bool PlanJournals();
 
@@ -162,7 +163,6 @@ private:
     std::vector<Plan> m_plans;
     FolderHold m_hold;                    // every part's folders, from the plan on
     std::vector<CString> m_repaired;      // the folders put right before the commit
-    bool m_repairMoved = false;           // a repair of theirs may have moved files
     std::vector<CString> m_journalPaths;  // named in each journal when there are several
     std::vector<std::size_t> m_journaled;  // the plans with a journal, in order
     std::vector<CString> m_asidesLeft;      // old files changed since they stepped aside: kept

@@ -92,11 +92,15 @@ void CommitRun::HoldFolders() {
     }
 }
 
-// An interrupted commit or a crashed write in these folders is put right before this one starts.
+// An interrupted commit or a crashed write in these folders is put right before this one starts:
+// each file's folder, and the folder above all of a part's files (where files staged in a folder
+// of their own keep their journal), before a file there is found still named by a journal.
 void CommitRun::RepairFoldersFirst() {
-    for (const CommitPart& part : m_parts)
-        for (const CString& target : part.targets)
+    for (std::size_t p = 0; p < m_parts.size(); ++p) {
+        for (const CString& target : m_parts[p].targets)
             RepairOnce(FolderOf(target));
+        RepairOnce(m_plans[p].base);
+    }
 }
 
 void CommitRun::RepairOnce(const CString& folder) {
@@ -104,7 +108,46 @@ void CommitRun::RepairOnce(const CString& folder) {
         return;
     m_repaired.push_back(folder);
     std::vector<Repair> repairs;
-    RecoverFolderWhole(folder, repairs, &m_repairMoved);
+    std::vector<RepairedName> changed;
+    RecoverFolderWhole(folder, repairs, &changed);
+    if (!changed.empty())
+        LookAgainWhereRepaired(changed);
+}
+
+// The names a repair before this commit changed: where the save's look found just what the
+// repair took away (the interrupted commit's file, unchanged since: the same stamp, and the bytes
+// the save knows of it those its journal recorded) or found nothing where the repair put a file
+// back, the repair's doing stands in place of the look, and the name is looked at again. Anything
+// else the look found there is gone by another program's doing since, and the commit finds it so
+// (their presence as it is now against the look).
+void CommitRun::LookAgainWhereRepaired(const std::vector<RepairedName>& changed) {
+    for (CommitPart& part : m_parts) {
+        const std::size_t count = part.targets.size();
+        for (std::size_t i = 0; i < count && i < part.there.size(); ++i) {
+            // (What stood at the name as the first step there began.)
+            const auto stood = std::find_if(changed.begin(), changed.end(),
+                                            [&](const RepairedName& name) { return SamePath(name.path, part.targets[i]); });
+            if (stood == changed.end())
+                continue;
+            const FileLook now = LookAtFile(part.targets[i]);
+            if (part.present.size() == count)
+                part.present[i] = now.there;
+            const bool lookedAt = part.there[i] > 0 && i < part.targetStamps.size() && part.targetStamps[i].Known();
+            const bool sawIt =
+                stood->stood ? lookedAt && part.targetStamps[i] == stood->stamp &&
+                                   !(i < part.read.size() && part.read[i].size >= 0 && !(part.read[i] == stood->recorded))
+                             : part.there[i] == 0;
+            if (!sawIt)
+                continue;
+            part.there[i] = now.there ? 1 : 0;
+            part.targetStamps.resize(count);
+            part.targetStamps[i] = now.stamp;
+            part.read.resize(count);
+            part.read[i] = now.undecided ? now.bytes : FileCheck();
+            part.undecided.resize(count);
+            part.undecided[i] = now.undecided;
+        }
+    }
 }
 
 // A file that a commit cut short still names once the repair has put right what it could (its
@@ -134,15 +177,14 @@ bool CommitRun::PlanJournals() {
         for (std::size_t i = 0; i < count; ++i) {
             const bool left = std::any_of(part.leftInPlace.begin(), part.leftInPlace.end(),
                                           [&](const CString& l) { return l.CompareNoCase(part.targets[i]) == 0; });
-            // What the batch saw just before holds unless a repair may have moved files since.
+            // What the batch saw just before (or, at a name a repair changed since, what is there
+            // now: LookAgainWhereRepaired).
             Status status;
-            const bool present =
-                part.present.size() == count && !m_repairMoved ? part.present[i] : GetStatus(part.targets[i], status);
+            const bool present = part.present.size() == count ? part.present[i] : GetStatus(part.targets[i], status);
             // A file that came or went since the save looked is another program's doing: the
-            // save was made without it, and replaces nothing. (Unless the repair before this
-            // commit moved files: what it put back is the program's own.)
+            // save was made without it, and replaces nothing.
             const signed char there = i < part.there.size() ? part.there[i] : -1;
-            if (there >= 0 && !m_repairMoved && present != (there > 0))
+            if (there >= 0 && present != (there > 0))
                 return Fail(part.targets[i], WriteFailure::kChangedElsewhere);
             // (A name of an identifier of its own, not looked for: no other writer has it, and the
             // rename aside never replaces an entry, so that one there after all fails the commit

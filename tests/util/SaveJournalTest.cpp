@@ -393,6 +393,40 @@ TEST(SaveJournal, StagedFilesAreRepairedFromTheFolderAboveThem) {
     }
 }
 
+// The same staged save again (its files staged anew), stopped after any step of its commit: the
+// journal in the folder above is put right before its files are found named by it, and the save
+// goes on.
+TEST(SaveJournal, TheSameStagedSaveAgainGoesOn) {
+    for (int step = 0;; ++step) {
+        ScratchFolder dir;
+        const auto save = [&dir](const std::string& copy) {
+            for (const std::string& folder : {copy, copy + "\\sub"})
+                FileSystem::CreateFolder(dir / folder.c_str());
+            dir.Write((copy + "\\sub\\a.qtw").c_str(), "new a");
+            dir.Write((copy + "\\b.qtw").c_str(), "new b");
+            FileSystem::ReplacementBatch batch;
+            batch.AddComplete(dir / (copy + "\\sub\\a.qtw").c_str(), dir / "lib\\sub\\a.qtw");
+            batch.AddComplete(dir / (copy + "\\b.qtw").c_str(), dir / "lib\\b.qtw");
+            return batch.Commit();
+        };
+        FileSystem::CreateFolder(dir / "lib");
+        FileSystem::CreateFolder(dir / "lib\\sub");
+        dir.Write("lib\\sub\\a.qtw", "old a");
+        g_stopAt = step;
+        FileSystem::SetCommitStopForTesting(StopAt);
+        const bool committed = save("lib.~copy1-1");
+        FileSystem::SetCommitStopForTesting(nullptr);
+        if (committed) {
+            EXPECT_EQ(step, 6);
+            break;
+        }
+        EXPECT_TRUE(save("lib.~copy2-2")) << step;
+        EXPECT_EQ(dir.Read("lib\\sub\\a.qtw"), "new a") << step;
+        EXPECT_EQ(dir.Read("lib\\b.qtw"), "new b") << step;
+        EXPECT_EQ(CountFiles(dir / "lib\\sub\\*.~*") + CountFiles(dir / "*.~jnl*"), 0) << step;
+    }
+}
+
 // A save into a folder repairs an interrupted one there first, and tells of it.
 std::vector<FileSystem::Repair> g_told;
 void Tell(const FileSystem::Repair& repair) { g_told.push_back(repair); }
@@ -421,21 +455,89 @@ TEST(SaveJournal, TheNextSaveIntoTheFolderRepairsItFirstAndSaysSo) {
     EXPECT_TRUE(dir.Leftovers().empty());
 }
 
-// The same save again, stopped before any new file was in place: each file it looks at as the
-// interrupted one left it (an old one aside, so none at its name), and the repair at its commit
-// puts the old ones back first. The save goes on over what the repair left, not taking what came
-// back for another program's doing.
+// The same save again, stopped after any step of its commit: each file it looks at as the
+// interrupted one left it (an old one aside, so none at its name; a new one in place), and the
+// repair at its commit puts the old ones back first, or finishes the marked commit. The save
+// goes on over what the repair left, not taking what the repair put back or took away for
+// another program's doing.
 TEST(SaveJournal, TheSameSaveAgainGoesOnOverWhatItsRepairPutBack) {
-    for (int stopAt = 0; stopAt < 4; ++stopAt) {  // the journal; then each of three old files aside
+    for (int stopAt = 0;; ++stopAt) {
         ScratchFolder dir;
         WriteOld(dir);
         g_stopAt = stopAt;
         FileSystem::SetCommitStopForTesting(StopAt);
-        EXPECT_FALSE(RunSave(dir)) << stopAt;
+        const bool committed = RunSave(dir);
         FileSystem::SetCommitStopForTesting(nullptr);
+        if (committed) {
+            EXPECT_EQ(stopAt, 11);  // (each step of the commit was stopped after once)
+            break;
+        }
         EXPECT_TRUE(RunSave(dir)) << stopAt;
         EXPECT_EQ(State(dir), "new") << stopAt;
         EXPECT_TRUE(dir.Leftovers().empty()) << stopAt;
+    }
+}
+
+// The same save again where another program changed a file since the stop (before the save, or
+// between its look and its commit): it is refused, naming the file and why, and what the other
+// program left there stays.
+TEST(SaveJournal, TheSameSaveAgainStillStopsAtAnotherProgramsChange) {
+    using Do = void (*)(const ScratchFolder& dir);
+    const Do nothing = [](const ScratchFolder&) {};
+    const struct {
+        const char* what;
+        int stopAt;
+        Do before;  // between the stop and the save again
+        Do after;   // between the save's look and its commit
+        const char* file;
+        FileSystem::WriteFailure kind;
+        unsigned message;
+        const char* holds;  // its bytes afterwards (nullptr: none there)
+    } rows[] = {
+        {"the stopped save's new file written over before the save", 4,
+         [](const ScratchFolder& dir) { dir.Write("bar_off.qtw", "theirs"); }, nothing, "bar_off.qtw",
+         FileSystem::WriteFailure::kHeldBack, FileSystem::kMsgHeldBack, "theirs"},
+        // (The stopped save's bytes, so that its repair takes this file all the same.)
+        {"the stopped save's new file copied over after the look", 4, nothing,
+         [](const ScratchFolder& dir) {
+             dir.Write("copy", "new off");
+             FileSystem::RemoveFile(dir / "bar_off.qtw");
+             FileSystem::MoveEntry(dir / "copy", dir / "bar_off.qtw");
+         },
+         "bar_off.qtw", FileSystem::WriteFailure::kChangedElsewhere, FileSystem::kMsgChangedElsewhere, "old off"},
+        {"a file the look found at a name the stopped save had emptied, gone before the repair", 1,
+         [](const ScratchFolder& dir) { dir.Write("bar_off.qtw", "theirs"); },
+         [](const ScratchFolder& dir) { FileSystem::RemoveFile(dir / "bar_off.qtw"); }, "bar_off.qtw",
+         FileSystem::WriteFailure::kChangedElsewhere, FileSystem::kMsgChangedElsewhere, "old off"},
+        {"a file come after the look at a name the repair leaves alone", 1, nothing,
+         [](const ScratchFolder& dir) { dir.Write("bar_over.qtw", "theirs"); }, "bar_over.qtw",
+         FileSystem::WriteFailure::kChangedElsewhere, FileSystem::kMsgChangedElsewhere, "theirs"},
+        {"a file gone after the look from a name the repair leaves alone", 0, nothing,
+         [](const ScratchFolder& dir) { FileSystem::RemoveFile(dir / "bar_on.qtw"); }, "bar_on.qtw",
+         FileSystem::WriteFailure::kChangedElsewhere, FileSystem::kMsgChangedElsewhere, nullptr},
+    };
+    for (const auto& row : rows) {
+        ScratchFolder dir;
+        WriteOld(dir);
+        g_stopAt = row.stopAt;
+        FileSystem::SetCommitStopForTesting(StopAt);
+        EXPECT_FALSE(RunSave(dir)) << row.what;
+        FileSystem::SetCommitStopForTesting(nullptr);
+        row.before(dir);
+        FileSystem::ReplacementBatch batch;
+        for (const Save& file : kSave) {
+            if (file.after)
+                FileSystem::WriteWholeFile(dir / file.name, file.after, std::strlen(file.after));
+            else
+                batch.AddRemoval(dir / file.name);
+        }
+        row.after(dir);
+        EXPECT_FALSE(batch.Commit()) << row.what;
+        EXPECT_EQ(batch.Failure().path.CompareNoCase(dir / row.file), 0) << row.what << ": " << batch.Failure().path.GetString();
+        EXPECT_EQ(batch.Failure().kind, row.kind) << row.what;
+        EXPECT_EQ(FileSystem::FailedWriteMessage(dir / row.file, 0), row.message) << row.what;
+        EXPECT_EQ(FileSystem::Exists(dir / row.file), row.holds != nullptr) << row.what;
+        EXPECT_EQ(dir.Read(row.file), row.holds ? row.holds : "") << row.what;
     }
 }
 
