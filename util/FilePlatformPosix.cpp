@@ -98,87 +98,6 @@ const SystemCalls kPlatformCalls = {OpenCall,   ::close,      ::write,    ::fsyn
                                     MkdirAtCall, ::fstatat,   FstatCall,  FchmodCall, ::utimensat, BirthTimeCall};
 SystemCalls g_calls = kPlatformCalls;
 
-// The table's entries while a test watches the calls (util/FileFaults.h): each asks the faults
-// first and reports what the system did.
-OpenedEntries<int> g_opened;
-
-int WatchedOpen(const char* p, int flags, mode_t mode) {
-    const CString path = FromNative(p);
-    return Watched((flags & O_CREAT) ? SystemCall::kCreate : SystemCall::kOpen, path,
-                   [&] { return g_opened.Opened(kPlatformCalls.open(p, flags, mode), path); });
-}
-int WatchedClose(int fd) {
-    g_opened.Closed(fd);
-    return kPlatformCalls.close(fd);
-}
-ssize_t WatchedWrite(int fd, const void* bytes, size_t length) {
-    return Watched(SystemCall::kWrite, g_opened.PathOf(fd), [&] { return kPlatformCalls.write(fd, bytes, length); });
-}
-int WatchedFsync(int fd) { return Watched(SystemCall::kFlush, g_opened.PathOf(fd), [&] { return kPlatformCalls.fsync(fd); }); }
-int WatchedFlock(int fd, int operation) {
-    const CString path = g_opened.PathOf(fd);
-    if ((operation & LOCK_EX) && Refused(SystemCall::kLock, path)) {
-        errno = EWOULDBLOCK;  // as when another program holds it
-        return -1;
-    }
-    return Reported(kPlatformCalls.flock(fd, operation), SystemCall::kLock, path);
-}
-DIR* WatchedOpendir(const char* p) {
-    return Looked(SystemCall::kList, FromNative(p), [&] { return kPlatformCalls.opendir(p); });
-}
-
-// The whole path of name in an open folder, as the folder was opened.
-CString AtPath(int folder, const char* name) {
-    if (folder == AT_FDCWD)
-        return FromNative(name);
-    if (std::strcmp(name, ".") == 0)
-        return g_opened.PathOf(folder);
-    return g_opened.PathOf(folder) + "\\" + FromNative(name);
-}
-
-int WatchedOpenAt(int folder, const char* name, int flags, mode_t mode) {
-    const CString path = AtPath(folder, name);
-    // A folder opened on the way down is a look at it, as a status query is.
-    const bool look = (flags & O_DIRECTORY) != 0 && !(flags & O_CREAT);
-    const SystemCall call = look ? SystemCall::kStatus : (flags & O_CREAT) ? SystemCall::kCreate : SystemCall::kOpen;
-    const auto opening = [&] { return g_opened.Opened(kPlatformCalls.openAt(folder, name, flags, mode), path); };
-    return look ? Looked(call, path, opening) : Watched(call, path, opening);
-}
-int WatchedUnlinkAt(int folder, const char* name, int flags) {
-    return Watched((flags & AT_REMOVEDIR) ? SystemCall::kRemoveFolder : SystemCall::kRemove, AtPath(folder, name),
-                   [&] { return kPlatformCalls.unlinkAt(folder, name, flags); });
-}
-int WatchedRenameAt(int fromFolder, const char* from, int toFolder, const char* to) {
-    return Watched(SystemCall::kMove, AtPath(fromFolder, from), AtPath(toFolder, to),
-                   [&] { return kPlatformCalls.renameAt(fromFolder, from, toFolder, to); });
-}
-int WatchedRenameAtNoReplace(int fromFolder, const char* from, int toFolder, const char* to) {
-    return Watched(SystemCall::kMove, AtPath(fromFolder, from), AtPath(toFolder, to),
-                   [&] { return kPlatformCalls.renameAtNoReplace(fromFolder, from, toFolder, to); });
-}
-int WatchedMkdirAt(int folder, const char* name, mode_t mode) {
-    return Watched(SystemCall::kMakeFolder, AtPath(folder, name), [&] { return kPlatformCalls.mkdirAt(folder, name, mode); });
-}
-int WatchedStatAt(int folder, const char* name, struct stat* status, int flags) {
-    return Looked(SystemCall::kStatus, AtPath(folder, name), [&] { return kPlatformCalls.statAt(folder, name, status, flags); });
-}
-int WatchedFstat(int fd, struct stat* status) {
-    return Looked(SystemCall::kStatus, g_opened.PathOf(fd), [&] { return kPlatformCalls.fstat(fd, status); });
-}
-int WatchedFchmod(int fd, mode_t mode) {
-    return Watched(SystemCall::kAttributes, g_opened.PathOf(fd), [&] { return kPlatformCalls.fchmod(fd, mode); });
-}
-int WatchedUtimensAt(int folder, const char* name, const struct timespec times[2], int flags) {
-    return Watched(SystemCall::kAttributes, AtPath(folder, name),
-                   [&] { return kPlatformCalls.utimensAt(folder, name, times, flags); });
-}
-
-const SystemCalls kWatchedCalls = {WatchedOpen,      WatchedClose,    WatchedWrite,          WatchedFsync,
-                                   SyncRangeCall,    WatchedFlock,    WatchedOpendir,        WatchedOpenAt,
-                                   WatchedUnlinkAt,  WatchedRenameAt, WatchedRenameAtNoReplace, WatchedMkdirAt,
-                                   WatchedStatAt,    WatchedFstat,    WatchedFchmod,         WatchedUtimensAt,
-                                   BirthTimeCall};
-
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // Wildcard match ignoring ASCII case: "*" any run, "?" one character.
@@ -237,7 +156,6 @@ struct HostFind {
 
 SystemCalls& Calls() { return g_calls; }
 const SystemCalls& PlatformCalls() { return kPlatformCalls; }
-void WatchCalls(bool on) { g_calls = on ? kWatchedCalls : kPlatformCalls; }
 
 // Closes fd, leaving errno as the call before it left it.
 static void CloseKeepingError(int fd) {

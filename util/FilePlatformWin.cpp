@@ -189,102 +189,10 @@ const SystemCalls kPlatformCalls = {::CreateFileA,    ::CloseHandle,   ::WriteFi
                                     SetHandleCall,    ShellDeleteCall, ControlHandleCall};
 SystemCalls g_calls = kPlatformCalls;
 
-// The table's entries while a test watches the calls (util/FileFaults.h): each asks the faults
-// first and reports what the system did.
-OpenedEntries<HANDLE> g_opened;
-
-HANDLE WINAPI WatchedCreateFile(LPCSTR p, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
-                                DWORD flags, HANDLE model) {
-    const CString path(p);
-    return Watched(disposition == OPEN_EXISTING ? SystemCall::kOpen : SystemCall::kCreate, path, [&] {
-        return g_opened.Opened(kPlatformCalls.createFile(p, access, share, security, disposition, flags, model), path);
-    });
-}
-BOOL WINAPI WatchedCloseHandle(HANDLE h) {
-    g_opened.Closed(h);
-    return kPlatformCalls.closeHandle(h);
-}
-BOOL WINAPI WatchedWriteFile(HANDLE h, LPCVOID bytes, DWORD length, LPDWORD written, LPOVERLAPPED overlapped) {
-    return Watched(SystemCall::kWrite, g_opened.PathOf(h),
-                   [&] { return kPlatformCalls.writeFile(h, bytes, length, written, overlapped); });
-}
-BOOL WINAPI WatchedFlushFileBuffers(HANDLE h) {
-    return Watched(SystemCall::kFlush, g_opened.PathOf(h), [&] { return kPlatformCalls.flushFileBuffers(h); });
-}
-BOOL WINAPI WatchedGetFileAttributesEx(LPCSTR p, GET_FILEEX_INFO_LEVELS level, LPVOID data) {
-    return Looked(SystemCall::kStatus, CString(p), [&] { return kPlatformCalls.getFileAttributesEx(p, level, data); });
-}
-HANDLE WINAPI WatchedFindFirstFile(LPCSTR p, LPWIN32_FIND_DATAA data) {
-    return Looked(SystemCall::kList, CString(p), [&] { return kPlatformCalls.findFirstFile(p, data); });
-}
-
-
-CString AtPath(HANDLE folder, LPCSTR name) {
-    if (!folder)
-        return CString(name);
-    // (In the form the caller gave the path: a name without a folder stays one.)
-    CString path = g_opened.PathOf(folder);
-    while (!path.IsEmpty() && path[path.GetLength() - 1] == '\\')
-        path = path.Left(path.GetLength() - 1);
-    return path.IsEmpty() || path == "." ? CString(name) : path + "\\" + name;
-}
-
-HANDLE WatchedOpenAt(HANDLE folder, LPCSTR name, DWORD access, DWORD share, DWORD disposition, DWORD options) {
-    const CString path = AtPath(folder, name);
-    // A folder opened on the way down is a look at it, as a status query is.
-    const bool isFolder = (options & kDirectoryFile) != 0;
-    const bool look = disposition == kOpenExisting && (isFolder || access == FILE_READ_ATTRIBUTES);
-    const SystemCall call = look                            ? SystemCall::kStatus
-                            : disposition == kOpenExisting ? SystemCall::kOpen
-                            : isFolder                      ? SystemCall::kMakeFolder
-                                                            : SystemCall::kCreate;
-    const auto opening = [&] {
-        const HANDLE h = kPlatformCalls.openAt(folder, name, access, share, disposition, options);
-        return g_opened.Opened(h, path, isFolder);
-    };
-    return look ? Looked(call, path, opening) : Watched(call, path, opening);
-}
-BOOL WatchedQueryHandle(HANDLE h, int infoClass, void* info, DWORD size) {
-    return Looked(SystemCall::kStatus, g_opened.PathOf(h), [&] { return kPlatformCalls.queryHandle(h, infoClass, info, size); });
-}
-BOOL WatchedSetHandle(HANDLE h, int infoClass, void* info, DWORD size) {
-    const CString path = g_opened.PathOf(h);
-    CString to;
-    SystemCall call = SystemCall::kAttributes;
-    if (infoClass == kDispositionInformation) {
-        call = g_opened.IsFolder(h) ? SystemCall::kRemoveFolder : SystemCall::kRemove;
-    } else if (infoClass == kRenameInformation) {
-        const auto* rename = static_cast<const RenameInformation*>(info);
-        const std::wstring name(rename->name, rename->nameLength / sizeof(wchar_t));
-        std::string narrow(name.size() * 2 + 1, '\0');
-        const int n = WideCharToMultiByte(CP_ACP, 0, name.c_str(), static_cast<int>(name.size()), &narrow[0],
-                                          static_cast<int>(narrow.size()), nullptr, nullptr);
-        narrow.resize(n > 0 ? static_cast<std::size_t>(n) : 0u);
-        to = AtPath(rename->rootDirectory, narrow.c_str());
-        call = SystemCall::kMove;
-    } else if (infoClass == kEndOfFileInformation) {
-        call = SystemCall::kWrite;
-    }
-    return Watched(call, path, to, [&] { return kPlatformCalls.setHandle(h, infoClass, info, size); });
-}
-BOOL WatchedShellDelete(LPCSTR p) {
-    return Watched(SystemCall::kRemove, CString(p), [&] { return kPlatformCalls.shellDelete(p); });
-}
-
-BOOL WatchedControlHandle(HANDLE h, DWORD code, void* in, DWORD inSize, void* out, DWORD outSize) {
-    return Looked(SystemCall::kStatus, g_opened.PathOf(h),
-                  [&] { return kPlatformCalls.controlHandle(h, code, in, inSize, out, outSize); });
-}
-
-const SystemCalls kWatchedCalls = {WatchedCreateFile,      WatchedCloseHandle,    WatchedWriteFile,
-                                   WatchedFlushFileBuffers, WatchedGetFileAttributesEx, WatchedFindFirstFile, WatchedOpenAt,
-                                   WatchedQueryHandle,     WatchedSetHandle,      WatchedShellDelete,
-                                   WatchedControlHandle};
 }  // namespace
 
 SystemCalls& Calls() { return g_calls; }
 const SystemCalls& PlatformCalls() { return kPlatformCalls; }
-void WatchCalls(bool on) { g_calls = on ? kWatchedCalls : kPlatformCalls; }
 
 namespace {
 // 100-nanosecond intervals between 1601-01-01 and 1970-01-01.
