@@ -46,6 +46,8 @@ bool MoveEntryIfSameHere(const char* from, const char* to, const char* base, con
 // platform shows as a plain file and a folder are refused (INVALID_HANDLE_VALUE; a link with
 // ERROR_CANT_RESOLVE_FILENAME and errno ELOOP); a failed open leaves the system's error.
 HANDLE OpenPlainFileHere(const char* path, const char* base, DWORD access, DWORD share, DWORD disposition);
+// errno for a system error code of a failed call (otherwise: for a code with none of its own).
+int ErrnoOf(DWORD error, int otherwise);
 // A stream of mode on an entry opened through the table: the handle is the stream's from then on
 // (closed with it, or at once when no stream can be made: null, errno kept).
 std::FILE* StreamOn(HANDLE h, const std::string& mode);

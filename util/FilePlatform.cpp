@@ -184,7 +184,8 @@ bool FindHeldFolderAt(const CString& folder, std::intptr_t& handle) {
     return false;
 }
 
-bool FlushClosedFile(const CString& path) {
+bool FlushFileToDisk(const CString& path) {
+    // The system keeps a file's unwritten data with the file, not with the handle that wrote it.
     // Only the program's own temporary, never a link put in its place: a writing open refuses one.
     std::FILE* file = OpenStream(path, "r+b");
     if (!file)

@@ -548,7 +548,7 @@ bool AppendToHeldFile(std::intptr_t held, const char* bytes, std::size_t length)
     return true;
 }
 
-bool SyncHeldJournal(std::intptr_t held) { return Calls().fsync(HeldDescriptor(held)) == 0; }
+bool FlushHeldJournal(std::intptr_t held) { return Calls().fsync(HeldDescriptor(held)) == 0; }
 
 void CloseHeldFile(std::intptr_t held) { Calls().close(HeldDescriptor(held)); }
 

@@ -90,13 +90,6 @@ bool TargetIsReadOnly(const char* target) {
 // an empty or partial file in the old one's place after a power cut.
 bool FlushToDisk(std::FILE* file) { return std::fflush(file) == 0 && FlushOpenFile(file); }
 
-// The same for a closed file, opened again for the purpose: the system keeps a file's unwritten
-// data with the file, not with the handle that wrote it.
-bool FlushFileToDisk(const CString& path) { return FlushClosedFile(path); }
-
-// A commit's journal, held open while the commit runs.
-bool FlushHeldJournal(std::intptr_t held) { return SyncHeldJournal(held); }
-
 WriteFailure ClassifyWriteError(const CString& path) {
     if (ErrorSaysDiskFull())
         return WriteFailure::kDiskFull;
