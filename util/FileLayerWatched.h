@@ -33,6 +33,9 @@ inline void SetSystemError(SystemError error) { errno = error; }
 std::string Native(const char* path);
 #endif
 
+// An ASCII letter in lower case; any other character as it is.
+inline char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
 // One file named in the program's form or the platform's (the image writers take the latter).
 bool SamePath(const CString& a, const CString& b);
 CString Backslashed(const CString& path);

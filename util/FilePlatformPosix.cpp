@@ -98,8 +98,6 @@ const SystemCalls kPlatformCalls = {OpenCall,   ::close,      ::write,    ::fsyn
                                     MkdirAtCall, ::fstatat,   FstatCall,  FchmodCall, ::utimensat, BirthTimeCall};
 SystemCalls g_calls = kPlatformCalls;
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 // Wildcard match ignoring ASCII case: "*" any run, "?" one character.
 bool Matches(const char* pattern, const char* name) {
     if (!*pattern)
@@ -108,7 +106,7 @@ bool Matches(const char* pattern, const char* name) {
         return Matches(pattern + 1, name) || (*name && Matches(pattern, name + 1));
     if (!*name)
         return false;
-    if (*pattern != '?' && Lower(*pattern) != Lower(*name))
+    if (*pattern != '?' && LowerAscii(*pattern) != LowerAscii(*name))
         return false;
     return Matches(pattern + 1, name + 1);
 }
@@ -723,7 +721,6 @@ void Finder::Close() {
         m_handle = nullptr;
     }
 }
-
 
 unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); }
 

@@ -573,7 +573,7 @@ BOOL CFileUtils::ClearAttributes(const CString& path) {
 BOOL CFileUtils::DeleteToRecycleBin(const CString& path) {
     if (path.IsEmpty())
         return FALSE;
-    return FileSystem::DeleteToRecycleBin(path);
+    return FileSystem::RecycleFileItself(path) == FileSystem::Removal::kRemoved;
 }
 
 CString CFileUtils::MakeUniqueFileName(const CString& path) {

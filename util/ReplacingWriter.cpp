@@ -186,7 +186,6 @@ bool CopyWholeFile(const char* source, const char* target) {
     return read && out.Commit();
 }
 
-
 ReplacingWriter::ReplacingWriter(const char* target, const char* base) : ReplacingWriter(target, FileLook(), base) {}
 
 ReplacingWriter::ReplacingWriter(const char* target, const FileLook& look, const char* base)
@@ -497,6 +496,5 @@ bool WriteWholeFile(const char* target, const void* bytes, std::size_t length, c
     ReplacingWriter writer(target, look, base);
     return writer.Write(bytes, length) && writer.Commit();
 }
-
 
 }  // namespace FileSystem
