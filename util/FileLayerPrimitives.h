@@ -82,6 +82,8 @@ bool FindHeldFolderAt(const CString& folder, std::intptr_t& handle);
 #ifndef _WIN32
 // The open descriptor of a held folder or file (still the holder's: not to be closed).
 int HeldDescriptor(std::intptr_t handle);
+// A stream of mode on a descriptor opened through the table (closed when none can be made: null).
+std::FILE* StreamOn(int fd, const char* mode);
 #endif
 
 bool Exists(const CString& path);

@@ -66,11 +66,7 @@ std::FILE* OpenHeldFile(const char* path, bool create) {
     const HANDLE h = OpenEntryItself(path, GENERIC_READ | GENERIC_WRITE, 0, create ? CREATE_NEW : OPEN_EXISTING);
     return h == INVALID_HANDLE_VALUE ? nullptr : StreamOn(h, "r+b");
 #else
-    const int fd = OpenOwnFile(path, O_RDWR | (create ? O_CREAT | O_EXCL : 0));
-    std::FILE* stream = fd < 0 ? nullptr : fdopen(fd, "r+b");
-    if (fd >= 0 && !stream)
-        Calls().close(fd);
-    return stream;
+    return StreamOn(OpenOwnFile(path, O_RDWR | (create ? O_CREAT | O_EXCL : 0)), "r+b");
 #endif
 }
 

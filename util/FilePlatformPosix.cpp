@@ -35,12 +35,6 @@ std::string Native(const char* path) {
 }
 
 namespace {
-CString FromNative(const std::string& p) {
-    CString s(p.c_str());
-    s.Replace('/', '\\');
-    return s;
-}
-
 // The platform's calls, as the table holds them (util/FilePlatformCalls.h).
 int OpenCall(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 int SyncRangeCall(int fd) {
@@ -64,8 +58,6 @@ int RenameAtNoReplaceCall(int fromFolder, const char* from, int toFolder, const 
     return -1;
 #endif
 }
-int MkdirAtCall(int folder, const char* name, mode_t mode) { return ::mkdirat(folder, name, mode); }
-int FstatCall(int fd, struct stat* status) { return ::fstat(fd, status); }
 int FchmodCall(int fd, mode_t mode) {
     if (::fchmod(fd, mode) == 0)
         return 0;
@@ -95,7 +87,7 @@ int BirthTimeCall(int fd, struct timespec* born) {
 
 const SystemCalls kPlatformCalls = {OpenCall,   ::close,      ::write,    ::fsync,    SyncRangeCall, ::flock,
                                     ::opendir,  OpenAtCall,   ::unlinkat, ::renameat, RenameAtNoReplaceCall,
-                                    MkdirAtCall, ::fstatat,   FstatCall,  FchmodCall, ::utimensat, BirthTimeCall};
+                                    ::mkdirat,  ::fstatat,   ::fstat,     FchmodCall, ::utimensat, BirthTimeCall};
 SystemCalls g_calls = kPlatformCalls;
 
 // Wildcard match ignoring ASCII case: "*" any run, "?" one character.
@@ -229,9 +221,6 @@ std::string FolderPath(const char* folder) {
     return path;
 }
 
-// A held folder's descriptor in the held folders' table, where 0 means none.
-std::intptr_t HeldHandle(int fd) { return static_cast<std::intptr_t>(fd) + 1; }
-
 // An entry reached for a primitive: the folder it is in, as the walk down from the base opened
 // it (without a base: none, the path as given), and its name there. Every act on the entry
 // goes through the folder reached, so what was checked on the way is what is acted on.
@@ -328,7 +317,7 @@ std::intptr_t OpenHeldFolderHere(const char* folder, const char* base) {
         if (fd < 0 && (errno == ELOOP || errno == ENOTDIR))
             errno = ELOOP;
     }
-    return fd < 0 ? 0 : HeldHandle(fd);
+    return fd < 0 ? 0 : fd + 1;  // (the held folders' table: 0 is none)
 }
 
 void CloseHeldFolderHere(std::intptr_t handle) { Calls().close(HeldDescriptor(handle)); }
@@ -573,8 +562,6 @@ std::intptr_t HoldJournal(const CString& path, std::string& bytes, bool& live) {
     return fd + 1;
 }
 
-namespace {
-// A stream on a file opened through the table.
 std::FILE* StreamOn(int fd, const char* mode) {
     if (fd < 0)
         return nullptr;
@@ -583,7 +570,6 @@ std::FILE* StreamOn(int fd, const char* mode) {
         CloseKeepingError(fd);
     return stream;
 }
-}  // namespace
 
 std::FILE* OpenStream(const char* path, const char* mode, const char* base) {
     const std::string m = mode ? mode : "";
@@ -650,7 +636,7 @@ CString GetSystemTempPath() {
     std::string p = (tmp && *tmp) ? tmp : "/tmp";
     if (p.back() != '/')
         p.push_back('/');
-    return FromNative(p);
+    return Backslashed(p.c_str());
 }
 
 CString GetLocalAppDataFolder() {
@@ -664,7 +650,7 @@ CString GetLocalAppDataFolder() {
     struct stat st;
     if (Calls().statAt(AT_FDCWD, p.c_str(), &st, 0) != 0 && Calls().mkdirAt(AT_FDCWD, p.c_str(), 0777) != 0)
         return CString();
-    return FromNative(p);
+    return Backslashed(p.c_str());
 }
 
 bool Finder::First(const char* pattern, CString& name, Status& status, Detail detail) {

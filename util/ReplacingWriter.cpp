@@ -63,8 +63,7 @@ bool ErrorSaysDiskFull() {
 
 // Free bytes on the volume holding path; -1 when unknown.
 std::int64_t FreeBytesBeside(const CString& path) {
-    CString folder = path;
-    folder.Replace('/', '\\');
+    CString folder = Backslashed(path);
     const int slash = folder.ReverseFind('\\');
     folder = slash >= 0 ? folder.Left(slash + 1) : CString(".\\");
 #ifdef _WIN32
