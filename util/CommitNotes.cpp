@@ -219,7 +219,7 @@ bool MakeNote(const CString& folder, const std::string& identity, bool commit, c
     }
     path = g_notesFolder + "\\" + id.c_str() + (commit ? ".txt" : ".work");
     const std::intptr_t held = CreateHeldJournal(path, text);
-    if (!held || (flushed && (!SyncHeldJournal(held) || !FlushFolderToDisk(g_notesFolder)))) {
+    if (!held || (flushed && (!FlushHeldJournal(held) || !FlushFolderToDisk(g_notesFolder)))) {
         const int error = errno;
         if (held)
             ReleaseHeldJournal(held, path, true);

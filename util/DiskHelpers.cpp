@@ -18,8 +18,7 @@ namespace FileSystem {
 namespace {
 // Eight: the more flushes are in flight together, the more of them share one cache flush of
 // the device, which saves processor time as well as waiting (a bar of 40 files took about 9 %
-// less of it to save with eight than with four, and more with one alone). They are started
-// once and kept, so that more of them cost nothing after the first commit that needs them.
+// less of it to save with eight than with four, and more with one alone).
 constexpr std::size_t kDiskThreads = 8;
 
 // The helper threads of the commits, started once and kept: starting a thread costs more

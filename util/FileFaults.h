@@ -63,7 +63,7 @@ public:
 };
 
 // Makes faults the one the system calls ask from now on (null: none); the caller keeps it
-// alive until it is lifted.
+// alive until it is lifted. (The calls are watched by the test seams, tests/WatchedCalls.cpp.)
 void SetCallFaults(CallFaults* faults);
 
 // Makes faults the FileFaults the layer asks, and calls a CallFaults of its own beside the one

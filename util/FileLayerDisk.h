@@ -17,7 +17,7 @@ namespace FileSystem {
 // folder (its new names, renames and removals; Windows writes renames through instead and has
 // nothing to flush: true). StartFlush starts a file's data on its way without waiting.
 bool FlushOpenFile(std::FILE* file);
-bool FlushClosedFile(const CString& path);
+bool FlushFileToDisk(const CString& path);
 bool FlushFolderToDisk(const CString& folder);
 void StartFlush(std::FILE* file);
 
@@ -32,7 +32,7 @@ void RunTogether(std::size_t count, const std::function<void(std::size_t)>& each
 // It is written under making first (empty: a name of its own), then given its name.
 std::intptr_t CreateHeldJournal(const CString& path, const std::string& text, const CString& base = CString(),
                                 const CString& making = CString());
-bool SyncHeldJournal(std::intptr_t held);
+bool FlushHeldJournal(std::intptr_t held);
 // Appends the commit's mark to the held journal (its end, where its writing stopped).
 bool AppendToHeldJournal(std::intptr_t held, const char* text);
 void ReleaseHeldJournal(std::intptr_t held, const CString& path, bool remove, const CString& base = CString());

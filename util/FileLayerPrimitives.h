@@ -46,6 +46,8 @@ bool MoveEntryIfSameHere(const char* from, const char* to, const char* base, con
 // platform shows as a plain file and a folder are refused (INVALID_HANDLE_VALUE; a link with
 // ERROR_CANT_RESOLVE_FILENAME and errno ELOOP); a failed open leaves the system's error.
 HANDLE OpenPlainFileHere(const char* path, const char* base, DWORD access, DWORD share, DWORD disposition);
+// errno for a system error code of a failed call (otherwise: for a code with none of its own).
+int ErrnoOf(DWORD error, int otherwise);
 // A stream of mode on an entry opened through the table: the handle is the stream's from then on
 // (closed with it, or at once when no stream can be made: null, errno kept).
 std::FILE* StreamOn(HANDLE h, const std::string& mode);
@@ -80,6 +82,8 @@ bool FindHeldFolderAt(const CString& folder, std::intptr_t& handle);
 #ifndef _WIN32
 // The open descriptor of a held folder or file (still the holder's: not to be closed).
 int HeldDescriptor(std::intptr_t handle);
+// A stream of mode on a descriptor opened through the table (closed when none can be made: null).
+std::FILE* StreamOn(int fd, const char* mode);
 #endif
 
 bool Exists(const CString& path);

@@ -18,10 +18,8 @@ namespace FileSystem {
 
 class ReplacementBatch;
 
-// Flushes to the disk (each seen at its system call).
+// An open stream's data flushed to the disk (FlushOpenFile, util/FileLayerDisk.h, after its buffer).
 bool FlushToDisk(std::FILE* file);
-bool FlushFileToDisk(const CString& path);
-bool FlushHeldJournal(std::intptr_t held);
 // What a failed write means, read right after the failing call.
 WriteFailure ClassifyWriteError(const CString& path);
 // Why the target cannot be replaced (a read-only file, a folder), or kNone; one look at it,

@@ -33,8 +33,7 @@ bool PartsBelow(const char* base, const char* path, CString& spelled, std::vecto
         const char a = slash(path[i]) ? '\\' : path[i], b = slash(base[i]) ? '\\' : base[i];
         if (a == b)
             continue;
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a) != lower(b))
+        if (LowerAscii(a) != LowerAscii(b))
             return false;
         sameSpelling = false;
     }
@@ -76,8 +75,7 @@ bool SameName(const CString& a, const CString& b) {
 }
 bool SameNameCharacter(char a, char b) {
 #ifdef _WIN32
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(a) == lower(b);
+    return LowerAscii(a) == LowerAscii(b);
 #else
     return a == b;
 #endif
@@ -184,7 +182,8 @@ bool FindHeldFolderAt(const CString& folder, std::intptr_t& handle) {
     return false;
 }
 
-bool FlushClosedFile(const CString& path) {
+bool FlushFileToDisk(const CString& path) {
+    // The system keeps a file's unwritten data with the file, not with the handle that wrote it.
     // Only the program's own temporary, never a link put in its place: a writing open refuses one.
     std::FILE* file = OpenStream(path, "r+b");
     if (!file)
@@ -200,8 +199,6 @@ bool FlushClosedFile(const CString& path) {
 Removal RemoveFileItself(const char* path, const char* base) { return RemoveFileItselfHere(path, base, false); }
 
 Removal RecycleFileItself(const char* path) { return RemoveFileItselfHere(path, nullptr, true); }
-
-bool DeleteToRecycleBin(const char* path) { return RecycleFileItself(path) == Removal::kRemoved; }
 
 bool RemoveFile(const char* path, const char* base) { return RemoveFileItself(path, base) == Removal::kRemoved; }
 
@@ -341,9 +338,7 @@ bool SamePath(const CString& a, const CString& b) {
     const int length = a.GetLength();
     if (length != b.GetLength())
         return false;
-    const auto fold = [](char c) {
-        return c == '/' ? '\\' : (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
+    const auto fold = [](char c) { return c == '/' ? '\\' : LowerAscii(c); };
     const char* x = a.GetString();
     const char* y = b.GetString();
     for (int i = length; i-- > 0;)

@@ -76,9 +76,6 @@ bool LeadsElsewhere(const char* path);
 bool MoveEntry(const char* from, const char* to, const char* base = nullptr);
 // Makes the entry writable (and, on Windows, neither hidden nor system); a link is refused.
 bool ClearAttributes(const char* path, const char* base = nullptr);
-// Deletes a file through the shell with undo allowed (Windows); a plain delete elsewhere. A
-// link goes as a link; one that the platform shows as a plain file is left (false).
-bool DeleteToRecycleBin(const char* path);
 
 // What a delete of one file did. A delete never reaches the entry a link leads to: a link
 // goes as a link, and one that cannot (LeadsElsewhere) stays where it is.
@@ -88,7 +85,8 @@ enum class Removal {
     kFailed,     // missing, a folder, read-only, in use, or reached through a link below base
 };
 Removal RemoveFileItself(const char* path, const char* base = nullptr);
-// The same through the recycle bin (undo allowed) where there is one; a link goes at once.
+// The same through the recycle bin (the shell's delete, undo allowed) where there is one (a plain
+// delete elsewhere); a link goes at once.
 Removal RecycleFileItself(const char* path);
 // fopen on the platform's form of the path; a mode that writes ("w", "a", "+") never opens a
 // link (null).

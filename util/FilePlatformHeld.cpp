@@ -33,34 +33,12 @@ bool ClearNameForHeldFile(const char* path) {
 }
 
 #ifdef _WIN32
-int ErrnoOfHeldOpen(DWORD error) {
-    switch (error) {
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_ACCESS_DENIED:
-        return EACCES;
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        return ENOENT;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-        return EEXIST;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return ENOSPC;
-    case ERROR_CANT_RESOLVE_FILENAME:
-        return ELOOP;
-    default:
-        return EIO;
-    }
-}
-
 // The entry opened as itself in its folder (a reparse point is not followed): its kind is asked
 // of the handle the writes go through, so no link can come between the look and the writes.
 HANDLE OpenEntryItself(const char* path, DWORD access, DWORD share, DWORD disposition) {
     const HANDLE h = OpenPlainFileHere(path, nullptr, access, share, disposition);
     if (h == INVALID_HANDLE_VALUE)
-        errno = ErrnoOfHeldOpen(GetLastError());
+        errno = ErrnoOf(GetLastError(), EIO);  // (EACCES: another program holds it)
     return h;
 }
 
@@ -88,11 +66,7 @@ std::FILE* OpenHeldFile(const char* path, bool create) {
     const HANDLE h = OpenEntryItself(path, GENERIC_READ | GENERIC_WRITE, 0, create ? CREATE_NEW : OPEN_EXISTING);
     return h == INVALID_HANDLE_VALUE ? nullptr : StreamOn(h, "r+b");
 #else
-    const int fd = OpenOwnFile(path, O_RDWR | (create ? O_CREAT | O_EXCL : 0));
-    std::FILE* stream = fd < 0 ? nullptr : fdopen(fd, "r+b");
-    if (fd >= 0 && !stream)
-        Calls().close(fd);
-    return stream;
+    return StreamOn(OpenOwnFile(path, O_RDWR | (create ? O_CREAT | O_EXCL : 0)), "r+b");
 #endif
 }
 

@@ -35,12 +35,6 @@ std::string Native(const char* path) {
 }
 
 namespace {
-CString FromNative(const std::string& p) {
-    CString s(p.c_str());
-    s.Replace('/', '\\');
-    return s;
-}
-
 // The platform's calls, as the table holds them (util/FilePlatformCalls.h).
 int OpenCall(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 int SyncRangeCall(int fd) {
@@ -64,8 +58,6 @@ int RenameAtNoReplaceCall(int fromFolder, const char* from, int toFolder, const 
     return -1;
 #endif
 }
-int MkdirAtCall(int folder, const char* name, mode_t mode) { return ::mkdirat(folder, name, mode); }
-int FstatCall(int fd, struct stat* status) { return ::fstat(fd, status); }
 int FchmodCall(int fd, mode_t mode) {
     if (::fchmod(fd, mode) == 0)
         return 0;
@@ -95,91 +87,8 @@ int BirthTimeCall(int fd, struct timespec* born) {
 
 const SystemCalls kPlatformCalls = {OpenCall,   ::close,      ::write,    ::fsync,    SyncRangeCall, ::flock,
                                     ::opendir,  OpenAtCall,   ::unlinkat, ::renameat, RenameAtNoReplaceCall,
-                                    MkdirAtCall, ::fstatat,   FstatCall,  FchmodCall, ::utimensat, BirthTimeCall};
+                                    ::mkdirat,  ::fstatat,   ::fstat,     FchmodCall, ::utimensat, BirthTimeCall};
 SystemCalls g_calls = kPlatformCalls;
-
-// The table's entries while a test watches the calls (util/FileFaults.h): each asks the faults
-// first and reports what the system did.
-OpenedEntries<int> g_opened;
-
-int WatchedOpen(const char* p, int flags, mode_t mode) {
-    const CString path = FromNative(p);
-    return Watched((flags & O_CREAT) ? SystemCall::kCreate : SystemCall::kOpen, path,
-                   [&] { return g_opened.Opened(kPlatformCalls.open(p, flags, mode), path); });
-}
-int WatchedClose(int fd) {
-    g_opened.Closed(fd);
-    return kPlatformCalls.close(fd);
-}
-ssize_t WatchedWrite(int fd, const void* bytes, size_t length) {
-    return Watched(SystemCall::kWrite, g_opened.PathOf(fd), [&] { return kPlatformCalls.write(fd, bytes, length); });
-}
-int WatchedFsync(int fd) { return Watched(SystemCall::kFlush, g_opened.PathOf(fd), [&] { return kPlatformCalls.fsync(fd); }); }
-int WatchedFlock(int fd, int operation) {
-    const CString path = g_opened.PathOf(fd);
-    if ((operation & LOCK_EX) && Refused(SystemCall::kLock, path)) {
-        errno = EWOULDBLOCK;  // as when another program holds it
-        return -1;
-    }
-    return Reported(kPlatformCalls.flock(fd, operation), SystemCall::kLock, path);
-}
-DIR* WatchedOpendir(const char* p) {
-    return Looked(SystemCall::kList, FromNative(p), [&] { return kPlatformCalls.opendir(p); });
-}
-
-// The whole path of name in an open folder, as the folder was opened.
-CString AtPath(int folder, const char* name) {
-    if (folder == AT_FDCWD)
-        return FromNative(name);
-    if (std::strcmp(name, ".") == 0)
-        return g_opened.PathOf(folder);
-    return g_opened.PathOf(folder) + "\\" + FromNative(name);
-}
-
-int WatchedOpenAt(int folder, const char* name, int flags, mode_t mode) {
-    const CString path = AtPath(folder, name);
-    // A folder opened on the way down is a look at it, as a status query is.
-    const bool look = (flags & O_DIRECTORY) != 0 && !(flags & O_CREAT);
-    const SystemCall call = look ? SystemCall::kStatus : (flags & O_CREAT) ? SystemCall::kCreate : SystemCall::kOpen;
-    const auto opening = [&] { return g_opened.Opened(kPlatformCalls.openAt(folder, name, flags, mode), path); };
-    return look ? Looked(call, path, opening) : Watched(call, path, opening);
-}
-int WatchedUnlinkAt(int folder, const char* name, int flags) {
-    return Watched((flags & AT_REMOVEDIR) ? SystemCall::kRemoveFolder : SystemCall::kRemove, AtPath(folder, name),
-                   [&] { return kPlatformCalls.unlinkAt(folder, name, flags); });
-}
-int WatchedRenameAt(int fromFolder, const char* from, int toFolder, const char* to) {
-    return Watched(SystemCall::kMove, AtPath(fromFolder, from), AtPath(toFolder, to),
-                   [&] { return kPlatformCalls.renameAt(fromFolder, from, toFolder, to); });
-}
-int WatchedRenameAtNoReplace(int fromFolder, const char* from, int toFolder, const char* to) {
-    return Watched(SystemCall::kMove, AtPath(fromFolder, from), AtPath(toFolder, to),
-                   [&] { return kPlatformCalls.renameAtNoReplace(fromFolder, from, toFolder, to); });
-}
-int WatchedMkdirAt(int folder, const char* name, mode_t mode) {
-    return Watched(SystemCall::kMakeFolder, AtPath(folder, name), [&] { return kPlatformCalls.mkdirAt(folder, name, mode); });
-}
-int WatchedStatAt(int folder, const char* name, struct stat* status, int flags) {
-    return Looked(SystemCall::kStatus, AtPath(folder, name), [&] { return kPlatformCalls.statAt(folder, name, status, flags); });
-}
-int WatchedFstat(int fd, struct stat* status) {
-    return Looked(SystemCall::kStatus, g_opened.PathOf(fd), [&] { return kPlatformCalls.fstat(fd, status); });
-}
-int WatchedFchmod(int fd, mode_t mode) {
-    return Watched(SystemCall::kAttributes, g_opened.PathOf(fd), [&] { return kPlatformCalls.fchmod(fd, mode); });
-}
-int WatchedUtimensAt(int folder, const char* name, const struct timespec times[2], int flags) {
-    return Watched(SystemCall::kAttributes, AtPath(folder, name),
-                   [&] { return kPlatformCalls.utimensAt(folder, name, times, flags); });
-}
-
-const SystemCalls kWatchedCalls = {WatchedOpen,      WatchedClose,    WatchedWrite,          WatchedFsync,
-                                   SyncRangeCall,    WatchedFlock,    WatchedOpendir,        WatchedOpenAt,
-                                   WatchedUnlinkAt,  WatchedRenameAt, WatchedRenameAtNoReplace, WatchedMkdirAt,
-                                   WatchedStatAt,    WatchedFstat,    WatchedFchmod,         WatchedUtimensAt,
-                                   BirthTimeCall};
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // Wildcard match ignoring ASCII case: "*" any run, "?" one character.
 bool Matches(const char* pattern, const char* name) {
@@ -189,7 +98,7 @@ bool Matches(const char* pattern, const char* name) {
         return Matches(pattern + 1, name) || (*name && Matches(pattern, name + 1));
     if (!*name)
         return false;
-    if (*pattern != '?' && Lower(*pattern) != Lower(*name))
+    if (*pattern != '?' && LowerAscii(*pattern) != LowerAscii(*name))
         return false;
     return Matches(pattern + 1, name + 1);
 }
@@ -237,7 +146,6 @@ struct HostFind {
 
 SystemCalls& Calls() { return g_calls; }
 const SystemCalls& PlatformCalls() { return kPlatformCalls; }
-void WatchCalls(bool on) { g_calls = on ? kWatchedCalls : kPlatformCalls; }
 
 // Closes fd, leaving errno as the call before it left it.
 static void CloseKeepingError(int fd) {
@@ -312,9 +220,6 @@ std::string FolderPath(const char* folder) {
         path.pop_back();
     return path;
 }
-
-// A held folder's descriptor in the held folders' table, where 0 means none.
-std::intptr_t HeldHandle(int fd) { return static_cast<std::intptr_t>(fd) + 1; }
 
 // An entry reached for a primitive: the folder it is in, as the walk down from the base opened
 // it (without a base: none, the path as given), and its name there. Every act on the entry
@@ -412,7 +317,7 @@ std::intptr_t OpenHeldFolderHere(const char* folder, const char* base) {
         if (fd < 0 && (errno == ELOOP || errno == ENOTDIR))
             errno = ELOOP;
     }
-    return fd < 0 ? 0 : HeldHandle(fd);
+    return fd < 0 ? 0 : fd + 1;  // (the held folders' table: 0 is none)
 }
 
 void CloseHeldFolderHere(std::intptr_t handle) { Calls().close(HeldDescriptor(handle)); }
@@ -630,7 +535,7 @@ bool AppendToHeldFile(std::intptr_t held, const char* bytes, std::size_t length)
     return true;
 }
 
-bool SyncHeldJournal(std::intptr_t held) { return Calls().fsync(HeldDescriptor(held)) == 0; }
+bool FlushHeldJournal(std::intptr_t held) { return Calls().fsync(HeldDescriptor(held)) == 0; }
 
 void CloseHeldFile(std::intptr_t held) { Calls().close(HeldDescriptor(held)); }
 
@@ -657,8 +562,6 @@ std::intptr_t HoldJournal(const CString& path, std::string& bytes, bool& live) {
     return fd + 1;
 }
 
-namespace {
-// A stream on a file opened through the table.
 std::FILE* StreamOn(int fd, const char* mode) {
     if (fd < 0)
         return nullptr;
@@ -667,7 +570,6 @@ std::FILE* StreamOn(int fd, const char* mode) {
         CloseKeepingError(fd);
     return stream;
 }
-}  // namespace
 
 std::FILE* OpenStream(const char* path, const char* mode, const char* base) {
     const std::string m = mode ? mode : "";
@@ -734,7 +636,7 @@ CString GetSystemTempPath() {
     std::string p = (tmp && *tmp) ? tmp : "/tmp";
     if (p.back() != '/')
         p.push_back('/');
-    return FromNative(p);
+    return Backslashed(p.c_str());
 }
 
 CString GetLocalAppDataFolder() {
@@ -748,7 +650,7 @@ CString GetLocalAppDataFolder() {
     struct stat st;
     if (Calls().statAt(AT_FDCWD, p.c_str(), &st, 0) != 0 && Calls().mkdirAt(AT_FDCWD, p.c_str(), 0777) != 0)
         return CString();
-    return FromNative(p);
+    return Backslashed(p.c_str());
 }
 
 bool Finder::First(const char* pattern, CString& name, Status& status, Detail detail) {
@@ -805,7 +707,6 @@ void Finder::Close() {
         m_handle = nullptr;
     }
 }
-
 
 unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); }
 

@@ -17,82 +17,24 @@
 #include <vector>
 
 #include <windows.h>
+#include <winternl.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
 namespace FileSystem {
 
 namespace {
-// The create options and dispositions of the system's own create call, and the information
-// classes the primitives ask and set.
-const DWORD kDirectoryFile = 0x00000001;
-const DWORD kSynchronous = 0x00000020;
-const DWORD kNonDirectoryFile = 0x00000040;
-const DWORD kOpenReparsePoint = 0x00200000;
-const DWORD kOpenExisting = 1;      // FILE_OPEN
-const DWORD kCreateNew = 2;         // FILE_CREATE
-const DWORD kOpenOrCreate = 3;      // FILE_OPEN_IF
-const int kBasicInformation = 4;
-const int kRenameInformation = 10;
-const int kDispositionInformation = 13;
-const int kEndOfFileInformation = 20;
-const int kAttributeTagInformation = 35;
-const int kNetworkOpenInformation = 34;
-
-struct BasicInformation {
-    LARGE_INTEGER creationTime, lastAccessTime, lastWriteTime, changeTime;  // 0: unchanged
-    ULONG attributes;                                                       // 0: unchanged
-};
-struct RenameInformation {
-    BOOLEAN replaceIfExists;
-    HANDLE rootDirectory;
-    ULONG nameLength;  // in bytes
-    wchar_t name[1];
-};
-struct NetworkOpenInformation {
-    LARGE_INTEGER creationTime, lastAccessTime, lastWriteTime, changeTime, allocationSize, endOfFile;
-    ULONG attributes;
-};
-static_assert(sizeof(NetworkOpenInformation) == 56, "the system's own layout");
-struct AttributeTagInformation {
-    ULONG attributes;
-    ULONG reparseTag;
-};
-
 // The system's own calls under the Win32 ones (present since the earliest Windows the program
 // runs on, and under Wine): they open an entry by its name in an open folder, and ask and
 // change an open entry by its handle.
-struct IoStatus {
-    union {
-        LONG status;
-        void* pointer;
-    };
-    ULONG_PTR information;
-};
-struct UnicodeText {
-    USHORT length;
-    USHORT maximumLength;
-    wchar_t* buffer;
-};
-struct ObjectAttributes {
-    ULONG length;
-    HANDLE rootDirectory;
-    UnicodeText* objectName;
-    ULONG attributes;
-    void* securityDescriptor;
-    void* securityQualityOfService;
-};
-using CreateFileFunction = LONG(NTAPI*)(HANDLE*, ACCESS_MASK, ObjectAttributes*, IoStatus*, LARGE_INTEGER*, ULONG, ULONG,
-                                        ULONG, ULONG, void*, ULONG);
-using FileInformationFunction = LONG(NTAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
-using StatusToErrorFunction = ULONG(NTAPI*)(LONG);
+using CreateFileFunction = decltype(&NtCreateFile);
+using FileInformationFunction = decltype(&NtQueryInformationFile);
+using StatusToErrorFunction = decltype(&RtlNtStatusToDosError);
 
 template <class Function>
 Function FromSystem(const char* name) {
     return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), name)));
 }
-
-const ULONG kCaseInsensitive = 0x40;  // OBJ_CASE_INSENSITIVE
 
 bool Failed(LONG status) {
     if (status >= 0)
@@ -138,33 +80,33 @@ HANDLE OpenAtCall(HANDLE folder, LPCSTR name, DWORD access, DWORD share, DWORD d
         SetLastError(ERROR_INVALID_NAME);
         return INVALID_HANDLE_VALUE;
     }
-    UnicodeText objectName = {static_cast<USHORT>(text.size() * sizeof(wchar_t)),
-                              static_cast<USHORT>(text.size() * sizeof(wchar_t)), &text[0]};
-    ObjectAttributes attributes = {sizeof(ObjectAttributes), folder, &objectName, kCaseInsensitive, nullptr, nullptr};
-    IoStatus io{};
+    UNICODE_STRING objectName = {static_cast<USHORT>(text.size() * sizeof(wchar_t)),
+                                 static_cast<USHORT>(text.size() * sizeof(wchar_t)), &text[0]};
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &objectName, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    IO_STATUS_BLOCK io{};
     HANDLE handle = nullptr;
     if (Failed(create(&handle, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
-                      disposition, options | kSynchronous, nullptr, 0)))
+                      disposition, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0)))
         return INVALID_HANDLE_VALUE;
     return handle;
 }
-BOOL QueryHandleCall(HANDLE handle, int infoClass, void* info, DWORD size) {
-    static const FileInformationFunction query = FromSystem<FileInformationFunction>("NtQueryInformationFile");
-    IoStatus io{};
-    if (!query) {
+// An open entry's information asked or set through call, the system's own.
+BOOL HandleInformation(FileInformationFunction call, HANDLE handle, int infoClass, void* info, DWORD size) {
+    IO_STATUS_BLOCK io{};
+    if (!call) {
         SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
         return FALSE;
     }
-    return !Failed(query(handle, &io, info, size, infoClass));
+    return !Failed(call(handle, &io, info, size, static_cast<FILE_INFORMATION_CLASS>(infoClass)));
+}
+BOOL QueryHandleCall(HANDLE handle, int infoClass, void* info, DWORD size) {
+    static const auto query = FromSystem<FileInformationFunction>("NtQueryInformationFile");
+    return HandleInformation(query, handle, infoClass, info, size);
 }
 BOOL SetHandleCall(HANDLE handle, int infoClass, void* info, DWORD size) {
-    static const FileInformationFunction set = FromSystem<FileInformationFunction>("NtSetInformationFile");
-    IoStatus io{};
-    if (!set) {
-        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-        return FALSE;
-    }
-    return !Failed(set(handle, &io, info, size, infoClass));
+    static const auto set = FromSystem<FileInformationFunction>("NtSetInformationFile");
+    return HandleInformation(set, handle, infoClass, info, size);
 }
 BOOL ShellDeleteCall(LPCSTR path) {
     // The shell takes a list of names ended by an empty one.
@@ -189,102 +131,10 @@ const SystemCalls kPlatformCalls = {::CreateFileA,    ::CloseHandle,   ::WriteFi
                                     SetHandleCall,    ShellDeleteCall, ControlHandleCall};
 SystemCalls g_calls = kPlatformCalls;
 
-// The table's entries while a test watches the calls (util/FileFaults.h): each asks the faults
-// first and reports what the system did.
-OpenedEntries<HANDLE> g_opened;
-
-HANDLE WINAPI WatchedCreateFile(LPCSTR p, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
-                                DWORD flags, HANDLE model) {
-    const CString path(p);
-    return Watched(disposition == OPEN_EXISTING ? SystemCall::kOpen : SystemCall::kCreate, path, [&] {
-        return g_opened.Opened(kPlatformCalls.createFile(p, access, share, security, disposition, flags, model), path);
-    });
-}
-BOOL WINAPI WatchedCloseHandle(HANDLE h) {
-    g_opened.Closed(h);
-    return kPlatformCalls.closeHandle(h);
-}
-BOOL WINAPI WatchedWriteFile(HANDLE h, LPCVOID bytes, DWORD length, LPDWORD written, LPOVERLAPPED overlapped) {
-    return Watched(SystemCall::kWrite, g_opened.PathOf(h),
-                   [&] { return kPlatformCalls.writeFile(h, bytes, length, written, overlapped); });
-}
-BOOL WINAPI WatchedFlushFileBuffers(HANDLE h) {
-    return Watched(SystemCall::kFlush, g_opened.PathOf(h), [&] { return kPlatformCalls.flushFileBuffers(h); });
-}
-BOOL WINAPI WatchedGetFileAttributesEx(LPCSTR p, GET_FILEEX_INFO_LEVELS level, LPVOID data) {
-    return Looked(SystemCall::kStatus, CString(p), [&] { return kPlatformCalls.getFileAttributesEx(p, level, data); });
-}
-HANDLE WINAPI WatchedFindFirstFile(LPCSTR p, LPWIN32_FIND_DATAA data) {
-    return Looked(SystemCall::kList, CString(p), [&] { return kPlatformCalls.findFirstFile(p, data); });
-}
-
-
-CString AtPath(HANDLE folder, LPCSTR name) {
-    if (!folder)
-        return CString(name);
-    // (In the form the caller gave the path: a name without a folder stays one.)
-    CString path = g_opened.PathOf(folder);
-    while (!path.IsEmpty() && path[path.GetLength() - 1] == '\\')
-        path = path.Left(path.GetLength() - 1);
-    return path.IsEmpty() || path == "." ? CString(name) : path + "\\" + name;
-}
-
-HANDLE WatchedOpenAt(HANDLE folder, LPCSTR name, DWORD access, DWORD share, DWORD disposition, DWORD options) {
-    const CString path = AtPath(folder, name);
-    // A folder opened on the way down is a look at it, as a status query is.
-    const bool isFolder = (options & kDirectoryFile) != 0;
-    const bool look = disposition == kOpenExisting && (isFolder || access == FILE_READ_ATTRIBUTES);
-    const SystemCall call = look                            ? SystemCall::kStatus
-                            : disposition == kOpenExisting ? SystemCall::kOpen
-                            : isFolder                      ? SystemCall::kMakeFolder
-                                                            : SystemCall::kCreate;
-    const auto opening = [&] {
-        const HANDLE h = kPlatformCalls.openAt(folder, name, access, share, disposition, options);
-        return g_opened.Opened(h, path, isFolder);
-    };
-    return look ? Looked(call, path, opening) : Watched(call, path, opening);
-}
-BOOL WatchedQueryHandle(HANDLE h, int infoClass, void* info, DWORD size) {
-    return Looked(SystemCall::kStatus, g_opened.PathOf(h), [&] { return kPlatformCalls.queryHandle(h, infoClass, info, size); });
-}
-BOOL WatchedSetHandle(HANDLE h, int infoClass, void* info, DWORD size) {
-    const CString path = g_opened.PathOf(h);
-    CString to;
-    SystemCall call = SystemCall::kAttributes;
-    if (infoClass == kDispositionInformation) {
-        call = g_opened.IsFolder(h) ? SystemCall::kRemoveFolder : SystemCall::kRemove;
-    } else if (infoClass == kRenameInformation) {
-        const auto* rename = static_cast<const RenameInformation*>(info);
-        const std::wstring name(rename->name, rename->nameLength / sizeof(wchar_t));
-        std::string narrow(name.size() * 2 + 1, '\0');
-        const int n = WideCharToMultiByte(CP_ACP, 0, name.c_str(), static_cast<int>(name.size()), &narrow[0],
-                                          static_cast<int>(narrow.size()), nullptr, nullptr);
-        narrow.resize(n > 0 ? static_cast<std::size_t>(n) : 0u);
-        to = AtPath(rename->rootDirectory, narrow.c_str());
-        call = SystemCall::kMove;
-    } else if (infoClass == kEndOfFileInformation) {
-        call = SystemCall::kWrite;
-    }
-    return Watched(call, path, to, [&] { return kPlatformCalls.setHandle(h, infoClass, info, size); });
-}
-BOOL WatchedShellDelete(LPCSTR p) {
-    return Watched(SystemCall::kRemove, CString(p), [&] { return kPlatformCalls.shellDelete(p); });
-}
-
-BOOL WatchedControlHandle(HANDLE h, DWORD code, void* in, DWORD inSize, void* out, DWORD outSize) {
-    return Looked(SystemCall::kStatus, g_opened.PathOf(h),
-                  [&] { return kPlatformCalls.controlHandle(h, code, in, inSize, out, outSize); });
-}
-
-const SystemCalls kWatchedCalls = {WatchedCreateFile,      WatchedCloseHandle,    WatchedWriteFile,
-                                   WatchedFlushFileBuffers, WatchedGetFileAttributesEx, WatchedFindFirstFile, WatchedOpenAt,
-                                   WatchedQueryHandle,     WatchedSetHandle,      WatchedShellDelete,
-                                   WatchedControlHandle};
 }  // namespace
 
 SystemCalls& Calls() { return g_calls; }
 const SystemCalls& PlatformCalls() { return kPlatformCalls; }
-void WatchCalls(bool on) { g_calls = on ? kWatchedCalls : kPlatformCalls; }
 
 namespace {
 // 100-nanosecond intervals between 1601-01-01 and 1970-01-01.
@@ -319,10 +169,10 @@ FileStamp StampOf(const FILETIME& written, DWORD sizeHigh, DWORD sizeLow) {
 }
 
 // The same as an open file's handle gives it.
-FileStamp StampOf(const NetworkOpenInformation& info) {
+FileStamp StampOf(const FILE_NETWORK_OPEN_INFORMATION& info) {
     FileStamp stamp;
-    stamp.size = info.endOfFile.QuadPart;
-    stamp.written = info.lastWriteTime.QuadPart;
+    stamp.size = info.EndOfFile.QuadPart;
+    stamp.written = info.LastWriteTime.QuadPart;
     return stamp;
 }
 
@@ -366,6 +216,16 @@ bool GetStatus(const char* path, Status& status) {
     if (!(data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
         status.stamp = StampOf(data.ftLastWriteTime, data.nFileSizeHigh, data.nFileSizeLow);
     return true;
+}
+
+int ErrnoOf(DWORD error, int otherwise) {
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS                  ? EEXIST
+           : error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL                 ? ENOSPC
+           : error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND              ? ENOENT
+           : error == ERROR_CANT_RESOLVE_FILENAME || error == ERROR_CANT_ACCESS_FILE     ? ELOOP
+           : error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                   error == ERROR_ACCESS_DENIED                                           ? EACCES
+                                                                                          : otherwise;
 }
 
 namespace {
@@ -417,6 +277,14 @@ bool ElsewhereThan(HANDLE entry, HANDLE folder, const CString& name) {
     return ResolvedElsewhere(FinalPathOf(entry), FinalPathOf(folder), name);
 }
 
+// Whether two open handles are of one entry (its volume and file index).
+bool SameFile(HANDLE a, HANDLE b) {
+    BY_HANDLE_FILE_INFORMATION x, y;
+    return GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y) &&
+           x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+           x.nFileIndexLow == y.nFileIndexLow;
+}
+
 void SetError(DWORD error, int code) {
     SetLastError(error);
     errno = code;
@@ -429,14 +297,7 @@ bool RefusedAsLink() {
 }
 
 // errno for the last error of a failed open (the callers of the streams read errno).
-void ErrnoFromLastError() {
-    const DWORD error = GetLastError();
-    errno = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS                 ? EEXIST
-            : error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL                ? ENOSPC
-            : error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND             ? ENOENT
-            : error == ERROR_CANT_RESOLVE_FILENAME || error == ERROR_CANT_ACCESS_FILE    ? ELOOP
-                                                                                         : EACCES;
-}
+void ErrnoFromLastError() { errno = ErrnoOf(GetLastError(), EACCES); }
 
 // A folder's path as it is opened: without a trailing backslash, but a drive's root keeps its
 // own ("C:\\", not the drive's current folder).
@@ -494,7 +355,7 @@ public:
                 SetError(ERROR_INVALID_NAME, ENOENT);
                 return false;
             }
-            m_folder = Calls().openAt(nullptr, folder, kFolderAccess, kShareAll, kOpenExisting, kDirectoryFile);
+            m_folder = Calls().openAt(nullptr, folder, kFolderAccess, kShareAll, FILE_OPEN, FILE_DIRECTORY_FILE);
             if (m_folder == INVALID_HANDLE_VALUE) {
                 ErrnoFromLastError();
                 return false;
@@ -520,7 +381,7 @@ public:
             m_folder = m_borrowed = reinterpret_cast<HANDLE>(held);
         } else {
             m_folder = Calls().openAt(nullptr, FolderPath(base), kFolderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      kOpenExisting, kDirectoryFile);
+                                      FILE_OPEN, FILE_DIRECTORY_FILE);
             if (m_folder == INVALID_HANDLE_VALUE) {
                 ErrnoFromLastError();
                 return false;
@@ -530,7 +391,7 @@ public:
         }
         for (std::size_t i = depth; i + 1 < parts.size(); ++i) {
             const HANDLE next = Calls().openAt(m_folder, parts[i], kFolderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                               kOpenExisting, kDirectoryFile | kOpenReparsePoint);
+                                               FILE_OPEN, FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT);
             if (next == INVALID_HANDLE_VALUE) {
                 if (GetLastError() == ERROR_DIRECTORY)
                     return RefusedAsLink();  // a file on the way
@@ -555,7 +416,7 @@ public:
     bool Open(DWORD access, DWORD share, DWORD disposition, DWORD options) {
         Close();
         m_entry = Calls().openAt(m_folder, m_name, access | FILE_READ_ATTRIBUTES, share, disposition,
-                                 options | kOpenReparsePoint);
+                                 options | FILE_OPEN_REPARSE_POINT);
         if (m_entry == INVALID_HANDLE_VALUE) {
             ErrnoFromLastError();
             return false;
@@ -563,7 +424,7 @@ public:
         // An entry made new by this very call is a plain file in this folder, nothing else: the
         // making fails wherever any entry of the name is, a link among them (and under Wine a
         // Unix link, dangling or not). Only an entry that was there is looked at.
-        m_kind = disposition == kCreateNew && !(options & kDirectoryFile) ? Kind::kFile
+        m_kind = disposition == FILE_CREATE && !(options & FILE_DIRECTORY_FILE) ? Kind::kFile
                                                                          : KindOf(m_entry, m_folder, m_name);
         return true;
     }
@@ -583,27 +444,24 @@ public:
 
 private:
     static Kind KindOf(HANDLE entry, HANDLE folder, const CString& name) {
-        AttributeTagInformation tag{};
-        if (!Calls().queryHandle(entry, kAttributeTagInformation, &tag, sizeof tag))
+        FILE_ATTRIBUTE_TAG_INFORMATION tag{};
+        if (!Calls().queryHandle(entry, FileAttributeTagInformation, &tag, sizeof tag))
             return Kind::kUnknown;
-        if (IsLink(tag.attributes, tag.reparseTag))
+        if (IsLink(tag.FileAttributes, tag.ReparseTag))
             return Kind::kLink;
         // (Wine opens a Unix link as what it leads to and shows it as a plain entry.)
         if (ElsewhereThan(entry, folder, name))
             return Kind::kElsewhere;
-        return (tag.attributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::kFolder : Kind::kFile;
+        return (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::kFolder : Kind::kFile;
     }
 
     // Whether path names the folder opened as the base (the file system decides whether a
     // name in another case is the same).
     bool SameEntry(const CString& path) const {
-        const HANDLE h = Calls().openAt(nullptr, path, FILE_READ_ATTRIBUTES, kShareAll, kOpenExisting, kDirectoryFile);
+        const HANDLE h = Calls().openAt(nullptr, path, FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN, FILE_DIRECTORY_FILE);
         if (h == INVALID_HANDLE_VALUE)
             return false;
-        BY_HANDLE_FILE_INFORMATION a, b;
-        const bool same = GetFileInformationByHandle(h, &a) && GetFileInformationByHandle(m_folder, &b) &&
-                          a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-                          a.nFileIndexLow == b.nFileIndexLow;
+        const bool same = SameFile(h, m_folder);
         Calls().closeHandle(h);
         return same;
     }
@@ -632,7 +490,7 @@ bool ReadWhole(HANDLE h, std::string& bytes) {
 
 bool SetDeleted(HANDLE h) {
     BOOLEAN remove = TRUE;
-    return Calls().setHandle(h, kDispositionInformation, &remove, sizeof remove) != FALSE;
+    return Calls().setHandle(h, FileDispositionInformation, &remove, sizeof remove) != FALSE;
 }
 
 bool NameLeadsHere(HANDLE entry, HANDLE& look);
@@ -652,13 +510,13 @@ bool SetDeletedWhereNamed(HANDLE h) {
 // Renames the open entry to name in folder (replacing an entry there only when told).
 bool SetName(HANDLE entry, HANDLE folder, const CString& name, bool replace) {
     const std::wstring wide = Wide(name);
-    std::vector<char> bytes(sizeof(RenameInformation) + wide.size() * sizeof(wchar_t));
-    auto* rename = reinterpret_cast<RenameInformation*>(bytes.data());
-    rename->replaceIfExists = replace ? TRUE : FALSE;
-    rename->rootDirectory = folder;
-    rename->nameLength = static_cast<ULONG>(wide.size() * sizeof(wchar_t));
-    std::memcpy(rename->name, wide.data(), wide.size() * sizeof(wchar_t));
-    return Calls().setHandle(entry, kRenameInformation, rename, static_cast<DWORD>(bytes.size())) != FALSE;
+    std::vector<char> bytes(sizeof(FILE_RENAME_INFORMATION) + wide.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(bytes.data());
+    rename->ReplaceIfExists = replace ? TRUE : FALSE;
+    rename->RootDirectory = folder;
+    rename->FileNameLength = static_cast<ULONG>(wide.size() * sizeof(wchar_t));
+    std::memcpy(rename->FileName, wide.data(), wide.size() * sizeof(wchar_t));
+    return Calls().setHandle(entry, FileRenameInformation, rename, static_cast<DWORD>(bytes.size())) != FALSE;
 }
 
 // A link or an entry that is really elsewhere: never acted on through.
@@ -666,13 +524,13 @@ bool Linked(Kind kind) { return kind == Kind::kLink || kind == Kind::kElsewhere;
 
 // Sets the open entry's write time or attributes (0: unchanged).
 bool SetBasic(HANDLE h, const FILETIME* modified, ULONG attributes) {
-    BasicInformation basic{};
+    FILE_BASIC_INFORMATION basic{};
     if (modified) {
-        basic.lastWriteTime.LowPart = modified->dwLowDateTime;
-        basic.lastWriteTime.HighPart = static_cast<LONG>(modified->dwHighDateTime);
+        basic.LastWriteTime.LowPart = modified->dwLowDateTime;
+        basic.LastWriteTime.HighPart = static_cast<LONG>(modified->dwHighDateTime);
     }
-    basic.attributes = attributes;
-    return Calls().setHandle(h, kBasicInformation, &basic, sizeof basic) != FALSE;
+    basic.FileAttributes = attributes;
+    return Calls().setHandle(h, FileBasicInformation, &basic, sizeof basic) != FALSE;
 }
 }  // namespace
 
@@ -696,7 +554,7 @@ bool NoLinkBelow(const char* base, const char* path) {
 
 bool SetModifiedTime(const char* path, std::time_t time, const char* base) {
     Reached at;
-    if (!at.Reach(path, base) || !at.Open(FILE_WRITE_ATTRIBUTES, kShareAll, kOpenExisting, 0))
+    if (!at.Reach(path, base) || !at.Open(FILE_WRITE_ATTRIBUTES, kShareAll, FILE_OPEN, 0))
         return false;
     if (Linked(at.EntryKind()))
         return RefusedAsLink();
@@ -708,7 +566,7 @@ bool CreateFolder(const char* path, const char* base) {
     Reached at;
     if (!at.Reach(path, base))
         return false;
-    const HANDLE h = Calls().openAt(at.Folder(), at.Name(), FILE_LIST_DIRECTORY, kShareAll, kCreateNew, kDirectoryFile);
+    const HANDLE h = Calls().openAt(at.Folder(), at.Name(), FILE_LIST_DIRECTORY, kShareAll, FILE_CREATE, FILE_DIRECTORY_FILE);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     Calls().closeHandle(h);
@@ -718,7 +576,7 @@ bool CreateFolder(const char* path, const char* base) {
 // (A folder link goes itself, never the folder it leads to.)
 bool RemoveFolder(const char* path, const char* base) {
     Reached at;
-    if (!at.Reach(path, base) || !at.Open(DELETE, kShareAll, kOpenExisting, kDirectoryFile))
+    if (!at.Reach(path, base) || !at.Open(DELETE, kShareAll, FILE_OPEN, FILE_DIRECTORY_FILE))
         return false;
     if (at.EntryKind() == Kind::kElsewhere || at.EntryKind() == Kind::kUnknown)
         return RefusedAsLink();
@@ -728,14 +586,14 @@ bool RemoveFolder(const char* path, const char* base) {
 // (Through the handle it was checked on: a folder link goes too, never the folder it leads to.)
 bool RemoveLink(const char* path) {
     Reached at;
-    if (!at.Reach(path, nullptr) || !at.Open(DELETE, kShareAll, kOpenExisting, 0))
+    if (!at.Reach(path, nullptr) || !at.Open(DELETE, kShareAll, FILE_OPEN, 0))
         return false;
     return at.EntryKind() == Kind::kLink ? SetDeleted(at.Entry()) : RefusedAsLink();
 }
 
 Removal RemoveFileItselfHere(const char* path, const char* base, bool recycle) {
     Reached at;
-    if (!at.Reach(path, base) || !at.Open(DELETE, kShareAll, kOpenExisting, 0))
+    if (!at.Reach(path, base) || !at.Open(DELETE, kShareAll, FILE_OPEN, 0))
         return Removal::kFailed;
     switch (at.EntryKind()) {
     case Kind::kLink:  // goes as a link, at once
@@ -768,13 +626,10 @@ bool NameLeadsHere(HANDLE entry, HANDLE& look) {
     if (name.IsEmpty())
         return true;  // (the system cannot say where it is: it acts on the entry itself)
     // (As itself: the name of a link moved as a link is the link's own.)
-    look = Calls().openAt(nullptr, name, FILE_READ_ATTRIBUTES, kShareAll, kOpenExisting, kOpenReparsePoint);
+    look = Calls().openAt(nullptr, name, FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN, FILE_OPEN_REPARSE_POINT);
     if (look == INVALID_HANDLE_VALUE)
         return false;
-    BY_HANDLE_FILE_INFORMATION a, b;
-    return GetFileInformationByHandle(look, &a) && GetFileInformationByHandle(entry, &b) &&
-           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
+    return SameFile(look, entry);
 }
 
 bool RenameOpened(Reached& source, Reached& target, bool replace);
@@ -784,16 +639,16 @@ bool RenameOpened(Reached& source, Reached& target, bool replace);
 // stays. A rename within a volume is in the file system's own log when it returns.
 bool RenameEntry(const char* from, const char* to, const char* base, bool replace) {
     Reached source, target;
-    if (!source.Reach(from, base) || !target.Reach(to, base) || !source.Open(DELETE, kShareAll, kOpenExisting, 0))
+    if (!source.Reach(from, base) || !target.Reach(to, base) || !source.Open(DELETE, kShareAll, FILE_OPEN, 0))
         return false;
     if (source.EntryKind() == Kind::kElsewhere || source.EntryKind() == Kind::kUnknown)
         return RefusedAsLink();
-    if (replace && target.Open(FILE_READ_ATTRIBUTES, kShareAll, kOpenExisting, 0)) {
+    if (replace && target.Open(FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN, 0)) {
         // A read-only file is kept, as Windows' MoveFileEx keeps one (Wine's does not); a link
         // that is really elsewhere is not this folder's to replace.
-        AttributeTagInformation tag{};
-        const bool readOnly = Calls().queryHandle(target.Entry(), kAttributeTagInformation, &tag, sizeof tag) &&
-                              (tag.attributes & FILE_ATTRIBUTE_READONLY) && target.EntryKind() != Kind::kLink;
+        FILE_ATTRIBUTE_TAG_INFORMATION tag{};
+        const bool readOnly = Calls().queryHandle(target.Entry(), FileAttributeTagInformation, &tag, sizeof tag) &&
+                              (tag.FileAttributes & FILE_ATTRIBUTE_READONLY) && target.EntryKind() != Kind::kLink;
         if (readOnly || target.EntryKind() == Kind::kElsewhere || target.EntryKind() == Kind::kFolder) {
             SetError(ERROR_ACCESS_DENIED, EACCES);
             return false;
@@ -840,14 +695,14 @@ bool MoveEntryIfSameHere(const char* from, const char* to, const char* base, con
     changed = false;  // (the entry is held open from its look on: its bytes are read through that handle)
     Reached source, target;
     if (!source.Reach(from, base) || !target.Reach(to, base) ||
-        !source.Open(DELETE | FILE_READ_DATA, FILE_SHARE_READ, kOpenExisting, 0))
+        !source.Open(DELETE | FILE_READ_DATA, FILE_SHARE_READ, FILE_OPEN, 0))
         return false;
     if (source.EntryKind() == Kind::kElsewhere || source.EntryKind() == Kind::kUnknown)
         return RefusedAsLink();
     FileStamp stamp;
-    NetworkOpenInformation info{};
+    FILE_NETWORK_OPEN_INFORMATION info{};
     if (source.EntryKind() == Kind::kFile &&
-        Calls().queryHandle(source.Entry(), kNetworkOpenInformation, &info, sizeof info))
+        Calls().queryHandle(source.Entry(), FileNetworkOpenInformation, &info, sizeof info))
         stamp = StampOf(info);
     const auto read = [&](std::string& bytes) {
         bytes.clear();
@@ -883,13 +738,13 @@ std::intptr_t OpenHeldFolderHere(const char* folder, const char* base) {
     HANDLE h = INVALID_HANDLE_VALUE;
     for (const DWORD access : {kFolderFlushAccess, kFolderAccess}) {
         if (!base) {
-            h = Calls().openAt(nullptr, FolderPath(folder), access, FILE_SHARE_READ | FILE_SHARE_WRITE, kOpenExisting,
-                               kDirectoryFile);
+            h = Calls().openAt(nullptr, FolderPath(folder), access, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN,
+                               FILE_DIRECTORY_FILE);
         } else {
             Reached at;
             if (!at.Reach(folder, base))
                 return 0;
-            if (at.Open(access, FILE_SHARE_READ | FILE_SHARE_WRITE, kOpenExisting, kDirectoryFile)) {
+            if (at.Open(access, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN, FILE_DIRECTORY_FILE)) {
                 if (at.EntryKind() != Kind::kFolder)
                     return RefusedAsLink();
                 h = at.Release();
@@ -921,7 +776,7 @@ bool FlushFolderToDisk(const CString& folder) {
     if (FindHeldFolderAt(folder, held)) {
         h = reinterpret_cast<HANDLE>(held);
     } else {
-        h = Calls().openAt(nullptr, FolderPath(folder), kFolderFlushAccess, kShareAll, kOpenExisting, kDirectoryFile);
+        h = Calls().openAt(nullptr, FolderPath(folder), kFolderFlushAccess, kShareAll, FILE_OPEN, FILE_DIRECTORY_FILE);
         if (h == INVALID_HANDLE_VALUE)
             return GetLastError() == ERROR_ACCESS_DENIED;
         own = true;
@@ -945,7 +800,7 @@ void StartFlush(std::FILE*) {}
 
 bool ClearAttributes(const char* path, const char* base) {
     Reached at;
-    if (!at.Reach(path, base) || !at.Open(FILE_WRITE_ATTRIBUTES, kShareAll, kOpenExisting, 0))
+    if (!at.Reach(path, base) || !at.Open(FILE_WRITE_ATTRIBUTES, kShareAll, FILE_OPEN, 0))
         return false;
     if (Linked(at.EntryKind()))
         return RefusedAsLink();  // (a link's own attributes are not its target's)
@@ -969,7 +824,7 @@ bool AppendToHeldFile(std::intptr_t held, const char* bytes, std::size_t length)
            written == length;
 }
 
-bool SyncHeldJournal(std::intptr_t held) { return Calls().flushFileBuffers(reinterpret_cast<HANDLE>(held)) != FALSE; }
+bool FlushHeldJournal(std::intptr_t held) { return Calls().flushFileBuffers(reinterpret_cast<HANDLE>(held)) != FALSE; }
 
 void CloseHeldFile(std::intptr_t held) { Calls().closeHandle(reinterpret_cast<HANDLE>(held)); }
 
@@ -1021,7 +876,7 @@ namespace {
 // is a plain file here: a link, one the platform opened as what it leads to, or a kind the
 // system cannot say is refused (ELOOP).
 bool OpenPlainFile(Reached& at, DWORD access, DWORD share, DWORD disposition) {
-    if (!at.Open(access, share, disposition, kNonDirectoryFile))
+    if (!at.Open(access, share, disposition, FILE_NON_DIRECTORY_FILE))
         return false;
     if (at.EntryKind() != Kind::kFile) {
         at.Close();
@@ -1037,7 +892,7 @@ HANDLE OpenToWrite(Reached& at, DWORD access, DWORD share, DWORD disposition, bo
     if (!OpenPlainFile(at, access, share, disposition))
         return INVALID_HANDLE_VALUE;
     LARGE_INTEGER zero{};
-    if (empty && !Calls().setHandle(at.Entry(), kEndOfFileInformation, &zero, sizeof zero)) {
+    if (empty && !Calls().setHandle(at.Entry(), FileEndOfFileInformation, &zero, sizeof zero)) {
         ErrnoFromLastError();
         return INVALID_HANDLE_VALUE;
     }
@@ -1049,8 +904,8 @@ std::FILE* OpenStream(const char* path, const char* mode, const char* base) {
     const std::string m = mode && *mode ? mode : "r";
     if (m.find_first_of("wa+") == std::string::npos) {
         // (Reading follows a link, and goes anywhere.)
-        const HANDLE h = Calls().openAt(nullptr, path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, kOpenExisting,
-                                        kNonDirectoryFile);
+        const HANDLE h = Calls().openAt(nullptr, path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN,
+                                        FILE_NON_DIRECTORY_FILE);
         if (h == INVALID_HANDLE_VALUE) {
             ErrnoFromLastError();
             return nullptr;
@@ -1061,14 +916,14 @@ std::FILE* OpenStream(const char* path, const char* mode, const char* base) {
     if (!at.Reach(path, base))
         return nullptr;
     const DWORD access = GENERIC_WRITE | (m.find('+') != std::string::npos || m[0] == 'r' ? GENERIC_READ : 0);
-    const HANDLE h = OpenToWrite(at, access, FILE_SHARE_READ | FILE_SHARE_WRITE, m[0] == 'r' ? kOpenExisting : kOpenOrCreate,
+    const HANDLE h = OpenToWrite(at, access, FILE_SHARE_READ | FILE_SHARE_WRITE, m[0] == 'r' ? FILE_OPEN : FILE_OPEN_IF,
                                  m[0] == 'w');
     return h == INVALID_HANDLE_VALUE ? nullptr : StreamOn(h, m);
 }
 
 std::FILE* OpenFileItself(const char* path, const char* base) {
     Reached at;
-    if (!at.Reach(path, base) || !OpenPlainFile(at, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, kOpenExisting))
+    if (!at.Reach(path, base) || !OpenPlainFile(at, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN))
         return nullptr;
     return StreamOn(at.Release(), "rb");
 }
@@ -1077,9 +932,9 @@ HANDLE OpenPlainFileHere(const char* path, const char* base, DWORD access, DWORD
     // (CreateFile's dispositions and the system's own share their numbers, not their meanings.)
     DWORD own;
     switch (disposition) {
-    case CREATE_NEW: own = kCreateNew; break;
-    case OPEN_EXISTING: own = kOpenExisting; break;
-    case OPEN_ALWAYS: own = kOpenOrCreate; break;
+    case CREATE_NEW: own = FILE_CREATE; break;
+    case OPEN_EXISTING: own = FILE_OPEN; break;
+    case OPEN_ALWAYS: own = FILE_OPEN_IF; break;
     default:
         SetError(ERROR_INVALID_PARAMETER, EINVAL);
         return INVALID_HANDLE_VALUE;
@@ -1094,14 +949,14 @@ std::FILE* CreateNewStream(const char* path, const char* base) {
     // by its whole path in one call, not from the folder opened first.
     HANDLE h = INVALID_HANDLE_VALUE;
     if (!base) {
-        h = Calls().openAt(nullptr, path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, kCreateNew,
-                           kNonDirectoryFile | kOpenReparsePoint);
+        h = Calls().openAt(nullptr, path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, FILE_CREATE,
+                           FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT);
         if (h == INVALID_HANDLE_VALUE)
             ErrnoFromLastError();
     } else {
         Reached at;
         if (at.Reach(path, base))
-            h = OpenToWrite(at, GENERIC_WRITE, FILE_SHARE_READ, kCreateNew, false);
+            h = OpenToWrite(at, GENERIC_WRITE, FILE_SHARE_READ, FILE_CREATE, false);
     }
     if (h == INVALID_HANDLE_VALUE)
         return nullptr;
@@ -1118,8 +973,8 @@ bool OpenStreamStamp(std::FILE* stream, FileStamp& stamp) {
     // (One question of the handle: the write time and the size come together, without the
     // volume's serial number and the file's index that the whole file information asks for too.)
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-    NetworkOpenInformation info{};
-    if (handle == INVALID_HANDLE_VALUE || !kPlatformCalls.queryHandle(handle, kNetworkOpenInformation, &info, sizeof info))
+    FILE_NETWORK_OPEN_INFORMATION info{};
+    if (handle == INVALID_HANDLE_VALUE || !kPlatformCalls.queryHandle(handle, FileNetworkOpenInformation, &info, sizeof info))
         return false;
     stamp = StampOf(info);
     return true;

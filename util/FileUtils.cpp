@@ -422,9 +422,7 @@ BOOL CFileUtils::GetModifiedTime(const CString& path, CTime& time) {
 
 BOOL CFileUtils::SetModifiedTime(const CString& path, const CTime& time) {
     FileSystem::Status status;
-    if (!FileSystem::GetStatus(path, status))
-        return FALSE;
-    return FileSystem::SetModifiedTime(path, time.GetTime());
+    return FileSystem::GetStatus(path, status) && FileSystem::SetModifiedTime(path, time.GetTime());
 }
 
 BOOL CFileUtils::SameModifiedTime(const CString& path1, const CString& path2) {
@@ -564,16 +562,10 @@ BOOL CFileUtils::RenameFile(const CString& path, const CString& newName) {
     return FileSystem::MoveEntry(source, target);
 }
 
-BOOL CFileUtils::ClearAttributes(const CString& path) {
-    if (path.IsEmpty())
-        return FALSE;
-    return FileSystem::ClearAttributes(path);
-}
+BOOL CFileUtils::ClearAttributes(const CString& path) { return !path.IsEmpty() && FileSystem::ClearAttributes(path); }
 
 BOOL CFileUtils::DeleteToRecycleBin(const CString& path) {
-    if (path.IsEmpty())
-        return FALSE;
-    return FileSystem::DeleteToRecycleBin(path);
+    return !path.IsEmpty() && FileSystem::RecycleFileItself(path) == FileSystem::Removal::kRemoved;
 }
 
 CString CFileUtils::MakeUniqueFileName(const CString& path) {
@@ -637,9 +629,7 @@ BOOL CFileUtils::EnsureDriveReady(const CString& path) {
 }
 
 BOOL CFileUtils::IsFolderWritable(const CString& folder) {
-    if (!EnsureDriveReady(folder))
-        return FALSE;
-    return FileSystem::FolderTakesNewFile(folder) ? TRUE : FALSE;
+    return EnsureDriveReady(folder) && FileSystem::FolderTakesNewFile(folder);
 }
 
 CString CFileUtils::SystemErrorText(unsigned long error, const CString& subject) {

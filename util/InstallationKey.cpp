@@ -137,11 +137,7 @@ void Sha256From(const std::uint32_t from[8], std::uint64_t prefix, const void* b
             digest[4 * i + j] = static_cast<unsigned char>(state[i] >> (24 - 8 * j));
 }
 
-// A key's HMAC pads, each already taken through the hash: every message signed under the key
-// starts from them instead of hashing the pads again.
-struct HmacStates {
-    std::uint32_t inner[8], outer[8];
-};
+using HmacStates = InstallationSigner::Pads;
 
 HmacStates PadStates(const std::string& keyIn) {
     unsigned char key[64] = {};
@@ -280,23 +276,13 @@ void HmacSha256(const std::string& key, const std::string& text, unsigned char m
     Hmac(PadStates(key), text.data(), text.size(), mac);
 }
 
-InstallationSigner::InstallationSigner(bool makeKey) {
-    HmacStates states;
-    m_ready = KeyStates(states, makeKey);
-    if (m_ready) {
-        std::memcpy(m_inner, states.inner, sizeof m_inner);
-        std::memcpy(m_outer, states.outer, sizeof m_outer);
-    }
-}
+InstallationSigner::InstallationSigner(bool makeKey) { m_ready = KeyStates(m_states, makeKey); }
 
 void InstallationSigner::AppendSignature(const char* text, std::size_t size, std::string& out) const {
     if (!m_ready)
         return;
-    HmacStates states;
-    std::memcpy(states.inner, m_inner, sizeof m_inner);
-    std::memcpy(states.outer, m_outer, sizeof m_outer);
     unsigned char mac[32];
-    Hmac(states, text, size, mac);
+    Hmac(m_states, text, size, mac);
     out += Hex(mac, 16);
 }
 

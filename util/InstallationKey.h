@@ -36,8 +36,14 @@ public:
     // Appends the signature of the size bytes at text to out (nothing when not Ready).
     void AppendSignature(const char* text, std::size_t size, std::string& out) const;
 
+    // A key's HMAC pads, each already taken through the hash: every message signed under the key
+    // starts from them instead of hashing the pads again.
+    struct Pads {
+        std::uint32_t inner[8], outer[8];
+    };
+
 private:
-    std::uint32_t m_inner[8] = {}, m_outer[8] = {};
+    Pads m_states = {};
     bool m_ready = false;
 };
 

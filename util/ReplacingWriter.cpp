@@ -63,8 +63,7 @@ bool ErrorSaysDiskFull() {
 
 // Free bytes on the volume holding path; -1 when unknown.
 std::int64_t FreeBytesBeside(const CString& path) {
-    CString folder = path;
-    folder.Replace('/', '\\');
+    CString folder = Backslashed(path);
     const int slash = folder.ReverseFind('\\');
     folder = slash >= 0 ? folder.Left(slash + 1) : CString(".\\");
 #ifdef _WIN32
@@ -89,13 +88,6 @@ bool TargetIsReadOnly(const char* target) {
 // The data reach the disk, not only the system's cache: a rename that follows must never put
 // an empty or partial file in the old one's place after a power cut.
 bool FlushToDisk(std::FILE* file) { return std::fflush(file) == 0 && FlushOpenFile(file); }
-
-// The same for a closed file, opened again for the purpose: the system keeps a file's unwritten
-// data with the file, not with the handle that wrote it.
-bool FlushFileToDisk(const CString& path) { return FlushClosedFile(path); }
-
-// A commit's journal, held open while the commit runs.
-bool FlushHeldJournal(std::intptr_t held) { return SyncHeldJournal(held); }
 
 WriteFailure ClassifyWriteError(const CString& path) {
     if (ErrorSaysDiskFull())
@@ -192,7 +184,6 @@ bool CopyWholeFile(const char* source, const char* target) {
     std::fclose(in);
     return read && out.Commit();
 }
-
 
 ReplacingWriter::ReplacingWriter(const char* target, const char* base) : ReplacingWriter(target, FileLook(), base) {}
 
@@ -504,6 +495,5 @@ bool WriteWholeFile(const char* target, const void* bytes, std::size_t length, c
     ReplacingWriter writer(target, look, base);
     return writer.Write(bytes, length) && writer.Commit();
 }
-
 
 }  // namespace FileSystem

@@ -240,8 +240,7 @@ BOOL ReplaceListEntry(CTextFile* file, const CString& name, int newValue) {
         append(keptLine);
     const CString path = file->m_path;
     file->Close();  // the file is replaced, not written through this handle
-    return FileSystem::WriteWholeFile(path, bytes.GetString(), static_cast<std::size_t>(bytes.GetLength())) ? TRUE
-                                                                                                          : FALSE;
+    return FileSystem::WriteWholeFile(path, bytes.GetString(), static_cast<std::size_t>(bytes.GetLength()));
 }
 
 int SniffFileKind(const CString& path) {

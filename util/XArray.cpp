@@ -29,19 +29,9 @@ void SkipOneBlank(std::istream& in) {
         in.get();
 }
 
-template <class T>
-std::istream& ReadNumber(std::istream& in, CXArray<T>& array) {
-    T& slot = AppendSlot(array);
-    SkipOneBlank(in);
-    T value{};
-    in >> value;
-    slot = value;
-    return in;
-}
-
 }  // namespace
 
-std::istream& ReadArrayLine(std::istream& in, CXArray<CString>& array) {
+std::istream& operator>>(std::istream& in, CXArray<CString>& array) {
     CString& slot = AppendSlot(array);
     SkipOneBlank(in);
     CString value;
@@ -50,16 +40,17 @@ std::istream& ReadArrayLine(std::istream& in, CXArray<CString>& array) {
     return in;
 }
 
-std::istream& ReadArrayNumber(std::istream& in, CXArray<int>& array) { return ReadNumber(in, array); }
-
-std::istream& ReadArrayUnsigned(std::istream& in, CXArray<unsigned int>& array) {
-    return ReadNumber(in, array);
+template <class T>
+std::istream& operator>>(std::istream& in, CXArray<T>& array) {
+    T& slot = AppendSlot(array);
+    SkipOneBlank(in);
+    T value{};
+    in >> value;
+    slot = value;
+    return in;
 }
 
-std::istream& ReadArrayUnsignedLong(std::istream& in, CXArray<unsigned long>& array) {
-    return ReadNumber(in, array);
-}
-
-std::istream& ReadArrayDouble(std::istream& in, CXArray<double>& array) {
-    return ReadNumber(in, array);
-}
+template std::istream& operator>>(std::istream& in, CXArray<int>& array);
+template std::istream& operator>>(std::istream& in, CXArray<unsigned int>& array);
+template std::istream& operator>>(std::istream& in, CXArray<unsigned long>& array);
+template std::istream& operator>>(std::istream& in, CXArray<double>& array);
