@@ -177,8 +177,10 @@ void NameCommitsLeftIn(const CString& folder, const std::string& identity, Repai
             continue;
         left.left.push_back(path);
         NameOtherPartsLeft(journal, path, left.left);
-        if (left.commit.empty())
+        if (left.commit.empty()) {
             left.commit = journal.nonce;
+            left.what = journal.what;
+        }
     }
     if (left.left.size() == before)
         left.left.push_back(folder);
