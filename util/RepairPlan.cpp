@@ -330,6 +330,12 @@ bool JournalRepair::ThisCommits(Repair& repair, Outcome& outcome) {
     }
     m_moved = !SamePath(own.self, m_path);
     m_first = own.parts.empty() ? m_path : CString();
+    // Nor does one such folder decide another's fate: a made-again folder (or a second volume's)
+    // holding a copy of the journal with every working file beside it reads exactly like the
+    // commit's. So unless every folder of the commit keeps its time, each goes by its own journal.
+    m_alone = !own.parts.empty() &&
+              (!IdentityProven(own.identity) || std::any_of(own.partIdentities.begin(), own.partIdentities.end(),
+                          [&](const std::string& identity) { return !IdentityProven(identity); }));
     if (!HoldOtherParts(repair, outcome)) {
         outcome = Keep(outcome);
         return false;
@@ -445,14 +451,9 @@ bool JournalRepair::FirstFolderPastItsParts() const {
 // leaves its new files there), so this folder goes back too. Each file answers to its new or
 // its old version or to neither (changed since); only old ones, and none new, say so.
 bool JournalRepair::PartPutBack() const {
-    const Journal& own = m_read.front().journal;
     for (const auto& gone : m_partGone) {
         bool old = false, fresh = false;
-        for (const PartFile& file : own.partFiles) {
-            if (file.part != gone.first)
-                continue;
-            JournalEntry entry = file.entry;
-            entry.target = InFolder(FolderOf(own.parts[gone.first]), gone.second, entry.target);
+        for (const JournalEntry& entry : PartEntries(gone)) {
             if (entry.target.IsEmpty())
                 return false;
             const Told told = WhatTheFilesTell(entry);
@@ -485,6 +486,26 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
         outcome = Leave(repair, AllRead(), kLeftNotOurs);
         return false;
     }
+    if (m_alone && m_first.IsEmpty() && !PastTheMark()) {
+        // (A part whose first journal, which carries the mark, is not where the commit wrote it,
+        // or not there at all.) Where no folder keeps its time, what stands there may be another
+        // folder, and this folder's own files do not tell how far the commit got: turned back, it
+        // could be the half of a commit past its mark. Nothing moves; the user hears where its
+        // files are, and where the first journal was expected.
+        outcome = LeaveChanged(repair, kLeftUnsettled);
+        repair.unreached = m_unreached;
+        return false;
+    }
+    if (m_alone && FirstMarked() && PartPutBack()) {
+        // A folder without a journal of its own, which may be another folder standing where the
+        // commit's was, says the commit was put back there: its word does not turn this folder's
+        // way, nor does the mark decide that folder. Nothing moves, and the user hears where the
+        // files of each folder are.
+        const std::vector<CString> gone = StateOfPartsGone();
+        outcome = LeaveChanged(repair, kLeftUnsettled);
+        repair.state.insert(repair.state.end(), gone.begin(), gone.end());
+        return false;
+    }
     m_finished = FirstMarked() ? !PartPutBack() : PastTheMark();
     m_steps.assign(m_read.size(), std::vector<RepairStep>());
     bool anyStep = false;
@@ -510,6 +531,13 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
     // What the commit staged in a folder whose journal was never made (or is gone), as the first
     // journal records it.
     m_staged = PlanStagedInPartsGone();
+    if (m_alone && !m_staged.empty()) {
+        // (Each folder by its own journal: those folders have none.) Left as they are; the user
+        // hears where their files are.
+        m_staged.clear();
+        const std::vector<CString> gone = StateOfPartsGone();
+        repair.state.insert(repair.state.end(), gone.begin(), gone.end());
+    }
     m_before.assign(m_read.size(), std::vector<bool>());
     for (std::size_t k = 0; k < m_read.size(); ++k)
         for (const JournalEntry& entry : m_read[k].journal.entries)
@@ -553,6 +581,23 @@ std::vector<std::pair<CString, std::vector<RepairStep>>> JournalRepair::PlanStag
             staged.emplace_back(gone.second, steps);
     }
     return staged;
+}
+
+// (A folder of the commit whose journal is not there: the part, its folder now.) The files the
+// first journal records of it, their names as they lie in that folder now (a target that does not
+// lie below the part's folder: empty).
+std::vector<JournalEntry> JournalRepair::PartEntries(const std::pair<std::size_t, CString>& gone) const {
+    std::vector<JournalEntry> entries;
+    const Journal& own = m_read.front().journal;
+    const CString from = FolderOf(own.parts[gone.first]);
+    for (const PartFile& file : own.partFiles)
+        if (file.part == gone.first) {
+            entries.push_back(file.entry);
+            for (CString* name : {&entries.back().target, &entries.back().temporary, &entries.back().aside})
+                if (!name->IsEmpty())
+                    *name = InFolder(from, gone.second, *name);
+        }
+    return entries;
 }
 
 }  // namespace repair
