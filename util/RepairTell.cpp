@@ -308,10 +308,7 @@ bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
     m_keptForParts = m_alone && SamePath(m_path, m_first) && OthersRead();
     const bool firstForUnreached = m_finished && !repair.unreached.empty() && !m_first.IsEmpty();
     const CString self = Backslashed(m_read.front().journal.self);
-    // (A first journal kept for a folder that cannot reach it, seen again with nothing to do: what
-    // it did was told when it did it.)
-    m_quiet = (!changed && (firstForUnreached || m_keptForParts)) || (m_moved && ToldUnreached(self)) ||
-              (!m_finished && ToldBySave(m_path));
+    m_quiet = (!changed && firstForUnreached) || (m_moved && ToldUnreached(self)) || (!m_finished && ToldBySave(m_path));
     if (m_moved) {
         repair.foundMoved.emplace_back(self, m_path);
         if (m_alone)
