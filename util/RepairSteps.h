@@ -26,7 +26,9 @@
 //
 // Where a folder of the commit keeps no time of its own (IdentityProven), each folder goes by its
 // own journal: a repair reads the others, moves files in its own folder alone, and keeps the first
-// journal while another folder's waits for its mark.
+// journal while another folder's waits for its mark. A folder whose first journal is not where the
+// commit wrote it, and whose own files do not show the commit past its mark, moves nothing: it is
+// left as found, told.
 //
 // What reaches the disk when: nothing of a commit moves before every check holds; its renames
 // and removals are on the disk (6) before a journal that speaks for them goes (7), so a power
