@@ -491,7 +491,8 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
         // or not there at all.) Where no folder keeps its time, what stands there may be another
         // folder, and this folder's own files do not tell how far the commit got: turned back, it
         // could be the half of a commit past its mark. Nothing moves; the user hears where its
-        // files are, and where the first journal was expected.
+        // files are, and where the first journal was expected (each journal named once).
+        repair.left.clear();
         outcome = LeaveChanged(repair, kLeftUnsettled);
         repair.unreached = m_unreached;
         return false;
