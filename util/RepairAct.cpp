@@ -89,6 +89,20 @@ Outcome JournalRepair::Keep(Outcome outcome) {
     return outcome;
 }
 
+// (The first journal, kept for the commit's other folders.) Its own folder went the commit's way:
+// its last line says which, so that their repairs, which may find its files as no step of the
+// commit leaves them (put back, a file the save only added is gone), read them by it. Written
+// once, on a line of its own after a torn one; without it (not written, or lost to a power cut
+// before the flush) those folders are left as found, told.
+void JournalRepair::RecordKeptWay() {
+    const ReadJournal& own = m_read.front();
+    if (!own.held || own.unread || own.journal.kept != KeptWay::kNone)
+        return;
+    const std::string line = JournalKeptWay(own.journal, m_finished);
+    if (!line.empty() && AppendToHeldJournal(own.held, ((own.lineEnded ? "" : "\n") + line).c_str()))
+        FlushHeldJournal(own.held);
+}
+
 // The first journal of a commit goes last: while it is there, the others' fate is its. A
 // finished commit keeps it (keepFirst) while a folder of it is out of reach, so that folder,
 // found later, is finished too, not undone.

@@ -168,6 +168,8 @@ Outcome JournalRepair::Run(Repair& repair, std::vector<CString>& others) {
         return Keep(Outcome::kKept);
     // 8 (what the box will say, from the files as they are now), then 7.
     const bool keepFirst = Tell(repair, others);
+    if (m_keptForParts)
+        RecordKeptWay();
     Release(true, keepFirst);
     return Outcome::kRepaired;
 }
@@ -188,6 +190,7 @@ bool JournalRepair::Hold(const CString& journalPath, const CString& journalFolde
     }
     const bool parsed = ParseJournal(journalFolder, bytes.data(), bytes.size(), journal.journal);
     journal.unread = !parsed;
+    journal.lineEnded = !bytes.empty() && bytes.back() == '\n';
     if (!parsed)
         ReadJournalUnsigned(journalFolder, bytes.data(), bytes.size(), journal.unverified);
     m_read.push_back(journal);
@@ -274,7 +277,7 @@ bool JournalRepair::HoldOtherParts(Repair& repair, Outcome& failure) {
             // (As for this journal's own folder: ThisCommits.) A folder that keeps no time of its
             // own, where the journal was carried without the files as the commit left them, is
             // not the commit's: nothing of the commit moves, here or there.
-            if (!IdentityProven(its.identity) && !FilesStandAsItLeftThem(its)) {
+            if (!StandsForItsFolder(its)) {
                 failure = LeaveChanged(repair, kLeftUnsettled);
                 return false;
             }
@@ -324,7 +327,7 @@ bool JournalRepair::ThisCommits(Repair& repair, Outcome& outcome) {
     // told apart by the folder's files, of which none stands at its name and some cannot be
     // where any step of the commit would leave them. Nothing moves on its word, here or in the
     // commit's other folders.
-    if (!IdentityProven(own.identity) && !FilesStandAsItLeftThem(own)) {
+    if (!StandsForItsFolder(own)) {
         outcome = LeaveChanged(repair, kLeftUnsettled);
         return false;
     }
@@ -367,6 +370,34 @@ bool JournalRepair::FilesStandAsItLeftThem(const Journal& journal) {
             allExplained = false;
     }
     return anyAtItsName || allExplained;
+}
+
+// (A first journal a repair kept for the commit's other folders, its way recorded.) Every file
+// stands as that way left it, and answers what the commit recorded of it: put back, no working
+// file is left, and each place holds its old file (or, where there was none, nothing); completed,
+// none is left either, and each place holds its new file (or its old one, the new one gone before
+// the commit was finished; or nothing, the save removing it).
+bool JournalRepair::FilesStandAsKept(const Journal& journal) {
+    const auto there = [](const CString& path) { return !path.IsEmpty() && (Exists(path) || IsLinkEntry(path)); };
+    for (const JournalEntry& entry : journal.entries) {
+        if (there(entry.temporary) || there(entry.aside))
+            return false;
+        const bool old = !entry.aside.IsEmpty() && Answers(entry.target, entry.old);
+        if (journal.kept == KeptWay::kPutBack ? !(entry.aside.IsEmpty() ? !there(entry.target) : old)
+                                              : !(entry.temporary.IsEmpty() ? !there(entry.target)
+                                                                             : Answers(entry.target, entry.fresh) || old))
+            return false;
+    }
+    return true;
+}
+
+// Whether the journal's folder may be the one it speaks for. Where the folder keeps its time, its
+// identity says so; else its files must stand as a step of the commit left them, or, in a first
+// journal kept with the way its folder went, as that way left them (and nothing else will do).
+bool JournalRepair::StandsForItsFolder(const Journal& journal) {
+    if (IdentityProven(journal.identity))
+        return true;
+    return journal.kept != KeptWay::kNone ? FilesStandAsKept(journal) : FilesStandAsItLeftThem(journal);
 }
 
 // Every file a journal names lies in its folder, no link on the way, and none is a link

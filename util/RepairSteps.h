@@ -26,7 +26,9 @@
 //
 // Where a folder of the commit keeps no time of its own (IdentityProven), each folder goes by its
 // own journal: a repair reads the others, moves files in its own folder alone, and keeps the first
-// journal while another folder's waits for its mark. A folder whose first journal is not where the
+// journal while another folder's waits for its mark, its last line saying which way its own folder
+// went (its files, which may stand as no step of the commit leaves them, are then read by that
+// line: JournalKeptWay). A folder whose first journal is not where the
 // commit wrote it, and whose own files do not show the commit past its mark, moves nothing: it is
 // left as found, told.
 //
@@ -169,6 +171,7 @@ struct ReadJournal {
     std::intptr_t held = 0;
     Journal journal;
     bool unread = false;  // held, but not a journal this installation wrote whole: it stays
+    bool lineEnded = false;  // its last line is whole (a line appended to it starts a line of its own)
     Journal unverified;   // (unread) what it says all the same, for a put-back only
 };
 
@@ -201,6 +204,8 @@ private:
     // 2.
     bool ThisCommits(Repair& repair, Outcome& outcome);
     static bool FilesStandAsItLeftThem(const Journal& journal);
+    static bool FilesStandAsKept(const Journal& journal);
+    static bool StandsForItsFolder(const Journal& journal);
     bool NamesStayBelowTheirFolders() const;
     bool HoldFolders(FolderHold& hold) const;
     // 3.
@@ -217,6 +222,7 @@ private:
     bool Act();
     std::vector<CString> PutBack(const Journal& journal, bool newInPlaceGoes);
     Outcome Keep(Outcome outcome);
+    void RecordKeptWay();
     void Release(bool removeAll, bool keepFirst);
     bool OthersRead() const;
     // ---- tell (RepairTell.cpp) ----

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -486,9 +488,10 @@ namespace {
 const char* const kSiteNames[] = {"main.js", "main_b1.gif", "main_b2.gif"};
 const char* const kProjectNames[] = {"bar_off.qtw", "bar_on.qtw", "bar_over.qtw"};
 
-bool StoppedBarSave(const CString& site, const CString& project, int stopAt) {
+// (siteNew: the site holds none of its files before the save, which only adds them.)
+bool StoppedBarSave(const CString& site, const CString& project, int stopAt, bool siteNew = false) {
     for (const char* name : kSiteNames)
-        EXPECT_TRUE(FileSystem::WriteWholeFile(site + "\\" + name, "old", 3));
+        EXPECT_TRUE(siteNew || FileSystem::WriteWholeFile(site + "\\" + name, "old", 3));
     for (const char* name : kProjectNames)
         EXPECT_TRUE(FileSystem::WriteWholeFile(project + "\\" + name, "old", 3));
     g_stopAt = stopAt;
@@ -681,71 +684,76 @@ TEST(FolderIdentity, ACarriedJournalThatReadsLikeItsFolderActsThereAlone) {
 
 // Where no folder keeps its time, each folder of a commit across folders goes by its own journal;
 // stopped at any step and repaired from either folder, the commit still ends whole: both folders
-// on one version, no journal or working file left, told once as one commit.
+// on one version, no journal or working file left, told once as one commit. (A site whose files
+// the save only adds, put back, holds none of them: its first journal, kept for the project's
+// repair, says so.)
 TEST(FolderIdentity, EachFolderByItsOwnJournalEndsTheCommitWhole) {
-    bool ranToItsEnd = false;
-    for (int step = 0; step < 40 && !ranToItsEnd; ++step)
-        for (const char* from : {"site", "project"}) {
-            const ScratchFolder root;
-            const CString site = root / "site", project = root / "project";
-            ASSERT_TRUE(FileSystem::CreateFolder(site));
-            ASSERT_TRUE(FileSystem::CreateFolder(project));
-            ranToItsEnd = StoppedBarSave(site, project, step);
-            if (ranToItsEnd)
-                break;
-            const std::map<std::string, std::string> its = WorkingFiles(root / from);
-            if (std::none_of(its.begin(), its.end(), [](const auto& each) { return each.first.find(".~jnl") != std::string::npos; }))
-                continue;  // (no journal there: nothing to start from)
-            const std::string label = "step " + std::to_string(step) + ", repaired from the " + from;
-            const auto versions = [&] {
-                std::map<std::string, std::string> all;
+    for (const bool siteNew : {false, true}) {
+        bool ranToItsEnd = false;
+        for (int step = 0; step < 40 && !ranToItsEnd; ++step)
+            for (const char* from : {"site", "project"}) {
+                const ScratchFolder root;
+                const CString site = root / "site", project = root / "project";
+                ASSERT_TRUE(FileSystem::CreateFolder(site));
+                ASSERT_TRUE(FileSystem::CreateFolder(project));
+                ranToItsEnd = StoppedBarSave(site, project, step, siteNew);
+                if (ranToItsEnd)
+                    break;
+                const std::map<std::string, std::string> its = WorkingFiles(root / from);
+                if (std::none_of(its.begin(), its.end(), [](const auto& each) { return each.first.find(".~jnl") != std::string::npos; }))
+                    continue;  // (no journal there: nothing to start from)
+                const std::string label = "step " + std::to_string(step) + ", repaired from the " + from +
+                                          (siteNew ? ", the site's files new" : "");
+                const auto versions = [&] {
+                    std::map<std::string, std::string> all;
+                    for (const auto& [folder, names] : {std::make_pair(site, kSiteNames), std::make_pair(project, kProjectNames)})
+                        for (int i = 0; i < 3; ++i)
+                            FileSystem::ReadWholeFile(folder + "\\" + names[i], all[S(folder + "\\" + names[i])]);
+                    return all;
+                };
+                const std::map<std::string, std::string> before = versions();
+                std::vector<FileSystem::Repair> repairs;
+                {
+                    const NoTimesKept noTimes;
+                    repairs = FileSystem::RecoverFolder(root / from);
+                }
+                EXPECT_TRUE(WorkingFiles(site).empty() && WorkingFiles(project).empty()) << label << ": files left";
+                std::string version;
                 for (const auto& [folder, names] : {std::make_pair(site, kSiteNames), std::make_pair(project, kProjectNames)})
-                    for (int i = 0; i < 3; ++i)
-                        FileSystem::ReadWholeFile(folder + "\\" + names[i], all[S(folder + "\\" + names[i])]);
-                return all;
-            };
-            const std::map<std::string, std::string> before = versions();
-            std::vector<FileSystem::Repair> repairs;
-            {
-                const NoTimesKept noTimes;
-                repairs = FileSystem::RecoverFolder(root / from);
-            }
-            EXPECT_TRUE(WorkingFiles(site).empty() && WorkingFiles(project).empty()) << label << ": files left";
-            std::string version;
-            for (const auto& [folder, names] : {std::make_pair(site, kSiteNames), std::make_pair(project, kProjectNames)})
-                for (int i = 0; i < 3; ++i) {
-                    std::string bytes;
-                    FileSystem::ReadWholeFile(folder + "\\" + names[i], bytes);
-                    version += bytes.empty() ? '-' : bytes[0];
-                }
-            EXPECT_TRUE(version == "oooooo" || version == "nnnnnn") << label << ": " << version;
-            // One commit, one box (each repair is told the user as it is made); each file in it once.
-            EXPECT_LE(repairs.size(), 1u) << label;
-            std::vector<CString> named;
-            for (const FileSystem::Repair& repair : repairs)
-                for (const auto* list : {&repair.files, &repair.removed})
-                    for (const CString& file : *list) {
-                        EXPECT_TRUE(std::none_of(named.begin(), named.end(),
-                                                 [&](const CString& each) { return FileSystem::SamePath(each, file); }))
-                            << label << ": told twice: " << S(file);
-                        named.push_back(file);
+                    for (int i = 0; i < 3; ++i) {
+                        std::string bytes;
+                        FileSystem::ReadWholeFile(folder + "\\" + names[i], bytes);
+                        version += bytes.empty() ? '-' : bytes[0];
                     }
-            // And each file the repair changed is told of (by the repair of its own folder).
-            for (const auto& [path, bytes] : versions())
-                if (before.at(path) != bytes) {
-                    EXPECT_TRUE(std::any_of(named.begin(), named.end(),
-                                            [&](const CString& each) { return FileSystem::SamePath(each, path.c_str()); }))
-                        << label << ": changed, not told: " << path;
+                EXPECT_TRUE(version == (siteNew ? "---ooo" : "oooooo") || version == "nnnnnn") << label << ": " << version;
+                // One commit, one box (each repair is told the user as it is made); each file in it once.
+                EXPECT_LE(repairs.size(), 1u) << label;
+                std::vector<CString> named;
+                for (const FileSystem::Repair& repair : repairs)
+                    for (const auto* list : {&repair.files, &repair.removed})
+                        for (const CString& file : *list) {
+                            EXPECT_TRUE(std::none_of(named.begin(), named.end(),
+                                                     [&](const CString& each) { return FileSystem::SamePath(each, file); }))
+                                << label << ": told twice: " << S(file);
+                            named.push_back(file);
+                        }
+                // And each file the repair changed is told of (by the repair of its own folder).
+                for (const auto& [path, bytes] : versions())
+                    if (before.at(path) != bytes) {
+                        EXPECT_TRUE(std::any_of(named.begin(), named.end(),
+                                                [&](const CString& each) { return FileSystem::SamePath(each, path.c_str()); }))
+                            << label << ": changed, not told: " << path;
+                    }
+                const std::vector<FileSystem::Repair> told = FileSystem::OneRepairPerCommit(repairs);
+                // (Nothing told where the stop had moved nothing yet.)
+                ASSERT_LE(told.size(), 1u) << label;
+                for (const FileSystem::Repair& repair : told) {
+                    EXPECT_TRUE(repair.left.empty() && repair.unreached.empty()) << label;
+                    EXPECT_FALSE(FileSystem::PutRightInPart(repair)) << label;
                 }
-            const std::vector<FileSystem::Repair> told = FileSystem::OneRepairPerCommit(repairs);
-            // (Nothing told where the stop had moved nothing yet.)
-            ASSERT_LE(told.size(), 1u) << label;
-            for (const FileSystem::Repair& repair : told) {
-                EXPECT_TRUE(repair.left.empty() && repair.unreached.empty()) << label;
-                EXPECT_FALSE(FileSystem::PutRightInPart(repair)) << label;
             }
-        }
-    EXPECT_TRUE(ranToItsEnd);
+        EXPECT_TRUE(ranToItsEnd);
+    }
 }
 
 // A folder of a commit across folders that holds no journal of its own (never made there, or let
@@ -806,6 +814,98 @@ TEST(FolderIdentity, AFolderWithoutItsJournalIsNotDecidedByAnother) {
             EXPECT_TRUE(WorkingFiles(site).empty()) << row.label;
         }
     }
+}
+
+// Where no folder keeps its time, the site's repair puts the site back alone and keeps its first
+// journal for the project's, saying so in it. A site whose files the save only adds then holds none
+// of them: read by that line, the project goes back too and nothing is left. A kept journal whose
+// folder no longer stands as that line says (a file at a name the save adds, or the stopped save's
+// working files beside it again, as in a folder made again with them carried in) decides nothing:
+// the project stays as it was, and the user hears of it.
+TEST(FolderIdentity, AFirstJournalKeptForAnotherFolderSaysHowItsFolderWent) {
+    enum class Since { kNothing, kAFileAtItsName, kTheWorkingFilesAgain };
+    const struct {
+        const char* label;
+        Since since;
+        bool torn;  // the journal's last line torn before the site's repair
+    } kRows[] = {
+        {"as kept", Since::kNothing, false},
+        {"as kept, the journal's last line torn", Since::kNothing, true},
+        {"a file made at a name the save adds", Since::kAFileAtItsName, false},
+        {"the stopped save's working files beside it again", Since::kTheWorkingFilesAgain, false},
+    };
+    bool ranToItsEnd = false, sawKept = false;
+    for (int step = 0; step < 40 && !ranToItsEnd; ++step)
+        for (const auto& row : kRows) {
+            const std::string label = "step " + std::to_string(step) + ", " + row.label;
+            const ScratchFolder root;
+            const CString site = root / "site", project = root / "project";
+            ASSERT_TRUE(FileSystem::CreateFolder(site));
+            ASSERT_TRUE(FileSystem::CreateFolder(project));
+            ranToItsEnd = StoppedBarSave(site, project, step, true);
+            if (ranToItsEnd)
+                break;
+            const auto journalIn = [](const CString& folder) {
+                for (const auto& [name, bytes] : WorkingFiles(folder))
+                    if (name.find(".~jnl") != std::string::npos)
+                        return folder + "\\" + name.c_str();
+                return CString();
+            };
+            const std::map<std::string, std::string> stopped = WorkingFiles(site);
+            const CString journal = journalIn(site);
+            if (journal.IsEmpty() || journalIn(project).IsEmpty())
+                continue;  // (the site's journal keeps for no other)
+            if (row.torn) {
+                const std::string torn = stopped.at(S(FileSystem::NameOf(journal))) + "0\tcut sh";
+                ASSERT_TRUE(FileSystem::WriteWholeFile(journal, torn.data(), torn.size())) << label;
+            }
+            const NoTimesKept noTimes;
+            {
+                FileSystem::Repair repair;
+                std::vector<CString> others;
+                FileSystem::repair::JournalRepair run(site, journal);
+                ASSERT_EQ(run.Run(repair, others), FileSystem::repair::Outcome::kRepaired) << label;
+            }
+            FileSystem::Journal kept;
+            ASSERT_TRUE(FileSystem::ReadJournalAt(site, journal, kept)) << label << ": the first journal not kept";
+            const bool putBack = std::none_of(kSiteNames, kSiteNames + 3,
+                                              [&](const char* name) { return FileSystem::Exists(site + "\\" + name); });
+            EXPECT_EQ(kept.kept, putBack ? FileSystem::KeptWay::kPutBack : FileSystem::KeptWay::kCompleted) << label;
+            if (!putBack || (row.since == Since::kTheWorkingFilesAgain && stopped.size() == 1))
+                continue;  // (nothing but the journal was stopped there: nothing to carry in again)
+            sawKept = true;
+            // (Made as another program would: this one's writes wait for the journal's commit.)
+            const auto place = [](const CString& path, const std::string& bytes) {
+                std::ofstream(std::filesystem::path(Native(path)), std::ios::binary) << bytes;
+                return FileSystem::Exists(path);
+            };
+            if (row.since == Since::kAFileAtItsName) {
+                ASSERT_TRUE(place(site + "\\" + kSiteNames[0], "mine")) << label;
+            }
+            for (const auto& [name, bytes] : stopped)
+                if (row.since == Since::kTheWorkingFilesAgain && name.find(".~jnl") == std::string::npos) {
+                    ASSERT_TRUE(place(site + "\\" + name.c_str(), bytes)) << label;
+                }
+            const std::map<std::string, std::string> siteBefore = FolderSnapshot(site), projectBefore = FolderSnapshot(project);
+            const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(project);
+            if (row.since == Since::kNothing) {
+                EXPECT_TRUE(WorkingFiles(site).empty() && WorkingFiles(project).empty()) << label << ": files left";
+                for (const char* name : kProjectNames) {
+                    std::string bytes;
+                    EXPECT_TRUE(FileSystem::ReadWholeFile(project + "\\" + name, bytes) && bytes == "old") << label << ": " << name;
+                }
+                for (const FileSystem::Repair& repair : repairs)
+                    EXPECT_TRUE(repair.left.empty() && repair.unreached.empty()) << label;
+                continue;
+            }
+            EXPECT_TRUE(FolderSnapshot(project) == projectBefore) << label << ": the project changed";
+            EXPECT_TRUE(FolderSnapshot(site) == siteBefore) << label << ": the site changed";
+            EXPECT_TRUE(std::any_of(repairs.begin(), repairs.end(), [](const FileSystem::Repair& repair) {
+                return !repair.left.empty();
+            })) << label << ": not told";
+        }
+    EXPECT_TRUE(ranToItsEnd);
+    EXPECT_TRUE(sawKept);
 }
 
 #ifndef _WIN32
