@@ -823,7 +823,7 @@ TEST(FolderIdentity, AFolderWithoutItsJournalIsNotDecidedByAnother) {
 // working files beside it again, as in a folder made again with them carried in) decides nothing:
 // the project stays as it was, and the user hears of it.
 TEST(FolderIdentity, AFirstJournalKeptForAnotherFolderSaysHowItsFolderWent) {
-    enum class Since { kNothing, kAFileAtItsName, kTheWorkingFilesAgain };
+    enum class Since { kNothing, kAFileAtItsName, kTheNewFileAtItsName, kTheWorkingFilesAgain };
     const struct {
         const char* label;
         Since since;
@@ -832,6 +832,7 @@ TEST(FolderIdentity, AFirstJournalKeptForAnotherFolderSaysHowItsFolderWent) {
         {"as kept", Since::kNothing, false},
         {"as kept, the journal's last line torn", Since::kNothing, true},
         {"a file made at a name the save adds", Since::kAFileAtItsName, false},
+        {"the save's new file at a name it adds", Since::kTheNewFileAtItsName, false},
         {"the stopped save's working files beside it again", Since::kTheWorkingFilesAgain, false},
     };
     bool ranToItsEnd = false, sawKept = false;
@@ -879,8 +880,8 @@ TEST(FolderIdentity, AFirstJournalKeptForAnotherFolderSaysHowItsFolderWent) {
                 std::ofstream(std::filesystem::path(Native(path)), std::ios::binary) << bytes;
                 return FileSystem::Exists(path);
             };
-            if (row.since == Since::kAFileAtItsName) {
-                ASSERT_TRUE(place(site + "\\" + kSiteNames[0], "mine")) << label;
+            if (row.since == Since::kAFileAtItsName || row.since == Since::kTheNewFileAtItsName) {
+                ASSERT_TRUE(place(site + "\\" + kSiteNames[0], row.since == Since::kAFileAtItsName ? "mine" : "new")) << label;
             }
             for (const auto& [name, bytes] : stopped)
                 if (row.since == Since::kTheWorkingFilesAgain && name.find(".~jnl") == std::string::npos) {
