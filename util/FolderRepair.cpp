@@ -53,12 +53,14 @@ std::vector<std::pair<CString, bool>> JournalsIn(const CString& folder, bool sta
 
 // Repairs the journals in folder (and, once, the other folders of the commits repaired there);
 // settled is set when no journal there is left, kept or busy; changed, when given, receives each
-// name their steps changed.
+// name their steps changed. again: the folder's visit after its commits' other folders, for a
+// first journal kept for them (nothing it finds done is told again).
 bool RepairJournalsIn(const CString& folder, std::vector<Repair>& repairs, std::vector<RepairedName>* changed,
-                      bool& settled) {
+                      bool& settled, bool again = false) {
     settled = true;
     if (folder.IsEmpty())
         return true;
+    const TellTogether together(repairs);
     // Only plain files are journals: a link of a journal's name is not one this program made,
     // and is named to the user.
     std::vector<CString> journals;
@@ -71,6 +73,7 @@ bool RepairJournalsIn(const CString& folder, std::vector<Repair>& repairs, std::
         settled = false;
     }
     std::vector<CString> others;   // the folders of the other journals of commits repaired here
+    bool keptForParts = false;     // a first journal stays here for the repair of those
     std::vector<CString> touched;  // every journal those repairs held (some gone now)
     bool whole = true;
     for (const CString& journal : journals) {
@@ -95,7 +98,11 @@ bool RepairJournalsIn(const CString& folder, std::vector<Repair>& repairs, std::
         touched.insert(touched.end(), run.Touched().begin(), run.Touched().end());
         switch (outcome) {
         case Outcome::kRepaired:
-            ReportRepair(repair, repairs, run.Quiet());
+            ReportRepair(repair, repairs, run.Quiet() || (again && !run.ChangedHere()));
+            if (run.KeptForParts()) {
+                keptForParts = true;
+                settled = false;
+            }
             break;
         case Outcome::kBusy:
         case Outcome::kKept:
@@ -126,6 +133,12 @@ bool RepairJournalsIn(const CString& folder, std::vector<Repair>& repairs, std::
             bool alsoSettled = true;
             if (!seen)
                 RepairJournalsIn(PlainFolder(others[i]), repairs, changed, alsoSettled);
+        }
+        // (Each folder went by its own journal.) The first one kept for the others goes now that
+        // theirs are gone, unless one is still there.
+        if (keptForParts) {
+            settled = true;
+            whole = RepairJournalsIn(folder, repairs, changed, settled, true) && whole;
         }
         --depth;
     }

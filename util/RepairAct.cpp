@@ -57,7 +57,8 @@ namespace repair {
 bool JournalRepair::Act() {
     bool ok = true;
     int step = 0;
-    for (std::size_t k = 0; k < m_read.size(); ++k)
+    // (Each folder by its own journal: this one's alone.)
+    for (std::size_t k = 0; k < (m_alone ? 1 : m_read.size()); ++k)
         ok = TakeSteps(m_steps[k], FolderOf(m_read[k].path), step, nullptr, m_changed) && ok;
     for (const auto& part : m_staged)
         ok = TakeSteps(part.second, part.first, step, nullptr, m_changed) && ok;
@@ -102,16 +103,42 @@ Outcome JournalRepair::Keep(Outcome outcome) {
     return outcome;
 }
 
+// (The first journal, kept for the commit's other folders.) Its own folder went the commit's way:
+// its last line says which, so that their repairs, which may find its files as no step of the
+// commit leaves them (put back, a file the save only added is gone), read them by it. Written
+// once, on a line of its own after a torn one; without it (not written, or lost to a power cut
+// before the flush) those folders are left as found, told.
+void JournalRepair::RecordKeptWay() {
+    const ReadJournal& own = m_read.front();
+    if (!own.held || own.unread || own.journal.kept != KeptWay::kNone)
+        return;
+    const std::string line = JournalKeptWay(own.journal, m_finished);
+    if (!line.empty() && AppendToHeldJournal(own.held, ((own.lineEnded ? "" : "\n") + line).c_str()))
+        FlushHeldJournal(own.held);
+}
+
 // The first journal of a commit goes last: while it is there, the others' fate is its. A
 // finished commit keeps it (keepFirst) while a folder of it is out of reach, so that folder,
 // found later, is finished too, not undone.
-void JournalRepair::Release(bool remove, bool keepFirst) {
+// Each folder by its own journal (m_alone): only this one goes, and not while it is the first
+// and another folder's journal waits for its mark.
+void JournalRepair::Release(bool removeAll, bool keepFirst) {
+    const bool firstWaits = m_alone && SamePath(m_path, m_first) && OthersRead();
     for (int pass = 0; pass < 2; ++pass)
-        for (const ReadJournal& journal : m_read)
+        for (const ReadJournal& journal : m_read) {
+            const bool remove = removeAll && (!m_alone || (SamePath(journal.path, m_path) && !firstWaits));
             if (journal.held && (pass == 1) == SamePath(journal.path, m_first))
                 ReleaseHeldJournal(journal.held, journal.path, remove && !journal.unread && !(keepFirst && pass == 1),
                                    FolderOf(journal.path));  // (below its held folder, never by its path again)
+        }
     m_read.clear();
+}
+
+// Another journal of the commit was read whole besides this one.
+bool JournalRepair::OthersRead() const {
+    return std::any_of(m_read.begin(), m_read.end(), [&](const ReadJournal& journal) {
+        return !journal.unread && !SamePath(journal.path, m_path);
+    });
 }
 
 }  // namespace repair

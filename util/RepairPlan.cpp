@@ -169,6 +169,8 @@ Outcome JournalRepair::Run(Repair& repair, std::vector<CString>& others) {
         return Keep(Outcome::kKept);
     // 8 (what the box will say, from the files as they are now), then 7.
     const bool keepFirst = Tell(repair, others);
+    if (m_keptForParts)
+        RecordKeptWay();
     Release(true, keepFirst);
     return Outcome::kRepaired;
 }
@@ -189,6 +191,7 @@ bool JournalRepair::Hold(const CString& journalPath, const CString& journalFolde
     }
     const bool parsed = ParseJournal(journalFolder, bytes.data(), bytes.size(), journal.journal);
     journal.unread = !parsed;
+    journal.lineEnded = !bytes.empty() && bytes.back() == '\n';
     if (!parsed)
         ReadJournalUnsigned(journalFolder, bytes.data(), bytes.size(), journal.unverified);
     m_read.push_back(journal);
@@ -275,7 +278,7 @@ bool JournalRepair::HoldOtherParts(Repair& repair, Outcome& failure) {
             // (As for this journal's own folder: ThisCommits.) A folder that keeps no time of its
             // own, where the journal was carried without the files as the commit left them, is
             // not the commit's: nothing of the commit moves, here or there.
-            if (!IdentityProven(its.identity) && !FilesStandAsItLeftThem(its)) {
+            if (!StandsForItsFolder(its)) {
                 failure = LeaveChanged(repair, kLeftUnsettled);
                 return false;
             }
@@ -325,12 +328,18 @@ bool JournalRepair::ThisCommits(Repair& repair, Outcome& outcome) {
     // told apart by the folder's files, of which none stands at its name and some cannot be
     // where any step of the commit would leave them. Nothing moves on its word, here or in the
     // commit's other folders.
-    if (!IdentityProven(own.identity) && !FilesStandAsItLeftThem(own)) {
+    if (!StandsForItsFolder(own)) {
         outcome = LeaveChanged(repair, kLeftUnsettled);
         return false;
     }
     m_moved = !SamePath(own.self, m_path);
     m_first = own.parts.empty() ? m_path : CString();
+    // Nor does one such folder decide another's fate: a made-again folder (or a second volume's)
+    // holding a copy of the journal with every working file beside it reads exactly like the
+    // commit's. So unless every folder of the commit keeps its time, each goes by its own journal.
+    m_alone = !own.parts.empty() &&
+              (!IdentityProven(own.identity) || std::any_of(own.partIdentities.begin(), own.partIdentities.end(),
+                          [&](const std::string& identity) { return !IdentityProven(identity); }));
     if (!HoldOtherParts(repair, outcome)) {
         outcome = Keep(outcome);
         return false;
@@ -362,6 +371,34 @@ bool JournalRepair::FilesStandAsItLeftThem(const Journal& journal) {
             allExplained = false;
     }
     return anyAtItsName || allExplained;
+}
+
+// (A first journal a repair kept for the commit's other folders, its way recorded.) Every file
+// stands as that way left it, and answers what the commit recorded of it: put back, no working
+// file is left, and each place holds its old file (or, where there was none, nothing); completed,
+// none is left either, and each place holds its new file (or its old one, the new one gone before
+// the commit was finished; or nothing, the save removing it).
+bool JournalRepair::FilesStandAsKept(const Journal& journal) {
+    const auto there = [](const CString& path) { return !path.IsEmpty() && (Exists(path) || IsLinkEntry(path)); };
+    for (const JournalEntry& entry : journal.entries) {
+        if (there(entry.temporary) || there(entry.aside))
+            return false;
+        const bool old = !entry.aside.IsEmpty() && Answers(entry.target, entry.old);
+        if (journal.kept == KeptWay::kPutBack ? !(entry.aside.IsEmpty() ? !there(entry.target) : old)
+                                              : !(entry.temporary.IsEmpty() ? !there(entry.target)
+                                                                             : Answers(entry.target, entry.fresh) || old))
+            return false;
+    }
+    return true;
+}
+
+// Whether the journal's folder may be the one it speaks for. Where the folder keeps its time, its
+// identity says so; else its files must stand as a step of the commit left them, or, in a first
+// journal kept with the way its folder went, as that way left them (and nothing else will do).
+bool JournalRepair::StandsForItsFolder(const Journal& journal) {
+    if (IdentityProven(journal.identity))
+        return true;
+    return journal.kept != KeptWay::kNone ? FilesStandAsKept(journal) : FilesStandAsItLeftThem(journal);
 }
 
 // Every file a journal names lies in its folder, no link on the way, and none is a link
@@ -446,14 +483,9 @@ bool JournalRepair::FirstFolderPastItsParts() const {
 // leaves its new files there), so this folder goes back too. Each file answers to its new or
 // its old version or to neither (changed since); only old ones, and none new, say so.
 bool JournalRepair::PartPutBack() const {
-    const Journal& own = m_read.front().journal;
     for (const auto& gone : m_partGone) {
         bool old = false, fresh = false;
-        for (const PartFile& file : own.partFiles) {
-            if (file.part != gone.first)
-                continue;
-            JournalEntry entry = file.entry;
-            entry.target = InFolder(FolderOf(own.parts[gone.first]), gone.second, entry.target);
+        for (const JournalEntry& entry : PartEntries(gone)) {
             if (entry.target.IsEmpty())
                 return false;
             const Told told = WhatTheFilesTell(entry);
@@ -486,6 +518,27 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
         outcome = Leave(repair, AllRead(), kLeftNotOurs);
         return false;
     }
+    if (m_alone && m_first.IsEmpty() && !PastTheMark()) {
+        // (A part whose first journal, which carries the mark, is not where the commit wrote it,
+        // or not there at all.) Where no folder keeps its time, what stands there may be another
+        // folder, and this folder's own files do not tell how far the commit got: turned back, it
+        // could be the half of a commit past its mark. Nothing moves; the user hears where its
+        // files are, and where the first journal was expected (each journal named once).
+        repair.left.clear();
+        outcome = LeaveChanged(repair, kLeftUnsettled);
+        repair.unreached = m_unreached;
+        return false;
+    }
+    if (m_alone && FirstMarked() && PartPutBack()) {
+        // A folder without a journal of its own, which may be another folder standing where the
+        // commit's was, says the commit was put back there: its word does not turn this folder's
+        // way, nor does the mark decide that folder. Nothing moves, and the user hears where the
+        // files of each folder are.
+        const std::vector<CString> gone = StateOfPartsGone();
+        outcome = LeaveChanged(repair, kLeftUnsettled);
+        repair.state.insert(repair.state.end(), gone.begin(), gone.end());
+        return false;
+    }
     m_finished = FirstMarked() ? !PartPutBack() : PastTheMark();
     m_steps.assign(m_read.size(), std::vector<RepairStep>());
     bool anyStep = false;
@@ -511,6 +564,13 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
     // What the commit staged in a folder whose journal was never made (or is gone), as the first
     // journal records it.
     m_staged = PlanStagedInPartsGone();
+    if (m_alone && !m_staged.empty()) {
+        // (Each folder by its own journal: those folders have none.) Left as they are; the user
+        // hears where their files are.
+        m_staged.clear();
+        const std::vector<CString> gone = StateOfPartsGone();
+        repair.state.insert(repair.state.end(), gone.begin(), gone.end());
+    }
     m_before.assign(m_read.size(), std::vector<bool>());
     for (std::size_t k = 0; k < m_read.size(); ++k)
         for (const JournalEntry& entry : m_read[k].journal.entries)
@@ -554,6 +614,23 @@ std::vector<std::pair<CString, std::vector<RepairStep>>> JournalRepair::PlanStag
             staged.emplace_back(gone.second, steps);
     }
     return staged;
+}
+
+// (A folder of the commit whose journal is not there: the part, its folder now.) The files the
+// first journal records of it, their names as they lie in that folder now (a target that does not
+// lie below the part's folder: empty).
+std::vector<JournalEntry> JournalRepair::PartEntries(const std::pair<std::size_t, CString>& gone) const {
+    std::vector<JournalEntry> entries;
+    const Journal& own = m_read.front().journal;
+    const CString from = FolderOf(own.parts[gone.first]);
+    for (const PartFile& file : own.partFiles)
+        if (file.part == gone.first) {
+            entries.push_back(file.entry);
+            for (CString* name : {&entries.back().target, &entries.back().temporary, &entries.back().aside})
+                if (!name->IsEmpty())
+                    *name = InFolder(from, gone.second, *name);
+        }
+    return entries;
 }
 
 }  // namespace repair

@@ -24,6 +24,14 @@
 //                                left-as-found note, and by the program until a start that
 //                                shows its window).
 //
+// Where a folder of the commit keeps no time of its own (IdentityProven), each folder goes by its
+// own journal: a repair reads the others, moves files in its own folder alone, and keeps the first
+// journal while another folder's waits for its mark, its last line saying which way its own folder
+// went (its files, which may stand as no step of the commit leaves them, are then read by that
+// line: JournalKeptWay). A folder whose first journal is not where the
+// commit wrote it, and whose own files do not show the commit past its mark, moves nothing: it is
+// left as found, told.
+//
 // What reaches the disk when: nothing of a commit moves before every check holds; its renames
 // and removals are on the disk (6) before a journal that speaks for them goes (7), so a power
 // cut leaves either the journal or the folder put right. FolderRepair.cpp visits the folders
@@ -119,6 +127,20 @@ bool ToldBySave(const CString& path);
 // Tells of a repair and keeps it; a quiet one (it only carries on what an earlier one told) is
 // told only when it leaves something new as found or unreached.
 void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet);
+// While one lives (the outermost, of nested ones), the repairs reported into repairs are kept
+// untold; at its end those of one commit put right folder by folder, each by its own journal, are
+// told as one, and the rest each as it was.
+class TellTogether {
+public:
+    explicit TellTogether(std::vector<Repair>& repairs);
+    ~TellTogether();
+    TellTogether(const TellTogether&) = delete;
+    TellTogether& operator=(const TellTogether&) = delete;
+
+private:
+    std::vector<Repair>& m_repairs;
+    std::size_t m_first;
+};
 
 // ---- the folders (FolderRepair.cpp) ----
 // (The folder a start-up note of this installation names, its writer ended.) Repairs its
@@ -151,6 +173,7 @@ struct ReadJournal {
     std::intptr_t held = 0;
     Journal journal;
     bool unread = false;  // held, but not a journal this installation wrote whole: it stays
+    bool lineEnded = false;  // its last line is whole (a line appended to it starts a line of its own)
     Journal unverified;   // (unread) what it says all the same, for a put-back only
 };
 
@@ -169,6 +192,11 @@ public:
     const std::vector<CString>& Touched() const { return m_touched; }
     // The repair only carried on what an earlier one told of (ReportRepair).
     bool Quiet() const { return m_quiet; }
+    // (Repaired.) A step was taken.
+    bool ChangedHere() const { return m_changedHere; }
+    // (Repaired, each folder by its own journal.) This journal, the commit's first, stays while
+    // another folder's journal of the commit is there: that folder's repair reads its mark.
+    bool KeptForParts() const { return m_keptForParts; }
 
 private:
     // ---- plan (RepairPlan.cpp) ----
@@ -178,6 +206,8 @@ private:
     // 2.
     bool ThisCommits(Repair& repair, Outcome& outcome);
     static bool FilesStandAsItLeftThem(const Journal& journal);
+    static bool FilesStandAsKept(const Journal& journal);
+    static bool StandsForItsFolder(const Journal& journal);
     bool NamesStayBelowTheirFolders() const;
     bool HoldFolders(FolderHold& hold) const;
     // 3.
@@ -185,6 +215,7 @@ private:
     bool PastTheMark() const;
     bool FirstFolderPastItsParts() const;
     bool PartPutBack() const;
+    std::vector<JournalEntry> PartEntries(const std::pair<std::size_t, CString>& gone) const;
     bool PlanSteps(Repair& repair, Outcome& outcome);
     std::vector<std::pair<CString, std::vector<RepairStep>>> PlanStagedInPartsGone() const;
     // ---- check (RepairCheck.cpp) ----
@@ -193,22 +224,31 @@ private:
     bool Act();
     std::vector<CString> PutBack(const Journal& journal, bool newInPlaceGoes);
     Outcome Keep(Outcome outcome);
-    void Release(bool remove, bool keepFirst);
+    void RecordKeptWay();
+    void Release(bool removeAll, bool keepFirst);
+    bool OthersRead() const;
     // ---- tell (RepairTell.cpp) ----
     bool Tell(Repair& repair, std::vector<CString>& others);
     Outcome PutBackOnly(Repair& repair);
     Outcome PutBackUnverified(Repair& repair);
     Outcome Leave(Repair& repair, const std::vector<CString>& paths, unsigned why);
     Outcome LeaveChanged(Repair& repair, unsigned why = kLeftChanged);
+    std::vector<CString> StateOfPartsGone() const;
     std::vector<CString> AllRead() const;
 
     std::vector<CString> m_touched;
     bool m_quiet = false;
     std::vector<RepairedName>* m_changed;
+    bool m_changedHere = false;
+    bool m_keptForParts = false;
     CString m_folder;
     CString m_path;
     CString m_first;       // where the commit's first journal is now; empty when it was not found
     bool m_moved = false;  // this journal's folder is not where the commit wrote it
+    // A folder of the commit (this one or another) keeps no time that tells it from one made again
+    // or a second volume's: each folder goes by its own journal, and this repair moves files in
+    // this journal's folder alone (the others' journals are read, never acted on).
+    bool m_alone = false;
     std::vector<ReadJournal> m_read;
     std::vector<CString> m_unreached;  // other journals of the commit found nowhere
     // Folders of the commit whose journal is not there: the part, its folder now.

@@ -14,9 +14,15 @@ namespace FileSystem {
 
 namespace {
 void (*g_repairNotifier)(const Repair& repair) = nullptr;
+// How many TellTogether live on this thread: while any does, a repair reported waits.
+thread_local int g_tellingTogether = 0;
 // The journals this process told of as not found: a repair that finds one where it is now is
 // told with them (one box says where it is), though one of an earlier start says nothing more.
 std::vector<CString> g_unreachedToldHere;
+// The journals this process put right, each by its own repair, where their folders are now (as
+// their commits recorded them): another folder's repair of the commit that does not find one
+// where it was expected does not name it as not found.
+std::vector<CString> g_putRightWhereMovedHere;
 
 // Adds path to paths unless they hold it already (in any spelling).
 void AddOnce(std::vector<CString>& paths, const CString& path) {
@@ -152,8 +158,49 @@ void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet) {
         return;
     if (repair.files.empty() && repair.removed.empty() && repair.left.empty() && repair.unreached.empty())
         return;
-    TellOfRepair(repair);
+    // (Told where it is now once: a journal kept there, seen again, says nothing more.)
+    for (const auto& found : repair.foundMoved)
+        g_unreachedToldHere.erase(std::remove_if(g_unreachedToldHere.begin(), g_unreachedToldHere.end(),
+                                                 [&](const CString& told) { return SamePath(told, found.first); }),
+                                  g_unreachedToldHere.end());
+    if (g_tellingTogether == 0)
+        TellOfRepair(repair);
     repairs.push_back(repair);
+}
+
+TellTogether::TellTogether(std::vector<Repair>& repairs) : m_repairs(repairs), m_first(repairs.size()) {
+    ++g_tellingTogether;
+}
+
+TellTogether::~TellTogether() {
+    if (--g_tellingTogether > 0)
+        return;
+    // (Put right in full, each in its own folders, the same way: one commit's parts.)
+    const auto part = [](const Repair& repair) {
+        return !repair.commit.empty() && repair.left.empty() && repair.unreached.empty() &&
+               (!repair.files.empty() || !repair.removed.empty());
+    };
+    std::vector<Repair> told;
+    for (std::size_t i = m_first; i < m_repairs.size(); ++i) {
+        Repair& repair = m_repairs[i];
+        const auto same = std::find_if(told.begin(), told.end(), [&](const Repair& earlier) {
+            return part(repair) && part(earlier) && earlier.commit == repair.commit && earlier.finished == repair.finished;
+        });
+        if (same == told.end()) {
+            told.push_back(repair);
+            continue;
+        }
+        for (const CString& path : repair.files)
+            AddOnce(same->files, path);
+        for (const CString& path : repair.removed)
+            AddOnce(same->removed, path);
+        same->foundMoved.insert(same->foundMoved.end(), repair.foundMoved.begin(), repair.foundMoved.end());
+    }
+    m_repairs.resize(m_first);
+    for (const Repair& repair : told) {
+        TellOfRepair(repair);
+        m_repairs.push_back(repair);
+    }
 }
 
 void ReportRepair(Repair repair, std::vector<Repair>& repairs) { ReportRepair(std::move(repair), repairs, false); }
@@ -223,7 +270,8 @@ namespace repair {
 bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
     repair.finished = m_finished;
     bool changed = false;
-    for (std::size_t k = 0; k < m_read.size(); ++k) {
+    // (Each folder by its own journal: this one's files alone; the others' are told by theirs.)
+    for (std::size_t k = 0; k < (m_alone ? 1 : m_read.size()); ++k) {
         const std::vector<RepairStep>& steps = m_steps[k];
         changed |= !steps.empty();
         const std::vector<JournalEntry>& entries = m_read[k].journal.entries;
@@ -245,15 +293,27 @@ bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
     // visited where they are now, by the first one's mark when they reach it, else by their
     // files; the user hears where they were expected. (Nothing was left as found there.)
     repair.unreached = m_unreached;
+    repair.unreached.erase(std::remove_if(repair.unreached.begin(), repair.unreached.end(),
+                                          [](const CString& journal) {
+                                              return std::any_of(g_putRightWhereMovedHere.begin(),
+                                                                 g_putRightWhereMovedHere.end(),
+                                                                 [&](const CString& done) { return SamePath(done, journal); });
+                                          }),
+                           repair.unreached.end());
     // A part whose place was told of as not found, reached where it is now, carries on what that
     // told; so does a marked journal kept for such a part, seen again with nothing to do. (Seen
     // again, such a journal may be released meanwhile: the visit that kept it removed the first
     // folder's old files.)
-    const bool firstForUnreached = m_finished && !m_unreached.empty() && !m_first.IsEmpty();
+    m_changedHere = changed;
+    m_keptForParts = m_alone && SamePath(m_path, m_first) && OthersRead();
+    const bool firstForUnreached = m_finished && !repair.unreached.empty() && !m_first.IsEmpty();
     const CString self = Backslashed(m_read.front().journal.self);
     m_quiet = (!changed && firstForUnreached) || (m_moved && ToldUnreached(self)) || (!m_finished && ToldBySave(m_path));
-    if (m_moved)
+    if (m_moved) {
         repair.foundMoved.emplace_back(self, m_path);
+        if (m_alone)
+            g_putRightWhereMovedHere.push_back(self);
+    }
     for (const ReadJournal& journal : m_read)
         if (!SamePath(journal.path, m_path) && !journal.unread)
             others.push_back(FolderOf(journal.path));
@@ -305,6 +365,20 @@ Outcome JournalRepair::LeaveChanged(Repair& repair, unsigned why) {
     repair.state = StateOfFiles(parts);
     Leave(repair, AllRead(), why);
     return why == kLeftChanged ? Outcome::kBlocked : Outcome::kLeft;
+}
+
+// (Folders of the commit whose journal is not there.) Where their files are, as the first journal
+// records them.
+std::vector<CString> JournalRepair::StateOfPartsGone() const {
+    std::vector<std::pair<CString, std::vector<JournalEntry>>> parts;
+    for (const auto& gone : m_partGone) {
+        std::vector<JournalEntry> entries = PartEntries(gone);
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [](const JournalEntry& entry) { return entry.target.IsEmpty(); }),
+                      entries.end());
+        parts.emplace_back(gone.second, entries);
+    }
+    return StateOfFiles(parts);
 }
 
 // Every journal held, by path.

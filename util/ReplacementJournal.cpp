@@ -361,6 +361,16 @@ std::string JournalMark(const std::string& nonce, std::size_t records) {
 }
 
 namespace {
+const char kKeptBack[] = "kept\tback";
+const char kKeptForward[] = "kept\tforward";
+}  // namespace
+
+std::string JournalKeptWay(const Journal& journal, bool completed) {
+    const std::size_t records = 2 + journal.parts.size() + journal.entries.size() + journal.partFiles.size();
+    return Line(journal.nonce, records + 1, completed ? kKeptForward : kKeptBack);
+}
+
+namespace {
 // A record's files: a file that moves or goes has its size and sum recorded (a repair takes no
 // file but one that answers to them).
 bool ChecksRecorded(const JournalEntry& entry) {
@@ -538,6 +548,8 @@ bool ParseSigned(const CString& folder, const char* bytes, std::size_t size, Jou
     std::vector<bool> have(record.size(), false);
     std::size_t wholeLines = 0;
     bool marked = false, afterMark = false;
+    KeptWay kept = KeptWay::kNone;
+    bool keptDisagree = false;
     for (const auto& line : lines) {
         std::string body;
         if (!line.second || !checks(nonce, line.first, body)) {
@@ -546,9 +558,21 @@ bool ParseSigned(const CString& folder, const char* bytes, std::size_t size, Jou
         }
         const std::size_t tab = body.find('\t');
         std::uint64_t index = 0;
-        if (tab == std::string::npos || !ReadCount(body.substr(0, tab), records, index))
+        if (tab == std::string::npos || !ReadCount(body.substr(0, tab), records + 1, index))
             return false;
         const std::string fields = body.substr(tab + 1);
+        if (index == records + 1) {
+            // A repair's word on the way it took this journal's folder: no record of the commit,
+            // nor one that follows the mark.
+            const KeptWay way = fields == kKeptBack      ? KeptWay::kPutBack
+                                : fields == kKeptForward ? KeptWay::kCompleted
+                                                         : KeptWay::kNone;
+            if (way == KeptWay::kNone)
+                return false;
+            keptDisagree |= kept != KeptWay::kNone && kept != way;
+            kept = way;
+            continue;
+        }
         if (marked)
             afterMark = true;  // nothing whole follows the mark: the mark does not say
         if (index == records) {
@@ -641,6 +665,7 @@ bool ParseSigned(const CString& folder, const char* bytes, std::size_t size, Jou
     // copy is whole).
     journal.damaged |= afterMark;
     journal.committed = marked && !journal.incomplete && !afterMark;
+    journal.kept = keptDisagree ? KeptWay::kNone : kept;
     return !journal.entries.empty() || journal.incomplete;
 }
 

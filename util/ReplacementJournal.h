@@ -42,6 +42,9 @@ struct PartFile {
     JournalEntry entry;
 };
 
+// The way a repair took the folder of a first journal it kept for the commit's other folders.
+enum class KeptWay { kNone, kPutBack, kCompleted };
+
 // A journal read back: its entries, the journals of the same commit in other folders, and
 // whether the commit got as far as its mark.
 struct Journal {
@@ -61,6 +64,9 @@ struct Journal {
     std::vector<std::string> partIdentities;
     // (The first journal of a commit across folders.) The other parts' files.
     std::vector<PartFile> partFiles;
+    // (A first journal a repair kept for its commit's other folders.) Which way that repair took
+    // its own folder, as its last line records it: none, or two lines that disagree.
+    KeptWay kept = KeptWay::kNone;
     // damaged: a line did not check out (torn, damaged), or a whole one follows the mark (the
     // mark then does not count). incomplete: some record is lost in both copies, so the entries
     // do not tell all the commit did (such a journal is left as found).
@@ -98,6 +104,10 @@ std::uint64_t ContentSum(const void* bytes, std::size_t size, std::uint64_t stat
 // The line a commit appends to its (first) journal once every new file is in place: of that
 // nonce with that many records (JournalRecords); empty when it cannot be signed.
 std::string JournalMark(const std::string& nonce, std::size_t records);
+// The line a repair appends to a first journal it keeps for its commit's other folders once its
+// own folder went that way (completed: forward, else back); empty when it cannot be signed. It
+// follows every record and the mark, one past the mark's number.
+std::string JournalKeptWay(const Journal& journal, bool completed);
 // How many records the text of a journal holds (its mark's number).
 std::size_t JournalRecords(const std::vector<JournalEntry>& entries, const JournalFrame& frame);
 

@@ -15,6 +15,7 @@
 
 #include "tests/util/TestSupport.h"
 #include "tests/FileSeams.h"
+#include "util/FileLayerPrimitives.h"
 #include "util/FilePlatformCalls.h"
 #include "util/FileSystem.h"
 #include "util/ReplacementBatchCommit.h"
@@ -605,9 +606,31 @@ TEST(CommitDurability, AKillRightAfterAJournalIsMadeIsRepairedAtTheNextStart) {
 
 // A commit across folders whose other folder is gone since (moved or copied away): the folder
 // at hand is put right and the folder whose journal cannot be found is named as not found where
-// it was expected (never as left as found: nothing was left there), with what to do.
+// it was expected (never as left as found: nothing was left there), with what to do. (Where no
+// folder keeps its time, the folder at hand cannot tell that the commit did not pass its mark,
+// which the gone folder's journal carries, nor could that folder follow it back: it stays as the
+// stop left it, named as left as found beside the folder not found.)
 TEST(CommitDurability, AJournalWhoseFolderIsGoneIsNamed) {
+#ifndef _WIN32
+    // (On the host also with no folder keeping its birth time, as under Wine.)
+    struct TimesHidden {
+        const FileSystem::SystemCalls saved = FileSystem::Calls();
+        explicit TimesHidden(bool hide) {
+            if (hide)
+                FileSystem::Calls().birthTime = [](int, struct timespec*) { return -1; };
+        }
+        ~TimesHidden() { FileSystem::Calls() = saved; }
+    };
+    for (const bool hide : {false, true})
+#else
+    struct TimesHidden {
+        explicit TimesHidden(bool) {}
+    };
+    for (const bool hide : {false})
+#endif
     for (const bool remade : {false, true}) {  // another folder made where it was
+        SCOPED_TRACE(hide ? "no folder keeps its time" : "as the system keeps folders");
+        const TimesHidden hidden(hide);
         ScratchFolder site, project, moved;
         WriteOld(site);
         WriteOld(project);
@@ -632,8 +655,9 @@ TEST(CommitDurability, AJournalWhoseFolderIsGoneIsNamed) {
         }
         FileSystem::MoveEntry(away, site.Path());
         ASSERT_EQ(repairs.size(), 1u);
-        EXPECT_EQ(State(project), "old");
-        EXPECT_TRUE(repairs[0].left.empty());
+        const bool unproven = !FileSystem::IdentityProven(FileSystem::FolderIdentity(project.Path()));
+        EXPECT_EQ(State(project), unproven ? "mixed" : "old");
+        EXPECT_EQ(repairs[0].left.empty(), !unproven);
         ASSERT_EQ(repairs[0].unreached.size(), 1u);
         EXPECT_EQ(S(repairs[0].unreached[0]), S(site / siteJournal.c_str()));
         const std::string list = S(FileSystem::RepairFileList(repairs[0], 4000));
@@ -641,7 +665,7 @@ TEST(CommitDurability, AJournalWhoseFolderIsGoneIsNamed) {
         EXPECT_EQ(Has(list, ("Another folder stands where this save's folder was expected: " + S(site.Path())).c_str()),
                   remade)
             << list;
-        EXPECT_FALSE(Has(list, "Left as found")) << list;
+        EXPECT_EQ(Has(list, "Left as found"), unproven) << list;
         EXPECT_TRUE(Has(list, "What to do: ")) << list;
     }
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "util/FilePlatformCalls.h"
 #include "util/FileSystem.h"
 #include "util/InstallationKey.h"
+#include "util/RepairSteps.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -479,14 +482,16 @@ TEST(FolderIdentity, ACopyOfAJournalPastItsMarkPutsNothingBack) {
 // whatever it moves lies in the folder it repairs, and it never says the save is whole in a folder
 // it did not reach. The same holds the other way round: the project carried, the site repaired.
 // (Only a copy that stands exactly as the commit left its folder, every file still staged or set
-// aside, goes the commit's way with the other folder: both then hold the same version.)
+// aside, goes the commit's way, and the other folder by its own journal: both then hold the same
+// version.)
 namespace {
 const char* const kSiteNames[] = {"main.js", "main_b1.gif", "main_b2.gif"};
 const char* const kProjectNames[] = {"bar_off.qtw", "bar_on.qtw", "bar_over.qtw"};
 
-bool StoppedBarSave(const CString& site, const CString& project, int stopAt) {
+// (siteNew: the site holds none of its files before the save, which only adds them.)
+bool StoppedBarSave(const CString& site, const CString& project, int stopAt, bool siteNew = false) {
     for (const char* name : kSiteNames)
-        EXPECT_TRUE(FileSystem::WriteWholeFile(site + "\\" + name, "old", 3));
+        EXPECT_TRUE(siteNew || FileSystem::WriteWholeFile(site + "\\" + name, "old", 3));
     for (const char* name : kProjectNames)
         EXPECT_TRUE(FileSystem::WriteWholeFile(project + "\\" + name, "old", 3));
     g_stopAt = stopAt;
@@ -575,7 +580,7 @@ TEST(FolderIdentity, AFolderThatReadsAlikeDecidesNoOtherFolder) {
                 }
                 EXPECT_EQ(FolderSnapshot(root / "away"), away) << label;
                 if (likeTheFolder) {
-                    // Put right together, the commit's way: both hold the same version.
+                    // Each put right by its own journal, the commit's way: both hold the same version.
                     const auto version = [&](const CString& folder, const char* const* its) {
                         std::string all;
                         for (int i = 0; i < 3; ++i) {
@@ -619,6 +624,289 @@ TEST(FolderIdentity, AFolderThatReadsAlikeDecidesNoOtherFolder) {
     }
     EXPECT_TRUE(ranToItsEnd);
     EXPECT_TRUE(sawJournal);
+}
+
+// A folder made again where the site (or the project) was, holding a copy of every working file a
+// stopped bar save left there, reads exactly like the commit's folder where no folder keeps its
+// time. The repair of the journal carried there acts in that folder alone: the other folder, and
+// the one taken away, stay byte for byte as they were (the other folder is put right, if at all,
+// by its own journal, at its own visit).
+TEST(FolderIdentity, ACarriedJournalThatReadsLikeItsFolderActsThereAlone) {
+    bool ranToItsEnd = false, sawAlike = false;
+    for (int step = 0; step < 40 && !ranToItsEnd; ++step)
+        for (const char* carried : {"site", "project"}) {
+            const ScratchFolder root;
+            const CString site = root / "site", project = root / "project";
+            ASSERT_TRUE(FileSystem::CreateFolder(site));
+            ASSERT_TRUE(FileSystem::CreateFolder(project));
+            ASSERT_TRUE(FileSystem::CreateFolder(root / "away"));
+            ranToItsEnd = StoppedBarSave(site, project, step);
+            if (ranToItsEnd)
+                break;
+            const CString folder = root / carried, other = root / (std::string(carried) == "site" ? "project" : "site");
+            const std::map<std::string, std::string> files = WorkingFiles(folder);
+            const char* const* names = std::string(carried) == "site" ? kSiteNames : kProjectNames;
+            // (Only a folder that holds none of the save's files at their names, its working files
+            // all there, stands as the commit left it.)
+            if (std::any_of(names, names + 3, [&](const char* name) { return FileSystem::Exists(folder + "\\" + name); }))
+                continue;
+            CString journal;
+            for (const auto& [name, bytes] : files)
+                if (name.find(".~jnl") != std::string::npos)
+                    journal = folder + "\\" + name.c_str();
+            if (journal.IsEmpty())
+                continue;
+            sawAlike = true;
+            const std::string label = "step " + std::to_string(step) + ", the " + carried + " made again";
+            ASSERT_TRUE(FileSystem::MoveEntry(folder, root / "away\\was")) << label;
+            ASSERT_TRUE(FileSystem::CreateFolder(folder)) << label;
+            for (const auto& [name, bytes] : files)
+                ASSERT_TRUE(FileSystem::WriteWholeFile(folder + "\\" + name.c_str(), bytes.data(), bytes.size())) << label;
+            const std::map<std::string, std::string> otherBefore = FolderSnapshot(other), away = FolderSnapshot(root / "away");
+            {
+                const NoTimesKept noTimes;
+                const ShowAlike alike(folder, root / "away\\was", false);
+                ASSERT_EQ(FileSystem::FolderIdentity(folder), FileSystem::FolderIdentity(root / "away\\was")) << label;
+                FileSystem::Repair repair;
+                std::vector<CString> others;
+                FileSystem::repair::JournalRepair run(folder, journal);
+                run.Run(repair, others);
+                for (const auto* list : {&repair.files, &repair.removed})
+                    for (const CString& file : *list)
+                        EXPECT_TRUE(FileSystem::SamePath(FileSystem::FolderOf(file), folder)) << label << ": " << S(file);
+            }
+            EXPECT_TRUE(FolderSnapshot(other) == otherBefore) << label << ": the other folder changed";
+            EXPECT_TRUE(FolderSnapshot(root / "away") == away) << label << ": the folder taken away changed";
+        }
+    EXPECT_TRUE(ranToItsEnd);
+    EXPECT_TRUE(sawAlike);
+}
+
+// Where no folder keeps its time, each folder of a commit across folders goes by its own journal;
+// stopped at any step and repaired from either folder, the commit still ends whole: both folders
+// on one version, no journal or working file left, told once as one commit. (A site whose files
+// the save only adds, put back, holds none of them: its first journal, kept for the project's
+// repair, says so.)
+TEST(FolderIdentity, EachFolderByItsOwnJournalEndsTheCommitWhole) {
+    for (const bool siteNew : {false, true}) {
+        bool ranToItsEnd = false;
+        for (int step = 0; step < 40 && !ranToItsEnd; ++step)
+            for (const char* from : {"site", "project"}) {
+                const ScratchFolder root;
+                const CString site = root / "site", project = root / "project";
+                ASSERT_TRUE(FileSystem::CreateFolder(site));
+                ASSERT_TRUE(FileSystem::CreateFolder(project));
+                ranToItsEnd = StoppedBarSave(site, project, step, siteNew);
+                if (ranToItsEnd)
+                    break;
+                const std::map<std::string, std::string> its = WorkingFiles(root / from);
+                if (std::none_of(its.begin(), its.end(), [](const auto& each) { return each.first.find(".~jnl") != std::string::npos; }))
+                    continue;  // (no journal there: nothing to start from)
+                const std::string label = "step " + std::to_string(step) + ", repaired from the " + from +
+                                          (siteNew ? ", the site's files new" : "");
+                const auto versions = [&] {
+                    std::map<std::string, std::string> all;
+                    for (const auto& [folder, names] : {std::make_pair(site, kSiteNames), std::make_pair(project, kProjectNames)})
+                        for (int i = 0; i < 3; ++i)
+                            FileSystem::ReadWholeFile(folder + "\\" + names[i], all[S(folder + "\\" + names[i])]);
+                    return all;
+                };
+                const std::map<std::string, std::string> before = versions();
+                std::vector<FileSystem::Repair> repairs;
+                {
+                    const NoTimesKept noTimes;
+                    repairs = FileSystem::RecoverFolder(root / from);
+                }
+                EXPECT_TRUE(WorkingFiles(site).empty() && WorkingFiles(project).empty()) << label << ": files left";
+                std::string version;
+                for (const auto& [folder, names] : {std::make_pair(site, kSiteNames), std::make_pair(project, kProjectNames)})
+                    for (int i = 0; i < 3; ++i) {
+                        std::string bytes;
+                        FileSystem::ReadWholeFile(folder + "\\" + names[i], bytes);
+                        version += bytes.empty() ? '-' : bytes[0];
+                    }
+                EXPECT_TRUE(version == (siteNew ? "---ooo" : "oooooo") || version == "nnnnnn") << label << ": " << version;
+                // One commit, one box (each repair is told the user as it is made); each file in it once.
+                EXPECT_LE(repairs.size(), 1u) << label;
+                std::vector<CString> named;
+                for (const FileSystem::Repair& repair : repairs)
+                    for (const auto* list : {&repair.files, &repair.removed})
+                        for (const CString& file : *list) {
+                            EXPECT_TRUE(std::none_of(named.begin(), named.end(),
+                                                     [&](const CString& each) { return FileSystem::SamePath(each, file); }))
+                                << label << ": told twice: " << S(file);
+                            named.push_back(file);
+                        }
+                // And each file the repair changed is told of (by the repair of its own folder).
+                for (const auto& [path, bytes] : versions())
+                    if (before.at(path) != bytes) {
+                        EXPECT_TRUE(std::any_of(named.begin(), named.end(),
+                                                [&](const CString& each) { return FileSystem::SamePath(each, path.c_str()); }))
+                            << label << ": changed, not told: " << path;
+                    }
+                const std::vector<FileSystem::Repair> told = FileSystem::OneRepairPerCommit(repairs);
+                // (Nothing told where the stop had moved nothing yet.)
+                ASSERT_LE(told.size(), 1u) << label;
+                for (const FileSystem::Repair& repair : told) {
+                    EXPECT_TRUE(repair.left.empty() && repair.unreached.empty()) << label;
+                    EXPECT_FALSE(FileSystem::PutRightInPart(repair)) << label;
+                }
+            }
+        EXPECT_TRUE(ranToItsEnd);
+    }
+}
+
+// A folder of a commit across folders that holds no journal of its own (never made there, or let
+// go), where no folder keeps its time: another folder's journal neither acts on its files nor
+// takes their word for its own way, and the user hears where they are.
+TEST(FolderIdentity, AFolderWithoutItsJournalIsNotDecidedByAnother) {
+    const struct {
+        const char* label;
+        int stopAt;
+        bool putBack;  // the project's files old again, its journal gone; else its journal taken away
+    } kRows[] = {
+        {"the project's journal never made, its new files staged", 2, false},
+        {"the project put back after its journal went, the site's marked", 17, true},
+    };
+    for (const auto& row : kRows) {
+        const ScratchFolder root;
+        const CString site = root / "site", project = root / "project";
+        ASSERT_TRUE(FileSystem::CreateFolder(site));
+        ASSERT_TRUE(FileSystem::CreateFolder(project));
+        ASSERT_FALSE(StoppedBarSave(site, project, row.stopAt)) << row.label;
+        bool staged = false;
+        for (const auto& [name, bytes] : WorkingFiles(project)) {
+            if (name.find(".~jnl") != std::string::npos) {
+                ASSERT_FALSE(row.putBack) << row.label;
+                ASSERT_TRUE(FileSystem::RemoveFile(project + "\\" + name.c_str())) << row.label;
+            }
+            staged |= name.find(".~tmp") != std::string::npos;
+        }
+        EXPECT_EQ(staged, !row.putBack) << row.label;
+        if (row.putBack) {
+            for (const char* name : kProjectNames)
+                ASSERT_TRUE(FileSystem::WriteWholeFile(project + "\\" + name, "old", 3)) << row.label;
+        }
+        const std::map<std::string, std::string> siteBefore = FolderSnapshot(site), projectBefore = FolderSnapshot(project);
+        std::vector<FileSystem::Repair> repairs;
+        {
+            const NoTimesKept noTimes;
+            repairs = FileSystem::RecoverFolder(site);
+        }
+        EXPECT_TRUE(FolderSnapshot(project) == projectBefore) << row.label << ": the project changed";
+        bool told = false;
+        for (const FileSystem::Repair& repair : repairs)
+            for (const CString& line : repair.state)
+                told |= line.Left(project.GetLength() + 3).CompareNoCase("In " + project) == 0;
+        EXPECT_TRUE(told) << row.label << ": where the project's files are is not told";
+        if (row.putBack) {
+            // Neither way is taken on the other's word: the site stays as found, and says so.
+            EXPECT_TRUE(FolderSnapshot(site) == siteBefore) << row.label << ": the site changed";
+            ASSERT_EQ(repairs.size(), 1u) << row.label;
+            EXPECT_FALSE(repairs[0].left.empty()) << row.label;
+            EXPECT_EQ(repairs[0].why, FileSystem::kLeftUnsettled) << row.label;
+        } else {
+            // The site goes back by its own journal.
+            for (const char* name : kSiteNames) {
+                std::string bytes;
+                EXPECT_TRUE(FileSystem::ReadWholeFile(site + "\\" + name, bytes) && bytes == "old") << row.label << ": " << name;
+            }
+            EXPECT_TRUE(WorkingFiles(site).empty()) << row.label;
+        }
+    }
+}
+
+// Where no folder keeps its time, the site's repair puts the site back alone and keeps its first
+// journal for the project's, saying so in it. A site whose files the save only adds then holds none
+// of them: read by that line, the project goes back too and nothing is left. A kept journal whose
+// folder no longer stands as that line says (a file at a name the save adds, or the stopped save's
+// working files beside it again, as in a folder made again with them carried in) decides nothing:
+// the project stays as it was, and the user hears of it.
+TEST(FolderIdentity, AFirstJournalKeptForAnotherFolderSaysHowItsFolderWent) {
+    enum class Since { kNothing, kAFileAtItsName, kTheNewFileAtItsName, kTheWorkingFilesAgain };
+    const struct {
+        const char* label;
+        Since since;
+        bool torn;  // the journal's last line torn before the site's repair
+    } kRows[] = {
+        {"as kept", Since::kNothing, false},
+        {"as kept, the journal's last line torn", Since::kNothing, true},
+        {"a file made at a name the save adds", Since::kAFileAtItsName, false},
+        {"the save's new file at a name it adds", Since::kTheNewFileAtItsName, false},
+        {"the stopped save's working files beside it again", Since::kTheWorkingFilesAgain, false},
+    };
+    bool ranToItsEnd = false, sawKept = false;
+    for (int step = 0; step < 40 && !ranToItsEnd; ++step)
+        for (const auto& row : kRows) {
+            const std::string label = "step " + std::to_string(step) + ", " + row.label;
+            const ScratchFolder root;
+            const CString site = root / "site", project = root / "project";
+            ASSERT_TRUE(FileSystem::CreateFolder(site));
+            ASSERT_TRUE(FileSystem::CreateFolder(project));
+            ranToItsEnd = StoppedBarSave(site, project, step, true);
+            if (ranToItsEnd)
+                break;
+            const auto journalIn = [](const CString& folder) {
+                for (const auto& [name, bytes] : WorkingFiles(folder))
+                    if (name.find(".~jnl") != std::string::npos)
+                        return folder + "\\" + name.c_str();
+                return CString();
+            };
+            const std::map<std::string, std::string> stopped = WorkingFiles(site);
+            const CString journal = journalIn(site);
+            if (journal.IsEmpty() || journalIn(project).IsEmpty())
+                continue;  // (the site's journal keeps for no other)
+            if (row.torn) {
+                const std::string torn = stopped.at(S(FileSystem::NameOf(journal))) + "0\tcut sh";
+                ASSERT_TRUE(FileSystem::WriteWholeFile(journal, torn.data(), torn.size())) << label;
+            }
+            const NoTimesKept noTimes;
+            {
+                FileSystem::Repair repair;
+                std::vector<CString> others;
+                FileSystem::repair::JournalRepair run(site, journal);
+                ASSERT_EQ(run.Run(repair, others), FileSystem::repair::Outcome::kRepaired) << label;
+            }
+            FileSystem::Journal kept;
+            ASSERT_TRUE(FileSystem::ReadJournalAt(site, journal, kept)) << label << ": the first journal not kept";
+            const bool putBack = std::none_of(kSiteNames, kSiteNames + 3,
+                                              [&](const char* name) { return FileSystem::Exists(site + "\\" + name); });
+            EXPECT_EQ(kept.kept, putBack ? FileSystem::KeptWay::kPutBack : FileSystem::KeptWay::kCompleted) << label;
+            if (!putBack || (row.since == Since::kTheWorkingFilesAgain && stopped.size() == 1))
+                continue;  // (nothing but the journal was stopped there: nothing to carry in again)
+            sawKept = true;
+            // (Made as another program would: this one's writes wait for the journal's commit.)
+            const auto place = [](const CString& path, const std::string& bytes) {
+                std::ofstream(std::filesystem::path(Native(path)), std::ios::binary) << bytes;
+                return FileSystem::Exists(path);
+            };
+            if (row.since == Since::kAFileAtItsName || row.since == Since::kTheNewFileAtItsName) {
+                ASSERT_TRUE(place(site + "\\" + kSiteNames[0], row.since == Since::kAFileAtItsName ? "mine" : "new")) << label;
+            }
+            for (const auto& [name, bytes] : stopped)
+                if (row.since == Since::kTheWorkingFilesAgain && name.find(".~jnl") == std::string::npos) {
+                    ASSERT_TRUE(place(site + "\\" + name.c_str(), bytes)) << label;
+                }
+            const std::map<std::string, std::string> siteBefore = FolderSnapshot(site), projectBefore = FolderSnapshot(project);
+            const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(project);
+            if (row.since == Since::kNothing) {
+                EXPECT_TRUE(WorkingFiles(site).empty() && WorkingFiles(project).empty()) << label << ": files left";
+                for (const char* name : kProjectNames) {
+                    std::string bytes;
+                    EXPECT_TRUE(FileSystem::ReadWholeFile(project + "\\" + name, bytes) && bytes == "old") << label << ": " << name;
+                }
+                for (const FileSystem::Repair& repair : repairs)
+                    EXPECT_TRUE(repair.left.empty() && repair.unreached.empty()) << label;
+                continue;
+            }
+            EXPECT_TRUE(FolderSnapshot(project) == projectBefore) << label << ": the project changed";
+            EXPECT_TRUE(FolderSnapshot(site) == siteBefore) << label << ": the site changed";
+            EXPECT_TRUE(std::any_of(repairs.begin(), repairs.end(), [](const FileSystem::Repair& repair) {
+                return !repair.left.empty();
+            })) << label << ": not told";
+        }
+    EXPECT_TRUE(ranToItsEnd);
+    EXPECT_TRUE(sawKept);
 }
 
 #ifndef _WIN32

@@ -14,6 +14,8 @@
 #include "tests/util/HostLinks.h"
 #include "tests/FileSeams.h"
 #include "tests/util/TestSupport.h"
+#include "util/FileLayerPrimitives.h"
+#include "util/FilePlatformCalls.h"
 #include "util/FileSystem.h"
 #include "util/ReplacementJournal.h"
 
@@ -330,13 +332,57 @@ void DamageRecord(const Root& root, const char* folder) {
     root.Write(journal, bytes);
 }
 
+// While it lives (hide: true), the host keeps no birth time for a folder, as Wine keeps none: a
+// folder's identity is then its volume and index alone (unproven).
+class TimesHidden {
+public:
+    explicit TimesHidden(bool hide) {
+#ifdef _WIN32
+        (void)hide;
+#else
+        m_saved = FileSystem::Calls().birthTime;
+        if (hide)
+            FileSystem::Calls().birthTime = [](int, struct timespec*) { return -1; };
+#endif
+    }
+    ~TimesHidden() {
+#ifndef _WIN32
+        FileSystem::Calls().birthTime = m_saved;
+#endif
+    }
+    TimesHidden(const TimesHidden&) = delete;
+    TimesHidden& operator=(const TimesHidden&) = delete;
+
+private:
+#ifndef _WIN32
+    int (*m_saved)(int, struct timespec*) = nullptr;
+#endif
+};
+
+// No folder of root keeps a time that tells it from one made again at its place (always under
+// Wine): a folder of a commit across folders goes by its own journal, and one that cannot reach
+// the commit's first journal (which carries the mark) moves nothing.
+bool Unproven(const Root& root) { return !FileSystem::IdentityProven(FileSystem::FolderIdentity(root.Path())); }
+
 struct Outcome {
     std::vector<FileSystem::Repair> repairs;
     std::vector<const char*> whole;  // folders all old or all new, alike, nothing left over
     std::vector<CString> left;       // what the message names as left as found, once
     std::vector<CString> unreached;  // the folders it names as not found where expected, once
     int startBoxes = -1;             // (when set) the boxes of the start's own repairs, before later visits
+    int boxes = -1;                  // (when set) the boxes the repairs show, in place of the row's
+    // Folders put right by their own journal, the version each holds, each keeping its commit's
+    // first journal (and no other working file) for a folder that could not reach it there.
+    std::vector<std::pair<const char*, const char*>> keptFor;
 };
+
+// (Where no folder keeps its time.) folder's files stand as they stood before the repairs (before)
+// and its journal, left as found, is named.
+void LeftAsFound(const Root& root, const char* folder, const std::map<std::string, std::string>& before,
+                 const std::string& journal, Outcome& out) {
+    EXPECT_EQ(FolderSnapshot(root / folder), before) << folder << " changed";
+    out.left.push_back(root / (std::string(folder) + "\\" + journal).c_str());
+}
 
 struct MovedRow {
     const char* name;
@@ -425,11 +471,25 @@ void SiteMovedAfter(const Root& root) {
 }
 
 // The project visited first (the site's journal out of reach from there, and named), then the
-// site where it is now; or the site first.
-template <bool projectFirst>
+// site where it is now; or the site first. (Where no folder keeps its time, the project's own
+// files tell its way only once an old file of its own is gone; before, the marked first journal,
+// which it cannot reach where the commit wrote it, is all that tells: nothing there moves, it is
+// named left as found, and the site, finished by its own mark, keeps that journal for it.)
+template <bool projectFirst, bool projectTellsItsWay = true>
 Outcome VisitMovedSite(const Root& root) {
     Outcome out;
     const std::string journal = JournalIn(root, "away\\site");
+    if (!projectTellsItsWay && Unproven(root)) {
+        const std::map<std::string, std::string> project = FolderSnapshot(root / "project");
+        const std::string its = JournalIn(root, "project");
+        for (const char* folder : projectFirst ? std::vector<const char*>{"project", "away\\site"}
+                                               : std::vector<const char*>{"away\\site", "project"})
+            Add(out.repairs, Visit(root, folder));
+        LeftAsFound(root, "project", project, its, out);
+        out.unreached = {root / "site"};
+        out.keptFor = {{"away\\site", "new"}};
+        return out;
+    }
     if (projectFirst) {
         // (Once the project's journal is gone, its visit has nothing to tell.)
         if (!JournalIn(root, "project").empty())
@@ -688,7 +748,18 @@ const MovedRow kMovedRows[] = {
      },
      [](const Root& root) {
          // The site's journal is the first: out of reach, the project goes back whole-old, and
-         // the message says which journal it could not find.
+         // the message says which journal it could not find. (Where no folder keeps its time, the
+         // project cannot tell that the commit did not pass its mark: nothing there moves, it is
+         // named left as found; the site goes back by its own journal, which it keeps for it.)
+         if (Unproven(root)) {
+             const std::map<std::string, std::string> project = FolderSnapshot(root / "project");
+             const std::string its = JournalIn(root, "project");
+             Outcome out = VisitInTurn(root, {"project", "away\\site"}, {});
+             LeftAsFound(root, "project", project, its, out);
+             out.unreached = {root / "site"};
+             out.keptFor = {{"away\\site", "old"}};
+             return out;
+         }
          Outcome out = VisitInTurn(root, {"project", "away\\site"}, {"away\\site", "project"});
          out.unreached = {root / "site"};
          return out;
@@ -696,8 +767,8 @@ const MovedRow kMovedRows[] = {
     // The folder of the marked journal moved after the crash: whichever folder is visited first,
     // both end alike (the project, on its own, goes back unless an old file of its own is gone;
     // the marked site then follows it back).
-    {"the marked site moved, the project visited first", nullptr, "old", SiteMovedAfter<9>, VisitMovedSite<true>},
-    {"the marked site moved, the site visited first", nullptr, "new", SiteMovedAfter<9>, VisitMovedSite<false>},
+    {"the marked site moved, the project visited first", nullptr, "old", SiteMovedAfter<9>, VisitMovedSite<true, false>},
+    {"the marked site moved, the site visited first", nullptr, "new", SiteMovedAfter<9>, VisitMovedSite<false, false>},
     {"the site moved while the project's old files went, the project visited first", nullptr, "new",
      SiteMovedAfter<10>, VisitMovedSite<true>},
     {"the site moved while its own old files went, the project visited first", nullptr, "new", SiteMovedAfter<12>,
@@ -803,8 +874,20 @@ const MovedRow kMovedRows[] = {
      }},
     // Only the project moved: each folder whole where it is, one box for the commit (the project's
     // journal, out of reach from the site, named there).
+    // (Where no folder keeps its time, the project, its first journal gone from a folder that may
+    // not be the site, cannot tell that the commit did not pass its mark: it is left as found,
+    // named in a box of its own.)
     {"only the project moved before the mark", nullptr, "old", ProjectMovedAfter<6>,
      [](const Root& root) {
+         if (Unproven(root)) {
+             const std::map<std::string, std::string> project = FolderSnapshot(root / "away\\project");
+             const std::string its = JournalIn(root, "away\\project");
+             Outcome out = VisitInTurn(root, {"site", "away\\project"}, {"site"});
+             LeftAsFound(root, "away\\project", project, its, out);
+             out.unreached = {root / "project"};
+             out.boxes = 2;
+             return out;
+         }
          Outcome out = VisitInTurn(root, {"site", "away\\project"}, {"site", "away\\project"});
          out.unreached = {root / "project"};
          return out;
@@ -883,7 +966,14 @@ const MovedRow kMovedRows[] = {
          out.startBoxes = static_cast<int>(out.repairs.size());
          EXPECT_EQ(FolderSnapshot(root / "copy"), copy);
          EXPECT_EQ(FolderSnapshot(root / "project"), project);
+         // (Where no folder keeps its time, the project cannot reach its first journal where it
+         // is now: it stays as found, and the site goes back by its own journal, kept for it.)
          Add(out.repairs, Visit(root, "tree.was\\site"));
+         if (Unproven(root)) {
+             EXPECT_EQ(FolderSnapshot(root / "project"), project);
+             out.keptFor = {{"tree.was\\site", "old"}};
+             return out;
+         }
          out.whole = {"tree.was\\site", "project"};
          return out;
      },
@@ -1080,12 +1170,20 @@ TEST(MovedFolders, AProjectMovedAfterTheMarkIsToldOnceInTheStartsOrder) {
             ADD_FAILURE() << "named as left as found: " << S(left);
 }
 
+// Each row as the system meets it, and on the host also with no folder keeping a birth time (as
+// under Wine): there a folder made again, or a second volume's, reads like the one it replaced, and
+// a folder that cannot reach its commit's first journal moves nothing (Unproven).
 TEST(MovedFolders, EachFolderIsPutRightWhereItIsNowAndNothingElseChanges) {
 #ifdef _WIN32
     if (!hostlinks::Available())
         GTEST_SKIP() << "no host process to make links for this run";
+    for (const bool timesHidden : {false}) {
+#else
+    for (const bool timesHidden : {false, true}) {
 #endif
+    const TimesHidden hidden(timesHidden);
     for (const MovedRow& row : kMovedRows) {
+        SCOPED_TRACE(timesHidden ? "no folder keeps its time" : "as the system keeps folders");
         const ScratchFolder scratch;
         const Root root(scratch.Path());
         FileSystem::CreateFolder(root / "notes");
@@ -1151,7 +1249,16 @@ TEST(MovedFolders, EachFolderIsPutRightWhereItIsNowAndNothingElseChanges) {
         }
         // One box per commit; a folder one visit did not find and another found where it is now
         // is named where it is, not as not found.
-        EXPECT_EQ(Boxes(out.repairs), row.boxes) << row.name;
+        for (const auto& [folder, version] : out.keptFor) {
+            EXPECT_EQ(State(root, folder), version) << row.name << ": " << folder;
+            std::size_t working = 0, journals = 0;
+            for (const auto& entry : FolderSnapshot(root / folder)) {
+                working += entry.first.find(".~") != std::string::npos;
+                journals += entry.first.find(".~jnl") != std::string::npos;
+            }
+            EXPECT_TRUE(working == 1 && journals == 1) << row.name << ": " << folder;
+        }
+        EXPECT_EQ(Boxes(out.repairs), out.boxes >= 0 ? static_cast<std::size_t>(out.boxes) : row.boxes) << row.name;
         const std::vector<FileSystem::Repair> boxes = FileSystem::OneRepairPerCommit(out.repairs);
         for (const FileSystem::Repair& box : boxes) {
             const std::string list = S(FileSystem::RepairFileList(box, 4000));
@@ -1168,12 +1275,20 @@ TEST(MovedFolders, EachFolderIsPutRightWhereItIsNowAndNothingElseChanges) {
         }
         // Told once: the same repairs again tell nothing, and change nothing.
         const Outcome again = row.repair(root);
-        EXPECT_TRUE(again.repairs.empty()) << row.name;
+        EXPECT_TRUE(again.repairs.empty()) << row.name << [&] {
+            std::string all;
+            for (const FileSystem::Repair& repair : again.repairs)
+                all += "\n" + S(FileSystem::RepairFileList(repair, 4000));
+            return all;
+        }();
         for (const char* folder : out.whole)
             EXPECT_EQ(State(root, folder), state) << row.name << ": " << folder;
+        for (const auto& [folder, version] : out.keptFor)
+            EXPECT_EQ(State(root, folder), version) << row.name << ": " << folder;
 #ifdef _WIN32
         EXPECT_TRUE(hostlinks::RemoveLinksBelow(root.Path())) << hostlinks::LastAnswer();
 #endif
+    }
     }
 }
 

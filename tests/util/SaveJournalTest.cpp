@@ -1301,6 +1301,55 @@ TEST(SaveJournal, AJournalReadsOnlyTheRecordsThatCheckOut) {
     }
 }
 
+// The line a repair appends to a first journal it keeps for the commit's other folders says which
+// way its folder went; the mark before it still counts, and a torn line, two that disagree or one
+// of another journal say nothing. A line of that number saying anything else is no journal's.
+TEST(SaveJournal, AKeptJournalsWayReadsBackOnlyWhole) {
+    const ScratchFolder scratch;
+    const CString folder = scratch.Path();
+    const std::vector<FileSystem::JournalEntry> entries = {
+        {folder + "\\a.qtw", folder + "\\a.qtw.~tmp1f-2", folder + "\\a.qtw.~old1f-3", {5, 0x1234}, {3, 0x99}},
+    };
+    std::string whole, other;
+    ASSERT_TRUE(FileSystem::FormatJournal(folder, entries, whole));
+    ASSERT_TRUE(FileSystem::FormatJournal(folder, {{folder + "\\b.qtw", folder + "\\b.qtw.~tmp1f-4", CString(), {1, 2}, {}}}, other));
+    FileSystem::Journal read, otherRead;
+    ASSERT_TRUE(FileSystem::ParseJournal(folder, whole.data(), whole.size(), read));
+    ASSERT_TRUE(FileSystem::ParseJournal(folder, other.data(), other.size(), otherRead));
+    ASSERT_EQ(read.kept, FileSystem::KeptWay::kNone);
+    const std::string mark = FileSystem::JournalMark(read.nonce, 2 + entries.size());
+    const std::string back = FileSystem::JournalKeptWay(read, false), forward = FileSystem::JournalKeptWay(read, true);
+    const std::string otherBack = FileSystem::JournalKeptWay(otherRead, false);
+    std::string anything = back;
+    anything.replace(anything.find("back"), 4, "gone");
+    anything = anything.substr(0, anything.rfind('\t'));
+    anything += "\t" + FileSystem::SignWithInstallationKey(read.nonce + "\t" + anything) + "\n";
+    using W = FileSystem::KeptWay;
+    const struct {
+        const char* label;
+        std::string bytes;
+        bool parsed, committed;
+        W kept;
+    } cases[] = {
+        {"put back", whole + back, true, false, W::kPutBack},
+        {"marked, completed", whole + mark + forward, true, true, W::kCompleted},
+        {"the same line twice", whole + back + back, true, false, W::kPutBack},
+        {"torn", whole + mark + forward.substr(0, forward.size() - 3), true, true, W::kNone},
+        {"two that disagree", whole + mark + forward + back, true, true, W::kNone},
+        {"another journal's", whole + otherBack, true, false, W::kNone},
+        {"another word of that number", whole + anything, false, false, W::kNone},
+    };
+    for (const auto& c : cases) {
+        FileSystem::Journal journal;
+        EXPECT_EQ(FileSystem::ParseJournal(folder, c.bytes.data(), c.bytes.size(), journal), c.parsed) << c.label;
+        EXPECT_EQ(journal.committed, c.committed) << c.label;
+        EXPECT_EQ(journal.kept, c.kept) << c.label;
+        if (c.parsed) {
+            EXPECT_EQ(journal.entries.size(), entries.size()) << c.label;
+        }
+    }
+}
+
 // A journal made of records (both copies), each line signed as a commit signs it under the key
 // this process has now.
 std::string SignedJournal(const std::string& nonce, const std::vector<std::string>& records) {
