@@ -23,8 +23,6 @@ namespace {
 // The longest full path the system takes in every call the layer makes (Windows' limit).
 constexpr int kLongestPath = 260;
 
-bool IsLink(const CString& path) { return IsLinkEntry(path); }
-
 CString PlainFolder(const CString& folderIn) {
     CString folder = Backslashed(folderIn);
     while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == '\\')
@@ -79,7 +77,7 @@ bool RepairJournalsIn(const CString& folder, std::vector<Repair>& repairs, std::
     for (const CString& journal : journals) {
         // A commit's journals may lie side by side here: the repair of the first one releases
         // the others, which this listing still names. Gone now, they were put right with it.
-        if (!Exists(journal) && !IsLink(journal)) {
+        if (!Exists(journal) && !IsLinkEntry(journal)) {
             // One the system will not show by its full path (Windows: past its 260 characters)
             // is not gone, and nothing of it can be put right from here: it is named.
             if (journal.GetLength() >= kLongestPath &&
@@ -96,30 +94,19 @@ bool RepairJournalsIn(const CString& folder, std::vector<Repair>& repairs, std::
         JournalRepair run(folder, journal, changed);
         const Outcome outcome = run.Run(repair, others);
         touched.insert(touched.end(), run.Touched().begin(), run.Touched().end());
-        switch (outcome) {
-        case Outcome::kRepaired:
+        if (outcome == Outcome::kRepaired) {
             ReportRepair(repair, repairs, run.Quiet() || (again && !run.ChangedHere()));
             if (run.KeptForParts()) {
                 keptForParts = true;
                 settled = false;
             }
-            break;
-        case Outcome::kBusy:
-        case Outcome::kKept:
-            whole = false;
-            settled = false;
-            break;
-        case Outcome::kLeft:
-            // (Told now; its note need not stay, the journal itself does.)
-            ReportRepair(repair, repairs);
-            settled = false;
-            break;
-        case Outcome::kBlocked:
-            ReportRepair(repair, repairs);
-            whole = false;
-            settled = false;
-            break;
+            continue;
         }
+        // (Left or blocked: told now. A left one's note need not stay, the journal itself does.)
+        if (outcome == Outcome::kLeft || outcome == Outcome::kBlocked)
+            ReportRepair(repair, repairs);
+        whole = whole && outcome == Outcome::kLeft;
+        settled = false;
     }
     // The other folders of a commit repaired here: their journals are put right now too, not
     // when a save next goes there. (Once: their own commits' other folders wait for their visit.)

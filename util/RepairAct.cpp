@@ -19,25 +19,17 @@ bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int&
         Status was;
         if (changed && !GetStatus(each.path, was))
             was = Status();
-        const auto taken = [&]() {
-            if (changed) {
-                changed->push_back({each.path, true, was.stamp, each.recorded});
-                if (!each.to.IsEmpty())
-                    changed->push_back({each.to, false, FileStamp(), FileCheck()});
-            }
-        };
-        if (each.to.IsEmpty()) {
-            if (!ClearWorkingEntry(each.path, each.recorded, CString(), folder))
-                ok = false;
-            else
-                taken();
-        } else if (!ClearWorkingEntry(each.path, each.recorded, each.to, folder)) {
+        if (!ClearWorkingEntry(each.path, each.recorded, each.to, folder)) {
             ok = false;
-        } else {
-            taken();
-            if (moved)
-                moved->push_back(each.to);
+            continue;
         }
+        if (changed) {
+            changed->push_back({each.path, true, was.stamp, each.recorded});
+            if (!each.to.IsEmpty())
+                changed->push_back({each.to, false, FileStamp(), FileCheck()});
+        }
+        if (moved && !each.to.IsEmpty())
+            moved->push_back(each.to);
     }
     // The renames and removals on the disk before the journal that speaks for them goes: else a
     // power cut could leave the folder half put right with nothing to say so.

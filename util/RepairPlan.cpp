@@ -14,6 +14,15 @@
 namespace FileSystem {
 
 namespace {
+// path, below the folder from, as it lies below the folder to.
+CString InFolder(const CString& from, const CString& to, const CString& path) {
+    const CString prefix = Backslashed(from) + "\\";
+    const CString full = Backslashed(path);
+    if (full.GetLength() <= prefix.GetLength() || full.Left(prefix.GetLength()).CompareNoCase(prefix) != 0)
+        return CString();
+    return Backslashed(to) + "\\" + full.Mid(prefix.GetLength());
+}
+
 // The folder a path names now that the folder the journal was written in moved: the path's
 // part below the folder the two have in common stays, the part above is where the journal is now.
 CString MovedPath(const CString& recordedSelf, const CString& currentSelf, const CString& path) {
@@ -26,20 +35,7 @@ CString MovedPath(const CString& recordedSelf, const CString& currentSelf, const
         from = from.Left(a);
         to = to.Left(b);
     }
-    const CString full = Backslashed(path);
-    const CString prefix = from + "\\";
-    if (full.GetLength() <= prefix.GetLength() || full.Left(prefix.GetLength()).CompareNoCase(prefix) != 0)
-        return CString();
-    return to + "\\" + full.Mid(prefix.GetLength());
-}
-
-// path, below the folder from, as it lies below the folder to.
-CString InFolder(const CString& from, const CString& to, const CString& path) {
-    const CString prefix = Backslashed(from) + "\\";
-    const CString full = Backslashed(path);
-    if (full.GetLength() <= prefix.GetLength() || full.Left(prefix.GetLength()).CompareNoCase(prefix) != 0)
-        return CString();
-    return Backslashed(to) + "\\" + full.Mid(prefix.GetLength());
+    return InFolder(from, to, path);
 }
 
 // The bytes of the journal at path (past the largest a journal may be, no more), read from the
