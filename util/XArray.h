@@ -58,12 +58,6 @@ public:
         return copy;
     }
 
-    // Forgets the block without freeing it; only for objects whose block is owned elsewhere.
-    virtual void Reset() {
-        m_data = nullptr;
-        m_count = 0;
-    }
-
     virtual void Copy(const CXArray& other) {
         if (&other == this)
             return;
@@ -117,11 +111,6 @@ bool operator==(const CXArray<T>& a, const CXArray<T>& b) {
         if (!(x[i] == y[i]))
             return false;
     return true;
-}
-
-template <class T>
-bool operator!=(const CXArray<T>& a, const CXArray<T>& b) {
-    return !(a == b);
 }
 
 // Append one element read from a text stream: one leading blank is skipped, then a string takes
