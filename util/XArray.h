@@ -58,6 +58,12 @@ public:
         return copy;
     }
 
+    // Forgets the block without freeing it; only for objects whose block is owned elsewhere.
+    virtual void Reset() {
+        m_data = nullptr;
+        m_count = 0;
+    }
+
     virtual void Copy(const CXArray& other) {
         if (&other == this)
             return;
