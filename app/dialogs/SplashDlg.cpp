@@ -4,6 +4,8 @@
 
 #include <commctrl.h>
 
+#include <new>
+
 namespace {
 
 const char kClassName[] = "SplashDlgWndClass";
@@ -28,6 +30,113 @@ const char* RegisterSplashClass()
         ::RegisterClassA(&wc);
     }
     return kClassName;
+}
+
+// The progress bar is drawn here rather than by the common controls, so that the splash window
+// can show before their library is loaded (it loads meanwhile): a smooth bar with a thin edge,
+// filled in the highlight colour on the face colour, answering the progress messages the
+// splash sends and PBM_GETPOS.
+const char kProgressClassName[] = "SplashProgressWndClass";
+
+struct ProgressState {
+    int low = 0, high = 100, step = 10, position = 0;
+};
+
+ProgressState* StateOf(HWND window) { return reinterpret_cast<ProgressState*>(::GetWindowLongPtrA(window, GWLP_USERDATA)); }
+
+void DrawProgress(HWND window, HDC dc, const ProgressState& state)
+{
+    RECT rect;
+    ::GetClientRect(window, &rect);
+    const HBRUSH face = ::GetSysColorBrush(COLOR_3DFACE);
+    ::FrameRect(dc, &rect, face);
+    ::InflateRect(&rect, -1, -1);
+    const int span = state.high - state.low;
+    const int filled = span > 0 ? ::MulDiv(state.position - state.low, rect.right - rect.left, span) : 0;
+    RECT bar = rect, rest = rect;
+    bar.right = rest.left = rect.left + filled;
+    if (bar.right > bar.left)
+        ::FillRect(dc, &bar, ::GetSysColorBrush(COLOR_HIGHLIGHT));
+    if (rest.right > rest.left)
+        ::FillRect(dc, &rest, face);
+}
+
+LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    ProgressState* state = StateOf(window);
+    switch (message) {
+    case WM_NCCREATE:
+        state = new (std::nothrow) ProgressState;
+        if (!state)
+            return FALSE;
+        ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+        break;
+    case WM_NCDESTROY:
+        ::SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        delete state;
+        break;
+    case WM_ERASEBKGND:
+        return 1;  // the paint covers the whole client area
+    case WM_PAINT:
+        if (state) {
+            PAINTSTRUCT paint;
+            DrawProgress(window, ::BeginPaint(window, &paint), *state);
+            ::EndPaint(window, &paint);
+            return 0;
+        }
+        break;
+    case WM_PRINTCLIENT:
+        if (state) {
+            DrawProgress(window, (HDC)wParam, *state);
+            return 0;
+        }
+        break;
+    case PBM_SETRANGE:
+        if (state) {
+            const LRESULT old = MAKELRESULT(state->low, state->high);
+            state->low = (short)LOWORD(lParam);
+            state->high = (short)HIWORD(lParam);
+            state->position = state->position < state->low ? state->low : state->position > state->high ? state->high : state->position;
+            ::InvalidateRect(window, nullptr, FALSE);
+            return old;
+        }
+        return 0;
+    case PBM_SETSTEP:
+        if (state) {
+            const int old = state->step;
+            state->step = (int)wParam;
+            return old;
+        }
+        return 0;
+    case PBM_STEPIT:
+        if (state) {
+            const int old = state->position;
+            int next = old + state->step;
+            // Past either end the bar starts again from its low end, as the system's does.
+            if ((next < state->low || next > state->high) && state->high > state->low)
+                next = state->low + (next - state->low) % (state->high - state->low);
+            state->position = next;
+            ::InvalidateRect(window, nullptr, FALSE);
+            return old;
+        }
+        return 0;
+    case PBM_GETPOS:
+        return state ? state->position : 0;
+    }
+    return ::DefWindowProcA(window, message, wParam, lParam);
+}
+
+const char* RegisterProgressClass()
+{
+    WNDCLASSA wc = {};
+    if (!::GetClassInfoA(AfxGetInstanceHandle(), kProgressClassName, &wc)) {
+        wc.lpfnWndProc = ProgressProc;
+        wc.hInstance = AfxGetInstanceHandle();
+        wc.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
+        wc.lpszClassName = kProgressClassName;
+        ::RegisterClassA(&wc);
+    }
+    return kProgressClassName;
 }
 
 }  // namespace
@@ -66,9 +175,7 @@ BOOL CSplashDlg::Show()
                   nullptr))
         return FALSE;
 
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
-    ::InitCommonControlsEx(&controls);
-    m_progress = ::CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE | PBS_SMOOTH, kMargin,
+    m_progress = ::CreateWindowExA(WS_EX_STATICEDGE, RegisterProgressClass(), "", WS_CHILD | WS_VISIBLE, kMargin,
                                    m_height - kProgressTop, m_width - 2 * kMargin, kProgressTop - kProgressBottom,
                                    m_hWnd, nullptr, AfxGetInstanceHandle(), nullptr);
     if (m_progress) {

@@ -105,6 +105,52 @@ TEST(Splash, ShowsThePictureAndElevenStepsFillTheBar)
     }
 }
 
+// The splash window draws its progress bar itself: the part stepped so far in the highlight
+// colour, the rest in the face colour, inside a one-pixel face-coloured frame.
+TEST(Splash, ProgressBarShowsTheStepsTaken)
+{
+    CSplashDlg splash;
+    ASSERT_TRUE(splash.Show());
+    HWND bar = splash.GetProgressBar();
+    ASSERT_TRUE(bar);
+    RECT client;
+    ::GetClientRect(bar, &client);
+    const int width = client.right - 2, middle = client.bottom / 2;
+    ASSERT_GT(width, 100);
+    // The bar's client area drawn into a memory bitmap, as its paint draws it on the screen.
+    auto pixelAt = [&](int x, int y) {
+        HDC screen = ::GetDC(bar);
+        HDC memory = ::CreateCompatibleDC(screen);
+        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
+        HGDIOBJ old = ::SelectObject(memory, bitmap);
+        ::SendMessageA(bar, WM_PRINTCLIENT, (WPARAM)memory, PRF_CLIENT);
+        const COLORREF pixel = ::GetPixel(memory, x, y);
+        ::SelectObject(memory, old);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(memory);
+        ::ReleaseDC(bar, screen);
+        return pixel;
+    };
+    const COLORREF face = ::GetSysColor(COLOR_3DFACE), highlight = ::GetSysColor(COLOR_HIGHLIGHT);
+    ASSERT_NE(face, highlight);
+    struct Case {
+        int steps;
+        double filled;  // the share of the bar's width in the highlight colour
+    } cases[] = {{0, 0.0}, {4, 4.0 / 11}, {11, 1.0}, {14, 1.0}};
+    int taken = 0;
+    for (const Case& c : cases) {
+        for (; taken < c.steps; ++taken)
+            splash.Step();
+        const int edge = 1 + (int)(width * c.filled);
+        EXPECT_EQ(pixelAt(0, middle), face) << c.steps;  // the frame
+        if (c.filled > 0)
+            EXPECT_EQ(pixelAt(edge - 2, middle), highlight) << c.steps;
+        if (c.filled < 1)
+            EXPECT_EQ(pixelAt(edge + 1, middle), face) << c.steps;
+        EXPECT_EQ(pixelAt(1, middle), c.filled > 0 ? highlight : face) << c.steps;
+    }
+}
+
 // Past six unreadable page documents the installation counts as broken.
 TEST(MissingPages, ManyMissingPageDocumentsEndStartUpWithOneWarning)
 {
