@@ -33,13 +33,47 @@ const char* RegisterSplashClass()
 }
 
 // The progress bar is drawn here rather than by the common controls, so that the splash window
-// can show before their library is loaded (it loads meanwhile): a smooth bar with a thin edge,
-// filled in the highlight colour on the face colour, answering the progress messages the
-// splash sends and PBM_GETPOS.
+// can show before their library is loaded (it loads meanwhile). It looks as theirs does: with
+// the system's visual style where one is active (drawn through it, its progress bar part and
+// chunk), else a smooth bar with a thin edge, filled in the highlight colour on the face colour.
+// It answers the progress messages the splash sends and PBM_GETPOS.
 const char kProgressClassName[] = "SplashProgressWndClass";
+
+// The visual style's functions, looked up where the library is present (it is not everywhere).
+struct Themes {
+    typedef HANDLE(WINAPI* Open)(HWND, LPCWSTR);
+    typedef HRESULT(WINAPI* Close)(HANDLE);
+    typedef HRESULT(WINAPI* Draw)(HANDLE, HDC, int, int, const RECT*, const RECT*);
+    typedef HRESULT(WINAPI* Content)(HANDLE, HDC, int, int, const RECT*, RECT*);
+    Open open = nullptr;
+    Close close = nullptr;
+    Draw draw = nullptr;
+    Content content = nullptr;
+};
+
+const Themes& GetThemes()
+{
+    static const Themes themes = [] {
+        Themes found;
+        if (HMODULE library = ::LoadLibraryA("uxtheme.dll")) {
+            found.open = (Themes::Open)(void*)::GetProcAddress(library, "OpenThemeData");
+            found.close = (Themes::Close)(void*)::GetProcAddress(library, "CloseThemeData");
+            found.draw = (Themes::Draw)(void*)::GetProcAddress(library, "DrawThemeBackground");
+            found.content = (Themes::Content)(void*)::GetProcAddress(library, "GetThemeBackgroundContentRect");
+            if (!found.open || !found.close || !found.draw || !found.content)
+                found = Themes();
+        }
+        return found;
+    }();
+    return themes;
+}
+
+const int kThemeBar = 1;    // the progress bar's part: its frame and empty track
+const int kThemeChunk = 3;  // the part drawn over what is done
 
 struct ProgressState {
     int low = 0, high = 100, step = 10, position = 0;
+    HANDLE theme = nullptr;
 };
 
 ProgressState* StateOf(HWND window) { return reinterpret_cast<ProgressState*>(::GetWindowLongPtrA(window, GWLP_USERDATA)); }
@@ -48,11 +82,25 @@ void DrawProgress(HWND window, HDC dc, const ProgressState& state)
 {
     RECT rect;
     ::GetClientRect(window, &rect);
+    const int span = state.high - state.low;
+    auto filledOf = [&](const RECT& track) {
+        return span > 0 ? ::MulDiv(state.position - state.low, track.right - track.left, span) : 0;
+    };
+    if (state.theme) {
+        const Themes& themes = GetThemes();
+        themes.draw(state.theme, dc, kThemeBar, 0, &rect, nullptr);
+        RECT track = rect;
+        themes.content(state.theme, dc, kThemeBar, 0, &rect, &track);
+        RECT done = track;
+        done.right = track.left + filledOf(track);
+        if (done.right > done.left)
+            themes.draw(state.theme, dc, kThemeChunk, 0, &done, nullptr);
+        return;
+    }
     const HBRUSH face = ::GetSysColorBrush(COLOR_3DFACE);
     ::FrameRect(dc, &rect, face);
     ::InflateRect(&rect, -1, -1);
-    const int span = state.high - state.low;
-    const int filled = span > 0 ? ::MulDiv(state.position - state.low, rect.right - rect.left, span) : 0;
+    const int filled = filledOf(rect);
     RECT bar = rect, rest = rect;
     bar.right = rest.left = rect.left + filled;
     if (bar.right > bar.left)
@@ -71,8 +119,20 @@ LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             return FALSE;
         ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
         break;
+    case WM_CREATE:
+        if (state && GetThemes().open)
+            state->theme = GetThemes().open(window, L"PROGRESS");
+        // Without a visual style the bar has the thin sunken edge of the system's own.
+        if (state && !state->theme) {
+            ::SetWindowLongPtrA(window, GWL_EXSTYLE, ::GetWindowLongPtrA(window, GWL_EXSTYLE) | WS_EX_STATICEDGE);
+            ::SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                           SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        break;
     case WM_NCDESTROY:
         ::SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        if (state && state->theme)
+            GetThemes().close(state->theme);
         delete state;
         break;
     case WM_ERASEBKGND:
@@ -116,7 +176,9 @@ LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             if ((next < state->low || next > state->high) && state->high > state->low)
                 next = state->low + (next - state->low) % (state->high - state->low);
             state->position = next;
+            // Drawn at once, as the system's bar is: the start-up runs no message loop.
             ::InvalidateRect(window, nullptr, FALSE);
+            ::UpdateWindow(window);
             return old;
         }
         return 0;
@@ -175,7 +237,7 @@ BOOL CSplashDlg::Show()
                   nullptr))
         return FALSE;
 
-    m_progress = ::CreateWindowExA(WS_EX_STATICEDGE, RegisterProgressClass(), "", WS_CHILD | WS_VISIBLE, kMargin,
+    m_progress = ::CreateWindowExA(0, RegisterProgressClass(), "", WS_CHILD | WS_VISIBLE, kMargin,
                                    m_height - kProgressTop, m_width - 2 * kMargin, kProgressTop - kProgressBottom,
                                    m_hWnd, nullptr, AfxGetInstanceHandle(), nullptr);
     if (m_progress) {

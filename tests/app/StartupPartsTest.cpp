@@ -105,8 +105,8 @@ TEST(Splash, ShowsThePictureAndElevenStepsFillTheBar)
     }
 }
 
-// The splash window draws its progress bar itself: the part stepped so far in the highlight
-// colour, the rest in the face colour, inside a one-pixel face-coloured frame.
+// The splash window draws its progress bar itself (through the visual style where one is
+// active): the part stepped so far in one colour, the rest in another, whatever the style's.
 TEST(Splash, ProgressBarShowsTheStepsTaken)
 {
     CSplashDlg splash;
@@ -115,39 +115,43 @@ TEST(Splash, ProgressBarShowsTheStepsTaken)
     ASSERT_TRUE(bar);
     RECT client;
     ::GetClientRect(bar, &client);
-    const int width = client.right - 2, middle = client.bottom / 2;
-    ASSERT_GT(width, 100);
+    ASSERT_GT(client.right, 100);
     // The bar's client area drawn into a memory bitmap, as its paint draws it on the screen.
-    auto pixelAt = [&](int x, int y) {
+    auto pixelAt = [&](double share) {
         HDC screen = ::GetDC(bar);
         HDC memory = ::CreateCompatibleDC(screen);
         HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
         HGDIOBJ old = ::SelectObject(memory, bitmap);
         ::SendMessageA(bar, WM_PRINTCLIENT, (WPARAM)memory, PRF_CLIENT);
-        const COLORREF pixel = ::GetPixel(memory, x, y);
+        const COLORREF pixel = ::GetPixel(memory, (int)(client.right * share), client.bottom / 2);
         ::SelectObject(memory, old);
         ::DeleteObject(bitmap);
         ::DeleteDC(memory);
         ::ReleaseDC(bar, screen);
         return pixel;
     };
-    const COLORREF face = ::GetSysColor(COLOR_3DFACE), highlight = ::GetSysColor(COLOR_HIGHLIGHT);
-    ASSERT_NE(face, highlight);
-    struct Case {
-        int steps;
-        double filled;  // the share of the bar's width in the highlight colour
-    } cases[] = {{0, 0.0}, {4, 4.0 / 11}, {11, 1.0}, {14, 1.0}};
-    int taken = 0;
-    for (const Case& c : cases) {
-        for (; taken < c.steps; ++taken)
+    // Empty: a fifth of the way along looks as three fifths do.
+    const COLORREF empty = pixelAt(0.2);
+    EXPECT_EQ(pixelAt(0.6), empty);
+    // Four of eleven steps: the first fifth is done, three fifths still empty.
+    for (int step = 0; step < 4; ++step)
+        splash.Step();
+    const COLORREF done = pixelAt(0.2);
+    EXPECT_NE(done, empty);
+    EXPECT_EQ(pixelAt(0.6), empty);
+    // On the screen at once, the last step too (between three and four elevenths), with no
+    // message loop running: the start-up runs none.
+    {
+        HDC screen = ::GetDC(bar);
+        EXPECT_EQ(::GetPixel(screen, (int)(client.right * 0.32), client.bottom / 2), done);
+        ::ReleaseDC(bar, screen);
+    }
+    // Full, and full after more steps than the bar has: done all along.
+    for (int more : {7, 3}) {
+        for (int step = 0; step < more; ++step)
             splash.Step();
-        const int edge = 1 + (int)(width * c.filled);
-        EXPECT_EQ(pixelAt(0, middle), face) << c.steps;  // the frame
-        if (c.filled > 0)
-            EXPECT_EQ(pixelAt(edge - 2, middle), highlight) << c.steps;
-        if (c.filled < 1)
-            EXPECT_EQ(pixelAt(edge + 1, middle), face) << c.steps;
-        EXPECT_EQ(pixelAt(1, middle), c.filled > 0 ? highlight : face) << c.steps;
+        EXPECT_EQ(pixelAt(0.6), done) << more;
+        EXPECT_EQ(pixelAt(0.95), done) << more;
     }
 }
 
