@@ -126,6 +126,7 @@ void CWidgetsApp::StartComponentCheck()
     m_componentBlocked.Empty();
     m_componentFailed.Empty();
     m_stopPreload = false;
+    m_controlsCued = false;
     std::promise<int> result;
     m_componentResult = result.get_future();
     try {
@@ -149,6 +150,9 @@ void CWidgetsApp::StartComponentCheck()
 // The loads happen while the splash window shows and the main window is made, and the first
 // window's requests for the components find them loaded. They stay loaded for the life of the
 // process, as they would once made. Loading makes no window, so the keyboard stays where it is.
+// Then the common controls' library, once the start-up's COM is up: the start-up registers the
+// controls after its splash window shows, before the first window that may be one, and finds it
+// loaded.
 void CWidgetsApp::PreloadFirstWindowComponents()
 {
     for (const OutsideComponent& component : kOutsideComponents) {
@@ -160,11 +164,28 @@ void CWidgetsApp::PreloadFirstWindowComponents()
         if (!path.IsEmpty())
             ::LoadLibraryA(path);
     }
+    std::unique_lock<std::mutex> lock(m_controlsMutex);
+    m_controlsCue.wait(lock, [this] { return m_controlsCued || m_stopPreload; });
+    if (m_stopPreload)
+        return;
+    lock.unlock();
+    ::LoadLibraryA("comctl32.dll");
+}
+
+void CWidgetsApp::CueCommonControlsLoad()
+{
+    std::lock_guard<std::mutex> lock(m_controlsMutex);
+    m_controlsCued = true;
+    m_controlsCue.notify_all();
 }
 
 void CWidgetsApp::EndComponentThread()
 {
-    m_stopPreload = true;
+    {
+        std::lock_guard<std::mutex> lock(m_controlsMutex);
+        m_stopPreload = true;
+        m_controlsCue.notify_all();
+    }
     if (m_componentCheck.joinable())
         m_componentCheck.join();
     m_componentResult = std::future<int>();

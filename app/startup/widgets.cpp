@@ -382,7 +382,7 @@ CWidgetsApp::CWidgetsApp()
       m_mediumTypesLoaded(0), m_galleryRefill(1), m_ownerWindow(nullptr), m_sharedStrings(nullptr),
       m_commandLine(nullptr), m_hosted(0), m_administrator(0), m_navBarFlag(0), m_idleManager(nullptr),
       m_tessro(nullptr), m_projectsFolder(nullptr), m_splash(nullptr), m_graphicMenu(nullptr),
-      m_propertiesMenu(nullptr), m_stopPreload(false), m_componentsPassed(0), m_mutex(nullptr), m_generate(0), m_runningCounted(false), m_comInitialised(false), m_oleInitialised(false),
+      m_propertiesMenu(nullptr), m_stopPreload(false), m_controlsCued(false), m_componentsPassed(0), m_mutex(nullptr), m_generate(0), m_runningCounted(false), m_comInitialised(false), m_oleInitialised(false),
       m_tessro3dReady(false)
 {
     m_resourceProbe = kResourceProbe;
@@ -555,7 +555,7 @@ BOOL CWidgetsApp::StartUp()
     RunWhenIdle(m_idleManager, SetUpTessro3DWhenIdle, *this);
 
     // Nothing up to the component check's start asks for the display unless it has a message
-    // to show: the first request for it (COM's window for this thread, the common controls)
+    // to show: the first request for it (COM's window for this thread)
     // waits for the system to make it ready, under Wine for the desktop's own process to start,
     // and the outside components are checked and the first window's loaded meanwhile.
     if (!FindRootFolder()) {
@@ -568,11 +568,7 @@ BOOL CWidgetsApp::StartUp()
     StartComponentCheck();
 
     m_comInitialised = SUCCEEDED(::CoInitialize(nullptr));
-
-    // Every window of the program may be one of the common controls: they are registered
-    // before the first.
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
-    ::InitCommonControlsEx(&controls);
+    CueCommonControlsLoad();
 
     IsAdministrator(&m_administrator);
 
@@ -637,6 +633,12 @@ BOOL CWidgetsApp::StartUp()
                       static_cast<unsigned long>(::GetLastError()));
         WriteStartLogLine(line);
     }
+
+    // Every later window may be one of the common controls (the splash window draws its own
+    // progress): they are registered before the first, their library loaded by the check's
+    // thread meanwhile.
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
+    ::InitCommonControlsEx(&controls);
 
     if (!FinishComponentCheck()) {
         m_splash->DestroyWindow();  // the message stands alone

@@ -13,13 +13,16 @@
 #include "app/shell/WidgetsDlg.h"
 #include "app/startup/widgets.h"
 #include "tests/app/MessageBoxCloser.h"
+#include "tests/Patience.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -422,5 +425,22 @@ TEST(AppServices, FoldersVersionTextsAndServerRegistration)
         app.StartComponentCheck();
         EXPECT_EQ(app.FinishComponentCheck(), 1);
         EXPECT_EQ(app.FinishComponentCheck(), app.CheckOutsideComponents());
+        // After its loads the thread waits for the start-up's cue to load the common controls:
+        // a start that ends before the cue ends the thread all the same, and one after it too.
+        for (bool cued : {false, true}) {
+            if (cued) {
+                app.StartComponentCheck();
+                app.CueCommonControlsLoad();
+                EXPECT_EQ(app.FinishComponentCheck(), 1);
+            }
+            std::atomic<bool> ended{false};
+            std::thread ending([&] {
+                app.EndComponentThread();
+                ended = true;
+            });
+            EXPECT_TRUE(bwtest::WaitUntil([&] { return ended.load(); }, 10000)) << cued;
+            app.CueCommonControlsLoad();  // a thread that did not end goes with the cue: the test ends
+            ending.join();
+        }
     }
 }

@@ -105,6 +105,56 @@ TEST(Splash, ShowsThePictureAndElevenStepsFillTheBar)
     }
 }
 
+// The splash window draws its progress bar itself (through the visual style where one is
+// active): the part stepped so far in one colour, the rest in another, whatever the style's.
+TEST(Splash, ProgressBarShowsTheStepsTaken)
+{
+    CSplashDlg splash;
+    ASSERT_TRUE(splash.Show());
+    HWND bar = splash.GetProgressBar();
+    ASSERT_TRUE(bar);
+    RECT client;
+    ::GetClientRect(bar, &client);
+    ASSERT_GT(client.right, 100);
+    // The bar's client area drawn into a memory bitmap, as its paint draws it on the screen.
+    auto pixelAt = [&](double share) {
+        HDC screen = ::GetDC(bar);
+        HDC memory = ::CreateCompatibleDC(screen);
+        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
+        HGDIOBJ old = ::SelectObject(memory, bitmap);
+        ::SendMessageA(bar, WM_PRINTCLIENT, (WPARAM)memory, PRF_CLIENT);
+        const COLORREF pixel = ::GetPixel(memory, (int)(client.right * share), client.bottom / 2);
+        ::SelectObject(memory, old);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(memory);
+        ::ReleaseDC(bar, screen);
+        return pixel;
+    };
+    // Empty: a fifth of the way along looks as three fifths do.
+    const COLORREF empty = pixelAt(0.2);
+    EXPECT_EQ(pixelAt(0.6), empty);
+    // Four of eleven steps: the first fifth is done, three fifths still empty.
+    for (int step = 0; step < 4; ++step)
+        splash.Step();
+    const COLORREF done = pixelAt(0.2);
+    EXPECT_NE(done, empty);
+    EXPECT_EQ(pixelAt(0.6), empty);
+    // On the screen at once, the last step too (between three and four elevenths), with no
+    // message loop running: the start-up runs none.
+    {
+        HDC screen = ::GetDC(bar);
+        EXPECT_EQ(::GetPixel(screen, (int)(client.right * 0.32), client.bottom / 2), done);
+        ::ReleaseDC(bar, screen);
+    }
+    // Full, and full after more steps than the bar has: done all along.
+    for (int more : {7, 3}) {
+        for (int step = 0; step < more; ++step)
+            splash.Step();
+        EXPECT_EQ(pixelAt(0.6), done) << more;
+        EXPECT_EQ(pixelAt(0.95), done) << more;
+    }
+}
+
 // Past six unreadable page documents the installation counts as broken.
 TEST(MissingPages, ManyMissingPageDocumentsEndStartUpWithOneWarning)
 {
