@@ -79,7 +79,7 @@ const CommitWords kLibraryCopyWords = {
     " the library's earlier version of ",
     " changed since the copy: ",
     " (the copy's version is in ",
-    " (the library's earlier version is in ",
+    " (its earlier version is in ",
     "\nThe copy's version is now in ",
     "\nThe library's earlier version is back in ",
     "a file of this copy was changed, moved or replaced after the copy was cut short, and putting the copy right "

@@ -203,7 +203,7 @@ TEST(RepairTell, WhereTheFilesOfACopyLeftAsFoundAreIsToldAsTheCopys)
          "version is in b.kiq.~tmp~), c.kiq (the save's version is in c.kiq.~tmp~)"},
         {1, FileSystem::kCommitOfLibraryCopy, "a.kiq",
          "In <>: the library's earlier version of b.kiq, c.kiq; changed since the copy: a.kiq; not in place: a.kiq "
-         "(the library's earlier version is in a.kiq.~old~), a.kiq (the copy's version is in a.kiq.~tmp~), b.kiq "
+         "(its earlier version is in a.kiq.~old~), a.kiq (the copy's version is in a.kiq.~tmp~), b.kiq "
          "(the copy's version is in b.kiq.~tmp~), c.kiq (the copy's version is in c.kiq.~tmp~)"},
         {4, "", "c.kiq",
          "In <>: the save's version of a.kiq; changed since the save: c.kiq; not in place: a.kiq (its earlier "
@@ -211,9 +211,9 @@ TEST(RepairTell, WhereTheFilesOfACopyLeftAsFoundAreIsToldAsTheCopys)
          "in b.kiq.~tmp~), c.kiq (its earlier version is in c.kiq.~old~), c.kiq (the save's version is in "
          "c.kiq.~tmp~)"},
         {4, FileSystem::kCommitOfLibraryCopy, "c.kiq",
-         "In <>: the copy's version of a.kiq; changed since the copy: c.kiq; not in place: a.kiq (the library's "
-         "earlier version is in a.kiq.~old~), b.kiq (the library's earlier version is in b.kiq.~old~), b.kiq (the "
-         "copy's version is in b.kiq.~tmp~), c.kiq (the library's earlier version is in c.kiq.~old~), c.kiq (the "
+         "In <>: the copy's version of a.kiq; changed since the copy: c.kiq; not in place: a.kiq (its earlier "
+         "version is in a.kiq.~old~), b.kiq (its earlier version is in b.kiq.~old~), b.kiq (the "
+         "copy's version is in b.kiq.~tmp~), c.kiq (its earlier version is in c.kiq.~old~), c.kiq (the "
          "copy's version is in c.kiq.~tmp~)"},
     };
     for (const auto& row : rows) {
