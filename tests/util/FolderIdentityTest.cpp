@@ -511,6 +511,17 @@ bool StoppedBarSave(const CString& site, const CString& project, int stopAt, boo
     FileSystem::SetCommitStopForTesting(nullptr);
     return committed;
 }
+
+// The same in root's "site" and "project", made first (with "away" beside them, where a case
+// takes one of them away); ranToItsEnd receives what StoppedBarSave answers.
+void StopBarSaveIn(const ScratchFolder& root, int stopAt, bool& ranToItsEnd, bool siteNew = false, bool away = false) {
+    ASSERT_TRUE(FileSystem::CreateFolder(root / "site"));
+    ASSERT_TRUE(FileSystem::CreateFolder(root / "project"));
+    if (away) {
+        ASSERT_TRUE(FileSystem::CreateFolder(root / "away"));
+    }
+    ranToItsEnd = StoppedBarSave(root / "site", root / "project", stopAt, siteNew);
+}
 }  // namespace
 
 TEST(FolderIdentity, AFolderThatReadsAlikeDecidesNoOtherFolder) {
@@ -535,10 +546,7 @@ TEST(FolderIdentity, AFolderThatReadsAlikeDecidesNoOtherFolder) {
                     break;
                 if (!made) {
                     made = std::make_unique<ScratchFolder>();
-                    ASSERT_TRUE(FileSystem::CreateFolder(*made / "site"));
-                    ASSERT_TRUE(FileSystem::CreateFolder(*made / "project"));
-                    ASSERT_TRUE(FileSystem::CreateFolder(*made / "away"));
-                    ranToItsEnd = StoppedBarSave(*made / "site", *made / "project", step);
+                    ASSERT_NO_FATAL_FAILURE(StopBarSaveIn(*made, step, ranToItsEnd, false, true));
                     stopped[0] = FolderSnapshot(*made / "site");
                     stopped[1] = FolderSnapshot(*made / "project");
                     if (ranToItsEnd)
@@ -637,10 +645,7 @@ TEST(FolderIdentity, ACarriedJournalThatReadsLikeItsFolderActsThereAlone) {
         for (const char* carried : {"site", "project"}) {
             const ScratchFolder root;
             const CString site = root / "site", project = root / "project";
-            ASSERT_TRUE(FileSystem::CreateFolder(site));
-            ASSERT_TRUE(FileSystem::CreateFolder(project));
-            ASSERT_TRUE(FileSystem::CreateFolder(root / "away"));
-            ranToItsEnd = StoppedBarSave(site, project, step);
+            ASSERT_NO_FATAL_FAILURE(StopBarSaveIn(root, step, ranToItsEnd, false, true));
             if (ranToItsEnd)
                 break;
             const CString folder = root / carried, other = root / (std::string(carried) == "site" ? "project" : "site");
@@ -694,9 +699,7 @@ TEST(FolderIdentity, EachFolderByItsOwnJournalEndsTheCommitWhole) {
             for (const char* from : {"site", "project"}) {
                 const ScratchFolder root;
                 const CString site = root / "site", project = root / "project";
-                ASSERT_TRUE(FileSystem::CreateFolder(site));
-                ASSERT_TRUE(FileSystem::CreateFolder(project));
-                ranToItsEnd = StoppedBarSave(site, project, step, siteNew);
+                ASSERT_NO_FATAL_FAILURE(StopBarSaveIn(root, step, ranToItsEnd, siteNew));
                 if (ranToItsEnd)
                     break;
                 const std::map<std::string, std::string> its = WorkingFiles(root / from);
@@ -771,9 +774,9 @@ TEST(FolderIdentity, AFolderWithoutItsJournalIsNotDecidedByAnother) {
     for (const auto& row : kRows) {
         const ScratchFolder root;
         const CString site = root / "site", project = root / "project";
-        ASSERT_TRUE(FileSystem::CreateFolder(site));
-        ASSERT_TRUE(FileSystem::CreateFolder(project));
-        ASSERT_FALSE(StoppedBarSave(site, project, row.stopAt)) << row.label;
+        bool ranToItsEnd = true;
+        ASSERT_NO_FATAL_FAILURE(StopBarSaveIn(root, row.stopAt, ranToItsEnd)) << row.label;
+        ASSERT_FALSE(ranToItsEnd) << row.label;
         bool staged = false;
         for (const auto& [name, bytes] : WorkingFiles(project)) {
             if (name.find(".~jnl") != std::string::npos) {
@@ -841,9 +844,7 @@ TEST(FolderIdentity, AFirstJournalKeptForAnotherFolderSaysHowItsFolderWent) {
             const std::string label = "step " + std::to_string(step) + ", " + row.label;
             const ScratchFolder root;
             const CString site = root / "site", project = root / "project";
-            ASSERT_TRUE(FileSystem::CreateFolder(site));
-            ASSERT_TRUE(FileSystem::CreateFolder(project));
-            ranToItsEnd = StoppedBarSave(site, project, step, true);
+            ASSERT_NO_FATAL_FAILURE(StopBarSaveIn(root, step, ranToItsEnd, true));
             if (ranToItsEnd)
                 break;
             const auto journalIn = [](const CString& folder) {
