@@ -6,6 +6,7 @@
 #include "app/startup/widgets.h"
 #include "tests/FileSeams.h"
 #include "tests/Patience.h"
+#include "util/FilePlatform.h"
 #include "util/FolderRepair.h"
 #include "util/RepairsToTell.h"
 #include "util/ReplacementBatch.h"
@@ -318,24 +319,25 @@ struct BoxScratch {
         ::GetTempPathA(MAX_PATH, temp);
         path = std::string(temp) + name;
         Clear();
-        ::CreateDirectoryA(path.c_str(), nullptr);
+        FileSystem::CreateFolder(path.c_str());
     }
     ~BoxScratch()
     {
         Clear();
-        ::RemoveDirectoryA(path.c_str());
+        FileSystem::RemoveFolder(path.c_str());
     }
     void Clear() const
     {
-        WIN32_FIND_DATAA found;
-        HANDLE search = ::FindFirstFileA((path + "\\*").c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE)
-            return;
-        do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                ::DeleteFileA((path + "\\" + found.cFileName).c_str());
-        } while (::FindNextFileA(search, &found));
-        ::FindClose(search);
+        std::vector<CString> files;
+        FileSystem::Finder finder;
+        CString name;
+        FileSystem::Status status;
+        for (bool more = finder.First((path + "\\*").c_str(), name, status); more; more = finder.Next(name, status))
+            if (!status.folder)
+                files.push_back(name);
+        finder.Close();
+        for (const CString& file : files)
+            FileSystem::RemoveFile((path + "\\" + file.GetString()).c_str());
     }
 };
 
