@@ -115,8 +115,10 @@ bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int&
 // ---- tell (RepairTell.cpp) ----
 // The lines that tell where the files of a commit that could not be put right are: for each
 // folder, which files hold the new version, which the earlier one, which changed since, and
-// where the bytes of each file still set aside or staged are.
-std::vector<CString> StateOfFiles(const std::vector<std::pair<CString, std::vector<JournalEntry>>>& parts);
+// where the bytes of each file still set aside or staged are; in the words of what the commit
+// was (Journal::what: empty for a save).
+std::vector<CString> StateOfFiles(const std::vector<std::pair<CString, std::vector<JournalEntry>>>& parts,
+                                  const std::string& what = std::string());
 // Whether path was told of before (kept in the note, LeftAsFoundNote) as not reached, or as
 // left as found: what was told so stays as it was told, and is not told again.
 bool ToldUnreached(const CString& path);

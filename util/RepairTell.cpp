@@ -24,6 +24,84 @@ std::vector<CString> g_unreachedToldHere;
 // where it was expected does not name it as not found.
 std::vector<CString> g_putRightWhereMovedHere;
 
+// The words a repair's lines speak of its commit in. A copy of the template library (its journal
+// records it as one) is told as that: the user saved nothing then; any other commit as a save.
+struct CommitWords {
+    // The state lines (StateOfFiles): "In <folder>:" the new version of, the earlier version
+    // of, changed since; "not in place: <name>" where the new, or the earlier, version is.
+    const char* newOf;
+    const char* oldOf;
+    const char* changedSince;
+    const char* newIsIn;
+    const char* oldIsIn;
+    // Which folders hold which version (WhereItStands).
+    const char* newNowIn;
+    const char* oldBackIn;
+    // Why it was left as found, and what to do (WhyLeft), where that names the commit.
+    const char* whyChanged;
+    const char* todoChanged;
+    const char* whyUnsettled;
+    const char* whyNotOurs;
+    const char* whyElsewhere;
+    const char* whyDisagree;
+    const char* todoDisagree;
+    // A folder of it not reached (RepairFileList).
+    const char* otherStands;
+    const char* todoUnreached;
+};
+
+const CommitWords kSaveWords = {
+    " the save's version of ",
+    " the earlier version of ",
+    " changed since the save: ",
+    " (the save's version is in ",
+    " (its earlier version is in ",
+    "\nThe save's version is now in ",
+    "\nThe earlier version is back in ",
+    "a file of this save was changed, moved or replaced after the save was cut short, and putting the save right "
+    "would overwrite it.",
+    "keep the version of each file you want under its own name and delete the other versions; or move the file in "
+    "the way elsewhere and start Barwright again, which then puts the save right.",
+    "its files do not show how far the save got (its record may have been restored or copied on its own).",
+    "its record cannot be read as one this installation wrote (it is damaged, of an earlier version, or written "
+    "with another key: a copy, or the program's settings folder replaced).",
+    "its record was written in another folder or under another name (this one is a copy or a restore of it).",
+    "two copies of the same save's folders would be put right two ways.",
+    "keep the copy you want; delete the records of the other.",
+    "\nAnother folder stands where this save's folder was expected: ",
+    "\nWhat to do: a folder of this save that was not found where it was expected needs nothing if it was deleted. "
+    "If it was moved or renamed, Barwright puts it right the same way when it next saves into it, or starts with "
+    "it, where it is now.",
+};
+
+const CommitWords kLibraryCopyWords = {
+    " the copy's version of ",
+    " the library's earlier version of ",
+    " changed since the copy: ",
+    " (the copy's version is in ",
+    " (its earlier version is in ",
+    "\nThe copy's version is now in ",
+    "\nThe library's earlier version is back in ",
+    "a file of this copy was changed, moved or replaced after the copy was cut short, and putting the copy right "
+    "would overwrite it.",
+    "keep the version of each file you want under its own name and delete the other versions; or move the file in "
+    "the way elsewhere and start Barwright again, which then puts the copy right.",
+    "its files do not show how far the copy got (its record may have been restored or duplicated on its own).",
+    "its record cannot be read as one this installation wrote (it is damaged, of an earlier version, or written "
+    "with another key: a duplicate of its folder, or the program's settings folder replaced).",
+    "its record was written in another folder or under another name (this one is a duplicate or a restore of it).",
+    "a folder of this copy and a duplicate of that folder would be put right two ways.",
+    "keep the one you want; delete the records of the other.",
+    "\nAnother folder stands where this copy's folder was expected: ",
+    "\nWhat to do: a folder of this copy that was not found where it was expected needs nothing if it was deleted. "
+    "If it was moved or renamed, Barwright puts it right the same way when it next writes into it, or starts with "
+    "it, where it is now.",
+};
+
+const CommitWords& WordsOf(const std::string& what) {
+    return what == kCommitOfLibraryCopy ? kLibraryCopyWords : kSaveWords;
+}
+
 // Adds path to paths unless they hold it already (in any spelling).
 void AddOnce(std::vector<CString>& paths, const CString& path) {
     if (std::none_of(paths.begin(), paths.end(), [&](const CString& each) { return SamePath(each, path); }))
@@ -210,7 +288,9 @@ void TellOfRepair(const Repair& repair) {
         g_repairNotifier(repair);
 }
 
-std::vector<CString> StateOfFiles(const std::vector<std::pair<CString, std::vector<JournalEntry>>>& parts) {
+std::vector<CString> StateOfFiles(const std::vector<std::pair<CString, std::vector<JournalEntry>>>& parts,
+                                  const std::string& what) {
+    const CommitWords& words = WordsOf(what);
     std::vector<CString> lines;
     const auto names = [](const std::vector<CString>& list) {
         CString text;
@@ -241,19 +321,19 @@ std::vector<CString> StateOfFiles(const std::vector<std::pair<CString, std::vect
             else if (there)
                 changed.push_back(name);
             if (!entry.aside.IsEmpty() && Exists(entry.aside))
-                kept.push_back(name + " (its earlier version is in " + below(entry.aside) + ")");
+                kept.push_back(name + words.oldIsIn + below(entry.aside) + ")");
             if (!entry.temporary.IsEmpty() && Exists(entry.temporary))
-                kept.push_back(name + " (the save's version is in " + below(entry.temporary) + ")");
+                kept.push_back(name + words.newIsIn + below(entry.temporary) + ")");
         }
         if (fresh.empty() && old.empty() && changed.empty() && kept.empty())
             continue;
         CString line = "In " + folder + ":";
         if (!fresh.empty())
-            line += " the save's version of " + names(fresh) + ";";
+            line += words.newOf + names(fresh) + ";";
         if (!old.empty())
-            line += " the earlier version of " + names(old) + ";";
+            line += words.oldOf + names(old) + ";";
         if (!changed.empty())
-            line += " changed since the save: " + names(changed) + ";";
+            line += words.changedSince + names(changed) + ";";
         if (!kept.empty())
             line += " not in place: " + names(kept) + ";";
         lines.push_back(line.Left(line.GetLength() - 1));
@@ -362,7 +442,7 @@ Outcome JournalRepair::LeaveChanged(Repair& repair, unsigned why) {
     std::vector<std::pair<CString, std::vector<JournalEntry>>> parts;
     for (const ReadJournal& journal : m_read)
         parts.emplace_back(FolderOf(journal.path), journal.journal.entries);
-    repair.state = StateOfFiles(parts);
+    repair.state = StateOfFiles(parts, repair.what);
     Leave(repair, AllRead(), why);
     return why == kLeftChanged ? Outcome::kBlocked : Outcome::kLeft;
 }
@@ -378,7 +458,7 @@ std::vector<CString> JournalRepair::StateOfPartsGone() const {
                       entries.end());
         parts.emplace_back(gone.second, entries);
     }
-    return StateOfFiles(parts);
+    return StateOfFiles(parts, m_read.empty() ? std::string() : m_read.front().journal.what);
 }
 
 // Every journal held, by path.
@@ -398,33 +478,24 @@ CString FileList(const Repair& repair, std::size_t room, bool* everyFolderNamed 
 constexpr std::size_t kStateLinesShown = 6;
 
 // Why what was left as found was left, and what the user can do: only the reasons that hold.
-CString WhyLeft(unsigned why) {
+CString WhyLeft(unsigned why, const CommitWords& words) {
     CString text;
     const auto add = [&text](const char* reason, const char* todo) {
         text += (text.IsEmpty() ? "" : "\n") + CString("Why: ") + reason + "\nWhat to do: " + todo;
     };
     const char* const kCheck = "check the files beside it; delete the record once you no longer need it.";
     if (why & kLeftChanged)
-        add("a file of this save was changed, moved or replaced after the save was cut short, and putting the "
-            "save right would overwrite it.",
-            "keep the version of each file you want under its own name and delete the other versions; or move "
-            "the file in the way elsewhere and start Barwright again, which then puts the save right.");
+        add(words.whyChanged, words.todoChanged);
     if (why & kLeftUnsettled)
-        add("its files do not show how far the save got (its record may have been restored or copied on its own).",
-            kCheck);
+        add(words.whyUnsettled, kCheck);
     if (why & kLeftNotOurs)
-        add("its record cannot be read as one this installation wrote (it is damaged, of an earlier version, or "
-            "written with another key: a copy, or the program's settings folder replaced).",
-            kCheck);
+        add(words.whyNotOurs, kCheck);
     if (why & kLeftElsewhere)
-        add("its record was written in another folder or under another name (this one is a copy or a restore of "
-            "it).",
-            kCheck);
+        add(words.whyElsewhere, kCheck);
     if (why & kLeftThroughLink)
         add("it is reached through a link, or a link stands where one of its files was.", kCheck);
     if (why & kLeftDisagree)
-        add("two copies of the same save's folders would be put right two ways.",
-            "keep the copy you want; delete the records of the other.");
+        add(words.whyDisagree, words.todoDisagree);
     if (why & kLeftTooLong)
         add("its path is too long for Windows.", "move the folder to a shorter path and start Barwright again.");
     if (text.IsEmpty())
@@ -459,7 +530,8 @@ CString WhereItStands(const Repair& repair) {
             text += (i == 0 ? CString() : i + 1 == folders.size() ? CString(" and ") : CString(", ")) + folders[i];
         return text;
     };
-    return (repair.finished ? "\nThe save's version is now in " : "\nThe earlier version is back in ") + join(done) +
+    const CommitWords& words = WordsOf(repair.what);
+    return (repair.finished ? words.newNowIn : words.oldBackIn) + join(done) +
            ", but not in " + join(notDone) + ".";
 }
 }  // namespace
@@ -471,6 +543,7 @@ bool PutRightInPart(const Repair& repair) {
 CString RepairFileList(const Repair& repair, std::size_t room) {
     // Which folder holds which version, what the user can do about what was left as found, and
     // where it is kept to read again (told only once).
+    const CommitWords& words = WordsOf(repair.what);
     CString tail = WhereItStands(repair);
     std::vector<CString> unreached;
     for (const CString& journal : repair.unreached)
@@ -478,18 +551,16 @@ CString RepairFileList(const Repair& repair, std::size_t room) {
     for (const CString& folder : unreached) {
         tail += std::any_of(repair.otherThere.begin(), repair.otherThere.end(),
                             [&](const CString& other) { return SamePath(other, folder); })
-                    ? "\nAnother folder stands where this save's folder was expected: " + folder
+                    ? words.otherStands + folder
                     : "\nNot found where it was expected: " + folder;
     }
     for (const auto& found : repair.foundMoved)
         tail += "\nFound where it is now: " + FolderOf(found.second) + " (it was " + FolderOf(found.first) + ")";
     CString rest;
     if (!repair.left.empty())
-        rest += "\n" + WhyLeft(repair.why);
+        rest += "\n" + WhyLeft(repair.why, words);
     if (!unreached.empty())
-        rest += "\nWhat to do: a folder of this save that was not found where it was expected needs nothing "
-                "if it was deleted. If it was moved or renamed, Barwright puts it right the same way when it "
-                "next saves into it, or starts with it, where it is now.";
+        rest += words.todoUnreached;
     if (!repair.leftNote.IsEmpty())
         rest += "\nThis list is kept in " + repair.leftNote;
     // The files' list and where each file's versions are share what room is left (the box must

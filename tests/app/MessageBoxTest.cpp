@@ -4,13 +4,18 @@
 #include "app/services/Errors.h"
 #include "app/Resource.h"
 #include "app/startup/widgets.h"
+#include "tests/FileSeams.h"
 #include "tests/Patience.h"
+#include "util/FilePlatform.h"
 #include "util/FolderRepair.h"
 #include "util/RepairsToTell.h"
+#include "util/ReplacementBatch.h"
 #include "util/ReplacementJournal.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -55,7 +60,7 @@ RECT ChildRect(HWND box, int id)
 BoxView Inspect(HWND box)
 {
     BoxView view;
-    char text[1024];
+    char text[4096];
     ::GetWindowTextA(box, text, sizeof text);
     view.title = text;
     ::GetDlgItemTextA(box, IDC_MSGBOX_TEXT, text, sizeof text);
@@ -297,29 +302,112 @@ TEST(MessageDialog, AReportLongerThanTheRecordShowsWhole)
 }
 
 // The box of a repair made at a start says what was cut short: a copy of the template library
-// (its journal says so) in words of its own, a save (any other journal) as ever; in each of the
-// three forms, put back, completed, and left as found.
+// (its journal says so) in words of its own on every line, a save (any other journal) as ever; in
+// each form, put back, completed, left as found, put back in one folder but not another, and left
+// as found with where each file's versions are kept (a commit stopped here and repaired as the
+// next start does).
+namespace {
+int g_repairBoxStop = -1;
+bool StopRepairBoxCommit(int step) { return step == g_repairBoxStop; }
+
+// A folder of its own in the temporary folder, emptied and removed when it goes.
+struct BoxScratch {
+    std::string path;
+    explicit BoxScratch(const char* name)
+    {
+        char temp[MAX_PATH + 1] = {};
+        ::GetTempPathA(MAX_PATH, temp);
+        path = std::string(temp) + name;
+        Clear();
+        FileSystem::CreateFolder(path.c_str());
+    }
+    ~BoxScratch()
+    {
+        Clear();
+        FileSystem::RemoveFolder(path.c_str());
+    }
+    void Clear() const
+    {
+        std::vector<CString> files;
+        FileSystem::Finder finder;
+        CString name;
+        FileSystem::Status status;
+        for (bool more = finder.First((path + "\\*").c_str(), name, status); more; more = finder.Next(name, status))
+            if (!status.folder)
+                files.push_back(name);
+        finder.Close();
+        for (const CString& file : files)
+            FileSystem::RemoveFile((path + "\\" + file.GetString()).c_str());
+    }
+};
+
+// A commit of new files over a.kiq and b.kiq stopped with a.kiq set aside, then a.kiq written by
+// another program: its repair leaves it as found, and tells where each file's versions are.
+// Answers what went otherwise, if anything.
+std::string StoppedCommitLeftAsFound(const std::string& folder, bool copy, FileSystem::Repair& repair)
+{
+    for (const char* name : {"a.kiq", "b.kiq"})
+        if (!FileSystem::WriteWholeFile((folder + "\\" + name).c_str(), "old", 3))
+            return std::string("not written: ") + name;
+    g_repairBoxStop = 1;
+    FileSystem::SetCommitStopForTesting(StopRepairBoxCommit);
+    {
+        FileSystem::ReplacementBatch batch;
+        if (copy)
+            batch.RecordAs(FileSystem::kCommitOfLibraryCopy);
+        for (const char* name : {"a.kiq", "b.kiq"})
+            FileSystem::WriteWholeFile((folder + "\\" + name).c_str(), "new", 3);
+        batch.Commit();
+    }
+    FileSystem::SetCommitStopForTesting(nullptr);
+    // (As another program writes it: past the file layer, which would first put the folder right.)
+    std::FILE* theirs = std::fopen((folder + "\\a.kiq").c_str(), "wb");
+    const bool written = theirs && std::fwrite("theirs", 1, 6, theirs) == 6;
+    if (!theirs || std::fclose(theirs) != 0 || !written)
+        return "a.kiq not written after the stop";
+    const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(folder.c_str());
+    if (repairs.size() != 1)
+        return std::to_string(repairs.size()) + " repairs in " + folder;
+    repair = repairs[0];
+    return std::string();
+}
+}  // namespace
+
 TEST(MessageDialog, ARepairsBoxSaysWhetherASaveOrALibraryCopyWasCutShort)
 {
     const char* const kFile = "C:\\Barwright\\TWTemplates\\a.kiq";
     const char* const kFolderLeft = "C:\\Barwright\\TWTemplates\\Klass (Theme)";
-    enum Form { kPutBack, kCompleted, kLeft };
+    enum Form { kPutBack, kCompleted, kLeft, kBackInPart, kKeptVersions };
+    const char* const kSaveLeft =
+        "A save was cut short, and it could not be put right safely. What Barwright did, and why, is below:";
+    const char* const kCopyLeft = "A copy of the template library was cut short, and it could not be put right "
+                                  "safely. What Barwright did, and why, is below:";
     const struct {
         bool copy;
         Form form;
         const char* firstLine;
+        const char* said;  // what a line below it says of the commit
     } cases[] = {
-        {false, kPutBack, "A save was cut short before it was complete. Its files are back as they were before it:"},
-        {false, kCompleted, "A save was cut short as it finished. It has now been completed, and its files are whole:"},
-        {false, kLeft, "A save was cut short, and it could not be put right safely. What Barwright did, and why, is below:"},
+        {false, kPutBack, "A save was cut short before it was complete. Its files are back as they were before it:",
+         "a.kiq"},
+        {false, kCompleted, "A save was cut short as it finished. It has now been completed, and its files are whole:",
+         "a.kiq"},
+        {false, kLeft, kSaveLeft, "written with another key: a copy, or the program's settings folder replaced"},
+        {false, kBackInPart, kSaveLeft, "\nThe earlier version is back in C:\\Barwright\\TWTemplates, but not in "},
+        {false, kKeptVersions, kSaveLeft, ": the earlier version of b.kiq; changed since the save: a.kiq; not in "
+                                          "place: a.kiq (its earlier version is in a.kiq.~old"},
         {true, kPutBack, "A copy of the template library was cut short before it was complete. The templates folder's "
-                         "files are back as they were before it:"},
+                         "files are back as they were before it:", "a.kiq"},
         {true, kCompleted, "A copy of the template library was cut short as it finished. It has now been completed, and "
-                           "the templates folder's files are whole:"},
-        {true, kLeft, "A copy of the template library was cut short, and it could not be put right safely. What "
-                      "Barwright did, and why, is below:"},
+                           "the templates folder's files are whole:", "a.kiq"},
+        {true, kLeft, kCopyLeft, "written with another key: a duplicate of its folder, or the program's settings folder "
+                                 "replaced"},
+        {true, kBackInPart, kCopyLeft, "\nThe library's earlier version is back in C:\\Barwright\\TWTemplates, but not in "},
+        {true, kKeptVersions, kCopyLeft, ": the library's earlier version of b.kiq; changed since the copy: a.kiq; not "
+                                         "in place: a.kiq (its earlier version is in a.kiq.~old"},
     };
     for (const auto& c : cases) {
+        const BoxScratch scratch("bwbox");
         FileSystem::Repair repair;
         repair.commit = "0123456789abcdef";
         if (c.copy)
@@ -327,9 +415,13 @@ TEST(MessageDialog, ARepairsBoxSaysWhetherASaveOrALibraryCopyWasCutShort)
         if (c.form == kLeft) {
             repair.left.push_back(kFolderLeft);
             repair.why = FileSystem::kLeftNotOurs;
+        } else if (c.form == kKeptVersions) {
+            ASSERT_EQ(StoppedCommitLeftAsFound(scratch.path, c.copy, repair), "") << c.said;
         } else {
             repair.files.push_back(kFile);
             repair.finished = c.form == kCompleted;
+            if (c.form == kBackInPart)
+                repair.unreached.push_back("C:\\Barwright\\Shop (Project)\\page.qtw.~jnl0123456789abcdef");
         }
         RepairMessage message;
         ASSERT_TRUE(RepairMessageOf(repair, message)) << c.firstLine;
@@ -337,7 +429,14 @@ TEST(MessageDialog, ARepairsBoxSaysWhetherASaveOrALibraryCopyWasCutShort)
         WithBox([&] { return InformWarningWithPathList(message.messageId, message.list); },
                 [&](HWND box) { view = Inspect(box), Press(box, IDC_MSGBOX_BUTTON1); });
         EXPECT_EQ(view.text.substr(0, view.text.find('\n')), c.firstLine);
-        EXPECT_NE(view.text.find(c.form == kLeft ? "Klass (Theme)" : "a.kiq"), std::string::npos) << view.text;
+        EXPECT_NE(view.text.find(c.said), std::string::npos) << view.text;
+        // Not a word of a save in the copy's box.
+        if (c.copy) {
+            std::string lower = view.text;
+            for (char& each : lower)
+                each = static_cast<char>(std::tolower(static_cast<unsigned char>(each)));
+            EXPECT_EQ(lower.find("save"), std::string::npos) << view.text;
+        }
     }
 }
 

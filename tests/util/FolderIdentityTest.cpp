@@ -488,8 +488,10 @@ namespace {
 const char* const kSiteNames[] = {"main.js", "main_b1.gif", "main_b2.gif"};
 const char* const kProjectNames[] = {"bar_off.qtw", "bar_on.qtw", "bar_over.qtw"};
 
-// (siteNew: the site holds none of its files before the save, which only adds them.)
-bool StoppedBarSave(const CString& site, const CString& project, int stopAt, bool siteNew = false) {
+// (siteNew: the site holds none of its files before the save, which only adds them; what: what
+// the commit records itself as, ReplacementBatch::RecordAs, none for a save.)
+bool StoppedBarSave(const CString& site, const CString& project, int stopAt, bool siteNew = false,
+                    const char* what = "") {
     for (const char* name : kSiteNames)
         EXPECT_TRUE(siteNew || FileSystem::WriteWholeFile(site + "\\" + name, "old", 3));
     for (const char* name : kProjectNames)
@@ -500,8 +502,9 @@ bool StoppedBarSave(const CString& site, const CString& project, int stopAt, boo
     {
         const NoTimesKept noTimes;
         FileSystem::JointCommit joint;
-        const auto save = [](const CString& folder, const char* const (&names)[3]) {
+        const auto save = [what](const CString& folder, const char* const (&names)[3]) {
             FileSystem::ReplacementBatch batch;
+            batch.RecordAs(what);
             for (const char* name : names)
                 FileSystem::WriteWholeFile(folder + "\\" + name, "new", 3);
             return batch.Commit();
@@ -510,6 +513,18 @@ bool StoppedBarSave(const CString& site, const CString& project, int stopAt, boo
     }
     FileSystem::SetCommitStopForTesting(nullptr);
     return committed;
+}
+
+// The same in root's "site" and "project", made first (with "away" beside them, where a case
+// takes one of them away); ranToItsEnd receives what StoppedBarSave answers.
+void StopBarSaveIn(const ScratchFolder& root, int stopAt, bool& ranToItsEnd, bool siteNew = false, bool away = false,
+                   const char* what = "") {
+    ASSERT_TRUE(FileSystem::CreateFolder(root / "site"));
+    ASSERT_TRUE(FileSystem::CreateFolder(root / "project"));
+    if (away) {
+        ASSERT_TRUE(FileSystem::CreateFolder(root / "away"));
+    }
+    ranToItsEnd = StoppedBarSave(root / "site", root / "project", stopAt, siteNew, what);
 }
 }  // namespace
 
@@ -535,10 +550,7 @@ TEST(FolderIdentity, AFolderThatReadsAlikeDecidesNoOtherFolder) {
                     break;
                 if (!made) {
                     made = std::make_unique<ScratchFolder>();
-                    ASSERT_TRUE(FileSystem::CreateFolder(*made / "site"));
-                    ASSERT_TRUE(FileSystem::CreateFolder(*made / "project"));
-                    ASSERT_TRUE(FileSystem::CreateFolder(*made / "away"));
-                    ranToItsEnd = StoppedBarSave(*made / "site", *made / "project", step);
+                    ASSERT_NO_FATAL_FAILURE(StopBarSaveIn(*made, step, ranToItsEnd, false, true));
                     stopped[0] = FolderSnapshot(*made / "site");
                     stopped[1] = FolderSnapshot(*made / "project");
                     if (ranToItsEnd)
@@ -637,10 +649,7 @@ TEST(FolderIdentity, ACarriedJournalThatReadsLikeItsFolderActsThereAlone) {
         for (const char* carried : {"site", "project"}) {
             const ScratchFolder root;
             const CString site = root / "site", project = root / "project";
-            ASSERT_TRUE(FileSystem::CreateFolder(site));
-            ASSERT_TRUE(FileSystem::CreateFolder(project));
-            ASSERT_TRUE(FileSystem::CreateFolder(root / "away"));
-            ranToItsEnd = StoppedBarSave(site, project, step);
+            ASSERT_NO_FATAL_FAILURE(StopBarSaveIn(root, step, ranToItsEnd, false, true));
             if (ranToItsEnd)
                 break;
             const CString folder = root / carried, other = root / (std::string(carried) == "site" ? "project" : "site");
@@ -694,9 +703,7 @@ TEST(FolderIdentity, EachFolderByItsOwnJournalEndsTheCommitWhole) {
             for (const char* from : {"site", "project"}) {
                 const ScratchFolder root;
                 const CString site = root / "site", project = root / "project";
-                ASSERT_TRUE(FileSystem::CreateFolder(site));
-                ASSERT_TRUE(FileSystem::CreateFolder(project));
-                ranToItsEnd = StoppedBarSave(site, project, step, siteNew);
+                ASSERT_NO_FATAL_FAILURE(StopBarSaveIn(root, step, ranToItsEnd, siteNew));
                 if (ranToItsEnd)
                     break;
                 const std::map<std::string, std::string> its = WorkingFiles(root / from);
@@ -764,16 +771,22 @@ TEST(FolderIdentity, AFolderWithoutItsJournalIsNotDecidedByAnother) {
         const char* label;
         int stopAt;
         bool putBack;  // the project's files old again, its journal gone; else its journal taken away
+        const char* what;  // what the commit was (ReplacementBatch::RecordAs): none for a save
+        const char* told;  // how the line of where the project's files are speaks of them
     } kRows[] = {
-        {"the project's journal never made, its new files staged", 2, false},
-        {"the project put back after its journal went, the site's marked", 17, true},
+        {"the project's journal never made, its new files staged", 2, false, "", ": bar_off.qtw (the save's version is in"},
+        {"the project put back after its journal went, the site's marked", 17, true, "", ": the earlier version of bar_off.qtw"},
+        {"a library copy's, the project's journal never made, its new files staged", 2, false,
+         FileSystem::kCommitOfLibraryCopy, ": bar_off.qtw (the copy's version is in"},
+        {"a library copy's, the project put back after its journal went, the site's marked", 17, true,
+         FileSystem::kCommitOfLibraryCopy, ": the library's earlier version of bar_off.qtw"},
     };
     for (const auto& row : kRows) {
         const ScratchFolder root;
         const CString site = root / "site", project = root / "project";
-        ASSERT_TRUE(FileSystem::CreateFolder(site));
-        ASSERT_TRUE(FileSystem::CreateFolder(project));
-        ASSERT_FALSE(StoppedBarSave(site, project, row.stopAt)) << row.label;
+        bool ranToItsEnd = true;
+        ASSERT_NO_FATAL_FAILURE(StopBarSaveIn(root, row.stopAt, ranToItsEnd, false, false, row.what)) << row.label;
+        ASSERT_FALSE(ranToItsEnd) << row.label;
         bool staged = false;
         for (const auto& [name, bytes] : WorkingFiles(project)) {
             if (name.find(".~jnl") != std::string::npos) {
@@ -797,7 +810,11 @@ TEST(FolderIdentity, AFolderWithoutItsJournalIsNotDecidedByAnother) {
         bool told = false;
         for (const FileSystem::Repair& repair : repairs)
             for (const CString& line : repair.state)
-                told |= line.Left(project.GetLength() + 3).CompareNoCase("In " + project) == 0;
+                if (line.Left(project.GetLength() + 3).CompareNoCase("In " + project) == 0) {
+                    told = true;
+                    // (In the words of what the commit was.)
+                    EXPECT_NE(S(line).find(row.told), std::string::npos) << row.label << ": " << S(line);
+                }
         EXPECT_TRUE(told) << row.label << ": where the project's files are is not told";
         if (row.putBack) {
             // Neither way is taken on the other's word: the site stays as found, and says so.
@@ -841,9 +858,7 @@ TEST(FolderIdentity, AFirstJournalKeptForAnotherFolderSaysHowItsFolderWent) {
             const std::string label = "step " + std::to_string(step) + ", " + row.label;
             const ScratchFolder root;
             const CString site = root / "site", project = root / "project";
-            ASSERT_TRUE(FileSystem::CreateFolder(site));
-            ASSERT_TRUE(FileSystem::CreateFolder(project));
-            ranToItsEnd = StoppedBarSave(site, project, step, true);
+            ASSERT_NO_FATAL_FAILURE(StopBarSaveIn(root, step, ranToItsEnd, true));
             if (ranToItsEnd)
                 break;
             const auto journalIn = [](const CString& folder) {
