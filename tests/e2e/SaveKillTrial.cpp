@@ -31,6 +31,9 @@
 //     library's generation is run as the user asks for it ("listing", then the trial's "listed"):
 //     both its questions answered with their first button (generate; the type files updated
 //     after it), every box it shows kept ("regenerate.txt") and closed, "regenerated" at its end.
+//     With BW_TRIAL_SAVE_AGAIN set, once the boxes are closed ("listing", then the trial's
+//     "listed") the watched save is made again in the restarted program: "again.txt" holds what
+//     it came to ("" when saved), "again-boxes.txt" the boxes it showed.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -168,6 +171,35 @@ std::string SaveGraphic(e2e::ProgramProcess& program, HWND window, const std::st
     return e2e::AwaitSaveEnd(questions, program.Handle(), window, 180);
 }
 
+// The bar open changed as the watched re-save changes it: two texts, one button fewer.
+void ChangeBar(e2e::ProgramProcess& program, HWND window)
+{
+    HWND tree = e2e::ShowNavBarGrid(program, window);
+    ASSERT_TRUE(tree) << "F8 showed no grid of the bar";
+    e2e::GridDriver grid(program, window, tree);
+    ASSERT_TRUE(grid.Edit(e2e::GridChild(tree, nullptr, 0), 0, "Start here"));
+    ASSERT_TRUE(grid.Edit(e2e::GridChild(tree, nullptr, 1), 0, "Write to us"));
+    int rows = 0;
+    while (e2e::GridChild(tree, nullptr, rows))
+        ++rows;
+    ASSERT_GE(rows, 3) << "two buttons and the add row at least";
+    HTREEITEM last = e2e::GridChild(tree, nullptr, rows - 2);  // the add row stays last
+    e2e::Ask(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(last));
+    const DWORD thread = GetWindowThreadProcessId(tree, nullptr);
+    AttachThreadInput(GetCurrentThreadId(), thread, TRUE);
+    SetFocus(tree);
+    AttachThreadInput(GetCurrentThreadId(), thread, FALSE);
+    PostMessageA(tree, WM_KEYDOWN, VK_DELETE, 1);
+    HWND question = nullptr;
+    ASSERT_TRUE(e2e::WaitUntil(program.Handle(), window, [&] {
+        question = e2e::FindWindowOf(program.Id(), [](HWND w) { return GetDlgItem(w, IDC_MSGBOX_BUTTON1) != nullptr; });
+        return question != nullptr;
+    })) << "no question before the button was deleted";
+    e2e::Click(question, IDC_MSGBOX_BUTTON1);
+    ASSERT_TRUE(e2e::WaitUntil(program.Handle(), window, [&] { return !e2e::GridChild(tree, nullptr, rows - 1); }))
+        << "the button was not deleted";
+}
+
 // With BW_TRIAL_LINKED_SITE, the trial puts a link in the site's place before the program starts.
 void AwaitLinkedSite(const std::string& control)
 {
@@ -233,31 +265,9 @@ TEST(SaveKillTrial, SaveThenResave)
         return;
     Mark(control, "saved1");
 
-    // The bar changed: two texts, one button fewer.
-    HWND tree = e2e::ShowNavBarGrid(program, window);
-    ASSERT_TRUE(tree) << "F8 showed no grid of the bar";
-    e2e::GridDriver grid(program, window, tree);
-    ASSERT_TRUE(grid.Edit(e2e::GridChild(tree, nullptr, 0), 0, "Start here"));
-    ASSERT_TRUE(grid.Edit(e2e::GridChild(tree, nullptr, 1), 0, "Write to us"));
-    int rows = 0;
-    while (e2e::GridChild(tree, nullptr, rows))
-        ++rows;
-    ASSERT_GE(rows, 3) << "two buttons and the add row at least";
-    HTREEITEM last = e2e::GridChild(tree, nullptr, rows - 2);  // the add row stays last
-    e2e::Ask(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(last));
-    const DWORD thread = GetWindowThreadProcessId(tree, nullptr);
-    AttachThreadInput(GetCurrentThreadId(), thread, TRUE);
-    SetFocus(tree);
-    AttachThreadInput(GetCurrentThreadId(), thread, FALSE);
-    PostMessageA(tree, WM_KEYDOWN, VK_DELETE, 1);
-    HWND question = nullptr;
-    ASSERT_TRUE(e2e::WaitUntil(program.Handle(), window, [&] {
-        question = e2e::FindWindowOf(program.Id(), [](HWND w) { return GetDlgItem(w, IDC_MSGBOX_BUTTON1) != nullptr; });
-        return question != nullptr;
-    })) << "no question before the button was deleted";
-    e2e::Click(question, IDC_MSGBOX_BUTTON1);
-    ASSERT_TRUE(e2e::WaitUntil(program.Handle(), window, [&] { return !e2e::GridChild(tree, nullptr, rows - 1); }))
-        << "the button was not deleted";
+    ChangeBar(program, window);
+    if (HasFatalFailure())
+        return;
 
     e2e::SaveBarIntoSite(program, window, "MyBar", &asked, nullptr, awaitGo, HoldSaveBox(control), &ended);
     ASSERT_TRUE(go);
@@ -421,6 +431,26 @@ TEST(SaveKillTrial, Restart)
         e2e::WaitUntil(program.Handle(), window, [&] { return !IsWindow(box); }, 20);
     }
     Mark(control, "message.txt", all);
+    if (!Env("BW_TRIAL_SAVE_AGAIN").empty()) {
+        // The watched save made again, as a user makes it once the boxes are read: a new bar
+        // (changed as the re-save changed it, unless the first save was watched) saved as
+        // "MyBar" into the site's news.html and the project. What it came to goes to
+        // "again.txt" ("" when saved), every box it showed to "again-boxes.txt".
+        Mark(control, "listing");
+        ASSERT_TRUE(AwaitMark(control, "listed"));
+        ASSERT_EQ("", e2e::OpenNewNavigationBar(program.Handle(), window));
+        if (Env("BW_TRIAL_FIRST_SAVE").empty()) {
+            ChangeBar(program, window);
+            if (HasFatalFailure())
+                return;
+        }
+        std::string said, ended;
+        bool asked = false;
+        e2e::SaveBarIntoSite(program, window, "MyBar", &asked, nullptr, nullptr,
+                             [&](HWND, const std::string& text) { said += text + "\n----\n"; }, &ended);
+        Mark(control, "again-boxes.txt", said);
+        Mark(control, "again.txt", ended);
+    }
     if (!Env("BW_TRIAL_REGENERATE").empty()) {
         Mark(control, "listing");
         ASSERT_TRUE(AwaitMark(control, "listed"));
