@@ -358,15 +358,31 @@ CString Backslashed(const CString& path) {
     return p;
 }
 
+namespace {
+// Where the last separator of path is, either kind; -1 where it has none. (Found in place: a
+// commit asks for the folder or the name of each of its files' paths several times.)
+int LastSeparator(const CString& path) {
+    const char* text = path.GetString();
+    for (int i = path.GetLength(); i-- > 0;)
+        if (text[i] == '\\' || text[i] == '/')
+            return i;
+    return -1;
+}
+}  // namespace
+
 CString FolderOf(const CString& path) {
-    const CString p = Backslashed(path);
-    const int slash = p.ReverseFind('\\');
-    return slash > 0 ? p.Left(slash) : CString();
+    const int slash = LastSeparator(path);
+    if (slash <= 0)
+        return CString();
+    CString folder(path.GetString(), slash);
+    folder.Replace('/', '\\');
+    return folder;
 }
 
 CString NameOf(const CString& path) {
-    const CString p = Backslashed(path);
-    return p.Mid(p.ReverseFind('\\') + 1);
+    // (A name holds no separator: nothing to turn.)
+    const int slash = LastSeparator(path);
+    return CString(path.GetString() + slash + 1, path.GetLength() - slash - 1);
 }
 
 }  // namespace FileSystem

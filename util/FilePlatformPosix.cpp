@@ -90,25 +90,42 @@ const SystemCalls kPlatformCalls = {OpenCall,   ::close,      ::write,    ::fsyn
                                     ::mkdirat,  ::fstatat,   ::fstat,     FchmodCall, ::utimensat, BirthTimeCall};
 SystemCalls g_calls = kPlatformCalls;
 
-// Wildcard match ignoring ASCII case: "*" any run, "?" one character.
-bool Matches(const char* pattern, const char* name) {
-    if (!*pattern)
-        return !*name;
-    if (*pattern == '*')
-        return Matches(pattern + 1, name) || (*name && Matches(pattern, name + 1));
-    if (!*name)
-        return false;
-    if (*pattern != '?' && LowerAscii(*pattern) != LowerAscii(*name))
-        return false;
-    return Matches(pattern + 1, name + 1);
+// Wildcard match ignoring ASCII case: "*" any run, "?" one character; the pattern is its first
+// length characters. (In one pass, going back only to the last "*": a listing matches every
+// entry of a folder against it.)
+bool Matches(const char* pattern, std::size_t length, const char* name) {
+    std::size_t p = 0;
+    const char* n = name;
+    std::size_t starAt = 0;
+    const char* starName = nullptr;  // where the last "*" began to match, none yet
+    while (*n) {
+        if (p < length && pattern[p] == '*') {
+            starAt = ++p;
+            starName = n;
+            continue;
+        }
+        if (p < length && (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(*n))) {
+            ++p;
+            ++n;
+            continue;
+        }
+        if (!starName)
+            return false;
+        // The last "*" takes one character more, and the rest is tried from there.
+        p = starAt;
+        n = ++starName;
+    }
+    while (p < length && pattern[p] == '*')
+        ++p;
+    return p == length;
 }
 
 // Windows wildcards: "x.*" also matches a name without any extension, so "*.*" lists all.
 bool MatchesWindowsPattern(const std::string& pattern, const char* name) {
-    if (Matches(pattern.c_str(), name))
+    if (Matches(pattern.data(), pattern.size(), name))
         return true;
     if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0)
-        return Matches(pattern.substr(0, pattern.size() - 2).c_str(), name);
+        return Matches(pattern.data(), pattern.size() - 2, name);
     return false;
 }
 

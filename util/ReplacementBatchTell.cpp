@@ -30,11 +30,17 @@ std::list<Placed> g_placedOrder;
 std::unordered_map<std::string, std::list<Placed>::iterator> g_placed;
 
 std::string PlacedKey(const CString& target) {
-    CString key = Backslashed(target);
+    // (Made in one copy: each file of a commit is looked up here three times a save.)
+    std::string key(target.GetString(), static_cast<std::size_t>(target.GetLength()));
+    for (char& c : key) {
+        if (c == '/')
+            c = '\\';
 #ifdef _WIN32
-    key.MakeLower();
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
 #endif
-    return std::string(key.GetString());
+    }
+    return key;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -210,6 +211,42 @@ TEST(FileOps, ExistenceWritableAndFinder) {
     EXPECT_FALSE(isFolder);
     EXPECT_FALSE(finder.Next(name, isFolder));
     EXPECT_EQ(S(name), "");
+}
+
+// A listing's pattern: "*" any run (none too), "?" one character, letters of either case, and
+// "x.*" also a name without an extension; a "*" that took too little takes more.
+TEST(FileOps, AListingMatchesItsPattern) {
+    FakeServices services;
+    ScratchFolder dir;
+    for (const char* name : {"a.gif", "bar_0_off.gif.~jnl12ab", "Bar.~JNLx", "noext", "abc", "aXbXc.txt", "aab"})
+        dir.Write(name, "x");
+    const struct {
+        const char* pattern;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"*.~jnl*", {"Bar.~JNLx", "bar_0_off.gif.~jnl12ab"}},
+        {"*.*", {"Bar.~JNLx", "a.gif", "aXbXc.txt", "aab", "abc", "bar_0_off.gif.~jnl12ab", "noext"}},
+        {"a?c", {"abc"}},
+        {"*b*c*", {"aXbXc.txt", "abc"}},
+        {"a*b", {"aab"}},
+        {"*ab", {"aab", "bar_0_off.gif.~jnl12ab"}},
+        {"**x", {"Bar.~JNLx"}},
+        {"*.GIF", {"a.gif"}},
+        {"noext.*", {"noext"}},
+        {"?", {}},
+        {"a*b*c*d", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> found;
+        FileSystem::Finder finder;
+        CString name;
+        FileSystem::Status status;
+        for (bool more = finder.First(dir / c.pattern, name, status); more; more = finder.Next(name, status))
+            if (name != "." && name != "..")  // (listed as the system lists them)
+                found.push_back(S(name));
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, c.names) << c.pattern;
+    }
 }
 
 // A move never takes the place of an entry that is there, whatever it is, also where the file

@@ -17,6 +17,16 @@ void ExpectEach(const char* what, CString (*op)(const CString&),
         EXPECT_EQ(S(op(c.input)), c.expected) << what << "(" << c.input << ")";
 }
 
+// The file layer's folder and name of a path, either separator taken, the folder backslashed.
+TEST(PathText, TheLayersFolderAndNameOfAPath) {
+    ExpectEach("FolderOf", FileSystem::FolderOf,
+               {{"a/b\\c.gif", "a\\b"}, {"a\\b/c.gif", "a\\b"}, {"C:\\a\\b.gif", "C:\\a"}, {"name", ""},
+                {"\\name", ""}, {"/x/y", "\\x"}, {"a/b/", "a\\b"}, {"", ""}});
+    ExpectEach("NameOf", FileSystem::NameOf,
+               {{"a/b\\c.gif", "c.gif"}, {"a\\b/c.gif", "c.gif"}, {"name", "name"}, {"\\name", "name"},
+                {"a/b/", ""}, {"", ""}});
+}
+
 TEST(PathText, NamesFoldersAndExtensions) {
     ExpectEach("GetExtension", CFileUtils::GetExtension,
                {{"C:\\x\\button.B.GIF", "gif"}, {".profile", ""}, {"noext", ""},
