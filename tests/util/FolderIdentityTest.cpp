@@ -785,8 +785,11 @@ TEST(FolderIdentity, ASaveWhoseFileAnotherProgramChangedIsLeftAsFoundWithItsWork
         }
         ASSERT_TRUE(has(site, ".~tmp") && has(project, ".~tmp")) << label;
         ASSERT_FALSE(has(site, ".~old") || has(project, ".~old")) << label;
-        // Another program rewrites the site's script.
-        ASSERT_TRUE(FileSystem::WriteWholeFile(site + "\\" + kSiteNames[0], "theirs", 6)) << label;
+        // Another program rewrites the site's script (straight to the system: the layer keeps its
+        // hands off a file a journal names).
+        std::ofstream(std::filesystem::path(Native(site + "\\" + kSiteNames[0])), std::ios::binary) << "theirs";
+        std::string theirs;
+        ASSERT_TRUE(FileSystem::ReadWholeFile(site + "\\" + kSiteNames[0], theirs) && theirs == "theirs") << label;
         const std::map<std::string, std::string> siteBefore = FolderSnapshot(site), projectBefore = FolderSnapshot(project);
         std::vector<FileSystem::Repair> repairs;
         {
