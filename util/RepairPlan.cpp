@@ -50,6 +50,14 @@ bool JournalBytesAt(const CString& path, std::string& bytes) {
     std::fclose(file);
     return true;
 }
+
+// A file at an entry's name that had one before the commit holds neither its old bytes nor its
+// new ones: another program wrote it since.
+bool ChangedSince(const JournalEntry& entry) {
+    if (!entry.old.Known() || !(Exists(entry.target) || IsLinkEntry(entry.target)))
+        return false;
+    return !Answers(entry.target, entry.old) && !Answers(entry.target, entry.fresh);
+}
 }  // namespace
 
 bool ReadJournalAt(const CString& folder, const CString& path, Journal& journal) {
@@ -536,6 +544,16 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
         return false;
     }
     m_finished = FirstMarked() ? !PartPutBack() : PastTheMark();
+    // A file of the save that another program changed since (it answers neither version the
+    // commit recorded of it), in any folder of the commit: no step may take it, but neither way
+    // leaves its folder as the commit says (a folder put back holds its old files), so nothing of
+    // the commit moves, here or by another folder's repair, and the user hears of the change.
+    if (std::any_of(m_read.begin(), m_read.end(), [](const ReadJournal& journal) {
+            return std::any_of(journal.journal.entries.begin(), journal.journal.entries.end(), ChangedSince);
+        })) {
+        outcome = LeaveChanged(repair, kLeftChanged);
+        return false;
+    }
     m_steps.assign(m_read.size(), std::vector<RepairStep>());
     bool anyStep = false;
     for (std::size_t k = 0; k < m_read.size(); ++k) {

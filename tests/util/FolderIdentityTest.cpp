@@ -763,6 +763,59 @@ TEST(FolderIdentity, EachFolderByItsOwnJournalEndsTheCommitWhole) {
     }
 }
 
+// A save across folders stopped before it moved anything (its new files staged, both journals
+// made), after which another program rewrote a file the save replaces: whichever folder is
+// repaired first, the commit is left as found
+// (every working file and both journals as they were) and the user hears that a file of the save
+// changed, not that its files do not show how far it got. (Where no folder keeps its time, each
+// goes by its own journal: the site's repair must not put its folder back alone.)
+TEST(FolderIdentity, ASaveWhoseFileAnotherProgramChangedIsLeftAsFoundWithItsWorkingFiles) {
+    const auto has = [](const CString& folder, const char* form) {
+        const std::map<std::string, std::string> files = WorkingFiles(folder);
+        return std::any_of(files.begin(), files.end(), [&](const auto& each) { return each.first.find(form) != std::string::npos; });
+    };
+    for (const char* from : {"site", "project"}) {
+        const std::string label = std::string("repaired from the ") + from;
+        const ScratchFolder root;
+        CString site, project;
+        // (The first step at which both journals are made: nothing is set aside yet.)
+        for (int step = 0;; ++step) {
+            ASSERT_LT(step, 40) << label;
+            const CString tried = root / std::to_string(step).c_str();
+            site = tried + "\\site";
+            project = tried + "\\project";
+            ASSERT_TRUE(FileSystem::CreateFolder(tried) && FileSystem::CreateFolder(site) && FileSystem::CreateFolder(project))
+                << label;
+            ASSERT_FALSE(StoppedBarSave(site, project, step)) << label;
+            if (has(site, ".~jnl") && has(project, ".~jnl"))
+                break;
+        }
+        ASSERT_TRUE(has(site, ".~tmp") && has(project, ".~tmp")) << label;
+        ASSERT_FALSE(has(site, ".~old") || has(project, ".~old")) << label;
+        // Another program rewrites the site's script (straight to the system: the layer keeps its
+        // hands off a file a journal names).
+        std::ofstream(std::filesystem::path(Native(site + "\\" + kSiteNames[0])), std::ios::binary) << "theirs";
+        std::string theirs;
+        ASSERT_TRUE(FileSystem::ReadWholeFile(site + "\\" + kSiteNames[0], theirs) && theirs == "theirs") << label;
+        const std::map<std::string, std::string> siteBefore = FolderSnapshot(site), projectBefore = FolderSnapshot(project);
+        std::vector<FileSystem::Repair> repairs;
+        {
+            const NoTimesKept noTimes;
+            for (const CString& folder : {std::string(from) == "site" ? site : project, std::string(from) == "site" ? project : site}) {
+                const std::vector<FileSystem::Repair> each = FileSystem::RecoverFolder(folder);
+                repairs.insert(repairs.end(), each.begin(), each.end());
+            }
+        }
+        EXPECT_TRUE(FolderSnapshot(site) == siteBefore) << label << ": the site changed";
+        EXPECT_TRUE(FolderSnapshot(project) == projectBefore) << label << ": the project changed";
+        ASSERT_FALSE(repairs.empty()) << label;
+        for (const FileSystem::Repair& repair : repairs) {
+            EXPECT_FALSE(repair.left.empty()) << label;
+            EXPECT_EQ(repair.why, FileSystem::kLeftChanged) << label;
+        }
+    }
+}
+
 // A folder of a commit across folders that holds no journal of its own (never made there, or let
 // go), where no folder keeps its time: another folder's journal neither acts on its files nor
 // takes their word for its own way, and the user hears where they are.
