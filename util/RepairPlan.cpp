@@ -544,11 +544,13 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
         return false;
     }
     m_finished = FirstMarked() ? !PartPutBack() : PastTheMark();
-    // A file of the save that another program changed since (it answers neither version the
-    // commit recorded of it), in any folder of the commit: no step may take it, but neither way
-    // leaves its folder as the commit says (a folder put back holds its old files), so nothing of
-    // the commit moves, here or by another folder's repair, and the user hears of the change.
-    if (std::any_of(m_read.begin(), m_read.end(), [](const ReadJournal& journal) {
+    // Where each folder goes by its own journal, a file of the save that another program changed
+    // since (it answers neither version the commit recorded of it), in any folder of the commit:
+    // no step may take it, but neither way leaves its folder as the other folders' repairs will
+    // find it (a folder put back holds its old files), so nothing of the commit moves, here or by
+    // another folder's repair, and the user hears of the change. A repair of the whole commit at
+    // once puts back around it.
+    if (m_alone && std::any_of(m_read.begin(), m_read.end(), [](const ReadJournal& journal) {
             return std::any_of(journal.journal.entries.begin(), journal.journal.entries.end(), ChangedSince);
         })) {
         outcome = LeaveChanged(repair, kLeftChanged);
