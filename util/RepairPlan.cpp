@@ -581,11 +581,19 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
     // journal records it.
     m_staged = PlanStagedInPartsGone();
     if (m_alone && !m_staged.empty()) {
-        // (Each folder by its own journal: those folders have none.) Left as they are; the user
-        // hears where their files are.
-        m_staged.clear();
-        const std::vector<CString> gone = StateOfPartsGone();
-        repair.state.insert(repair.state.end(), gone.begin(), gone.end());
+        // (Each folder by its own journal: those folders have none.) Left as they are, and the
+        // user hears where their files are; all but a part that lies in this journal's own folder
+        // (two journals of the commit side by side), which this repair puts right with the rest of
+        // that folder: its staged files that answer their records, and its journal cut short.
+        const CString here = FolderOf(m_read.front().path);
+        const auto elsewhere = std::remove_if(m_staged.begin(), m_staged.end(), [&](const auto& part) {
+            return !SamePath(part.first, here);
+        });
+        if (elsewhere != m_staged.end()) {
+            const std::vector<CString> gone = StateOfPartsGone(here);
+            repair.state.insert(repair.state.end(), gone.begin(), gone.end());
+        }
+        m_staged.erase(elsewhere, m_staged.end());
     }
     m_before.assign(m_read.size(), std::vector<bool>());
     for (std::size_t k = 0; k < m_read.size(); ++k)

@@ -235,7 +235,7 @@ private:
     Outcome PutBackUnverified(Repair& repair);
     Outcome Leave(Repair& repair, const std::vector<CString>& paths, unsigned why);
     Outcome LeaveChanged(Repair& repair, unsigned why = kLeftChanged);
-    std::vector<CString> StateOfPartsGone() const;
+    std::vector<CString> StateOfPartsGone(const CString& besides = CString()) const;
     std::vector<CString> AllRead() const;
 
     std::vector<CString> m_touched;

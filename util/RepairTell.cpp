@@ -447,11 +447,13 @@ Outcome JournalRepair::LeaveChanged(Repair& repair, unsigned why) {
     return why == kLeftChanged ? Outcome::kBlocked : Outcome::kLeft;
 }
 
-// (Folders of the commit whose journal is not there.) Where their files are, as the first journal
-// records them.
-std::vector<CString> JournalRepair::StateOfPartsGone() const {
+// (Folders of the commit whose journal is not there, but for one in the folder besides.) Where
+// their files are, as the first journal records them.
+std::vector<CString> JournalRepair::StateOfPartsGone(const CString& besides) const {
     std::vector<std::pair<CString, std::vector<JournalEntry>>> parts;
     for (const auto& gone : m_partGone) {
+        if (!besides.IsEmpty() && SamePath(gone.second, besides))
+            continue;
         std::vector<JournalEntry> entries = PartEntries(gone);
         entries.erase(std::remove_if(entries.begin(), entries.end(),
                                      [](const JournalEntry& entry) { return entry.target.IsEmpty(); }),

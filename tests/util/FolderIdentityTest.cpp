@@ -18,6 +18,7 @@
 #include "tests/util/TestSupport.h"
 #include "util/FileLayerPrimitives.h"
 #include "util/FileLayerWatched.h"
+#include "util/FilePlatform.h"
 #include "util/FilePlatformCalls.h"
 #include "util/FileSystem.h"
 #include "util/InstallationKey.h"
@@ -1084,4 +1085,92 @@ TEST(FolderIdentity, AJournalOfTheFormerIdentityChangesNothing) {
     const std::map<std::string, std::string> before = FolderSnapshot(root / "site");
     FileSystem::RecoverFolder(root / "site");
     EXPECT_EQ(FolderSnapshot(root / "site"), before);
+}
+
+// A first save of a bar whose project folder takes two journals of the commit (the project's and
+// its list's), killed as the list's journal was written: that journal is left under its working
+// name, beside the list's new file staged. Where no folder keeps its time, each folder goes by its
+// own journal; the starts that follow clear the list's cut-short journal and its staged file
+// (recorded with their size and sum), and the notes that named them, and leave every file of the
+// user's on the one version the commit's way gives it.
+TEST(FolderIdentity, AListJournalCutShortBesideItsProjectsIsClearedWhenEachFolderGoesAlone) {
+    const char* const kList = "QTWTypes.twt";
+    const ScratchFolder notes, root;
+    CString site, project, listJournal;
+    bool stopped = false;
+    // (The first step at which the site's, the project's and the list's journals are all made.)
+    for (int step = 0; step < 64 && !stopped; ++step) {
+        const CString tried = root / std::to_string(step).c_str();
+        site = tried + "\\site";
+        project = tried + "\\project";
+        ASSERT_TRUE(FileSystem::CreateFolder(tried) && FileSystem::CreateFolder(site) && FileSystem::CreateFolder(project));
+        for (const char* name : kSiteNames)
+            ASSERT_TRUE(FileSystem::WriteWholeFile(site + "\\" + name, "old", 3));
+        for (const char* name : kProjectNames)
+            ASSERT_TRUE(FileSystem::WriteWholeFile(project + "\\" + name, "old", 3));
+        FileSystem::SetCommitNotesFolder(notes.Path());
+        g_stopAt = step;
+        FileSystem::SetCommitStopForTesting(StopAt);
+        {
+            const NoTimesKept noTimes;
+            FileSystem::JointCommit joint;
+            const auto save = [](const CString& folder, std::vector<const char*> names) {
+                FileSystem::ReplacementBatch batch;
+                for (const char* name : names)
+                    FileSystem::WriteWholeFile(folder + "\\" + name, "new", 3);
+                return batch.Commit();
+            };
+            ASSERT_FALSE(save(site, {kSiteNames[0], kSiteNames[1], kSiteNames[2]}) &&
+                         save(project, {kProjectNames[0], kProjectNames[1], kProjectNames[2]}) &&
+                         save(project, {kList}) && joint.Commit())
+                << "step " << step << ": ran to its end";
+        }
+        FileSystem::SetCommitStopForTesting(nullptr);
+        FileSystem::SetCommitNotesFolder(CString());
+        int projectJournals = 0;
+        listJournal.Empty();
+        for (const auto& [name, bytes] : WorkingFiles(project))
+            if (name.find(".~jnl") != std::string::npos && name.find(".~tmp") == std::string::npos) {
+                ++projectJournals;
+                if (name.rfind(kList, 0) == 0)
+                    listJournal = project + "\\" + name.c_str();
+            }
+        const std::map<std::string, std::string> inSite = WorkingFiles(site);
+        stopped = projectJournals == 2 && !listJournal.IsEmpty() &&
+                  std::any_of(inSite.begin(), inSite.end(),
+                              [](const auto& each) { return each.first.find(".~jnl") != std::string::npos; });
+    }
+    ASSERT_TRUE(stopped);
+    // Killed as the list's journal was written: it has its working name still.
+    ASSERT_TRUE(FileSystem::MoveEntry(listJournal, FileSystem::NextSiblingName(listJournal, ".~tmp")));
+    const auto staged = [&] {
+        std::vector<std::string> names;
+        for (const auto& [name, bytes] : WorkingFiles(project))
+            if (name.rfind(kList, 0) == 0)
+                names.push_back(name);
+        return names;
+    };
+    ASSERT_EQ(staged().size(), 2u);  // (its new file, its cut-short journal)
+    for (int start = 0; start < 3; ++start) {
+        const NoTimesKept noTimes;
+        FileSystem::SetCommitNotesFolder(notes.Path());
+        FileSystem::RecoverNotedFolders();
+        FileSystem::SetCommitNotesFolder(CString());
+    }
+    EXPECT_TRUE(staged().empty()) << "left: " << staged().front();
+    EXPECT_TRUE(WorkingFiles(site).empty());
+    EXPECT_TRUE(WorkingFiles(project).empty());
+    EXPECT_TRUE(FolderSnapshot(notes.Path()).empty());
+    // The user's files: each on the commit's one version (a first save's list, new, comes with it).
+    std::string version;
+    for (const auto& [folder, names] : {std::make_pair(site, kSiteNames), std::make_pair(project, kProjectNames)})
+        for (int i = 0; i < 3; ++i) {
+            std::string bytes;
+            FileSystem::ReadWholeFile(folder + "\\" + names[i], bytes);
+            version += bytes.empty() ? '-' : bytes[0];
+        }
+    std::string list;
+    FileSystem::ReadWholeFile(project + "\\" + kList, list);
+    version += list.empty() ? '-' : list[0];
+    EXPECT_TRUE(version == "oooooo-" || version == "nnnnnnn") << version;
 }
