@@ -150,11 +150,18 @@ void CWidgetsApp::StartComponentCheck()
 // The loads happen while the splash window shows and the main window is made, and the first
 // window's requests for the components find them loaded. They stay loaded for the life of the
 // process, as they would once made. Loading makes no window, so the keyboard stays where it is.
-// Then the common controls' library, once the start-up's COM is up: the start-up registers the
+// None of them starts before the start-up's COM is up: a load holds the loader, which COM's
+// start waits for too. The common controls' library comes first: the start-up registers the
 // controls after its splash window shows, before the first window that may be one, and finds it
-// loaded.
+// loaded; the components are asked for later, by the main window.
 void CWidgetsApp::PreloadFirstWindowComponents()
 {
+    std::unique_lock<std::mutex> lock(m_controlsMutex);
+    m_controlsCue.wait(lock, [this] { return m_controlsCued || m_stopPreload; });
+    if (m_stopPreload)
+        return;
+    lock.unlock();
+    ::LoadLibraryA("comctl32.dll");
     for (const OutsideComponent& component : kOutsideComponents) {
         if (m_stopPreload)
             return;
@@ -164,12 +171,6 @@ void CWidgetsApp::PreloadFirstWindowComponents()
         if (!path.IsEmpty())
             ::LoadLibraryA(path);
     }
-    std::unique_lock<std::mutex> lock(m_controlsMutex);
-    m_controlsCue.wait(lock, [this] { return m_controlsCued || m_stopPreload; });
-    if (m_stopPreload)
-        return;
-    lock.unlock();
-    ::LoadLibraryA("comctl32.dll");
 }
 
 void CWidgetsApp::CueCommonControlsLoad()

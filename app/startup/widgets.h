@@ -51,15 +51,16 @@ public:
     // Outside components. CheckOutsideComponents checks them and says why it failed;
     // StartComponentCheck runs the same check on a thread of its own while the start goes on,
     // and FinishComponentCheck waits for its answer and says why it failed. Once the check has
-    // passed, that thread goes on to load the template engine's and the document renderer's
-    // components; EndComponentThread stops it between two loads and waits for it (the teardown
+    // passed and the start-up's COM is up, that thread goes on to load the template engine's and
+    // the document renderer's components; EndComponentThread stops it between two loads and waits for it (the teardown
     // calls it, before COM goes).
     int CheckOutsideComponents();
     void StartComponentCheck();
     int FinishComponentCheck();
     void EndComponentThread();
-    // Once this thread's COM is up, the check's thread loads the common controls' library too
-    // (a load before would hold up COM's start, which waits for the loader).
+    // Once this thread's COM is up, the check's thread loads the common controls' library and
+    // the first window's components (a load before would hold up COM's start, which waits for
+    // the loader).
     void CueCommonControlsLoad();
     int RegisterServerDll(const char* path);
     // The file a failed check could not copy or register, with the system's reason where it

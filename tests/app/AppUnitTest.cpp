@@ -425,7 +425,26 @@ TEST(AppServices, FoldersVersionTextsAndServerRegistration)
         app.StartComponentCheck();
         EXPECT_EQ(app.FinishComponentCheck(), 1);
         EXPECT_EQ(app.FinishComponentCheck(), app.CheckOutsideComponents());
-        // After its loads the thread waits for the start-up's cue to load the common controls:
+        // The thread loads nothing before the start-up's cue (COM's start waits for the
+        // loader): a start that ends before it never loads the first window's components, and
+        // after it they are loaded.
+        const CString engine = GetRegisteredServerPath(kOutsideComponents[0].key);
+        const CString renderer = GetRegisteredServerPath(kOutsideComponents[2].key);
+        if (!engine.IsEmpty() && !renderer.IsEmpty()) {
+            app.EndComponentThread();  // the check above, passed and never cued
+            EXPECT_EQ(::GetModuleHandleA(engine), nullptr);
+            EXPECT_EQ(::GetModuleHandleA(renderer), nullptr);
+            app.StartComponentCheck();
+            app.CueCommonControlsLoad();
+            EXPECT_EQ(app.FinishComponentCheck(), 1);
+            EXPECT_TRUE(bwtest::WaitUntil([&] { return ::GetModuleHandleA(engine) && ::GetModuleHandleA(renderer); }, 10000));
+            app.EndComponentThread();
+            app.StartComponentCheck();
+            EXPECT_EQ(app.FinishComponentCheck(), 1);
+        } else {
+            ADD_FAILURE() << "the first window's components are not registered";
+        }
+        // After the check the thread waits for the start-up's cue before any load:
         // a start that ends before the cue ends the thread all the same, and one after it too.
         for (bool cued : {false, true}) {
             if (cued) {
