@@ -516,6 +516,19 @@ bool StoppedBarSave(const CString& site, const CString& project, int stopAt, boo
     return committed;
 }
 
+// The first byte of each of the bar's files, site's then project's ('-' for none): "oooooo" old,
+// "nnnnnn" new.
+std::string VersionsOf(const CString& site, const CString& project) {
+    std::string version;
+    for (const auto& [folder, names] : {std::make_pair(site, kSiteNames), std::make_pair(project, kProjectNames)})
+        for (int i = 0; i < 3; ++i) {
+            std::string bytes;
+            FileSystem::ReadWholeFile(folder + "\\" + names[i], bytes);
+            version += bytes.empty() ? '-' : bytes[0];
+        }
+    return version;
+}
+
 // The same in root's "site" and "project", made first (with "away" beside them, where a case
 // takes one of them away); ranToItsEnd receives what StoppedBarSave answers.
 void StopBarSaveIn(const ScratchFolder& root, int stopAt, bool& ranToItsEnd, bool siteNew = false, bool away = false,
@@ -726,13 +739,7 @@ TEST(FolderIdentity, EachFolderByItsOwnJournalEndsTheCommitWhole) {
                     repairs = FileSystem::RecoverFolder(root / from);
                 }
                 EXPECT_TRUE(WorkingFiles(site).empty() && WorkingFiles(project).empty()) << label << ": files left";
-                std::string version;
-                for (const auto& [folder, names] : {std::make_pair(site, kSiteNames), std::make_pair(project, kProjectNames)})
-                    for (int i = 0; i < 3; ++i) {
-                        std::string bytes;
-                        FileSystem::ReadWholeFile(folder + "\\" + names[i], bytes);
-                        version += bytes.empty() ? '-' : bytes[0];
-                    }
+                const std::string version = VersionsOf(site, project);
                 EXPECT_TRUE(version == (siteNew ? "---ooo" : "oooooo") || version == "nnnnnn") << label << ": " << version;
                 // One commit, one box (each repair is told the user as it is made); each file in it once.
                 EXPECT_LE(repairs.size(), 1u) << label;
@@ -1162,13 +1169,7 @@ TEST(FolderIdentity, AListJournalCutShortBesideItsProjectsIsClearedWhenEachFolde
     EXPECT_TRUE(WorkingFiles(project).empty());
     EXPECT_TRUE(FolderSnapshot(notes.Path()).empty());
     // The user's files: each on the commit's one version (a first save's list, new, comes with it).
-    std::string version;
-    for (const auto& [folder, names] : {std::make_pair(site, kSiteNames), std::make_pair(project, kProjectNames)})
-        for (int i = 0; i < 3; ++i) {
-            std::string bytes;
-            FileSystem::ReadWholeFile(folder + "\\" + names[i], bytes);
-            version += bytes.empty() ? '-' : bytes[0];
-        }
+    std::string version = VersionsOf(site, project);
     std::string list;
     FileSystem::ReadWholeFile(project + "\\" + kList, list);
     version += list.empty() ? '-' : list[0];
