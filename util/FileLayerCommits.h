@@ -85,9 +85,11 @@ struct RepairedName {
 };
 // RecoverFolder; false when a journal there is left for later (a running program's, or one
 // that could not be repaired). changed, when given, receives each name its steps changed, in
-// their order (for a commit that looked at those names before the repair).
+// their order (for a commit that looked at those names before the repair). noneThere, when
+// given, is set when the repair's listing found no journal in the folder (nothing there holds a
+// name back: a commit need not list the folder again to ask).
 bool RecoverFolderWhole(const CString& folder, std::vector<Repair>& repairs,
-                        std::vector<RepairedName>* changed = nullptr);
+                        std::vector<RepairedName>* changed = nullptr, bool* noneThere = nullptr);
 
 // The size and the sum (ContentSum) of a plain file's bytes, read without following a link;
 // false when it is not one or cannot be read whole.

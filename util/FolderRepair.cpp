@@ -54,7 +54,7 @@ std::vector<std::pair<CString, bool>> JournalsIn(const CString& folder, bool sta
 // name their steps changed. again: the folder's visit after its commits' other folders, for a
 // first journal kept for them (nothing it finds done is told again).
 bool RepairJournalsIn(const CString& folder, std::vector<Repair>& repairs, std::vector<RepairedName>* changed,
-                      bool& settled, bool again = false) {
+                      bool& settled, bool again = false, bool* noneThere = nullptr) {
     settled = true;
     if (folder.IsEmpty())
         return true;
@@ -63,8 +63,11 @@ bool RepairJournalsIn(const CString& folder, std::vector<Repair>& repairs, std::
     // and is named to the user.
     std::vector<CString> journals;
     Repair links;
-    for (const auto& found : JournalsIn(folder, false))
-        (found.second ? links.left : journals).push_back(found.first);
+    const auto found = JournalsIn(folder, false);
+    if (noneThere)
+        *noneThere = found.empty();
+    for (const auto& journal : found)
+        (journal.second ? links.left : journals).push_back(journal.first);
     if (!links.left.empty()) {
         links.why = kLeftThroughLink;
         ReportRepair(links, repairs);
@@ -134,9 +137,10 @@ bool RepairJournalsIn(const CString& folder, std::vector<Repair>& repairs, std::
 
 }  // namespace
 
-bool RecoverFolderWhole(const CString& folder, std::vector<Repair>& repairs, std::vector<RepairedName>* changed) {
+bool RecoverFolderWhole(const CString& folder, std::vector<Repair>& repairs, std::vector<RepairedName>* changed,
+                        bool* noneThere) {
     bool settled = true;
-    return RepairJournalsIn(PlainFolder(folder), repairs, changed, settled);
+    return RepairJournalsIn(PlainFolder(folder), repairs, changed, settled, false, noneThere);
 }
 
 bool RecoverNotedFolder(const CString& folderIn, const std::vector<std::pair<CString, FileCheck>>& names,

@@ -283,7 +283,13 @@ void InstallationSigner::AppendSignature(const char* text, std::size_t size, std
         return;
     unsigned char mac[32];
     Hmac(m_states, text, size, mac);
-    out += Hex(mac, 16);
+    static const char kDigits[] = "0123456789abcdef";
+    char digits[32];
+    for (std::size_t i = 0; i < 16; ++i) {
+        digits[2 * i] = kDigits[mac[i] >> 4];
+        digits[2 * i + 1] = kDigits[mac[i] & 15];
+    }
+    out.append(digits, sizeof digits);
 }
 
 std::string SignWithInstallationKey(const std::string& text) {

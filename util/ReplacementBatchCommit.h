@@ -163,6 +163,7 @@ private:
     std::vector<Plan> m_plans;
     FolderHold m_hold;                    // every part's folders, from the plan on
     std::vector<CString> m_repaired;      // the folders put right before the commit
+    HeldNames m_heldNames;                // the names their journals hold back (each folder read once)
     std::vector<CString> m_journalPaths;  // named in each journal when there are several
     std::vector<std::size_t> m_journaled;  // the plans with a journal, in order
     std::vector<CString> m_asidesLeft;      // old files changed since they stepped aside: kept

@@ -109,7 +109,11 @@ void CommitRun::RepairOnce(const CString& folder) {
     m_repaired.push_back(folder);
     std::vector<Repair> repairs;
     std::vector<RepairedName> changed;
-    RecoverFolderWhole(folder, repairs, &changed);
+    bool noneThere = false;
+    RecoverFolderWhole(folder, repairs, &changed, &noneThere);
+    // (A folder the repair found no journal in holds no name back: not listed again for it.)
+    if (noneThere)
+        m_heldNames.emplace_back(folder, std::vector<CString>());
     if (!changed.empty())
         LookAgainWhereRepaired(changed);
 }
@@ -154,10 +158,9 @@ void CommitRun::LookAgainWhereRepaired(const std::vector<RepairedName>& changed)
 // journal left as found, for the user to settle) is neither replaced nor removed: the version at
 // its name is one the user was told of. (Each folder's journals read once for all the files.)
 bool CommitRun::CheckHeldBack() {
-    HeldNames seen;
     for (const CommitPart& part : m_parts)
         for (const CString& target : part.targets)
-            if (NamedByJournal(target, &seen))
+            if (NamedByJournal(target, &m_heldNames))
                 return Fail(target, WriteFailure::kHeldBack);
     return true;
 }

@@ -243,15 +243,15 @@ bool IsNonce(const std::string& nonce) {
 // journal or commit, one damaged since, and any line this installation did not write never read
 // as this journal's. AppendLine appends it to text, signedText the room for what is signed (kept
 // from line to line); false when there is no key to sign with. Line: the line alone, empty then.
-bool AppendLine(const InstallationSigner& signer, const std::string& nonce, std::size_t index,
-                const std::string& fields, std::string& signedText, std::string& text) {
+bool AppendLine(const InstallationSigner& signer, const std::string& nonce, std::size_t index, const char* fields,
+                std::size_t size, std::string& signedText, std::string& text) {
     if (!signer.Ready())
         return false;
     signedText.assign(nonce);
     signedText += '\t';
     signedText += std::to_string(index);
     signedText += '\t';
-    signedText += fields;
+    signedText.append(fields, size);
     text.append(signedText, nonce.size() + 1, std::string::npos);
     text += '\t';
     signer.AppendSignature(signedText.data(), signedText.size(), text);
@@ -262,7 +262,7 @@ bool AppendLine(const InstallationSigner& signer, const std::string& nonce, std:
 std::string Line(const std::string& nonce, std::size_t index, const std::string& fields) {
     const InstallationSigner signer;
     std::string signedText, line;
-    return AppendLine(signer, nonce, index, fields, signedText, line) ? line : std::string();
+    return AppendLine(signer, nonce, index, fields.data(), fields.size(), signedText, line) ? line : std::string();
 }
 
 // Whether line is a whole line of the commit of nonce; body receives it without its signature.
@@ -274,10 +274,31 @@ bool Signed(const std::string& nonce, const std::string& line, std::string& body
     return SignedWithInstallationKey(nonce + '\t' + body, line.substr(tab + 1));
 }
 
+void AppendHex(std::string& text, std::uint64_t value) {
+    char digits[16];
+    for (int i = 15; i >= 0; --i, value >>= 4)
+        digits[i] = "0123456789abcdef"[value & 15];
+    text.append(digits, sizeof digits);
+}
+
+// A file's size and sum as a record holds them, appended to text.
+void AppendCheck(std::string& text, const FileCheck& check) {
+    if (check.size == FileCheck::kLink) {
+        text += "link\t";
+        AppendHex(text, 0);
+    } else if (check.Known()) {
+        text += std::to_string(check.size);
+        text += '\t';
+        AppendHex(text, check.sum);
+    } else {
+        text += "-\t-";
+    }
+}
+
 std::string Check(const FileCheck& check) {
-    if (check.size == FileCheck::kLink)
-        return "link\t" + Hex(0);
-    return check.Known() ? std::to_string(check.size) + '\t' + Hex(check.sum) : std::string("-\t-");
+    std::string text;
+    AppendCheck(text, check);
+    return text;
 }
 
 bool ReadCheck(const std::string& size, const std::string& sum, FileCheck& check) {
@@ -395,23 +416,56 @@ bool FormatJournal(const CString& folder, const JournalFrame& frame, const std::
             return path.size() == self.size() && SameNoCase(path, 0, self);
         }))
         return false;
-    std::vector<std::string> records;
-    records.push_back(std::string(kHeader) + '\t' + frame.nonce + '\t' +
-                      std::to_string(JournalRecords(entries, frame)));
-    records.push_back("self\t" + frame.identity + '\t' + self);
+    // The records are built one after the other into one text (ends: where each ends), then
+    // signed line by line.
+    std::string records;
+    std::vector<std::size_t> ends;
+    const std::size_t count = JournalRecords(entries, frame);
+    ends.reserve(count);
+    records.reserve(count * (2 * prefix.size() + 160) + self.size());
+    const auto end = [&] { ends.push_back(records.size()); };
+    records += kHeader;
+    records += '\t';
+    records += frame.nonce;
+    records += '\t';
+    records += std::to_string(count);
+    end();
+    records += "self\t";
+    records += frame.identity;
+    records += '\t';
+    records += self;
+    end();
     for (std::size_t i = 0; i < frame.parts.size(); ++i) {
         const std::string path = Slashed(frame.parts[i]);
         if (!IsPartPath(path) || !IsIdentity(frame.partIdentities[i]))
             return false;
-        records.push_back("part\t" + frame.partIdentities[i] + '\t' + path);
+        records += "part\t";
+        records += frame.partIdentities[i];
+        records += '\t';
+        records += path;
+        end();
     }
+    // A file's names below the journal's folder and its two checks. (The names' room is kept
+    // from file to file.)
+    std::string target, temporary, aside;
+    const auto appendFile = [&](const JournalEntry& entry) {
+        records += target;
+        records += '\t';
+        records += temporary;
+        records += '\t';
+        records += aside;
+        records += '\t';
+        AppendCheck(records, entry.fresh);
+        records += '\t';
+        AppendCheck(records, entry.old);
+        end();
+    };
     for (const JournalEntry& entry : entries) {
-        std::string target, temporary, aside;
         if (!Relative(prefix, entry.target, target) || !Relative(prefix, entry.temporary, temporary) ||
             !Relative(prefix, entry.aside, aside) || !ValidEntry(target, temporary, aside) || !ChecksRecorded(entry))
             return false;
-        records.push_back("file\t" + target + '\t' + temporary + '\t' + aside + '\t' + Check(entry.fresh) + '\t' +
-                          Check(entry.old));
+        records += "file\t";
+        appendFile(entry);
     }
     if (frame.partFiles.size() > kMaxJournalEntries)
         return false;
@@ -420,30 +474,31 @@ bool FormatJournal(const CString& folder, const JournalFrame& frame, const std::
             return false;
         const std::string partPrefix = FolderPrefix(FolderOfPart(frame.parts[file.part]));
         const JournalEntry& entry = file.entry;
-        std::string target, temporary, aside;
         if (!Relative(partPrefix, entry.target, target) || !Relative(partPrefix, entry.temporary, temporary) ||
             !Relative(partPrefix, entry.aside, aside) || !ValidEntry(target, temporary, aside) ||
             !ChecksRecorded(entry))
             return false;
-        records.push_back("of\t" + std::to_string(file.part) + '\t' + target + '\t' + temporary + '\t' + aside +
-                          '\t' + Check(entry.fresh) + '\t' + Check(entry.old));
+        records += "of\t";
+        records += std::to_string(file.part);
+        records += '\t';
+        appendFile(entry);
     }
     // What the commit is, last, where it is not a save (a journal without the record is one).
     if (!frame.what.empty()) {
         if (!IsCommitWhat(frame.what))
             return false;
-        records.push_back("what\t" + frame.what);
+        records += "what\t";
+        records += frame.what;
+        end();
     }
     // Every line twice, the second copy the same bytes as the first: each line is signed once.
     text.clear();
-    std::size_t room = 0;
-    for (const std::string& record : records)
-        room += frame.nonce.size() + record.size() + 64;  // (its number, two tabs, its signature)
-    text.reserve(2 * room);
+    // (Each line: its number, two tabs, its signature and its end beside its record.)
+    text.reserve(2 * (records.size() + ends.size() * 64));
     const InstallationSigner signer;
     std::string signedText;
-    for (std::size_t i = 0; i < records.size(); ++i)
-        if (!AppendLine(signer, frame.nonce, i, records[i], signedText, text))
+    for (std::size_t i = 0, start = 0; i < ends.size(); start = ends[i++])
+        if (!AppendLine(signer, frame.nonce, i, records.data() + start, ends[i] - start, signedText, text))
             return false;  // no key to sign with: no journal, and no commit
     if (text.size() > kMaxJournalBytes / 2)
         return false;

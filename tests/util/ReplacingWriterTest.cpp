@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,6 +13,11 @@
 #include "tests/util/TestSupport.h"
 #include "tests/FileSeams.h"
 #include "util/FileSystem.h"
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -288,5 +294,66 @@ TEST(ReplacementBatch, NewFilesAppearOnlyAtTheCommit) {
     EXPECT_TRUE(FileSystem::WriteWholeFile(dir / "a.qtw", "now", 3));
     EXPECT_EQ(dir.Read("a.qtw"), "now");
 }
+
+#ifndef _WIN32
+// A write the system itself refuses (here past the process's file size limit, as a full disk
+// refuses it), whether it comes at the stream's flush or at the write of a block larger than its
+// buffer: the save fails and says so, the old file stays whole, and no temporary is left.
+TEST(ReplacingWriter, AWriteTheSystemRefusesReachesTheSave) {
+    struct Case {
+        const char* name;
+        std::size_t bytes;  // written in one call: within the stream's buffer, or beyond it
+        bool stream;        // through the writer's stream, else its Write
+        bool batch;
+    };
+    const Case cases[] = {
+        {"past the limit at the flush, stream", 12 << 10, true, false},
+        {"past the limit at the write, stream", 1 << 20, true, false},
+        {"past the limit, Write", 1 << 20, false, false},
+        {"past the limit at the flush, in a batch", 12 << 10, true, true},
+        {"past the limit at the write, in a batch", 1 << 20, true, true},
+    };
+    const std::string bytes(1 << 20, 'x');
+    for (const Case& c : cases) {
+        ScratchFolder dir;
+        const CString target = dir.Write("image.gif", "old image");
+        const CString other = dir.Write("other.gif", "old other");
+        bool written = false;
+        WriteFailure failure = WriteFailure::kNone;
+        {
+            std::unique_ptr<FileSystem::ReplacementBatch> batch(c.batch ? new FileSystem::ReplacementBatch : nullptr);
+            if (batch) {
+                EXPECT_TRUE(FileSystem::WriteWholeFile(other, "new other", 9)) << c.name;
+            }
+            FileSystem::ReplacingWriter writer(target);
+            ASSERT_TRUE(writer.Good()) << c.name;
+            // (Lifted before anything is said: the test's own output is a file too.)
+            struct rlimit kept;
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
+            struct rlimit limit = kept;
+            limit.rlim_cur = 8 << 10;
+            void (*const signal)(int) = std::signal(SIGXFSZ, SIG_IGN);
+            setrlimit(RLIMIT_FSIZE, &limit);
+            if (c.stream) {
+                if (std::fwrite(bytes.data(), 1, c.bytes, writer.Stream()) != c.bytes)
+                    writer.StreamFailed();
+            } else {
+                writer.Write(bytes.data(), c.bytes);
+            }
+            written = writer.Commit();
+            if (batch)
+                written = batch->Commit() && written;
+            failure = batch ? batch->Failure().kind : writer.Failure();
+            setrlimit(RLIMIT_FSIZE, &kept);
+            std::signal(SIGXFSZ, signal);
+        }
+        EXPECT_FALSE(written) << c.name;
+        EXPECT_EQ(failure, WriteFailure::kWriteError) << c.name;
+        EXPECT_EQ(dir.Read("image.gif"), "old image") << c.name;
+        EXPECT_EQ(dir.Read("other.gif"), "old other") << c.name;
+        EXPECT_TRUE(dir.Leftovers().empty()) << c.name;
+    }
+}
+#endif
 
 }  // namespace
