@@ -13,10 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <mutex>
-#include <new>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "util/FilePlatformCalls.h"
@@ -526,91 +523,9 @@ bool FlushFolderToDisk(const CString& folder) {
     return flushed;
 }
 
-namespace {
-// A new file's stream, made over the descriptor its create opened without the C library's
-// query of the descriptor's mode (fdopen asks it of every descriptor: one system call more for
-// each file a save writes). Its writes go straight to the descriptor, as a file's stream's do;
-// each such stream's descriptor is kept here for the flushes and the stamp, which ask it.
-#ifdef __GLIBC__
-struct WrittenStream {
-    int fd;
-    std::FILE* stream;
-};
-std::mutex g_writtenLock;
-std::unordered_map<const std::FILE*, int> g_writtenStreams;
+bool FlushOpenFile(std::FILE* file) { return Calls().fsync(fileno(file)) == 0; }
 
-ssize_t WriteThrough(void* cookie, const char* bytes, size_t size) {
-    const int fd = static_cast<WrittenStream*>(cookie)->fd;
-    // (Every byte, or as many as went before the write failed, its error left for the caller.)
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, bytes + done, size - done);
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-int SeekThrough(void* cookie, off64_t* at, int whence) {
-    const off64_t to = ::lseek64(static_cast<WrittenStream*>(cookie)->fd, *at, whence);
-    if (to < 0)
-        return -1;
-    *at = to;
-    return 0;
-}
-
-int CloseThrough(void* cookie) {
-    WrittenStream* const written = static_cast<WrittenStream*>(cookie);
-    {
-        const std::lock_guard<std::mutex> lock(g_writtenLock);
-        g_writtenStreams.erase(written->stream);
-    }
-    const int closed = ::close(written->fd);
-    delete written;
-    return closed;
-}
-#endif
-
-std::FILE* WrittenStreamOn(int fd) {
-#ifdef __GLIBC__
-    if (fd < 0)
-        return nullptr;
-    WrittenStream* const written = new (std::nothrow) WrittenStream{fd, nullptr};
-    std::FILE* const stream =
-        written ? fopencookie(written, "wb", cookie_io_functions_t{nullptr, WriteThrough, SeekThrough, CloseThrough})
-                : nullptr;
-    if (!stream) {
-        delete written;
-        CloseKeepingError(fd);
-        return nullptr;
-    }
-    written->stream = stream;
-    const std::lock_guard<std::mutex> lock(g_writtenLock);
-    g_writtenStreams[stream] = fd;
-    return stream;
-#else
-    return StreamOn(fd, "wb");
-#endif
-}
-
-// The descriptor a stream writes through.
-int DescriptorOf(std::FILE* stream) {
-#ifdef __GLIBC__
-    {
-        const std::lock_guard<std::mutex> lock(g_writtenLock);
-        const auto found = g_writtenStreams.find(stream);
-        if (found != g_writtenStreams.end())
-            return found->second;
-    }
-#endif
-    return fileno(stream);
-}
-}  // namespace
-
-bool FlushOpenFile(std::FILE* file) { return Calls().fsync(DescriptorOf(file)) == 0; }
-
-void StartFlush(std::FILE* file) { Calls().syncFileRange(DescriptorOf(file)); }
+void StartFlush(std::FILE* file) { Calls().syncFileRange(fileno(file)); }
 
 // A journal is held under an exclusive lock (taken before its first byte), which ends with the
 // process however that ends.
@@ -719,13 +634,13 @@ std::FILE* CreateNewStream(const char* path, const char* base) {
     Reached at;
     if (!at.Reach(path, base))
         return nullptr;
-    return WrittenStreamOn(
-        Calls().openAt(at.Folder(), at.Name(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    return StreamOn(Calls().openAt(at.Folder(), at.Name(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666),
+                    "wb");
 }
 
 bool OpenStreamStamp(std::FILE* stream, FileStamp& stamp) {
     struct stat st;
-    if (fstat(DescriptorOf(stream), &st) != 0)
+    if (fstat(fileno(stream), &st) != 0)
         return false;
     stamp = StampOf(st);
     return true;
