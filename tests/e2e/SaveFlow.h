@@ -130,11 +130,12 @@ inline bool FindGalleryItem(HANDLE process, HWND window, HWND /*host*/, HWND gal
 // given, receives the files that question listed; beforeSave, when given, runs once the page is
 // ready, just before its Save is clicked. onBox, when given, is called with each message box of
 // the save and its text before the box is dismissed. ended, when given, receives what went wrong
-// ("" when saved) instead of a message box failing the save.
+// ("" when saved) instead of a message box failing the save. seconds bounds the wait for the
+// save's end (times the patience).
 inline void SaveBarIntoSite(ProgramProcess& program, HWND window, const std::string& name, bool* askedFirst,
                             std::string* overwriteList = nullptr, const std::function<void()>& beforeSave = nullptr,
                             const std::function<void(HWND, const std::string&)>& onBox = nullptr,
-                            std::string* ended = nullptr)
+                            std::string* ended = nullptr, DWORD seconds = 180)
 {
     constexpr int kSaveGraphic = 1029;  // the output panel's Save Graphic button
     constexpr int kBrowserPreview = 1383;
@@ -217,7 +218,7 @@ inline void SaveBarIntoSite(ProgramProcess& program, HWND window, const std::str
     Click(save, IDC_SAVE_SAVE);
     SaveQuestions questions(program, SaveQuestions::kOverwrite | SaveQuestions::kNotice);
     questions.OnBox(onBox);
-    const std::string end = AwaitSaveEnd(questions, process, window, 180);
+    const std::string end = AwaitSaveEnd(questions, process, window, seconds);
     if (overwriteList && questions.Asked())
         *overwriteList = questions.OverwriteList();
     if (questions.Asked())

@@ -54,6 +54,12 @@
 
 namespace {
 
+// The bound on a watched save's end, in seconds (times the patience): the trial's own wait for
+// its point. Slowed step by step on a busy machine a bar's save takes minutes; a shorter bound
+// here would end the program itself, at whatever step the save had reached, before the trial's
+// kill at the step it asked for.
+constexpr DWORD kWatchedSaveSeconds = 1200;
+
 std::string Env(const char* name)
 {
     const char* value = std::getenv(name);
@@ -168,7 +174,7 @@ std::string SaveGraphic(e2e::ProgramProcess& program, HWND window, const std::st
     e2e::SaveQuestions questions(program, e2e::SaveQuestions::kOverwrite | e2e::SaveQuestions::kNotice);
     if (!holdBoxes.empty())
         questions.OnBox(HoldSaveBox(holdBoxes));
-    return e2e::AwaitSaveEnd(questions, program.Handle(), window, 180);
+    return e2e::AwaitSaveEnd(questions, program.Handle(), window, kWatchedSaveSeconds);
 }
 
 // The bar open changed as the watched re-save changes it: two texts, one button fewer.
@@ -255,7 +261,8 @@ TEST(SaveKillTrial, SaveThenResave)
     std::string ended;
     bool asked = false;
     if (!Env("BW_TRIAL_FIRST_SAVE").empty()) {
-        e2e::SaveBarIntoSite(program, window, "MyBar", &asked, nullptr, awaitGo, HoldSaveBox(control), &ended);
+        e2e::SaveBarIntoSite(program, window, "MyBar", &asked, nullptr, awaitGo, HoldSaveBox(control), &ended,
+                             kWatchedSaveSeconds);
         ASSERT_TRUE(go);
         EndWatchedSave(program, window, control, ended);
         return;
@@ -269,7 +276,8 @@ TEST(SaveKillTrial, SaveThenResave)
     if (HasFatalFailure())
         return;
 
-    e2e::SaveBarIntoSite(program, window, "MyBar", &asked, nullptr, awaitGo, HoldSaveBox(control), &ended);
+    e2e::SaveBarIntoSite(program, window, "MyBar", &asked, nullptr, awaitGo, HoldSaveBox(control), &ended,
+                         kWatchedSaveSeconds);
     ASSERT_TRUE(go);
     EndWatchedSave(program, window, control, ended);
 }
