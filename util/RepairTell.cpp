@@ -192,12 +192,13 @@ void KeepLeftInNote(Repair& repair) {
         repair.leftNote = note;
 }
 
-}  // namespace
-
-bool ToldUnreached(const CString& path) {
+// Whether the note holds the line lead + path.
+bool InNote(const char* lead, const CString& path) {
     const CString note = LeftAsFoundNote();
-    return !note.IsEmpty() && !path.IsEmpty() && ToldBefore(ReadNote(note), kUnreachedLine + path);
+    return !note.IsEmpty() && !path.IsEmpty() && ToldBefore(ReadNote(note), lead + path);
 }
+
+}  // namespace
 
 void NoteToldLeft(const std::vector<CString>& paths) {
     const CString note = LeftAsFoundNote();
@@ -215,15 +216,11 @@ void NoteToldLeft(const std::vector<CString>& paths) {
         WriteNote(note, told);
 }
 
-bool ToldBySave(const CString& path) {
-    const CString note = LeftAsFoundNote();
-    return !note.IsEmpty() && !path.IsEmpty() && ToldBefore(ReadNote(note), kToldBySaveLine + path);
-}
+bool ToldUnreached(const CString& path) { return InNote(kUnreachedLine, path); }
 
-bool ToldLeft(const CString& path) {
-    const CString note = LeftAsFoundNote();
-    return !note.IsEmpty() && !path.IsEmpty() && ToldBefore(ReadNote(note), path);
-}
+bool ToldBySave(const CString& path) { return InNote(kToldBySaveLine, path); }
+
+bool ToldLeft(const CString& path) { return InNote("", path); }
 
 // (What was left, or not reached, and told before is not told again.)
 void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet) {
