@@ -301,9 +301,8 @@ bool NamedByJournal(const char* target, HeldNames* seen) {
                 names = &seen->back().second;
             }
         }
-        for (const CString& named : *names)
-            if (SamePath(named, path))
-                return true;
+        if (Among(*names, path))
+            return true;
     }
     return false;
 }
@@ -398,8 +397,7 @@ CString InstanceFileName(const CString& path) {
     const CString name = path.Left(at) + ".~run" + RunId().c_str() + path.Mid(at);
     {
         std::lock_guard<std::mutex> guard(g_instanceLock);
-        if (std::any_of(g_instanceFiles.begin(), g_instanceFiles.end(),
-                        [&](const CString& noted) { return SamePath(noted, name); }))
+        if (Among(g_instanceFiles, name))
             return name;
         g_instanceFiles.push_back(name);
     }

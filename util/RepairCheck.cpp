@@ -67,6 +67,15 @@ bool IsLinkEntry(const CString& path) {
     return GetStatus(path, status) ? status.link || LeadsElsewhere(path) : false;
 }
 
+bool Among(const std::vector<CString>& paths, const CString& path) {
+    return std::any_of(paths.begin(), paths.end(), [&](const CString& each) { return SamePath(each, path); });
+}
+
+void AddOnce(std::vector<CString>& paths, const CString& path) {
+    if (!Among(paths, path))
+        paths.push_back(path);
+}
+
 Checked CheckSteps(const std::vector<RepairStep>& steps) {
     for (auto each = steps.begin(); each != steps.end(); ++each) {
         // Its place taken since (unless an earlier step removes or moves what stands there).

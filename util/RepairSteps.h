@@ -61,6 +61,9 @@ struct RepairedName;  // (util/FileLayerCommits.h)
 bool Answers(const CString& path, const FileCheck& recorded, const CString& base = CString());
 // Whether path is a link itself, or one the platform shows as a plain entry.
 bool IsLinkEntry(const CString& path);
+// Whether paths hold path, in any spelling of it; and path added to them unless they do.
+bool Among(const std::vector<CString>& paths, const CString& path);
+void AddOnce(std::vector<CString>& paths, const CString& path);
 
 // One step of a repair: a file removed, or moved back into its place (what the commit recorded
 // of the file it takes).
@@ -187,8 +190,8 @@ public:
     JournalRepair(const CString& folder, const CString& path, std::vector<RepairedName>* changed = nullptr)
         : m_changed(changed), m_folder(folder), m_path(path) {}
 
-    // The steps above, in order; others receives the folders of the commit's other journals,
-    // once it is repaired.
+    // The steps above, in order; others receives the folders of the commit's other journals
+    // (each once), once it is repaired.
     Outcome Run(Repair& repair, std::vector<CString>& others);
     // Every journal this repair tried to hold.
     const std::vector<CString>& Touched() const { return m_touched; }

@@ -102,10 +102,10 @@ const CommitWords& WordsOf(const std::string& what) {
     return what == kCommitOfLibraryCopy ? kLibraryCopyWords : kSaveWords;
 }
 
-// Adds path to paths unless they hold it already (in any spelling).
-void AddOnce(std::vector<CString>& paths, const CString& path) {
-    if (std::none_of(paths.begin(), paths.end(), [&](const CString& each) { return SamePath(each, path); }))
-        paths.push_back(path);
+// Adds each of more to paths unless they hold it already.
+void AddEachOnce(std::vector<CString>& paths, const std::vector<CString>& more) {
+    for (const CString& path : more)
+        AddOnce(paths, path);
 }
 
 // What was left as found and told already: a journal left stays, and is not told again at every
@@ -226,8 +226,7 @@ bool ToldLeft(const CString& path) { return InNote("", path); }
 void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet) {
     // (Found where it is now, of a journal this process told of as not found.)
     for (const auto& found : repair.foundMoved)
-        quiet &= std::none_of(g_unreachedToldHere.begin(), g_unreachedToldHere.end(),
-                              [&](const CString& told) { return SamePath(told, found.first); });
+        quiet &= !Among(g_unreachedToldHere, found.first);
     KeepLeftInNote(repair);
     if (quiet && repair.left.empty() && repair.unreached.empty())
         return;
@@ -265,10 +264,8 @@ TellTogether::~TellTogether() {
             told.push_back(repair);
             continue;
         }
-        for (const CString& path : repair.files)
-            AddOnce(same->files, path);
-        for (const CString& path : repair.removed)
-            AddOnce(same->removed, path);
+        AddEachOnce(same->files, repair.files);
+        AddEachOnce(same->removed, repair.removed);
         same->foundMoved.insert(same->foundMoved.end(), repair.foundMoved.begin(), repair.foundMoved.end());
     }
     m_repairs.resize(m_first);
@@ -371,11 +368,7 @@ bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
     // files; the user hears where they were expected. (Nothing was left as found there.)
     repair.unreached = m_unreached;
     repair.unreached.erase(std::remove_if(repair.unreached.begin(), repair.unreached.end(),
-                                          [](const CString& journal) {
-                                              return std::any_of(g_putRightWhereMovedHere.begin(),
-                                                                 g_putRightWhereMovedHere.end(),
-                                                                 [&](const CString& done) { return SamePath(done, journal); });
-                                          }),
+                                          [](const CString& journal) { return Among(g_putRightWhereMovedHere, journal); }),
                            repair.unreached.end());
     // A part whose place was told of as not found, reached where it is now, carries on what that
     // told; so does a marked journal kept for such a part, seen again with nothing to do. (Seen
@@ -393,7 +386,7 @@ bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
     }
     for (const ReadJournal& journal : m_read)
         if (!SamePath(journal.path, m_path) && !journal.unread)
-            others.push_back(FolderOf(journal.path));
+            AddOnce(others, FolderOf(journal.path));
     return firstForUnreached && !m_partsReleased;
 }
 
@@ -548,10 +541,8 @@ CString RepairFileList(const Repair& repair, std::size_t room) {
     for (const CString& journal : repair.unreached)
         AddOnce(unreached, FolderOf(journal));
     for (const CString& folder : unreached) {
-        tail += std::any_of(repair.otherThere.begin(), repair.otherThere.end(),
-                            [&](const CString& other) { return SamePath(other, folder); })
-                    ? words.otherStands + folder
-                    : "\nNot found where it was expected: " + folder;
+        tail += Among(repair.otherThere, folder) ? words.otherStands + folder
+                                                 : "\nNot found where it was expected: " + folder;
     }
     for (const auto& found : repair.foundMoved)
         tail += "\nFound where it is now: " + FolderOf(found.second) + " (it was " + FolderOf(found.first) + ")";
@@ -704,10 +695,6 @@ CString FileList(const Repair& repair, std::size_t room, bool* everyFolderNamed)
 
 std::vector<Repair> OneRepairPerCommit(const std::vector<Repair>& repairs) {
     const auto moved = [](const Repair& repair) { return !repair.files.empty() || !repair.removed.empty(); };
-    const auto append = [](std::vector<CString>& to, const std::vector<CString>& more) {
-        for (const CString& path : more)
-            AddOnce(to, path);
-    };
     std::vector<Repair> told;
     for (const Repair& repair : repairs) {
         const auto same = std::find_if(told.begin(), told.end(), [&](const Repair& earlier) {
@@ -720,12 +707,12 @@ std::vector<Repair> OneRepairPerCommit(const std::vector<Repair>& repairs) {
         }
         if (moved(repair))
             same->finished = repair.finished;
-        append(same->files, repair.files);
-        append(same->removed, repair.removed);
-        append(same->left, repair.left);
-        append(same->unreached, repair.unreached);
-        append(same->state, repair.state);
-        append(same->otherThere, repair.otherThere);
+        AddEachOnce(same->files, repair.files);
+        AddEachOnce(same->removed, repair.removed);
+        AddEachOnce(same->left, repair.left);
+        AddEachOnce(same->unreached, repair.unreached);
+        AddEachOnce(same->state, repair.state);
+        AddEachOnce(same->otherThere, repair.otherThere);
         same->why |= repair.why;
         same->foundMoved.insert(same->foundMoved.end(), repair.foundMoved.begin(), repair.foundMoved.end());
         if (same->leftNote.IsEmpty())
