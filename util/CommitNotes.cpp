@@ -251,18 +251,10 @@ bool HoldsJournal(const CString& folder) {
 // does not read as one, or a link of that name, names nothing.
 std::vector<CString> JournalNamesIn(const CString& folder) {
     std::vector<CString> names;
-    Finder finder;
-    CString name;
-    Status status;
-    for (bool more = finder.First(folder + "\\*.~jnl*", name, status); more; more = finder.Next(name, status)) {
-        unsigned long process = 0;
-        int base = 0;
-        if (status.folder || status.link || !ParseSiblingName(name, ".~jnl", process, base))
-            continue;
-        const CString at = folder + "\\" + name;
+    for (const auto& found : JournalsIn(folder, false)) {
         Journal journal;
-        if (!ReadJournalAt(folder, at, journal) ||
-            !SamePath(journal.self, at) || FolderIdentity(folder) != journal.identity)
+        if (found.second || !ReadJournalAt(folder, found.first, journal) || !SamePath(journal.self, found.first) ||
+            FolderIdentity(folder) != journal.identity)
             continue;
         for (const JournalEntry& entry : journal.entries)
             for (const CString* named : {&entry.target, &entry.temporary, &entry.aside})

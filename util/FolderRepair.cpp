@@ -30,8 +30,8 @@ CString PlainFolder(const CString& folderIn) {
     return folder;
 }
 
-// The journals in folder (not below it), each with whether it is a link (never read through);
-// stale: only those that no running program's commit holds.
+}  // namespace
+
 std::vector<std::pair<CString, bool>> JournalsIn(const CString& folder, bool stale) {
     std::vector<std::pair<CString, bool>> journals;
     Finder finder;
@@ -48,6 +48,8 @@ std::vector<std::pair<CString, bool>> JournalsIn(const CString& folder, bool sta
     }
     return journals;
 }
+
+namespace {
 
 // Repairs the journals in folder (and, once, the other folders of the commits repaired there);
 // settled is set when no journal there is left, kept or busy; changed, when given, receives each

@@ -148,6 +148,9 @@ private:
 };
 
 // ---- the folders (FolderRepair.cpp) ----
+// The journals in folder (not below it), each with whether it is a link (never read through);
+// stale: only those that no running program's commit holds.
+std::vector<std::pair<CString, bool>> JournalsIn(const CString& folder, bool stale);
 // (The folder a start-up note of this installation names, its writer ended.) Repairs its
 // journals; once none is left there, clears the working files the note names (names, as the note
 // records them; notedUntil, when the note's writer wrote its last line: see ClearNotedNames).
