@@ -89,13 +89,14 @@ struct RepairedName {
 bool RecoverFolderWhole(const CString& folder, std::vector<Repair>& repairs,
                         std::vector<RepairedName>* changed = nullptr);
 
-// The size and the sum (ContentSum) of a plain file's bytes, read without following a link;
-// false when it is not one or cannot be read whole.
+// The size and the sum (ContentSum) of a plain file's bytes, read without following a link
+// (from base, its folder where a repair holds it); false when it is not one or cannot be read
+// whole.
 struct FileCheck;
-bool CheckFile(const CString& path, FileCheck& check);
+bool CheckFile(const CString& path, FileCheck& check, const CString& base = CString());
 // The same, or for an entry that is a link, the link recorded as one (FileCheck::kLink): what a
 // commit records of an old entry it sets aside, and what a repair compares with it.
-bool CheckEntry(const CString& path, FileCheck& check);
+bool CheckEntry(const CString& path, FileCheck& check, const CString& base = CString());
 
 // Where what a repair left as it found it is kept for the user to read again (the default: a
 // text file in the notes folder); an entry recorded there is not told again.
