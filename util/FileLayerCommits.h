@@ -72,8 +72,6 @@ bool ClearWorkingEntry(const CString& path, const FileCheck& recorded, const CSt
 // a record, last written well after that, is another program's since and stays.
 std::vector<CString> ClearNotedNames(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names,
                                      std::time_t notedUntil = 0);
-// Tells the program of a repair (SetRepairNotifier).
-void TellOfRepair(const Repair& repair);
 // A name a repair changed, and what stood there as it began: a file it took away (moved or
 // removed), which answered what its journal recorded of it and had that stamp then; or nothing,
 // a name it put a file back at.

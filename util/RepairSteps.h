@@ -122,13 +122,9 @@ bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int&
 // was (Journal::what: empty for a save).
 std::vector<CString> StateOfFiles(const std::vector<std::pair<CString, std::vector<JournalEntry>>>& parts,
                                   const std::string& what = std::string());
-// Whether path was told of before (kept in the note, LeftAsFoundNote) as not reached, or as
-// left as found: what was told so stays as it was told, and is not told again.
-bool ToldUnreached(const CString& path);
+// Whether path was told of before as left as found (kept in the note, LeftAsFoundNote): what was
+// told so stays as it was told, and is not told again.
 bool ToldLeft(const CString& path);
-// Whether path is a journal of a commit whose save told the user where each file it could not
-// put back is (NoteToldLeft): putting them back carries on what that told.
-bool ToldBySave(const CString& path);
 // Tells of a repair and keeps it; a quiet one (it only carries on what an earlier one told) is
 // told only when it leaves something new as found or unreached.
 void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet);

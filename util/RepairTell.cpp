@@ -216,10 +216,6 @@ void NoteToldLeft(const std::vector<CString>& paths) {
         WriteNote(note, told);
 }
 
-bool ToldUnreached(const CString& path) { return InNote(kUnreachedLine, path); }
-
-bool ToldBySave(const CString& path) { return InNote(kToldBySaveLine, path); }
-
 bool ToldLeft(const CString& path) { return InNote("", path); }
 
 // (What was left, or not reached, and told before is not told again.)
@@ -237,8 +233,8 @@ void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet) {
         g_unreachedToldHere.erase(std::remove_if(g_unreachedToldHere.begin(), g_unreachedToldHere.end(),
                                                  [&](const CString& told) { return SamePath(told, found.first); }),
                                   g_unreachedToldHere.end());
-    if (g_tellingTogether == 0)
-        TellOfRepair(repair);
+    if (g_tellingTogether == 0 && g_repairNotifier)
+        g_repairNotifier(repair);
     repairs.push_back(repair);
 }
 
@@ -270,17 +266,13 @@ TellTogether::~TellTogether() {
     }
     m_repairs.resize(m_first);
     for (const Repair& repair : told) {
-        TellOfRepair(repair);
+        if (g_repairNotifier)
+            g_repairNotifier(repair);
         m_repairs.push_back(repair);
     }
 }
 
 void ReportRepair(Repair repair, std::vector<Repair>& repairs) { ReportRepair(std::move(repair), repairs, false); }
-
-void TellOfRepair(const Repair& repair) {
-    if (g_repairNotifier)
-        g_repairNotifier(repair);
-}
 
 std::vector<CString> StateOfFiles(const std::vector<std::pair<CString, std::vector<JournalEntry>>>& parts,
                                   const std::string& what) {
@@ -378,7 +370,8 @@ bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
     m_keptForParts = m_alone && SamePath(m_path, m_first) && OthersRead();
     const bool firstForUnreached = m_finished && !repair.unreached.empty() && !m_first.IsEmpty();
     const CString self = Backslashed(m_read.front().journal.self);
-    m_quiet = (!changed && firstForUnreached) || (m_moved && ToldUnreached(self)) || (!m_finished && ToldBySave(m_path));
+    m_quiet = (!changed && firstForUnreached) || (m_moved && InNote(kUnreachedLine, self)) ||
+              (!m_finished && InNote(kToldBySaveLine, m_path));
     if (m_moved) {
         repair.foundMoved.emplace_back(self, m_path);
         if (m_alone)
