@@ -496,7 +496,10 @@ void LetGoOfWorkingNote(const CString& note, bool remove) {
     }
 }
 
-CString LoneWriterNote(const CString& folder) {
+// The note of folder for the writers without a batch, made once for the process's life (held
+// until it ends; the next start clears what a writer cut short left there, and the note); empty
+// when none is kept.
+static CString LoneWriterNote(const CString& folder) {
     if (g_notesFolder.IsEmpty() || folder.IsEmpty())
         return CString();
     Notes& notes = TheNotes();

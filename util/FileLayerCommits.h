@@ -41,10 +41,6 @@ bool WriteWorkingRecords(const CString& note, const std::vector<std::pair<CStrin
 // (remove: the note goes), or a crash is left for the repair (the note stays for the next start,
 // no longer held).
 void LetGoOfWorkingNote(const CString& note, bool remove);
-// The note of folder for the writers without a batch, made once for the process's life (held
-// until it ends; the next start clears what a writer cut short left there, and the note); empty
-// when none is kept.
-CString LoneWriterNote(const CString& folder);
 // Names a working file of this run's own (a probe, a per-run file) in its folder's lone note
 // before it is made; false when it could not be noted.
 bool NoteLoneWorkingFile(const CString& path, const FileCheck& check = FileCheck());
