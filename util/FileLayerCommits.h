@@ -98,7 +98,9 @@ CString LeftAsFoundNote();
 // Keeps paths (journals a commit left, whose files the save's own message told of) in that note
 // as told: a repair that leaves them as found says nothing of them again.
 void NoteToldLeft(const std::vector<CString>& paths);
-// Tells of a repair and keeps it in repairs, leaving out what was left as found and told before.
-void ReportRepair(Repair repair, std::vector<Repair>& repairs);
+// Tells of a repair and keeps it in repairs, leaving out what was left as found and told before;
+// a quiet one (it only carries on what an earlier one told) is told only when it leaves something
+// new as found or unreached.
+void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet = false);
 
 }  // namespace FileSystem

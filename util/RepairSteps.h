@@ -125,9 +125,6 @@ std::vector<CString> StateOfFiles(const std::vector<std::pair<CString, std::vect
 // Whether path was told of before as left as found (kept in the note, LeftAsFoundNote): what was
 // told so stays as it was told, and is not told again.
 bool ToldLeft(const CString& path);
-// Tells of a repair and keeps it; a quiet one (it only carries on what an earlier one told) is
-// told only when it leaves something new as found or unreached.
-void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet);
 // While one lives (the outermost, of nested ones), the repairs reported into repairs are kept
 // untold; at its end those of one commit put right folder by folder, each by its own journal, are
 // told as one, and the rest each as it was.

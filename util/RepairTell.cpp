@@ -206,12 +206,10 @@ void NoteToldLeft(const std::vector<CString>& paths) {
         return;
     std::string told = ReadNote(note);
     const std::size_t before = told.size();
-    for (const CString& path : paths) {
-        if (!ToldBefore(told, path))
-            told += std::string(path.GetString()) + "\r\n";
-        if (!ToldBefore(told, kToldBySaveLine + path))
-            told += kToldBySaveLine + std::string(path.GetString()) + "\r\n";
-    }
+    for (const CString& path : paths)
+        for (const CString& line : {path, kToldBySaveLine + path})
+            if (!ToldBefore(told, line))
+                told += std::string(line.GetString()) + "\r\n";
     if (told.size() != before)
         WriteNote(note, told);
 }
@@ -271,8 +269,6 @@ TellTogether::~TellTogether() {
         m_repairs.push_back(repair);
     }
 }
-
-void ReportRepair(Repair repair, std::vector<Repair>& repairs) { ReportRepair(std::move(repair), repairs, false); }
 
 std::vector<CString> StateOfFiles(const std::vector<std::pair<CString, std::vector<JournalEntry>>>& parts,
                                   const std::string& what) {
