@@ -453,7 +453,111 @@ std::vector<CString> JournalRepair::AllRead() const {
 }  // namespace repair
 
 namespace {
-CString FileList(const Repair& repair, std::size_t room, bool* everyFolderNamed = nullptr);
+CString FileList(const Repair& repair, std::size_t room, bool* everyFolderNamed = nullptr) {
+    // Every folder is named, whole, in the order its files come; the names of its files follow
+    // as many as fit, a count for the rest. The names go in by turns, one of each folder per
+    // round, so that one folder's long list never crowds another out of the message.
+    // The files that are there come first, then those that are not, then what was left as
+    // found, on lines of their own.
+    // (kind: 0 the files there, 1 those removed, 2 what was left as found)
+    struct Group {
+        CString folder;
+        int kind;
+        std::vector<CString> names;
+        std::size_t shown = 0;
+    };
+    std::vector<Group> groups;
+    for (const int kind : {0, 1, 2}) {
+        for (const CString& file : kind == 0 ? repair.files : kind == 1 ? repair.removed : repair.left) {
+            const CString folder = FolderOf(file);
+            auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
+                return g.kind == kind && g.folder.CompareNoCase(folder) == 0;
+            });
+            if (group == groups.end()) {
+                groups.push_back(Group{folder, kind, {}, 0});
+                group = groups.end() - 1;
+            }
+            group->names.push_back(NameOf(file));
+        }
+    }
+    const auto line = [](const Group& group) {
+        static const char* const kLead[] = {"", "Removed from ", "Left as found in "};
+        CString text = CString(kLead[group.kind]) + group.folder + ":";
+        for (std::size_t i = 0; i < group.shown; ++i)
+            text += (i == 0 ? CString(" ") : CString(", ")) + group.names[i];
+        const std::size_t rest = group.names.size() - group.shown;
+        CString tail;
+        if (rest > 0 && group.shown > 0)
+            tail.Format(" and %u more", static_cast<unsigned>(rest));
+        else if (rest > 0)
+            tail.Format(rest == 1 ? " 1 file" : " %u files", static_cast<unsigned>(rest));
+        return text + tail;
+    };
+    const auto whole = [&](std::size_t count) {
+        CString text;
+        for (std::size_t i = 0; i < count; ++i)
+            text += (i == 0 ? CString() : CString("\n")) + line(groups[i]);
+        return text;
+    };
+    // Folders that do not all fit even without their files' names: those that do, and how many
+    // files the others hold, a line for each kind with the lead its named lines have (a count
+    // of the records left as found is never read as the files put right).
+    std::size_t named = groups.size();
+    const auto others = [&](std::size_t count) {
+        CString tail;
+        for (const int kind : {0, 1, 2}) {
+            std::size_t files = 0, folders = 0;
+            bool kindNamed = false;
+            for (std::size_t i = 0; i < groups.size(); ++i) {
+                if (groups[i].kind != kind)
+                    continue;
+                if (i < count) {
+                    kindNamed = true;
+                    continue;
+                }
+                files += groups[i].names.size();
+                ++folders;
+            }
+            if (folders == 0)
+                continue;
+            const unsigned f = static_cast<unsigned>(files), d = static_cast<unsigned>(folders);
+            const char* const fs = files == 1 ? "" : "s";
+            const char* const ds = folders == 1 ? "" : "s";
+            CString line;
+            // (None of its kind named: the count is of all of them, not of "more" in "other" folders.)
+            if (kind == 0)
+                line.Format(kindNamed ? "%u more file%s in %u other folder%s" : "%u file%s in %u folder%s", f, fs, d, ds);
+            else
+                line.Format("%s%u %sfolder%s: %u file%s", kind == 1 ? "Removed from " : "Left as found in ", d,
+                            kindNamed ? "other " : "", ds, f, fs);
+            tail += (count > 0 || !tail.IsEmpty() ? CString("\n") : CString()) + line;
+        }
+        return tail;
+    };
+    while (named > 0 && static_cast<std::size_t>((whole(named) + others(named)).GetLength()) > room)
+        --named;
+    if (everyFolderNamed)
+        *everyFolderNamed = named == groups.size();
+    if (named < groups.size())
+        return whole(named) + others(named);
+    std::vector<bool> stopped(groups.size(), false);
+    for (bool added = true; added;) {
+        added = false;
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            Group& group = groups[i];
+            if (stopped[i] || group.shown == group.names.size())
+                continue;
+            ++group.shown;
+            if (static_cast<std::size_t>(whole(groups.size()).GetLength()) > room) {
+                --group.shown;
+                stopped[i] = true;  // its later names stay counted, never shown past a gap
+            } else {
+                added = true;
+            }
+        }
+    }
+    return whole(groups.size());
+}
 
 // The lines of where the files are that a message shows at most (the rest are in the note).
 constexpr std::size_t kStateLinesShown = 6;
@@ -573,114 +677,6 @@ CString RepairFileList(const Repair& repair, std::size_t room) {
     tail += rest;
     return list.IsEmpty() && !tail.IsEmpty() ? tail.Mid(1) : list + tail;
 }
-
-namespace {
-CString FileList(const Repair& repair, std::size_t room, bool* everyFolderNamed) {
-    // Every folder is named, whole, in the order its files come; the names of its files follow
-    // as many as fit, a count for the rest. The names go in by turns, one of each folder per
-    // round, so that one folder's long list never crowds another out of the message.
-    // The files that are there come first, then those that are not, then what was left as
-    // found, on lines of their own.
-    // (kind: 0 the files there, 1 those removed, 2 what was left as found)
-    struct Group {
-        CString folder;
-        int kind;
-        std::vector<CString> names;
-        std::size_t shown = 0;
-    };
-    std::vector<Group> groups;
-    for (const int kind : {0, 1, 2}) {
-        for (const CString& file : kind == 0 ? repair.files : kind == 1 ? repair.removed : repair.left) {
-            const CString folder = FolderOf(file);
-            auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
-                return g.kind == kind && g.folder.CompareNoCase(folder) == 0;
-            });
-            if (group == groups.end()) {
-                groups.push_back(Group{folder, kind, {}, 0});
-                group = groups.end() - 1;
-            }
-            group->names.push_back(NameOf(file));
-        }
-    }
-    const auto line = [](const Group& group) {
-        static const char* const kLead[] = {"", "Removed from ", "Left as found in "};
-        CString text = CString(kLead[group.kind]) + group.folder + ":";
-        for (std::size_t i = 0; i < group.shown; ++i)
-            text += (i == 0 ? CString(" ") : CString(", ")) + group.names[i];
-        const std::size_t rest = group.names.size() - group.shown;
-        CString tail;
-        if (rest > 0 && group.shown > 0)
-            tail.Format(" and %u more", static_cast<unsigned>(rest));
-        else if (rest > 0)
-            tail.Format(rest == 1 ? " 1 file" : " %u files", static_cast<unsigned>(rest));
-        return text + tail;
-    };
-    const auto whole = [&](std::size_t count) {
-        CString text;
-        for (std::size_t i = 0; i < count; ++i)
-            text += (i == 0 ? CString() : CString("\n")) + line(groups[i]);
-        return text;
-    };
-    // Folders that do not all fit even without their files' names: those that do, and how many
-    // files the others hold, a line for each kind with the lead its named lines have (a count
-    // of the records left as found is never read as the files put right).
-    std::size_t named = groups.size();
-    const auto others = [&](std::size_t count) {
-        CString tail;
-        for (const int kind : {0, 1, 2}) {
-            std::size_t files = 0, folders = 0;
-            bool kindNamed = false;
-            for (std::size_t i = 0; i < groups.size(); ++i) {
-                if (groups[i].kind != kind)
-                    continue;
-                if (i < count) {
-                    kindNamed = true;
-                    continue;
-                }
-                files += groups[i].names.size();
-                ++folders;
-            }
-            if (folders == 0)
-                continue;
-            const unsigned f = static_cast<unsigned>(files), d = static_cast<unsigned>(folders);
-            const char* const fs = files == 1 ? "" : "s";
-            const char* const ds = folders == 1 ? "" : "s";
-            CString line;
-            // (None of its kind named: the count is of all of them, not of "more" in "other" folders.)
-            if (kind == 0)
-                line.Format(kindNamed ? "%u more file%s in %u other folder%s" : "%u file%s in %u folder%s", f, fs, d, ds);
-            else
-                line.Format("%s%u %sfolder%s: %u file%s", kind == 1 ? "Removed from " : "Left as found in ", d,
-                            kindNamed ? "other " : "", ds, f, fs);
-            tail += (count > 0 || !tail.IsEmpty() ? CString("\n") : CString()) + line;
-        }
-        return tail;
-    };
-    while (named > 0 && static_cast<std::size_t>((whole(named) + others(named)).GetLength()) > room)
-        --named;
-    if (everyFolderNamed)
-        *everyFolderNamed = named == groups.size();
-    if (named < groups.size())
-        return whole(named) + others(named);
-    std::vector<bool> stopped(groups.size(), false);
-    for (bool added = true; added;) {
-        added = false;
-        for (std::size_t i = 0; i < groups.size(); ++i) {
-            Group& group = groups[i];
-            if (stopped[i] || group.shown == group.names.size())
-                continue;
-            ++group.shown;
-            if (static_cast<std::size_t>(whole(groups.size()).GetLength()) > room) {
-                --group.shown;
-                stopped[i] = true;  // its later names stay counted, never shown past a gap
-            } else {
-                added = true;
-            }
-        }
-    }
-    return whole(groups.size());
-}
-}  // namespace
 
 std::vector<Repair> OneRepairPerCommit(const std::vector<Repair>& repairs) {
     const auto moved = [](const Repair& repair) { return !repair.files.empty() || !repair.removed.empty(); };
