@@ -52,7 +52,7 @@ bool Answers(const CString& path, const FileCheck& recorded, const CString& base
     if (!recorded.Known())
         return false;
     FileCheck found;
-    return CheckEntry(path, found, base.IsEmpty() ? FolderOf(path) : base);
+    return CheckEntry(path, found, base.IsEmpty() ? FolderOf(path) : base) && found == recorded;
 }
 
 bool IsLinkEntry(const CString& path) {
