@@ -251,18 +251,10 @@ bool HoldsJournal(const CString& folder) {
 // does not read as one, or a link of that name, names nothing.
 std::vector<CString> JournalNamesIn(const CString& folder) {
     std::vector<CString> names;
-    Finder finder;
-    CString name;
-    Status status;
-    for (bool more = finder.First(folder + "\\*.~jnl*", name, status); more; more = finder.Next(name, status)) {
-        unsigned long process = 0;
-        int base = 0;
-        if (status.folder || status.link || !ParseSiblingName(name, ".~jnl", process, base))
-            continue;
-        const CString at = folder + "\\" + name;
+    for (const auto& found : JournalsIn(folder, false)) {
         Journal journal;
-        if (!ReadJournalAt(folder, at, journal) ||
-            !SamePath(journal.self, at) || FolderIdentity(folder) != journal.identity)
+        if (found.second || !ReadJournalAt(folder, found.first, journal) || !SamePath(journal.self, found.first) ||
+            FolderIdentity(folder) != journal.identity)
             continue;
         for (const JournalEntry& entry : journal.entries)
             for (const CString* named : {&entry.target, &entry.temporary, &entry.aside})
@@ -301,9 +293,8 @@ bool NamedByJournal(const char* target, HeldNames* seen) {
                 names = &seen->back().second;
             }
         }
-        for (const CString& named : *names)
-            if (SamePath(named, path))
-                return true;
+        if (Among(*names, path))
+            return true;
     }
     return false;
 }
@@ -398,8 +389,7 @@ CString InstanceFileName(const CString& path) {
     const CString name = path.Left(at) + ".~run" + RunId().c_str() + path.Mid(at);
     {
         std::lock_guard<std::mutex> guard(g_instanceLock);
-        if (std::any_of(g_instanceFiles.begin(), g_instanceFiles.end(),
-                        [&](const CString& noted) { return SamePath(noted, name); }))
+        if (Among(g_instanceFiles, name))
             return name;
         g_instanceFiles.push_back(name);
     }
@@ -506,7 +496,10 @@ void LetGoOfWorkingNote(const CString& note, bool remove) {
     }
 }
 
-CString LoneWriterNote(const CString& folder) {
+// The note of folder for the writers without a batch, made once for the process's life (held
+// until it ends; the next start clears what a writer cut short left there, and the note); empty
+// when none is kept.
+static CString LoneWriterNote(const CString& folder) {
     if (g_notesFolder.IsEmpty() || folder.IsEmpty())
         return CString();
     Notes& notes = TheNotes();

@@ -41,10 +41,6 @@ bool WriteWorkingRecords(const CString& note, const std::vector<std::pair<CStrin
 // (remove: the note goes), or a crash is left for the repair (the note stays for the next start,
 // no longer held).
 void LetGoOfWorkingNote(const CString& note, bool remove);
-// The note of folder for the writers without a batch, made once for the process's life (held
-// until it ends; the next start clears what a writer cut short left there, and the note); empty
-// when none is kept.
-CString LoneWriterNote(const CString& folder);
 // Names a working file of this run's own (a probe, a per-run file) in its folder's lone note
 // before it is made; false when it could not be noted.
 bool NoteLoneWorkingFile(const CString& path, const FileCheck& check = FileCheck());
@@ -72,8 +68,6 @@ bool ClearWorkingEntry(const CString& path, const FileCheck& recorded, const CSt
 // a record, last written well after that, is another program's since and stays.
 std::vector<CString> ClearNotedNames(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names,
                                      std::time_t notedUntil = 0);
-// Tells the program of a repair (SetRepairNotifier).
-void TellOfRepair(const Repair& repair);
 // A name a repair changed, and what stood there as it began: a file it took away (moved or
 // removed), which answered what its journal recorded of it and had that stamp then; or nothing,
 // a name it put a file back at.
@@ -91,13 +85,14 @@ struct RepairedName {
 bool RecoverFolderWhole(const CString& folder, std::vector<Repair>& repairs,
                         std::vector<RepairedName>* changed = nullptr, bool* noneThere = nullptr);
 
-// The size and the sum (ContentSum) of a plain file's bytes, read without following a link;
-// false when it is not one or cannot be read whole.
+// The size and the sum (ContentSum) of a plain file's bytes, read without following a link
+// (from base, its folder where a repair holds it); false when it is not one or cannot be read
+// whole.
 struct FileCheck;
-bool CheckFile(const CString& path, FileCheck& check);
+bool CheckFile(const CString& path, FileCheck& check, const CString& base = CString());
 // The same, or for an entry that is a link, the link recorded as one (FileCheck::kLink): what a
 // commit records of an old entry it sets aside, and what a repair compares with it.
-bool CheckEntry(const CString& path, FileCheck& check);
+bool CheckEntry(const CString& path, FileCheck& check, const CString& base = CString());
 
 // Where what a repair left as it found it is kept for the user to read again (the default: a
 // text file in the notes folder); an entry recorded there is not told again.
@@ -105,7 +100,9 @@ CString LeftAsFoundNote();
 // Keeps paths (journals a commit left, whose files the save's own message told of) in that note
 // as told: a repair that leaves them as found says nothing of them again.
 void NoteToldLeft(const std::vector<CString>& paths);
-// Tells of a repair and keeps it in repairs, leaving out what was left as found and told before.
-void ReportRepair(Repair repair, std::vector<Repair>& repairs);
+// Tells of a repair and keeps it in repairs, leaving out what was left as found and told before;
+// a quiet one (it only carries on what an earlier one told) is told only when it leaves something
+// new as found or unreached.
+void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet = false);
 
 }  // namespace FileSystem

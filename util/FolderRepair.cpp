@@ -30,8 +30,8 @@ CString PlainFolder(const CString& folderIn) {
     return folder;
 }
 
-// The journals in folder (not below it), each with whether it is a link (never read through);
-// stale: only those that no running program's commit holds.
+}  // namespace
+
 std::vector<std::pair<CString, bool>> JournalsIn(const CString& folder, bool stale) {
     std::vector<std::pair<CString, bool>> journals;
     Finder finder;
@@ -48,6 +48,8 @@ std::vector<std::pair<CString, bool>> JournalsIn(const CString& folder, bool sta
     }
     return journals;
 }
+
+namespace {
 
 // Repairs the journals in folder (and, once, the other folders of the commits repaired there);
 // settled is set when no journal there is left, kept or busy; changed, when given, receives each
@@ -83,8 +85,7 @@ bool RepairJournalsIn(const CString& folder, std::vector<Repair>& repairs, std::
         if (!Exists(journal) && !IsLinkEntry(journal)) {
             // One the system will not show by its full path (Windows: past its 260 characters)
             // is not gone, and nothing of it can be put right from here: it is named.
-            if (journal.GetLength() >= kLongestPath &&
-                std::none_of(touched.begin(), touched.end(), [&](const CString& t) { return SamePath(t, journal); })) {
+            if (journal.GetLength() >= kLongestPath && !Among(touched, journal)) {
                 Repair tooLong;
                 tooLong.left.push_back(journal);
                 tooLong.why = kLeftTooLong;
@@ -116,13 +117,10 @@ bool RepairJournalsIn(const CString& folder, std::vector<Repair>& repairs, std::
     static thread_local int depth = 0;
     if (depth == 0) {
         ++depth;
-        for (std::size_t i = 0; i < others.size(); ++i) {
-            const bool seen = SamePath(others[i], folder) ||
-                              std::any_of(others.begin(), others.begin() + static_cast<std::ptrdiff_t>(i),
-                                          [&](const CString& o) { return SamePath(o, others[i]); });
+        for (const CString& other : others) {
             bool alsoSettled = true;
-            if (!seen)
-                RepairJournalsIn(PlainFolder(others[i]), repairs, changed, alsoSettled);
+            if (!SamePath(other, folder))
+                RepairJournalsIn(PlainFolder(other), repairs, changed, alsoSettled);
         }
         // (Each folder went by its own journal.) The first one kept for the others goes now that
         // theirs are gone, unless one is still there.

@@ -36,9 +36,8 @@ bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int&
     std::vector<CString> folders;
     for (const RepairStep& each : steps)
         for (const CString& path : {each.path, each.to})
-            if (!path.IsEmpty() &&
-                std::none_of(folders.begin(), folders.end(), [&](const CString& f) { return SamePath(f, FolderOf(path)); }))
-                folders.push_back(FolderOf(path));
+            if (!path.IsEmpty())
+                AddOnce(folders, FolderOf(path));
     for (const CString& each : folders)
         ok = FlushFolderToDisk(each) && ok;
     return ok;

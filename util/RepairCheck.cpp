@@ -11,9 +11,7 @@
 
 namespace FileSystem {
 
-namespace {
-// CheckFile's reading, from base (its folder where a repair holds it).
-bool CheckFileFrom(const CString& path, const CString& base, FileCheck& check) {
+bool CheckFile(const CString& path, FileCheck& check, const CString& base) {
     // The file itself, its kind asked of the open file: a link put in its place after any look
     // is never read, nor its sum taken for the file's own.
     std::FILE* file = OpenFileItself(path, base.IsEmpty() ? nullptr : base.GetString());
@@ -38,8 +36,8 @@ bool CheckFileFrom(const CString& path, const CString& base, FileCheck& check) {
     return whole;
 }
 
-bool CheckEntryFrom(const CString& path, const CString& base, FileCheck& check) {
-    if (CheckFileFrom(path, base, check))
+bool CheckEntry(const CString& path, FileCheck& check, const CString& base) {
+    if (CheckFile(path, check, base))
         return true;
     // A link is recorded as one (what it leads to is never read).
     Status status;
@@ -49,22 +47,26 @@ bool CheckEntryFrom(const CString& path, const CString& base, FileCheck& check) 
     check.size = FileCheck::kLink;
     return true;
 }
-}  // namespace
-
-bool CheckFile(const CString& path, FileCheck& check) { return CheckFileFrom(path, CString(), check); }
-
-bool CheckEntry(const CString& path, FileCheck& check) { return CheckEntryFrom(path, CString(), check); }
 
 bool Answers(const CString& path, const FileCheck& recorded, const CString& base) {
     if (!recorded.Known())
         return false;
     FileCheck found;
-    return CheckEntryFrom(path, base.IsEmpty() ? FolderOf(path) : base, found) && found == recorded;
+    return CheckEntry(path, found, base.IsEmpty() ? FolderOf(path) : base) && found == recorded;
 }
 
 bool IsLinkEntry(const CString& path) {
     Status status;
     return GetStatus(path, status) ? status.link || LeadsElsewhere(path) : false;
+}
+
+bool Among(const std::vector<CString>& paths, const CString& path) {
+    return std::any_of(paths.begin(), paths.end(), [&](const CString& each) { return SamePath(each, path); });
+}
+
+void AddOnce(std::vector<CString>& paths, const CString& path) {
+    if (!Among(paths, path))
+        paths.push_back(path);
 }
 
 Checked CheckSteps(const std::vector<RepairStep>& steps) {

@@ -433,8 +433,7 @@ bool JournalRepair::HoldFolders(FolderHold& hold) const {
         std::vector<CString> below;
         for (const JournalEntry& entry : journal.journal.entries) {
             const CString its = FolderOf(entry.target);
-            if (!SamePath(its, folder) &&
-                std::none_of(below.begin(), below.end(), [&](const CString& b) { return SamePath(b, its); })) {
+            if (!SamePath(its, folder) && !Among(below, its)) {
                 below.push_back(its);
                 hold.Hold(its, folder);  // (one it cannot reach fails its files' moves)
             }

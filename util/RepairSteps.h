@@ -61,6 +61,9 @@ struct RepairedName;  // (util/FileLayerCommits.h)
 bool Answers(const CString& path, const FileCheck& recorded, const CString& base = CString());
 // Whether path is a link itself, or one the platform shows as a plain entry.
 bool IsLinkEntry(const CString& path);
+// Whether paths hold path, in any spelling of it; and path added to them unless they do.
+bool Among(const std::vector<CString>& paths, const CString& path);
+void AddOnce(std::vector<CString>& paths, const CString& path);
 
 // One step of a repair: a file removed, or moved back into its place (what the commit recorded
 // of the file it takes).
@@ -119,16 +122,9 @@ bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int&
 // was (Journal::what: empty for a save).
 std::vector<CString> StateOfFiles(const std::vector<std::pair<CString, std::vector<JournalEntry>>>& parts,
                                   const std::string& what = std::string());
-// Whether path was told of before (kept in the note, LeftAsFoundNote) as not reached, or as
-// left as found: what was told so stays as it was told, and is not told again.
-bool ToldUnreached(const CString& path);
+// Whether path was told of before as left as found (kept in the note, LeftAsFoundNote): what was
+// told so stays as it was told, and is not told again.
 bool ToldLeft(const CString& path);
-// Whether path is a journal of a commit whose save told the user where each file it could not
-// put back is (NoteToldLeft): putting them back carries on what that told.
-bool ToldBySave(const CString& path);
-// Tells of a repair and keeps it; a quiet one (it only carries on what an earlier one told) is
-// told only when it leaves something new as found or unreached.
-void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet);
 // While one lives (the outermost, of nested ones), the repairs reported into repairs are kept
 // untold; at its end those of one commit put right folder by folder, each by its own journal, are
 // told as one, and the rest each as it was.
@@ -145,6 +141,9 @@ private:
 };
 
 // ---- the folders (FolderRepair.cpp) ----
+// The journals in folder (not below it), each with whether it is a link (never read through);
+// stale: only those that no running program's commit holds.
+std::vector<std::pair<CString, bool>> JournalsIn(const CString& folder, bool stale);
 // (The folder a start-up note of this installation names, its writer ended.) Repairs its
 // journals; once none is left there, clears the working files the note names (names, as the note
 // records them; notedUntil, when the note's writer wrote its last line: see ClearNotedNames).
@@ -187,8 +186,8 @@ public:
     JournalRepair(const CString& folder, const CString& path, std::vector<RepairedName>* changed = nullptr)
         : m_changed(changed), m_folder(folder), m_path(path) {}
 
-    // The steps above, in order; others receives the folders of the commit's other journals,
-    // once it is repaired.
+    // The steps above, in order; others receives the folders of the commit's other journals
+    // (each once), once it is repaired.
     Outcome Run(Repair& repair, std::vector<CString>& others);
     // Every journal this repair tried to hold.
     const std::vector<CString>& Touched() const { return m_touched; }

@@ -102,10 +102,10 @@ const CommitWords& WordsOf(const std::string& what) {
     return what == kCommitOfLibraryCopy ? kLibraryCopyWords : kSaveWords;
 }
 
-// Adds path to paths unless they hold it already (in any spelling).
-void AddOnce(std::vector<CString>& paths, const CString& path) {
-    if (std::none_of(paths.begin(), paths.end(), [&](const CString& each) { return SamePath(each, path); }))
-        paths.push_back(path);
+// Adds each of more to paths unless they hold it already.
+void AddEachOnce(std::vector<CString>& paths, const std::vector<CString>& more) {
+    for (const CString& path : more)
+        AddOnce(paths, path);
 }
 
 // What was left as found and told already: a journal left stays, and is not told again at every
@@ -192,12 +192,13 @@ void KeepLeftInNote(Repair& repair) {
         repair.leftNote = note;
 }
 
-}  // namespace
-
-bool ToldUnreached(const CString& path) {
+// Whether the note holds the line lead + path.
+bool InNote(const char* lead, const CString& path) {
     const CString note = LeftAsFoundNote();
-    return !note.IsEmpty() && !path.IsEmpty() && ToldBefore(ReadNote(note), kUnreachedLine + path);
+    return !note.IsEmpty() && !path.IsEmpty() && ToldBefore(ReadNote(note), lead + path);
 }
+
+}  // namespace
 
 void NoteToldLeft(const std::vector<CString>& paths) {
     const CString note = LeftAsFoundNote();
@@ -205,32 +206,21 @@ void NoteToldLeft(const std::vector<CString>& paths) {
         return;
     std::string told = ReadNote(note);
     const std::size_t before = told.size();
-    for (const CString& path : paths) {
-        if (!ToldBefore(told, path))
-            told += std::string(path.GetString()) + "\r\n";
-        if (!ToldBefore(told, kToldBySaveLine + path))
-            told += kToldBySaveLine + std::string(path.GetString()) + "\r\n";
-    }
+    for (const CString& path : paths)
+        for (const CString& line : {path, kToldBySaveLine + path})
+            if (!ToldBefore(told, line))
+                told += std::string(line.GetString()) + "\r\n";
     if (told.size() != before)
         WriteNote(note, told);
 }
 
-bool ToldBySave(const CString& path) {
-    const CString note = LeftAsFoundNote();
-    return !note.IsEmpty() && !path.IsEmpty() && ToldBefore(ReadNote(note), kToldBySaveLine + path);
-}
-
-bool ToldLeft(const CString& path) {
-    const CString note = LeftAsFoundNote();
-    return !note.IsEmpty() && !path.IsEmpty() && ToldBefore(ReadNote(note), path);
-}
+bool ToldLeft(const CString& path) { return InNote("", path); }
 
 // (What was left, or not reached, and told before is not told again.)
 void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet) {
     // (Found where it is now, of a journal this process told of as not found.)
     for (const auto& found : repair.foundMoved)
-        quiet &= std::none_of(g_unreachedToldHere.begin(), g_unreachedToldHere.end(),
-                              [&](const CString& told) { return SamePath(told, found.first); });
+        quiet &= !Among(g_unreachedToldHere, found.first);
     KeepLeftInNote(repair);
     if (quiet && repair.left.empty() && repair.unreached.empty())
         return;
@@ -241,8 +231,8 @@ void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet) {
         g_unreachedToldHere.erase(std::remove_if(g_unreachedToldHere.begin(), g_unreachedToldHere.end(),
                                                  [&](const CString& told) { return SamePath(told, found.first); }),
                                   g_unreachedToldHere.end());
-    if (g_tellingTogether == 0)
-        TellOfRepair(repair);
+    if (g_tellingTogether == 0 && g_repairNotifier)
+        g_repairNotifier(repair);
     repairs.push_back(repair);
 }
 
@@ -268,24 +258,16 @@ TellTogether::~TellTogether() {
             told.push_back(repair);
             continue;
         }
-        for (const CString& path : repair.files)
-            AddOnce(same->files, path);
-        for (const CString& path : repair.removed)
-            AddOnce(same->removed, path);
+        AddEachOnce(same->files, repair.files);
+        AddEachOnce(same->removed, repair.removed);
         same->foundMoved.insert(same->foundMoved.end(), repair.foundMoved.begin(), repair.foundMoved.end());
     }
     m_repairs.resize(m_first);
     for (const Repair& repair : told) {
-        TellOfRepair(repair);
+        if (g_repairNotifier)
+            g_repairNotifier(repair);
         m_repairs.push_back(repair);
     }
-}
-
-void ReportRepair(Repair repair, std::vector<Repair>& repairs) { ReportRepair(std::move(repair), repairs, false); }
-
-void TellOfRepair(const Repair& repair) {
-    if (g_repairNotifier)
-        g_repairNotifier(repair);
 }
 
 std::vector<CString> StateOfFiles(const std::vector<std::pair<CString, std::vector<JournalEntry>>>& parts,
@@ -374,11 +356,7 @@ bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
     // files; the user hears where they were expected. (Nothing was left as found there.)
     repair.unreached = m_unreached;
     repair.unreached.erase(std::remove_if(repair.unreached.begin(), repair.unreached.end(),
-                                          [](const CString& journal) {
-                                              return std::any_of(g_putRightWhereMovedHere.begin(),
-                                                                 g_putRightWhereMovedHere.end(),
-                                                                 [&](const CString& done) { return SamePath(done, journal); });
-                                          }),
+                                          [](const CString& journal) { return Among(g_putRightWhereMovedHere, journal); }),
                            repair.unreached.end());
     // A part whose place was told of as not found, reached where it is now, carries on what that
     // told; so does a marked journal kept for such a part, seen again with nothing to do. (Seen
@@ -388,7 +366,8 @@ bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
     m_keptForParts = m_alone && SamePath(m_path, m_first) && OthersRead();
     const bool firstForUnreached = m_finished && !repair.unreached.empty() && !m_first.IsEmpty();
     const CString self = Backslashed(m_read.front().journal.self);
-    m_quiet = (!changed && firstForUnreached) || (m_moved && ToldUnreached(self)) || (!m_finished && ToldBySave(m_path));
+    m_quiet = (!changed && firstForUnreached) || (m_moved && InNote(kUnreachedLine, self)) ||
+              (!m_finished && InNote(kToldBySaveLine, m_path));
     if (m_moved) {
         repair.foundMoved.emplace_back(self, m_path);
         if (m_alone)
@@ -396,7 +375,7 @@ bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
     }
     for (const ReadJournal& journal : m_read)
         if (!SamePath(journal.path, m_path) && !journal.unread)
-            others.push_back(FolderOf(journal.path));
+            AddOnce(others, FolderOf(journal.path));
     return firstForUnreached && !m_partsReleased;
 }
 
@@ -474,131 +453,7 @@ std::vector<CString> JournalRepair::AllRead() const {
 }  // namespace repair
 
 namespace {
-CString FileList(const Repair& repair, std::size_t room, bool* everyFolderNamed = nullptr);
-
-// The lines of where the files are that a message shows at most (the rest are in the note).
-constexpr std::size_t kStateLinesShown = 6;
-
-// Why what was left as found was left, and what the user can do: only the reasons that hold.
-CString WhyLeft(unsigned why, const CommitWords& words) {
-    CString text;
-    const auto add = [&text](const char* reason, const char* todo) {
-        text += (text.IsEmpty() ? "" : "\n") + CString("Why: ") + reason + "\nWhat to do: " + todo;
-    };
-    const char* const kCheck = "check the files beside it; delete the record once you no longer need it.";
-    if (why & kLeftChanged)
-        add(words.whyChanged, words.todoChanged);
-    if (why & kLeftUnsettled)
-        add(words.whyUnsettled, kCheck);
-    if (why & kLeftNotOurs)
-        add(words.whyNotOurs, kCheck);
-    if (why & kLeftElsewhere)
-        add(words.whyElsewhere, kCheck);
-    if (why & kLeftThroughLink)
-        add("it is reached through a link, or a link stands where one of its files was.", kCheck);
-    if (why & kLeftDisagree)
-        add(words.whyDisagree, words.todoDisagree);
-    if (why & kLeftTooLong)
-        add("its path is too long for Windows.", "move the folder to a shorter path and start Barwright again.");
-    if (text.IsEmpty())
-        text = CString("What to do: a record left as found changed nothing. ") + "Check the files beside it; delete "
-               "the record once you no longer need it.";
-    return text;
-}
-
-
-// (A commit put right in some of its folders, and left as found or not reached in others.)
-// Which folders hold which version now; empty where the repair moved nothing, or left nothing.
-// A journal left in a folder above the files put right is theirs (the folder is among them).
-CString WhereItStands(const Repair& repair) {
-    std::vector<CString> done, notDone;
-    const auto among = [](const std::vector<CString>& folders, const CString& folder) {
-        return std::any_of(folders.begin(), folders.end(), [&](const CString& each) {
-            return SamePath(each, folder) || SamePath(each.Left(folder.GetLength() + 1), folder + "\\");
-        });
-    };
-    for (const std::vector<CString>* list : {&repair.files, &repair.removed})
-        for (const CString& file : *list)
-            AddOnce(done, FolderOf(file));
-    for (const std::vector<CString>* list : {&repair.left, &repair.unreached})
-        for (const CString& journal : *list)
-            if (!among(done, FolderOf(journal)))
-                AddOnce(notDone, FolderOf(journal));
-    if (done.empty() || notDone.empty())
-        return CString();
-    const auto join = [](const std::vector<CString>& folders) {
-        CString text;
-        for (std::size_t i = 0; i < folders.size(); ++i)
-            text += (i == 0 ? CString() : i + 1 == folders.size() ? CString(" and ") : CString(", ")) + folders[i];
-        return text;
-    };
-    const CommitWords& words = WordsOf(repair.what);
-    return (repair.finished ? words.newNowIn : words.oldBackIn) + join(done) +
-           ", but not in " + join(notDone) + ".";
-}
-}  // namespace
-
-bool PutRightInPart(const Repair& repair) {
-    return !WhereItStands(repair).IsEmpty();
-}
-
-CString RepairFileList(const Repair& repair, std::size_t room) {
-    // Which folder holds which version, what the user can do about what was left as found, and
-    // where it is kept to read again (told only once).
-    const CommitWords& words = WordsOf(repair.what);
-    CString tail = WhereItStands(repair);
-    std::vector<CString> unreached;
-    for (const CString& journal : repair.unreached)
-        AddOnce(unreached, FolderOf(journal));
-    for (const CString& folder : unreached) {
-        tail += std::any_of(repair.otherThere.begin(), repair.otherThere.end(),
-                            [&](const CString& other) { return SamePath(other, folder); })
-                    ? words.otherStands + folder
-                    : "\nNot found where it was expected: " + folder;
-    }
-    for (const auto& found : repair.foundMoved)
-        tail += "\nFound where it is now: " + FolderOf(found.second) + " (it was " + FolderOf(found.first) + ")";
-    CString rest;
-    if (!repair.left.empty())
-        rest += "\n" + WhyLeft(repair.why, words);
-    if (!unreached.empty())
-        rest += words.todoUnreached;
-    if (!repair.leftNote.IsEmpty())
-        rest += "\nThis list is kept in " + repair.leftNote;
-    // The files' list and where each file's versions are share what room is left (the box must
-    // fit the screen): the list at most half of it while there are such lines, which then take
-    // what the list left, a few lines at most; the rest of them are in the note named above.
-    const std::size_t fixed = static_cast<std::size_t>(tail.GetLength() + rest.GetLength());
-    const std::size_t free = room > fixed ? room - fixed : 0;
-    // The list comes first: where half the room would leave folders counted, not named, it
-    // takes all of it.
-    bool everyFolderNamed = true;
-    CString list = FileList(repair, repair.state.empty() ? free : free / 2, &everyFolderNamed);
-    if (!everyFolderNamed && !repair.state.empty())
-        list = FileList(repair, free);
-    std::size_t stateRoom = free > static_cast<std::size_t>(list.GetLength()) ? free - list.GetLength() : 0;
-    std::size_t stateShown = 0;
-    for (const CString& line : repair.state) {
-        const std::size_t length = static_cast<std::size_t>(line.GetLength()) + 1;
-        if (stateShown == kStateLinesShown || length > stateRoom)
-            break;
-        tail += "\n" + line;
-        stateRoom -= length;
-        ++stateShown;
-    }
-    if (stateShown < repair.state.size()) {
-        const unsigned more = static_cast<unsigned>(repair.state.size() - stateShown);
-        CString line;
-        line.Format("\n... and %u more line%s of where the files are%s", more, more == 1 ? "" : "s",
-                    repair.leftNote.IsEmpty() ? "." : ", in the list named below.");
-        tail += line;
-    }
-    tail += rest;
-    return list.IsEmpty() && !tail.IsEmpty() ? tail.Mid(1) : list + tail;
-}
-
-namespace {
-CString FileList(const Repair& repair, std::size_t room, bool* everyFolderNamed) {
+CString FileList(const Repair& repair, std::size_t room, bool* everyFolderNamed = nullptr) {
     // Every folder is named, whole, in the order its files come; the names of its files follow
     // as many as fit, a count for the rest. The names go in by turns, one of each folder per
     // round, so that one folder's long list never crowds another out of the message.
@@ -703,14 +558,128 @@ CString FileList(const Repair& repair, std::size_t room, bool* everyFolderNamed)
     }
     return whole(groups.size());
 }
+
+// The lines of where the files are that a message shows at most (the rest are in the note).
+constexpr std::size_t kStateLinesShown = 6;
+
+// Why what was left as found was left, and what the user can do: only the reasons that hold.
+CString WhyLeft(unsigned why, const CommitWords& words) {
+    CString text;
+    const auto add = [&text](const char* reason, const char* todo) {
+        text += (text.IsEmpty() ? "" : "\n") + CString("Why: ") + reason + "\nWhat to do: " + todo;
+    };
+    const char* const kCheck = "check the files beside it; delete the record once you no longer need it.";
+    if (why & kLeftChanged)
+        add(words.whyChanged, words.todoChanged);
+    if (why & kLeftUnsettled)
+        add(words.whyUnsettled, kCheck);
+    if (why & kLeftNotOurs)
+        add(words.whyNotOurs, kCheck);
+    if (why & kLeftElsewhere)
+        add(words.whyElsewhere, kCheck);
+    if (why & kLeftThroughLink)
+        add("it is reached through a link, or a link stands where one of its files was.", kCheck);
+    if (why & kLeftDisagree)
+        add(words.whyDisagree, words.todoDisagree);
+    if (why & kLeftTooLong)
+        add("its path is too long for Windows.", "move the folder to a shorter path and start Barwright again.");
+    if (text.IsEmpty())
+        text = CString("What to do: a record left as found changed nothing. ") + "Check the files beside it; delete "
+               "the record once you no longer need it.";
+    return text;
+}
+
+
+// (A commit put right in some of its folders, and left as found or not reached in others.)
+// Which folders hold which version now; empty where the repair moved nothing, or left nothing.
+// A journal left in a folder above the files put right is theirs (the folder is among them).
+CString WhereItStands(const Repair& repair) {
+    std::vector<CString> done, notDone;
+    const auto among = [](const std::vector<CString>& folders, const CString& folder) {
+        return std::any_of(folders.begin(), folders.end(), [&](const CString& each) {
+            return SamePath(each, folder) || SamePath(each.Left(folder.GetLength() + 1), folder + "\\");
+        });
+    };
+    for (const std::vector<CString>* list : {&repair.files, &repair.removed})
+        for (const CString& file : *list)
+            AddOnce(done, FolderOf(file));
+    for (const std::vector<CString>* list : {&repair.left, &repair.unreached})
+        for (const CString& journal : *list)
+            if (!among(done, FolderOf(journal)))
+                AddOnce(notDone, FolderOf(journal));
+    if (done.empty() || notDone.empty())
+        return CString();
+    const auto join = [](const std::vector<CString>& folders) {
+        CString text;
+        for (std::size_t i = 0; i < folders.size(); ++i)
+            text += (i == 0 ? CString() : i + 1 == folders.size() ? CString(" and ") : CString(", ")) + folders[i];
+        return text;
+    };
+    const CommitWords& words = WordsOf(repair.what);
+    return (repair.finished ? words.newNowIn : words.oldBackIn) + join(done) +
+           ", but not in " + join(notDone) + ".";
+}
 }  // namespace
+
+bool PutRightInPart(const Repair& repair) {
+    return !WhereItStands(repair).IsEmpty();
+}
+
+CString RepairFileList(const Repair& repair, std::size_t room) {
+    // Which folder holds which version, what the user can do about what was left as found, and
+    // where it is kept to read again (told only once).
+    const CommitWords& words = WordsOf(repair.what);
+    CString tail = WhereItStands(repair);
+    std::vector<CString> unreached;
+    for (const CString& journal : repair.unreached)
+        AddOnce(unreached, FolderOf(journal));
+    for (const CString& folder : unreached) {
+        tail += Among(repair.otherThere, folder) ? words.otherStands + folder
+                                                 : "\nNot found where it was expected: " + folder;
+    }
+    for (const auto& found : repair.foundMoved)
+        tail += "\nFound where it is now: " + FolderOf(found.second) + " (it was " + FolderOf(found.first) + ")";
+    CString rest;
+    if (!repair.left.empty())
+        rest += "\n" + WhyLeft(repair.why, words);
+    if (!unreached.empty())
+        rest += words.todoUnreached;
+    if (!repair.leftNote.IsEmpty())
+        rest += "\nThis list is kept in " + repair.leftNote;
+    // The files' list and where each file's versions are share what room is left (the box must
+    // fit the screen): the list at most half of it while there are such lines, which then take
+    // what the list left, a few lines at most; the rest of them are in the note named above.
+    const std::size_t fixed = static_cast<std::size_t>(tail.GetLength() + rest.GetLength());
+    const std::size_t free = room > fixed ? room - fixed : 0;
+    // The list comes first: where half the room would leave folders counted, not named, it
+    // takes all of it.
+    bool everyFolderNamed = true;
+    CString list = FileList(repair, repair.state.empty() ? free : free / 2, &everyFolderNamed);
+    if (!everyFolderNamed && !repair.state.empty())
+        list = FileList(repair, free);
+    std::size_t stateRoom = free > static_cast<std::size_t>(list.GetLength()) ? free - list.GetLength() : 0;
+    std::size_t stateShown = 0;
+    for (const CString& line : repair.state) {
+        const std::size_t length = static_cast<std::size_t>(line.GetLength()) + 1;
+        if (stateShown == kStateLinesShown || length > stateRoom)
+            break;
+        tail += "\n" + line;
+        stateRoom -= length;
+        ++stateShown;
+    }
+    if (stateShown < repair.state.size()) {
+        const unsigned more = static_cast<unsigned>(repair.state.size() - stateShown);
+        CString line;
+        line.Format("\n... and %u more line%s of where the files are%s", more, more == 1 ? "" : "s",
+                    repair.leftNote.IsEmpty() ? "." : ", in the list named below.");
+        tail += line;
+    }
+    tail += rest;
+    return list.IsEmpty() && !tail.IsEmpty() ? tail.Mid(1) : list + tail;
+}
 
 std::vector<Repair> OneRepairPerCommit(const std::vector<Repair>& repairs) {
     const auto moved = [](const Repair& repair) { return !repair.files.empty() || !repair.removed.empty(); };
-    const auto append = [](std::vector<CString>& to, const std::vector<CString>& more) {
-        for (const CString& path : more)
-            AddOnce(to, path);
-    };
     std::vector<Repair> told;
     for (const Repair& repair : repairs) {
         const auto same = std::find_if(told.begin(), told.end(), [&](const Repair& earlier) {
@@ -723,12 +692,12 @@ std::vector<Repair> OneRepairPerCommit(const std::vector<Repair>& repairs) {
         }
         if (moved(repair))
             same->finished = repair.finished;
-        append(same->files, repair.files);
-        append(same->removed, repair.removed);
-        append(same->left, repair.left);
-        append(same->unreached, repair.unreached);
-        append(same->state, repair.state);
-        append(same->otherThere, repair.otherThere);
+        AddEachOnce(same->files, repair.files);
+        AddEachOnce(same->removed, repair.removed);
+        AddEachOnce(same->left, repair.left);
+        AddEachOnce(same->unreached, repair.unreached);
+        AddEachOnce(same->state, repair.state);
+        AddEachOnce(same->otherThere, repair.otherThere);
         same->why |= repair.why;
         same->foundMoved.insert(same->foundMoved.end(), repair.foundMoved.begin(), repair.foundMoved.end());
         if (same->leftNote.IsEmpty())
