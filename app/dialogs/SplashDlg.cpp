@@ -33,7 +33,7 @@ const char* RegisterSplashClass()
 }
 
 // The progress bar is drawn here rather than by the common controls, so that the splash window
-// can show before their library is loaded (it loads meanwhile). It looks as theirs does: with
+// needs nothing of their library (loaded once the first window is drawn). It looks as theirs does: with
 // the system's visual style where one is active (drawn through it, its progress bar part and
 // chunk), else a smooth bar with a thin edge, filled in the highlight colour on the face colour.
 // It answers the progress messages the splash sends and PBM_GETPOS.

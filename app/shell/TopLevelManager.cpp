@@ -13,7 +13,15 @@
 #include "framework/win/Afxwin.h"
 #include "util/OnIdleManager.h"
 
+#include <commctrl.h>
+
 #include <new>
+
+void RegisterCommonControls()
+{
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
+    ::InitCommonControlsEx(&controls);
+}
 
 // Builds the waiting pages (the editing pages and the start page's about pane) at the first idle
 // moment, once the first window is drawn, unless a first use built them before, then draws the
@@ -73,6 +81,9 @@ bool CTopLevelManager::BuildMainManager() const
     m_mainWaiting = false;
     if (m_startPage)
         m_startPage->MakeAboutPane();
+    // Their pages are made of common controls, registered at the first idle moment: a build
+    // before it (a start that opens a file) registers them first.
+    RegisterCommonControls();
     // The splash window has gone by now: the build reports no steps.
     if (!m_mainManager->Create(m_parent, const_cast<CTopLevelManager*>(this), nullptr)) {
         delete m_mainManager;
@@ -117,6 +128,7 @@ int CTopLevelManager::Create(CWnd* parent, CWinManagerBase* owner, CSplashDlg* p
     delete m_idleBuild;
     m_idleBuild = nullptr;
     m_startPage->MakeAboutPane();
+    RegisterCommonControls();
     if (!m_mainManager->Create(parent, this, progress)) {
         delete m_startPage;
         delete m_mainManager;

@@ -8,6 +8,11 @@
 class CStartPageManager;
 class CMainWinManager;
 
+// Loads the common controls' library and registers their window classes (the first time; after
+// that it costs nothing). The start page and the splash window use none of them; the editing
+// pages and the dialogs made after the first window do.
+void RegisterCommonControls();
+
 class CTopLevelManager : public CWinManagerBase {
 public:
     CTopLevelManager();

@@ -126,7 +126,7 @@ void CWidgetsApp::StartComponentCheck()
     m_componentBlocked.Empty();
     m_componentFailed.Empty();
     m_stopPreload = false;
-    m_controlsCued = false;
+    m_loadsCued = false;
     std::promise<int> result;
     m_componentResult = result.get_future();
     try {
@@ -151,17 +151,16 @@ void CWidgetsApp::StartComponentCheck()
 // window's requests for the components find them loaded. They stay loaded for the life of the
 // process, as they would once made. Loading makes no window, so the keyboard stays where it is.
 // None of them starts before the start-up's COM is up: a load holds the loader, which COM's
-// start waits for too. The common controls' library comes first: the start-up registers the
-// controls after its splash window shows, before the first window that may be one, and finds it
-// loaded; the components are asked for later, by the main window.
+// start waits for too, and so does much of the start-up's own work meanwhile (its resources, its
+// cursor, its first window), which is why nothing the first window does without is loaded here:
+// the common controls' library waits for the first idle moment.
 void CWidgetsApp::PreloadFirstWindowComponents()
 {
-    std::unique_lock<std::mutex> lock(m_controlsMutex);
-    m_controlsCue.wait(lock, [this] { return m_controlsCued || m_stopPreload; });
+    std::unique_lock<std::mutex> lock(m_loadsMutex);
+    m_loadsCue.wait(lock, [this] { return m_loadsCued || m_stopPreload; });
     if (m_stopPreload)
         return;
     lock.unlock();
-    ::LoadLibraryA("comctl32.dll");
     for (const OutsideComponent& component : kOutsideComponents) {
         if (m_stopPreload)
             return;
@@ -173,19 +172,19 @@ void CWidgetsApp::PreloadFirstWindowComponents()
     }
 }
 
-void CWidgetsApp::CueCommonControlsLoad()
+void CWidgetsApp::CueComponentLoads()
 {
-    std::lock_guard<std::mutex> lock(m_controlsMutex);
-    m_controlsCued = true;
-    m_controlsCue.notify_all();
+    std::lock_guard<std::mutex> lock(m_loadsMutex);
+    m_loadsCued = true;
+    m_loadsCue.notify_all();
 }
 
 void CWidgetsApp::EndComponentThread()
 {
     {
-        std::lock_guard<std::mutex> lock(m_controlsMutex);
+        std::lock_guard<std::mutex> lock(m_loadsMutex);
         m_stopPreload = true;
-        m_controlsCue.notify_all();
+        m_loadsCue.notify_all();
     }
     if (m_componentCheck.joinable())
         m_componentCheck.join();

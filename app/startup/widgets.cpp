@@ -22,6 +22,7 @@
 #include "app/startup/ComponentCheck.h"
 #include "app/startup/CopyTemplatesDlg.h"
 #include "app/startup/StartFailure.h"
+#include "app/shell/TopLevelManager.h"
 #include "app/shell/VyButtonWindow.h"
 #include "app/startup/Tessro3DLink.h"
 #include "app/shell/WidgetsDlg.h"
@@ -193,6 +194,12 @@ void CheckImporter(CWidgetsApp&)
         ::PostQuitMessage(0);
     }
 }
+
+// The common controls (their library and its window classes) serve the pages built after the
+// first window: the start page and its splash window draw with none of them. Registered at the
+// first idle moment, before any other idle work that may make one; a page built earlier (the
+// main pages, for a start that opens a file) registers them itself.
+void RegisterCommonControlsWhenIdle(CWidgetsApp&) { RegisterCommonControls(); }
 
 // Tessro3D's palette tables serve its 8-bit output, which nothing before the first window
 // draws (the template engine's scenes are 32-bit and bring their own memory handlers): building
@@ -382,7 +389,7 @@ CWidgetsApp::CWidgetsApp()
       m_mediumTypesLoaded(0), m_galleryRefill(1), m_ownerWindow(nullptr), m_sharedStrings(nullptr),
       m_commandLine(nullptr), m_hosted(0), m_administrator(0), m_navBarFlag(0), m_idleManager(nullptr),
       m_tessro(nullptr), m_projectsFolder(nullptr), m_splash(nullptr), m_graphicMenu(nullptr),
-      m_propertiesMenu(nullptr), m_stopPreload(false), m_controlsCued(false), m_componentsPassed(0), m_mutex(nullptr), m_generate(0), m_runningCounted(false), m_comInitialised(false), m_oleInitialised(false),
+      m_propertiesMenu(nullptr), m_stopPreload(false), m_loadsCued(false), m_componentsPassed(0), m_mutex(nullptr), m_generate(0), m_runningCounted(false), m_comInitialised(false), m_oleInitialised(false),
       m_tessro3dReady(false)
 {
     m_resourceProbe = kResourceProbe;
@@ -552,6 +559,7 @@ BOOL CWidgetsApp::StartUp()
     m_versionInfo.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
     ::GetVersionExA(&m_versionInfo);
 
+    RunWhenIdle(m_idleManager, RegisterCommonControlsWhenIdle, *this);
     RunWhenIdle(m_idleManager, SetUpTessro3DWhenIdle, *this);
 
     // Nothing up to the component check's start asks for the display unless it has a message
@@ -568,7 +576,7 @@ BOOL CWidgetsApp::StartUp()
     StartComponentCheck();
 
     m_comInitialised = SUCCEEDED(::CoInitialize(nullptr));
-    CueCommonControlsLoad();
+    CueComponentLoads();
 
     IsAdministrator(&m_administrator);
 
@@ -633,12 +641,6 @@ BOOL CWidgetsApp::StartUp()
                       static_cast<unsigned long>(::GetLastError()));
         WriteStartLogLine(line);
     }
-
-    // Every later window may be one of the common controls (the splash window draws its own
-    // progress): they are registered before the first, their library loaded by the check's
-    // thread meanwhile.
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
-    ::InitCommonControlsEx(&controls);
 
     if (!FinishComponentCheck()) {
         m_splash->DestroyWindow();  // the message stands alone

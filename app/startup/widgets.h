@@ -58,10 +58,9 @@ public:
     void StartComponentCheck();
     int FinishComponentCheck();
     void EndComponentThread();
-    // Once this thread's COM is up, the check's thread loads the common controls' library and
-    // the first window's components (a load before would hold up COM's start, which waits for
-    // the loader).
-    void CueCommonControlsLoad();
+    // Once this thread's COM is up, the check's thread loads the first window's components (a
+    // load before would hold up COM's start, which waits for the loader).
+    void CueComponentLoads();
     int RegisterServerDll(const char* path);
     // The file a failed check could not copy or register, with the system's reason where it
     // gave one; empty until a check failed.
@@ -151,9 +150,9 @@ private:
     std::thread m_componentCheck;  // the check, then the preload
     std::future<int> m_componentResult;  // the check's answer, until taken in
     std::atomic<bool> m_stopPreload;
-    std::mutex m_controlsMutex;
-    std::condition_variable m_controlsCue;  // told of m_controlsCued and of m_stopPreload
-    bool m_controlsCued;
+    std::mutex m_loadsMutex;
+    std::condition_variable m_loadsCue;  // told of m_loadsCued and of m_stopPreload
+    bool m_loadsCued;
     int m_componentsPassed;
     CString m_componentBlocked;
     CString m_componentFailed;  // the file a failed check names

@@ -435,7 +435,7 @@ TEST(AppServices, FoldersVersionTextsAndServerRegistration)
             EXPECT_EQ(::GetModuleHandleA(engine), nullptr);
             EXPECT_EQ(::GetModuleHandleA(renderer), nullptr);
             app.StartComponentCheck();
-            app.CueCommonControlsLoad();
+            app.CueComponentLoads();
             EXPECT_EQ(app.FinishComponentCheck(), 1);
             EXPECT_TRUE(bwtest::WaitUntil([&] { return ::GetModuleHandleA(engine) && ::GetModuleHandleA(renderer); }, 10000));
             app.EndComponentThread();
@@ -449,7 +449,7 @@ TEST(AppServices, FoldersVersionTextsAndServerRegistration)
         for (bool cued : {false, true}) {
             if (cued) {
                 app.StartComponentCheck();
-                app.CueCommonControlsLoad();
+                app.CueComponentLoads();
                 EXPECT_EQ(app.FinishComponentCheck(), 1);
             }
             std::atomic<bool> ended{false};
@@ -458,7 +458,7 @@ TEST(AppServices, FoldersVersionTextsAndServerRegistration)
                 ended = true;
             });
             EXPECT_TRUE(bwtest::WaitUntil([&] { return ended.load(); }, 10000)) << cued;
-            app.CueCommonControlsLoad();  // a thread that did not end goes with the cue: the test ends
+            app.CueComponentLoads();  // a thread that did not end goes with the cue: the test ends
             ending.join();
         }
     }

@@ -1,10 +1,14 @@
 // A start of the program that ends before its window (its document renderer registered but not
 // able to make its objects), with the program under Wine: it says why in a box, ends with the
-// start's own code, never 0, and notes the reason in the start log. A save cut short before it is
+// start's own code, never 0, and notes the reason in the start log. Up to there, its main window
+// made with the start page, it has not loaded the common controls' library, which only the pages
+// after the first window use. A save cut short before it is
 // repaired by that start all the same, and the repair is told at the next start that shows its
 // window, and only there. (A start whose windows cannot be made at all, with no display to show
 // them on, is tried by tests/e2e/start-without-display, outside Wine's session.)
 #include <windows.h>
+
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +69,22 @@ std::string Leftovers(const std::string& folder)
     return names;
 }
 
+// Whether the process has loaded the library of that name (any case, no folder).
+bool HasLoaded(DWORD process, const std::string& name)
+{
+    const HANDLE modules = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, process);
+    EXPECT_NE(INVALID_HANDLE_VALUE, modules) << "the process's libraries could not be listed";
+    if (modules == INVALID_HANDLE_VALUE)
+        return false;
+    bool found = false;
+    MODULEENTRY32 module = {};
+    module.dwSize = sizeof module;
+    for (BOOL more = Module32First(modules, &module); more && !found; more = Module32Next(modules, &module))
+        found = lstrcmpiA(module.szModule, name.c_str()) == 0;
+    CloseHandle(modules);
+    return found;
+}
+
 // The message box of the process showing, its text in it (a box just made, in a slow process,
 // may not hold it yet), or null once the bound passes.
 HWND WaitForMessageBox(ProgramProcess& program)
@@ -103,6 +123,12 @@ TEST(StartFailure, AStartEndedEarlySaysWhyAndItsRepairIsToldAtTheNextStartOnce)
         ASSERT_TRUE(program.Started());
         HWND box = WaitForMessageBox(program);
         ASSERT_TRUE(box) << "the start ended without a word";
+        // Its main window and start page were made (the renderer's failure is found after them),
+        // with no common control: their library waits for the first idle moment, which this start
+        // never reaches. The program's own image library, loaded from the start, says that the
+        // list is read.
+        EXPECT_TRUE(HasLoaded(program.Id(), "Tessro3D.dll"));
+        EXPECT_FALSE(HasLoaded(program.Id(), "comctl32.dll"));
         PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
         DWORD code = STILL_ACTIVE;
         ASSERT_TRUE(program.CloseAndWait(nullptr, &code)) << "the program did not end";
