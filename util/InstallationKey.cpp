@@ -171,14 +171,13 @@ std::string g_key;        // the key's bytes, read or made; empty: not yet
 HmacStates g_keyStates;   // (of g_key)
 CString g_keyFrom;        // the folder it was read from
 
-std::string Hex(const unsigned char* bytes, std::size_t size) {
+// Appends bytes to text as hexadecimal digits, two a byte.
+void AppendHex(std::string& text, const unsigned char* bytes, std::size_t size) {
     static const char kDigits[] = "0123456789abcdef";
-    std::string text;
     for (std::size_t i = 0; i < size; ++i) {
         text += kDigits[bytes[i] >> 4];
         text += kDigits[bytes[i] & 15];
     }
-    return text;
 }
 
 // The key's text: 64 hexadecimal digits, nothing else (a line end allowed).
@@ -205,7 +204,9 @@ std::string NewKeyText() {
         for (std::size_t j = 0; j < 4; ++j)
             bytes[i + j] = static_cast<unsigned char>(value >> (8 * j));
     }
-    return Hex(bytes, kKeyBytes);
+    std::string text;
+    AppendHex(text, bytes, kKeyBytes);
+    return text;
 }
 
 // The key of folder: read, or (make) made once, through a temporary that takes the name only if no
@@ -283,13 +284,7 @@ void InstallationSigner::AppendSignature(const char* text, std::size_t size, std
         return;
     unsigned char mac[32];
     Hmac(m_states, text, size, mac);
-    static const char kDigits[] = "0123456789abcdef";
-    char digits[32];
-    for (std::size_t i = 0; i < 16; ++i) {
-        digits[2 * i] = kDigits[mac[i] >> 4];
-        digits[2 * i + 1] = kDigits[mac[i] & 15];
-    }
-    out.append(digits, sizeof digits);
+    AppendHex(out, mac, 16);
 }
 
 std::string SignWithInstallationKey(const std::string& text) {

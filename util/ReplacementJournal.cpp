@@ -202,10 +202,17 @@ bool ParseSiblingName(const CString& name, const char* marker, unsigned long& pr
 }
 
 namespace {
-std::string Hex(std::uint64_t value) {
-    std::string text(16, '0');
+// A value as 16 hexadecimal digits, appended to text.
+void AppendHex(std::string& text, std::uint64_t value) {
+    char digits[16];
     for (int i = 15; i >= 0; --i, value >>= 4)
-        text[static_cast<std::size_t>(i)] = "0123456789abcdef"[value & 15];
+        digits[i] = "0123456789abcdef"[value & 15];
+    text.append(digits, sizeof digits);
+}
+
+std::string Hex(std::uint64_t value) {
+    std::string text;
+    AppendHex(text, value);
     return text;
 }
 
@@ -274,12 +281,6 @@ bool Signed(const std::string& nonce, const std::string& line, std::string& body
     return SignedWithInstallationKey(nonce + '\t' + body, line.substr(tab + 1));
 }
 
-void AppendHex(std::string& text, std::uint64_t value) {
-    char digits[16];
-    for (int i = 15; i >= 0; --i, value >>= 4)
-        digits[i] = "0123456789abcdef"[value & 15];
-    text.append(digits, sizeof digits);
-}
 
 // A file's size and sum as a record holds them, appended to text.
 void AppendCheck(std::string& text, const FileCheck& check) {
