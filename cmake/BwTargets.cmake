@@ -149,6 +149,8 @@ function(bw_add_test name)
   endif()
   if(T_GUI AND WIN32)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/tools/gui-test;${BW_WINE_KIND}")
+    # A message box no test answers ends the program with its text, not at ctest's bound.
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/StrayBoxGuard.cpp)
   endif()
   # One ctest entry, or one a shard: NAME.1-of-N ... NAME.N-of-N (BW_TEST_SHARD=K).
   foreach(shard RANGE 1 ${shards})

@@ -73,6 +73,11 @@ private:
             SOCKET client = ::accept(m_listener, nullptr, nullptr);
             if (client == INVALID_SOCKET)
                 return;  // the listener was closed
+            // A client that connects and then neither sends its request nor reads the answer nor
+            // closes is held no longer than a held connection either.
+            const DWORD hold = bwtest::Bound(kHoldLimit);
+            for (const int option : {SO_RCVTIMEO, SO_SNDTIMEO})
+                ::setsockopt(client, SOL_SOCKET, option, reinterpret_cast<const char*>(&hold), sizeof hold);
             // One connection at a time: the tests fetch one file at a time.
             Answer(client);
             ::closesocket(client);
