@@ -63,16 +63,14 @@ bool RepairJournalsIn(const CString& folder, std::vector<Repair>& repairs, std::
     const TellTogether together(repairs);
     // Only plain files are journals: a link of a journal's name is not one this program made,
     // and is named to the user.
-    std::vector<CString> journals;
-    Repair links;
+    std::vector<CString> journals, links;
     const auto found = JournalsIn(folder, false);
     if (noneThere)
         *noneThere = found.empty();
     for (const auto& journal : found)
-        (journal.second ? links.left : journals).push_back(journal.first);
-    if (!links.left.empty()) {
-        links.why = kLeftThroughLink;
-        ReportRepair(links, repairs);
+        (journal.second ? links : journals).push_back(journal.first);
+    if (!links.empty()) {
+        ReportLeft(links, kLeftThroughLink, repairs);
         settled = false;
     }
     std::vector<CString> others;   // the folders of the other journals of commits repaired here
@@ -82,14 +80,11 @@ bool RepairJournalsIn(const CString& folder, std::vector<Repair>& repairs, std::
     for (const CString& journal : journals) {
         // A commit's journals may lie side by side here: the repair of the first one releases
         // the others, which this listing still names. Gone now, they were put right with it.
-        if (!Exists(journal) && !IsLinkEntry(journal)) {
+        if (!Exists(journal)) {
             // One the system will not show by its full path (Windows: past its 260 characters)
             // is not gone, and nothing of it can be put right from here: it is named.
             if (journal.GetLength() >= kLongestPath && !Among(touched, journal)) {
-                Repair tooLong;
-                tooLong.left.push_back(journal);
-                tooLong.why = kLeftTooLong;
-                ReportRepair(tooLong, repairs);
+                ReportLeft({journal}, kLeftTooLong, repairs);
                 settled = false;
             }
             continue;
@@ -151,13 +146,8 @@ bool RecoverNotedFolder(const CString& folderIn, const std::vector<std::pair<CSt
     // the working files its note names, each as the note records it. Nothing else there moves;
     // one that is not as recorded (changed since by another program) stays, and the user hears
     // of it.
-    if (settled) {
-        Repair left;
-        left.left = ClearNotedNames(folder, names, notedUntil);
-        left.why = kLeftChanged;
-        if (!left.left.empty())
-            ReportRepair(left, repairs);
-    }
+    if (settled)
+        ReportLeft(ClearNotedNames(folder, names, notedUntil), kLeftChanged, repairs);
     return true;
 }
 
@@ -194,13 +184,11 @@ std::vector<Repair> NameJournalsLeftIn(const CString& folderIn) {
     const CString folder = PlainFolder(folderIn);
     if (folder.IsEmpty())
         return repairs;
-    Repair left;
+    std::vector<CString> left;
     // (Not one a running program's commit holds: that save was not cut short.)
     for (const auto& found : JournalsIn(folder, true))
-        left.left.push_back(found.first);
-    left.why = kLeftThroughLink;
-    if (!left.left.empty())
-        ReportRepair(left, repairs);
+        left.push_back(found.first);
+    ReportLeft(left, kLeftThroughLink, repairs);
     return repairs;
 }
 

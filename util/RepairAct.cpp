@@ -1,6 +1,5 @@
-// The repair's acts (RepairSteps.h): the steps below the held folders, each folder flushed
-// after them; the put-backs of a journal that is not this installation's or was written in
-// another folder; and the journals let go, the first of a commit last.
+// The repair's acts (RepairSteps.h), the put-backs of a journal that is not this installation's
+// or was written in another folder, and the journals let go, the first of a commit last.
 #include "util/RepairSteps.h"
 
 #include "util/FileLayerCommits.h"

@@ -1,6 +1,4 @@
-// The repair's checks (RepairSteps.h): every file a step takes is the one the commit recorded,
-// no running program's, and goes to a free name; the files that tell of the commit's way stand as
-// that way leaves them; and the check of a file's bytes a commit records.
+// The repair's checks (RepairSteps.h), and the check of a file's bytes a commit records.
 #include "util/RepairSteps.h"
 
 #include "util/FileLayerCommits.h"
@@ -69,18 +67,18 @@ void AddOnce(std::vector<CString>& paths, const CString& path) {
         paths.push_back(path);
 }
 
-Checked CheckSteps(const std::vector<RepairStep>& steps) {
+bool CheckSteps(const std::vector<RepairStep>& steps) {
     for (auto each = steps.begin(); each != steps.end(); ++each) {
         // Its place taken since (unless an earlier step removes or moves what stands there).
         const bool freed = std::any_of(steps.begin(), each, [&](const RepairStep& earlier) {
             return SamePath(earlier.path, each->to);
         });
         if (!each->to.IsEmpty() && !freed && Exists(each->to))
-            return Checked::kChanged;
+            return false;
         if (!Answers(each->path, each->recorded))
-            return Checked::kChanged;
+            return false;
     }
-    return Checked::kReady;
+    return true;
 }
 
 Told WhatTheFilesTell(const JournalEntry& entry) {

@@ -1,7 +1,4 @@
-// The repair's plan (RepairSteps.h): the journal and its commit's others held and read; each
-// this installation's and this commit's, its files below its folder, the folders held; the way
-// the commit goes (forward past its mark, else back), and the steps that go that way. Run takes
-// the phases in order.
+// The repair's plan (RepairSteps.h); Run takes the phases in order.
 #include "util/RepairSteps.h"
 
 #include "util/FileLayerCommits.h"
@@ -54,7 +51,7 @@ bool JournalBytesAt(const CString& path, std::string& bytes) {
 // A file at an entry's name that had one before the commit holds neither its old bytes nor its
 // new ones: another program wrote it since.
 bool ChangedSince(const JournalEntry& entry) {
-    if (!entry.old.Known() || !(Exists(entry.target) || IsLinkEntry(entry.target)))
+    if (!entry.old.Known() || !Exists(entry.target))
         return false;
     return !Answers(entry.target, entry.old) && !Answers(entry.target, entry.fresh);
 }
@@ -99,10 +96,9 @@ bool PlanWhollyOld(const Journal& journal, std::vector<RepairStep>& steps) {
     if (journal.committed || journal.incomplete)
         return false;
     for (const JournalEntry& entry : journal.entries) {
-        Status status;
-        const bool there = GetStatus(entry.target, status) || IsLinkEntry(entry.target);
-        const bool asideThere = !entry.aside.IsEmpty() && (Exists(entry.aside) || IsLinkEntry(entry.aside));
-        const bool tempThere = !entry.temporary.IsEmpty() && (Exists(entry.temporary) || IsLinkEntry(entry.temporary));
+        const bool there = Exists(entry.target);
+        const bool asideThere = !entry.aside.IsEmpty() && Exists(entry.aside);
+        const bool tempThere = !entry.temporary.IsEmpty() && Exists(entry.temporary);
         if (!asideThere) {
             // Not set aside yet: its place holds its old file (or none), else the commit passed
             // its mark (the old files go only after it) or the file changed since.
@@ -122,7 +118,7 @@ bool PlanWhollyOld(const Journal& journal, std::vector<RepairStep>& steps) {
         }
         steps.push_back({entry.aside, entry.target, entry.old});
     }
-    return CheckSteps(steps) == Checked::kReady;
+    return CheckSteps(steps);
 }
 
 bool CommitPassedItsMark(const CString& path, const Journal& journal) {
@@ -253,18 +249,14 @@ bool JournalRepair::HoldOtherParts(Repair& repair, Outcome& failure) {
                 continue;
             }
             if (status.folder || status.link || LeadsElsewhere(part)) {
-                repair.left.push_back(part);
-                repair.why |= kLeftThroughLink;
-                failure = Outcome::kLeft;
+                failure = Leave(repair, {part}, kLeftThroughLink);
                 return false;
             }
             if (!Hold(part, FolderOf(part), failure)) {
                 if (failure == Outcome::kBusy)
                     return false;
                 if (!SamePath(m_read.back().path, part) || !m_read.back().held) {
-                    repair.left.push_back(part);
-                    repair.why |= kLeftNotOurs;
-                    failure = Outcome::kLeft;
+                    failure = Leave(repair, {part}, kLeftNotOurs);
                     return false;
                 }
                 reached = true;
@@ -295,10 +287,7 @@ bool JournalRepair::HoldOtherParts(Repair& repair, Outcome& failure) {
             continue;
         if (!copyThere.IsEmpty() && folderThere.IsEmpty()) {
             // The two would disagree: both are left as found, and the user hears of both.
-            repair.left.push_back(m_path);
-            repair.left.push_back(copyThere);
-            repair.why |= kLeftDisagree;
-            failure = Outcome::kLeft;
+            failure = Leave(repair, {m_path, copyThere}, kLeftDisagree);
             return false;
         }
         if (!folderThere.IsEmpty()) {
@@ -363,12 +352,12 @@ bool JournalRepair::ThisCommits(Repair& repair, Outcome& outcome) {
 bool JournalRepair::FilesStandAsItLeftThem(const Journal& journal) {
     bool anyAtItsName = false, allExplained = true;
     for (const JournalEntry& entry : journal.entries) {
-        if (Exists(entry.target) || IsLinkEntry(entry.target)) {
+        if (Exists(entry.target)) {
             anyAtItsName = true;
             continue;
         }
-        const bool aside = !entry.aside.IsEmpty() && (Exists(entry.aside) || IsLinkEntry(entry.aside));
-        const bool staged = !entry.temporary.IsEmpty() && (Exists(entry.temporary) || IsLinkEntry(entry.temporary));
+        const bool aside = !entry.aside.IsEmpty() && Exists(entry.aside);
+        const bool staged = !entry.temporary.IsEmpty() && Exists(entry.temporary);
         // (Removed by the save, set aside or gone; else its new version waits under its working
         // name, and the old one, where there was one, is set aside.)
         if (!entry.temporary.IsEmpty() && !(staged && (aside || entry.aside.IsEmpty())))
@@ -383,7 +372,7 @@ bool JournalRepair::FilesStandAsItLeftThem(const Journal& journal) {
 // none is left either, and each place holds its new file (or its old one, the new one gone before
 // the commit was finished; or nothing, the save removing it).
 bool JournalRepair::FilesStandAsKept(const Journal& journal) {
-    const auto there = [](const CString& path) { return !path.IsEmpty() && (Exists(path) || IsLinkEntry(path)); };
+    const auto there = [](const CString& path) { return !path.IsEmpty() && Exists(path); };
     for (const JournalEntry& entry : journal.entries) {
         if (there(entry.temporary) || there(entry.aside))
             return false;
@@ -460,11 +449,9 @@ bool JournalRepair::PastTheMark() const {
     for (const ReadJournal& journal : m_read)
         for (const JournalEntry& entry : journal.journal.entries) {
             // (An entry whose new bytes are its old ones tells nothing either way.)
-            if (entry.aside.IsEmpty() || !entry.old.Known() || entry.fresh == entry.old || Exists(entry.aside) ||
-                IsLinkEntry(entry.aside))
+            if (entry.aside.IsEmpty() || !entry.old.Known() || entry.fresh == entry.old || Exists(entry.aside))
                 continue;
-            if (entry.temporary.IsEmpty() ? !Exists(entry.target) && !IsLinkEntry(entry.target)
-                                          : !Exists(entry.temporary) && Answers(entry.target, entry.fresh))
+            if (entry.temporary.IsEmpty() ? !Exists(entry.target) : !Exists(entry.temporary) && Answers(entry.target, entry.fresh))
                 return true;
         }
     return false;
@@ -476,7 +463,7 @@ bool JournalRepair::FirstFolderPastItsParts() const {
     for (const ReadJournal& journal : m_read)
         if (SamePath(journal.path, m_first))
             for (const JournalEntry& entry : journal.journal.entries)
-                if (!entry.aside.IsEmpty() && !Exists(entry.aside) && !IsLinkEntry(entry.aside))
+                if (!entry.aside.IsEmpty() && !Exists(entry.aside))
                     return true;
     return false;
 }
@@ -559,8 +546,7 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
     bool anyStep = false;
     for (std::size_t k = 0; k < m_read.size(); ++k) {
         PlanEntries(m_read[k].journal.entries, m_finished, m_steps[k]);
-        const Checked checked = CheckSteps(m_steps[k]);
-        if (checked != Checked::kReady) {
+        if (!CheckSteps(m_steps[k])) {
             // A file of the save changed or was taken since (or one stands where an old file
             // must come back): nothing of it moves, and the user hears where the bytes of each
             // are, and what to do.
@@ -612,13 +598,9 @@ std::vector<std::pair<CString, std::vector<RepairStep>>> JournalRepair::PlanStag
     const Journal& own = m_read.front().journal;
     for (const auto& gone : m_partGone) {
         std::vector<RepairStep> steps;
-        for (const PartFile& file : own.partFiles) {
-            if (file.part != gone.first || file.entry.temporary.IsEmpty())
-                continue;
-            const CString temporary = InFolder(FolderOf(own.parts[gone.first]), gone.second, file.entry.temporary);
-            if (!temporary.IsEmpty() && Exists(temporary) && Answers(temporary, file.entry.fresh))
-                steps.push_back({temporary, CString()});
-        }
+        for (const JournalEntry& entry : PartEntries(gone))
+            if (!entry.temporary.IsEmpty() && Exists(entry.temporary) && Answers(entry.temporary, entry.fresh))
+                steps.push_back({entry.temporary, CString()});
         // A journal of the part cut short as it was made: its own temporary, by the name the
         // commit gave the journal, of the commit's process.
         const CString journal = InFolder(FolderOf(own.parts[gone.first]), gone.second, own.parts[gone.first]);

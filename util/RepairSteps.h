@@ -73,14 +73,11 @@ struct RepairStep {
     FileCheck recorded;
 };
 
-enum class Checked {
-    kReady,
-    kChanged,  // a step would take a file the commit did not record (changed or taken since, or
-               // not this commit's), or put one where another file stands now: no step is taken
-};
-// Every file a step takes answers to what the commit recorded, and the name it goes to is free
-// (or freed by an earlier step, which takes what stands there).
-Checked CheckSteps(const std::vector<RepairStep>& steps);
+// Whether every file a step takes answers to what the commit recorded, and the name it goes to is
+// free (or freed by an earlier step, which takes what stands there). False where a step would
+// take a file the commit did not record (changed or taken since, or not this commit's), or put
+// one where another file stands now: no step is taken.
+bool CheckSteps(const std::vector<RepairStep>& steps);
 // Whether an entry's files tell that its new file took its place (placed) or did not (kept
 // old): neither for an entry whose new and old bytes are the same, or whose file changed since.
 enum class Told { kNothing, kNew, kOld };
@@ -122,6 +119,8 @@ bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int&
 // was (Journal::what: empty for a save).
 std::vector<CString> StateOfFiles(const std::vector<std::pair<CString, std::vector<JournalEntry>>>& parts,
                                   const std::string& what = std::string());
+// Reports paths (where there are any) as left as found for why (LeftWhy bits), into repairs.
+void ReportLeft(const std::vector<CString>& paths, unsigned why, std::vector<Repair>& repairs);
 // Whether path was told of before as left as found (kept in the note, LeftAsFoundNote): what was
 // told so stays as it was told, and is not told again.
 bool ToldLeft(const CString& path);

@@ -1,5 +1,4 @@
-// The repair's tell (RepairSteps.h): what it did told once, and what it left as found kept in a
-// note for the user to read again, with where the files of a commit left are; the message's list
+// The repair's tell (RepairSteps.h), the note of what it left as found, and the message's list
 // of files.
 #include "util/RepairSteps.h"
 
@@ -216,15 +215,22 @@ void NoteToldLeft(const std::vector<CString>& paths) {
 
 bool ToldLeft(const CString& path) { return InNote("", path); }
 
+void ReportLeft(const std::vector<CString>& paths, unsigned why, std::vector<Repair>& repairs) {
+    if (paths.empty())
+        return;
+    Repair left;
+    left.left = paths;
+    left.why = why;
+    ReportRepair(left, repairs);
+}
+
 // (What was left, or not reached, and told before is not told again.)
 void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet) {
     // (Found where it is now, of a journal this process told of as not found.)
     for (const auto& found : repair.foundMoved)
         quiet &= !Among(g_unreachedToldHere, found.first);
     KeepLeftInNote(repair);
-    if (quiet && repair.left.empty() && repair.unreached.empty())
-        return;
-    if (repair.files.empty() && repair.removed.empty() && repair.left.empty() && repair.unreached.empty())
+    if ((quiet || (repair.files.empty() && repair.removed.empty())) && repair.left.empty() && repair.unreached.empty())
         return;
     // (Told where it is now once: a journal kept there, seen again, says nothing more.)
     for (const auto& found : repair.foundMoved)
@@ -453,7 +459,7 @@ std::vector<CString> JournalRepair::AllRead() const {
 }  // namespace repair
 
 namespace {
-CString FileList(const Repair& repair, std::size_t room, bool* everyFolderNamed = nullptr) {
+CString FileList(const Repair& repair, std::size_t room, bool& everyFolderNamed) {
     // Every folder is named, whole, in the order its files come; the names of its files follow
     // as many as fit, a count for the rest. The names go in by turns, one of each folder per
     // round, so that one folder's long list never crowds another out of the message.
@@ -536,8 +542,7 @@ CString FileList(const Repair& repair, std::size_t room, bool* everyFolderNamed 
     };
     while (named > 0 && static_cast<std::size_t>((whole(named) + others(named)).GetLength()) > room)
         --named;
-    if (everyFolderNamed)
-        *everyFolderNamed = named == groups.size();
+    everyFolderNamed = named == groups.size();
     if (named < groups.size())
         return whole(named) + others(named);
     std::vector<bool> stopped(groups.size(), false);
@@ -654,9 +659,9 @@ CString RepairFileList(const Repair& repair, std::size_t room) {
     // The list comes first: where half the room would leave folders counted, not named, it
     // takes all of it.
     bool everyFolderNamed = true;
-    CString list = FileList(repair, repair.state.empty() ? free : free / 2, &everyFolderNamed);
+    CString list = FileList(repair, repair.state.empty() ? free : free / 2, everyFolderNamed);
     if (!everyFolderNamed && !repair.state.empty())
-        list = FileList(repair, free);
+        list = FileList(repair, free, everyFolderNamed);
     std::size_t stateRoom = free > static_cast<std::size_t>(list.GetLength()) ? free - list.GetLength() : 0;
     std::size_t stateShown = 0;
     for (const CString& line : repair.state) {

@@ -21,34 +21,12 @@ constexpr std::size_t kMaxHeldStreams = 64;
 // The bytes a batch keeps for its commit's sums at most (beyond, each writer sums its own).
 constexpr std::size_t kMaxHeldBytes = 4 << 20;
 
-// Two paths spelled alike but for the case of their letters. (Read from the end: a batch's files
-// mostly share their folder and differ in their names.)
-bool SameNameNoCase(const CString& a, const CString& b)
-{
-    const int length = a.GetLength();
-    if (b.GetLength() != length)
-        return false;
-    const char* x = a.GetString();
-    const char* y = b.GetString();
-    for (int i = length - 1; i >= 0; --i) {
-        char p = x[i], q = y[i];
-        if (p == q)
-            continue;
-        if (p >= 'A' && p <= 'Z')
-            p = static_cast<char>(p + 32);
-        if (q >= 'A' && q <= 'Z')
-            q = static_cast<char>(q + 32);
-        if (p != q)
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 ReplacementBatch::ReplacementBatch(BatchFiles files)
-    : m_outer(OpenBatch()), m_scratch(files == BatchFiles::kScratch), m_joint(g_openJoint)
+    : m_outer(OpenBatch()), m_joint(g_openJoint)
 {
+    m_part.scratch = files == BatchFiles::kScratch;
     OpenBatch() = this;
 }
 
@@ -63,37 +41,11 @@ ReplacementBatch::~ReplacementBatch()
 
 void ReplacementBatch::Discard()
 {
-    for (std::FILE*& stream : m_streams)
-        CloseStream(stream);
-    m_streams.clear();
-    m_seen.clear();
-    m_written.clear();
-    m_heldBytes.clear();
-    m_heldByteCount = 0;
-    m_targetStamps.clear();
-    m_writtenStamps.clear();
-    m_read.clear();
-    m_undecided.clear();
-    m_reads.clear();
-    m_heldStreams = 0;
-    bool settled = true;
-    for (const CString& temporary : m_temporaries) {
-        if (!temporary.IsEmpty()) {
-            if (RemoveFileItself(temporary) != Removal::kRemoved)
-                settled = false;
-        }
-    }
-    m_temporaries.clear();
-    m_targets.clear();
-    // (After the temporaries: a note goes only once none is left that it speaks for.)
-    for (const CString& note : m_workingNotes)
-        LetGoOfWorkingNote(note, settled);
-    m_workingNotes.clear();
-    m_workingFolders.clear();
-    if (m_open) {
-        OpenBatch() = m_outer;
-        m_open = false;
-    }
+    std::vector<CommitPart> parts(1);
+    std::swap(parts[0], m_part);
+    DiscardParts(parts);
+    OpenBatch() = m_outer;
+    m_open = false;
 }
 
 void ReplacementBatch::Add(const CString& temporary, const CString& target, std::FILE* stream, int seen,
@@ -104,21 +56,21 @@ void ReplacementBatch::Add(const CString& temporary, const CString& target, std:
     if (stream)
         ++m_heldStreams;
     // A file written twice in one batch: the later bytes win.
-    for (std::size_t i = 0; i < m_targets.size(); ++i) {
-        if (SameNameNoCase(m_targets[i], target)) {
-            if (m_streams[i]) {
-                CloseStream(m_streams[i]);
+    for (std::size_t i = 0; i < m_part.targets.size(); ++i) {
+        if (SamePath(m_part.targets[i], target)) {
+            if (m_part.streams[i]) {
+                CloseStream(m_part.streams[i]);
                 --m_heldStreams;
             }
-            if (!m_temporaries[i].IsEmpty()) {
-                RemoveFileItself(m_temporaries[i]);
+            if (!m_part.temporaries[i].IsEmpty()) {
+                RemoveFileItself(m_part.temporaries[i]);
             }
-            m_temporaries[i] = temporary;
-            m_streams[i] = stream;
-            m_written[i] = written;
-            m_heldByteCount -= m_heldBytes[i].size();
-            m_heldBytes[i] = std::move(held);
-            m_writtenStamps[i] = writtenStamp;
+            m_part.temporaries[i] = temporary;
+            m_part.streams[i] = stream;
+            m_part.written[i] = written;
+            m_heldByteCount -= m_part.heldBytes[i].size();
+            m_part.heldBytes[i] = std::move(held);
+            m_part.writtenStamps[i] = writtenStamp;
             // (What the first look found stays: it was there before this batch.)
             return;
         }
@@ -137,16 +89,16 @@ void ReplacementBatch::Add(const CString& temporary, const CString& target, std:
             seen = 1;
         }
     }
-    m_temporaries.push_back(temporary);
-    m_streams.push_back(stream);
-    m_seen.push_back(static_cast<signed char>(seen));
-    m_read.push_back(read);
-    m_undecided.push_back(undecided);
-    m_written.push_back(written);
-    m_heldBytes.push_back(std::move(held));
-    m_targetStamps.push_back(before);
-    m_writtenStamps.push_back(writtenStamp);
-    m_targets.push_back(target);
+    m_part.temporaries.push_back(temporary);
+    m_part.streams.push_back(stream);
+    m_part.there.push_back(static_cast<signed char>(seen));
+    m_part.read.push_back(read);
+    m_part.undecided.push_back(undecided);
+    m_part.written.push_back(written);
+    m_part.heldBytes.push_back(std::move(held));
+    m_part.targetStamps.push_back(before);
+    m_part.writtenStamps.push_back(writtenStamp);
+    m_part.targets.push_back(target);
 }
 
 bool NoteWorkingFile(const CString& temporary)
@@ -159,13 +111,13 @@ bool NoteWorkingFile(const CString& temporary)
         return NoteLoneWorkingFile(temporary);
     for (std::size_t k = 0; k < batch->m_workingFolders.size(); ++k)
         if (SamePath(batch->m_workingFolders[k], folder))
-            return NoteWorkingName(batch->m_workingNotes[k], temporary);
+            return NoteWorkingName(batch->m_part.notes[k], temporary);
     // (Once: a folder whose note could not be written is not tried again. The note is made
     // naming the first temporary.)
     CString note;
     const bool noted = WriteWorkingNote(folder, note, temporary) && !note.IsEmpty();
     batch->m_workingFolders.push_back(folder);
-    batch->m_workingNotes.push_back(note);
+    batch->m_part.notes.push_back(note);
     return noted;
 }
 
@@ -177,7 +129,7 @@ void RecordWorkingFile(const CString& temporary, const FileCheck& written)
     const CString folder = FolderOf(temporary);
     for (std::size_t k = 0; k < batch->m_workingFolders.size(); ++k)
         if (SamePath(batch->m_workingFolders[k], folder))
-            RecordWorkingName(batch->m_workingNotes[k], temporary, written);
+            RecordWorkingName(batch->m_part.notes[k], temporary, written);
 }
 
 void ReplacementBatch::NoteRead(const CString& path, const FileStamp& stamp, const FileCheck& bytes)
@@ -199,11 +151,6 @@ bool ReplacementBatch::MayHold(std::size_t bytes) const
 bool ReplacementBatch::HoldsStreams() const
 {
     return m_open && m_heldStreams < kMaxHeldStreams && !(m_joint && m_joint == g_openJoint);
-}
-
-void ReplacementBatch::AddRemoval(const CString& target)
-{
-    AddLooked(CString(), target);
 }
 
 void ReplacementBatch::AddLooked(const CString& file, const CString& target)
@@ -255,42 +202,40 @@ bool ReplacementBatch::Commit()
         return false;
     OpenBatch() = m_outer;
     m_open = false;
-    m_leftInPlace.clear();
     if (m_failure.kind != WriteFailure::kNone)
         return FailCommit(m_failure.path, m_failure.kind);
     if (!CheckTargets())
         return false;
     std::vector<CommitPart> parts(1);
-    parts[0].streams.swap(m_streams);
-    m_heldStreams = 0;
-    parts[0].temporaries.swap(m_temporaries);
-    parts[0].written.swap(m_written);
-    parts[0].heldBytes.swap(m_heldBytes);
-    m_heldByteCount = 0;
-    parts[0].targetStamps.swap(m_targetStamps);
-    parts[0].writtenStamps.swap(m_writtenStamps);
-    parts[0].there.assign(m_seen.begin(), m_seen.end());
-    parts[0].read.swap(m_read);
-    parts[0].undecided.swap(m_undecided);
-    parts[0].targets = m_targets;
-    parts[0].leftInPlace = m_leftInPlace;
-    parts[0].scratch = m_scratch;
-    parts[0].what = m_what;
+    std::swap(parts[0], m_part);
+    CommitPart& part = parts[0];
+    part.leftInPlace = m_leftInPlace;
     // (Every temporary recorded in its note before it waits for the commit.)
-    parts[0].notes.swap(m_workingNotes);
     RecordTemporaries(parts);
-    m_workingFolders.clear();
     if (m_joint && m_joint == g_openJoint) {
-        // (The joint commit comes later: it looks at the targets itself.)
-        HandToJoint(std::move(parts[0]));
+        // Part of a save across folders: its files go in place with the others' at the joint
+        // commit, which looks at the targets itself. Until then its new bytes are in its
+        // temporaries, closed (their flush opens them again), so that the save may set their
+        // times meanwhile.
+        CloseStreams(part);
+        for (std::size_t i = 0; i < part.targets.size(); ++i) {
+            if (!part.temporaries[i].IsEmpty()) {
+                m_pending.emplace_back(part.targets[i], part.temporaries[i]);
+                m_part.targets.push_back(part.targets[i]);
+            }
+        }
+        m_joint->m_parts.push_back(std::move(part));
         return true;
     }
-    parts[0].present.swap(m_present);
-    if (!CommitParts(parts, m_failure)) {
-        m_targets.clear();
+    // Every target was looked at when it joined the batch (by its writer, or AddLooked), which
+    // found nothing that refuses it (else it failed): one look a file. Should the target have
+    // changed, come or gone since, the commit finds it so and fails, with every file as it is
+    // then.
+    for (const signed char seen : part.there)
+        part.present.push_back(seen > 0);
+    if (!CommitParts(parts, m_failure))
         return false;
-    }
-    m_targets.swap(parts[0].targets);
+    m_part.targets.swap(part.targets);
     return true;
 }
 
@@ -298,49 +243,23 @@ bool ReplacementBatch::FailCommit(const CString& target, WriteFailure kind)
 {
     Failed(target, kind);
     Remember(m_failure.path, m_failure.kind);
-    m_open = true;  // so that Discard removes the temporaries
     Discard();
     return false;
 }
 
+// A link that the platform shows as a plain file cannot step aside or go without taking the file
+// it leads to along: a new file is not put there, and a file to remove stays.
 bool ReplacementBatch::CheckTargets()
 {
-    m_present.assign(m_targets.size(), false);
-    for (std::size_t i = 0; i < m_targets.size(); ++i) {
-        const CString& target = m_targets[i];
-        // Every target was looked at when it joined the batch (by its writer, or AddLooked),
-        // which found nothing that refuses it (else it failed): one look a file. Should the
-        // target have changed, come or gone since, the commit finds it so and fails, with every
-        // file as it is then.
-        const bool present = m_seen[i] > 0;
-        m_present[i] = present;
-        // A link that the platform shows as a plain file cannot step aside or go without taking
-        // the file it leads to along: a new file is not put there, and a file to remove stays.
+    for (std::size_t i = 0; i < m_part.targets.size(); ++i) {
+        const CString& target = m_part.targets[i];
         if (LeadsElsewhere(target) && Exists(target)) {
-            if (!m_temporaries[i].IsEmpty())
+            if (!m_part.temporaries[i].IsEmpty())
                 return FailCommit(target, WriteFailure::kCannotReplace);
             m_leftInPlace.push_back(target);
         }
     }
     return true;
-}
-
-void ReplacementBatch::HandToJoint(CommitPart&& part)
-{
-    // Part of a save across folders: its files go in place with the others' at the joint
-    // commit. Until then its new bytes are in its temporaries, closed (their flush opens them
-    // again), so that the save may set their times meanwhile.
-    for (std::FILE*& stream : part.streams)
-        CloseStream(stream);
-    part.streams.clear();
-    m_targets.clear();
-    for (std::size_t i = 0; i < part.targets.size(); ++i) {
-        if (!part.temporaries[i].IsEmpty()) {
-            m_pending.emplace_back(part.targets[i], part.temporaries[i]);
-            m_targets.push_back(part.targets[i]);
-        }
-    }
-    m_joint->m_parts.push_back(std::move(part));
 }
 
 JointCommit::JointCommit() : m_outer(g_openJoint) { g_openJoint = this; }
@@ -368,9 +287,6 @@ bool JointCommit::Commit()
     g_openJoint = m_outer;
     m_open = false;
     const bool committed = CommitParts(m_parts, m_failure);
-    m_targets.clear();
-    for (const CommitPart& part : m_parts)
-        m_targets.insert(m_targets.end(), part.targets.begin(), part.targets.end());
     m_parts.clear();
     return committed;
 }

@@ -17,13 +17,14 @@
 namespace FileSystem {
 
 // The files of one batch on their way into place; a joint commit puts several in place at once.
+// Each vector holds one element a target (as the batch made it), but where it says otherwise.
 struct CommitPart {
     std::vector<CString> temporaries;  // empty for a file the batch removes
     // The temporaries still open as their writers left them (null for one closed): flushed
     // through that handle and closed by the commit, not opened again. Empty when none is.
     std::vector<std::FILE*> streams;
     // What each temporary's writer knew of its bytes (their size and sum, for the journal), or
-    // nothing known (the commit reads the file); empty when no writer knew any.
+    // nothing known (the commit reads the file).
     std::vector<FileCheck> written;
     // The bytes of each temporary whose writer kept them whole for the sum (its written[i] has
     // their size; the sum is taken as the batch hands its files over, RecordTemporaries); empty
@@ -35,18 +36,17 @@ struct CommitPart {
     // when the commit must look itself.
     std::vector<bool> present;
     // The stamps of each target as its writer's look found it, and of each temporary once its
-    // writer had written it whole (FileStamp); empty, or nothing known, where none was taken.
+    // writer had written it whole (FileStamp); nothing known where none was taken.
     std::vector<FileStamp> targetStamps;
     std::vector<FileStamp> writtenStamps;
     // What the save knew of each target before the commit, which the commit replaces only while
-    // it still holds: whether a file was there (1, 0 none, -1 not looked; with targetStamps, its
-    // stamp then), and where the save read its bytes (a page it put a snippet into), their size
-    // and sum (nothing known where it read none, or the file changed while it read). Empty:
-    // nothing known.
+    // it still holds: whether a file was there (1, or 0 none; with targetStamps, its stamp then),
+    // and where the save read its bytes (a page it put a snippet into), their size and sum
+    // (nothing known where it read none, or the file changed while it read).
     std::vector<signed char> there;
     std::vector<FileCheck> read;
     // Each target whose stamp was too recent to decide when the save looked (StampTooRecent):
-    // its bytes decide, where they are known. Empty: none.
+    // its bytes decide, where they are known.
     std::vector<bool> undecided;
     // The working notes of the folders the part's writers made temporaries in (WriteWorkingNote):
     // removed once every temporary of the part is in place or removed, after the commit's own
@@ -104,17 +104,17 @@ public:
     // A file the batch removes (an old file the new ones no longer have): at the commit it
     // steps aside with the replaced files and goes with them once every new file is in place;
     // a failure puts it back. A file that is not there is nothing to remove.
-    void AddRemoval(const CString& target);
+    void AddRemoval(const CString& target) { AddLooked(CString(), target); }
     // What the batch's commit is, where it is not a save of the user's (kCommitOfLibraryCopy):
     // its journals record it, and a repair after a crash tells the user so.
-    void RecordAs(const char* what) { m_what = what ? what : ""; }
+    void RecordAs(const char* what) { m_part.what = what ? what : ""; }
 
     // False when any write of the batch failed or a file could not be put in place; the
     // report names the file and what went wrong.
     bool Commit();
     const WriteFailureReport& Failure() const { return m_failure; }
     // The files the batch put in place (after a successful Commit); not those it removed.
-    const std::vector<CString>& Targets() const { return m_targets; }
+    const std::vector<CString>& Targets() const { return m_part.targets; }
     // Files to be removed that are links to files elsewhere which the platform cannot remove
     // as links (after Commit): they were left in place, and the user must hear of them.
     const std::vector<CString>& LeftInPlace() const { return m_leftInPlace; }
@@ -162,29 +162,18 @@ private:
     void Failed(const CString& target, WriteFailure kind);
     void Discard();
     // The steps of Commit: a failure reported and the temporaries removed (false); every
-    // target checked before anything moves (false once one failed); the files handed to the
-    // joint commit open on the thread.
+    // target checked before anything moves (false once one failed).
     bool FailCommit(const CString& target, WriteFailure kind);
     bool CheckTargets();
-    void HandToJoint(CommitPart&& part);
     ReplacementBatch* m_outer = nullptr;
-    bool m_scratch = false;  // (BatchFiles::kScratch)
-    std::string m_what;      // (RecordAs)
     JointCommit* m_joint = nullptr;  // open on the thread when the batch was made
     std::vector<std::pair<CString, CString>> m_pending;  // target, temporary: handed to m_joint
-    std::vector<CString> m_temporaries;  // empty for a file the batch removes
-    std::vector<std::FILE*> m_streams;   // each temporary's open stream, or null
+    // The files so far, as the commit takes them (present and leftInPlace set as it begins;
+    // notes, the working note of each of m_workingFolders).
+    CommitPart m_part;
     std::vector<std::unique_ptr<char[]>> m_streamBuffers;  // (see KeepStreamBuffer)
     std::size_t m_heldStreams = 0;
-    std::vector<CString> m_targets;
-    std::vector<bool> m_present;  // each target there when CheckTargets looked
-    std::vector<signed char> m_seen;  // what each target's writer saw there (see Add)
-    std::vector<FileCheck> m_written;  // what each temporary's writer knew of it (see Add)
-    std::vector<std::string> m_heldBytes;  // (see Add)
     std::size_t m_heldByteCount = 0;
-    std::vector<FileStamp> m_targetStamps, m_writtenStamps;  // (see Add)
-    std::vector<FileCheck> m_read;  // each target's bytes as the save read them (see NoteRead)
-    std::vector<bool> m_undecided;  // (see CommitPart::undecided)
     struct Read {
         CString path;
         FileStamp stamp;
@@ -193,10 +182,9 @@ private:
     };
     std::vector<Read> m_reads;  // (see NoteRead)
     std::vector<CString> m_leftInPlace;
-    // The folders the batch's writers made temporaries in, and the working note of each (empty
-    // where none could be written; see NoteWorkingFile), until the files are handed to a commit.
+    // The folders the batch's writers made temporaries in (their notes in m_part.notes, empty
+    // where none could be written; see NoteWorkingFile), until the files go to a commit.
     std::vector<CString> m_workingFolders;
-    std::vector<CString> m_workingNotes;
     WriteFailureReport m_failure;
     bool m_open = true;
 };
@@ -216,8 +204,6 @@ public:
 
     bool Commit();
     const WriteFailureReport& Failure() const { return m_failure; }
-    // The files put in place (after a successful Commit).
-    const std::vector<CString>& Targets() const { return m_targets; }
     // Where the new bytes of target are before Commit: the temporary a batch handed over for
     // it, or target itself when no batch writes it.
     CString NewFile(const CString& target) const;
@@ -226,7 +212,6 @@ private:
     friend class ReplacementBatch;
     JointCommit* m_outer = nullptr;
     std::vector<CommitPart> m_parts;
-    std::vector<CString> m_targets;
     WriteFailureReport m_failure;
     bool m_open = true;
 };

@@ -1,6 +1,4 @@
-// The commit's third phase, act: the old files step aside, the new ones take their places, the
-// renames reach the disk, the first journal is marked, and the old files and the journals go
-// (util/ReplacementBatchCommit.h). Every move and removal acts below the part's held folder.
+// The commit's third phase, act (util/ReplacementBatchCommit.h).
 #include "util/ReplacementBatchCommit.h"
 
 #include "util/RepairSteps.h"
@@ -25,16 +23,15 @@ constexpr std::size_t kRemovalsOnOneThread = 16;
 // read, a file written just before) decide.
 bool AsTheSaveSawIt(const CommitPart& part, std::size_t i, const FileStamp& stamp,
                     const std::function<bool(std::string&)>& read) {
-    const FileStamp* seen = i < part.targetStamps.size() && part.targetStamps[i].Known() ? &part.targetStamps[i] : nullptr;
-    const FileCheck* bytes = i < part.read.size() && part.read[i].size >= 0 ? &part.read[i] : nullptr;
-    const bool undecided = i < part.undecided.size() && part.undecided[i];
-    return AsLooked(seen, bytes, undecided, stamp, read);
+    const FileStamp* seen = part.targetStamps[i].Known() ? &part.targetStamps[i] : nullptr;
+    const FileCheck* bytes = part.read[i].size >= 0 ? &part.read[i] : nullptr;
+    return AsLooked(seen, bytes, part.undecided[i], stamp, read);
 }
 
 // Whether AsTheSaveSawIt will read the old file's bytes even where its stamp is as the save saw
 // it: its stamp was too recent to decide, and the save knows its bytes.
 bool BytesDecide(const CommitPart& part, std::size_t i) {
-    return i < part.undecided.size() && part.undecided[i] && i < part.read.size() && part.read[i].size >= 0;
+    return part.undecided[i] && part.read[i].size >= 0;
 }
 
 // Why a move of the commit failed: an entry that came into the new name, or left the old one,
@@ -89,10 +86,8 @@ bool CommitRun::SetOldFilesAside() {
                 },
                 changed, BytesDecide(part, i));
             if (!moved || changed) {
-                const WriteFailure why = changed ? WriteFailure::kChangedElsewhere : MoveFailure();
                 plan.movedAside[i] = moved;  // (one that could not go back is put back with the rest)
-                Undo();
-                return Fail(target, why);
+                return UndoAndFail(target, changed ? WriteFailure::kChangedElsewhere : MoveFailure());
             }
             plan.movedAside[i] = true;
             if (Crashed())
@@ -110,11 +105,8 @@ bool CommitRun::PutNewFilesInPlace() {
             if (part.temporaries[i].IsEmpty())
                 continue;  // removed: its aside goes with the old files
             errno = 0;
-            if (!MoveEntry(part.temporaries[i], part.targets[i], plan.Base())) {
-                const WriteFailure why = MoveFailure();
-                Undo();
-                return Fail(part.targets[i], why);
-            }
+            if (!MoveEntry(part.temporaries[i], part.targets[i], plan.Base()))
+                return UndoAndFail(part.targets[i], MoveFailure());
             plan.placed[i] = true;
             part.temporaries[i].Empty();
             if (Crashed())
@@ -130,12 +122,11 @@ bool CommitRun::FlushRenames() {
     std::vector<CString> folders;
     for (const CommitPart& part : m_parts)
         for (const CString& target : part.targets)
-            folders.push_back(FolderOf(target));
-    if (FlushFolders(folders))
-        return true;
-    const WriteFailure kind = ClassifyWriteError(folders.front());
-    Undo();
-    return Fail(folders.front(), kind);
+            AddOnce(folders, FolderOf(target));
+    for (const CString& folder : folders)
+        if (!folder.IsEmpty() && !FlushFolderToDisk(folder))
+            return UndoAndFail(folders.front(), ClassifyWriteError(folders.front()));
+    return true;
 }
 
 // Every new file is in place: the first journal's mark says so, and from now on a crash finishes
@@ -144,11 +135,8 @@ bool CommitRun::MarkCommitted() {
     if (m_held.empty())
         return true;
     const HeldJournal first = m_held.front();
-    if (!AppendToHeldJournal(first.handle, m_mark.c_str()) || !FlushHeldJournal(first.handle)) {
-        const WriteFailure kind = ClassifyWriteError(first.path);
-        Undo();
-        return Fail(first.path, kind);
-    }
+    if (!AppendToHeldJournal(first.handle, m_mark.c_str()) || !FlushHeldJournal(first.handle))
+        return UndoAndFail(first.path, ClassifyWriteError(first.path));
     return !Crashed();
 }
 
@@ -173,11 +161,6 @@ bool CommitRun::RemoveOldFiles(bool ofFirst) {
         else
             kept[k] = 1;
     };
-    const auto keep = [&]() {
-        for (std::size_t k = 0; k < old.size(); ++k)
-            if (kept[k])
-                m_asidesLeft.push_back(m_plans[old[k].first].asides[old[k].second]);
-    };
     const bool stepwise = Faults().OneStepAtATime();
     if (stepwise || old.size() <= kRemovalsOnOneThread) {
         for (std::size_t k = 0; k < old.size(); ++k) {
@@ -185,14 +168,15 @@ bool CommitRun::RemoveOldFiles(bool ofFirst) {
             if (stepwise && Crashed())
                 return false;
         }
-        keep();
-        return true;
+    } else {
+        RunTogether(old.size(), [&](std::size_t k) {
+            const FolderHold::Use use(m_hold);
+            remove(k);
+        });
     }
-    RunTogether(old.size(), [&](std::size_t k) {
-        const FolderHold::Use use(m_hold);
-        remove(k);
-    });
-    keep();
+    for (std::size_t k = 0; k < old.size(); ++k)
+        if (kept[k])
+            m_asidesLeft.push_back(m_plans[old[k].first].asides[old[k].second]);
     return true;
 }
 
@@ -211,11 +195,8 @@ bool CommitRun::OldFileAsSetAside(std::size_t p, std::size_t i) const {
         Status status;
         return GetStatus(aside, status) && !status.link && !status.folder && status.stamp == plan.asideStamps[i];
     }
-    const auto at = std::find(plan.indices.begin(), plan.indices.end(), i);
-    if (at == plan.indices.end() || !plan.entries[at - plan.indices.begin()].old.Known())
-        return false;
-    const CString base = plan.base.IsEmpty() ? FolderOf(m_parts[p].targets[i]) : plan.base;
-    return Answers(aside, plan.entries[at - plan.indices.begin()].old, base);
+    const JournalEntry* entry = plan.EntryOf(i);
+    return entry && Answers(aside, entry->old, plan.base);
 }
 
 // Removes every journal but the first (the last made first); answers whether they are gone.

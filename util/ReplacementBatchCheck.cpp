@@ -1,9 +1,8 @@
-// The commit's second phase, check: each file's size and sum recorded, the start-up note and the
-// journals written, every new file and journal on the disk. Up to its end the commit is refused
-// with nothing moved (util/ReplacementBatchCommit.h).
+// The commit's second phase, check (util/ReplacementBatchCommit.h).
 #include "util/ReplacementBatchCommit.h"
 
 #include "util/InstallationKey.h"
+#include "util/RepairSteps.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,31 +15,34 @@ namespace commit {
 
 namespace {
 
-// Flushes every temporaries[i] (written for targets[i]; empty for a file the batch removes) to
-// the disk, and the held journals and the folders that hold their names with them: one piece of
-// work per file, journal and folder, so that the threads are as many as the files need and every
-// wait for the disk overlaps the others (a folder's flush waits as long as a file's). Answers the
-// index of the first file whose flush failed, with what went wrong, or temporaries.size() when
-// all reached the disk; journalFailed says that only a journal's or a folder's flush failed. A
-// temporary still open (streams[i] set) is flushed through its own handle and closed. The
-// folders are flushed through hold, where it holds them.
-std::size_t FlushAllToDisk(const std::vector<CString>& temporaries, const std::vector<CString>& targets,
-                           const std::vector<std::FILE**>& streams, const std::vector<HeldJournal>& journals,
-                           const std::vector<CString>& folders, const FolderHold& hold, WriteFailure& kind,
-                           bool& journalFailed) {
-    const std::size_t count = temporaries.size();
-    std::vector<std::size_t> files;
-    for (std::size_t i = 0; i < count; ++i)
-        if (!temporaries[i].IsEmpty())
-            files.push_back(i);
+// Flushes the temporaries of parts to the disk, and the held journals and the folders that hold
+// their names with them: one piece of work per file, journal and folder, so that the threads are
+// as many as the files need and every wait for the disk overlaps the others (a folder's flush
+// waits as long as a file's). A temporary still open is flushed through its own handle and
+// closed. The folders are flushed through hold, where it holds them. False when a flush failed:
+// failed then names the target of the first file whose flush failed, with what went wrong, or
+// stays empty where only a journal's or a folder's did.
+bool FlushAllToDisk(std::vector<CommitPart>& parts, const std::vector<HeldJournal>& journals,
+                    const std::vector<CString>& folders, const FolderHold& hold, CString& failed, WriteFailure& kind) {
+    struct File {
+        CommitPart* part;
+        std::size_t i;
+        WriteFailure failure;
+    };
+    std::vector<File> files;
+    for (CommitPart& part : parts) {
+        part.streams.resize(part.temporaries.size());  // (null: a file without a stream)
+        for (std::size_t i = 0; i < part.temporaries.size(); ++i)
+            if (!part.temporaries[i].IsEmpty())
+                files.push_back({&part, i, WriteFailure::kNone});
+    }
     // All the data first, then each file's flush: the flushes then find their data written and
     // the blocks their records share already clean, where one flush after another would each
     // wait for its own data and write those blocks again. (The files the batch could not hold
     // open started theirs when their writers closed them.)
-    for (std::size_t i : files)
-        if (*streams[i])
-            StartFlush(*streams[i]);
-    std::vector<WriteFailure> failures(count, WriteFailure::kNone);
+    for (const File& file : files)
+        if (file.part->streams[file.i])
+            StartFlush(file.part->streams[file.i]);
     std::atomic<bool> journalsFlushed{true};
     RunTogether(files.size() + journals.size() + folders.size(), [&](std::size_t work) {
         if (work >= files.size() + journals.size()) {
@@ -55,31 +57,32 @@ std::size_t FlushAllToDisk(const std::vector<CString>& temporaries, const std::v
                 journalsFlushed = false;
             return;
         }
-        const std::size_t i = files[work];
+        File& file = files[work];
+        const CString& target = file.part->targets[file.i];
         errno = 0;
-        std::FILE*& stream = *streams[i];
+        std::FILE*& stream = file.part->streams[file.i];
         if (!stream) {
-            if (!FlushFileToDisk(temporaries[i]))
-                failures[i] = ClassifyWriteError(targets[i]);  // errno is this thread's own
+            if (!FlushFileToDisk(file.part->temporaries[file.i]))
+                file.failure = ClassifyWriteError(target);  // errno is this thread's own
             return;
         }
         bool flushed = FlushOpenFile(stream);
         if (!flushed)
-            failures[i] = ClassifyWriteError(targets[i]);
+            file.failure = ClassifyWriteError(target);
         errno = 0;
         flushed = std::fclose(stream) == 0 && flushed;
         stream = nullptr;
-        if (!flushed && failures[i] == WriteFailure::kNone)
-            failures[i] = ClassifyWriteError(targets[i]);
+        if (!flushed && file.failure == WriteFailure::kNone)
+            file.failure = ClassifyWriteError(target);
     });
-    for (std::size_t i = 0; i < count; ++i) {
-        if (failures[i] != WriteFailure::kNone) {
-            kind = failures[i];
-            return i;
+    for (const File& file : files) {
+        if (file.failure != WriteFailure::kNone) {
+            failed = file.part->targets[file.i];
+            kind = file.failure;
+            return false;
         }
     }
-    journalFailed = !journalsFlushed;
-    return count;
+    return journalsFlushed;
 }
 
 // The sums of the bytes that writers kept for the commit (CommitPart::heldBytes), four files
@@ -89,7 +92,7 @@ void SumHeldBytes(std::vector<CommitPart>& parts) {
     constexpr std::uint64_t kStep = 1099511628211ull;  // (ContentSum's own)
     std::vector<std::pair<const std::string*, FileCheck*>> held;
     for (CommitPart& part : parts)
-        for (std::size_t i = 0; i < part.heldBytes.size() && i < part.written.size(); ++i)
+        for (std::size_t i = 0; i < part.heldBytes.size(); ++i)
             if (!part.heldBytes[i].empty())
                 held.emplace_back(&part.heldBytes[i], &part.written[i]);
     for (std::size_t k = 0; k < held.size(); k += 4) {
@@ -110,13 +113,6 @@ void SumHeldBytes(std::vector<CommitPart>& parts) {
         for (std::size_t j = 0; j < n; ++j)
             held[k + j].second->sum = ContentSum(bytes[j] + common, held[k + j].first->size() - common, sums[j]);
     }
-    for (CommitPart& part : parts)
-        part.heldBytes.clear();
-}
-
-template <class T>
-const T* At(const std::vector<T>& values, std::size_t i) {
-    return i < values.size() ? &values[i] : nullptr;
 }
 
 }  // namespace
@@ -138,9 +134,8 @@ bool CommitRun::RecordFiles() {
             const std::size_t i = plan.indices[e];
             if (!entry.temporary.IsEmpty()) {
                 // A new file whose writer summed its bytes as it wrote them is not read again.
-                const FileCheck* written = At(part.written, i);
-                if (written && written->Known()) {
-                    entry.fresh = *written;
+                if (part.written[i].Known()) {
+                    entry.fresh = part.written[i];
                 } else {
                     // (A temporary still open has its last bytes in its stream's buffer.)
                     if (i < part.streams.size() && part.streams[i])
@@ -155,23 +150,18 @@ bool CommitRun::RecordFiles() {
             // its writer's look found it is the one it was placed with), is what was recorded of
             // it then; one the save or its look read whole is what that read found (it steps
             // aside only while it still is: ActCommit); any other is read.
-            const FileStamp* stamp = At(part.targetStamps, i);
-            const FileCheck* read = At(part.read, i);
-            if (stamp && PlacedBefore(entry.target, *stamp, entry.old))
+            if (PlacedBefore(entry.target, part.targetStamps[i], entry.old))
                 continue;
-            if (read && read->size >= 0) {
-                entry.old = *read;
+            if (part.read[i].size >= 0) {
+                entry.old = part.read[i];
                 continue;
             }
             if (!CheckEntry(entry.target, entry.old)) {
                 entry.old = FileCheck();
                 // (Gone since the save looked: another program's doing.)
                 Status status;
-                if (!GetStatus(entry.target, status)) {
-                    m_failure.path = entry.target;
-                    m_failure.kind = WriteFailure::kChangedElsewhere;
-                    return false;
-                }
+                if (!GetStatus(entry.target, status))
+                    return Fail(entry.target, WriteFailure::kChangedElsewhere);
             }
         }
     }
@@ -208,7 +198,6 @@ bool CommitRun::WriteJournals() {
         const CString key = InstallationKeyPath();
         Status status;
         const bool taken = !key.IsEmpty() && GetStatus(key, status);
-        End(true);
         return Fail(key.IsEmpty() ? m_plans[m_journaled.front()].journal.path : key,
                     taken ? WriteFailure::kCannotReplace : WriteFailure::kCannotCreate);
     }
@@ -228,18 +217,17 @@ bool CommitRun::WriteJournals() {
     }
     if (!WriteCommitNote(noted, identities.front(), making, m_note)) {
         const WriteFailure why = ClassifyWriteError(LeftAsFoundNote());
-        End(true);
         return Fail(FolderOf(LeftAsFoundNote()), why == WriteFailure::kNone ? WriteFailure::kCannotCreate : why);
     }
-    if (!RecordFiles()) {
-        End(true);
-        return Fail(m_failure.path, m_failure.kind);
-    }
+    if (!RecordFiles())
+        return false;
     JournalFrame frame;
     frame.nonce = NewNonce();
-    frame.parts = m_journalPaths;
-    if (!frame.parts.empty())
+    if (m_journaled.size() > 1) {  // (one folder: its journal alone, naming no parts)
+        for (const std::size_t p : m_journaled)
+            frame.parts.push_back(m_plans[p].journal.path);
         frame.partIdentities = identities;
+    }
     // What the commit is, as the first of its parts that names one records it (none: a save).
     for (const std::size_t p : m_journaled)
         if (frame.what.empty())
@@ -263,9 +251,7 @@ bool CommitRun::WriteJournals() {
         if (!plan.journal.handle) {
             // A commit that cannot write its journal is refused: nothing has moved. Why is read
             // from the failed call's own error, before the clean-up makes calls of its own.
-            const WriteFailure why = ClassifyWriteError(plan.journal.path);
-            End(true);
-            return Fail(plan.journal.path, why);
+            return Fail(plan.journal.path, ClassifyWriteError(plan.journal.path));
         }
         if (k == 0)
             m_mark = JournalMark(frame.nonce, JournalRecords(plan.entries, frame));
@@ -276,52 +262,30 @@ bool CommitRun::WriteJournals() {
 
 // Every new file (and every journal) is on the disk before any old one leaves its place.
 bool CommitRun::FlushEverything() {
-    std::vector<CString> temporaries, targets;
-    std::vector<std::FILE**> streams;
-    std::FILE* closed = nullptr;  // (stays null: the files without a stream)
-    for (CommitPart& part : m_parts) {
-        temporaries.insert(temporaries.end(), part.temporaries.begin(), part.temporaries.end());
-        targets.insert(targets.end(), part.targets.begin(), part.targets.end());
-        for (std::size_t i = 0; i < part.temporaries.size(); ++i)
-            streams.push_back(i < part.streams.size() ? &part.streams[i] : &closed);
-    }
     // (Each journal's folder, for its name: flushed beside the files, once each.)
     std::vector<CString> folders;
-    for (const HeldJournal& journal : m_held) {
-        const CString folder = FolderOf(journal.path);
-        if (!folder.IsEmpty() && std::none_of(folders.begin(), folders.end(),
-                                              [&](const CString& f) { return f.CompareNoCase(folder) == 0; }))
-            folders.push_back(folder);
-    }
-    WriteFailure flushFailure = WriteFailure::kNone;
-    bool journalFailed = false;
-    const std::size_t unflushed =
-        FlushAllToDisk(temporaries, targets, streams, m_held, folders, m_hold, flushFailure, journalFailed);
-    if (unflushed == temporaries.size() && !journalFailed)
+    for (const HeldJournal& journal : m_held)
+        if (!FolderOf(journal.path).IsEmpty())
+            AddOnce(folders, FolderOf(journal.path));
+    CString failed;
+    WriteFailure kind = WriteFailure::kNone;
+    if (FlushAllToDisk(m_parts, m_held, folders, m_hold, failed, kind))
         return true;
-    const CString firstJournal = m_held.empty() ? CString() : m_held.front().path;
-    End(true);
-    return unflushed < temporaries.size() ? Fail(targets[unflushed], flushFailure)
-                                          : Fail(firstJournal, WriteFailure::kWriteError);
+    return failed.IsEmpty() ? Fail(m_held.front().path, WriteFailure::kWriteError) : Fail(failed, kind);
 }
 
 }  // namespace commit
 
 void RecordTemporaries(std::vector<CommitPart>& parts) {
-    // (Those whose writers summed them are recorded already, or wait in their notes.)
-    std::vector<std::vector<std::size_t>> held(parts.size());
-    for (std::size_t p = 0; p < parts.size(); ++p)
-        for (std::size_t i = 0; i < parts[p].heldBytes.size() && i < parts[p].temporaries.size(); ++i)
-            if (!parts[p].heldBytes[i].empty())
-                held[p].push_back(i);
     commit::SumHeldBytes(parts);
     std::vector<std::pair<CString, FileCheck>> written;
-    for (std::size_t p = 0; p < parts.size(); ++p) {
-        const CommitPart& part = parts[p];
+    for (CommitPart& part : parts) {
+        // (Those whose writers summed them are recorded already, or wait in their notes.)
         written.clear();
-        for (const std::size_t i : held[p])
-            if (i < part.written.size())
+        for (std::size_t i = 0; i < part.heldBytes.size(); ++i)
+            if (!part.heldBytes[i].empty())
                 written.emplace_back(part.temporaries[i], part.written[i]);
+        part.heldBytes.clear();
         for (const CString& note : part.notes)
             WriteWorkingRecords(note, written);
     }

@@ -31,6 +31,7 @@
 //      to a power cut: the repair finishes a marked commit again.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdint>
@@ -70,12 +71,17 @@ bool PlacedBefore(const CString& target, const FileStamp& stamp, FileCheck& chec
 void NotePlaced(const CString& target, const FileStamp& stamp, const FileCheck& check);
 
 // Lets go of a temporary's open stream without flushing it (the file is discarded, or a crash
-// leaves it as it is).
+// leaves it as it is); and of every one of a part's.
 inline void CloseStream(std::FILE*& stream) {
     if (stream) {
         std::fclose(stream);
         stream = nullptr;
     }
+}
+inline void CloseStreams(CommitPart& part) {
+    for (std::FILE*& stream : part.streams)
+        CloseStream(stream);
+    part.streams.clear();
 }
 
 namespace commit {
@@ -104,6 +110,11 @@ struct Plan {
     // of the part is confined to it (Base: null where the files share none).
     CString base;
     const char* Base() const { return base.IsEmpty() ? nullptr : base.GetString(); }
+    // The journal's entry of file i of the part; null where it has none.
+    const JournalEntry* EntryOf(std::size_t i) const {
+        const auto at = std::find(indices.begin(), indices.end(), i);
+        return at == indices.end() ? nullptr : &entries[at - indices.begin()];
+    }
 };
 
 class CommitRun {
@@ -152,11 +163,13 @@ private:
     // ---- tell (ReplacementBatchTell.cpp) ----
     void TellCommitted();
     bool Fail(const CString& target, WriteFailure kind);
+    bool UndoAndFail(const CString& target, WriteFailure kind) {
+        Undo();
+        return Fail(target, kind);
+    }
     bool Crashed();
     void Undo();
     void End(bool remove);
-    void ReleaseJournals(bool remove);
-    static bool FlushFolders(std::vector<CString> folders);
 
     std::vector<CommitPart>& m_parts;
     WriteFailureReport& m_failure;
@@ -164,7 +177,6 @@ private:
     FolderHold m_hold;                    // every part's folders, from the plan on
     std::vector<CString> m_repaired;      // the folders put right before the commit
     HeldNames m_heldNames;                // the names their journals hold back (each folder read once)
-    std::vector<CString> m_journalPaths;  // named in each journal when there are several
     std::vector<std::size_t> m_journaled;  // the plans with a journal, in order
     std::vector<CString> m_asidesLeft;      // old files changed since they stepped aside: kept
     std::vector<HeldJournal> m_held;

@@ -1,7 +1,7 @@
-// The commit's first phase, plan: the folders held, what an interrupted commit or a crashed
-// write left in them put right, and the names the old files step aside to and the journals that
-// will say so (util/ReplacementBatchCommit.h).
+// The commit's first phase, plan (util/ReplacementBatchCommit.h).
 #include "util/ReplacementBatchCommit.h"
+
+#include "util/RepairSteps.h"
 
 #include <algorithm>
 
@@ -14,7 +14,6 @@ namespace {
 // (Each path's folder is compared in place: a commit asks this of every file's two names.)
 CString CommonFolder(const std::vector<CString>& paths) {
     const auto slash = [](char c) { return c == '\\' || c == '/'; };
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
     std::string common;
     bool first = true;
     for (const CString& path : paths) {
@@ -40,7 +39,7 @@ CString CommonFolder(const std::vector<CString>& paths) {
             const std::size_t length = common.size();
             if (folder == length || (folder > length + 1 && slash(text[length]))) {
                 std::size_t i = 0;
-                while (i < length && (slash(text[i]) ? '\\' : lower(text[i])) == lower(common[i]))
+                while (i < length && (slash(text[i]) ? '\\' : LowerAscii(text[i])) == LowerAscii(common[i]))
                     ++i;
                 if (i == length)
                     break;
@@ -55,10 +54,6 @@ CString CommonFolder(const std::vector<CString>& paths) {
             return CString();
     }
     return CString(common.c_str(), static_cast<int>(common.size()));
-}
-
-bool Contains(const std::vector<CString>& folders, const CString& folder) {
-    return std::any_of(folders.begin(), folders.end(), [&](const CString& f) { return f.CompareNoCase(folder) == 0; });
 }
 
 }  // namespace
@@ -84,7 +79,7 @@ void CommitRun::HoldFolders() {
         std::vector<CString> below;
         for (const CString& path : paths) {
             const CString folder = FolderOf(path);
-            if (!folder.IsEmpty() && folder.CompareNoCase(plan.base) != 0 && !Contains(below, folder)) {
+            if (!folder.IsEmpty() && folder.CompareNoCase(plan.base) != 0 && !Among(below, folder)) {
                 below.push_back(folder);
                 m_hold.Hold(folder, plan.base);  // (a folder it cannot reach fails its files' moves)
             }
@@ -104,7 +99,7 @@ void CommitRun::RepairFoldersFirst() {
 }
 
 void CommitRun::RepairOnce(const CString& folder) {
-    if (folder.IsEmpty() || Contains(m_repaired, folder))
+    if (folder.IsEmpty() || Among(m_repaired, folder))
         return;
     m_repaired.push_back(folder);
     std::vector<Repair> repairs;
@@ -126,29 +121,25 @@ void CommitRun::RepairOnce(const CString& folder) {
 // (their presence as it is now against the look).
 void CommitRun::LookAgainWhereRepaired(const std::vector<RepairedName>& changed) {
     for (CommitPart& part : m_parts) {
-        const std::size_t count = part.targets.size();
-        for (std::size_t i = 0; i < count && i < part.there.size(); ++i) {
+        for (std::size_t i = 0; i < part.targets.size(); ++i) {
             // (What stood at the name as the first step there began.)
             const auto stood = std::find_if(changed.begin(), changed.end(),
                                             [&](const RepairedName& name) { return SamePath(name.path, part.targets[i]); });
             if (stood == changed.end())
                 continue;
             const FileLook now = LookAtFile(part.targets[i]);
-            if (part.present.size() == count)
+            if (!part.present.empty())
                 part.present[i] = now.there;
-            const bool lookedAt = part.there[i] > 0 && i < part.targetStamps.size() && part.targetStamps[i].Known();
+            const bool lookedAt = part.there[i] > 0 && part.targetStamps[i].Known();
             const bool sawIt =
                 stood->stood ? lookedAt && part.targetStamps[i] == stood->stamp &&
-                                   !(i < part.read.size() && part.read[i].size >= 0 && !(part.read[i] == stood->recorded))
+                                   !(part.read[i].size >= 0 && !(part.read[i] == stood->recorded))
                              : part.there[i] == 0;
             if (!sawIt)
                 continue;
             part.there[i] = now.there ? 1 : 0;
-            part.targetStamps.resize(count);
             part.targetStamps[i] = now.stamp;
-            part.read.resize(count);
             part.read[i] = now.undecided ? now.bytes : FileCheck();
-            part.undecided.resize(count);
             part.undecided[i] = now.undecided;
         }
     }
@@ -178,16 +169,14 @@ bool CommitRun::PlanJournals() {
         plan.asideStamps.assign(count, FileStamp());
         std::vector<CString> paths;
         for (std::size_t i = 0; i < count; ++i) {
-            const bool left = std::any_of(part.leftInPlace.begin(), part.leftInPlace.end(),
-                                          [&](const CString& l) { return l.CompareNoCase(part.targets[i]) == 0; });
+            const bool left = Among(part.leftInPlace, part.targets[i]);
             // What the batch saw just before (or, at a name a repair changed since, what is there
             // now: LookAgainWhereRepaired).
             Status status;
-            const bool present = part.present.size() == count ? part.present[i] : GetStatus(part.targets[i], status);
+            const bool present = !part.present.empty() ? part.present[i] : GetStatus(part.targets[i], status);
             // A file that came or went since the save looked is another program's doing: the
             // save was made without it, and replaces nothing.
-            const signed char there = i < part.there.size() ? part.there[i] : -1;
-            if (there >= 0 && present != (there > 0))
+            if (present != (part.there[i] > 0))
                 return Fail(part.targets[i], WriteFailure::kChangedElsewhere);
             // (A name of an identifier of its own, not looked for: no other writer has it, and the
             // rename aside never replaces an entry, so that one there after all fails the commit
@@ -210,11 +199,8 @@ bool CommitRun::PlanJournals() {
             return Fail(plan.entries.front().target, WriteFailure::kCannotCreate);
         RepairOnce(plan.folder);  // (a batch staged elsewhere keeps its journal above its files)
         plan.journal.path = UniqueSiblingName(plan.folder + "\\" + NameOf(plan.entries.front().target), ".~jnl");
-        m_journalPaths.push_back(plan.journal.path);
         m_journaled.push_back(p);
     }
-    if (m_journalPaths.size() == 1)
-        m_journalPaths.clear();  // one folder: its journal alone
     return true;
 }
 

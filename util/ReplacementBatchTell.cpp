@@ -1,6 +1,5 @@
-// The commit's last phase, tell: the files placed, or the failure reported with every old file
-// back, or (at a crash the faults stage) every file and journal left as it is for the repair
-// (util/ReplacementBatchCommit.h). And what this process's commits placed, for the next one.
+// The commit's last phase, tell (util/ReplacementBatchCommit.h), and what this process's
+// commits placed, for the next one.
 #include "util/ReplacementBatchCommit.h"
 
 #include "util/RepairSteps.h"
@@ -36,11 +35,25 @@ std::string PlacedKey(const CString& target) {
         if (c == '/')
             c = '\\';
 #ifdef _WIN32
-        else if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
+        else
+            c = LowerAscii(c);
 #endif
     }
     return key;
+}
+
+// Closes a part's streams and removes its temporaries (below base, where held): answers whether
+// every one went. The part has no files left.
+bool RemoveTemporaries(CommitPart& part, const char* base = nullptr) {
+    bool settled = true;
+    CloseStreams(part);
+    for (const CString& temporary : part.temporaries)
+        if (!temporary.IsEmpty() && RemoveFileItself(temporary, base) != Removal::kRemoved)
+            settled = false;
+    part.temporaries.clear();
+    part.written.clear();
+    part.targets.clear();
+    return settled;
 }
 
 }  // namespace
@@ -95,20 +108,8 @@ void NotePlaced(const CString& target, const FileStamp& stamp, const FileCheck& 
 
 void DiscardParts(std::vector<CommitPart>& parts) {
     bool settled = true;
-    for (CommitPart& part : parts) {
-        for (std::FILE*& stream : part.streams)
-            CloseStream(stream);
-        part.streams.clear();
-        for (const CString& temporary : part.temporaries) {
-            if (!temporary.IsEmpty()) {
-                if (RemoveFileItself(temporary) != Removal::kRemoved)
-                    settled = false;
-            }
-        }
-        part.temporaries.clear();
-        part.written.clear();
-        part.targets.clear();
-    }
+    for (CommitPart& part : parts)
+        settled = RemoveTemporaries(part) && settled;
     LetGoOfWorkingNotes(parts, settled);
 }
 
@@ -144,48 +145,31 @@ void CommitRun::TellCommitted() {
             if (!plan.placed[i])
                 continue;
             placedTargets.push_back(part.targets[i]);
-            const auto entry = std::find(plan.indices.begin(), plan.indices.end(), i);
-            const FileStamp stamp = i < part.writtenStamps.size() ? part.writtenStamps[i] : FileStamp();
-            NotePlaced(part.targets[i], stamp,
-                       entry == plan.indices.end() ? FileCheck() : plan.entries[entry - plan.indices.begin()].fresh);
+            const JournalEntry* entry = plan.EntryOf(i);
+            NotePlaced(part.targets[i], part.writtenStamps[i], entry ? entry->fresh : FileCheck());
         }
         part.targets.swap(placedTargets);
         part.temporaries.clear();
     }
     // An old file another program wrote, or put in its place, after it stepped aside is not the
     // save's to remove: it stays under its working name, and the user hears where it is.
-    if (!m_asidesLeft.empty()) {
-        Repair left;
-        left.left = m_asidesLeft;
-        left.why = kLeftChanged;
-        std::vector<Repair> told;
-        ReportRepair(left, told);
-    }
+    std::vector<Repair> told;
+    ReportLeft(m_asidesLeft, kLeftChanged, told);
 }
 
-// The commit fails: the first failure is the one reported, and what is left of the new files
-// goes (below each part's held folder).
+// The commit fails: the first failure is the one reported, the journals and the note go where
+// nothing moved (an undo let go of them already), and what is left of the new files goes (below
+// each part's held folder).
 bool CommitRun::Fail(const CString& target, WriteFailure kind) {
     if (m_failure.kind == WriteFailure::kNone) {
         m_failure.path = target;
         m_failure.kind = kind;
     }
+    End(true);
     Remember(m_failure.path, m_failure.kind, m_failure.notBack);
-    for (std::size_t p = 0; p < m_parts.size(); ++p) {
-        CommitPart& part = m_parts[p];
-        for (std::FILE*& stream : part.streams)
-            CloseStream(stream);
-        part.streams.clear();
-        for (const CString& temporary : part.temporaries) {
-            if (!temporary.IsEmpty()) {
-                if (RemoveFileItself(temporary, m_plans[p].Base()) != Removal::kRemoved)
-                    m_leftForRepair = true;  // (its working note stays for the next start)
-            }
-        }
-        part.temporaries.clear();
-        part.written.clear();
-        part.targets.clear();
-    }
+    for (std::size_t p = 0; p < m_parts.size(); ++p)
+        if (!RemoveTemporaries(m_parts[p], m_plans[p].Base()))
+            m_leftForRepair = true;  // (its working note stays for the next start)
     return false;
 }
 
@@ -194,16 +178,9 @@ bool CommitRun::Fail(const CString& target, WriteFailure kind) {
 bool CommitRun::Crashed() {
     if (!Faults().CrashAfter(m_step++))
         return false;
-    m_leftForRepair = true;
-    for (const HeldJournal& journal : m_held)
-        ReleaseHeldJournal(journal.handle, journal.path, false, journal.base);
-    m_held.clear();
-    LetGoOfWorkingNote(m_note, false);
-    m_note.Empty();
+    End(false);
     for (CommitPart& part : m_parts) {
-        for (std::FILE*& stream : part.streams)
-            CloseStream(stream);
-        part.streams.clear();
+        CloseStreams(part);
         part.temporaries.clear();
     }
     return true;
@@ -223,14 +200,12 @@ void CommitRun::Undo() {
     for (std::size_t p = 0; p < m_parts.size(); ++p) {
         const Plan& plan = m_plans[p];
         for (std::size_t i = 0; i < m_parts[p].targets.size(); ++i) {
-            const auto at = std::find(plan.indices.begin(), plan.indices.end(), i);
-            const JournalEntry* recorded = at == plan.indices.end() ? nullptr : &plan.entries[at - plan.indices.begin()];
-            const CString base = plan.base.IsEmpty() ? FolderOf(m_parts[p].targets[i]) : plan.base;
+            const JournalEntry* recorded = plan.EntryOf(i);
             if (plan.placed[i] &&
-                (!recorded || !recorded->fresh.Known() || Answers(m_parts[p].targets[i], recorded->fresh, base)) &&
+                (!recorded || !recorded->fresh.Known() || Answers(m_parts[p].targets[i], recorded->fresh, plan.base)) &&
                 RemoveFileItself(m_parts[p].targets[i], plan.Base()) != Removal::kRemoved)
                 whole = false;
-            if (plan.movedAside[i] && recorded && recorded->old.Known() && !Answers(plan.asides[i], recorded->old, base)) {
+            if (plan.movedAside[i] && recorded && recorded->old.Known() && !Answers(plan.asides[i], recorded->old, plan.base)) {
                 m_failure.notBack.emplace_back(m_parts[p].targets[i], plan.asides[i]);
                 continue;
             }
@@ -251,32 +226,15 @@ void CommitRun::Undo() {
         NoteToldLeft(journals);
 }
 
+// (The first journal goes last; one left because an old file would not come back stays.)
 void CommitRun::End(bool remove) {
     if (!remove)
         m_leftForRepair = true;
-    ReleaseJournals(remove);
-    LetGoOfWorkingNote(m_note, remove);
-    m_note.Empty();
-}
-
-// (The first goes last; one left because an old file would not come back stays.)
-void CommitRun::ReleaseJournals(bool remove) {
     for (std::size_t k = m_held.size(); k-- > 0;)
         ReleaseHeldJournal(m_held[k].handle, m_held[k].path, remove, m_held[k].base);
     m_held.clear();
-}
-
-
-// Each folder once.
-bool CommitRun::FlushFolders(std::vector<CString> folders) {
-    std::sort(folders.begin(), folders.end(), [](const CString& a, const CString& b) { return a.CompareNoCase(b) < 0; });
-    folders.erase(std::unique(folders.begin(), folders.end(),
-                              [](const CString& a, const CString& b) { return a.CompareNoCase(b) == 0; }),
-                  folders.end());
-    for (const CString& folder : folders)
-        if (!folder.IsEmpty() && !FlushFolderToDisk(folder))
-            return false;
-    return true;
+    LetGoOfWorkingNote(m_note, remove);
+    m_note.Empty();
 }
 
 }  // namespace commit

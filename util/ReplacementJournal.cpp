@@ -37,10 +37,7 @@ bool SameNoCase(const std::string& a, std::size_t from, const std::string& b) {
     if (a.size() < from + b.size())
         return false;
     for (std::size_t i = 0; i < b.size(); ++i) {
-        char x = a[from + i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y)
+        if (LowerAscii(a[from + i]) != LowerAscii(b[i]))
             return false;
     }
     return true;
@@ -71,11 +68,12 @@ bool IsRelativeName(const std::string& name) {
     return true;
 }
 
-// Whether name from from on is marker and the rest of a name of this program's siblings
-// (ParseSiblingName, with the marker found at from), read in place.
-bool IsSuffixOf(const std::string& name, std::size_t from, const char* marker) {
-    const std::size_t length = std::strlen(marker);
-    if (from == 0 || from >= name.size() || name.compare(from, length, marker) != 0)
+// Whether name is target followed by marker and the rest of a name of this program's siblings
+// (ParseSiblingName, with the marker found right after target), read in place.
+bool IsSiblingOf(const std::string& name, const std::string& target, const char* marker) {
+    const std::size_t from = target.size();
+    if (from == 0 || name.size() <= from || !SameNoCase(name, 0, target) ||
+        name.compare(from, std::strlen(marker), marker) != 0)
         return false;
     unsigned long process = 0;
     int base = 0;
@@ -85,15 +83,10 @@ bool IsSuffixOf(const std::string& name, std::size_t from, const char* marker) {
 // What the program itself names a new file of target: its temporary beside it, or a file
 // staged in a folder of the program's (a name with ".~" in a folder component).
 bool IsTemporaryOf(const std::string& temporary, const std::string& target) {
-    if (temporary.size() > target.size() && SameNoCase(temporary, 0, target) &&
-        IsSuffixOf(temporary, target.size(), ".~tmp"))
+    if (IsSiblingOf(temporary, target, ".~tmp"))
         return true;
     const std::size_t slash = temporary.rfind('\\');
     return slash != std::string::npos && temporary.substr(0, slash).find(".~") != std::string::npos;
-}
-
-bool IsAsideOf(const std::string& aside, const std::string& target) {
-    return aside.size() > target.size() && SameNoCase(aside, 0, target) && IsSuffixOf(aside, target.size(), ".~old");
 }
 
 bool ValidEntry(const std::string& target, const std::string& temporary, const std::string& aside) {
@@ -101,7 +94,7 @@ bool ValidEntry(const std::string& target, const std::string& temporary, const s
         return false;
     if (!temporary.empty() && !(IsRelativeName(temporary) && IsTemporaryOf(temporary, target)))
         return false;
-    if (!aside.empty() && !(IsRelativeName(aside) && IsAsideOf(aside, target)))
+    if (!aside.empty() && !(IsRelativeName(aside) && IsSiblingOf(aside, target, ".~old")))
         return false;
     // A removal is only journalled once its file steps aside.
     return !temporary.empty() || !aside.empty();
@@ -117,10 +110,7 @@ bool Relative(const std::string& prefix, const CString& path, std::string& name)
     if (size <= prefix.size())
         return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char x = text[i] == '/' ? '\\' : text[i], y = prefix[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y)
+        if (LowerAscii(text[i] == '/' ? '\\' : text[i]) != LowerAscii(prefix[i]))
             return false;
     }
     name.assign(text + prefix.size(), size - prefix.size());
@@ -154,66 +144,12 @@ CString FolderOfPart(const CString& part) {
     return CString(path.substr(0, path.rfind('\\')).c_str());
 }
 
-}  // namespace
-
-std::uint64_t ContentSum(const void* bytes, std::size_t size, std::uint64_t state) {
-    // FNV-1a: a sum to tell one file's bytes from another's, not a guard against a forger.
-    const unsigned char* at = static_cast<const unsigned char*>(bytes);
-    for (std::size_t i = 0; i < size; ++i) {
-        state ^= at[i];
-        state *= 1099511628211ull;
-    }
-    return state;
-}
-
-bool ParseSiblingName(const CString& name, const char* marker, unsigned long& process, int& baseLength) {
-    std::string id;
-    if (ParseWorkingName(name, marker, id, baseLength)) {
-        process = 0;  // (a name of an identifier carries no process)
-        return true;
-    }
-    // The earlier form: up to 8 hexadecimal digits, "-" and up to 20 decimal ones.
-    const std::string text(name.GetString(), static_cast<std::size_t>(name.GetLength()));
-    const std::size_t at = text.rfind(marker);
-    if (at == std::string::npos || at == 0)
-        return false;
-    std::size_t i = at + std::strlen(marker);
-    unsigned long value = 0;
-    std::size_t digits = 0;
-    for (; i < text.size() && std::strchr("0123456789abcdefABCDEF", text[i]) && text[i] != '\0'; ++i, ++digits) {
-        if (digits >= 8)
-            return false;
-        const char c = text[i];
-        const unsigned digit = c <= '9' ? static_cast<unsigned>(c - '0')
-                                        : static_cast<unsigned>((c | 0x20) - 'a' + 10);
-        value = value * 16 + digit;
-    }
-    if (digits == 0 || i >= text.size() || text[i] != '-')
-        return false;
-    ++i;
-    const std::size_t countStart = i;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    }
-    if (i == countStart || i - countStart > 20 || i != text.size())
-        return false;
-    process = value;
-    baseLength = static_cast<int>(at);
-    return true;
-}
-
-namespace {
 // A value as 16 hexadecimal digits, appended to text.
 void AppendHex(std::string& text, std::uint64_t value) {
     char digits[16];
     for (int i = 15; i >= 0; --i, value >>= 4)
         digits[i] = "0123456789abcdef"[value & 15];
     text.append(digits, sizeof digits);
-}
-
-std::string Hex(std::uint64_t value) {
-    std::string text;
-    AppendHex(text, value);
-    return text;
 }
 
 bool ReadHex(const std::string& text, std::uint64_t& value) {
@@ -249,7 +185,7 @@ bool IsNonce(const std::string& nonce) {
 // under this installation's key (InstallationKey.h), so that a torn line, a line of another
 // journal or commit, one damaged since, and any line this installation did not write never read
 // as this journal's. AppendLine appends it to text, signedText the room for what is signed (kept
-// from line to line); false when there is no key to sign with. Line: the line alone, empty then.
+// from line to line); false when there is no key to sign with (SignedLine: the line alone, empty).
 bool AppendLine(const InstallationSigner& signer, const std::string& nonce, std::size_t index, const char* fields,
                 std::size_t size, std::string& signedText, std::string& text) {
     if (!signer.Ready())
@@ -266,12 +202,6 @@ bool AppendLine(const InstallationSigner& signer, const std::string& nonce, std:
     return true;
 }
 
-std::string Line(const std::string& nonce, std::size_t index, const std::string& fields) {
-    const InstallationSigner signer;
-    std::string signedText, line;
-    return AppendLine(signer, nonce, index, fields.data(), fields.size(), signedText, line) ? line : std::string();
-}
-
 // Whether line is a whole line of the commit of nonce; body receives it without its signature.
 bool Signed(const std::string& nonce, const std::string& line, std::string& body) {
     const std::size_t tab = line.rfind('\t');
@@ -280,7 +210,6 @@ bool Signed(const std::string& nonce, const std::string& line, std::string& body
     body = line.substr(0, tab);
     return SignedWithInstallationKey(nonce + '\t' + body, line.substr(tab + 1));
 }
-
 
 // A file's size and sum as a record holds them, appended to text.
 void AppendCheck(std::string& text, const FileCheck& check) {
@@ -294,27 +223,6 @@ void AppendCheck(std::string& text, const FileCheck& check) {
     } else {
         text += "-\t-";
     }
-}
-
-std::string Check(const FileCheck& check) {
-    std::string text;
-    AppendCheck(text, check);
-    return text;
-}
-
-bool ReadCheck(const std::string& size, const std::string& sum, FileCheck& check) {
-    check = FileCheck();
-    if (size == "-" && sum == "-")
-        return true;
-    if (size == "link" && sum == Hex(0)) {
-        check.size = FileCheck::kLink;
-        return true;
-    }
-    std::uint64_t value = 0;
-    if (!ReadCount(size, (1ull << 62), value) || !ReadHex(sum, check.sum))
-        return false;
-    check.size = static_cast<std::int64_t>(value);
-    return true;
 }
 
 // An identity as FolderIdentity gives it: hexadecimal digits and ":" only, never empty (a
@@ -340,35 +248,18 @@ std::vector<std::string> Fields(const std::string& line) {
         start = tab + 1;
     }
 }
-}  // namespace
 
-std::string SignedLine(const std::string& nonce, std::size_t index, const std::string& fields) {
-    return Line(nonce, index, fields);
+const char kKeptBack[] = "kept\tback";
+const char kKeptForward[] = "kept\tforward";
+
+// A record's files: a file that moves or goes has its size and sum recorded (a repair takes no
+// file but one that answers to them).
+bool ChecksRecorded(const JournalEntry& entry) {
+    return (entry.temporary.IsEmpty() || entry.fresh.Known()) && (entry.aside.IsEmpty() || entry.old.Known());
 }
 
-bool ReadSignedLine(const std::string& nonce, const std::string& line, std::size_t& index, std::string& fields) {
-    std::string body;
-    if (!Signed(nonce, line, body))
-        return false;
-    const std::size_t tab = body.find('\t');
-    std::uint64_t value = 0;
-    if (tab == std::string::npos || !ReadCount(body.substr(0, tab), 1u << 20, value))
-        return false;
-    index = static_cast<std::size_t>(value);
-    fields = body.substr(tab + 1);
-    return true;
-}
-
-std::string RecordedCheck(const FileCheck& check) { return Check(check); }
-
-bool ReadRecordedCheck(const std::string& size, const std::string& sum, FileCheck& check) {
-    return ReadCheck(size, sum, check);
-}
-
-std::size_t JournalRecords(const std::vector<JournalEntry>& entries, const JournalFrame& frame) {
-    return 2 + frame.parts.size() + entries.size() + frame.partFiles.size() + (frame.what.empty() ? 0 : 1);
-}
-
+// Whether what may be recorded as what a commit is (JournalFrame::what): 1 to 32 lower-case
+// letters and '-'.
 bool IsCommitWhat(const std::string& what) {
     if (what.empty() || what.size() > 32)
         return false;
@@ -378,192 +269,22 @@ bool IsCommitWhat(const std::string& what) {
     return true;
 }
 
-std::string JournalMark(const std::string& nonce, std::size_t records) {
-    return Line(nonce, records, "committed");
-}
-
-namespace {
-const char kKeptBack[] = "kept\tback";
-const char kKeptForward[] = "kept\tforward";
-}  // namespace
-
-std::string JournalKeptWay(const Journal& journal, bool completed) {
-    const std::size_t records = 2 + journal.parts.size() + journal.entries.size() + journal.partFiles.size();
-    return Line(journal.nonce, records + 1, completed ? kKeptForward : kKeptBack);
-}
-
-namespace {
-// A record's files: a file that moves or goes has its size and sum recorded (a repair takes no
-// file but one that answers to them).
-bool ChecksRecorded(const JournalEntry& entry) {
-    return (entry.temporary.IsEmpty() || entry.fresh.Known()) && (entry.aside.IsEmpty() || entry.old.Known());
-}
-}  // namespace
-
-bool FormatJournal(const CString& folder, const JournalFrame& frame, const std::vector<JournalEntry>& entries,
-                   std::string& text) {
-    const std::string prefix = FolderPrefix(folder);
-    if (entries.empty() || entries.size() > kMaxJournalEntries || frame.parts.size() > kMaxParts ||
-        frame.parts.size() == 1 || !IsNonce(frame.nonce) || !IsIdentity(frame.identity) ||
-        frame.partIdentities.size() != frame.parts.size())
+// A record's file from fields[at] on: its three names below the folder of prefix and its two
+// checks; false where they are not those of a file a commit moves.
+bool ReadEntry(const std::string& prefix, const std::vector<std::string>& fields, std::size_t at, JournalEntry& entry) {
+    if (!ValidEntry(fields[at], fields[at + 1], fields[at + 2]) ||
+        !ReadRecordedCheck(fields[at + 3], fields[at + 4], entry.fresh) ||
+        !ReadRecordedCheck(fields[at + 5], fields[at + 6], entry.old))
         return false;
-    const std::string self = Slashed(frame.self);
-    if (!IsPartPath(self) || !SameNoCase(self, 0, prefix))
-        return false;
-    // A journal of a commit across folders is one of its parts.
-    if (!frame.parts.empty() &&
-        std::none_of(frame.parts.begin(), frame.parts.end(), [&self](const CString& part) {
-            const std::string path = Slashed(part);
-            return path.size() == self.size() && SameNoCase(path, 0, self);
-        }))
-        return false;
-    // The records are built one after the other into one text (ends: where each ends), then
-    // signed line by line.
-    std::string records;
-    std::vector<std::size_t> ends;
-    const std::size_t count = JournalRecords(entries, frame);
-    ends.reserve(count);
-    records.reserve(count * (2 * prefix.size() + 160) + self.size());
-    const auto end = [&] { ends.push_back(records.size()); };
-    records += kHeader;
-    records += '\t';
-    records += frame.nonce;
-    records += '\t';
-    records += std::to_string(count);
-    end();
-    records += "self\t";
-    records += frame.identity;
-    records += '\t';
-    records += self;
-    end();
-    for (std::size_t i = 0; i < frame.parts.size(); ++i) {
-        const std::string path = Slashed(frame.parts[i]);
-        if (!IsPartPath(path) || !IsIdentity(frame.partIdentities[i]))
-            return false;
-        records += "part\t";
-        records += frame.partIdentities[i];
-        records += '\t';
-        records += path;
-        end();
-    }
-    // A file's names below the journal's folder and its two checks. (The names' room is kept
-    // from file to file.)
-    std::string target, temporary, aside;
-    const auto appendFile = [&](const JournalEntry& entry) {
-        records += target;
-        records += '\t';
-        records += temporary;
-        records += '\t';
-        records += aside;
-        records += '\t';
-        AppendCheck(records, entry.fresh);
-        records += '\t';
-        AppendCheck(records, entry.old);
-        end();
+    const auto full = [&prefix](const std::string& name) {
+        return name.empty() ? CString() : CString((prefix + name).c_str());
     };
-    for (const JournalEntry& entry : entries) {
-        if (!Relative(prefix, entry.target, target) || !Relative(prefix, entry.temporary, temporary) ||
-            !Relative(prefix, entry.aside, aside) || !ValidEntry(target, temporary, aside) || !ChecksRecorded(entry))
-            return false;
-        records += "file\t";
-        appendFile(entry);
-    }
-    if (frame.partFiles.size() > kMaxJournalEntries)
-        return false;
-    for (const PartFile& file : frame.partFiles) {
-        if (file.part >= frame.parts.size())
-            return false;
-        const std::string partPrefix = FolderPrefix(FolderOfPart(frame.parts[file.part]));
-        const JournalEntry& entry = file.entry;
-        if (!Relative(partPrefix, entry.target, target) || !Relative(partPrefix, entry.temporary, temporary) ||
-            !Relative(partPrefix, entry.aside, aside) || !ValidEntry(target, temporary, aside) ||
-            !ChecksRecorded(entry))
-            return false;
-        records += "of\t";
-        records += std::to_string(file.part);
-        records += '\t';
-        appendFile(entry);
-    }
-    // What the commit is, last, where it is not a save (a journal without the record is one).
-    if (!frame.what.empty()) {
-        if (!IsCommitWhat(frame.what))
-            return false;
-        records += "what\t";
-        records += frame.what;
-        end();
-    }
-    // Every line twice, the second copy the same bytes as the first: each line is signed once.
-    text.clear();
-    // (Each line: its number, two tabs, its signature and its end beside its record.)
-    text.reserve(2 * (records.size() + ends.size() * 64));
-    const InstallationSigner signer;
-    std::string signedText;
-    for (std::size_t i = 0, start = 0; i < ends.size(); start = ends[i++])
-        if (!AppendLine(signer, frame.nonce, i, records.data() + start, ends[i] - start, signedText, text))
-            return false;  // no key to sign with: no journal, and no commit
-    if (text.size() > kMaxJournalBytes / 2)
-        return false;
-    text.reserve(2 * text.size());
-    text.append(text.data(), text.size());
-    return true;
+    entry.target = full(fields[at]);
+    entry.temporary = full(fields[at + 1]);
+    entry.aside = full(fields[at + 2]);
+    return ChecksRecorded(entry);
 }
 
-bool FormatJournal(const CString& folder, const std::vector<JournalEntry>& entries, std::string& text) {
-    return FormatJournal(folder, entries, std::vector<CString>(), text);
-}
-
-bool FormatJournal(const CString& folder, const std::vector<JournalEntry>& entries, const std::vector<CString>& parts,
-                   std::string& text) {
-    JournalFrame frame;
-    std::string names = Slashed(folder);
-    for (const JournalEntry& entry : entries)
-        names += Slashed(entry.target);
-    frame.nonce = Hex(ContentSum(names.data(), names.size()));
-    frame.parts = parts;
-    // Its folders as they are now; its own path the part in folder, else a name of its own there.
-    frame.identity = FolderIdentity(folder);
-    const std::string prefix = FolderPrefix(folder);
-    for (const CString& part : parts) {
-        frame.partIdentities.push_back(FolderIdentity(FolderOfPart(part)));
-        const std::string partPrefix = FolderPrefix(FolderOfPart(part));
-        if (partPrefix.size() == prefix.size() && SameNoCase(partPrefix, 0, prefix))
-            frame.self = part;
-    }
-    if (frame.self.IsEmpty() && !entries.empty()) {
-        const std::string target = Slashed(entries.front().target);
-        frame.self = CString((prefix + target.substr(target.rfind('\\') + 1) + ".~jnl1-0").c_str());
-    }
-    return FormatJournal(folder, frame, entries, text);
-}
-
-bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, std::vector<JournalEntry>& entries) {
-    Journal journal;
-    const bool parsed = ParseJournal(folder, bytes, size, journal);
-    entries.swap(journal.entries);
-    return parsed;
-}
-
-namespace {
-bool ParseSigned(const CString& folder, const char* bytes, std::size_t size, Journal& journal, bool verify = true);
-}  // namespace
-
-bool ReadJournalUnsigned(const CString& folder, const char* bytes, std::size_t size, Journal& journal) {
-    journal = Journal();
-    if (bytes && size <= kMaxJournalBytes && ParseSigned(folder, bytes, size, journal, false))
-        return true;
-    journal = Journal();
-    return false;
-}
-
-bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, Journal& journal) {
-    journal = Journal();
-    if (bytes && size <= kMaxJournalBytes && ParseSigned(folder, bytes, size, journal))
-        return true;
-    journal = Journal();  // nothing of a journal that is not whole
-    return false;
-}
-
-namespace {
 // Every line is signed with the commit's nonce under this installation's key or counts as
 // damage; a record reads from whichever copy holds it whole. False when no header is signed so
 // (not this installation's journal, or damaged past reading) or a record names what no journal
@@ -666,16 +387,7 @@ bool ParseSigned(const CString& folder, const char* bytes, std::size_t size, Jou
             journal.partIdentities.push_back(fields[1]);
         } else if (fields.size() == 8 && fields[0] == "file") {
             JournalEntry entry;
-            if (!ValidEntry(fields[1], fields[2], fields[3]) || !ReadCheck(fields[4], fields[5], entry.fresh) ||
-                !ReadCheck(fields[6], fields[7], entry.old))
-                return false;
-            const auto full = [&prefix](const std::string& name) {
-                return name.empty() ? CString() : CString((prefix + name).c_str());
-            };
-            entry.target = full(fields[1]);
-            entry.temporary = full(fields[2]);
-            entry.aside = full(fields[3]);
-            if (!ChecksRecorded(entry))
+            if (!ReadEntry(prefix, fields, 1, entry))
                 return false;
             journal.entries.push_back(entry);
         } else if (fields.size() == 9 && fields[0] == "of") {
@@ -683,19 +395,10 @@ bool ParseSigned(const CString& folder, const char* bytes, std::size_t size, Jou
             PartFile file;
             std::uint64_t part = 0;
             if (!ReadCount(fields[1], kMaxParts, part) || part >= journal.parts.size() ||
-                journal.partFiles.size() >= kMaxJournalEntries || !ValidEntry(fields[2], fields[3], fields[4]) ||
-                !ReadCheck(fields[5], fields[6], file.entry.fresh) || !ReadCheck(fields[7], fields[8], file.entry.old))
+                journal.partFiles.size() >= kMaxJournalEntries ||
+                !ReadEntry(FolderPrefix(FolderOfPart(journal.parts[part])), fields, 2, file.entry))
                 return false;
-            const std::string partPrefix = FolderPrefix(FolderOfPart(journal.parts[part]));
-            const auto full = [&partPrefix](const std::string& name) {
-                return name.empty() ? CString() : CString((partPrefix + name).c_str());
-            };
             file.part = static_cast<std::size_t>(part);
-            file.entry.target = full(fields[2]);
-            file.entry.temporary = full(fields[3]);
-            file.entry.aside = full(fields[4]);
-            if (!ChecksRecorded(file.entry))
-                return false;
             journal.partFiles.push_back(file);
         } else if (fields.size() == 2 && fields[0] == "what") {
             // What the commit is (one record at most; none: a save).
@@ -725,6 +428,262 @@ bool ParseSigned(const CString& folder, const char* bytes, std::size_t size, Jou
     return !journal.entries.empty() || journal.incomplete;
 }
 
+// Nothing of a journal that is not whole.
+bool ParseWhole(const CString& folder, const char* bytes, std::size_t size, Journal& journal, bool verify) {
+    journal = Journal();
+    if (bytes && size <= kMaxJournalBytes && ParseSigned(folder, bytes, size, journal, verify))
+        return true;
+    journal = Journal();
+    return false;
+}
+
 }  // namespace
+
+std::uint64_t ContentSum(const void* bytes, std::size_t size, std::uint64_t state) {
+    // FNV-1a: a sum to tell one file's bytes from another's, not a guard against a forger.
+    const unsigned char* at = static_cast<const unsigned char*>(bytes);
+    for (std::size_t i = 0; i < size; ++i) {
+        state ^= at[i];
+        state *= 1099511628211ull;
+    }
+    return state;
+}
+
+bool ParseSiblingName(const CString& name, const char* marker, unsigned long& process, int& baseLength) {
+    std::string id;
+    if (ParseWorkingName(name, marker, id, baseLength)) {
+        process = 0;  // (a name of an identifier carries no process)
+        return true;
+    }
+    // The earlier form: up to 8 hexadecimal digits, "-" and up to 20 decimal ones.
+    const std::string text(name.GetString(), static_cast<std::size_t>(name.GetLength()));
+    const std::size_t at = text.rfind(marker);
+    if (at == std::string::npos || at == 0)
+        return false;
+    std::size_t i = at + std::strlen(marker);
+    unsigned long value = 0;
+    std::size_t digits = 0;
+    for (; i < text.size() && std::strchr("0123456789abcdefABCDEF", text[i]) && text[i] != '\0'; ++i, ++digits) {
+        if (digits >= 8)
+            return false;
+        const char c = text[i];
+        const unsigned digit = c <= '9' ? static_cast<unsigned>(c - '0')
+                                        : static_cast<unsigned>((c | 0x20) - 'a' + 10);
+        value = value * 16 + digit;
+    }
+    if (digits == 0 || i >= text.size() || text[i] != '-')
+        return false;
+    ++i;
+    const std::size_t countStart = i;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    }
+    if (i == countStart || i - countStart > 20 || i != text.size())
+        return false;
+    process = value;
+    baseLength = static_cast<int>(at);
+    return true;
+}
+
+std::string SignedLine(const std::string& nonce, std::size_t index, const std::string& fields) {
+    const InstallationSigner signer;
+    std::string signedText, line;
+    return AppendLine(signer, nonce, index, fields.data(), fields.size(), signedText, line) ? line : std::string();
+}
+
+bool ReadSignedLine(const std::string& nonce, const std::string& line, std::size_t& index, std::string& fields) {
+    std::string body;
+    if (!Signed(nonce, line, body))
+        return false;
+    const std::size_t tab = body.find('\t');
+    std::uint64_t value = 0;
+    if (tab == std::string::npos || !ReadCount(body.substr(0, tab), 1u << 20, value))
+        return false;
+    index = static_cast<std::size_t>(value);
+    fields = body.substr(tab + 1);
+    return true;
+}
+
+std::string RecordedCheck(const FileCheck& check) {
+    std::string text;
+    AppendCheck(text, check);
+    return text;
+}
+
+bool ReadRecordedCheck(const std::string& size, const std::string& sum, FileCheck& check) {
+    check = FileCheck();
+    if (size == "-" && sum == "-")
+        return true;
+    if (size == "link" && sum == std::string(16, '0')) {
+        check.size = FileCheck::kLink;
+        return true;
+    }
+    std::uint64_t value = 0;
+    if (!ReadCount(size, (1ull << 62), value) || !ReadHex(sum, check.sum))
+        return false;
+    check.size = static_cast<std::int64_t>(value);
+    return true;
+}
+
+std::size_t JournalRecords(const std::vector<JournalEntry>& entries, const JournalFrame& frame) {
+    return 2 + frame.parts.size() + entries.size() + frame.partFiles.size() + (frame.what.empty() ? 0 : 1);
+}
+
+std::string JournalMark(const std::string& nonce, std::size_t records) {
+    return SignedLine(nonce, records, "committed");
+}
+
+std::string JournalKeptWay(const Journal& journal, bool completed) {
+    const std::size_t records = 2 + journal.parts.size() + journal.entries.size() + journal.partFiles.size();
+    return SignedLine(journal.nonce, records + 1, completed ? kKeptForward : kKeptBack);
+}
+
+bool FormatJournal(const CString& folder, const JournalFrame& frame, const std::vector<JournalEntry>& entries,
+                   std::string& text) {
+    const std::string prefix = FolderPrefix(folder);
+    if (entries.empty() || entries.size() > kMaxJournalEntries || frame.parts.size() > kMaxParts ||
+        frame.parts.size() == 1 || !IsNonce(frame.nonce) || !IsIdentity(frame.identity) ||
+        frame.partIdentities.size() != frame.parts.size())
+        return false;
+    const std::string self = Slashed(frame.self);
+    if (!IsPartPath(self) || !SameNoCase(self, 0, prefix))
+        return false;
+    // A journal of a commit across folders is one of its parts.
+    if (!frame.parts.empty() &&
+        std::none_of(frame.parts.begin(), frame.parts.end(), [&self](const CString& part) {
+            const std::string path = Slashed(part);
+            return path.size() == self.size() && SameNoCase(path, 0, self);
+        }))
+        return false;
+    // The records are built one after the other into one text (ends: where each ends), then
+    // signed line by line.
+    std::string records;
+    std::vector<std::size_t> ends;
+    const std::size_t count = JournalRecords(entries, frame);
+    ends.reserve(count);
+    records.reserve(count * (2 * prefix.size() + 160) + self.size());
+    const auto end = [&] { ends.push_back(records.size()); };
+    records += kHeader;
+    records += '\t';
+    records += frame.nonce;
+    records += '\t';
+    records += std::to_string(count);
+    end();
+    records += "self\t";
+    records += frame.identity;
+    records += '\t';
+    records += self;
+    end();
+    for (std::size_t i = 0; i < frame.parts.size(); ++i) {
+        const std::string path = Slashed(frame.parts[i]);
+        if (!IsPartPath(path) || !IsIdentity(frame.partIdentities[i]))
+            return false;
+        records += "part\t";
+        records += frame.partIdentities[i];
+        records += '\t';
+        records += path;
+        end();
+    }
+    // A file's names below the folder of folderPrefix and its two checks; false where they are not
+    // those of a file a commit moves. (The names' room is kept from file to file.)
+    std::string target, temporary, aside;
+    const auto appendFile = [&](const std::string& folderPrefix, const JournalEntry& entry) {
+        if (!Relative(folderPrefix, entry.target, target) || !Relative(folderPrefix, entry.temporary, temporary) ||
+            !Relative(folderPrefix, entry.aside, aside) || !ValidEntry(target, temporary, aside) || !ChecksRecorded(entry))
+            return false;
+        records += target;
+        records += '\t';
+        records += temporary;
+        records += '\t';
+        records += aside;
+        records += '\t';
+        AppendCheck(records, entry.fresh);
+        records += '\t';
+        AppendCheck(records, entry.old);
+        end();
+        return true;
+    };
+    for (const JournalEntry& entry : entries) {
+        records += "file\t";
+        if (!appendFile(prefix, entry))
+            return false;
+    }
+    if (frame.partFiles.size() > kMaxJournalEntries)
+        return false;
+    for (const PartFile& file : frame.partFiles) {
+        if (file.part >= frame.parts.size())
+            return false;
+        records += "of\t";
+        records += std::to_string(file.part);
+        records += '\t';
+        if (!appendFile(FolderPrefix(FolderOfPart(frame.parts[file.part])), file.entry))
+            return false;
+    }
+    // What the commit is, last, where it is not a save (a journal without the record is one).
+    if (!frame.what.empty()) {
+        if (!IsCommitWhat(frame.what))
+            return false;
+        records += "what\t";
+        records += frame.what;
+        end();
+    }
+    // Every line twice, the second copy the same bytes as the first: each line is signed once.
+    text.clear();
+    // (Each line: its number, two tabs, its signature and its end beside its record.)
+    text.reserve(2 * (records.size() + ends.size() * 64));
+    const InstallationSigner signer;
+    std::string signedText;
+    for (std::size_t i = 0, start = 0; i < ends.size(); start = ends[i++])
+        if (!AppendLine(signer, frame.nonce, i, records.data() + start, ends[i] - start, signedText, text))
+            return false;  // no key to sign with: no journal, and no commit
+    if (text.size() > kMaxJournalBytes / 2)
+        return false;
+    text.reserve(2 * text.size());
+    text.append(text.data(), text.size());
+    return true;
+}
+
+bool FormatJournal(const CString& folder, const std::vector<JournalEntry>& entries, std::string& text) {
+    return FormatJournal(folder, entries, std::vector<CString>(), text);
+}
+
+bool FormatJournal(const CString& folder, const std::vector<JournalEntry>& entries, const std::vector<CString>& parts,
+                   std::string& text) {
+    JournalFrame frame;
+    std::string names = Slashed(folder);
+    for (const JournalEntry& entry : entries)
+        names += Slashed(entry.target);
+    AppendHex(frame.nonce, ContentSum(names.data(), names.size()));
+    frame.parts = parts;
+    // Its folders as they are now; its own path the part in folder, else a name of its own there.
+    frame.identity = FolderIdentity(folder);
+    const std::string prefix = FolderPrefix(folder);
+    for (const CString& part : parts) {
+        const CString partFolder = FolderOfPart(part);
+        frame.partIdentities.push_back(FolderIdentity(partFolder));
+        const std::string partPrefix = FolderPrefix(partFolder);
+        if (partPrefix.size() == prefix.size() && SameNoCase(partPrefix, 0, prefix))
+            frame.self = part;
+    }
+    if (frame.self.IsEmpty() && !entries.empty()) {
+        const std::string target = Slashed(entries.front().target);
+        frame.self = CString((prefix + target.substr(target.rfind('\\') + 1) + ".~jnl1-0").c_str());
+    }
+    return FormatJournal(folder, frame, entries, text);
+}
+
+bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, std::vector<JournalEntry>& entries) {
+    Journal journal;
+    const bool parsed = ParseJournal(folder, bytes, size, journal);
+    entries.swap(journal.entries);
+    return parsed;
+}
+
+bool ParseJournal(const CString& folder, const char* bytes, std::size_t size, Journal& journal) {
+    return ParseWhole(folder, bytes, size, journal, true);
+}
+
+bool ReadJournalUnsigned(const CString& folder, const char* bytes, std::size_t size, Journal& journal) {
+    return ParseWhole(folder, bytes, size, journal, false);
+}
 
 }  // namespace FileSystem

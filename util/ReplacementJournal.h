@@ -85,16 +85,14 @@ struct JournalFrame {
     std::vector<CString> parts;               // every journal of a commit across folders, or none
     std::vector<std::string> partIdentities;  // each part's folder's identity, parts' order
     std::vector<PartFile> partFiles;          // (the first journal) the other parts' files
-    // What the commit is, when it is not a save of the user's (IsCommitWhat): recorded in a
-    // record of its own, so that a repair tells the user what was cut short. Empty: a save,
-    // and no such record.
+    // What the commit is, when it is not a save of the user's (1 to 32 lower-case letters and
+    // '-'): recorded in a record of its own, so that a repair tells the user what was cut short.
+    // Empty: a save, and no such record.
     std::string what;
 };
 
 // The commit that copies the template library into the templates folder (JournalFrame::what).
 constexpr char kCommitOfLibraryCopy[] = "library-copy";
-// Whether what may be recorded as what a commit is: 1 to 32 lower-case letters and '-'.
-bool IsCommitWhat(const std::string& what);
 
 // The sum a journal records of a file's bytes: fold the bytes in as they are read, from
 // kContentSumStart.
