@@ -533,7 +533,9 @@ std::string JournalMark(const std::string& nonce, std::size_t records) {
 }
 
 std::string JournalKeptWay(const Journal& journal, bool completed) {
-    const std::size_t records = 2 + journal.parts.size() + journal.entries.size() + journal.partFiles.size();
+    // The line after the mark: the records counted as the header counts them, what it is included.
+    const std::size_t records = 2 + journal.parts.size() + journal.entries.size() + journal.partFiles.size() +
+                                (journal.what.empty() ? 0 : 1);
     return SignedLine(journal.nonce, records + 1, completed ? kKeptForward : kKeptBack);
 }
 
