@@ -40,7 +40,7 @@ bool Failed(LONG status) {
     if (status >= 0)
         return false;
     static const StatusToErrorFunction toError = FromSystem<StatusToErrorFunction>("RtlNtStatusToDosError");
-    SetLastError(toError ? toError(status) : ERROR_ACCESS_DENIED);
+    SetLastError(toError(status));
     return true;
 }
 
@@ -71,10 +71,6 @@ std::wstring SystemName(const char* path) {
 
 HANDLE OpenAtCall(HANDLE folder, LPCSTR name, DWORD access, DWORD share, DWORD disposition, DWORD options) {
     static const CreateFileFunction create = FromSystem<CreateFileFunction>("NtCreateFile");
-    if (!create) {
-        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-        return INVALID_HANDLE_VALUE;
-    }
     std::wstring text = folder ? Wide(name) : SystemName(name);
     if (text.empty() || text.size() * sizeof(wchar_t) > 0xfffe) {
         SetLastError(ERROR_INVALID_NAME);
@@ -94,10 +90,6 @@ HANDLE OpenAtCall(HANDLE folder, LPCSTR name, DWORD access, DWORD share, DWORD d
 // An open entry's information asked or set through call, the system's own.
 BOOL HandleInformation(FileInformationFunction call, HANDLE handle, int infoClass, void* info, DWORD size) {
     IO_STATUS_BLOCK io{};
-    if (!call) {
-        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-        return FALSE;
-    }
     return !Failed(call(handle, &io, info, size, static_cast<FILE_INFORMATION_CLASS>(infoClass)));
 }
 BOOL QueryHandleCall(HANDLE handle, int infoClass, void* info, DWORD size) {
@@ -160,15 +152,8 @@ bool IsLink(DWORD attributes, DWORD tag) {
     return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && (tag == 0 || (tag & 0x20000000) != 0);
 }
 
-// (A look by name gives no entry id: the stamps here go by size and write time alone.)
-FileStamp StampOf(const FILETIME& written, DWORD sizeHigh, DWORD sizeLow) {
-    FileStamp stamp;
-    stamp.size = (static_cast<std::int64_t>(sizeHigh) << 32) | sizeLow;
-    stamp.written = (static_cast<std::int64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
-    return stamp;
-}
-
-// The same as an open file's handle gives it.
+// A file's stamp as its open handle gives it. (A look by name gives no entry id: the stamps here
+// go by size and write time alone.)
 FileStamp StampOf(const FILE_NETWORK_OPEN_INFORMATION& info) {
     FileStamp stamp;
     stamp.size = info.EndOfFile.QuadPart;
@@ -213,8 +198,11 @@ bool GetStatus(const char* path, Status& status) {
     FillStatus(data.dwFileAttributes, data.ftLastWriteTime, data.nFileSizeHigh,
                data.nFileSizeLow, status, tag);
     status.stamp = FileStamp();
-    if (!(data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-        status.stamp = StampOf(data.ftLastWriteTime, data.nFileSizeHigh, data.nFileSizeLow);
+    if (!(data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        status.stamp.size = status.size;
+        status.stamp.written = (static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                               data.ftLastWriteTime.dwLowDateTime;
+    }
     return true;
 }
 
@@ -270,13 +258,6 @@ bool ResolvedElsewhere(const CString& file, CString folder, const CString& name)
     return file.CompareNoCase(folder + name) != 0;
 }
 
-// Whether the entry opened as name in folder is somewhere else than in that folder: a link the
-// platform opened as what it leads to (Wine opens a Unix link so, and shows it as a plain file
-// or folder). Both resolved alike, so a linked folder above moves both.
-bool ElsewhereThan(HANDLE entry, HANDLE folder, const CString& name) {
-    return ResolvedElsewhere(FinalPathOf(entry), FinalPathOf(folder), name);
-}
-
 // Whether two open handles are of one entry (its volume and file index).
 bool SameFile(HANDLE a, HANDLE b) {
     BY_HANDLE_FILE_INFORMATION x, y;
@@ -296,8 +277,11 @@ bool RefusedAsLink() {
     return false;
 }
 
-// errno for the last error of a failed open (the callers of the streams read errno).
-void ErrnoFromLastError() { errno = ErrnoOf(GetLastError(), EACCES); }
+// errno for the last error of a failed open (the callers of the streams read errno); false.
+bool ErrnoFromLastError() {
+    errno = ErrnoOf(GetLastError(), EACCES);
+    return false;
+}
 
 // A folder's path as it is opened: without a trailing backslash, but a drive's root keeps its
 // own ("C:\\", not the drive's current folder).
@@ -356,11 +340,7 @@ public:
                 return false;
             }
             m_folder = Calls().openAt(nullptr, folder, kFolderAccess, kShareAll, FILE_OPEN, FILE_DIRECTORY_FILE);
-            if (m_folder == INVALID_HANDLE_VALUE) {
-                ErrnoFromLastError();
-                return false;
-            }
-            return true;
+            return m_folder != INVALID_HANDLE_VALUE || ErrnoFromLastError();
         }
         // (The commit's moves and removals, an entry right in a folder it holds: no walk.)
         std::intptr_t in = 0;
@@ -382,22 +362,16 @@ public:
         } else {
             m_folder = Calls().openAt(nullptr, FolderPath(base), kFolderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       FILE_OPEN, FILE_DIRECTORY_FILE);
-            if (m_folder == INVALID_HANDLE_VALUE) {
-                ErrnoFromLastError();
-                return false;
-            }
+            if (m_folder == INVALID_HANDLE_VALUE)
+                return ErrnoFromLastError();
             if (!spelled.IsEmpty() && !SameEntry(spelled))
                 return RefusedAsLink();  // another entry of that name in another case
         }
         for (std::size_t i = depth; i + 1 < parts.size(); ++i) {
             const HANDLE next = Calls().openAt(m_folder, parts[i], kFolderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                FILE_OPEN, FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT);
-            if (next == INVALID_HANDLE_VALUE) {
-                if (GetLastError() == ERROR_DIRECTORY)
-                    return RefusedAsLink();  // a file on the way
-                ErrnoFromLastError();
-                return false;
-            }
+            if (next == INVALID_HANDLE_VALUE)  // (ERROR_DIRECTORY: a file on the way)
+                return GetLastError() == ERROR_DIRECTORY ? RefusedAsLink() : ErrnoFromLastError();
             const Kind kind = KindOf(next, m_folder, parts[i]);
             m_held.push_back(m_folder);
             m_folder = next;
@@ -417,10 +391,8 @@ public:
         Close();
         m_entry = Calls().openAt(m_folder, m_name, access | FILE_READ_ATTRIBUTES, share, disposition,
                                  options | FILE_OPEN_REPARSE_POINT);
-        if (m_entry == INVALID_HANDLE_VALUE) {
-            ErrnoFromLastError();
-            return false;
-        }
+        if (m_entry == INVALID_HANDLE_VALUE)
+            return ErrnoFromLastError();
         // An entry made new by this very call is a plain file in this folder, nothing else: the
         // making fails wherever any entry of the name is, a link among them (and under Wine a
         // Unix link, dangling or not). Only an entry that was there is looked at.
@@ -449,8 +421,9 @@ private:
             return Kind::kUnknown;
         if (IsLink(tag.FileAttributes, tag.ReparseTag))
             return Kind::kLink;
-        // (Wine opens a Unix link as what it leads to and shows it as a plain entry.)
-        if (ElsewhereThan(entry, folder, name))
+        // Wine opens a Unix link as what it leads to and shows it as a plain entry: the entry and
+        // its folder resolved alike (a linked folder above moves both) tell it.
+        if (ResolvedElsewhere(FinalPathOf(entry), FinalPathOf(folder), name))
             return Kind::kElsewhere;
         return (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::kFolder : Kind::kFile;
     }
@@ -493,7 +466,22 @@ bool SetDeleted(HANDLE h) {
     return Calls().setHandle(h, FileDispositionInformation, &remove, sizeof remove) != FALSE;
 }
 
-bool NameLeadsHere(HANDLE entry, HANDLE& look);
+// Whether the name the system keeps for an open entry still leads to that entry. Windows
+// renames the open entry itself; Wine renames by the Unix name it resolved when the entry (or
+// the folder it was opened in) was opened, so that a folder on the way swapped since for a link
+// by another program would have it move, or replace, whatever the link leads to. The entry is
+// looked at by that name and held so (look, the caller's to close) until the rename is done.
+bool NameLeadsHere(HANDLE entry, HANDLE& look) {
+    look = INVALID_HANDLE_VALUE;
+    const CString name = FinalPathOf(entry);
+    if (name.IsEmpty())
+        return true;  // (the system cannot say where it is: it acts on the entry itself)
+    // (As itself: the name of a link moved as a link is the link's own.)
+    look = Calls().openAt(nullptr, name, FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN, FILE_OPEN_REPARSE_POINT);
+    if (look == INVALID_HANDLE_VALUE)
+        return false;
+    return SameFile(look, entry);
+}
 
 // Deletes the open file or folder, as SetDeleted, where the name Wine deletes by at its close
 // still leads to it (Wine deletes nothing when it does not, and would say it had).
@@ -615,24 +603,24 @@ Removal RemoveFileItselfHere(const char* path, const char* base, bool recycle) {
 }
 
 namespace {
-// Whether the name the system keeps for an open entry still leads to that entry. Windows
-// renames the open entry itself; Wine renames by the Unix name it resolved when the entry (or
-// the folder it was opened in) was opened, so that a folder on the way swapped since for a link
-// by another program would have it move, or replace, whatever the link leads to. The entry is
-// looked at by that name and held so (look, the caller's to close) until the rename is done.
-bool NameLeadsHere(HANDLE entry, HANDLE& look) {
-    look = INVALID_HANDLE_VALUE;
-    const CString name = FinalPathOf(entry);
-    if (name.IsEmpty())
-        return true;  // (the system cannot say where it is: it acts on the entry itself)
-    // (As itself: the name of a link moved as a link is the link's own.)
-    look = Calls().openAt(nullptr, name, FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN, FILE_OPEN_REPARSE_POINT);
-    if (look == INVALID_HANDLE_VALUE)
-        return false;
-    return SameFile(look, entry);
+// The rename itself, of the entry opened in source to target's name in its folder.
+bool RenameOpened(Reached& source, Reached& target, bool replace) {
+    // The names Wine renames by must still lead to the entry and the folder checked. (A folder
+    // swapped for a link in the instant between this look and the rename itself is beyond what
+    // a program under Wine can see: Wine has no rename relative to an open folder.)
+    HANDLE sourceLook, folderLook = INVALID_HANDLE_VALUE;
+    bool renamed = false;
+    if (NameLeadsHere(source.Entry(), sourceLook) && NameLeadsHere(target.Folder(), folderLook))
+        renamed = SetName(source.Entry(), target.Folder(), target.Name(), replace);
+    else
+        RefusedAsLink();
+    const DWORD error = GetLastError();
+    for (HANDLE look : {sourceLook, folderLook})
+        if (look != INVALID_HANDLE_VALUE)
+            Calls().closeHandle(look);
+    SetLastError(error);
+    return renamed;
 }
-
-bool RenameOpened(Reached& source, Reached& target, bool replace);
 
 // Renames the entry from to the name to, through the one handle the entry was checked on: a
 // link moves as itself, and one that is really elsewhere (Wine would move what it leads to)
@@ -656,25 +644,6 @@ bool RenameEntry(const char* from, const char* to, const char* base, bool replac
         target.Close();
     }
     return RenameOpened(source, target, replace);
-}
-
-// The rename itself, of the entry opened in source to target's name in its folder.
-bool RenameOpened(Reached& source, Reached& target, bool replace) {
-    // The names Wine renames by must still lead to the entry and the folder checked. (A folder
-    // swapped for a link in the instant between this look and the rename itself is beyond what
-    // a program under Wine can see: Wine has no rename relative to an open folder.)
-    HANDLE sourceLook, folderLook = INVALID_HANDLE_VALUE;
-    bool renamed = false;
-    if (NameLeadsHere(source.Entry(), sourceLook) && NameLeadsHere(target.Folder(), folderLook))
-        renamed = SetName(source.Entry(), target.Folder(), target.Name(), replace);
-    else
-        SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
-    const DWORD error = GetLastError();
-    for (HANDLE look : {sourceLook, folderLook})
-        if (look != INVALID_HANDLE_VALUE)
-            Calls().closeHandle(look);
-    SetLastError(error);
-    return renamed;
 }
 }  // namespace
 
@@ -771,20 +740,14 @@ void CloseHeldFolderHere(std::intptr_t handle) { Calls().closeHandle(reinterpret
 // false.
 bool FlushFolderToDisk(const CString& folder) {
     std::intptr_t held = 0;
-    HANDLE h = INVALID_HANDLE_VALUE;
-    bool own = false;
-    if (FindHeldFolderAt(folder, held)) {
-        h = reinterpret_cast<HANDLE>(held);
-    } else {
-        h = Calls().openAt(nullptr, FolderPath(folder), kFolderFlushAccess, kShareAll, FILE_OPEN, FILE_DIRECTORY_FILE);
-        if (h == INVALID_HANDLE_VALUE)
-            return GetLastError() == ERROR_ACCESS_DENIED;
-        own = true;
-    }
-    bool flushed = Calls().flushFileBuffers(h) != FALSE;
+    const bool own = !FindHeldFolderAt(folder, held);
+    const HANDLE h = own ? Calls().openAt(nullptr, FolderPath(folder), kFolderFlushAccess, kShareAll, FILE_OPEN,
+                                          FILE_DIRECTORY_FILE)
+                         : reinterpret_cast<HANDLE>(held);
+    if (h == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    const bool flushed = Calls().flushFileBuffers(h) != FALSE || FolderFlushNotAllowed(GetLastError());
     const DWORD error = GetLastError();
-    if (!flushed && FolderFlushNotAllowed(error))
-        flushed = true;
     if (own)
         Calls().closeHandle(h);
     SetLastError(error);
@@ -810,7 +773,7 @@ bool ClearAttributes(const char* path, const char* base) {
 // A journal is held open, its writing unshared, from its first moment (its share mode lets it be
 // renamed and removed while held); the hold ends with the process however that ends.
 std::intptr_t NewHeldFile(const CString& path, const char* base) {
-    const HANDLE h = OpenPlainFileHere(path, base, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW);
+    const HANDLE h = OpenPlainFileHere(path, base, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, FILE_CREATE);
     return h == INVALID_HANDLE_VALUE ? 0 : reinterpret_cast<std::intptr_t>(h);
 }
 
@@ -833,7 +796,7 @@ std::intptr_t HoldJournal(const CString& path, std::string& bytes, bool& live) {
     // A link of a journal's name is not a journal: neither a reparse point nor a Unix link Wine
     // shows as a plain file is held, as the handle itself says.
     HANDLE h = OpenPlainFileHere(path, nullptr, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                 OPEN_EXISTING);
+                                 FILE_OPEN);
     if (h == INVALID_HANDLE_VALUE) {
         live = GetLastError() == ERROR_SHARING_VIOLATION;
         return 0;
@@ -878,12 +841,10 @@ namespace {
 bool OpenPlainFile(Reached& at, DWORD access, DWORD share, DWORD disposition) {
     if (!at.Open(access, share, disposition, FILE_NON_DIRECTORY_FILE))
         return false;
-    if (at.EntryKind() != Kind::kFile) {
-        at.Close();
-        SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
-        return false;
-    }
-    return true;
+    if (at.EntryKind() == Kind::kFile)
+        return true;
+    at.Close();
+    return RefusedAsLink();
 }
 
 // Opens a file to write in the folder reached, never through a link: the entry is opened (or
@@ -929,18 +890,8 @@ std::FILE* OpenFileItself(const char* path, const char* base) {
 }
 
 HANDLE OpenPlainFileHere(const char* path, const char* base, DWORD access, DWORD share, DWORD disposition) {
-    // (CreateFile's dispositions and the system's own share their numbers, not their meanings.)
-    DWORD own;
-    switch (disposition) {
-    case CREATE_NEW: own = FILE_CREATE; break;
-    case OPEN_EXISTING: own = FILE_OPEN; break;
-    case OPEN_ALWAYS: own = FILE_OPEN_IF; break;
-    default:
-        SetError(ERROR_INVALID_PARAMETER, EINVAL);
-        return INVALID_HANDLE_VALUE;
-    }
     Reached at;
-    return at.Reach(path, base) && OpenPlainFile(at, access, share, own) ? at.Release() : INVALID_HANDLE_VALUE;
+    return at.Reach(path, base) && OpenPlainFile(at, access, share, disposition) ? at.Release() : INVALID_HANDLE_VALUE;
 }
 
 std::FILE* CreateNewStream(const char* path, const char* base) {
