@@ -366,9 +366,7 @@ bool FolderTakesNewFile(const CString& folderIn) {
     empty.sum = kContentSumStart;
     NoteLoneWorkingFile(probe, empty);
     errno = 0;
-#ifdef _WIN32
-    SetLastError(0);
-#endif
+    SetSystemError(0);
     std::FILE* file = CreateNewStream(probe);
     if (!file)
         return false;  // (the system's error as the create left it)
@@ -424,76 +422,63 @@ bool WriteWorkingNote(const CString& folder, CString& note, const CString& first
     return MakeNote(folder, identity, false, names, false, note);
 }
 
-// The note held at path note when it is of path's folder, else null (notes.lock held).
-static HeldNote* HeldNoteOf(Notes& notes, const CString& note, const CString& path) {
+// The note held at path note, else null (notes.lock held).
+static HeldNote* HeldAt(Notes& notes, const CString& note) {
     for (HeldNote& held : notes.held)
         if (SamePath(held.path, note))
-            return SamePath(FolderOf(path), held.folder) ? &held : nullptr;
+            return &held;
     return nullptr;
 }
 
-bool NoteWorkingName(const CString& note, const CString& path, const FileCheck& check) {
-    if (note.IsEmpty())
-        return false;
-    Notes& notes = TheNotes();
-    std::lock_guard<std::mutex> guard(notes.lock);
-    HeldNote* held = HeldNoteOf(notes, note, path);
-    return held && AppendLines(*held, NameOf(path), check);
-}
-
-bool RecordWorkingName(const CString& note, const CString& path, const FileCheck& check) {
-    if (note.IsEmpty() || !check.Known())
-        return false;
-    Notes& notes = TheNotes();
-    std::lock_guard<std::mutex> guard(notes.lock);
-    HeldNote* held = HeldNoteOf(notes, note, path);
-    if (!held)
-        return false;
-    try {
-        held->waiting.emplace_back(NameOf(path), check);
-    } catch (...) {
-        return false;  // (no room: the file stays named without a record)
-    }
-    return true;
-}
-
-bool WriteWorkingRecords(const CString& note, const std::vector<std::pair<CString, FileCheck>>& written) {
-    if (note.IsEmpty())
-        return true;
-    Notes& notes = TheNotes();
-    std::lock_guard<std::mutex> guard(notes.lock);
-    for (HeldNote& held : notes.held) {
-        if (!SamePath(held.path, note))
+// Keeps the records of the files written whole that lie in held's folder for its next line. (No
+// room: the rest stay named without a record.)
+static void KeepRecords(HeldNote& held, const std::vector<std::pair<CString, FileCheck>>& written) {
+    for (const auto& file : written) {
+        if (!file.second.Known() || !SamePath(FolderOf(file.first), held.folder))
             continue;
-        for (const auto& file : written) {
-            if (!file.second.Known() || !SamePath(FolderOf(file.first), held.folder))
-                continue;
-            try {
-                held.waiting.emplace_back(NameOf(file.first), file.second);
-            } catch (...) {
-                break;  // (no room: the rest stay named without a record)
-            }
-        }
-        return held.waiting.empty() || AppendLines(held, CString(), FileCheck());
-    }
-    return true;
-}
-
-void LetGoOfWorkingNote(const CString& note, bool remove) {
-    if (note.IsEmpty())
-        return;
-    Notes& notes = TheNotes();
-    std::lock_guard<std::mutex> guard(notes.lock);
-    for (auto each = notes.held.begin(); each != notes.held.end(); ++each) {
-        if (SamePath(each->path, note)) {
-            // (Kept for the next start: with the records of the files written whole.)
-            if (!remove && !each->waiting.empty())
-                AppendLines(*each, CString(), FileCheck());
-            ReleaseHeldJournal(each->held, each->path, remove, FolderOf(each->path));
-            notes.held.erase(each);
+        try {
+            held.waiting.emplace_back(NameOf(file.first), file.second);
+        } catch (...) {
             return;
         }
     }
+}
+
+bool NoteWorkingName(const CString& note, const CString& path, const FileCheck& check) {
+    Notes& notes = TheNotes();
+    std::lock_guard<std::mutex> guard(notes.lock);
+    HeldNote* held = HeldAt(notes, note);
+    return held && SamePath(FolderOf(path), held->folder) && AppendLines(*held, NameOf(path), check);
+}
+
+void RecordWorkingName(const CString& note, const CString& path, const FileCheck& check) {
+    Notes& notes = TheNotes();
+    std::lock_guard<std::mutex> guard(notes.lock);
+    if (HeldNote* held = HeldAt(notes, note))
+        KeepRecords(*held, {{path, check}});
+}
+
+bool WriteWorkingRecords(const CString& note, const std::vector<std::pair<CString, FileCheck>>& written) {
+    Notes& notes = TheNotes();
+    std::lock_guard<std::mutex> guard(notes.lock);
+    HeldNote* held = HeldAt(notes, note);
+    if (!held)
+        return true;
+    KeepRecords(*held, written);
+    return held->waiting.empty() || AppendLines(*held, CString(), FileCheck());
+}
+
+void LetGoOfWorkingNote(const CString& note, bool remove) {
+    Notes& notes = TheNotes();
+    std::lock_guard<std::mutex> guard(notes.lock);
+    HeldNote* held = HeldAt(notes, note);
+    if (!held)
+        return;
+    // (Kept for the next start: with the records of the files written whole.)
+    if (!remove && !held->waiting.empty())
+        AppendLines(*held, CString(), FileCheck());
+    ReleaseHeldJournal(held->held, held->path, remove, FolderOf(held->path));
+    notes.held.erase(notes.held.begin() + (held - notes.held.data()));
 }
 
 // The note of folder for the writers without a batch, made once for the process's life (held
@@ -569,7 +554,7 @@ struct EndedNote {
     std::time_t lastLine = 0;  // when its writer wrote its last line (0: not known)
 };
 std::vector<EndedNote> NotesOfEndedWriters(const char* ending) {
-    std::vector<CString> names;
+    std::vector<std::pair<CString, std::string>> names;  // (name, its identifier)
     {
         Finder finder;
         CString name;
@@ -578,15 +563,14 @@ std::vector<EndedNote> NotesOfEndedWriters(const char* ending) {
         for (bool more = finder.First(g_notesFolder + "\\*." + ending, name, status); more;
              more = finder.Next(name, status))
             if (!status.folder && !status.link && NoteId(name, ending, id))
-                names.push_back(name);
+                names.emplace_back(name, id);
     }
     std::vector<EndedNote> notes;
-    for (const CString& name : names) {
+    for (const auto& [name, id] : names) {
         EndedNote note;
         note.path = g_notesFolder + "\\" + name;
-        std::string id, bytes;
+        std::string bytes;
         bool live = false;
-        NoteId(name, ending, id);
         note.held = HoldJournal(note.path, bytes, live);
         if (!note.held)
             continue;  // (a running writer's, or not a plain file)
