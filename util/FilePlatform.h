@@ -181,7 +181,6 @@ public:
     bool First(const char* pattern, CString& name, Status& status, Detail detail = Detail::kFull);
     bool Next(CString& name, Status& status);
     void Close();
-    bool IsOpen() const { return m_handle != nullptr; }
 
 private:
     void* m_handle = nullptr;

@@ -246,7 +246,6 @@ ReplacingWriter::~ReplacingWriter()
 
 void ReplacingWriter::Fail(WriteFailure kind)
 {
-    m_good = false;
     if (m_failure != WriteFailure::kNone)
         return;
     m_failure = kind;
@@ -266,7 +265,7 @@ void ReplacingWriter::Discard()
 
 void ReplacingWriter::StreamFailed()
 {
-    if (m_file && m_failure == WriteFailure::kNone)
+    if (Good())
         Fail(ClassifyWriteError(m_target));
 }
 
@@ -286,7 +285,7 @@ bool ReplacingWriter::Write(const void* bytes, std::size_t length)
         Fail(ClassifyWriteError(m_target));
     else if (allowed != static_cast<long long>(length))
         Fail(WriteFailure::kDiskFull);  // the faults' full disk
-    return m_good;
+    return Ok();
 }
 
 void ReplacingWriter::StreamWrote(const void* bytes, std::size_t length)
@@ -317,7 +316,7 @@ bool ReplacingWriter::Finish()
 {
     if (!m_file)
         return false;
-    if (m_good) {
+    if (Ok()) {
         // A failed flush must be caught here: the C library drops the bytes it could not write,
         // so a second flush (or the close) would report success for a short or empty file. The
         // stream's error flag keeps a failure that a writer through Stream() did not see.
@@ -346,9 +345,9 @@ bool ReplacingWriter::Finish()
     }
     if (!m_sumHeld)
         std::string().swap(m_held);  // (not all of the file's bytes)
-    if (m_good && g_openBatch && g_openBatch->HoldsStreams())
+    if (Ok() && g_openBatch && g_openBatch->HoldsStreams())
         return true;  // written out, flushed and closed by the batch's commit, all together
-    if (m_good) {
+    if (Ok()) {
         errno = 0;
         if (!g_openBatch) {
             // (The rename follows at once: the flush waits for the data anyway, and a head start
@@ -364,9 +363,9 @@ bool ReplacingWriter::Finish()
     errno = 0;
     const bool closed = std::fclose(m_file) == 0;
     m_file = nullptr;
-    if (!closed && m_good)
+    if (!closed && Ok())
         Fail(ClassifyWriteError(m_target));
-    if (!m_good) {
+    if (!Ok()) {
         RemoveFile(m_temporary, Base());
         return false;
     }
@@ -486,8 +485,7 @@ bool ReadStamped(const char* path, std::string& bytes, FileStamp* stamp, FileChe
 
 bool WriteWholeFile(const char* target, const void* bytes, std::size_t length, const char* base)
 {
-    ReplacingWriter writer(target, base);
-    return writer.Write(bytes, length) && writer.Commit();
+    return WriteWholeFile(target, bytes, length, FileLook(), base);
 }
 
 bool WriteWholeFile(const char* target, const void* bytes, std::size_t length, const FileLook& look, const char* base)

@@ -117,8 +117,7 @@ private:
 // commit checks the target against.)
 class ReplacingWriter {
 public:
-    explicit ReplacingWriter(const char* target) : ReplacingWriter(target, nullptr) {}
-    ReplacingWriter(const char* target, const char* base);
+    explicit ReplacingWriter(const char* target, const char* base = nullptr);
     ReplacingWriter(const char* target, const FileLook& look, const char* base = nullptr);
     ~ReplacingWriter();  // discards what Commit did not put in place
     ReplacingWriter(const ReplacingWriter&) = delete;
@@ -128,7 +127,7 @@ public:
     // nothing.
     bool Write(const void* bytes, std::size_t length);
     bool Write(const CString& text) { return Write(text.GetString(), static_cast<std::size_t>(text.GetLength())); }
-    bool Good() const { return m_file != nullptr && m_good; }
+    bool Good() const { return m_file != nullptr && Ok(); }
     // The open temporary, for writers that write (and seek) through a stream of their own;
     // null when it could not be made. They report a failed stream call with StreamFailed.
     std::FILE* Stream() const
@@ -152,6 +151,7 @@ public:
 
 private:
     bool Finish();
+    bool Ok() const { return m_failure == WriteFailure::kNone; }  // no write failed
     // Whether the target is as the look found it, right before a commit alone replaces it.
     bool TargetAsLooked() const;
     void Fail(WriteFailure kind);
@@ -165,7 +165,6 @@ private:
     // ask the system for the file's status.
     std::unique_ptr<char[]> m_buffer;
     std::FILE* m_file = nullptr;
-    bool m_good = true;
     long long m_written = 0;  // bytes that went through Write (the rest through Stream)
     // The sum of the bytes through Write, and of those told by StreamWrote: the file's sum when
     // they are all of its bytes (Finish checks them against its size).
