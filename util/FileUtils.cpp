@@ -609,18 +609,8 @@ BOOL CFileUtils::EnsureDriveReady(const CString& path) {
         FileSystem::Status status;
         if (FileSystem::GetStatus(probe, status))
             return TRUE;
-        UINT message;
-        switch (FileSystem::DriveKind(probe)) {
-        case 2:  // removable
-            message = IDS_UTIL_INSERT_DISK;
-            break;
-        case 5:  // CD
-            message = IDS_UTIL_INSERT_CD;
-            break;
-        default:
-            message = IDS_UTIL_DRIVE_ERROR;
-            break;
-        }
+        const unsigned kind = FileSystem::DriveKind(probe);  // 2 removable, 5 CD
+        const UINT message = kind == 2 ? IDS_UTIL_INSERT_DISK : kind == 5 ? IDS_UTIL_INSERT_CD : IDS_UTIL_DRIVE_ERROR;
         int choice = AppUtilServices().InformWarningWithPath(message, drive, IDS_UTIL_RETRY,
                                                              IDS_UTIL_CANCEL, 0, 0, 1, 2);
         if (choice != 1)
