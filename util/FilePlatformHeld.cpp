@@ -23,9 +23,7 @@ bool ClearNameForHeldFile(const char* path) {
         return false;
     if (RemoveFileItself(path) != Removal::kLeftLink)
         return true;
-#ifdef ELOOP
     errno = ELOOP;
-#endif
     return false;
 }
 

@@ -37,23 +37,19 @@ std::string Native(const char* path) {
 namespace {
 // The platform's calls, as the table holds them (util/FilePlatformCalls.h).
 int OpenCall(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
-int SyncRangeCall(int fd) {
+int SyncRangeCall([[maybe_unused]] int fd) {
 #ifdef __linux__
     return sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 #else
-    (void)fd;
     return 0;
 #endif
 }
 int OpenAtCall(int folder, const char* name, int flags, mode_t mode) { return ::openat(folder, name, flags, mode); }
-int RenameAtNoReplaceCall(int fromFolder, const char* from, int toFolder, const char* to) {
+int RenameAtNoReplaceCall([[maybe_unused]] int fromFolder, [[maybe_unused]] const char* from,
+                          [[maybe_unused]] int toFolder, [[maybe_unused]] const char* to) {
 #ifdef RENAME_NOREPLACE
     return renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE);
 #else
-    (void)fromFolder;
-    (void)from;
-    (void)toFolder;
-    (void)to;
     errno = ENOSYS;
     return -1;
 #endif
@@ -70,7 +66,7 @@ int FchmodCall(int fd, mode_t mode) {
     return ::chmod(name, mode);
 }
 
-int BirthTimeCall(int fd, struct timespec* born) {
+int BirthTimeCall([[maybe_unused]] int fd, [[maybe_unused]] struct timespec* born) {
 #ifdef STATX_BTIME
     struct statx extra;
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &extra) == 0 && (extra.stx_mask & STATX_BTIME)) {
@@ -78,9 +74,6 @@ int BirthTimeCall(int fd, struct timespec* born) {
         born->tv_nsec = extra.stx_btime.tv_nsec;
         return 0;
     }
-#else
-    (void)fd;
-    (void)born;
 #endif
     return -1;
 }
@@ -348,10 +341,7 @@ bool NoLinkBelow(const char* base, const char* path) {
 }
 
 bool SetModifiedTime(const char* path, std::time_t time, const char* base) {
-    struct timespec times[2];
-    times[0].tv_sec = time;
-    times[0].tv_nsec = 0;
-    times[1] = times[0];
+    const struct timespec times[2] = {{time, 0}, {time, 0}};
     Reached at;
     // A link's own time, never its target's.
     return at.Reach(path, base) && Calls().utimensAt(at.Folder(), at.Name(), times, AT_SYMLINK_NOFOLLOW) == 0;
@@ -705,12 +695,9 @@ bool Finder::Next(CString& name, Status& status) {
             status = Status();
             status.folder = entry->d_type == DT_DIR;
             status.hidden = HiddenName(entry->d_name);
-            name = entry->d_name;
-            return true;
-        }
-        std::string full = find->folder + "/" + entry->d_name;
-        if (!StatEntry(full, entry->d_name, status, true))
+        } else if (!StatEntry(find->folder + "/" + entry->d_name, entry->d_name, status, true)) {
             continue;
+        }
         name = entry->d_name;
         return true;
     }

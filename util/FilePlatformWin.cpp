@@ -123,26 +123,12 @@ const SystemCalls kPlatformCalls = {::CreateFileA,    ::CloseHandle,   ::WriteFi
                                     SetHandleCall,    ShellDeleteCall, ControlHandleCall};
 SystemCalls g_calls = kPlatformCalls;
 
-}  // namespace
-
-SystemCalls& Calls() { return g_calls; }
-const SystemCalls& PlatformCalls() { return kPlatformCalls; }
-
-namespace {
 // 100-nanosecond intervals between 1601-01-01 and 1970-01-01.
 const std::int64_t kFileTimeEpochOffset = 116444736000000000LL;
 
 std::time_t FromFileTime(const FILETIME& ft) {
     std::int64_t t = (static_cast<std::int64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
     return static_cast<std::time_t>((t - kFileTimeEpochOffset) / 10000000LL);
-}
-
-FILETIME ToFileTime(std::time_t time) {
-    std::int64_t t = static_cast<std::int64_t>(time) * 10000000LL + kFileTimeEpochOffset;
-    FILETIME ft;
-    ft.dwLowDateTime = static_cast<DWORD>(t);
-    ft.dwHighDateTime = static_cast<DWORD>(t >> 32);
-    return ft;
 }
 
 // A reparse point that stands for another entry (junction, symbolic link) rather than one that
@@ -178,6 +164,9 @@ void FillListed(const WIN32_FIND_DATAA& data, CString& name, Status& status) {
                data.dwReserved0);
 }
 }  // namespace
+
+SystemCalls& Calls() { return g_calls; }
+const SystemCalls& PlatformCalls() { return kPlatformCalls; }
 
 bool GetStatus(const char* path, Status& status) {
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -332,8 +321,7 @@ public:
             const int slash = full.ReverseFind('\\');
             m_name = slash >= 0 ? full.Mid(slash + 1) : full;
             CString folder = slash >= 0 ? full.Left(slash) : CString(".");
-            if (folder.IsEmpty() || (folder.GetLength() == 2 && folder[1] == ':') || folder == "\\\\?\\" ||
-                folder[folder.GetLength() - 1] == ':')
+            if (folder.IsEmpty() || folder == "\\\\?\\" || folder[folder.GetLength() - 1] == ':')
                 folder += "\\";
             if (m_name.IsEmpty()) {
                 SetError(ERROR_INVALID_NAME, ENOENT);
@@ -510,23 +498,30 @@ bool SetName(HANDLE entry, HANDLE folder, const CString& name, bool replace) {
 // A link or an entry that is really elsewhere: never acted on through.
 bool Linked(Kind kind) { return kind == Kind::kLink || kind == Kind::kElsewhere; }
 
-// Sets the open entry's write time or attributes (0: unchanged).
-bool SetBasic(HANDLE h, const FILETIME* modified, ULONG attributes) {
+// Sets the open entry's write time (100-nanosecond intervals since 1601) or attributes (0:
+// unchanged).
+bool SetBasic(HANDLE h, std::int64_t modified, ULONG attributes) {
     FILE_BASIC_INFORMATION basic{};
-    if (modified) {
-        basic.LastWriteTime.LowPart = modified->dwLowDateTime;
-        basic.LastWriteTime.HighPart = static_cast<LONG>(modified->dwHighDateTime);
-    }
+    basic.LastWriteTime.QuadPart = modified;
     basic.FileAttributes = attributes;
     return Calls().setHandle(h, FileBasicInformation, &basic, sizeof basic) != FALSE;
+}
+
+// A folder opened so that its flush may write it: its entries' new names, renames and removals.
+const DWORD kFolderFlushAccess = kFolderAccess | FILE_ADD_FILE;
+
+// Whether a folder's flush failed because the system does not flush folders there (a file
+// system without it, or no right to open the folder for writing), not because the disk did.
+bool FolderFlushNotAllowed(DWORD error) {
+    return error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+           error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_HANDLE;
 }
 }  // namespace
 
 bool LeadsElsewhere(const char* path) {
     // The file's own place against its folder's: both resolved alike, so a linked folder above
     // (Wine's Documents is one) moves both and only a link of the file itself tells them apart.
-    CString entry(path);
-    entry.Replace('/', '\\');
+    const CString entry = Backslashed(path);
     const int slash = entry.ReverseFind('\\');
     if (slash <= 0 || slash + 1 >= entry.GetLength())
         return false;
@@ -546,8 +541,7 @@ bool SetModifiedTime(const char* path, std::time_t time, const char* base) {
         return false;
     if (Linked(at.EntryKind()))
         return RefusedAsLink();
-    const FILETIME ft = ToFileTime(time);
-    return SetBasic(at.Entry(), &ft, 0);
+    return SetBasic(at.Entry(), static_cast<std::int64_t>(time) * 10000000LL + kFileTimeEpochOffset, 0);
 }
 
 bool CreateFolder(const char* path, const char* base) {
@@ -689,18 +683,6 @@ bool ReplaceEntry(const char* source, const char* target, const char* base) {
     return RenameEntry(source, target, base, true);
 }
 
-namespace {
-// A folder opened so that its flush may write it: its entries' new names, renames and removals.
-const DWORD kFolderFlushAccess = kFolderAccess | FILE_ADD_FILE;
-
-// Whether a folder's flush failed because the system does not flush folders there (a file
-// system without it, or no right to open the folder for writing), not because the disk did.
-bool FolderFlushNotAllowed(DWORD error) {
-    return error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
-           error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_HANDLE;
-}
-}  // namespace
-
 std::intptr_t OpenHeldFolderHere(const char* folder, const char* base) {
     // Held without the share of deleting: no program renames or removes it while it is held.
     // Opened for writing too where the system allows, so that its flush goes through it.
@@ -731,13 +713,8 @@ std::intptr_t OpenHeldFolderHere(const char* folder, const char* base) {
 
 void CloseHeldFolderHere(std::intptr_t handle) { Calls().closeHandle(reinterpret_cast<HANDLE>(handle)); }
 
-// A rename (MoveEntry, ReplaceEntry) is not written through by itself: the system
-// keeps it in the file system's log and writes that out later. The folder's flush writes the
-// log out with the folder's new names, renames and removals, on the held folder where the work
-// holds it (the one its renames went to). Where the system does not flush folders (a file
-// system without it, a folder it does not let this program open for writing), this answers
-// true and the renames reach the disk when the system writes them; a flush the disk fails is
-// false.
+// A rename is not written through by itself: the system keeps it in the file system's log, which
+// the folder's flush writes out.
 bool FlushFolderToDisk(const CString& folder) {
     std::intptr_t held = 0;
     const bool own = !FindHeldFolderAt(folder, held);
@@ -767,7 +744,7 @@ bool ClearAttributes(const char* path, const char* base) {
         return false;
     if (Linked(at.EntryKind()))
         return RefusedAsLink();  // (a link's own attributes are not its target's)
-    return SetBasic(at.Entry(), nullptr, FILE_ATTRIBUTE_NORMAL);
+    return SetBasic(at.Entry(), 0, FILE_ATTRIBUTE_NORMAL);
 }
 
 // A journal is held open, its writing unshared, from its first moment (its share mode lets it be
@@ -818,23 +795,6 @@ int StreamFlags(const std::string& mode) {
     return flags | (mode.find('b') != std::string::npos ? _O_BINARY : _O_TEXT);
 }
 
-}  // namespace
-
-std::FILE* StreamOn(HANDLE h, const std::string& mode) {
-    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), StreamFlags(mode));
-    std::FILE* stream = fd < 0 ? nullptr : _fdopen(fd, mode.c_str());
-    if (!stream) {
-        const int error = errno;
-        if (fd < 0)
-            Calls().closeHandle(h);
-        else
-            _close(fd);
-        errno = error;
-    }
-    return stream;
-}
-
-namespace {
 // Opens the entry in the folder reached as itself, and keeps it only when its handle says it
 // is a plain file here: a link, one the platform opened as what it leads to, or a kind the
 // system cannot say is refused (ELOOP).
@@ -860,6 +820,20 @@ HANDLE OpenToWrite(Reached& at, DWORD access, DWORD share, DWORD disposition, bo
     return at.Release();
 }
 }  // namespace
+
+std::FILE* StreamOn(HANDLE h, const std::string& mode) {
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), StreamFlags(mode));
+    std::FILE* stream = fd < 0 ? nullptr : _fdopen(fd, mode.c_str());
+    if (!stream) {
+        const int error = errno;
+        if (fd < 0)
+            Calls().closeHandle(h);
+        else
+            _close(fd);
+        errno = error;
+    }
+    return stream;
+}
 
 std::FILE* OpenStream(const char* path, const char* mode, const char* base) {
     const std::string m = mode && *mode ? mode : "r";
