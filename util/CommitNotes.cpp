@@ -233,15 +233,6 @@ bool MakeNote(const CString& folder, const std::string& identity, bool commit, c
     return true;
 }
 
-// Whether folder holds a journal (or an entry of a journal's name): an interrupted commit there
-// is the commit notes' and the visits' to put right, and its working files wait until then.
-bool HoldsJournal(const CString& folder) {
-    Finder finder;
-    CString name;
-    Status status;
-    return finder.First(folder + "\\*.~jnl*", name, status);
-}
-
 // The names the journals in folder hold back, each a file its commit replaces or removes or one
 // of its working names: of a journal this installation wrote at that very path, its folder the
 // one it was written in (a commit of its own that its repair left as found for the user to
@@ -264,12 +255,17 @@ std::vector<CString> JournalNamesIn(const CString& folder) {
     return names;
 }
 
-// Whether a journal lies in the folder or in one above it: a commit's journal may name files in
-// the folders below its own (a library copy's, in the templates folder, names the themes'), and
-// the working files there are then that journal's to put right or to leave as found.
+// Whether a journal (or an entry of a journal's name) lies in the folder or in one above it: an
+// interrupted commit there is the commit notes' and the visits' to put right, and its working
+// files wait until then. A commit's journal may name files in the folders below its own (a library
+// copy's, in the templates folder, names the themes'): they are then its to put right or to leave
+// as found.
 bool JournalAboveOrIn(const CString& folder) {
+    Finder finder;
+    CString name;
+    Status status;
     for (CString at = folder; !at.IsEmpty(); at = FolderOf(at))
-        if (HoldsJournal(at))
+        if (finder.First(at + "\\*.~jnl*", name, status))
             return true;
     return false;
 }
@@ -317,14 +313,11 @@ bool ClearWorkingEntry(const CString& path, const FileCheck& recorded, const CSt
     const CString folder = base.IsEmpty() ? FolderOf(path) : base;
     bool emptyFolder = false;
     if (recorded.Known()) {
-        // Its bytes (or its being a link) are those recorded, read below its folder as the
-        // primitives reach it (through the folders a repair holds).
+        // (Read below its folder as the primitives reach it: through the folders a repair holds.)
         if (!Answers(path, recorded))
             return false;
     } else {
-        // Nothing recorded of its bytes (a temporary cut short as it was written): only a plain
-        // file, or an empty folder, whose name carries an identifier goes on the word of its note
-        // alone.
+        // (An empty folder of such a name goes too.)
         Status status;
         if (!GetStatus(path, status) || status.link || LeadsElsewhere(path) || !CarriesWorkingId(NameOf(path)))
             return false;
@@ -357,8 +350,7 @@ std::vector<CString> ClearNotedNames(const CString& folder, const std::vector<st
 
 bool FolderTakesNewFile(const CString& folderIn) {
     CString folder = Backslashed(folderIn);
-    while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == '\\')
-        folder = folder.Left(folder.GetLength() - 1);
+    folder.TrimRight('\\');  // (a root's own backslash comes back below)
     const CString probe = NextSiblingName(folder + "\\__probe", ".~probe");
     // (Empty: its note records so, and the clear-up after a crash takes nothing else.)
     FileCheck empty;

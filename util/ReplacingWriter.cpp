@@ -122,7 +122,9 @@ void Remember(const CString& path, WriteFailure kind, const std::vector<std::pai
 
 ReplacementBatch*& OpenBatch() { return g_openBatch; }
 
-std::unique_ptr<char[]> TakeStreamBuffer()
+// A stream buffer for a writer (of the size the writer gives its stream), from those earlier
+// writers gave back; null when none can be had.
+static std::unique_ptr<char[]> TakeStreamBuffer()
 {
     SpareStreamBuffers& spares = Spares();
     {
@@ -334,11 +336,9 @@ bool ReplacingWriter::Finish()
             } else if (!m_summing) {
                 // (No batch to record it for.)
             } else if (!m_streamTaken && written == m_written) {
-                m_knownSize = written;  // every byte came through Write
-                m_knownSum = m_writtenSum;
+                m_known = {written, m_writtenSum};  // every byte came through Write
             } else if (m_written == 0 && !m_streamElsewhere && written == m_streamBytes) {
-                m_knownSize = written;  // every byte was told by StreamWrote
-                m_knownSum = m_streamSum;
+                m_known = {written, m_streamSum};  // every byte was told by StreamWrote
                 m_sumHeld = m_holding;  // (then their sum is still to be taken, of m_held)
             }
         }
@@ -377,9 +377,7 @@ bool ReplacingWriter::Commit()
     if (!Finish())
         return false;
     if (g_openBatch) {
-        FileCheck known;
-        known.size = m_knownSize;
-        known.sum = m_knownSum;
+        FileCheck known = m_known;
         // Bytes kept whole for the sum go with the file: its commit sums them beside the others'.
         std::string held;
         if (m_sumHeld && known.Known() && !m_held.empty()) {

@@ -180,10 +180,7 @@ private:
     bool m_summing = false;  // a batch was open when the writer began: its journal takes the sum
     mutable bool m_streamTaken = false;
     bool m_streamElsewhere = false;
-    // What Finish knew of the complete file for a batch's journal: its size (-1: not known)
-    // and sum.
-    long long m_knownSize = -1;
-    std::uint64_t m_knownSum = 0;
+    FileCheck m_known;  // what Finish knew of the complete file for a batch's journal
     WriteFailure m_failure = WriteFailure::kNone;
     bool m_targetThere = false;  // what the look at the target found
     // For a batch's journal: the stamps of the target as that look found it and of the
@@ -195,10 +192,7 @@ private:
     FileLook m_look;
 };
 
-// A stream buffer for a writer (of the size the writer gives its stream), from those earlier
-// writers gave back; null when none can be had. GiveBackStreamBuffer takes one whose stream is
-// closed, for a next writer (or frees it).
-std::unique_ptr<char[]> TakeStreamBuffer();
+// Takes a writer's stream buffer whose stream is closed, for a next writer (or frees it).
 void GiveBackStreamBuffer(std::unique_ptr<char[]> buffer);
 
 // Whether a commit cut short, whose repair left it as found, names the file at path: the writers
