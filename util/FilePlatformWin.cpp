@@ -14,6 +14,7 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -390,11 +391,7 @@ public:
     }
     HANDLE Entry() const { return m_entry; }
     // The entry's handle, the caller's to close from now on.
-    HANDLE Release() {
-        const HANDLE h = m_entry;
-        m_entry = INVALID_HANDLE_VALUE;
-        return h;
-    }
+    HANDLE Release() { return std::exchange(m_entry, INVALID_HANDLE_VALUE); }
     Kind EntryKind() const { return m_kind; }
     void Close() {
         if (m_entry != INVALID_HANDLE_VALUE)
