@@ -1,11 +1,12 @@
 // The test seams of the file layer: over a FileFaults and a CallFaults of their own
-// (util/FileFaults.h), which the first setting arms for the rest of the process.
+// (util/FileFaults.h, tests/WatchedCalls.h), which the first setting arms for the rest of the
+// process.
 #pragma once
 
 #include <vector>
 
 #include "framework/core/CString.h"
-#include "util/FileFaults.h"
+#include "tests/WatchedCalls.h"
 
 namespace FileSystem {
 

@@ -1,7 +1,7 @@
-// The file layer's system calls watched for the tests (util/FileFaults.h): while a CallFaults
+// The file layer's system calls watched for the tests (tests/WatchedCalls.h): while a CallFaults
 // is set, every entry of the layer's table (util/FilePlatformCalls.h) asks the faults first and
 // reports what the system did.
-#include "util/FileFaults.h"
+#include "tests/WatchedCalls.h"
 
 #include <atomic>
 #include <cstring>

@@ -13,9 +13,7 @@ int CAppUtilServices::InformWarningWithPath(UINT, const char*, UINT, UINT, UINT,
 
 CString CAppUtilServices::GetSpecialFolderDisplayName(int) { return CString(); }
 
-namespace {
-CAppUtilServices* g_installed = nullptr;
-}
+static CAppUtilServices* g_installed = nullptr;
 
 CAppUtilServices& AppUtilServices() {
     static CAppUtilServices defaults;

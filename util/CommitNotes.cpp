@@ -233,15 +233,6 @@ bool MakeNote(const CString& folder, const std::string& identity, bool commit, c
     return true;
 }
 
-// Whether folder holds a journal (or an entry of a journal's name): an interrupted commit there
-// is the commit notes' and the visits' to put right, and its working files wait until then.
-bool HoldsJournal(const CString& folder) {
-    Finder finder;
-    CString name;
-    Status status;
-    return finder.First(folder + "\\*.~jnl*", name, status);
-}
-
 // The names the journals in folder hold back, each a file its commit replaces or removes or one
 // of its working names: of a journal this installation wrote at that very path, its folder the
 // one it was written in (a commit of its own that its repair left as found for the user to
@@ -264,12 +255,17 @@ std::vector<CString> JournalNamesIn(const CString& folder) {
     return names;
 }
 
-// Whether a journal lies in the folder or in one above it: a commit's journal may name files in
-// the folders below its own (a library copy's, in the templates folder, names the themes'), and
-// the working files there are then that journal's to put right or to leave as found.
+// Whether a journal (or an entry of a journal's name) lies in the folder or in one above it: an
+// interrupted commit there is the commit notes' and the visits' to put right, and its working
+// files wait until then. A commit's journal may name files in the folders below its own (a library
+// copy's, in the templates folder, names the themes'): they are then its to put right or to leave
+// as found.
 bool JournalAboveOrIn(const CString& folder) {
+    Finder finder;
+    CString name;
+    Status status;
     for (CString at = folder; !at.IsEmpty(); at = FolderOf(at))
-        if (HoldsJournal(at))
+        if (finder.First(at + "\\*.~jnl*", name, status))
             return true;
     return false;
 }
@@ -317,14 +313,11 @@ bool ClearWorkingEntry(const CString& path, const FileCheck& recorded, const CSt
     const CString folder = base.IsEmpty() ? FolderOf(path) : base;
     bool emptyFolder = false;
     if (recorded.Known()) {
-        // Its bytes (or its being a link) are those recorded, read below its folder as the
-        // primitives reach it (through the folders a repair holds).
+        // (Read below its folder as the primitives reach it: through the folders a repair holds.)
         if (!Answers(path, recorded))
             return false;
     } else {
-        // Nothing recorded of its bytes (a temporary cut short as it was written): only a plain
-        // file, or an empty folder, whose name carries an identifier goes on the word of its note
-        // alone.
+        // (An empty folder of such a name goes too.)
         Status status;
         if (!GetStatus(path, status) || status.link || LeadsElsewhere(path) || !CarriesWorkingId(NameOf(path)))
             return false;
@@ -357,8 +350,7 @@ std::vector<CString> ClearNotedNames(const CString& folder, const std::vector<st
 
 bool FolderTakesNewFile(const CString& folderIn) {
     CString folder = Backslashed(folderIn);
-    while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == '\\')
-        folder = folder.Left(folder.GetLength() - 1);
+    folder.TrimRight('\\');  // (a root's own backslash comes back below)
     const CString probe = NextSiblingName(folder + "\\__probe", ".~probe");
     // (Empty: its note records so, and the clear-up after a crash takes nothing else.)
     FileCheck empty;
@@ -366,9 +358,7 @@ bool FolderTakesNewFile(const CString& folderIn) {
     empty.sum = kContentSumStart;
     NoteLoneWorkingFile(probe, empty);
     errno = 0;
-#ifdef _WIN32
-    SetLastError(0);
-#endif
+    SetSystemError(0);
     std::FILE* file = CreateNewStream(probe);
     if (!file)
         return false;  // (the system's error as the create left it)
@@ -424,76 +414,63 @@ bool WriteWorkingNote(const CString& folder, CString& note, const CString& first
     return MakeNote(folder, identity, false, names, false, note);
 }
 
-// The note held at path note when it is of path's folder, else null (notes.lock held).
-static HeldNote* HeldNoteOf(Notes& notes, const CString& note, const CString& path) {
+// The note held at path note, else null (notes.lock held).
+static HeldNote* HeldAt(Notes& notes, const CString& note) {
     for (HeldNote& held : notes.held)
         if (SamePath(held.path, note))
-            return SamePath(FolderOf(path), held.folder) ? &held : nullptr;
+            return &held;
     return nullptr;
 }
 
-bool NoteWorkingName(const CString& note, const CString& path, const FileCheck& check) {
-    if (note.IsEmpty())
-        return false;
-    Notes& notes = TheNotes();
-    std::lock_guard<std::mutex> guard(notes.lock);
-    HeldNote* held = HeldNoteOf(notes, note, path);
-    return held && AppendLines(*held, NameOf(path), check);
-}
-
-bool RecordWorkingName(const CString& note, const CString& path, const FileCheck& check) {
-    if (note.IsEmpty() || !check.Known())
-        return false;
-    Notes& notes = TheNotes();
-    std::lock_guard<std::mutex> guard(notes.lock);
-    HeldNote* held = HeldNoteOf(notes, note, path);
-    if (!held)
-        return false;
-    try {
-        held->waiting.emplace_back(NameOf(path), check);
-    } catch (...) {
-        return false;  // (no room: the file stays named without a record)
-    }
-    return true;
-}
-
-bool WriteWorkingRecords(const CString& note, const std::vector<std::pair<CString, FileCheck>>& written) {
-    if (note.IsEmpty())
-        return true;
-    Notes& notes = TheNotes();
-    std::lock_guard<std::mutex> guard(notes.lock);
-    for (HeldNote& held : notes.held) {
-        if (!SamePath(held.path, note))
+// Keeps the records of the files written whole that lie in held's folder for its next line. (No
+// room: the rest stay named without a record.)
+static void KeepRecords(HeldNote& held, const std::vector<std::pair<CString, FileCheck>>& written) {
+    for (const auto& file : written) {
+        if (!file.second.Known() || !SamePath(FolderOf(file.first), held.folder))
             continue;
-        for (const auto& file : written) {
-            if (!file.second.Known() || !SamePath(FolderOf(file.first), held.folder))
-                continue;
-            try {
-                held.waiting.emplace_back(NameOf(file.first), file.second);
-            } catch (...) {
-                break;  // (no room: the rest stay named without a record)
-            }
-        }
-        return held.waiting.empty() || AppendLines(held, CString(), FileCheck());
-    }
-    return true;
-}
-
-void LetGoOfWorkingNote(const CString& note, bool remove) {
-    if (note.IsEmpty())
-        return;
-    Notes& notes = TheNotes();
-    std::lock_guard<std::mutex> guard(notes.lock);
-    for (auto each = notes.held.begin(); each != notes.held.end(); ++each) {
-        if (SamePath(each->path, note)) {
-            // (Kept for the next start: with the records of the files written whole.)
-            if (!remove && !each->waiting.empty())
-                AppendLines(*each, CString(), FileCheck());
-            ReleaseHeldJournal(each->held, each->path, remove, FolderOf(each->path));
-            notes.held.erase(each);
+        try {
+            held.waiting.emplace_back(NameOf(file.first), file.second);
+        } catch (...) {
             return;
         }
     }
+}
+
+bool NoteWorkingName(const CString& note, const CString& path, const FileCheck& check) {
+    Notes& notes = TheNotes();
+    std::lock_guard<std::mutex> guard(notes.lock);
+    HeldNote* held = HeldAt(notes, note);
+    return held && SamePath(FolderOf(path), held->folder) && AppendLines(*held, NameOf(path), check);
+}
+
+void RecordWorkingName(const CString& note, const CString& path, const FileCheck& check) {
+    Notes& notes = TheNotes();
+    std::lock_guard<std::mutex> guard(notes.lock);
+    if (HeldNote* held = HeldAt(notes, note))
+        KeepRecords(*held, {{path, check}});
+}
+
+bool WriteWorkingRecords(const CString& note, const std::vector<std::pair<CString, FileCheck>>& written) {
+    Notes& notes = TheNotes();
+    std::lock_guard<std::mutex> guard(notes.lock);
+    HeldNote* held = HeldAt(notes, note);
+    if (!held)
+        return true;
+    KeepRecords(*held, written);
+    return held->waiting.empty() || AppendLines(*held, CString(), FileCheck());
+}
+
+void LetGoOfWorkingNote(const CString& note, bool remove) {
+    Notes& notes = TheNotes();
+    std::lock_guard<std::mutex> guard(notes.lock);
+    HeldNote* held = HeldAt(notes, note);
+    if (!held)
+        return;
+    // (Kept for the next start: with the records of the files written whole.)
+    if (!remove && !held->waiting.empty())
+        AppendLines(*held, CString(), FileCheck());
+    ReleaseHeldJournal(held->held, held->path, remove, FolderOf(held->path));
+    notes.held.erase(notes.held.begin() + (held - notes.held.data()));
 }
 
 // The note of folder for the writers without a batch, made once for the process's life (held
@@ -569,7 +546,7 @@ struct EndedNote {
     std::time_t lastLine = 0;  // when its writer wrote its last line (0: not known)
 };
 std::vector<EndedNote> NotesOfEndedWriters(const char* ending) {
-    std::vector<CString> names;
+    std::vector<std::pair<CString, std::string>> names;  // (name, its identifier)
     {
         Finder finder;
         CString name;
@@ -578,15 +555,14 @@ std::vector<EndedNote> NotesOfEndedWriters(const char* ending) {
         for (bool more = finder.First(g_notesFolder + "\\*." + ending, name, status); more;
              more = finder.Next(name, status))
             if (!status.folder && !status.link && NoteId(name, ending, id))
-                names.push_back(name);
+                names.emplace_back(name, id);
     }
     std::vector<EndedNote> notes;
-    for (const CString& name : names) {
+    for (const auto& [name, id] : names) {
         EndedNote note;
         note.path = g_notesFolder + "\\" + name;
-        std::string id, bytes;
+        std::string bytes;
         bool live = false;
-        NoteId(name, ending, id);
         note.held = HoldJournal(note.path, bytes, live);
         if (!note.held)
             continue;  // (a running writer's, or not a plain file)

@@ -31,8 +31,8 @@ bool WriteWorkingNote(const CString& folder, CString& note, const CString& first
 bool NoteWorkingName(const CString& note, const CString& path, const FileCheck& check = FileCheck());
 // Records in note the size and sum of the working file at path (named there before), written
 // whole: kept in this process until the note's next line, or WriteWorkingRecords, writes it (no
-// write of its own). False when it could not be kept (the file stays named without a record).
-bool RecordWorkingName(const CString& note, const CString& path, const FileCheck& check);
+// write of its own). One that cannot be kept leaves the file named without a record.
+void RecordWorkingName(const CString& note, const CString& path, const FileCheck& check);
 // Writes the records kept for note (RecordWorkingName) to it, and those of the working files
 // written (their paths, with their sizes and sums) that lie in its folder, in one write; false
 // when it could not.
@@ -88,7 +88,6 @@ bool RecoverFolderWhole(const CString& folder, std::vector<Repair>& repairs,
 // The size and the sum (ContentSum) of a plain file's bytes, read without following a link
 // (from base, its folder where a repair holds it); false when it is not one or cannot be read
 // whole.
-struct FileCheck;
 bool CheckFile(const CString& path, FileCheck& check, const CString& base = CString());
 // The same, or for an entry that is a link, the link recorded as one (FileCheck::kLink): what a
 // commit records of an old entry it sets aside, and what a repair compares with it.

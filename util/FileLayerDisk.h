@@ -14,8 +14,9 @@
 namespace FileSystem {
 
 // The flushes of the platform: an open stream's file, a closed file opened again for it, a
-// folder (its new names, renames and removals; Windows writes renames through instead and has
-// nothing to flush: true). StartFlush starts a file's data on its way without waiting.
+// folder (its new names, renames and removals; the held folder where the work holds it; true
+// where the system does not flush folders, which then write them later themselves). StartFlush
+// starts a file's data on its way without waiting.
 bool FlushOpenFile(std::FILE* file);
 bool FlushFileToDisk(const CString& path);
 bool FlushFolderToDisk(const CString& folder);

@@ -41,10 +41,10 @@ bool MoveEntryIfSameHere(const char* from, const char* to, const char* base, con
                          bool bytesLikely = false);
 #ifdef _WIN32
 // The plain file at path opened in the folder reached from base (without one, the path's own
-// folder), as itself, with CreateFile's access, share mode and disposition (CREATE_NEW,
-// OPEN_EXISTING, OPEN_ALWAYS); the handle is the caller's to close. A link at the name, one the
-// platform shows as a plain file and a folder are refused (INVALID_HANDLE_VALUE; a link with
-// ERROR_CANT_RESOLVE_FILENAME and errno ELOOP); a failed open leaves the system's error.
+// folder), as itself, with the system's own disposition (FILE_CREATE, FILE_OPEN, FILE_OPEN_IF);
+// the handle is the caller's to close. A link at the name, one the platform shows as a plain file
+// and a folder are refused (INVALID_HANDLE_VALUE; a link with ERROR_CANT_RESOLVE_FILENAME and
+// errno ELOOP); a failed open leaves the system's error.
 HANDLE OpenPlainFileHere(const char* path, const char* base, DWORD access, DWORD share, DWORD disposition);
 // errno for a system error code of a failed call (otherwise: for a code with none of its own).
 int ErrnoOf(DWORD error, int otherwise);
@@ -84,6 +84,9 @@ bool FindHeldFolderAt(const CString& folder, std::intptr_t& handle);
 int HeldDescriptor(std::intptr_t handle);
 // A stream of mode on a descriptor opened through the table (closed when none can be made: null).
 std::FILE* StreamOn(int fd, const char* mode);
+// A file of the program's own opened by its path with flags, never through a link (O_NOFOLLOW),
+// and kept only where the open file is a plain one (else -1, errno EISDIR).
+int OpenOwnFile(const char* path, int flags);
 #endif
 
 bool Exists(const CString& path);

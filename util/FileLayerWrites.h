@@ -24,15 +24,14 @@ bool FlushToDisk(std::FILE* file);
 WriteFailure ClassifyWriteError(const CString& path);
 // Why the target cannot be replaced (a read-only file, a folder), or kNone; one look at it,
 // which also says whether anything is there (present, when given) and, of a plain file, its
-// stamp (when given).
-// A target that a commit cut short names is refused (kHeldBack): NamedByJournal.
+// stamp (when given). A target that a commit cut short names is refused (kHeldBack).
 WriteFailure TargetRefusal(const char* target, bool* present = nullptr, FileStamp* stamp = nullptr);
 // Whether a journal in the target's folder or a folder above it, one this installation wrote where
 // it lies, names the target (a commit whose repair left it as found for the user to settle, or
-// one still running): the version at its name
-// is one the user was told of, and nothing replaces or removes it while that journal is there.
-// (With the start-up notes' look for a journal above a folder, CommitNotes.cpp.) seen, where
-// given, keeps each folder's names as read, so that a batch reads each folder once.
+// one still running): the version at its name is one the user was told of, and nothing replaces
+// or removes it while that journal is there. (With the start-up notes' look for a journal above a
+// folder, CommitNotes.cpp.) seen, where given, keeps each folder's names as read, so that a batch
+// reads each folder once.
 using HeldNames = std::vector<std::pair<CString, std::vector<CString>>>;
 bool NamedByJournal(const char* target, HeldNames* seen = nullptr);
 // ReadWholeFile, and (given stamp and check) the stamp of the open file and, where nothing

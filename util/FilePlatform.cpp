@@ -296,12 +296,7 @@ CString UniqueSiblingName(const CString& path, const char* marker) {
     }
 }
 
-CString NextSiblingName(const CString& path, const char* marker) {
-    CString name = path;
-    name += marker;
-    name += NewWorkingId().c_str();
-    return name;
-}
+CString NextSiblingName(const CString& path, const char* marker) { return path + marker + NewWorkingId().c_str(); }
 
 bool ParseWorkingName(const CString& name, const char* marker, std::string& id, int& baseLength) {
     const std::size_t size = static_cast<std::size_t>(name.GetLength()), length = std::strlen(marker);

@@ -181,17 +181,12 @@ public:
     bool First(const char* pattern, CString& name, Status& status, Detail detail = Detail::kFull);
     bool Next(CString& name, Status& status);
     void Close();
-    bool IsOpen() const { return m_handle != nullptr; }
 
 private:
     void* m_handle = nullptr;
 };
 
-}  // namespace FileSystem
-
 // ---- Folders held while a piece of work runs ----
-namespace FileSystem {
-
 // The folders a commit acts in, resolved once when it begins and held open until it ends: on a
 // thread that uses the hold (FolderHold::Use), every primitive given a base (above) whose path
 // runs through a held folder starts from it instead of looking the path up again, so a folder on
@@ -233,11 +228,7 @@ private:
     std::vector<Held> m_held;
 };
 
-}  // namespace FileSystem
-
 // ---- Files of the program's own held open, and the program's own logs ----
-namespace FileSystem {
-
 // A file of the program's own that it writes in place while it holds it (a cache), opened for
 // reading and writing ("r+b") and unshared where the platform can say so (Windows): no other
 // program, a second running copy among them, opens it meanwhile. create: the file is made anew

@@ -73,7 +73,7 @@ struct SystemCalls {
 };
 
 // The table the layer calls through. A test replaces entries and puts them back from
-// PlatformCalls() (SetCallFaults in util/FileFaults.h does so for the usual faults).
+// PlatformCalls() (SetCallFaults in tests/WatchedCalls.h does so for the usual faults).
 SystemCalls& Calls();
 // The platform's own calls.
 const SystemCalls& PlatformCalls();

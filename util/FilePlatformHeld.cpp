@@ -9,9 +9,6 @@
 #include "util/FileLayerPrimitives.h"
 
 #include <fcntl.h>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace FileSystem {
 
@@ -26,9 +23,7 @@ bool ClearNameForHeldFile(const char* path) {
         return false;
     if (RemoveFileItself(path) != Removal::kLeftLink)
         return true;
-#ifdef ELOOP
     errno = ELOOP;
-#endif
     return false;
 }
 
@@ -42,19 +37,6 @@ HANDLE OpenEntryItself(const char* path, DWORD access, DWORD share, DWORD dispos
     return h;
 }
 
-#else
-// A file of the program's own opened by its path with flags, never through a link (O_NOFOLLOW),
-// and kept only where the open file is a plain one (else -1, errno EISDIR).
-int OpenOwnFile(const char* path, int flags) {
-    const int fd = Calls().open(Native(path).c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
-    struct stat st;
-    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        Calls().close(fd);
-        errno = EISDIR;
-        return -1;
-    }
-    return fd;
-}
 #endif
 
 }  // namespace
@@ -63,7 +45,7 @@ std::FILE* OpenHeldFile(const char* path, bool create) {
     if (create && !ClearNameForHeldFile(path))
         return nullptr;
 #ifdef _WIN32
-    const HANDLE h = OpenEntryItself(path, GENERIC_READ | GENERIC_WRITE, 0, create ? CREATE_NEW : OPEN_EXISTING);
+    const HANDLE h = OpenEntryItself(path, GENERIC_READ | GENERIC_WRITE, 0, create ? FILE_CREATE : FILE_OPEN);
     return h == INVALID_HANDLE_VALUE ? nullptr : StreamOn(h, "r+b");
 #else
     return StreamOn(OpenOwnFile(path, O_RDWR | (create ? O_CREAT | O_EXCL : 0)), "r+b");
@@ -72,7 +54,7 @@ std::FILE* OpenHeldFile(const char* path, bool create) {
 
 bool AppendToLog(const char* path, const char* text, std::size_t length) {
 #ifdef _WIN32
-    const HANDLE h = OpenEntryItself(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
+    const HANDLE h = OpenEntryItself(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN_IF);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;

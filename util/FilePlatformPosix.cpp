@@ -37,23 +37,19 @@ std::string Native(const char* path) {
 namespace {
 // The platform's calls, as the table holds them (util/FilePlatformCalls.h).
 int OpenCall(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
-int SyncRangeCall(int fd) {
+int SyncRangeCall([[maybe_unused]] int fd) {
 #ifdef __linux__
     return sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 #else
-    (void)fd;
     return 0;
 #endif
 }
 int OpenAtCall(int folder, const char* name, int flags, mode_t mode) { return ::openat(folder, name, flags, mode); }
-int RenameAtNoReplaceCall(int fromFolder, const char* from, int toFolder, const char* to) {
+int RenameAtNoReplaceCall([[maybe_unused]] int fromFolder, [[maybe_unused]] const char* from,
+                          [[maybe_unused]] int toFolder, [[maybe_unused]] const char* to) {
 #ifdef RENAME_NOREPLACE
     return renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE);
 #else
-    (void)fromFolder;
-    (void)from;
-    (void)toFolder;
-    (void)to;
     errno = ENOSYS;
     return -1;
 #endif
@@ -70,7 +66,7 @@ int FchmodCall(int fd, mode_t mode) {
     return ::chmod(name, mode);
 }
 
-int BirthTimeCall(int fd, struct timespec* born) {
+int BirthTimeCall([[maybe_unused]] int fd, [[maybe_unused]] struct timespec* born) {
 #ifdef STATX_BTIME
     struct statx extra;
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &extra) == 0 && (extra.stx_mask & STATX_BTIME)) {
@@ -78,9 +74,6 @@ int BirthTimeCall(int fd, struct timespec* born) {
         born->tv_nsec = extra.stx_btime.tv_nsec;
         return 0;
     }
-#else
-    (void)fd;
-    (void)born;
 #endif
     return -1;
 }
@@ -173,7 +166,7 @@ static void CloseKeepingError(int fd) {
 
 // The bytes of the open plain file fd into bytes, from its start to its end, expected to hold
 // size of them (one more is asked: a read of a plain file that fills less has met its end, and
-// one that grew since is read on). False on a failed read, bytes then holding what was read.
+// one that grew since is read on). False on a failed read, bytes then empty.
 static bool ReadWhole(int fd, std::string& bytes, std::size_t size) {
     bytes.resize(size + 1);
     std::size_t done = 0;
@@ -184,7 +177,7 @@ static bool ReadWhole(int fd, std::string& bytes, std::size_t size) {
         if (n > 0)
             done += static_cast<std::size_t>(n);
         if (n < 0 || done < bytes.size()) {
-            bytes.resize(done);
+            bytes.resize(n < 0 ? 0 : done);
             return n >= 0;
         }
         bytes.resize(bytes.size() * 2);
@@ -224,11 +217,13 @@ int HeldDescriptor(std::intptr_t handle) { return static_cast<int>(handle - 1); 
 
 namespace {
 #ifdef O_PATH
-// A folder opened only to act in it: no right to read it is needed, only to pass through it.
-const int kFolderOpen = O_PATH | O_DIRECTORY | O_CLOEXEC;
+// An entry opened only as a place to act on or in: no right to read it is needed.
+const int kPlaceOpen = O_PATH | O_CLOEXEC;
 #else
-const int kFolderOpen = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+const int kPlaceOpen = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
 #endif
+// A folder opened only to act in it, to pass through it.
+const int kFolderOpen = kPlaceOpen | O_DIRECTORY;
 
 // A folder's path as it is opened: without a trailing "/" (but the root).
 std::string FolderPath(const char* folder) {
@@ -346,10 +341,7 @@ bool NoLinkBelow(const char* base, const char* path) {
 }
 
 bool SetModifiedTime(const char* path, std::time_t time, const char* base) {
-    struct timespec times[2];
-    times[0].tv_sec = time;
-    times[0].tv_nsec = 0;
-    times[1] = times[0];
+    const struct timespec times[2] = {{time, 0}, {time, 0}};
     Reached at;
     // A link's own time, never its target's.
     return at.Reach(path, base) && Calls().utimensAt(at.Folder(), at.Name(), times, AT_SYMLINK_NOFOLLOW) == 0;
@@ -451,13 +443,10 @@ bool MoveEntryIfSameHere(const char* from, const char* to, const char* base, con
         if (fd < 0)
             return false;
         struct stat opened = st;
-        bool whole = held >= 0 || (Calls().fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-                                   static_cast<std::uint64_t>(opened.st_dev) == stamp.volume &&
-                                   static_cast<std::uint64_t>(opened.st_ino) == stamp.file);
-        if (whole && !ReadWhole(fd, bytes, static_cast<std::size_t>(opened.st_size))) {
-            whole = false;
-            bytes.clear();
-        }
+        const bool whole = (held >= 0 || (Calls().fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                                          static_cast<std::uint64_t>(opened.st_dev) == stamp.volume &&
+                                          static_cast<std::uint64_t>(opened.st_ino) == stamp.file)) &&
+                           ReadWhole(fd, bytes, static_cast<std::size_t>(opened.st_size));
         if (fd != held)
             CloseKeepingError(fd);
         return whole;
@@ -491,14 +480,9 @@ bool ClearAttributes(const char* path, const char* base) {
     Reached at;
     if (!at.Reach(path, base))
         return false;
-    // The entry itself, opened as a place only (no right to read it needed), never through a
-    // link (a link's own mode is not its target's to change): its mode changed on what was
-    // opened.
-#ifdef O_PATH
-    const int fd = Calls().openAt(at.Folder(), at.Name(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
-#else
-    const int fd = Calls().openAt(at.Folder(), at.Name(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-#endif
+    // The entry itself, opened as a place only, never through a link (a link's own mode is not
+    // its target's to change): its mode changed on what was opened.
+    const int fd = Calls().openAt(at.Folder(), at.Name(), kPlaceOpen | O_NOFOLLOW, 0);
     if (fd < 0)
         return false;
     struct stat st;
@@ -558,16 +542,11 @@ void CloseHeldFile(std::intptr_t held) { Calls().close(HeldDescriptor(held)); }
 
 std::intptr_t HoldJournal(const CString& path, std::string& bytes, bool& live) {
     live = false;
-    // O_NOFOLLOW: a link of a journal's name is not a journal.
-    const int fd = Calls().open(Native(path).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
+    // A link of a journal's name is not a journal, nor is anything but a plain file.
+    const int fd = OpenOwnFile(path, O_RDWR);
     if (fd < 0)
         return 0;
-    // Nor is anything but a plain file, as the open file itself says.
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        Calls().close(fd);
-        return 0;
-    }
     if (Calls().flock(fd, LOCK_EX | LOCK_NB) != 0) {
         live = errno == EWOULDBLOCK;
         Calls().close(fd);
@@ -577,6 +556,17 @@ std::intptr_t HoldJournal(const CString& path, std::string& bytes, bool& live) {
     if (fstat(fd, &st) == 0 && st.st_size >= 0 && static_cast<unsigned long long>(st.st_size) <= kMaxJournalBytes)
         ReadWhole(fd, bytes, static_cast<std::size_t>(st.st_size));
     return fd + 1;
+}
+
+int OpenOwnFile(const char* path, int flags) {
+    const int fd = Calls().open(Native(path).c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        Calls().close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
 }
 
 std::FILE* StreamOn(int fd, const char* mode) {
@@ -705,12 +695,9 @@ bool Finder::Next(CString& name, Status& status) {
             status = Status();
             status.folder = entry->d_type == DT_DIR;
             status.hidden = HiddenName(entry->d_name);
-            name = entry->d_name;
-            return true;
-        }
-        std::string full = find->folder + "/" + entry->d_name;
-        if (!StatEntry(full, entry->d_name, status, true))
+        } else if (!StatEntry(find->folder + "/" + entry->d_name, entry->d_name, status, true)) {
             continue;
+        }
         name = entry->d_name;
         return true;
     }

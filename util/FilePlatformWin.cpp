@@ -14,6 +14,7 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -40,7 +41,7 @@ bool Failed(LONG status) {
     if (status >= 0)
         return false;
     static const StatusToErrorFunction toError = FromSystem<StatusToErrorFunction>("RtlNtStatusToDosError");
-    SetLastError(toError ? toError(status) : ERROR_ACCESS_DENIED);
+    SetLastError(toError(status));
     return true;
 }
 
@@ -71,10 +72,6 @@ std::wstring SystemName(const char* path) {
 
 HANDLE OpenAtCall(HANDLE folder, LPCSTR name, DWORD access, DWORD share, DWORD disposition, DWORD options) {
     static const CreateFileFunction create = FromSystem<CreateFileFunction>("NtCreateFile");
-    if (!create) {
-        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-        return INVALID_HANDLE_VALUE;
-    }
     std::wstring text = folder ? Wide(name) : SystemName(name);
     if (text.empty() || text.size() * sizeof(wchar_t) > 0xfffe) {
         SetLastError(ERROR_INVALID_NAME);
@@ -94,10 +91,6 @@ HANDLE OpenAtCall(HANDLE folder, LPCSTR name, DWORD access, DWORD share, DWORD d
 // An open entry's information asked or set through call, the system's own.
 BOOL HandleInformation(FileInformationFunction call, HANDLE handle, int infoClass, void* info, DWORD size) {
     IO_STATUS_BLOCK io{};
-    if (!call) {
-        SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-        return FALSE;
-    }
     return !Failed(call(handle, &io, info, size, static_cast<FILE_INFORMATION_CLASS>(infoClass)));
 }
 BOOL QueryHandleCall(HANDLE handle, int infoClass, void* info, DWORD size) {
@@ -131,26 +124,12 @@ const SystemCalls kPlatformCalls = {::CreateFileA,    ::CloseHandle,   ::WriteFi
                                     SetHandleCall,    ShellDeleteCall, ControlHandleCall};
 SystemCalls g_calls = kPlatformCalls;
 
-}  // namespace
-
-SystemCalls& Calls() { return g_calls; }
-const SystemCalls& PlatformCalls() { return kPlatformCalls; }
-
-namespace {
 // 100-nanosecond intervals between 1601-01-01 and 1970-01-01.
 const std::int64_t kFileTimeEpochOffset = 116444736000000000LL;
 
 std::time_t FromFileTime(const FILETIME& ft) {
     std::int64_t t = (static_cast<std::int64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
     return static_cast<std::time_t>((t - kFileTimeEpochOffset) / 10000000LL);
-}
-
-FILETIME ToFileTime(std::time_t time) {
-    std::int64_t t = static_cast<std::int64_t>(time) * 10000000LL + kFileTimeEpochOffset;
-    FILETIME ft;
-    ft.dwLowDateTime = static_cast<DWORD>(t);
-    ft.dwHighDateTime = static_cast<DWORD>(t >> 32);
-    return ft;
 }
 
 // A reparse point that stands for another entry (junction, symbolic link) rather than one that
@@ -160,15 +139,8 @@ bool IsLink(DWORD attributes, DWORD tag) {
     return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && (tag == 0 || (tag & 0x20000000) != 0);
 }
 
-// (A look by name gives no entry id: the stamps here go by size and write time alone.)
-FileStamp StampOf(const FILETIME& written, DWORD sizeHigh, DWORD sizeLow) {
-    FileStamp stamp;
-    stamp.size = (static_cast<std::int64_t>(sizeHigh) << 32) | sizeLow;
-    stamp.written = (static_cast<std::int64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
-    return stamp;
-}
-
-// The same as an open file's handle gives it.
+// A file's stamp as its open handle gives it. (A look by name gives no entry id: the stamps here
+// go by size and write time alone.)
 FileStamp StampOf(const FILE_NETWORK_OPEN_INFORMATION& info) {
     FileStamp stamp;
     stamp.size = info.EndOfFile.QuadPart;
@@ -194,6 +166,9 @@ void FillListed(const WIN32_FIND_DATAA& data, CString& name, Status& status) {
 }
 }  // namespace
 
+SystemCalls& Calls() { return g_calls; }
+const SystemCalls& PlatformCalls() { return kPlatformCalls; }
+
 bool GetStatus(const char* path, Status& status) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!path || !*path || !Calls().getFileAttributesEx(path, GetFileExInfoStandard, &data))
@@ -213,8 +188,11 @@ bool GetStatus(const char* path, Status& status) {
     FillStatus(data.dwFileAttributes, data.ftLastWriteTime, data.nFileSizeHigh,
                data.nFileSizeLow, status, tag);
     status.stamp = FileStamp();
-    if (!(data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-        status.stamp = StampOf(data.ftLastWriteTime, data.nFileSizeHigh, data.nFileSizeLow);
+    if (!(data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        status.stamp.size = status.size;
+        status.stamp.written = (static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                               data.ftLastWriteTime.dwLowDateTime;
+    }
     return true;
 }
 
@@ -270,13 +248,6 @@ bool ResolvedElsewhere(const CString& file, CString folder, const CString& name)
     return file.CompareNoCase(folder + name) != 0;
 }
 
-// Whether the entry opened as name in folder is somewhere else than in that folder: a link the
-// platform opened as what it leads to (Wine opens a Unix link so, and shows it as a plain file
-// or folder). Both resolved alike, so a linked folder above moves both.
-bool ElsewhereThan(HANDLE entry, HANDLE folder, const CString& name) {
-    return ResolvedElsewhere(FinalPathOf(entry), FinalPathOf(folder), name);
-}
-
 // Whether two open handles are of one entry (its volume and file index).
 bool SameFile(HANDLE a, HANDLE b) {
     BY_HANDLE_FILE_INFORMATION x, y;
@@ -296,8 +267,11 @@ bool RefusedAsLink() {
     return false;
 }
 
-// errno for the last error of a failed open (the callers of the streams read errno).
-void ErrnoFromLastError() { errno = ErrnoOf(GetLastError(), EACCES); }
+// errno for the last error of a failed open (the callers of the streams read errno); false.
+bool ErrnoFromLastError() {
+    errno = ErrnoOf(GetLastError(), EACCES);
+    return false;
+}
 
 // A folder's path as it is opened: without a trailing backslash, but a drive's root keeps its
 // own ("C:\\", not the drive's current folder).
@@ -348,19 +322,14 @@ public:
             const int slash = full.ReverseFind('\\');
             m_name = slash >= 0 ? full.Mid(slash + 1) : full;
             CString folder = slash >= 0 ? full.Left(slash) : CString(".");
-            if (folder.IsEmpty() || (folder.GetLength() == 2 && folder[1] == ':') || folder == "\\\\?\\" ||
-                folder[folder.GetLength() - 1] == ':')
+            if (folder.IsEmpty() || folder == "\\\\?\\" || folder[folder.GetLength() - 1] == ':')
                 folder += "\\";
             if (m_name.IsEmpty()) {
                 SetError(ERROR_INVALID_NAME, ENOENT);
                 return false;
             }
             m_folder = Calls().openAt(nullptr, folder, kFolderAccess, kShareAll, FILE_OPEN, FILE_DIRECTORY_FILE);
-            if (m_folder == INVALID_HANDLE_VALUE) {
-                ErrnoFromLastError();
-                return false;
-            }
-            return true;
+            return m_folder != INVALID_HANDLE_VALUE || ErrnoFromLastError();
         }
         // (The commit's moves and removals, an entry right in a folder it holds: no walk.)
         std::intptr_t in = 0;
@@ -382,22 +351,16 @@ public:
         } else {
             m_folder = Calls().openAt(nullptr, FolderPath(base), kFolderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       FILE_OPEN, FILE_DIRECTORY_FILE);
-            if (m_folder == INVALID_HANDLE_VALUE) {
-                ErrnoFromLastError();
-                return false;
-            }
+            if (m_folder == INVALID_HANDLE_VALUE)
+                return ErrnoFromLastError();
             if (!spelled.IsEmpty() && !SameEntry(spelled))
                 return RefusedAsLink();  // another entry of that name in another case
         }
         for (std::size_t i = depth; i + 1 < parts.size(); ++i) {
             const HANDLE next = Calls().openAt(m_folder, parts[i], kFolderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                FILE_OPEN, FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT);
-            if (next == INVALID_HANDLE_VALUE) {
-                if (GetLastError() == ERROR_DIRECTORY)
-                    return RefusedAsLink();  // a file on the way
-                ErrnoFromLastError();
-                return false;
-            }
+            if (next == INVALID_HANDLE_VALUE)  // (ERROR_DIRECTORY: a file on the way)
+                return GetLastError() == ERROR_DIRECTORY ? RefusedAsLink() : ErrnoFromLastError();
             const Kind kind = KindOf(next, m_folder, parts[i]);
             m_held.push_back(m_folder);
             m_folder = next;
@@ -417,10 +380,8 @@ public:
         Close();
         m_entry = Calls().openAt(m_folder, m_name, access | FILE_READ_ATTRIBUTES, share, disposition,
                                  options | FILE_OPEN_REPARSE_POINT);
-        if (m_entry == INVALID_HANDLE_VALUE) {
-            ErrnoFromLastError();
-            return false;
-        }
+        if (m_entry == INVALID_HANDLE_VALUE)
+            return ErrnoFromLastError();
         // An entry made new by this very call is a plain file in this folder, nothing else: the
         // making fails wherever any entry of the name is, a link among them (and under Wine a
         // Unix link, dangling or not). Only an entry that was there is looked at.
@@ -430,11 +391,7 @@ public:
     }
     HANDLE Entry() const { return m_entry; }
     // The entry's handle, the caller's to close from now on.
-    HANDLE Release() {
-        const HANDLE h = m_entry;
-        m_entry = INVALID_HANDLE_VALUE;
-        return h;
-    }
+    HANDLE Release() { return std::exchange(m_entry, INVALID_HANDLE_VALUE); }
     Kind EntryKind() const { return m_kind; }
     void Close() {
         if (m_entry != INVALID_HANDLE_VALUE)
@@ -449,8 +406,9 @@ private:
             return Kind::kUnknown;
         if (IsLink(tag.FileAttributes, tag.ReparseTag))
             return Kind::kLink;
-        // (Wine opens a Unix link as what it leads to and shows it as a plain entry.)
-        if (ElsewhereThan(entry, folder, name))
+        // Wine opens a Unix link as what it leads to and shows it as a plain entry: the entry and
+        // its folder resolved alike (a linked folder above moves both) tell it.
+        if (ResolvedElsewhere(FinalPathOf(entry), FinalPathOf(folder), name))
             return Kind::kElsewhere;
         return (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::kFolder : Kind::kFile;
     }
@@ -493,7 +451,22 @@ bool SetDeleted(HANDLE h) {
     return Calls().setHandle(h, FileDispositionInformation, &remove, sizeof remove) != FALSE;
 }
 
-bool NameLeadsHere(HANDLE entry, HANDLE& look);
+// Whether the name the system keeps for an open entry still leads to that entry. Windows
+// renames the open entry itself; Wine renames by the Unix name it resolved when the entry (or
+// the folder it was opened in) was opened, so that a folder on the way swapped since for a link
+// by another program would have it move, or replace, whatever the link leads to. The entry is
+// looked at by that name and held so (look, the caller's to close) until the rename is done.
+bool NameLeadsHere(HANDLE entry, HANDLE& look) {
+    look = INVALID_HANDLE_VALUE;
+    const CString name = FinalPathOf(entry);
+    if (name.IsEmpty())
+        return true;  // (the system cannot say where it is: it acts on the entry itself)
+    // (As itself: the name of a link moved as a link is the link's own.)
+    look = Calls().openAt(nullptr, name, FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN, FILE_OPEN_REPARSE_POINT);
+    if (look == INVALID_HANDLE_VALUE)
+        return false;
+    return SameFile(look, entry);
+}
 
 // Deletes the open file or folder, as SetDeleted, where the name Wine deletes by at its close
 // still leads to it (Wine deletes nothing when it does not, and would say it had).
@@ -522,23 +495,30 @@ bool SetName(HANDLE entry, HANDLE folder, const CString& name, bool replace) {
 // A link or an entry that is really elsewhere: never acted on through.
 bool Linked(Kind kind) { return kind == Kind::kLink || kind == Kind::kElsewhere; }
 
-// Sets the open entry's write time or attributes (0: unchanged).
-bool SetBasic(HANDLE h, const FILETIME* modified, ULONG attributes) {
+// Sets the open entry's write time (100-nanosecond intervals since 1601) or attributes (0:
+// unchanged).
+bool SetBasic(HANDLE h, std::int64_t modified, ULONG attributes) {
     FILE_BASIC_INFORMATION basic{};
-    if (modified) {
-        basic.LastWriteTime.LowPart = modified->dwLowDateTime;
-        basic.LastWriteTime.HighPart = static_cast<LONG>(modified->dwHighDateTime);
-    }
+    basic.LastWriteTime.QuadPart = modified;
     basic.FileAttributes = attributes;
     return Calls().setHandle(h, FileBasicInformation, &basic, sizeof basic) != FALSE;
+}
+
+// A folder opened so that its flush may write it: its entries' new names, renames and removals.
+const DWORD kFolderFlushAccess = kFolderAccess | FILE_ADD_FILE;
+
+// Whether a folder's flush failed because the system does not flush folders there (a file
+// system without it, or no right to open the folder for writing), not because the disk did.
+bool FolderFlushNotAllowed(DWORD error) {
+    return error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+           error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_HANDLE;
 }
 }  // namespace
 
 bool LeadsElsewhere(const char* path) {
     // The file's own place against its folder's: both resolved alike, so a linked folder above
     // (Wine's Documents is one) moves both and only a link of the file itself tells them apart.
-    CString entry(path);
-    entry.Replace('/', '\\');
+    const CString entry = Backslashed(path);
     const int slash = entry.ReverseFind('\\');
     if (slash <= 0 || slash + 1 >= entry.GetLength())
         return false;
@@ -558,8 +538,7 @@ bool SetModifiedTime(const char* path, std::time_t time, const char* base) {
         return false;
     if (Linked(at.EntryKind()))
         return RefusedAsLink();
-    const FILETIME ft = ToFileTime(time);
-    return SetBasic(at.Entry(), &ft, 0);
+    return SetBasic(at.Entry(), static_cast<std::int64_t>(time) * 10000000LL + kFileTimeEpochOffset, 0);
 }
 
 bool CreateFolder(const char* path, const char* base) {
@@ -615,24 +594,24 @@ Removal RemoveFileItselfHere(const char* path, const char* base, bool recycle) {
 }
 
 namespace {
-// Whether the name the system keeps for an open entry still leads to that entry. Windows
-// renames the open entry itself; Wine renames by the Unix name it resolved when the entry (or
-// the folder it was opened in) was opened, so that a folder on the way swapped since for a link
-// by another program would have it move, or replace, whatever the link leads to. The entry is
-// looked at by that name and held so (look, the caller's to close) until the rename is done.
-bool NameLeadsHere(HANDLE entry, HANDLE& look) {
-    look = INVALID_HANDLE_VALUE;
-    const CString name = FinalPathOf(entry);
-    if (name.IsEmpty())
-        return true;  // (the system cannot say where it is: it acts on the entry itself)
-    // (As itself: the name of a link moved as a link is the link's own.)
-    look = Calls().openAt(nullptr, name, FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN, FILE_OPEN_REPARSE_POINT);
-    if (look == INVALID_HANDLE_VALUE)
-        return false;
-    return SameFile(look, entry);
+// The rename itself, of the entry opened in source to target's name in its folder.
+bool RenameOpened(Reached& source, Reached& target, bool replace) {
+    // The names Wine renames by must still lead to the entry and the folder checked. (A folder
+    // swapped for a link in the instant between this look and the rename itself is beyond what
+    // a program under Wine can see: Wine has no rename relative to an open folder.)
+    HANDLE sourceLook, folderLook = INVALID_HANDLE_VALUE;
+    bool renamed = false;
+    if (NameLeadsHere(source.Entry(), sourceLook) && NameLeadsHere(target.Folder(), folderLook))
+        renamed = SetName(source.Entry(), target.Folder(), target.Name(), replace);
+    else
+        RefusedAsLink();
+    const DWORD error = GetLastError();
+    for (HANDLE look : {sourceLook, folderLook})
+        if (look != INVALID_HANDLE_VALUE)
+            Calls().closeHandle(look);
+    SetLastError(error);
+    return renamed;
 }
-
-bool RenameOpened(Reached& source, Reached& target, bool replace);
 
 // Renames the entry from to the name to, through the one handle the entry was checked on: a
 // link moves as itself, and one that is really elsewhere (Wine would move what it leads to)
@@ -656,25 +635,6 @@ bool RenameEntry(const char* from, const char* to, const char* base, bool replac
         target.Close();
     }
     return RenameOpened(source, target, replace);
-}
-
-// The rename itself, of the entry opened in source to target's name in its folder.
-bool RenameOpened(Reached& source, Reached& target, bool replace) {
-    // The names Wine renames by must still lead to the entry and the folder checked. (A folder
-    // swapped for a link in the instant between this look and the rename itself is beyond what
-    // a program under Wine can see: Wine has no rename relative to an open folder.)
-    HANDLE sourceLook, folderLook = INVALID_HANDLE_VALUE;
-    bool renamed = false;
-    if (NameLeadsHere(source.Entry(), sourceLook) && NameLeadsHere(target.Folder(), folderLook))
-        renamed = SetName(source.Entry(), target.Folder(), target.Name(), replace);
-    else
-        SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
-    const DWORD error = GetLastError();
-    for (HANDLE look : {sourceLook, folderLook})
-        if (look != INVALID_HANDLE_VALUE)
-            Calls().closeHandle(look);
-    SetLastError(error);
-    return renamed;
 }
 }  // namespace
 
@@ -720,18 +680,6 @@ bool ReplaceEntry(const char* source, const char* target, const char* base) {
     return RenameEntry(source, target, base, true);
 }
 
-namespace {
-// A folder opened so that its flush may write it: its entries' new names, renames and removals.
-const DWORD kFolderFlushAccess = kFolderAccess | FILE_ADD_FILE;
-
-// Whether a folder's flush failed because the system does not flush folders there (a file
-// system without it, or no right to open the folder for writing), not because the disk did.
-bool FolderFlushNotAllowed(DWORD error) {
-    return error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
-           error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_HANDLE;
-}
-}  // namespace
-
 std::intptr_t OpenHeldFolderHere(const char* folder, const char* base) {
     // Held without the share of deleting: no program renames or removes it while it is held.
     // Opened for writing too where the system allows, so that its flush goes through it.
@@ -762,29 +710,18 @@ std::intptr_t OpenHeldFolderHere(const char* folder, const char* base) {
 
 void CloseHeldFolderHere(std::intptr_t handle) { Calls().closeHandle(reinterpret_cast<HANDLE>(handle)); }
 
-// A rename (MoveEntry, ReplaceEntry) is not written through by itself: the system
-// keeps it in the file system's log and writes that out later. The folder's flush writes the
-// log out with the folder's new names, renames and removals, on the held folder where the work
-// holds it (the one its renames went to). Where the system does not flush folders (a file
-// system without it, a folder it does not let this program open for writing), this answers
-// true and the renames reach the disk when the system writes them; a flush the disk fails is
-// false.
+// A rename is not written through by itself: the system keeps it in the file system's log, which
+// the folder's flush writes out.
 bool FlushFolderToDisk(const CString& folder) {
     std::intptr_t held = 0;
-    HANDLE h = INVALID_HANDLE_VALUE;
-    bool own = false;
-    if (FindHeldFolderAt(folder, held)) {
-        h = reinterpret_cast<HANDLE>(held);
-    } else {
-        h = Calls().openAt(nullptr, FolderPath(folder), kFolderFlushAccess, kShareAll, FILE_OPEN, FILE_DIRECTORY_FILE);
-        if (h == INVALID_HANDLE_VALUE)
-            return GetLastError() == ERROR_ACCESS_DENIED;
-        own = true;
-    }
-    bool flushed = Calls().flushFileBuffers(h) != FALSE;
+    const bool own = !FindHeldFolderAt(folder, held);
+    const HANDLE h = own ? Calls().openAt(nullptr, FolderPath(folder), kFolderFlushAccess, kShareAll, FILE_OPEN,
+                                          FILE_DIRECTORY_FILE)
+                         : reinterpret_cast<HANDLE>(held);
+    if (h == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    const bool flushed = Calls().flushFileBuffers(h) != FALSE || FolderFlushNotAllowed(GetLastError());
     const DWORD error = GetLastError();
-    if (!flushed && FolderFlushNotAllowed(error))
-        flushed = true;
     if (own)
         Calls().closeHandle(h);
     SetLastError(error);
@@ -804,13 +741,13 @@ bool ClearAttributes(const char* path, const char* base) {
         return false;
     if (Linked(at.EntryKind()))
         return RefusedAsLink();  // (a link's own attributes are not its target's)
-    return SetBasic(at.Entry(), nullptr, FILE_ATTRIBUTE_NORMAL);
+    return SetBasic(at.Entry(), 0, FILE_ATTRIBUTE_NORMAL);
 }
 
 // A journal is held open, its writing unshared, from its first moment (its share mode lets it be
 // renamed and removed while held); the hold ends with the process however that ends.
 std::intptr_t NewHeldFile(const CString& path, const char* base) {
-    const HANDLE h = OpenPlainFileHere(path, base, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW);
+    const HANDLE h = OpenPlainFileHere(path, base, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, FILE_CREATE);
     return h == INVALID_HANDLE_VALUE ? 0 : reinterpret_cast<std::intptr_t>(h);
 }
 
@@ -833,7 +770,7 @@ std::intptr_t HoldJournal(const CString& path, std::string& bytes, bool& live) {
     // A link of a journal's name is not a journal: neither a reparse point nor a Unix link Wine
     // shows as a plain file is held, as the handle itself says.
     HANDLE h = OpenPlainFileHere(path, nullptr, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                 OPEN_EXISTING);
+                                 FILE_OPEN);
     if (h == INVALID_HANDLE_VALUE) {
         live = GetLastError() == ERROR_SHARING_VIOLATION;
         return 0;
@@ -855,35 +792,16 @@ int StreamFlags(const std::string& mode) {
     return flags | (mode.find('b') != std::string::npos ? _O_BINARY : _O_TEXT);
 }
 
-}  // namespace
-
-std::FILE* StreamOn(HANDLE h, const std::string& mode) {
-    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), StreamFlags(mode));
-    std::FILE* stream = fd < 0 ? nullptr : _fdopen(fd, mode.c_str());
-    if (!stream) {
-        const int error = errno;
-        if (fd < 0)
-            Calls().closeHandle(h);
-        else
-            _close(fd);
-        errno = error;
-    }
-    return stream;
-}
-
-namespace {
 // Opens the entry in the folder reached as itself, and keeps it only when its handle says it
 // is a plain file here: a link, one the platform opened as what it leads to, or a kind the
 // system cannot say is refused (ELOOP).
 bool OpenPlainFile(Reached& at, DWORD access, DWORD share, DWORD disposition) {
     if (!at.Open(access, share, disposition, FILE_NON_DIRECTORY_FILE))
         return false;
-    if (at.EntryKind() != Kind::kFile) {
-        at.Close();
-        SetError(ERROR_CANT_RESOLVE_FILENAME, ELOOP);
-        return false;
-    }
-    return true;
+    if (at.EntryKind() == Kind::kFile)
+        return true;
+    at.Close();
+    return RefusedAsLink();
 }
 
 // Opens a file to write in the folder reached, never through a link: the entry is opened (or
@@ -899,6 +817,20 @@ HANDLE OpenToWrite(Reached& at, DWORD access, DWORD share, DWORD disposition, bo
     return at.Release();
 }
 }  // namespace
+
+std::FILE* StreamOn(HANDLE h, const std::string& mode) {
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), StreamFlags(mode));
+    std::FILE* stream = fd < 0 ? nullptr : _fdopen(fd, mode.c_str());
+    if (!stream) {
+        const int error = errno;
+        if (fd < 0)
+            Calls().closeHandle(h);
+        else
+            _close(fd);
+        errno = error;
+    }
+    return stream;
+}
 
 std::FILE* OpenStream(const char* path, const char* mode, const char* base) {
     const std::string m = mode && *mode ? mode : "r";
@@ -929,18 +861,8 @@ std::FILE* OpenFileItself(const char* path, const char* base) {
 }
 
 HANDLE OpenPlainFileHere(const char* path, const char* base, DWORD access, DWORD share, DWORD disposition) {
-    // (CreateFile's dispositions and the system's own share their numbers, not their meanings.)
-    DWORD own;
-    switch (disposition) {
-    case CREATE_NEW: own = FILE_CREATE; break;
-    case OPEN_EXISTING: own = FILE_OPEN; break;
-    case OPEN_ALWAYS: own = FILE_OPEN_IF; break;
-    default:
-        SetError(ERROR_INVALID_PARAMETER, EINVAL);
-        return INVALID_HANDLE_VALUE;
-    }
     Reached at;
-    return at.Reach(path, base) && OpenPlainFile(at, access, share, own) ? at.Release() : INVALID_HANDLE_VALUE;
+    return at.Reach(path, base) && OpenPlainFile(at, access, share, disposition) ? at.Release() : INVALID_HANDLE_VALUE;
 }
 
 std::FILE* CreateNewStream(const char* path, const char* base) {

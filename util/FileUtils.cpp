@@ -36,6 +36,13 @@ CString Lowered(const CString& text) {
     return copy;
 }
 
+// path without its trailing backslashes.
+CString Trimmed(const CString& path) {
+    CString copy = path;
+    copy.TrimRight('\\');
+    return copy;
+}
+
 // The last "." of the path's last component, or -1. A dot in a folder name is no extension.
 int ExtensionDot(const CString& path) {
     int dot = path.ReverseFind('.');
@@ -85,8 +92,7 @@ CString CFileUtils::GetFolder(const CString& path) {
 }
 
 CString CFileUtils::GetParentFolder(const CString& path) {
-    CString trimmed = path;
-    RemoveTrailingBackslash(trimmed);
+    const CString trimmed = Trimmed(path);
     int backslash = trimmed.ReverseFind('\\');
     if (backslash <= 0)
         return path;
@@ -105,10 +111,7 @@ CString CFileUtils::WithBackslash(const CString& path) {
     return copy;
 }
 
-void CFileUtils::RemoveTrailingBackslash(CString& path) {
-    if (!path.IsEmpty())
-        path.TrimRight('\\');
-}
+void CFileUtils::RemoveTrailingBackslash(CString& path) { path.TrimRight('\\'); }
 
 CString CFileUtils::MakePath(const CString& folder, const CString& name, const CString& extension) {
     return WithBackslash(folder) + name + "." + extension;
@@ -239,8 +242,7 @@ CString CFileUtils::MakeDisplayPath(const CString& path) {
     CString root = services.GetRootPath();
     if (!root.IsEmpty() && StartsWithNoCase(result, root)) {
         result = result.Mid(root.GetLength());
-        CString templates = services.GetTemplatesFolder();
-        RemoveTrailingBackslash(templates);
+        CString templates = Trimmed(services.GetTemplatesFolder());
         if (StartsWithNoCase(templates, root))
             templates = templates.Mid(root.GetLength());
         int n = templates.GetLength();
@@ -284,14 +286,7 @@ BOOL CFileUtils::IsPlaceholderName(const CString& name) {
 }
 
 CString CFileUtils::ExtensionForGraphicType(int exportType) {
-    switch (exportType) {
-    case 1:
-        return "jpg";
-    case 4:
-        return "png";
-    default:
-        return "gif";
-    }
+    return exportType == 1 ? "jpg" : exportType == 4 ? "png" : "gif";
 }
 
 BOOL CFileUtils::IsProjectFolder(const CString& path) {
@@ -383,13 +378,7 @@ BOOL StatusSays(const CString& path, Says says) {
     FileSystem::Status status;
     return FileSystem::GetStatus(path, status) && says(status);
 }
-}  // namespace
 
-BOOL CFileUtils::FileExists(const CString& path) { return StatusSays(path, [](auto& s) { return !s.folder; }); }
-BOOL CFileUtils::FolderExists(const CString& path) { return StatusSays(path, [](auto& s) { return s.folder; }); }
-BOOL CFileUtils::IsReadOnly(const CString& path) { return StatusSays(path, [](auto& s) { return s.readOnly; }); }
-
-namespace {
 bool CanOpenForReading(const CString& path) {
     std::FILE* f = FileSystem::OpenStream(path, "rb");
     if (!f)
@@ -398,6 +387,10 @@ bool CanOpenForReading(const CString& path) {
     return true;
 }
 }  // namespace
+
+BOOL CFileUtils::FileExists(const CString& path) { return StatusSays(path, [](auto& s) { return !s.folder; }); }
+BOOL CFileUtils::FolderExists(const CString& path) { return StatusSays(path, [](auto& s) { return s.folder; }); }
+BOOL CFileUtils::IsReadOnly(const CString& path) { return StatusSays(path, [](auto& s) { return s.readOnly; }); }
 
 BOOL CFileUtils::IsFileNewer(const CString& path1, const CString& path2) {
     if (!CanOpenForReading(path1))
@@ -461,8 +454,7 @@ DWORD CFileUtils::QuickFileSignature(const CString& path) {
 }
 
 BOOL CFileUtils::CreateFolder(const CString& path, BOOL createParents) {
-    CString trimmed = path;
-    RemoveTrailingBackslash(trimmed);
+    const CString trimmed = Trimmed(path);
     CString folder = GetFolder(trimmed);
     if (FolderExists(folder))
         return TRUE;
@@ -470,16 +462,13 @@ BOOL CFileUtils::CreateFolder(const CString& path, BOOL createParents) {
         return FALSE;
     if (!CreateFolder(folder, TRUE))
         return FALSE;
-    CString target = folder;
-    RemoveTrailingBackslash(target);
-    FileSystem::CreateFolder(target);
+    FileSystem::CreateFolder(Trimmed(folder));
     // Report what is there, not what was attempted: a failed creation is a failure.
     return FolderExists(folder);
 }
 
 BOOL CFileUtils::DeleteFolderFiles(const CString& folder, BOOL removeFolder) {
-    CString self = folder;
-    RemoveTrailingBackslash(self);
+    const CString self = Trimmed(folder);
     FileSystem::Status status;
     if (FileSystem::GetStatus(self, status) && (status.link || FileSystem::LeadsElsewhere(self))) {
         // A link to a folder elsewhere: what it leads to is not this folder's to empty. The link
@@ -546,20 +535,14 @@ CString FindFileIn(const CString& folder, const CString& name, const CString& ex
 CString CFileUtils::FindFileRecursive(const CString& folder, const CString& name,
                                       const CString& extension, const CString& namePart) {
     // The folder keeps its case: names compare without case, but the file system may not.
-    CString root = folder;
-    RemoveTrailingBackslash(root);
     CString ext = Lowered(extension);
     ext.TrimLeft('.');
-    return FindFileIn(root, name, ext, Lowered(namePart));
+    return FindFileIn(Trimmed(folder), name, ext, Lowered(namePart));
 }
 
 BOOL CFileUtils::RenameFile(const CString& path, const CString& newName) {
-    CString source = path;
-    RemoveTrailingBackslash(source);
-    CString name = newName;
-    RemoveTrailingBackslash(name);
-    CString target = source.Left(source.ReverseFind('\\') + 1) + name;
-    return FileSystem::MoveEntry(source, target);
+    const CString source = Trimmed(path);
+    return FileSystem::MoveEntry(source, source.Left(source.ReverseFind('\\') + 1) + Trimmed(newName));
 }
 
 BOOL CFileUtils::ClearAttributes(const CString& path) { return !path.IsEmpty() && FileSystem::ClearAttributes(path); }
@@ -609,18 +592,8 @@ BOOL CFileUtils::EnsureDriveReady(const CString& path) {
         FileSystem::Status status;
         if (FileSystem::GetStatus(probe, status))
             return TRUE;
-        UINT message;
-        switch (FileSystem::DriveKind(probe)) {
-        case 2:  // removable
-            message = IDS_UTIL_INSERT_DISK;
-            break;
-        case 5:  // CD
-            message = IDS_UTIL_INSERT_CD;
-            break;
-        default:
-            message = IDS_UTIL_DRIVE_ERROR;
-            break;
-        }
+        const unsigned kind = FileSystem::DriveKind(probe);  // 2 removable, 5 CD
+        const UINT message = kind == 2 ? IDS_UTIL_INSERT_DISK : kind == 5 ? IDS_UTIL_INSERT_CD : IDS_UTIL_DRIVE_ERROR;
         int choice = AppUtilServices().InformWarningWithPath(message, drive, IDS_UTIL_RETRY,
                                                              IDS_UTIL_CANCEL, 0, 0, 1, 2);
         if (choice != 1)
@@ -665,8 +638,7 @@ CString CFileUtils::GetUserDataFolder() {
     CString base = FileSystem::GetLocalAppDataFolder();
     if (base.IsEmpty())
         return CString();
-    RemoveTrailingBackslash(base);
-    CString folder = base + "\\Barwright";
+    CString folder = Trimmed(base) + "\\Barwright";
     if (!FolderExists(folder) && !FileSystem::CreateFolder(folder))
         return CString();
     return folder;
@@ -705,13 +677,8 @@ BOOL CFileFinder::Next(CString& name, BOOL& isFolder, BOOL& isLink) {
     for (;;) {
         CString entry;
         FileSystem::Status status;
-        bool found;
-        if (!m_started) {
-            m_started = TRUE;
-            found = m_search.First(m_pattern, entry, status);
-        } else {
-            found = m_search.Next(entry, status);
-        }
+        const bool found = m_started ? m_search.Next(entry, status) : m_search.First(m_pattern, entry, status);
+        m_started = TRUE;
         if (!found) {
             m_search.Close();
             name.Empty();

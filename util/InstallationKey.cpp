@@ -167,8 +167,8 @@ void Hmac(const HmacStates& states, const void* text, std::size_t size, unsigned
 std::mutex g_keyLock;
 CString g_keyFolder;      // set by a test; empty: the default
 CString g_defaultFolder;  // the default, found once (the user's folder does not move while we run)
-std::string g_key;        // the key's bytes, read or made; empty: not yet
-HmacStates g_keyStates;   // (of g_key)
+bool g_keyRead = false;   // the key read or made, its pad states below; false: not yet
+HmacStates g_keyStates;
 CString g_keyFrom;        // the folder it was read from
 
 // Appends bytes to text as hexadecimal digits, two a byte.
@@ -250,21 +250,19 @@ CString KeyFolder() {
 bool KeyStates(HmacStates& states, bool make) {
     std::lock_guard<std::mutex> lock(g_keyLock);
     const CString folder = KeyFolder();
-    if (g_key.empty() || g_keyFrom.CompareNoCase(folder) != 0) {
+    if (!g_keyRead || g_keyFrom.CompareNoCase(folder) != 0) {
         const std::string text = LoadKey(folder, make);
-        g_key.clear();
+        std::string key;
         for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-            g_key += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+            key += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
         g_keyFrom = folder;
-        if (g_key.size() == kKeyBytes)
-            g_keyStates = PadStates(g_key);
-        else
-            g_key.clear();  // (looked for again next time)
+        g_keyRead = key.size() == kKeyBytes;  // (else looked for again next time)
+        if (g_keyRead)
+            g_keyStates = PadStates(key);
     }
-    if (g_key.size() != kKeyBytes)
-        return false;
-    states = g_keyStates;
-    return true;
+    if (g_keyRead)
+        states = g_keyStates;
+    return g_keyRead;
 }
 
 }  // namespace
@@ -309,7 +307,7 @@ bool SignedWithInstallationKey(const std::string& text, const std::string& signa
 void SetInstallationKeyFolder(const CString& folder) {
     std::lock_guard<std::mutex> lock(g_keyLock);
     g_keyFolder = folder;
-    g_key.clear();
+    g_keyRead = false;
 }
 
 CString InstallationKeyFolder() {

@@ -13,8 +13,6 @@ COnIdleConsumer::~COnIdleConsumer()
         m_manager->Unregister(this);
 }
 
-COnIdleManager::COnIdleManager() {}
-
 COnIdleManager::~COnIdleManager()
 {
     while (!m_consumers.IsEmpty()) {

@@ -28,7 +28,7 @@ private:
 class COnIdleManager : public CObject {
     DECLARE_DYNAMIC(COnIdleManager)
 public:
-    COnIdleManager();
+    COnIdleManager() = default;
     // Deletes the consumers still registered.
     ~COnIdleManager() override;
 

@@ -173,10 +173,25 @@ bool BackendSet(HKEY key, LPCSTR name, DWORD type, const BYTE* data, DWORD size)
 
 #endif
 
-CString AppKeyPath(const char* leaf) {
-    CString path;
-    path.Format("Software\\Quor\\%s\\%s", kRegistryAppName, leaf);
-    return path;
+HKEY OpenKey(HKEY root, LPCSTR subKey, bool write) {
+    if (!root || !subKey) {
+        InternalError(__LINE__);
+        return nullptr;
+    }
+    return BackendOpen(root, subKey, write);
+}
+
+// A value of four bytes, of type REG_DWORD (or also REG_BINARY); 0 for any other.
+DWORD GetFourBytes(HKEY key, LPCSTR name, bool binaryToo) {
+    if (!key || !name) {
+        InternalError(__LINE__);
+        return 0;
+    }
+    DWORD type = REG_NONE, value = 0, size = sizeof(value);
+    if (!BackendQuery(key, name, &type, reinterpret_cast<BYTE*>(&value), &size) ||
+        (type != REG_DWORD && !(binaryToo && type == REG_BINARY)) || size != 4)
+        return 0;
+    return value;
 }
 
 }  // namespace
@@ -188,16 +203,6 @@ HKEY CreateRegKey(HKEY root, LPCSTR subKey, LPCSTR className) {
     }
     return BackendCreate(root, subKey, className ? className : "");
 }
-
-namespace {
-HKEY OpenKey(HKEY root, LPCSTR subKey, bool write) {
-    if (!root || !subKey) {
-        InternalError(__LINE__);
-        return nullptr;
-    }
-    return BackendOpen(root, subKey, write);
-}
-}  // namespace
 
 HKEY OpenRegKey(HKEY root, LPCSTR subKey) { return OpenKey(root, subKey, true); }
 
@@ -217,30 +222,13 @@ BOOL SetRegValue(HKEY key, LPCSTR name, DWORD type, const BYTE* data, DWORD size
     return BackendSet(key, name, type, data, size);
 }
 
-namespace {
-BOOL SetFourBytes(HKEY key, LPCSTR name, DWORD type, DWORD value) {
+BOOL SetRegDWORD(HKEY key, LPCSTR name, DWORD value) {
     if (!key || !name) {
         InternalError(__LINE__);
         return FALSE;
     }
-    return BackendSet(key, name, type, reinterpret_cast<const BYTE*>(&value), 4);
+    return BackendSet(key, name, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
 }
-
-// A value of four bytes, of type REG_DWORD (or also REG_BINARY); 0 for any other.
-DWORD GetFourBytes(HKEY key, LPCSTR name, bool binaryToo) {
-    if (!key || !name) {
-        InternalError(__LINE__);
-        return 0;
-    }
-    DWORD type = REG_NONE, value = 0, size = sizeof(value);
-    if (!BackendQuery(key, name, &type, reinterpret_cast<BYTE*>(&value), &size) ||
-        (type != REG_DWORD && !(binaryToo && type == REG_BINARY)) || size != 4)
-        return 0;
-    return value;
-}
-}  // namespace
-
-BOOL SetRegDWORD(HKEY key, LPCSTR name, DWORD value) { return SetFourBytes(key, name, REG_DWORD, value); }
 
 DWORD GetRegDWORD(HKEY key, LPCSTR name) { return GetFourBytes(key, name, false); }
 
@@ -268,10 +256,13 @@ BOOL GetRegString(HKEY key, LPCSTR name, char* buffer, DWORD* size) {
     return TRUE;
 }
 
-HKEY OpenOptionsKey() { return CreateRegKey(HKEY_CURRENT_USER, AppKeyPath("Options"), nullptr); }
-
-HKEY OpenStartupKey(LPCSTR name) {
+// HKEY_CURRENT_USER\Software\Quor\<app>\<leaf>, created when missing.
+static HKEY CreateQuorKey(const char* app, const char* leaf) {
     CString path;
-    path.Format("Software\\Quor\\%s\\Startup", (name && *name) ? name : kRegistryAppName);
+    path.Format("Software\\Quor\\%s\\%s", app, leaf);
     return CreateRegKey(HKEY_CURRENT_USER, path, nullptr);
 }
+
+HKEY OpenOptionsKey() { return CreateQuorKey(kRegistryAppName, "Options"); }
+
+HKEY OpenStartupKey(LPCSTR name) { return CreateQuorKey(name && *name ? name : kRegistryAppName, "Startup"); }

@@ -122,7 +122,9 @@ void Remember(const CString& path, WriteFailure kind, const std::vector<std::pai
 
 ReplacementBatch*& OpenBatch() { return g_openBatch; }
 
-std::unique_ptr<char[]> TakeStreamBuffer()
+// A stream buffer for a writer (of the size the writer gives its stream), from those earlier
+// writers gave back; null when none can be had.
+static std::unique_ptr<char[]> TakeStreamBuffer()
 {
     SpareStreamBuffers& spares = Spares();
     {
@@ -246,7 +248,6 @@ ReplacingWriter::~ReplacingWriter()
 
 void ReplacingWriter::Fail(WriteFailure kind)
 {
-    m_good = false;
     if (m_failure != WriteFailure::kNone)
         return;
     m_failure = kind;
@@ -266,7 +267,7 @@ void ReplacingWriter::Discard()
 
 void ReplacingWriter::StreamFailed()
 {
-    if (m_file && m_failure == WriteFailure::kNone)
+    if (Good())
         Fail(ClassifyWriteError(m_target));
 }
 
@@ -286,7 +287,7 @@ bool ReplacingWriter::Write(const void* bytes, std::size_t length)
         Fail(ClassifyWriteError(m_target));
     else if (allowed != static_cast<long long>(length))
         Fail(WriteFailure::kDiskFull);  // the faults' full disk
-    return m_good;
+    return Ok();
 }
 
 void ReplacingWriter::StreamWrote(const void* bytes, std::size_t length)
@@ -317,7 +318,7 @@ bool ReplacingWriter::Finish()
 {
     if (!m_file)
         return false;
-    if (m_good) {
+    if (Ok()) {
         // A failed flush must be caught here: the C library drops the bytes it could not write,
         // so a second flush (or the close) would report success for a short or empty file. The
         // stream's error flag keeps a failure that a writer through Stream() did not see.
@@ -335,20 +336,18 @@ bool ReplacingWriter::Finish()
             } else if (!m_summing) {
                 // (No batch to record it for.)
             } else if (!m_streamTaken && written == m_written) {
-                m_knownSize = written;  // every byte came through Write
-                m_knownSum = m_writtenSum;
+                m_known = {written, m_writtenSum};  // every byte came through Write
             } else if (m_written == 0 && !m_streamElsewhere && written == m_streamBytes) {
-                m_knownSize = written;  // every byte was told by StreamWrote
-                m_knownSum = m_streamSum;
+                m_known = {written, m_streamSum};  // every byte was told by StreamWrote
                 m_sumHeld = m_holding;  // (then their sum is still to be taken, of m_held)
             }
         }
     }
     if (!m_sumHeld)
         std::string().swap(m_held);  // (not all of the file's bytes)
-    if (m_good && g_openBatch && g_openBatch->HoldsStreams())
+    if (Ok() && g_openBatch && g_openBatch->HoldsStreams())
         return true;  // written out, flushed and closed by the batch's commit, all together
-    if (m_good) {
+    if (Ok()) {
         errno = 0;
         if (!g_openBatch) {
             // (The rename follows at once: the flush waits for the data anyway, and a head start
@@ -364,9 +363,9 @@ bool ReplacingWriter::Finish()
     errno = 0;
     const bool closed = std::fclose(m_file) == 0;
     m_file = nullptr;
-    if (!closed && m_good)
+    if (!closed && Ok())
         Fail(ClassifyWriteError(m_target));
-    if (!m_good) {
+    if (!Ok()) {
         RemoveFile(m_temporary, Base());
         return false;
     }
@@ -378,9 +377,7 @@ bool ReplacingWriter::Commit()
     if (!Finish())
         return false;
     if (g_openBatch) {
-        FileCheck known;
-        known.size = m_knownSize;
-        known.sum = m_knownSum;
+        FileCheck known = m_known;
         // Bytes kept whole for the sum go with the file: its commit sums them beside the others'.
         std::string held;
         if (m_sumHeld && known.Known() && !m_held.empty()) {
@@ -486,8 +483,7 @@ bool ReadStamped(const char* path, std::string& bytes, FileStamp* stamp, FileChe
 
 bool WriteWholeFile(const char* target, const void* bytes, std::size_t length, const char* base)
 {
-    ReplacingWriter writer(target, base);
-    return writer.Write(bytes, length) && writer.Commit();
+    return WriteWholeFile(target, bytes, length, FileLook(), base);
 }
 
 bool WriteWholeFile(const char* target, const void* bytes, std::size_t length, const FileLook& look, const char* base)

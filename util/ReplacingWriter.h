@@ -117,8 +117,7 @@ private:
 // commit checks the target against.)
 class ReplacingWriter {
 public:
-    explicit ReplacingWriter(const char* target) : ReplacingWriter(target, nullptr) {}
-    ReplacingWriter(const char* target, const char* base);
+    explicit ReplacingWriter(const char* target, const char* base = nullptr);
     ReplacingWriter(const char* target, const FileLook& look, const char* base = nullptr);
     ~ReplacingWriter();  // discards what Commit did not put in place
     ReplacingWriter(const ReplacingWriter&) = delete;
@@ -128,7 +127,7 @@ public:
     // nothing.
     bool Write(const void* bytes, std::size_t length);
     bool Write(const CString& text) { return Write(text.GetString(), static_cast<std::size_t>(text.GetLength())); }
-    bool Good() const { return m_file != nullptr && m_good; }
+    bool Good() const { return m_file != nullptr && Ok(); }
     // The open temporary, for writers that write (and seek) through a stream of their own;
     // null when it could not be made. They report a failed stream call with StreamFailed.
     std::FILE* Stream() const
@@ -152,6 +151,7 @@ public:
 
 private:
     bool Finish();
+    bool Ok() const { return m_failure == WriteFailure::kNone; }  // no write failed
     // Whether the target is as the look found it, right before a commit alone replaces it.
     bool TargetAsLooked() const;
     void Fail(WriteFailure kind);
@@ -165,7 +165,6 @@ private:
     // ask the system for the file's status.
     std::unique_ptr<char[]> m_buffer;
     std::FILE* m_file = nullptr;
-    bool m_good = true;
     long long m_written = 0;  // bytes that went through Write (the rest through Stream)
     // The sum of the bytes through Write, and of those told by StreamWrote: the file's sum when
     // they are all of its bytes (Finish checks them against its size).
@@ -181,10 +180,7 @@ private:
     bool m_summing = false;  // a batch was open when the writer began: its journal takes the sum
     mutable bool m_streamTaken = false;
     bool m_streamElsewhere = false;
-    // What Finish knew of the complete file for a batch's journal: its size (-1: not known)
-    // and sum.
-    long long m_knownSize = -1;
-    std::uint64_t m_knownSum = 0;
+    FileCheck m_known;  // what Finish knew of the complete file for a batch's journal
     WriteFailure m_failure = WriteFailure::kNone;
     bool m_targetThere = false;  // what the look at the target found
     // For a batch's journal: the stamps of the target as that look found it and of the
@@ -196,10 +192,7 @@ private:
     FileLook m_look;
 };
 
-// A stream buffer for a writer (of the size the writer gives its stream), from those earlier
-// writers gave back; null when none can be had. GiveBackStreamBuffer takes one whose stream is
-// closed, for a next writer (or frees it).
-std::unique_ptr<char[]> TakeStreamBuffer();
+// Takes a writer's stream buffer whose stream is closed, for a next writer (or frees it).
 void GiveBackStreamBuffer(std::unique_ptr<char[]> buffer);
 
 // Whether a commit cut short, whose repair left it as found, names the file at path: the writers

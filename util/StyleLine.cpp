@@ -2,9 +2,7 @@
 
 #include <string>
 
-namespace {
 const char kStoredLineBreak = '\x02';
-}
 
 CString EscapeLineBreaks(const CString& text) {
     CString result = text;

@@ -88,11 +88,9 @@ const StylePropertyRow StylePropertyTable[kStylePropertyCount] = {
     {81, "Version", 0x0},
 };
 
-namespace {
-
 // The C library's case-insensitive comparison for ASCII: letters folded to lower case, every
 // other byte by its unsigned value.
-int CompareNoCase(const char* a, const char* b) {
+static int CompareNoCase(const char* a, const char* b) {
     for (;; ++a, ++b) {
         unsigned char x = static_cast<unsigned char>(*a);
         unsigned char y = static_cast<unsigned char>(*b);
@@ -104,8 +102,6 @@ int CompareNoCase(const char* a, const char* b) {
             return static_cast<int>(x) - static_cast<int>(y);
     }
 }
-
-}  // namespace
 
 int LookupPropertyName(const char* name, DWORD* changeMask) {
     if (changeMask)

@@ -65,8 +65,7 @@ FileLook LookFrom(const char* target, bool present, const FileStamp& stamp)
     look.taken = true;
     look.there = present;
     look.stamp = stamp;
-    if (present && RecentBytes(target, stamp, look.stamp, look.bytes))
-        look.undecided = true;
+    look.undecided = present && RecentBytes(target, stamp, look.stamp, look.bytes);
     return look;
 }
 

@@ -16,6 +16,17 @@ const int kUnknownGraphicType = 11;
 
 void StripLineBreaks(CString& line) { line.TrimRight("\r\n"); }
 
+// What call answers; FALSE when it throws the file class's exception instead (deleted here).
+template <class Call>
+BOOL UnlessThrown(Call call) {
+    try {
+        return call();
+    } catch (CFileException* e) {
+        e->Delete();
+        return FALSE;
+    }
+}
+
 // Decimal digits from the start of text, up to the first character that is not one.
 DWORD ParseLeadingDigits(const CString& text) {
     DWORD value = 0;
@@ -48,14 +59,8 @@ BOOL CTextFile::Open(const CString& path, UINT mode) {
 void CTextFile::Close() {
     m_path.Empty();
     m_hasPending = FALSE;
-    if (!m_file.IsOpen())
-        return;
-    try {
-        m_file.Close();
-    } catch (CFileException* e) {
-        e->Delete();
+    if (m_file.IsOpen() && !UnlessThrown([&] { m_file.Close(); return TRUE; }))
         m_file.Abort();
-    }
 }
 
 BOOL CTextFile::ReadRawLine(CString& line) {
@@ -64,14 +69,7 @@ BOOL CTextFile::ReadRawLine(CString& line) {
         m_hasPending = FALSE;
         return TRUE;
     }
-    if (!m_file.IsOpen())
-        return FALSE;
-    try {
-        return m_file.ReadString(line);
-    } catch (CFileException* e) {
-        e->Delete();
-        return FALSE;
-    }
+    return m_file.IsOpen() && UnlessThrown([&] { return m_file.ReadString(line); });
 }
 
 CString CTextFile::ReadLine() {
@@ -83,15 +81,7 @@ CString CTextFile::ReadLine() {
 
 BOOL CTextFile::Rewind() {
     m_hasPending = FALSE;
-    if (!m_file.IsOpen())
-        return FALSE;
-    try {
-        m_file.SeekToBegin();
-    } catch (CFileException* e) {
-        e->Delete();
-        return FALSE;
-    }
-    return TRUE;
+    return m_file.IsOpen() && UnlessThrown([&] { m_file.SeekToBegin(); return TRUE; });
 }
 
 int CTextFile::ReadIntAfterKey(const char* key, int missing) {
@@ -248,13 +238,7 @@ int SniffFileKind(const CString& path) {
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone))
         return 2;
     CString line;
-    BOOL read = FALSE;
-    try {
-        read = file.ReadString(line);
-    } catch (CFileException* e) {
-        e->Delete();
-        read = FALSE;
-    }
+    const BOOL read = UnlessThrown([&] { return file.ReadString(line); });
     file.Abort();
     if (!read)
         return 2;

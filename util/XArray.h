@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <istream>
+#include <memory>
 #include <new>
 
 #include "framework/core/CString.h"
@@ -46,16 +47,10 @@ public:
 
     // A new array holding a copy of the elements; null when the object cannot be allocated.
     virtual CXArray* Clone() const {
-        CXArray* copy = new (std::nothrow) CXArray;
-        if (copy) {
-            try {
-                copy->Copy(*this);
-            } catch (...) {
-                delete copy;
-                throw;
-            }
-        }
-        return copy;
+        std::unique_ptr<CXArray> copy(new (std::nothrow) CXArray);
+        if (copy)
+            copy->Copy(*this);
+        return copy.release();
     }
 
     // Forgets the block without freeing it; only for objects whose block is owned elsewhere.

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/util/TestSupport.h"
-#include "util/FileFaults.h"
+#include "tests/WatchedCalls.h"
 #include "util/FileSystem.h"
 
 #ifdef _WIN32

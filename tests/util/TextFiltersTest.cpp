@@ -9,7 +9,9 @@
 
 namespace {
 
-// The name filters of the earlier web writers, kept here with the cases they were written to.
+// The name filters of the earlier web writers, kept here with the cases they were written to, and
+// the string table's sets of characters they refused.
+enum : UINT { IDS_UTIL_INVALID_FILE_CHARS = 33278, IDS_UTIL_INVALID_URL_CHARS = 33279 };
 CString InvalidFileChars() { return LoadAppString(IDS_UTIL_INVALID_FILE_CHARS, "/*?\"<>|"); }
 
 // Every character of text found in set becomes "_".
