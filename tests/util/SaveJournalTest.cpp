@@ -1350,35 +1350,6 @@ TEST(SaveJournal, AKeptJournalsWayReadsBackOnlyWhole) {
     }
 }
 
-// A library copy's journal carries a record of what it is: the line a repair appends for the
-// other folders counts it too, so the journal still reads, and reads its way.
-TEST(SaveJournal, AKeptWayReadsBackInAJournalThatSaysWhatItIs) {
-    ScratchFolder dir;
-    std::vector<FileSystem::JournalEntry> entries(1);
-    entries[0].target = dir / "a.kiq";
-    entries[0].temporary = dir / "a.kiq.~tmp1-1";
-    entries[0].fresh.size = 1;
-    FileSystem::JournalFrame frame;
-    frame.nonce = "0123456789abcdef";
-    frame.self = dir / "a.kiq.~jnl1-1";
-    frame.identity = "12ab";
-    for (const std::string& what : {std::string(), std::string(FileSystem::kCommitOfLibraryCopy)}) {
-        frame.what = what;
-        std::string text;
-        ASSERT_TRUE(FileSystem::FormatJournal(dir.Path(), frame, entries, text)) << what;
-        FileSystem::Journal read;
-        ASSERT_TRUE(FileSystem::ParseJournal(dir.Path(), text.data(), text.size(), read)) << what;
-        for (const bool completed : {false, true}) {
-            const std::string kept = text + FileSystem::JournalKeptWay(read, completed);
-            FileSystem::Journal again;
-            ASSERT_TRUE(FileSystem::ParseJournal(dir.Path(), kept.data(), kept.size(), again)) << what << completed;
-            EXPECT_EQ(again.kept, completed ? FileSystem::KeptWay::kCompleted : FileSystem::KeptWay::kPutBack)
-                << what << completed;
-            EXPECT_EQ(again.what, what);
-        }
-    }
-}
-
 // A journal made of records (both copies), each line signed as a commit signs it under the key
 // this process has now.
 std::string SignedJournal(const std::string& nonce, const std::vector<std::string>& records) {
@@ -1921,6 +1892,22 @@ TEST(SaveJournal, TheRepairOfACommitSaysWhatTheCommitWas) {
     for (const char* what : {"Library copy", "library-copy\tfile", "library-copy-with-a-name-far-too-long"}) {
         frame.what = what;
         EXPECT_FALSE(FileSystem::FormatJournal(dir.Path(), frame, entries, text)) << what;
+    }
+    // The line a repair appends to a first journal it keeps for the commit's other folders counts
+    // the record of what the commit is too: the journal still reads, and reads its way.
+    for (const std::string& what : {std::string(), std::string(FileSystem::kCommitOfLibraryCopy)}) {
+        frame.what = what;
+        ASSERT_TRUE(FileSystem::FormatJournal(dir.Path(), frame, entries, text)) << what;
+        FileSystem::Journal read;
+        ASSERT_TRUE(FileSystem::ParseJournal(dir.Path(), text.data(), text.size(), read)) << what;
+        for (const bool completed : {false, true}) {
+            const std::string kept = text + FileSystem::JournalKeptWay(read, completed);
+            FileSystem::Journal again;
+            ASSERT_TRUE(FileSystem::ParseJournal(dir.Path(), kept.data(), kept.size(), again)) << what << completed;
+            EXPECT_EQ(again.kept, completed ? FileSystem::KeptWay::kCompleted : FileSystem::KeptWay::kPutBack)
+                << what << completed;
+            EXPECT_EQ(again.what, what);
+        }
     }
 }
 
