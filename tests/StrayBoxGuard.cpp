@@ -12,11 +12,12 @@
 
 #include <cstdio>
 #include <map>
-#include <string>
 
 namespace {
 
 constexpr unsigned long kStrayAfter = 60000;
+// How often the guard looks at the process's windows: its sampling period, not a wait for an
+// outcome (the only bound it judges by is kStrayAfter, stretched by the run's patience).
 constexpr DWORD kLookEvery = 500;
 
 struct Look {

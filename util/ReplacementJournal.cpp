@@ -524,8 +524,16 @@ bool ReadRecordedCheck(const std::string& size, const std::string& sum, FileChec
     return true;
 }
 
+namespace {
+// The records before a journal's mark: the two headers, a line a part, an entry or a part's file,
+// and what the commit is where it says.
+std::size_t RecordsBeforeMark(std::size_t parts, std::size_t entries, std::size_t partFiles, const std::string& what) {
+    return 2 + parts + entries + partFiles + (what.empty() ? 0 : 1);
+}
+}  // namespace
+
 std::size_t JournalRecords(const std::vector<JournalEntry>& entries, const JournalFrame& frame) {
-    return 2 + frame.parts.size() + entries.size() + frame.partFiles.size() + (frame.what.empty() ? 0 : 1);
+    return RecordsBeforeMark(frame.parts.size(), entries.size(), frame.partFiles.size(), frame.what);
 }
 
 std::string JournalMark(const std::string& nonce, std::size_t records) {
@@ -533,9 +541,9 @@ std::string JournalMark(const std::string& nonce, std::size_t records) {
 }
 
 std::string JournalKeptWay(const Journal& journal, bool completed) {
-    // The line after the mark: the records counted as the header counts them, what it is included.
-    const std::size_t records = 2 + journal.parts.size() + journal.entries.size() + journal.partFiles.size() +
-                                (journal.what.empty() ? 0 : 1);
+    // The line after the mark.
+    const std::size_t records =
+        RecordsBeforeMark(journal.parts.size(), journal.entries.size(), journal.partFiles.size(), journal.what);
     return SignedLine(journal.nonce, records + 1, completed ? kKeptForward : kKeptBack);
 }
 
