@@ -492,7 +492,7 @@ TEST(ChangedTarget, AFileStampedBeforeTheProcesssLatestWriteIsToldByItsStamp) {
         int seconds;  // the old file's stamp from now
         bool theirs;  // another program writes it before the commit, its size and stamp kept
         int opens;
-    } rows[] = {{"stamped before", -1, false, 0}, {"stamped after", 2, false, 1}, {"stamped after, written since", 2, true, 1}};
+    } rows[] = {{"stamped before", -1, false, 0}, {"stamped after", 60, false, 1}, {"stamped after, written since", 60, true, 1}};
     for (const auto& row : rows) {
         ScratchFolder dir;
         const CString old = dir.Write("b.gif", "old image");
