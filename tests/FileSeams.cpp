@@ -2,6 +2,7 @@
 #include "tests/FileSeams.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "util/FileLayerWatched.h"
@@ -40,6 +41,7 @@ public:
             m_repairStep(step);
     }
     void Done(const char* what, const CString& path, const CString& to) override { Log(what, path, to); }
+    bool StampsByClockAlone() override { return m_clockAlone; }
 
     // The failing target's new file: its flush fails as a full disk would (its temporary's), its
     // rename into the target's place as a refused one.
@@ -80,6 +82,7 @@ public:
         m_failAtRename = atRename;
         m_failAtFlush = atFlush;
     }
+    void SetClockAlone(bool alone) { m_clockAlone = alone; }
     void SetCommitStop(bool (*stop)(int)) { m_commitStop = stop; }
     void SetRepairStep(void (*step)(int)) { m_repairStep = step; }
     void SetLog(std::vector<CString>* log) {
@@ -116,6 +119,7 @@ private:
     long long m_failingBytes = 0;
     bool m_failAtRename = false;
     bool m_failAtFlush = false;
+    std::atomic<bool> m_clockAlone{false};
     bool (*m_commitStop)(int step) = nullptr;
     void (*m_repairStep)(int step) = nullptr;
     std::vector<CString>* m_log = nullptr;
@@ -137,6 +141,7 @@ void SetCommitStopForTesting(bool (*stop)(int step)) { Seams().SetCommitStop(sto
 void SetRepairStepForTesting(void (*step)(int step)) { Seams().SetRepairStep(step); }
 void SetDiskLogForTesting(std::vector<CString>* log) { Seams().SetLog(log); }
 void SetWriteLimitForTesting(long long bytes) { Seams().SetWriteLimit(bytes); }
+void SetStampsByClockAloneForTesting(bool alone) { Seams().SetClockAlone(alone); }
 void SetFailingTargetForTesting(const char* target, long long bytes, bool failAtRename, bool failAtFlush) {
     Seams().SetFailingTarget(target, bytes, failAtRename, failAtFlush);
 }

@@ -29,6 +29,10 @@ void SetWriteLimitForTesting(long long bytes);
 // bytes (the rename of its new file into its place fails instead when failAtRename is set, the
 // flush of its new file to the disk as a full disk would when failAtFlush is: both at the
 // system call); an empty target lifts it.
+// From now on the disk's stamps are judged by the clock alone (FileFaults::StampsByClockAlone):
+// a file stamped in the last seconds is told apart from a write since by its bytes, however many
+// writes of the process's own came after it.
+void SetStampsByClockAloneForTesting(bool alone);
 void SetFailingTargetForTesting(const char* target, long long bytes = 0, bool failAtRename = false,
                                 bool failAtFlush = false);
 

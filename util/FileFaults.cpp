@@ -11,6 +11,7 @@ long long FileFaults::WriteRoom(const CString&, long long, long long length) { r
 bool FileFaults::CrashAfter(int) { return false; }
 bool FileFaults::OneStepAtATime() { return false; }
 void FileFaults::BeforeRepairStep(int) {}
+bool FileFaults::StampsByClockAlone() { return false; }
 void FileFaults::Done(const char*, const CString&, const CString&) {}
 
 namespace {

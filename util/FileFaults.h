@@ -26,6 +26,10 @@ public:
     virtual bool OneStepAtATime();
     // Called by a repair before it puts the step-th file of a journal right.
     virtual void BeforeRepairStep(int step);
+    // Whether the disk's stamps are judged by the clock alone, as on a disk that stamps more
+    // coarsely than this process's own writes there can show: none of them then tells that a
+    // tick passed since a stamp of the last seconds (the bytes decide, StampTooRecent).
+    virtual bool StampsByClockAlone();
     // "thread" for each helper thread that takes part in a commit's work (reported from the
     // commit's thread). What reaches the disk is seen at the system calls (CallFaults).
     virtual void Done(const char* what, const CString& path, const CString& to);

@@ -28,6 +28,10 @@ Removal RemoveFileItselfHere(const char* path, const char* base, bool recycle);
 // tick of the file system's clock (2 s on some) could leave the stamp as it was: such a stamp
 // cannot tell the file's versions apart, its bytes must.
 bool StampTooRecent(const FileStamp& stamp);
+// A file this process wrote through stream has just been given stamp: where the system stamps
+// that volume's files by its own clock, no write after it is stamped earlier, which tells a
+// tick of that volume's clock passed since any earlier stamp (StampTooRecent).
+void NoteOwnWrite(std::FILE* stream, const FileStamp& stamp);
 // MoveEntry of an entry that goes only while it is still the one same takes it for: same is
 // given the entry's stamp (nothing known for a link or a folder) and a reader of its bytes.
 // Windows holds the entry against other programs' writes, renames and deletes from the look to

@@ -8,11 +8,13 @@
 #include "util/ReplacementJournal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,8 +22,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace FileSystem {
@@ -393,12 +397,82 @@ bool MoveEntry(const char* from, const char* to, const char* base) {
     return Calls().renameAt(source.Folder(), source.Name(), target.Folder(), target.Name()) == 0;
 }
 
+namespace {
+// What this process's own writes tell of a volume's clock: the latest stamp a file it wrote there
+// was given, and whether the system stamps that volume's files by its own real-time clock as they
+// are written (a local file system's; never a server's or a user-space driver's), so that any
+// write after that one, whoever makes it, is stamped no earlier.
+struct OwnWrite {
+    std::uint64_t volume;
+    bool systemClock;
+    std::int64_t latest;
+};
+struct OwnWrites {
+    std::mutex lock;
+    std::vector<OwnWrite> volumes;
+};
+OwnWrites& TheOwnWrites() {
+    static OwnWrites& writes = *new OwnWrites;  // (never destroyed: a file may be written while statics go)
+    return writes;
+}
+// Beyond so many volumes, a volume's own writes are not kept: its stamps are judged by the clock alone.
+constexpr std::size_t kVolumesKept = 64;
+
+bool StampedBySystemClock(const struct statfs& fs) {
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:      // ext2, ext3, ext4
+    case 0x58465342UL:  // XFS
+    case 0x9123683EUL:  // Btrfs
+    case 0x01021994UL:  // tmpfs
+    case 0xF2F52010UL:  // F2FS
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::int64_t Nanoseconds(const struct timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+}  // namespace
+
+void NoteOwnWrite(std::FILE* stream, const FileStamp& stamp) {
+    if (!stamp.Known())
+        return;
+    OwnWrites& writes = TheOwnWrites();
+    const std::lock_guard<std::mutex> guard(writes.lock);
+    for (OwnWrite& volume : writes.volumes) {
+        if (volume.volume == stamp.volume) {
+            volume.latest = std::max(volume.latest, stamp.written);
+            return;
+        }
+    }
+    struct statfs fs;
+    if (writes.volumes.size() >= kVolumesKept || fstatfs(fileno(stream), &fs) != 0)
+        return;
+    try {
+        writes.volumes.push_back({stamp.volume, StampedBySystemClock(fs), stamp.written});
+    } catch (...) {
+        // (No room: the volume's stamps are judged by the clock alone.)
+    }
+}
+
 bool StampTooRecent(const FileStamp& stamp) {
     struct timespec now;
     if (clock_gettime(CLOCK_REALTIME, &now) != 0)
         return true;
-    const std::int64_t nanoseconds = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-    return stamp.written > nanoseconds - 3000000000LL;
+    if (stamp.written <= Nanoseconds(now) - 3000000000LL)
+        return false;
+    if (Faults().StampsByClockAlone())
+        return true;
+    // Nearer than that, it still tells where this process wrote a file of the same volume since,
+    // stamped later than it, and the system's clock has not gone back before that write: the
+    // system stamps every write after it no earlier (a tick of its clock at a time, or finer
+    // where a stamp was asked for since, never going back), so none as this stamp.
+    OwnWrites& writes = TheOwnWrites();
+    const std::lock_guard<std::mutex> guard(writes.lock);
+    for (const OwnWrite& volume : writes.volumes)
+        if (volume.volume == stamp.volume)
+            return !(volume.systemClock && volume.latest > stamp.written && volume.latest <= Nanoseconds(now));
+    return true;
 }
 
 // The host cannot hold a file against other programs' writes: the entry is judged as late as
@@ -712,7 +786,22 @@ void Finder::Close() {
     }
 }
 
-unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); }
+namespace {
+std::atomic<unsigned long> g_processId{0};  // 0: not asked yet in this process
+}  // namespace
+
+// Asked of the system once, and once more in a child made by fork, which clears the answer it
+// inherits before it runs (a child made round the C library's fork, which no program of ours
+// makes, would keep its parent's).
+unsigned long CurrentProcessId() {
+    static const bool clearedByFork = pthread_atfork(nullptr, nullptr, [] { g_processId = 0; }) == 0;
+    unsigned long id = g_processId.load();
+    if (id == 0 || !clearedByFork) {
+        id = static_cast<unsigned long>(getpid());
+        g_processId = id;
+    }
+    return id;
+}
 
 CString NativePath(const CString& path) { return CString(Native(path).c_str()); }
 

@@ -640,6 +640,9 @@ bool RenameEntry(const char* from, const char* to, const char* base, bool replac
 
 bool MoveEntry(const char* from, const char* to, const char* base) { return RenameEntry(from, to, base, false); }
 
+// (Windows judges a stamp by the clock alone.)
+void NoteOwnWrite(std::FILE*, const FileStamp&) {}
+
 bool StampTooRecent(const FileStamp& stamp) {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);

@@ -326,6 +326,7 @@ bool ReplacingWriter::Finish()
         if (std::fflush(m_file) != 0 || std::ferror(m_file)) {
             Fail(ClassifyWriteError(m_target));
         } else if (OpenStreamStamp(m_file, m_writtenStamp)) {
+            NoteOwnWrite(m_file, m_writtenStamp);
             // Every byte is out of the stream's buffer: the open file's size is what it wrote
             // (a writer that sought back to patch a header included), and its stamp is that of
             // the complete file. Bytes written through the stream meet the faults' full disk here.

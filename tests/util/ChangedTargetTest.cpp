@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/FileSeams.h"
 #include "tests/util/TestSupport.h"
 #include "tests/WatchedCalls.h"
 #include "util/FileSystem.h"
@@ -21,10 +22,22 @@
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <time.h>
 #endif
 
 namespace changed_target {
 namespace {
+
+// In these tests a file stamped a moment ago is told from a write since by its bytes, as on a
+// disk that stamps more coarsely than the process's own writes show: whether a tick of the disk's
+// clock passed between two of a test's writes is the test's speed, not its case. The test of what
+// the process's own writes tell says so itself.
+class StampsByClockAlone : public ::testing::Environment {
+    void SetUp() override { FileSystem::SetStampsByClockAloneForTesting(true); }
+};
+[[maybe_unused]] const ::testing::Environment* const kStampsByClockAlone =
+    ::testing::AddGlobalTestEnvironment(new StampsByClockAlone);
 
 bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 std::string Bytes(const CString& path) {
@@ -453,6 +466,70 @@ TEST(ChangedTarget, AnOldFileStepsAsideWithOneLookAtIt) {
             EXPECT_EQ(looks.opens[name], longAgo ? 0 : 1) << name << (longAgo ? ", long ago" : ", just now");
             EXPECT_EQ(looks.statuses[name], 2) << name << (longAgo ? ", long ago" : ", just now");
         }
+    }
+}
+#endif
+
+#ifndef _WIN32
+// A file stamped a moment ago, before a file the process wrote since on the same disk (one the
+// system stamps by its own clock): any write now is stamped later than the process's, so the
+// file's stamp tells a write since, and the save does not read it as it steps aside. Stamped
+// after that write (ahead of the clock), its bytes decide: it is read once more as it steps aside,
+// and another program's write that keeps its stamp stops the save.
+TEST(ChangedTarget, AFileStampedBeforeTheProcesssLatestWriteIsToldByItsStamp) {
+    struct Opens : FileSystem::CallFaults {
+        std::mutex lock;
+        int count = 0;  // of the old file under its aside's name
+        void Done(FileSystem::SystemCall call, const CString& path, const CString&) override {
+            if (call == FileSystem::SystemCall::kOpen && Has(S(path), "b.gif.~old")) {
+                const std::lock_guard<std::mutex> guard(lock);
+                ++count;
+            }
+        }
+    };
+    const struct {
+        const char* name;
+        int seconds;  // the old file's stamp from now
+        bool theirs;  // another program writes it before the commit, its size and stamp kept
+        int opens;
+    } rows[] = {{"stamped before", -1, false, 0}, {"stamped after", 60, false, 1}, {"stamped after, written since", 60, true, 1}};
+    for (const auto& row : rows) {
+        ScratchFolder dir;
+        const CString old = dir.Write("b.gif", "old image");
+        struct statfs fs;
+        ASSERT_EQ(::statfs(Native(dir.Path()).c_str(), &fs), 0);
+        const unsigned long type = static_cast<unsigned long>(fs.f_type);
+        if (row.opens == 0 && type != 0xEF53UL && type != 0x58465342UL && type != 0x9123683EUL && type != 0x01021994UL &&
+            type != 0xF2F52010UL) {
+            std::printf("(%s: the scratch folder's disk is stamped by a clock of its own, not the system's)\n", row.name);
+            continue;
+        }
+        struct timespec now;
+        ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &now), 0);
+        const struct timespec stamped[2] = {{0, UTIME_OMIT}, {now.tv_sec + row.seconds, now.tv_nsec}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, Native(old).c_str(), stamped, 0), 0) << row.name;
+        FileSystem::SetStampsByClockAloneForTesting(false);
+        // (A file of the process's own, on the same disk, written after the old file's stamp or before it.)
+        EXPECT_TRUE(FileSystem::WriteWholeFile(dir / "site.css", "new style", 9)) << row.name;
+        Opens opens;
+        FileSystem::SetCallFaults(&opens);
+        bool saved = false;
+        {
+            FileSystem::ReplacementBatch batch;
+            EXPECT_TRUE(FileSystem::WriteWholeFile(dir / "b.gif", "new image", 9)) << row.name;
+            if (row.theirs) {
+                const int fd = ::open(Native(old).c_str(), O_WRONLY);  // (straight to the system)
+                EXPECT_TRUE(fd >= 0 && ::write(fd, "SSSSSSSSS", 9) == 9 && ::close(fd) == 0) << row.name;
+                EXPECT_EQ(::utimensat(AT_FDCWD, Native(old).c_str(), stamped, 0), 0) << row.name;
+            }
+            saved = batch.Commit();
+        }
+        FileSystem::SetCallFaults(nullptr);
+        FileSystem::SetStampsByClockAloneForTesting(true);
+        EXPECT_EQ(saved, !row.theirs) << row.name;
+        EXPECT_EQ(dir.Read("b.gif"), row.theirs ? "SSSSSSSSS" : "new image") << row.name;
+        EXPECT_EQ(opens.count, row.opens) << row.name;
+        EXPECT_TRUE(dir.Leftovers().empty()) << row.name;
     }
 }
 #endif
