@@ -6,7 +6,7 @@
 
 class CBlankButtonWindow : public CButtonWindow {
 public:
-    CBlankButtonWindow() : CButtonWindow(CButtonDef(0, "butblank.web", 0)) {}
+    CBlankButtonWindow() : CButtonWindow(CButtonDef(0, "butblank.web", 0)) { MakeFaceAtFirstPaint(); }
 
     void Select() override {}
     void Deselect() override {}

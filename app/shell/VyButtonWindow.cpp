@@ -73,8 +73,10 @@ void VyButtonWindow::CreatePageDescriptors(const int* ids, int count)
         if (!MakePageButtonDef(ids[i], &definition))
             continue;
         CButtonWindow* button = new (std::nothrow) CButtonWindow(definition);
-        if (button)  // out of memory for one button skips only that button
-            m_pageButtons.push_back(button);
+        if (!button)
+            continue;  // out of memory for one button skips only that button
+        button->MakeFaceAtFirstPaint();
+        m_pageButtons.push_back(button);
     }
 }
 

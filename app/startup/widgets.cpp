@@ -49,7 +49,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -421,6 +423,8 @@ CTessro* CWidgetsApp::GetTessro() const
 CWidgetsApp::~CWidgetsApp()
 {
     EndComponentThread();  // an object whose ExitInstance never ran
+    if (m_repairs.joinable())
+        m_repairs.join();
     delete m_splash;
     m_splash = nullptr;
     // The shared background renderer is a COM object: it goes while COM is still up.
@@ -530,7 +534,9 @@ BOOL CWidgetsApp::ComponentsFailed(int reason, const CString& file)
 BOOL CWidgetsApp::InitInstance()
 {
     g_MessageShown = 0;
-    if (StartUp())
+    const BOOL started = StartUp();
+    FinishRepairs();  // (a start that ended early waits for it here)
+    if (started)
         return TRUE;
     // Every start that ends here says why: a reason that none was noted for is said as such.
     if (GetExitCode() == 0)
@@ -545,6 +551,37 @@ BOOL CWidgetsApp::InitInstance()
             InformError(GetExitCode() == kStartOutOfMemory ? IDS_OUT_OF_MEMORY : IDS_NO_MAIN_DIALOG);
     }
     return FALSE;
+}
+
+void CWidgetsApp::StartRepairs()
+{
+    if (m_repairs.joinable())
+        return;
+    // The folders are read here, on this thread: the repair has its own copies.
+    auto repair = [root = GetRootPath(), templates = GetTemplatesFolder(false, true, false),
+                   projects = m_projectsFolder->GetPath(), this] {
+        try {
+            RepairInterruptedSaves(root, templates, projects);
+        } catch (...) {
+            m_repairFailure = std::current_exception();
+        }
+    };
+    try {
+        m_repairs = std::thread(repair);
+    } catch (const std::system_error&) {
+        repair();  // no thread: on this one, before the start goes on
+    }
+}
+
+void CWidgetsApp::FinishRepairs()
+{
+    if (m_repairs.joinable())
+        m_repairs.join();
+    if (m_repairFailure) {
+        std::exception_ptr failure = m_repairFailure;
+        m_repairFailure = nullptr;
+        std::rethrow_exception(failure);
+    }
 }
 
 BOOL CWidgetsApp::StartUp()
@@ -620,6 +657,7 @@ BOOL CWidgetsApp::StartUp()
         return StartFailed(kStartOutOfMemory);
     }
     m_projectsFolder->EnsureWritable();
+    StartRepairs();
 
     m_templateMedium = FindTemplateMedium();
 
@@ -655,7 +693,8 @@ BOOL CWidgetsApp::StartUp()
     m_oleInitialised = true;
 
     UpdateStartupValues();
-    RepairInterruptedSaves(GetRootPath(), GetTemplatesFolder(false, true, false), m_projectsFolder->GetPath());
+    // What follows reads and writes the folders the repair puts right.
+    FinishRepairs();
     InstallTemplateCopyDialog();
     CopyTemplatesFromMedium(m_templateMedium);
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -146,6 +147,11 @@ private:
     int CheckComponentsQuietly(CString* blockedFile, CString* failedFile);
     int ReportComponentCheck(int passed, const CString& blockedFile);
     void PreloadFirstWindowComponents();
+    // The repair of saves a crash interrupted, on a thread of its own from the moment its
+    // folders are known; FinishRepairs waits for it and passes on what it threw. Nothing reads
+    // or writes those folders, nor saves through the file layer, in between.
+    void StartRepairs();
+    void FinishRepairs();
 
     std::thread m_componentCheck;  // the check, then the preload
     std::future<int> m_componentResult;  // the check's answer, until taken in
@@ -156,6 +162,9 @@ private:
     int m_componentsPassed;
     CString m_componentBlocked;
     CString m_componentFailed;  // the file a failed check names
+
+    std::thread m_repairs;
+    std::exception_ptr m_repairFailure;  // what the repair threw, until passed on
 
     HANDLE m_mutex;
     int m_generate;

@@ -64,8 +64,7 @@ int CButtonWindow::OnCreate(LPCREATESTRUCT cs)
 {
     if (Default() == -1)
         return -1;
-    const CString path = GetRootPath() + "SysResources\\buttons\\" + m_definition.m_faceFile;
-    if (::GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
+    if (::GetFileAttributesA(FacePath()) == INVALID_FILE_ATTRIBUTES) {
         BW_INTERNAL_ERROR("ButtonWindow.cpp");
         return -1;
     }
@@ -74,6 +73,18 @@ int CButtonWindow::OnCreate(LPCREATESTRUCT cs)
         delete m_face;
         m_face = nullptr;
     }
+    if (m_faceAtFirstPaint)
+        return 0;
+    return MakeFace() ? 0 : -1;
+}
+
+CString CButtonWindow::FacePath() const
+{
+    return GetRootPath() + "SysResources\\buttons\\" + m_definition.m_faceFile;
+}
+
+bool CButtonWindow::MakeFace()
+{
     RECT client;
     GetClientRect(&client);
     m_face = new CPromptWnd;
@@ -81,28 +92,35 @@ int CButtonWindow::OnCreate(LPCREATESTRUCT cs)
         delete m_face;
         m_face = nullptr;
         BW_INTERNAL_ERROR("ButtonWindow.cpp");
-        return -1;
+        return false;
     }
     m_face->m_renderPending = 1;
     m_face->m_releaseAfterRender = 0;  // the renderer stays loaded for the state renders
     m_face->m_timeSlice = kFaceTimeSlice;
-    m_face->LoadWebFile(path);
+    m_face->LoadWebFile(FacePath());
     bool complete = m_face->m_layers.size() >= 5;
     for (const char* name : kFaceLayers)
         complete = complete && m_face->FindLayer(name) != nullptr;
     if (!complete) {
+        m_face->ReleaseRenderer();
+        m_face->DestroyWindow();
+        delete m_face;
+        m_face = nullptr;
         BW_INTERNAL_ERROR("ButtonWindow.cpp");
-        return -1;
+        return false;
     }
     m_faceWidth = client.right - client.left;
     m_faceHeight = client.bottom - client.top;
-    return 0;
+    return true;
 }
 
 void CButtonWindow::PreRenderStates(int state)
 {
-    if (!m_face)
+    if (!m_face) {
+        // (Every state is rendered with the face, as asked, when it is made.)
+        m_renderAllWhenMade = m_renderAllWhenMade || (state == -1 && m_faceAtFirstPaint);
         return;
+    }
     m_face->m_snapshotAfterRender = 1;
     m_face->ShowLayers("background", 1);
     m_face->Render(1, nullptr);
@@ -162,6 +180,11 @@ void CButtonWindow::SetKeyFocus(bool focused)
 void CButtonWindow::OnPaint()
 {
     CPaintDC dc(this);
+    if (!m_face && m_faceAtFirstPaint) {
+        m_faceAtFirstPaint = false;  // one try: a face that cannot be made leaves the pane empty
+        if (MakeFace() && m_renderAllWhenMade)
+            PreRenderStates(-1);
+    }
     if (!m_face)
         return;
     RECT client;
@@ -198,18 +221,20 @@ LRESULT CButtonWindow::OnFaceRenderDue(WPARAM, LPARAM)
 
 void CButtonWindow::Select()
 {
-    if (m_state == kStateDisabled || !m_face)
+    if (m_state == kStateDisabled || !HasFace())
         return;
     m_state = kStateOn;
-    ShowState(m_state);
+    if (m_face)
+        ShowState(m_state);
 }
 
 void CButtonWindow::Deselect()
 {
-    if (m_state == kStateDisabled || !m_face)
+    if (m_state == kStateDisabled || !HasFace())
         return;
     m_state = kStateOff;
-    ShowState(m_state);
+    if (m_face)
+        ShowState(m_state);
 }
 
 bool CButtonWindow::ContainsScreenPoint(int x, int y) const
@@ -221,33 +246,36 @@ bool CButtonWindow::ContainsScreenPoint(int x, int y) const
 
 void CButtonWindow::Press(int x, int y)
 {
-    if (m_state == kStateDisabled || !m_face)
+    if (m_state == kStateDisabled || !HasFace())
         return;
     if (!ContainsScreenPoint(x, y))
         return;
-    ShowState(kStateOn);
     m_state = kStateOn;
+    if (m_face)
+        ShowState(kStateOn);
 }
 
 void CButtonWindow::TrackHover(int x, int y)
 {
     m_lastPoint = {x, y};
-    if (!m_face)
+    if (!HasFace())
         return;
     if (ContainsScreenPoint(x, y)) {
         if (m_state == kStateOff) {
-            ShowState(kStateOver);
             m_state = kStateOver;
+            if (m_face)
+                ShowState(kStateOver);
         }
     } else if (m_state == kStateOver) {
         m_state = kStateOff;
-        ShowState(kStateOff);
+        if (m_face)
+            ShowState(kStateOff);
     }
 }
 
 void CButtonWindow::SetDisabled(int disabled)
 {
-    if (!m_face)
+    if (!HasFace())
         return;
     if (disabled) {
         if (m_state != kStateDisabled) {
@@ -258,7 +286,8 @@ void CButtonWindow::SetDisabled(int disabled)
         m_state = kStateOff;
         ComposeState(m_state);
     }
-    m_face->Blit(nullptr, 0, 0, -1, -1, 0, 0, 0, 0);
+    if (m_face)
+        m_face->Blit(nullptr, 0, 0, -1, -1, 0, 0, 0, 0);
 }
 
 BOOL CButtonWindow::PreTranslateMessage(MSG* msg)

@@ -18,6 +18,10 @@ public:
 
     // A child button over the given rectangle of the parent's client area.
     BOOL Create(CWnd* parent, const RECT& rect, UINT id);
+    // Asked before Create: the face (its window and document) is made at the button's first
+    // paint, not with the button. Until then the states move as they would, and the face shows
+    // the state of that moment. A bar's buttons wait so: none is seen before its window's paint.
+    void MakeFaceAtFirstPaint() { m_faceAtFirstPaint = true; }
 
     virtual void Select();
     virtual void Deselect();
@@ -51,6 +55,14 @@ public:
     bool m_keyFocus = false;
 
 protected:
+    bool m_faceAtFirstPaint = false;  // and not made yet (see MakeFaceAtFirstPaint)
+    bool m_renderAllWhenMade = false;  // every state asked for before the face was made
+    // A face made, or one due at the first paint.
+    bool HasFace() const { return m_face || m_faceAtFirstPaint; }
+    CString FacePath() const;
+    // The face window with its document, at the button's size; false (told as an internal
+    // error) when the document cannot be read or lacks a layer.
+    bool MakeFace();
     void ShowState(int state);
     bool ContainsScreenPoint(int x, int y) const;
     DECLARE_MESSAGE_MAP()

@@ -34,9 +34,11 @@ protected:
         rendertest::WriteFile(g_environment->ButtonsFolder() + "four.web", kFourLayers);
         rendertest::WriteFile(g_environment->ButtonsFolder() + "appback.web", kAppBack);
     }
-    std::unique_ptr<CButtonWindow> MakeButton(const char* face)
+    std::unique_ptr<CButtonWindow> MakeButton(const char* face, bool faceAtFirstPaint = false)
     {
         auto button = std::make_unique<CButtonWindow>(CButtonDef(1, face, 'A'));
+        if (faceAtFirstPaint)
+            button->MakeFaceAtFirstPaint();
         RECT rect = {10, 10, 130, 50};
         if (!button->Create(&g_environment->main, rect, 100))
             return nullptr;
@@ -68,40 +70,74 @@ TEST_F(ButtonWindowTest, FacesNeedAllFiveLayers)
 
 TEST_F(ButtonWindowTest, StatesMoveAsTheMouseAndTheBarSay)
 {
-    auto button = MakeButton("face.web");
-    ASSERT_NE(button, nullptr);
-    RECT screen;
-    button->GetWindowRect(&screen);
-    const POINT inside = {screen.left + 5, screen.top + 5}, outside = {screen.right + 20, screen.top};
-    enum Action { kHoverIn, kHoverOut, kPress, kSelect, kDeselect, kDisable, kEnable };
-    struct Step {
-        Action action;
-        int state;
-    };
-    const Step steps[] = {
-        {kHoverIn, CButtonWindow::kStateOver},  {kHoverOut, CButtonWindow::kStateOff},
-        {kPress, CButtonWindow::kStateOn},      {kHoverIn, CButtonWindow::kStateOn},   // pressed stays pressed
-        {kHoverOut, CButtonWindow::kStateOn},   {kDeselect, CButtonWindow::kStateOff},
-        {kSelect, CButtonWindow::kStateOn},     {kDisable, CButtonWindow::kStateDisabled},
-        {kHoverIn, CButtonWindow::kStateDisabled}, {kSelect, CButtonWindow::kStateDisabled},
-        {kEnable, CButtonWindow::kStateOff},
-    };
-    for (const Step& step : steps) {
-        switch (step.action) {
-        case kHoverIn: button->TrackHover(inside.x, inside.y); break;
-        case kHoverOut: button->TrackHover(outside.x, outside.y); break;
-        case kPress: button->Press(inside.x, inside.y); break;
-        case kSelect: button->Select(); break;
-        case kDeselect: button->Deselect(); break;
-        case kDisable: button->SetDisabled(1); break;
-        case kEnable: button->SetDisabled(0); break;
+    // Alike whether the face is made with the button or waits for its first paint (none comes here).
+    for (const bool faceAtFirstPaint : {false, true}) {
+        SCOPED_TRACE(faceAtFirstPaint);
+        auto button = MakeButton("face.web", faceAtFirstPaint);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->GetFaceWindow() == nullptr, faceAtFirstPaint);
+        RECT screen;
+        button->GetWindowRect(&screen);
+        const POINT inside = {screen.left + 5, screen.top + 5}, outside = {screen.right + 20, screen.top};
+        enum Action { kHoverIn, kHoverOut, kPress, kSelect, kDeselect, kDisable, kEnable };
+        struct Step {
+            Action action;
+            int state;
+        };
+        const Step steps[] = {
+            {kHoverIn, CButtonWindow::kStateOver},  {kHoverOut, CButtonWindow::kStateOff},
+            {kPress, CButtonWindow::kStateOn},      {kHoverIn, CButtonWindow::kStateOn},   // pressed stays pressed
+            {kHoverOut, CButtonWindow::kStateOn},   {kDeselect, CButtonWindow::kStateOff},
+            {kSelect, CButtonWindow::kStateOn},     {kDisable, CButtonWindow::kStateDisabled},
+            {kHoverIn, CButtonWindow::kStateDisabled}, {kSelect, CButtonWindow::kStateDisabled},
+            {kEnable, CButtonWindow::kStateOff},
+        };
+        for (const Step& step : steps) {
+            switch (step.action) {
+            case kHoverIn: button->TrackHover(inside.x, inside.y); break;
+            case kHoverOut: button->TrackHover(outside.x, outside.y); break;
+            case kPress: button->Press(inside.x, inside.y); break;
+            case kSelect: button->Select(); break;
+            case kDeselect: button->Deselect(); break;
+            case kDisable: button->SetDisabled(1); break;
+            case kEnable: button->SetDisabled(0); break;
+            }
+            EXPECT_EQ(button->GetState(), step.state) << "step " << (&step - steps);
+            EXPECT_EQ(button->IsSelected(), step.state == CButtonWindow::kStateOn);
         }
-        EXPECT_EQ(button->GetState(), step.state) << "step " << (&step - steps);
-        EXPECT_EQ(button->IsSelected(), step.state == CButtonWindow::kStateOn);
+        // Pressing outside the button does nothing.
+        button->Press(outside.x, outside.y);
+        EXPECT_EQ(button->GetState(), CButtonWindow::kStateOff);
     }
-    // Pressing outside the button does nothing.
-    button->Press(outside.x, outside.y);
-    EXPECT_EQ(button->GetState(), CButtonWindow::kStateOff);
+}
+
+TEST_F(ButtonWindowTest, AFaceMadeAtTheFirstPaintShowsTheStateOfThatMoment)
+{
+    auto button = MakeButton("face.web", true);
+    ASSERT_NE(button, nullptr);
+    button->PreRenderStates(-1);  // as a bar laid out afresh asks, before any paint
+    button->Select();
+    g_environment->Pump();
+    CPromptWnd* face = button->GetFaceWindow();
+    ASSERT_NE(face, nullptr) << "no face after the first paint";
+    EXPECT_EQ(face->m_layers.size(), 5u);
+    const COLORREF shown = ScreenMiddle(*button);
+    const int tolerance = CPromptWnd::DisplayDepth() >= 24 ? 3 : 9;
+    EXPECT_NEAR(GetRValue(shown), 255, tolerance);
+    EXPECT_NEAR(GetGValue(shown), 0, tolerance);
+    EXPECT_NEAR(GetBValue(shown), 0, tolerance);
+    // Every state was asked for before the face was there: each has its cache.
+    for (const char* layer : {"off", "over", "on", "disabled"})
+        EXPECT_NE(face->FindLayer(layer)->m_runs, nullptr) << layer;
+
+    // A face that lacks a layer is found out at that paint, and the button stays without one.
+    ClearError();
+    auto incomplete = MakeButton("four.web", true);
+    ASSERT_NE(incomplete, nullptr);
+    g_environment->Pump();
+    EXPECT_EQ(incomplete->GetFaceWindow(), nullptr);
+    EXPECT_EQ(g_ErrorSlotFree, 0);
+    ClearError();
 }
 
 TEST_F(ButtonWindowTest, EachStateShowsItsLayerOverTheBackground)
