@@ -87,6 +87,7 @@ void RunCopyTemplatesDialog()
     CCopyTemplatesDlg* dialog = new (std::nothrow) CCopyTemplatesDlg(nullptr);
     if (!dialog)
         return;
+    PrepareForBox();
     dialog->DoModal();
     delete dialog;
 }
