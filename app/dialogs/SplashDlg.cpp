@@ -5,7 +5,6 @@
 #include <commctrl.h>
 
 #include <new>
-#include <system_error>
 
 namespace {
 
@@ -18,12 +17,12 @@ const int kProgressBottom = 15;  // from the bottom
 const int kTextTop = 65;         // from the bottom
 const int kTextBottom = 50;      // from the bottom
 
-const char* RegisterSplashClass(WNDPROC procedure)
+const char* RegisterSplashClass()
 {
     WNDCLASSA wc = {};
     if (!::GetClassInfoA(AfxGetInstanceHandle(), kClassName, &wc)) {
         wc.style = 0;
-        wc.lpfnWndProc = procedure;
+        wc.lpfnWndProc = ::DefWindowProcA;
         wc.hInstance = AfxGetInstanceHandle();
         wc.hCursor = ::LoadCursor(nullptr, IDC_WAIT);
         wc.hbrBackground = ::GetSysColorBrush(COLOR_BACKGROUND);
@@ -204,39 +203,38 @@ const char* RegisterProgressClass()
 
 }  // namespace
 
-namespace {
-
-// Posted to the splash's thread: a step was asked for, or the start wants the window gone.
-const UINT kWake = WM_APP + 1;
-
-}  // namespace
+BEGIN_MESSAGE_MAP(CSplashDlg, CWnd)
+    ON_WM_ERASEBKGND()
+    ON_WM_PAINT()
+    ON_MESSAGE(WM_CTLCOLORSTATIC, OnCtlColorStatic)
+END_MESSAGE_MAP()
 
 CSplashDlg::CSplashDlg()
     : m_font((HFONT)::GetStockObject(DEFAULT_GUI_FONT)), m_nullBrush((HBRUSH)::GetStockObject(NULL_BRUSH)),
-      m_width(0), m_height(0), m_hWnd(nullptr), m_progress(nullptr), m_threadEnded(nullptr), m_threadId(0),
-      m_stepsAsked(0), m_closing(false), m_stepsTaken(0), m_failed(false), m_failure(0)
+      m_width(0), m_height(0), m_progress(nullptr)
 {
 }
 
 CSplashDlg::~CSplashDlg()
 {
-    Close();
+    if (m_progress && ::IsWindow(m_progress))
+        ::DestroyWindow(m_progress);
+    m_progress = nullptr;
+    if (m_hWnd)
+        DestroyWindow();
     // The font and the brush are stock objects: nothing to delete. The picture frees itself.
 }
 
 BOOL CSplashDlg::Show()
 {
-    if (m_text.empty() && !m_statusText.IsEmpty())
-        m_text = (const char*)m_statusText;
     if (!m_picture.LoadFromResource(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDB_SPLASH)))
         return FALSE;
     m_width = m_picture.Header().bmWidth;
     m_height = m_picture.Header().bmHeight;
     const int x = (::GetSystemMetrics(SM_CXSCREEN) - m_width) / 2;
     const int y = (::GetSystemMetrics(SM_CYSCREEN) - m_height) / 2;
-    m_hWnd = ::CreateWindowExA(WS_EX_TOOLWINDOW, RegisterSplashClass(WindowProc), "", WS_POPUP, x, y, m_width, m_height,
-                               nullptr, nullptr, AfxGetInstanceHandle(), this);
-    if (!m_hWnd)
+    if (!CreateEx(WS_EX_TOOLWINDOW, RegisterSplashClass(), "", WS_POPUP, x, y, m_width, m_height, nullptr,
+                  nullptr))
         return FALSE;
 
     m_progress = ::CreateWindowExA(0, RegisterProgressClass(), "", WS_CHILD | WS_VISIBLE, kMargin,
@@ -246,162 +244,48 @@ BOOL CSplashDlg::Show()
         ::SendMessageA(m_progress, PBM_SETRANGE, 0, MAKELPARAM(0, kSteps));
         ::SendMessageA(m_progress, PBM_SETSTEP, 1, 0);
     }
-    ::ShowWindow(m_hWnd, SW_SHOW);
-    ::UpdateWindow(m_hWnd);
+    ShowWindow(SW_SHOW);
+    UpdateWindow();
     return TRUE;
-}
-
-BOOL CSplashDlg::ShowOnThread()
-{
-    if (m_thread.joinable() || m_hWnd)
-        return FALSE;
-    m_text = (const char*)m_statusText;
-    m_threadEnded = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (!m_threadEnded)
-        return FALSE;
-    try {
-        m_thread = std::thread([this] { RunThread(); });
-    } catch (const std::system_error&) {
-        ::CloseHandle(m_threadEnded);
-        m_threadEnded = nullptr;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-void CSplashDlg::RunThread()
-{
-    MSG message;
-    ::PeekMessageA(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // this thread's queue, for posts
-    m_threadId.store(::GetCurrentThreadId());
-    if (!m_closing.load() && !Show() && !m_hWnd) {
-        m_failed = true;
-        m_failure = ::GetLastError();
-    }
-    // A step or the close asked before the queue was there is in the counts read here.
-    while (m_hWnd && !m_closing.load()) {
-        while (m_stepsTaken < m_stepsAsked.load()) {
-            ++m_stepsTaken;
-            StepBar();
-        }
-        if (::GetMessageA(&message, nullptr, 0, 0) <= 0)
-            break;
-        if (!message.hwnd && message.message == kWake)
-            continue;
-        ::TranslateMessage(&message);
-        ::DispatchMessageA(&message);
-    }
-    if (m_hWnd)
-        ::DestroyWindow(m_hWnd);
-    m_hWnd = nullptr;
-    m_progress = nullptr;
-    ::SetEvent(m_threadEnded);
 }
 
 void CSplashDlg::Step()
 {
-    if (m_thread.joinable()) {
-        m_stepsAsked.fetch_add(1);
-        if (const DWORD thread = m_threadId.load())
-            ::PostThreadMessageA(thread, kWake, 0, 0);
-        return;
-    }
     if (!m_hWnd)
         return;
     ::SetActiveWindow(m_hWnd);
-    ::UpdateWindow(m_hWnd);
-    StepBar();
-}
-
-void CSplashDlg::StepBar()
-{
+    UpdateWindow();
     // A progress bar stepped past its end starts again from empty: a full one stays full.
     if (m_progress && ::SendMessageA(m_progress, PBM_GETPOS, 0, 0) < kSteps)
         ::SendMessageA(m_progress, PBM_STEPIT, 0, 0);
 }
 
-void CSplashDlg::Close()
-{
-    if (m_thread.joinable()) {
-        m_closing.store(true);
-        if (const DWORD thread = m_threadId.load())
-            ::PostThreadMessageA(thread, kWake, 0, 0);
-        // Messages sent to this thread's windows while the splash's goes (activation moving
-        // away from it) are answered meanwhile: the other thread may wait for them.
-        while (::MsgWaitForMultipleObjects(1, &m_threadEnded, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
-            MSG message;
-            ::PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        }
-        m_thread.join();
-        ::CloseHandle(m_threadEnded);
-        m_threadEnded = nullptr;
-        return;
-    }
-    if (m_hWnd)
-        ::DestroyWindow(m_hWnd);  // its child goes with it
-    m_hWnd = nullptr;
-    m_progress = nullptr;
-}
-
-bool CSplashDlg::TakeWindowFailure(DWORD* error)
-{
-    if (error)
-        *error = m_failure;
-    const bool failed = m_failed;
-    m_failed = false;
-    return failed;
-}
-
-LRESULT CALLBACK CSplashDlg::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_NCCREATE) {
-        const CREATESTRUCTA* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        ::SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    CSplashDlg* splash = reinterpret_cast<CSplashDlg*>(::GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (splash) {
-        switch (message) {
-        case WM_ERASEBKGND:
-            splash->EraseBackground((HDC)wParam);
-            return TRUE;
-        case WM_PAINT: {
-            PAINTSTRUCT paint;
-            splash->Paint(::BeginPaint(window, &paint));
-            ::EndPaint(window, &paint);
-            return 0;
-        }
-        case WM_CTLCOLORSTATIC:
-            // Static children show the picture through them.
-            ::SetBkMode((HDC)wParam, TRANSPARENT);
-            return (LRESULT)splash->m_nullBrush;
-        case WM_NCDESTROY:
-            ::SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-            break;
-        }
-    }
-    return ::DefWindowProcA(window, message, wParam, lParam);
-}
-
-void CSplashDlg::EraseBackground(HDC hdc)
+BOOL CSplashDlg::OnEraseBkgnd(CDC* dc)
 {
     RECT client;
-    ::GetClientRect(m_hWnd ? m_hWnd : ::WindowFromDC(hdc), &client);
+    GetClientRect(&client);
     const RECT whole = {0, 0, m_width, m_height};
-    // A wrapper of this call's own: the framework's shared maps of handles are not for this thread.
-    CDC dc;
-    dc.Attach(hdc);
-    m_picture.Draw(&dc, &client, &whole, FALSE, nullptr, TRUE);
-    dc.Detach();
+    m_picture.Draw(dc, &client, &whole, FALSE, nullptr, TRUE);
+    return TRUE;
 }
 
-void CSplashDlg::Paint(HDC hdc)
+void CSplashDlg::OnPaint()
 {
+    CPaintDC dc(this);
+    const HDC hdc = dc.GetSafeHdc();
     const HGDIOBJ oldFont = ::SelectObject(hdc, m_font);
     const COLORREF oldColour = ::SetTextColor(hdc, RGB(255, 255, 255));
     const int oldMode = ::SetBkMode(hdc, TRANSPARENT);
     RECT line = {kMargin, m_height - kTextTop, m_width - kMargin, m_height - kTextBottom};
-    ::DrawTextA(hdc, m_text.c_str(), (int)m_text.size(), &line, DT_CENTER);
+    ::DrawTextA(hdc, m_statusText, m_statusText.GetLength(), &line, DT_CENTER);
     ::SetBkMode(hdc, oldMode);
     ::SetTextColor(hdc, oldColour);
     ::SelectObject(hdc, oldFont);
+}
+
+LRESULT CSplashDlg::OnCtlColorStatic(WPARAM wParam, LPARAM)
+{
+    // Static children show the picture through them.
+    ::SetBkMode((HDC)wParam, TRANSPARENT);
+    return (LRESULT)m_nullBrush;
 }

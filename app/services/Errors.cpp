@@ -36,12 +36,6 @@ void SetMessageBoxHost(const MessageBoxHost& host)
     g_host = host;
 }
 
-void PrepareForBox()
-{
-    if (g_host.beforeBox)
-        g_host.beforeBox();
-}
-
 void SetError(UINT, const char* text)
 {
     StoreText(text);
@@ -111,7 +105,6 @@ int ShowMessageBox(int severity, UINT messageId, UINT label1, UINT label2, UINT 
         return cancelIndex;
     }
     g_MessageBoxUp = 1;
-    PrepareForBox();
     if (messageId)
         SetErrorFromId(messageId);
     if (!label1)

@@ -52,11 +52,8 @@ struct CErrorBoxInfo {
 struct MessageBoxHost {
     void (*setMessageBoxUp)(int up);  // InformWarning's flag on the main dialog
     void (*repaintMain)();            // the main dialog's paint handling, run after a box
-    void (*beforeBox)();              // run before a box or a start's dialog shows (the splash goes)
 };
 void SetMessageBoxHost(const MessageBoxHost& host);
-// Clears the screen for a box or a dialog of the start that is about to show.
-void PrepareForBox();
 
 int ShowMessageBox(int severity, UINT messageId, UINT label1 = 0, UINT label2 = 0, UINT label3 = 0,
                    UINT label4 = 0, int defaultIndex = 1, int cancelIndex = 2);

@@ -87,7 +87,6 @@ void RunCopyTemplatesDialog()
     CCopyTemplatesDlg* dialog = new (std::nothrow) CCopyTemplatesDlg(nullptr);
     if (!dialog)
         return;
-    PrepareForBox();
     dialog->DoModal();
     delete dialog;
 }

@@ -220,13 +220,6 @@ void LoadDialogIcons(CWidgetsApp& app)
         app.m_dialogIcons[i] = ::LoadIconA(AfxGetInstanceHandle(), MAKEINTRESOURCEA(kDialogIcons[i]));
 }
 
-// No box or dialog of the start may stand behind the splash window: it goes first.
-void TakeSplashDownForBox()
-{
-    if (CWidgetsApp* app = dynamic_cast<CWidgetsApp*>(AfxGetApp()))
-        app->TakeSplashDown();
-}
-
 void RepaintMainDialog()
 {
     CWidgetsDlg* dlg = GetMainDialog();
@@ -593,7 +586,7 @@ void CWidgetsApp::FinishRepairs()
 
 BOOL CWidgetsApp::StartUp()
 {
-    MessageBoxHost host = {SetMainMessageBoxUp, RepaintMainDialog, TakeSplashDownForBox};
+    MessageBoxHost host = {SetMainMessageBoxUp, RepaintMainDialog};
     SetMessageBoxHost(host);
     InstallAppServiceAdapters();
 
@@ -678,12 +671,9 @@ BOOL CWidgetsApp::StartUp()
     if (!m_splash)
         return StartFailed(kStartOutOfMemory);
     m_splash->m_statusText = GetVersionLine();
-    // On a thread of its own the splash window is made and shown beside OLE's start, the
-    // template copy and the main dialog's making (the process's first window costs most of
-    // the splash's time); without a thread, here. Without its picture the program starts all
-    // the same. Without its window, the main window may not come either (no display to show
-    // them on): said as soon as it is known, whatever comes of it.
-    if (!m_splash->ShowOnThread() && !m_splash->Show() && !m_splash->GetSafeHwnd()) {
+    // Without its picture the program starts all the same. Without its window, the main
+    // window may not come either (no display to show them on): said now, whatever comes of it.
+    if (!m_splash->Show() && !m_splash->GetSafeHwnd()) {
         char line[160];
         std::snprintf(line, sizeof line, "the splash window was not made (system error %lu); the start goes on",
                       static_cast<unsigned long>(::GetLastError()));
@@ -691,12 +681,11 @@ BOOL CWidgetsApp::StartUp()
     }
 
     if (!FinishComponentCheck()) {
-        TakeSplashDown();  // the message stands alone
+        m_splash->DestroyWindow();  // the message stands alone
         return ComponentsFailed(kStartComponents, m_componentFailed);
     }
 
     if (FAILED(::OleInitialize(nullptr))) {
-        TakeSplashDown();
         AfxMessageBox(IDS_OLE_INIT_FAILED);
         g_MessageShown = 1;
         return StartFailed(kStartOle);
@@ -894,23 +883,8 @@ int CWidgetsApp::ExitInstance()
     return CWinApp::ExitInstance();
 }
 
-void CWidgetsApp::TakeSplashDown()
-{
-    if (!m_splash)
-        return;
-    m_splash->Close();
-    DWORD error = 0;
-    if (m_splash->TakeWindowFailure(&error)) {
-        char line[160];
-        std::snprintf(line, sizeof line, "the splash window was not made (system error %lu); the start went on",
-                      static_cast<unsigned long>(error));
-        WriteStartLogLine(line);
-    }
-}
-
 void CWidgetsApp::ShowMainWindow()
 {
-    TakeSplashDown();
     delete m_splash;
     m_splash = nullptr;
     if (!m_mainDialog || !m_mainDialog->GetSafeHwnd())

@@ -40,9 +40,6 @@ public:
     void WinHelp(DWORD_PTR data, UINT command = HELP_CONTEXT) override;
 
     void ShowMainWindow();
-    // Takes the splash window down (a box or the main window is about to show); the object
-    // stays until the main window shows, as the start pages may still step it.
-    void TakeSplashDown();
     // Notes why the start ends here (NoteStartFailure) and answers FALSE.
     BOOL StartFailed(int reason);
     // An outside component failed: the warning names the file (when one is known), and the

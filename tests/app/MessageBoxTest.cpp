@@ -523,14 +523,11 @@ struct HostRecord {
     int up = 0;
     int repaints = 0;
     int repaintsWhileUp = 0;
-    int before = 0;  // the screen cleared for the box (the splash taken down)
 } g_hostRecord;
 }  // namespace
 
 // The main window drops its paints while a warning's box is up; the repaint that follows the box
 // comes when the flag is down again, or the part of the window the box covered stays unpainted.
-// Before every box the host clears the screen for it (no box of the start stands behind its
-// splash window).
 TEST(MessageDialog, MainWindowRepaintsAfterTheBoxWithTheFlagDown)
 {
     MessageBoxHost host = {[](int up) { g_hostRecord.up = up; },
@@ -538,8 +535,7 @@ TEST(MessageDialog, MainWindowRepaintsAfterTheBoxWithTheFlagDown)
                                ++g_hostRecord.repaints;
                                if (g_hostRecord.up)
                                    ++g_hostRecord.repaintsWhileUp;
-                           },
-                           [] { ++g_hostRecord.before; }};
+                           }};
     SetMessageBoxHost(host);
     const std::function<int()> shows[] = {
         [] { return InformWarning(IDS_NO_RESOURCES); },
@@ -548,13 +544,7 @@ TEST(MessageDialog, MainWindowRepaintsAfterTheBoxWithTheFlagDown)
     };
     for (const auto& show : shows) {
         g_hostRecord = HostRecord();
-        int beforeWhenShown = -1;
-        WithBox(show, [&](HWND box) {
-            beforeWhenShown = g_hostRecord.before;
-            Press(box, IDC_MSGBOX_BUTTON1);
-        });
-        EXPECT_EQ(beforeWhenShown, 1);
-        EXPECT_EQ(g_hostRecord.before, 1);
+        WithBox(show, [](HWND box) { Press(box, IDC_MSGBOX_BUTTON1); });
         EXPECT_EQ(g_hostRecord.repaints, 1);
         EXPECT_EQ(g_hostRecord.repaintsWhileUp, 0);
         EXPECT_EQ(g_hostRecord.up, 0);

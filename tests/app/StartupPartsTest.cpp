@@ -22,7 +22,6 @@
 #include "util/FileUtils.h"
 #include "util/Registry.h"
 #include "tests/app/MessageBoxCloser.h"
-#include "tests/Patience.h"
 
 namespace {
 
@@ -93,56 +92,16 @@ TEST(Splash, ShowsThePictureAndElevenStepsFillTheBar)
     splash.m_statusText = "version line";
     ASSERT_TRUE(splash.Show());
     RECT window;
-    ::GetWindowRect(splash.GetSafeHwnd(), &window);
+    splash.GetWindowRect(&window);
     EXPECT_EQ(window.right - window.left, 442);
     EXPECT_EQ(window.bottom - window.top, 302);
-    EXPECT_TRUE(::IsWindowVisible(splash.GetSafeHwnd()));
+    EXPECT_TRUE(splash.IsWindowVisible());
     HWND bar = splash.GetProgressBar();
     ASSERT_TRUE(bar);
     for (int step = 1; step <= CSplashDlg::kSteps + 3; ++step) {
         splash.Step();
         const int expected = step < CSplashDlg::kSteps ? step : CSplashDlg::kSteps;
         EXPECT_EQ(::SendMessageA(bar, PBM_GETPOS, 0, 0), expected) << step;
-    }
-}
-
-// On a thread of its own the splash is made while the start goes on: steps asked before its window
-// exists count all the same, later ones reach it without a wait, and Close returns with the
-// window gone. Closed before its thread could make the window, no window is left either.
-TEST(Splash, OnItsOwnThreadTakesEveryStepAndGoesAtClose)
-{
-    auto findSplash = [] { return ::FindWindowA("SplashDlgWndClass", nullptr); };
-    auto positionOf = [](HWND bar) {
-        DWORD_PTR position = 0;
-        ::SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_BLOCK, bwtest::Bound(5000), &position);
-        return (int)position;
-    };
-    {
-        CSplashDlg splash;
-        splash.m_statusText = "version line";
-        ASSERT_TRUE(splash.ShowOnThread());
-        for (int step = 0; step < 4; ++step)
-            splash.Step();
-        HWND window = nullptr;
-        ASSERT_TRUE(bwtest::WaitUntil([&] { return (window = findSplash()) && ::IsWindowVisible(window); }, 10000));
-        EXPECT_NE(::GetWindowThreadProcessId(window, nullptr), ::GetCurrentThreadId());
-        HWND bar = ::FindWindowExA(window, nullptr, "SplashProgressWndClass", nullptr);
-        ASSERT_TRUE(bar);
-        EXPECT_TRUE(bwtest::WaitUntil([&] { return positionOf(bar) == 4; }, 10000)) << positionOf(bar);
-        for (int step = 0; step < CSplashDlg::kSteps; ++step)
-            splash.Step();
-        EXPECT_TRUE(bwtest::WaitUntil([&] { return positionOf(bar) == CSplashDlg::kSteps; }, 10000));
-        splash.Close();
-        EXPECT_FALSE(::IsWindow(window));
-        DWORD error = 0;
-        EXPECT_FALSE(splash.TakeWindowFailure(&error));
-        splash.Step();  // closed: a late step is nothing
-    }
-    for (int round = 0; round < 5; ++round) {
-        CSplashDlg splash;
-        ASSERT_TRUE(splash.ShowOnThread());
-        splash.Close();
-        EXPECT_EQ(findSplash(), nullptr) << round;
     }
 }
 
