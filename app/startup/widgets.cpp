@@ -557,11 +557,13 @@ void CWidgetsApp::StartRepairs()
 {
     if (m_repairs.joinable())
         return;
-    // The folders are read here, on this thread: the repair has its own copies.
-    auto repair = [root = GetRootPath(), templates = GetTemplatesFolder(false, true, false),
-                   projects = m_projectsFolder->GetPath(), this] {
+    // The folders are read here, on this thread: the repair has its own copies. The projects
+    // folder is the repair's until the start waits for it.
+    auto repair = [root = GetRootPath(), templates = GetTemplatesFolder(false, true, false), this] {
         try {
-            RepairInterruptedSaves(root, templates, projects);
+            m_projectsFolder->EnsureWritable();
+            m_templateMedium = FindTemplateMedium();
+            RepairInterruptedSaves(root, templates, m_projectsFolder->GetPath());
         } catch (...) {
             m_repairFailure = std::current_exception();
         }
@@ -656,10 +658,7 @@ BOOL CWidgetsApp::StartUp()
         BW_INTERNAL_ERROR("widgets.cpp");
         return StartFailed(kStartOutOfMemory);
     }
-    m_projectsFolder->EnsureWritable();
     StartRepairs();
-
-    m_templateMedium = FindTemplateMedium();
 
     m_sharedStrings = new (std::nothrow) CStringArray;
     if (!m_sharedStrings) {

@@ -149,7 +149,9 @@ private:
     void PreloadFirstWindowComponents();
     // The repair of saves a crash interrupted, on a thread of its own from the moment its
     // folders are known; FinishRepairs waits for it and passes on what it threw. Nothing reads
-    // or writes those folders, nor saves through the file layer, in between.
+    // or writes those folders, nor saves through the file layer, in between. The same thread
+    // first checks that the projects folder can be written (or moves it to the user's own) and
+    // looks for a template medium in the drives: the start reads neither before it waits.
     void StartRepairs();
     void FinishRepairs();
 
