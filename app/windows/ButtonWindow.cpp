@@ -155,6 +155,8 @@ int CButtonWindow::ComposeState(int state)
 
 void CButtonWindow::ShowState(int state)
 {
+    if (!m_face)
+        return;  // (a face made at the first paint shows the state of that moment)
     m_face->ShowWindow(SW_SHOW);
     ComposeState(state);
     m_face->Blit(nullptr, 0, 0, -1, -1, 0, 0, 0, 0);
@@ -224,8 +226,7 @@ void CButtonWindow::Select()
     if (m_state == kStateDisabled || !HasFace())
         return;
     m_state = kStateOn;
-    if (m_face)
-        ShowState(m_state);
+    ShowState(m_state);
 }
 
 void CButtonWindow::Deselect()
@@ -233,8 +234,7 @@ void CButtonWindow::Deselect()
     if (m_state == kStateDisabled || !HasFace())
         return;
     m_state = kStateOff;
-    if (m_face)
-        ShowState(m_state);
+    ShowState(m_state);
 }
 
 bool CButtonWindow::ContainsScreenPoint(int x, int y) const
@@ -251,8 +251,7 @@ void CButtonWindow::Press(int x, int y)
     if (!ContainsScreenPoint(x, y))
         return;
     m_state = kStateOn;
-    if (m_face)
-        ShowState(kStateOn);
+    ShowState(kStateOn);
 }
 
 void CButtonWindow::TrackHover(int x, int y)
@@ -263,13 +262,11 @@ void CButtonWindow::TrackHover(int x, int y)
     if (ContainsScreenPoint(x, y)) {
         if (m_state == kStateOff) {
             m_state = kStateOver;
-            if (m_face)
-                ShowState(kStateOver);
+            ShowState(kStateOver);
         }
     } else if (m_state == kStateOver) {
         m_state = kStateOff;
-        if (m_face)
-            ShowState(kStateOff);
+        ShowState(kStateOff);
     }
 }
 
