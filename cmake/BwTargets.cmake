@@ -36,10 +36,12 @@ function(bw_with_link_helper test runner)
 endfunction()
 
 # ctest's bound on one test program, in seconds, where it runs at its usual speed (a guard
-# against a hang, not a measure). A build whose tests run far slower than usual (under an
+# against a hang, not a measure). The tests' own waits follow the progress of what they wait for
+# (tests/Patience.h), so a busy machine stretches a run well past its time at rest: this bound
+# leaves room for that. A build whose tests run far slower than usual (under an
 # emulator) is configured with a patience above 1: its tests get it as BW_TEST_PATIENCE, which
 # stretches their own bounds on waiting, and ctest's bound is stretched alike.
-set(BW_TEST_TIMEOUT 900)
+set(BW_TEST_TIMEOUT 2400)
 # A hang still ends well inside a test run's hour and a half, however slow the run: a program
 # that needs longer under the emulator runs as shards (cmake/EmulatedTests.cmake).
 set(BW_TEST_TIMEOUT_LIMIT 3000)

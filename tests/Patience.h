@@ -2,12 +2,20 @@
 // until the event itself, never for a fixed time, and within a bound that the run's patience
 // stretches. BW_TEST_PATIENCE (a whole number, 1 when unset) is above 1 where everything runs
 // far slower than usual, as under an emulator.
+//
+// A wait on another process counts the bound from its last sign of progress rather than from its
+// start (WaitFollowingProgress): on a machine busy with other work a program takes many times as
+// long as on an idle one, yet keeps using processor time, and that is told apart from a program
+// that waits for nothing any more.
 #pragma once
 
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace bwtest {
 
@@ -25,6 +33,7 @@ inline unsigned long Bound(unsigned long milliseconds) { return milliseconds * P
 // Checks the condition until it holds or the bound (times the patience) passes, resting
 // stepMilliseconds between checks; before each check, between() lets the waiting side take
 // what came meanwhile (a window's messages, say). Answers whether the condition held.
+// For a wait on another process, WaitFollowingProgress.
 inline bool WaitUntil(const std::function<bool()>& condition, unsigned long milliseconds,
                       const std::function<void()>& between = nullptr, unsigned stepMilliseconds = 10)
 {
@@ -39,5 +48,67 @@ inline bool WaitUntil(const std::function<bool()>& condition, unsigned long mill
         std::this_thread::sleep_for(std::chrono::milliseconds(stepMilliseconds));
     }
 }
+
+// One look at the processes a wait follows.
+struct ProgressSample {
+    unsigned long long atMs = 0;   // on the wait's own clock
+    unsigned long long cpuMs = 0;  // processor time the processes used so far, all together
+    std::string state;             // what else they show (windows, files); any change is progress
+};
+
+// Tells from the looks at the watched processes whether a wait should go on. It gives up
+// (Stalled) once, over a whole bound, their state did not change and they used less than a
+// hundredth of the bound in processor time. That share is no measure of speed: a process the
+// machine's other work crowds out still gets its turn on a core (beside four busy loops a core,
+// about a fifth of one), far more than a hundredth; one that used less waited for something,
+// not for the processor. A process that keeps working without ever getting there is given up
+// at the cap (capFactor bounds from the first look: Capped).
+class ProgressJudge {
+public:
+    enum Verdict { Waiting, Stalled, Capped };
+
+    explicit ProgressJudge(unsigned long long boundMs, unsigned capFactor = 10)
+        : boundMs_(boundMs ? boundMs : 1), capMs_(boundMs_ * (capFactor ? capFactor : 1))
+    {
+    }
+
+    Verdict Look(const ProgressSample& sample);
+
+    // What the last verdict rests on, in words for a test's failure message.
+    const std::string& Why() const { return why_; }
+
+    unsigned long long BoundMs() const { return boundMs_; }
+
+private:
+    unsigned long long boundMs_, capMs_;
+    std::deque<ProgressSample> window_;  // the looks of the last bound, and the one just before
+    bool started_ = false;
+    unsigned long long firstAt_ = 0, changedAt_ = 0;
+    std::string lastState_, why_;
+};
+
+#ifdef _WIN32
+// The processes a wait follows (process handles, with at least PROCESS_QUERY_LIMITED_INFORMATION
+// access) together with every process they started, and more of their state where a caller can
+// tell it (the size of a file they write, say); their windows always count.
+struct Watched {
+    std::vector<void*> processes;
+    std::function<std::string()> state;
+};
+
+// Checks the condition every stepMilliseconds (between() first, as in WaitUntil) until it holds:
+// true. False once the watched processes made no progress for the bound (milliseconds times the
+// patience; see ProgressJudge) or ten bounds passed; why then says which, with the figures.
+bool WaitFollowingProgress(const std::function<bool()>& condition, const Watched& watched,
+                           unsigned long milliseconds, const std::function<void()>& between = nullptr,
+                           unsigned stepMilliseconds = 10, std::string* why = nullptr);
+
+// The processor time, in milliseconds, the processes and those they started used so far.
+unsigned long long ProcessorMilliseconds(const std::vector<void*>& processes);
+
+// The visible top-level windows of the processes, in words (handle, title, size): a change in
+// them is progress.
+std::string WindowsState(const std::vector<void*>& processes);
+#endif
 
 }  // namespace bwtest

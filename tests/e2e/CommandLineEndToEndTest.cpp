@@ -17,15 +17,19 @@ namespace command_line_e2e {
 using namespace e2e;
 namespace {
 
-// The message box of the process once it holds its text, or null once the bound passes.
+// The message box of the process once it holds its text, or null once the program ends or makes
+// no progress for the bound.
 HWND WaitForTheBox(ProgramProcess& program)
 {
     HWND box = nullptr;
-    const DWORD start = GetTickCount();
-    while (!box && GetTickCount() - start < 60000 * Patience() && WaitForSingleObject(program.Handle(), 20) != WAIT_OBJECT_0)
-        box = FindWindowOf(program.Id(), [](HWND w) {
-            return GetDlgItem(w, IDC_MSGBOX_TEXT) != nullptr && !ItemText(w, IDC_MSGBOX_TEXT).empty();
-        });
+    bwtest::WaitFollowingProgress(
+        [&] {
+            box = FindWindowOf(program.Id(), [](HWND w) {
+                return GetDlgItem(w, IDC_MSGBOX_TEXT) != nullptr && !ItemText(w, IDC_MSGBOX_TEXT).empty();
+            });
+            return box || WaitForSingleObject(program.Handle(), 0) == WAIT_OBJECT_0;
+        },
+        {{program.Handle()}, nullptr}, 60000, nullptr, 20);
     return box;
 }
 
@@ -94,8 +98,9 @@ TEST(CommandLineEndToEnd, ADamagedStyleFileAndAGraphicTypeOfNoKindAreRefusedInWo
         EXPECT_NE(text.find(file), std::string::npos) << text;
         EXPECT_NE(text.find("damaged"), std::string::npos) << text;
         EXPECT_EQ(text.find("~ast"), std::string::npos) << text;
-        if (!copies.empty())
+        if (!copies.empty()) {
             EXPECT_EQ(text.find(copies), std::string::npos) << text;
+        }
     }
     std::printf("start to the damaged style file's box: %lu ms for one line, %lu ms for 60 MB\n",
                 static_cast<unsigned long>(times[0]), static_cast<unsigned long>(times[1]));

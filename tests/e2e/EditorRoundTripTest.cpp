@@ -158,14 +158,16 @@ void PressButton(HWND dialog, int id)
 std::string WaitForSaveAndExit(ProgramProcess& program, HWND window)
 {
     SaveQuestions questions(program, SaveQuestions::kOverwrite);
-    const DWORD start = GetTickCount();
-    while (WaitForSingleObject(program.Handle(), 200) != WAIT_OBJECT_0) {
-        questions.Answer();
-        if (!questions.Boxes().empty())
-            break;
-        if (GetTickCount() - start > bwtest::Bound(180000))
-            return "the program did not end after the save (title \"" + Title(window) + "\")";
-    }
+    std::string why;
+    if (!bwtest::WaitFollowingProgress(
+            [&] {
+                if (WaitForSingleObject(program.Handle(), 0) == WAIT_OBJECT_0)
+                    return true;
+                questions.Answer();
+                return !questions.Boxes().empty();
+            },
+            {{program.Handle()}, nullptr}, 180000, nullptr, 200, &why))
+        return "the program did not end after the save (title \"" + Title(window) + "\"; " + why + ")";
     return questions.Boxes().empty() ? "" : "message boxes: " + questions.Boxes();
 }
 

@@ -54,6 +54,45 @@ inline void Settle(HANDLE process, HWND window, const std::string& title = std::
     }
 }
 
+// A message sent to a window of another process and answered: true, with the answer. A busy
+// machine can keep a window from its queue for seconds, and the window system then takes it for
+// hung and refuses the message (SMTO_ABORTIFHUNG) without sending it: it is sent again for as long
+// as the window's process makes progress (tests/Patience.h). False when the window is gone, its
+// process made no progress for the bound, or it took the message and gave no answer within the
+// bound (it is not sent twice).
+inline bool SendAndAnswer(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR* answer,
+                          unsigned long milliseconds = 10000)
+{
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, owner);
+    bool answered = false, given = false;
+    bwtest::Watched watched;
+    if (process)
+        watched.processes.push_back(process);
+    bwtest::WaitFollowingProgress(
+        [&] {
+            if (!IsWindow(window))
+                return true;
+            const DWORD sent = GetTickCount();
+            DWORD_PTR result = 0;
+            SetLastError(ERROR_SUCCESS);
+            if (SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, bwtest::Bound(milliseconds),
+                                    &result)) {
+                *answer = result;
+                answered = true;
+                return true;
+            }
+            // Refused as hung, the message was never sent; sent, it had its whole bound.
+            given = GetTickCount() - sent >= bwtest::Bound(milliseconds);
+            return given;
+        },
+        watched, milliseconds, nullptr, 50);
+    if (process)
+        CloseHandle(process);
+    return answered;
+}
+
 namespace detail {
 
 struct WindowSearch {
@@ -348,8 +387,8 @@ public:
     HANDLE Handle() const { return process_.hProcess; }
     DWORD Id() const { return process_.dwProcessId; }
 
-    // The main dialog once it shows, or null when the program ends first or after about a minute
-    // (times the patience).
+    // The main dialog once it shows, or null when the program ends first or makes no progress
+    // for about a minute (times the patience; tests/Patience.h).
     HWND WaitForMainWindow()
     {
         // The main dialog, not a message box of the same title nor the splash: the sizable one.
@@ -358,30 +397,43 @@ public:
                    Title(window).compare(0, std::strlen(kTitle), kTitle) == 0;
         };
         HWND found = nullptr;
+        bool ended = false;
         const DWORD start = GetTickCount();
-        while (!found && GetTickCount() - start < 60000 * Patience()) {
-            if (WaitForSingleObject(process_.hProcess, 50) == WAIT_OBJECT_0) {
-                // Said here, as every caller only says that no window came.
-                DWORD code = 0;
-                GetExitCodeProcess(process_.hProcess, &code);
-                const std::string why = startLog_.empty() ? "" : ReadText(startLog_);
-                std::fprintf(stderr, "the program ended before its main window showed, after %lu ms, exit code 0x%08lx%s%s\n",
-                             static_cast<unsigned long>(GetTickCount() - start), static_cast<unsigned long>(code),
-                             why.empty() ? " (it noted no reason: a crash, or killed)" : "; ", why.c_str());
-                break;
-            }
-            found = FindWindowOf(process_.dwProcessId, isMain);
+        std::string why;
+        const bool settled = bwtest::WaitFollowingProgress(
+            [&] {
+                if (WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0) {
+                    ended = true;
+                    return true;
+                }
+                found = FindWindowOf(process_.dwProcessId, isMain);
+                return found != nullptr;
+            },
+            {{process_.hProcess}, nullptr}, 60000, nullptr, 50, &why);
+        if (ended) {
+            // Said here, as every caller only says that no window came.
+            DWORD code = 0;
+            GetExitCodeProcess(process_.hProcess, &code);
+            const std::string note = startLog_.empty() ? "" : ReadText(startLog_);
+            std::fprintf(stderr, "the program ended before its main window showed, after %lu ms, exit code 0x%08lx%s%s\n",
+                         static_cast<unsigned long>(GetTickCount() - start), static_cast<unsigned long>(code),
+                         note.empty() ? " (it noted no reason: a crash, or killed)" : "; ", note.c_str());
+        } else if (!settled) {
+            std::fprintf(stderr, "no main window: %s\n", why.c_str());
         }
         return found;
     }
 
-    // Closes the main window (when there is one) and waits for the program to end; answers
+    // Closes the main window (when there is one) and waits, while it makes progress, for the
+    // program to end; answers
     // whether it ended by itself, with its exit code.
     bool CloseAndWait(HWND window, DWORD* exitCode)
     {
         if (window)
             PostMessageA(window, WM_CLOSE, 0, 0);
-        const bool ended = WaitForSingleObject(process_.hProcess, 30000 * Patience()) == WAIT_OBJECT_0;
+        const bool ended = bwtest::WaitFollowingProgress(
+            [&] { return WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0; }, {{process_.hProcess}, nullptr},
+            30000, nullptr, 50);
         if (!ended)
             TerminateProcess(process_.hProcess, 1);
         *exitCode = 1;

@@ -43,13 +43,12 @@ inline bool HasVisibleItem(HWND dialog, int id)
     return item && IsWindowVisible(item);
 }
 
-// A message to a window of the program, answered within a bound; -1 when it is not.
+// A message to a window of the program, answered while the program makes progress; -1 when it
+// is not (SendAndAnswer).
 inline LRESULT Ask(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
 {
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 10000 * Patience(), &result))
-        return -1;
-    return static_cast<LRESULT>(result);
+    return SendAndAnswer(window, message, wParam, lParam, &result) ? static_cast<LRESULT>(result) : -1;
 }
 
 inline std::string ItemText(HWND dialog, int id)
@@ -73,25 +72,26 @@ inline bool ReachesMainWindow(HWND window, POINT point)
 // back at its queue with the input still ahead, the second once it has taken that input.
 inline void AwaitInputTaken(HWND window)
 {
-    for (int trip = 0; trip < 2; ++trip) {
-        DWORD_PTR result = 0;
-        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000 * Patience(), &result);
-    }
+    for (int trip = 0; trip < 2; ++trip)
+        Ask(window, WM_NULL);
 }
 
-// Polls, up to the bound, until the condition holds; each round lets the program take what was
-// posted to it first. False when the bound passes or the program ends.
+// Polls until the condition holds, as long as the program makes progress (tests/Patience.h:
+// the bound counts from its last sign of it); each round lets the program take what was posted to
+// it first. False when the program stalls for the bound or ends.
 inline bool WaitUntil(HANDLE process, HWND window, const std::function<bool()>& condition, DWORD seconds = 60)
 {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        DWORD_PTR result = 0;
-        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000 * Patience(), &result);
-        if (condition())
-            return true;
-        if (GetTickCount() - start >= seconds * 1000 * Patience() || WaitForSingleObject(process, 100) == WAIT_OBJECT_0)
-            return false;
-    }
+    bool ended = false;
+    const bool held = bwtest::WaitFollowingProgress(
+        [&] {
+            Ask(window, WM_NULL);
+            if (condition())
+                return true;
+            ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+            return ended;
+        },
+        {{process}, nullptr}, seconds * 1000, nullptr, 100);
+    return held && !ended;
 }
 
 // A panel of the main window with both items shown, or null when none shows within the bound.

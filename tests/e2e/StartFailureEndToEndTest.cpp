@@ -86,15 +86,18 @@ bool HasLoaded(DWORD process, const std::string& name)
 }
 
 // The message box of the process showing, its text in it (a box just made, in a slow process,
-// may not hold it yet), or null once the bound passes.
+// may not hold it yet), or null once the program ends or makes no progress for the bound.
 HWND WaitForMessageBox(ProgramProcess& program)
 {
     HWND box = nullptr;
-    const DWORD start = GetTickCount();
-    while (!box && GetTickCount() - start < 60000 * Patience() && WaitForSingleObject(program.Handle(), 50) != WAIT_OBJECT_0)
-        box = FindWindowOf(program.Id(), [](HWND w) {
-            return GetDlgItem(w, IDC_MSGBOX_TEXT) != nullptr && !ItemText(w, IDC_MSGBOX_TEXT).empty();
-        });
+    bwtest::WaitFollowingProgress(
+        [&] {
+            box = FindWindowOf(program.Id(), [](HWND w) {
+                return GetDlgItem(w, IDC_MSGBOX_TEXT) != nullptr && !ItemText(w, IDC_MSGBOX_TEXT).empty();
+            });
+            return box || WaitForSingleObject(program.Handle(), 0) == WAIT_OBJECT_0;
+        },
+        {{program.Handle()}, nullptr}, 60000, nullptr, 50);
     return box;
 }
 

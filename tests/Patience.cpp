@@ -1,0 +1,229 @@
+// The judge of a wait that follows progress, and on Windows the looks it judges: the processor
+// time and the windows of the watched processes.
+#include "tests/Patience.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <winternl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#endif
+
+namespace bwtest {
+
+ProgressJudge::Verdict ProgressJudge::Look(const ProgressSample& sample)
+{
+    if (!started_) {
+        started_ = true;
+        firstAt_ = changedAt_ = sample.atMs;
+        lastState_ = sample.state;
+    } else if (sample.state != lastState_) {
+        lastState_ = sample.state;
+        changedAt_ = sample.atMs;
+    }
+    window_.push_back(sample);
+    // Keep the looks of the last bound and the latest one before it.
+    while (window_.size() > 1 && window_[1].atMs + boundMs_ <= sample.atMs)
+        window_.pop_front();
+    const ProgressSample& since = window_.front();
+    const unsigned long long used = sample.cpuMs >= since.cpuMs ? sample.cpuMs - since.cpuMs : 0;
+    const unsigned long long span = sample.atMs - since.atMs;
+    char figures[200];
+    std::snprintf(figures, sizeof figures,
+                  "%llu ms of processor time in the last %llu ms, state last changed %llu ms ago, %llu ms in all",
+                  used, span, sample.atMs - changedAt_, sample.atMs - firstAt_);
+    if (span >= boundMs_ && changedAt_ <= since.atMs && used * 100 < boundMs_) {
+        why_ = std::string("no progress over the bound of ") + std::to_string(boundMs_) + " ms: " + figures;
+        return Stalled;
+    }
+    if (sample.atMs - firstAt_ >= capMs_) {
+        why_ = std::string("still working, but past the cap of ") + std::to_string(capMs_) + " ms: " + figures;
+        return Capped;
+    }
+    why_ = figures;
+    return Waiting;
+}
+
+#ifdef _WIN32
+namespace {
+
+using QuerySystemInformation = LONG(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
+
+// The processor time of every process, by id, with the id of the process that started it.
+struct ProcessTime {
+    DWORD parent;
+    unsigned long long ms;
+};
+
+std::map<DWORD, ProcessTime> AllProcessTimes()
+{
+    std::map<DWORD, ProcessTime> times;
+    static const auto query = reinterpret_cast<QuerySystemInformation>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+    if (!query)
+        return times;
+    std::vector<unsigned char> buffer(1 << 18);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        ULONG needed = 0;
+        const LONG status = query(5 /* SystemProcessInformation */, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+        if (status == 0)
+            break;
+        if (attempt == 7)
+            return times;
+        buffer.resize(std::max<size_t>(buffer.size() * 2, needed + 65536));
+    }
+    size_t offset = 0;
+    for (;;) {
+        const auto* entry = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(buffer.data() + offset);
+        unsigned long long units = static_cast<unsigned long long>(entry->UserTime.QuadPart) +
+                                   static_cast<unsigned long long>(entry->KernelTime.QuadPart);
+        // The threads' own times, where the process's are not given.
+        const auto* threads =
+            reinterpret_cast<const SYSTEM_THREAD_INFORMATION*>(buffer.data() + offset + sizeof(SYSTEM_PROCESS_INFORMATION));
+        unsigned long long threadUnits = 0;
+        if (offset + sizeof(SYSTEM_PROCESS_INFORMATION) + entry->NumberOfThreads * sizeof(SYSTEM_THREAD_INFORMATION) <=
+            buffer.size()) {
+            for (ULONG i = 0; i < entry->NumberOfThreads; ++i)
+                threadUnits += static_cast<unsigned long long>(threads[i].Reserved1[0].QuadPart) +
+                               static_cast<unsigned long long>(threads[i].Reserved1[1].QuadPart);
+        }
+        const DWORD id = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(entry->UniqueProcessId));
+        const DWORD parent = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(entry->InheritedFromUniqueProcessId));
+        times[id] = {parent, std::max(units, threadUnits) / 10000};
+        if (!entry->NextEntryOffset || offset + entry->NextEntryOffset >= buffer.size())
+            break;
+        offset += entry->NextEntryOffset;
+    }
+    return times;
+}
+
+// The ids of the processes and of every process they started (and those started by these).
+std::set<DWORD> Family(const std::vector<void*>& processes, const std::map<DWORD, ProcessTime>& times)
+{
+    std::set<DWORD> family;
+    for (void* process : processes)
+        if (const DWORD id = GetProcessId(static_cast<HANDLE>(process)))
+            family.insert(id);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& entry : times)
+            if (family.count(entry.second.parent) && family.insert(entry.first).second)
+                grew = true;
+    }
+    return family;
+}
+
+// The processor time the processes used, in milliseconds, one process's alone.
+unsigned long long OwnMilliseconds(HANDLE process, const std::map<DWORD, ProcessTime>& times)
+{
+    // Wine answers another process's times only in the list of all processes; Windows in both.
+    unsigned long long ms = 0;
+    FILETIME created, ended, kernel, user;
+    if (GetProcessTimes(process, &created, &ended, &kernel, &user))
+        ms = ((static_cast<unsigned long long>(kernel.dwHighDateTime) << 32 | kernel.dwLowDateTime) +
+              (static_cast<unsigned long long>(user.dwHighDateTime) << 32 | user.dwLowDateTime)) /
+             10000;
+    const auto listed = times.find(GetProcessId(process));
+    return listed == times.end() ? ms : std::max(ms, listed->second.ms);
+}
+
+struct WindowList {
+    std::set<DWORD> ids;
+    std::string text;
+};
+
+BOOL CALLBACK AddWindow(HWND window, LPARAM param)
+{
+    auto* list = reinterpret_cast<WindowList*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (!list->ids.count(owner) || !IsWindowVisible(window))
+        return TRUE;
+    char title[128] = "";
+    GetWindowTextA(window, title, sizeof title);
+    RECT box = {};
+    GetWindowRect(window, &box);
+    char line[256];
+    std::snprintf(line, sizeof line, "%p %ld,%ld,%ld,%ld %s\n", static_cast<void*>(window), box.left, box.top,
+                  box.right, box.bottom, title);
+    list->text += line;
+    return TRUE;
+}
+
+}  // namespace
+
+unsigned long long ProcessorMilliseconds(const std::vector<void*>& processes)
+{
+    const auto times = AllProcessTimes();
+    unsigned long long ms = 0;
+    for (void* process : processes)
+        ms += OwnMilliseconds(static_cast<HANDLE>(process), times);
+    std::set<DWORD> own;
+    for (void* process : processes)
+        own.insert(GetProcessId(static_cast<HANDLE>(process)));
+    for (DWORD id : Family(processes, times))
+        if (!own.count(id))
+            ms += times.at(id).ms;
+    return ms;
+}
+
+std::string WindowsState(const std::vector<void*>& processes)
+{
+    WindowList list;
+    for (void* process : processes)
+        list.ids.insert(GetProcessId(static_cast<HANDLE>(process)));
+    list.ids = Family(processes, AllProcessTimes());
+    for (void* process : processes)
+        list.ids.insert(GetProcessId(static_cast<HANDLE>(process)));
+    EnumWindows(AddWindow, reinterpret_cast<LPARAM>(&list));
+    return list.text;
+}
+
+bool WaitFollowingProgress(const std::function<bool()>& condition, const Watched& watched, unsigned long milliseconds,
+                           const std::function<void()>& between, unsigned stepMilliseconds, std::string* why)
+{
+    ProgressJudge judge(Bound(milliseconds));
+    const auto start = std::chrono::steady_clock::now();
+    // Each process's time is kept once seen, so that one that ended (a helper the program
+    // started, say) takes nothing away from the sum.
+    std::map<DWORD, unsigned long long> seen;
+    auto nextLook = start;
+    for (;;) {
+        if (between)
+            between();
+        if (condition())
+            return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= nextLook) {
+            // A look costs a walk of every process and window: a few a second are enough.
+            nextLook = now + std::chrono::milliseconds(250);
+            const auto times = AllProcessTimes();
+            for (void* process : watched.processes)
+                if (const DWORD id = GetProcessId(static_cast<HANDLE>(process)))
+                    seen[id] = std::max(seen[id], OwnMilliseconds(static_cast<HANDLE>(process), times));
+            for (DWORD id : Family(watched.processes, times))
+                if (times.count(id))
+                    seen[id] = std::max(seen[id], times.at(id).ms);
+            ProgressSample sample;
+            sample.atMs = static_cast<unsigned long long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count());
+            for (const auto& entry : seen)
+                sample.cpuMs += entry.second;
+            sample.state = WindowsState(watched.processes);
+            if (watched.state)
+                sample.state += watched.state();
+            if (judge.Look(sample) != ProgressJudge::Waiting) {
+                if (why)
+                    *why = judge.Why();
+                return false;
+            }
+        }
+        Sleep(stepMilliseconds);
+    }
+}
+#endif
+
+}  // namespace bwtest
