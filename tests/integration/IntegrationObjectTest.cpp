@@ -1741,6 +1741,9 @@ TEST_F(IntegrationObject, TheNextRequestClearsAKilledEditorsEmptyResultFile)
         c.started = std::string("BwIntegrationResultStarted-") + c.name;
         c.hold = std::string("BwIntegrationResultHold-") + c.name;
         CreateDirectoryA(c.temp.c_str(), nullptr);
+        // (Whatever an earlier run that failed left there goes first.)
+        for (const auto& left : Listed(c.temp, "*"))
+            DeleteFileA((c.temp + "\\" + left.first).c_str());
         DeleteFileA(c.log.c_str());
         c.startedEvent = CreateEventA(nullptr, TRUE, FALSE, c.started.c_str());
         c.holdEvent = CreateEventA(nullptr, TRUE, FALSE, c.hold.c_str());
