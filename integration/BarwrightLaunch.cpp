@@ -59,7 +59,7 @@ std::string RequestNotesFolder()
     return static_cast<const char*>(folder);
 }
 
-// The note at path, held (no running request holds it then), read whole; false when it cannot
+// The note at path, held (no running request holds it then), read whole; null when it cannot
 // be held (a running request's) or read.
 std::FILE* HoldNote(const std::string& path, std::string& text)
 {
