@@ -10,12 +10,14 @@
 #include "integration/Tw3InterfaceApp.h"
 #include "integration/resource.h"
 #include "util/FilePlatform.h"
+#include "util/FileUtils.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace integration {
 
@@ -44,10 +46,84 @@ bool FileExists(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The folder of the requests' notes in the user's data folder, made when missing; "" when there
+// is none to be had.
+std::string RequestNotesFolder()
+{
+    const CString data = CFileUtils::GetUserDataFolder();
+    if (data.IsEmpty())
+        return std::string();
+    const CString folder = data + "\\Editor requests";
+    if (!CFileUtils::FolderExists(folder) && !FileSystem::CreateFolder(folder))
+        return std::string();
+    return static_cast<const char*>(folder);
+}
+
+// The note at path, held (no running request holds it then), read whole; null when it cannot
+// be held (a running request's) or read.
+std::FILE* HoldNote(const std::string& path, std::string& text)
+{
+    std::FILE* note = FileSystem::OpenHeldFile(path.c_str(), false);
+    if (!note)
+        return nullptr;
+    char buffer[4096];
+    const std::size_t read = std::fread(buffer, 1, sizeof buffer, note);
+    if (std::ferror(note) || read == sizeof buffer) {
+        std::fclose(note);
+        return nullptr;
+    }
+    text.assign(buffer, read);
+    return note;
+}
+
+// The result files of requests whose editor was killed while it waited: their notes are held by
+// no running request. A result file still empty goes (the program, if it still runs for that
+// editor, then writes nothing: it never makes the file), and so does its note. A file the
+// program has written stays, and a note that names no result file of its own, or whose file
+// cannot be removed now, is left as found.
+void ClearKilledRequests(const std::string& notesFolder)
+{
+    if (notesFolder.empty())
+        return;
+    std::vector<std::string> notes;
+    {
+        FileSystem::Finder finder;
+        CString name;
+        FileSystem::Status status;
+        for (bool more = finder.First((notesFolder + "\\*.txt").c_str(), name, status, FileSystem::Finder::Detail::kKind);
+             more; more = finder.Next(name, status)) {
+            if (!status.folder && !status.link && IsRequestId(RequestIdOfNoteName(static_cast<const char*>(name))))
+                notes.push_back(static_cast<const char*>(name));
+        }
+    }
+    for (const std::string& name : notes) {
+        const std::string notePath = notesFolder + "\\" + name;
+        std::string text;
+        std::FILE* note = HoldNote(notePath, text);
+        if (!note)
+            continue;
+        const std::string resultPath = ResultPathOfNote(text, RequestIdOfNoteName(name));
+        bool gone = false;
+        if (!resultPath.empty()) {
+            FileSystem::Status status;
+            if (!FileSystem::GetStatus(resultPath.c_str(), status))
+                gone = true;  // removed by its request, or never made
+            else if (!status.folder && !status.link && status.size == 0)
+                gone = FileSystem::RemoveFileItself(resultPath.c_str()) == FileSystem::Removal::kRemoved;
+            else
+                gone = !status.folder && !status.link;  // written by the program: the file stays, the note goes
+        }
+        std::fclose(note);
+        if (gone)
+            FileSystem::RemoveFileItself(notePath.c_str());
+    }
+}
+
 }  // namespace
 
 BOOL CHotDogQuorBarwright::LaunchBarwright()
 {
+    m_launchFailure = Refusal();
     HWND host = FindHostWindow();
     if (!host || !IsWindow(host))
         return FALSE;
@@ -82,8 +158,13 @@ BOOL CHotDogQuorBarwright::LaunchBarwright()
     if (DuplicateHandle(GetCurrentProcess(), m_process, GetCurrentProcess(), &duplicate, SYNCHRONIZE, FALSE, 0)) {
         HMODULE module = nullptr;
         GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&WatchProcess), &module);
+        DWORD error = module ? ERROR_SUCCESS : GetLastError();
         auto* param = module ? new (std::nothrow) CWatchThreadParam{duplicate, GetCurrentThreadId(), module} : nullptr;
+        if (module && !param)
+            error = ERROR_NOT_ENOUGH_MEMORY;
         HANDLE watcher = param ? CreateThread(nullptr, 0, WatchProcess, param, 0, nullptr) : nullptr;
+        if (param && !watcher)
+            error = GetLastError();
         if (watcher) {
             PumpUntilDone(watcher);
             CloseHandle(watcher);
@@ -93,7 +174,13 @@ BOOL CHotDogQuorBarwright::LaunchBarwright()
             delete param;
             if (module)
                 FreeLibrary(module);
+            FailLaunch(error, "Barwright was started, but the integration module could not wait for it to end: " +
+                                  SystemErrorText(error, "Barwright") + ". Its graphic does not reach this page.");
         }
+    } else {
+        const DWORD error = GetLastError();
+        FailLaunch(error, "Barwright was started, but the integration module could not wait for it to end: " +
+                              SystemErrorText(error, "Barwright") + ". Its graphic does not reach this page.");
     }
     DeleteResultFile();
     return outcome;
@@ -133,6 +220,7 @@ BOOL CHotDogQuorBarwright::StartProcess()
                                                       : started.substr(0, end);
         SetLastError(error);
         ShowLastSystemError(program);
+        FailLaunch(error, "Barwright could not be started (" + program + "): " + SystemErrorText(error, program));
         return FALSE;
     }
     CloseHandle(created.hThread);
@@ -156,8 +244,11 @@ BOOL CHotDogQuorBarwright::BuildCommandLine(char* buffer, std::size_t size)
     char program[kPathSize] = {};
     FindBarwrightExe(program);
     // Without the program there is nothing to start; its message has been shown.
-    if (program[0] == '\0')
+    if (program[0] == '\0') {
+        FailLaunch(ERROR_FILE_NOT_FOUND, "Barwright could not be started: Barwright.exe is in a different location to "
+                                         "the registered integration dll.");
         return FALSE;
+    }
     request.programPath = program;
     request.snippetId = m_snippetId;
     request.hostWindow = static_cast<long>(reinterpret_cast<LONG_PTR>(m_hostWindow));
@@ -181,8 +272,11 @@ BOOL CHotDogQuorBarwright::BuildCommandLine(char* buffer, std::size_t size)
     request.editorName = CTw3InterfaceApp::Get().EditorName();
 
     const std::string line = BuildLaunchCommandLine(request);
-    if (line.size() + 1 > size)
+    if (line.size() + 1 > size) {
+        FailLaunch(ERROR_FILENAME_EXCED_RANGE, "Barwright could not be started: the request's command line would be "
+                                               "longer than the system takes.");
         return FALSE;
+    }
     memcpy(buffer, line.c_str(), line.size() + 1);
     return TRUE;
 }
@@ -203,39 +297,93 @@ void CHotDogQuorBarwright::FindBarwrightExe(char* buffer)
 
 BOOL CHotDogQuorBarwright::CreateResultFileName()
 {
+    m_resultFile[0] = '\0';
     char folder[kPathSize];
     const DWORD length = GetTempPathA(sizeof folder, folder);
     if (length == 0 || length >= sizeof folder) {
-        if (length >= sizeof folder)
-            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        const DWORD error = length == 0 ? GetLastError() : static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE);
+        SetLastError(error);
         ShowLastSystemError("the temporary folder");
+        FailLaunch(error, "Barwright could not be started: the temporary folder for its result file cannot be used: " +
+                              SystemErrorText(error, "the temporary folder"));
         return FALSE;
     }
-    // Creates the empty file: it belongs to this request until DeleteResultFile. Made only where
-    // no entry of its name is (a link among them), so the program's result never goes through a
-    // link into a file elsewhere.
-    const unsigned long process = FileSystem::CurrentProcessId();
-    for (unsigned attempt = 0; attempt < 0x10000; ++attempt) {
-        char name[kPathSize];
-        const int written = std::snprintf(name, sizeof name, "%sTW%lx-%x.tmp", folder, process,
-                                          (GetTickCount() + attempt) & 0xFFFF);
-        if (written <= 0 || written >= static_cast<int>(sizeof name)) {
-            SetLastError(ERROR_FILENAME_EXCED_RANGE);
-            break;
+    // What editors killed while they waited left behind goes first.
+    const std::string notesFolder = RequestNotesFolder();
+    ClearKilledRequests(notesFolder);
+
+    // Named by an identifier of its own, never a process id (the system gives those again), and
+    // noted before it is made, so that a killed editor's file is cleared by the next request.
+    // Made only where no entry of its name is (a link among them), so the program's result never
+    // goes through a link into a file elsewhere.
+    const std::string id = FileSystem::NewWorkingId();
+    const std::string path = folder + ResultFileName(id);
+    DWORD error = ERROR_SUCCESS;
+    if (path.size() + 1 > sizeof m_resultFile) {
+        error = ERROR_FILENAME_EXCED_RANGE;
+    } else {
+        if (!notesFolder.empty())
+            WriteRequestNote(notesFolder + "\\" + RequestNoteName(id), path);
+        if (std::FILE* file = FileSystem::CreateNewStream(path.c_str())) {
+            if (std::fclose(file) == 0) {
+                std::memcpy(m_resultFile, path.c_str(), path.size() + 1);
+                return TRUE;
+            }
+            error = ERROR_WRITE_FAULT;
+            FileSystem::RemoveFileItself(path.c_str());
+        } else {
+            error = errno == EEXIST ? ERROR_FILE_EXISTS : errno == ENOENT ? ERROR_PATH_NOT_FOUND
+                  : errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_CANNOT_MAKE;
         }
-        if (std::FILE* file = FileSystem::CreateNewStream(name)) {
-            std::fclose(file);
-            std::memcpy(m_resultFile, name, static_cast<std::size_t>(written) + 1);
-            return TRUE;
-        }
-        if (errno != EEXIST) {
-            SetLastError(ERROR_CANNOT_MAKE);
-            break;
-        }
+        ReleaseRequestNote(true);
     }
-    m_resultFile[0] = '\0';
+    SetLastError(error);
     ShowLastSystemError(folder);
+    FailLaunch(error, std::string("Barwright could not be started: its result file could not be made in ") + folder +
+                          ": " + SystemErrorText(error, folder));
     return FALSE;
+}
+
+bool CHotDogQuorBarwright::WriteRequestNote(const std::string& notePath, const std::string& resultPath)
+{
+    ReleaseRequestNote(false);
+    // Held unshared from its making: no other request reads it as a killed editor's meanwhile.
+    std::FILE* note = FileSystem::OpenHeldFile(notePath.c_str(), true);
+    if (!note)
+        return false;
+    const std::string text = RequestNoteText(resultPath);
+    if (std::fwrite(text.data(), 1, text.size(), note) != text.size() || std::fflush(note) != 0) {
+        // A note cut short names nothing: this request goes on without one.
+        std::fclose(note);
+        FileSystem::RemoveFileItself(notePath.c_str());
+        return false;
+    }
+    m_requestNote = note;
+    m_requestNotePath = notePath;
+    return true;
+}
+
+void CHotDogQuorBarwright::ReleaseRequestNote(bool remove)
+{
+    if (!m_requestNote)
+        return;
+    std::fclose(m_requestNote);
+    m_requestNote = nullptr;
+    if (remove)
+        FileSystem::RemoveFileItself(m_requestNotePath.c_str());
+    m_requestNotePath.clear();
+}
+
+void CHotDogQuorBarwright::FailLaunch(DWORD code, const std::string& words)
+{
+    std::wstring text;
+    const int length = MultiByteToWideChar(CP_ACP, 0, words.c_str(), static_cast<int>(words.size()), nullptr, 0);
+    if (length > 0) {
+        text.resize(static_cast<std::size_t>(length));
+        MultiByteToWideChar(CP_ACP, 0, words.c_str(), static_cast<int>(words.size()), &text[0], length);
+    }
+    m_launchFailure.result = code != ERROR_SUCCESS ? HRESULT_FROM_WIN32(code) : E_FAIL;
+    m_launchFailure.text = text;
 }
 
 DWORD WINAPI WatchProcess(LPVOID param)
@@ -255,12 +403,16 @@ void CHotDogQuorBarwright::PumpUntilDone(HANDLE watcher)
         ShowModuleMessage("PumpMessage called while m_hProcess is NULL!");
         return;
     }
-    // The watcher's notice ends the wait; everything before it is dispatched, so the editor's
-    // windows keep working. The notice is a thread message, which a modal loop running inside
-    // a dispatched message would drop, and a nested request could take it: so the end of the
-    // watcher thread (it ends right after posting) ends the wait as well.
+    // Everything that comes meanwhile is dispatched, so the editor's windows keep working. The
+    // wait ends only when this request's watcher has ended (it ends right after posting its
+    // notice), and only after every message that came before that has been dispatched: what
+    // the program posted to the editor before it ended among them. The notices themselves say
+    // nothing of whose they are: one of an earlier request left in the queue (its wait ended by
+    // a quit message), or of a request nested in this one, would end this wait while messages
+    // for the editor were still queued behind it. So they are taken from the queue and dropped;
+    // none is ever left for the editor's own loop.
     for (;;) {
-        bool watcherDone = WaitForSingleObject(watcher, 0) == WAIT_OBJECT_0;
+        const bool watcherDone = WaitForSingleObject(watcher, 0) == WAIT_OBJECT_0;
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
@@ -268,12 +420,8 @@ void CHotDogQuorBarwright::PumpUntilDone(HANDLE watcher)
                 PostQuitMessage(static_cast<int>(message.wParam));
                 return;
             }
-            if (message.message == WM_PROCESS_FINISHED && message.hwnd == nullptr) {
-                // A nested request's notice, while our process still runs, is not ours.
-                if (WaitForSingleObject(m_process, 0) == WAIT_OBJECT_0)
-                    return;
+            if (message.message == WM_PROCESS_FINISHED && message.hwnd == nullptr)
                 continue;
-            }
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }
@@ -314,20 +462,26 @@ BOOL CHotDogQuorBarwright::ReadResultFile()
 
 BOOL CHotDogQuorBarwright::DeleteResultFile()
 {
-    if (m_resultFile[0] == '\0')
+    if (m_resultFile[0] == '\0') {
+        ReleaseRequestNote(true);
         return TRUE;
+    }
     // Never what a link in its place leads to: such a link is left where it is.
     switch (FileSystem::RemoveFileItself(m_resultFile)) {
     case FileSystem::Removal::kRemoved:
         m_resultFile[0] = '\0';
+        ReleaseRequestNote(true);
         return TRUE;
     case FileSystem::Removal::kLeftLink:
         m_resultFile[0] = '\0';
+        ReleaseRequestNote(true);
         return FALSE;
     case FileSystem::Removal::kFailed:
         break;
     }
     ShowLastSystemError(m_resultFile);
+    // The note stays, no longer held: a later request clears the file if it can.
+    ReleaseRequestNote(false);
     return FALSE;
 }
 

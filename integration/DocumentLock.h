@@ -3,6 +3,10 @@
 // the whole request, and the program itself holds it for as long as it runs. A request for a
 // document whose object exists, from any module object in any process, is refused.
 //
+// A document is the folder its graphics go into: a page's own folder, or the folder itself where
+// the editor names one. Two pages of one folder, or a page and its folder, are one document, as
+// two programs working for them would save into one folder.
+//
 // The lock is the object's existence, not its ownership: the system closes every handle of a
 // process that ends, however it ends, so a killed holder never keeps a document locked, and two
 // objects of one editor thread (which would own one mutex together) exclude each other as well.
@@ -18,11 +22,49 @@
 
 namespace integration {
 
-// The document's full path as the file system resolves it (relative parts, "." and "..",
-// forward slashes, short names, trailing backslashes), case-folded as the file system compares
-// names. An editor's text (ANSI, in the system code page), with or without double quotes.
-// Empty when the text is empty.
-inline std::wstring NormalisedDocumentPath(const char* text)
+namespace lockdetail {
+
+// "C:\Sites\" and "C:\Sites" are one folder; "C:\" keeps its backslash.
+inline void DropTrailingSeparators(std::wstring& path)
+{
+    while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/'))
+        path.pop_back();
+}
+
+inline std::wstring FullPath(const std::wstring& path)
+{
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return path;
+    std::wstring full(size, L'\0');
+    const DWORD written = GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
+    if (written == 0 || written >= size)
+        return path;
+    full.resize(written);
+    return full;
+}
+
+inline std::wstring LongPath(const std::wstring& path)
+{
+    const DWORD size = GetLongPathNameW(path.c_str(), nullptr, 0);
+    if (size == 0)
+        return path;
+    std::wstring longPath(size, L'\0');
+    const DWORD written = GetLongPathNameW(path.c_str(), &longPath[0], size);
+    if (written == 0 || written >= size)
+        return path;
+    longPath.resize(written);
+    return longPath;
+}
+
+}  // namespace lockdetail
+
+// The folder a document's graphics go into, as the file system resolves it (relative parts, "."
+// and "..", forward slashes, short names, trailing backslashes), case-folded as the file system
+// compares names: the path itself where it names a folder, else the folder the page lies in. An
+// editor's text (ANSI, in the system code page), with or without double quotes. Empty when the
+// text is empty.
+inline std::wstring DocumentFolderKey(const char* text)
 {
     std::string path = text ? text : "";
     if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
@@ -37,27 +79,17 @@ inline std::wstring NormalisedDocumentPath(const char* text)
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_ACP, 0, path.c_str(), static_cast<int>(path.size()), &wide[0], length);
 
-    DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (size > 0) {
-        std::wstring full(size, L'\0');
-        const DWORD written = GetFullPathNameW(wide.c_str(), size, &full[0], nullptr);
-        if (written > 0 && written < size) {
-            full.resize(written);
-            wide = full;
-        }
+    wide = lockdetail::FullPath(wide);
+    lockdetail::DropTrailingSeparators(wide);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        // A page, there or yet to be written: its folder. A full path always has one.
+        const std::wstring::size_type separator = wide.find_last_of(L"\\/");
+        if (separator != std::wstring::npos)
+            wide.erase(separator == 2 && wide[1] == L':' ? separator + 1 : separator);
     }
-    size = GetLongPathNameW(wide.c_str(), nullptr, 0);
-    if (size > 0) {
-        std::wstring longPath(size, L'\0');
-        const DWORD written = GetLongPathNameW(wide.c_str(), &longPath[0], size);
-        if (written > 0 && written < size) {
-            longPath.resize(written);
-            wide = longPath;
-        }
-    }
-    // "C:\Sites\" and "C:\Sites" are one folder; "C:\" keeps its backslash.
-    while (wide.size() > 3 && (wide.back() == L'\\' || wide.back() == L'/'))
-        wide.pop_back();
+    wide = lockdetail::LongPath(wide);
+    lockdetail::DropTrailingSeparators(wide);
     std::wstring folded(wide.size(), L'\0');
     const int mapped = LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wide.c_str(), static_cast<int>(wide.size()),
                                     &folded[0], static_cast<int>(folded.size()));
@@ -67,14 +99,14 @@ inline std::wstring NormalisedDocumentPath(const char* text)
     return wide;
 }
 
-// The name of a document's lock: its normalised path hashed (a path may be longer than an
-// object's name may be, and its backslashes would name namespaces). Empty for an empty path.
+// The name of a document's lock: its folder's key hashed (a path may be longer than an object's
+// name may be, and its backslashes would name namespaces). Empty for an empty path.
 inline std::wstring DocumentLockName(const char* documentPath)
 {
-    const std::wstring path = NormalisedDocumentPath(documentPath);
+    const std::wstring path = DocumentFolderKey(documentPath);
     if (path.empty())
         return std::wstring();
-    // Two independent 64-bit hashes of the path's UTF-16 units (FNV-1a, and FNV-1a of the units
+    // Two independent 64-bit hashes of the folder's UTF-16 units (FNV-1a, and FNV-1a of the units
     // taken from the end): 128 bits, so that two documents never share a lock.
     std::uint64_t forward = 14695981039346656037ull, backward = 0x6c62272e07bb0142ull;
     const std::uint64_t prime = 1099511628211ull;
@@ -86,7 +118,7 @@ inline std::wstring DocumentLockName(const char* documentPath)
         backward = (backward ^ (other & 0xFF)) * prime;
         backward = (backward ^ (other >> 8)) * prime;
     }
-    std::wstring name = L"BarwrightDocument-";
+    std::wstring name = L"BarwrightDocumentFolder-";
     for (const std::uint64_t hash : {forward, backward})
         for (int shift = 60; shift >= 0; shift -= 4)
             name += L"0123456789abcdef"[(hash >> shift) & 0xF];

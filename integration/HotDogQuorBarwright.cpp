@@ -38,6 +38,7 @@ CHotDogQuorBarwright::~CHotDogQuorBarwright()
 {
     if (m_typeInfo)
         m_typeInfo->Release();
+    ReleaseRequestNote(false);
     if (m_process && !CloseHandle(m_process))
         ShowLastSystemError("Barwright");
     CTw3InterfaceApp::Get().Unlock();
@@ -183,7 +184,7 @@ HRESULT CHotDogQuorBarwright::RunRequest(long* pbRetVal)
     if (!TakeDocument(document, m_docPath))
         return RefuseForOpenDocument();
     *pbRetVal = LaunchBarwright() ? -1 : 0;
-    return S_OK;
+    return LaunchFailure();
 }
 
 // Why an input was refused, for the caller's error information and, for the request's own
@@ -276,6 +277,15 @@ HRESULT CHotDogQuorBarwright::RefuseForOpenDocument()
     return HRESULT_FROM_WIN32(ERROR_BUSY);
 }
 
+HRESULT CHotDogQuorBarwright::LaunchFailure()
+{
+    // (The user has seen the system's own message already.)
+    if (m_launchFailure.result == S_OK)
+        return S_OK;
+    SetCallerError(m_launchFailure.text.c_str());
+    return m_launchFailure.result;
+}
+
 HRESULT CHotDogQuorBarwright::RefuseForRefusedInput()
 {
     const Refusal* refused = nullptr;
@@ -329,7 +339,11 @@ STDMETHODIMP CHotDogQuorBarwright::Update(long* pbRetVal)
     // The flag stays set for every later request on this object. Editors read the outcome
     // from the HRESULT here: S_FALSE after success, S_OK after failure.
     m_update = true;
-    return LaunchBarwright() ? S_FALSE : S_OK;
+    const BOOL succeeded = LaunchBarwright();
+    const HRESULT failed = LaunchFailure();
+    if (FAILED(failed))
+        return failed;
+    return succeeded ? S_FALSE : S_OK;
 }
 
 // ---- Other members -----------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "integration/Tw3Interface.h"
 
 #include <windows.h>
+#include <cstdio>
 #include <string>
 
 namespace integration {
@@ -127,11 +128,22 @@ private:
     // refused itself, before anything is started or written: the same HRESULT and words as the
     // refused put, shown to the user too. S_OK when every input was taken.
     HRESULT RefuseForRefusedInput();
+    // The answer after a request that could not start Barwright, or could not wait for it: the
+    // failure's HRESULT with error information in words. S_OK after any other request.
+    HRESULT LaunchFailure();
     // Stores a text property; a text that cannot be stored whole is refused (the buffer left
     // empty) with an HRESULT and error information, and refusal records why.
     HRESULT StoreText(BSTR text, char* buffer, std::size_t size, Refusal& refusal, Input input);
     HRESULT Refuse(Refusal& refusal, HRESULT result, const std::wstring& text);
     HRESULT EnsureTypeInfo();
+    // Records why this request could not start Barwright or wait for it: the system's error code
+    // (0: none) and the words, which the calling member answers with.
+    void FailLaunch(DWORD code, const std::string& words);
+    // The request's note of its result file (ResultFile.h): made, written and held before the
+    // file is made; false when it could not be (the request goes on without one).
+    bool WriteRequestNote(const std::string& notePath, const std::string& resultPath);
+    // Lets go of the note; remove: the note goes too (its result file is gone).
+    void ReleaseRequestNote(bool remove);
 
     volatile LONG m_references = 0;
     CInnerUnknown m_inner;
@@ -155,6 +167,13 @@ private:
     Refusal m_docPathRefusal;
     Refusal m_backgroundRefusal;
     Refusal m_graphicTypeRefusal;
+    // Why the last request could not start Barwright, or could not wait for it once it ran: a
+    // failure that the calling member answers with, never a success with nothing started.
+    Refusal m_launchFailure;
+    // The current request's note, held open from before its result file is made until that file
+    // is gone; its path.
+    std::FILE* m_requestNote = nullptr;
+    std::string m_requestNotePath;
     short m_graphicType = -1;
     bool m_update = false;
     // Set from the start of a request until its result file is read and deleted: the editor's

@@ -141,24 +141,29 @@ void ShowModuleMessage(const char* text)
         UnhookWindowsHookEx(hook);
 }
 
-void ShowLastSystemError(const std::string& subject)
+std::string SystemErrorText(DWORD code, const std::string& subject)
 {
-    const DWORD code = GetLastError();
     char* text = nullptr;
     FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                    nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&text),
                    0, nullptr);
-    if (text) {
-        std::string said = text;
-        LocalFree(text);
-        for (std::size_t at = 0; (at = said.find("%1", at)) != std::string::npos; at += subject.size())
-            said.replace(at, 2, subject);
-        ShowModuleMessage(said.c_str());
-    } else {
+    if (!text) {
         char fallback[64];
-        wsprintfA(fallback, "Error %lu", code);
-        ShowModuleMessage(fallback);
+        wsprintfA(fallback, "Error %lu", static_cast<unsigned long>(code));
+        return fallback;
     }
+    std::string said = text;
+    LocalFree(text);
+    for (std::size_t at = 0; (at = said.find("%1", at)) != std::string::npos; at += subject.size())
+        said.replace(at, 2, subject);
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' '))
+        said.pop_back();
+    return said;
+}
+
+void ShowLastSystemError(const std::string& subject)
+{
+    ShowModuleMessage(SystemErrorText(GetLastError(), subject).c_str());
 }
 
 std::string LoadModuleString(UINT id)

@@ -28,6 +28,10 @@ void ShowModuleMessage(const char* text);
 // stands there.
 void ShowLastSystemError(const std::string& subject);
 
+// The system's text for an error code, with subject standing where the text names what it is
+// about ("%1"); "Error N" where the system has none. Without a line break at its end.
+std::string SystemErrorText(DWORD code, const std::string& subject);
+
 // A string from the module's string table ("" when missing).
 std::string LoadModuleString(UINT id);
 

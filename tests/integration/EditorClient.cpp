@@ -1,8 +1,9 @@
 // A second editor process for the integration tests: it creates the module's class through COM
 // on its own thread and window, as an editor does, and makes one InsertNew request.
-//   EditorClient DOCPATH OUTPUT [FAKE_LOG [STARTED_EVENT HOLD_EVENT]]
+//   EditorClient DOCPATH OUTPUT [FAKE_LOG [STARTED_EVENT HOLD_EVENT [-]]]
 // FAKE_LOG, STARTED_EVENT and HOLD_EVENT become the stand-in program's BW_FAKE_LOG,
-// BW_FAKE_STARTED and BW_FAKE_HOLD. OUTPUT receives what the request answered:
+// BW_FAKE_STARTED and BW_FAKE_HOLD; a last "-" has it write no result, as when the user has not
+// saved yet. OUTPUT receives what the request answered:
 //   hr=<HRESULT in hex>
 //   retval=<pbRetVal>
 //   error=<the error information's description>
@@ -71,7 +72,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     const char* environment[] = {"BW_FAKE_LOG", "BW_FAKE_STARTED", "BW_FAKE_HOLD"};
     for (int i = 0; i < 3; ++i)
         SetEnvironmentVariableA(environment[i], __argc > 3 + i ? __argv[3 + i] : nullptr);
-    SetEnvironmentVariableA("BW_FAKE_RESULT", "LiveHTML=\"<b>client</b>\"\\n");
+    const bool noResult = __argc > 6 && std::string(__argv[6]) == "-";
+    SetEnvironmentVariableA("BW_FAKE_RESULT", noResult ? nullptr : "LiveHTML=\"<b>client</b>\"\\n");
     SetEnvironmentVariableA("BW_FAKE_POST", nullptr);
 
     CoInitialize(nullptr);

@@ -2,7 +2,7 @@
 // answers as the program would in hosted mode:
 //   BW_FAKE_LOG     file to write: the raw command line, then each argument on a line of its
 //                   own ("arg=..."), then the result file's size at start ("result-size=N",
-//                   -1 when it did not exist)
+//                   -1 when it did not exist), then its process id ("pid=N")
 //   BW_FAKE_RESULT  text to write over the result file ("\n" and "\r" stand for LF and CR);
 //                   unset: nothing is written, as when the user closes without saving
 //   BW_FAKE_POST    when set, a WM_APP + 7 is posted to the editor window (/hwnd:) before
@@ -81,6 +81,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
             for (int i = 0; i < __argc; ++i)
                 std::fprintf(log, "arg=%s\n", __argv[i]);
             std::fprintf(log, "result-size=%ld\n", resultSize);
+            std::fprintf(log, "pid=%lu\n", static_cast<unsigned long>(GetCurrentProcessId()));
             std::fclose(log);
         }
     }

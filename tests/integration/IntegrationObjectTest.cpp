@@ -1,12 +1,14 @@
 // The integration object as an HTML editor meets it: registered in this test's Wine prefix,
 // created through COM, driven against the stand-in Barwright.exe (FakeBarwright.cpp) that
 // records its command line and writes the result file it is told to.
+#include "integration/DocumentLock.h"
 #include "integration/Tw3Interface.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <objbase.h>
 #include <olectl.h>
+#include <shlobj.h>
 #include <shlwapi.h>
 
 #include <algorithm>
@@ -29,6 +31,10 @@ namespace {
 constexpr const char* kFrontPage = "Quor Bar Wright FrontPage Add-in";
 constexpr const char* kDreamweaver = "Quor Bar Wright Dreamweaver Extension";
 constexpr UINT kFakePost = WM_APP + 7;
+// Posted by a case to the editor's window before its request, to act inside the module's wait.
+constexpr UINT kFirstInTheWait = WM_APP + 8;
+// The module's "program finished" notice, a thread message.
+constexpr UINT kFinishedNotice = WM_USER + 444;
 
 std::string FullPath(const std::string& relative)
 {
@@ -189,10 +195,13 @@ public:
     static int s_posts;
     static bool s_quitOnPost;
     static std::function<void()> s_onPost;  // run as the post is dispatched
+    static std::function<void()> s_onFirst;  // run as kFirstInTheWait is dispatched
 
 private:
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
+        if (message == kFirstInTheWait && s_onFirst)
+            s_onFirst();
         if (message == kFakePost) {
             ++s_posts;
             if (s_quitOnPost)
@@ -207,6 +216,7 @@ private:
 int EditorWindow::s_posts = 0;
 bool EditorWindow::s_quitOnPost = false;
 std::function<void()> EditorWindow::s_onPost;
+std::function<void()> EditorWindow::s_onFirst;
 
 struct FakeRun {
     bool started = false;
@@ -224,6 +234,18 @@ struct FakeRun {
         return "<absent>";
     }
 };
+
+// The process of the stand-in whose log is at path, for waiting on its end (null when the log
+// names none).
+HANDLE FakeProcess(const std::string& log)
+{
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, 4, "pid=") == 0)
+            return OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::strtoul(line.c_str() + 4, nullptr, 10)));
+    }
+    return nullptr;
+}
 
 BOOL CALLBACK RememberWindow(HWND window, LPARAM last)
 {
@@ -270,6 +292,8 @@ protected:
         SetEnvironmentVariableA("BW_FAKE_LOG", m_log.c_str());
         SetEnvironmentVariableA("BW_FAKE_RESULT", nullptr);
         SetEnvironmentVariableA("BW_FAKE_POST", nullptr);
+        SetEnvironmentVariableA("BW_FAKE_STARTED", nullptr);
+        SetEnvironmentVariableA("BW_FAKE_HOLD", nullptr);
         // The documents' folders the cases name exist, as an editor's document's folder does.
         for (const char* folder : kDocumentFolders)
             CreateDirectoryA(folder, nullptr);
@@ -807,6 +831,40 @@ TEST_F(IntegrationObject, KeepsTheEditorsWindowsWorkingWhileBarwrightRuns)
     EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_USER + 444, WM_USER + 444, PM_NOREMOVE));
 }
 
+// A "program finished" notice already in the editor's queue, ahead of what the program posts (one
+// of an earlier request whose wait a quit message ended, or of a request nested in this one),
+// does not end the wait: the request returns only after the program has ended and everything it
+// posted before that has been dispatched, and leaves no notice behind.
+TEST_F(IntegrationObject, AStrayFinishedNoticeDoesNotEndTheWait)
+{
+    EditorWindow editor("FrontPageExplorerWindow40");
+    object->put_DocPath(Bstr("C:\\p.htm"));
+    SetEnvironmentVariableA("BW_FAKE_POST", "1");
+    SetEnvironmentVariableA("BW_FAKE_RESULT", "LiveHTML=\"<b>\"\\n");
+    bool ended = false;
+    EditorWindow::s_onFirst = [&] {
+        // First in the wait: the program has ended before the module looks at the stray notice
+        // queued behind this message, and what it posted is queued behind the notice.
+        HANDLE program = nullptr;
+        bwtest::WaitUntil([&] { return (program = FakeProcess(m_log)) != nullptr; }, 60000);
+        if (!program)
+            return;
+        ended = WaitForSingleObject(program, bwtest::Bound(60000)) == WAIT_OBJECT_0;
+        CloseHandle(program);
+    };
+    PostMessageA(editor.handle(), kFirstInTheWait, 0, 0);
+    PostThreadMessageA(GetCurrentThreadId(), kFinishedNotice, 0, 0);
+    long result = 0;
+    EXPECT_EQ(object->InsertNew(&result), S_OK);
+    EditorWindow::s_onFirst = nullptr;
+    ASSERT_TRUE(ended) << "the program did not end while the request waited";
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(EditorWindow::s_posts, 1) << "what the program posted was not dispatched before the request returned";
+    MSG message;
+    EXPECT_FALSE(PeekMessageA(&message, nullptr, kFinishedNotice, kFinishedNotice, PM_REMOVE));
+    EXPECT_EQ(TempFiles(), 0);
+}
+
 // The editor asks again on the same object while Barwright still runs for the first request
 // (from a message dispatched during the wait): the second is refused, with a result that says
 // so, and the first keeps its process, its result file and its HTML.
@@ -898,6 +956,11 @@ TEST_F(IntegrationObject, ASecondObjectAskingForAnOpenDocumentIsRefused)
         {"c:\\SITES\\P.HTM", &IHotDogQuorBarwright::Edit, 0},
         {"\"C:\\Sites\\..\\Sites\\.\\p.htm\"", &IHotDogQuorBarwright::InsertExisting, 0},
         {"C:\\sites\\p.htm", &IHotDogQuorBarwright::Update, 1},
+        // The graphics of another page of its folder, and of the folder itself, go into the same
+        // folder: one document.
+        {"C:\\Sites\\q.htm", &IHotDogQuorBarwright::InsertNew, 0},
+        {"C:\\Sites", &IHotDogQuorBarwright::Edit, 0},
+        {"\"c:\\sites\\\"", &IHotDogQuorBarwright::Update, 1},
     };
     for (const Case& c : cases) {
         IHotDogQuorBarwright* second = Create();
@@ -938,10 +1001,10 @@ TEST_F(IntegrationObject, ASecondObjectAskingForAnOpenDocumentIsRefused)
         second->Release();
     }
 
-    // Another document of the same folder is no open document.
+    // A document of another folder is no open document.
     IHotDogQuorBarwright* other = Create();
     ASSERT_NE(other, nullptr);
-    other->put_DocPath(Bstr("C:\\Sites\\q.htm"));
+    other->put_DocPath(Bstr("C:\\My Sites\\p.htm"));
     long otherResult = 0;
     HRESULT otherHr = E_FAIL;
     bool asked = false;
@@ -1043,6 +1106,7 @@ TEST_F(IntegrationObject, AnotherProcessAskingForAnOpenDocumentIsRefused)
     EditorWindow::s_onPost = nullptr;
     EXPECT_EQ(result, -1);
     EXPECT_TRUE(LastRun().started);
+    ASSERT_TRUE(asked) << "the program's post was not dispatched while the request waited";
     ASSERT_GE(answer.size(), 3u) << "the other editor gave no answer";
     EXPECT_EQ(answer[0], "hr=800700aa");
     EXPECT_EQ(answer[1], "retval=0");
@@ -1395,8 +1459,9 @@ TEST_F(IntegrationObject, ARefusedInputStopsEveryRequest)
             EXPECT_NE(words.find(c.property), std::wstring::npos) << name;
             EXPECT_NE(words.find(std::wstring(L" ") + c.kind), std::wstring::npos) << name;
             for (const wchar_t* other : {L"SnippetID", L"DocPath", L"BackgroundColour"}) {
-                if (std::wstring(other) != c.property)
+                if (std::wstring(other) != c.property) {
                     EXPECT_EQ(words.find(other), std::wstring::npos) << name;
+                }
             }
             EXPECT_EQ(words.find(L"path or name"), std::wstring::npos) << name;
             SysFreeString(description);
@@ -1552,4 +1617,254 @@ TEST(IntegrationServer, MayBeUnloadedOnlyWhenNoObjectIsLeft)
     EXPECT_EQ(canUnload(), S_FALSE);
     object->Release();
     EXPECT_EQ(canUnload(), S_OK);
+}
+
+// A document is the folder its graphics go into: a page and its folder, or two pages of one
+// folder, however spelt, are one document, and its lock refuses the second taker; pages of two
+// folders (a folder and the one below it among them) are two documents.
+TEST(DocumentLock, OneLockPerFolderTheGraphicsGoInto)
+{
+    for (const char* folder : {"C:\\Sites", "C:\\Sites\\sub", "C:\\My Sites"})
+        CreateDirectoryA(folder, nullptr);
+    struct Case {
+        const char* first;
+        const char* second;
+        CDocumentLock::Taken secondTakes;
+    };
+    const CDocumentLock::Taken held = CDocumentLock::Taken::kHeld, taken = CDocumentLock::Taken::kTaken;
+    const Case cases[] = {
+        {"C:\\Sites\\p.htm", "C:\\Sites\\p.htm", held},
+        {"C:\\Sites\\p.htm", "C:\\Sites", held},
+        {"\"C:\\Sites\\\"", "c:\\sites\\index.htm", held},
+        {"C:\\Sites\\p.htm", "C:\\Sites\\q.htm", held},
+        {"C:\\Sites\\new page.htm", "C:/SITES/p.htm", held},
+        {"C:\\Sites\\sub\\..\\.\\p.htm", "\"C:\\Sites\"", held},
+        {"C:\\Sites\\sub", "C:\\Sites\\sub\\p.htm", held},
+        {"C:\\Sites\\p.htm", "C:\\My Sites\\p.htm", taken},
+        {"C:\\Sites", "C:\\Sites\\sub\\p.htm", taken},
+        {"C:\\Sites\\sub", "C:\\Sites\\p.htm", taken},
+        {"C:\\Sites\\p.htm", "C:\\p.htm", taken},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.first) + " then " + c.second;
+        CDocumentLock first, second;
+        ASSERT_EQ(first.Take(c.first), taken) << name;
+        EXPECT_EQ(second.Take(c.second), c.secondTakes) << name;
+        // Released, the document is free for the other.
+        first.Release();
+        second.Release();
+        EXPECT_EQ(second.Take(c.second), taken) << name;
+        EXPECT_EQ(first.Take(c.first), c.secondTakes) << name;
+    }
+    // The program joins the module's hold on the folder, by the page's name or the folder's.
+    CDocumentLock module, program, third;
+    ASSERT_EQ(module.Take("C:\\Sites\\p.htm"), taken);
+    ASSERT_TRUE(program.Join("C:\\Sites"));
+    module.Release();
+    EXPECT_EQ(third.Take("C:\\Sites\\q.htm"), held);
+    for (const char* folder : {"C:\\Sites\\sub", "C:\\My Sites", "C:\\Sites"})
+        RemoveDirectoryA(folder);  // (only when empty)
+}
+
+namespace {
+
+// The note folder of the module's requests in the user's data folder.
+std::string RequestNotesFolder()
+{
+    char data[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, data)))
+        return std::string();
+    return std::string(data) + "\\Barwright\\Editor requests";
+}
+
+// The names in a folder that match a pattern, with their sizes.
+std::vector<std::pair<std::string, DWORD>> Listed(const std::string& folder, const char* pattern)
+{
+    std::vector<std::pair<std::string, DWORD>> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\" + pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.emplace_back(found.cFileName, found.nFileSizeLow);
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool Exists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void MakeFile(const std::string& path, const std::string& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+}  // namespace
+
+// An editor killed while its program was open leaves its request's empty result file in its
+// temporary folder; the next request, of any editor, clears it, with its note in the user's data
+// folder. Nothing else goes: not the result file of a request still running in another editor,
+// nor a file of the user's that merely looks like a result file. Result files are named by an
+// identifier of their own, never a process id.
+TEST_F(IntegrationObject, TheNextRequestClearsAKilledEditorsEmptyResultFile)
+{
+    EditorWindow editor("FrontPageExplorerWindow40");
+    const std::string ownTemp = m_temp;
+    const std::string notes = RequestNotesFolder();
+    ASSERT_FALSE(notes.empty());
+    struct Client {
+        const char* name;
+        std::string document;
+        std::string temp, out, log, started, hold;
+        HANDLE startedEvent = nullptr, holdEvent = nullptr;
+        std::unique_ptr<EditorClient> process;
+        std::string resultName;
+        HANDLE program = nullptr;
+    };
+    Client clients[2];
+    clients[0].name = "killed";
+    clients[0].document = "C:\\My Sites\\k.htm";
+    clients[1].name = "running";
+    clients[1].document = "C:\\a b\\r.htm";
+    for (Client& c : clients) {
+        c.temp = m_scratch + "\\" + c.name + "-tmp";
+        c.out = m_scratch + "\\" + c.name + "-out";
+        CreateDirectoryA(c.out.c_str(), nullptr);
+        c.log = m_scratch + "\\" + c.name + "-fake.log";
+        c.started = std::string("BwIntegrationResultStarted-") + c.name;
+        c.hold = std::string("BwIntegrationResultHold-") + c.name;
+        CreateDirectoryA(c.temp.c_str(), nullptr);
+        // (Whatever an earlier run that failed left there goes first.)
+        for (const auto& left : Listed(c.temp, "*"))
+            DeleteFileA((c.temp + "\\" + left.first).c_str());
+        DeleteFileA(c.log.c_str());
+        c.startedEvent = CreateEventA(nullptr, TRUE, FALSE, c.started.c_str());
+        c.holdEvent = CreateEventA(nullptr, TRUE, FALSE, c.hold.c_str());
+        ASSERT_TRUE(c.startedEvent && c.holdEvent) << c.name;
+        // Its program, held open, has not written its result yet.
+        SetTemp(c.temp);
+        c.process.reset(new EditorClient(c.out, c.document,
+                                         " \"" + c.log + "\" " + c.started + " " + c.hold + " -"));
+        SetTemp(ownTemp);
+        ASSERT_NE(c.process->Process(), nullptr) << c.name;
+        ASSERT_EQ(WaitForSingleObject(c.startedEvent, bwtest::Bound(60000)), WAIT_OBJECT_0) << c.name;
+        c.program = FakeProcess(c.log);
+        ASSERT_NE(c.program, nullptr) << c.name;
+        const auto results = Listed(c.temp, "TW*");
+        ASSERT_EQ(results.size(), 1u) << c.name;
+        c.resultName = results[0].first;
+        EXPECT_EQ(results[0].second, 0u) << c.name;
+        // "TW-req" and an identifier of 16 characters: no process id in it.
+        EXPECT_EQ(c.resultName.size(), std::string("TW-req0123456789abcdef.tmp").size()) << c.resultName;
+        EXPECT_EQ(c.resultName.compare(0, 6, "TW-req"), 0) << c.resultName;
+        const std::string id = c.resultName.substr(6, 16);
+        EXPECT_TRUE(Exists(notes + "\\" + id + ".txt")) << c.name << ": no note of " << c.resultName;
+    }
+    // Files of the user's of the same forms, that no note names.
+    const std::vector<std::string> lookAlikes = {clients[0].temp + "\\TW-req0123456789abcdef.tmp",
+                                                 clients[0].temp + "\\TW1f-4a2b.tmp", ownTemp + "\\TW-reqvvvvvvvvvvvvvvvv.tmp"};
+    for (const std::string& path : lookAlikes)
+        MakeFile(path, "");
+    clients[0].process->Kill();
+
+    long result = 99;
+    object->put_DocPath(Bstr("C:\\Sites\\index.htm"));
+    EXPECT_EQ(object->InsertNew(&result), S_OK);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(LastRun().started);
+
+    const std::string killedResult = clients[0].temp + "\\" + clients[0].resultName;
+    const std::string runningResult = clients[1].temp + "\\" + clients[1].resultName;
+    EXPECT_FALSE(Exists(killedResult)) << "the killed editor's result file stayed";
+    EXPECT_FALSE(Exists(notes + "\\" + clients[0].resultName.substr(6, 16) + ".txt"));
+    EXPECT_TRUE(Exists(runningResult)) << "a running request's result file went";
+    EXPECT_TRUE(Exists(notes + "\\" + clients[1].resultName.substr(6, 16) + ".txt"));
+    for (const std::string& path : lookAlikes)
+        EXPECT_TRUE(Exists(path)) << path;
+
+    // The killed editor's program ends and makes no file; the running editor's request ends
+    // and removes its own file and note.
+    for (Client& c : clients) {
+        SetEvent(c.holdEvent);
+        EXPECT_EQ(WaitForSingleObject(c.program, bwtest::Bound(60000)), WAIT_OBJECT_0) << c.name;
+        CloseHandle(c.program);
+    }
+    const std::vector<std::string> answer = clients[1].process->Answer();
+    ASSERT_GE(answer.size(), 2u);
+    EXPECT_EQ(answer[0], "hr=00000000");
+    EXPECT_TRUE(Listed(clients[0].temp, "TW-req*").size() == 1u) << "only the look-alike is left";
+    EXPECT_FALSE(Exists(runningResult));
+    EXPECT_FALSE(Exists(notes + "\\" + clients[1].resultName.substr(6, 16) + ".txt"));
+
+    for (const std::string& path : lookAlikes)
+        DeleteFileA(path.c_str());
+    for (Client& c : clients) {
+        CloseHandle(c.startedEvent);
+        CloseHandle(c.holdEvent);
+        c.process.reset();
+        DeleteFileA(c.log.c_str());
+        DeleteFileA((c.out + "\\client.out").c_str());
+        RemoveDirectoryA(c.out.c_str());
+        RemoveDirectoryA(c.temp.c_str());
+    }
+}
+
+// A request that cannot start Barwright (no temporary folder for its result file, no program
+// beside the module) fails with an HRESULT and words that say why, from every member; it never
+// answers as a request that ran and came back empty.
+TEST_F(IntegrationObject, ARequestThatCannotStartBarwrightFailsInWords)
+{
+    EditorWindow editor("FrontPageExplorerWindow40");
+    object->put_DocPath(Bstr("C:\\Sites\\index.htm"));
+    const std::string program = ServerPath().substr(0, ServerPath().rfind('\\')) + "\\Barwright.exe";
+    const std::string ownTemp = m_temp;
+    struct Case {
+        const char* name;
+        std::function<void()> set, undo;
+        const wchar_t* words;
+    };
+    const Case cases[] = {
+        {"no temporary folder", [&] { SetTemp(m_scratch + "\\no such folder"); }, [&] { SetTemp(ownTemp); },
+         L"result file could not be made"},
+        {"no program", [&] { ASSERT_TRUE(MoveFileA(program.c_str(), (program + ".away").c_str())); },
+         [&] { ASSERT_TRUE(MoveFileA((program + ".away").c_str(), program.c_str())); }, L"Barwright.exe is in a different location"},
+    };
+    struct Member {
+        const char* name;
+        HRESULT (STDMETHODCALLTYPE IHotDogQuorBarwright::*call)(long*);
+        long result;
+    };
+    const Member members[] = {{"InsertNew", &IHotDogQuorBarwright::InsertNew, 0},
+                              {"Update", &IHotDogQuorBarwright::Update, 1}};
+    for (const Case& c : cases) {
+        for (const Member& m : members) {
+            const std::string name = std::string(c.name) + ", " + m.name;
+            c.set();
+            DialogCatcher catcher;
+            SetErrorInfo(0, nullptr);
+            long result = 99;
+            const HRESULT hr = (object->*m.call)(&result);
+            c.undo();
+            EXPECT_TRUE(FAILED(hr)) << name << ": " << std::hex << hr;
+            EXPECT_EQ(result, m.result) << name;
+            const std::wstring words = CallerErrorWords();
+            EXPECT_NE(words.find(L"Barwright could not be started"), std::wstring::npos) << name;
+            EXPECT_NE(words.find(c.words), std::wstring::npos) << name;
+            // The user has seen the system's message as well.
+            EXPECT_EQ(catcher.shown.size(), 1u) << name;
+            EXPECT_FALSE(LastRun().started) << name;
+            EXPECT_EQ(TempFiles(), 0) << name;
+        }
+    }
+    // Started again, the request runs and answers as before.
+    long result = 99;
+    EXPECT_EQ(object->InsertNew(&result), S_OK);
+    EXPECT_TRUE(LastRun().started);
 }

@@ -64,3 +64,46 @@ TEST(ResultFile, ReadsFromAFileAsFromText)
     EXPECT_EQ(read.previewHtml, "\"p\"");
     EXPECT_EQ(read.liveHtml, "\"l\"");
 }
+
+// A request's note names only the result file of its own identifier: a note cut short, damaged,
+// of another request's file or of a file elsewhere that merely ends in the name names nothing,
+// so the clearing of a killed editor's files never removes a file it did not make.
+TEST(RequestNote, NamesOnlyTheResultFileOfItsOwnIdentifier)
+{
+    const std::string id = "0123456789abcdef";
+    const std::string other = "vvvvvvvvvvvvvvvv";
+    const std::string path = "C:\\Temp\\" + ResultFileName(id);
+    EXPECT_EQ(ResultFileName(id), "TW-req0123456789abcdef.tmp");
+    EXPECT_EQ(RequestIdOfNoteName(RequestNoteName(id)), id);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string noteId;
+        std::string named;  // "" names nothing
+    };
+    const std::string whole = RequestNoteText(path);
+    const Case cases[] = {
+        {"as written", whole, id, path},
+        {"forward slashes", RequestNoteText("C:/Temp/" + ResultFileName(id)), id, "C:/Temp/" + ResultFileName(id)},
+        {"another request's file", RequestNoteText("C:\\Temp\\" + ResultFileName(other)), id, ""},
+        {"the note of another identifier", whole, other, ""},
+        {"a name ending in the file's name", RequestNoteText("C:\\Temp\\x" + ResultFileName(id)), id, ""},
+        {"the bare name", RequestNoteText(ResultFileName(id)), id, ""},
+        {"cut short", whole.substr(0, whole.size() - 1), id, ""},
+        {"cut shorter", whole.substr(0, 20), id, ""},
+        {"empty", "", id, ""},
+        {"more after it", whole + "result=" + path + "\n", id, ""},
+        {"another heading", "Some note\nresult=" + path + "\n", id, ""},
+        {"a zero byte", RequestNoteText(std::string("C:\\Temp\\\0\\", 10) + ResultFileName(id)), id, ""},
+        {"not an identifier", RequestNoteText("C:\\Temp\\" + ResultFileName("1234")), "1234", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResultPathOfNote(c.text, c.noteId), c.named) << c.name;
+
+    for (const std::string& name : {std::string("0123456789abcdef.TXT"), std::string("0123456789abcdeW.txt"),
+                                    std::string("0123456789abcde.txt"), std::string("x0123456789abcdef.txt"),
+                                    std::string(".txt"), std::string("0123456789abcdef.txt.bak")})
+        EXPECT_EQ(RequestIdOfNoteName(name), "") << name;
+    EXPECT_TRUE(IsRequestId(other));
+    EXPECT_FALSE(IsRequestId("0123456789ABCDEF"));
+}
