@@ -25,6 +25,7 @@
 #include "framework/win/WinApp.h"
 #include "framework/win/Wnd.h"
 #include "gallery/AutoGenerateResource.h"
+#include "gallery/LibraryTurn.h"
 
 IMPLEMENT_DYNAMIC(CAutoGenerateTemplates, CObject)
 
@@ -101,8 +102,23 @@ CAutoGenerateTemplates::~CAutoGenerateTemplates() = default;
 
 void CAutoGenerateTemplates::IsCancelRequested(bool& proceed) {
   MSG message;
-  while (::PeekMessageA(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE))
+  while (::PeekMessageA(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
     if (message.wParam == VK_ESCAPE) proceed = false;
+    // Alt+F4 closes the program: asked for after the run, which ends at once (IsCloseAsked).
+    if (message.message == WM_SYSKEYDOWN && message.wParam == VK_F4) {
+      CWnd* main = AfxGetMainWnd();
+      if (main && main->m_hWnd) ::PostMessageA(main->m_hWnd, WM_CLOSE, 0, 0);
+    }
+  }
+}
+
+bool CAutoGenerateTemplates::IsCloseAsked() {
+  // Left in the queue: the program closes once the run has ended and put back what it changed.
+  MSG message;
+  return ::PeekMessageA(&message, nullptr, WM_CLOSE, WM_CLOSE, PM_NOREMOVE) ||
+         ::PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) ||
+         (::PeekMessageA(&message, nullptr, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_NOREMOVE) &&
+          (message.wParam & 0xFFF0) == SC_CLOSE);
 }
 
 void CAutoGenerateTemplates::PumpPaintMessages() {
@@ -113,6 +129,8 @@ void CAutoGenerateTemplates::PumpPaintMessages() {
   bool found = false;
   if (::PeekMessageA(&message, window, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_REMOVE)) {
     ::BringWindowToTop(window);
+    // A click on the close box is a close, taken after the run (which it ends).
+    if (message.wParam == HTCLOSE) ::PostMessageA(window, WM_CLOSE, 0, 0);
     found = true;
   } else if (::PeekMessageA(&message, window, WM_PAINT, WM_PAINT, PM_REMOVE) ||
              ::PeekMessageA(&message, window, WM_PALETTECHANGED, WM_PALETTECHANGED, PM_REMOVE)) {
@@ -131,9 +149,17 @@ long g_stepsTaken = 0;
 bool g_stopped = false;
 
 // Counts one change to the library's files; true when the run is to stop here.
+bool g_closeAtStop = false;
+
 bool StepDone() {
   ++g_stepsTaken;
-  if (g_stepsLeft > 0 && --g_stepsLeft == 0) g_stopped = true;
+  if (g_stepsLeft > 0 && --g_stepsLeft == 0) {
+    // A close asked for at that moment instead: the run goes on until it sees it.
+    if (g_closeAtStop)
+      ::PostThreadMessageA(::GetCurrentThreadId(), WM_CLOSE, 0, 0);
+    else
+      g_stopped = true;
+  }
   return g_stopped;
 }
 
@@ -209,7 +235,8 @@ bool ListsUnmarked(const std::vector<std::string>& lines, const CString& text) {
 
 }  // namespace
 
-void CAutoGenerateTemplates::StopAfterStepsForTesting(long steps) {
+void CAutoGenerateTemplates::StopAfterStepsForTesting(long steps, bool asClose) {
+  g_closeAtStop = asClose;
   g_stepsLeft = steps;
   g_stepsTaken = 0;
   g_stopped = false;
@@ -236,8 +263,30 @@ bool CAutoGenerateTemplates::IsTemplateDone(const CString& folder, const CString
 bool CAutoGenerateTemplates::GenerateFolder(const CString& folderIn, COperationsManager* manager, COptions* record,
                                             CWnd* progress, int) {
   if (!manager || !record) return false;
+  // One run of the library at a time in this program (a run is not started from inside another,
+  // nor beside the type-file check); and one program at a time in its root: another program's
+  // run is waited for, and this one then finds its work done.
+  if (CLibraryTurn::WritingNow()) return false;
   m_base = CFileUtils::WithBackslash(folderIn);
-  return WalkFolder(m_base, manager, record, progress);
+  const CLibraryTurn turn(m_base);
+  if (!turn.Held()) return false;
+  m_closing = IsCloseAsked();
+  // The run loads every template into the record: the user's graphic (the working copy a start
+  // resumed, or the one on screen) is put back afterwards, however the run ends, so that what
+  // the program keeps at its close is never a template the run happened to reach last.
+  const COptions before = *record;
+  const int navBarMode = manager->IsNavBarMode();
+  const bool complete = !m_closing && WalkFolder(m_base, manager, record, progress);
+  // The engine holds the template the run loaded last: it takes the user's template again
+  // (opening resets the record, which then gets back all of the user's values).
+  const CString root = AppUtilServices().GetRootPath();
+  if (!before.GetKiqFileName().IsEmpty() && CFileUtils::FileExists(root + before.GetKiqFileName()))
+    manager->OpenDocument(root + before.GetKiqFileName(), 1, 1);
+  *record = before;
+  record->SetModified();
+  manager->SetNavBarMode(navBarMode);
+  manager->NotifyChanged(record, 0, static_cast<DWORD>(-1));
+  return complete && !m_closing;
 }
 
 bool CAutoGenerateTemplates::WalkFolder(const CString& folderIn, COperationsManager* manager, COptions* record,
@@ -269,8 +318,13 @@ bool CAutoGenerateTemplates::WalkFolder(const CString& folderIn, COperationsMana
   finder.Start(folder + "*.*");
   CString name;
   BOOL isFolder = FALSE, isLink = FALSE;
-  while (proceed && !g_stopped && finder.Next(name, isFolder, isLink)) {
+  while (proceed && !g_stopped && !m_closing && finder.Next(name, isFolder, isLink)) {
     IsCancelRequested(proceed);
+    // A close ends the whole run, not just this folder's scan; the next start takes it up.
+    if (IsCloseAsked()) {
+      m_closing = true;
+      break;
+    }
     if (name.IsEmpty() || name[0] == '.') continue;
     if (isFolder) {
       // A folder link is not followed: the library is what lies below its folder, and a link
@@ -290,7 +344,7 @@ bool CAutoGenerateTemplates::WalkFolder(const CString& folderIn, COperationsMana
     if (result == kTemplateFailed) complete = false;
   }
   finder.Close();
-  if (!proceed || g_stopped) return false;
+  if (!proceed || g_stopped || m_closing) return false;
   m_folder = folder;
   return CompleteNavBarPreviews(folder, templates, generated, manager, record, progress) && complete;
 }

@@ -47,8 +47,11 @@ class CAutoGenerateTemplates : public CObject {
 
   // Generates one folder (given with its trailing backslash) and, recursively, its
   // sub-folders (folder links are not followed). True when the run completed: not cancelled,
-  // every template that could be opened written and every bar preview made. Nothing, and
-  // false, without an operations manager or a record. The folder is the run's base: every file
+  // not ended by a close, every template that could be opened written and every bar preview
+  // made. Nothing, and false, without an operations manager or a record, or while this program
+  // already writes the library. The run holds the library's turn (CLibraryTurn), waiting for
+  // another program's run in the same root to end first. The record is as it was before the run
+  // when the run ends, whatever way it ends. The folder is the run's base: every file
   // the run writes, replaces or removes is reached below it by open folders, never through a
   // link, so a folder of the tree swapped for a link in mid-run is never gone through (the
   // write fails and the run is not complete).
@@ -62,16 +65,22 @@ class CAutoGenerateTemplates : public CObject {
 
   // Test seam: the next runs stop, as a killed program would, once this many changes were made
   // to the library's files (a negative count lifts the limit); and the changes counted since.
-  static void StopAfterStepsForTesting(long steps);
+  // With asClose, a close of the program is asked for at that point instead.
+  static void StopAfterStepsForTesting(long steps, bool asClose = false);
   static long StepsTakenForTesting();
   // Empties the thread's keyboard queue; clears the flag when Escape was among the keys.
   static void IsCancelRequested(bool& proceed);
+  // Whether the program was asked to close (a close or quit waits in the thread's queue): a run
+  // then ends at once, and the close is taken after it.
+  static bool IsCloseAsked();
   // Keeps the main window painted during long work.
   static void PumpPaintMessages();
 
   // Type files.
   // The type-file check of the whole library: cleans every folder's file, re-measures the
-  // thumbnails and writes "CheckTWTFiles" = 0 in the start-up key. Every rewrite goes through
+  // thumbnails and writes "CheckTWTFiles" = 0 in the start-up key. Refused (false, the request
+  // stays, nothing written or said) while a run of the library is under way, in this program or
+  // another of its root (CLibraryTurn). Every rewrite goes through
   // the replacing writer, reached below the templates folder (as a run's below its folder);
   // when one fails the request stays for the next start and the answer is false.
   bool CheckTypeFiles();
@@ -117,4 +126,5 @@ class CAutoGenerateTemplates : public CObject {
 
   CString m_folder;  // the folder entered last
   CString m_base;    // the run's folder, below which it acts
+  bool m_closing = false;  // the program was asked to close: the run ends
 };

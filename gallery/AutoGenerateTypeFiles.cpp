@@ -25,6 +25,7 @@
 #include "util/Registry.h"
 #include "framework/win/WinApp.h"
 #include "framework/win/Wnd.h"
+#include "gallery/LibraryTurn.h"
 #endif
 
 namespace {
@@ -181,6 +182,14 @@ int CAutoGenerateTemplates::GraphicTypeFromFlags(unsigned long flags) {
 bool CAutoGenerateTemplates::CheckTypeFiles() {
   const CString templates = CFileUtils::WithBackslash(AppUtilServices().GetTemplatesFolder());
   if (templates == "\\") return true;
+  // Not while the library is being generated (here or by another program of this root): the
+  // check would drop the entries of templates not made yet, and its rewrites would meet the
+  // run's. The request stays for a later start.
+#ifdef _WIN32
+  if (CLibraryTurn::WritingNow()) return false;
+  const CLibraryTurn turn(templates, CLibraryTurn::TryOnly());
+  if (!turn.Held()) return false;
+#endif
   const CheckTitle title;
   bool written = true;
   g_failedList.Empty();

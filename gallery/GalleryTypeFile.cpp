@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -492,6 +493,32 @@ std::string ListFolderAnew(const CString& folderIn, const std::string& previousL
         lines += kSizeMark + std::to_string(size) + kSizeMark + kLineEnd;
     }
     return lines;
+}
+
+std::vector<FolderGraphic> ListFolderGraphics(const CString& folderIn)
+{
+    const CString folder = CFileUtils::WithBackslash(folderIn);
+    std::string previous;
+    FileSystem::ReadWholeFile(folder + kTypeFile, previous);
+    std::vector<FolderGraphic> graphics;
+    std::string entry;
+    for (std::string line : LinesOf(ListFolderAnew(folder, previous))) {
+        DropLineEnd(line);
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line[0] != kSizeMark) {
+            entry = line;
+            continue;
+        }
+        if (entry.empty())
+            continue;
+        FolderGraphic graphic;
+        graphic.entry = entry;
+        graphic.packedSize = static_cast<std::int32_t>(std::strtol(line.c_str() + 1, nullptr, 10));
+        graphics.push_back(graphic);
+        entry.clear();
+    }
+    return graphics;
 }
 
 DamagedTypeFileAside KeepDamagedTypeFileAside(const CString& folderIn, const char* base)

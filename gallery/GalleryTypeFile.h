@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "document/Options.h"
 #include "framework/core/CString.h"
@@ -61,6 +62,16 @@ bool SetDamagedTypeFileAside(const CString& folder, const CString& entryToCome =
 // graphic has in previousList (the damaged list) or in the backup of the last check, else those
 // read from the style file (TypeFileFlagsOfStyle); the location is the folder's.
 std::string ListFolderAnew(const CString& folder, const std::string& previousList = std::string());
+
+// Every graphic of a folder whose list is damaged, as ListFolderAnew lists it from the folder and
+// the list as it stands, made in memory only: a look at a folder (a gallery) writes nothing in it.
+// Each element is one entry line ("<flags>$<name>.qtw", "$preview" after it for a preview) and
+// its packed thumbnail size.
+struct FolderGraphic {
+    std::string entry;
+    std::int32_t packedSize = 0;
+};
+std::vector<FolderGraphic> ListFolderGraphics(const CString& folder);
 
 // The flags a list gives a graphic of the folder: in a template folder those of the template
 // itself (ComposeTypeFileFlags, theme-set location); in a project those its save gave it, its

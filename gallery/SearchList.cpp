@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 #include "gallery/GalleryLayout.h"
 #include "gallery/GalleryTypeFile.h"
@@ -199,8 +200,18 @@ void CSearchList::ReadTypeFile(const CString& folder, const CString& templatesFo
 {
     const CString path = folder + "\\" + kTypeFileName;
     CTextFile file;
-    // A damaged list read as it stands would lose the folder's templates without a word.
-    if (!CFileUtils::FileExists(path) || !SetDamagedTypeFileAside(folder) || !file.Open(FileSystem::NativePath(path), 0))
+    if (!CFileUtils::FileExists(path))
+        return;
+    // A project is the user's: a look at it writes nothing there. Its damaged list is read as it
+    // stands and the graphics it lost are listed from the folder, in memory; the next save into
+    // the project, or the type-file check, puts the list right and says so.
+    const bool project = Lower(folder).Find("(project)") >= 0;
+    const TypeFileDamage damage = project ? FindTypeFileDamage(folder) : TypeFileDamage::kNone;
+    // A damaged library list read as it stands would lose the folder's templates without a word.
+    if (!project && !SetDamagedTypeFileAside(folder))
+        return;
+    const bool readable = damage != TypeFileDamage::kUnreadable && file.Open(FileSystem::NativePath(path), 0);
+    if (!readable && damage == TypeFileDamage::kNone)
         return;
     // The folder's name below the templates folder.
     const CString lowerFolder = Lower(folder);
@@ -208,14 +219,30 @@ void CSearchList::ReadTypeFile(const CString& folder, const CString& templatesFo
     const int at = lowerFolder.Find(marker);
     if (at > 0 && at + marker.GetLength() < folder.GetLength())
         m_localFolderNames.push_back(folder.Mid(at + marker.GetLength()));
-    for (;;) {
+    std::vector<CString> listed;
+    for (; readable;) {
         CString name;
         DWORD flags = 0;
         int size = 0;
         if (file.ReadEntry(&name, &flags, &size).IsEmpty())
             break;
-        if (flags != 0)
-            AddEntry(name, folder, flags, static_cast<std::uint32_t>(size), false);
+        if (flags != 0 && AddEntry(name, folder, flags, static_cast<std::uint32_t>(size), false))
+            listed.push_back(Lower(m_entries.back()->name));
+    }
+    if (readable)
+        file.Close();
+    if (damage == TypeFileDamage::kNone)
+        return;
+    for (const FolderGraphic& graphic : ListFolderGraphics(folder)) {
+        const CString entry = graphic.entry.c_str();
+        const int dollar = entry.Find('$');
+        CString name = entry.Mid(dollar + 1);
+        const int preview = name.Find('$');
+        const CString bare = preview >= 0 ? name.Left(preview) : name;
+        if (std::find(listed.begin(), listed.end(), Lower(bare)) != listed.end())
+            continue;
+        const std::uint32_t flags = static_cast<std::uint32_t>(std::strtoul(entry.Left(dollar), nullptr, 10));
+        AddEntry(name, folder, flags, static_cast<std::uint32_t>(graphic.packedSize), false);
     }
 }
 

@@ -799,9 +799,11 @@ BOOL CWidgetsApp::StartUp()
             }
             // The design page read the type files before their style files existed: read again,
             // it asks for the type-file check where an entry lacks its thumbnail's size, and the
-            // check runs now, with the thumbnails just made, not at the next start.
+            // check runs now, with the thumbnails just made, not at the next start. Not after a
+            // run cut short (a close, Escape): the check would drop the entries of the templates
+            // still to be made; the next start's run finishes them and checks then.
             ReloadDesignLibrary(m_mainDialog->GetTopLevelManager());
-            if (generator.CheckTypeFilesIfAsked())
+            if (completed && generator.CheckTypeFilesIfAsked())
                 ReloadDesignLibrary(m_mainDialog->GetTopLevelManager());
         }
         if (progress)

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -17,6 +18,7 @@
 
 #include "util/AppUtilServices.h"
 #include "tests/FileSeams.h"
+#include "tests/Patience.h"
 #include "util/FileSystem.h"
 #include "util/ReplacementJournal.h"
 #include "util/ReplacingWriter.h"
@@ -30,6 +32,7 @@
 #include "document/TemplateCOM.h"
 #include "tests/WriterLeftovers.h"
 #include "gallery/AutoGenerateTemplates.h"
+#include "gallery/LibraryTurn.h"
 #include "raster/Tessro.h"
 #include "bitmap/TessroContextConversion.h"
 #include "tests/opsmanager/FakeOperationsServices.h"
@@ -112,6 +115,13 @@ class AutoGenerateTemplatesTest : public ::testing::Test {
     char temp[MAX_PATH];
     ::GetTempPathA(MAX_PATH, temp);
     root = std::string(temp) + "bwautogen" + std::to_string(::GetCurrentProcessId()) + "\\";
+    // A run started by another test of this program as a process of its own works in that
+    // test's root, which stays that test's.
+    char shared[MAX_PATH] = "";
+    if (::GetEnvironmentVariableA(kSharedRootVariable, shared, sizeof shared) > 0) {
+      root = shared;
+      ownRoot = false;
+    }
     templates = root + "TWTemplates\\";
     ::CreateDirectoryA(root.c_str(), nullptr);
     ::CreateDirectoryA(templates.c_str(), nullptr);
@@ -145,7 +155,7 @@ class AutoGenerateTemplatesTest : public ::testing::Test {
     SetImageImporterCreator(previousImporter);
     SetAppUtilServices(nullptr);
     SetOptionsServices(nullptr);
-    RemoveTree(root);
+    if (ownRoot) RemoveTree(root);
   }
   static void RemoveTree(const std::string& folder) {
     WIN32_FIND_DATAA found;
@@ -222,6 +232,39 @@ class AutoGenerateTemplatesTest : public ::testing::Test {
   HWND parentWindow = nullptr;
   COperationsManager* manager = nullptr;
   std::string root, templates;
+  bool ownRoot = true;
+  static constexpr const char* kSharedRootVariable = "BW_AUTOGEN_SHARED_ROOT";
+};
+
+// A run of the generator in a process of its own, in root, as another program started in the
+// same program root makes one: this test program, running only the case that generates there.
+struct OtherProgramRun {
+  explicit OtherProgramRun(const std::string& root) {
+    char self[MAX_PATH] = "";
+    ::GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string command = "\"" + std::string(self) + "\" --gtest_filter=AutoGenerateTemplatesTest.ARunInAnotherProgram";
+    ::SetEnvironmentVariableA("BW_AUTOGEN_SHARED_ROOT", root.c_str());
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    started = ::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process) != FALSE;
+    ::SetEnvironmentVariableA("BW_AUTOGEN_SHARED_ROOT", nullptr);
+  }
+  ~OtherProgramRun() {
+    if (!started) return;
+    if (::WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) ::TerminateProcess(process.hProcess, 1);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+  }
+  // The run's exit code once it ended (within a bound for a machine busy many times over); -1
+  // when it did not.
+  long Wait() {
+    if (::WaitForSingleObject(process.hProcess, 600000 * bwtest::Patience()) != WAIT_OBJECT_0) return -1;
+    DWORD code = 1;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    return static_cast<long>(code);
+  }
+  PROCESS_INFORMATION process = {};
+  bool started = false;
 };
 
 }  // namespace
@@ -238,7 +281,8 @@ TEST_F(AutoGenerateTemplatesTest, TemplatesGetStyleFilesThumbnailsAndListLines) 
     EXPECT_NE(std::string::npos, text.find(line)) << line;
   EXPECT_EQ("1 " + buttons + "shiny_button.qgt\r\n1 " + style + "\r\n", ReadFile(root + "Tw.uni"));
   EXPECT_EQ(1, services.record.GetInteractiveRender());
-  EXPECT_EQ(CString("TWTemplates\\Buttons\\Shiny_button.kiq"), services.record.GetKiqFileName());
+  // The run puts back the graphic it found: none here.
+  EXPECT_EQ(CString(), services.record.GetKiqFileName());
 
   // An up-to-date style file is left alone; a removed one is made again.
   WriteFile(style, "kept");
@@ -768,4 +812,143 @@ TEST_F(AutoGenerateTemplatesTest, NothingOfTheUsersChangesInProjectsOrUnderWorki
   for (const auto& entry : named(templates))
     if (entry.first.find("Shop (Project)") == std::string::npos) templatesAfter.insert(entry);
   EXPECT_EQ(templatesBefore, templatesAfter);
+}
+
+// The library of the runs below: buttons, a logo, a photo and two bars.
+namespace {
+void MakeMixedLibrary(AutoGenerateTemplatesTest* test, const std::function<std::string(const std::string&,
+                      const std::vector<std::pair<unsigned, std::string>>&)>& folder) {
+  const unsigned bar = 0xF3800u | 0x100000u;
+  folder("Buttons", {{0xF3801u, "Shiny_button"}, {0xF3800u | 0x800000u, "Leaf_logo"}});
+  folder("Photos", {{0xF3800u | 0x20u, "Sunset"}});
+  folder("NavBars", {{bar, "Tabs_hnavbar_off"}, {bar, "Tabs_hnavbar_over"}, {bar, "Tabs_hnavbar_on"},
+                     {bar, "Tabs_hnavbar_left"}, {bar, "Tabs_hnavbar_right"}, {bar, "Rail_vnavbar#1"},
+                     {bar, "Rail_vnavbar#2"}, {bar, "Rail_vnavbar_top"}});
+  (void)test;
+}
+}  // namespace
+
+// A first start closed while its library was being made: the run ends at the close, whatever
+// point it had reached, and the user's graphic is the one it found (never a template the run
+// loaded last, such as a bar's end cap); the close stays asked for, and the next run finishes
+// the library as an uninterrupted one makes it.
+TEST_F(AutoGenerateTemplatesTest, ARunClosedAtAnyPointKeepsTheGraphicAndTheNextFinishesTheLibrary) {
+  engine.slots.clear();
+  const auto folder = [&](const std::string& name, const std::vector<std::pair<unsigned, std::string>>& entries) {
+    return Folder(name, entries);
+  };
+  const auto makeLibrary = [&] {
+    RemoveTree(templates);
+    ::DeleteFileA((root + "Tw.uni").c_str());
+    ::CreateDirectoryA(templates.c_str(), nullptr);
+    MakeMixedLibrary(this, folder);
+  };
+  makeLibrary();
+  CAutoGenerateTemplates::StopAfterStepsForTesting(-1);
+  ASSERT_TRUE(Generate());
+  const long steps = CAutoGenerateTemplates::StepsTakenForTesting();
+  ASSERT_GT(steps, 5);
+  const std::map<std::string, std::string> whole = Library();
+
+  for (int point = 0; point < 5; ++point) {
+    // Five points over the first three quarters of the run (a close after its last folder's
+    // entries comes when only that folder's bar previews are left, which the run finishes).
+    const long stop = 1 + point * (steps * 3 / 4) / 4;
+    makeLibrary();
+    services.record.ResetToDefaults();
+    services.record.SetGraphicType(7);
+    services.record.SetHTML("Home | | index.html");
+    CAutoGenerateTemplates::StopAfterStepsForTesting(stop, true);
+    EXPECT_FALSE(Generate()) << "closed after change " << stop;
+    CAutoGenerateTemplates::StopAfterStepsForTesting(-1);
+    MSG close;
+    EXPECT_TRUE(::PeekMessageA(&close, nullptr, WM_CLOSE, WM_CLOSE, PM_REMOVE)) << "the close was lost, change " << stop;
+    EXPECT_EQ(7, services.record.GetGraphicType()) << "closed after change " << stop;
+    EXPECT_EQ(CString("Home | | index.html"), services.record.GetHTML()) << "closed after change " << stop;
+    EXPECT_EQ(CString(), services.record.GetKiqFileName()) << "closed after change " << stop;
+
+    EXPECT_TRUE(Generate()) << "after a close at change " << stop;
+    EXPECT_EQ(CString("Home | | index.html"), services.record.GetHTML()) << "the finishing run, change " << stop;
+    const std::map<std::string, std::string> finished = Library();
+    EXPECT_EQ(whole.size(), finished.size()) << "closed after change " << stop;
+    for (const auto& file : whole) {
+      const auto found = finished.find(file.first);
+      EXPECT_TRUE(found != finished.end() && found->second == file.second)
+          << file.first << " missing or different, closed after change " << stop;
+    }
+  }
+}
+
+// The generator's part in the runs of other programs below; skipped unless one of them started it.
+TEST_F(AutoGenerateTemplatesTest, ARunInAnotherProgram) {
+  if (ownRoot) GTEST_SKIP() << "run only as another program's generation";
+  engine.slots.clear();
+  const bool complete = Generate();
+  EXPECT_TRUE(complete);
+  for (const auto& told : rootServices.told) ADD_FAILURE() << "said " << told.first << ": " << told.second;
+}
+
+// A run while another program of the same root holds the library's turn waits for it: nothing
+// of the library changes until the turn is given up, and then the run makes the library whole
+// without a word. The type-file check refuses meanwhile, writing nothing.
+TEST_F(AutoGenerateTemplatesTest, AnotherProgramsRunWaitsForTheLibrarysTurn) {
+  engine.slots.clear();
+  MakeMixedLibrary(this, [&](const std::string& name, const std::vector<std::pair<unsigned, std::string>>& entries) {
+    return Folder(name, entries);
+  });
+  const std::map<std::string, std::string> before = Library();
+  HANDLE waiting = ::CreateEventA(nullptr, TRUE, FALSE, CLibraryTurn::WaitingEventNameFor(templates.c_str()));
+  ASSERT_NE(nullptr, waiting);
+  ::ResetEvent(waiting);
+  std::unique_ptr<CLibraryTurn> turn(new CLibraryTurn(templates.c_str()));
+  ASSERT_TRUE(turn->Held());
+  OtherProgramRun other(root);
+  ASSERT_TRUE(other.started);
+  const HANDLE either[2] = {waiting, other.process.hProcess};
+  const DWORD first = ::WaitForMultipleObjects(2, either, FALSE, 600000 * bwtest::Patience());
+  EXPECT_EQ(WAIT_OBJECT_0, first) << "the other program's run did not wait for the turn";
+  EXPECT_TRUE(Library() == before) << "the library changed while another program held its turn";
+  turn.reset();
+  EXPECT_EQ(0, other.Wait());
+  ::CloseHandle(waiting);
+
+  // Whole, as one run alone makes it.
+  const std::map<std::string, std::string> made = Library();
+  EXPECT_TRUE(Exists(templates + "NavBars\\tabs_hnavbar_off.qgt"));
+  EXPECT_TRUE(Exists(templates + "Photos\\sunset.jpg"));
+  CAutoGenerateTemplates::StopAfterStepsForTesting(-1);
+  EXPECT_TRUE(Generate());
+  EXPECT_EQ(0, CAutoGenerateTemplates::StepsTakenForTesting()) << "the library was left unfinished";
+  EXPECT_TRUE(Library() == made);
+}
+
+// Three programs started at once in one root each generate its library: one at a time, every
+// type file whole and nothing said.
+TEST_F(AutoGenerateTemplatesTest, ThreeProgramsStartedAtOnceMakeOneWholeLibrary) {
+  engine.slots.clear();
+  const auto folder = [&](const std::string& name, const std::vector<std::pair<unsigned, std::string>>& entries) {
+    return Folder(name, entries);
+  };
+  MakeMixedLibrary(this, folder);
+  ASSERT_TRUE(Generate());
+  const std::map<std::string, std::string> whole = Library();
+  RemoveTree(templates);
+  ::DeleteFileA((root + "Tw.uni").c_str());
+  ::CreateDirectoryA(templates.c_str(), nullptr);
+  MakeMixedLibrary(this, folder);
+
+  std::vector<std::unique_ptr<OtherProgramRun>> runs;
+  for (int i = 0; i < 3; ++i) runs.emplace_back(new OtherProgramRun(root));
+  for (auto& run : runs) {
+    ASSERT_TRUE(run->started);
+    EXPECT_EQ(0, run->Wait());
+  }
+  for (const char* list : {"Buttons\\QTWTypes.twt", "Photos\\QTWTypes.twt", "NavBars\\QTWTypes.twt"})
+    EXPECT_EQ(whole.at(list), ReadFile(templates + list)) << list;
+  const std::map<std::string, std::string> made = Library();
+  EXPECT_EQ(whole.size(), made.size());
+  for (const auto& file : whole)
+    if (file.first.find("Tw.uni") != 0) {
+      EXPECT_TRUE(made.count(file.first) && made.at(file.first) == file.second) << file.first;
+    }
 }

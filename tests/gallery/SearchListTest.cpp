@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -451,35 +452,79 @@ TEST(SearchListTest, OnlyAGraphicJustWrittenSinceItsListWaitsForItsEntry)
     }
 }
 
-// A project's list made again keeps every graphic the user saved, a bar whose style file is
-// itself damaged too: listed under its name with the project's and the bar's flags; the bar's
-// states (no thumbnail of their own) are parts of the bar, not graphics of their own.
-TEST(SearchListTest, AProjectListedAgainKeepsEveryGraphicEvenOneWhoseStyleFileIsDamaged)
+// Every file of a folder tree with its bytes, by path below it: what a look must leave as it was.
+std::vector<std::pair<std::string, std::string>> FolderBytes(ScratchFolder& scratch, const std::string& folder)
 {
-    ScratchFolder scratch;
-    const CString templates = scratch / "TWTemplates";
-    FileSystem::CreateFolder(templates);
-    FileSystem::CreateFolder(scratch / "TWTemplates\\Default (Project)");
+    std::vector<std::pair<std::string, std::string>> files;
+    FileSystem::Finder finder;
+    CString name;
+    FileSystem::Status status;
+    for (bool more = finder.First(scratch / (folder + "*").c_str(), name, status); more; more = finder.Next(name, status))
+        if (!status.folder)
+            files.emplace_back(S(name), scratch.Read((folder + S(name)).c_str()));
+    finder.Close();
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A look at a project whose list is damaged writes nothing there and says nothing: the list is
+// read as it stands, and every graphic it lost is listed from the folder, in memory; a bar whose
+// style file is itself damaged is found under its name with the project's and the bar's flags,
+// and the bar's states (no thumbnail of their own) are parts of the bar, not graphics of their own.
+TEST(SearchListTest, ALookAtAProjectWithADamagedListFindsEveryGraphicAndChangesNothing)
+{
     const char* const project = "TWTemplates\\Default (Project)\\";
     const std::string bar = "GraphicType : 7\r\nNumberOfStories : 1\r\nText : Home\r\nNumberOfTextures : 1\r\nHTML : mybar | 0 | Home\r\n";
-    scratch.Write((std::string(project) + "mybar_off.qtw").c_str(), "Trimvork\r\n" + bar);  // one byte changed
-    scratch.Write((std::string(project) + "mybar_off.qgt").c_str(), picture_files::PlainGif(120, 30, 1, 2, 3));
-    scratch.Write((std::string(project) + "mybar_over.qtw").c_str(), "Trimwork\r\n" + bar);
-    scratch.Write((std::string(project) + "QTWTypes.twt").c_str(), "");
-    RecordedWarnings told;
+    const std::string button = "Trimwork\r\nGraphicType : 0\r\nNumberOfStories : 1\r\nText : Go\r\nNumberOfTextures : 1\r\n";
+    const std::string buttonEntry = std::to_string(kProjectButton) + "$Go.qtw\r\n\xB6" "3932200\xB6\r\n";
+    const struct {
+        const char* name;
+        std::string list;
+    } cases[] = {
+        {"emptied", ""},
+        {"lacking the bar", "#1\r\n" + buttonEntry},
+        {"the bar after a blank line", "#1\r\n" + buttonEntry + "\r\n" + std::to_string(kSearchProjectLocation | kAllOfAGroup | 0x100000) + "$mybar_off.qtw\r\n"},
+        {"cut short", "#1\r\n" + buttonEntry + "10485"},
+        {"random bytes", std::string("\x8f\0\x13" "random", 9)},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder scratch;
+        const CString templates = scratch / "TWTemplates";
+        FileSystem::CreateFolder(templates);
+        FileSystem::CreateFolder(scratch / "TWTemplates\\Default (Project)");
+        scratch.Write((std::string(project) + "mybar_off.qtw").c_str(), "Trimvork\r\n" + bar);  // one byte changed
+        scratch.Write((std::string(project) + "mybar_off.qgt").c_str(), picture_files::PlainGif(120, 30, 1, 2, 3));
+        scratch.Write((std::string(project) + "mybar_over.qtw").c_str(), "Trimwork\r\n" + bar);
+        scratch.Write((std::string(project) + "Go.qtw").c_str(), button);
+        scratch.Write((std::string(project) + "Go.qgt").c_str(), picture_files::PlainGif(60, 40, 1, 2, 3));
+        scratch.Write((std::string(project) + "QTWTypes.twt").c_str(), c.list);
+        // Saved an hour ago, long before the look: no entry is on its way.
+        for (const char* file : {"mybar_off.qtw", "mybar_off.qgt", "mybar_over.qtw", "Go.qtw", "Go.qgt"})
+            FileSystem::SetModifiedTime(scratch / (std::string(project) + file).c_str(), std::time(nullptr) - 3600);
+        ASSERT_NE(FindTypeFileDamage(scratch / "TWTemplates\\Default (Project)"), TypeFileDamage::kNone) << c.name;
+        const auto before = FolderBytes(scratch, project);
+        RecordedWarnings told;
 
-    CSearchList list;
-    list.LoadTypeFileTree(CString(), templates);
-    list.Filter(kSearchAllTypes, false, [](const CString& path) { return CFileUtils::FileExists(path) != FALSE; });
-    ASSERT_EQ(list.GetMatches().size(), 1u);
-    const CSearchEntry& entry = *list.GetMatches()[0];
-    EXPECT_EQ(S(entry.name), "mybar_off.qtw");
-    EXPECT_EQ(entry.flags & kSearchLocationGroup, kSearchProjectLocation);
-    EXPECT_EQ(entry.flags & 0xB0007Fu, 0x100000u);
-    EXPECT_EQ(entry.kind, kSearchKindProjectEntry);
-    EXPECT_EQ(told.warnings.size(), 1u);
-    const std::string rebuilt = scratch.Read((std::string(project) + "QTWTypes.twt").c_str());
-    EXPECT_EQ(rebuilt.find("mybar_over"), std::string::npos) << rebuilt;
+        CSearchList list;
+        list.LoadTypeFileTree(CString(), templates);
+        list.Filter(kSearchAllTypes, false, [](const CString& path) { return CFileUtils::FileExists(path) != FALSE; });
+        EXPECT_EQ(FolderBytes(scratch, project), before) << c.name;
+        EXPECT_TRUE(told.warnings.empty()) << c.name;
+        ASSERT_EQ(list.GetMatches().size(), 2u) << c.name;
+        const CSearchEntry* barEntry = nullptr;
+        for (const CSearchEntry* entry : list.GetMatches()) {
+            EXPECT_EQ(entry->flags & kSearchLocationGroup, kSearchProjectLocation) << c.name << ": " << S(entry->name);
+            EXPECT_EQ(entry->kind, kSearchKindProjectEntry) << c.name << ": " << S(entry->name);
+            if (S(entry->name) == "mybar_off.qtw")
+                barEntry = entry;
+            else
+                EXPECT_EQ(S(entry->name), "Go.qtw") << c.name;
+        }
+        ASSERT_NE(barEntry, nullptr) << c.name;
+        EXPECT_EQ(barEntry->flags & 0xB0007Fu, 0x100000u) << c.name;
+        EXPECT_EQ(barEntry->thumbnailWidth, 120) << c.name;
+        EXPECT_EQ(barEntry->thumbnailHeight, 30) << c.name;
+    }
 }
 
 // The flags of a graphic from what it is, as a save composes them.
