@@ -951,6 +951,8 @@
   // Keys on an item with a menu, and in the menus. Menus live at the end of the page, so Tab is
   // led through an open menu as if it were written right after the item that opens it.
   function onKey(event) {
+    // A release the menus missed (the window lost the focus meanwhile) holds back no later one.
+    delete state.keptKeys[keyId(event)];
     var key = event.key || "";
     var code = event.keyCode;
     var focused = document.activeElement;
