@@ -47,11 +47,11 @@
 // While a menu is open, the arrow keys, Home and End are the menus' where the focus is in the
 // bar, in a menu or on nothing in particular (an arrow with nowhere to go does nothing), and Esc
 // is theirs wherever the focus is; so are their releases. Pressed with Shift, Ctrl, Alt or Meta
-// they are the page's, and so are the arrows in the page's own fields and links. The runtime's
-// key handlers are the first on the window, on the way down, from the moment it runs: every
-// handler of the page's on the window, the document or below never sees the menus' keys, except
-// one the page put on the window on the way down before this script ran (in a script ahead of
-// it), which sees every key first.
+// they are the page's, and so are the arrows, Home and End in the page's own fields and links.
+// The runtime's key handlers are the first on the window, on the way down, from the moment it
+// runs: no handler of the page's on the window, the document or below sees the menus' keys,
+// except one the page put on the window on the way down before this script ran (in a script
+// ahead of it), which sees every key first.
 
 (function () {
   if (window.quorMenu) return;  // a second bar on the page loads the runtime again
@@ -966,10 +966,10 @@
     var right = key == "ArrowRight" || key == "Right" || code == 39;
     var left = key == "ArrowLeft" || key == "Left" || code == 37;
     var home = key == "Home" || code == 36, end = key == "End" || code == 35;
-    // While a menu is open, the arrows, Home, End and Esc are the menus' where the focus is in
+    // While a menu is open, the arrows, Home and End are the menus' where the focus is in
     // the bar, in a menu or nowhere in particular; an arrow with nowhere to go does nothing.
-    // With a modifier they are the page's, and in the page's own fields and links the arrows are.
-    var ours = plain && (down || up || right || left || home || end || escape) && state.open.length > 0 &&
+    // With a modifier, or in the page's own fields and links, they are the page's.
+    var ours = plain && (down || up || right || left || home || end) && state.open.length > 0 &&
         (item != "" || menu != "" || !focused || focused == document.body || focused == document.documentElement);
     if (escape && plain) {
       if (!state.open.length) return;
