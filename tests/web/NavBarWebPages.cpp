@@ -34,9 +34,10 @@
 //   host/*.html      a row of menus and a row of rollovers saved into "host/bw/", on pages of
 //                    "host/" that hold scripts of their own of the bars' names before the bars
 //                    (other.html) or tags with a query and a fragment (query.html)
-//   keys.html        the row of menus on a page whose own key handlers turn to the next or the
-//                    previous chapter on Arrow Right and Left, noting every key they see
+//   keys.html        the row of menus on a page whose own key handlers turn to another chapter
+//                    on every arrow key, Home, End and Esc, noting every key they see
 //   phone.html       the row of menus far down and to the right on a page wider than a phone
+//   phone-column.html the column of menus at the left of a page made for phones
 //   offscreen.html   the row of menus in a side bar the page has slid out of the window
 //   preview-menu.htm the browser preview page of the row of menus
 //   matte-*.html     a library button with the default soft shadow, saved as a transparent
@@ -453,17 +454,27 @@ bool HostFolderPages(PageServices& services, const CString& out) {
 }
 
 // The row of menus on a page whose own key handlers (on the window and the document, on the
-// way down and up) turn to the next or the previous chapter on Arrow Right and Left, as
-// generated books do; they note every key they see.
+// way down and up) turn to another chapter on every arrow key, Home, End and Esc, as generated
+// books do; they note every key they see, pressed and released. One on the window on the way
+// down comes in a script between the runtime and the bar's script; another, before the runtime,
+// notes what it sees apart ("early").
 bool KeysPage(PageServices&, const CString& out) {
   return WritePage(out + "keys.html", "Keys",
-                   "<script>var seen = [];\n"
-                   "function chapters(where) { return function (e) { seen.push(where + \" \" + e.key);\n"
-                   "  if (e.key == \"ArrowRight\" || e.key == \"ArrowLeft\") location.hash = \"chapter-\" + e.key; }; }\n"
-                   "window.addEventListener(\"keydown\", chapters(\"window\"));\n"
-                   "document.addEventListener(\"keydown\", chapters(\"document\"));\n"
-                   "document.addEventListener(\"keydown\", chapters(\"document, capture\"), true);</script>",
-                   "<script src=\"quormenu.js\"></script><script barwright src=\"menu.js\"></script>\n"
+                   "<script>var seen = [], early = [];\n"
+                   "var turns = [\"ArrowRight\", \"ArrowLeft\", \"ArrowUp\", \"ArrowDown\", \"Home\", \"End\", \"Escape\"];\n"
+                   "function chapters(where) { return function (e) { seen.push(where + \" \" + e.type + \" \" + e.key);\n"
+                   "  if (e.type == \"keydown\" && turns.indexOf(e.key) >= 0) location.hash = \"chapter-\" + e.key; }; }\n"
+                   "function both(target, where, capture) {\n"
+                   "  target.addEventListener(\"keydown\", chapters(where), capture);\n"
+                   "  target.addEventListener(\"keyup\", chapters(where), capture); }\n"
+                   "both(window, \"window\", false);\n"
+                   "both(document, \"document\", false);\n"
+                   "both(document, \"document, capture\", true);\n"
+                   "function note(e) { early.push(e.type + \" \" + e.key); }\n"
+                   "window.addEventListener(\"keydown\", note, true);\n"
+                   "window.addEventListener(\"keyup\", note, true);</script>",
+                   "<script src=\"quormenu.js\"></script><script>both(window, \"window, capture\", true);</script>"
+                   "<script barwright src=\"menu.js\"></script>\n"
                    "<p><a id=\"own\" href=\"#own\">The page's own link.</a></p>\n");
 }
 
@@ -476,6 +487,18 @@ bool PhonePage(PageServices&, const CString& out) {
                    "background:linear-gradient(#eef,#fee)}#bar{margin-left:480px}#more{height:1500px}</style>",
                    "<div id=\"wide\">The page's wide content.</div>\n"
                    "<div id=\"bar\"><script src=\"quormenu.js\"></script><script barwright src=\"menu.js\"></script></div>\n"
+                   "<div id=\"more\">More of the page.</div>\n");
+}
+
+// The column of menus at the left of a page made for phones, below some of the page's content
+// and with more of it below.
+bool PhoneColumnPage(PageServices&, const CString& out) {
+  return WritePage(out + "phone-column.html", "Phone column",
+                   "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+                   "<style>body{margin:0;background:#fff}#top{height:600px;background:linear-gradient(#eef,#fee)}"
+                   "#more{height:1200px}</style>",
+                   "<div id=\"top\">The page's content above the bar.</div>\n"
+                   "<div id=\"bar\"><script src=\"quormenu.js\"></script><script barwright src=\"menuv.js\"></script></div>\n"
                    "<div id=\"more\">More of the page.</div>\n");
 }
 
@@ -779,6 +802,7 @@ int main(int argc, char** argv) {
       {"host/*.html", HostFolderPages},
       {"keys.html", KeysPage},
       {"phone.html", PhonePage},
+      {"phone-column.html", PhoneColumnPage},
       {"offscreen.html", OffscreenPage},
   };
   for (const MattePage& matte : kMattePages) {

@@ -253,6 +253,10 @@ const unreachableEntries = (page) => page.evaluate(() => {
   return out;
 });
 
+// What the key handlers of keys.html note of a key that reaches the page, pressed and released.
+const reaching = (key) => ["keydown", "keyup"].map((type) => ["window, capture", "document, capture", "document", "window"]
+  .map((where) => `${where} ${type} ${key}`).join("; ")).join("; ");
+
 // The cases run in Chromium and again in Firefox ESR: the bar as a save leaves it in a page the
 // site owner changed (also under a policy of nonces), menus under a fixed header, the focus ring
 // at the window's edge, and the runtime's word when it is missing.
@@ -614,9 +618,90 @@ const inBothBrowsers = [
     await page.keyboard.press("ArrowLeft");
     await page.keyboard.press("x");
     equal(await page.evaluate(() => seen.join("; ")),
-          ["ArrowRight", "ArrowLeft", "x"].map((k) => `document, capture ${k}; document ${k}; window ${k}`).join("; "),
-          "keys the page's handlers saw afterwards");
+          ["ArrowRight", "ArrowLeft", "x"].map((k) => reaching(k)).join("; "), "keys the page's handlers saw afterwards");
     equal(await page.evaluate(() => location.hash), "#chapter-ArrowLeft", "the page's own turn");
+    equal(errors.join("\n"), "", "errors");
+  }],
+
+  ["while a menu is open, every arrow key, Home, End and Esc (pressed and released) stays with it, on its button, on an entry with and without a submenu, in a submenu and with the focus on nothing, on a page that turns its chapter on each; an arrow with nowhere to go does nothing; with a modifier, or in the page's own link, they reach the page", async (browser) => {
+    const { page, errors } = await open(browser, "keys.html");
+    const keys = ["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Home", "End", "Escape"];
+    const clear = () => page.evaluate(() => { seen.length = 0; early.length = 0; location.hash = ""; });
+    // Every menu closed, the pointer away from them and the focus on nothing.
+    const reset = async () => {
+      await page.mouse.move(700, 500);
+      await page.evaluate(() => { window.quorMenu.close(); document.activeElement.blur(); });
+      // The runtime's look at where the focus went, after a blur, comes first.
+      await page.evaluate(() => new Promise((done) => setTimeout(done, 0)));
+      await clear();
+    };
+    // Where a key is pressed: the keys that lead there, or the pointer resting on the button.
+    const places = [
+      ["the button, its menu open", ["Enter"], "menu_b1_item", "menu_b1"],
+      ["an entry with a submenu", ["Enter", "ArrowDown"], "menu_b1_1_item", "menu_b1"],
+      ["an entry without a submenu", ["Enter", "ArrowDown", "End"], "Parts \"all\"", "menu_b1"],
+      ["an entry of the submenu", ["Enter", "ArrowDown", "ArrowRight"], "Hammer", "menu_b1 menu_b1_1"],
+      ["the focus on nothing, the menu opened by the pointer", null, "", "menu_b1"],
+    ];
+    // Arrows with nowhere to go: the focus and the open menus stay as they were.
+    const nowhere = { "the button, its menu open": ["ArrowUp", "ArrowLeft", "ArrowRight", "Home", "End"],
+                      "an entry with a submenu": ["ArrowLeft"],
+                      "an entry without a submenu": ["ArrowRight", "ArrowLeft"],
+                      "the focus on nothing, the menu opened by the pointer": ["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Home", "End"] };
+    const focusName = () => page.evaluate(() => { const a = document.activeElement; return !a || a === document.body ? "" : a.id || a.textContent; });
+    const openMenus = () => page.evaluate(() => window.quorMenu.openMenus().join(" "));
+    const wrong = [];
+    for (const [where, way, focus, menus] of places) {
+      for (const key of keys) {
+        await reset();
+        if (way) {
+          await page.focus("#menu_b1_item");
+          for (const step of way) await page.keyboard.press(step);
+        } else {
+          await hover(page, 'img[name="menu_b1"]');
+        }
+        const label = `${key} on ${where}`;
+        equal(`${await focusName()} / ${await menusOnceOpen(page, menus)}`, `${focus} / ${menus}`, `${label}: the place reached`);
+        await page.evaluate(() => { early.length = 0; });
+        await page.keyboard.press(key);
+        const saw = await page.evaluate(() => seen.join("; ")), hash = await page.evaluate(() => location.hash);
+        if (saw !== "" || hash !== "") wrong.push(`${label}: the page saw "${saw}" and turned to "${hash}"`);
+        if ((nowhere[where] || []).includes(key)) {
+          const after = `${await focusName()} / ${await openMenus()}`;
+          if (after !== `${focus} / ${menus}`) wrong.push(`${label}: went to ${after}`);
+        }
+        if (key === "Escape" && (await openMenus()) === menus) wrong.push(`${label}: the menus stayed open`);
+        // A handler on the window on the way down put there before the runtime still sees them.
+        equal(await page.evaluate(() => early.join("; ")), `keydown ${key}; keyup ${key}`, `${label}: the page's handler ahead of the runtime`);
+      }
+    }
+    equal(wrong.join("\n"), "", "keys that reached the page or moved where there was nowhere to go");
+    // With a modifier the keys are the page's; so are the arrows in the page's own link while a
+    // menu the pointer opened stays open.
+    const theirs = [
+      ["Shift+ArrowRight on an entry without a submenu", ["Enter", "ArrowDown", "End"], "Shift", "ArrowRight"],
+      ["Control+Home on an entry with a submenu", ["Enter", "ArrowDown"], "Control", "Home"],
+      ["Shift+Escape on the button, its menu open", ["Enter"], "Shift", "Escape"],
+      ["ArrowRight in the page's own link", null, null, "ArrowRight"],
+    ];
+    for (const [label, way, modifier, key] of theirs) {
+      await reset();
+      if (way) {
+        await page.focus("#menu_b1_item");
+        for (const step of way) await page.keyboard.press(step);
+      } else {
+        await hover(page, 'img[name="menu_b1"]');
+        await page.focus("#own");
+      }
+      equal(await menusOnceOpen(page, "menu_b1"), "menu_b1", `${label}: the menu open`);
+      await clear();
+      if (modifier) await page.keyboard.down(modifier);
+      await page.keyboard.press(key);
+      if (modifier) await page.keyboard.up(modifier);
+      const saw = (await page.evaluate(() => seen.join("; "))).split("; ").filter((e) => e.endsWith(" " + key)).join("; ");
+      equal(saw, reaching(key), `${label}: what the page's handlers saw`);
+      equal(await page.evaluate(() => location.hash), "#chapter-" + key, `${label}: the page's own turn`);
+    }
     equal(errors.join("\n"), "", "errors");
   }],
 
@@ -802,6 +887,56 @@ const inBothBrowsers = [
       }
     }
     equal(wrong.join("\n"), "", "menus away from their buttons or off the screen");
+    equal(errors.join("\n"), "", "errors");
+    await page.close();
+  }],
+
+  ["a column's menus on a phone zoomed in by two (in Firefox a window as narrow) open beside their button where there is room, else below it, else above it, inside what the visitor sees and never over their button", async (browser) => {
+    const mobile = !!browser.process && !!browser.process();  // Chromium, started here, emulates a phone
+    const page = await browser.newPage();
+    page.setDefaultTimeout(bound(30000));
+    const errors = [];
+    page.on("pageerror", (e) => errors.push("page: " + e.message));
+    page.on("requestfailed", (r) => errors.push("request: " + r.url()));
+    await page.setViewport(mobile ? { width: 390, height: 844, isMobile: true, hasTouch: true } : { width: 195, height: 422 });
+    await page.goto(require("url").pathToFileURL(require("path").join(pages, "phone-column.html")).href, { waitUntil: "load" });
+    if (mobile) await (await page.target().createCDPSession()).send("Emulation.setPageScaleFactor", { pageScaleFactor: 2 });
+    const wrong = [], found = new Set();
+    // The first button's menu is too wide for either side of it on the zoomed screen, the
+    // second's fits on its right; each with the button at the top and at the bottom of the screen.
+    for (const name of ["menuv_b1", "menuv_b2"]) {
+      for (const at of ["start", "end"]) {
+        await page.evaluate((name, at) => { window.quorMenu.close(); document.images[name].scrollIntoView({ block: at, inline: "start" }); }, name, at);
+        await frames(page);
+        await page.$eval(`#${name}_item`, (a) => a.focus({ preventScroll: true }));
+        await page.keyboard.press("Enter");
+        const label = `${name} at the ${at === "start" ? "top" : "bottom"} of the screen`;
+        equal(await menusOnceOpen(page, name), name, `${label}: open menus`);
+        const g = await page.evaluate((name) => {
+          const r = (e) => { const b = e.getBoundingClientRect(); return { left: b.left, top: b.top, right: b.right, bottom: b.bottom }; };
+          const v = window.visualViewport;
+          return { menu: r(document.getElementById("quormenu_" + name)), button: r(document.images[name]),
+                   view: { left: v.offsetLeft, top: v.offsetTop, right: v.offsetLeft + v.width, bottom: v.offsetTop + v.height } };
+        }, name);
+        const { menu: m, button: b, view: v } = g;
+        check(v.right - v.left < 200, `${label}: the screen shows 195 pixels of the page's width: ${JSON.stringify(v)}`);
+        const w = m.right - m.left, h = m.bottom - m.top;
+        const near = (x, y) => Math.abs(x - y) <= 1;
+        const where = b.right + w <= v.right + 1 || b.left - w >= v.left - 1 ? "beside"
+            : b.bottom + h <= v.bottom + 1 ? "below" : b.top - h >= v.top - 1 ? "above" : "anywhere";
+        found.add(where);
+        const inside = m.left >= v.left - 1 && m.top >= v.top - 1 && m.right <= v.right + 1 && m.bottom <= v.bottom + 1;
+        const over = Math.min(m.right, b.right) - Math.max(m.left, b.left) > 1 && Math.min(m.bottom, b.bottom) - Math.max(m.top, b.top) > 1;
+        const placed = where === "beside" ? (near(m.left, b.right) || near(m.right, b.left)) && near(m.top, b.top)
+            : where === "below" ? near(m.top, b.bottom) && (near(m.left, b.left) || near(m.right, v.right))
+            : where === "above" ? near(m.bottom, b.top) && (near(m.left, b.left) || near(m.right, v.right)) : true;
+        if (!inside || over || !placed)
+          wrong.push(`${label}, room ${where}: ${inside ? "" : "outside what the visitor sees, "}${over ? "over its button, " : ""}` +
+                     `${placed ? "" : "not " + where + " it, "}${JSON.stringify(g)}`);
+      }
+    }
+    equal([...found].sort().join(" "), "above below beside", "where the screen had room for the menus");
+    equal(wrong.join("\n"), "", "menus over their buttons, away from them or off the screen");
     equal(errors.join("\n"), "", "errors");
     await page.close();
   }],

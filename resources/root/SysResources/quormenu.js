@@ -40,8 +40,18 @@
 // see-through, and under forced colours (a high-contrast theme) they keep an edge and their
 // submenu arrows in the theme's colours. Where a menu opens and whether its button shows are
 // judged by what the visitor sees (the visual viewport): a page wider than a phone's screen, a
-// pinch zoom or a scrolled phone still has every menu at its button and on the screen. The keys a
-// menu acts on are its own: the page's key handlers never see them.
+// pinch zoom or a scrolled phone still has every menu at its button and on the screen; a
+// column's menu with no room beside its button on either side opens below or above it, and
+// covers it only where there is no room there either.
+//
+// While a menu is open, the arrow keys, Home and End are the menus' where the focus is in the
+// bar, in a menu or on nothing in particular (an arrow with nowhere to go does nothing), and Esc
+// is theirs wherever the focus is; so are their releases. Pressed with Shift, Ctrl, Alt or Meta
+// they are the page's, and so are the arrows, Home and End in the page's own fields and links.
+// The runtime's key handlers are the first on the window, on the way down, from the moment it
+// runs: no handler of the page's on the window, the document or below sees the menus' keys,
+// except one the page put on the window on the way down before this script ran (in a script
+// ahead of it), which sees every key first.
 
 (function () {
   if (window.quorMenu) return;  // a second bar on the page loads the runtime again
@@ -58,6 +68,7 @@
     turned: {},         // name -> true while the menu opens the other way than its script says
     touch: null,        // { name, wasOpen } of the item a finger went down on
     anchor: null,       // the element of a bar script run late by runAt
+    keptKeys: {},       // keyId -> true for each key held down whose press the menus kept
     styled: false,
     listening: false
   };
@@ -89,6 +100,8 @@
     openMenus: function () { return state.open.slice(0); }
   };
   window.quorMenu = api;
+  // The menus' key handlers come first on the window, before any the page adds from here on.
+  listen();
 
   // The names scripts of older bars call or read, given only when the page has none of its own.
   if (typeof window.IE5 == "undefined") window.IE5 = false;
@@ -289,7 +302,6 @@
   }
 
   window.startMainMenu = function (capImage, capHeight, capWidth, orientation, spacing, justification) {
-    listen();
     var align = justification == 2 ? "center" : (justification == 1 ? "right" : "left");
     state.bar = { vertical: orientation == 1, align: align };
     // A layout table: assistive technology reads the links, not a grid of cells.
@@ -315,7 +327,6 @@
   }
 
   window.mainMenuItem = function (name, ext, height, width, link, target, alt, direction, rollover, cssClass) {
-    listen();
     if (state.submenu) {
       // An entry that opens a submenu of its own: ext holds its text.
       state.items[name] = { direction: direction };
@@ -524,6 +535,15 @@
       pointArrow(name, toRight);
       left = toRight ? outer.right : outer.left - width;
       top = box.top;
+      // A button's menu with room on neither side (a column on a narrow or zoomed-in screen)
+      // would be moved in over its button: below the button it leaves it whole, or else above.
+      if (depth == 0 && (left < view.left || left + width > view.right)) {
+        var below = box.bottom + height <= view.bottom, above = box.top - height >= view.top;
+        if (below || above) {
+          left = box.left;
+          top = below ? box.bottom : box.top - height;
+        }
+      }
     }
     left = Math.max(view.left, Math.min(left, view.right - width));
     top = Math.max(view.top, Math.min(top, view.bottom - height));
@@ -907,10 +927,21 @@
   }
 
   // A key the menus act on goes no further: the page's own key handlers (one that turns to the
-  // next page on Arrow Right, say) never see it.
+  // next page on Arrow Right, say) never see it, nor the key's release.
   function keep(event) {
     if (event.preventDefault) event.preventDefault();
     stopHere(event);
+    if (event.type == "keydown") state.keptKeys[keyId(event)] = true;
+  }
+  // The key itself, the same when it goes down and when it comes up whatever the modifiers.
+  function keyId(event) {
+    return event.code || String(event.keyCode || event.key || "");
+  }
+  function onKeyUp(event) {
+    var id = keyId(event);
+    if (!state.keptKeys[id]) return;
+    delete state.keptKeys[id];
+    keep(event);
   }
   function stopHere(event) {
     if (event.stopImmediatePropagation) event.stopImmediatePropagation();
@@ -920,13 +951,27 @@
   // Keys on an item with a menu, and in the menus. Menus live at the end of the page, so Tab is
   // led through an open menu as if it were written right after the item that opens it.
   function onKey(event) {
+    // A release the menus missed (the window lost the focus meanwhile) holds back no later one.
+    delete state.keptKeys[keyId(event)];
     var key = event.key || "";
     var code = event.keyCode;
     var focused = document.activeElement;
     var item = itemOf(focused);
     var isItem = item && itemElement(item) == focused && state.menus[item];
     var menu = menuOf(focused);
-    if (key == "Escape" || key == "Esc" || code == 27) {
+    var plain = !event.altKey && !event.ctrlKey && !event.metaKey && !event.shiftKey;
+    var escape = key == "Escape" || key == "Esc" || code == 27;
+    var down = key == "ArrowDown" || key == "Down" || code == 40;
+    var up = key == "ArrowUp" || key == "Up" || code == 38;
+    var right = key == "ArrowRight" || key == "Right" || code == 39;
+    var left = key == "ArrowLeft" || key == "Left" || code == 37;
+    var home = key == "Home" || code == 36, end = key == "End" || code == 35;
+    // While a menu is open, the arrows, Home and End are the menus' where the focus is in
+    // the bar, in a menu or nowhere in particular; an arrow with nowhere to go does nothing.
+    // With a modifier, or in the page's own fields and links, they are the page's.
+    var ours = plain && (down || up || right || left || home || end) && state.open.length > 0 &&
+        (item != "" || menu != "" || !focused || focused == document.body || focused == document.documentElement);
+    if (escape && plain) {
       if (!state.open.length) return;
       var inner = state.open[state.open.length - 1];
       var owner = itemElement(inner);
@@ -938,10 +983,7 @@
       return;
     }
     var opens = key == "Enter" || code == 13 || key == " " || key == "Spacebar" || code == 32;
-    var down = key == "ArrowDown" || key == "Down" || code == 40;
-    var up = key == "ArrowUp" || key == "Up" || code == 38;
-    var right = key == "ArrowRight" || key == "Right" || code == 39;
-    var left = key == "ArrowLeft" || key == "Left" || code == 37;
+    if (!plain) down = up = right = left = home = end = false;
     if (isItem && !event.altKey && !event.ctrlKey && !event.metaKey) {
       // A button opens downwards; an entry of a menu opens sideways, the up and down keys
       // moving on to the next entry.
@@ -965,7 +1007,7 @@
       }
       // Enter on an open item follows its link.
     }
-    if (menu && (down || up || left || key == "Home" || key == "End")) {
+    if (menu && (down || up || left || home || end)) {
       var list = links(menu);
       var index = -1;
       for (var i = 0; i < list.length; i++)
@@ -978,10 +1020,14 @@
           opener.focus();
         }
       } else if (list.length) {
-        var to = key == "Home" ? 0 : key == "End" ? list.length - 1 :
+        var to = home ? 0 : end ? list.length - 1 :
             down ? (index + 1) % list.length : (index <= 0 ? list.length - 1 : index - 1);
         list[to].focus();
       }
+      keep(event);
+      return;
+    }
+    if (ours) {
       keep(event);
       return;
     }
@@ -1052,6 +1098,7 @@
     state.listening = true;
     // On the window, on the way down: before any handler of the page's on the document or below.
     window.addEventListener("keydown", onKey, true);
+    window.addEventListener("keyup", onKeyUp, true);
     document.addEventListener(window.PointerEvent ? "pointerdown" : "touchstart", onTouch, true);
     document.addEventListener("mouseover", onOver, false);
     document.addEventListener("mouseout", onOut, false);
