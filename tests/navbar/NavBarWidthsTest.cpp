@@ -3,43 +3,19 @@
 // widths the preview then shows: in the script, the state files and, on Windows, the images.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "components/imgrex/ImageDecoder.h"
-#include "document/DocumentFiles.h"
 #include "navbar/NavBarExport.h"
 #include "navbar/NavBarScript.h"
 #include "tests/navbar/FakeExportServices.h"
 #include "tests/navbar/FakeNavBarServices.h"
+#include "tests/navbar/NavBarWidthFakes.h"
 
 namespace {
 
-// "Write to us" and "Downloads" measure alike in the default font, but the template draws them
-// at different widths; the first button of the widest measure is the one the bar is sized by.
-constexpr int kWriteToUs = 99;
-constexpr int kDownloads = 101;
-
-std::string ReadText(const CString& path) {
-  std::ifstream in(std::string(DocumentFiles::NativePath(path)), std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The number that follows the first occurrence of key at or after from; -1 when there is none.
-int NumberAfter(const std::string& text, const std::string& key, std::size_t from = 0) {
-  const std::size_t at = text.find(key, from);
-  if (at == std::string::npos) return -1;
-  std::size_t digits = at + key.size();
-  while (digits < text.size() && (text[digits] < '0' || text[digits] > '9') && text[digits] != '\n') ++digits;
-  if (digits >= text.size() || text[digits] == '\n') return -1;
-  return static_cast<int>(std::strtod(text.c_str() + digits, nullptr));
-}
+using namespace navbar_widths;
 
 // What a save wrote, and what the preview showed after it.
 struct Widths {
@@ -54,11 +30,6 @@ struct Widths {
   }
 };
 
-std::string List(const std::vector<int>& values) {
-  std::string text = "{";
-  for (std::size_t i = 0; i < values.size(); ++i) text += (i ? "," : "") + std::to_string(values[i]);
-  return text + "}";
-}
 std::ostream& operator<<(std::ostream& out, const Widths& widths) {
   return out << "buttons " << List(widths.buttons) << " caps " << List(widths.caps) << " states "
              << List(widths.states) << " images " << List(widths.images) << " cap text \"" << widths.capText << "\"";
@@ -69,12 +40,9 @@ std::ostream& operator<<(std::ostream& out, const Widths& widths) {
 class Session {
  public:
   Session() {
-    services.textWidths = {{"Your Button Text", 98, 130}, {"Downloads", 63, kDownloads}, {"Write to us", 63, kWriteToUs}};
-    services.honourConstrainedWidth = true;
-    services.MakeFolder("SysResources");
+    UseTextWidths(services);
+    WriteScriptStubs(services);
     services.MakeFolder("out");
-    services.WriteFile("SysResources\\navstub.js", "\r\n");
-    services.WriteFile("SysResources\\navstub2.js", "\r\n");
     bar.CreateDefaultButtons();
     COptions record;
     services.MakeTemplateRecord(record, 0x10);
@@ -102,8 +70,10 @@ class Session {
     EXPECT_EQ(1, bar.Save(services.Path("out\\mybar.qtw"), nullptr, false, true));
     const int count = bar.GetButtonCount();
     for (int i = 0; i < count; ++i)
-      for (const char* state : {"", "_over"}) saved.images.push_back(ImageWidth("out\\mybar_b" + std::to_string(i + 1) + state + ".png"));
-    for (const char* cap : {"out\\mybar_left.png", "out\\mybar_right.png"}) saved.images.push_back(ImageWidth(cap));
+      for (const char* state : {"", "_over"})
+        saved.images.push_back(ImageWidth("out\\mybar_b" + std::to_string(i + 1) + state + ".png"));
+    for (const char* cap : {"out\\mybar_left.png", "out\\mybar_right.png"})
+      saved.images.push_back(ImageWidth(cap));
 #else
     // The image writers take program paths as they are, which only Windows reads: here the
     // state files are saved and the script written as the export writes it.
@@ -111,8 +81,7 @@ class Session {
     EXPECT_TRUE(WriteNavBarScript(bar, services.Path("out\\mybar.js"), "mybar", false, services.Path("out\\")));
 #endif
     const std::string text = ReadText(services.Path("out\\mybar.js"));
-    for (std::size_t at = text.find("\"mybar_b"); at != std::string::npos; at = text.find("\"mybar_b", at + 1))
-      saved.buttons.push_back(NumberAfter(text, "\",", at + 8));
+    saved.buttons = ScriptButtonWidths(text, "mybar");
     for (const char* cap : {"mybar_left", "mybar_right"}) saved.caps.push_back(NumberAfter(text, "width=", text.find(cap)));
     for (const char* state : {"out\\mybar_off.qtw", "out\\mybar_over.qtw"})
       saved.states.push_back(NumberAfter(ReadText(services.Path(state)), "CurrentConstrainedWidth"));
