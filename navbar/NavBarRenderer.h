@@ -49,7 +49,6 @@ class CNavBarRenderer : public CObject {
 
   int GetRememberedSizingMode() const { return m_sizingMode; }
   int GetRememberedWidestWidth() const { return m_widestWidth; }
-  const CString& GetRememberedWidestText() const { return m_widestText; }
   int GetLastBarWidth() const { return m_lastWidth; }
   int GetLastBarHeight() const { return m_lastHeight; }
 
