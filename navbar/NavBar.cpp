@@ -466,6 +466,16 @@ int CNavBar::Render(bool redraw, int flags) {
   return result;
 }
 
+int CNavBar::UpdateItems() {
+  if (m_rendering || m_switchingState || !m_renderer) return 0;
+  CNavBarServices& services = GetNavBarServices();
+  if (services.GetNavBar() != this || !services.IsNavBarMode()) return 0;
+  m_rendering = 1;
+  const int result = m_renderer->UpdateItems(0);
+  m_rendering = 0;
+  return result;
+}
+
 bool CNavBar::IsOverSameAsSelected(int index, bool recompute) {
   CNavBarButton* button = GetButton(index);
   if (!IsStateEnabled(1) || !IsStateEnabled(3) || !button) return false;

@@ -184,6 +184,12 @@ class CNavBar : public CObject {
   void OnGraphicChanged(DWORD changeFlags, DWORD originFlags);
   static int PropagateColours(const COptions* source, COptions* target, int* unchanged);
   int Render(bool redraw, int flags);
+  // Brings the items of the bar being edited up to date as a render of the preview would (the
+  // widths derived from the widest text, the caps' text, every image of the current state, the
+  // bar's size) without showing them: whatever the preview last drew, a write of the bar is then
+  // the bar a render now shows. Every write of the bar (state files, script, images) does it
+  // first. 1 when done; 0 for a bar that is not the one being edited, and while it renders.
+  int UpdateItems();
   bool IsRendering() const { return m_rendering != 0; }
   bool IsSwitchingState() const { return m_switchingState != 0; }
   bool IsOverSameAsSelected(int index, bool recompute);

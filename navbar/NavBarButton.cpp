@@ -14,6 +14,9 @@ void NavBarButtonError(int line) { GetNavBarServices().SetInternalError(line, kN
 
 // The render switches of a preview render of the design at its current size.
 constexpr int kUseWhatIsThere = 2;
+// The two states whose images the Over/Selected comparison looks at.
+constexpr int kComparedOverState = 1;
+constexpr int kComparedSelectedState = 3;
 
 }  // namespace
 
@@ -54,6 +57,8 @@ void CNavBarButton::Attach(CNavBarMenuItem* child) { child->SetOwner(nullptr, th
 
 void CNavBarButton::DropImages() {
   for (int& valid : m_imageValid) valid = 0;
+  // Whether Selected looks like Over was found from those images.
+  SetStateComparison(0);
 }
 
 bool CNavBarButton::IsImageValid(int state) const {
@@ -62,6 +67,7 @@ bool CNavBarButton::IsImageValid(int state) const {
 
 void CNavBarButton::SetImageValid(int state, bool valid) {
   if (state >= 0 && state < kStateCount) m_imageValid[state] = valid ? 1 : 0;
+  if (!valid && (state == kComparedOverState || state == kComparedSelectedState)) SetStateComparison(0);
 }
 
 int CNavBarButton::RenderState(int flags) {

@@ -19,9 +19,11 @@ class CNavBarButton : public CNavBarItem {
   // there); 1 on success.
   virtual int RenderState(int flags);
 
-  // Forgets which states' images are current; pixels and cache entries stay for reuse.
+  // Forgets which states' images are current; pixels and cache entries stay for reuse. The
+  // remembered answer whether Selected looks like Over goes with them.
   void DropImages();
   bool IsImageValid(int state) const;
+  // An Over or Selected image made invalid drops the remembered Over/Selected answer too.
   void SetImageValid(int state, bool valid);
   double GetDesignWidth() const { return m_designWidth; }
   double GetDesignHeight() const { return m_designHeight; }

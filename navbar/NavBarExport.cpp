@@ -189,6 +189,8 @@ std::uint64_t ExportButtonImages(CNavBar& bar, const CString& folder, const CStr
   // All images or none: a failure half-way keeps the bar's earlier images, not a mix.
   FileSystem::ReplacementBatch batch;
   const OwnConversionScope sameBytes;
+  // The bar as it is now, whatever the preview last drew.
+  bar.UpdateItems();
   std::vector<CString> images;
   if (!WriteButtonImages(bar, folder, baseName, images)) return 0;
   return PlaceBarFiles(batch, images, modifiedTime);
@@ -320,6 +322,9 @@ std::uint64_t ExportNavBar(CNavBar& bar, CString& scriptPath, const CString& pag
   FileSystem::ReplacementBatch batch(noLinks ? FileSystem::BatchFiles::kScratch : FileSystem::BatchFiles::kUsers);
   // The same bar writes the same bytes each time: its estimate, its preview and its save agree.
   const OwnConversionScope sameBytes;
+  // The script and the images take the widths of the bar as it is now, whatever the preview last
+  // drew: a render still waiting for the end of a run of edits, or one dropped, changes nothing.
+  bar.UpdateItems();
   const bool written = bar.HasMenus() ? WriteMenuScript(bar, scriptPath, baseName, pageFolder, noLinks)
                                       : WriteNavBarScript(bar, scriptPath, baseName, noLinks, pageFolder);
   if (!written) {

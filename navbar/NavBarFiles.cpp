@@ -146,6 +146,9 @@ int CNavBar::Save(const CString& path, const CTime* fileTime, bool makeThumbnail
   m_htmlName = name;
   CString html;
   if (!BuildHTMLString(name, &html)) return 0;
+  // The records carry the widths derived from the widest text: those of the bar as it is now,
+  // not as the preview last drew it.
+  UpdateItems();
   TakeEditedState();
 
   // All or nothing: every file goes to a temporary first and the batch swaps them in

@@ -26,6 +26,7 @@ CNavBarRenderer::~CNavBarRenderer() = default;
 
 void CNavBarRenderer::Reset() {
   m_widestWidth = 0;
+  m_widestText.Empty();
   m_sizingMode = 1;
 }
 
@@ -77,6 +78,20 @@ int CNavBarRenderer::RenderBar(bool redraw, int renderFlags) {
     return 0;
   }
   services.SetLastRenderTime(services.GetTickCount() - start);
+  m_bar.SetBarSize(width, height);
+  return 1;
+}
+
+int CNavBarRenderer::UpdateItems(int renderFlags) {
+  CNavBarServices& services = GetNavBarServices();
+  COptions* graphic = services.GetCurrentOptions();
+  if (!graphic || !services.HasOperationsManager() || !services.HasPreviewWindow() ||
+      graphic->GetRenderQuality() == 4 || m_bar.GetButtonCount() == 0)
+    return 0;
+  UpdateWidths(renderFlags);
+  RenderItems(renderFlags);
+  int width = 0, height = 0;
+  ComputeBarSize(width, height);
   m_bar.SetBarSize(width, height);
   return 1;
 }
@@ -134,8 +149,10 @@ void CNavBarRenderer::UpdateWidths(int renderFlags) {
   int widestWidth = 0;
   const int widest = m_bar.GetWidestTextButton(widestWidth);
   CNavBarButton* widestButton = m_bar.GetButton(widest);
+  const CString widestText = widestButton ? widestButton->GetText() : CString();
+  const bool widestChanged = widestWidth != m_widestWidth || widestText != m_widestText;
   const int mode = m_bar.GetSizingMode();
-  if (graphic && mode == 0 && widestButton && (mode != m_sizingMode || widestWidth != m_widestWidth)) {
+  if (graphic && mode == 0 && widestButton && (mode != m_sizingMode || widestChanged)) {
     // Every button is rendered at the natural width of the longest text.
     for (int i = 0; i < m_bar.GetButtonCount(); ++i) m_bar.GetButton(i)->DropImages();
     graphic->SetConstrainedWidth(0, -1);
@@ -149,13 +166,14 @@ void CNavBarRenderer::UpdateWidths(int renderFlags) {
     for (int state = 0; state < CNavBarItem::kStateCount; ++state)
       m_bar.GetStateRecord(state)->SetConstrainedWidth(constrained, -1);
   }
-  if (widestWidth != m_widestWidth && widestButton && m_bar.HasCaps()) {
+  if (widestChanged && widestButton && m_bar.HasCaps()) {
     for (CNavBarCapButton* cap : {m_bar.GetFirstCap(), m_bar.GetSecondCap()}) {
-      cap->SetText(widestButton->GetText());
+      cap->SetText(widestText);
       cap->OnGraphicChanged(kChangeStories | kChangeSize);
     }
   }
   m_widestWidth = widestWidth;
+  m_widestText = widestText;
   m_sizingMode = mode;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "framework/core/CObject.h"
+#include "framework/core/CString.h"
 #include "framework/core/WinTypes.h"
 
 class Bitmap32;
@@ -22,6 +23,14 @@ class CNavBarRenderer : public CObject {
   // Forgets the remembered widest text and sizing mode so that widths are worked out again.
   void Reset();
   int RenderBar(bool redraw, int renderFlags);
+  // What a render does to the bar's items, without showing them: the widths kept in step with
+  // the widest text, every item's image of the current state rendered where it is not valid,
+  // the bar's size. 1 when done; 0 without a graphic, the operations manager, a preview window
+  // or buttons, and while an edit is in progress (render quality 4).
+  int UpdateItems(int renderFlags);
+  // In the longest-text sizing the widths are derived again whenever the widest button's text
+  // changes (another button, or the same one with other words), not only its measure: two texts
+  // can measure alike in the default font and still be drawn at different widths.
   void UpdateWidths(int renderFlags);
   void RenderHoverButton(int renderFlags);
   void RenderItems(int renderFlags);
@@ -48,6 +57,8 @@ class CNavBarRenderer : public CObject {
   CNavBar& m_bar;
   int m_sizingMode = 1;
   int m_widestWidth = 0;
+  // The text of the widest button the widths were last derived for.
+  CString m_widestText;
   int m_rowPitch = 0;
   int m_lastWidth = 0;
   int m_lastHeight = 0;

@@ -7,7 +7,11 @@
 #include "framework/win/TextInputGuard.h"
 #include "navbar/NavBar.h"
 #include "navbar/NavBarButton.h"
+#include "navbar/NavBarExport.h"
+#include "tests/navbar/FakeExportServices.h"
 #include "tests/navbar/FakeNavBarServices.h"
+#include "tests/navbar/NavBarWidthFakes.h"
+#include "tests/Patience.h"
 #include "tests/panels/FakePanelServices.h"
 #include "tests/PointerInput.h"
 #include "tests/panels/PanelTestHost.h"
@@ -929,8 +933,9 @@ TEST_F(NavBarEditor, ANumberHeldToItsRangeIsSaidOnEveryPath)
             // The number said is the one the edit shows and the bar uses.
             const std::string shown = WindowText(edit);
             EXPECT_EQ(std::atoi(shown.c_str()), c.used()) << what;
-            if (*c.note)
+            if (*c.note) {
                 EXPECT_NE(std::string::npos, std::string(c.note).find("; " + shown + " is used")) << what;
+            }
             // Taken once, it is said once.
             HideFieldNote();
             dialog.ApplyPendingEdit();
@@ -989,6 +994,147 @@ TEST_F(NavBarEditor, CheckingSelectedTakesTheColoursShown)
     bar.SetCurrentState(0, 1, 1);
     EXPECT_EQ(0x00AA00u, bar.GetStateRecord(3)->GetColourValue(1));
     EXPECT_EQ(0x00AA00u, nav.graphic.GetColourValue(1));
+}
+
+
+// The grid's edits in every order against the panel's render timer: renders held back while
+// both cells are edited, a render between the edits, the last render done late or not before the
+// save at all. The save writes the same widths each time, those the preview then shows, sized by
+// the first of the two texts of the widest measure.
+class NavBarEditorWidths : public NavBarEditor {
+protected:
+    void SetUp() override
+    {
+        navbar_widths::UseTextWidths(nav);
+        navbar_widths::WriteScriptStubs(nav);
+        nav.MakeFolder("out");
+        nav.refreshRenders = true;  // the panel's renders reach the bar, as the operations manager's do
+        nav.graphic.SetExportType(4);  // PNG
+        NavBarEditor::SetUp();
+        bar.SetVertical(false);
+        bar.SetSizingMode(0);
+        bar.SetStateEnabled(0, 1);
+    }
+
+    // Messages taken as Pump takes them, but the panel's render timer does not go off: it stays
+    // set, and goes off at the next Pump.
+    void PumpHoldingRenders()
+    {
+        for (int round = 0; round < 3; ++round) {
+            MSG msg;
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message == WM_TIMER && msg.hwnd == dialog.GetSafeHwnd())
+                    continue;
+                bool taken = false;
+                for (HWND at = msg.hwnd; at && !taken; at = ::GetParent(at)) {
+                    CWnd* window = CWnd::FromHandlePermanent(at);
+                    if (window && window->PreTranslateMessage(&msg))
+                        taken = true;
+                    if (!(::GetWindowLongA(at, GWL_STYLE) & WS_CHILD))
+                        break;
+                }
+                if (!taken) {
+                    ::TranslateMessage(&msg);
+                    ::DispatchMessageA(&msg);
+                }
+            }
+            ::Sleep(15);
+        }
+    }
+
+    // A button's text typed into its row's cell (F2, the text, Enter) with the renders held.
+    void EditText(int row, const char* text)
+    {
+        const std::vector<HTREEITEM> rows = Rows();
+        ASSERT_LT(row, static_cast<int>(rows.size()));
+        Tree().SelectItem(rows[row]);
+        Tree().SetFocus();
+        ::PostMessageA(Tree(), WM_KEYDOWN, VK_F2, 1);
+        PumpHoldingRenders();
+        HWND editor = Editor();
+        ASSERT_TRUE(editor) << "no cell editor open";
+        ::SetWindowTextA(editor, text);
+        ::PostMessageA(editor, WM_KEYDOWN, VK_RETURN, 1);
+        PumpHoldingRenders();
+        ASSERT_EQ(CString(text), bar.GetButtonText(row));
+        EXPECT_NE(0u, dialog.GetRenderTimer()) << "the edit asks for a render";
+    }
+
+    // The render the last edit asked for, done when the panel's timer goes off.
+    void WaitForRender()
+    {
+        const int renders = nav.refreshes;
+        ASSERT_TRUE(bwtest::WaitUntil([&] { return dialog.GetRenderTimer() == 0; }, 10000, [] { Pump(1); }))
+            << "the panel's render timer never went off";
+        EXPECT_EQ(renders + 1, nav.refreshes);
+    }
+
+    // The widths the script of a save gives the buttons.
+    std::vector<int> Save()
+    {
+        CString script = nav.Path("out\\mybar.js");
+        EXPECT_GT(ExportNavBar(bar, script, nav.Path("out\\mybar.html"), nullptr, false), 0u);
+        EXPECT_EQ(1, bar.Save(nav.Path("out\\mybar.qtw"), nullptr, false, true));
+        return navbar_widths::ScriptButtonWidths(navbar_widths::ReadText(nav.Path("out\\mybar.js")), "mybar");
+    }
+
+    // The widths of the buttons the preview shows once the panel has done what waits.
+    std::vector<int> Preview()
+    {
+        dialog.ApplyPendingEdit();
+        EXPECT_EQ(0u, dialog.GetRenderTimer());
+        EXPECT_EQ(1, bar.Render(true, 0));  // shows the bar as it is: renders only what changed
+        std::vector<int> widths;
+        int sum = 0;
+        for (int i = 0; i < bar.GetButtonCount(); ++i) {
+            widths.push_back(bar.GetButton(i)->Width());
+            sum += bar.GetButton(i)->Width();
+        }
+        EXPECT_EQ(sum + bar.GetButtonSpacing() * (bar.GetButtonCount() - 1), nav.shown.Width());
+        return widths;
+    }
+
+    ExportServices bitmaps{nav.graphic};
+};
+
+TEST_F(NavBarEditorWidths, TheSameGridEditsSaveTheSameWidthsWhateverTheTimer)
+{
+    enum Step { kFirst, kSecond, kRender };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        bool applyBeforeSave;  // the waiting render done before the save, as leaving the page does
+    } orders[] = {
+        {"both edits, then the render", {kFirst, kSecond, kRender}, false},
+        {"a render between the edits", {kFirst, kRender, kSecond, kRender}, false},
+        {"a render between, the last one waiting at the save", {kFirst, kRender, kSecond}, false},
+        {"a render between, the last one done by leaving the page", {kFirst, kRender, kSecond}, true},
+        {"no render before the save", {kFirst, kSecond}, false},
+        {"the other cell first, a render between", {kSecond, kRender, kFirst, kRender}, false},
+    };
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.name);
+        bar.SetButtonText(0, "Your Button Text");
+        bar.SetButtonText(1, "Links");
+        for (int row : {0, 1})
+            Tree().SetCellText(Rows()[row], 0, bar.GetButtonText(row));
+        dialog.RenderNow(false);  // the preview as the panel opens
+        for (Step step : order.steps) {
+            if (step == kRender)
+                WaitForRender();
+            else if (step == kFirst)
+                EditText(0, "Products");
+            else
+                EditText(1, "Write to us");
+            if (HasFatalFailure())
+                return;
+        }
+        if (order.applyBeforeSave)
+            dialog.ApplyPendingEdit();
+        const std::vector<int> saved = Save();
+        EXPECT_EQ(std::vector<int>(4, navbar_widths::kWriteToUs), saved) << navbar_widths::List(saved);
+        EXPECT_EQ(Preview(), saved) << "the save and the preview differ";
+    }
 }
 
 }  // namespace

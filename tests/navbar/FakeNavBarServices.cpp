@@ -60,8 +60,34 @@ bool CFakeNavBarServices::RenderCurrentGraphic(Bitmap32& image) {
   ++renders;
   const CString text = graphic.GetStoryText(0);
   renderedTexts.push_back(std::string(text));
-  const int width = text.GetLength() > 0 ? 8 * text.GetLength() : 8;
+  int width = text.GetLength() > 0 ? 8 * text.GetLength() : 8;
+  if (honourConstrainedWidth) {
+    const double scale = graphic.GetScale() > 0 ? graphic.GetScale() : 1.0;
+    const double constrained = graphic.GetConstrainedWidth(-1);
+    if (constrained > 0) {
+      width = static_cast<int>(constrained * scale + 0.5);
+    } else {
+      if (const TextWidth* known = FindTextWidth(text)) width = known->rendered;
+      graphic.SetBaseSize(width / scale, graphic.GetBaseHeight(), scale);
+    }
+  }
   return image.CreateFilled(width, 20, FakePixel(graphic.GetColourValue(1), text.GetLength())) == 0;
+}
+
+int CFakeNavBarServices::MeasureTextWidth(const CString& text) {
+  const TextWidth* known = FindTextWidth(text);
+  return known ? known->measured : 7 * text.GetLength();
+}
+
+const CFakeNavBarServices::TextWidth* CFakeNavBarServices::FindTextWidth(const CString& text) const {
+  for (const TextWidth& entry : textWidths)
+    if (entry.text == text.GetString()) return &entry;
+  return nullptr;
+}
+
+void CFakeNavBarServices::Refresh(bool redraw, DWORD flags) {
+  ++refreshes;
+  if (refreshRenders) bar.Render(redraw, static_cast<int>(flags));
 }
 
 bool CFakeNavBarServices::ShowBarImage(const Bitmap32& image, bool) {

@@ -34,6 +34,8 @@ class CFakeNavBarServices : public CNavBarServices, public COptionsServices {
   void NotifyTextChanged(bool, int) override {}
   void NotifyTextureChanged(bool, int) override { ++textureNotifications; }
   void NotifyConstraintChanged(bool) override {}
+  // The operations manager's refresh: with refreshRenders it renders the bar, as the program's does.
+  void Refresh(bool redraw, DWORD flags) override;
   void SetInternalError(int line, const char*) override { internalErrors.push_back(line); }
   CString GetRootPath() override { return folder; }
   // Every template opens.
@@ -43,10 +45,13 @@ class CFakeNavBarServices : public CNavBarServices, public COptionsServices {
   CNavBar* GetNavBar() override { return &bar; }
   bool HasPreviewWindow() override { return true; }
   // Width 8 per character of story 0 (at least 8), height 20; every pixel the graphic's colour 1
-  // mixed with the text length.
+  // mixed with the text length. With honourConstrainedWidth the width is the graphic's
+  // constrained width where it has one, else its text's (textWidths), which then becomes the
+  // graphic's width as the template engine's layout makes it.
   bool RenderCurrentGraphic(Bitmap32& image) override;
   bool ShowBarImage(const Bitmap32& image, bool) override;
-  int MeasureTextWidth(const CString& text) override { return 7 * text.GetLength(); }
+  // 7 per character, or the measure textWidths gives the text.
+  int MeasureTextWidth(const CString& text) override;
   // Menu fonts measure as the default font does; the font asked for is noted.
   int MeasureTextWidthInFont(const CString& text, const CString& face, int points, bool bold, bool italic) override {
     measuredFont = std::string(face) + " " + std::to_string(points) + (bold ? " bold" : "") + (italic ? " italic" : "");
@@ -104,8 +109,21 @@ class CFakeNavBarServices : public CNavBarServices, public COptionsServices {
   void WriteFile(const char* name, const std::string& bytes) const;
   void MakeFolder(const char* name) const;
 
+  // A text measured in the default font and drawn on a button at widths of its own: a real font
+  // can measure two texts alike that the template then draws at different widths.
+  struct TextWidth {
+    std::string text;
+    int measured;
+    int rendered;
+  };
+  const TextWidth* FindTextWidth(const CString& text) const;
+
   COptions graphic;
   CNavBar bar;
+  std::vector<TextWidth> textWidths;
+  bool honourConstrainedWidth = false;
+  bool refreshRenders = false;
+  int refreshes = 0;
   bool navBarMode = true;
   std::vector<bool> pageButtonModes;
 #ifdef _WIN32

@@ -2,6 +2,8 @@
 // image cache, change spreading and the texture-continuity matrix.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/navbar/FakeNavBarServices.h"
 
 namespace {
@@ -268,6 +270,50 @@ TEST_F(NavBarModel, OverSameAsSelectedLeavesTheStateAsItWas) {
   EXPECT_EQ(0, bar.GetButton(0)->GetStateComparison());
   bar.SetStateEnabled(3, 0);
   EXPECT_FALSE(bar.IsOverSameAsSelected(0, true));
+}
+
+// Whether a button's Selected image looks like its Over image is remembered until either image
+// is invalidated: an edit of either state, a new text, or the widths derived anew.
+TEST_F(NavBarModel, OverSameAsSelectedIsAskedAgainAfterAnEdit) {
+  bar.CreateDefaultButtons();
+  for (int state : {0, 1, 3}) bar.SetStateEnabled(state, 1);
+  const struct {
+    const char* name;
+    std::function<void()> edit;
+    bool same;  // the answer after the edit
+  } cases[] = {
+      {"the Selected colour edited", [&] {
+         bar.SetCurrentState(3, 1, 1);
+         services.graphic.SetColourValue(0x444444, 1);
+         bar.OnGraphicChanged(kChangeColours, 0);
+         bar.SetCurrentState(0, 1, 1);
+       }, false},
+      {"the Over colour edited", [&] {
+         bar.SetCurrentState(1, 1, 1);
+         services.graphic.SetColourValue(0x555555, 1);
+         bar.OnGraphicChanged(kChangeColours, 0);
+         bar.SetCurrentState(0, 1, 1);
+       }, false},
+      {"the text changed", [&] {
+         bar.GetStateRecord(3)->SetColourValue(0x666666, 1);
+         bar.SetButtonText(0, "Changed");
+       }, false},
+      {"the Off colour edited", [&] {
+         services.graphic.SetColourValue(0x888888, 1);
+         bar.OnGraphicChanged(kChangeColours, 0);
+       }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(0, bar.GetCurrentState());
+    SetTemplateColours(services.graphic, 0x111111);
+    for (int state = 0; state < 4; ++state) SetTemplateColours(*bar.GetStateRecord(state), 0x111111);
+    for (int i = 0; i < bar.GetButtonCount(); ++i) bar.GetButton(i)->DropImages();
+    bar.ResetStateComparisons();
+    ASSERT_TRUE(bar.IsOverSameAsSelected(0, false));
+    c.edit();
+    EXPECT_EQ(c.same, bar.IsOverSameAsSelected(0, false));
+  }
 }
 
 TEST_F(NavBarModel, EditsSpreadToTheOtherStatesByChangeGroup) {
