@@ -206,9 +206,8 @@ TEST_F(NavBarExport, ABrowserPreviewClearsOnlyWhatItsRunWrote) {
   std::snprintf(pid, sizeof pid, "%d", static_cast<int>(FileSystem::CurrentProcessId()));
   std::snprintf(hex, sizeof hex, "%lx", FileSystem::CurrentProcessId());
   const std::string others[] = {FileSystem::NewWorkingId(), pid, hex};
-  FileSystem::CreateFolder(qbw);
   for (const std::string& other : others) {
-    FileSystem::CreateFolder(qbw + other.c_str());
+    ASSERT_TRUE(CFileUtils::CreateFolder(qbw + other.c_str() + "\\x", TRUE)) << other;
     for (const char* name : {"preview1.htm", "preview1.js", "notes.txt"})
       ASSERT_TRUE(FileSystem::WriteWholeFile(qbw + other.c_str() + "\\" + name, other.data(), other.size()));
   }
