@@ -41,14 +41,14 @@ OwnRunFolder* RunFolderAt(OwnRunFolders& all, const CString& folder) {
     return nullptr;
 }
 
-// Whether the entry now at a noted name is the file the run wrote there: the same file of the
-// same volume where the stamp as written says which.
+// Whether the entry now at a noted name is the file the run wrote there, as the run wrote it: its
+// stamp (its size and write time, and where the platform says, its volume and file) as written.
 bool StillTheRunsFile(const RunFile& file, const Status& now) {
     if (now.folder || now.link)
         return false;
-    if (!file.stamp.Known() || !now.stamp.Known())
-        return true;
-    return now.stamp.volume == file.stamp.volume && now.stamp.file == file.stamp.file;
+    if (!file.stamp.Known())
+        return true;  // (the writer could not ask: its name in the run's folder is the run's)
+    return now.stamp == file.stamp;
 }
 
 }  // namespace

@@ -223,7 +223,10 @@ TEST_F(NavBarExport, ABrowserPreviewClearsOnlyWhatItsRunWrote) {
   // reads the image writers' paths), and the page.
   ASSERT_TRUE(CFileUtils::CreateFolder(page, TRUE));
 #ifdef _WIN32
-  ASSERT_GT(ExportNavBar(bar, script, page, nullptr, true), 0u);
+  bar.SetStateEnabled(0, 1);
+  bar.SetStateEnabled(1, 1);
+  ASSERT_GT(ExportNavBar(bar, script, page, nullptr, true), 0u)
+      << (services.warnings.empty() ? std::string() : std::to_string(services.warnings[0].first) + " " + services.warnings[0].second);
 #else
   ASSERT_TRUE(FileSystem::WriteWholeFile(script, "script", 6));
 #endif

@@ -78,7 +78,7 @@ TEST(RunFolder, ClearingRemovesOnlyWhatTheRunWroteThere) {
         const ScratchFolder parent;
         const Beside beside(parent);
         const CString folder = FileSystem::RunFolder(parent.Path());
-        ASSERT_TRUE(FileSystem::CreateFolder(folder));
+        ASSERT_TRUE(FileSystem::CreateFolder(folder.Left(folder.GetLength() - 1)));
         const std::vector<std::string> own = {"preview1.js", "preview1.htm", "~ast3.qtw"};
         if (row.inBatch) {
             FileSystem::ReplacementBatch batch;
@@ -147,7 +147,7 @@ TEST(RunFolder, ALinkAtARunsNameIsNeverFollowed) {
     const ScratchFolder parent, outside;
     const CString kept = outside.Write("kept.htm", "the user's");
     const CString folder = FileSystem::RunFolder(parent.Path());
-    ASSERT_TRUE(FileSystem::CreateFolder(folder));
+    ASSERT_TRUE(FileSystem::CreateFolder(folder.Left(folder.GetLength() - 1)));
     ASSERT_TRUE(FileSystem::WriteWholeFile(folder + "preview1.htm", "mine", 4));
     ASSERT_TRUE(FileSystem::RemoveFile(folder + "preview1.htm"));
     ASSERT_EQ(::symlink(Native(kept).c_str(), Native(folder + "preview1.htm").c_str()), 0);
