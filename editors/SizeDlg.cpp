@@ -12,6 +12,7 @@
 #include "panels/SquareRootSlider.h"
 #include "util/AppUtilServices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -298,39 +299,45 @@ void CSizeDlg::OnTypedSize(bool width)
         m_height = ScaleForHeight(pixels);
         m_width = m_height * m_aspectRatio;
     };
-    // (The numbers are kept as they are taken here: the edits show them only once the size is
-    // applied, which may come after the note.)
-    const auto hold = [this](int edit, const char* name, double minimum, double maximum, double used, int following,
-                             double follows) {
-        m_held.edit = edit;
-        m_held.name = name;
-        m_held.minimum = static_cast<int>(minimum);
-        m_held.maximum = static_cast<int>(maximum);
-        m_held.used = static_cast<int>(std::lround(used));
-        m_held.followingEdit = following;
-        m_held.follows = static_cast<int>(std::lround(follows));
-    };
-    if (width) {
-        const int kept = SizeRules::ClampTyped(value, static_cast<int>(minWidth), static_cast<int>(maxWidth));
-        if (kept != value)
-            hold(IDC_SIZE_WIDTH, "Width", minWidth, maxWidth, kept, 0, 0);
-        fromWidth(kept);
-        const double other = PendingExtent(false);
-        if (other > maxHeight + 0.5 || other < minHeight - 0.5) {
-            const double bound = other > maxHeight + 0.5 ? maxHeight : minHeight;
-            fromHeight(bound);
-            hold(IDC_SIZE_HEIGHT, "Height", minHeight, maxHeight, bound, IDC_SIZE_WIDTH, PendingExtent(true));
+    // The typed side's range: its own limits, narrowed to those that keep the other side inside
+    // its limits (the typed side's extent with the other at each of its limits). The numbers the
+    // edits show once the size is applied are read back when it is said.
+    const auto typedAt = [&](double otherPixels) {
+        if (width) {
+            fromHeight(otherPixels);
+            return PendingExtent(true);
         }
-    } else {
-        const int kept = SizeRules::ClampTyped(value, static_cast<int>(minHeight), static_cast<int>(maxHeight));
-        if (kept != value)
-            hold(IDC_SIZE_HEIGHT, "Height", minHeight, maxHeight, kept, 0, 0);
+        fromWidth(otherPixels);
+        return PendingExtent(false);
+    };
+    const double ownMinimum = width ? minWidth : minHeight, ownMaximum = width ? maxWidth : maxHeight;
+    const double otherMinimum = width ? minHeight : minWidth, otherMaximum = width ? maxHeight : maxWidth;
+    const int kept = SizeRules::ClampTyped(value, static_cast<int>(ownMinimum), static_cast<int>(ownMaximum));
+    if (width)
+        fromWidth(kept);
+    else
         fromHeight(kept);
-        const double other = PendingExtent(true);
-        if (other > maxWidth + 0.5 || other < minWidth - 0.5) {
-            const double bound = other > maxWidth + 0.5 ? maxWidth : minWidth;
-            fromWidth(bound);
-            hold(IDC_SIZE_WIDTH, "Width", minWidth, maxWidth, bound, IDC_SIZE_HEIGHT, PendingExtent(false));
+    const double other = PendingExtent(!width);
+    const bool otherOver = other > otherMaximum + 0.5, otherUnder = other < otherMinimum - 0.5;
+    if (kept != value || otherOver || otherUnder) {
+        m_held.edit = width ? IDC_SIZE_WIDTH : IDC_SIZE_HEIGHT;
+        m_held.name = width ? "Width" : "Height";
+        m_held.minimum = ownMinimum;
+        m_held.maximum = ownMaximum;
+        m_held.used = kept;
+        if (otherOver || otherUnder) {
+            // (Where the other side's limits narrow the typed side's range, the range said is the
+            // narrowed one; the size is the one at the limit the other side reached.)
+            const double low = typedAt(otherMinimum), high = typedAt(otherMaximum);
+            m_held.minimum = std::max(ownMinimum, std::min(low, high));
+            m_held.maximum = std::min(ownMaximum, std::max(low, high));
+            m_held.otherEdit = width ? IDC_SIZE_HEIGHT : IDC_SIZE_WIDTH;
+            m_held.otherName = width ? "height" : "width";
+            m_held.otherMinimum = otherMinimum;
+            m_held.otherMaximum = otherMaximum;
+            m_held.atOtherBound = true;
+            m_held.atMaximum = otherOver;
+            m_held.used = static_cast<int>(std::lround(typedAt(otherOver ? otherMaximum : otherMinimum)));
         }
     }
     UpdateControls(width ? kHeightEdit : kWidthEdit);
@@ -371,11 +378,30 @@ void CSizeDlg::SayHeldValue()
     m_held = HeldValue();
     if (!held.edit)
         return;
-    CString words = RangeNote(held.name, held.minimum, held.maximum, held.used);
-    if (held.followingEdit) {
+    // The numbers said are those the edits show now that the size is applied.
+    const auto shown = [this](int edit, double otherwise) {
+        int value = 0;
+        return SizeRules::ParseTypedSize(GetItemText(edit), value) ? value : static_cast<int>(std::lround(otherwise));
+    };
+    const int used = shown(held.edit, held.used);
+    int minimum = static_cast<int>(std::ceil(held.minimum - 1e-9)), maximum = static_cast<int>(std::floor(held.maximum + 1e-9));
+    // (At the other side's limit the number used is the end of the range it gives.)
+    if (held.atOtherBound) {
+        if (held.atMaximum)
+            maximum = used;
+        else
+            minimum = used;
+    }
+    minimum = std::min(minimum, used);
+    maximum = std::max(maximum, used);
+    CString words = RangeNote(held.name, minimum, maximum, used);
+    if (held.otherEdit) {
+        CString because;
+        because.Format(" to keep the %s between %d and %d;", held.otherName, static_cast<int>(held.otherMinimum),
+                       static_cast<int>(held.otherMaximum));
+        words.Replace(";", because);
         CString follows;
-        follows.Format(" The %s becomes %d to keep the graphic's proportions.",
-                       held.followingEdit == IDC_SIZE_WIDTH ? "width" : "height", held.follows);
+        follows.Format(" The %s becomes %d.", held.otherName, shown(held.otherEdit, 0.0));
         words += follows;
     }
     ShowFieldNote(::GetDlgItem(m_hWnd, held.edit), words);

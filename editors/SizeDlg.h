@@ -109,16 +109,22 @@ protected:
     int m_pendingEdit;
     // The edit holds text that is no size: committing it puts the graphic's size back.
     int m_typedNoSize = 0;
-    // A typed number the limits changed, said when it is committed: the edit of the side held
-    // to its limits (0 for none), its name and limits, and the edit of the side that followed it
-    // to keep the proportions (0 when the typed side itself was held).
+    // A typed number the limits changed, said at the edit typed in when it is committed: that
+    // edit (0 for none), its name and the range its number may take (its own limits, narrowed
+    // to those that keep the other side inside its limits), and the other side's edit, name and
+    // limits where those narrowed it (0 for none).
     struct HeldValue {
         int edit = 0;
         const char* name = "";
         double minimum = 0.0, maximum = 0.0;
-        int followingEdit = 0;
-        int used = 0, follows = 0;  // the number kept, and the other side's, as the size was taken
+        int otherEdit = 0;
+        const char* otherName = "";
+        double otherMinimum = 0.0, otherMaximum = 0.0;
+        bool atOtherBound = false;  // the number kept is the one the other side's limit gives
+        bool atMaximum = false;     // that limit its maximum
+        int used = 0;  // the number as it was taken (said where the edit shows none)
     } m_held;
-    // Says what m_held holds, with the numbers it keeps, and forgets it.
+    // Says what m_held holds, with the numbers the edits show once the size is applied, and
+    // forgets it.
     void SayHeldValue();
 };

@@ -148,11 +148,10 @@ CString BackgroundTexture() {
 }
 }  // namespace
 
-// The folder of this program's browser previews (cleared before each preview).
+// The folder of this run's browser previews, named by the run's identifier (cleared of its own
+// files before each preview).
 static CString PreviewFolder() {
-  CString own;
-  own.Format("QBW\\%lx\\", FileSystem::CurrentProcessId());
-  return CFileUtils::WithBackslash(CFileUtils::GetSystemTempPath()) + own;
+  return FileSystem::RunFolder(CFileUtils::WithBackslash(CFileUtils::GetSystemTempPath()) + "QBW");
 }
 
 namespace {
@@ -648,12 +647,12 @@ bool MakeNavBarPreviewPaths(CString& name, CString& pagePath) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     g_previewCounter = std::rand() % 100;
   }
-  // A folder of this program's own below "QBW": the files are cleared before each preview, and
-  // a second running program must not clear the first one's preview away.
+  // A folder of this run's own below "QBW": the files the earlier previews wrote are cleared
+  // before each preview; another running program's folder, or anything else there, stays.
   const CString folder = PreviewFolder();
   name = MakeOutputPath(folder, base, g_previewCounter, "js");
   pagePath = MakeOutputPath(folder, base, g_previewCounter, "htm");
-  CFileUtils::DeleteFolderFiles(folder, FALSE);
+  FileSystem::ClearRunFolder(folder, false);
   g_previewCounter = g_previewCounter % 100 + 1;
   return true;
 }

@@ -63,8 +63,9 @@ bool PageHasBarScript(const std::string& page, const CString& source, const CStr
 // nothing written, when the page already holds just this snippet.
 bool InsertSnippetIntoPage(const CString& pagePath, const CString& snippet, InsertResult* why = nullptr);
 // Chooses the browser preview's script (name: in, the graphic's name; out, the script path)
-// and page paths in this program's own folder below the temporary folder "QBW", numbered so
-// that the browser never shows a cached older preview, and empties that folder. True.
+// and page paths in this run's own folder below the temporary folder "QBW" (named by the run's
+// identifier), numbered so that the browser never shows a cached older preview, and clears that
+// folder of the files the run wrote there. True.
 bool MakeNavBarPreviewPaths(CString& name, CString& pagePath);
 // Sets the preview counter as a new process has it (-1) or as a test needs it.
 void SetPreviewCounter(int value);

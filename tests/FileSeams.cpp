@@ -42,6 +42,7 @@ public:
     }
     void Done(const char* what, const CString& path, const CString& to) override { Log(what, path, to); }
     bool StampsByClockAlone() override { return m_clockAlone; }
+    bool LinksToFilesShownAsFiles() override { return m_linksShownAsFiles; }
 
     // The failing target's new file: its flush fails as a full disk would (its temporary's), its
     // rename into the target's place as a refused one.
@@ -83,6 +84,7 @@ public:
         m_failAtFlush = atFlush;
     }
     void SetClockAlone(bool alone) { m_clockAlone = alone; }
+    void SetLinksShownAsFiles(bool shown) { m_linksShownAsFiles = shown; }
     void SetCommitStop(bool (*stop)(int)) { m_commitStop = stop; }
     void SetRepairStep(void (*step)(int)) { m_repairStep = step; }
     void SetLog(std::vector<CString>* log) {
@@ -120,6 +122,7 @@ private:
     bool m_failAtRename = false;
     bool m_failAtFlush = false;
     std::atomic<bool> m_clockAlone{false};
+    std::atomic<bool> m_linksShownAsFiles{false};
     bool (*m_commitStop)(int step) = nullptr;
     void (*m_repairStep)(int step) = nullptr;
     std::vector<CString>* m_log = nullptr;
@@ -142,6 +145,7 @@ void SetRepairStepForTesting(void (*step)(int step)) { Seams().SetRepairStep(ste
 void SetDiskLogForTesting(std::vector<CString>* log) { Seams().SetLog(log); }
 void SetWriteLimitForTesting(long long bytes) { Seams().SetWriteLimit(bytes); }
 void SetStampsByClockAloneForTesting(bool alone) { Seams().SetClockAlone(alone); }
+void SetLinksShownAsFilesForTesting(bool shown) { Seams().SetLinksShownAsFiles(shown); }
 void SetFailingTargetForTesting(const char* target, long long bytes, bool failAtRename, bool failAtFlush) {
     Seams().SetFailingTarget(target, bytes, failAtRename, failAtFlush);
 }

@@ -33,6 +33,9 @@ void SetWriteLimitForTesting(long long bytes);
 // a file stamped in the last seconds is told apart from a write since by its bytes, however many
 // writes of the process's own came after it.
 void SetStampsByClockAloneForTesting(bool alone);
+// From now on the host shows a link to a file as Windows shows a Unix one: as a plain file that
+// leads elsewhere (FileFaults::LinksToFilesShownAsFiles).
+void SetLinksShownAsFilesForTesting(bool shown);
 void SetFailingTargetForTesting(const char* target, long long bytes = 0, bool failAtRename = false,
                                 bool failAtFlush = false);
 

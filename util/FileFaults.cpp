@@ -12,6 +12,7 @@ bool FileFaults::CrashAfter(int) { return false; }
 bool FileFaults::OneStepAtATime() { return false; }
 void FileFaults::BeforeRepairStep(int) {}
 bool FileFaults::StampsByClockAlone() { return false; }
+bool FileFaults::LinksToFilesShownAsFiles() { return false; }
 void FileFaults::Done(const char*, const CString&, const CString&) {}
 
 namespace {

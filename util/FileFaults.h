@@ -30,6 +30,10 @@ public:
     // coarsely than this process's own writes there can show: none of them then tells that a
     // tick passed since a stamp of the last seconds (the bytes decide, StampTooRecent).
     virtual bool StampsByClockAlone();
+    // Whether the host shows a link to a file as a plain file that leads elsewhere
+    // (LeadsElsewhere), as Windows shows a link of a Unix file system: the ways such a link is
+    // judged then run on the host too.
+    virtual bool LinksToFilesShownAsFiles();
     // "thread" for each helper thread that takes part in a commit's work (reported from the
     // commit's thread). What reaches the disk is seen at the system calls (CallFaults).
     virtual void Done(const char* what, const CString& path, const CString& to);

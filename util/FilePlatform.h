@@ -152,6 +152,18 @@ std::string NewWorkingId();
 std::uint32_t SystemRandom();
 // The identifier of this run (made once): what names its per-run files (InstanceFileName).
 const std::string& RunId();
+// A scratch folder of this run's own below parent: parent + "\\" + RunId() + "\\" (ends with a
+// backslash; made by the first write into it). No other run, nor anything of the user's, has that
+// name, so nothing of theirs is ever in it or cleared with it.
+CString RunFolder(const CString& parent);
+// Removes from a run folder the files this run put there (NoteRunFileWritten) that are still the
+// very files it wrote, each as itself (a link goes as a link); then, where removeFolder is set,
+// the folder once it is empty. Anything else in it stays. False when a file of the run's could
+// not be removed or the folder was to go and could not.
+bool ClearRunFolder(const CString& folder, bool removeFolder);
+// Told by the writers of this layer of each file they put in place (its stamp as written): one
+// that lies in a run folder is noted for ClearRunFolder.
+void NoteRunFileWritten(const CString& target, const FileStamp& stamp);
 // A name for a new file beside path that no other writer uses: path + marker + a new identifier
 // (no entry of that name there, looked for). The temporaries of the replacing writes, the files a
 // commit sets aside and its journals are named so.

@@ -369,8 +369,15 @@ Removal RemoveFileItselfHere(const char* path, const char* base, bool) {
     return at.Reach(path, base) && Calls().unlinkAt(at.Folder(), at.Name(), 0) == 0 ? Removal::kRemoved
                                                                                      : Removal::kFailed;
 }
-// lstat marks every link here.
-bool LeadsElsewhere(const char*) { return false; }
+// lstat marks every link here (unless the faults have a link to a file shown as Windows shows one).
+bool LeadsElsewhere(const char* path) {
+    if (!Faults().LinksToFilesShownAsFiles())
+        return false;
+    const std::string native = Native(path);
+    struct stat st;
+    return ::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(native.c_str(), &st) == 0 &&
+           S_ISREG(st.st_mode);
+}
 bool RemoveLink(const char* path) {
     struct stat st;
     Reached at;

@@ -147,6 +147,7 @@ void CommitRun::TellCommitted() {
             placedTargets.push_back(part.targets[i]);
             const JournalEntry* entry = plan.EntryOf(i);
             NotePlaced(part.targets[i], part.writtenStamps[i], entry ? entry->fresh : FileCheck());
+            NoteRunFileWritten(part.targets[i], part.writtenStamps[i]);
         }
         part.targets.swap(placedTargets);
         part.temporaries.clear();

@@ -413,6 +413,7 @@ bool ReplacingWriter::Commit()
         return false;
     }
     RenewKeptLook(m_target);
+    NoteRunFileWritten(m_target, m_writtenStamp);
     return true;
 }
 

@@ -1,19 +1,17 @@
 #include "app/services/TempFolder.h"
 
 #include "app/services/AppServices.h"
+#include "util/FilePlatform.h"
 #include "util/FileUtils.h"
 
 CString CTempFolder::GetPath() const
 {
     const CString appData = GetSpecialFolder(0);
-    CString path;
     if (appData.IsEmpty())
-        path = GetRootPath();
-    else if (m_number == 0)
-        path.Format("%s\\Quor\\Barwright\\Temp\\", (const char*)appData);
-    else
-        path.Format("%s\\Quor\\Barwright\\Temp\\%d\\", (const char*)appData, m_number);
-    return path;
+        return GetRootPath();
+    CString shared;
+    shared.Format("%s\\Quor\\Barwright\\Temp\\", (const char*)appData);
+    return m_number == 0 ? shared : FileSystem::RunFolder(shared);
 }
 
 CTempFolder::~CTempFolder()
@@ -24,7 +22,8 @@ CTempFolder::~CTempFolder()
     // are the installation, never temporary ones.
     if (GetSpecialFolder(0).IsEmpty())
         return;
-    CFileUtils::DeleteFolderFiles(GetPath(), TRUE);
+    // Only what this run wrote there goes; the folder with it, once empty.
+    FileSystem::ClearRunFolder(GetPath(), true);
 }
 
 CString GetUserStyleFilePath()

@@ -1,6 +1,7 @@
-// This instance's temporary folder. The first running instance (number 0) uses an
-// unnumbered folder that survives exits; a further instance a folder named by its process
-// id, deleted with its files at exit.
+// This instance's temporary folder. The first running instance (number 0) uses the shared
+// folder, which survives exits; any other (a further instance, or one that could not tell) a
+// folder of its run's own below it, named by the run's random identifier, from which it removes
+// at exit only the files it wrote there.
 #pragma once
 
 #include "framework/core/Afx.h"
@@ -13,7 +14,9 @@ public:
     // Ends with a backslash; not created here.
     CString GetPath() const;
 
-    int m_number;  // -1 until start-up sets it: 0 first instance, else the process id
+    // -1 until start-up sets it (a folder of the run's own, as for a further instance): 0 the
+    // first instance, 1 a further one.
+    int m_number;
 };
 
 // The working copy's file name in the temporary folder for a graphic type: "~ast<type>.qtw", a

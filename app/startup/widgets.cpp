@@ -620,7 +620,7 @@ BOOL CWidgetsApp::StartUp()
     IsAdministrator(&m_administrator);
 
     if (m_mutex)
-        m_tempFolder.m_number = otherInstance ? (int)::GetCurrentProcessId() : 0;
+        m_tempFolder.m_number = otherInstance ? 1 : 0;
 
     SetRegistryKey("Quor");
     ::SetCursor(::LoadCursorA(nullptr, IDC_APPSTARTING));

@@ -14,6 +14,9 @@
 #include "app/startup/widgets.h"
 #include "tests/app/MessageBoxCloser.h"
 #include "tests/Patience.h"
+#include "util/FilePlatform.h"
+#include "util/FileUtils.h"
+#include "util/ReplacingWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -317,15 +320,77 @@ TEST(AppServices, WorkingCopyNamesAndTempFolders)
     EXPECT_STREQ(GetTempStyleFileName(12, true), "~ast12.qtw");
     const CString appData = GetSpecialFolder(0);
     ASSERT_FALSE(appData.IsEmpty());
+    // The first instance the shared folder; a further one (or one that could not tell) a folder
+    // of its run's own, named by the run's identifier, never by its process id.
+    const std::string own = std::string("\\Quor\\Barwright\\Temp\\") + FileSystem::RunId() + "\\";
     struct Case {
         int number;
-        const char* tail;
-    } cases[] = {{0, "\\Quor\\Barwright\\Temp\\"}, {1234, "\\Quor\\Barwright\\Temp\\1234\\"}, {-1, "\\Quor\\Barwright\\Temp\\-1\\"}};
+        std::string tail;
+    } cases[] = {{0, "\\Quor\\Barwright\\Temp\\"}, {1, own}, {-1, own}};
     for (const Case& c : cases) {
         CTempFolder folder;
         folder.m_number = c.number;
-        EXPECT_STREQ(folder.GetPath(), appData + c.tail);
+        EXPECT_STREQ(folder.GetPath(), appData + c.tail.c_str());
         folder.m_number = 0;  // keep the real folders
+    }
+}
+
+// A further instance's temporary folder at its end: the working copies it wrote go, and the
+// folder with them once empty; the first instance's folder and its files, other runs' folders
+// (named by their identifiers, or by a process id as they once were, this process's own among
+// them) and a file put into the run's folder by someone else stay.
+TEST(AppServices, AFurtherInstanceRemovesOnlyWhatItsRunWrote)
+{
+    const CString appData = GetSpecialFolder(0);
+    ASSERT_FALSE(appData.IsEmpty());
+    const CString shared = appData + "\\Quor\\Barwright\\Temp\\";
+    char pid[32], hex[32];
+    std::snprintf(pid, sizeof pid, "%lu", ::GetCurrentProcessId());
+    std::snprintf(hex, sizeof hex, "%lx", ::GetCurrentProcessId());
+    const std::string others[] = {FileSystem::NewWorkingId(), pid, hex, "-1"};
+    const auto put = [](const CString& path, const std::string& bytes) {
+        std::FILE* f = std::fopen(path, "wb");
+        ASSERT_TRUE(f) << path.GetString();
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    const auto read = [](const CString& path) {
+        std::string bytes;
+        return FileSystem::ReadWholeFile(path, bytes) ? bytes : std::string("(none)");
+    };
+    ASSERT_TRUE(CFileUtils::CreateFolder(shared + "x", TRUE));
+    put(shared + "~ast3.qtw", "the first instance's");
+    for (const std::string& other : others) {
+        ::CreateDirectoryA(shared + other.c_str(), nullptr);
+        put(shared + other.c_str() + "\\~ast3.qtw", "theirs " + other);
+    }
+    for (const bool planted : {true, false}) {
+        SCOPED_TRACE(planted ? "a file of someone else's in it" : "only the run's own");
+        CString path;
+        {
+            CTempFolder folder;
+            folder.m_number = 1;
+            path = folder.GetPath();
+            ASSERT_TRUE(CFileUtils::CreateFolder(path + "x", TRUE));
+            for (const char* name : {"~ast3.qtw", "~ast7_off.qtw", "User.qtw"})
+                ASSERT_TRUE(FileSystem::WriteWholeFile(path + name, "mine", 4)) << name;
+            if (planted)
+                put(path + "notes.txt", "someone else's");
+        }
+        for (const char* name : {"~ast3.qtw", "~ast7_off.qtw", "User.qtw"})
+            EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA(path + name)) << name;
+        EXPECT_EQ(planted ? "someone else's" : "(none)", read(path + "notes.txt"));
+        EXPECT_EQ(planted, ::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ("the first instance's", read(shared + "~ast3.qtw"));
+        for (const std::string& other : others)
+            EXPECT_EQ("theirs " + other, read(shared + other.c_str() + "\\~ast3.qtw")) << other;
+        ::DeleteFileA(path + "notes.txt");
+        ::RemoveDirectoryA(path);
+    }
+    ::DeleteFileA(shared + "~ast3.qtw");
+    for (const std::string& other : others) {
+        ::DeleteFileA(shared + other.c_str() + "\\~ast3.qtw");
+        ::RemoveDirectoryA(shared + other.c_str());
     }
 }
 

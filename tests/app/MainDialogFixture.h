@@ -107,7 +107,7 @@ protected:
         if (m_settings.unixRoot)
             app.m_rootPath = WinePath(m_settings.unixRoot).c_str();
         if (m_settings.ownTempFolder)
-            app.m_tempFolder.m_number = static_cast<int>(::GetCurrentProcessId());
+            app.m_tempFolder.m_number = 1;  // (a folder of the test run's own)
         ForgetTypeFileCheck();
         BeforeCreate();
         if (HasFatalFailure())

@@ -10,8 +10,10 @@
 #include "tests/e2e/ProgramSession.h"
 #include "tests/e2e/SaveQuestions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -85,16 +87,41 @@ public:
     {
         char temp[MAX_PATH] = "";
         GetTempPathA(sizeof temp, temp);
-        char own[32] = "";
-        std::snprintf(own, sizeof own, "QBW\\%lx\\", static_cast<unsigned long>(program_.Id()));
-        const std::string pages = std::string(temp) + own + "*.htm";
+        // The program's preview folder is named by its run's identifier, which only it knows: the
+        // page is the one that appears in any folder below "QBW", or is written anew there.
+        const std::string qbw = std::string(temp) + "QBW\\";
+        const auto pagesNow = [&] {
+            std::vector<std::string> pages;
+            WIN32_FIND_DATAA folder;
+            HANDLE folders = FindFirstFileA((qbw + "*").c_str(), &folder);
+            if (folders == INVALID_HANDLE_VALUE)
+                return pages;
+            do {
+                if (!(folder.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || folder.cFileName[0] == '.')
+                    continue;
+                WIN32_FIND_DATAA found;
+                const std::string within = qbw + folder.cFileName + "\\";
+                HANDLE search = FindFirstFileA((within + "*.htm").c_str(), &found);
+                if (search == INVALID_HANDLE_VALUE)
+                    continue;
+                do {
+                    char stamp[64];
+                    std::snprintf(stamp, sizeof stamp, "|%lx|%lx", found.ftLastWriteTime.dwHighDateTime,
+                                  found.ftLastWriteTime.dwLowDateTime);
+                    pages.push_back(within + found.cFileName + stamp);
+                } while (FindNextFileA(search, &found));
+                FindClose(search);
+            } while (FindNextFileA(folders, &folder));
+            FindClose(folders);
+            return pages;
+        };
+        const std::vector<std::string> before = pagesNow();
+        const std::string pages = qbw + "*\\*.htm";
         const auto written = [&] {
-            WIN32_FIND_DATAA found;
-            HANDLE search = FindFirstFileA(pages.c_str(), &found);
-            if (search == INVALID_HANDLE_VALUE)
-                return false;
-            FindClose(search);
-            return true;
+            for (const std::string& page : pagesNow())
+                if (std::find(before.begin(), before.end(), page) == before.end())
+                    return true;
+            return false;
         };
         Click(panel_, IDC_OUTPUT_PREVIEW);
         if (!WaitUntil(program_.Handle(), window_, written))

@@ -228,9 +228,10 @@ TEST_F(SizePanelTest, ATypedSizeIsAppliedWhenTheGraphicIsRead)
 
 // A typed number the limits change is said at its edit, in the same words whichever way it is
 // taken: Enter, the focus moving on, the program asking (closing, Home, the F-keys, a save) or
-// the page being left. A size whose other side would leave its limits says which side was held
-// and what the typed side became; a number inside the limits says nothing. The size kept is
-// the one the words give.
+// the page being left. The words name the edit typed in and the numbers the edits show once the
+// size is taken: a size whose other side would leave its limits gives the typed side's range
+// that keeps it inside them, and what the other side became; a number inside the limits says
+// nothing. The size kept is the one the words give.
 TEST_F(SizePanelTest, ANumberHeldToItsLimitsIsSaidOnEveryPath)
 {
     enum Path { kEnter, kFocusLeaves, kAsked, kPageLeft };
@@ -242,9 +243,11 @@ TEST_F(SizePanelTest, ANumberHeldToItsLimitsIsSaidOnEveryPath)
         {IDC_SIZE_WIDTH, "99999", "Width must be between 2 and 1500; 1500 is used."},
         {IDC_SIZE_HEIGHT, "1", "Height must be between 2 and 1500; 2 is used."},
         {IDC_SIZE_HEIGHT, "1000",
-         "Width must be between 2 and 1500; 1500 is used. The height becomes 429 to keep the graphic's proportions."},
+         "Height must be between 2 and 429 to keep the width between 2 and 1500; 429 is used. The width becomes 1500."},
+        {IDC_SIZE_HEIGHT, "5000",
+         "Height must be between 2 and 429 to keep the width between 2 and 1500; 429 is used. The width becomes 1500."},
         {IDC_SIZE_WIDTH, "3",
-         "Height must be between 2 and 1500; 2 is used. The width becomes 7 to keep the graphic's proportions."},
+         "Width must be between 7 and 1500 to keep the height between 2 and 1500; 7 is used. The height becomes 2."},
         {IDC_SIZE_WIDTH, "420", ""},
         {IDC_SIZE_HEIGHT, "abc", ""},
         {IDC_SIZE_MANUAL_WIDTH, "99999", "Manual width must be between 1 and 1500; 1500 is used."},
@@ -287,6 +290,12 @@ TEST_F(SizePanelTest, ANumberHeldToItsLimitsIsSaidOnEveryPath)
                                                  : note[0] == 'W'    ? IDC_SIZE_WIDTH
                                                                      : IDC_SIZE_HEIGHT).c_str());
                 EXPECT_EQ(used, shown) << what;
+                // The other side, where the words name it, as its edit shows it.
+                const size_t becomes = note.find("becomes ");
+                if (becomes != std::string::npos) {
+                    const int other = std::atoi(Text(note[0] == 'W' ? IDC_SIZE_HEIGHT : IDC_SIZE_WIDTH).c_str());
+                    EXPECT_EQ(std::atoi(note.c_str() + becomes + 8), other) << what;
+                }
                 if (manual)
                     EXPECT_DOUBLE_EQ(used, m_record.GetConstrainedWidth(-1)) << what;
                 else if (note[0] == 'W')

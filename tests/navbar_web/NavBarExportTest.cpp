@@ -10,6 +10,8 @@
 #include "components/imgrex/ImageDecoder.h"
 #include "tests/FileSeams.h"
 #include "navbar/NavBarExport.h"
+#include "navbar/NavBarHTML.h"
+#include "util/FileUtils.h"
 #include "util/FileSystem.h"
 #include "tests/navbar/FakeExportServices.h"
 #include "tests/navbar/FakeNavBarServices.h"
@@ -191,6 +193,66 @@ TEST_F(NavBarExport, AFullDiskKeepsTheOldImagesAndSaysSo) {
 
   FileSystem::RemoveFile(filler);
   for (const auto& file : before) FileSystem::RemoveFile(folder + file.first.c_str());
+}
+
+
+// Each browser preview clears its folder below "QBW" of the earlier previews' files: the folder
+// is this run's own, named by its identifier, and only what the run wrote there goes. Other runs'
+// folders beside it (named by an identifier, or by a process id as they once were, this
+// process's own among them) and a file put into the run's folder by someone else stay.
+TEST_F(NavBarExport, ABrowserPreviewClearsOnlyWhatItsRunWrote) {
+  const CString qbw = CFileUtils::WithBackslash(CFileUtils::GetSystemTempPath()) + "QBW\\";
+  char pid[32], hex[32];
+  std::snprintf(pid, sizeof pid, "%d", static_cast<int>(FileSystem::CurrentProcessId()));
+  std::snprintf(hex, sizeof hex, "%lx", FileSystem::CurrentProcessId());
+  const std::string others[] = {FileSystem::NewWorkingId(), pid, hex};
+  for (const std::string& other : others) {
+    ASSERT_TRUE(CFileUtils::CreateFolder(qbw + other.c_str() + "\\x", TRUE)) << other;
+    for (const char* name : {"preview1.htm", "preview1.js", "notes.txt"})
+      ASSERT_TRUE(FileSystem::WriteWholeFile(qbw + other.c_str() + "\\" + name, other.data(), other.size()));
+  }
+  std::map<std::string, std::map<std::string, std::string>> before;
+  for (const std::string& other : others) before[other] = Contents(qbw + other.c_str() + "\\");
+
+  SetPreviewCounter(0);
+  CString script = "Preview.htm", page;
+  ASSERT_TRUE(MakeNavBarPreviewPaths(script, page));
+  const CString folder = CFileUtils::GetFolder(page);
+  EXPECT_EQ(std::string((qbw + FileSystem::RunId().c_str() + "\\").GetString()), std::string(folder.GetString()));
+  // The preview's files, as the output page writes them: the bar's script and images (Windows
+  // reads the image writers' paths), and the page.
+  ASSERT_TRUE(CFileUtils::CreateFolder(page, TRUE));
+#ifdef _WIN32
+  bar.SetStateEnabled(0, 1);
+  bar.SetStateEnabled(1, 1);
+  ASSERT_GT(ExportNavBar(bar, script, page, nullptr, true), 0u)
+      << (services.warnings.empty() ? std::string() : std::to_string(services.warnings[0].first) + " " + services.warnings[0].second);
+#else
+  ASSERT_TRUE(FileSystem::WriteWholeFile(script, "script", 6));
+#endif
+  ASSERT_TRUE(WriteNewNavBarPage(page, MakeNavBarScriptTag(script, folder, CString())));
+  const std::map<std::string, std::string> first = Contents(folder);
+  ASSERT_GE(first.size(), 2u);
+  // Someone else's file in the run's folder.
+  if (std::FILE* f = FileSystem::OpenStream(folder + "mine.txt", "wb")) {
+    std::fputs("not the preview's", f);
+    std::fclose(f);
+  }
+
+  CString nextScript = "Preview.htm", nextPage;
+  ASSERT_TRUE(MakeNavBarPreviewPaths(nextScript, nextPage));
+  const std::map<std::string, std::string> left = Contents(folder);
+  ASSERT_EQ(1u, left.size());
+  EXPECT_EQ("not the preview's", left.begin()->second);
+  for (const std::string& other : others) EXPECT_EQ(before[other], Contents(qbw + other.c_str() + "\\")) << other;
+
+  FileSystem::RemoveFile(folder + "mine.txt");
+  FileSystem::RemoveFolder(folder);
+  for (const std::string& other : others) {
+    for (const auto& file : before[other]) FileSystem::RemoveFile(qbw + other.c_str() + "\\" + file.first.c_str());
+    FileSystem::RemoveFolder(qbw + other.c_str());
+  }
+  SetPreviewCounter(-1);
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ class SaveFromProgram : public ::testing::Test {
 
     InstallAppServiceAdapters();
     app.m_rootPath = root.c_str();
-    app.m_tempFolder.m_number = static_cast<int>(::GetCurrentProcessId());
+    app.m_tempFolder.m_number = 1;  // (a folder of the test run's own)
     app.m_projectsFolder = new CProjectsFolder(CString(root.c_str()) + "TWTemplates\\");
     app.m_currentProject = "Default";
     // The test generates the library's bars into its root after the dialog is made.

@@ -14,6 +14,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 #include "util/AppUtilServices.h"
@@ -1362,7 +1364,16 @@ TEST_F(NavBarSave, AnExportIntoPagesGoesInPlaceWholeOrNotAtAll) {
       ASSERT_TRUE(FileSystem::RemoveFile(Path("Site\\news.html")));
       ASSERT_TRUE(hostlinks::Link(Path("Outside\\news.html"), Path("Site\\news.html"))) << hostlinks::LastAnswer();
 #else
-      continue;  // (the host's file layer replaces a link as itself: no batch refuses it)
+      // (The host's file layer replaces a link as itself; shown as Windows shows a Unix link, a
+      // plain file that leads elsewhere, the page's batch refuses it as it hands its files over.)
+      services.MakeFolder("Outside");
+      services.WriteFile("Outside\\news.html", page);
+      ASSERT_TRUE(FileSystem::RemoveFile(Path("Site\\news.html")));
+      std::string outside = Path("Outside\\news.html").GetString(), at = Path("Site\\news.html").GetString();
+      std::replace(outside.begin(), outside.end(), '\\', '/');
+      std::replace(at.begin(), at.end(), '\\', '/');
+      ASSERT_EQ(0, ::symlink(outside.c_str(), at.c_str()));
+      FileSystem::SetLinksShownAsFilesForTesting(true);
 #endif
     }
     if (row.menus) GiveTheFirstButtonAMenu(false);
@@ -1379,12 +1390,15 @@ TEST_F(NavBarSave, AnExportIntoPagesGoesInPlaceWholeOrNotAtAll) {
     EXPECT_EQ(before, TakeFiles(site));
     EXPECT_FALSE(services.Exists("Site\\main.js"));
     EXPECT_EQ("", test_support::WriterLeftoversIn(site));
-#ifdef _WIN32
     if (row.linked) {
       EXPECT_EQ(page, ReadFile(Path("Outside\\news.html")));
+#ifdef _WIN32
       EXPECT_TRUE(hostlinks::RemoveLinksBelow(site)) << hostlinks::LastAnswer();
-    }
+#else
+      FileSystem::SetLinksShownAsFilesForTesting(false);
+      EXPECT_TRUE(FileSystem::RemoveLink(Path("Site\\news.html")));
 #endif
+    }
   }
 }
 

@@ -474,8 +474,9 @@ TEST(ChangedTarget, AnOldFileStepsAsideWithOneLookAtIt) {
 // A file stamped a moment ago, before a file the process wrote since on the same disk (one the
 // system stamps by its own clock): any write now is stamped later than the process's, so the
 // file's stamp tells a write since, and the save does not read it as it steps aside. Stamped
-// after that write (ahead of the clock), its bytes decide: it is read once more as it steps aside,
-// and another program's write that keeps its stamp stops the save.
+// after that write (ahead of the clock), or stamped the very same as it (another program's write
+// in the same tick of the clock), its bytes decide: it is read once more as it steps aside, and
+// another program's write that keeps its stamp stops the save.
 TEST(ChangedTarget, AFileStampedBeforeTheProcesssLatestWriteIsToldByItsStamp) {
     struct Opens : FileSystem::CallFaults {
         std::mutex lock;
@@ -490,9 +491,14 @@ TEST(ChangedTarget, AFileStampedBeforeTheProcesssLatestWriteIsToldByItsStamp) {
     const struct {
         const char* name;
         int seconds;  // the old file's stamp from now
+        bool asOwn;   // stamped instead as the process's own write is
         bool theirs;  // another program writes it before the commit, its size and stamp kept
         int opens;
-    } rows[] = {{"stamped before", -1, false, 0}, {"stamped after", 60, false, 1}, {"stamped after, written since", 60, true, 1}};
+    } rows[] = {{"stamped before", -1, false, false, 0},
+                {"stamped after", 60, false, false, 1},
+                {"stamped after, written since", 60, false, true, 1},
+                {"stamped in the same tick", 0, true, false, 1},
+                {"stamped in the same tick, written since", 0, true, true, 1}};
     for (const auto& row : rows) {
         ScratchFolder dir;
         const CString old = dir.Write("b.gif", "old image");
@@ -506,11 +512,20 @@ TEST(ChangedTarget, AFileStampedBeforeTheProcesssLatestWriteIsToldByItsStamp) {
         }
         struct timespec now;
         ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &now), 0);
-        const struct timespec stamped[2] = {{0, UTIME_OMIT}, {now.tv_sec + row.seconds, now.tv_nsec}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, Native(old).c_str(), stamped, 0), 0) << row.name;
+        struct timespec stamped[2] = {{0, UTIME_OMIT}, {now.tv_sec + row.seconds, now.tv_nsec}};
+        if (!row.asOwn) {
+            ASSERT_EQ(::utimensat(AT_FDCWD, Native(old).c_str(), stamped, 0), 0) << row.name;
+        }
         FileSystem::SetStampsByClockAloneForTesting(false);
         // (A file of the process's own, on the same disk, written after the old file's stamp or before it.)
         EXPECT_TRUE(FileSystem::WriteWholeFile(dir / "site.css", "new style", 9)) << row.name;
+        if (row.asOwn) {
+            // (The old file stamped as that write was, to the nanosecond: the same tick.)
+            struct stat own;
+            ASSERT_EQ(::stat(Native(dir / "site.css").c_str(), &own), 0) << row.name;
+            stamped[1] = own.st_mtim;
+            ASSERT_EQ(::utimensat(AT_FDCWD, Native(old).c_str(), stamped, 0), 0) << row.name;
+        }
         Opens opens;
         FileSystem::SetCallFaults(&opens);
         bool saved = false;

@@ -141,6 +141,10 @@ TEST(LayerRules, OnANotesWordAloneOnlyANameWithAnIdentifierGoes) {
         {"a.gif", false, false, false},
         {"a.gif.~tmp1f-3", false, false, false},
         {"e.~tmp1f-4", true, false, false},
+        // Sixteen characters after the marker that no identifier is made of: the user's.
+        {"a.gif.~tmpfa5b0vq023mtewxyz", false, false, false},
+        {"a.gif.~tmpfa5b0vq023m-eh6_", false, false, false},
+        {"d.~tmpfa5b0vq023m eh6!", true, false, false},
 #ifndef _WIN32
         {"b.gif.~tmpfa5b0vq023mteh68", false, true, false},
 #endif
@@ -161,6 +165,41 @@ TEST(LayerRules, OnANotesWordAloneOnlyANameWithAnIdentifierGoes) {
         EXPECT_EQ(FileSystem::GetStatus(dir / row.name, status), !row.goes) << row.name;
     }
     EXPECT_EQ(dir.Read("kept.gif"), "the user's");
+}
+
+// A working name is a base, a marker and an identifier of the alphabet identifiers are made of
+// (digits and the letters a to v, in either case on a disk that ignores case): sixteen characters
+// of any other kind after a marker are a name of the user's.
+TEST(LayerRules, AWorkingIdentifierIsOnlyOfItsOwnAlphabet) {
+    const std::string made = FileSystem::NewWorkingId();
+    const struct {
+        std::string id;
+        bool working;
+    } rows[] = {
+        {made, true},
+        {"0123456789abcdef", true},
+        {"ghijklmnopqrstuv", true},
+        {"GHIJKLMNOPQRSTUV", true},
+        {"0123456789abcdew", false},
+        {"wxyzwxyzwxyzwxyz", false},
+        {"0123456789abcde-", false},
+        {"012345678_abcdef", false},
+        {"01234567 9abcdef", false},
+        {"0123456789ABCDEW", false},
+        {"0123456789abcd\f", false},
+    };
+    for (const auto& row : rows) {
+        std::string id;
+        int base = -1;
+        const CString name = CString("page.html.~tmp") + row.id.c_str();
+        EXPECT_EQ(FileSystem::ParseWorkingName(name, ".~tmp", id, base), row.working) << row.id;
+        if (row.working) {
+            EXPECT_EQ(id, row.id);
+            EXPECT_EQ(base, 9);
+        }
+        EXPECT_EQ(FileSystem::CarriesWorkingId(name), row.working) << row.id;
+        EXPECT_EQ(FileSystem::CarriesWorkingId(CString("page.~old") + row.id.c_str() + ".html"), row.working) << row.id;
+    }
 }
 
 // text with every line's body passed through change and signed again under this installation's
