@@ -571,10 +571,11 @@ TEST_F(ColourEditors, AValueHeldToItsRangeIsSaidOnEveryPath)
             EXPECT_EQ(c.colour, m_record.GetColourValue(1)) << what << std::hex << ": " << m_record.GetColourValue(1);
             // The value the words give is the one the edit shows.
             const std::string note = c.note;
-            if (c.edit == IDC_HSV_HEX && !note.empty())
+            if (c.edit == IDC_HSV_HEX && !note.empty()) {
                 EXPECT_NE(std::string::npos, note.find("; " + Text(edit) + " is used")) << what;
-            else if (!note.empty())
+            } else if (!note.empty()) {
                 EXPECT_DOUBLE_EQ(std::atof(note.c_str() + note.find("; ") + 2), std::atof(Text(edit).c_str())) << what;
+            }
             editor->DestroyWindow();
         }
     }

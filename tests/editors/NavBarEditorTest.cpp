@@ -929,8 +929,9 @@ TEST_F(NavBarEditor, ANumberHeldToItsRangeIsSaidOnEveryPath)
             // The number said is the one the edit shows and the bar uses.
             const std::string shown = WindowText(edit);
             EXPECT_EQ(std::atoi(shown.c_str()), c.used()) << what;
-            if (*c.note)
+            if (*c.note) {
                 EXPECT_NE(std::string::npos, std::string(c.note).find("; " + shown + " is used")) << what;
+            }
             // Taken once, it is said once.
             HideFieldNote();
             dialog.ApplyPendingEdit();

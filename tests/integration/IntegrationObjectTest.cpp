@@ -1395,8 +1395,9 @@ TEST_F(IntegrationObject, ARefusedInputStopsEveryRequest)
             EXPECT_NE(words.find(c.property), std::wstring::npos) << name;
             EXPECT_NE(words.find(std::wstring(L" ") + c.kind), std::wstring::npos) << name;
             for (const wchar_t* other : {L"SnippetID", L"DocPath", L"BackgroundColour"}) {
-                if (std::wstring(other) != c.property)
+                if (std::wstring(other) != c.property) {
                     EXPECT_EQ(words.find(other), std::wstring::npos) << name;
+                }
             }
             EXPECT_EQ(words.find(L"path or name"), std::wstring::npos) << name;
             SysFreeString(description);

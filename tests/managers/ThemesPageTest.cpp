@@ -217,8 +217,9 @@ TEST_F(ProjectsPage, SelectedGraphicsFitTheirPane)
         for (const CGalleryItem* item : pane.GetItems()) {
             EXPECT_GE(item->m_rect.left, 0) << when << ": " << item->m_label.GetString();
             EXPECT_LE(item->m_rect.right, client.right) << when << ": " << item->m_label.GetString() << " is cut";
-            if (item->m_label.Left(6) == "Banner")  // shrunk to the pane, not to a stamp
+            if (item->m_label.Left(6) == "Banner") {  // shrunk to the pane, not to a stamp
                 EXPECT_GT(item->m_rect.Width(), client.right / 2) << when;
+            }
         }
     };
     expectFitted("first size");

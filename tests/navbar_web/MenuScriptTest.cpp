@@ -328,10 +328,11 @@ TEST(MenuScriptColours, DerivedColoursReadOverAnyPageThroughASeeThroughMenu) {
       EXPECT_EQ(colourIn(text.substr(text.find(".nav_menu {")), "background-color:#"), pairs[0][0]);
       char name[32];
       std::snprintf(name, sizeof name, "#%06lx at %d %%", static_cast<unsigned long>(button), transparency);
-      if (transparency <= 30)
+      if (transparency <= 30) {
         for (const auto& pair : pairs)
           EXPECT_GE(ContrastOverAnyPage(pair[1], pair[0], transparency), 4.5) << name << std::hex << ": text " << pair[1]
                                                                             << " on " << pair[0];
+      }
       if (transparency == 0 || transparency == 80) {
         EXPECT_EQ(bar.GetMenuColour(0), pairs[0][0]) << name;
         EXPECT_EQ(bar.GetMenuColour(1), pairs[0][1]) << name;
