@@ -130,6 +130,16 @@ unsigned long long OwnMilliseconds(HANDLE process, const std::map<DWORD, Process
     return listed == times.end() ? ms : std::max(ms, listed->second.ms);
 }
 
+unsigned long long ThreadMilliseconds(HANDLE thread)
+{
+    FILETIME created, ended, kernel, user;
+    if (!GetThreadTimes(thread, &created, &ended, &kernel, &user))
+        return 0;
+    return ((static_cast<unsigned long long>(kernel.dwHighDateTime) << 32 | kernel.dwLowDateTime) +
+            (static_cast<unsigned long long>(user.dwHighDateTime) << 32 | user.dwLowDateTime)) /
+           10000;
+}
+
 struct WindowList {
     std::set<DWORD> ids;
     std::string text;
@@ -202,8 +212,16 @@ bool WaitFollowingProgress(const std::function<bool()>& condition, const Watched
             nextLook = now + std::chrono::milliseconds(250);
             const auto times = AllProcessTimes();
             for (void* process : watched.processes)
-                if (const DWORD id = GetProcessId(static_cast<HANDLE>(process)))
-                    seen[id] = std::max(seen[id], OwnMilliseconds(static_cast<HANDLE>(process), times));
+                if (const DWORD id = GetProcessId(static_cast<HANDLE>(process))) {
+                    unsigned long long ms = OwnMilliseconds(static_cast<HANDLE>(process), times);
+                    // A wait on the test's own process (on its other threads) counts none of its
+                    // own looks: the waiting thread's time is no progress of what it waits for.
+                    if (id == GetCurrentProcessId()) {
+                        const unsigned long long mine = ThreadMilliseconds(GetCurrentThread());
+                        ms = ms > mine ? ms - mine : 0;
+                    }
+                    seen[id] = std::max(seen[id], ms);
+                }
             for (DWORD id : Family(watched.processes, times))
                 if (times.count(id))
                     seen[id] = std::max(seen[id], times.at(id).ms);

@@ -90,7 +90,9 @@ private:
 #ifdef _WIN32
 // The processes a wait follows (process handles, with at least PROCESS_QUERY_LIMITED_INFORMATION
 // access) together with every process they started, and more of their state where a caller can
-// tell it (the size of a file they write, say); their windows always count.
+// tell it (the size of a file they write, say); their windows always count. The test's own
+// process may be one of them (a wait on its other threads): the waiting thread's time is then left
+// out.
 struct Watched {
     std::vector<void*> processes;
     std::function<std::string()> state;

@@ -36,8 +36,33 @@
 
 namespace {
 const UINT kNotify = WM_APP;
-// A guard against a hang, not a measure: every wait below ends long before it.
-const DWORD kGuard = bwtest::Bound(30000);
+// A guard against a hang, not a measure: every wait below ends long before its process has made
+// no progress for that long (tests/Patience.h).
+const unsigned long kGuard = 30000;
+
+// The test's own process: a wait below follows the progress of its other threads (a downloader's
+// worker, the loopback server's).
+bwtest::Watched Self()
+{
+    return {{::GetCurrentProcess()}, nullptr};
+}
+
+// This thread's messages: those to window kept in received, the others dispatched; true once one
+// kept satisfies done.
+template <class Done> bool Sort(HWND window, std::vector<MSG>& received, Done done)
+{
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.hwnd == window) {
+            received.push_back(msg);
+            if (done(msg))
+                return true;
+        } else {
+            ::DispatchMessageA(&msg);
+        }
+    }
+    return false;
+}
 
 bool Exists(const std::string& path)
 {
@@ -105,21 +130,7 @@ struct Messages {
     // Pumps until a message to the window satisfies done; false on the guard.
     template <class Done> bool WaitFor(Done done)
     {
-        const DWORD start = ::GetTickCount();
-        while (::GetTickCount() - start < kGuard) {
-            MSG msg;
-            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                if (msg.hwnd == window) {
-                    received.push_back(msg);
-                    if (done(msg))
-                        return true;
-                } else {
-                    ::DispatchMessageA(&msg);
-                }
-            }
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        }
-        return false;
+        return bwtest::WaitFollowingProgress([&] { return Sort(window, received, done); }, Self(), kGuard, nullptr, 20);
     }
     // The downloader's final result.
     bool WaitForResult(DWORD& result)
@@ -492,17 +503,14 @@ TEST(UpdateCheck, AnAutomaticCheckKeepsItsFailureToItself)
         ASSERT_TRUE(check.Create(CUpdateCheckDlg::IDD, nullptr));
         ASSERT_TRUE(check.IsDue()) << c.mode;
         // The check has ended once it holds a failure code or has reported a success.
-        for (DWORD start = ::GetTickCount(); !check.GetResultCode() && !main.Saw(kResultMessage, 0) &&
-                                             ::GetTickCount() - start < kGuard;) {
-            MSG msg;
-            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                if (msg.hwnd == main.window)
-                    main.received.push_back(msg);
-                else
-                    ::DispatchMessageA(&msg);
-            }
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        }
+        std::string why;
+        EXPECT_TRUE(bwtest::WaitFollowingProgress(
+            [&] {
+                Sort(main.window, main.received, [](const MSG&) { return false; });
+                return check.GetResultCode() || main.Saw(kResultMessage, 0);
+            },
+            Self(), kGuard, nullptr, 20, &why))
+            << c.mode << ": the check did not end: " << why;
         MSG msg;
         while (::PeekMessageA(&msg, main.window, 0, 0, PM_REMOVE))
             main.received.push_back(msg);
@@ -558,22 +566,17 @@ TEST(UpdateCheck, ATransferAliveTooLongOrAHugeFileFailsTheCheck)
         Messages main;
         CUpdateCheckDlg check(nullptr, CUpdateCheckDlg::kModeVersion, main.window);
         ASSERT_TRUE(check.Create(CUpdateCheckDlg::IDD, nullptr));
-        bool reported = false;
-        for (DWORD start = ::GetTickCount(); !reported && ::GetTickCount() - start < kGuard / 3;) {
-            // A status report of the transfer, as WinInet sends while bytes trickle in.
-            ::PostMessageA(check.GetSafeHwnd(), WM_APP, 0, INTERNET_STATUS_RESPONSE_RECEIVED);
-            MSG msg;
-            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                if (msg.hwnd == main.window) {
-                    main.received.push_back(msg);
-                    reported = reported || msg.message == kResultMessage;
-                } else {
-                    ::DispatchMessageA(&msg);
-                }
-            }
-            ::Sleep(100);
-        }
-        ASSERT_TRUE(reported);
+        // A status report of the transfer, as WinInet sends while bytes trickle in, every tenth of
+        // a second. (The check's own timer ends it: the test's other threads need do nothing
+        // meanwhile, so the guard is a third of the usual.)
+        std::string why;
+        const bool reported = bwtest::WaitFollowingProgress(
+            [&] {
+                ::PostMessageA(check.GetSafeHwnd(), WM_APP, 0, INTERNET_STATUS_RESPONSE_RECEIVED);
+                return Sort(main.window, main.received, [](const MSG& m) { return m.message == kResultMessage; });
+            },
+            Self(), kGuard / 3, nullptr, 100, &why);
+        ASSERT_TRUE(reported) << why;
         EXPECT_TRUE(main.Saw(kResultMessage, c.code));
         check.DestroyWindow();
         CUpdateCheckDlg::SetTotalTimeout(0);
@@ -593,13 +596,16 @@ TEST(UpdateCheck, ReplacedWhileItsDownloadRuns)
     auto check = std::make_unique<CUpdateCheckDlg>(nullptr, CUpdateCheckDlg::kModeVersion, main.window);
     ASSERT_TRUE(check->Create(CUpdateCheckDlg::IDD, nullptr));
     // The request has reached the server, which holds it.
-    for (DWORD start = ::GetTickCount(); silent.Requests() == 0 && ::GetTickCount() - start < kGuard;) {
-        MSG msg;
-        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            ::DispatchMessageA(&msg);
-        ::Sleep(20);
-    }
-    ASSERT_GT(silent.Requests(), 0);
+    std::string why;
+    bwtest::WaitFollowingProgress(
+        [&] {
+            MSG msg;
+            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                ::DispatchMessageA(&msg);
+            return silent.Requests() > 0;
+        },
+        Self(), kGuard, nullptr, 20, &why);
+    ASSERT_GT(silent.Requests(), 0) << why;
     EXPECT_FALSE(MarkedEnded(main.window)) << "a check still waiting for its server has not ended";
     check->DestroyWindow();
     // Closed before its transfer ended: nothing more comes of it, and its window says so.

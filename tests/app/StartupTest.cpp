@@ -107,16 +107,22 @@ struct Program {
         ::CloseHandle(process.hProcess);
     }
     // The first visible top-level window of the process that passes the test; null when the
-    // process ends first or half a minute (times the patience) passes.
+    // process ends first or makes no progress for half a minute (times the patience;
+    // tests/Patience.h), handling this thread's messages meanwhile.
     HWND WaitForWindow(const std::function<bool(HWND)>& test)
     {
         HWND found = nullptr;
-        const DWORD start = ::GetTickCount();
-        while (!found && ::GetTickCount() - start < bwtest::Bound(30000)) {
-            if (Wait(50))
-                break;
-            found = e2e::FindWindowOf(process.dwProcessId, test);
-        }
+        std::string why;
+        const bool held = bwtest::WaitFollowingProgress(
+            [&] {
+                if (::WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0)
+                    return true;
+                found = e2e::FindWindowOf(process.dwProcessId, test);
+                return found != nullptr;
+            },
+            {{process.hProcess}, nullptr}, 30000, [] { Pump(); }, 50, &why);
+        if (!held)
+            ADD_FAILURE() << "no such window of the program: " << why;
         return found;
     }
     HWND WaitForMainWindow()
@@ -134,27 +140,28 @@ struct Program {
     {
         return WaitForWindow([](HWND hWnd) { return ::GetDlgItem(hWnd, 10002) != nullptr; });
     }
-    // Waits for the process to end, handling this thread's messages meanwhile (the program
-    // may talk to a window of ours); true when it ended.
-    bool Wait(DWORD milliseconds)
+    // This thread's messages (the program may talk to a window of ours).
+    static void Pump()
     {
-        const DWORD until = ::GetTickCount() + milliseconds;
-        for (;;) {
-            MSG msg;
-            while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-                ::DispatchMessageA(&msg);
-            const DWORD now = ::GetTickCount();
-            const DWORD left = (LONG)(until - now) > 0 ? until - now : 0;
-            const DWORD result = ::MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, left, QS_ALLINPUT);
-            if (result == WAIT_OBJECT_0)
-                return true;
-            if (result == WAIT_TIMEOUT)
-                return false;
-        }
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            ::DispatchMessageA(&msg);
+    }
+    // Waits for the process to end, handling this thread's messages meanwhile; true when it
+    // ended, false once it made no progress for half a minute (times the patience).
+    bool Wait()
+    {
+        std::string why;
+        const bool ended = bwtest::WaitFollowingProgress(
+            [&] { return ::WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, {{process.hProcess}, nullptr},
+            30000, [] { Pump(); }, 50, &why);
+        if (!ended)
+            ADD_FAILURE() << "the program did not end: " << why;
+        return ended;
     }
     DWORD WaitForExit()
     {
-        EXPECT_TRUE(Wait(bwtest::Bound(30000)));
+        EXPECT_TRUE(Wait());
         DWORD code = 1;
         ::GetExitCodeProcess(process.hProcess, &code);
         return code;
@@ -311,8 +318,9 @@ TEST(Startup, MissingComponentsStopWithMessage32909)
         const std::string logged = e2e::ReadText(log);
         const std::string named = "start ended early: an outside component could not be checked or registered: " + source;
         EXPECT_EQ(logged.rfind(named, 0), 0u) << logged;
-        if (c.reason)
+        if (c.reason) {
             EXPECT_EQ(logged.rfind(named + " (" + c.reason, 0), 0u) << logged;
+        }
         EXPECT_EQ(logged.find('%'), std::string::npos) << logged;
         EXPECT_EQ(logged.substr(logged.size() - std::min<size_t>(logged.size(), 7)), "(104)\r\n") << logged;
         ::DeleteFileA((std::string(system) + "\\stylekit.dll").c_str());  // a damaged copy goes too
@@ -380,8 +388,9 @@ TEST(Startup, MissingPageFilesAreNamedAndTooManyEndTheStart)
             EXPECT_EQ(logged.rfind("start ended early: too many of the pages' files are missing: ", 0), 0u) << logged;
         }
         for (const std::string& file : removed) {
-            if (text.size() < 500)  // the box's text as read here holds 511 characters
+            if (text.size() < 500) {  // the box's text as read here holds 511 characters
                 EXPECT_NE(text.find("SysResources\\" + file), std::string::npos) << file << " in " << text;
+            }
             EXPECT_NE(logged.find("SysResources\\" + file), std::string::npos) << file << " in " << logged;
         }
     }

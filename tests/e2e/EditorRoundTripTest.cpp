@@ -127,16 +127,19 @@ BOOL CALLBACK MatchStartedProgram(HWND window, LPARAM param)
 }
 
 // The program's main dialog in a process other than this one: the one the module started; null
-// when none shows within a minute (times the patience).
+// when none shows before this process and those it started made no progress for a minute (times
+// the patience; tests/Patience.h).
 HWND FindStartedProgram(DWORD* processId)
 {
     ProgramSearch search;
-    bwtest::WaitUntil(
-        [&] {
-            EnumWindows(MatchStartedProgram, reinterpret_cast<LPARAM>(&search));
-            return search.found != nullptr;
-        },
-        60000, nullptr, 50);
+    std::string why;
+    if (!bwtest::WaitFollowingProgress(
+            [&] {
+                EnumWindows(MatchStartedProgram, reinterpret_cast<LPARAM>(&search));
+                return search.found != nullptr;
+            },
+            {{GetCurrentProcess()}, nullptr}, 60000, nullptr, 50, &why))
+        std::fprintf(stderr, "no main window of the started program: %s\n", why.c_str());
     *processId = search.id;
     return search.found;
 }
@@ -252,8 +255,17 @@ public:
     // The editor's results, once the call returned (the program is ended first when it stays).
     Reply Finish()
     {
-        if (reply_.wait_for(std::chrono::milliseconds(bwtest::Bound(60000))) != std::future_status::ready && program_)
+        bwtest::Watched watched{{GetCurrentProcess()}, nullptr};
+        if (program_)
+            watched.processes.push_back(program_->Handle());
+        std::string why;
+        if (!bwtest::WaitFollowingProgress(
+                [&] { return reply_.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, watched, 60000,
+                nullptr, 50, &why) &&
+            program_) {
+            std::fprintf(stderr, "the editor's call did not return: %s\n", why.c_str());
             TerminateProcess(program_->Handle(), 1);
+        }
         return reply_.get();
     }
 

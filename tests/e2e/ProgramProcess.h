@@ -39,19 +39,28 @@ inline std::string Title(HWND window)
     return text;
 }
 
-// Waits, in steps and up to a bound, until the program has taken the posted input (its title
-// is the expected one when one is given) and is idle again. A sent message overtakes posted
-// ones, so one round trip alone does not show that the input was handled.
+// Waits until the program has taken the posted input (its title is the expected one when one is
+// given) and is idle again: a few round trips of a sent message, each after the program went
+// idle, as a sent message overtakes posted ones, so one round trip alone does not show that the
+// input was handled. It gives up (saying so) once the program made no progress for a minute
+// (times the patience; tests/Patience.h): the test's own checks then tell what is missing.
 inline void Settle(HANDLE process, HWND window, const std::string& title = std::string())
 {
-    for (int round = 0; round < 100; ++round) {
-        DWORD_PTR result = 0;
-        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 20000 * Patience(), &result);
-        WaitForInputIdle(process, 5000 * Patience());
-        if (round >= 3 && (title.empty() || Title(window).rfind(title, 0) == 0))
-            return;
-        Sleep(100);
-    }
+    int round = 0;
+    std::string why;
+    const bool settled = bwtest::WaitFollowingProgress(
+        [&] {
+            if (!IsWindow(window))
+                return true;  // (nothing left to settle)
+            DWORD_PTR result = 0;
+            SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 20000 * Patience(), &result);
+            WaitForInputIdle(process, 5000 * Patience());
+            return ++round > 3 && (title.empty() || Title(window).rfind(title, 0) == 0);
+        },
+        {{process}, nullptr}, 60000, nullptr, 100, &why);
+    if (!settled)
+        std::fprintf(stderr, "the program did not settle%s%s: %s\n", title.empty() ? "" : " to the title ",
+                     title.c_str(), why.c_str());
 }
 
 // A message sent to a window of another process and answered: true, with the answer. A busy

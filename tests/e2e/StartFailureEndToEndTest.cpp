@@ -48,8 +48,15 @@ bool LeaveInterruptedSave(const std::string& site)
         return false;
     CloseHandle(process.hThread);
     DWORD code = 1;
-    const bool ended = WaitForSingleObject(process.hProcess, 120000 * Patience()) == WAIT_OBJECT_0 &&
+    std::string why;
+    const bool ended = bwtest::WaitFollowingProgress(
+                           [&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; },
+                           {{process.hProcess}, nullptr}, 120000, nullptr, 50, &why) &&
                        GetExitCodeProcess(process.hProcess, &code);
+    if (!ended) {
+        std::fprintf(stderr, "the cut-short save did not end: %s\n", why.c_str());
+        TerminateProcess(process.hProcess, 1);
+    }
     CloseHandle(process.hProcess);
     return ended && code == 0;
 }

@@ -832,8 +832,9 @@ TEST_F(MainDialogPages, AnEditWaitingOnItsTimerIsInEveryKeptGraphic)
             ASSERT_EQ(g.read(GetOptions()), before) << what;
 
             p.leave();
-            if (p.revertAfter)
+            if (p.revertAfter) {
                 EXPECT_EQ(top->HandleCommand("revive"), 1) << what;
+            }
             EXPECT_EQ(panel->GetTextTimer(), 0) << what;
             // The timer's tick, were it still waiting.
             if (panel->GetTextTimer() > 0)

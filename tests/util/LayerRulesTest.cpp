@@ -51,8 +51,9 @@ TEST(LayerRules, AnEntryIsRecordedAsAFileOrALinkAndNothingElse) {
     for (const auto& row : rows) {
         FileSystem::FileCheck check;
         EXPECT_EQ(FileSystem::CheckEntry(dir / row.name, check), row.recorded) << row.name;
-        if (row.recorded)
+        if (row.recorded) {
             EXPECT_EQ(check.size, row.size) << row.name;
+        }
     }
 }
 

@@ -778,13 +778,15 @@ TEST(SaveJournal, WorkingFilesAreClearedOnlyOnTheWordOfTheirWriter) {
             EXPECT_TRUE(repairs.empty()) << row.name;
         }
         // Its own working file went with the signed note that named it; nothing else changed.
-        if (row.note == Note::kSignedOtherNames)
+        if (row.note == Note::kSignedOtherNames) {
             EXPECT_TRUE(before.erase(itsOwn) == 1) << row.name;
+        }
         // A note of this installation's goes once read; any other stays (not proven its own).
         const bool signedHere = row.note == Note::kSignedOtherNames || row.note == Note::kOtherIdentity ||
                                 row.note == Note::kSignedWrongBytes;
-        if (!note.IsEmpty())
+        if (!note.IsEmpty()) {
             EXPECT_NE(FileSystem::Exists(note), signedHere) << row.name;
+        }
         EXPECT_EQ(FolderSnapshot(dir.Path()), before) << row.name;
         // The live writer's temporary is still there and still works.
         EXPECT_TRUE(live.Write("c", 1)) << row.name;
