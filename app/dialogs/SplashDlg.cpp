@@ -1,6 +1,8 @@
 #include "app/dialogs/SplashDlg.h"
 
 #include "app/Resource.h"
+#include "app/services/StartLog.h"
+#include "app/services/WindowSystem.h"
 
 #include <commctrl.h>
 
@@ -227,14 +229,23 @@ CSplashDlg::~CSplashDlg()
 
 BOOL CSplashDlg::Show()
 {
-    if (!m_picture.LoadFromResource(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDB_SPLASH)))
+    if (!m_picture.LoadFromResource(AfxGetInstanceHandle(), MAKEINTRESOURCEA(IDB_SPLASH))) {
+        WriteStartLogLine("the splash window was not made: its picture could not be loaded; the start goes on");
         return FALSE;
+    }
     m_width = m_picture.Header().bmWidth;
     m_height = m_picture.Header().bmHeight;
     const int x = (::GetSystemMetrics(SM_CXSCREEN) - m_width) / 2;
     const int y = (::GetSystemMetrics(SM_CYSCREEN) - m_height) / 2;
-    if (!CreateEx(WS_EX_TOOLWINDOW, RegisterSplashClass(), "", WS_POPUP, x, y, m_width, m_height, nullptr,
-                  nullptr))
+    // Without its window the main window may not come either (no display to show them on): said
+    // now, whatever comes of it; the start goes on.
+    const HWND made = MakeStartWindow("the splash window", [&]() -> HWND {
+        return CreateEx(WS_EX_TOOLWINDOW, RegisterSplashClass(), "", WS_POPUP, x, y, m_width, m_height, nullptr,
+                        nullptr)
+                   ? m_hWnd
+                   : nullptr;
+    });
+    if (!made)
         return FALSE;
 
     m_progress = ::CreateWindowExA(0, RegisterProgressClass(), "", WS_CHILD | WS_VISIBLE, kMargin,

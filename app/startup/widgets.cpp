@@ -19,6 +19,7 @@
 #include "app/dialogs/SplashDlg.h"
 #include "app/services/TemplateMedium.h"
 #include "app/services/UpdateCheck.h"
+#include "app/services/WindowSystem.h"
 #include "app/startup/ComponentCheck.h"
 #include "app/startup/CopyTemplatesDlg.h"
 #include "app/startup/StartFailure.h"
@@ -588,6 +589,10 @@ void CWidgetsApp::FinishRepairs()
 
 BOOL CWidgetsApp::StartUp()
 {
+    // Before anything asks for the display: under Wine a request made while the desktop's process
+    // is still starting leaves this process without a display for good.
+    WaitForWindowSystem();
+
     MessageBoxHost host = {SetMainMessageBoxUp, RepaintMainDialog};
     SetMessageBoxHost(host);
     InstallAppServiceAdapters();
@@ -670,14 +675,8 @@ BOOL CWidgetsApp::StartUp()
     if (!m_splash)
         return StartFailed(kStartOutOfMemory);
     m_splash->m_statusText = GetVersionLine();
-    // Without its picture the program starts all the same. Without its window, the main
-    // window may not come either (no display to show them on): said now, whatever comes of it.
-    if (!m_splash->Show() && !m_splash->GetSafeHwnd()) {
-        char line[160];
-        std::snprintf(line, sizeof line, "the splash window was not made (system error %lu); the start goes on",
-                      static_cast<unsigned long>(::GetLastError()));
-        WriteStartLogLine(line);
-    }
+    // The program starts without the splash all the same (it says why it has none).
+    m_splash->Show();
 
     if (!FinishComponentCheck()) {
         m_splash->DestroyWindow();  // the message stands alone
@@ -716,7 +715,13 @@ BOOL CWidgetsApp::StartUp()
             owner = m_ownerWindow;
     }
 
-    const BOOL created = m_mainDialog->Create(IDD_WIDGETS_DIALOG, owner);
+    // Made again once the window system is there, where it was not yet; never again where the
+    // dialog's own set-up ran and failed.
+    const BOOL created = MakeStartWindow("the main dialog's window", [&]() -> HWND {
+        if (m_mainDialog->m_initFailed || CAppBackground::IsRendererMissing())
+            return nullptr;
+        return m_mainDialog->Create(IDD_WIDGETS_DIALOG, owner) ? m_mainDialog->m_hWnd : nullptr;
+    }) != nullptr;
     if (CAppBackground::IsRendererMissing()) {
         // The document renderer is registered but cannot be made: no page could be drawn.
         const OutsideComponent& renderer = kOutsideComponents[2];
