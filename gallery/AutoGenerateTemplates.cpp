@@ -570,7 +570,6 @@ bool CAutoGenerateTemplates::ComposeNavBarPreview(const CString& folder, const C
   itemText.Format("%s | %d |", static_cast<const char*>(cut), orientation);
   std::unique_ptr<Bitmap32> bar(::ComposeNavBarPreview(folder, itemText));
   if (!bar || !bar->Pixels()) return false;
-  const OwnConversionScope sameBytes;  // as a thumbnail's (ExportThumbnail)
   COptionsExportRecord exportRecord(record);
   std::unique_ptr<CBitmapExporter> exporter(CreateExporter(&exportRecord, 1));
   if (!exporter) return false;
