@@ -80,6 +80,10 @@ struct CExportSettings {
 // Writes the current graphic to path through an exporter for the record's export type; false
 // when there is no writer for the type or the file could not be written.
 bool ExportThumbnail(COptions& record, const CString& path, int preview, const char* base) {
+  // The dither carries its weights on from one conversion to the next: each picture of the
+  // library starts from a fresh conversion, so that it is the same bytes whatever the program
+  // converted before it (a run taken up by a later start, a preview painted in between).
+  const OwnConversionScope sameBytes;
   COptionsExportRecord exportRecord(record);
   std::unique_ptr<CBitmapExporter> exporter(CreateExporter(&exportRecord, preview));
   if (!exporter) return false;

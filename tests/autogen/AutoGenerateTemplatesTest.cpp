@@ -22,7 +22,9 @@
 #include "util/FileSystem.h"
 #include "util/ReplacementJournal.h"
 #include "util/ReplacingWriter.h"
+#include "bitmap/BitmapExporter.h"
 #include "bitmap/BitmapServices.h"
+#include "bitmap/GifImageExporter.h"
 #include "bitmap/ImageImport.h"
 #include "document/OperationsManager.h"
 #include "document/OperationsOptionsServices.h"
@@ -871,6 +873,84 @@ TEST_F(AutoGenerateTemplatesTest, ARunClosedAtAnyPointKeepsTheGraphicAndTheNextF
     EXPECT_EQ(CString("Home | | index.html"), services.record.GetHTML()) << "the finishing run, change " << stop;
     const std::map<std::string, std::string> finished = Library();
     EXPECT_EQ(whole.size(), finished.size()) << "closed after change " << stop;
+    for (const auto& file : whole) {
+      const auto found = finished.find(file.first);
+      EXPECT_TRUE(found != finished.end() && found->second == file.second)
+          << file.first << " missing or different, closed after change " << stop;
+    }
+  }
+}
+
+namespace {
+
+// A picture written through the application's conversion with error diffusion, as a preview or
+// an export of the user's graphic does between two runs: the diffusion's weights carry on.
+void WriteDitheredPicture(const std::string& path) {
+  const int width = 41, height = 17;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint32_t>(i * 0x010307u) & 0xFFFFFFu;
+  GifImageExporter writer;
+  ASSERT_EQ(0, AttachTessroContext(&writer));
+  writer.SetBitDepth(4);
+  writer.SetDitherMode(2);
+  ASSERT_EQ(0, writer.Open(path.c_str()));
+  BITMAP image = {};
+  image.bmWidth = width;
+  image.bmHeight = height;
+  image.bmWidthBytes = width * 4;
+  image.bmPlanes = 1;
+  image.bmBitsPixel = 32;
+  image.bmBits = pixels.data();
+  EXPECT_EQ(0, writer.WriteImage(&image));
+  EXPECT_EQ(0, writer.Close());
+  ::DeleteFileA(path.c_str());
+}
+
+}  // namespace
+
+// Templates whose pictures have more colours than a thumbnail keeps (the thumbnails dither): a
+// library finished after a close at any point, or made after the program converted other
+// pictures, has every thumbnail the same bytes as one uninterrupted run makes.
+TEST_F(AutoGenerateTemplatesTest, ThumbnailsAreTheSameBytesWhateverWasConvertedBefore) {
+  engine.slots.clear();
+  engine.paintAt = [](LONG x, LONG y) { return static_cast<DWORD>((x * 37 & 0xFF) << 16 | (y * 53 & 0xFF) << 8 | (x * y & 0xFF)); };
+  const auto folder = [&](const std::string& name, const std::vector<std::pair<unsigned, std::string>>& entries) {
+    return Folder(name, entries);
+  };
+  const auto makeLibrary = [&] {
+    RemoveTree(templates);
+    ::DeleteFileA((root + "Tw.uni").c_str());
+    ::CreateDirectoryA(templates.c_str(), nullptr);
+    MakeMixedLibrary(this, folder);
+  };
+  makeLibrary();
+  CAutoGenerateTemplates::StopAfterStepsForTesting(-1);
+  ASSERT_TRUE(Generate());
+  const long steps = CAutoGenerateTemplates::StepsTakenForTesting();
+  ASSERT_GT(steps, 5);
+  std::map<std::string, std::string> whole;
+  for (const auto& file : Library()) {
+    const std::string name = Lowered(file.first);
+    if (name.size() > 4 && (name.compare(name.size() - 4, 4, ".qgt") == 0 || name.compare(name.size() - 4, 4, ".jpg") == 0))
+      whole.insert(file);
+  }
+  ASSERT_GT(whole.size(), 4u);
+
+  // Not closed (one whole run), and closed at points over the first three quarters of the run
+  // (a close near its end comes when only the last bar previews are left, which the run finishes).
+  for (const long stop : {0L, 1L, steps / 4, steps / 2, steps * 3 / 4}) {
+    makeLibrary();
+    WriteDitheredPicture(root + "between.gif");
+    if (stop > 0) {
+      CAutoGenerateTemplates::StopAfterStepsForTesting(stop, true);
+      EXPECT_FALSE(Generate()) << "closed after change " << stop;
+      CAutoGenerateTemplates::StopAfterStepsForTesting(-1);
+      MSG close;
+      EXPECT_TRUE(::PeekMessageA(&close, nullptr, WM_CLOSE, WM_CLOSE, PM_REMOVE)) << "closed after change " << stop;
+      WriteDitheredPicture(root + "between.gif");
+    }
+    EXPECT_TRUE(Generate()) << "closed after change " << stop;
+    const std::map<std::string, std::string> finished = Library();
     for (const auto& file : whole) {
       const auto found = finished.find(file.first);
       EXPECT_TRUE(found != finished.end() && found->second == file.second)

@@ -303,29 +303,29 @@ TEST(LibraryStart, AFirstStartClosedWhileItMakesTheLibraryIsFinishedByTheNext)
     EXPECT_TRUE(program.CloseAndWait(window, &exitCode)) << "the program did not exit";
 
     // The same files as one start makes: every list and style file alike (a style file names its
-    // template by its path, in its own root), every thumbnail there, a GIF of the same size.
+    // template by its path, in its own root), every thumbnail byte for byte (a thumbnail is the
+    // same bytes whatever the program drew or converted before it).
     const std::map<std::string, std::string> finished = FilesBelow(own.Root() + "TWTemplates");
     EXPECT_EQ(whole.size(), finished.size());
+    std::vector<std::string> differing;
     for (const auto& file : whole) {
         const auto found = finished.find(file.first);
         if (found == finished.end()) {
             ADD_FAILURE() << file.first << " missing";
             continue;
         }
-        if (EndsWith(file.first, ".qgt")) {
-            const std::string& made = found->second;
-            EXPECT_FALSE(made.empty()) << file.first << " empty";
-            if (file.second.rfind("GIF", 0) == 0 && file.second.size() >= 10) {
-                EXPECT_TRUE(made.size() >= 10 && made.compare(0, 3, "GIF") == 0 && made.compare(6, 4, file.second, 6, 4) == 0)
-                    << file.first << " is no GIF of the size one start makes";
-            }
-            continue;
-        }
         std::string expected = file.second;
-        for (size_t at = expected.find(wholeRoot); at != std::string::npos; at = expected.find(wholeRoot, at + 1))
-            expected.replace(at, wholeRoot.size(), own.Root());
-        EXPECT_TRUE(found->second == expected) << file.first << " differs";
+        if (!EndsWith(file.first, ".qgt")) {
+            for (size_t at = expected.find(wholeRoot); at != std::string::npos; at = expected.find(wholeRoot, at + 1))
+                expected.replace(at, wholeRoot.size(), own.Root());
+        }
+        if (found->second != expected)
+            differing.push_back(file.first);
     }
+    std::string named;
+    for (const std::string& name : differing)
+        named += "\n  " + name;
+    EXPECT_TRUE(differing.empty()) << differing.size() << " files differ from one start's:" << named;
     for (const auto& file : finished)
         EXPECT_TRUE(whole.count(file.first)) << file.first << " left over";
 }

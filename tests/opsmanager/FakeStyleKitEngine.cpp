@@ -171,7 +171,7 @@ HRESULT FakeStyleKitEngine::Render(LONG width, LONG height, const StyleKitRect*,
   if (renderFaults) throw std::runtime_error("engine failure");
   if (onRender) onRender();
   if (FAILED(renderResult)) return renderResult;
-  for (LONG i = 0; i < width * height; ++i) pixels[i] = paint;
+  for (LONG i = 0; i < width * height; ++i) pixels[i] = paintAt ? paintAt(i % width, i / width) : paint;
   return S_OK;
 }
 

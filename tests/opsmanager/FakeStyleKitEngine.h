@@ -83,6 +83,7 @@ class FakeStyleKitEngine : public IStyleKitEngine, public IStyleKitDocument {
   bool renderFaults = false;  // Render fails with an exception
   bool stateCountFaults = false;  // so does GetStateCount
   DWORD paint = 0x80404040u;  // premultiplied pixel the render paints
+  std::function<DWORD(LONG x, LONG y)> paintAt;  // when set, the pixel at each point instead
   StyleKitRect viewport{0, 0, 0, 0};
   std::function<void()> onRender;  // runs inside Render (to re-enter the caller)
 
