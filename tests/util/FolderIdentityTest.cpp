@@ -318,21 +318,22 @@ TEST(FolderIdentity, AJournalCopiedIntoAFolderOfTheSameIndexChangesNothing) {
     ExpectCopiedJournalChangesNothing(root / "site", left, "deleted and made again");
 }
 
-// Where the system keeps no time for a folder, a save stopped in it before its mark is still put
-// back there once a file of the save has gone since: the others at their names show the folder
-// is the commit's. With every one of them gone (and nothing staged in their stead), nothing tells
-// the folder from another one that reads alike: nothing moves.
+// Where the system keeps no time for a folder, a journal acts there only where every file of its
+// save stands exactly as one step of the save leaves them all: a folder that reads alike (made
+// again, a second volume's) holding the journal with the files it set aside and some of the new
+// files at their names stands as no step leaves it. Nothing there moves, and the user hears of it
+// once: a second start says nothing more.
 TEST(FolderIdentity, AFolderThatKeepsNoTimeIsToldByTheSavesFilesAtTheirNames) {
     const struct {
         const char* label;
         int removed;  // of the new files in place, from the first
-        bool putBack;
     } kCases[] = {
-        {"one new file gone since", 1, true},
-        {"every new file gone since", 4, false},
+        {"all but one of the save's files at their names", 1},
+        {"one file of the save at its name", 3},
+        {"none of the save's files at their names", 4},
     };
     for (const auto& c : kCases) {
-        const ScratchFolder root;
+        const ScratchFolder root, notes;
         const CString site = root / "site";
         ASSERT_TRUE(FileSystem::CreateFolder(site));
         // (The commit's stop puts its table of calls in place when first set: set before, it
@@ -344,17 +345,15 @@ TEST(FolderIdentity, AFolderThatKeepsNoTimeIsToldByTheSavesFilesAtTheirNames) {
         for (int i = 0; i < c.removed; ++i)
             ASSERT_TRUE(FileSystem::RemoveFile(site + "\\" + kNames[i])) << c.label;
         const std::map<std::string, std::string> before = FolderSnapshot(site);
-        FileSystem::RecoverFolder(site);
-        if (c.putBack) {
-            EXPECT_TRUE(WorkingFiles(site).empty()) << c.label;
-            for (const char* name : kNames) {
-                std::string bytes;
-                EXPECT_TRUE(FileSystem::ReadWholeFile(site + "\\" + name, bytes)) << c.label << ": " << name;
-                EXPECT_EQ(bytes, std::string("old ") + name) << c.label;
-            }
-        } else {
-            EXPECT_EQ(FolderSnapshot(site), before) << c.label;
-        }
+        FileSystem::SetCommitNotesFolder(notes.Path());
+        const std::vector<FileSystem::Repair> first = FileSystem::RecoverFolder(site);
+        const std::vector<FileSystem::Repair> second = FileSystem::RecoverFolder(site);
+        FileSystem::SetCommitNotesFolder(CString());
+        EXPECT_EQ(FolderSnapshot(site), before) << c.label;
+        ASSERT_EQ(first.size(), 1u) << c.label;
+        EXPECT_FALSE(first[0].left.empty()) << c.label;
+        EXPECT_TRUE(first[0].files.empty() && first[0].removed.empty()) << c.label;
+        EXPECT_TRUE(second.empty()) << c.label << ": told again";
     }
 }
 
@@ -1102,6 +1101,10 @@ TEST(FolderIdentity, AJournalOfTheFormerIdentityChangesNothing) {
 // user's on the one version the commit's way gives it.
 TEST(FolderIdentity, AListJournalCutShortBesideItsProjectsIsClearedWhenEachFolderGoesAlone) {
     const char* const kList = "QTWTypes.twt";
+    // (ours: the cut-short journal is the commit's; else a file of someone else's stands at its
+    // working name, which nothing the commit recorded proves it wrote: it stays as it is.)
+    for (const bool ours : {true, false}) {
+    SCOPED_TRACE(ours ? "the commit's own cut-short journal" : "another's file at its working name");
     const ScratchFolder notes, root;
     CString site, project, listJournal;
     bool stopped = false;
@@ -1149,7 +1152,11 @@ TEST(FolderIdentity, AListJournalCutShortBesideItsProjectsIsClearedWhenEachFolde
     }
     ASSERT_TRUE(stopped);
     // Killed as the list's journal was written: it has its working name still.
-    ASSERT_TRUE(FileSystem::MoveEntry(listJournal, FileSystem::NextSiblingName(listJournal, ".~tmp")));
+    const CString cutShort = FileSystem::NextSiblingName(listJournal, ".~tmp");
+    ASSERT_TRUE(FileSystem::MoveEntry(listJournal, cutShort));
+    if (!ours) {
+        ASSERT_TRUE(FileSystem::WriteWholeFile(cutShort, "mine\n", 5));
+    }
     const auto staged = [&] {
         std::vector<std::string> names;
         for (const auto& [name, bytes] : WorkingFiles(project))
@@ -1164,14 +1171,20 @@ TEST(FolderIdentity, AListJournalCutShortBesideItsProjectsIsClearedWhenEachFolde
         FileSystem::RecoverNotedFolders();
         FileSystem::SetCommitNotesFolder(CString());
     }
-    EXPECT_TRUE(staged().empty()) << "left: " << staged().front();
-    EXPECT_TRUE(WorkingFiles(site).empty());
-    EXPECT_TRUE(WorkingFiles(project).empty());
-    EXPECT_TRUE(FolderSnapshot(notes.Path()).empty());
+    if (ours) {
+        EXPECT_TRUE(staged().empty()) << "left: " << staged().front();
+        EXPECT_TRUE(WorkingFiles(site).empty());
+        EXPECT_TRUE(WorkingFiles(project).empty());
+        EXPECT_TRUE(FolderSnapshot(notes.Path()).empty());
+    } else {
+        std::string mine;
+        EXPECT_TRUE(FileSystem::ReadWholeFile(cutShort, mine) && mine == "mine\n");
+    }
     // The user's files: each on the commit's one version (a first save's list, new, comes with it).
     std::string version = VersionsOf(site, project);
     std::string list;
     FileSystem::ReadWholeFile(project + "\\" + kList, list);
     version += list.empty() ? '-' : list[0];
     EXPECT_TRUE(version == "oooooo-" || version == "nnnnnnn") << version;
+    }
 }
