@@ -39,6 +39,15 @@ enum LeftWhy : unsigned {
     kLeftDisagree = 1u << 6,     // its journals in two folders would go two ways
 };
 
+// What a folder of a commit holds, read from its files once the repair is done (ReadBack): each
+// file by its size and sum against what the commit recorded of its two versions.
+struct FolderRead {
+    CString folder;
+    enum Version { kEarlier, kSaves, kMixed } version = kMixed;
+    // "In <folder>: ..." which file holds which version, and where the other one's bytes are.
+    CString line;
+};
+
 struct Repair {
     bool finished = false;        // all new files kept; else the old ones are back
     std::vector<CString> files;   // the files of the batch there after the repair (put back: only
@@ -70,7 +79,18 @@ struct Repair {
     std::string commit;
     // What that commit was, as its journal recorded it (Journal::what): empty for a save.
     std::string what;
+    // Each folder of the commit the repair could read, as it read it after acting (the box says
+    // what each holds from this alone); empty: nothing read (files named like records only).
+    std::vector<FolderRead> read;
+    // Only files named like a save's record that this installation cannot read as its own: left
+    // as they are, told together in one line, never as a save cut short.
+    bool recordsOnly = false;
 };
+// What the one box of a repair says first: the save's files back as before it (every folder
+// read holds the earlier version), completed (every one the save's), left as found (anything
+// else, or a folder not reached), or files named like records left as they are.
+enum class Headline { kNone, kRolledBack, kFinished, kLeftAsFound, kRecordsNotOurs };
+Headline HeadlineOf(const Repair& repair);
 // The repairs of one start as the user hears of them: one per commit. The repairs of the same
 // commit in several folders (a copy of its folders beside the original, the note and the visits
 // of a folder) are told as one, in the order first told, unless that would say something

@@ -87,6 +87,40 @@ std::vector<CString> JournalRepair::PutBack(const Journal& journal, bool newInPl
     return back;
 }
 
+// (The journal's folder is not the one it was written in.) Its folder put back where its files
+// prove it can (PutBack); the journal stays, named, with the journals of its commit that a
+// copy's would meet, and the box says what the folder holds now.
+Outcome JournalRepair::PutBackOnly(Repair& repair) {
+    const Journal& own = m_read.front().journal;
+    repair.files = PutBack(own, false);
+    repair.read.push_back(ReadBack(m_folder, own.entries, own.what));
+    repair.left.push_back(m_path);
+    repair.why |= kLeftElsewhere;
+    NameOtherPartsLeft(own, m_path, repair.left);
+    return Keep(Outcome::kLeft);
+}
+
+// (A journal this installation cannot vouch for.) Its folder goes wholly back to how it was
+// before the commit where its files prove it can, never once it may have passed its mark; the
+// box says which version each file holds and where the other one is. A file of which nothing
+// reads as a save's record (a user's file named like one, or one damaged past reading) is left
+// as it is, and told with every other such file of the start in one line, not as a save.
+Outcome JournalRepair::PutBackUnverified(Repair& repair) {
+    const Journal& said = m_read.front().unverified;
+    if (said.entries.empty()) {
+        repair.recordsOnly = true;
+        repair.commit = "records not ours";
+        return Leave(repair, {m_path}, kLeftNotOurs);
+    }
+    repair.commit = "unverified " + said.nonce;
+    if (!ToldLeft(m_path)) {
+        if (!CommitPassedItsMark(m_path, said))
+            PutBack(said, true);
+        repair.read.push_back(ReadBack(m_folder, said.entries, said.what));
+    }
+    return Leave(repair, {m_path}, kLeftNotOurs);
+}
+
 // Left for a later try, or as found: the journals stay.
 Outcome JournalRepair::Keep(Outcome outcome) {
     Release(false, false);

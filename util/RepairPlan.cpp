@@ -203,6 +203,7 @@ Outcome JournalRepair::Run(Repair& repair, std::vector<CString>& others) {
         return Keep(Outcome::kKept);
     // 8 (what the box will say, from the files as they are now), then 7.
     const bool keepFirst = Tell(repair, others);
+    ReadEveryFolder(repair);
     if (m_keptForParts)
         RecordKeptWay();
     Release(true, keepFirst);

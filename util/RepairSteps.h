@@ -113,6 +113,10 @@ bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int&
                std::vector<CString>* moved = nullptr, std::vector<RepairedName>* changed = nullptr);
 
 // ---- tell (RepairTell.cpp) ----
+// Reads what folder holds of a commit's entries: which version each file is (by its size and
+// sum), and where the bytes of the other version still are; in the words of what the commit was.
+FolderRead ReadBack(const CString& folder, const std::vector<JournalEntry>& entries,
+                    const std::string& what = std::string());
 // The lines that tell where the files of a commit that could not be put right are: for each
 // folder, which files hold the new version, which the earlier one, which changed since, and
 // where the bytes of each file still set aside or staged are; in the words of what the commit
@@ -223,17 +227,18 @@ private:
     // ---- act (RepairAct.cpp) ----
     bool Act();
     std::vector<CString> PutBack(const Journal& journal, bool newInPlaceGoes);
+    Outcome PutBackOnly(Repair& repair);
+    Outcome PutBackUnverified(Repair& repair);
     Outcome Keep(Outcome outcome);
     void RecordKeptWay();
     void Release(bool removeAll, bool keepFirst);
     bool OthersRead() const;
     // ---- tell (RepairTell.cpp) ----
     bool Tell(Repair& repair, std::vector<CString>& others);
-    Outcome PutBackOnly(Repair& repair);
-    Outcome PutBackUnverified(Repair& repair);
     Outcome Leave(Repair& repair, const std::vector<CString>& paths, unsigned why);
     Outcome LeaveChanged(Repair& repair, unsigned why = kLeftChanged);
     std::vector<CString> StateOfPartsGone(const CString& besides = CString()) const;
+    void ReadEveryFolder(Repair& repair) const;
     std::vector<CString> AllRead() const;
 
     std::vector<CString> m_touched;

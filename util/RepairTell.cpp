@@ -107,6 +107,19 @@ void AddEachOnce(std::vector<CString>& paths, const std::vector<CString>& more) 
         AddOnce(paths, path);
 }
 
+// Each folder's reading taken later (after a later repair of the start) replaces an earlier one.
+void MergeRead(std::vector<FolderRead>& into, const std::vector<FolderRead>& later) {
+    for (const FolderRead& read : later) {
+        const auto same = std::find_if(into.begin(), into.end(), [&](const FolderRead& each) {
+            return SamePath(each.folder, read.folder);
+        });
+        if (same == into.end())
+            into.push_back(read);
+        else
+            *same = read;
+    }
+}
+
 // What was left as found and told already: a journal left stays, and is not told again at every
 // start. The note keeps one path a line, for the user to read again.
 bool ToldBefore(const std::string& told, const CString& path) {
@@ -267,6 +280,7 @@ TellTogether::~TellTogether() {
         AddEachOnce(same->files, repair.files);
         AddEachOnce(same->removed, repair.removed);
         same->foundMoved.insert(same->foundMoved.end(), repair.foundMoved.begin(), repair.foundMoved.end());
+        MergeRead(same->read, repair.read);
     }
     m_repairs.resize(m_first);
     for (const Repair& repair : told) {
@@ -276,10 +290,11 @@ TellTogether::~TellTogether() {
     }
 }
 
-std::vector<CString> StateOfFiles(const std::vector<std::pair<CString, std::vector<JournalEntry>>>& parts,
-                                  const std::string& what) {
+FolderRead ReadBack(const CString& folderIn, const std::vector<JournalEntry>& entries, const std::string& what) {
     const CommitWords& words = WordsOf(what);
-    std::vector<CString> lines;
+    FolderRead read;
+    read.folder = Backslashed(folderIn);
+    const CString& folder = read.folder;
     const auto names = [](const std::vector<CString>& list) {
         CString text;
         for (std::size_t i = 0; i < list.size() && i < 8; ++i)
@@ -291,40 +306,52 @@ std::vector<CString> StateOfFiles(const std::vector<std::pair<CString, std::vect
         }
         return text;
     };
+    const auto below = [&folder](const CString& path) {
+        const CString full = Backslashed(path);
+        return full.GetLength() > folder.GetLength() + 1 ? full.Mid(folder.GetLength() + 1) : NameOf(path);
+    };
+    bool allNew = true, allOld = true;
+    std::vector<CString> fresh, old, changed, kept;
+    for (const JournalEntry& entry : entries) {
+        const CString name = below(entry.target);
+        Status status;
+        const bool there = GetStatus(entry.target, status);
+        const bool isNew = entry.temporary.IsEmpty() ? !there : there && Answers(entry.target, entry.fresh);
+        const bool isOld = entry.aside.IsEmpty() ? !there : there && Answers(entry.target, entry.old);
+        allNew &= isNew;
+        allOld &= isOld;
+        if (there && isNew && !entry.temporary.IsEmpty())
+            fresh.push_back(name);
+        else if (there && isOld && !entry.aside.IsEmpty())
+            old.push_back(name);
+        else if (there)
+            changed.push_back(name);
+        if (!entry.aside.IsEmpty() && Exists(entry.aside))
+            kept.push_back(name + words.oldIsIn + below(entry.aside) + ")");
+        if (!entry.temporary.IsEmpty() && Exists(entry.temporary))
+            kept.push_back(name + words.newIsIn + below(entry.temporary) + ")");
+    }
+    read.version = allOld ? FolderRead::kEarlier : allNew ? FolderRead::kSaves : FolderRead::kMixed;
+    CString line = "In " + folder + ":";
+    if (!fresh.empty())
+        line += words.newOf + names(fresh) + ";";
+    if (!old.empty())
+        line += words.oldOf + names(old) + ";";
+    if (!changed.empty())
+        line += words.changedSince + names(changed) + ";";
+    if (!kept.empty())
+        line += " not in place: " + names(kept) + ";";
+    read.line = line.Right(1) == ";" ? line.Left(line.GetLength() - 1) : CString();
+    return read;
+}
+
+std::vector<CString> StateOfFiles(const std::vector<std::pair<CString, std::vector<JournalEntry>>>& parts,
+                                  const std::string& what) {
+    std::vector<CString> lines;
     for (const auto& part : parts) {
-        const CString folder = Backslashed(part.first);
-        const auto below = [&folder](const CString& path) {
-            const CString full = Backslashed(path);
-            return full.GetLength() > folder.GetLength() + 1 ? full.Mid(folder.GetLength() + 1) : NameOf(path);
-        };
-        std::vector<CString> fresh, old, changed, kept;
-        for (const JournalEntry& entry : part.second) {
-            const CString name = below(entry.target);
-            Status status;
-            const bool there = GetStatus(entry.target, status);
-            if (there && !entry.temporary.IsEmpty() && Answers(entry.target, entry.fresh))
-                fresh.push_back(name);
-            else if (there && !entry.aside.IsEmpty() && Answers(entry.target, entry.old))
-                old.push_back(name);
-            else if (there)
-                changed.push_back(name);
-            if (!entry.aside.IsEmpty() && Exists(entry.aside))
-                kept.push_back(name + words.oldIsIn + below(entry.aside) + ")");
-            if (!entry.temporary.IsEmpty() && Exists(entry.temporary))
-                kept.push_back(name + words.newIsIn + below(entry.temporary) + ")");
-        }
-        if (fresh.empty() && old.empty() && changed.empty() && kept.empty())
-            continue;
-        CString line = "In " + folder + ":";
-        if (!fresh.empty())
-            line += words.newOf + names(fresh) + ";";
-        if (!old.empty())
-            line += words.oldOf + names(old) + ";";
-        if (!changed.empty())
-            line += words.changedSince + names(changed) + ";";
-        if (!kept.empty())
-            line += " not in place: " + names(kept) + ";";
-        lines.push_back(line.Left(line.GetLength() - 1));
+        const FolderRead read = ReadBack(part.first, part.second, what);
+        if (!read.line.IsEmpty())
+            lines.push_back(read.line);
     }
     return lines;
 }
@@ -385,35 +412,6 @@ bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
     return firstForUnreached && !m_partsReleased;
 }
 
-// (The journal's folder is not the one it was written in.) The journal stays, named, with the
-// journals of its commit that a copy's would meet, and what the user can do.
-Outcome JournalRepair::PutBackOnly(Repair& repair) {
-    repair.files = PutBack(m_read.front().journal, false);
-    repair.left.push_back(m_path);
-    repair.why |= kLeftElsewhere;
-    NameOtherPartsLeft(m_read.front().journal, m_path, repair.left);
-    return Keep(Outcome::kLeft);
-}
-
-// (A journal this installation cannot vouch for.) Its folder goes wholly back to how it was
-// before the commit where its files prove it can, never once it may have passed its mark; the
-// user hears which version each file holds and where the other one is.
-Outcome JournalRepair::PutBackUnverified(Repair& repair) {
-    const Journal& said = m_read.front().unverified;
-    repair.commit = said.nonce.empty() ? std::string() : "unverified " + said.nonce;
-    if (!said.entries.empty() && !ToldLeft(m_path)) {
-        CString back;
-        if (!CommitPassedItsMark(m_path, said))
-            for (const CString& each : PutBack(said, true))
-                back += (back.IsEmpty() ? CString() : CString(", ")) + NameOf(each);
-        if (!back.IsEmpty())
-            repair.state.push_back("Put back under its own name in " + m_folder + ": " + back);
-        const std::vector<CString> state = StateOfFiles({{m_folder, said.entries}});
-        repair.state.insert(repair.state.end(), state.begin(), state.end());
-    }
-    return Leave(repair, {m_path}, kLeftNotOurs);
-}
-
 // Left as found and told: nothing of it moved.
 Outcome JournalRepair::Leave(Repair& repair, const std::vector<CString>& paths, unsigned why) {
     repair.left.insert(repair.left.end(), paths.begin(), paths.end());
@@ -428,6 +426,7 @@ Outcome JournalRepair::LeaveChanged(Repair& repair, unsigned why) {
     for (const ReadJournal& journal : m_read)
         parts.emplace_back(FolderOf(journal.path), journal.journal.entries);
     repair.state = StateOfFiles(parts, repair.what);
+    ReadEveryFolder(repair);
     Leave(repair, AllRead(), why);
     return why == kLeftChanged ? Outcome::kBlocked : Outcome::kLeft;
 }
@@ -446,6 +445,30 @@ std::vector<CString> JournalRepair::StateOfPartsGone(const CString& besides) con
         parts.emplace_back(gone.second, entries);
     }
     return StateOfFiles(parts, m_read.empty() ? std::string() : m_read.front().journal.what);
+}
+
+// What every folder of the commit holds now: those of the journals read, and those whose journal
+// is gone (by what the first journal records of them).
+void JournalRepair::ReadEveryFolder(Repair& repair) const {
+    const std::string what = m_read.empty() ? std::string() : m_read.front().journal.what;
+    const auto add = [&repair](const FolderRead& read) {
+        for (FolderRead& each : repair.read)
+            if (SamePath(each.folder, read.folder)) {
+                each = read;
+                return;
+            }
+        repair.read.push_back(read);
+    };
+    for (const ReadJournal& journal : m_read)
+        if (!journal.unread)
+            add(ReadBack(FolderOf(journal.path), journal.journal.entries, what));
+    for (const auto& gone : m_partGone) {
+        std::vector<JournalEntry> entries = PartEntries(gone);
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [](const JournalEntry& entry) { return entry.target.IsEmpty(); }),
+                      entries.end());
+        add(ReadBack(gone.second, entries, what));
+    }
 }
 
 // Every journal held, by path.
@@ -627,10 +650,66 @@ CString WhereItStands(const Repair& repair) {
 }  // namespace
 
 bool PutRightInPart(const Repair& repair) {
+    if (!repair.read.empty())
+        return (!repair.files.empty() || !repair.removed.empty()) && HeadlineOf(repair) == Headline::kLeftAsFound;
     return !WhereItStands(repair).IsEmpty();
 }
 
+Headline HeadlineOf(const Repair& repair) {
+    if (repair.recordsOnly)
+        return Headline::kRecordsNotOurs;
+    if (!repair.read.empty()) {
+        // (What each folder read holds now; a folder not reached may hold anything.)
+        bool earlier = repair.unreached.empty(), saves = repair.unreached.empty();
+        for (const FolderRead& read : repair.read) {
+            earlier &= read.version == FolderRead::kEarlier;
+            saves &= read.version == FolderRead::kSaves;
+        }
+        if (earlier && saves)
+            return repair.finished ? Headline::kFinished : Headline::kRolledBack;
+        return earlier ? Headline::kRolledBack : saves ? Headline::kFinished : Headline::kLeftAsFound;
+    }
+    if (repair.files.empty() && repair.removed.empty())
+        return repair.left.empty() && repair.unreached.empty() ? Headline::kNone : Headline::kLeftAsFound;
+    return PutRightInPart(repair) ? Headline::kLeftAsFound : repair.finished ? Headline::kFinished : Headline::kRolledBack;
+}
+
 CString RepairFileList(const Repair& repair, std::size_t room) {
+    if (repair.recordsOnly) {
+        // One line: every such file, by folder.
+        CString line = "Left as they are:";
+        std::vector<CString> folders;
+        for (const CString& path : repair.left)
+            AddOnce(folders, FolderOf(path));
+        for (std::size_t f = 0; f < folders.size(); ++f) {
+            line += (f == 0 ? CString(" in ") : CString("; in ")) + folders[f] + ":";
+            bool first = true;
+            for (const CString& path : repair.left)
+                if (SamePath(FolderOf(path), folders[f])) {
+                    line += (first ? CString(" ") : CString(", ")) + NameOf(path);
+                    first = false;
+                }
+        }
+        return line + "\nWhy: nothing in them reads as a record this installation wrote (they may be your own files, "
+                      "or records of another installation or an earlier version).\nWhat to do: nothing; delete them "
+                      "once you no longer need them." +
+               (repair.leftNote.IsEmpty() ? CString() : "\nThis list is kept in " + repair.leftNote);
+    }
+    if (!repair.read.empty()) {
+        // What each folder holds now, as read after the repair; then what was left and why.
+        CString lines;
+        for (const FolderRead& read : repair.read)
+            lines += (lines.IsEmpty() ? CString() : CString("\n")) +
+                     (read.line.IsEmpty() ? "In " + read.folder + ": none of its files" : read.line);
+        Repair rest = repair;
+        rest.files.clear();
+        rest.removed.clear();
+        rest.state.clear();
+        rest.read.clear();
+        const std::size_t used = static_cast<std::size_t>(lines.GetLength()) + 1;
+        const CString more = RepairFileList(rest, room > used ? room - used : 0);
+        return more.IsEmpty() ? lines : lines + "\n" + more;
+    }
     // Which folder holds which version, what the user can do about what was left as found, and
     // where it is kept to read again (told only once).
     const CommitWords& words = WordsOf(repair.what);
@@ -709,6 +788,7 @@ std::vector<Repair> OneRepairPerCommit(const std::vector<Repair>& repairs) {
             same->leftNote = repair.leftNote;
         if (same->what.empty())
             same->what = repair.what;
+        MergeRead(same->read, repair.read);
     }
     // A folder told of as not found, found where it is now by another visit: named where it is.
     for (Repair& repair : told) {

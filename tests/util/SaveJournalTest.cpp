@@ -1659,10 +1659,12 @@ TEST(BarSaveJournal, APartlyPutRightSaveSaysWhichFolderHoldsWhich) {
     ASSERT_TRUE(FileSystem::MoveEntry(away, project.Path()));
     ASSERT_EQ(repairs.size(), 1u);
     EXPECT_EQ(State(site, kSiteSave), "new");
-    EXPECT_NE(S(FileSystem::RepairFileList(repairs[0], 4000))
-                  .find("The save's version is now in " + S(site.Path()) + ", but not in " + S(project.Path()) + "."),
-              std::string::npos)
-        << S(FileSystem::RepairFileList(repairs[0], 4000));
+    // (Read after the repair: the site holds the save's version; the project was not found.)
+    const std::string told = S(FileSystem::RepairFileList(repairs[0], 4000));
+    EXPECT_EQ(told.rfind("In " + S(site.Path()) + ": the save's version of main.js", 0), 0u) << told;
+    EXPECT_NE(told.find("\nNot found where it was expected: " + S(project.Path())), std::string::npos) << told;
+    EXPECT_EQ(FileSystem::HeadlineOf(repairs[0]), FileSystem::Headline::kLeftAsFound);
+    EXPECT_TRUE(FileSystem::PutRightInPart(repairs[0]));
     FileSystem::RecoverFolder(project.Path());
 
     // Each way, and where the files lie below the folder whose journal was left.
@@ -2014,9 +2016,13 @@ TEST(SaveJournal, AJournalWhoseKeyIsLostPutsBackEveryFileUnderItsName) {
             const std::string list = S(FileSystem::RepairFileList(repairs[0], 4000));
             EXPECT_NE(list.find("Why: its record cannot be read as one this installation wrote"), std::string::npos)
                 << list;
+            // The box says what the folder holds now: back as before the save, or the save's.
+            EXPECT_EQ(FileSystem::HeadlineOf(repairs[0]), kill.stopAt < 7 ? FileSystem::Headline::kRolledBack
+                                                                          : FileSystem::Headline::kFinished)
+                << what << "\n" << list;
             if (kill.stopAt == 2) {
                 EXPECT_EQ(State(dir), "old") << what;
-                EXPECT_NE(list.find("Put back under its own name in " + S(dir.Path()) + ": bar_off.qtw, bar_on.qtw"),
+                EXPECT_NE(list.find("In " + S(dir.Path()) + ": the earlier version of bar_off.qtw, bar_on.qtw"),
                           std::string::npos)
                     << list;
             }
