@@ -326,11 +326,16 @@ TEST(FolderIdentity, AJournalCopiedIntoAFolderOfTheSameIndexChangesNothing) {
 TEST(FolderIdentity, AFolderThatKeepsNoTimeIsToldByTheSavesFilesAtTheirNames) {
     const struct {
         const char* label;
-        int removed;  // of the new files in place, from the first
+        int removed;       // of the new files in place, from the first
+        int stopAt;        // (SaveStoppedIn)
+        const char* back;  // a file whose old version is put back at its name by hand, its new one staged
     } kCases[] = {
-        {"all but one of the save's files at their names", 1},
-        {"one file of the save at its name", 3},
-        {"none of the save's files at their names", 4},
+        {"all but one of the save's files at their names", 1, 8, nullptr},
+        {"one file of the save at its name", 3, 8, nullptr},
+        {"none of the save's files at their names", 4, 8, nullptr},
+        // (Every file as some step leaves it, but no one step leaves them all so: one in place, the
+        // next two set aside, the last as before the save with its new version staged.)
+        {"one in place, one file's old version back by hand", 0, 5, "bar_b3.gif"},
     };
     for (const auto& c : kCases) {
         const ScratchFolder root, notes;
@@ -340,8 +345,15 @@ TEST(FolderIdentity, AFolderThatKeepsNoTimeIsToldByTheSavesFilesAtTheirNames) {
         // does not take the place of the one without times.)
         FileSystem::SetCommitStopForTesting(nullptr);
         const NoTimesKept noTimes;
-        SaveStoppedIn(site);
+        const std::map<std::string, std::string> working = SaveStoppedIn(site, c.stopAt);
         ASSERT_FALSE(FileSystem::IdentityProven(FileSystem::FolderIdentity(site))) << c.label;
+        if (c.back) {
+            const auto aside = std::find_if(working.begin(), working.end(), [&](const auto& each) {
+                return each.first.rfind(std::string(c.back) + ".~old", 0) == 0;
+            });
+            ASSERT_NE(aside, working.end()) << c.label;
+            ASSERT_TRUE(FileSystem::MoveEntry(site + "\\" + aside->first.c_str(), site + "\\" + c.back)) << c.label;
+        }
         for (int i = 0; i < c.removed; ++i)
             ASSERT_TRUE(FileSystem::RemoveFile(site + "\\" + kNames[i])) << c.label;
         const std::map<std::string, std::string> before = FolderSnapshot(site);
@@ -1187,4 +1199,125 @@ TEST(FolderIdentity, AListJournalCutShortBesideItsProjectsIsClearedWhenEachFolde
     version += list.empty() ? '-' : list[0];
     EXPECT_TRUE(version == "oooooo-" || version == "nnnnnnn") << version;
     }
+}
+
+// The one box of a start says of each folder of the commit what a reading of that folder after
+// the start finds, and its first line follows from those readings alone: a bar's save across the
+// site and its project killed at each step, with this installation's key kept, lost with the
+// profile, or another installation's in its place, and the project left in place, moved, made
+// again where it was (its files copied into a new folder), or copied beside itself. The test reads
+// every folder itself, file by file.
+namespace {
+using Version = FileSystem::FolderRead::Version;
+
+// What the test itself reads in folder: the bar's three files all old, all new, or anything else.
+Version ReadByTheTest(const CString& folder) {
+    const char* const* names = S(FileSystem::NameOf(folder)).rfind("site", 0) == 0 ? kSiteNames : kProjectNames;
+    std::string version;
+    for (int i = 0; i < 3; ++i) {
+        std::string bytes;
+        FileSystem::ReadWholeFile(folder + "\\" + names[i], bytes);
+        version += bytes == "old" ? 'o' : bytes == "new" ? 'n' : '-';
+    }
+    return version == "ooo" ? Version::kEarlier : version == "nnn" ? Version::kSaves : Version::kMixed;
+}
+
+void CopyFolder(const CString& from, const CString& to) {
+    ASSERT_TRUE(FileSystem::CreateFolder(to));
+    for (const auto& [name, entry] : FolderSnapshot(from)) {
+        std::string bytes;
+        ASSERT_TRUE(FileSystem::ReadWholeFile(from + "\\" + name.c_str(), bytes));
+        ASSERT_TRUE(FileSystem::WriteWholeFile(to + "\\" + name.c_str(), bytes.data(), bytes.size()));
+    }
+}
+}  // namespace
+
+TEST(FolderIdentity, EachBoxSaysWhatAReadingOfTheFoldersFinds) {
+    const char* const kKeys[] = {"key kept", "key lost", "another's key"};
+    const char* const kPlaces[] = {"in place", "moved", "made again", "copied"};
+    bool ranToItsEnd = false, sawBox = false;
+    for (int step = 0; step < 40 && !ranToItsEnd; ++step)
+        for (const char* key : kKeys)
+            for (const char* place : kPlaces) {
+                if (ranToItsEnd)
+                    break;
+                const ScratchFolder root, profile;
+                ASSERT_NO_FATAL_FAILURE(StopBarSaveIn(root, step, ranToItsEnd));
+                if (ranToItsEnd)
+                    break;
+                const std::string label = "step " + std::to_string(step) + ", " + key + ", the project " + place;
+                const CString site = root / "site";
+                std::vector<CString> projects = {root / "project"};
+                if (std::strcmp(place, "moved") == 0) {
+                    ASSERT_TRUE(FileSystem::MoveEntry(root / "project", root / "Moved (Project)")) << label;
+                    projects = {root / "Moved (Project)"};
+                } else if (std::strcmp(place, "made again") == 0) {
+                    ASSERT_TRUE(FileSystem::MoveEntry(root / "project", root / "away")) << label;
+                    ASSERT_NO_FATAL_FAILURE(CopyFolder(root / "away", root / "project")) << label;
+                } else if (std::strcmp(place, "copied") == 0) {
+                    ASSERT_NO_FATAL_FAILURE(CopyFolder(root / "project", root / "Copy (Project)")) << label;
+                    projects.push_back(root / "Copy (Project)");
+                }
+                if (std::strcmp(key, "another's key") == 0) {
+                    const std::string theirs = std::string(64, 'a') + "\n";
+                    ASSERT_TRUE(FileSystem::WriteWholeFile(profile / "Installation key.txt", theirs.data(), theirs.size()));
+                }
+                if (std::strcmp(key, "key kept") != 0)
+                    FileSystem::SetInstallationKeyFolder(std::strcmp(key, "key lost") == 0 ? profile / "gone"
+                                                                                           : profile.Path());
+                // The start: the site, then each project folder.
+                std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(site);
+                for (const CString& project : projects) {
+                    const std::vector<FileSystem::Repair> more = FileSystem::RecoverFolder(project);
+                    repairs.insert(repairs.end(), more.begin(), more.end());
+                }
+                FileSystem::SetInstallationKeyFolder(TestKeyFolder());
+                // What the folders hold after the start, as the test reads them.
+                bool allEarlier = true, allSaves = true;
+                for (const CString& folder : projects) {
+                    allEarlier &= ReadByTheTest(folder) == Version::kEarlier;
+                    allSaves &= ReadByTheTest(folder) == Version::kSaves;
+                }
+                allEarlier &= ReadByTheTest(site) == Version::kEarlier;
+                allSaves &= ReadByTheTest(site) == Version::kSaves;
+                for (const FileSystem::Repair& box : FileSystem::OneRepairPerCommit(repairs)) {
+                    const std::string list = S(FileSystem::RepairFileList(box, 4000));
+                    const FileSystem::Headline headline = FileSystem::HeadlineOf(box);
+                    // Every folder on one version: the box says so first; else it says what was left.
+                    if (headline != FileSystem::Headline::kRecordsNotOurs) {
+                        EXPECT_EQ(headline, allEarlier ? FileSystem::Headline::kRolledBack
+                                            : allSaves ? FileSystem::Headline::kFinished
+                                                       : FileSystem::Headline::kLeftAsFound)
+                            << label << ":\n" << list;
+                    }
+                    if (box.read.empty())
+                        continue;
+                    sawBox = true;
+                    bool earlier = box.unreached.empty(), saves = box.unreached.empty();
+                    for (const FileSystem::FolderRead& read : box.read) {
+                        const Version found = ReadByTheTest(read.folder);
+                        EXPECT_EQ(read.version, found) << label << ": " << S(read.folder) << ":\n" << list;
+                        // Its line is in the box, and says that version of every file of the folder.
+                        EXPECT_NE(list.find(S(read.line)), std::string::npos) << label << ":\n" << list;
+                        if (found != Version::kMixed) {
+                            EXPECT_NE(list.find("In " + S(read.folder) + ":" +
+                                                (found == Version::kEarlier ? " the earlier" : " the save's") +
+                                                " version of "),
+                                      std::string::npos)
+                                << label << ":\n" << list;
+                        }
+                        earlier &= found == Version::kEarlier;
+                        saves &= found == Version::kSaves;
+                    }
+                    if (headline == FileSystem::Headline::kRolledBack) {
+                        EXPECT_TRUE(earlier) << label << ": told as back as before:\n" << list;
+                    } else if (headline == FileSystem::Headline::kFinished) {
+                        EXPECT_TRUE(saves) << label << ": told as completed:\n" << list;
+                    } else {
+                        EXPECT_FALSE(earlier || saves) << label << ": told as left as found:\n" << list;
+                    }
+                }
+            }
+    EXPECT_TRUE(ranToItsEnd);
+    EXPECT_TRUE(sawBox);
 }
