@@ -2031,6 +2031,57 @@ TEST(SaveJournal, AJournalWhoseKeyIsLostPutsBackEveryFileUnderItsName) {
     }
 }
 
+// Files of the user's named like a save's record (of either form), whatever they hold, twenty of
+// them in five folders: nothing is removed or changed, the start tells of them in one box at most,
+// naming each once, never as a save cut short; a second start says nothing more.
+TEST(SaveJournal, FilesNamedLikeRecordsAreLeftAndToldTogetherOnce) {
+    const std::string kHolds[] = {"", "journal\n", "1\tnot\tsigned\n", std::string("\0\x01\xff", 3), "x"};
+    const char* const kNames[] = {"mybar.js.~jnlkqbpnvumtsrabcd1", "mybar_b1.gif.~jnl7ab1c-30",
+                                  "page.html.~jnlaaaaaaaaaaaaaaaa", "notes.txt.~jnl0123456789abcdef"};
+    const ScratchFolder root, notes;
+    std::vector<CString> folders;
+    for (int f = 0; f < 5; ++f) {
+        folders.push_back(root / ("folder " + std::to_string(f)).c_str());
+        ASSERT_TRUE(FileSystem::CreateFolder(folders.back()));
+        for (int n = 0; n < 4; ++n)
+            root.Write(("folder " + std::to_string(f) + "\\" + kNames[n]).c_str(), kHolds[(f + n) % 5]);
+    }
+    std::vector<std::map<std::string, std::string>> before;
+    for (const CString& folder : folders)
+        before.push_back(FolderSnapshot(folder));
+    FileSystem::SetCommitNotesFolder(notes.Path());
+    for (int start = 0; start < 2; ++start) {
+        std::vector<FileSystem::Repair> repairs;
+        for (const CString& folder : folders) {
+            const std::vector<FileSystem::Repair> more = FileSystem::RecoverFolder(folder);
+            repairs.insert(repairs.end(), more.begin(), more.end());
+        }
+        const std::vector<FileSystem::Repair> boxes = FileSystem::OneRepairPerCommit(repairs);
+        if (start == 1) {
+            EXPECT_TRUE(boxes.empty()) << "told again";
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(FileSystem::HeadlineOf(boxes[0]), FileSystem::Headline::kRecordsNotOurs);
+        const std::string list = S(FileSystem::RepairFileList(boxes[0], 100000));
+        // One line names them all, each once, by folder.
+        EXPECT_EQ(list.substr(0, list.find('\n')).find("Left as they are: in "), 0u) << list;
+        for (const CString& folder : folders)
+            for (const char* name : kNames) {
+                const std::string line = list.substr(0, list.find('\n'));
+                const std::size_t at = line.find(S(folder) + ":");
+                ASSERT_NE(at, std::string::npos) << list;
+                const std::string its = line.substr(at, line.find(";", at) - at);
+                EXPECT_NE(its.find(name), std::string::npos) << name << ": " << list;
+                EXPECT_EQ(its.find(name), its.rfind(name)) << name << ": " << list;
+            }
+        EXPECT_EQ(list.find("save was"), std::string::npos) << list;
+    }
+    FileSystem::SetCommitNotesFolder(CString());
+    for (std::size_t f = 0; f < folders.size(); ++f)
+        EXPECT_EQ(FolderSnapshot(folders[f]), before[f]) << S(folders[f]);
+}
+
 // The same, a file of the save changed since by the user (the new file in place, or an old one
 // not yet set aside): the folder cannot go wholly back (that file does not answer what the
 // journal records), so nothing in it moves, not even the old files whose places are free.
