@@ -71,7 +71,7 @@ std::vector<CString> JournalRepair::PutBack(const Journal& journal, bool newInPl
     hold.Hold(m_folder);
     const FolderHold::Use use(hold);
     std::vector<RepairStep> steps;
-    if (!PlanWhollyOld(journal, steps) ||
+    if (!PlanWhollyOld(journal, steps) || !CheckSteps(steps) ||
         (!newInPlaceGoes && std::any_of(steps.begin(), steps.end(), [&](const RepairStep& each) {
              return std::any_of(journal.entries.begin(), journal.entries.end(),
                                 [&](const JournalEntry& entry) { return SamePath(entry.target, each.path); });

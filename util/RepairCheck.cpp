@@ -93,6 +93,27 @@ Told WhatTheFilesTell(const JournalEntry& entry) {
 
 namespace repair {
 
+// 4. Every step planned takes a file the commit recorded, to a free name: else a file of the save
+// changed or was taken since (or one stands where an old file must come back), nothing of it
+// moves, and the user hears where the bytes of each are. With nothing to move, the files must
+// stand as the commit's way says (else the journal was restored alone, or its files changed
+// since: nothing is done on its word, nor is it removed).
+bool JournalRepair::CheckPlan(Repair& repair, Outcome& outcome) {
+    bool anyStep = false;
+    for (const std::vector<RepairStep>& steps : m_steps) {
+        if (!CheckSteps(steps)) {
+            outcome = LeaveChanged(repair, kLeftChanged);
+            return false;
+        }
+        anyStep |= !steps.empty();
+    }
+    if (!anyStep && !FilesAgree(m_finished)) {
+        outcome = LeaveChanged(repair, kLeftUnsettled);
+        return false;
+    }
+    return true;
+}
+
 // Every file that tells of the commit's way stands as that way leaves it: finished, each
 // new file in its place (none removed by the save there); else each old one.
 bool JournalRepair::FilesAgree(bool finished) const {

@@ -152,7 +152,7 @@ bool PlanWhollyOld(const Journal& journal, std::vector<RepairStep>& steps) {
         }
         steps.push_back({entry.aside, entry.target, entry.old});
     }
-    return CheckSteps(steps);
+    return true;
 }
 
 bool CommitPassedItsMark(const CString& path, const Journal& journal) {
@@ -195,8 +195,11 @@ Outcome JournalRepair::Run(Repair& repair, std::vector<CString>& others) {
     if (!HoldFolders(hold))
         return Leave(repair, {m_path}, kLeftThroughLink);
     const FolderHold::Use use(hold);
-    // 3, 4.
+    // 3.
     if (!PlanSteps(repair, outcome))
+        return outcome;
+    // 4.
+    if (!CheckPlan(repair, outcome))
         return outcome;
     // 5, 6.
     if (!Act())
@@ -608,25 +611,8 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
         return false;
     }
     m_steps.assign(m_read.size(), std::vector<RepairStep>());
-    bool anyStep = false;
-    for (std::size_t k = 0; k < m_read.size(); ++k) {
+    for (std::size_t k = 0; k < m_read.size(); ++k)
         PlanEntries(m_read[k].journal.entries, m_finished, m_steps[k]);
-        if (!CheckSteps(m_steps[k])) {
-            // A file of the save changed or was taken since (or one stands where an old file
-            // must come back): nothing of it moves, and the user hears where the bytes of each
-            // are, and what to do.
-            outcome = LeaveChanged(repair, kLeftChanged);
-            return false;
-        }
-        anyStep |= !m_steps[k].empty();
-    }
-    // Nothing to move, and the files do not stand as the commit's way says (a journal restored
-    // alone, or its files changed since): what the journal says is not what the folder holds, so
-    // nothing is done on its word, nor is it removed.
-    if (!anyStep && !FilesAgree(m_finished)) {
-        outcome = LeaveChanged(repair, kLeftUnsettled);
-        return false;
-    }
     // What the commit staged in a folder whose journal was never made (or is gone), as the first
     // journal records it.
     m_staged = PlanStagedInPartsGone();

@@ -90,9 +90,9 @@ void PlanEntries(const std::vector<JournalEntry>& entries, bool finished, std::v
 // (A journal in a folder that is not the one it was written in, or one this installation cannot
 // vouch for.) The steps that leave its folder wholly as it was before the commit: each new file
 // in place back at its working name (kept, never removed), each old one set aside back at its
-// own. True only where every file the journal names stands as a commit before its mark leaves it
-// and answers what was recorded of it, and every name a step goes to is free (CheckSteps); else
-// nothing is planned, and nothing moves.
+// own. True only where every file the journal names stands as a commit before its mark leaves it;
+// the steps are then checked (CheckSteps: each answers what was recorded of it, and every name a
+// step goes to is free) before any is taken.
 bool PlanWhollyOld(const Journal& journal, std::vector<RepairStep>& steps);
 // (A journal this installation cannot vouch for, read from path.) Whether its commit may have
 // passed its mark: its own mark, a record lost, or, for a part of a commit across folders, its
@@ -223,6 +223,7 @@ private:
     bool PlanSteps(Repair& repair, Outcome& outcome);
     std::vector<std::pair<CString, std::vector<RepairStep>>> PlanStagedInPartsGone() const;
     // ---- check (RepairCheck.cpp) ----
+    bool CheckPlan(Repair& repair, Outcome& outcome);
     bool FilesAgree(bool finished) const;
     // ---- act (RepairAct.cpp) ----
     bool Act();
