@@ -44,9 +44,14 @@ enum LeftWhy : unsigned {
 struct FolderRead {
     CString folder;
     enum Version { kEarlier, kSaves, kMixed } version = kMixed;
-    // "In <folder>: ..." which file holds which version, and where the other one's bytes are.
-    CString line;
+    // The files (below the folder) that hold the save's version, the earlier one, neither (changed
+    // since), and those whose other version is still beside them ("<name> (... is in <working>)").
+    std::vector<CString> saves, earlier, changed, aside;
+    std::string what;  // (the commit's words: Journal::what)
 };
+// A folder's reading as the box and the note say it: "In <folder>: the save's version of ..."
+// with at most most names in each list (at least one, before "and 3 more").
+CString ReadLine(const FolderRead& read, std::size_t most = 8);
 
 struct Repair {
     bool finished = false;        // all new files kept; else the old ones are back
@@ -58,9 +63,6 @@ struct Repair {
     // the reasons of why. The user must hear of them.
     std::vector<CString> left;
     unsigned why = 0;  // LeftWhy bits: why left holds what it holds
-    // (A commit left as found after its files changed since.) For each of its folders, which
-    // files hold which version, and where the bytes of those not in place are.
-    std::vector<CString> state;
     // Journals of the same commit in other folders that were not where the commit wrote them
     // (their folder moved, renamed or gone): nothing was left there, it was not reached. Where
     // such a folder is now, its own repair goes the same way as this one when the folder is next
@@ -105,20 +107,16 @@ std::vector<Repair> RecoverFolder(const CString& folder);
 // which may lead anywhere): names the journals of interrupted commits found there as left as
 // found (each told once, as RecoverFolder tells them), and changes nothing.
 std::vector<Repair> NameJournalsLeftIn(const CString& folder);
-// The files of a repair for a message, in at most room characters: every folder once, whole,
-// each on a line with as many of its files' names as fit (whole names only, "and 3 more" for the
-// rest, "3 files" when none fits), then the removed files the same way, each such line
-// beginning "Removed from", then what was left as found, each such line beginning "Left as
-// found in", then each folder of the commit that was not reached, on a line "Not found where it
-// was expected: <folder>" (or, where another folder stands there, "Another folder stands where
-// this save's folder was expected: <folder>"), each found where it is now ("Found where it is
-// now: <folder> (it was <folder>)"), the state lines, then (when something was left or not
-// reached) why ("Why: ...") and what the user can do ("What to do: ..."), and where that is
-// kept, "This list is kept in <note>". Only folders that do not all fit even so are counted
-// instead.
+// The one box's list of a repair, in at most room characters where it can: what each folder read
+// holds (ReadLine, as many names as fit, never fewer than one), what was left as found ("Left as
+// found in <folder>: <names>"), each folder of the commit not reached ("Not found where it was
+// expected: <folder>", or "Another folder stands where this save's folder was expected:
+// <folder>"), each found where it is now ("Found where it is now: <folder> (it was <folder>)"),
+// then (when something was left or not reached) why ("Why: ...") and what the user can do ("What
+// to do: ..."), and where that is kept, "This list is kept in <note>".
 CString RepairFileList(const Repair& repair, std::size_t room);
-// Whether the repair put the commit right in some of its folders only (the list then says which
-// folder holds which version): the user is not told that the save is whole.
+// Whether the repair moved files in some folders of the commit but left it, as read, not on one
+// version everywhere: the user is not told that the save is whole.
 bool PutRightInPart(const Repair& repair);
 // Where a commit notes the folder of its journal for as long as it runs (a folder of the
 // program's own), so that the next start finds an interrupted commit wherever it was, and the

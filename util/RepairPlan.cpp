@@ -592,9 +592,7 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
         // commit's was, says the commit was put back there: its word does not turn this folder's
         // way, nor does the mark decide that folder. Nothing moves, and the user hears where the
         // files of each folder are.
-        const std::vector<CString> gone = StateOfPartsGone();
         outcome = LeaveChanged(repair, kLeftUnsettled);
-        repair.state.insert(repair.state.end(), gone.begin(), gone.end());
         return false;
     }
     m_finished = FirstMarked() ? !PartPutBack() : PastTheMark();
@@ -625,10 +623,6 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
         const auto elsewhere = std::remove_if(m_staged.begin(), m_staged.end(), [&](const auto& part) {
             return !SamePath(part.first, here);
         });
-        if (elsewhere != m_staged.end()) {
-            const std::vector<CString> gone = StateOfPartsGone(here);
-            repair.state.insert(repair.state.end(), gone.begin(), gone.end());
-        }
         m_staged.erase(elsewhere, m_staged.end());
     }
     m_before.assign(m_read.size(), std::vector<bool>());

@@ -117,12 +117,6 @@ bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int&
 // sum), and where the bytes of the other version still are; in the words of what the commit was.
 FolderRead ReadBack(const CString& folder, const std::vector<JournalEntry>& entries,
                     const std::string& what = std::string());
-// The lines that tell where the files of a commit that could not be put right are: for each
-// folder, which files hold the new version, which the earlier one, which changed since, and
-// where the bytes of each file still set aside or staged are; in the words of what the commit
-// was (Journal::what: empty for a save).
-std::vector<CString> StateOfFiles(const std::vector<std::pair<CString, std::vector<JournalEntry>>>& parts,
-                                  const std::string& what = std::string());
 // Reports paths (where there are any) as left as found for why (LeftWhy bits), into repairs.
 void ReportLeft(const std::vector<CString>& paths, unsigned why, std::vector<Repair>& repairs);
 // Whether path was told of before as left as found (kept in the note, LeftAsFoundNote): what was
@@ -238,7 +232,6 @@ private:
     bool Tell(Repair& repair, std::vector<CString>& others);
     Outcome Leave(Repair& repair, const std::vector<CString>& paths, unsigned why);
     Outcome LeaveChanged(Repair& repair, unsigned why = kLeftChanged);
-    std::vector<CString> StateOfPartsGone(const CString& besides = CString()) const;
     void ReadEveryFolder(Repair& repair) const;
     std::vector<CString> AllRead() const;
 

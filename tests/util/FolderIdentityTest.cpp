@@ -881,8 +881,9 @@ TEST(FolderIdentity, AFolderWithoutItsJournalIsNotDecidedByAnother) {
         EXPECT_TRUE(FolderSnapshot(project) == projectBefore) << row.label << ": the project changed";
         bool told = false;
         for (const FileSystem::Repair& repair : repairs)
-            for (const CString& line : repair.state)
-                if (line.Left(project.GetLength() + 3).CompareNoCase("In " + project) == 0) {
+            for (const FileSystem::FolderRead& read : repair.read)
+                if (const CString line = FileSystem::ReadLine(read);
+                    line.Left(project.GetLength() + 3).CompareNoCase("In " + project) == 0) {
                     told = true;
                     // (In the words of what the commit was.)
                     EXPECT_NE(S(line).find(row.told), std::string::npos) << row.label << ": " << S(line);
@@ -1298,7 +1299,7 @@ TEST(FolderIdentity, EachBoxSaysWhatAReadingOfTheFoldersFinds) {
                         const Version found = ReadByTheTest(read.folder);
                         EXPECT_EQ(read.version, found) << label << ": " << S(read.folder) << ":\n" << list;
                         // Its line is in the box, and says that version of every file of the folder.
-                        EXPECT_NE(list.find(S(read.line)), std::string::npos) << label << ":\n" << list;
+                        EXPECT_NE(list.find(S(FileSystem::ReadLine(read))), std::string::npos) << label << ":\n" << list;
                         if (found != Version::kMixed) {
                             EXPECT_NE(list.find("In " + S(read.folder) + ":" +
                                                 (found == Version::kEarlier ? " the earlier" : " the save's") +
