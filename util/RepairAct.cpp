@@ -100,11 +100,9 @@ Outcome JournalRepair::PutBackOnly(Repair& repair) {
     return Keep(Outcome::kLeft);
 }
 
-// (A journal this installation cannot vouch for.) Its folder goes wholly back to how it was
-// before the commit where its files prove it can, never once it may have passed its mark; the
-// box says which version each file holds and where the other one is. A file of which nothing
-// reads as a save's record (a user's file named like one, or one damaged past reading) is left
-// as it is, and told with every other such file of the start in one line, not as a save.
+// (A journal this installation cannot vouch for.) Its folder wholly back as before the commit
+// where its files prove it can, never once it may have passed its mark. A file of which nothing
+// reads as a record (a user's named like one) is left, told with every other such file in one line.
 Outcome JournalRepair::PutBackUnverified(Repair& repair) {
     const Journal& said = m_read.front().unverified;
     if (said.entries.empty()) {

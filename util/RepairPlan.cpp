@@ -382,14 +382,12 @@ bool JournalRepair::ThisCommits(Repair& repair, Outcome& outcome) {
     return true;
 }
 
-// Whether the journal's folder holds every file of the commit exactly as one step of the commit
-// leaves them all, each by its recorded size and sum. The commit's steps, in order: every new
-// file staged under its working name; the old ones set aside, one by one; the new ones put in
-// place, one by one; after the mark, the old ones removed, one by one. A file of an entry stands at
-// one of its stages (0 staged, 1 set aside, 2 in place, 3 its old file gone), and a step leaves
-// the entries before a point at the later stage, those after it at the earlier one. Any other
-// state (one new file at its name beside files set aside, say) is no step's: the folder may be
-// another one that reads alike, and nothing moves on the journal's word.
+// Whether the journal's folder holds every file of the commit, by its recorded size and sum, as
+// one step of the commit leaves them all. Its steps: the new files staged; the old ones set aside,
+// the new ones put in place, and after the mark the old ones removed, each one by one. An entry's
+// files stand at a stage (0 staged, 1 set aside, 2 in place, 3 its old file gone); a step leaves
+// those before a point at the later stage, the rest at the earlier one. Any other state is no
+// step's: the folder may be another that reads alike, and nothing moves on the journal's word.
 bool JournalRepair::FilesStandAsItLeftThem(const Journal& journal) {
     const auto absent = [](const CString& path) { return path.IsEmpty() || (!Exists(path) && !IsLinkEntry(path)); };
     const auto holds = [](const CString& path, const FileCheck& check) { return !path.IsEmpty() && Answers(path, check); };

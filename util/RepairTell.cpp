@@ -474,13 +474,8 @@ CString WhyLeft(unsigned why, const CommitWords& words) {
         add(words.whyDisagree, words.todoDisagree);
     if (why & kLeftTooLong)
         add("its path is too long for Windows.", "move the folder to a shorter path and start Barwright again.");
-    if (text.IsEmpty())
-        text = CString("What to do: a record left as found changed nothing. ") + "Check the files beside it; delete "
-               "the record once you no longer need it.";
     return text;
 }
-
-
 }  // namespace
 
 bool PutRightInPart(const Repair& repair) {
@@ -501,40 +496,34 @@ Headline HeadlineOf(const Repair& repair) {
             return repair.finished ? Headline::kFinished : Headline::kRolledBack;
         return earlier ? Headline::kRolledBack : saves ? Headline::kFinished : Headline::kLeftAsFound;
     }
-    if (repair.files.empty() && repair.removed.empty())
-        return repair.left.empty() && repair.unreached.empty() ? Headline::kNone : Headline::kLeftAsFound;
-    return !repair.left.empty() || !repair.unreached.empty() ? Headline::kLeftAsFound
-           : repair.finished                                 ? Headline::kFinished
-                                                             : Headline::kRolledBack;
+    // (Nothing read: only what was left as found, or not reached.)
+    return repair.left.empty() && repair.unreached.empty() ? Headline::kNone : Headline::kLeftAsFound;
 }
 
 CString RepairFileList(const Repair& repair, std::size_t room) {
-    if (repair.recordsOnly) {
-        // One line: every such file, by folder.
-        CString line = "Left as they are:";
-        std::vector<CString> folders;
-        for (const CString& path : repair.left)
-            AddOnce(folders, FolderOf(path));
-        for (std::size_t f = 0; f < folders.size(); ++f) {
-            line += (f == 0 ? CString(" in ") : CString("; in ")) + folders[f] + ":";
-            bool first = true;
-            for (const CString& path : repair.left)
-                if (SamePath(FolderOf(path), folders[f])) {
-                    line += (first ? CString(" ") : CString(", ")) + NameOf(path);
-                    first = false;
-                }
-        }
-        return line + "\nWhy: nothing in them reads as a record this installation wrote (they may be your own files, "
-                      "or records of another installation or an earlier version).\nWhat to do: nothing; delete them "
-                      "once you no longer need them." +
-               (repair.leftNote.IsEmpty() ? CString() : "\nThis list is kept in " + repair.leftNote);
-    }
     // What each folder holds now, as read after the repair; what was left as found there, by
     // folder; the folders not reached or found elsewhere; why, what to do, and where it is kept.
     const CommitWords& words = WordsOf(repair.what);
     std::vector<CString> folders, unreached;
     for (const CString& path : repair.left)
         AddOnce(folders, FolderOf(path));
+    const auto namesIn = [&repair](const CString& folder, std::size_t most) {
+        std::vector<CString> names;
+        for (const CString& path : repair.left)
+            if (SamePath(FolderOf(path), folder))
+                names.push_back(NameOf(path));
+        return Names(names, most);
+    };
+    if (repair.recordsOnly) {
+        // One line: every such file, by folder.
+        CString line = "Left as they are:";
+        for (const CString& folder : folders)
+            line += (line.Right(1) == ":" ? " in " : "; in ") + folder + ": " + namesIn(folder, repair.left.size());
+        return line + "\nWhy: nothing in them reads as a record this installation wrote (they may be your own files, "
+                      "or records of another installation or an earlier version).\nWhat to do: nothing; delete them "
+                      "once you no longer need them." +
+               (repair.leftNote.IsEmpty() ? CString() : "\nThis list is kept in " + repair.leftNote);
+    }
     for (const CString& journal : repair.unreached)
         AddOnce(unreached, FolderOf(journal));
     const auto text = [&](std::size_t most, std::size_t reads) {
@@ -548,13 +537,8 @@ CString RepairFileList(const Repair& repair, std::size_t room) {
                         repair.leftNote.IsEmpty() ? "." : ", in the list named below.");
             add(more);
         }
-        for (const CString& folder : folders) {
-            std::vector<CString> names;
-            for (const CString& path : repair.left)
-                if (SamePath(FolderOf(path), folder))
-                    names.push_back(NameOf(path));
-            add("Left as found in " + folder + ": " + Names(names, most));
-        }
+        for (const CString& folder : folders)
+            add("Left as found in " + folder + ": " + namesIn(folder, most));
         for (const CString& folder : unreached)
             add(Among(repair.otherThere, folder) ? words.otherStands + folder
                                                  : "Not found where it was expected: " + folder);
