@@ -381,8 +381,7 @@ CString NameOf(const CString& path) {
     return CString(path.GetString() + slash + 1, path.GetLength() - slash - 1);
 }
 
-// The one remover of working files (util/FileLayerCommits.h): every clear-up of the layer, a
-// repair's steps among them, removes and renames through it, on the record it is given.
+// The one remover of working files (util/FileLayerCommits.h), on the record it is given.
 bool ClearWorkingEntry(const CString& path, const FileCheck& recorded, const CString& to, const CString& base) {
     const CString folder = base.IsEmpty() ? FolderOf(path) : base;
     bool emptyFolder = false;

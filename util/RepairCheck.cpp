@@ -93,11 +93,9 @@ Told WhatTheFilesTell(const JournalEntry& entry) {
 
 namespace repair {
 
-// 4. Every step planned takes a file the commit recorded, to a free name: else a file of the save
-// changed or was taken since (or one stands where an old file must come back), nothing of it
-// moves, and the user hears where the bytes of each are. With nothing to move, the files must
-// stand as the commit's way says (else the journal was restored alone, or its files changed
-// since: nothing is done on its word, nor is it removed).
+// 4. Every step planned takes a file the commit recorded, to a free name (else one changed or was
+// taken since: nothing moves); with nothing to move, the files stand as the commit's way says
+// (else the journal was restored alone, or its files changed since: nothing is done on its word).
 bool JournalRepair::CheckPlan(Repair& repair, Outcome& outcome) {
     bool anyStep = false;
     for (const std::vector<RepairStep>& steps : m_steps) {

@@ -20,9 +20,9 @@
 //                                speaks for them goes;
 //                             7. the journals removed, the first journal of a commit after the
 //                                others (while it is there, the others' fate is its);
-//   tell  (RepairTell.cpp)    8. the box: what was done, or left and why, once (kept in the
-//                                left-as-found note, and by the program until a start that
-//                                shows its window).
+//   tell  (RepairTell.cpp)    8. each folder of the commit read back (ReadBack), and the box
+//                                from that reading alone, with what was left and why, once
+//                                (the reading kept in the left-as-found note too).
 //
 // Where a folder of the commit keeps no time of its own (IdentityProven), each folder goes by its
 // own journal: a repair reads the others, moves files in its own folder alone, and keeps the first

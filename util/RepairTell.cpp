@@ -1,5 +1,4 @@
-// The repair's tell (RepairSteps.h), the note of what it left as found, and the message's list
-// of files.
+// The repair's tell (RepairSteps.h): each folder read back after the act, the note, the box.
 #include "util/RepairSteps.h"
 
 #include "util/FileLayerCommits.h"
@@ -288,12 +287,12 @@ FolderRead ReadBack(const CString& folderIn, const std::vector<JournalEntry>& en
     FolderRead read;
     read.folder = Backslashed(folderIn);
     read.what = what;
-    const CString& folder = read.folder;
-    const auto below = [&folder](const CString& path) {
+    const auto below = [folder = read.folder](const CString& path) {
         const CString full = Backslashed(path);
         return full.GetLength() > folder.GetLength() + 1 ? full.Mid(folder.GetLength() + 1) : NameOf(path);
     };
     bool allNew = true, allOld = true;
+    std::vector<CString> same;  // (both versions the same bytes: told with the folder's)
     for (const JournalEntry& entry : entries) {
         const CString name = below(entry.target);
         Status status;
@@ -302,7 +301,9 @@ FolderRead ReadBack(const CString& folderIn, const std::vector<JournalEntry>& en
         const bool isOld = entry.aside.IsEmpty() ? !there : there && Answers(entry.target, entry.old);
         allNew &= isNew;
         allOld &= isOld;
-        if (there && isNew && !entry.temporary.IsEmpty())
+        if (there && isNew && isOld)
+            same.push_back(name);
+        else if (there && isNew && !entry.temporary.IsEmpty())
             read.saves.push_back(name);
         else if (there && isOld && !entry.aside.IsEmpty())
             read.earlier.push_back(name);
@@ -314,6 +315,8 @@ FolderRead ReadBack(const CString& folderIn, const std::vector<JournalEntry>& en
             read.aside.push_back(name + words.newIsIn + below(entry.temporary) + ")");
     }
     read.version = allOld ? FolderRead::kEarlier : allNew ? FolderRead::kSaves : FolderRead::kMixed;
+    std::vector<CString>& its = read.version == FolderRead::kEarlier ? read.earlier : read.saves;
+    its.insert(its.end(), same.begin(), same.end());
     return read;
 }
 
@@ -492,9 +495,9 @@ Headline HeadlineOf(const Repair& repair) {
             earlier &= read.version == FolderRead::kEarlier;
             saves &= read.version == FolderRead::kSaves;
         }
-        if (earlier && saves)
-            return repair.finished ? Headline::kFinished : Headline::kRolledBack;
-        return earlier ? Headline::kRolledBack : saves ? Headline::kFinished : Headline::kLeftAsFound;
+        return earlier && !(saves && repair.finished) ? Headline::kRolledBack
+               : saves                                ? Headline::kFinished
+                                                      : Headline::kLeftAsFound;
     }
     // (Nothing read: only what was left as found, or not reached.)
     return repair.left.empty() && repair.unreached.empty() ? Headline::kNone : Headline::kLeftAsFound;

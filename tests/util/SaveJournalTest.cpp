@@ -25,6 +25,7 @@
 #include "util/FileLayerCommits.h"
 #include "util/FileLayerDisk.h"
 #include "util/FileLayerPrimitives.h"
+#include "util/RepairSteps.h"
 #include "util/FilePlatformCalls.h"
 #include "util/FileSystem.h"
 #include "util/ReplacementJournal.h"
@@ -2045,6 +2046,37 @@ TEST(SaveJournal, AJournalWhoseKeyIsLostPutsBackEveryFileUnderItsName) {
             }
             EXPECT_EQ(CountFiles(dir / "*.~jnl*"), 1) << what;  // the journal stays, named
         }
+    }
+}
+
+// A folder's reading names each file once, under the version it holds; a file the save did not
+// change (its two versions the same bytes) goes with the folder's version, never told as the
+// save's in a folder put back.
+TEST(SaveJournal, AReadingTellsAnUnchangedFileWithItsFolder) {
+    const ScratchFolder dir;
+    const auto check = [&](const char* bytes) {
+        const CString path = dir.Write("probe", bytes);
+        FileSystem::FileCheck found;
+        EXPECT_TRUE(FileSystem::CheckFile(path, found));
+        EXPECT_TRUE(FileSystem::RemoveFile(path));
+        return found;
+    };
+    std::vector<FileSystem::JournalEntry> entries(2);
+    for (const auto& [i, name] : {std::make_pair(0, "mybar.js"), std::make_pair(1, "mybar_cap.gif")}) {
+        entries[i].target = dir / name;
+        entries[i].temporary = dir / (std::string(name) + ".~tmp0123456789abcdef").c_str();
+        entries[i].aside = dir / (std::string(name) + ".~old0123456789abcdef").c_str();
+    }
+    entries[0].fresh = check("new script");
+    entries[0].old = check("old script");
+    entries[1].fresh = entries[1].old = check("the cap");
+    dir.Write("mybar_cap.gif", "the cap");
+    for (const bool putBack : {true, false}) {
+        dir.Write("mybar.js", putBack ? "old script" : "new script");
+        const FileSystem::FolderRead read = FileSystem::ReadBack(dir.Path(), entries);
+        EXPECT_EQ(read.version, putBack ? FileSystem::FolderRead::kEarlier : FileSystem::FolderRead::kSaves);
+        EXPECT_EQ(S(FileSystem::ReadLine(read)), "In " + S(dir.Path()) + (putBack ? ": the earlier" : ": the save's") +
+                                                     " version of mybar.js, mybar_cap.gif");
     }
 }
 
