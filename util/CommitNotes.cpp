@@ -307,27 +307,6 @@ bool FormatNote(const CString& folder, const std::string& identity, bool commit,
     return !identity.empty() && static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) == lines;
 }
 
-// ---- The one remover ----
-
-bool ClearWorkingEntry(const CString& path, const FileCheck& recorded, const CString& to, const CString& base) {
-    const CString folder = base.IsEmpty() ? FolderOf(path) : base;
-    bool emptyFolder = false;
-    if (recorded.Known()) {
-        // (Read below its folder as the primitives reach it: through the folders a repair holds.)
-        if (!Answers(path, recorded))
-            return false;
-    } else {
-        // (An empty folder of such a name goes too.)
-        Status status;
-        if (!GetStatus(path, status) || status.link || LeadsElsewhere(path) || !CarriesWorkingId(NameOf(path)))
-            return false;
-        emptyFolder = status.folder;
-    }
-    if (!to.IsEmpty())
-        return MoveEntry(path, to, folder);  // (never over an entry that is there)
-    return emptyFolder ? RemoveFolder(path, folder) : RemoveFileItself(path, folder) == Removal::kRemoved;
-}
-
 std::vector<CString> ClearNotedNames(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names,
                                      std::time_t notedUntil) {
     std::vector<CString> left;

@@ -39,6 +39,20 @@ enum LeftWhy : unsigned {
     kLeftDisagree = 1u << 6,     // its journals in two folders would go two ways
 };
 
+// What a folder of a commit holds, read from its files once the repair is done (ReadBack): each
+// file by its size and sum against what the commit recorded of its two versions.
+struct FolderRead {
+    CString folder;
+    enum Version { kEarlier, kSaves, kMixed } version = kMixed;
+    // The files (below the folder) that hold the save's version, the earlier one, neither (changed
+    // since), and those whose other version is still beside them ("<name> (... is in <working>)").
+    std::vector<CString> saves, earlier, changed, aside;
+    std::string what;  // (the commit's words: Journal::what)
+};
+// A folder's reading as the box and the note say it: "In <folder>: the save's version of ..."
+// with at most most names in each list (at least one, before "and 3 more").
+CString ReadLine(const FolderRead& read, std::size_t most = 8);
+
 struct Repair {
     bool finished = false;        // all new files kept; else the old ones are back
     std::vector<CString> files;   // the files of the batch there after the repair (put back: only
@@ -49,9 +63,6 @@ struct Repair {
     // the reasons of why. The user must hear of them.
     std::vector<CString> left;
     unsigned why = 0;  // LeftWhy bits: why left holds what it holds
-    // (A commit left as found after its files changed since.) For each of its folders, which
-    // files hold which version, and where the bytes of those not in place are.
-    std::vector<CString> state;
     // Journals of the same commit in other folders that were not where the commit wrote them
     // (their folder moved, renamed or gone): nothing was left there, it was not reached. Where
     // such a folder is now, its own repair goes the same way as this one when the folder is next
@@ -70,7 +81,18 @@ struct Repair {
     std::string commit;
     // What that commit was, as its journal recorded it (Journal::what): empty for a save.
     std::string what;
+    // Each folder of the commit the repair could read, as it read it after acting (the box says
+    // what each holds from this alone); empty: nothing read (files named like records only).
+    std::vector<FolderRead> read;
+    // Only files named like a save's record that this installation cannot read as its own: left
+    // as they are, told together in one line, never as a save cut short.
+    bool recordsOnly = false;
 };
+// What the one box of a repair says first: the save's files back as before it (every folder
+// read holds the earlier version), completed (every one the save's), left as found (anything
+// else, or a folder not reached), or files named like records left as they are.
+enum class Headline { kNone, kRolledBack, kFinished, kLeftAsFound, kRecordsNotOurs };
+Headline HeadlineOf(const Repair& repair);
 // The repairs of one start as the user hears of them: one per commit. The repairs of the same
 // commit in several folders (a copy of its folders beside the original, the note and the visits
 // of a folder) are told as one, in the order first told, unless that would say something
@@ -85,20 +107,16 @@ std::vector<Repair> RecoverFolder(const CString& folder);
 // which may lead anywhere): names the journals of interrupted commits found there as left as
 // found (each told once, as RecoverFolder tells them), and changes nothing.
 std::vector<Repair> NameJournalsLeftIn(const CString& folder);
-// The files of a repair for a message, in at most room characters: every folder once, whole,
-// each on a line with as many of its files' names as fit (whole names only, "and 3 more" for the
-// rest, "3 files" when none fits), then the removed files the same way, each such line
-// beginning "Removed from", then what was left as found, each such line beginning "Left as
-// found in", then each folder of the commit that was not reached, on a line "Not found where it
-// was expected: <folder>" (or, where another folder stands there, "Another folder stands where
-// this save's folder was expected: <folder>"), each found where it is now ("Found where it is
-// now: <folder> (it was <folder>)"), the state lines, then (when something was left or not
-// reached) why ("Why: ...") and what the user can do ("What to do: ..."), and where that is
-// kept, "This list is kept in <note>". Only folders that do not all fit even so are counted
-// instead.
+// The one box's list of a repair, in at most room characters where it can: what each folder read
+// holds (ReadLine, as many names as fit, never fewer than one), what was left as found ("Left as
+// found in <folder>: <names>"), each folder of the commit not reached ("Not found where it was
+// expected: <folder>", or "Another folder stands where this save's folder was expected:
+// <folder>"), each found where it is now ("Found where it is now: <folder> (it was <folder>)"),
+// then (when something was left or not reached) why ("Why: ...") and what the user can do ("What
+// to do: ..."), and where that is kept, "This list is kept in <note>".
 CString RepairFileList(const Repair& repair, std::size_t room);
-// Whether the repair put the commit right in some of its folders only (the list then says which
-// folder holds which version): the user is not told that the save is whole.
+// Whether the repair moved files in some folders of the commit but left it, as read, not on one
+// version everywhere: the user is not told that the save is whole.
 bool PutRightInPart(const Repair& repair);
 // Where a commit notes the folder of its journal for as long as it runs (a folder of the
 // program's own), so that the next start finds an interrupted commit wherever it was, and the

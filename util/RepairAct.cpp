@@ -71,7 +71,7 @@ std::vector<CString> JournalRepair::PutBack(const Journal& journal, bool newInPl
     hold.Hold(m_folder);
     const FolderHold::Use use(hold);
     std::vector<RepairStep> steps;
-    if (!PlanWhollyOld(journal, steps) ||
+    if (!PlanWhollyOld(journal, steps) || !CheckSteps(steps) ||
         (!newInPlaceGoes && std::any_of(steps.begin(), steps.end(), [&](const RepairStep& each) {
              return std::any_of(journal.entries.begin(), journal.entries.end(),
                                 [&](const JournalEntry& entry) { return SamePath(entry.target, each.path); });
@@ -85,6 +85,38 @@ std::vector<CString> JournalRepair::PutBack(const Journal& journal, bool newInPl
                         [&](const JournalEntry& entry) { return SamePath(entry.target, path); }))
             back.push_back(path);
     return back;
+}
+
+// (The journal's folder is not the one it was written in.) Its folder put back where its files
+// prove it can (PutBack); the journal stays, named, with the journals of its commit that a
+// copy's would meet, and the box says what the folder holds now.
+Outcome JournalRepair::PutBackOnly(Repair& repair) {
+    const Journal& own = m_read.front().journal;
+    repair.files = PutBack(own, false);
+    repair.read.push_back(ReadBack(m_folder, own.entries, own.what));
+    repair.left.push_back(m_path);
+    repair.why |= kLeftElsewhere;
+    NameOtherPartsLeft(own, m_path, repair.left);
+    return Keep(Outcome::kLeft);
+}
+
+// (A journal this installation cannot vouch for.) Its folder wholly back as before the commit
+// where its files prove it can, never once it may have passed its mark. A file of which nothing
+// reads as a record (a user's named like one) is left, told with every other such file in one line.
+Outcome JournalRepair::PutBackUnverified(Repair& repair) {
+    const Journal& said = m_read.front().unverified;
+    if (said.entries.empty()) {
+        repair.recordsOnly = true;
+        repair.commit = "records not ours";
+        return Leave(repair, {m_path}, kLeftNotOurs);
+    }
+    repair.commit = "unverified " + said.nonce;
+    if (!ToldLeft(m_path)) {
+        if (!CommitPassedItsMark(m_path, said))
+            PutBack(said, true);
+        repair.read.push_back(ReadBack(m_folder, said.entries, said.what));
+    }
+    return Leave(repair, {m_path}, kLeftNotOurs);
 }
 
 // Left for a later try, or as found: the journals stay.

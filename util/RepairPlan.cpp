@@ -55,6 +55,40 @@ bool ChangedSince(const JournalEntry& entry) {
         return false;
     return !Answers(entry.target, entry.old) && !Answers(entry.target, entry.fresh);
 }
+// Whether the file at path is a journal of the commit of nonce cut short as it was written: every
+// whole line in it a line of that commit's signed under this installation's key, in order (at
+// least one, or none in an empty file); check receives the size and sum of the bytes so read.
+bool CutShortJournalOf(const CString& path, const std::string& nonce, FileCheck& check) {
+    std::string bytes;
+    if (!JournalBytesAt(path, bytes) || bytes.size() > kMaxJournalBytes)
+        return false;
+    // (A journal holds its lines twice: the second copy numbers them from 0 again.)
+    std::size_t lines = 0, expected = 0;
+    bool second = false;
+    for (std::size_t at = 0, end; (end = bytes.find('\n', at)) != std::string::npos; at = end + 1, ++lines) {
+        std::size_t index = 0;
+        std::string fields;
+        if (!ReadSignedLine(nonce, bytes.substr(at, end - at), index, fields))
+            return false;
+        if (index == 0 && expected > 0 && !second)
+            second = true;
+        else if (index != expected)
+            return false;
+        expected = index + 1;
+    }
+    check = FileCheck();
+    check.size = static_cast<std::int64_t>(bytes.size());
+    check.sum = ContentSum(bytes.data(), bytes.size());
+    // (Killed before its first line was whole: an empty one holds nothing of anyone's.)
+    return lines > 0 || bytes.empty();
+}
+
+// (A journal whose folder's files stand as no step of its commit leaves them.) Why nothing moves:
+// a file of the save that another program changed since, where there is one (the user can act on
+// that), else files that do not tell how far the save got.
+unsigned WhyNotItsFolder(const Journal& journal) {
+    return std::any_of(journal.entries.begin(), journal.entries.end(), ChangedSince) ? kLeftChanged : kLeftUnsettled;
+}
 }  // namespace
 
 bool ReadJournalAt(const CString& folder, const CString& path, Journal& journal) {
@@ -118,7 +152,7 @@ bool PlanWhollyOld(const Journal& journal, std::vector<RepairStep>& steps) {
         }
         steps.push_back({entry.aside, entry.target, entry.old});
     }
-    return CheckSteps(steps);
+    return true;
 }
 
 bool CommitPassedItsMark(const CString& path, const Journal& journal) {
@@ -161,14 +195,18 @@ Outcome JournalRepair::Run(Repair& repair, std::vector<CString>& others) {
     if (!HoldFolders(hold))
         return Leave(repair, {m_path}, kLeftThroughLink);
     const FolderHold::Use use(hold);
-    // 3, 4.
+    // 3.
     if (!PlanSteps(repair, outcome))
+        return outcome;
+    // 4.
+    if (!CheckPlan(repair, outcome))
         return outcome;
     // 5, 6.
     if (!Act())
         return Keep(Outcome::kKept);
     // 8 (what the box will say, from the files as they are now), then 7.
     const bool keepFirst = Tell(repair, others);
+    ReadEveryFolder(repair);
     if (m_keptForParts)
         RecordKeptWay();
     Release(true, keepFirst);
@@ -275,7 +313,7 @@ bool JournalRepair::HoldOtherParts(Repair& repair, Outcome& failure) {
             // own, where the journal was carried without the files as the commit left them, is
             // not the commit's: nothing of the commit moves, here or there.
             if (!StandsForItsFolder(its)) {
-                failure = LeaveChanged(repair, kLeftUnsettled);
+                failure = LeaveChanged(repair, WhyNotItsFolder(its));
                 return false;
             }
             reached = true;
@@ -322,7 +360,7 @@ bool JournalRepair::ThisCommits(Repair& repair, Outcome& outcome) {
     // where any step of the commit would leave them. Nothing moves on its word, here or in the
     // commit's other folders.
     if (!StandsForItsFolder(own)) {
-        outcome = LeaveChanged(repair, kLeftUnsettled);
+        outcome = LeaveChanged(repair, WhyNotItsFolder(own));
         return false;
     }
     m_moved = !SamePath(own.self, m_path);
@@ -344,26 +382,54 @@ bool JournalRepair::ThisCommits(Repair& repair, Outcome& outcome) {
     return true;
 }
 
-// Whether the journal's folder holds its files as some step of the commit leaves them: a file of
-// the save at its name, or else, for each file, where the commit had it just before putting it in
-// place (its new version staged, its old one set aside; a file the commit removes, set aside or
-// gone). A folder with none of the save's files
-// at their names and one that none of those steps explains is not the commit's.
+// Whether the journal's folder holds every file of the commit, by its recorded size and sum, as
+// one step of the commit leaves them all. Its steps: the new files staged; the old ones set aside,
+// the new ones put in place, and after the mark the old ones removed, each one by one. An entry's
+// files stand at a stage (0 staged, 1 set aside, 2 in place, 3 its old file gone); a step leaves
+// those before a point at the later stage, the rest at the earlier one. Any other state is no
+// step's: the folder may be another that reads alike, and nothing moves on the journal's word.
 bool JournalRepair::FilesStandAsItLeftThem(const Journal& journal) {
-    bool anyAtItsName = false, allExplained = true;
+    const auto absent = [](const CString& path) { return path.IsEmpty() || (!Exists(path) && !IsLinkEntry(path)); };
+    const auto holds = [](const CString& path, const FileCheck& check) { return !path.IsEmpty() && Answers(path, check); };
+    // Which stages each entry's files match (bit n: stage n).
+    std::vector<unsigned> matches;
     for (const JournalEntry& entry : journal.entries) {
-        if (Exists(entry.target)) {
-            anyAtItsName = true;
-            continue;
-        }
-        const bool aside = !entry.aside.IsEmpty() && Exists(entry.aside);
-        const bool staged = !entry.temporary.IsEmpty() && Exists(entry.temporary);
-        // (Removed by the save, set aside or gone; else its new version waits under its working
-        // name, and the old one, where there was one, is set aside.)
-        if (!entry.temporary.IsEmpty() && !(staged && (aside || entry.aside.IsEmpty())))
-            allExplained = false;
+        const bool hasTemp = !entry.temporary.IsEmpty(), hasAside = !entry.aside.IsEmpty();
+        const bool tempFresh = hasTemp && holds(entry.temporary, entry.fresh), tempGone = absent(entry.temporary);
+        const bool asideOld = hasAside && holds(entry.aside, entry.old), asideGone = absent(entry.aside);
+        const bool targetGone = absent(entry.target);
+        const bool targetOld = hasAside && holds(entry.target, entry.old);
+        const bool targetNew = hasTemp ? holds(entry.target, entry.fresh) : targetGone;
+        unsigned stages = 0;
+        if ((hasTemp ? tempFresh : tempGone) && (hasAside ? targetOld : targetGone) && asideGone)
+            stages |= 1u << 0;
+        if ((hasTemp ? tempFresh : tempGone) && targetGone && (hasAside ? asideOld : asideGone))
+            stages |= 1u << 1;
+        if (tempGone && targetNew && (hasAside ? asideOld : asideGone))
+            stages |= 1u << 2;
+        if (tempGone && targetNew && asideGone)
+            stages |= 1u << 3;
+        matches.push_back(stages);
     }
-    return anyAtItsName || allExplained;
+    // Each step: the entries before point at the stage after, the rest at the one before (an
+    // entry the step does not concern at the stage that stands for it through the whole phase).
+    const std::size_t n = journal.entries.size();
+    for (int phase = 0; phase < 3; ++phase)
+        for (std::size_t point = 0; point <= n; ++point) {
+            bool all = true;
+            for (std::size_t i = 0; i < n && all; ++i) {
+                const JournalEntry& entry = journal.entries[i];
+                const bool concerned = phase == 1 ? !entry.temporary.IsEmpty() : !entry.aside.IsEmpty();
+                const int before = phase == 0 ? 0 : phase == 1 ? (entry.aside.IsEmpty() ? 0 : 1) : 2;
+                const int stage = concerned && i < point ? (phase == 0 ? 1 : phase == 1 ? 2 : 3)
+                                  : concerned || phase != 1 ? before
+                                                            : 2;  // (a file the save removes: set aside, so in place)
+                all = (matches[i] >> stage) & 1u;
+            }
+            if (all)
+                return true;
+        }
+    return false;
 }
 
 // (A first journal a repair kept for the commit's other folders, its way recorded.) Every file
@@ -524,9 +590,7 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
         // commit's was, says the commit was put back there: its word does not turn this folder's
         // way, nor does the mark decide that folder. Nothing moves, and the user hears where the
         // files of each folder are.
-        const std::vector<CString> gone = StateOfPartsGone();
         outcome = LeaveChanged(repair, kLeftUnsettled);
-        repair.state.insert(repair.state.end(), gone.begin(), gone.end());
         return false;
     }
     m_finished = FirstMarked() ? !PartPutBack() : PastTheMark();
@@ -543,25 +607,8 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
         return false;
     }
     m_steps.assign(m_read.size(), std::vector<RepairStep>());
-    bool anyStep = false;
-    for (std::size_t k = 0; k < m_read.size(); ++k) {
+    for (std::size_t k = 0; k < m_read.size(); ++k)
         PlanEntries(m_read[k].journal.entries, m_finished, m_steps[k]);
-        if (!CheckSteps(m_steps[k])) {
-            // A file of the save changed or was taken since (or one stands where an old file
-            // must come back): nothing of it moves, and the user hears where the bytes of each
-            // are, and what to do.
-            outcome = LeaveChanged(repair, kLeftChanged);
-            return false;
-        }
-        anyStep |= !m_steps[k].empty();
-    }
-    // Nothing to move, and the files do not stand as the commit's way says (a journal restored
-    // alone, or its files changed since): what the journal says is not what the folder holds, so
-    // nothing is done on its word, nor is it removed.
-    if (!anyStep && !FilesAgree(m_finished)) {
-        outcome = LeaveChanged(repair, kLeftUnsettled);
-        return false;
-    }
     // What the commit staged in a folder whose journal was never made (or is gone), as the first
     // journal records it.
     m_staged = PlanStagedInPartsGone();
@@ -574,10 +621,6 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
         const auto elsewhere = std::remove_if(m_staged.begin(), m_staged.end(), [&](const auto& part) {
             return !SamePath(part.first, here);
         });
-        if (elsewhere != m_staged.end()) {
-            const std::vector<CString> gone = StateOfPartsGone(here);
-            repair.state.insert(repair.state.end(), gone.begin(), gone.end());
-        }
         m_staged.erase(elsewhere, m_staged.end());
     }
     m_before.assign(m_read.size(), std::vector<bool>());
@@ -600,21 +643,24 @@ std::vector<std::pair<CString, std::vector<RepairStep>>> JournalRepair::PlanStag
         std::vector<RepairStep> steps;
         for (const JournalEntry& entry : PartEntries(gone))
             if (!entry.temporary.IsEmpty() && Exists(entry.temporary) && Answers(entry.temporary, entry.fresh))
-                steps.push_back({entry.temporary, CString()});
-        // A journal of the part cut short as it was made: its own temporary, by the name the
-        // commit gave the journal, of the commit's process.
+                steps.push_back({entry.temporary, CString(), entry.fresh});
+        // A journal of the part cut short as it was made: a temporary of the name the commit gave
+        // the journal whose every whole line is one of this commit's, signed under this
+        // installation's key (the commit wrote it), taken on the size and sum read with it.
         const CString journal = InFolder(FolderOf(own.parts[gone.first]), gone.second, own.parts[gone.first]);
         unsigned long writer = 0, process = 0;
         int base = 0;
         Finder finder;
         CString name;
         Status status;
+        FileCheck check;
         if (!journal.IsEmpty() && ParseSiblingName(NameOf(journal), ".~jnl", writer, base))
             for (bool more = finder.First(journal + ".~tmp*", name, status, Finder::Detail::kKind); more;
                  more = finder.Next(name, status))
                 if (!status.folder && !status.link && ParseSiblingName(name, ".~tmp", process, base) &&
-                    process == writer && SamePath(gone.second + "\\" + name.Left(base), journal))
-                    steps.push_back({gone.second + "\\" + name, CString()});
+                    process == writer && SamePath(gone.second + "\\" + name.Left(base), journal) &&
+                    CutShortJournalOf(gone.second + "\\" + name, own.nonce, check))
+                    steps.push_back({gone.second + "\\" + name, CString(), check});
         if (!steps.empty())
             staged.emplace_back(gone.second, steps);
     }

@@ -20,9 +20,9 @@
 //                                speaks for them goes;
 //                             7. the journals removed, the first journal of a commit after the
 //                                others (while it is there, the others' fate is its);
-//   tell  (RepairTell.cpp)    8. the box: what was done, or left and why, once (kept in the
-//                                left-as-found note, and by the program until a start that
-//                                shows its window).
+//   tell  (RepairTell.cpp)    8. each folder of the commit read back (ReadBack), and the box
+//                                from that reading alone, with what was left and why, once
+//                                (the reading kept in the left-as-found note too).
 //
 // Where a folder of the commit keeps no time of its own (IdentityProven), each folder goes by its
 // own journal: a repair reads the others, moves files in its own folder alone, and keeps the first
@@ -90,9 +90,9 @@ void PlanEntries(const std::vector<JournalEntry>& entries, bool finished, std::v
 // (A journal in a folder that is not the one it was written in, or one this installation cannot
 // vouch for.) The steps that leave its folder wholly as it was before the commit: each new file
 // in place back at its working name (kept, never removed), each old one set aside back at its
-// own. True only where every file the journal names stands as a commit before its mark leaves it
-// and answers what was recorded of it, and every name a step goes to is free (CheckSteps); else
-// nothing is planned, and nothing moves.
+// own. True only where every file the journal names stands as a commit before its mark leaves it;
+// the steps are then checked (CheckSteps: each answers what was recorded of it, and every name a
+// step goes to is free) before any is taken.
 bool PlanWhollyOld(const Journal& journal, std::vector<RepairStep>& steps);
 // (A journal this installation cannot vouch for, read from path.) Whether its commit may have
 // passed its mark: its own mark, a record lost, or, for a part of a commit across folders, its
@@ -113,12 +113,10 @@ bool TakeSteps(const std::vector<RepairStep>& steps, const CString& folder, int&
                std::vector<CString>* moved = nullptr, std::vector<RepairedName>* changed = nullptr);
 
 // ---- tell (RepairTell.cpp) ----
-// The lines that tell where the files of a commit that could not be put right are: for each
-// folder, which files hold the new version, which the earlier one, which changed since, and
-// where the bytes of each file still set aside or staged are; in the words of what the commit
-// was (Journal::what: empty for a save).
-std::vector<CString> StateOfFiles(const std::vector<std::pair<CString, std::vector<JournalEntry>>>& parts,
-                                  const std::string& what = std::string());
+// Reads what folder holds of a commit's entries: which version each file is (by its size and
+// sum), and where the bytes of the other version still are; in the words of what the commit was.
+FolderRead ReadBack(const CString& folder, const std::vector<JournalEntry>& entries,
+                    const std::string& what = std::string());
 // Reports paths (where there are any) as left as found for why (LeftWhy bits), into repairs.
 void ReportLeft(const std::vector<CString>& paths, unsigned why, std::vector<Repair>& repairs);
 // Whether path was told of before as left as found (kept in the note, LeftAsFoundNote): what was
@@ -219,21 +217,22 @@ private:
     bool PlanSteps(Repair& repair, Outcome& outcome);
     std::vector<std::pair<CString, std::vector<RepairStep>>> PlanStagedInPartsGone() const;
     // ---- check (RepairCheck.cpp) ----
+    bool CheckPlan(Repair& repair, Outcome& outcome);
     bool FilesAgree(bool finished) const;
     // ---- act (RepairAct.cpp) ----
     bool Act();
     std::vector<CString> PutBack(const Journal& journal, bool newInPlaceGoes);
+    Outcome PutBackOnly(Repair& repair);
+    Outcome PutBackUnverified(Repair& repair);
     Outcome Keep(Outcome outcome);
     void RecordKeptWay();
     void Release(bool removeAll, bool keepFirst);
     bool OthersRead() const;
     // ---- tell (RepairTell.cpp) ----
     bool Tell(Repair& repair, std::vector<CString>& others);
-    Outcome PutBackOnly(Repair& repair);
-    Outcome PutBackUnverified(Repair& repair);
     Outcome Leave(Repair& repair, const std::vector<CString>& paths, unsigned why);
     Outcome LeaveChanged(Repair& repair, unsigned why = kLeftChanged);
-    std::vector<CString> StateOfPartsGone(const CString& besides = CString()) const;
+    void ReadEveryFolder(Repair& repair) const;
     std::vector<CString> AllRead() const;
 
     std::vector<CString> m_touched;

@@ -234,12 +234,16 @@ TEST(HostileFolders, TheRepairChangesNothingOutsideAndNamesWhatItLeft) {
         EXPECT_EQ(FolderSnapshot(root / "outside"), before) << row.name;
         if (!left.IsEmpty()) {
             EXPECT_TRUE(Names(repairs, left)) << row.name;
-            // The message names it under its folder.
+            // The message names it under its folder (a file of which nothing reads as a record
+            // of this installation's, among those left as they are).
             bool listed = false;
-            for (const FileSystem::Repair& repair : repairs)
-                listed |= S(FileSystem::RepairFileList(repair, 4000)).find("Left as found in ") != std::string::npos &&
-                          S(FileSystem::RepairFileList(repair, 4000)).find("\nWhat to do: ") != std::string::npos;
-            EXPECT_TRUE(listed) << row.name;
+            for (const FileSystem::Repair& repair : repairs) {
+                const std::string list = S(FileSystem::RepairFileList(repair, 4000));
+                listed |= (list.find("Left as found in ") != std::string::npos ||
+                           list.find("Left as they are: in ") != std::string::npos) &&
+                          list.find("\nWhat to do: ") != std::string::npos;
+            }
+            EXPECT_TRUE(listed) << row.name << ": " << (repairs.empty() ? std::string() : S(FileSystem::RepairFileList(repairs[0], 4000)));
         } else {
             ASSERT_EQ(repairs.size(), 1u) << row.name;
             EXPECT_FALSE(repairs[0].finished) << row.name;
@@ -1238,7 +1242,9 @@ TEST(MovedFolders, EachFolderIsPutRightWhereItIsNowAndNothingElseChanges) {
         }
         for (const FileSystem::Repair& repair : out.repairs) {
             const std::string list = S(FileSystem::RepairFileList(repair, 4000));
-            EXPECT_EQ(list.find("Left as found in ") != std::string::npos, !repair.left.empty()) << row.name << ": " << list;
+            EXPECT_EQ(list.find(repair.recordsOnly ? "Left as they are: in " : "Left as found in ") != std::string::npos,
+                      !repair.left.empty())
+                << row.name << ": " << list;
             for (const CString& journal : repair.unreached)
                 EXPECT_NE(list.find("Not found where it was expected: " + S(FileSystem::FolderOf(journal))),
                           std::string::npos)
@@ -1465,9 +1471,9 @@ TEST(MovedFolders, ARepairTakesNoFileWhoseBytesAreNotThoseRecorded) {
     }
 }
 
-// A save put back names only what the repair put back: an old file moved into its place again, a
-// new file removed from where no old one was. A file nothing had touched yet is not named, and a
-// repair that only cleared temporaries tells nothing.
+// A save put back names as moved only what the repair put back: an old file moved into its place
+// again, a new file removed from where no old one was; a repair that only cleared temporaries
+// tells nothing. Its box says what the folder holds now.
 TEST(MovedFolders, ARollBackNamesOnlyWhatItPutBack) {
     const struct {
         int step;                 // the save stopped after it (0 the journal; then each old file
@@ -1506,11 +1512,12 @@ TEST(MovedFolders, ARollBackNamesOnlyWhatItPutBack) {
         EXPECT_FALSE(repairs[0].finished) << label;
         EXPECT_EQ(names(repairs[0].files), row.back) << label;
         EXPECT_EQ(names(repairs[0].removed), row.removed) << label;
-        // The message says the same: an untouched file is not claimed back.
+        // The message says what the folder holds now, as read after the repair: the earlier
+        // version of each file that was there before the save, and nothing of one that was not.
         const std::string list = S(FileSystem::RepairFileList(repairs[0], 4000));
-        EXPECT_EQ(list.find("b.gif") != std::string::npos, std::string(row.back).find("b.gif") != std::string::npos ||
-                                                               std::string(row.removed).find("b.gif") != std::string::npos)
-            << label << ": " << list;
+        EXPECT_EQ(list, "In " + S(root / "site") + ": the earlier version of a.gif" + (row.oldB ? ", b.gif" : ""))
+            << label;
+        EXPECT_EQ(FileSystem::HeadlineOf(repairs[0]), FileSystem::Headline::kRolledBack) << label;
     }
 }
 
