@@ -342,6 +342,8 @@ void ImageExporter::FreeImage(BITMAP* image) {
 
 int ImageExporter::SetupConversion(int depth, const LOGPALETTE* palette) {
   if (!m_context) return kBadArgument;
+  // Each picture converts alike whatever the context converted before it.
+  if (m_context->StartPicture() != 0) return kUnknown;
   m_context->SetConversionPalette(palette);
   const bool exactFlag = palette && (palette->palVersion & kExactColoursFlag);
   const bool exact = exactFlag && !m_clearPixelsConverted;
