@@ -316,7 +316,8 @@ int ImageExporter::AllocateImage(const BITMAP* source, BITMAP* out, int bits) {
   std::size_t size = 0;
   const int result = ImageLayout(source, out, bits, size);
   if (result != kSuccess) return result;
-  out->bmBits = new (std::nothrow) BYTE[size];
+  // Zeroed: a row that ends inside a byte is written whole, its unused bits with it.
+  out->bmBits = new (std::nothrow) BYTE[size]();
   return out->bmBits ? kSuccess : kOutOfMemory;
 }
 

@@ -11,6 +11,7 @@
 #include "tests/bitmap/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <memory>
 #include <string>
@@ -228,6 +229,61 @@ TEST(RasterizerExport, AGraphicIsTheSameBytesWhateverWasConvertedBefore) {
       } else {
         EXPECT_TRUE(bytes == (h >= kFirstInScope ? expectedInScope : expected)) << "other bytes than written first";
       }
+    }
+  }
+}
+
+// The rows of a PNG's image data as stored (filter byte first), or empty when they cannot be read.
+std::vector<std::vector<std::uint8_t>> StoredPngRows(const std::vector<std::uint8_t>& file, std::size_t rowBytes) {
+  std::vector<std::uint8_t> packed;
+  std::uint32_t height = 0;
+  for (std::size_t at = 8; at + 12 <= file.size();) {
+    const std::size_t length = std::size_t(file[at]) << 24 | std::size_t(file[at + 1]) << 16 |
+                               std::size_t(file[at + 2]) << 8 | file[at + 3];
+    const std::string type(file.begin() + std::ptrdiff_t(at + 4), file.begin() + std::ptrdiff_t(at + 8));
+    if (at + 12 + length > file.size()) return {};
+    const std::uint8_t* data = file.data() + at + 8;
+    if (type == "IHDR") height = std::uint32_t(data[4]) << 24 | std::uint32_t(data[5]) << 16 | data[6] << 8 | data[7];
+    if (type == "IDAT") packed.insert(packed.end(), data, data + length);
+    at += 12 + length;
+  }
+  std::vector<std::uint8_t> bytes((rowBytes + 1) * height);
+  uLongf size = uLongf(bytes.size());
+  if (uncompress(bytes.data(), &size, packed.data(), uLong(packed.size())) != Z_OK || size != bytes.size()) return {};
+  std::vector<std::vector<std::uint8_t>> rows;
+  for (std::size_t y = 0; y < height; ++y)
+    rows.emplace_back(bytes.begin() + std::ptrdiff_t(y * (rowBytes + 1)),
+                      bytes.begin() + std::ptrdiff_t((y + 1) * (rowBytes + 1)));
+  return rows;
+}
+
+// A palette PNG whose rows end inside a byte stores zero bits after the last pixel, not what the
+// converted picture's memory held there, so the file is the same bytes each time.
+TEST(RasterizerExport, PackedPngRowsEndInZeroBits) {
+  CTessro tessro(CTessro::kAppStackAllowance);
+  TessroContextConversion conversion(tessro.GetContext());
+  struct Case { int bits, width, dither; };
+  for (const Case c : {Case{4, 5, 0}, Case{4, 41, 2}, Case{1, 11, 0}, Case{1, 13, 2}}) {
+    SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.width) + " wide");
+    const int height = 9;
+    std::vector<std::uint32_t> pixels = PatternPicture(c.width, height, 60, 3, 2);
+    TempPath file("packed.png");
+    PngImageExporter writer;
+    writer.SetTessroContext(&conversion);
+    ASSERT_EQ(0, writer.SetBitDepth(c.bits));
+    ASSERT_EQ(0, writer.SetDitherMode(c.dither));
+    ASSERT_EQ(0, writer.Open(file.path.c_str()));
+    BITMAP image = ImageOf(pixels, c.width, height);
+    ASSERT_EQ(0, writer.WriteImage(&image));
+    ASSERT_EQ(0, writer.Close());
+    const std::size_t rowBits = std::size_t(c.width) * std::size_t(c.bits);
+    const auto rows = StoredPngRows(ReadFileBytes(file.path), (rowBits + 7) / 8);
+    ASSERT_EQ(std::size_t(height), rows.size());
+    const int unused = int((8 - rowBits % 8) % 8);
+    ASSERT_NE(0, unused);
+    for (const auto& row : rows) {
+      ASSERT_EQ(0, row[0]) << "a palette image's rows are stored unfiltered";
+      EXPECT_EQ(0, row.back() & ((1 << unused) - 1));
     }
   }
 }
