@@ -54,10 +54,10 @@ struct FolderRead {
 CString ReadLine(const FolderRead& read, std::size_t most = 8);
 
 struct Repair {
-    bool finished = false;        // all new files kept; else the old ones are back
-    std::vector<CString> files;   // the files of the batch there after the repair (put back: only
-                                  // those it moved back)
-    std::vector<CString> removed; // those that are not (removed by the save, or new and undone)
+    bool finished = false;  // all new files kept; else the old ones are back
+    // It put files of the save right, not only working files cleared (finished: any file of the
+    // save; put back: an old file back in its place, or a new one gone from where none was).
+    bool acted = false;
     // Journals (or folders) of interrupted commits left as they were found, nothing of theirs
     // removed or replaced (at most what one set aside came back where its name was free), for
     // the reasons of why. The user must hear of them.

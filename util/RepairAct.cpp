@@ -59,32 +59,28 @@ bool JournalRepair::Act() {
 // it was before the commit where its files prove it can be (PlanWhollyOld), every file kept under
 // a name the journal records, below the journal's folder held; else nothing moves. Unless
 // newInPlaceGoes (a journal of this folder), only while no new file of the commit is in place: a
-// copy's journal never moves the files a user may have carried on with. Answers the
-// old files put back under their own names. Not where it was told of as left as found already
+// copy's journal never moves the files a user may have carried on with. Answers whether an
+// old file was put back under its own name. Not where it was told of as left as found already
 // (at the start, from the commit's note, whose folder this is not any more): it stays as that
 // said, and is not told again.
-std::vector<CString> JournalRepair::PutBack(const Journal& journal, bool newInPlaceGoes) {
-    std::vector<CString> back;
+bool JournalRepair::PutBack(const Journal& journal, bool newInPlaceGoes) {
     if (journal.entries.empty() || ToldLeft(m_path))
-        return back;
+        return false;
     FolderHold hold;
     hold.Hold(m_folder);
     const FolderHold::Use use(hold);
+    const auto aTarget = [&journal](const CString& path) {
+        return std::any_of(journal.entries.begin(), journal.entries.end(),
+                           [&](const JournalEntry& entry) { return SamePath(entry.target, path); });
+    };
     std::vector<RepairStep> steps;
     if (!PlanWhollyOld(journal, steps) || !CheckSteps(steps) ||
-        (!newInPlaceGoes && std::any_of(steps.begin(), steps.end(), [&](const RepairStep& each) {
-             return std::any_of(journal.entries.begin(), journal.entries.end(),
-                                [&](const JournalEntry& entry) { return SamePath(entry.target, each.path); });
-         })))
-        return back;
+        (!newInPlaceGoes && std::any_of(steps.begin(), steps.end(), [&](const RepairStep& each) { return aTarget(each.path); })))
+        return false;
     std::vector<CString> moved;
     int step = 0;
     TakeSteps(steps, m_folder, step, &moved, m_changed);
-    for (const CString& path : moved)
-        if (std::any_of(journal.entries.begin(), journal.entries.end(),
-                        [&](const JournalEntry& entry) { return SamePath(entry.target, path); }))
-            back.push_back(path);
-    return back;
+    return std::any_of(moved.begin(), moved.end(), aTarget);
 }
 
 // (The journal's folder is not the one it was written in.) Its folder put back where its files
@@ -92,7 +88,7 @@ std::vector<CString> JournalRepair::PutBack(const Journal& journal, bool newInPl
 // copy's would meet, and the box says what the folder holds now.
 Outcome JournalRepair::PutBackOnly(Repair& repair) {
     const Journal& own = m_read.front().journal;
-    repair.files = PutBack(own, false);
+    repair.acted = PutBack(own, false);
     repair.read.push_back(ReadBack(m_folder, own.entries, own.what));
     repair.left.push_back(m_path);
     repair.why |= kLeftElsewhere;

@@ -96,17 +96,17 @@ namespace repair {
 // 4. Every step planned takes a file the commit recorded, to a free name (else one changed or was
 // taken since: nothing moves); with nothing to move, the files stand as the commit's way says
 // (else the journal was restored alone, or its files changed since: nothing is done on its word).
-bool JournalRepair::CheckPlan(Repair& repair, Outcome& outcome) {
+bool JournalRepair::CheckPlan() {
     bool anyStep = false;
     for (const std::vector<RepairStep>& steps : m_steps) {
         if (!CheckSteps(steps)) {
-            outcome = LeaveChanged(repair, kLeftChanged);
+            m_refused = kLeftChanged;
             return false;
         }
         anyStep |= !steps.empty();
     }
     if (!anyStep && !FilesAgree(m_finished)) {
-        outcome = LeaveChanged(repair, kLeftUnsettled);
+        m_refused = kLeftUnsettled;
         return false;
     }
     return true;

@@ -190,17 +190,14 @@ Outcome JournalRepair::Run(Repair& repair, std::vector<CString>& others) {
     // 2. What it checks and moves is below the folders held, never through one swapped for a
     // link meanwhile.
     if (!ThisCommits(repair, outcome))
-        return outcome;
+        return Refused(repair, outcome);
     FolderHold hold;
     if (!HoldFolders(hold))
         return Leave(repair, {m_path}, kLeftThroughLink);
     const FolderHold::Use use(hold);
-    // 3.
-    if (!PlanSteps(repair, outcome))
-        return outcome;
-    // 4.
-    if (!CheckPlan(repair, outcome))
-        return outcome;
+    // 3, 4.
+    if (!PlanSteps(repair, outcome) || !CheckPlan())
+        return Refused(repair, outcome);
     // 5, 6.
     if (!Act())
         return Keep(Outcome::kKept);
@@ -313,7 +310,7 @@ bool JournalRepair::HoldOtherParts(Repair& repair, Outcome& failure) {
             // own, where the journal was carried without the files as the commit left them, is
             // not the commit's: nothing of the commit moves, here or there.
             if (!StandsForItsFolder(its)) {
-                failure = LeaveChanged(repair, WhyNotItsFolder(its));
+                m_refused = WhyNotItsFolder(its);
                 return false;
             }
             reached = true;
@@ -360,7 +357,7 @@ bool JournalRepair::ThisCommits(Repair& repair, Outcome& outcome) {
     // where any step of the commit would leave them. Nothing moves on its word, here or in the
     // commit's other folders.
     if (!StandsForItsFolder(own)) {
-        outcome = LeaveChanged(repair, WhyNotItsFolder(own));
+        m_refused = WhyNotItsFolder(own);
         return false;
     }
     m_moved = !SamePath(own.self, m_path);
@@ -371,10 +368,8 @@ bool JournalRepair::ThisCommits(Repair& repair, Outcome& outcome) {
     m_alone = !own.parts.empty() &&
               (!IdentityProven(own.identity) || std::any_of(own.partIdentities.begin(), own.partIdentities.end(),
                           [&](const std::string& identity) { return !IdentityProven(identity); }));
-    if (!HoldOtherParts(repair, outcome)) {
-        outcome = Keep(outcome);
+    if (!HoldOtherParts(repair, outcome))
         return false;
-    }
     if (!NamesStayBelowTheirFolders()) {
         outcome = Leave(repair, {m_path}, kLeftThroughLink);
         return false;
@@ -581,8 +576,8 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
         // could be the half of a commit past its mark. Nothing moves; the user hears where its
         // files are, and where the first journal was expected (each journal named once).
         repair.left.clear();
-        outcome = LeaveChanged(repair, kLeftUnsettled);
         repair.unreached = m_unreached;
+        m_refused = kLeftUnsettled;
         return false;
     }
     if (m_alone && FirstMarked() && PartPutBack()) {
@@ -590,7 +585,7 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
         // commit's was, says the commit was put back there: its word does not turn this folder's
         // way, nor does the mark decide that folder. Nothing moves, and the user hears where the
         // files of each folder are.
-        outcome = LeaveChanged(repair, kLeftUnsettled);
+        m_refused = kLeftUnsettled;
         return false;
     }
     m_finished = FirstMarked() ? !PartPutBack() : PastTheMark();
@@ -603,7 +598,7 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
     if (m_alone && std::any_of(m_read.begin(), m_read.end(), [](const ReadJournal& journal) {
             return std::any_of(journal.journal.entries.begin(), journal.journal.entries.end(), ChangedSince);
         })) {
-        outcome = LeaveChanged(repair, kLeftChanged);
+        m_refused = kLeftChanged;
         return false;
     }
     m_steps.assign(m_read.size(), std::vector<RepairStep>());
@@ -623,11 +618,6 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
         });
         m_staged.erase(elsewhere, m_staged.end());
     }
-    m_before.assign(m_read.size(), std::vector<bool>());
-    for (std::size_t k = 0; k < m_read.size(); ++k)
-        for (const JournalEntry& entry : m_read[k].journal.entries)
-            m_before[k].push_back(Exists(entry.target) || (m_finished && !entry.aside.IsEmpty() &&
-                                                           (entry.temporary.IsEmpty() || Exists(entry.aside))));
     // (The other parts' journals go before any old file of the first folder: one of those gone,
     // no part waits for the first journal any more.)
     m_partsReleased = FirstFolderPastItsParts();

@@ -217,11 +217,11 @@ private:
     bool PlanSteps(Repair& repair, Outcome& outcome);
     std::vector<std::pair<CString, std::vector<RepairStep>>> PlanStagedInPartsGone() const;
     // ---- check (RepairCheck.cpp) ----
-    bool CheckPlan(Repair& repair, Outcome& outcome);
+    bool CheckPlan();
     bool FilesAgree(bool finished) const;
     // ---- act (RepairAct.cpp) ----
     bool Act();
-    std::vector<CString> PutBack(const Journal& journal, bool newInPlaceGoes);
+    bool PutBack(const Journal& journal, bool newInPlaceGoes);
     Outcome PutBackOnly(Repair& repair);
     Outcome PutBackUnverified(Repair& repair);
     Outcome Keep(Outcome outcome);
@@ -231,7 +231,7 @@ private:
     // ---- tell (RepairTell.cpp) ----
     bool Tell(Repair& repair, std::vector<CString>& others);
     Outcome Leave(Repair& repair, const std::vector<CString>& paths, unsigned why);
-    Outcome LeaveChanged(Repair& repair, unsigned why = kLeftChanged);
+    Outcome Refused(Repair& repair, Outcome outcome);
     void ReadEveryFolder(Repair& repair) const;
     std::vector<CString> AllRead() const;
 
@@ -252,13 +252,14 @@ private:
     std::vector<CString> m_unreached;  // other journals of the commit found nowhere
     // Folders of the commit whose journal is not there: the part, its folder now.
     std::vector<std::pair<std::size_t, CString>> m_partGone;
-    // The plan: its way, each journal's steps, what was staged in folders whose journal is gone,
-    // and what each journal's folder held before (only a file that was there is named removed).
+    // The plan: its way, each journal's steps, and what was staged in folders whose journal is gone.
     bool m_finished = false;
     std::vector<std::vector<RepairStep>> m_steps;
     std::vector<std::pair<CString, std::vector<RepairStep>>> m_staged;
-    std::vector<std::vector<bool>> m_before;
     bool m_partsReleased = false;  // (the first folder's old files gone: no part waits for it)
+    // Why plan or check refused the commit (LeftWhy bits; 0: not refused, or told already): nothing
+    // of it moves, and tell leaves its journals as found with what each folder holds.
+    unsigned m_refused = 0;
 };
 
 }  // namespace repair

@@ -93,6 +93,10 @@ const CommitWords& WordsOf(const std::string& what) {
     return what == kCommitOfLibraryCopy ? kLibraryCopyWords : kSaveWords;
 }
 
+// The repairs of one commit told as one (OneRepairPerCommit); partsOnly: only those that put it
+// right in full, each in its own folders, the same way (the visits of one start's folder).
+std::vector<Repair> Merged(const std::vector<Repair>& repairs, bool partsOnly);
+
 // Adds each of more to paths unless they hold it already.
 void AddEachOnce(std::vector<CString>& paths, const std::vector<CString>& more) {
     for (const CString& path : more)
@@ -235,7 +239,7 @@ void ReportRepair(Repair repair, std::vector<Repair>& repairs, bool quiet) {
     for (const auto& found : repair.foundMoved)
         quiet &= !Among(g_unreachedToldHere, found.first);
     KeepLeftInNote(repair);
-    if ((quiet || (repair.files.empty() && repair.removed.empty())) && repair.left.empty() && repair.unreached.empty())
+    if ((quiet || !repair.acted) && repair.left.empty() && repair.unreached.empty())
         return;
     // (Told where it is now once: a journal kept there, seen again, says nothing more.)
     for (const auto& found : repair.foundMoved)
@@ -254,26 +258,9 @@ TellTogether::TellTogether(std::vector<Repair>& repairs) : m_repairs(repairs), m
 TellTogether::~TellTogether() {
     if (--g_tellingTogether > 0)
         return;
-    // (Put right in full, each in its own folders, the same way: one commit's parts.)
-    const auto part = [](const Repair& repair) {
-        return !repair.commit.empty() && repair.left.empty() && repair.unreached.empty() &&
-               (!repair.files.empty() || !repair.removed.empty());
-    };
-    std::vector<Repair> told;
-    for (std::size_t i = m_first; i < m_repairs.size(); ++i) {
-        Repair& repair = m_repairs[i];
-        const auto same = std::find_if(told.begin(), told.end(), [&](const Repair& earlier) {
-            return part(repair) && part(earlier) && earlier.commit == repair.commit && earlier.finished == repair.finished;
-        });
-        if (same == told.end()) {
-            told.push_back(repair);
-            continue;
-        }
-        AddEachOnce(same->files, repair.files);
-        AddEachOnce(same->removed, repair.removed);
-        same->foundMoved.insert(same->foundMoved.end(), repair.foundMoved.begin(), repair.foundMoved.end());
-        MergeRead(same->read, repair.read);
-    }
+    // (Put right in full, each in its own folders, the same way: one commit's parts, told as one.)
+    const std::vector<Repair> told =
+        Merged(std::vector<Repair>(m_repairs.begin() + static_cast<std::ptrdiff_t>(m_first), m_repairs.end()), true);
     m_repairs.resize(m_first);
     for (const Repair& repair : told) {
         if (g_repairNotifier)
@@ -353,10 +340,10 @@ CString ReadLine(const FolderRead& read, std::size_t most) {
 
 namespace repair {
 
-// (The steps taken.) Finished: every file of the commit, as it is now. Put back: only what the
-// repair put back, an old file moved into its place again, or a new one removed from where no
-// old one was; a file nothing had touched yet is not named (nor is a temporary cleared). True
-// when the commit's first journal stays for a folder out of reach.
+// (The steps taken.) Whether it acted on a file of the save: finished, any there now or removed
+// by the save; put back, an old file moved into its place again, or a new one removed from where
+// no old one was (a temporary cleared is not told). True when the commit's first journal stays
+// for a folder out of reach.
 bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
     repair.finished = m_finished;
     bool changed = false;
@@ -364,19 +351,12 @@ bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
     for (std::size_t k = 0; k < (m_alone ? 1 : m_read.size()); ++k) {
         const std::vector<RepairStep>& steps = m_steps[k];
         changed |= !steps.empty();
-        const std::vector<JournalEntry>& entries = m_read[k].journal.entries;
-        const auto stepped = [&](const CString& target, bool moved) {
-            return std::any_of(steps.begin(), steps.end(), [&](const RepairStep& each) {
-                return SamePath(moved ? each.to : each.path, target) && each.to.IsEmpty() != moved;
-            });
-        };
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const CString& target = entries[i].target;
-            const bool there = Exists(target);
-            if (m_finished ? there : there && stepped(target, true))
-                repair.files.push_back(target);
-            else if (m_finished ? !there && m_before[k][i] : !there && stepped(target, false))
-                repair.removed.push_back(target);
+        for (const JournalEntry& entry : m_read[k].journal.entries) {
+            const auto stepped = [&entry](const RepairStep& each) {
+                return SamePath(each.to.IsEmpty() ? each.path : each.to, entry.target);
+            };
+            repair.acted |= m_finished ? Exists(entry.target) || (entry.temporary.IsEmpty() && !entry.aside.IsEmpty())
+                                       : std::any_of(steps.begin(), steps.end(), stepped);
         }
     }
     // The folders that could not be reached: they are put right on their own when they are
@@ -414,12 +394,15 @@ Outcome JournalRepair::Leave(Repair& repair, const std::vector<CString>& paths, 
     return Keep(Outcome::kLeft);
 }
 
-// (A file of the save changed or taken since, or files that do not tell how far it got.)
-// Left as found, told with where each file is now.
-Outcome JournalRepair::LeaveChanged(Repair& repair, unsigned why) {
+// (A phase stopped the repair.) Refused by plan or check (a file of the save changed or taken
+// since, or files that do not tell how far it got): left as found, told with where each file is
+// now. Else the journals are let go as they are (left and told already, or for a later try).
+Outcome JournalRepair::Refused(Repair& repair, Outcome outcome) {
+    if (!m_refused)
+        return Keep(outcome);
     ReadEveryFolder(repair);
-    Leave(repair, AllRead(), why);
-    return why == kLeftChanged ? Outcome::kBlocked : Outcome::kLeft;
+    Leave(repair, AllRead(), m_refused);
+    return m_refused == kLeftChanged ? Outcome::kBlocked : Outcome::kLeft;
 }
 
 // What every folder of the commit holds now: those of the journals read, and those whose journal
@@ -482,7 +465,7 @@ CString WhyLeft(unsigned why, const CommitWords& words) {
 }  // namespace
 
 bool PutRightInPart(const Repair& repair) {
-    return (!repair.files.empty() || !repair.removed.empty()) && HeadlineOf(repair) == Headline::kLeftAsFound;
+    return repair.acted && HeadlineOf(repair) == Headline::kLeftAsFound;
 }
 
 Headline HeadlineOf(const Repair& repair) {
@@ -567,22 +550,25 @@ CString RepairFileList(const Repair& repair, std::size_t room) {
     return list;
 }
 
-std::vector<Repair> OneRepairPerCommit(const std::vector<Repair>& repairs) {
-    const auto moved = [](const Repair& repair) { return !repair.files.empty() || !repair.removed.empty(); };
+std::vector<Repair> OneRepairPerCommit(const std::vector<Repair>& repairs) { return Merged(repairs, false); }
+
+namespace {
+std::vector<Repair> Merged(const std::vector<Repair>& repairs, bool partsOnly) {
+    const auto part = [](const Repair& repair) { return repair.acted && repair.left.empty() && repair.unreached.empty(); };
     std::vector<Repair> told;
     for (const Repair& repair : repairs) {
         const auto same = std::find_if(told.begin(), told.end(), [&](const Repair& earlier) {
             return !repair.commit.empty() && earlier.commit == repair.commit &&
-                   (!moved(earlier) || !moved(repair) || earlier.finished == repair.finished);
+                   (partsOnly ? part(earlier) && part(repair) && earlier.finished == repair.finished
+                              : !earlier.acted || !repair.acted || earlier.finished == repair.finished);
         });
         if (same == told.end()) {
             told.push_back(repair);
             continue;
         }
-        if (moved(repair))
+        if (repair.acted)
             same->finished = repair.finished;
-        AddEachOnce(same->files, repair.files);
-        AddEachOnce(same->removed, repair.removed);
+        same->acted |= repair.acted;
         AddEachOnce(same->left, repair.left);
         AddEachOnce(same->unreached, repair.unreached);
         AddEachOnce(same->otherThere, repair.otherThere);
@@ -605,6 +591,7 @@ std::vector<Repair> OneRepairPerCommit(const std::vector<Repair>& repairs) {
     }
     return told;
 }
+}  // namespace
 
 void SetRepairNotifier(void (*notify)(const Repair& repair)) { g_repairNotifier = notify; }
 

@@ -379,7 +379,6 @@ std::string StoppedCommitLeftAsFound(const std::string& folder, bool copy, FileS
 
 TEST(MessageDialog, ARepairsBoxSaysWhetherASaveOrALibraryCopyWasCutShort)
 {
-    const char* const kFile = "C:\\Barwright\\TWTemplates\\a.kiq";
     const char* const kFolderLeft = "C:\\Barwright\\TWTemplates\\Klass (Theme)";
     enum Form { kPutBack, kCompleted, kLeft, kBackInPart, kKeptVersions, kRecords };
     const char* const kSaveLeft =
@@ -430,7 +429,7 @@ TEST(MessageDialog, ARepairsBoxSaysWhetherASaveOrALibraryCopyWasCutShort)
         } else if (c.form == kKeptVersions) {
             ASSERT_EQ(StoppedCommitLeftAsFound(scratch.path, c.copy, repair), "") << c.said;
         } else {
-            repair.files.push_back(kFile);
+            repair.acted = true;
             repair.finished = c.form == kCompleted;
             // (As the repair read the folder after it acted.)
             repair.read.resize(1);

@@ -16,6 +16,7 @@
 #include "tests/Patience.h"
 #include "tests/FileSeams.h"
 #include "tests/util/TestSupport.h"
+#include "util/FileLayerCommits.h"
 #include "util/FileLayerPrimitives.h"
 #include "util/FileLayerWatched.h"
 #include "util/FilePlatform.h"
@@ -364,7 +365,7 @@ TEST(FolderIdentity, AFolderThatKeepsNoTimeIsToldByTheSavesFilesAtTheirNames) {
         EXPECT_EQ(FolderSnapshot(site), before) << c.label;
         ASSERT_EQ(first.size(), 1u) << c.label;
         EXPECT_FALSE(first[0].left.empty()) << c.label;
-        EXPECT_TRUE(first[0].files.empty() && first[0].removed.empty()) << c.label;
+        EXPECT_FALSE(first[0].acted) << c.label;
         EXPECT_TRUE(second.empty()) << c.label << ": told again";
     }
 }
@@ -442,10 +443,13 @@ TEST(FolderIdentity, ACopysPutBackNamesOnlyWhatCameBack) {
     std::string bytes;
     EXPECT_TRUE(FileSystem::ReadWholeFile(g_inTheWay, bytes));
     EXPECT_EQ(bytes, "theirs");
-    std::vector<std::string> named;
-    for (const CString& file : repairs[0].files)
-        named.push_back(S(FileSystem::NameOf(file)));
-    EXPECT_EQ(named, (std::vector<std::string>{"bar_b1.gif", "bar_b2.gif", "bar_b3.gif"}));
+    // (Read after the repair: the old files came back; the one in the way is not the save's.)
+    EXPECT_TRUE(repairs[0].acted);
+    ASSERT_EQ(repairs[0].read.size(), 1u);
+    std::vector<std::string> earlier;
+    for (const CString& file : repairs[0].read[0].earlier)
+        earlier.push_back(S(file));
+    EXPECT_EQ(earlier, (std::vector<std::string>{"bar_b1.gif", "bar_b2.gif", "bar_b3.gif"}));
     for (const char* name : {"bar_b1.gif", "bar_b2.gif", "bar_b3.gif"}) {
         EXPECT_TRUE(FileSystem::ReadWholeFile(root / (std::string("copy\\") + name).c_str(), bytes)) << name;
         EXPECT_EQ(bytes, std::string("old ") + name);
@@ -609,11 +613,12 @@ TEST(FolderIdentity, AFolderThatReadsAlikeDecidesNoOtherFolder) {
                 const std::map<std::string, std::string> copy = FolderSnapshot(carriedFolder);
                 const std::map<std::string, std::string> away = FolderSnapshot(root / "away");
                 std::vector<FileSystem::Repair> repairs;
+                std::vector<FileSystem::RepairedName> changed;
                 {
                     const NoTimesKept noTimes;
                     const ShowAlike alike(carriedFolder, root / "away\\was", false);
                     ASSERT_EQ(FileSystem::FolderIdentity(carriedFolder), FileSystem::FolderIdentity(root / "away\\was"));
-                    repairs = FileSystem::RecoverFolder(c.fromCarried ? carriedFolder : otherFolder);
+                    FileSystem::RecoverFolderWhole(c.fromCarried ? carriedFolder : otherFolder, repairs, &changed);
                 }
                 EXPECT_EQ(FolderSnapshot(root / "away"), away) << label;
                 if (likeTheFolder) {
@@ -635,15 +640,11 @@ TEST(FolderIdentity, AFolderThatReadsAlikeDecidesNoOtherFolder) {
                     // (Nor is anything carried acted on: the files it set aside stay.)
                     EXPECT_TRUE(FolderSnapshot(carriedFolder) == copy) << label << ": the carried files changed";
                     const CString repaired = c.fromCarried ? carriedFolder : otherFolder;
+                    for (const FileSystem::RepairedName& name : changed)
+                        EXPECT_TRUE(FileSystem::SamePath(FileSystem::FolderOf(name.path), repaired)) << label << ": " << S(name.path);
                     for (const FileSystem::Repair& repair : repairs) {
-                        bool moved = false;
-                        for (const auto* list : {&repair.files, &repair.removed})
-                            for (const CString& file : *list) {
-                                EXPECT_TRUE(FileSystem::SamePath(FileSystem::FolderOf(file), repaired)) << label << ": " << S(file);
-                                moved = true;
-                            }
                         // (Put right here alone, it must not read as the whole save put right.)
-                        if (moved && repair.left.empty() && repair.unreached.empty()) {
+                        if (repair.acted && repair.left.empty() && repair.unreached.empty()) {
                             EXPECT_TRUE(FileSystem::PutRightInPart(repair)) << label << ": said whole\n"
                                                                             << S(FileSystem::RepairFileList(repair, 4000));
                         }
@@ -703,11 +704,11 @@ TEST(FolderIdentity, ACarriedJournalThatReadsLikeItsFolderActsThereAlone) {
                 ASSERT_EQ(FileSystem::FolderIdentity(folder), FileSystem::FolderIdentity(root / "away\\was")) << label;
                 FileSystem::Repair repair;
                 std::vector<CString> others;
-                FileSystem::repair::JournalRepair run(folder, journal);
+                std::vector<FileSystem::RepairedName> changed;
+                FileSystem::repair::JournalRepair run(folder, journal, &changed);
                 run.Run(repair, others);
-                for (const auto* list : {&repair.files, &repair.removed})
-                    for (const CString& file : *list)
-                        EXPECT_TRUE(FileSystem::SamePath(FileSystem::FolderOf(file), folder)) << label << ": " << S(file);
+                for (const FileSystem::RepairedName& name : changed)
+                    EXPECT_TRUE(FileSystem::SamePath(FileSystem::FolderOf(name.path), folder)) << label << ": " << S(name.path);
             }
             EXPECT_TRUE(FolderSnapshot(other) == otherBefore) << label << ": the other folder changed";
             EXPECT_TRUE(FolderSnapshot(root / "away") == away) << label << ": the folder taken away changed";
@@ -752,23 +753,31 @@ TEST(FolderIdentity, EachFolderByItsOwnJournalEndsTheCommitWhole) {
                 EXPECT_TRUE(WorkingFiles(site).empty() && WorkingFiles(project).empty()) << label << ": files left";
                 const std::string version = VersionsOf(site, project);
                 EXPECT_TRUE(version == (siteNew ? "---ooo" : "oooooo") || version == "nnnnnn") << label << ": " << version;
-                // One commit, one box (each repair is told the user as it is made); each file in it once.
+                // One commit, one box (each repair is told the user as it is made); each folder in it once.
                 EXPECT_LE(repairs.size(), 1u) << label;
-                std::vector<CString> named;
+                std::vector<const FileSystem::FolderRead*> read;
                 for (const FileSystem::Repair& repair : repairs)
-                    for (const auto* list : {&repair.files, &repair.removed})
-                        for (const CString& file : *list) {
-                            EXPECT_TRUE(std::none_of(named.begin(), named.end(),
-                                                     [&](const CString& each) { return FileSystem::SamePath(each, file); }))
-                                << label << ": told twice: " << S(file);
-                            named.push_back(file);
-                        }
-                // And each file the repair changed is told of (by the repair of its own folder).
+                    for (const FileSystem::FolderRead& folder : repair.read) {
+                        EXPECT_TRUE(std::none_of(read.begin(), read.end(), [&](const FileSystem::FolderRead* each) {
+                            return FileSystem::SamePath(each->folder, folder.folder);
+                        })) << label << ": read twice: " << S(folder.folder);
+                        read.push_back(&folder);
+                    }
+                // And the folder of each file the repair changed is told of as read after it: the
+                // file (there now) among the names of the version it holds.
                 for (const auto& [path, bytes] : versions())
                     if (before.at(path) != bytes) {
-                        EXPECT_TRUE(std::any_of(named.begin(), named.end(),
-                                                [&](const CString& each) { return FileSystem::SamePath(each, path.c_str()); }))
-                            << label << ": changed, not told: " << path;
+                        const CString file = path.c_str();
+                        const auto its = std::find_if(read.begin(), read.end(), [&](const FileSystem::FolderRead* each) {
+                            return FileSystem::SamePath(each->folder, FileSystem::FolderOf(file));
+                        });
+                        ASSERT_NE(its, read.end()) << label << ": changed, not told: " << path;
+                        const std::vector<CString>& names = bytes.empty() ? std::vector<CString>()
+                                                            : (*its)->version == FileSystem::FolderRead::kSaves ? (*its)->saves
+                                                                                                               : (*its)->earlier;
+                        EXPECT_EQ(bytes.empty() ? 0 : 1, std::count_if(names.begin(), names.end(), [&](const CString& name) {
+                                      return FileSystem::SamePath(name, FileSystem::NameOf(file));
+                                  })) << label << ": " << path << " " << S(FileSystem::ReadLine(**its));
                     }
                 const std::vector<FileSystem::Repair> told = FileSystem::OneRepairPerCommit(repairs);
                 // (Nothing told where the stop had moved nothing yet.)

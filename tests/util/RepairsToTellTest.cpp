@@ -165,7 +165,7 @@ TEST(RepairTell, EachLineSpeaksOfTheSaveOrOfTheLibrarysCopy)
             repair.why = FileSystem::kLeftChanged | FileSystem::kLeftUnsettled | FileSystem::kLeftNotOurs |
                          FileSystem::kLeftElsewhere | FileSystem::kLeftDisagree;
         } else {
-            repair.files.push_back("C:\\site\\bar.js");
+            repair.acted = true;
             repair.finished = row.form == kCompletedInPart;
             repair.read.resize(1);
             repair.read[0].folder = "C:\\site";

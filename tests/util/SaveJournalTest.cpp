@@ -150,31 +150,41 @@ std::vector<Before> ThereNow(const ScratchFolder& dir, const Save (&files)[N]) {
     return before;
 }
 
-// What a repair names, once each. Finished: every file of the save, among the files when the
-// folder holds it now, among the removed ones when it does not and it was there before the
-// repair (or the save removes it). Put back: only what the repair put back, an old file that
-// was set aside (among the files), a new one removed from where no old one was (among the
-// removed); a file nothing had touched is not named, nor a new file that never reached its
-// place. Answers how many files it named.
+// What a repair's reading of dir says: the folder on the repair's one version, every file there
+// named once, in that version's list. Answers how many files of the save the repair acted on
+// (the box is told only when there are some). Finished: every file of the save there now, or gone
+// where it was there before the repair (or the save removes it). Put back: only an old file that
+// was set aside and is back, or a new one removed from where no old one was; a file nothing had
+// touched does not count, nor a new file that never reached its place.
 template <std::size_t N>
-std::size_t ExpectNamedAsTheyAre(const FileSystem::Repair& repair, const ScratchFolder& dir, const Save (&files)[N],
-                                 int step, const std::vector<Before>& before) {
-    const auto count = [](const std::vector<CString>& list, const CString& path) {
-        return std::count_if(list.begin(), list.end(), [&](const CString& p) { return p.CompareNoCase(path) == 0; });
-    };
-    std::size_t named = 0;
+std::size_t ExpectReadAsTheyAre(const FileSystem::Repair& repair, const ScratchFolder& dir, const Save (&files)[N],
+                                int step, const std::vector<Before>& before) {
+    const auto read = std::find_if(repair.read.begin(), repair.read.end(), [&](const FileSystem::FolderRead& each) {
+        return FileSystem::SamePath(each.folder, dir.Path());
+    });
+    const bool back = !repair.finished;
+    if (repair.acted) {
+        EXPECT_NE(read, repair.read.end()) << "at step " << step;
+        if (read != repair.read.end()) {
+            EXPECT_EQ(read->version, back ? FileSystem::FolderRead::kEarlier : FileSystem::FolderRead::kSaves)
+                << S(FileSystem::ReadLine(*read)) << " at step " << step;
+        }
+    }
+    std::size_t acted = 0;
     for (std::size_t i = 0; i < N; ++i) {
         const Save& file = files[i];
-        const CString path = dir / file.name;
-        const bool back = !repair.finished;
-        const bool there = CFileUtils::FileExists(path) != FALSE && (!back || before[i].aside);
-        const bool removed = CFileUtils::FileExists(path) == FALSE &&
-                             (back ? before[i].there && !file.before : before[i].there || !file.after);
-        EXPECT_EQ(count(repair.files, path), there ? 1 : 0) << file.name << " at step " << step;
-        EXPECT_EQ(count(repair.removed, path), removed ? 1 : 0) << file.name << " at step " << step;
-        named += there || removed ? 1 : 0;
+        const bool exists = CFileUtils::FileExists(dir / file.name) != FALSE;
+        if (read != repair.read.end()) {
+            const std::vector<CString>& list = back ? read->earlier : read->saves;
+            EXPECT_EQ(std::count_if(list.begin(), list.end(), [&](const CString& name) { return S(name) == file.name; }),
+                      exists ? 1 : 0)
+                << file.name << " at step " << step << ": " << S(FileSystem::ReadLine(*read));
+        }
+        const bool there = exists && (!back || before[i].aside);
+        const bool removed = !exists && (back ? before[i].there && !file.before : before[i].there || !file.after);
+        acted += there || removed ? 1 : 0;
     }
-    return named;
+    return acted;
 }
 
 int g_stopAt = -1;
@@ -201,7 +211,7 @@ TEST(SaveJournal, ACommitStoppedAfterAnyStepIsRepairedWholeOldOrWholeNew) {
         // (Nothing to tell when nothing had moved yet: the folder is as it was.)
         ASSERT_LE(repairs.size(), 1u) << step;
         const FileSystem::Repair told = repairs.empty() ? FileSystem::Repair() : repairs[0];
-        EXPECT_EQ(told.files.size() + told.removed.size(), ExpectNamedAsTheyAre(told, dir, kSave, step, before)) << step;
+        EXPECT_EQ(told.acted, ExpectReadAsTheyAre(told, dir, kSave, step, before) > 0) << step;
         const std::string state = State(dir);
         EXPECT_EQ(state, told.finished ? "new" : "old") << step;
         sawOld |= state == "old";
@@ -1497,7 +1507,7 @@ TEST(SaveJournal, ADamagedJournalMovesNothing) {
     ASSERT_EQ(repairs.size(), 1u);
     ASSERT_EQ(repairs[0].left.size(), 1u);
     EXPECT_EQ(S(repairs[0].left[0]), S(outer / "bars\\a.qtw.~jnlfffffff0-3"));
-    EXPECT_TRUE(repairs[0].files.empty() && repairs[0].removed.empty());
+    EXPECT_FALSE(repairs[0].acted);
     EXPECT_EQ(outer.Read("bars\\a.qtw.~jnlfffffff0-3"), journal);
     EXPECT_EQ(outer.Read("mine.qtw"), "mine");
     EXPECT_EQ(outer.Read("mine.qtw.~old7-1"), "aside of mine");
@@ -1537,10 +1547,10 @@ TEST(BarSaveJournal, BothFoldersHoldTheSameBarAfterAStopAtAnyStep) {
                 FileSystem::RecoverFolder(fromSite || projectDone ? site.Path() : project.Path());
             ASSERT_LE(repairs.size(), 1u) << step;
             const FileSystem::Repair told = repairs.empty() ? FileSystem::Repair() : repairs[0];
-            const std::size_t named =
-                ExpectNamedAsTheyAre(told, site, kSiteSave, step, siteBefore) +
-                (projectDone ? 0 : ExpectNamedAsTheyAre(told, project, kSave, step, projectBefore));
-            EXPECT_EQ(told.files.size() + told.removed.size(), named) << step;
+            const std::size_t acted =
+                ExpectReadAsTheyAre(told, site, kSiteSave, step, siteBefore) +
+                (projectDone ? 0 : ExpectReadAsTheyAre(told, project, kSave, step, projectBefore));
+            EXPECT_EQ(told.acted, acted > 0) << step;
             const std::string state = State(project);
             EXPECT_EQ(State(site, kSiteSave), state) << step << (fromSite ? " from the site" : " from the project");
             EXPECT_EQ(state, told.finished ? "new" : "old") << step;
@@ -1683,7 +1693,7 @@ TEST(BarSaveJournal, APartlyPutRightSaveSaysWhichFolderHoldsWhich) {
     };
     for (const auto& row : rows) {
         FileSystem::Repair repair;
-        repair.files = {"C:\\site\\main.js"};
+        repair.acted = true;
         repair.left = row.left;
         repair.unreached = row.unreached;
         for (const auto& [folder, version] : row.read) {
@@ -1749,7 +1759,7 @@ TEST(BarSaveJournal, EachRepairsBoxSaysOnlyWhatIsTrue) {
          {[&] {
               FileSystem::Repair r;
               r.commit = "c1";
-              r.files = paths(site, {"news.html", "mybar.js"});
+              r.acted = true;
               r.read = {reading(site, {"news.html", "mybar.js"})};
               r.unreached = paths(project, {"mybar_off.qtw.~jnl1-2"});
               return r;
@@ -1757,7 +1767,7 @@ TEST(BarSaveJournal, EachRepairsBoxSaysOnlyWhatIsTrue) {
           [&] {
               FileSystem::Repair r;
               r.commit = "c1";
-              r.files = paths(moved, {"mybar_off.qtw"});
+              r.acted = true;
               r.read = {reading(moved, {"mybar_off.qtw"})};
               r.foundMoved = {{(project + "\\mybar_off.qtw.~jnl1-2").c_str(), (moved + "\\mybar_off.qtw.~jnl1-2").c_str()}};
               return r;
@@ -1771,7 +1781,7 @@ TEST(BarSaveJournal, EachRepairsBoxSaysOnlyWhatIsTrue) {
          {[&] {
               FileSystem::Repair r;
               r.commit = "c1";
-              r.files = paths(site, {"news.html", "mybar.js"});
+              r.acted = true;
               r.read = {reading(site, {"news.html", "mybar.js"})};
               r.unreached = paths(project, {"mybar_off.qtw.~jnl1-2"});
               return r;
@@ -1816,7 +1826,7 @@ TEST(BarSaveJournal, EachRepairsBoxSaysOnlyWhatIsTrue) {
               FileSystem::Repair r;
               r.commit = "c3";
               r.finished = true;
-              r.files = paths(site, {"news.html", "mybar.js"});
+              r.acted = true;
               r.read = {reading(site, {"news.html", "mybar.js"}, FileSystem::FolderRead::kSaves)};
               return r;
           }()},
@@ -1996,7 +2006,7 @@ TEST(SaveJournal, AJournalRestoredAloneMovesNothingAndSaysNothingUntrue) {
             EXPECT_EQ(journalStays, told == "left") << row.name;
             if (told == "left") {
                 EXPECT_EQ(repairs[0].why, FileSystem::kLeftUnsettled) << row.name;
-                EXPECT_TRUE(repairs[0].files.empty()) << row.name;
+                EXPECT_FALSE(repairs[0].acted) << row.name;
             }
         }
     }
@@ -2032,7 +2042,7 @@ TEST(SaveJournal, AJournalWhoseKeyIsLostPutsBackEveryFileUnderItsName) {
             EXPECT_EQ(State(dir), kill.stopAt < 7 ? "old" : "new") << what;
             ASSERT_EQ(repairs.size(), 1u) << what;
             EXPECT_EQ(repairs[0].why, FileSystem::kLeftNotOurs) << what;
-            EXPECT_TRUE(repairs[0].files.empty() && repairs[0].removed.empty()) << what;
+            EXPECT_FALSE(repairs[0].acted) << what;
             const std::string list = S(FileSystem::RepairFileList(repairs[0], 4000));
             EXPECT_NE(list.find("Why: its record cannot be read as one this installation wrote"), std::string::npos)
                 << list;
@@ -2313,7 +2323,7 @@ TEST(BarSaveJournal, AKeyLostAfterAStopAtAnyStepLeavesEachFolderWhollyOldOrWholl
                             }
                         }
                     ASSERT_EQ(told.size(), 1u) << what;
-                    EXPECT_TRUE(told[0].files.empty() && told[0].removed.empty()) << what;
+                    EXPECT_FALSE(told[0].acted) << what;
                     const std::string list = S(FileSystem::RepairFileList(told[0], 100000));
                     EXPECT_NE(list.find("Why: its record cannot be read as one this installation wrote"),
                               std::string::npos)
@@ -2473,7 +2483,7 @@ TEST(SaveJournal, TheRepairsRulesEachHoldInATable) {
         EXPECT_EQ(FolderSnapshot(dir.Path()), before);
         ASSERT_EQ(repairs.size(), 1u);
         EXPECT_EQ(repairs[0].left.size(), 1u);
-        EXPECT_TRUE(repairs[0].files.empty() && repairs[0].removed.empty());
+        EXPECT_FALSE(repairs[0].acted);
     }
 
     // The note of a program still running: its commit is not cut short; nothing there moves,
@@ -2520,7 +2530,7 @@ TEST(SaveJournal, ABlockedRepairIsToldOnceAndKeepsItsNote) {
         ASSERT_EQ(told.size(), folder ? 1u : 0u);  // (the same journal: told once)
         if (folder) {
             EXPECT_EQ(told[0].why, FileSystem::kLeftChanged);
-            EXPECT_TRUE(told[0].files.empty() && told[0].removed.empty());
+            EXPECT_FALSE(told[0].acted);
             const std::string list = S(FileSystem::RepairFileList(told[0], 4000));
             EXPECT_NE(list.find("Left as found in " + S(dir.Path())), std::string::npos) << list;
             EXPECT_NE(list.find("bar_off.qtw (its earlier version is in bar_off.qtw.~old"), std::string::npos) << list;
@@ -2698,7 +2708,7 @@ TEST(SaveJournal, ARepairNeverGoesThroughALinkBelowItsFolder) {
         // Left as found, and named.
         const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
         ASSERT_EQ(repairs.size(), 1u) << label;
-        EXPECT_TRUE(repairs[0].files.empty() && repairs[0].removed.empty()) << label;
+        EXPECT_FALSE(repairs[0].acted) << label;
         ASSERT_EQ(repairs[0].left.size(), 1u) << label;
         EXPECT_EQ(S(repairs[0].left[0]), S(dir / "x.qtw.~jnlfffffff0-3")) << label;
         for (const auto& file : theirs)
