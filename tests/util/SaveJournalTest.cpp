@@ -504,6 +504,10 @@ TEST(SaveJournal, TheSameSaveAgainStillStopsAtAnotherProgramsChange) {
         FileSystem::WriteFailure kind;
         unsigned message;
         const char* holds;  // its bytes afterwards (nullptr: none there)
+        // The change leaves the folder as no step of the stopped save does: where the folder
+        // cannot show it is the journal's own, its repair moves nothing, and the save stops at
+        // its first file, held back.
+        bool stepless = false;
     } rows[] = {
         {"the stopped save's new file written over before the save", 4,
          [](const ScratchFolder& dir) { dir.Write("bar_off.qtw", "theirs"); }, nothing, "bar_off.qtw",
@@ -522,10 +526,10 @@ TEST(SaveJournal, TheSameSaveAgainStillStopsAtAnotherProgramsChange) {
          FileSystem::WriteFailure::kChangedElsewhere, FileSystem::kMsgChangedElsewhere, "old off"},
         {"a file come after the look at a name the repair leaves alone", 1, nothing,
          [](const ScratchFolder& dir) { dir.Write("bar_over.qtw", "theirs"); }, "bar_over.qtw",
-         FileSystem::WriteFailure::kChangedElsewhere, FileSystem::kMsgChangedElsewhere, "theirs"},
+         FileSystem::WriteFailure::kChangedElsewhere, FileSystem::kMsgChangedElsewhere, "theirs", true},
         {"a file gone after the look from a name the repair leaves alone", 0, nothing,
          [](const ScratchFolder& dir) { FileSystem::RemoveFile(dir / "bar_on.qtw"); }, "bar_on.qtw",
-         FileSystem::WriteFailure::kChangedElsewhere, FileSystem::kMsgChangedElsewhere, nullptr},
+         FileSystem::WriteFailure::kChangedElsewhere, FileSystem::kMsgChangedElsewhere, nullptr, true},
     };
     for (const auto& row : rows) {
         ScratchFolder dir;
@@ -544,9 +548,12 @@ TEST(SaveJournal, TheSameSaveAgainStillStopsAtAnotherProgramsChange) {
         }
         row.after(dir);
         EXPECT_FALSE(batch.Commit()) << row.what;
-        EXPECT_EQ(batch.Failure().path.CompareNoCase(dir / row.file), 0) << row.what << ": " << batch.Failure().path.GetString();
-        EXPECT_EQ(batch.Failure().kind, row.kind) << row.what;
-        EXPECT_EQ(FileSystem::FailedWriteMessage(dir / row.file, 0), row.message) << row.what;
+        const bool heldBack = row.stepless && !FileSystem::IdentityProven(FileSystem::FolderIdentity(dir.Path()));
+        const char* const failed = heldBack ? kSave[0].name : row.file;
+        EXPECT_EQ(batch.Failure().path.CompareNoCase(dir / failed), 0) << row.what << ": " << batch.Failure().path.GetString();
+        EXPECT_EQ(batch.Failure().kind, heldBack ? FileSystem::WriteFailure::kHeldBack : row.kind) << row.what;
+        EXPECT_EQ(FileSystem::FailedWriteMessage(dir / failed, 0), heldBack ? FileSystem::kMsgHeldBack : row.message)
+            << row.what;
         EXPECT_EQ(FileSystem::Exists(dir / row.file), row.holds != nullptr) << row.what;
         EXPECT_EQ(dir.Read(row.file), row.holds ? row.holds : "") << row.what;
     }
@@ -1861,8 +1868,17 @@ TEST(SaveJournal, AMarkedCommitIsFinishedNeverUndone) {
     EXPECT_FALSE(RunSave(dir));
     FileSystem::SetCommitStopForTesting(nullptr);
     ASSERT_TRUE(FileSystem::RemoveFile(dir / "bar_on.qtw"));  // gone since, whatever took it
+    const std::map<std::string, std::string> before = FolderSnapshot(dir.Path());
     const std::vector<FileSystem::Repair> repairs = FileSystem::RecoverFolder(dir.Path());
     ASSERT_EQ(repairs.size(), 1u);
+    if (!FileSystem::IdentityProven(FileSystem::FolderIdentity(dir.Path()))) {
+        // A folder that cannot show it is the one the journal was written in, its files as no
+        // step of the save leaves them: nothing moves, and the user is told.
+        EXPECT_FALSE(repairs[0].finished);
+        EXPECT_FALSE(repairs[0].left.empty());
+        EXPECT_EQ(FolderSnapshot(dir.Path()), before);
+        return;
+    }
     EXPECT_TRUE(repairs[0].finished);
     EXPECT_EQ(dir.Read("bar_over.qtw"), "new over");
     EXPECT_EQ(dir.Read("bar_off.qtw"), "new off");
