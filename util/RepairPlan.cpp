@@ -389,12 +389,8 @@ bool JournalRepair::ThisCommits(Repair& repair, Outcome& outcome) {
 // one step of the commit leaves them all. Its steps: the new files staged; the old ones set aside,
 // the new ones put in place, and after the mark the old ones removed, each one by one. An entry's
 // files stand at a stage (0 staged, 1 set aside, 2 in place, 3 its old file gone); a step leaves
-// those before a point at the later stage, the rest at the earlier one. A commit that fails
-// before its mark undoes itself the same way, entry by entry from the first: its new file, where
-// it was put in place, removed, then its old one moved back (4: back, or 5: still aside, its move
-// refused, and its name empty); the entries it has not reached stand as the failed step left
-// them. Any other state is no step's: the folder may be another that reads alike, and nothing
-// moves on the journal's word.
+// those before a point at the later stage, the rest at the earlier one. Any other state is no
+// step's: the folder may be another that reads alike, and nothing moves on the journal's word.
 bool JournalRepair::FilesStandAsItLeftThem(const Journal& journal) {
     const auto absent = [](const CString& path) { return path.IsEmpty() || (!Exists(path) && !IsLinkEntry(path)); };
     const auto holds = [](const CString& path, const FileCheck& check) { return !path.IsEmpty() && Answers(path, check); };
@@ -416,37 +412,24 @@ bool JournalRepair::FilesStandAsItLeftThem(const Journal& journal) {
             stages |= 1u << 2;
         if (tempGone && targetNew && asideGone)
             stages |= 1u << 3;
-        // (Undone: its temporary, never put in place, may still be there.)
-        if ((hasTemp ? tempFresh || tempGone : tempGone) && (hasAside ? targetOld : targetGone) && asideGone)
-            stages |= 1u << 4;
-        if ((hasTemp ? tempFresh || tempGone : tempGone) && targetGone && hasAside && asideOld)
-            stages |= 1u << 5;
         matches.push_back(stages);
     }
     // Each step: the entries before point at the stage after, the rest at the one before (an
     // entry the step does not concern at the stage that stands for it through the whole phase).
     const std::size_t n = journal.entries.size();
-    const auto stageAt = [&](int phase, std::size_t point, std::size_t i) {
-        const JournalEntry& entry = journal.entries[i];
-        const bool concerned = phase == 1 ? !entry.temporary.IsEmpty() : !entry.aside.IsEmpty();
-        const int before = phase == 0 ? 0 : phase == 1 ? (entry.aside.IsEmpty() ? 0 : 1) : 2;
-        return concerned && i < point ? (phase == 0 ? 1 : phase == 1 ? 2 : 3)
-               : concerned || phase != 1 ? before
-                                         : 2;  // (a file the save removes: set aside, so in place)
-    };
-    // undoneTo: how many entries from the first stand undone.
-    std::size_t undoneTo = 0;
-    if (!journal.committed)
-        while (undoneTo < n && (matches[undoneTo] & (3u << 4)) != 0)
-            ++undoneTo;
     for (int phase = 0; phase < 3; ++phase)
         for (std::size_t point = 0; point <= n; ++point) {
-            // The entries from the last on that stand as this step left them (from: the first).
-            std::size_t from = n;
-            while (from > 0 && ((matches[from - 1] >> stageAt(phase, point, from - 1)) & 1u))
-                --from;
-            // As the step left them all; or, before the mark, undone up to them.
-            if (from == 0 || (phase < 2 && from <= undoneTo))
+            bool all = true;
+            for (std::size_t i = 0; i < n && all; ++i) {
+                const JournalEntry& entry = journal.entries[i];
+                const bool concerned = phase == 1 ? !entry.temporary.IsEmpty() : !entry.aside.IsEmpty();
+                const int before = phase == 0 ? 0 : phase == 1 ? (entry.aside.IsEmpty() ? 0 : 1) : 2;
+                const int stage = concerned && i < point ? (phase == 0 ? 1 : phase == 1 ? 2 : 3)
+                                  : concerned || phase != 1 ? before
+                                                            : 2;  // (a file the save removes: set aside, so in place)
+                all = (matches[i] >> stage) & 1u;
+            }
+            if (all)
                 return true;
         }
     return false;

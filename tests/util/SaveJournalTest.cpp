@@ -2012,7 +2012,11 @@ TEST(SaveJournal, AJournalRestoredAloneMovesNothingAndSaysNothingUntrue) {
         before.erase(journal.GetString());
         const bool journalStays = after.erase(journal.GetString()) > 0;
         EXPECT_EQ(after, before) << row.name;
-        const std::string told = std::string(row.told);
+        std::string told = std::string(row.told);
+        // A folder that cannot show it is the journal's own, whose files stand as no step of the
+        // save leaves them (the save's staged files are gone): left as found, told.
+        if (told.empty() && !FileSystem::IdentityProven(FileSystem::FolderIdentity(dir.Path())))
+            told = "left";
         if (told.empty()) {
             EXPECT_TRUE(repairs.empty()) << row.name;
         } else {
