@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,23 @@ std::string TempFolder()
     return std::string(appData) + "\\Quor\\Barwright\\Temp";
 }
 
+// The names of the folders directly in folder.
+std::set<std::string> FoldersIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::string name = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..")
+            names.insert(name);
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+    return names;
+}
+
 void MakeFolders(const std::string& path)
 {
     for (size_t at = path.find('\\', 3); ; at = path.find('\\', at + 1)) {
@@ -421,22 +439,32 @@ TEST(Startup, TwoInstancesCountThemselvesAndKeepOrDropTheirTempFolders)
     EXPECT_TRUE(ReadDword(kStartup, "FourteenDayUpdate", stamp));  // the first check falls due
     EXPECT_GE(stamp, 1u);
 
+    // A further instance's temporary folder is named by its run, never by a process id: a folder
+    // of that form (another program's, or one left by an earlier version) keeps what it holds.
+    const std::string shared = TempFolder();
+    MakeFolders(shared);
+    const std::set<std::string> before = FoldersIn(shared);
+
     Program second(root);
     HWND secondWindow = second.WaitForMainWindow();
     ASSERT_TRUE(secondWindow);
     ReadDword(kStartup, "Running", running);
     EXPECT_EQ(running, 2u);
 
-    // What each instance keeps in its temporary folder while it runs.
-    const std::string shared = TempFolder();
-    const std::string own = shared + "\\" + std::to_string(second.process.dwProcessId);
-    MakeFolders(own);
+    const std::string byProcessId = shared + "\\" + std::to_string(second.process.dwProcessId);
+    MakeFolders(byProcessId);
     WriteFile(shared + "\\keep.txt", "first");
-    WriteFile(own + "\\~ast3.qtw", "second");
+    WriteFile(byProcessId + "\\~ast3.qtw", "not the program's");
 
     ::PostMessageA(secondWindow, WM_CLOSE, 0, 0);
     EXPECT_EQ(second.WaitForExit(), 0u);
-    EXPECT_FALSE(Exists(own));
+    EXPECT_TRUE(Exists(byProcessId + "\\~ast3.qtw"));
+    // The second instance's own folder, if it made one, is gone with it.
+    std::set<std::string> foldersLeft = FoldersIn(shared);
+    foldersLeft.erase(byProcessId.substr(shared.size() + 1));
+    EXPECT_EQ(foldersLeft, before);
+    ::DeleteFileA((byProcessId + "\\~ast3.qtw").c_str());
+    ::RemoveDirectoryA(byProcessId.c_str());
     ReadDword(kStartup, "Running", running);
     EXPECT_EQ(running, 1u);
 
