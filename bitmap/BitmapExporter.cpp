@@ -506,7 +506,8 @@ OwnConversionScope::OwnConversionScope() : m_previous(t_ownConversion) {
     return;  // the application's context, as without the scope
   }
   if (!m_tessro->GetContext()) return;
-  m_conversion.reset(new (std::nothrow) TessroContextConversion(m_tessro->GetContext()));
+  m_conversion.reset(new (std::nothrow)
+                         TessroContextConversion(m_tessro->GetContext(), TessroContextConversion::kCarriedThroughSet));
   if (m_conversion) t_ownConversion = m_conversion.get();
 }
 

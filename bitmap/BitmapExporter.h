@@ -159,10 +159,10 @@ int AttachTessroContext(ImageExporter* writer);
 
 // For its lifetime the images this thread writes convert through a context of their own, fresh
 // from initialisation, rather than the application's. The error diffusion draws its weights from
-// a generator that carries on from one conversion to the next, so the same images written twice
-// (a bar's estimate, its browser preview, its save) would come out a few bytes apart; under the
-// scope a set of images is the same bytes whatever was converted before. Without a context of
-// the application's, the writers have none here either.
+// a generator; through the application's context every picture starts it afresh, while under the
+// scope it carries on from one picture of the set to the next, so that a set of images (a bar's
+// estimate, its browser preview, its save) is the same bytes whatever was converted before or
+// beside it. Without a context of the application's, the writers have none here either.
 class OwnConversionScope {
 public:
   OwnConversionScope();

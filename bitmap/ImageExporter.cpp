@@ -316,7 +316,8 @@ int ImageExporter::AllocateImage(const BITMAP* source, BITMAP* out, int bits) {
   std::size_t size = 0;
   const int result = ImageLayout(source, out, bits, size);
   if (result != kSuccess) return result;
-  out->bmBits = new (std::nothrow) BYTE[size];
+  // Zeroed: a row that ends inside a byte is written whole, its unused bits with it.
+  out->bmBits = new (std::nothrow) BYTE[size]();
   return out->bmBits ? kSuccess : kOutOfMemory;
 }
 
@@ -342,6 +343,8 @@ void ImageExporter::FreeImage(BITMAP* image) {
 
 int ImageExporter::SetupConversion(int depth, const LOGPALETTE* palette) {
   if (!m_context) return kBadArgument;
+  // Each picture converts alike whatever the context converted before it.
+  if (m_context->StartPicture() != 0) return kUnknown;
   m_context->SetConversionPalette(palette);
   const bool exactFlag = palette && (palette->palVersion & kExactColoursFlag);
   const bool exact = exactFlag && !m_clearPixelsConverted;

@@ -18,6 +18,10 @@ int TessroContextConversion::SetDitherErrorLimit(int limit) {
 
 int TessroContextConversion::SetDitherOrigin(int x, int y) { return TessroSetDitherOrigin(m_context, x, y); }
 
+int TessroContextConversion::StartPicture() {
+  return m_sequence == kCarriedThroughSet ? 0 : TessroRestartDiffusion(m_context);
+}
+
 int TessroContextConversion::ConvertBitmap(const BITMAPINFOHEADER* sourceHeader, const void* sourceBits,
                                            const BITMAPINFOHEADER* targetHeader, void* targetBits, int mode) {
   return TessroConvertBitmap(m_context, sourceHeader, sourceBits, targetHeader, targetBits, DWORD(mode));

@@ -18,6 +18,12 @@ public:
   virtual int SetConversionPalette(const LOGPALETTE* palette) = 0;
   virtual int SetDitherErrorLimit(int limit) = 0;
   virtual int SetDitherOrigin(int x, int y) = 0;
+  // A writer calls this before it converts each picture. The error diffusion's weights come
+  // from a sequence that carries on from one conversion to the next; unless this conversion
+  // serves one set of pictures that belong together (OwnConversionScope), the sequence starts
+  // afresh here, so that a picture is the same bytes whatever was converted before it. A
+  // conversion without such a sequence has nothing to do.
+  virtual int StartPicture() { return 0; }
   // Converts a 32-bit picture into the target's depth. The low byte of mode is the method:
   // 1 ordered dithering, 3 error diffusion, 4 nearest colour, 5/6 grey mapping, 7 exact
   // lookup, 2 and 8 plain conversion. Source and target the same 32-bit buffer: mode 0

@@ -143,6 +143,10 @@ int TessroConvertBitmap(TessroContext* context, const BITMAPINFOHEADER* sourceHe
                         void* destinationBits, DWORD mode);
 int TessroSetConversionPalette(TessroContext* context, const LOGPALETTE* palette);
 int TessroSetDitherErrorLimit(TessroContext* context, DWORD levels);
+// The error diffusion draws its weights from a sequence that carries on from one conversion to
+// the next. This starts it afresh, as an initialised context has it: the next diffusion gives
+// the same result whatever the context converted before.
+int TessroRestartDiffusion(TessroContext* context);
 
 // ---- Transfer curves ----
 int TessroSetTransferCurves(TessroContext* context, DWORD strength);

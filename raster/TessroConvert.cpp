@@ -663,6 +663,13 @@ int TessroSetConversionPalette(TessroContext* context, const LOGPALETTE* palette
     });
 }
 
+int TessroRestartDiffusion(TessroContext* context) {
+    return TessroEntry(context, [&] {
+        context->randomState = TESSRO_MAGIC;
+        return 0;
+    });
+}
+
 int TessroSetDitherErrorLimit(TessroContext* context, DWORD levels) {
     return TessroEntry(context, [&] {
         context->ditherErrorLimit = 16 * (levels >= 256 ? 256 : levels);

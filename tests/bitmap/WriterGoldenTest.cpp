@@ -203,6 +203,8 @@ TEST(WriterGolden, QuantiserPalettes) {
 }
 
 TEST(WriterGolden, FilesThroughTheRasterizer) {
+  // One context for all, as the application's: each file starts the dither afresh, so no case
+  // depends on the cases before it.
   CTessro tessro(CTessro::kAppStackAllowance);
   TessroContextConversion conversion(tessro.GetContext());
   enum Format { kGif, kPng, kJpeg };
@@ -216,21 +218,21 @@ TEST(WriterGolden, FilesThroughTheRasterizer) {
   const Case cases[] = {
       {"button", kGif, 8, 256, 2, "", "e3858bd496c9c817"},
       {"button", kGif, 8, 64, 2, "", "441d57b7414da4da"},
-      {"button", kGif, 8, 16, 2, "", "0d43d8a9a80d464a"},
+      {"button", kGif, 8, 16, 2, "", "32e741eacab78cbe"},
       {"button", kGif, 8, 64, 0, "", "de4583bc6529cce2"},
       {"button", kGif, 8, 256, 1, "", "2935c17460dd3690"},
-      {"button", kGif, 4, 16, 2, "", "28a2d918be25c09c"},
-      {"button", kGif, 8, 32, 2, "s", "d7ff42b43e860b1a"},
-      {"clear button", kGif, 8, 64, 2, "ti", "3bd538df939fc8a1"},
-      {"field", kGif, 8, 256, 2, "", "100f357c2bcd1d1e"},
-      {"field", kGif, 8, 64, 2, "", "e501e155f9d385e6"},
-      {"field", kGif, 8, 16, 2, "", "d4ff116798749728"},
-      {"field", kGif, 8, 128, 2, "w", "f03897530ad01bff"},
+      {"button", kGif, 4, 16, 2, "", "9f1d54a12980d36f"},
+      {"button", kGif, 8, 32, 2, "s", "bda25bd22f772eac"},
+      {"clear button", kGif, 8, 64, 2, "ti", "01beda28a14c3fd1"},
+      {"field", kGif, 8, 256, 2, "", "147b918b2be7a816"},
+      {"field", kGif, 8, 64, 2, "", "a1a23ac705e5f2db"},
+      {"field", kGif, 8, 16, 2, "", "0eb58bc6f2f921b5"},
+      {"field", kGif, 8, 128, 2, "w", "945d0fa8b72fc054"},
       {"few", kGif, 8, 256, 0, "", "08cb06d4345d7ec9"},
       {"few", kGif, 8, 256, 2, "t", "4f01db77e777074a"},
       {"button", kPng, 8, 256, 2, "", "ef76af7743cd3783"},
-      {"field", kPng, 8, 64, 2, "", "a2133a762f080e56"},
-      {"clear button", kPng, 8, 64, 2, "t", "0f68243fa0e94de6"},
+      {"field", kPng, 8, 64, 2, "", "a0197e00577ef01f"},
+      {"clear button", kPng, 8, 64, 2, "t", "618635957a323e47"},
       {"few", kPng, 8, 256, 0, "", "20d3faa4f15cbbd6"},
       {"field", kPng, 24, 0, 0, "", "ab12aa695cc86915"},
       {"clear button", kPng, 32, 0, 0, "t", "d08e8b7b580a5a2c"},

@@ -735,4 +735,23 @@ TEST_F(ConvertTest, TheRandomStateCarriesOnSoRepeatedConversionsMayDiffer) {
     EXPECT_NE(TESSRO_MAGIC, state);
 }
 
+TEST_F(ConvertTest, ARestartedDiffusionRepeatsTheFirstConversion) {
+    Palette palette = EightColours();
+    ASSERT_EQ(0, TessroSetPalette(ctx, palette));
+    Image32 in = Golden();
+    for (const DWORD method : {DWORD(3), DWORD(0)}) {
+        Output first(7, 4, 8), again(7, 4, 8);
+        ASSERT_EQ(0, TessroRestartDiffusion(ctx));
+        ASSERT_EQ(0, Convert(in, first, method));
+        const DWORD after = ctx->randomState;
+        ASSERT_EQ(0, Convert(in, again, method));
+        ASSERT_EQ(0, TessroRestartDiffusion(ctx));
+        EXPECT_EQ(TESSRO_MAGIC, ctx->randomState);
+        ASSERT_EQ(0, Convert(in, again, method));
+        EXPECT_EQ(first.bits, again.bits) << "method " << method;
+        EXPECT_EQ(after, ctx->randomState);
+    }
+    EXPECT_EQ(-1, TessroRestartDiffusion(nullptr));
+}
+
 }  // namespace
