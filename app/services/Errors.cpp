@@ -174,6 +174,8 @@ static int ShowWithPath(int severity, UINT id, const char* path, UINT l1, UINT l
     CString text;
     text.Format(format, path ? path : "");
     SetError(id, text);
+    // A long path does not fit the record whole: the box shows it all the same.
+    whole = whole || text.GetLength() > (int)std::strlen(g_ErrorText);
     if (whole)
         CMessageBoxDlg::SetNextText(text);
     const int answer = ShowMessageBox(severity, 0, l1, l2, l3, l4, def, cancel);

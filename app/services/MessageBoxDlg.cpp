@@ -1,6 +1,7 @@
 #include "app/services/MessageBoxDlg.h"
 
 #include "app/services/Errors.h"
+#include "app/services/TextWrap.h"
 #include "app/Resource.h"
 
 #include <algorithm>
@@ -32,6 +33,7 @@ RECT ControlRect(HWND dialog, int id)
 
 BEGIN_MESSAGE_MAP(CMessageBoxDlg, CDialog)
     ON_WM_PAINT()
+    ON_MESSAGE(WM_DRAWITEM, OnDrawItem)
     ON_COMMAND_RANGE(IDC_MSGBOX_BUTTON1, IDC_MSGBOX_BUTTON5, OnButton)
 END_MESSAGE_MAP()
 
@@ -40,7 +42,7 @@ CMessageBoxDlg::CMessageBoxDlg(int severity, UINT messageId, UINT label1, UINT l
     : CDialog(IDD_MESSAGEBOX, nullptr), m_messageId(messageId), m_text(s_nextText),
       m_labels{label1, label2, label3, label4, 0},
       m_severity(severity), m_titleId(s_nextTitleId), m_defaultIndex(defaultIndex), m_cancelIndex(cancelIndex),
-      m_iconX(0), m_iconY(0), m_owner(MainOwner()), m_icon(nullptr), m_buttonCount(0)
+      m_iconX(0), m_iconY(0), m_owner(MainOwner()), m_icon(nullptr), m_buttonCount(0), m_lineHeight(0)
 {
     s_nextTitleId = 0;
     s_nextText = CString();
@@ -189,37 +191,38 @@ BOOL CMessageBoxDlg::LayoutText(CDC& dc)
     } else {
         text = m_text.IsEmpty() ? CString(g_ErrorText) : m_text;
     }
+    if (text.IsEmpty())
+        return FALSE;
+    // The control keeps the whole text (what reads the box reads it all); the box draws it in
+    // the lines worked out here.
     HWND control = ::GetDlgItem(m_hWnd, IDC_MSGBOX_TEXT);
     ::SetWindowTextA(control, text);
-    const CSize extent = dc.GetTextExtent(text, text.GetLength());
-    const int tw = extent.cx, lh = extent.cy;
-    if (tw <= 0 || lh <= 0)
+    TEXTMETRICA metrics = {};
+    if (!dc.GetTextMetrics(&metrics) || metrics.tmHeight <= 0)
         return FALSE;
+    const int lh = metrics.tmHeight;
+    const HDC hdc = dc.GetSafeHdc();
+    const TextMeasure measure = [hdc](const char* run, int length) {
+        RECT extent = {0, 0, 0, 0};
+        ::DrawTextA(hdc, run, length, &extent, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
+        return (int)extent.right;
+    };
 
     RECT rect = ControlRect(m_hWnd, IDC_MSGBOX_TEXT);
     const int cw = rect.right - rect.left, ch = rect.bottom - rect.top;
     const int usable = cw - 40;
     if (usable <= 0)
         return FALSE;
-    // Lines by their characters, as if the text ran on in one line (a long word or path only
-    // grows the box this way) ...
-    const int overflow = tw - (ch / lh) * usable;
-    int extra = overflow > 0 ? lh * ((overflow + usable - 1) / usable) + (2 * lh) / 3 : 0;
-    // ... and as the static control breaks it, at its line feeds and between words: a count of
-    // characters misses the line feeds, and the lines after them were cut off.
-    RECT needed = {0, 0, extra > 0 ? usable : cw, 0};
-    ::DrawTextA(dc.GetSafeHdc(), text, text.GetLength(), &needed, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
-    if (needed.bottom > ch && extra == 0) {
-        needed = {0, 0, usable, 0};
-        ::DrawTextA(dc.GetSafeHdc(), text, text.GetLength(), &needed, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
-    }
-    if (needed.bottom > ch)
-        extra = std::max(extra, (int)needed.bottom - ch + lh / 3);
-    if (extra <= 0)
+    const std::string whole(text.GetString(), (std::size_t)text.GetLength());
+    m_lineHeight = lh;
+    m_lines = WrapText(whole, cw, measure);
+    if ((int)m_lines.size() * lh <= ch)
         return TRUE;
-    const int width = usable;
-
-    ::SetWindowPos(control, nullptr, 0, 0, width, ch + extra, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // More lines than the box holds: the text takes a narrower column and the box grows
+    // downwards to hold every line of it.
+    m_lines = WrapText(whole, usable, measure);
+    const int extra = (int)m_lines.size() * lh - ch + lh / 3;
+    ::SetWindowPos(control, nullptr, 0, 0, usable, ch + extra, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     m_iconY += extra / 2;
     for (int i = 0; i < 5; ++i) {
         HWND button = ::GetDlgItem(m_hWnd, IDC_MSGBOX_BUTTON1 + i);
@@ -230,6 +233,32 @@ BOOL CMessageBoxDlg::LayoutText(CDC& dc)
     GetWindowRect(&window);
     SetWindowPos((HWND)nullptr, 0, 0, window.right - window.left, window.bottom - window.top + extra,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return TRUE;
+}
+
+LRESULT CMessageBoxDlg::OnDrawItem(WPARAM, LPARAM lParam)
+{
+    const DRAWITEMSTRUCT* item = (const DRAWITEMSTRUCT*)lParam;
+    if (!item || item->CtlID != IDC_MSGBOX_TEXT)
+        return FALSE;
+    const HDC dc = item->hDC;
+    // The colours a static control of this box would take.
+    HBRUSH background = (HBRUSH)::SendMessageA(m_hWnd, WM_CTLCOLORSTATIC, (WPARAM)dc, (LPARAM)item->hwndItem);
+    if (!background) {
+        background = ::GetSysColorBrush(COLOR_BTNFACE);
+        ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+    }
+    ::FillRect(dc, &item->rcItem, background);
+    const HGDIOBJ oldFont = ::SelectObject(dc, (HGDIOBJ)SendMessage(WM_GETFONT));
+    const int oldMode = ::SetBkMode(dc, TRANSPARENT);
+    int top = item->rcItem.top;
+    for (const std::string& line : m_lines) {
+        RECT lineRect = {item->rcItem.left, top, item->rcItem.right, top + m_lineHeight};
+        ::DrawTextA(dc, line.c_str(), (int)line.size(), &lineRect, DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
+        top += m_lineHeight;
+    }
+    ::SetBkMode(dc, oldMode);
+    ::SelectObject(dc, oldFont);
     return TRUE;
 }
 

@@ -4,6 +4,9 @@
 
 #include "framework/win/Afxwin.h"
 
+#include <string>
+#include <vector>
+
 class CMessageBoxDlg : public CDialog {
 public:
     CMessageBoxDlg(int severity, UINT messageId, UINT label1, UINT label2, UINT label3, UINT label4,
@@ -32,9 +35,13 @@ public:
     };
     static const Metrics& GetMetrics() { return s_metrics; }
 
+    // The lines the box draws its text in, every character of the text but its line feeds.
+    const std::vector<std::string>& GetLines() const { return m_lines; }
+
 protected:
     afx_msg void OnPaint();
     afx_msg void OnButton(UINT id);
+    afx_msg LRESULT OnDrawItem(WPARAM, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -58,6 +65,8 @@ private:
     HICON m_icon;
     int m_buttonCount;
     CButton m_buttons[5];
+    std::vector<std::string> m_lines;  // the text as the box draws it
+    int m_lineHeight;
 
     static Metrics s_metrics;
     static int s_nextTitleId;

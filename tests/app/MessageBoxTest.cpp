@@ -2,6 +2,8 @@
 // buttons and text, default and cancel answers, one box at a time.
 #include "app/services/AppServices.h"
 #include "app/services/Errors.h"
+#include "app/services/MessageBoxDlg.h"
+#include "app/services/TextWrap.h"
 #include "app/Resource.h"
 #include "app/startup/widgets.h"
 #include "tests/FileSeams.h"
@@ -14,10 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -438,6 +442,119 @@ TEST(MessageDialog, ARepairsBoxSaysWhetherASaveOrALibraryCopyWasCutShort)
             EXPECT_EQ(lower.find("save"), std::string::npos) << view.text;
         }
     }
+}
+
+namespace {
+// The text without its line feeds (and a carriage return before one): what its lines hold.
+std::string WithoutLineFeeds(const std::string& text)
+{
+    std::string kept;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] != '\n' && !(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            kept += text[i];
+    return kept;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string joined;
+    for (const std::string& line : lines)
+        joined += line;
+    return joined;
+}
+
+std::string TrimmedEnd(std::string line)
+{
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
+}  // namespace
+
+// A text breaks at its line feeds, and where a line is wider than the box after a path's
+// separator or a space; a run wider than the box on its own breaks between characters. Every
+// character stays on a line. (Widths here: one unit a character.)
+TEST(TextWrap, LinesBreakAtSeparatorsAndKeepEveryCharacter)
+{
+    struct Case {
+        const char* text;
+        int width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"C:\\users\\me\\Application Data\\Quor\\Default (Project)\\NavBars\\mybar_b4.gif", 20,
+         {"C:\\users\\me\\", "Application Data\\", "Quor\\Default ", "(Project)\\NavBars\\", "mybar_b4.gif"}},
+        // One component wider than the box.
+        {"C:\\abcdefghijklmnopqrstuvwxy\\a.gif", 10, {"C:\\", "abcdefghij", "klmnopqrst", "uvwxy\\", "a.gif"}},
+        {"D:\\My Web Site\\Nav Bars\\bar one.gif", 12, {"D:\\My Web ", "Site\\Nav ", "Bars\\bar ", "one.gif"}},
+        {"Out of memory", 20, {"Out of memory"}},
+        // Spaces a line breaks after stay on it, past the edge; the next line starts with a word.
+        {"aaaa    bbbb", 6, {"aaaa    ", "bbbb"}},
+        {"A save was cut short:\r\nC:\\a.txt\n\nend", 40, {"A save was cut short:", "C:\\a.txt", "", "end"}},
+        // A box narrower than a character: one character a line, and the text still ends.
+        {"ab\\c", 0, {"a", "b", "\\", "c"}},
+        {"", 10, {""}},
+    };
+    const TextMeasure byCharacters = [](const char*, int length) { return length; };
+    for (const Case& c : cases) {
+        const std::vector<std::string> lines = WrapText(c.text, c.width, byCharacters);
+        EXPECT_EQ(lines, c.lines) << c.text;
+        EXPECT_EQ(Joined(lines), WithoutLineFeeds(c.text)) << c.text;
+        for (const std::string& line : lines)
+            EXPECT_TRUE((int)TrimmedEnd(line).size() <= c.width || line.size() == 1) << c.text << ": " << line;
+    }
+}
+
+// On screen: a path with a component far wider than the box, and spaces, shows whole in the
+// box's lines, each as wide as the text control at most, and the control tall enough for all.
+TEST(MessageDialog, ALongPathWrapsInTheBoxAndShowsWhole)
+{
+    constexpr UINT kRolledBack = 33331;  // "A save was cut short ... before it:\n%s"
+    const std::string path = "C:\\users\\me\\Application Data\\Quor\\Barwright\\" + std::string(160, 'n') +
+                             "\\Default (Project)\\NavBars\\mybar_b4.gif";
+    BoxView view;
+    std::vector<std::string> lines;
+    int lineHeight = 0, textWidth = 0;
+    std::vector<int> widths;
+    WithBox([&] { return InformWarningWithPath(kRolledBack, path.c_str()); },
+            [&](HWND box) {
+                view = Inspect(box);
+                auto* dialog = dynamic_cast<CMessageBoxDlg*>(CWnd::FromHandlePermanent(box));
+                if (dialog)
+                    lines = dialog->GetLines();
+                HWND text = ::GetDlgItem(box, IDC_MSGBOX_TEXT);
+                RECT client;
+                ::GetClientRect(text, &client);
+                textWidth = client.right;
+                HDC dc = ::GetDC(text);
+                HGDIOBJ old = ::SelectObject(dc, (HGDIOBJ)::SendMessageA(text, WM_GETFONT, 0, 0));
+                TEXTMETRICA metrics = {};
+                ::GetTextMetricsA(dc, &metrics);
+                lineHeight = metrics.tmHeight;
+                for (const std::string& line : lines) {
+                    const std::string seen = TrimmedEnd(line);
+                    RECT calc = {0, 0, 0, 0};
+                    ::DrawTextA(dc, seen.c_str(), (int)seen.size(), &calc,
+                                DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS);
+                    widths.push_back(calc.right);
+                }
+                ::SelectObject(dc, old);
+                ::ReleaseDC(text, dc);
+                Press(box, IDC_MSGBOX_BUTTON1);
+            });
+    ASSERT_NE(view.text.find(path), std::string::npos) << view.text;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(Joined(lines), WithoutLineFeeds(view.text));
+    ASSERT_EQ(widths.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_LE(widths[i], textWidth) << lines[i];
+    EXPECT_GE(view.textRect.bottom - view.textRect.top, (int)lines.size() * lineHeight);
+    EXPECT_GE(view.firstButton.top, view.textRect.bottom);
+    // The path breaks after its separators: the line before the long component ends with one.
+    const auto longLine = std::find_if(lines.begin(), lines.end(),
+                                       [](const std::string& line) { return line.rfind("nnnn", 0) == 0; });
+    ASSERT_NE(longLine, lines.end());
+    ASSERT_NE(longLine, lines.begin());
+    EXPECT_EQ(std::prev(longLine)->back(), '\\') << *std::prev(longLine);
 }
 
 TEST(MessageDialog, WideLabelsWidenTheBox)
