@@ -242,7 +242,7 @@ HANDLE FakeProcess(const std::string& log)
     std::ifstream in(log);
     for (std::string line; std::getline(in, line);) {
         if (line.compare(0, 4, "pid=") == 0)
-            return OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::strtoul(line.c_str() + 4, nullptr, 10)));
+            return OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(std::strtoul(line.c_str() + 4, nullptr, 10)));
     }
     return nullptr;
 }
@@ -849,7 +849,8 @@ TEST_F(IntegrationObject, AStrayFinishedNoticeDoesNotEndTheWait)
         bwtest::WaitUntil([&] { return (program = FakeProcess(m_log)) != nullptr; }, 60000);
         if (!program)
             return;
-        ended = WaitForSingleObject(program, bwtest::Bound(60000)) == WAIT_OBJECT_0;
+        ended = bwtest::WaitFollowingProgress([&] { return WaitForSingleObject(program, 0) == WAIT_OBJECT_0; },
+                                              {{program}, nullptr}, 60000);
         CloseHandle(program);
     };
     PostMessageA(editor.handle(), kFirstInTheWait, 0, 0);
