@@ -391,6 +391,9 @@ bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
 Outcome JournalRepair::Leave(Repair& repair, const std::vector<CString>& paths, unsigned why) {
     repair.left.insert(repair.left.end(), paths.begin(), paths.end());
     repair.why |= why;
+    // (What the folders hold is told all the same, unless their files are reached through a link.)
+    if (!(why & kLeftThroughLink))
+        ReadEveryFolder(repair);
     return Keep(Outcome::kLeft);
 }
 
@@ -400,7 +403,6 @@ Outcome JournalRepair::Leave(Repair& repair, const std::vector<CString>& paths, 
 Outcome JournalRepair::Refused(Repair& repair, Outcome outcome) {
     if (!m_refused)
         return Keep(outcome);
-    ReadEveryFolder(repair);
     Leave(repair, AllRead(), m_refused);
     return m_refused == kLeftChanged ? Outcome::kBlocked : Outcome::kLeft;
 }
@@ -422,9 +424,20 @@ void JournalRepair::ReadEveryFolder(Repair& repair) const {
             add(FolderOf(journal.path), journal.journal.entries);
     for (const auto& gone : m_partGone)
         add(gone.second, PartEntries(gone));
+    // A folder at the place of one not reached (another, or the same that cannot show it is): what
+    // it holds of the files the first journal records there.
+    const Journal none;
+    const Journal& own = m_read.empty() ? none : m_read.front().journal;
+    for (std::size_t k = 0; k < own.parts.size() && !own.partFiles.empty(); ++k) {
+        Status status;
+        const CString folder = FolderOf(Backslashed(own.parts[k]));
+        if (Among(m_unreached, Backslashed(own.parts[k])) && GetStatus(folder, status) && status.folder && !status.link)
+            add(folder, PartEntries({k, folder}));
+    }
     std::vector<FolderRead> read;
     for (const auto& folder : folders)
-        read.push_back(ReadBack(folder.first, folder.second, m_read.empty() ? std::string() : m_read.front().journal.what));
+        if (!folder.second.empty())  // (of a folder whose files no journal names, nothing is known)
+            read.push_back(ReadBack(folder.first, folder.second, m_read.empty() ? std::string() : m_read.front().journal.what));
     MergeRead(repair.read, read);
 }
 
@@ -473,7 +486,12 @@ Headline HeadlineOf(const Repair& repair) {
         return Headline::kRecordsNotOurs;
     if (!repair.read.empty()) {
         // (What each folder read holds now; a folder not reached may hold anything.)
-        bool earlier = repair.unreached.empty(), saves = repair.unreached.empty();
+        // (A folder not reached holds anything, unless one at its place was read.)
+        const bool unknown = std::any_of(repair.unreached.begin(), repair.unreached.end(), [&](const CString& path) {
+            return std::none_of(repair.read.begin(), repair.read.end(),
+                                [&](const FolderRead& read) { return SamePath(read.folder, FolderOf(path)); });
+        });
+        bool earlier = !unknown, saves = !unknown;
         for (const FolderRead& read : repair.read) {
             earlier &= read.version == FolderRead::kEarlier;
             saves &= read.version == FolderRead::kSaves;

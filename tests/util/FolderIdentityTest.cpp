@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1245,17 +1246,27 @@ void CopyFolder(const CString& from, const CString& to) {
 TEST(FolderIdentity, EachBoxSaysWhatAReadingOfTheFoldersFinds) {
     const char* const kKeys[] = {"key kept", "key lost", "another's key"};
     const char* const kPlaces[] = {"in place", "moved", "made again", "copied"};
-    bool ranToItsEnd = false, sawBox = false;
+    bool sawBox = false;
+    for (const bool timesKept : {true, false}) {
+    // (Where no folder keeps its time, the first round would be the second.)
+    if (timesKept && !FileSystem::IdentityProven(FileSystem::FolderIdentity(ScratchFolder().Path())))
+        continue;
+    bool ranToItsEnd = false;
     for (int step = 0; step < 40 && !ranToItsEnd; ++step)
         for (const char* key : kKeys)
             for (const char* place : kPlaces) {
                 if (ranToItsEnd)
                     break;
                 const ScratchFolder root, profile;
+                // (Folders that keep no time of their own: a folder made again reads like the one it replaced.)
+                std::optional<NoTimesKept> noTimes;
+                if (!timesKept)
+                    noTimes.emplace();
                 ASSERT_NO_FATAL_FAILURE(StopBarSaveIn(root, step, ranToItsEnd));
                 if (ranToItsEnd)
                     break;
-                const std::string label = "step " + std::to_string(step) + ", " + key + ", the project " + place;
+                const std::string label = "step " + std::to_string(step) + ", " + key + ", the project " + place +
+                                          (timesKept ? "" : ", no times kept");
                 const CString site = root / "site";
                 std::vector<CString> projects = {root / "project"};
                 if (std::strcmp(place, "moved") == 0) {
@@ -1293,9 +1304,21 @@ TEST(FolderIdentity, EachBoxSaysWhatAReadingOfTheFoldersFinds) {
                 for (const FileSystem::Repair& box : FileSystem::OneRepairPerCommit(repairs)) {
                     const std::string list = S(FileSystem::RepairFileList(box, 4000));
                     const FileSystem::Headline headline = FileSystem::HeadlineOf(box);
+                    // A folder of the commit told as not found (and read nowhere at its place): only
+                    // one gone from there, where folders cannot show which is which. It may hold
+                    // anything, so the box cannot say the save is on one version.
+                    const bool notFound = std::any_of(box.unreached.begin(), box.unreached.end(), [&](const CString& journal) {
+                        return std::none_of(box.read.begin(), box.read.end(), [&](const FileSystem::FolderRead& read) {
+                            return FileSystem::SamePath(read.folder, FileSystem::FolderOf(journal));
+                        });
+                    });
+                    if (notFound) {
+                        EXPECT_TRUE(std::strcmp(place, "moved") == 0 && !timesKept) << label << ":\n" << list;
+                    }
                     // Every folder on one version: the box says so first; else it says what was left.
                     if (headline != FileSystem::Headline::kRecordsNotOurs) {
-                        EXPECT_EQ(headline, allEarlier ? FileSystem::Headline::kRolledBack
+                        EXPECT_EQ(headline, notFound ? FileSystem::Headline::kLeftAsFound
+                                            : allEarlier ? FileSystem::Headline::kRolledBack
                                             : allSaves ? FileSystem::Headline::kFinished
                                                        : FileSystem::Headline::kLeftAsFound)
                             << label << ":\n" << list;
@@ -1303,7 +1326,7 @@ TEST(FolderIdentity, EachBoxSaysWhatAReadingOfTheFoldersFinds) {
                     if (box.read.empty())
                         continue;
                     sawBox = true;
-                    bool earlier = box.unreached.empty(), saves = box.unreached.empty();
+                    bool earlier = !notFound, saves = !notFound;
                     for (const FileSystem::FolderRead& read : box.read) {
                         const Version found = ReadByTheTest(read.folder);
                         EXPECT_EQ(read.version, found) << label << ": " << S(read.folder) << ":\n" << list;
@@ -1329,5 +1352,6 @@ TEST(FolderIdentity, EachBoxSaysWhatAReadingOfTheFoldersFinds) {
                 }
             }
     EXPECT_TRUE(ranToItsEnd);
+    }
     EXPECT_TRUE(sawBox);
 }
