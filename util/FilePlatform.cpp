@@ -270,7 +270,8 @@ std::string NewWorkingId() {
 }
 
 const std::string& RunId() {
-    static const std::string id = NewWorkingId();
+    // (Never destroyed: the program's own objects ask for it as they are destroyed at its end.)
+    static const std::string& id = *new std::string(NewWorkingId());
     return id;
 }
 

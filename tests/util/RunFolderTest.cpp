@@ -3,6 +3,8 @@
 // process id as older versions named them) and anything else put into it stay as they are.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -46,7 +48,25 @@ struct Beside {
     }
 };
 
+// The program's application object is made before anything asks for the run's identifier, and
+// clears its scratch folder as it is destroyed at the program's end, after the objects made later
+// are gone. Made here the same way, it finds the same folder then (else the test program ends
+// with status 3).
+struct AskedAtTheEnd {
+    CString parent, folder;
+    ~AskedAtTheEnd() {
+        if (!folder.IsEmpty() && FileSystem::RunFolder(parent) != folder) {
+            std::fprintf(stderr, "the run's folder at the program's end: %s, not %s\n",
+                         FileSystem::RunFolder(parent).GetString(), folder.GetString());
+            std::_Exit(3);
+        }
+    }
+} g_askedAtTheEnd;
+
 TEST(RunFolder, IsNamedByTheRunsIdentifierAndKeptForTheRun) {
+    g_askedAtTheEnd.parent = "scratch";
+    g_askedAtTheEnd.folder = FileSystem::RunFolder(g_askedAtTheEnd.parent);
+
     const ScratchFolder parent;
     const CString folder = FileSystem::RunFolder(parent.Path());
     EXPECT_EQ(std::string(folder.GetString()), std::string((parent.Path() + "\\").GetString()) + FileSystem::RunId() + "\\");
