@@ -15,11 +15,10 @@ void (*g_repairNotifier)(const Repair& repair) = nullptr;
 // How many TellTogether live on this thread: while any does, a repair reported waits.
 thread_local int g_tellingTogether = 0;
 // The journals this process told of as not found: a repair that finds one where it is now is
-// told with them (one box says where it is), though one of an earlier start says nothing more.
+// told (one box says where it is); one of an earlier start's says nothing more.
 std::vector<CString> g_unreachedToldHere;
-// The journals this process put right, each by its own repair, where their folders are now (as
-// their commits recorded them): another folder's repair of the commit that does not find one
-// where it was expected does not name it as not found.
+// The journals this process put right where their folders moved to (as their commits recorded
+// them): another folder's repair of the commit does not name them as not found.
 std::vector<CString> g_putRightWhereMovedHere;
 
 // The words a repair's lines speak of its commit in. A copy of the template library (its journal
@@ -418,17 +417,14 @@ bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
                                        : std::any_of(steps.begin(), steps.end(), stepped);
         }
     }
-    // The folders that could not be reached: they are put right on their own when they are
-    // visited where they are now, by the first one's mark when they reach it, else by their
-    // files; the user hears where they were expected. (Nothing was left as found there.)
+    // The folders that could not be reached: put right on their own when visited where they are
+    // now; the user hears where they were expected.
     repair.unreached = m_unreached;
     repair.unreached.erase(std::remove_if(repair.unreached.begin(), repair.unreached.end(),
                                           [](const CString& journal) { return Among(g_putRightWhereMovedHere, journal); }),
                            repair.unreached.end());
     // A part whose place was told of as not found, reached where it is now, carries on what that
-    // told; so does a marked journal kept for such a part, seen again with nothing to do. (Seen
-    // again, such a journal may be released meanwhile: the visit that kept it removed the first
-    // folder's old files.)
+    // told; so does a marked journal kept for such a part, seen again with nothing to do.
     m_changedHere = changed;
     m_keptForParts = m_alone && SamePath(m_path, m_first) && OthersRead();
     const bool firstForUnreached = m_finished && !repair.unreached.empty() && !m_first.IsEmpty();
@@ -496,7 +492,7 @@ void JournalRepair::ReadEveryFolder(Repair& repair) const {
     std::vector<FolderRead> read;
     for (const auto& folder : folders)
         if (!folder.second.empty())  // (of a folder whose files no journal names, nothing is known)
-            read.push_back(ReadBack(folder.first, folder.second, m_read.empty() ? std::string() : m_read.front().journal.what));
+            read.push_back(ReadBack(folder.first, folder.second, own.what));
     MergeRead(repair.read, read);
 }
 
