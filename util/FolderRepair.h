@@ -93,9 +93,6 @@ std::vector<Repair> NameJournalsLeftIn(const CString& folder);
 // holds (ReadLine), what was left as found, each folder not reached or found where it is now, then
 // why, what the user can do, and where the list is kept.
 CString RepairFileList(const Repair& repair, std::size_t room);
-// Whether the repair moved files in some folders of the commit but left it, as read, not on one
-// version everywhere: the user is not told that the save is whole.
-bool PutRightInPart(const Repair& repair);
 // Where a commit notes the folder of its journal for as long as it runs (a folder of the
 // program's own), so that the next start finds an interrupted commit wherever it was, and the
 // writers the working files they make in each folder (working notes, "<identifier>.work"); empty

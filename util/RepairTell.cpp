@@ -506,10 +506,6 @@ std::vector<CString> JournalRepair::AllRead() const {
 
 }  // namespace repair
 
-bool PutRightInPart(const Repair& repair) {
-    return repair.acted && HeadlineOf(repair) == Headline::kLeftAsFound;
-}
-
 Headline HeadlineOf(const Repair& repair) {
     if (repair.recordsOnly)
         return Headline::kRecordsNotOurs;
