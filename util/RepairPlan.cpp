@@ -431,11 +431,9 @@ bool JournalRepair::FilesStandAsItLeftThem(const Journal& journal) {
     return false;
 }
 
-// (A first journal a repair kept for the commit's other folders, its way recorded.) Every file
-// stands as that way left it, and answers what the commit recorded of it: put back, no working
-// file is left, and each place holds its old file (or, where there was none, nothing); completed,
-// none is left either, and each place holds its new file (or its old one, the new one gone before
-// the commit was finished; or nothing, the save removing it).
+// (A first journal a repair kept for the commit's other folders, its way recorded.) No working
+// file is left, and each place holds what that way leaves there: put back, its old file (or
+// nothing); completed, its new file (or its old one, the new one gone before; or nothing).
 bool JournalRepair::FilesStandAsKept(const Journal& journal) {
     const auto there = [](const CString& path) { return !path.IsEmpty() && Exists(path); };
     for (const JournalEntry& entry : journal.entries) {
@@ -459,10 +457,9 @@ bool JournalRepair::StandsForItsFolder(const Journal& journal) {
     return journal.kept != KeptWay::kNone ? FilesStandAsKept(journal) : FilesStandAsItLeftThem(journal);
 }
 
-// Every file a journal names lies in its folder, no link on the way, and none is a link
-// the platform shows as a plain file (which no move or removal could take as itself): the
-// primitives would refuse each such step, and a commit half put right is no better. So
-// nothing moves unless every step can be taken.
+// Every file a journal names lies in its folder, no link on the way, and none is a link the
+// platform shows as a plain file: the primitives would refuse each such step, and a commit half
+// put right is no better than none.
 bool JournalRepair::NamesStayBelowTheirFolders() const {
     for (const ReadJournal& journal : m_read) {
         const CString journalFolder = FolderOf(journal.path);
@@ -506,10 +503,8 @@ bool JournalRepair::FirstMarked() const {
     return false;
 }
 
-// (Without a mark that counts: the first journal out of reach, or its mark damaged.) An old
-// file that the commit set aside is gone while the new one is in its place (or, for a file the
-// commit removed, nothing is): the commit had got past its mark, as the old files go only
-// after it.
+// (Without a mark that counts.) An old file the commit set aside is gone while the new one is in
+// its place (or nothing, for a file it removed): the old files go only after the mark.
 bool JournalRepair::PastTheMark() const {
     for (const ReadJournal& journal : m_read)
         for (const JournalEntry& entry : journal.journal.entries) {
@@ -632,9 +627,8 @@ std::vector<std::pair<CString, std::vector<RepairStep>>> JournalRepair::PlanStag
         for (const JournalEntry& entry : PartEntries(gone))
             if (!entry.temporary.IsEmpty() && Exists(entry.temporary) && Answers(entry.temporary, entry.fresh))
                 steps.push_back({entry.temporary, CString(), entry.fresh});
-        // A journal of the part cut short as it was made: a temporary of the name the commit gave
-        // the journal whose every whole line is one of this commit's, signed under this
-        // installation's key (the commit wrote it), taken on the size and sum read with it.
+        // A journal of the part cut short as it was made: a temporary of the journal's name whose
+        // every whole line is this commit's, signed under this installation's key.
         const CString journal = InFolder(FolderOf(own.parts[gone.first]), gone.second, own.parts[gone.first]);
         unsigned long writer = 0, process = 0;
         int base = 0;

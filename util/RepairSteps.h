@@ -125,8 +125,7 @@ private:
 // stale: only those that no running program's commit holds.
 std::vector<std::pair<CString, bool>> JournalsIn(const CString& folder, bool stale);
 // (The folder a start-up note of this installation names, its writer ended.) Repairs its
-// journals; once none is left there, clears the working files the note names (names, as the note
-// records them; notedUntil, when the note's writer wrote its last line: see ClearNotedNames).
+// journals; once none is left there, clears the working files the note names (ClearNotedNames).
 // False when a journal there is left for a later try.
 bool RecoverNotedFolder(const CString& folder, const std::vector<std::pair<CString, FileCheck>>& names,
                         std::vector<Repair>& repairs, std::time_t notedUntil = 0);
