@@ -242,12 +242,10 @@ bool JournalRepair::Hold(const CString& journalPath, const CString& journalFolde
     return parsed;
 }
 
-// The other journals of the commit: each looked for where the commit wrote it and, when
-// this journal's folder moved since, where it lies from here as it lay from there; either
-// way only in a folder of the identity it recorded (a user's link on the way is the user's
-// own, a copy is another folder), and only with the commit's nonce, its own recorded path and
-// the same parts. One found nowhere is named (m_unreached); without the first, the folders
-// here go by their own files.
+// The other journals of the commit: each looked for where the commit wrote it and, when this
+// journal's folder moved, where it lies from here as it lay from there; only in a folder of the
+// identity it recorded, and only with the commit's nonce, its own recorded path and the same
+// parts. One found nowhere is named (m_unreached).
 bool JournalRepair::HoldOtherParts(Repair& repair, Outcome& failure) {
     failure = Outcome::kKept;
     const Journal own = m_read.front().journal;
@@ -360,10 +358,8 @@ bool JournalRepair::ThisCommits(Repair& repair, Outcome& outcome) {
         return false;
     }
     // Where the system keeps no time for the folder, a folder made again where it was, or a second
-    // volume's, reads like it: a journal carried there alone (or with only its working files) is
-    // told apart by the folder's files, of which none stands at its name and some cannot be
-    // where any step of the commit would leave them. Nothing moves on its word, here or in the
-    // commit's other folders.
+    // volume's, reads like it: a journal carried there alone is told apart by the folder's files,
+    // which stand as no step of the commit leaves them. Nothing moves on its word.
     if (!StandsForItsFolder(own)) {
         m_refused = WhyNotItsFolder(own);
         return false;
@@ -435,11 +431,9 @@ bool JournalRepair::FilesStandAsItLeftThem(const Journal& journal) {
     return false;
 }
 
-// (A first journal a repair kept for the commit's other folders, its way recorded.) Every file
-// stands as that way left it, and answers what the commit recorded of it: put back, no working
-// file is left, and each place holds its old file (or, where there was none, nothing); completed,
-// none is left either, and each place holds its new file (or its old one, the new one gone before
-// the commit was finished; or nothing, the save removing it).
+// (A first journal a repair kept for the commit's other folders, its way recorded.) No working
+// file is left, and each place holds what that way leaves there: put back, its old file (or
+// nothing); completed, its new file (or its old one, the new one gone before; or nothing).
 bool JournalRepair::FilesStandAsKept(const Journal& journal) {
     const auto there = [](const CString& path) { return !path.IsEmpty() && Exists(path); };
     for (const JournalEntry& entry : journal.entries) {
@@ -463,10 +457,9 @@ bool JournalRepair::StandsForItsFolder(const Journal& journal) {
     return journal.kept != KeptWay::kNone ? FilesStandAsKept(journal) : FilesStandAsItLeftThem(journal);
 }
 
-// Every file a journal names lies in its folder, no link on the way, and none is a link
-// the platform shows as a plain file (which no move or removal could take as itself): the
-// primitives would refuse each such step, and a commit half put right is no better. So
-// nothing moves unless every step can be taken.
+// Every file a journal names lies in its folder, no link on the way, and none is a link the
+// platform shows as a plain file: the primitives would refuse each such step, and a commit half
+// put right is no better than none.
 bool JournalRepair::NamesStayBelowTheirFolders() const {
     for (const ReadJournal& journal : m_read) {
         const CString journalFolder = FolderOf(journal.path);
@@ -510,10 +503,8 @@ bool JournalRepair::FirstMarked() const {
     return false;
 }
 
-// (Without a mark that counts: the first journal out of reach, or its mark damaged.) An old
-// file that the commit set aside is gone while the new one is in its place (or, for a file the
-// commit removed, nothing is): the commit had got past its mark, as the old files go only
-// after it.
+// (Without a mark that counts.) An old file the commit set aside is gone while the new one is in
+// its place (or nothing, for a file it removed): the old files go only after the mark.
 bool JournalRepair::PastTheMark() const {
     for (const ReadJournal& journal : m_read)
         for (const JournalEntry& entry : journal.journal.entries) {
@@ -558,11 +549,10 @@ bool JournalRepair::PartPutBack() const {
 }
 
 // (Every journal of the commit read and its folders held.) A record lost in both copies: what
-// the commit did is not all known, so nothing of it moves, and the user hears of it. (A part
-// whose journal does not read at all is left as found, named, its folder untouched; the others
-// go the commit's way.) Else the way: forward when the first journal's mark says so (unless a
-// folder of the commit was put back meanwhile), or when an old file is gone already (they go
-// only after the mark); else back. Then its steps, each journal's checked before the next.
+// the commit did is not all known, so nothing of it moves. (A part whose journal does not read is
+// left as found, named; the others go the commit's way.) Else the way: forward when the first
+// journal's mark says so (unless a folder of the commit was put back meanwhile), or when an old
+// file is gone already (they go only after the mark); else back. Then its steps.
 bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
     bool incomplete = false;
     for (const ReadJournal& journal : m_read) {
@@ -578,11 +568,10 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
         return false;
     }
     if (m_alone && m_first.IsEmpty() && !PastTheMark()) {
-        // (A part whose first journal, which carries the mark, is not where the commit wrote it,
-        // or not there at all.) Where no folder keeps its time, what stands there may be another
-        // folder, and this folder's own files do not tell how far the commit got: turned back, it
-        // could be the half of a commit past its mark. Nothing moves; the user hears where its
-        // files are, and where the first journal was expected (each journal named once).
+        // (A part whose first journal, which carries the mark, is not where the commit wrote it.)
+        // What stands there may be another folder, and this folder's own files do not tell how far
+        // the commit got: turned back, it could be the half of a commit past its mark. Nothing
+        // moves; the user hears where its files are, and where the first journal was expected.
         repair.left.clear();
         repair.unreached = m_unreached;
         m_refused = kLeftUnsettled;
@@ -591,18 +580,15 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
     if (m_alone && FirstMarked() && PartPutBack()) {
         // A folder without a journal of its own, which may be another folder standing where the
         // commit's was, says the commit was put back there: its word does not turn this folder's
-        // way, nor does the mark decide that folder. Nothing moves, and the user hears where the
-        // files of each folder are.
+        // way, nor does the mark decide that folder. Nothing moves.
         m_refused = kLeftUnsettled;
         return false;
     }
     m_finished = FirstMarked() ? !PartPutBack() : PastTheMark();
-    // Where each folder goes by its own journal, a file of the save that another program changed
-    // since (it answers neither version the commit recorded of it), in any folder of the commit:
-    // no step may take it, but neither way leaves its folder as the other folders' repairs will
-    // find it (a folder put back holds its old files), so nothing of the commit moves, here or by
-    // another folder's repair, and the user hears of the change. A repair of the whole commit at
-    // once puts back around it.
+    // Where each folder goes by its own journal, a file of the save another program changed since,
+    // in any folder of the commit: no step may take it, but neither way leaves its folder as the
+    // other folders' repairs will find it, so nothing of the commit moves. (A repair of the whole
+    // commit at once puts back around it.)
     if (m_alone && std::any_of(m_read.begin(), m_read.end(), [](const ReadJournal& journal) {
             return std::any_of(journal.journal.entries.begin(), journal.journal.entries.end(), ChangedSince);
         })) {
@@ -616,10 +602,9 @@ bool JournalRepair::PlanSteps(Repair& repair, Outcome& outcome) {
     // journal records it.
     m_staged = PlanStagedInPartsGone();
     if (m_alone && !m_staged.empty()) {
-        // (Each folder by its own journal: those folders have none.) Left as they are, and the
-        // user hears where their files are; all but a part that lies in this journal's own folder
-        // (two journals of the commit side by side), which this repair puts right with the rest of
-        // that folder: its staged files that answer their records, and its journal cut short.
+        // (Each folder by its own journal: those folders have none.) Left as they are, all but a
+        // part in this journal's own folder (two journals of the commit side by side), which this
+        // repair puts right with the rest of that folder.
         const CString here = FolderOf(m_read.front().path);
         const auto elsewhere = std::remove_if(m_staged.begin(), m_staged.end(), [&](const auto& part) {
             return !SamePath(part.first, here);
@@ -642,9 +627,8 @@ std::vector<std::pair<CString, std::vector<RepairStep>>> JournalRepair::PlanStag
         for (const JournalEntry& entry : PartEntries(gone))
             if (!entry.temporary.IsEmpty() && Exists(entry.temporary) && Answers(entry.temporary, entry.fresh))
                 steps.push_back({entry.temporary, CString(), entry.fresh});
-        // A journal of the part cut short as it was made: a temporary of the name the commit gave
-        // the journal whose every whole line is one of this commit's, signed under this
-        // installation's key (the commit wrote it), taken on the size and sum read with it.
+        // A journal of the part cut short as it was made: a temporary of the journal's name whose
+        // every whole line is this commit's, signed under this installation's key.
         const CString journal = InFolder(FolderOf(own.parts[gone.first]), gone.second, own.parts[gone.first]);
         unsigned long writer = 0, process = 0;
         int base = 0;

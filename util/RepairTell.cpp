@@ -15,11 +15,10 @@ void (*g_repairNotifier)(const Repair& repair) = nullptr;
 // How many TellTogether live on this thread: while any does, a repair reported waits.
 thread_local int g_tellingTogether = 0;
 // The journals this process told of as not found: a repair that finds one where it is now is
-// told with them (one box says where it is), though one of an earlier start says nothing more.
+// told (one box says where it is); one of an earlier start's says nothing more.
 std::vector<CString> g_unreachedToldHere;
-// The journals this process put right, each by its own repair, where their folders are now (as
-// their commits recorded them): another folder's repair of the commit that does not find one
-// where it was expected does not name it as not found.
+// The journals this process put right where their folders moved to (as their commits recorded
+// them): another folder's repair of the commit does not name them as not found.
 std::vector<CString> g_putRightWhereMovedHere;
 
 // The words a repair's lines speak of its commit in. A copy of the template library (its journal
@@ -93,10 +92,6 @@ const CommitWords& WordsOf(const std::string& what) {
     return what == kCommitOfLibraryCopy ? kLibraryCopyWords : kSaveWords;
 }
 
-// The repairs of one commit told as one (OneRepairPerCommit); partsOnly: only those that put it
-// right in full, each in its own folders, the same way (the visits of one start's folder).
-std::vector<Repair> Merged(const std::vector<Repair>& repairs, bool partsOnly);
-
 // Adds each of more to paths unless they hold it already.
 void AddEachOnce(std::vector<CString>& paths, const std::vector<CString>& more) {
     for (const CString& path : more)
@@ -114,6 +109,47 @@ void MergeRead(std::vector<FolderRead>& into, const std::vector<FolderRead>& lat
         else
             *same = read;
     }
+}
+
+// The repairs of one commit told as one (OneRepairPerCommit); partsOnly: only those that put it
+// right in full, each in its own folders, the same way (the visits of one start's folder).
+std::vector<Repair> Merged(const std::vector<Repair>& repairs, bool partsOnly) {
+    const auto part = [](const Repair& repair) { return repair.acted && repair.left.empty() && repair.unreached.empty(); };
+    std::vector<Repair> told;
+    for (const Repair& repair : repairs) {
+        const auto same = std::find_if(told.begin(), told.end(), [&](const Repair& earlier) {
+            return !repair.commit.empty() && earlier.commit == repair.commit &&
+                   (partsOnly ? part(earlier) && part(repair) && earlier.finished == repair.finished
+                              : !earlier.acted || !repair.acted || earlier.finished == repair.finished);
+        });
+        if (same == told.end()) {
+            told.push_back(repair);
+            continue;
+        }
+        if (repair.acted)
+            same->finished = repair.finished;
+        same->acted |= repair.acted;
+        AddEachOnce(same->left, repair.left);
+        AddEachOnce(same->unreached, repair.unreached);
+        AddEachOnce(same->otherThere, repair.otherThere);
+        same->why |= repair.why;
+        same->foundMoved.insert(same->foundMoved.end(), repair.foundMoved.begin(), repair.foundMoved.end());
+        if (same->leftNote.IsEmpty())
+            same->leftNote = repair.leftNote;
+        if (same->what.empty())
+            same->what = repair.what;
+        MergeRead(same->read, repair.read);
+    }
+    // A folder told of as not found, found where it is now by another visit: named where it is.
+    for (Repair& repair : told) {
+        std::vector<CString> unreached;
+        for (const CString& journal : repair.unreached)
+            if (std::none_of(repair.foundMoved.begin(), repair.foundMoved.end(),
+                             [&](const auto& found) { return SamePath(found.first, journal); }))
+                unreached.push_back(journal);
+        repair.unreached.swap(unreached);
+    }
+    return told;
 }
 
 // What was left as found and told already: a journal left stays, and is not told again at every
@@ -204,6 +240,44 @@ void KeepLeftInNote(Repair& repair) {
 bool InNote(const char* lead, const CString& path) {
     const CString note = LeftAsFoundNote();
     return !note.IsEmpty() && !path.IsEmpty() && ToldBefore(ReadNote(note), lead + path);
+}
+
+// Names, at most most of them (at least one), then how many more.
+CString Names(const std::vector<CString>& list, std::size_t most) {
+    CString text;
+    const std::size_t shown = std::min(list.size(), std::max<std::size_t>(most, 1));
+    for (std::size_t i = 0; i < shown; ++i)
+        text += (i == 0 ? CString() : CString(", ")) + list[i];
+    if (list.size() > shown) {
+        CString more;
+        more.Format(" and %u more", static_cast<unsigned>(list.size() - shown));
+        text += more;
+    }
+    return text;
+}
+
+// Why what was left as found was left, and what the user can do: only the reasons that hold.
+CString WhyLeft(unsigned why, const CommitWords& words) {
+    CString text;
+    const auto add = [&text](const char* reason, const char* todo) {
+        text += (text.IsEmpty() ? "" : "\n") + CString("Why: ") + reason + "\nWhat to do: " + todo;
+    };
+    const char* const kCheck = "check the files beside it; delete the record once you no longer need it.";
+    if (why & kLeftChanged)
+        add(words.whyChanged, words.todoChanged);
+    if (why & kLeftUnsettled)
+        add(words.whyUnsettled, kCheck);
+    if (why & kLeftNotOurs)
+        add(words.whyNotOurs, kCheck);
+    if (why & kLeftElsewhere)
+        add(words.whyElsewhere, kCheck);
+    if (why & kLeftThroughLink)
+        add("it is reached through a link, or a link stands where one of its files was.", kCheck);
+    if (why & kLeftDisagree)
+        add(words.whyDisagree, words.todoDisagree);
+    if (why & kLeftTooLong)
+        add("its path is too long for Windows.", "move the folder to a shorter path and start Barwright again.");
+    return text;
 }
 
 }  // namespace
@@ -307,22 +381,6 @@ FolderRead ReadBack(const CString& folderIn, const std::vector<JournalEntry>& en
     return read;
 }
 
-namespace {
-// Names, at most most of them (at least one), then how many more.
-CString Names(const std::vector<CString>& list, std::size_t most) {
-    CString text;
-    const std::size_t shown = std::min(list.size(), std::max<std::size_t>(most, 1));
-    for (std::size_t i = 0; i < shown; ++i)
-        text += (i == 0 ? CString() : CString(", ")) + list[i];
-    if (list.size() > shown) {
-        CString more;
-        more.Format(" and %u more", static_cast<unsigned>(list.size() - shown));
-        text += more;
-    }
-    return text;
-}
-}  // namespace
-
 CString ReadLine(const FolderRead& read, std::size_t most) {
     const CommitWords& words = WordsOf(read.what);
     CString line = "In " + read.folder + ":";
@@ -359,17 +417,14 @@ bool JournalRepair::Tell(Repair& repair, std::vector<CString>& others) {
                                        : std::any_of(steps.begin(), steps.end(), stepped);
         }
     }
-    // The folders that could not be reached: they are put right on their own when they are
-    // visited where they are now, by the first one's mark when they reach it, else by their
-    // files; the user hears where they were expected. (Nothing was left as found there.)
+    // The folders that could not be reached: put right on their own when visited where they are
+    // now; the user hears where they were expected.
     repair.unreached = m_unreached;
     repair.unreached.erase(std::remove_if(repair.unreached.begin(), repair.unreached.end(),
                                           [](const CString& journal) { return Among(g_putRightWhereMovedHere, journal); }),
                            repair.unreached.end());
     // A part whose place was told of as not found, reached where it is now, carries on what that
-    // told; so does a marked journal kept for such a part, seen again with nothing to do. (Seen
-    // again, such a journal may be released meanwhile: the visit that kept it removed the first
-    // folder's old files.)
+    // told; so does a marked journal kept for such a part, seen again with nothing to do.
     m_changedHere = changed;
     m_keptForParts = m_alone && SamePath(m_path, m_first) && OthersRead();
     const bool firstForUnreached = m_finished && !repair.unreached.empty() && !m_first.IsEmpty();
@@ -437,7 +492,7 @@ void JournalRepair::ReadEveryFolder(Repair& repair) const {
     std::vector<FolderRead> read;
     for (const auto& folder : folders)
         if (!folder.second.empty())  // (of a folder whose files no journal names, nothing is known)
-            read.push_back(ReadBack(folder.first, folder.second, m_read.empty() ? std::string() : m_read.front().journal.what));
+            read.push_back(ReadBack(folder.first, folder.second, own.what));
     MergeRead(repair.read, read);
 }
 
@@ -451,41 +506,10 @@ std::vector<CString> JournalRepair::AllRead() const {
 
 }  // namespace repair
 
-namespace {
-// Why what was left as found was left, and what the user can do: only the reasons that hold.
-CString WhyLeft(unsigned why, const CommitWords& words) {
-    CString text;
-    const auto add = [&text](const char* reason, const char* todo) {
-        text += (text.IsEmpty() ? "" : "\n") + CString("Why: ") + reason + "\nWhat to do: " + todo;
-    };
-    const char* const kCheck = "check the files beside it; delete the record once you no longer need it.";
-    if (why & kLeftChanged)
-        add(words.whyChanged, words.todoChanged);
-    if (why & kLeftUnsettled)
-        add(words.whyUnsettled, kCheck);
-    if (why & kLeftNotOurs)
-        add(words.whyNotOurs, kCheck);
-    if (why & kLeftElsewhere)
-        add(words.whyElsewhere, kCheck);
-    if (why & kLeftThroughLink)
-        add("it is reached through a link, or a link stands where one of its files was.", kCheck);
-    if (why & kLeftDisagree)
-        add(words.whyDisagree, words.todoDisagree);
-    if (why & kLeftTooLong)
-        add("its path is too long for Windows.", "move the folder to a shorter path and start Barwright again.");
-    return text;
-}
-}  // namespace
-
-bool PutRightInPart(const Repair& repair) {
-    return repair.acted && HeadlineOf(repair) == Headline::kLeftAsFound;
-}
-
 Headline HeadlineOf(const Repair& repair) {
     if (repair.recordsOnly)
         return Headline::kRecordsNotOurs;
     if (!repair.read.empty()) {
-        // (What each folder read holds now; a folder not reached may hold anything.)
         // (A folder not reached holds anything, unless one at its place was read.)
         const bool unknown = std::any_of(repair.unreached.begin(), repair.unreached.end(), [&](const CString& path) {
             return std::none_of(repair.read.begin(), repair.read.end(),
@@ -569,47 +593,6 @@ CString RepairFileList(const Repair& repair, std::size_t room) {
 }
 
 std::vector<Repair> OneRepairPerCommit(const std::vector<Repair>& repairs) { return Merged(repairs, false); }
-
-namespace {
-std::vector<Repair> Merged(const std::vector<Repair>& repairs, bool partsOnly) {
-    const auto part = [](const Repair& repair) { return repair.acted && repair.left.empty() && repair.unreached.empty(); };
-    std::vector<Repair> told;
-    for (const Repair& repair : repairs) {
-        const auto same = std::find_if(told.begin(), told.end(), [&](const Repair& earlier) {
-            return !repair.commit.empty() && earlier.commit == repair.commit &&
-                   (partsOnly ? part(earlier) && part(repair) && earlier.finished == repair.finished
-                              : !earlier.acted || !repair.acted || earlier.finished == repair.finished);
-        });
-        if (same == told.end()) {
-            told.push_back(repair);
-            continue;
-        }
-        if (repair.acted)
-            same->finished = repair.finished;
-        same->acted |= repair.acted;
-        AddEachOnce(same->left, repair.left);
-        AddEachOnce(same->unreached, repair.unreached);
-        AddEachOnce(same->otherThere, repair.otherThere);
-        same->why |= repair.why;
-        same->foundMoved.insert(same->foundMoved.end(), repair.foundMoved.begin(), repair.foundMoved.end());
-        if (same->leftNote.IsEmpty())
-            same->leftNote = repair.leftNote;
-        if (same->what.empty())
-            same->what = repair.what;
-        MergeRead(same->read, repair.read);
-    }
-    // A folder told of as not found, found where it is now by another visit: named where it is.
-    for (Repair& repair : told) {
-        std::vector<CString> unreached;
-        for (const CString& journal : repair.unreached)
-            if (std::none_of(repair.foundMoved.begin(), repair.foundMoved.end(),
-                             [&](const auto& found) { return SamePath(found.first, journal); }))
-                unreached.push_back(journal);
-        repair.unreached.swap(unreached);
-    }
-    return told;
-}
-}  // namespace
 
 void SetRepairNotifier(void (*notify)(const Repair& repair)) { g_repairNotifier = notify; }
 

@@ -646,8 +646,8 @@ TEST(FolderIdentity, AFolderThatReadsAlikeDecidesNoOtherFolder) {
                     for (const FileSystem::Repair& repair : repairs) {
                         // (Put right here alone, it must not read as the whole save put right.)
                         if (repair.acted && repair.left.empty() && repair.unreached.empty()) {
-                            EXPECT_TRUE(FileSystem::PutRightInPart(repair)) << label << ": said whole\n"
-                                                                            << S(FileSystem::RepairFileList(repair, 4000));
+                            EXPECT_EQ(FileSystem::HeadlineOf(repair), FileSystem::Headline::kLeftAsFound)
+                                << label << ": said whole\n" << S(FileSystem::RepairFileList(repair, 4000));
                         }
                     }
                 }
@@ -785,7 +785,7 @@ TEST(FolderIdentity, EachFolderByItsOwnJournalEndsTheCommitWhole) {
                 ASSERT_LE(told.size(), 1u) << label;
                 for (const FileSystem::Repair& repair : told) {
                     EXPECT_TRUE(repair.left.empty() && repair.unreached.empty()) << label;
-                    EXPECT_FALSE(FileSystem::PutRightInPart(repair)) << label;
+                    EXPECT_FALSE(repair.acted && FileSystem::HeadlineOf(repair) == FileSystem::Headline::kLeftAsFound) << label;
                 }
             }
         EXPECT_TRUE(ranToItsEnd);

@@ -1676,7 +1676,7 @@ TEST(BarSaveJournal, APartlyPutRightSaveSaysWhichFolderHoldsWhich) {
     EXPECT_EQ(told.rfind("In " + S(site.Path()) + ": the save's version of main.js", 0), 0u) << told;
     EXPECT_NE(told.find("\nNot found where it was expected: " + S(project.Path())), std::string::npos) << told;
     EXPECT_EQ(FileSystem::HeadlineOf(repairs[0]), FileSystem::Headline::kLeftAsFound);
-    EXPECT_TRUE(FileSystem::PutRightInPart(repairs[0]));
+    EXPECT_TRUE(repairs[0].acted);
     FileSystem::RecoverFolder(project.Path());
 
     // Each way, as the folders were read after the repair: the box says what each holds, and its
@@ -1713,7 +1713,6 @@ TEST(BarSaveJournal, APartlyPutRightSaveSaysWhichFolderHoldsWhich) {
         }
         const std::string list = S(FileSystem::RepairFileList(repair, 4000));
         EXPECT_EQ(FileSystem::HeadlineOf(repair), row.headline) << row.name << ": " << list;
-        EXPECT_EQ(FileSystem::PutRightInPart(repair), row.headline == H::kLeftAsFound) << row.name;
         const auto said = [](V version) {
             return version == V::kSaves     ? ": the save's version of main.js"
                    : version == V::kEarlier ? ": the earlier version of main.js"
@@ -1845,7 +1844,8 @@ TEST(BarSaveJournal, EachRepairsBoxSaysOnlyWhatIsTrue) {
     for (const auto& row : rows) {
         const std::vector<FileSystem::Repair> boxes = FileSystem::OneRepairPerCommit(row.repairs);
         ASSERT_EQ(boxes.size(), 1u) << row.name;
-        EXPECT_EQ(FileSystem::PutRightInPart(boxes[0]), row.inPart) << row.name;
+        EXPECT_EQ(boxes[0].acted && FileSystem::HeadlineOf(boxes[0]) == FileSystem::Headline::kLeftAsFound, row.inPart)
+            << row.name;
         const std::string list = S(FileSystem::RepairFileList(boxes[0], row.room));
         for (const std::string& line : row.said) {
             EXPECT_NE(list.find(line), std::string::npos) << row.name << ": no \"" << line << "\" in\n" << list;
