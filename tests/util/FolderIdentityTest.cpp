@@ -235,7 +235,8 @@ public:
     NoTimesKept() {
         m_saved = FileSystem::Calls();
 #ifdef _WIN32
-        NoTimes::saved = m_saved;
+        if (m_saved.queryHandle != NoTimes::Query)  // (one inside another: the system's call stays the one asked)
+            NoTimes::saved = m_saved;
         FileSystem::Calls().queryHandle = NoTimes::Query;
 #else
         FileSystem::Calls().birthTime = NoTimes::Birth;
